@@ -1,0 +1,226 @@
+#include "core/MarketData.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+void TrimRight(std::string& s)
+{
+    while (!s.empty() && IsBlank(s.back()))
+        s.pop_back();
+}
+
+void Trim(std::string& s)
+{
+    TrimRight(s);
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    s.erase(0, i);
+}
+
+// At most maxBytes of the text, cut before a partial UTF-8 character.
+std::string Head(const char* text, size_t maxBytes)
+{
+    size_t n = strnlen(text, maxBytes);
+    if (n == maxBytes && text[n] != 0) {
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    return std::string(text, n);
+}
+
+}  // namespace
+
+CMarketData::CMarketData(uint16_t marketType) : MarketInfo{}, m_wMarketType(marketType) {}
+
+CMarketData::~CMarketData() { FreeMarketStocks(); }
+
+CStockInfo* CMarketData::NewRecord() const
+{
+    if (m_wMarketType == 0x1400)
+        return new CStockInfoLong;
+    return new CStockInfo;
+}
+
+CStockInfo* CMarketData::GetMarketStock(int index) const
+{
+    if (!m_pStocks || index < 0 || index >= m_pStocks->GetSize())
+        return nullptr;
+    return static_cast<CStockInfo*>(m_pStocks->GetAt(index));
+}
+
+CPtrArray* CMarketData::AllocMarketStocks(int count)
+{
+    count = static_cast<uint16_t>(count);
+    if (count == 0)
+        return nullptr;
+    m_codeIndex.Init(count);
+    m_nameIndex.Init(count);
+    m_pinyinIndex.Init(count);
+    m_nameIndex.SetKeepValues(true);
+    m_pinyinIndex.SetKeepValues(true);
+    if (count == m_nStockCount && m_pStocks)
+        return m_pStocks.get();
+    if (!m_pStocks)
+        m_pStocks = std::make_unique<CPtrArray>();
+    if (m_pStocks->GetSize() >= count) {
+        m_nStockCount = count;  // entries beyond stay allocated for reuse
+        return m_pStocks.get();
+    }
+    while (m_pStocks->GetSize() < count)
+        m_pStocks->Add(NewRecord());
+    m_nStockCount = count;
+    return m_pStocks.get();
+}
+
+void CMarketData::GrowStocks(int count)
+{
+    if (!m_pStocks)
+        m_pStocks = std::make_unique<CPtrArray>();
+    while (m_pStocks->GetSize() < count)
+        m_pStocks->Add(NewRecord());
+    m_nStockCount = std::max(count, 0);
+}
+
+void CMarketData::ResizeStocks(int count)
+{
+    count = std::max(count, 0);
+    if (!m_pStocks)
+        m_pStocks = std::make_unique<CPtrArray>();
+    while (m_pStocks->GetSize() < count)
+        m_pStocks->Add(NewRecord());
+    while (m_pStocks->GetSize() > count) {
+        int last = m_pStocks->GetSize() - 1;
+        delete static_cast<CStockInfo*>(m_pStocks->GetAt(last));
+        m_pStocks->RemoveAt(last);
+    }
+    m_nStockCount = count;
+}
+
+void CMarketData::ReplaceStocks(const CPtrArray* fresh)
+{
+    if (!m_pStocks)
+        m_pStocks = std::make_unique<CPtrArray>();
+    for (void* p : *m_pStocks)
+        delete static_cast<CStockInfo*>(p);
+    m_pStocks->RemoveAll();
+    if (fresh) {
+        for (void* p : *fresh)
+            m_pStocks->Add(p);
+    }
+    m_nStockCount = m_pStocks->GetSize();
+}
+
+void CMarketData::FreeMarketStocks()
+{
+    if (m_pStocks) {
+        for (void* p : *m_pStocks)
+            delete static_cast<CStockInfo*>(p);
+        m_pStocks.reset();
+    }
+    m_nStockCount = 0;
+    ClearStockKeys();
+    ClearIntradayLocations();
+}
+
+void CMarketData::ClearStockKeys()
+{
+    // The name and pinyin indexes share the code index's integers: empty
+    // them first, then let the code index free the integers.
+    m_nameIndex.RemoveAll();
+    m_pinyinIndex.RemoveAll();
+    m_codeIndex.RemoveAll();
+}
+
+void CMarketData::AddStockKeys(const char* code, const char* name, const char* pinyin, int index)
+{
+    auto value = std::make_unique<int>(static_cast<int16_t>(index));
+    if (!m_codeIndex.Insert(Lower(code ? code : "").c_str(), value.get()))
+        return;  // a duplicate code: the first stock keeps the key
+    int* shared = value.release();  // owned by the code index from here on
+    m_nameIndex.Insert(Lower(name ? name : "").c_str(), shared);
+    m_pinyinIndex.Insert(Lower(pinyin ? pinyin : "").c_str(), shared);
+}
+
+uint16_t CMarketData::FindIndex(const char* text, uint16_t type, int flags) const
+{
+    if (!m_pStocks || m_wMarketType == 0xF000 || !text || !*text)
+        return STOCK_NOT_FOUND;
+    const CStockIndexMap* index = nullptr;
+    size_t maxBytes = 0;
+    if (flags & FIND_BY_CODE) {
+        index = &m_codeIndex;
+        maxBytes = 6;
+    }
+    if (flags & FIND_BY_NAME) {
+        index = &m_nameIndex;
+        maxBytes = 32;
+    }
+    if (flags & FIND_BY_PINYIN) {
+        index = &m_pinyinIndex;
+        maxBytes = 4;
+    }
+    if (!index)
+        return STOCK_NOT_FOUND;
+    std::string key = Lower(Head(text, maxBytes));
+    if (int* p = index->Lookup(key.c_str()))
+        return static_cast<uint16_t>(*p);
+    TrimRight(key);
+    if (int* p = index->Lookup(key.c_str()))
+        return static_cast<uint16_t>(*p);
+    key = Upper(std::move(key));
+    if (int* p = index->Lookup(key.c_str()))
+        return static_cast<uint16_t>(*p);
+    Trim(key);
+    if (int* p = index->Lookup(key.c_str()))
+        return static_cast<uint16_t>(*p);
+    return STOCK_NOT_FOUND;
+}
+
+void* CMarketData::LookupMarketText(const char* text, uint16_t type) const
+{
+    if (!text)
+        return nullptr;
+    auto it = m_marketTexts.find(text);
+    return it == m_marketTexts.end() ? nullptr : it->second;
+}
+
+IntradayLocation* CMarketData::FindIntradayLocation(const char* code) const
+{
+    if (!code)
+        return nullptr;
+    auto it = m_intradayIndex.find(code);
+    return it == m_intradayIndex.end() ? nullptr : it->second.get();
+}
+
+IntradayLocation* CMarketData::SetIntradayLocation(const char* code, const IntradayLocation& location)
+{
+    if (!code)
+        return nullptr;
+    auto& slot = m_intradayIndex[code];
+    if (!slot)
+        slot = std::make_unique<IntradayLocation>();
+    *slot = location;
+    return slot.get();
+}
+
+void CMarketData::ClearIntradayLocations() { m_intradayIndex.clear(); }

@@ -1,0 +1,197 @@
+#include "formula/engine/CalcValue.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/HostAlloc.h"
+#include "platform/base/CString.h"
+
+// The host's hook pair makes and frees these records with its own view of
+// them; the two views must agree field for field.
+static_assert(sizeof(CalcValue) == sizeof(CalcValueLayout));
+static_assert(offsetof(CalcValue, extra) == offsetof(CalcValueLayout, m_pExtra));
+static_assert(sizeof(CalcExtra) == sizeof(CalcExtraLayout));
+static_assert(offsetof(CalcExtra, value) == offsetof(CalcExtraLayout, m_dValue));
+static_assert(offsetof(CalcExtra, text) == offsetof(CalcExtraLayout, m_pText));
+static_assert(offsetof(CalcExtra, count) == offsetof(CalcExtraLayout, m_nCount));
+static_assert(offsetof(CalcExtra, values) == offsetof(CalcExtraLayout, m_pValues));
+
+namespace {
+
+HostAllocFn g_hostAlloc = nullptr;
+HostFreeFn g_hostFree = nullptr;
+
+// A kind-4 block: eight header bytes whose second word is the count, so the
+// elements that follow stay 8-byte aligned.
+constexpr size_t kArrayHeader = 8;
+
+int32_t* CountWordOf(CalcValue* first)
+{
+    return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(first) - sizeof(int32_t));
+}
+
+}  // namespace
+
+HostAllocFn GetHostAlloc() { return g_hostAlloc; }
+HostFreeFn GetHostFree() { return g_hostFree; }
+
+void SetHostHooks(HostAllocFn alloc, HostFreeFn free)
+{
+    g_hostAlloc = alloc;
+    g_hostFree = free;
+}
+
+void* HostAlloc(intptr_t argument, uint32_t kind)
+{
+    return g_hostAlloc ? g_hostAlloc(argument, kind) : nullptr;
+}
+
+void HostFree(void* block, uint32_t kind)
+{
+    if (g_hostFree && block)
+        g_hostFree(block, kind);
+}
+
+// ---- CalcValue ----
+
+void CalcValue::Release()
+{
+    if (!extra)
+        return;
+    if (g_hostFree)
+        g_hostFree(extra, kAllocCalcExtra);
+    extra = nullptr;
+}
+
+void CalcValue::CopyWithExtra(const CalcValue* source)
+{
+    if (!source || source == this)
+        return;
+    value = source->value;
+    Release();
+    if (source->extra && g_hostAlloc)
+        extra = static_cast<CalcExtra*>(
+            g_hostAlloc(reinterpret_cast<intptr_t>(source->extra), kAllocCalcExtra));
+}
+
+// ---- CalcExtra ----
+
+void CalcExtra::Clear()
+{
+    kind = param1 = param2 = param3 = 0;
+    value = 0.0;
+    text = nullptr;
+    count = 0;
+    values = nullptr;
+}
+
+void CalcExtra::Release()
+{
+    if (g_hostFree) {
+        if (text)
+            g_hostFree(text, kAllocStringCopy);
+        text = nullptr;
+    }
+    count = 0;
+    if (g_hostFree) {
+        if (values)
+            g_hostFree(values, kAllocCalcValues);
+        values = nullptr;
+    }
+}
+
+void CalcExtra::FreeValues()
+{
+    count = 0;
+    if (g_hostFree) {
+        if (values)
+            g_hostFree(values, kAllocCalcValues);
+        values = nullptr;
+    }
+}
+
+CString* CalcExtra::SetText(const CString* newText)
+{
+    // Copy first: the new text may be this record's own.
+    CString* copy = nullptr;
+    if (newText && g_hostAlloc)
+        copy = static_cast<CString*>(g_hostAlloc(reinterpret_cast<intptr_t>(newText), kAllocStringCopy));
+    if (text && g_hostFree)
+        g_hostFree(text, kAllocStringCopy);
+    text = copy;
+    return text;
+}
+
+CString* CalcExtra::SetText(const char* newText)
+{
+    if (!newText)
+        return SetText(static_cast<const CString*>(nullptr));
+    CString temp(newText);
+    return SetText(&temp);
+}
+
+void CalcExtra::CopyFrom(const CalcExtra* source)
+{
+    if (!source || source == this)
+        return;
+    kind = source->kind;
+    param1 = source->param1;
+    param2 = source->param2;
+    param3 = source->param3;
+    value = source->value;
+    SetText(source->text);
+    if (source->values && source->count > 0) {
+        FreeValues();
+        if (!g_hostAlloc)
+            return;
+        values = static_cast<CalcValue*>(g_hostAlloc(source->count, kAllocCalcValues));
+        if (!values)
+            return;
+        count = source->count;
+        for (int32_t i = 0; i < count; ++i)
+            values[i].CopyWithExtra(&source->values[i]);
+    }
+}
+
+void FillValues(CalcValue* elements, int32_t count, CalcValue fill)
+{
+    if (elements) {
+        for (int32_t i = 0; i < count; ++i)
+            elements[i].value = fill.value;
+    }
+    fill.Release();
+}
+
+// ---- block layouts of kinds 3 and 4 ----
+
+CalcValue* NewCalcValueArray(int32_t count)
+{
+    if (count < 1)
+        return nullptr;
+    const size_t bytes = kArrayHeader + sizeof(CalcValue) * static_cast<size_t>(count);
+    void* block = std::malloc(bytes);
+    if (!block)
+        return nullptr;
+    auto* first = reinterpret_cast<CalcValue*>(static_cast<char*>(block) + kArrayHeader);
+    *CountWordOf(first) = count;
+    for (int32_t i = 0; i < count; ++i)
+        new (&first[i]) CalcValue();
+    return first;
+}
+
+int32_t CalcValueArrayCount(const CalcValue* first)
+{
+    return first ? *CountWordOf(const_cast<CalcValue*>(first)) : 0;
+}
+
+void DeleteCalcValueArray(CalcValue* first)
+{
+    if (!first)
+        return;
+    const int32_t count = *CountWordOf(first);
+    for (int32_t i = 0; i < count; ++i)
+        first[i].Release();
+    std::free(reinterpret_cast<char*>(first) - kArrayHeader);
+}

@@ -1,0 +1,387 @@
+#include "formula/engine/DataSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/HostWindow.h"
+#include "formula/engine/LibraryGlobals.h"
+
+IMPLEMENT_DYNCREATE(CQKDataSource, CObject)
+
+namespace {
+
+// Field offsets of the 40-byte bar record.
+constexpr int kBarDate = 0;
+constexpr int kBarOpen = 4;
+constexpr int kBarHigh = 8;
+constexpr int kBarLow = 12;
+constexpr int kBarClose = 16;
+constexpr int kBarAmount = 20;
+constexpr int kBarVolume = 24;
+constexpr int kBarNetValue = 28;
+
+int32_t ReadInt(const uint8_t* bar, int offset)
+{
+    int32_t v;
+    std::memcpy(&v, bar + offset, sizeof v);
+    return v;
+}
+
+uint32_t ReadUInt(const uint8_t* bar, int offset)
+{
+    uint32_t v;
+    std::memcpy(&v, bar + offset, sizeof v);
+    return v;
+}
+
+const uint8_t* BarAt(const KLineRecord* bars, int32_t i)
+{
+    return reinterpret_cast<const uint8_t*>(bars) + static_cast<size_t>(i) * kBarRecordSize;
+}
+
+DynaFieldFn g_dynaField = nullptr;
+
+// Item ids of the finance block: 11151-11159 are words 3-11, 11172-11199
+// words 12-39.
+int FinanceWordOf(int32_t itemId)
+{
+    if (itemId >= 11151 && itemId <= 11159)
+        return itemId - 11148;
+    if (itemId >= 11172 && itemId <= 11199)
+        return itemId - 11160;
+    return -1;
+}
+
+}  // namespace
+
+void SetDynaFieldFunction(DynaFieldFn fn)
+{
+    g_dynaField = fn;
+}
+
+CQKDataSource::CQKDataSource(const OneStockRequest* request, uint32_t flags)
+{
+    m_request = new OneStockRequest;
+    if (request)
+        *m_request = *request;
+    m_flags |= flags;
+}
+
+CQKDataSource::~CQKDataSource()
+{
+    delete m_request;
+    m_request = nullptr;
+    ClearSeriesCache();
+}
+
+void CQKDataSource::ClearSeriesCache()
+{
+    for (auto& [type, series] : m_cache)
+        DeleteCalcValueArray(series.data);
+    m_cache.clear();
+}
+
+void CQKDataSource::SetStock(const OneStockRequest* request, int32_t periodCode)
+{
+    m_periodCode = periodCode;
+    if (request)
+        *m_request = *request;
+    else
+        *m_request = OneStockRequest{};
+}
+
+uint32_t CQKDataSource::TestRootFlags(uint32_t mask) const
+{
+    const CQKDataSource* root = this;
+    // The parent links form a chain set by the owners; a cycle would never end.
+    for (int guard = 0; root->m_parent && guard < 64; ++guard)
+        root = root->m_parent;
+    return root->m_flags & mask;
+}
+
+LRESULT CQKDataSource::SendHostRequest(const void* lparam, int32_t code)
+{
+    HWND target = GetDataRequestTarget();
+    if (!EngineIsWindow(target))
+        return 0;
+    return EngineSendMessage(target, GetFormulaMessages().compileData, static_cast<WPARAM>(code),
+                             reinterpret_cast<LPARAM>(lparam));
+}
+
+// ---- series ----
+
+CalcValue* CQKDataSource::GetSeries(int32_t fieldType) const
+{
+    auto it = m_cache.find(fieldType);
+    if (it == m_cache.end() || !it->second.data || it->second.count <= 0)
+        return nullptr;
+    return it->second.data;
+}
+
+CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount, bool incremental)
+{
+    CalcSeries& series = m_cache[fieldType];
+    if (count <= 0) {
+        DeleteCalcValueArray(series.data);
+        series = CalcSeries{};
+        return nullptr;
+    }
+    if (count == series.count && series.data) {
+        for (int32_t i = 0; i < count; ++i)
+            series.data[i].value = kInvalidValue;
+        return &series;
+    }
+    CalcValue* fresh = NewCalcValueArray(count);
+    if (!fresh)
+        return nullptr;
+    if (incremental && series.data && series.count < count) {
+        // Keep the computed prefix; the element after it is recomputed.
+        std::memcpy(static_cast<void*>(fresh), series.data, sizeof(CalcValue) * static_cast<size_t>(series.count));
+        // The old array's attachments now belong to the new one.
+        for (int32_t i = 0; i < series.count; ++i)
+            series.data[i].extra = nullptr;
+    }
+    DeleteCalcValueArray(series.data);
+    series.data = fresh;
+    series.count = count;
+    (void)previousCount;
+    return &series;
+}
+
+double CQKDataSource::ConvertField(int32_t fieldType, const uint8_t* bar) const
+{
+    switch (fieldType) {
+    case kFieldOpen:
+    case kFieldHigh:
+    case kFieldLow:
+    case kFieldClose: {
+        const int32_t v = ReadInt(bar, kBarOpen + (fieldType - kFieldOpen) * 4);
+        return v == kInvalidInt ? kInvalidValue : v / m_priceDivisor.value;
+    }
+    case kFieldVolume: {
+        const uint32_t v = ReadUInt(bar, kBarVolume);
+        if (v == static_cast<uint32_t>(kInvalidInt))
+            return kInvalidValue;
+        // Integer division by the divisor as a whole number (at least 1).
+        const double d = m_volumeDivisor.value;
+        const uint32_t divisor = d >= 1.0 && d < 4294967296.0 ? static_cast<uint32_t>(d) : 1u;
+        return static_cast<double>(v / divisor);
+    }
+    case kFieldAmount: {
+        const int32_t v = ReadInt(bar, kBarAmount);
+        return v == kInvalidInt ? kInvalidValue : v / m_amountDivisor.value;
+    }
+    case kFieldDate: {
+        const int32_t v = ReadInt(bar, kBarDate);
+        return v == kInvalidInt ? kInvalidValue : static_cast<double>(v);
+    }
+    case kFieldNetValue: {
+        const int32_t v = ReadInt(bar, kBarNetValue);
+        if (v == kInvalidInt || v <= 0)
+            return kInvalidValue;
+        return v / m_netValueDivisor.value;
+    }
+    default:
+        return kInvalidValue;
+    }
+}
+
+int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volumeDivisor, int32_t amountDivisor,
+                            int16_t optionWord, int32_t priceDivisor, int16_t decimals, int16_t fieldType,
+                            int32_t incremental)
+{
+    if (volumeDivisor != 0)
+        m_volumeDivisor.value = volumeDivisor;
+    if (amountDivisor != 0)
+        m_amountDivisor.value = amountDivisor;
+    if (optionWord >= 0)
+        m_optionWord = optionWord;
+    if (priceDivisor != 0)
+        m_priceDivisor.value = priceDivisor;
+    if (decimals >= 0)
+        m_decimals = decimals;
+    if (!bars)
+        count = 0;
+
+    const int32_t previousCount = m_barCount;
+    std::vector<std::pair<int32_t, CalcSeries*>> targets;
+    if (fieldType == kFieldAll) {
+        for (int32_t type = kFieldOpen; type <= kFieldNetValue; ++type)
+            targets.emplace_back(type, PrepareSeries(type, count, previousCount, incremental != 0));
+    } else {
+        targets.emplace_back(fieldType, PrepareSeries(fieldType, count, previousCount, incremental != 0));
+    }
+
+    if (TestRootFlags(kSourceExRights)) {
+        const auto* list = reinterpret_cast<const HostPointerList*>(SendHostRequest(&m_request->stock, COMPILE_DATA_INT_LIST));
+        if (list) {
+            m_exRights.RemoveAll();
+            for (int32_t i = 0; list->data && i < list->count; ++i)
+                m_exRights.Add(list->data[i]);
+        }
+    }
+    if (TestRootFlags(kSourceFinance))
+        LoadFinanceBlock(&m_request->stock);
+
+    const int32_t start = incremental && previousCount < count ? previousCount : 0;
+    m_barCount = std::max(count, 0);
+    m_bars = bars;
+    for (int32_t i = start; i < count; ++i) {
+        const uint8_t* bar = BarAt(bars, i);
+        for (auto& [type, series] : targets) {
+            if (series && series->data && i < series->count)
+                series->data[i].value = ConvertField(type, bar);
+        }
+    }
+    return 1;
+}
+
+int32_t CQKDataSource::LoadReferenceBars(const CString& code)
+{
+    if (!m_base || !m_base->m_bars || m_base->m_barCount <= 0 || !EngineIsWindow(GetDataRequestTarget()))
+        return -1;
+    if (!m_request)
+        return -2;
+    if (!code.IsEmpty()) {
+        std::memset(m_request->stock.m_szCode, 0, sizeof m_request->stock.m_szCode);
+        std::memcpy(m_request->stock.m_szCode, code.GetString(),
+                    std::min<size_t>(static_cast<size_t>(code.GetLength()), sizeof m_request->stock.m_szCode));
+    }
+    const auto* info = reinterpret_cast<const CStockInfo*>(SendHostRequest(&m_request->stock, COMPILE_DATA_CODE_INFO));
+    if (!info)
+        return 0;
+    const StockCode answered = info->m_code;
+    m_request->stock.m_wMarket = answered.m_wMarket;
+
+    const auto* answer = reinterpret_cast<const HostBarList*>(SendHostRequest(m_request, COMPILE_DATA_BARS));
+    if (!answer || !answer->data || answer->count <= 0)
+        return -3;
+    const int16_t decimals = static_cast<int16_t>(SendHostRequest(&answered, COMPILE_DATA_DECIMALS));
+    const int32_t priceUnit = static_cast<int32_t>(SendHostRequest(&answered, COMPILE_DATA_PRICE_UNIT));
+
+    // The other stock's bars, aligned to the dates of the base source; a date
+    // it lacks gets invalid prices, volume, amount and date.
+    const int32_t baseCount = m_base->m_barCount;
+    std::vector<uint8_t> aligned(static_cast<size_t>(baseCount) * kBarRecordSize, 0);
+    const int32_t hostCount = answer->count;
+    std::vector<int32_t> hostDates(static_cast<size_t>(hostCount));
+    for (int32_t i = 0; i < hostCount; ++i)
+        hostDates[static_cast<size_t>(i)] = ReadInt(BarAt(answer->data, i), kBarDate);
+    for (int32_t i = 0; i < baseCount; ++i) {
+        uint8_t* out = aligned.data() + static_cast<size_t>(i) * kBarRecordSize;
+        const int32_t date = ReadInt(BarAt(m_base->m_bars, i), kBarDate);
+        auto it = std::lower_bound(hostDates.begin(), hostDates.end(), date);
+        if (it != hostDates.end() && *it == date) {
+            std::memcpy(out, BarAt(answer->data, static_cast<int32_t>(it - hostDates.begin())), kBarRecordSize);
+        } else {
+            for (int w = 0; w < 7; ++w)
+                std::memcpy(out + w * 4, &kInvalidInt, sizeof kInvalidInt);
+        }
+    }
+    LoadBars(reinterpret_cast<const KLineRecord*>(aligned.data()), baseCount, 1, 0, 0, priceUnit, decimals,
+             kFieldAll, 0);
+    m_bars = nullptr;
+    return 1;
+}
+
+void CQKDataSource::AttachIndexSource(CQKDataSource* base)
+{
+    m_base = base;
+    if (!base || !base->m_request || !m_request)
+        return;
+    const uint16_t baseMarket = base->m_request->stock.m_wMarket & 0xFFF0;
+    char current[7] = {};
+    std::memcpy(current, m_request->stock.m_szCode, 6);
+    const CString code(current);
+    const char* replacement = nullptr;
+    if (code.CompareNoCase("1A0001") == 0 && baseMarket == 0x1200)
+        replacement = "2A01";
+    else if (code.CompareNoCase("2A01") == 0 && baseMarket == 0x1100)
+        replacement = "1A0001";
+    if (replacement) {
+        std::memset(m_request->stock.m_szCode, 0, sizeof m_request->stock.m_szCode);
+        std::memcpy(m_request->stock.m_szCode, replacement, std::strlen(replacement));
+    }
+}
+
+// ---- finance and real-time values ----
+
+void CQKDataSource::LoadFinanceBlock(const StockCode* stock)
+{
+    const auto* answer = reinterpret_cast<const void*>(SendHostRequest(stock, COMPILE_DATA_FINANCE));
+    if (answer)
+        std::memcpy(m_finance, answer, sizeof m_finance);
+    else
+        std::memset(m_finance, 0, sizeof m_finance);
+}
+
+void CQKDataSource::EnsureFinanceBlock()
+{
+    uint32_t first;
+    std::memcpy(&first, m_finance, sizeof first);
+    if (first == 0 && m_request)
+        LoadFinanceBlock(&m_request->stock);
+}
+
+CalcValue CQKDataSource::GetFinanceItem(int32_t itemId)
+{
+    EnsureFinanceBlock();
+    uint32_t first;
+    std::memcpy(&first, m_finance, sizeof first);
+    const int word = FinanceWordOf(itemId);
+    if (first == 0 || word < 0)
+        return CalcValue(kNoValue);
+    return CalcValue(static_cast<double>(m_finance[word]));
+}
+
+CalcValue CQKDataSource::GetFinanceValue(int32_t n)
+{
+    EnsureFinanceBlock();
+    uint32_t first;
+    std::memcpy(&first, m_finance, sizeof first);
+    // Items 1 to 37 are words 3 to 39; the header words are not values.
+    if (first == 0 || n < 1 || n > 37)
+        return CalcValue(kNoValue);
+    return CalcValue(static_cast<double>(m_finance[n + 2]));
+}
+
+CalcValue CQKDataSource::GetTradableCapital()
+{
+    if (!m_request)
+        return CalcValue(0.0);
+    const uint16_t m = m_request->stock.m_wMarket;
+    CalcValue v;
+    if ((m & 0xF) == 2)
+        v = GetFinanceItem(11155);
+    else if ((m & 0xF000) == 0x1000 && (m & 0x0F00) != 0 && ((m & 0xF) == 0 || (m & 0xF) == 0xE))
+        return CalcValue(0.0);
+    else
+        v = GetFinanceItem(11157);
+    if (v.value != kNoValue)
+        v.value *= 100.0;
+    return v;
+}
+
+CalcValue CQKDataSource::GetDynaValue(int32_t fieldNumber, int32_t extra, const char* code)
+{
+    char text[7] = {};
+    if (code)
+        std::strncpy(text, code, 6);
+    else if (m_request)
+        std::memcpy(text, m_request->stock.m_szCode, 6);
+    if (!EngineIsWindow(GetDataRequestTarget()))
+        return CalcValue(kNoValue);
+    const auto* quote = reinterpret_cast<const uint8_t*>(SendHostRequest(text, COMPILE_DATA_QUOTE));
+    if (!quote)
+        return CalcValue(kNoValue);
+    // The quote record begins with a 32-bit word followed by the stock's code.
+    StockCode answered;
+    std::memcpy(&answered, quote + 4, sizeof answered);
+    const double priceUnit = static_cast<double>(SendHostRequest(&answered, COMPILE_DATA_PRICE_UNIT));
+    if (!g_dynaField)
+        return CalcValue(kNoValue);
+    return g_dynaField(quote, fieldNumber, priceUnit, extra);
+}

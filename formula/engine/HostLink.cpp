@@ -1,0 +1,124 @@
+#include "formula/engine/HostLink.h"
+
+#include "formula/engine/HostWindow.h"
+#include "formula/engine/LibraryGlobals.h"
+#include "formula/engine/SymbolMap.h"
+#include "platform/base/Array.h"
+
+namespace {
+
+struct HostLinkState {
+    CSymbolMap* formulas = nullptr;
+    CSymbolMap* shared = nullptr;
+    CSymbolMap* builtins = nullptr;
+    bool ownTables = false;  // made here because no host gave them
+    CQKDataSource* defaultSource = nullptr;
+    HWND hostWindow = nullptr;
+    HWND target = nullptr;
+    HostNotifyFn notify = nullptr;
+    void* afterSource = nullptr;
+    void* imageList = nullptr;
+    void* columnGroups = nullptr;
+    void* codeMap = nullptr;
+    bool builtinsRegistered = false;
+};
+
+HostLinkState& State()
+{
+    static HostLinkState state;
+    return state;
+}
+
+void* ItemAt(const CPtrArray& links, int i)
+{
+    return i < links.GetSize() ? links.GetAt(i) : nullptr;
+}
+
+// Takes the items of the host's answer. Items 0 to 8 are required; the hooks
+// are taken only as a pair, so a block is never freed by another allocator
+// than the one that made it.
+void TakeHostLinks(const CPtrArray& links)
+{
+    HostLinkState& s = State();
+    s.formulas = static_cast<CSymbolMap*>(ItemAt(links, kLinkFormulaTable));
+    s.shared = static_cast<CSymbolMap*>(ItemAt(links, kLinkSharedTable));
+    s.builtins = static_cast<CSymbolMap*>(ItemAt(links, kLinkBuiltinTable));
+    s.notify = reinterpret_cast<HostNotifyFn>(ItemAt(links, kLinkNotify));
+    s.defaultSource = static_cast<CQKDataSource*>(ItemAt(links, kLinkDefaultSource));
+    s.afterSource = ItemAt(links, kLinkAfterSource);
+    s.imageList = ItemAt(links, kLinkImageList);
+    s.target = s.hostWindow;
+    s.columnGroups = ItemAt(links, kLinkColumnGroups);
+    auto alloc = reinterpret_cast<HostAllocFn>(ItemAt(links, kLinkAllocHook));
+    auto free = reinterpret_cast<HostFreeFn>(ItemAt(links, kLinkFreeHook));
+    if (alloc && free)
+        SetHostHooks(alloc, free);
+    if (auto* codeMapAddress = static_cast<void**>(ItemAt(links, kLinkCodeMapAddress)))
+        s.codeMap = *codeMapAddress;
+}
+
+}  // namespace
+
+CSymbolMap* GetFormulaTable() { return State().formulas; }
+CSymbolMap* GetSharedTable() { return State().shared; }
+CSymbolMap* GetBuiltinTable() { return State().builtins; }
+
+void SetEngineTables(CSymbolMap* formulas, CSymbolMap* shared, CSymbolMap* builtins)
+{
+    HostLinkState& s = State();
+    s.formulas = formulas;
+    s.shared = shared;
+    s.builtins = builtins;
+}
+
+CQKDataSource* GetDefaultDataSource() { return State().defaultSource; }
+void SetDefaultDataSource(CQKDataSource* source) { State().defaultSource = source; }
+HWND GetDataRequestTarget() { return State().target; }
+void SetDataRequestTarget(HWND window) { State().target = window; }
+HWND GetHostWindow() { return State().hostWindow; }
+HostNotifyFn GetHostNotify() { return State().notify; }
+void* GetHostAfterSource() { return State().afterSource; }
+void* GetHostImageList() { return State().imageList; }
+void* GetHostColumnGroups() { return State().columnGroups; }
+void* GetHostCodeMap() { return State().codeMap; }
+
+CSymbolMap* SetupHostLinks(HWND hostWindow, RegisterBuiltinsFn registerBuiltins)
+{
+    HostLinkState& s = State();
+    if (hostWindow)
+        s.hostWindow = hostWindow;
+    if (s.formulas || s.shared || s.builtins)
+        return s.formulas;
+
+    const CPtrArray* links = nullptr;
+    if (s.hostWindow && EngineIsWindow(s.hostWindow))
+        links = reinterpret_cast<const CPtrArray*>(EngineSendMessage(
+            s.hostWindow, GetFormulaMessages().compileData, COMPILE_DATA_GET_HOST_LINKS, 0));
+    // A host that gives fewer than the nine required items is treated like
+    // no host: the library then works alone with tables of its own.
+    if (links && links->GetSize() > kLinkAllocHook && ItemAt(*links, kLinkFormulaTable) &&
+        ItemAt(*links, kLinkSharedTable) && ItemAt(*links, kLinkBuiltinTable)) {
+        TakeHostLinks(*links);
+    } else {
+        s.formulas = new CSymbolMap;
+        s.shared = new CSymbolMap;
+        s.builtins = new CSymbolMap;
+        s.ownTables = true;
+    }
+    if (registerBuiltins && !s.builtinsRegistered) {
+        s.builtinsRegistered = true;
+        registerBuiltins(&s.builtins);
+    }
+    return s.formulas;
+}
+
+void ResetHostLinks()
+{
+    HostLinkState& s = State();
+    if (s.ownTables) {
+        CSymbolMap::DeleteAll(s.formulas, true);
+        CSymbolMap::DeleteAll(s.shared, true);
+        CSymbolMap::DeleteAll(s.builtins, true);
+    }
+    s = HostLinkState{};
+}

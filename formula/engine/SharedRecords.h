@@ -1,0 +1,182 @@
+#pragma once
+// Plain records the formula library and the main program exchange: message
+// payloads, the arguments of PymOpenExpress, and the output line of a formula.
+// Both deliverables compile the same definitions. Text in fixed-size byte
+// fields is GBK; the accessors take and give UTF-8.
+
+#include <cstdint>
+
+#include "core/StockCode.h"
+#include "formula/engine/CalcValue.h"
+#include "platform/base/Array.h"
+#include "platform/base/CString.h"
+#include "platform/base/Object.h"
+#include "platform/base/WinTypes.h"
+
+class CQKDataSource;
+
+#pragma pack(push, 1)
+
+// The current context of a view, copied bitwise between views.
+struct ViewLinkInfo {
+    int32_t first;
+    int32_t second;
+    StockCode stock;
+    uint8_t flag;
+    char text[31];       // not touched by Clear
+    int32_t words[6];
+
+    void Clear();
+};
+static_assert(sizeof(ViewLinkInfo) == 72);
+
+// lParam of "Compile Drag Data": a code, a text, a stock and a view context.
+struct DragDataRecord {
+    int32_t code;
+    char text[256];      // GBK, NUL-terminated
+    StockCode stock;
+    ViewLinkInfo link;
+
+    void Reset();        // code -1, everything else zero
+    void Clear();        // text, stock and link zeroed, code kept
+    void SetText(const CString& utf8);
+    CString GetText() const;
+    void SetStock(const StockCode* code);
+    void SetLink(const void* link72);
+};
+static_assert(sizeof(DragDataRecord) == 340);
+
+// Placement of the keyboard wizard. The owner window is a real handle here,
+// so the record is 48 bytes in this build (it never leaves the process).
+struct KeyboardPlacement {
+    RECT anchor;
+    HWND owner;
+    uint32_t anchorFlags;  // 1, 2, 4, 8: edges that follow the wizard's size
+    int32_t words[4];
+    int16_t first;
+    int16_t second;
+
+    void Clear();
+    uint32_t TestAnchor(uint32_t mask) const { return anchorFlags & mask; }
+};
+
+// The request of PymOpenExpress.
+struct ExpressRequest {
+    void* text = nullptr;
+    void* data = nullptr;
+    int32_t type = 0;      // a 16-bit code
+    int32_t argument = 0;
+    int32_t owner = 0;
+
+    ExpressRequest() = default;
+    explicit ExpressRequest(int32_t requestType) : type(static_cast<uint16_t>(requestType)) {}
+};
+
+// The 32-byte screening request the screening dialogs keep.
+struct HostRecord32 {
+    uint8_t bytes[32];
+    void Clear();
+};
+static_assert(sizeof(HostRecord32) == 32);
+
+// The stock a result record may carry, and the page record of the views.
+struct StockRecord {
+    int32_t first;
+    int32_t second;
+    StockCode stock;
+    char text[32];       // GBK
+
+    CString GetName() const;
+};
+static_assert(sizeof(StockRecord) == 48);
+
+#pragma pack(pop)
+
+// Service codes of ExpressRequest::type.
+enum : int32_t {
+    EXPRESS_OPEN_FORMULA = 0x100,
+    EXPRESS_FORMULA_USAGE = 0x200,
+    EXPRESS_PARAM_EDIT = 0x300,
+    EXPRESS_EMBED_TREE = 0x400,
+    EXPRESS_KEYBOARD_ITEMS = 0x500,
+    EXPRESS_KEYBOARD_SHOW = 0x600,
+    EXPRESS_SELECT_CONDITION = 0x700,
+    EXPRESS_CONDITION_SCREEN = 0x900,
+    EXPRESS_IMPORT_FILE = 0x910,
+    EXPRESS_INDICATOR_SCREEN = 0x920,
+    EXPRESS_INTELLIGENT_SCREEN = 0x930,
+    EXPRESS_TRADE_TEST = 0x950,
+    EXPRESS_TRADE_OPTIMIZE = 0x960,
+    EXPRESS_BLOCK_ANALYSIS = 0xB00,
+    EXPRESS_UNITE_ANALYSIS = 0xC00,
+    EXPRESS_FIND_FORMULA = 0xD00,
+    EXPRESS_ALARM_MANAGER = 0xE00,
+    EXPRESS_NEW_FORMULA = 0xF00,
+    EXPRESS_REFRESH_TREES = 0x2000,
+    EXPRESS_ADD_TO_ALARM = 0x1000,
+};
+
+// One range of stocks the keyboard wizard searches; the stock array belongs
+// to the host's stock tables and is shared by every copy of the item.
+struct KeyboardItem {
+    int32_t first = 0;
+    int32_t count = 0;
+    CString text;
+    uint16_t marketType = 0;
+    const CPtrArray* stocks = nullptr;
+
+    // Copies everything but the text.
+    void CopyFrom(const KeyboardItem& other);
+};
+
+struct StockRangeItem {
+    CString name;
+    int32_t code = 0;
+};
+
+struct NamedObject {
+    NamedObject() = default;
+    ~NamedObject();
+    NamedObject(const NamedObject&) = delete;
+    NamedObject& operator=(const NamedObject&) = delete;
+
+    int16_t id = -1;
+    CObject* object = nullptr;  // owned
+    CString name;
+};
+
+struct NamedCodeList {
+    CString name;
+    CDWordArray entries;
+};
+
+// One output line of a formula: created by the engine, drawn by the charts.
+struct IndicatorLine {
+    IndicatorLine() = default;
+    ~IndicatorLine();
+    IndicatorLine(const IndicatorLine&) = delete;
+    IndicatorLine& operator=(const IndicatorLine&) = delete;
+
+    // n <= 0 releases the series; a different n (or no series) takes a new
+    // array through the host; then every value becomes invalid (the
+    // attachments of a kept array stay).
+    void ResizeSeries(int32_t n, int32_t currentCount);
+
+    StockRecord* stock = nullptr;
+    CString name;
+    CalcValue* series = nullptr;  // host kind 4
+    int32_t count = 0;
+    uint32_t notInitialised = 0;
+    uint16_t word = 0;
+    uint32_t flags = 0;           // kResultDrawing: the line holds drawing records
+    int16_t shortValue = -1;
+    uint32_t colour = 0xFFFFFF;
+    int32_t words[2] = {0, 0};
+    CString text;
+    CalcValue firstValue;
+    CalcValue secondValue;
+    void* pointer = nullptr;
+    CQKDataSource* source = nullptr;  // not owned
+    int32_t lastWord = -1;
+    CString* textRecord = nullptr;    // host kind 5
+};

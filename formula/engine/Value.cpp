@@ -1,0 +1,3 @@
+#include "formula/engine/Value.h"
+
+IMPLEMENT_DYNCREATE(CValue, CObject)

@@ -1,0 +1,32 @@
+#pragma once
+// Libraries bound by name at run time, over dlopen/dlsym.
+//
+// A Windows library name ("Relaywire.dll", "PSAPI.DLL", or without extension)
+// names the built file "lib<Name>.so": found next to the executable first,
+// then in the program folder (the data root), then through the system's
+// library path. A name with a folder is taken as that path, its file name
+// mapped the same way. File names match without regard to case, the exact
+// spelling preferred. Libraries are opened with their symbols kept local, so
+// two libraries never interpose on each other.
+//
+// An HMODULE is the dlopen handle. Failures give NULL with the last error
+// ERROR_MOD_NOT_FOUND (library) or ERROR_PROC_NOT_FOUND (export), as on Windows.
+
+#include "platform/base/WinTypes.h"
+
+HMODULE LoadLibraryA(LPCSTR fileName);
+// The flags of the Windows call have no meaning here and are ignored.
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+BOOL FreeLibrary(HMODULE module);
+// The module of a library that is loaded already (no reference is added);
+// NULL gives the program itself.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
+
+// The names without the A suffix, as the program's code writes them.
+inline HMODULE LoadLibrary(LPCSTR fileName) { return LoadLibraryA(fileName); }
+inline HMODULE LoadLibraryEx(LPCSTR fileName, HANDLE reserved, DWORD flags)
+{
+    return LoadLibraryExA(fileName, reserved, flags);
+}
+inline HMODULE GetModuleHandle(LPCSTR moduleName) { return GetModuleHandleA(moduleName); }

@@ -1,0 +1,790 @@
+#include "platform/base/Profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/base/PathMap.h"
+#include "platform/base/TextEncoding.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+constexpr std::string_view kBlanks = " \t\r\v\f";
+
+std::string_view TrimLeft(std::string_view s)
+{
+    const size_t first = s.find_first_not_of(kBlanks);
+    return first == std::string_view::npos ? std::string_view{} : s.substr(first);
+}
+
+std::string_view TrimRight(std::string_view s)
+{
+    const size_t last = s.find_last_not_of(kBlanks);
+    return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+// A name or value the caller gives ends at its first line break, so that what
+// is written can never turn into further lines of the file.
+std::string_view FirstLine(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
+
+// The value as the reader returns it: enclosing matching quotes dropped.
+std::string_view Unquote(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+struct NoCaseHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept
+    {
+        uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : s)
+            h = (h ^ FoldAscii(c)) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
+
+struct NoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCaseAscii(a, b); }
+};
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+template <class V>
+using NoCaseMap = std::unordered_map<std::string, V, NoCaseHash, NoCaseEqual>;
+
+// ---------------------------------------------------------------------------
+// One ini file: its lines as stored, and an index of sections and keys.
+
+enum class Eol : uint8_t { None, Lf, CrLf };
+
+std::string_view EolText(Eol eol)
+{
+    switch (eol) {
+    case Eol::Lf: return "\n";
+    case Eol::CrLf: return "\r\n";
+    case Eol::None: break;
+    }
+    return {};
+}
+
+struct Line {
+    std::string text;  // raw text without its line break
+    Eol eol = Eol::None;
+};
+
+enum class LineKind { Blank, Comment, Section, Key, Other };
+
+struct LineMeaning {
+    LineKind kind = LineKind::Blank;
+    std::string_view name;   // section name or key
+    std::string_view value;  // value of a key line, trimmed
+};
+
+LineMeaning Classify(std::string_view raw)
+{
+    // A NUL byte ends what the line says; the bytes stay in the file.
+    const std::string_view line = Trim(raw.substr(0, raw.find('\0')));
+    if (line.empty())
+        return {};
+    if (line.front() == ';')
+        return {LineKind::Comment, {}, {}};
+    if (line.front() == '[') {
+        std::string_view name = line.substr(1);
+        name = name.substr(0, name.find(']'));
+        return {LineKind::Section, Trim(name), {}};
+    }
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return {LineKind::Other, {}, {}};
+    const std::string_view key = TrimRight(line.substr(0, eq));
+    if (key.empty())
+        return {LineKind::Other, {}, {}};
+    return {LineKind::Key, key, TrimLeft(line.substr(eq + 1))};
+}
+
+struct KeyEntry {
+    std::string name;
+    std::string value;  // trimmed, quotes kept
+    size_t line = 0;
+};
+
+struct Section {
+    std::string name;
+    size_t header = 0;                // line of "[name]"
+    size_t end = 0;                   // one past the last line of the body
+    std::vector<KeyEntry> keys;       // every key line, in file order
+    NoCaseMap<size_t> firstKey;       // key -> index into keys of its first line
+
+    const KeyEntry* Find(std::string_view key) const
+    {
+        const auto it = firstKey.find(key);
+        return it == firstKey.end() ? nullptr : &keys[it->second];
+    }
+    bool IsFirstOfItsName(size_t keyIndex) const
+    {
+        const auto it = firstKey.find(keys[keyIndex].name);
+        return it != firstKey.end() && it->second == keyIndex;
+    }
+};
+
+class IniDocument {
+public:
+    IniDocument() = default;
+
+    static IniDocument FromText(std::string_view text)
+    {
+        IniDocument doc;
+        bool eolSeen = false;
+        while (!text.empty()) {
+            const size_t nl = text.find('\n');
+            Line line;
+            if (nl == std::string_view::npos) {
+                line.text.assign(text);
+                text = {};
+            } else {
+                std::string_view body = text.substr(0, nl);
+                line.eol = Eol::Lf;
+                if (!body.empty() && body.back() == '\r') {
+                    body.remove_suffix(1);
+                    line.eol = Eol::CrLf;
+                }
+                line.text.assign(body);
+                text.remove_prefix(nl + 1);
+                if (!eolSeen) {
+                    doc.eol_ = line.eol;
+                    eolSeen = true;
+                }
+            }
+            doc.lines_.push_back(std::move(line));
+        }
+        doc.Reindex();
+        return doc;
+    }
+
+    std::string ToText() const
+    {
+        size_t total = 0;
+        for (const Line& line : lines_)
+            total += line.text.size() + 2;
+        std::string out;
+        out.reserve(total);
+        for (const Line& line : lines_) {
+            out += line.text;
+            out += EolText(line.eol);
+        }
+        return out;
+    }
+
+    const Section* FindSection(std::string_view name) const
+    {
+        const auto it = firstSection_.find(name);
+        return it == firstSection_.end() ? nullptr : &sections_[it->second];
+    }
+
+    // Section names in file order, each once, as a list of zero-terminated names.
+    std::string SectionNameList() const
+    {
+        std::string list;
+        for (size_t i = 0; i < sections_.size(); ++i) {
+            const Section& s = sections_[i];
+            // An empty name would end the list early; such a section is found but not listed.
+            if (!s.name.empty() && firstSection_.find(s.name)->second == i) {
+                list += s.name;
+                list += '\0';
+            }
+        }
+        return list;
+    }
+
+    // Keys of the section in file order, each once; withValues gives "key=value".
+    static std::string KeyList(const Section& s, bool withValues)
+    {
+        std::string list;
+        for (size_t i = 0; i < s.keys.size(); ++i) {
+            if (!s.IsFirstOfItsName(i))
+                continue;
+            list += s.keys[i].name;
+            if (withValues) {
+                list += '=';
+                list += s.keys[i].value;
+            }
+            list += '\0';
+        }
+        return list;
+    }
+
+    // --- edits; each returns true when the text changed -------------------
+
+    bool SetValue(std::string_view section, std::string_view key, std::string_view value)
+    {
+        const Section* s = FindSection(section);
+        if (!s) {
+            AppendLine(SectionHeader(section));
+            AppendLine(KeyLine(key, value));
+            Reindex();
+            return true;
+        }
+        if (const KeyEntry* k = s->Find(key)) {
+            std::string text = KeyLine(k->name, value);  // keep the key's spelling in the file
+            if (lines_[k->line].text == text)
+                return false;
+            lines_[k->line].text = std::move(text);
+        } else {
+            // Behind the last key line, so blank lines and comments that lead
+            // into the next section stay in front of it.
+            InsertLine(s->keys.empty() ? s->header + 1 : s->keys.back().line + 1, KeyLine(key, value));
+        }
+        Reindex();
+        return true;
+    }
+
+    bool DeleteKey(std::string_view section, std::string_view key)
+    {
+        std::vector<size_t> doomed;
+        for (const Section& s : sections_) {
+            if (!EqualsNoCaseAscii(s.name, section))
+                continue;
+            for (const KeyEntry& k : s.keys)
+                if (EqualsNoCaseAscii(k.name, key))
+                    doomed.push_back(k.line);
+        }
+        return EraseLines(doomed);
+    }
+
+    bool DeleteSection(std::string_view section)
+    {
+        std::vector<size_t> doomed;
+        for (const Section& s : sections_)
+            if (EqualsNoCaseAscii(s.name, section))
+                for (size_t i = s.header; i < s.end; ++i)
+                    doomed.push_back(i);
+        return EraseLines(doomed);
+    }
+
+    // Replaces every key line of the section with the given lines, placed
+    // where the first key line stood.
+    bool ReplaceKeys(std::string_view section, const std::vector<std::string_view>& newLines)
+    {
+        const Section* s = FindSection(section);
+        if (!s) {
+            AppendLine(SectionHeader(section));
+            for (std::string_view text : newLines)
+                AppendLine(std::string(text));
+            Reindex();
+            return true;
+        }
+        std::vector<size_t> old;
+        for (const KeyEntry& k : s->keys)
+            old.push_back(k.line);
+        const bool same = old.size() == newLines.size() &&
+                          std::equal(old.begin(), old.end(), newLines.begin(),
+                                     [&](size_t line, std::string_view text) { return lines_[line].text == text; });
+        if (same)
+            return false;
+        size_t at = old.empty() ? s->header + 1 : old.front();
+        EraseLines(old);
+        for (std::string_view text : newLines)
+            InsertLine(at++, std::string(text));
+        Reindex();
+        return true;
+    }
+
+private:
+    static std::string SectionHeader(std::string_view name)
+    {
+        std::string text;
+        text.reserve(name.size() + 2);
+        text += '[';
+        text += name;
+        text += ']';
+        return text;
+    }
+
+    static std::string KeyLine(std::string_view key, std::string_view value)
+    {
+        std::string text;
+        text.reserve(key.size() + value.size() + 1);
+        text += key;
+        text += '=';
+        text += value;
+        return text;
+    }
+
+    void AppendLine(std::string text) { InsertLine(lines_.size(), std::move(text)); }
+
+    void InsertLine(size_t at, std::string text)
+    {
+        if (at > 0 && lines_[at - 1].eol == Eol::None)
+            lines_[at - 1].eol = eol_;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol_});
+    }
+
+    bool EraseLines(std::vector<size_t> doomed)
+    {
+        if (doomed.empty())
+            return false;
+        std::sort(doomed.begin(), doomed.end());
+        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*it));
+        Reindex();
+        return true;
+    }
+
+    void Reindex()
+    {
+        sections_.clear();
+        firstSection_.clear();
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const LineMeaning m = Classify(lines_[i].text);
+            if (m.kind == LineKind::Section) {
+                if (!sections_.empty())
+                    sections_.back().end = i;
+                Section s;
+                s.name.assign(m.name);
+                s.header = i;
+                s.end = i + 1;
+                sections_.push_back(std::move(s));
+            } else if (m.kind == LineKind::Key && !sections_.empty()) {
+                // Keys in front of the first section belong to none and are never read.
+                Section& s = sections_.back();
+                s.keys.push_back(KeyEntry{std::string(m.name), std::string(m.value), i});
+                s.firstKey.try_emplace(s.keys.back().name, s.keys.size() - 1);
+            }
+        }
+        if (!sections_.empty())
+            sections_.back().end = lines_.size();
+        for (size_t i = 0; i < sections_.size(); ++i)
+            firstSection_.try_emplace(sections_[i].name, i);
+    }
+
+    std::vector<Line> lines_;
+    Eol eol_ = Eol::CrLf;  // line break of new lines: the file's own, "\r\n" for a new file
+    std::vector<Section> sections_;
+    NoCaseMap<size_t> firstSection_;
+};
+
+// ---------------------------------------------------------------------------
+// Files on disk
+
+// What tells one state of a file from another without reading it.
+struct FileStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileStamp Of(const struct stat& st)
+    {
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+DWORD WinErrorOf(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    default: return ERROR_ACCESS_DENIED;
+    }
+}
+
+// The whole file, or false when it cannot be read as a regular file.
+bool ReadWholeFile(const std::string& path, std::string& bytes, FileStamp& stamp)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        stamp = FileStamp::Of(st);
+        bytes.clear();
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        for (;;) {
+            if (got == bytes.size())
+                bytes.resize(bytes.size() + 4096);  // the file grew since fstat
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::string TempNameBeside(const std::string& target)
+{
+    static std::atomic<unsigned> counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+}
+
+// Writes the bytes to a new file beside the target and renames it over the
+// target, so that readers see the old file or the new one, never a part.
+bool ReplaceFile(const std::string& path, std::string_view bytes)
+{
+    std::string target = path;
+    struct stat st {};
+    bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && S_ISLNK(st.st_mode)) {
+        // Replace the file the link points to, not the link.
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        exists = ::stat(target.c_str(), &st) == 0;
+    }
+
+    const std::string temp = TempNameBeside(target);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetLastError(WinErrorOf(errno));
+        return false;
+    }
+    int err = 0;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (err == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        SetLastError(WinErrorOf(err));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The process-wide cache of parsed files
+
+class ProfileStore {
+public:
+    // Calls read(const IniDocument* or null when the file is missing) under the lock.
+    template <class Fn>
+    auto Read(LPCSTR fileName, Fn&& read)
+    {
+        std::lock_guard lock(mutex_);
+        const IniDocument* doc = nullptr;
+        if (fileName)
+            doc = Lookup(fileName).doc;
+        return read(doc);
+    }
+
+    // Applies edit(IniDocument&) -> changed to the file's current content and
+    // writes the result when it changed. A missing file starts empty and is
+    // created only when the edit changes something.
+    template <class Fn>
+    BOOL Edit(LPCSTR fileName, Fn&& edit)
+    {
+        std::lock_guard lock(mutex_);
+        const Found found = Lookup(fileName);
+        IniDocument doc = found.doc ? *found.doc : IniDocument();
+        if (!edit(doc))
+            return TRUE;
+        if (!ReplaceFile(found.path, doc.ToText()))
+            return FALSE;
+        struct stat st {};
+        if (::stat(found.path.c_str(), &st) == 0)
+            Remember(found.path, FileStamp::Of(st), std::make_shared<const IniDocument>(std::move(doc)));
+        else
+            files_.erase(found.path);
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
+    }
+
+private:
+    struct CachedFile {
+        FileStamp stamp;
+        std::shared_ptr<const IniDocument> doc;
+    };
+    struct Found {
+        std::string path;  // native path of the file, existing or not
+        const IniDocument* doc = nullptr;
+    };
+
+    static constexpr size_t kMaxFiles = 256;
+
+    Found Lookup(std::string_view winPath)
+    {
+        // Resolving a Windows path matches each element against the folder's
+        // entries; remember the answer while the file it names exists.
+        const auto known = nativePaths_.find(winPath);
+        if (known != nativePaths_.end()) {
+            if (const IniDocument* doc = Load(known->second))
+                return {known->second, doc};
+        }
+        std::string native = ToNativePath(winPath);
+        const IniDocument* doc = Load(native);
+        if (doc && !native.empty() && native.front() == '/') {
+            if (nativePaths_.size() >= kMaxFiles)
+                nativePaths_.clear();
+            nativePaths_.insert_or_assign(std::string(winPath), native);
+        }
+        return {std::move(native), doc};
+    }
+
+    // The parsed file, re-read when its stamp changed; null when it is missing.
+    const IniDocument* Load(const std::string& path)
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            files_.erase(path);
+            return nullptr;
+        }
+        const auto it = files_.find(path);
+        if (it != files_.end() && it->second.stamp == FileStamp::Of(st))
+            return it->second.doc.get();
+        std::string bytes;
+        FileStamp stamp;
+        if (!ReadWholeFile(path, bytes, stamp)) {
+            files_.erase(path);
+            return nullptr;
+        }
+        auto doc = std::make_shared<const IniDocument>(IniDocument::FromText(DecodeFileText(bytes)));
+        return Remember(path, stamp, std::move(doc));
+    }
+
+    const IniDocument* Remember(const std::string& path, const FileStamp& stamp,
+                                std::shared_ptr<const IniDocument> doc)
+    {
+        if (files_.size() >= kMaxFiles && files_.find(path) == files_.end())
+            files_.erase(files_.begin());
+        CachedFile& slot = files_[path];
+        slot.stamp = stamp;
+        slot.doc = std::move(doc);
+        return slot.doc.get();
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> nativePaths_;
+    std::unordered_map<std::string, CachedFile> files_;
+};
+
+// Never destroyed: static objects of the program read and write settings
+// from their destructors at exit.
+ProfileStore& Store()
+{
+    static ProfileStore& store = *new ProfileStore;
+    return store;
+}
+
+// ---------------------------------------------------------------------------
+// Copying results into the caller's buffer
+
+DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size)
+{
+    const size_t n = std::min<size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+// A list of zero-terminated names followed by one more zero; a list that does
+// not fit is cut to size - 2 characters and ends in two zeros.
+DWORD CopyList(std::string_view list, LPSTR buffer, DWORD size)
+{
+    if (list.size() + 1 <= size) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        return static_cast<DWORD>(list.size());
+    }
+    if (size < 2) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const size_t cut = size - 2;
+    std::memcpy(buffer, list.data(), cut);
+    buffer[cut] = '\0';
+    buffer[cut + 1] = '\0';
+    return static_cast<DWORD>(cut);
+}
+
+// The key's value as read (quotes dropped), or false when it is absent.
+template <class Fn>
+auto WithValue(LPCSTR section, LPCSTR key, LPCSTR fileName, Fn&& use)
+{
+    return Store().Read(fileName, [&](const IniDocument* doc) {
+        const Section* s = doc ? doc->FindSection(Trim(section)) : nullptr;
+        const KeyEntry* k = s ? s->Find(Trim(key)) : nullptr;
+        SetLastError(k ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+        return k ? use(true, Unquote(k->value)) : use(false, std::string_view{});
+    });
+}
+
+// Decimal digits with an optional sign, wrapping at 32 bits as the reader does.
+UINT ParseDecimal(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10u + static_cast<uint32_t>(c - '0');
+    }
+    return negative ? 0u - value : value;
+}
+
+std::vector<std::string_view> SplitZeroList(LPCSTR data)
+{
+    std::vector<std::string_view> items;
+    for (LPCSTR p = data; *p; p += std::strlen(p) + 1) {
+        const std::string_view item = FirstLine(p);
+        if (!item.empty())
+            items.push_back(item);
+    }
+    return items;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                               LPCSTR fileName)
+{
+    if (!buffer || size == 0)
+        return 0;
+    if (!section) {
+        return Store().Read(fileName, [&](const IniDocument* doc) {
+            SetLastError(doc ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+            return CopyList(doc ? doc->SectionNameList() : std::string(), buffer, size);
+        });
+    }
+    if (!key) {
+        return Store().Read(fileName, [&](const IniDocument* doc) {
+            const Section* s = doc ? doc->FindSection(Trim(section)) : nullptr;
+            SetLastError(s ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+            return CopyList(s ? IniDocument::KeyList(*s, false) : std::string(), buffer, size);
+        });
+    }
+    return WithValue(section, key, fileName, [&](bool found, std::string_view value) {
+        return CopyText(found ? value : TrimRight(defaultValue ? defaultValue : ""), buffer, size);
+    });
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName)
+{
+    if (!section || !key)
+        return static_cast<UINT>(defaultValue);
+    return WithValue(section, key, fileName, [&](bool found, std::string_view value) {
+        return found && !value.empty() ? ParseDecimal(value) : static_cast<UINT>(defaultValue);
+    });
+}
+
+DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName)
+{
+    return GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, size, fileName);
+}
+
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName)
+{
+    if (!buffer || size == 0)
+        return 0;
+    if (!section) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return Store().Read(fileName, [&](const IniDocument* doc) {
+        const Section* s = doc ? doc->FindSection(Trim(section)) : nullptr;
+        SetLastError(s ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+        return CopyList(s ? IniDocument::KeyList(*s, true) : std::string(), buffer, size);
+    });
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName)
+{
+    if (!section && !key && !value)
+        return TRUE;  // a request to flush: nothing is ever held back
+    if (!section || !fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string_view sec = Trim(FirstLine(section));
+    if (!key)
+        return Store().Edit(fileName, [&](IniDocument& doc) { return doc.DeleteSection(sec); });
+    const std::string_view k = Trim(FirstLine(key));
+    if (!value)
+        return Store().Edit(fileName, [&](IniDocument& doc) { return doc.DeleteKey(sec, k); });
+    return Store().Edit(fileName, [&](IniDocument& doc) { return doc.SetValue(sec, k, FirstLine(value)); });
+}
+
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR data, LPCSTR fileName)
+{
+    if (!section || !fileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string_view sec = Trim(FirstLine(section));
+    if (!data)
+        return Store().Edit(fileName, [&](IniDocument& doc) { return doc.DeleteSection(sec); });
+    const std::vector<std::string_view> lines = SplitZeroList(data);
+    return Store().Edit(fileName, [&](IniDocument& doc) { return doc.ReplaceKeys(sec, lines); });
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The display side of a window, for the drawing layer: a window gets a peer
+// (a visible Qt widget with its backing image) when the drawing layer's
+// factory gives it one at creation. The window core tells the peer what
+// changed; windows without a peer (message-only, hidden helpers, tests)
+// work the same without one. For use inside the platform layer.
+
+#include <memory>
+
+#include "platform/window/WinUser.h"
+
+namespace tidemark::window {
+
+class WindowPeer {
+public:
+    virtual ~WindowPeer() = default;
+    virtual void OnShow(bool visible) {}
+    virtual void OnEnable(bool enabled) {}
+    virtual void OnTextChanged() {}
+    virtual void OnStyleChanged(DWORD oldStyle, DWORD newStyle, bool extended) {}
+    virtual void OnParentChanged(HWND newParent) {}
+    // The window is going away (after WM_NCDESTROY); the peer is deleted next.
+    virtual void OnDestroy() {}
+};
+
+// Called for every window that is not message-only, after its handle exists
+// and before WM_NCCREATE; may return null (no display).
+using PeerFactory = std::unique_ptr<WindowPeer> (*)(HWND hWnd, const CREATESTRUCTA& cs);
+void SetPeerFactory(PeerFactory factory);
+// The window's peer (null when none); valid on the window's thread until it is destroyed.
+WindowPeer* GetWindowPeer(HWND hWnd);
+
+// Character for a key-down message, for TranslateMessage: the drawing layer
+// knows the text of real key events and installs a translator; 0 means none.
+using KeyTranslator = UINT (*)(const MSG& keyDown);
+void SetKeyTranslator(KeyTranslator translator);
+
+}  // namespace tidemark::window

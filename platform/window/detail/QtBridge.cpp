@@ -1,0 +1,187 @@
+#include "platform/window/detail/QtBridge.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace tidemark::window::detail {
+
+// Lives on the queue's thread. Qt delivers to it the wake-up events that
+// posting and sending ask for, and its timer fires when the next window
+// timer is due; both hand over to the queue (OnQtWake).
+class QtPump : public QObject {
+public:
+    explicit QtPump(ThreadQueue& queue) : m_queue(queue)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_queue.armedDeadline = Clock::time_point::max();
+            Deliver();
+        });
+    }
+
+    static QEvent::Type WakeType()
+    {
+        static const int type = QEvent::registerEventType();
+        return static_cast<QEvent::Type>(type);
+    }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != WakeType())
+            return QObject::event(e);
+        m_queue.pumpRequested = false;
+        Deliver();
+        return true;
+    }
+
+    void Arm(int milliseconds)
+    {
+        if (milliseconds < 0)
+            m_timer.stop();
+        else
+            m_timer.start(milliseconds);
+    }
+
+private:
+    void Deliver()
+    {
+        // Qt cannot carry exceptions through its event loop; a handler's
+        // exception that reaches this point is reported and dropped.
+        try {
+            OnQtWake(m_queue);
+        } catch (const std::exception& e) {
+            qWarning("tidemark: exception from a message handler inside a Qt event loop: %s", e.what());
+        } catch (...) {
+            qWarning("tidemark: exception from a message handler inside a Qt event loop");
+        }
+    }
+
+    ThreadQueue& m_queue;
+    QTimer m_timer;
+};
+
+namespace qt {
+namespace {
+
+QApplication* g_ownApplication = nullptr;
+
+void DestroyMainThreadPump()
+{
+    if (ThreadQueue* queue = CurrentQueueIfAny())
+        DestroyPump(*queue);
+}
+
+}  // namespace
+
+bool ThreadHasEventLoop()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    // Asked often; the answer for a thread does not change while the
+    // application object lives.
+    thread_local const QCoreApplication* checkedFor = nullptr;
+    thread_local bool hasLoop = false;
+    if (checkedFor != app) {
+        checkedFor = app;
+        hasLoop = QThread::currentThread() == app->thread() && QAbstractEventDispatcher::instance() != nullptr;
+    }
+    return hasLoop;
+}
+
+int LoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+void ProcessEvents(bool wait)
+{
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+}
+
+void EnsurePump(ThreadQueue& queue)
+{
+    if (queue.pump || !ThreadHasEventLoop())
+        return;
+    static bool postRoutineAdded = false;
+    if (!postRoutineAdded) {
+        // The pump must go before the application object takes the event
+        // dispatcher with it.
+        qAddPostRoutine(&DestroyMainThreadPump);
+        postRoutineAdded = true;
+    }
+    auto* pump = new QtPump(queue);
+    std::lock_guard lock(queue.mutex);
+    queue.pump = pump;
+    queue.armedDeadline = Clock::time_point::max();
+    if (!queue.posted.empty() || !queue.incoming.empty() || !queue.paintPending.empty())
+        WakeLocked(queue);
+}
+
+void DestroyPump(ThreadQueue& queue)
+{
+    QtPump* pump = nullptr;
+    {
+        std::lock_guard lock(queue.mutex);
+        pump = queue.pump;
+        queue.pump = nullptr;
+        queue.pumpRequested = false;
+    }
+    queue.armedDeadline = Clock::time_point::max();
+    delete pump;
+}
+
+void RequestPump(QtPump* pump) { QCoreApplication::postEvent(pump, new QEvent(QtPump::WakeType())); }
+
+void ArmTimer(ThreadQueue& queue, int milliseconds)
+{
+    if (queue.pump)
+        queue.pump->Arm(milliseconds);
+}
+
+bool CreateApplication(int argc, char** argv)
+{
+    if (QCoreApplication::instance())
+        return true;
+    // Headless unless there is a display to show windows on.
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt keeps references to the argument count and vector for the life of
+    // the application object.
+    static std::vector<std::string> arguments;
+    static std::vector<char*> pointers;
+    static int count = 0;
+    arguments.clear();
+    for (int i = 0; i < argc && argv; ++i)
+        arguments.emplace_back(argv[i] ? argv[i] : "");
+    if (arguments.empty())
+        arguments.emplace_back("tidemark");
+    pointers.clear();
+    for (auto& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    count = static_cast<int>(arguments.size());
+    g_ownApplication = new QApplication(count, pointers.data());
+    if (ThreadQueue* queue = CurrentQueueIfAny())
+        EnsurePump(*queue);
+    return true;
+}
+
+void DestroyApplication()
+{
+    delete g_ownApplication;
+    g_ownApplication = nullptr;
+}
+
+bool ApplicationExists() { return QCoreApplication::instance() != nullptr; }
+
+}  // namespace qt
+}  // namespace tidemark::window::detail

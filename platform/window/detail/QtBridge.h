@@ -1,0 +1,30 @@
+#pragma once
+// The window layer's only contact with Qt (implemented in QtBridge.cpp, the
+// one source file of the layer that includes Qt headers).
+
+#include "platform/window/detail/ThreadQueue.h"
+
+namespace tidemark::window::detail::qt {
+
+// Whether the calling thread has a Qt event dispatcher to wait in.
+bool ThreadHasEventLoop();
+// Nesting level of Qt event loops (QEventLoop::exec) on the calling thread.
+int LoopLevel();
+// Processes pending Qt events; with `wait`, blocks until at least one arrives.
+void ProcessEvents(bool wait);
+
+// The queue's Qt pump object: receives our wake-up events and the timer that
+// wakes the thread for the next WM_TIMER (owner thread).
+void EnsurePump(ThreadQueue& queue);
+void DestroyPump(ThreadQueue& queue);
+// Asks Qt to deliver a wake-up event to the pump (any thread, queue.mutex held).
+void RequestPump(QtPump* pump);
+// Wakes the owner thread after `milliseconds`; negative cancels.
+void ArmTimer(ThreadQueue& queue, int milliseconds);
+
+// The process's Qt application object: made once, headless unless a display is there.
+bool CreateApplication(int argc, char** argv);
+void DestroyApplication();
+bool ApplicationExists();
+
+}  // namespace tidemark::window::detail::qt

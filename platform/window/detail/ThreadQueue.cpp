@@ -1,0 +1,505 @@
+#include "platform/window/detail/ThreadQueue.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/base/Thread.h"
+#include "platform/base/Time.h"
+#include "platform/window/detail/QtBridge.h"
+#include "platform/window/detail/WindowTable.h"
+
+namespace tidemark::window::detail {
+namespace {
+
+// As on Windows, a queue holds at most 10,000 posted messages: a runaway
+// poster then gets FALSE instead of exhausting memory.
+constexpr size_t kPostedLimit = 10000;
+constexpr int64_t kHungAfterMs = 5000;
+// Messages handled per Qt wake-up when a loop of Qt's own runs, so that Qt's
+// events are not starved by a window that keeps posting to itself.
+constexpr int kForeignBatch = 100;
+constexpr DWORD kErrorNotEnoughQuota = 1816;
+constexpr DWORD kErrorInvalidThreadId = 1444;
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+};
+
+Registry& TheRegistry()
+{
+    static auto* registry = new Registry;  // outlives every static destructor
+    return *registry;
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void EndQueue(const std::shared_ptr<ThreadQueue>& queue);
+
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder()
+    {
+        if (queue)
+            EndQueue(queue);
+    }
+};
+
+thread_local ThreadQueue* t_queue = nullptr;
+thread_local bool t_ended = false;
+thread_local std::shared_ptr<ThreadQueue>* t_lateQueue = nullptr;
+
+QueueHolder& Holder()
+{
+    thread_local QueueHolder holder;
+    return holder;
+}
+
+// The thread is ending: sends waiting for it get 0, its windows become
+// invalid, and nothing can be posted to it any more.
+void EndQueue(const std::shared_ptr<ThreadQueue>& queue)
+{
+    t_ended = true;
+    std::deque<std::shared_ptr<SentMessage>> pending;
+    {
+        std::lock_guard lock(queue->mutex);
+        queue->alive = false;
+        pending.swap(queue->incoming);
+        queue->posted.clear();
+        queue->paintPending.clear();
+    }
+    for (auto& sent : pending)
+        CompleteSend(*sent, 0);
+    qt::DestroyPump(*queue);
+    ReleaseThreadWindows(queue.get());
+    queue->timers.clear();
+    {
+        auto& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        auto it = registry.queues.find(queue->threadId);
+        if (it != registry.queues.end()) {
+            auto current = it->second.lock();
+            if (!current || current == queue)
+                registry.queues.erase(it);
+        }
+    }
+    t_queue = nullptr;
+}
+
+struct Filter {
+    HWND window = nullptr;  // null: any; (HWND)-1: thread messages only
+    std::vector<HWND> accepted;  // the window and its descendants
+    UINT min = 0;
+    UINT max = 0;
+
+    bool InRange(UINT message) const { return (min == 0 && max == 0) || (message >= min && message <= max); }
+    bool Matches(HWND hWnd) const
+    {
+        if (!window)
+            return true;
+        if (window == reinterpret_cast<HWND>(static_cast<intptr_t>(-1)))
+            return hWnd == nullptr;
+        return std::find(accepted.begin(), accepted.end(), hWnd) != accepted.end();
+    }
+};
+
+Filter MakeFilter(HWND window, UINT min, UINT max)
+{
+    Filter filter{window, {}, min, max};
+    if (window && window != reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
+        // Collected before the queue is locked: the table lock comes first.
+        std::lock_guard lock(TableMutex());
+        std::vector<HWND> pending{window};
+        while (!pending.empty()) {
+            HWND hWnd = pending.back();
+            pending.pop_back();
+            filter.accepted.push_back(hWnd);
+            if (WindowRecord* record = Find(hWnd))
+                pending.insert(pending.end(), record->children.begin(), record->children.end());
+        }
+    }
+    return filter;
+}
+
+POINT CursorNow()
+{
+    POINT pt{0, 0};
+    GetCursorPos(&pt);
+    return pt;
+}
+
+// Timers whose time has come become due, in the order of their deadlines.
+void MarkDueTimers(ThreadQueue& queue, Clock::time_point now)
+{
+    std::vector<Timer*> elapsed;
+    for (Timer& timer : queue.timers)
+        if (!timer.due && timer.next <= now)
+            elapsed.push_back(&timer);
+    std::sort(elapsed.begin(), elapsed.end(), [](const Timer* a, const Timer* b) { return a->next < b->next; });
+    for (Timer* timer : elapsed) {
+        timer->due = true;
+        timer->dueOrder = ++queue.dueCounter;
+        auto period = std::chrono::milliseconds(timer->elapse);
+        auto missed = (now - timer->next) / period;
+        timer->next += period * (missed + 1);
+    }
+}
+
+Clock::time_point NextDeadline(const ThreadQueue& queue)
+{
+    auto next = Clock::time_point::max();
+    for (const Timer& timer : queue.timers)
+        if (!timer.due)
+            next = std::min(next, timer.next);
+    return next;
+}
+
+bool TakePosted(ThreadQueue& queue, const Filter& filter, UINT removeFlags, MSG* msg, uint64_t* seen)
+{
+    std::lock_guard lock(queue.mutex);
+    *seen = queue.changes;
+    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+        if (filter.InRange(it->message) && filter.Matches(it->hwnd)) {
+            *msg = *it;
+            if (removeFlags & PM_REMOVE)
+                queue.posted.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TakePaint(ThreadQueue& queue, const Filter& filter, MSG* msg)
+{
+    if (!filter.InRange(WM_PAINT))
+        return false;
+    std::lock_guard lock(queue.mutex);
+    for (HWND hWnd : queue.paintPending) {
+        if (filter.Matches(hWnd)) {
+            *msg = MSG{hWnd, WM_PAINT, 0, 0, GetTickCount(), CursorNow()};
+            return true;  // stays pending until the window is validated
+        }
+    }
+    return false;
+}
+
+bool TakeTimer(ThreadQueue& queue, const Filter& filter, UINT removeFlags, MSG* msg)
+{
+    if (!filter.InRange(WM_TIMER) || queue.timers.empty())
+        return false;
+    // Timers of windows that have gone (destroyed from another thread) are dropped here.
+    std::erase_if(queue.timers, [&](const Timer& timer) { return timer.hwnd && !FindOwned(timer.hwnd); });
+    MarkDueTimers(queue, Clock::now());
+    Timer* best = nullptr;
+    for (Timer& timer : queue.timers)
+        if (timer.due && filter.Matches(timer.hwnd) && (!best || timer.dueOrder < best->dueOrder))
+            best = &timer;
+    if (!best)
+        return false;
+    *msg = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), GetTickCount(), CursorNow()};
+    if (removeFlags & PM_REMOVE)
+        best->due = false;
+    UpdateTimerWake(queue);
+    return true;
+}
+
+void WaitForChange(ThreadQueue& queue, uint64_t seen, bool qtThread)
+{
+    if (NextDeadline(queue) <= Clock::now())
+        return;
+    if (qtThread) {
+        qt::EnsurePump(queue);
+        UpdateTimerWake(queue);
+        {
+            std::lock_guard lock(queue.mutex);
+            if (queue.changes != seen)
+                return;
+        }
+        struct Mark {
+            ThreadQueue& queue;
+            int saved;
+            ~Mark() { queue.waitMark = saved; }
+        } mark{queue, queue.waitMark};
+        queue.waitMark = qt::LoopLevel();
+        qt::ProcessEvents(true);
+        return;
+    }
+    std::unique_lock lock(queue.mutex);
+    auto changed = [&] { return queue.changes != seen; };
+    auto deadline = NextDeadline(queue);
+    if (deadline == Clock::time_point::max())
+        queue.cv.wait(lock, changed);
+    else
+        queue.cv.wait_until(lock, deadline, changed);
+}
+
+void ForeignPump(ThreadQueue& queue)
+{
+    MSG msg;
+    int budget = kForeignBatch;
+    while (budget > 0 && Retrieve(queue, &msg, nullptr, 0, 0, PM_REMOVE, false, false, false)) {
+        --budget;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (budget == 0) {
+        std::lock_guard lock(queue.mutex);
+        WakeLocked(queue);  // more to do once Qt has had its turn
+    }
+    UpdateTimerWake(queue);
+}
+
+}  // namespace
+
+ThreadQueue* CurrentQueueIfAny() { return t_queue; }
+
+std::shared_ptr<ThreadQueue> CurrentQueueRef()
+{
+    if (t_queue)
+        return Holder().queue;
+    if (t_ended) {
+        // Code running in the thread's own exit: a closed queue of its own.
+        if (!t_lateQueue) {
+            t_lateQueue = new std::shared_ptr<ThreadQueue>(std::make_shared<ThreadQueue>(GetCurrentThreadId()));
+            (*t_lateQueue)->alive = false;
+        }
+        return *t_lateQueue;
+    }
+    auto queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
+    Holder().queue = queue;
+    t_queue = queue.get();
+    {
+        auto& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        registry.queues[queue->threadId] = queue;
+    }
+    if (qt::ThreadHasEventLoop())
+        qt::EnsurePump(*queue);
+    return queue;
+}
+
+ThreadQueue& CurrentQueue()
+{
+    if (t_queue)
+        return *t_queue;
+    return *CurrentQueueRef();
+}
+
+std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId)
+{
+    auto& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    auto it = registry.queues.find(threadId);
+    return it == registry.queues.end() ? nullptr : it->second.lock();
+}
+
+void WakeLocked(ThreadQueue& queue)
+{
+    ++queue.changes;
+    if (queue.pump && !queue.pumpRequested.exchange(true))
+        qt::RequestPump(queue.pump);
+    queue.cv.notify_all();
+}
+
+bool PostTo(ThreadQueue& queue, const MSG& msg)
+{
+    std::lock_guard lock(queue.mutex);
+    if (!queue.alive) {
+        SetLastError(kErrorInvalidThreadId);
+        return false;
+    }
+    if (queue.posted.size() >= kPostedLimit) {
+        SetLastError(kErrorNotEnoughQuota);
+        return false;
+    }
+    queue.posted.push_back(msg);
+    WakeLocked(queue);
+    return true;
+}
+
+void CompleteSend(SentMessage& sent, LRESULT result)
+{
+    ThreadQueue& sender = *sent.sender;
+    {
+        std::lock_guard lock(sender.mutex);
+        sent.result = result;
+        sent.done = true;
+    }
+    sender.cv.notify_all();
+}
+
+void ServeIncoming(ThreadQueue& queue)
+{
+    for (;;) {
+        std::shared_ptr<SentMessage> sent;
+        {
+            std::lock_guard lock(queue.mutex);
+            if (queue.incoming.empty())
+                return;
+            sent = std::move(queue.incoming.front());
+            queue.incoming.pop_front();
+        }
+        LRESULT result = 0;
+        ++queue.incomingDepth;
+        try {
+            if (WindowRecord* record = FindOwned(sent->hwnd))
+                result = CallProcedure(*record, sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        } catch (...) {
+            --queue.incomingDepth;
+            CompleteSend(*sent, 0);  // never leave the sender waiting
+            throw;
+        }
+        --queue.incomingDepth;
+        CompleteSend(*sent, result);
+    }
+}
+
+bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,
+                  LPARAM lParam, UINT flags, DWORD timeoutMs, LRESULT* result)
+{
+    *result = 0;
+    ThreadQueue& self = CurrentQueue();
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hWnd;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    sent->sender = CurrentQueueRef();
+    {
+        std::lock_guard lock(target->mutex);
+        if (!target->alive)
+            return false;
+        if ((flags & SMTO_ABORTIFHUNG) && target->retrieving.load() == 0 && target->lastRetrieval.load() != 0 &&
+            NowMs() - target->lastRetrieval.load() > kHungAfterMs) {
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
+        target->incoming.push_back(sent);
+        WakeLocked(*target);
+    }
+
+    const bool limited = timeoutMs != INFINITE;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    const bool serve = !(flags & SMTO_BLOCK);
+    std::unique_lock lock(self.mutex);
+    for (;;) {
+        if (sent->done) {
+            *result = sent->result;
+            return true;
+        }
+        // While blocked, this thread still handles what other threads send
+        // to it, so two threads sending to each other never deadlock.
+        if (serve && !self.incoming.empty()) {
+            lock.unlock();
+            ServeIncoming(self);
+            lock.lock();
+            continue;
+        }
+        if (!limited) {
+            self.cv.wait(lock);
+        } else if (self.cv.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done &&
+                   (!serve || self.incoming.empty())) {
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
+    }
+}
+
+bool Retrieve(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags, bool wait,
+              bool withQt, bool allowQuit)
+{
+    const bool qtThread = withQt && qt::ThreadHasEventLoop();
+    const Filter filter = MakeFilter(window, filterMin, filterMax);
+    struct Stamp {
+        ThreadQueue& queue;
+        explicit Stamp(ThreadQueue& q) : queue(q) { ++queue.retrieving; }
+        ~Stamp()
+        {
+            queue.lastRetrieval = NowMs();
+            --queue.retrieving;
+        }
+    } stamp(queue);
+
+    if (qtThread && !wait) {
+        // A peek lets Qt deliver what is pending (sockets, Qt timers) first.
+        qt::EnsurePump(queue);
+        struct Mark {
+            ThreadQueue& queue;
+            int saved;
+            ~Mark() { queue.waitMark = saved; }
+        } mark{queue, queue.waitMark};
+        queue.waitMark = qt::LoopLevel();
+        qt::ProcessEvents(false);
+    }
+    for (;;) {
+        ServeIncoming(queue);
+        uint64_t seen = 0;
+        if (TakePosted(queue, filter, removeFlags, msg, &seen))
+            return true;
+        if (allowQuit && queue.quitPosted && filter.InRange(WM_QUIT)) {
+            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), CursorNow()};
+            if (removeFlags & PM_REMOVE)
+                queue.quitPosted = false;
+            return true;
+        }
+        if (TakePaint(queue, filter, msg) || TakeTimer(queue, filter, removeFlags, msg))
+            return true;
+        if (!wait)
+            return false;
+        WaitForChange(queue, seen, qtThread);
+    }
+}
+
+void PurgeWindow(ThreadQueue& queue, HWND hWnd)
+{
+    std::vector<std::shared_ptr<SentMessage>> waiting;
+    {
+        std::lock_guard lock(queue.mutex);
+        std::erase_if(queue.posted, [&](const MSG& msg) { return msg.hwnd == hWnd; });
+        std::erase(queue.paintPending, hWnd);
+        for (auto it = queue.incoming.begin(); it != queue.incoming.end();) {
+            if ((*it)->hwnd == hWnd) {
+                waiting.push_back(std::move(*it));
+                it = queue.incoming.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& sent : waiting)
+        CompleteSend(*sent, 0);
+    if (&queue == t_queue) {
+        std::erase_if(queue.timers, [&](const Timer& timer) { return timer.hwnd == hWnd; });
+        UpdateTimerWake(queue);
+    }
+}
+
+void UpdateTimerWake(ThreadQueue& queue)
+{
+    if (!queue.pump)
+        return;
+    auto next = NextDeadline(queue);
+    if (next == queue.armedDeadline)
+        return;
+    queue.armedDeadline = next;
+    if (next == Clock::time_point::max()) {
+        qt::ArmTimer(queue, -1);
+        return;
+    }
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    qt::ArmTimer(queue, static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX)));
+}
+
+void OnQtWake(ThreadQueue& queue)
+{
+    if (queue.waitMark >= 0 && queue.waitMark == qt::LoopLevel()) {
+        UpdateTimerWake(queue);  // our retrieval looks at the queue itself
+        return;
+    }
+    ForeignPump(queue);
+}
+
+}  // namespace tidemark::window::detail

@@ -1,0 +1,123 @@
+#pragma once
+// The message queue of one thread: posted messages, messages sent to it from
+// other threads, the quit request, its timers and the windows waiting for
+// WM_PAINT. Internal to the window layer.
+//
+// A thread waits for messages in one of two ways. A thread with a Qt event
+// loop (the GUI thread) waits inside Qt, so Qt's sockets, timers and widgets
+// keep working while our loops run; other threads wait on a condition
+// variable. Either way, posting or sending to the thread wakes it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/window/WinUser.h"
+
+namespace tidemark::window::detail {
+
+using Clock = std::chrono::steady_clock;
+
+struct ThreadQueue;
+
+// A message sent from one thread to a window of another; the sender waits
+// until `done` is set.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    LRESULT result = 0;
+    bool done = false;  // guarded by sender->mutex
+    std::shared_ptr<ThreadQueue> sender;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    TIMERPROC proc = nullptr;
+    Clock::time_point next;  // when it elapses next
+    bool due = false;        // elapsed, WM_TIMER not yet retrieved
+    uint64_t dueOrder = 0;   // the order in which timers became due
+};
+
+class QtPump;
+
+struct ThreadQueue {
+    explicit ThreadQueue(DWORD id) : threadId(id) {}
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    const DWORD threadId;
+
+    // Shared with other threads; guarded by mutex.
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> incoming;
+    std::vector<HWND> paintPending;
+    uint64_t changes = 0;  // bumped whenever something above arrives
+    bool alive = true;
+    QtPump* pump = nullptr;  // created and destroyed by the owner thread
+    std::atomic<bool> pumpRequested{false};
+    // For SMTO_ABORTIFHUNG: retrievals in progress, and when the last one ended (steady-clock ms).
+    std::atomic<int> retrieving{0};
+    std::atomic<int64_t> lastRetrieval{0};
+
+    // Owner thread only.
+    bool quitPosted = false;
+    int quitCode = 0;
+    std::vector<Timer> timers;
+    uint64_t dueCounter = 0;
+    Clock::time_point armedDeadline = Clock::time_point::max();
+    int waitMark = -1;      // Qt loop level at which our retrieval waits inside Qt; -1 none
+    int incomingDepth = 0;  // > 0 while handling a message sent from another thread
+    DWORD lastMessageTime = 0;
+};
+
+// The calling thread's queue, made on first use.
+ThreadQueue& CurrentQueue();
+std::shared_ptr<ThreadQueue> CurrentQueueRef();
+// Null when the calling thread has not used the layer yet.
+ThreadQueue* CurrentQueueIfAny();
+std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId);
+
+// Appends a posted message and wakes the owner. FALSE when the thread has
+// ended or its queue is full.
+bool PostTo(ThreadQueue& queue, const MSG& msg);
+// Wakes the owner thread after a change (any thread; caller holds queue.mutex).
+void WakeLocked(ThreadQueue& queue);
+
+// Handles every message sent to this thread from other threads (owner thread).
+void ServeIncoming(ThreadQueue& queue);
+// Hands the result to the waiting sender.
+void CompleteSend(SentMessage& sent, LRESULT result);
+// Sends to a window of another thread and waits for the result. FALSE when the
+// limit passed, the window's thread has ended, or SMTO_ABORTIFHUNG found it hung.
+bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,
+                  LPARAM lParam, UINT flags, DWORD timeoutMs, LRESULT* result);
+
+// Retrieval for GetMessage/PeekMessage. `wait` blocks until a message
+// matches; `withQt` lets a Qt thread process its Qt events first.
+bool Retrieve(ThreadQueue& queue, MSG* msg, HWND filter, UINT filterMin, UINT filterMax, UINT removeFlags, bool wait,
+              bool withQt, bool allowQuit = true);
+
+// Drops what is queued for a window that is going away, and completes sends
+// waiting for it with 0 (owner thread).
+void PurgeWindow(ThreadQueue& queue, HWND hWnd);
+
+// Re-arms the Qt wake-up for the next timer deadline (owner thread).
+void UpdateTimerWake(ThreadQueue& queue);
+
+// Called by the Qt pump when Qt delivered our wake-up event or timer: when no
+// retrieval of ours is waiting at this loop level, a loop of Qt's own is
+// running, and we dispatch what is queued as a message loop would.
+void OnQtWake(ThreadQueue& queue);
+
+}  // namespace tidemark::window::detail
