@@ -2,9 +2,14 @@
 //
 // The file has 2,000 lines (100 sections of 19 keys); each iteration looks up
 // 1,024 keys in a fixed pseudo-random order. BM_IniVersusMap times both in
-// one loop and reports profile_ns / map_ns as "ratio".
+// one loop and reports profile_ns / map_ns as "ratio". Every cached read
+// checks the file's status with one stat() call, so that changes made outside
+// the profile functions are seen at once; BM_FileStatusCheck shows what that
+// call alone costs on the machine at hand.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -134,6 +139,15 @@ void BM_IniVersusMap(benchmark::State& state)
     state.counters["ratio"] = profileNs / mapNs;
 }
 BENCHMARK(BM_IniVersusMap);
+
+void BM_FileStatusCheck(benchmark::State& state)
+{
+    const Fixture& f = TheFixture();
+    struct stat st {};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::stat(f.file.c_str(), &st));
+}
+BENCHMARK(BM_FileStatusCheck);
 
 } // namespace
 

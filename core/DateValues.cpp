@@ -27,6 +27,8 @@ int32_t ToDateValue(const CTime& t)
 
 uint32_t MakePackedMinuteTime(int year, int month, int day, int hour, int minute)
 {
+    if (year < 1990 || year > PACKED_MINUTE_LAST_YEAR)
+        return 0;  // would wrap
     return static_cast<uint32_t>(year - 1990) * 100000000u + static_cast<uint32_t>(month) * 1000000u +
            static_cast<uint32_t>(day) * 10000u + static_cast<uint32_t>(hour) * 100u + static_cast<uint32_t>(minute);
 }

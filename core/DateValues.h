@@ -14,6 +14,9 @@
 
 // --- packed and short forms ------------------------------------------------
 
+// The last year the packed form can hold in 32 unsigned bits (42 * 10^8 + ...).
+constexpr int PACKED_MINUTE_LAST_YEAR = 2032;
+// 0 for a year outside 1990..2032.
 uint32_t MakePackedMinuteTime(int year, int month, int day, int hour, int minute);
 // Time value of a packed minute time, a YYYYMMDD date or a short minute
 // stamp; -1 when a field is out of range.

@@ -13,39 +13,17 @@ std::string Lower(std::string s)
     return s;
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-void TrimRight(std::string& s)
-{
-    while (!s.empty() && IsBlank(s.back()))
-        s.pop_back();
-}
-
-void Trim(std::string& s)
-{
-    TrimRight(s);
-    size_t i = 0;
-    while (i < s.size() && IsBlank(s[i]))
-        ++i;
-    s.erase(0, i);
-}
-
-// At most maxBytes of the text, cut before a partial UTF-8 character.
-std::string Head(const char* text, size_t maxBytes)
+// Bytes of the text to take, at most maxBytes, cut before a partial UTF-8 character.
+size_t HeadLength(const char* text, size_t maxBytes)
 {
     size_t n = strnlen(text, maxBytes);
     if (n == maxBytes && text[n] != 0) {
         while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
             --n;
     }
-    return std::string(text, n);
+    return n;
 }
 
 }  // namespace
@@ -181,17 +159,25 @@ uint16_t CMarketData::FindIndex(const char* text, uint16_t type, int flags) cons
     }
     if (!index)
         return STOCK_NOT_FOUND;
-    std::string key = Lower(Head(text, maxBytes));
-    if (int* p = index->Lookup(key.c_str()))
+    // The key in a buffer of the call (lookups run on the hot path of every page).
+    char buffer[32];
+    size_t n = HeadLength(text, maxBytes);
+    for (size_t i = 0; i < n; ++i)
+        buffer[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    std::string_view key(buffer, n);
+    if (int* p = index->Lookup(key))
         return static_cast<uint16_t>(*p);
-    TrimRight(key);
-    if (int* p = index->Lookup(key.c_str()))
+    while (!key.empty() && IsBlank(key.back()))
+        key.remove_suffix(1);
+    if (int* p = index->Lookup(key))
         return static_cast<uint16_t>(*p);
-    key = Upper(std::move(key));
-    if (int* p = index->Lookup(key.c_str()))
+    for (size_t i = 0; i < key.size(); ++i)
+        buffer[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(buffer[i])));
+    if (int* p = index->Lookup(key))
         return static_cast<uint16_t>(*p);
-    Trim(key);
-    if (int* p = index->Lookup(key.c_str()))
+    while (!key.empty() && IsBlank(key.front()))
+        key.remove_prefix(1);
+    if (int* p = index->Lookup(key))
         return static_cast<uint16_t>(*p);
     return STOCK_NOT_FOUND;
 }

@@ -36,6 +36,7 @@ public:
     virtual int* Lookup(const CString& key) const;
     virtual int* LookupCode(const StockCode* code) const;
     virtual int* LookupStock(const CStockInfo* stock) const;
+    int* Lookup(std::string_view key) const { return Find(key); }
 
     void SetKeepValues(bool keep) { m_bKeepValues = keep; }
     bool GetKeepValues() const { return m_bKeepValues; }

@@ -17,6 +17,10 @@ IMPLEMENT_DYNCREATE(CExpression, CExpressionBase)
 
 namespace {
 
+// Parent chains are a line expression and its formula, or an argument bound
+// to a caller; far shorter than this.
+constexpr int kMaxParentDepth = 64;
+
 // A double truncated toward zero into a 32-bit integer; values outside the
 // range (and not-a-number) give the nearest end instead of undefined results.
 int32_t TruncateToInt(double v)
@@ -334,16 +338,17 @@ CValue* CExpression::Resolve(const CString& name, int16_t& kind, int32_t type)
         return nullptr;
     }
     // Shared values and built-ins first: no variable or parameter can hide
-    // them; a formula's own variables hide its parameters; then the parent.
-    for (CExpression* f = this; f; f = f->m_parent) {
-        if (CSymbolMap* shared = GetSharedTable(); shared && shared->Lookup(key, value)) {
-            kind = kResolveShared;
-            return value;
-        }
-        if (CSymbolMap* builtins = GetBuiltinTable(); builtins && builtins->Lookup(key, value)) {
-            kind = kResolveBuiltin;
-            return value;
-        }
+    // them; a formula's own variables hide its parameters; then the parent's.
+    if (CSymbolMap* shared = GetSharedTable(); shared && shared->Lookup(key, value)) {
+        kind = kResolveShared;
+        return value;
+    }
+    if (CSymbolMap* builtins = GetBuiltinTable(); builtins && builtins->Lookup(key, value)) {
+        kind = kResolveBuiltin;
+        return value;
+    }
+    int depth = 0;
+    for (CExpression* f = this; f && depth < kMaxParentDepth; f = f->m_parent, ++depth) {
         if (f->m_locals && f->m_locals->Lookup(key, value)) {
             kind = kResolveLocal;
             return value;
@@ -352,8 +357,6 @@ CValue* CExpression::Resolve(const CString& name, int16_t& kind, int32_t type)
             kind = kResolveParameter;
             return value;
         }
-        if (f->m_parent == this)  // a parent chain never leads back here
-            break;
     }
     kind = kResolveNone;
     return nullptr;
@@ -468,10 +471,7 @@ int CExpression::GetOutputLines(CString* paramText, CArray<OutputLineRecord>& re
             std::memset(&record, 0, sizeof record);
             record.flags = kValueOutputLine;
             if (!entry->TestFlags(kValueUnnamedLine)) {
-                const std::string key = m_locals->FindKeyOf(entry).str();
-                CopyToGbkField(record.name, sizeof record.name, "", true);
-                const std::string cut = TruncateUtf8ToGbkBytes(key, sizeof record.name - 1);
-                std::memcpy(record.name, cut.data(), std::min(cut.size(), sizeof record.name - 1));
+                CopyToGbkField(record.name, sizeof record.name, m_locals->FindKeyOf(entry).str(), true);
             }
             if (auto* line = DYNAMIC_DOWNCAST(CExpValue, entry); line && line->GetAttributes()) {
                 CSymbolMap* attributes = line->GetAttributes();

@@ -56,7 +56,7 @@ enum : int16_t {
 
 // One output line of a formula as the screening and back-test dialogs list it.
 struct OutputLineRecord {
-    char name[256];      // key of the line (UTF-8, whole characters), empty for NONE lines
+    char name[256];      // key of the line (GBK), empty for unnamed lines
     char reserved[256];
     uint32_t flags;      // 0x200000 | first style value
     int32_t style2;
@@ -144,6 +144,8 @@ public:
     CQKDataSource** GetSourceSlot() const { return m_sourceSlot; }
 
     BOOL IsCompiled() const { return m_root != nullptr || m_scanPos == -1; }
+    // True while the parser runs on this object.
+    bool IsCompiling() const { return m_compiling; }
     int EvaluateRoot(double* out, ExprResult* result);
     // Frees the parse tree and the locals; the parameters stay.
     void ResetCompiled();

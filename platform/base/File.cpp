@@ -437,7 +437,7 @@ bool CStdioFile::FillReadAhead()
     if (n < 0) {
         int err = errno;
         m_readAhead.resize(old);
-        ThrowErrno(err);
+        ThrowErrno(err == EBADF ? EACCES : err); // open, but not for reading
     }
     m_readAhead.resize(old + static_cast<size_t>(n));
     return n > 0;

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -485,6 +484,11 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
         }
         exists = ::stat(target.c_str(), &st) == 0;
     }
+    // A read-only file stays as it is, although the rename could replace it.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
 
     const std::string temp = TempNameBeside(target);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -528,10 +532,7 @@ public:
     auto Read(LPCSTR fileName, Fn&& read)
     {
         std::lock_guard lock(mutex_);
-        const IniDocument* doc = nullptr;
-        if (fileName)
-            doc = Lookup(fileName).doc;
-        return read(doc);
+        return read(fileName ? Lookup(fileName, nullptr) : nullptr);
     }
 
     // Applies edit(IniDocument&) -> changed to the file's current content and
@@ -541,17 +542,18 @@ public:
     BOOL Edit(LPCSTR fileName, Fn&& edit)
     {
         std::lock_guard lock(mutex_);
-        const Found found = Lookup(fileName);
-        IniDocument doc = found.doc ? *found.doc : IniDocument();
+        std::string path;
+        const IniDocument* current = Lookup(fileName, &path);
+        IniDocument doc = current ? *current : IniDocument();
         if (!edit(doc))
             return TRUE;
-        if (!ReplaceFile(found.path, doc.ToText()))
+        if (!ReplaceFile(path, doc.ToText()))
             return FALSE;
         struct stat st {};
-        if (::stat(found.path.c_str(), &st) == 0)
-            Remember(found.path, FileStamp::Of(st), std::make_shared<const IniDocument>(std::move(doc)));
+        if (::stat(path.c_str(), &st) == 0)
+            Remember(path, FileStamp::Of(st), std::move(doc));
         else
-            files_.erase(found.path);
+            files_.erase(path);
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
@@ -559,23 +561,24 @@ public:
 private:
     struct CachedFile {
         FileStamp stamp;
-        std::shared_ptr<const IniDocument> doc;
-    };
-    struct Found {
-        std::string path;  // native path of the file, existing or not
-        const IniDocument* doc = nullptr;
+        IniDocument doc;
     };
 
     static constexpr size_t kMaxFiles = 256;
 
-    Found Lookup(std::string_view winPath)
+    // The parsed file a Windows path names, or null when it is missing; the
+    // native path goes to nativePath when asked for.
+    const IniDocument* Lookup(std::string_view winPath, std::string* nativePath)
     {
         // Resolving a Windows path matches each element against the folder's
         // entries; remember the answer while the file it names exists.
         const auto known = nativePaths_.find(winPath);
         if (known != nativePaths_.end()) {
-            if (const IniDocument* doc = Load(known->second))
-                return {known->second, doc};
+            if (const IniDocument* doc = Load(known->second)) {
+                if (nativePath)
+                    *nativePath = known->second;
+                return doc;
+            }
         }
         std::string native = ToNativePath(winPath);
         const IniDocument* doc = Load(native);
@@ -584,7 +587,9 @@ private:
                 nativePaths_.clear();
             nativePaths_.insert_or_assign(std::string(winPath), native);
         }
-        return {std::move(native), doc};
+        if (nativePath)
+            *nativePath = std::move(native);
+        return doc;
     }
 
     // The parsed file, re-read when its stamp changed; null when it is missing.
@@ -597,31 +602,29 @@ private:
         }
         const auto it = files_.find(path);
         if (it != files_.end() && it->second.stamp == FileStamp::Of(st))
-            return it->second.doc.get();
+            return &it->second.doc;
         std::string bytes;
         FileStamp stamp;
         if (!ReadWholeFile(path, bytes, stamp)) {
             files_.erase(path);
             return nullptr;
         }
-        auto doc = std::make_shared<const IniDocument>(IniDocument::FromText(DecodeFileText(bytes)));
-        return Remember(path, stamp, std::move(doc));
+        return Remember(path, stamp, IniDocument::FromText(DecodeFileText(bytes)));
     }
 
-    const IniDocument* Remember(const std::string& path, const FileStamp& stamp,
-                                std::shared_ptr<const IniDocument> doc)
+    const IniDocument* Remember(const std::string& path, const FileStamp& stamp, IniDocument doc)
     {
         if (files_.size() >= kMaxFiles && files_.find(path) == files_.end())
             files_.erase(files_.begin());
         CachedFile& slot = files_[path];
         slot.stamp = stamp;
         slot.doc = std::move(doc);
-        return slot.doc.get();
+        return &slot.doc;
     }
 
     std::mutex mutex_;
     std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> nativePaths_;
-    std::unordered_map<std::string, CachedFile> files_;
+    std::unordered_map<std::string, CachedFile> files_;  // native path -> parsed file
 };
 
 // Never destroyed: static objects of the program read and write settings
@@ -638,7 +641,8 @@ ProfileStore& Store()
 DWORD CopyText(std::string_view text, LPSTR buffer, DWORD size)
 {
     const size_t n = std::min<size_t>(text.size(), size - 1);
-    std::memcpy(buffer, text.data(), n);
+    if (n > 0)
+        std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
     return static_cast<DWORD>(n);
 }

@@ -88,7 +88,9 @@ using HGLOBAL = HANDLE;
 using HLOCAL = HANDLE;
 using LPHANDLE = HANDLE*;
 
-using FARPROC = intptr_t (*)();
+// Cast to the export's real type before calling; void(*)() keeps those casts
+// free of function-type warnings.
+using FARPROC = void (*)();
 
 #ifndef TRUE
 #define TRUE 1

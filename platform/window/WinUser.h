@@ -697,6 +697,8 @@ BOOL GetClientRect(HWND hWnd, LPRECT rect);
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hWnd, const RECT* rect);
 BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL erase);
+// Sends WM_PAINT at once when the window needs painting.
+BOOL UpdateWindow(HWND hWnd);
 
 // ---------------------------------------------------------------------------
 // Messages

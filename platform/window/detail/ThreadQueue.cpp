@@ -383,7 +383,7 @@ bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
 
     const bool limited = timeoutMs != INFINITE;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
-    const bool serve = !(flags & SMTO_BLOCK);
+    const bool serve = false;
     std::unique_lock lock(self.mutex);
     for (;;) {
         if (sent->done) {

@@ -1,0 +1,100 @@
+// Keyboard and cursor state behind GetKeyState, GetAsyncKeyState and
+// GetCursorPos. The display layer feeds it from real input; tests set it.
+
+#include <array>
+#include <atomic>
+
+#include "platform/window/WinUser.h"
+
+namespace {
+
+struct InputState {
+    std::array<std::atomic<bool>, 256> down{};
+    std::array<std::atomic<bool>, 256> toggled{};
+    std::atomic<LONG> cursorX{0};
+    std::atomic<LONG> cursorY{0};
+};
+
+InputState& State()
+{
+    static auto* state = new InputState;
+    return *state;
+}
+
+bool ValidKey(int key) { return key >= 0 && key < 256; }
+
+bool IsDown(int key)
+{
+    InputState& state = State();
+    // The generic modifier keys are down when either side is.
+    switch (key) {
+    case VK_SHIFT:
+        return state.down[VK_SHIFT] || state.down[VK_LSHIFT] || state.down[VK_RSHIFT];
+    case VK_CONTROL:
+        return state.down[VK_CONTROL] || state.down[VK_LCONTROL] || state.down[VK_RCONTROL];
+    case VK_MENU:
+        return state.down[VK_MENU] || state.down[VK_LMENU] || state.down[VK_RMENU];
+    default:
+        return ValidKey(key) && state.down[static_cast<size_t>(key)];
+    }
+}
+
+}  // namespace
+
+SHORT GetKeyState(int virtualKey)
+{
+    if (!ValidKey(virtualKey))
+        return 0;
+    unsigned value = IsDown(virtualKey) ? 0x8000u : 0u;
+    if (State().toggled[static_cast<size_t>(virtualKey)])
+        value |= 1u;
+    return static_cast<SHORT>(value);
+}
+
+SHORT GetAsyncKeyState(int virtualKey)
+{
+    return static_cast<SHORT>(ValidKey(virtualKey) && IsDown(virtualKey) ? 0x8000u : 0u);
+}
+
+BOOL GetCursorPos(LPPOINT point)
+{
+    if (!point)
+        return FALSE;
+    point->x = State().cursorX;
+    point->y = State().cursorY;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    State().cursorX = x;
+    State().cursorY = y;
+    return TRUE;
+}
+
+namespace tidemark::window {
+
+void SetKeyDown(int virtualKey, bool down)
+{
+    if (ValidKey(virtualKey))
+        State().down[static_cast<size_t>(virtualKey)] = down;
+}
+
+void SetKeyToggled(int virtualKey, bool on)
+{
+    if (ValidKey(virtualKey))
+        State().toggled[static_cast<size_t>(virtualKey)] = on;
+}
+
+void ResetInputState()
+{
+    InputState& state = State();
+    for (auto& key : state.down)
+        key = false;
+    for (auto& key : state.toggled)
+        key = false;
+    state.cursorX = 0;
+    state.cursorY = 0;
+}
+
+}  // namespace tidemark::window

@@ -1,0 +1,217 @@
+// Runtime values: the hook contract, attachments, result records and the
+// element operations.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/HostAlloc.h"
+#include "formula/engine/CalcValue.h"
+#include "formula/engine/ExprNode.h"
+#include "formula/engine/ExprResult.h"
+#include "platform/base/CString.h"
+
+namespace {
+
+class CalcValueTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetHostHooks(HostAllocHook, ReleaseTyped); }
+    void TearDown() override { SetHostHooks(HostAllocHook, ReleaseTyped); }
+};
+
+TEST_F(CalcValueTest, ValueArraysThroughTheHooks)
+{
+    EXPECT_EQ(HostAlloc(0, kAllocCalcValues), nullptr);
+    EXPECT_EQ(HostAlloc(-5, kAllocCalcValues), nullptr);
+    auto* values = static_cast<CalcValue*>(HostAlloc(3, kAllocCalcValues));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(CalcValueArrayCount(values), 3) << "the count word sits before the first element";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(values[i].value, kInvalidValue);
+        EXPECT_EQ(values[i].extra, nullptr);
+    }
+    values[1].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
+    HostFree(values, kAllocCalcValues);  // releases the extras too
+
+    EXPECT_EQ(HostAlloc(0, kAllocBytes), nullptr);
+    auto* bytes = static_cast<uint8_t*>(HostAlloc(10, kAllocBytes));
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(bytes[i], 0);
+    HostFree(bytes, kAllocBytes);
+    HostFree(nullptr, kAllocCalcValues);
+    void* block = HostAlloc(4, kAllocBytes);
+    HostFree(block, 7);  // an unknown kind frees nothing: the block is still ours to free
+    HostFree(block, kAllocBytes);
+}
+
+TEST_F(CalcValueTest, AttachmentCopiesAreIndependent)
+{
+    auto* source = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
+    ASSERT_NE(source, nullptr);
+    source->kind = 3;
+    source->value = 1.5;
+    source->SetText("文字");
+    source->values = static_cast<CalcValue*>(HostAlloc(2, kAllocCalcValues));
+    source->count = 2;
+    source->values[0].value = 7;
+
+    auto* copy = static_cast<CalcExtra*>(HostAlloc(reinterpret_cast<intptr_t>(source), kAllocCalcExtra));
+    ASSERT_NE(copy, nullptr);
+    HostFree(source, kAllocCalcExtra);
+    EXPECT_EQ(copy->kind, 3);
+    EXPECT_EQ(copy->value, 1.5);
+    ASSERT_NE(copy->text, nullptr);
+    EXPECT_STREQ(*copy->text, "文字");
+    ASSERT_EQ(copy->count, 2);
+    EXPECT_EQ(copy->values[0].value, 7.0);
+
+    CalcExtra target;
+    target.CopyFrom(copy);
+    EXPECT_NE(target.text, copy->text);
+    EXPECT_NE(target.values, copy->values);
+    target.Release();
+    EXPECT_EQ(target.text, nullptr);
+    EXPECT_EQ(target.values, nullptr);
+    EXPECT_EQ(target.count, 0);
+    HostFree(copy, kAllocCalcExtra);
+}
+
+TEST_F(CalcValueTest, ElementCopyAndRelease)
+{
+    CalcValue a(5.0);
+    a.extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
+    a.extra->kind = 9;
+    CalcValue b;
+    b.CopyWithExtra(&a);
+    EXPECT_EQ(b.value, 5.0);
+    ASSERT_NE(b.extra, nullptr);
+    EXPECT_NE(b.extra, a.extra);
+    EXPECT_EQ(b.extra->kind, 9);
+    a.Release();
+    b.Release();
+    EXPECT_EQ(b.extra, nullptr);
+
+    CalcValue plain;
+    plain.Release();  // nothing to release
+    // Without a release hook the pointer is cleared and nothing is freed.
+    CalcExtra kept;
+    CalcValue c;
+    c.extra = &kept;
+    SetHostHooks(HostAllocHook, nullptr);
+    c.Release();
+    EXPECT_EQ(c.extra, nullptr);
+}
+
+TEST_F(CalcValueTest, ResultRecordSizing)
+{
+    ExprResult r(kResultReport);
+    EXPECT_EQ(r.scalar.value, 0.0);
+    EXPECT_EQ(r.series, nullptr);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.flags, static_cast<uint32_t>(kResultReport));
+
+    r.SetSize(5, CalcValue(1.0));
+    ASSERT_NE(r.series, nullptr);
+    CalcValue* first = r.series;
+    r.series[2].value = 8;
+    r.SetSize(5, CalcValue(kInvalidValue));
+    EXPECT_EQ(r.series, first) << "the same count keeps the array";
+    EXPECT_EQ(r.series[2].value, kInvalidValue);
+    r.SetSize(3, CalcValue(2.0));
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(r.series[0].value, 2.0);
+    r.SetSize(0, CalcValue(2.0));
+    EXPECT_EQ(r.series, nullptr);
+    EXPECT_EQ(r.count, 0);
+
+    ExprResult parent(0u);
+    parent.barIndex = 4;
+    ExprResult operand(&parent);
+    EXPECT_EQ(operand.barIndex, 0);
+    EXPECT_EQ(operand.flags, 0u);
+}
+
+TEST_F(CalcValueTest, ABorrowedSeriesIsNeitherFreedNorWritten)
+{
+    auto* owned = static_cast<CalcValue*>(HostAlloc(4, kAllocCalcValues));
+    owned[0].value = 42;
+    {
+        ExprResult borrower(0u);
+        borrower.Borrow(owned, 4);
+        EXPECT_TRUE(borrower.TestFlags(kResultBorrowed));
+    }
+    EXPECT_EQ(owned[0].value, 42.0) << "the borrowed array survived its borrower";
+    {
+        ExprResult borrower(0u);
+        borrower.Borrow(owned, 4);
+        borrower.SetSize(4, CalcValue(kInvalidValue));
+        EXPECT_NE(borrower.series, owned) << "sizing takes an array of its own";
+        EXPECT_FALSE(borrower.TestFlags(kResultBorrowed));
+    }
+    EXPECT_EQ(owned[0].value, 42.0);
+    HostFree(owned, kAllocCalcValues);
+}
+
+TEST_F(CalcValueTest, NoAllocationHookLeavesNoSeries)
+{
+    SetHostHooks(nullptr, ReleaseTyped);
+    ExprResult r(0u);
+    r.SetSize(5, CalcValue(1.0));
+    EXPECT_EQ(r.series, nullptr);
+    EXPECT_EQ(r.count, 0);
+}
+
+TEST_F(CalcValueTest, ElementOperationsIgnoreTheInvalidMark)
+{
+    EXPECT_EQ(CalcValue::Add(CalcValue(kInvalidValue), CalcValue(1.0)).value, 2147483648.0);
+    EXPECT_TRUE(std::isinf(CalcValue::Div(CalcValue(1.0), CalcValue(0.0)).value));
+    EXPECT_GT(CalcValue::Div(CalcValue(1.0), CalcValue(0.0)).value, 0.0);
+    EXPECT_TRUE(equals(CalcValue(kInvalidValue), int32_t{2147483647}));
+    EXPECT_EQ(CalcValue::Mul(CalcValue(2.5), int32_t{4}).value, 10.0);
+    EXPECT_EQ(CalcValue::Div(CalcValue(9.0), int32_t{3}).value, 3.0);
+    const CalcValue nan(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(less(nan, 1.0));
+    EXPECT_FALSE(greater(nan, 1.0));
+    EXPECT_FALSE(equals(nan, 1.0));
+    EXPECT_TRUE(notEquals(nan, 1.0));
+    EXPECT_TRUE(lessInt(CalcValue(3.0), 2));
+    EXPECT_TRUE(either(0.0, CalcValue(1.0)));
+    EXPECT_FALSE(both(0.0, CalcValue(1.0)));
+    CalcValue sum = CalcValue::Add(CalcValue(1.0), 2.0);
+    EXPECT_EQ(sum.extra, nullptr);
+}
+
+TEST_F(CalcValueTest, ArgumentList)
+{
+    CalcArgList list;
+    EXPECT_EQ(list.GetAt(0), nullptr);
+    EXPECT_EQ(list.GetSize(), 0);
+    ExprNode a, b, c;
+    list.Add(nullptr);
+    EXPECT_EQ(list.GetSize(), 0);
+    list.InsertAt(0, &c);
+    list.InsertAt(0, &b);
+    list.InsertAt(0, &a);
+    EXPECT_EQ(list.GetSize(), 3);
+    EXPECT_EQ(list.GetAt(0), &a);
+    EXPECT_EQ(list.GetAt(2), &c);
+    EXPECT_EQ(list.GetAt(3), nullptr);
+    EXPECT_EQ(list.GetAt(-1), nullptr);
+    list.Release();
+    EXPECT_EQ(list.GetSize(), 0);
+}
+
+TEST_F(CalcValueTest, FillValuesKeepsAttachments)
+{
+    auto* values = static_cast<CalcValue*>(HostAlloc(2, kAllocCalcValues));
+    values[0].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
+    FillValues(values, 2, CalcValue(3.0));
+    EXPECT_EQ(values[0].value, 3.0);
+    EXPECT_NE(values[0].extra, nullptr);
+    FillValues(nullptr, 2, CalcValue(3.0));
+    HostFree(values, kAllocCalcValues);
+}
+
+}  // namespace
