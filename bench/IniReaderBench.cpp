@@ -2,9 +2,10 @@
 //
 // The file has 2,000 lines (100 sections of 19 keys); each iteration looks up
 // 1,024 keys in a fixed pseudo-random order. BM_IniVersusMap times both in
-// one loop and reports profile_ns / map_ns as "ratio". Every cached read
-// checks the file's status with one stat() call, so that changes made outside
-// the profile functions are seen at once; BM_FileStatusCheck shows what that
+// one loop and reports profile_ns / map_ns as "ratio". A cached read makes no
+// system call: news of changes marks the parsed copy stale instead. Where
+// that news cannot come (a folder that cannot be watched) each read checks
+// the file's status with one stat() call; BM_FileStatusCheck shows what that
 // call alone costs on the machine at hand.
 
 #include <benchmark/benchmark.h>

@@ -415,6 +415,7 @@ void CCommDataManager::BuildConnectMenu(std::vector<ConnectMenuItem>& menu, cons
 
 LRESULT CCommDataManager::OnCommEvent(CCommDataNotify* notify, WPARAM wParam, LPARAM lParam)
 {
+    GetCommDataManager();  // fixes the main thread
     if (!m_byRelayMode && GetCurrentThreadId() != g_mainThreadId)
         return 0;
     if (!lParam)

@@ -339,7 +339,8 @@ BOOL LoadMarketFileFrom(CMarketData* market, const CString& path)
         if (type == MARKET_SHENZHEN) {
             int main = 0, small = 0, growth = 0;
             for (int i = 0; i < count; ++i) {
-                const char* code = recordAt(i).m_code.m_szCode;
+                const MarketCacheRecord record = recordAt(i);
+                const char* code = record.m_code.m_szCode;
                 if (!std::strncmp(code, "000", 3) || !std::strncmp(code, "001", 3))
                     ++main;
                 else if (!std::strncmp(code, "002", 3))

@@ -14,11 +14,10 @@ BOOL NormalizeFuturesCode(const StockCode* in, StockCode* out)
 {
     if (!in || !out || (in->m_wMarket & 0xF000) != 0x4000)
         return FALSE;
+    // The code ends at its first zero byte or at the blank padding.
     int length = 0;
-    while (length < 6 && in->m_szCode[length] != 0)
+    while (length < 6 && in->m_szCode[length] != 0 && in->m_szCode[length] != ' ')
         ++length;
-    // Six characters (blank-padded codes included), so indexing past the
-    // length reads the padding, as the naming rules expect.
     char c[6];
     for (int i = 0; i < 6; ++i)
         c[i] = i < length ? in->m_szCode[i] : 0;
@@ -28,7 +27,13 @@ BOOL NormalizeFuturesCode(const StockCode* in, StockCode* out)
     if (!anyNonLetter)
         return FALSE;
 
+    // Characters picked from beyond the code's end are zeros: the result
+    // ends at the first of them.
     std::string result;
+    auto finish = [&result] {
+        if (size_t nul = result.find('\0'); nul != std::string::npos)
+            result.resize(nul);
+    };
     uint16_t key = in->m_wMarket & 0xFFF0;
     int low = in->m_wMarket & 0x000F;
     if (key == 0x4100) {
@@ -39,6 +44,7 @@ BOOL NormalizeFuturesCode(const StockCode* in, StockCode* out)
             result += std::string{c[3], c[4], c[5]};
         else
             result += std::string{c[1], c[2], c[3]};
+        finish();
         if (c[0] == 'A' && IsDigit(c[1]) && IsDigit(c[2]) && ((c[1] - '0') * 10 + (c[2] - '0')) % 2 == 0 &&
             result.size() < 6)
             result += 'A';
@@ -58,6 +64,7 @@ BOOL NormalizeFuturesCode(const StockCode* in, StockCode* out)
             result += std::string{c[3], c[4]};
         else
             result += std::string{c[2], c[3]};
+        finish();
         bool special = (c[0] == 'W' && c[1] == 'S') || (c[0] == 'S' && c[1] == 'R');
         if (special && IsDigit(c[2]) && (c[2] - '0') % 2 == 0 && result.size() < 6)
             result += 'A';
@@ -70,9 +77,7 @@ BOOL NormalizeFuturesCode(const StockCode* in, StockCode* out)
     } else {
         return FALSE;
     }
-    // Characters picked from beyond the code's end are zeros; the code ends there.
-    if (size_t nul = result.find('\0'); nul != std::string::npos)
-        result.resize(nul);
+    finish();
     StockCode converted{};
     converted.m_wMarket = in->m_wMarket;
     for (size_t i = 0; i < 6 && i < result.size(); ++i)

@@ -8,6 +8,7 @@
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "core/MarketTableLoader.h"
 #include "core/RunLog.h"
 #include "core/SubMarket.h"
 #include "platform/base/FileSystem.h"
@@ -33,30 +34,13 @@ CMarketIntradayFile* AdoptFile(CMarketData* market, std::unique_ptr<CMarketIntra
     return raw;
 }
 
-// Deletes the market's file when it was written for another trading date.
+// Deletes the market's file when it was written for another trading date;
+// the market's open file object lets go of it first.
 void DropStaleMarketFile(CMarketData* market)
 {
-    CString path = GetIntradayFilePath(market);
-    if (path.IsEmpty())
-        return;
-    uint32_t date = 0;
-    {
-        CFile file;
-        if (!file.Open(path, CFile::modeReadWrite | CFile::typeBinary | CFile::shareDenyNone))
-            return;
-        try {
-            IntradayFileHeader header{};
-            if (file.GetLength() >= sizeof(header) && file.Read(&header, sizeof(header)) == sizeof(header))
-                date = header.m_dwTradeDate;
-        } catch (const CException&) {
-        }
-        file.Abort();
-    }
-    if (date != static_cast<uint32_t>(market->m_nTradeDate)) {
-        if (auto it = OwnedFiles().find(market); it != OwnedFiles().end())
-            it->second->Close();
-        DeleteFileA(path);
-    }
+    if (auto it = OwnedFiles().find(market); it != OwnedFiles().end())
+        it->second->Close();
+    DropStaleIntradayFile(market);
 }
 
 std::vector<uint8_t>& BlockBuffer()

@@ -76,6 +76,14 @@ void CalcValue::CopyWithExtra(const CalcValue* source)
             g_hostAlloc(reinterpret_cast<intptr_t>(source->extra), kAllocCalcExtra));
 }
 
+CalcExtra* CalcValue::ResetExtra(const CalcExtra* source, bool force)
+{
+    Release();
+    if (g_hostAlloc && (source || force))
+        extra = static_cast<CalcExtra*>(g_hostAlloc(reinterpret_cast<intptr_t>(source), kAllocCalcExtra));
+    return extra;
+}
+
 // ---- CalcExtra ----
 
 void CalcExtra::Clear()

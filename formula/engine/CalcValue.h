@@ -63,6 +63,10 @@ struct CalcValue {
     void Release();
     // Copies the value and a deep copy of the source's attachment.
     void CopyWithExtra(const CalcValue* source);
+    // Frees the attachment; then, when the allocation hook is installed and a
+    // source is given or force is set, attaches a deep copy of the source (a
+    // fresh all-zero record without one). Returns the attachment.
+    CalcExtra* ResetExtra(const CalcExtra* source, bool force);
     bool IsValid() const { return value != kInvalidValue; }
 
     static CalcValue Add(const CalcValue& a, const CalcValue& b) { return a.value + b.value; }

@@ -1,6 +1,7 @@
 #include "formula/engine/LibraryGlobals.h"
 
 #include "formula/engine/HostWindow.h"
+#include "platform/gdi/WinUserDraw.h"
 
 const FormulaMessages& GetFormulaMessages()
 {
@@ -15,6 +16,13 @@ const FormulaMessages& GetFormulaMessages()
         EngineRegisterMessage("Open DataTip"),
     };
     return messages;
+}
+
+const DataTipColours& GetDataTipDefaultColours()
+{
+    // Not read again when the system colours change.
+    static const DataTipColours colours{::GetSysColor(COLOR_INFOBK), ::GetSysColor(COLOR_INFOTEXT)};
+    return colours;
 }
 
 CString FormulaKindName(int type)

@@ -40,5 +40,13 @@ inline constexpr const char* kAsciiSymbolList = "~!@#$%^&*()_+{}|:\"<>?`-=[]\\;'
 // Font faces of the control colour scheme.
 inline constexpr const char* kFontFaces[3] = {"Tahoma", "MS Sans Serif", "Arial"};
 
+// Tool-tip background and text colours of the system, read once: the default
+// colours of the library's data tip.
+struct DataTipColours {
+    COLORREF background;
+    COLORREF text;
+};
+const DataTipColours& GetDataTipDefaultColours();
+
 // Name of the kind of a formula type (1, 2, 4, 8), empty for other types.
 CString FormulaKindName(int type);

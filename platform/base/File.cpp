@@ -3,6 +3,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/base/detail/FileChangeHub.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -231,6 +232,11 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error)
         return fail(ErrnoToWinError(err));
     }
     m_hFile = reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
+    if (!reading || truncate) {
+        m_changedPath = native;
+        if (openFlags & modeCreate)
+            tidemark::detail::NotifyFileChanged(native);  // created or emptied
+    }
     return TRUE;
 }
 
@@ -273,10 +279,14 @@ void CFile::Write(const void* buffer, UINT count)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowErrno(errno == EBADF ? EACCES : errno); // open, but not for writing
+            int err = errno;
+            if (done > 0)
+                tidemark::detail::NotifyFileChanged(m_changedPath);
+            ThrowErrno(err == EBADF ? EACCES : err); // open, but not for writing
         }
         done += static_cast<UINT>(n);
     }
+    tidemark::detail::NotifyFileChanged(m_changedPath);
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from)
@@ -307,6 +317,7 @@ void CFile::SetLength(ULONGLONG newLength)
     int fd = CheckedDescriptor();
     if (::ftruncate(fd, static_cast<off_t>(newLength)) != 0)
         ThrowErrno(errno);
+    tidemark::detail::NotifyFileChanged(m_changedPath);
     Seek(static_cast<LONGLONG>(newLength), begin);
 }
 
@@ -329,6 +340,7 @@ void CFile::Close()
     m_hFile = hFileNull;
     CString name = m_strFileName;
     m_strFileName.Empty();
+    m_changedPath.clear();
     if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
         CFileException::ThrowErrno(errno, name);
 }
@@ -338,6 +350,7 @@ void CFile::Abort()
     int fd = Descriptor();
     m_hFile = hFileNull;
     m_strFileName.Empty();
+    m_changedPath.clear();
     if (fd >= 0)
         ::close(fd);
 }

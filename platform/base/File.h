@@ -147,6 +147,11 @@ protected:
     [[noreturn]] void ThrowErrno(int err) const;
 
     CString m_strFileName;
+
+private:
+    // The native path while the file is open for writing, for the news of
+    // changes that caches of file contents listen to; empty otherwise.
+    std::string m_changedPath;
 };
 
 // Text files read and written by lines. In text mode (the default, unless

@@ -3,6 +3,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/Time.h"
+#include "platform/base/detail/FileChangeHub.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -151,10 +152,11 @@ bool CopyNative(const std::string& from, const std::string& to, bool failIfExist
         ok = false;
         err = errno;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(to.c_str()); // never leave half a copy behind
+    tidemark::detail::NotifyFileChanged(to);
+    if (!ok)
         return FailErrno(err, to);
-    }
     return true;
 }
 
@@ -415,6 +417,7 @@ BOOL DeleteFileA(LPCSTR path)
         return Fail(ERROR_ACCESS_DENIED);
     if (::unlink(native.c_str()) != 0)
         return FailErrno(errno, native);
+    tidemark::detail::NotifyFileChanged(native);
     return TRUE;
 }
 
@@ -442,8 +445,13 @@ BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags)
             std::string wanted(newFile);
             std::replace(wanted.begin(), wanted.end(), '\\', '/');
             std::string respelt = ParentOf(to) + "/" + LastElement(wanted);
-            if (respelt == from || ::rename(from.c_str(), respelt.c_str()) == 0)
+            if (respelt == from)
                 return TRUE;
+            if (::rename(from.c_str(), respelt.c_str()) == 0) {
+                tidemark::detail::NotifyFileChanged(from);
+                tidemark::detail::NotifyFileChanged(respelt);
+                return TRUE;
+            }
             return FailErrno(errno, respelt);
         }
         if (!(flags & MOVEFILE_REPLACE_EXISTING))
@@ -451,14 +459,18 @@ BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags)
         if (S_ISDIR(dst.st_mode))
             return Fail(ERROR_ACCESS_DENIED);
     }
-    if (::rename(from.c_str(), to.c_str()) == 0)
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        tidemark::detail::NotifyFileChanged(from);
+        tidemark::detail::NotifyFileChanged(to);
         return TRUE;
+    }
     int err = errno;
     if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(src.st_mode)) {
         if (!CopyNative(from, to, FALSE))
             return FALSE;
         if (::unlink(from.c_str()) != 0)
             return FailErrno(errno, from);
+        tidemark::detail::NotifyFileChanged(from);
         return TRUE;
     }
     return FailErrno(err, to);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/base/detail/FileChangeHub.h"
 
 namespace {
 
@@ -470,10 +472,11 @@ std::string TempNameBeside(const std::string& target)
 }
 
 // Writes the bytes to a new file beside the target and renames it over the
-// target, so that readers see the old file or the new one, never a part.
-bool ReplaceFile(const std::string& path, std::string_view bytes)
+// target, so that readers see the old file or the new one, never a part. The
+// file replaced (behind a link, the file the link leads to) goes to target.
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& target)
 {
-    std::string target = path;
+    target = path;
     struct stat st {};
     bool exists = ::lstat(path.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode)) {
@@ -524,15 +527,34 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
 
 // ---------------------------------------------------------------------------
 // The process-wide cache of parsed files
+//
+// Each file name, as callers give it, leads to one entry. An entry whose
+// folder is watched is trusted without looking at the disk until news of a
+// change (FileChangeHub.h) marks it stale: our own file functions report
+// their changes before they return, the folder watcher reports changes made
+// outside a moment after they happen. An entry whose folder cannot be
+// watched, whose file is a link, or whose path is relative or holds "." or
+// ".." elements has its file's status checked on every read instead.
+
+using tidemark::detail::FileChange;
 
 class ProfileStore {
 public:
+    ProfileStore()
+    {
+        tidemark::detail::SubscribeFileChanges(
+            [this](FileChange what, std::string_view path) { OnFileChange(what, path); });
+    }
+
     // Calls read(const IniDocument* or null when the file is missing) under the lock.
     template <class Fn>
     auto Read(LPCSTR fileName, Fn&& read)
     {
         std::lock_guard lock(mutex_);
-        return read(fileName ? Lookup(fileName, nullptr) : nullptr);
+        if (!fileName)
+            return read(nullptr);
+        const CachedFile& file = Current(fileName);
+        return read(file.exists ? &file.doc : nullptr);
     }
 
     // Applies edit(IniDocument&) -> changed to the file's current content and
@@ -541,90 +563,186 @@ public:
     template <class Fn>
     BOOL Edit(LPCSTR fileName, Fn&& edit)
     {
-        std::lock_guard lock(mutex_);
-        std::string path;
-        const IniDocument* current = Lookup(fileName, &path);
-        IniDocument doc = current ? *current : IniDocument();
-        if (!edit(doc))
-            return TRUE;
-        if (!ReplaceFile(path, doc.ToText()))
-            return FALSE;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            Remember(path, FileStamp::Of(st), std::move(doc));
-        else
-            files_.erase(path);
+        std::string written;
+        std::string replaced;
+        {
+            std::lock_guard lock(mutex_);
+            // Checked against the disk even when trusted: an outside change
+            // whose news is still on its way must not be written over.
+            CachedFile& file = Refresh(Entry(fileName), fileName);
+            IniDocument doc = file.exists ? file.doc : IniDocument();
+            if (!edit(doc))
+                return TRUE;
+            if (!ReplaceFile(file.native, doc.ToText(), replaced))
+                return FALSE;
+            struct stat st {};
+            if (::stat(file.native.c_str(), &st) == 0) {
+                file.stamp = FileStamp::Of(st);
+                file.doc = std::move(doc);
+                file.exists = true;
+            } else {
+                file.stale = true;
+            }
+            written = file.native;
+        }
+        // Tells the entries of other spellings of the name; outside the lock,
+        // as the news comes back to this store.
+        tidemark::detail::NotifyFileChanged(written);
+        if (replaced != written)
+            tidemark::detail::NotifyFileChanged(replaced);
         SetLastError(ERROR_SUCCESS);
         return TRUE;
     }
 
 private:
     struct CachedFile {
+        std::string native;    // where the name led when it was last looked up
+        std::string folder;    // its folder, watched when possible; empty: never watched
+        std::string indexKey;  // IndexKey of the native path; empty when not watched
+        bool watched = false;  // news of changes arrives; otherwise the status is checked on each read
+        bool stale = true;
+        bool exists = false;
         FileStamp stamp;
         IniDocument doc;
     };
 
     static constexpr size_t kMaxFiles = 256;
 
-    // The parsed file a Windows path names, or null when it is missing; the
-    // native path goes to nativePath when asked for.
-    const IniDocument* Lookup(std::string_view winPath, std::string* nativePath)
+    // The folder as given and the file name folded: names differing in case
+    // alone lead to one file for callers.
+    static std::string IndexKey(std::string_view path)
+    {
+        std::string key(path);
+        for (size_t i = key.rfind('/') + 1; i < key.size(); ++i)
+            key[i] = static_cast<char>(FoldAscii(static_cast<unsigned char>(key[i])));
+        return key;
+    }
+
+    // The entry of the name, up to date.
+    CachedFile& Current(std::string_view name)
+    {
+        const auto it = byName_.find(name);
+        if (it == byName_.end())
+            return Refresh(Add(name), name);
+        CachedFile& file = *it->second;
+        if (file.watched && !file.stale)
+            return file;
+        return Refresh(file, name);
+    }
+
+    CachedFile& Entry(std::string_view name)
+    {
+        const auto it = byName_.find(name);
+        return it != byName_.end() ? *it->second : Add(name);
+    }
+
+    CachedFile& Add(std::string_view name)
+    {
+        if (byName_.size() >= kMaxFiles) {
+            byName_.clear();
+            byKey_.clear();
+        }
+        return *byName_.emplace(std::string(name), std::make_unique<CachedFile>()).first->second;
+    }
+
+    CachedFile& Refresh(CachedFile& file, std::string_view name)
     {
         // Resolving a Windows path matches each element against the folder's
-        // entries; remember the answer while the file it names exists.
-        const auto known = nativePaths_.find(winPath);
-        if (known != nativePaths_.end()) {
-            if (const IniDocument* doc = Load(known->second)) {
-                if (nativePath)
-                    *nativePath = known->second;
-                return doc;
+        // entries: a name that found its file keeps leading there while the
+        // file is there. A missing file is looked up afresh every time, as it
+        // may since have appeared in another spelling.
+        bool lookedUp = false;
+        if (!file.exists || file.native.empty()) {
+            Relocate(file, ToNativePath(name));
+            lookedUp = true;
+        }
+        for (;;) {
+            // The watch first, the stale mark cleared next and the file looked
+            // at last: a change made from here on marks the entry again.
+            file.watched = !file.folder.empty() && tidemark::detail::WatchFolder(file.folder);
+            file.stale = false;
+            if (Load(file) || lookedUp)
+                return file;
+            Relocate(file, ToNativePath(name));
+            lookedUp = true;
+        }
+    }
+
+    void Relocate(CachedFile& file, std::string native)
+    {
+        if (native == file.native && !native.empty())
+            return;
+        Unindex(file);
+        file.native = std::move(native);
+        file.folder.clear();
+        // Only a plain absolute path names its folder for sure; "..", links
+        // on the way aside.
+        if (!file.native.empty() && tidemark::detail::AbsolutePath(file.native) == file.native) {
+            const size_t slash = file.native.rfind('/');
+            file.folder = slash == 0 ? std::string("/") : file.native.substr(0, slash);
+            file.indexKey = IndexKey(file.native);
+            byKey_.emplace(file.indexKey, &file);
+        }
+    }
+
+    void Unindex(CachedFile& file)
+    {
+        if (file.indexKey.empty())
+            return;
+        const auto [first, last] = byKey_.equal_range(file.indexKey);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == &file) {
+                byKey_.erase(it);
+                break;
             }
         }
-        std::string native = ToNativePath(winPath);
-        const IniDocument* doc = Load(native);
-        if (doc && !native.empty() && native.front() == '/') {
-            if (nativePaths_.size() >= kMaxFiles)
-                nativePaths_.clear();
-            nativePaths_.insert_or_assign(std::string(winPath), native);
-        }
-        if (nativePath)
-            *nativePath = std::move(native);
-        return doc;
+        file.indexKey.clear();
     }
 
-    // The parsed file, re-read when its stamp changed; null when it is missing.
-    const IniDocument* Load(const std::string& path)
+    // Re-reads the file when its status differs from the parsed copy's;
+    // false when it is missing.
+    static bool Load(CachedFile& file)
     {
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            files_.erase(path);
-            return nullptr;
+        bool found = ::lstat(file.native.c_str(), &st) == 0;
+        if (found && S_ISLNK(st.st_mode)) {
+            // Changes to the file behind a link happen in another folder.
+            file.watched = false;
+            found = ::stat(file.native.c_str(), &st) == 0;
         }
-        const auto it = files_.find(path);
-        if (it != files_.end() && it->second.stamp == FileStamp::Of(st))
-            return &it->second.doc;
+        if (found && S_ISREG(st.st_mode) && file.exists && file.stamp == FileStamp::Of(st))
+            return true;
         std::string bytes;
         FileStamp stamp;
-        if (!ReadWholeFile(path, bytes, stamp)) {
-            files_.erase(path);
-            return nullptr;
+        if (!found || !S_ISREG(st.st_mode) || !ReadWholeFile(file.native, bytes, stamp)) {
+            file.exists = false;
+            file.stamp = FileStamp{};
+            file.doc = IniDocument();
+            return false;
         }
-        return Remember(path, stamp, IniDocument::FromText(DecodeFileText(bytes)));
+        file.stamp = stamp;
+        file.doc = IniDocument::FromText(DecodeFileText(bytes));
+        file.exists = true;
+        return true;
     }
 
-    const IniDocument* Remember(const std::string& path, const FileStamp& stamp, IniDocument doc)
+    void OnFileChange(FileChange what, std::string_view path)
     {
-        if (files_.size() >= kMaxFiles && files_.find(path) == files_.end())
-            files_.erase(files_.begin());
-        CachedFile& slot = files_[path];
-        slot.stamp = stamp;
-        slot.doc = std::move(doc);
-        return &slot.doc;
+        std::lock_guard lock(mutex_);
+        if (what == FileChange::File) {
+            const auto [first, last] = byKey_.equal_range(IndexKey(path));
+            for (auto it = first; it != last; ++it)
+                it->second->stale = true;
+            return;
+        }
+        for (auto& [name, file] : byName_)
+            if (what == FileChange::Anything || file->folder == path)
+                file->stale = true;
     }
 
     std::mutex mutex_;
-    std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> nativePaths_;
-    std::unordered_map<std::string, CachedFile> files_;  // native path -> parsed file
+    std::unordered_map<std::string, std::unique_ptr<CachedFile>, StringHash, std::equal_to<>> byName_;
+    std::unordered_multimap<std::string, CachedFile*> byKey_;  // IndexKey -> entries, for news of changes
 };
 
 // Never destroyed: static objects of the program read and write settings

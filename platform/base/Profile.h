@@ -4,10 +4,16 @@
 //
 // File names are Windows paths and are resolved like every other file name of
 // the platform. Sections and keys match without regard to ASCII case. Reads
-// are served from a parsed copy of each file that is refreshed whenever the
-// file's size, modification time or identity changes; writes go to disk at
-// once through a temporary file and a rename, so a failed write never leaves a
-// half-written file behind.
+// are served from a parsed copy of each file, kept without looking at the disk
+// until the file changes: a change made through the platform's own file
+// functions (these ones, CFile, CStdioFile, CopyFileA, MoveFileA, MoveFileExA,
+// DeleteFileA) is seen by the very next read; a change made by another
+// process, or by code that bypasses those functions, is seen a moment later,
+// once the folder watcher has passed it on. Where a folder cannot be watched
+// (and for files behind a link, or named by a relative path) each read checks
+// the file's size, modification time and identity instead. Writes go to disk
+// at once through a temporary file and a rename, so a failed write never
+// leaves a half-written file behind.
 //
 // File format as read:
 //   [section]      text behind the closing ']' is ignored; a line without ']'

@@ -45,16 +45,16 @@ protected:                                                                    \
 #define TM_ON_WINDOW_MESSAGE(msg, ...) \
     ::tidemark::window::MessageMapEntry{(msg), 0, 0, 0, nullptr, TM_MSG_HANDLER(__VA_ARGS__)},
 
-#define TM_ON_COMMAND_ENTRY(msg, code, id, lastId, ...)                                           \
-    ::tidemark::window::MessageMapEntry{(msg), static_cast<UINT>(code), static_cast<WORD>(id),    \
-                                        static_cast<WORD>(lastId), nullptr, TM_MSG_HANDLER(__VA_ARGS__)},
+#define TM_ON_COMMAND_ENTRY(msg, code, nID, nLastID, ...)                                           \
+    ::tidemark::window::MessageMapEntry{(msg), static_cast<UINT>(code), static_cast<WORD>(nID),    \
+                                        static_cast<WORD>(nLastID), nullptr, TM_MSG_HANDLER(__VA_ARGS__)},
 
 // ---------------------------------------------------------------------------
 // Messages by number
 
 // LRESULT memberFxn(WPARAM, LPARAM)
-#define ON_MESSAGE(message, memberFxn) \
-    TM_ON_WINDOW_MESSAGE(message, call.result = self->memberFxn(call.wParam, call.lParam); return TRUE;)
+#define ON_MESSAGE(nMsg, memberFxn) \
+    TM_ON_WINDOW_MESSAGE(nMsg, call.result = self->memberFxn(call.wParam, call.lParam); return TRUE;)
 
 // A registered message: the variable is read when a message arrives, so the
 // entry works whether the name was registered before or after the table was made.
@@ -63,8 +63,8 @@ protected:                                                                    \
         call.result = self->memberFxn(call.wParam, call.lParam); return TRUE;)},
 
 // Thread messages of a CWinThread: void memberFxn(WPARAM, LPARAM)
-#define ON_THREAD_MESSAGE(message, memberFxn) \
-    TM_ON_WINDOW_MESSAGE(message, self->memberFxn(call.wParam, call.lParam); return TRUE;)
+#define ON_THREAD_MESSAGE(nMsg, memberFxn) \
+    TM_ON_WINDOW_MESSAGE(nMsg, self->memberFxn(call.wParam, call.lParam); return TRUE;)
 #define ON_REGISTERED_THREAD_MESSAGE(nMessageVariable, memberFxn)                            \
     ::tidemark::window::MessageMapEntry{0, 0, 0, 0, &(nMessageVariable), TM_MSG_HANDLER(     \
         self->memberFxn(call.wParam, call.lParam); return TRUE;)},
@@ -73,15 +73,15 @@ protected:                                                                    \
 // Commands and control notifications (WM_COMMAND)
 
 // void memberFxn()
-#define ON_COMMAND(id, memberFxn) TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, id, id, self->memberFxn(); return TRUE;)
-// BOOL memberFxn(UINT id): FALSE lets the routing go on
-#define ON_COMMAND_EX(id, memberFxn) \
-    TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, id, id, return self->memberFxn(call.id);)
-// void memberFxn(UINT id)
-#define ON_COMMAND_RANGE(id, idLast, memberFxn) \
-    TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, self->memberFxn(call.id); return TRUE;)
-#define ON_COMMAND_EX_RANGE(id, idLast, memberFxn) \
-    TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, return self->memberFxn(call.id);)
+#define ON_COMMAND(nID, memberFxn) TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, nID, nID, self->memberFxn(); return TRUE;)
+// BOOL memberFxn(UINT nID): FALSE lets the routing go on
+#define ON_COMMAND_EX(nID, memberFxn) \
+    TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, nID, nID, return self->memberFxn(call.id);)
+// void memberFxn(UINT nID)
+#define ON_COMMAND_RANGE(nID, nIDLast, memberFxn) \
+    TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, nID, nIDLast, self->memberFxn(call.id); return TRUE;)
+#define ON_COMMAND_EX_RANGE(nID, nIDLast, memberFxn) \
+    TM_ON_COMMAND_ENTRY(WM_COMMAND, CN_COMMAND, nID, nIDLast, return self->memberFxn(call.id);)
 
 // void memberFxn(CCmdUI*)
 #define TM_UPDATE_HANDLER(memberFxn)                          \
@@ -89,51 +89,51 @@ protected:                                                                    \
     ui->m_bContinueRouting = FALSE;                           \
     self->memberFxn(ui);                                      \
     return !ui->m_bContinueRouting;
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                     \
+#define ON_UPDATE_COMMAND_UI(nID, memberFxn)                                                     \
     ::tidemark::window::MessageMapEntry{WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI),   \
-                                        static_cast<WORD>(id), static_cast<WORD>(id), nullptr, \
+                                        static_cast<WORD>(nID), static_cast<WORD>(nID), nullptr, \
                                         TM_MSG_HANDLER(TM_UPDATE_HANDLER(memberFxn))},
-#define ON_UPDATE_COMMAND_UI_RANGE(id, idLast, memberFxn)                                           \
+#define ON_UPDATE_COMMAND_UI_RANGE(nID, nIDLast, memberFxn)                                           \
     ::tidemark::window::MessageMapEntry{WM_COMMAND, static_cast<UINT>(CN_UPDATE_COMMAND_UI),       \
-                                        static_cast<WORD>(id), static_cast<WORD>(idLast), nullptr, \
+                                        static_cast<WORD>(nID), static_cast<WORD>(nIDLast), nullptr, \
                                         TM_MSG_HANDLER(TM_UPDATE_HANDLER(memberFxn))},
 
 // void memberFxn()
-#define ON_CONTROL(wNotifyCode, id, memberFxn) \
-    TM_ON_COMMAND_ENTRY(WM_COMMAND, static_cast<WORD>(wNotifyCode), id, id, self->memberFxn(); return TRUE;)
-// void memberFxn(UINT id)
-#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn)                                   \
-    TM_ON_COMMAND_ENTRY(WM_COMMAND, static_cast<WORD>(wNotifyCode), id, idLast, self->memberFxn(call.id); \
+#define ON_CONTROL(wNotifyCode, nID, memberFxn) \
+    TM_ON_COMMAND_ENTRY(WM_COMMAND, static_cast<WORD>(wNotifyCode), nID, nID, self->memberFxn(); return TRUE;)
+// void memberFxn(UINT nID)
+#define ON_CONTROL_RANGE(wNotifyCode, nID, nIDLast, memberFxn)                                   \
+    TM_ON_COMMAND_ENTRY(WM_COMMAND, static_cast<WORD>(wNotifyCode), nID, nIDLast, self->memberFxn(call.id); \
                         return TRUE;)
 
-#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
-#define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
-#define ON_BN_KILLFOCUS(id, memberFxn) ON_CONTROL(BN_KILLFOCUS, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
-#define ON_EN_UPDATE(id, memberFxn) ON_CONTROL(EN_UPDATE, id, memberFxn)
-#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
-#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
-#define ON_EN_MAXTEXT(id, memberFxn) ON_CONTROL(EN_MAXTEXT, id, memberFxn)
-#define ON_EN_HSCROLL(id, memberFxn) ON_CONTROL(EN_HSCROLL, id, memberFxn)
-#define ON_EN_VSCROLL(id, memberFxn) ON_CONTROL(EN_VSCROLL, id, memberFxn)
-#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
-#define ON_LBN_SELCANCEL(id, memberFxn) ON_CONTROL(LBN_SELCANCEL, id, memberFxn)
-#define ON_LBN_SETFOCUS(id, memberFxn) ON_CONTROL(LBN_SETFOCUS, id, memberFxn)
-#define ON_LBN_KILLFOCUS(id, memberFxn) ON_CONTROL(LBN_KILLFOCUS, id, memberFxn)
-#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
-#define ON_CBN_DBLCLK(id, memberFxn) ON_CONTROL(CBN_DBLCLK, id, memberFxn)
-#define ON_CBN_SETFOCUS(id, memberFxn) ON_CONTROL(CBN_SETFOCUS, id, memberFxn)
-#define ON_CBN_KILLFOCUS(id, memberFxn) ON_CONTROL(CBN_KILLFOCUS, id, memberFxn)
-#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
-#define ON_CBN_EDITUPDATE(id, memberFxn) ON_CONTROL(CBN_EDITUPDATE, id, memberFxn)
-#define ON_CBN_DROPDOWN(id, memberFxn) ON_CONTROL(CBN_DROPDOWN, id, memberFxn)
-#define ON_CBN_CLOSEUP(id, memberFxn) ON_CONTROL(CBN_CLOSEUP, id, memberFxn)
-#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
-#define ON_CBN_SELENDCANCEL(id, memberFxn) ON_CONTROL(CBN_SELENDCANCEL, id, memberFxn)
-#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
-#define ON_STN_DBLCLK(id, memberFxn) ON_CONTROL(STN_DBLCLK, id, memberFxn)
+#define ON_BN_CLICKED(nID, memberFxn) ON_CONTROL(BN_CLICKED, nID, memberFxn)
+#define ON_BN_DOUBLECLICKED(nID, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, nID, memberFxn)
+#define ON_BN_SETFOCUS(nID, memberFxn) ON_CONTROL(BN_SETFOCUS, nID, memberFxn)
+#define ON_BN_KILLFOCUS(nID, memberFxn) ON_CONTROL(BN_KILLFOCUS, nID, memberFxn)
+#define ON_EN_CHANGE(nID, memberFxn) ON_CONTROL(EN_CHANGE, nID, memberFxn)
+#define ON_EN_UPDATE(nID, memberFxn) ON_CONTROL(EN_UPDATE, nID, memberFxn)
+#define ON_EN_SETFOCUS(nID, memberFxn) ON_CONTROL(EN_SETFOCUS, nID, memberFxn)
+#define ON_EN_KILLFOCUS(nID, memberFxn) ON_CONTROL(EN_KILLFOCUS, nID, memberFxn)
+#define ON_EN_MAXTEXT(nID, memberFxn) ON_CONTROL(EN_MAXTEXT, nID, memberFxn)
+#define ON_EN_HSCROLL(nID, memberFxn) ON_CONTROL(EN_HSCROLL, nID, memberFxn)
+#define ON_EN_VSCROLL(nID, memberFxn) ON_CONTROL(EN_VSCROLL, nID, memberFxn)
+#define ON_LBN_SELCHANGE(nID, memberFxn) ON_CONTROL(LBN_SELCHANGE, nID, memberFxn)
+#define ON_LBN_DBLCLK(nID, memberFxn) ON_CONTROL(LBN_DBLCLK, nID, memberFxn)
+#define ON_LBN_SELCANCEL(nID, memberFxn) ON_CONTROL(LBN_SELCANCEL, nID, memberFxn)
+#define ON_LBN_SETFOCUS(nID, memberFxn) ON_CONTROL(LBN_SETFOCUS, nID, memberFxn)
+#define ON_LBN_KILLFOCUS(nID, memberFxn) ON_CONTROL(LBN_KILLFOCUS, nID, memberFxn)
+#define ON_CBN_SELCHANGE(nID, memberFxn) ON_CONTROL(CBN_SELCHANGE, nID, memberFxn)
+#define ON_CBN_DBLCLK(nID, memberFxn) ON_CONTROL(CBN_DBLCLK, nID, memberFxn)
+#define ON_CBN_SETFOCUS(nID, memberFxn) ON_CONTROL(CBN_SETFOCUS, nID, memberFxn)
+#define ON_CBN_KILLFOCUS(nID, memberFxn) ON_CONTROL(CBN_KILLFOCUS, nID, memberFxn)
+#define ON_CBN_EDITCHANGE(nID, memberFxn) ON_CONTROL(CBN_EDITCHANGE, nID, memberFxn)
+#define ON_CBN_EDITUPDATE(nID, memberFxn) ON_CONTROL(CBN_EDITUPDATE, nID, memberFxn)
+#define ON_CBN_DROPDOWN(nID, memberFxn) ON_CONTROL(CBN_DROPDOWN, nID, memberFxn)
+#define ON_CBN_CLOSEUP(nID, memberFxn) ON_CONTROL(CBN_CLOSEUP, nID, memberFxn)
+#define ON_CBN_SELENDOK(nID, memberFxn) ON_CONTROL(CBN_SELENDOK, nID, memberFxn)
+#define ON_CBN_SELENDCANCEL(nID, memberFxn) ON_CONTROL(CBN_SELENDCANCEL, nID, memberFxn)
+#define ON_STN_CLICKED(nID, memberFxn) ON_CONTROL(STN_CLICKED, nID, memberFxn)
+#define ON_STN_DBLCLK(nID, memberFxn) ON_CONTROL(STN_DBLCLK, nID, memberFxn)
 
 // ---------------------------------------------------------------------------
 // Notifications (WM_NOTIFY)
@@ -141,17 +141,17 @@ protected:                                                                    \
 #define TM_NOTIFY_ARGS static_cast<AFX_NOTIFY*>(call.extra)->pNMHDR, static_cast<AFX_NOTIFY*>(call.extra)->pResult
 
 // void memberFxn(NMHDR*, LRESULT*)
-#define ON_NOTIFY(wNotifyCode, id, memberFxn) \
-    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), id, id, self->memberFxn(TM_NOTIFY_ARGS); return TRUE;)
-// void memberFxn(UINT id, NMHDR*, LRESULT*)
-#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                              \
-    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), id, idLast,                         \
+#define ON_NOTIFY(wNotifyCode, nID, memberFxn) \
+    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), nID, nID, self->memberFxn(TM_NOTIFY_ARGS); return TRUE;)
+// void memberFxn(UINT nID, NMHDR*, LRESULT*)
+#define ON_NOTIFY_RANGE(wNotifyCode, nID, nIDLast, memberFxn)                                              \
+    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), nID, nIDLast,                         \
                         self->memberFxn(call.id, TM_NOTIFY_ARGS); return TRUE;)
-// BOOL memberFxn(UINT id, NMHDR*, LRESULT*): FALSE lets the routing go on
-#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn) \
-    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), id, id, return self->memberFxn(call.id, TM_NOTIFY_ARGS);)
-#define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn)        \
-    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), id, idLast, \
+// BOOL memberFxn(UINT nID, NMHDR*, LRESULT*): FALSE lets the routing go on
+#define ON_NOTIFY_EX(wNotifyCode, nID, memberFxn) \
+    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), nID, nID, return self->memberFxn(call.id, TM_NOTIFY_ARGS);)
+#define ON_NOTIFY_EX_RANGE(wNotifyCode, nID, nIDLast, memberFxn)        \
+    TM_ON_COMMAND_ENTRY(WM_NOTIFY, static_cast<WORD>(wNotifyCode), nID, nIDLast, \
                         return self->memberFxn(call.id, TM_NOTIFY_ARGS);)
 
 // ---------------------------------------------------------------------------

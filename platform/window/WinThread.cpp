@@ -147,6 +147,11 @@ struct CWinThreadAccess {
             }
         }
         thread->m_hHostWnd = nullptr;
+        // As when a thread ends, the windows it still owns go with it.
+        for (HWND hWnd : WindowsOfHostedThread(thread))
+            if (hWnd != host)
+                DestroyWindow(hWnd);
+        ForgetHostedThread(thread);
         if (thread->m_hThread)
             SetEvent(thread->m_hThread);
         thread->Delete();
@@ -291,8 +296,10 @@ CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
 
 CWinThread::~CWinThread()
 {
-    if (m_bHosted)
+    if (m_bHosted) {
         CWinThreadAccess::Forget(this);
+        ForgetHostedThread(this);
+    }
     if (m_hThread)
         CloseHandle(m_hThread);
     ClearOsThread(this);

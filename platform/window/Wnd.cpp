@@ -161,8 +161,17 @@ IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 CWnd::~CWnd()
 {
-    if (m_hWnd && !m_bTemporary && FromHandlePermanent(m_hWnd) == this)
+    if (!m_hWnd || m_bTemporary)
+        return;
+    if (FromHandlePermanent(m_hWnd) == this) {
         DestroyWindow();
+        return;
+    }
+    // Deleted on another thread than its window's: the window cannot be
+    // destroyed from here, but it must not keep pointing at this object.
+    std::lock_guard lock(TableMutex());
+    if (WindowRecord* record = Find(m_hWnd); record && record->object == this)
+        record->object = nullptr;
 }
 
 HWND CWnd::GetSafeHwnd() const

@@ -132,20 +132,27 @@ POINT CursorNow()
 }
 
 // Timers whose time has come become due, in the order of their deadlines.
-void MarkDueTimers(ThreadQueue& queue, Clock::time_point now)
+// A timer keeps its rhythm while its WM_TIMER waits: the next one comes at
+// its next period after retrieval, not at once. True when a timer became due.
+bool MarkDueTimers(ThreadQueue& queue, Clock::time_point now)
 {
+    bool newlyDue = false;
     std::vector<Timer*> elapsed;
     for (Timer& timer : queue.timers)
-        if (!timer.due && timer.next <= now)
+        if (timer.next <= now)
             elapsed.push_back(&timer);
     std::sort(elapsed.begin(), elapsed.end(), [](const Timer* a, const Timer* b) { return a->next < b->next; });
     for (Timer* timer : elapsed) {
-        timer->due = true;
-        timer->dueOrder = ++queue.dueCounter;
+        if (!timer->due) {
+            timer->due = true;
+            timer->dueOrder = ++queue.dueCounter;
+            newlyDue = true;
+        }
         auto period = std::chrono::milliseconds(timer->elapse);
         auto missed = (now - timer->next) / period;
         timer->next += period * (missed + 1);
     }
+    return newlyDue;
 }
 
 Clock::time_point NextDeadline(const ThreadQueue& queue)
@@ -208,7 +215,9 @@ bool TakeTimer(ThreadQueue& queue, const Filter& filter, UINT removeFlags, MSG* 
 
 void WaitForChange(ThreadQueue& queue, uint64_t seen, bool qtThread)
 {
-    if (NextDeadline(queue) <= Clock::now())
+    // A timer that elapsed since the last look is due now: look again at once.
+    // (This also moves every elapsed timer's deadline into the future.)
+    if (MarkDueTimers(queue, Clock::now()))
         return;
     if (qtThread) {
         qt::EnsurePump(queue);
@@ -383,7 +392,7 @@ bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
 
     const bool limited = timeoutMs != INFINITE;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
-    const bool serve = false;
+    const bool serve = !(flags & SMTO_BLOCK);
     std::unique_lock lock(self.mutex);
     for (;;) {
         if (sent->done) {

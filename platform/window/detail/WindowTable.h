@@ -114,5 +114,9 @@ CWinThread*& HostedContext();
 
 // Windows of an ending thread are invalidated without messages.
 void ReleaseThreadWindows(ThreadQueue* queue);
+// Top-level windows that belong to a hosted user-interface thread.
+std::vector<HWND> WindowsOfHostedThread(const CWinThread* thread);
+// Windows of an ended hosted thread that could not be destroyed stop naming it.
+void ForgetHostedThread(const CWinThread* thread);
 
 }  // namespace tidemark::window::detail

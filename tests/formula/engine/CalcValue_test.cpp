@@ -28,8 +28,8 @@ TEST_F(CalcValueTest, ValueArraysThroughTheHooks)
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(CalcValueArrayCount(values), 3) << "the count word sits before the first element";
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(values[i].value, kInvalidValue);
-        EXPECT_EQ(values[i].extra, nullptr);
+        EXPECT_EQ(+values[i].value, kInvalidValue);
+        EXPECT_EQ(+values[i].extra, nullptr);
     }
     values[1].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
     HostFree(values, kAllocCalcValues);  // releases the extras too
@@ -60,21 +60,21 @@ TEST_F(CalcValueTest, AttachmentCopiesAreIndependent)
     auto* copy = static_cast<CalcExtra*>(HostAlloc(reinterpret_cast<intptr_t>(source), kAllocCalcExtra));
     ASSERT_NE(copy, nullptr);
     HostFree(source, kAllocCalcExtra);
-    EXPECT_EQ(copy->kind, 3);
-    EXPECT_EQ(copy->value, 1.5);
-    ASSERT_NE(copy->text, nullptr);
-    EXPECT_STREQ(*copy->text, "文字");
-    ASSERT_EQ(copy->count, 2);
-    EXPECT_EQ(copy->values[0].value, 7.0);
+    EXPECT_EQ(+copy->kind, 3);
+    EXPECT_EQ(+copy->value, 1.5);
+    ASSERT_NE(+copy->text, nullptr);
+    EXPECT_STREQ(*+copy->text, "文字");
+    ASSERT_EQ(+copy->count, 2);
+    EXPECT_EQ(+copy->values[0].value, 7.0);
 
     CalcExtra target;
     target.CopyFrom(copy);
-    EXPECT_NE(target.text, copy->text);
-    EXPECT_NE(target.values, copy->values);
+    EXPECT_NE(+target.text, +copy->text);
+    EXPECT_NE(+target.values, +copy->values);
     target.Release();
-    EXPECT_EQ(target.text, nullptr);
-    EXPECT_EQ(target.values, nullptr);
-    EXPECT_EQ(target.count, 0);
+    EXPECT_EQ(+target.text, nullptr);
+    EXPECT_EQ(+target.values, nullptr);
+    EXPECT_EQ(+target.count, 0);
     HostFree(copy, kAllocCalcExtra);
 }
 
@@ -85,13 +85,13 @@ TEST_F(CalcValueTest, ElementCopyAndRelease)
     a.extra->kind = 9;
     CalcValue b;
     b.CopyWithExtra(&a);
-    EXPECT_EQ(b.value, 5.0);
-    ASSERT_NE(b.extra, nullptr);
-    EXPECT_NE(b.extra, a.extra);
-    EXPECT_EQ(b.extra->kind, 9);
+    EXPECT_EQ(+b.value, 5.0);
+    ASSERT_NE(+b.extra, nullptr);
+    EXPECT_NE(+b.extra, +a.extra);
+    EXPECT_EQ(+b.extra->kind, 9);
     a.Release();
     b.Release();
-    EXPECT_EQ(b.extra, nullptr);
+    EXPECT_EQ(+b.extra, nullptr);
 
     CalcValue plain;
     plain.Release();  // nothing to release
@@ -101,15 +101,15 @@ TEST_F(CalcValueTest, ElementCopyAndRelease)
     c.extra = &kept;
     SetHostHooks(HostAllocHook, nullptr);
     c.Release();
-    EXPECT_EQ(c.extra, nullptr);
+    EXPECT_EQ(+c.extra, nullptr);
 }
 
 TEST_F(CalcValueTest, ResultRecordSizing)
 {
     ExprResult r(kResultReport);
-    EXPECT_EQ(r.scalar.value, 0.0);
+    EXPECT_EQ(+r.scalar.value, 0.0);
     EXPECT_EQ(r.series, nullptr);
-    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(+r.count, 0);
     EXPECT_EQ(r.flags, static_cast<uint32_t>(kResultReport));
 
     r.SetSize(5, CalcValue(1.0));
@@ -118,13 +118,13 @@ TEST_F(CalcValueTest, ResultRecordSizing)
     r.series[2].value = 8;
     r.SetSize(5, CalcValue(kInvalidValue));
     EXPECT_EQ(r.series, first) << "the same count keeps the array";
-    EXPECT_EQ(r.series[2].value, kInvalidValue);
+    EXPECT_EQ(+r.series[2].value, kInvalidValue);
     r.SetSize(3, CalcValue(2.0));
-    EXPECT_EQ(r.count, 3);
-    EXPECT_EQ(r.series[0].value, 2.0);
+    EXPECT_EQ(+r.count, 3);
+    EXPECT_EQ(+r.series[0].value, 2.0);
     r.SetSize(0, CalcValue(2.0));
     EXPECT_EQ(r.series, nullptr);
-    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(+r.count, 0);
 
     ExprResult parent(0u);
     parent.barIndex = 4;
@@ -142,7 +142,7 @@ TEST_F(CalcValueTest, ABorrowedSeriesIsNeitherFreedNorWritten)
         borrower.Borrow(owned, 4);
         EXPECT_TRUE(borrower.TestFlags(kResultBorrowed));
     }
-    EXPECT_EQ(owned[0].value, 42.0) << "the borrowed array survived its borrower";
+    EXPECT_EQ(+owned[0].value, 42.0) << "the borrowed array survived its borrower";
     {
         ExprResult borrower(0u);
         borrower.Borrow(owned, 4);
@@ -150,7 +150,7 @@ TEST_F(CalcValueTest, ABorrowedSeriesIsNeitherFreedNorWritten)
         EXPECT_NE(borrower.series, owned) << "sizing takes an array of its own";
         EXPECT_FALSE(borrower.TestFlags(kResultBorrowed));
     }
-    EXPECT_EQ(owned[0].value, 42.0);
+    EXPECT_EQ(+owned[0].value, 42.0);
     HostFree(owned, kAllocCalcValues);
 }
 
@@ -160,7 +160,7 @@ TEST_F(CalcValueTest, NoAllocationHookLeavesNoSeries)
     ExprResult r(0u);
     r.SetSize(5, CalcValue(1.0));
     EXPECT_EQ(r.series, nullptr);
-    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(+r.count, 0);
 }
 
 TEST_F(CalcValueTest, ElementOperationsIgnoreTheInvalidMark)
@@ -180,7 +180,7 @@ TEST_F(CalcValueTest, ElementOperationsIgnoreTheInvalidMark)
     EXPECT_TRUE(either(0.0, CalcValue(1.0)));
     EXPECT_FALSE(both(0.0, CalcValue(1.0)));
     CalcValue sum = CalcValue::Add(CalcValue(1.0), 2.0);
-    EXPECT_EQ(sum.extra, nullptr);
+    EXPECT_EQ(+sum.extra, nullptr);
 }
 
 TEST_F(CalcValueTest, ArgumentList)
@@ -208,8 +208,8 @@ TEST_F(CalcValueTest, FillValuesKeepsAttachments)
     auto* values = static_cast<CalcValue*>(HostAlloc(2, kAllocCalcValues));
     values[0].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
     FillValues(values, 2, CalcValue(3.0));
-    EXPECT_EQ(values[0].value, 3.0);
-    EXPECT_NE(values[0].extra, nullptr);
+    EXPECT_EQ(+values[0].value, 3.0);
+    EXPECT_NE(+values[0].extra, nullptr);
     FillValues(nullptr, 2, CalcValue(3.0));
     HostFree(values, kAllocCalcValues);
 }

@@ -199,9 +199,11 @@ void EngineTest::LoadCloses(const std::vector<int32_t>& closes)
     for (size_t i = 0; i < closes.size(); ++i) {
         Bar b;
         b.date = 20240101 + static_cast<int32_t>(i);
-        b.open = closes[i] - 1;
-        b.high = closes[i] + 1;
-        b.low = closes[i] - 2;
+        // The other prices follow the close; an invalid close keeps them invalid.
+        const bool invalid = closes[i] == kInvalidInt;
+        b.open = invalid ? kInvalidInt : closes[i] - 1;
+        b.high = invalid ? kInvalidInt : closes[i] + 1;
+        b.low = invalid ? kInvalidInt : closes[i] - 2;
         b.close = closes[i];
         bars.push_back(b);
     }

@@ -188,6 +188,12 @@ TEST_F(ParserTest, ErrorRecordsCarryTheirSpansAndMessages)
     Compile("\"KDJ.K#YEAR\"");
     ASSERT_FALSE(ErrorCodes().empty());
     EXPECT_STREQ(GetCompileError(0)->message, "YEAR");
+
+    // A full-width bracket inside a quoted reference belongs to the name.
+    Compile("\"KDJ（1）.K\"");
+    ASSERT_FALSE(ErrorCodes().empty());
+    EXPECT_EQ(GetCompileError(0)->code, -1010);
+    EXPECT_STREQ(GetCompileError(0)->message, "KDJ（1）");
 }
 
 TEST_F(ParserTest, UnnamedStatementsBecomeNumberedOutputs)
@@ -199,8 +205,9 @@ TEST_F(ParserTest, UnnamedStatementsBecomeNumberedOutputs)
         for (int32_t i = 0; formula->GetLocals() && i < formula->GetLocals()->GetOrderSize(); ++i) {
             CValue* value = formula->GetLocals()->GetOrderAt(i);
             names.push_back(formula->GetLocals()->FindKeyOf(value).str());
-            if (names.back().starts_with("NONE"))
+            if (names.back().starts_with("NONE")) {
                 EXPECT_TRUE(value->IsOutputLine() && value->TestFlags(kValueUnnamedLine));
+            }
         }
         return names;
     };

@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/base/File.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "tests/support/TempDir.h"
@@ -32,6 +36,22 @@ protected:
         const DWORD n = GetPrivateProfileStringA(section, key, def, buffer, sizeof buffer, file.c_str());
         EXPECT_EQ(n, std::strlen(buffer));
         return std::string(buffer, n);
+    }
+
+    // Reads until the value is the expected one, for changes whose news comes
+    // from the folder watcher a moment after they were made.
+    static ::testing::AssertionResult ReadsSoon(const std::string& file, const char* section, const char* key,
+                                                const std::string& expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string value;
+        do {
+            value = Read(file, section, key);
+            if (value == expected)
+                return ::testing::AssertionSuccess();
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < deadline);
+        return ::testing::AssertionFailure() << "still reads \"" << value << "\" instead of \"" << expected << "\"";
     }
 
     // The whole result of a list read: names with their zeros, as returned.
@@ -281,19 +301,116 @@ TEST_F(ProfileTest, SeesChangesMadeFromOutside)
     EXPECT_EQ(Read(file, "A", "k"), "1");
 
     Put("[A]\nk=22\n");  // other size
-    EXPECT_EQ(Read(file, "A", "k"), "22");
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "22"));
 
     Put("[A]\nk=33\n");  // same size: only the modification time tells
     const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 123}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    EXPECT_EQ(Read(file, "A", "k"), "33");
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "33"));
 
     const std::string other = Put("[A]\nk=44\n", "other.ini");  // replaced by rename: a new file
     std::filesystem::rename(other, file);
-    EXPECT_EQ(Read(file, "A", "k"), "44");
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "44"));
 
     std::filesystem::remove(file);
-    EXPECT_EQ(Read(file, "A", "k"), "<default>");
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "<default>"));
+
+    Put("[A]\nk=55\n");  // made again after it was read as missing
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "55"));
+}
+
+struct OwnChangeCase {
+    const char* name;
+    const char* before;  // nullptr: no file
+    std::function<void(const std::string& file, TempDir& dir)> change;
+    const char* key;
+    const char* first;  // what the key reads before the change
+    const char* after;
+};
+
+// Changes made through the platform's file functions reach the cache before
+// those functions return: the next read sees them, with no waiting.
+TEST_F(ProfileTest, SeesChangesMadeThroughTheFileFunctionsAtOnce)
+{
+    const auto writeFile = [](const std::string& file, const char* text) {
+        CFile f(file.c_str(), CFile::modeCreate | CFile::modeWrite);
+        f.Write(text, static_cast<UINT>(std::strlen(text)));
+    };
+    const OwnChangeCase cases[] = {
+        {"CFile rewrites it", "[A]\nk=1\n", [&](const std::string& f, TempDir&) { writeFile(f, "[A]\nk=2\n"); },
+         "k", "1", "2"},
+        {"CFile cuts it", "[A]\nk=1\n",
+         [](const std::string& f, TempDir&) {
+             CFile file(f.c_str(), CFile::modeReadWrite);
+             file.SetLength(4);
+         },
+         "k", "1", "<default>"},
+        {"CStdioFile adds a line", "[A]\nk=1\n",
+         [](const std::string& f, TempDir&) {
+             CStdioFile file(f.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::modeCreate);
+             file.SeekToEnd();
+             file.WriteString("j=3\n");
+         },
+         "j", "<default>", "3"},
+        {"CopyFileA over it", "[A]\nk=1\n",
+         [](const std::string& f, TempDir& d) {
+             ASSERT_TRUE(CopyFileA(d.write("src.ini", "[A]\nk=4\n").c_str(), f.c_str(), FALSE));
+         },
+         "k", "1", "4"},
+        {"MoveFileExA over it", "[A]\nk=1\n",
+         [](const std::string& f, TempDir& d) {
+             ASSERT_TRUE(MoveFileExA(d.write("src.ini", "[A]\nk=5\n").c_str(), f.c_str(), MOVEFILE_REPLACE_EXISTING));
+         },
+         "k", "1", "5"},
+        {"MoveFileA takes it away", "[A]\nk=1\n",
+         [](const std::string& f, TempDir& d) { ASSERT_TRUE(MoveFileA(f.c_str(), (d / "away.ini").c_str())); },
+         "k", "1", "<default>"},
+        {"DeleteFileA", "[A]\nk=1\n", [](const std::string& f, TempDir&) { ASSERT_TRUE(DeleteFileA(f.c_str())); },
+         "k", "1", "<default>"},
+        {"written under another spelling of its name", "[A]\nk=1\n",
+         [](const std::string& f, TempDir&) {
+             const std::string other = f.substr(0, f.rfind('/') + 1) + "OWN.INI";
+             ASSERT_TRUE(WritePrivateProfileStringA("A", "k", "8", other.c_str()));
+         },
+         "k", "1", "8"},
+        {"CFile makes the missing file", nullptr, [&](const std::string& f, TempDir&) { writeFile(f, "[A]\nk=6\n"); },
+         "k", "<default>", "6"},
+        {"CFile makes it in another spelling", nullptr,
+         [&](const std::string& f, TempDir&) { writeFile(f.substr(0, f.rfind('/') + 1) + "OWN.INI", "[A]\nk=7\n"); },
+         "k", "<default>", "7"},
+    };
+    for (const OwnChangeCase& c : cases) {
+        TempDir folder;
+        const std::string file = folder.str() + "own.ini";
+        if (c.before)
+            folder.write("own.ini", c.before);
+        EXPECT_EQ(Read(file, "A", c.key), c.first) << c.name;
+        c.change(file, folder);
+        EXPECT_EQ(Read(file, "A", c.key), c.after) << c.name;
+    }
+}
+
+// Without news from a watcher, a file behind a link is checked on every read.
+TEST_F(ProfileTest, ChecksAFileBehindALinkOnEveryRead)
+{
+    const std::string target = Put("[A]\nk=1\n", "elsewhere/target.ini");
+    const std::string link = (dir / "link.ini").string();
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(Read(link, "A", "k"), "1");
+    Put("[A]\nk=22\n", "elsewhere/target.ini");
+    EXPECT_EQ(Read(link, "A", "k"), "22");
+}
+
+TEST_F(ProfileTest, SeesItsFolderRemovedAndMadeAgain)
+{
+    const std::string file = Put("[A]\nk=1\n", "sub/f.ini");
+    EXPECT_EQ(Read(file, "A", "k"), "1");
+    std::filesystem::remove_all(dir / "sub");
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "<default>"));
+    Put("[A]\nk=2\n", "sub/f.ini");
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "2"));
+    Put("[A]\nk=3\n", "sub/f.ini");
+    EXPECT_TRUE(ReadsSoon(file, "A", "k", "3")) << "later changes are seen too";
 }
 
 TEST_F(ProfileTest, GarbageGivesNeutralResults)

@@ -1,0 +1,803 @@
+#include "apps/datagen/DataGenerator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "comm/local/HisDataBaseFile.h"
+#include "comm/local/HistoryFiles.h"
+#include "comm/local/LocalDataRoots.h"
+#include "comm/local/MarketIntradayFile.h"
+#include "comm/local/MassDataFile.h"
+#include "comm/local/PeriodMerger.h"
+#include "core/DateValues.h"
+#include "core/FolderTable.h"
+#include "core/MarketTable.h"
+#include "core/MarketTableLoader.h"
+#include "platform/base/File.h"
+#include "platform/base/TextEncoding.h"
+
+namespace {
+
+constexpr int kPriceUnit = 1000;  // prices are stored in thousandths of a yuan
+constexpr int kMinutesPerDay = 240;
+
+// --- deterministic randomness -------------------------------------------------
+// mt19937_64 is fully specified; the distributions are our own so the numbers
+// are the same with every standard library.
+class Random {
+public:
+    explicit Random(uint64_t seed) : m_engine(seed) {}
+    double Uniform() { return static_cast<double>(m_engine() >> 11) * (1.0 / 9007199254740992.0); }
+    double Normal()
+    {
+        if (m_hasSpare) {
+            m_hasSpare = false;
+            return m_spare;
+        }
+        double u1 = 0.0;
+        while (u1 <= 1e-300)
+            u1 = Uniform();
+        double u2 = Uniform();
+        double radius = std::sqrt(-2.0 * std::log(u1));
+        m_spare = radius * std::sin(2.0 * M_PI * u2);
+        m_hasSpare = true;
+        return radius * std::cos(2.0 * M_PI * u2);
+    }
+    bool Chance(double p) { return Uniform() < p; }
+
+private:
+    std::mt19937_64 m_engine;
+    double m_spare = 0.0;
+    bool m_hasSpare = false;
+};
+
+uint64_t HashText(const std::string& text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// --- calendar -------------------------------------------------------------------
+
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+int32_t CivilFromDays(int64_t z)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t y = yoe + era * 400;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp + (mp < 10 ? 3 : -9);
+    y += m <= 2;
+    return static_cast<int32_t>(y * 10000 + m * 100 + d);
+}
+
+bool IsHoliday(int32_t date)
+{
+    int md = date % 10000;
+    return md <= 103 || (md >= 501 && md <= 503) || (md >= 1001 && md <= 1007);
+}
+
+// Trading days from the same day `years` years before date up to date.
+std::vector<int32_t> TradingCalendar(int32_t date, int years)
+{
+    int64_t last = DaysFromCivil(date / 10000, date / 100 % 100, date % 100);
+    int64_t first = DaysFromCivil(date / 10000 - years, date / 100 % 100, std::min(date % 100, 28));
+    std::vector<int32_t> days;
+    for (int64_t d = first; d <= last; ++d) {
+        int weekday = static_cast<int>(((d % 7) + 7 + 4) % 7);  // 0 Sunday
+        int32_t civil = CivilFromDays(d);
+        if (weekday != 0 && weekday != 6 && (!IsHoliday(civil) || civil == date))
+            days.push_back(civil);
+    }
+    return days;
+}
+
+// Minute of day at which trading minute i (0..239) ends: 9:31..11:30, 13:01..15:00.
+int MinuteEnd(int i) { return i < 120 ? 9 * 60 + 31 + i : 13 * 60 + 1 + (i - 120); }
+
+// --- the listings -------------------------------------------------------------------
+
+struct Listing {
+    uint16_t type;
+    const char* code;
+    const char* name;
+    const char* pinyin;
+    double price;  // yuan (points for indices) at the start of the series
+};
+
+const Listing kIndices[] = {
+    {0x1100, "1A0001", "上证指数", "SZZS", 2100.0}, {0x1100, "1A0002", "A股指数", "AGZS", 2200.0},
+    {0x1100, "1A0003", "B股指数", "BGZS", 250.0},   {0x1200, "2A01", "深证成指", "SZCZ", 8000.0},
+    {0x1200, "2A02", "成份A指", "CFAZ", 8500.0},    {0x1200, "2A03", "成份B指", "CFBZ", 5000.0},
+};
+
+const Listing kStocks[] = {
+    {0x1101, "600000", "浦发银行", "PFYH", 9.5},   {0x1201, "000001", "平安银行", "PAYH", 7.5},
+    {0x1101, "600519", "贵州茅台", "GZMT", 180.0}, {0x1201, "000002", "万科A", "WKA", 8.0},
+    {0x1101, "600036", "招商银行", "ZSYH", 12.0},  {0x1201, "000858", "五粮液", "WLY", 22.0},
+    {0x1101, "601318", "中国平安", "ZGPA", 35.0},  {0x1201, "000333", "美的集团", "MDJT", 30.0},
+    {0x1101, "601398", "工商银行", "GSYH", 4.2},   {0x1201, "000651", "格力电器", "GLDQ", 25.0},
+    {0x1101, "600276", "恒瑞医药", "HRYY", 30.0},  {0x1201, "002594", "比亚迪", "BYD", 50.0},
+    {0x1101, "601988", "中国银行", "ZGYH", 3.0},   {0x1201, "300750", "宁德时代", "NDSD", 60.0},
+    {0x1101, "601857", "中国石油", "ZGSY", 9.0},   {0x1201, "002415", "海康威视", "HKWS", 20.0},
+    {0x1101, "600028", "中国石化", "ZGSH", 4.5},   {0x1201, "000063", "中兴通讯", "ZXTX", 15.0},
+    {0x1101, "600030", "中信证券", "ZXZQ", 12.0},  {0x1201, "300059", "东方财富", "DFCF", 8.0},
+    {0x1101, "600887", "伊利股份", "YLGF", 15.0},  {0x1201, "000725", "京东方A", "JDFA", 2.5},
+    {0x1101, "601166", "兴业银行", "XYYH", 10.0},  {0x1201, "000568", "泸州老窖", "LZLJ", 25.0},
+    {0x1101, "600104", "上汽集团", "SQJT", 15.0},  {0x1101, "600016", "民生银行", "MSYH", 6.0},
+    {0x1101, "601088", "中国神华", "ZGSH", 15.0},  {0x1101, "600585", "海螺水泥", "HLSN", 15.0},
+    {0x1101, "600690", "海尔智家", "HEZJ", 10.0},  {0x1101, "600050", "中国联通", "ZGLT", 4.0},
+    {0x1101, "600019", "宝钢股份", "BGGF", 5.0},   {0x1101, "600048", "保利发展", "BLFZ", 7.0},
+    {0x1101, "600009", "上海机场", "SHJC", 18.0},  {0x1101, "600004", "白云机场", "BYJC", 9.0},
+};
+
+struct StockPlan {
+    StockCode code;
+    std::string name;    // UTF-8
+    std::string pinyin;
+    bool index = false;
+    double startPrice = 10.0;
+    double sigma = 0.02;     // daily volatility
+    double baseVolume = 0;   // lots per day
+    double limit = 0.10;     // daily price limit, 0 for none
+};
+
+std::vector<StockPlan> PlanListings(const DataGenOptions& options)
+{
+    std::vector<StockPlan> plans;
+    for (const Listing& l : kIndices) {
+        StockPlan p;
+        p.code.Set(l.type, l.code);
+        p.name = l.name;
+        p.pinyin = l.pinyin;
+        p.index = true;
+        p.startPrice = l.price;
+        p.sigma = 0.013;
+        p.baseVolume = l.type == 0x1100 ? 2.0e8 : 1.5e8;
+        p.limit = 0;
+        plans.push_back(p);
+    }
+    std::set<std::string> taken;
+    int wanted = std::max(options.stocks, 0);
+    for (const Listing& l : kStocks) {
+        if (static_cast<int>(taken.size()) >= wanted)
+            break;
+        StockPlan p;
+        p.code.Set(l.type, l.code);
+        p.name = l.name;
+        p.pinyin = l.pinyin;
+        p.startPrice = l.price;
+        p.limit = std::strncmp(l.code, "300", 3) == 0 ? 0.20 : 0.10;
+        taken.insert(std::to_string(l.type) + l.code);
+        plans.push_back(p);
+    }
+    // Synthetic stocks alternate between the markets, on codes no real
+    // listing above uses.
+    int next[2] = {600100, 100};
+    for (int k = static_cast<int>(taken.size()); k < wanted; ++k) {
+        int market = k % 2;
+        uint16_t type = market == 0 ? 0x1101 : 0x1201;
+        char code[8];
+        do {
+            std::snprintf(code, sizeof(code), "%06d", next[market]++);
+        } while (taken.count(std::to_string(type) + code));
+        taken.insert(std::to_string(type) + code);
+        StockPlan p;
+        p.code.Set(type, code);
+        char name[32];
+        std::snprintf(name, sizeof(name), "样本%04d", k % 10000);
+        p.name = name;
+        char pinyin[16];
+        std::snprintf(pinyin, sizeof(pinyin), "YB%04d", k % 10000);
+        p.pinyin = pinyin;
+        plans.push_back(p);
+    }
+    for (StockPlan& p : plans) {
+        Random r(HashText(p.code.GetCode().str()) ^ 0x5eed);
+        if (!p.index) {
+            if (p.startPrice == 10.0)
+                p.startPrice = std::exp(std::log(3.0) + r.Uniform() * std::log(30.0));  // 3 to 90 yuan
+            p.sigma = 0.015 + r.Uniform() * 0.02;
+            p.baseVolume = 2.0e4 + r.Uniform() * 4.0e5 / std::sqrt(p.startPrice);
+        }
+    }
+    return plans;
+}
+
+// --- price series -------------------------------------------------------------------
+
+struct ExRightsEvent {
+    int32_t date;
+    float bonus;     // shares per share
+    float dividend;  // yuan per share
+};
+
+struct Minute {
+    int32_t open, high, low, close;
+    int32_t volume;  // lots
+    int32_t amount;  // thousands of yuan
+};
+
+struct DayPath {
+    int32_t date;
+    int32_t prevClose;
+    std::vector<Minute> minutes;  // 240 when the day has minute data
+};
+
+struct Series {
+    std::vector<KLineRecord> days;
+    std::vector<DayPath> recent;  // the newest days with minutes, oldest first
+    std::vector<ExRightsEvent> events;
+};
+
+int32_t Scaled(double yuan) { return static_cast<int32_t>(std::llround(yuan * kPriceUnit)); }
+
+// Rounds to the price tick (0.01 yuan).
+double ToTick(double yuan) { return std::max(0.01, std::round(yuan * 100.0) / 100.0); }
+
+int32_t AmountOf(int32_t volumeLots, int32_t averagePrice)
+{
+    // lots * 100 shares * price (1/1000 yuan) / 1000 -> yuan; / 1000 -> thousands.
+    return static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(volumeLots) * averagePrice / 10000));
+}
+
+// The intraday path of one day: a Brownian bridge from open to close that
+// stays inside the day's limits; volumes follow the usual U shape.
+std::vector<Minute> MinutePath(Random& random, double open, double close, double sigma, double down, double up,
+                               double dayVolume)
+{
+    std::vector<Minute> minutes(kMinutesPerDay);
+    std::array<double, kMinutesPerDay + 1> path{};
+    double walk = 0.0;
+    std::array<double, kMinutesPerDay + 1> raw{};
+    for (int i = 1; i <= kMinutesPerDay; ++i) {
+        walk += random.Normal();
+        raw[static_cast<size_t>(i)] = walk;
+    }
+    double step = sigma * open / std::sqrt(static_cast<double>(kMinutesPerDay));
+    for (int i = 0; i <= kMinutesPerDay; ++i) {
+        double t = static_cast<double>(i) / kMinutesPerDay;
+        double bridge = raw[static_cast<size_t>(i)] - t * raw[kMinutesPerDay];
+        double price = open + (close - open) * t + bridge * step;
+        path[static_cast<size_t>(i)] = std::clamp(price, down, up);
+    }
+    path[kMinutesPerDay] = close;
+    double weights = 0.0;
+    std::array<double, kMinutesPerDay> shape{};
+    for (int i = 0; i < kMinutesPerDay; ++i) {
+        double x = (i + 0.5) / kMinutesPerDay;
+        shape[static_cast<size_t>(i)] = (1.0 + 3.0 * (x - 0.5) * (x - 0.5) * 4.0) * std::exp(0.3 * random.Normal());
+        weights += shape[static_cast<size_t>(i)];
+    }
+    for (int i = 0; i < kMinutesPerDay; ++i) {
+        double a = ToTick(path[static_cast<size_t>(i)]);
+        double b = ToTick(path[static_cast<size_t>(i) + 1]);
+        double wiggle = std::abs(random.Normal()) * step * 0.3;
+        Minute& m = minutes[static_cast<size_t>(i)];
+        m.open = Scaled(a);
+        m.close = Scaled(b);
+        m.high = Scaled(std::min(ToTick(std::max(a, b) + wiggle), up));
+        m.low = Scaled(std::max(ToTick(std::min(a, b) - wiggle), down));
+        m.high = std::max({m.high, m.open, m.close});
+        m.low = std::min({m.low, m.open, m.close});
+        m.volume = std::max(1, static_cast<int32_t>(dayVolume * shape[static_cast<size_t>(i)] / weights));
+        m.amount = AmountOf(m.volume, (m.open + m.close) / 2);
+    }
+    return minutes;
+}
+
+Series GenerateSeries(const StockPlan& plan, const std::vector<int32_t>& calendar, int minuteDays, uint32_t seed)
+{
+    Random random(HashText(plan.code.GetCode().str() + std::to_string(plan.code.m_wMarket)) ^ (uint64_t{seed} << 17));
+    Series series;
+    series.days.reserve(calendar.size());
+    double close = plan.startPrice;
+    double drift = 0.0003;
+    int lastDividendYear = 0;
+    size_t firstMinuteDay = calendar.size() > static_cast<size_t>(minuteDays) ? calendar.size() - minuteDays : 0;
+    for (size_t i = 0; i < calendar.size(); ++i) {
+        int32_t date = calendar[i];
+        double reference = close;
+        // A dividend (now and then with bonus shares) in early summer.
+        int year = date / 10000;
+        int md = date % 10000;
+        if (!plan.index && i > 0 && md >= 615 && year != lastDividendYear) {
+            lastDividendYear = year;
+            if (random.Chance(0.6)) {
+                ExRightsEvent e{date, 0.0f, static_cast<float>(std::round(close * (0.005 + 0.025 * random.Uniform()) * 1000) / 1000)};
+                if (random.Chance(0.15))
+                    e.bonus = static_cast<float>(std::array<double, 4>{0.1, 0.2, 0.3, 0.5}[static_cast<size_t>(random.Uniform() * 4) % 4]);
+                reference = ToTick((close - e.dividend) / (1.0 + e.bonus));
+                series.events.push_back(e);
+            }
+        }
+        double sigma = plan.sigma;
+        double r = drift + sigma * random.Normal();
+        if (random.Chance(0.015))
+            r *= 3.0;  // news days
+        double up = plan.limit > 0 ? ToTick(reference * (1.0 + plan.limit)) : reference * 10.0;
+        double down = plan.limit > 0 ? ToTick(reference * (1.0 - plan.limit)) : 0.01;
+        double newClose = std::clamp(ToTick(reference * (1.0 + r)), down, up);
+        double open = std::clamp(ToTick(reference * (1.0 + sigma * 0.35 * random.Normal())), down, up);
+        double dayVolume = plan.baseVolume * std::exp(0.35 * random.Normal()) * (1.0 + 2.0 * std::abs(r) / sigma);
+        if (plan.limit > 0 && (newClose >= up || newClose <= down))
+            dayVolume *= 0.6;  // a sealed limit trades little
+
+        KLineRecord bar{};
+        bar.m_nDate = date;
+        if (i >= firstMinuteDay) {
+            DayPath day{date, Scaled(reference), MinutePath(random, open, newClose, sigma, down, up, dayVolume)};
+            bar.m_nOpen = day.minutes.front().open;
+            bar.m_nClose = day.minutes.back().close;
+            bar.m_nHigh = bar.m_nOpen;
+            bar.m_nLow = bar.m_nOpen;
+            int64_t volume = 0;
+            int64_t amount = 0;
+            for (const Minute& m : day.minutes) {
+                bar.m_nHigh = std::max(bar.m_nHigh, m.high);
+                bar.m_nLow = std::min(bar.m_nLow, m.low);
+                volume += m.volume;
+                amount += m.amount;
+            }
+            bar.m_nVolume = static_cast<int32_t>(std::min<int64_t>(volume, INT32_MAX));
+            bar.m_nAmount = static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX));
+            series.recent.push_back(std::move(day));
+        } else {
+            double high = std::min(ToTick(std::max(open, newClose) * (1.0 + std::abs(random.Normal()) * sigma * 0.5)), up);
+            double low = std::max(ToTick(std::min(open, newClose) * (1.0 - std::abs(random.Normal()) * sigma * 0.5)), down);
+            bar.m_nOpen = Scaled(open);
+            bar.m_nClose = Scaled(newClose);
+            bar.m_nHigh = std::max({Scaled(high), bar.m_nOpen, bar.m_nClose});
+            bar.m_nLow = std::min({Scaled(low), bar.m_nOpen, bar.m_nClose});
+            bar.m_nVolume = static_cast<int32_t>(std::min(dayVolume, 2.0e9));
+            bar.m_nAmount = AmountOf(bar.m_nVolume, (bar.m_nOpen + bar.m_nHigh + bar.m_nLow + bar.m_nClose) / 4);
+        }
+        series.days.push_back(bar);
+        close = newClose;
+    }
+    return series;
+}
+
+// --- writers --------------------------------------------------------------------------
+
+class Failure {
+public:
+    explicit Failure(std::string text) : text(std::move(text)) {}
+    std::string text;
+};
+
+void WriteWholeFile(const CString& path, const void* bytes, size_t size)
+{
+    if (path.IsEmpty())
+        throw Failure("no path for a file");
+    CFile file;
+    CFileException error;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone, &error))
+        throw Failure(std::string("cannot create ") + path.GetString());
+    if (size)
+        file.Write(bytes, static_cast<UINT>(size));
+    file.Close();
+}
+
+void WriteBars(const StockCode& code, int kind, int16_t period, const KLineRecord* bars, int count)
+{
+    if (count <= 0)
+        return;
+    WriteWholeFile(GetHistoryFilePath(&code, kind, HISTORY_PATH_CODE, nullptr, &period), bars,
+                   static_cast<size_t>(count) * sizeof(KLineRecord));
+}
+
+void WriteMerged(const StockCode& code, std::vector<KLineRecord>& input, uint16_t base, int16_t multiplier, int kind,
+                 int16_t period)
+{
+    KLineRequestBody body{};
+    body.m_nPeriod = multiplier;
+    body.m_wKind = base;
+    body.m_code = code;
+    if (KLineBuffer* merged = ReadHistoryData(input.data(), static_cast<int>(input.size()), &body, MERGE_HOLDER_B, 0))
+        WriteBars(code, kind, period, merged->m_pRecords, merged->m_nCount);
+}
+
+CMarketData* BuildMarket(uint16_t key, const char* name, const char* indexName, const char* stockName,
+                         const std::vector<const StockPlan*>& stocks, const std::vector<Series>& series,
+                         const std::vector<size_t>& seriesIndex, int32_t date)
+{
+    auto* market = new CMarketData(key);
+    CopyToGbkField(market->m_szName, sizeof(market->m_szName), name);
+    market->m_wType = key;
+    market->m_nTradeDate = date;
+    market->m_nSubMarkets = 2;
+    int indices = static_cast<int>(std::count_if(stocks.begin(), stocks.end(), [](const StockPlan* p) { return p->index; }));
+    const char* names[2] = {indexName, stockName};
+    for (int sub = 0; sub < 2; ++sub) {
+        SubMarketInfo& s = market->m_subMarkets[sub];
+        CopyToGbkField(s.m_szName, sizeof(s.m_szName), names[sub]);
+        CopyToGbkField(market->m_szSubNames[sub], sizeof(market->m_szSubNames[sub]), names[sub]);
+        s.m_wType = static_cast<uint16_t>(key | sub);
+        s.m_nStockCount = static_cast<int16_t>(sub == 0 ? indices : static_cast<int>(stocks.size()) - indices);
+        s.m_nFirstIndex = static_cast<int16_t>(sub == 0 ? 0 : indices);
+        s.m_nPriceUnit = kPriceUnit;
+        s.m_nLastMinute = kMinutesPerDay;
+        s.m_nCurMinute = kMinutesPerDay;
+        s.m_sessions[0] = {570, 690};
+        s.m_sessions[1] = {780, 900};
+        s.m_nDecimals = 2;
+    }
+    CPtrArray* array = market->AllocMarketStocks(static_cast<int>(stocks.size()));
+    for (size_t i = 0; i < stocks.size(); ++i) {
+        auto* info = static_cast<CStockInfo*>(array->GetAt(static_cast<int>(i)));
+        const StockPlan& plan = *stocks[i];
+        const std::vector<KLineRecord>& days = series[seriesIndex[i]].days;
+        info->m_code = plan.code;
+        info->SetName(plan.name.c_str());
+        std::memset(info->m_szPinyin, 0, sizeof(info->m_szPinyin));
+        std::memcpy(info->m_szPinyin, plan.pinyin.data(), std::min<size_t>(plan.pinyin.size(), 16));
+        size_t n = days.size();
+        info->m_nRefPrice = n >= 2 ? days[n - 2].m_nClose : (n ? days[0].m_nOpen : 0);
+        int64_t volume = 0;
+        int counted = 0;
+        for (size_t d = n >= 6 ? n - 6 : 0; d + 1 < n; ++d, ++counted)
+            volume += days[d].m_nVolume;
+        info->m_nAvgVolume5 = counted ? static_cast<int32_t>(volume / counted) : 0;
+        market->AddStockKeys(info->GetCode(), info->GetName(), info->GetPinyin(), static_cast<int>(i));
+    }
+    AddMarket(market);
+    return GetMarketInfo(key);
+}
+
+// Today's quote image, minutes and tick head in the market's intraday file.
+void WriteToday(const StockPlan& plan, const CStockInfo& info, const Series& series)
+{
+    const DayPath& today = series.recent.back();
+    const KLineRecord& bar = series.days.back();
+    int32_t block[28] = {};
+    block[0] = bar.m_nOpen;
+    block[1] = bar.m_nHigh;
+    block[2] = bar.m_nLow;
+    block[3] = bar.m_nClose;
+    block[4] = bar.m_nVolume;
+    float amountYuan = static_cast<float>(bar.m_nAmount) * 1000.0f;
+    std::memcpy(&block[5], &amountYuan, 4);
+    for (int level = 0; level < 5; ++level) {
+        int32_t tick = 10 * (level + 1);
+        block[6 + 2 * level] = std::max(10, bar.m_nClose - tick);
+        block[7 + 2 * level] = 50 + 37 * level;
+        block[16 + 2 * level] = bar.m_nClose + tick;
+        block[17 + 2 * level] = 60 + 41 * level;
+    }
+    const Minute& last = today.minutes.back();
+    int32_t common[6] = {kMinutesPerDay, last.volume, bar.m_nVolume / 2 + bar.m_nVolume % 2, bar.m_nVolume / 2, 0, 0};
+
+    // Minute records: price, minute volume, average price, cumulative amount
+    // and volume; the remaining fields stay 0.
+    std::vector<uint8_t> records(kMinutesPerDay * INTRADAY_MINUTE_SIZE, 0);
+    int64_t volume = 0;
+    int64_t amount = 0;
+    for (int i = 0; i < kMinutesPerDay; ++i) {
+        const Minute& m = today.minutes[static_cast<size_t>(i)];
+        volume += m.volume;
+        amount += m.amount;
+        int32_t average = volume ? static_cast<int32_t>(amount * 10000 / volume) : m.close;
+        int32_t fields[6] = {m.close, m.volume, 0, average, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)),
+                             static_cast<int32_t>(std::min<int64_t>(volume, INT32_MAX))};
+        uint8_t* at = records.data() + static_cast<size_t>(i) * INTRADAY_MINUTE_SIZE;
+        std::memcpy(at, fields, sizeof(fields));
+    }
+    WriteIntradayBlock(&plan.code, block, common, nullptr, 0, records.data(), kMinutesPerDay);
+
+    // The last 18 ticks: time hhmmss, price, volume, bid, ask, side.
+    std::vector<uint8_t> ticks(INTRADAY_TICK_HEAD_COUNT * INTRADAY_TICK_SIZE, 0);
+    for (int t = 0; t < INTRADAY_TICK_HEAD_COUNT; ++t) {
+        const Minute& m = today.minutes[static_cast<size_t>(kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT + t)];
+        int minute = MinuteEnd(kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT + t);
+        int32_t fields[6] = {(minute / 60) * 10000 + (minute % 60) * 100, m.close, m.volume, m.close - 10, m.close + 10,
+                             t % 2 ? 1 : 2};
+        std::memcpy(ticks.data() + static_cast<size_t>(t) * INTRADAY_TICK_SIZE, fields, sizeof(fields));
+    }
+    WriteIntradayBlock(&plan.code, nullptr, nullptr, ticks.data(), INTRADAY_TICK_HEAD_COUNT, nullptr, 0);
+    (void)info;
+}
+
+// Trend, tick and detail databases of the newest days.
+void WriteDatabases(const StockPlan& plan, const Series& series, int days)
+{
+    CHisDataBaseFile trend(GetHistoryFilePath(&plan.code, HISTORY_KIND_TREND, 0, nullptr, nullptr), HISDB_TREND);
+    CHisDataBaseFile ticks(GetHistoryFilePath(&plan.code, HISTORY_KIND_TICK, 0, nullptr, nullptr), HISDB_TICK);
+    CHisDataBaseFile detail(GetHistoryFilePath(&plan.code, HISTORY_KIND_DETAIL, 0, nullptr, nullptr), HISDB_DETAIL);
+    if (!trend.Open(TRUE) || !ticks.Open(TRUE) || !detail.Open(TRUE))
+        throw Failure("cannot open the day databases of " + plan.code.GetCode().str());
+    size_t first = series.recent.size() > static_cast<size_t>(days) ? series.recent.size() - days : 0;
+    for (size_t d = first; d < series.recent.size(); ++d) {
+        const DayPath& day = series.recent[d];
+        // Trend: one 20-byte item per minute, with a 140-byte day header.
+        uint8_t header[140] = {};
+        int32_t headerFields[7] = {day.date, day.prevClose, day.minutes.front().open, 0, 0, day.minutes.back().close, 0};
+        std::memcpy(header + 16, headerFields, sizeof(headerFields));
+        int32_t items = kMinutesPerDay;
+        std::memcpy(header + 136, &items, 4);
+        std::vector<int32_t> trendItems;
+        std::vector<int32_t> detailItems;
+        std::vector<int32_t> tickItems;
+        int64_t volume = 0;
+        int64_t amount = 0;
+        for (int i = 0; i < kMinutesPerDay; ++i) {
+            const Minute& m = day.minutes[static_cast<size_t>(i)];
+            volume += m.volume;
+            amount += m.amount;
+            int32_t average = volume ? static_cast<int32_t>(amount * 10000 / volume) : m.close;
+            trendItems.insert(trendItems.end(), {m.close, m.volume, average, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)), 0});
+            int minute = MinuteEnd(i);
+            int32_t hhmm = minute / 60 * 100 + minute % 60;
+            // Detail: time, price, volume, amount, then five bid and five ask levels.
+            detailItems.insert(detailItems.end(), {hhmm, m.close, m.volume, m.amount});
+            for (int level = 0; level < 5; ++level)
+                detailItems.insert(detailItems.end(), {m.close - 10 * (level + 1), 40 + level * 13});
+            for (int level = 0; level < 5; ++level)
+                detailItems.insert(detailItems.end(), {m.close + 10 * (level + 1), 45 + level * 11});
+            // Ticks: two per minute.
+            for (int half = 0; half < 2; ++half) {
+                int32_t price = half ? m.close : (m.open + m.close) / 2 / 10 * 10;
+                tickItems.insert(tickItems.end(), {hhmm * 100 + half * 30, price, std::max(1, m.volume / 2), price - 10,
+                                                   price + 10, half ? 1 : 2});
+            }
+        }
+        trend.WriteDay(trendItems.data(), kMinutesPerDay, header, day.date);
+        detail.WriteDay(detailItems.data(), kMinutesPerDay, nullptr, day.date);
+        ticks.WriteDay(tickItems.data(), kMinutesPerDay * 2, nullptr, day.date);
+    }
+}
+
+// The 39 finance values of a stock (total and circulating shares in ten
+// thousands, earnings and net assets per share, ...).
+std::array<float, 39> FinanceValues(const StockPlan& plan, const KLineRecord& last)
+{
+    Random random(HashText("finance" + plan.code.GetCode().str()));
+    std::array<float, 39> v{};
+    float total = static_cast<float>(std::round(5000 + random.Uniform() * 500000));
+    v[2] = total;                                          // 总股本(万)
+    v[8] = std::round(total * static_cast<float>(0.5 + random.Uniform() * 0.5));  // 流通A股
+    float price = static_cast<float>(last.m_nClose) / kPriceUnit;
+    float eps = price / static_cast<float>(8 + random.Uniform() * 30);
+    v[11] = total * 10.0f * static_cast<float>(1 + random.Uniform() * 4);  // 总资产(千)
+    v[34] = std::round(eps * 1000) / 1000;                 // 每股收益(元)
+    v[35] = std::round(price / static_cast<float>(1 + random.Uniform() * 5) * 100) / 100;  // 每股净资产(元)
+    v[38] = std::round(eps / std::max(v[35], 0.01f) * 10000) / 100;  // 净资收益率%
+    return v;
+}
+
+void WriteFinanceAndExRights(const std::vector<StockPlan>& plans, const std::vector<Series>& series, int databaseStocks,
+                             int& events)
+{
+    CString setting = GetFolderPath(FOLDER_SETTING);
+    std::vector<uint8_t> finance(8, 0);
+    std::vector<uint8_t> exRights(12, 0);
+    int withDatabase = 0;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const StockPlan& plan = plans[i];
+        if (plan.index)
+            continue;
+        std::array<float, 39> values = FinanceValues(plan, series[i].days.back());
+        uint8_t record[166] = {};
+        std::memcpy(record + 4, plan.code.m_szCode, 6);
+        std::memcpy(record + 10, values.data(), sizeof(values));
+        finance.insert(finance.end(), record, record + sizeof(record));
+        if (withDatabase++ < databaseStocks) {
+            // The per-stock finance file of the local answers: a valid flag and the values.
+            uint8_t fin[160] = {};
+            int32_t valid = 1;
+            std::memcpy(fin, &valid, 4);
+            std::memcpy(fin + 4, values.data(), sizeof(values));
+            WriteWholeFile(GetHistoryFilePath(&plan.code, HISTORY_KIND_FINANCE, 0, nullptr, nullptr), fin, sizeof(fin));
+        }
+        if (series[i].events.empty())
+            continue;
+        uint8_t block[16] = {};
+        std::memcpy(block + 2, plan.code.m_szCode, 6);
+        exRights.insert(exRights.end(), block, block + 16);
+        for (const ExRightsEvent& e : series[i].events) {
+            CTime midnight(e.date / 10000, e.date / 100 % 100, e.date % 100, 0, 0, 0);
+            int32_t time = static_cast<int32_t>(midnight.GetTime());
+            float fields[4] = {e.bonus, 0.0f, 0.0f, e.dividend};
+            uint8_t event[20] = {};
+            std::memcpy(event, &time, 4);
+            std::memcpy(event + 4, fields, 16);
+            exRights.insert(exRights.end(), event, event + 20);
+            ++events;
+        }
+        int32_t end = -1;
+        const auto* endBytes = reinterpret_cast<const uint8_t*>(&end);
+        exRights.insert(exRights.end(), endBytes, endBytes + 4);
+    }
+    WriteWholeFile(setting + "curfinance.fin", finance.data(), finance.size());
+    WriteWholeFile(setting + "default.PWR", exRights.data(), exRights.size());
+}
+
+void WriteMassDataOf(const std::vector<StockPlan>& plans, const std::vector<Series>& series)
+{
+    std::vector<uint8_t> records;
+    std::map<uint16_t, int> perMarket;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        uint16_t key = plans[i].code.m_wMarket & 0xFFF0;
+        if (plans[i].index || perMarket[key]++ >= 50)
+            continue;
+        // Sequence, the stock, close, volume and the change in per mille.
+        const std::vector<KLineRecord>& days = series[i].days;
+        const KLineRecord& last = days.back();
+        int32_t previous = days.size() > 1 ? days[days.size() - 2].m_nClose : last.m_nOpen;
+        int32_t change = previous ? static_cast<int32_t>((static_cast<int64_t>(last.m_nClose) - previous) * 1000 / previous) : 0;
+        uint8_t record[24] = {};
+        int32_t sequence = perMarket[key];
+        StockCode code = plans[i].code;
+        code.m_wMarket = key;
+        std::memcpy(record, &sequence, 4);
+        std::memcpy(record + 4, &code, 8);
+        std::memcpy(record + 12, &last.m_nClose, 4);
+        std::memcpy(record + 16, &last.m_nVolume, 4);
+        std::memcpy(record + 20, &change, 4);
+        records.insert(records.end(), record, record + 24);
+    }
+    // Records must come in runs of one market: sort them by market, stably.
+    std::vector<std::array<uint8_t, 24>> sorted(records.size() / 24);
+    std::memcpy(sorted.data(), records.data(), records.size());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        uint16_t ta = 0, tb = 0;
+        std::memcpy(&ta, a.data() + 4, 2);
+        std::memcpy(&tb, b.data() + 4, 2);
+        return ta < tb;
+    });
+    if (!sorted.empty() && !WriteMassData(sorted.data(), static_cast<int>(sorted.size())))
+        throw Failure("cannot write the mass-data files");
+}
+
+}  // namespace
+
+bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error)
+{
+    auto fail = [&](const std::string& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    int32_t date = options.date;
+    if (date / 10000 < 1991 + options.years || date / 10000 > 2032 || date % 100 < 1 || date % 100 > 31)
+        return fail("the date must lie between 1991 + years and 2032");
+    if (options.years < 1 || options.years > 30 || options.stocks < 0 || options.stocks > 9000)
+        return fail("years must be 1 to 30 and stocks 0 to 9000");
+    std::vector<int32_t> calendar = TradingCalendar(date, options.years);
+    if (calendar.empty() || calendar.back() != date)
+        return fail("the date is not a trading day (a weekday)");
+
+    DataGenReport done;
+    try {
+        ResetLocalDataRoots();
+        InitLocalDataRoots();
+        CloseAllIntradayFiles();
+        RemoveMarket(0x1100);
+        RemoveMarket(0x1200);
+
+        std::vector<StockPlan> plans = PlanListings(options);
+        int minuteDays = std::max({options.fiveMinuteDays, options.oneMinuteDays, options.databaseDays, 1});
+        std::vector<Series> series;
+        series.reserve(plans.size());
+        for (const StockPlan& plan : plans)
+            series.push_back(GenerateSeries(plan, calendar, minuteDays, options.seed));
+
+        // Market tables first: the minute merges use their trading sessions.
+        struct MarketSpec {
+            uint16_t key;
+            const char* name;
+            const char* indexName;
+            const char* stockName;
+        };
+        const MarketSpec markets[] = {{0x1100, "上海证券交易所", "上证指数", "上证A股"},
+                                      {0x1200, "深圳证券交易所", "深证指数", "深证A股"}};
+        for (const MarketSpec& spec : markets) {
+            std::vector<const StockPlan*> members;
+            std::vector<size_t> index;
+            for (int pass = 0; pass < 2; ++pass)  // indices first, then the shares
+                for (size_t i = 0; i < plans.size(); ++i)
+                    if ((plans[i].code.m_wMarket & 0xFFF0) == spec.key && plans[i].index == (pass == 0)) {
+                        members.push_back(&plans[i]);
+                        index.push_back(i);
+                    }
+            CMarketData* market =
+                BuildMarket(spec.key, spec.name, spec.indexName, spec.stockName, members, series, index, date);
+            if (!market || !SaveMarketFile(market))
+                throw Failure("cannot write the market table " + std::to_string(spec.key));
+            if (!OpenMarketIntradayFile(market, TRUE))
+                throw Failure("cannot open the intraday file of market " + std::to_string(spec.key));
+            ++done.markets;
+        }
+
+        int withDatabase = 0;
+        for (size_t i = 0; i < plans.size(); ++i) {
+            const StockPlan& plan = plans[i];
+            Series& s = series[i];
+            WriteBars(plan.code, HISTORY_KIND_DAY, 1, s.days.data(), static_cast<int>(s.days.size()));
+            WriteMerged(plan.code, s.days, BASE_PERIOD_DAY, 7, HISTORY_KIND_DAY, 7);
+            WriteMerged(plan.code, s.days, BASE_PERIOD_DAY, 30, HISTORY_KIND_DAY, 30);
+            done.dayBars += static_cast<long long>(s.days.size());
+
+            // Minute bars of the newest days.
+            std::vector<KLineRecord> oneMinute;
+            size_t firstOne = s.recent.size() > static_cast<size_t>(options.oneMinuteDays)
+                                  ? s.recent.size() - options.oneMinuteDays
+                                  : 0;
+            size_t firstFive = s.recent.size() > static_cast<size_t>(options.fiveMinuteDays)
+                                   ? s.recent.size() - options.fiveMinuteDays
+                                   : 0;
+            std::vector<KLineRecord> forMerging;
+            for (size_t d = 0; d < s.recent.size(); ++d) {
+                const DayPath& day = s.recent[d];
+                int year = day.date / 10000, month = day.date / 100 % 100, dom = day.date % 100;
+                for (int m = 0; m < kMinutesPerDay; ++m) {
+                    const Minute& mm = day.minutes[static_cast<size_t>(m)];
+                    int end = MinuteEnd(m);
+                    KLineRecord r{};
+                    r.m_nDate = static_cast<int32_t>(MakePackedMinuteTime(year, month, dom, end / 60, end % 60));
+                    r.m_nOpen = mm.open;
+                    r.m_nHigh = mm.high;
+                    r.m_nLow = mm.low;
+                    r.m_nClose = mm.close;
+                    r.m_nVolume = mm.volume;
+                    r.m_nAmount = mm.amount;
+                    if (d >= firstOne)
+                        oneMinute.push_back(r);
+                    if (d >= firstFive)
+                        forMerging.push_back(r);
+                }
+            }
+            WriteBars(plan.code, HISTORY_KIND_ONE_MINUTE, 1, oneMinute.data(), static_cast<int>(oneMinute.size()));
+            done.minuteBars += static_cast<long long>(oneMinute.size());
+            struct MinuteFile {
+                int16_t multiplier;
+                int16_t period;
+            };
+            for (MinuteFile f : {MinuteFile{5, 1}, MinuteFile{15, 3}, MinuteFile{30, 6}, MinuteFile{60, 12}, MinuteFile{120, 24}}) {
+                std::vector<KLineRecord> copy = forMerging;
+                WriteMerged(plan.code, copy, BASE_PERIOD_ONE_MINUTE, f.multiplier, HISTORY_KIND_MINUTE, f.period);
+            }
+
+            CStockInfo* info = FindStockByCode(&plan.code, FALSE);
+            if (info)
+                WriteToday(plan, *info, s);
+            if (!plan.index && withDatabase++ < options.databaseStocks && options.databaseDays > 0)
+                WriteDatabases(plan, s, options.databaseDays);
+            ++done.stocks;
+        }
+        WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
+        WriteMassDataOf(plans, series);
+    } catch (const Failure& f) {
+        return fail(f.text);
+    } catch (const CException& e) {
+        return fail(std::string("file error: ") + e.what());
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    }
+    if (report)
+        *report = done;
+    return true;
+}

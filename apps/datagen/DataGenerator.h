@@ -1,0 +1,35 @@
+#pragma once
+// Writes a complete, realistic data root for demonstrations, tests and
+// benchmarks through the program's own file writers: the market tables of
+// Shanghai and Shenzhen (well-known listed stocks and indices by their public
+// codes and names, the rest synthetic), years of day bars and recent minute
+// bars from a seeded random walk with realistic volatility, volumes and limit
+// moves, week and month files merged from them, ex-rights events, finance
+// records, the day databases of the best-known stocks, mass data and today's
+// intraday file. The same options always give the same files.
+
+#include <cstdint>
+#include <string>
+
+struct DataGenOptions {
+    uint32_t seed = 20240510;
+    int stocks = 60;            // A shares over both markets (indices come on top)
+    int years = 10;             // of day bars
+    int32_t date = 20240510;    // the trading date of "today", a weekday
+    int oneMinuteDays = 5;      // newest days kept as 1-minute bars
+    int fiveMinuteDays = 20;    // newest days kept as 5-, 15-, 30- and 60-minute bars
+    int databaseDays = 5;       // days of trend, tick and detail databases
+    int databaseStocks = 40;    // stocks (first of the list) given day databases
+};
+
+struct DataGenReport {
+    int markets = 0;
+    int stocks = 0;             // every stock written, indices included
+    long long dayBars = 0;
+    long long minuteBars = 0;
+    int exRightsEvents = 0;
+};
+
+// Generates into the current data root (the program folder). Returns false
+// with a reason when the options are unusable or a file cannot be written.
+bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error);

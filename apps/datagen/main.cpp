@@ -1,0 +1,71 @@
+// tidemark_datagen: writes a demonstration data root.
+//   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD]
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "apps/datagen/DataGenerator.h"
+#include "platform/base/DataRoot.h"
+
+namespace {
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD]\n"
+                 "  writes market tables, history files and today's intraday data into the data root\n");
+    return 2;
+}
+
+bool ParseInt(const char* text, long long low, long long high, long long& out)
+{
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (!text[0] || *end || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SetDataRootFromArgs(argc, argv);
+    DataGenOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--root" && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        if (arg.rfind("--root=", 0) == 0)
+            continue;
+        if (i + 1 >= argc)
+            return Usage();
+        long long value = 0;
+        const char* next = argv[++i];
+        if (arg == "--seed" && ParseInt(next, 0, UINT32_MAX, value))
+            options.seed = static_cast<uint32_t>(value);
+        else if (arg == "--stocks" && ParseInt(next, 0, 9000, value))
+            options.stocks = static_cast<int>(value);
+        else if (arg == "--years" && ParseInt(next, 1, 30, value))
+            options.years = static_cast<int>(value);
+        else if (arg == "--date" && ParseInt(next, 19900101, 20321231, value))
+            options.date = static_cast<int32_t>(value);
+        else
+            return Usage();
+    }
+    DataGenReport report;
+    std::string error;
+    if (!GenerateDataRoot(options, &report, &error)) {
+        std::fprintf(stderr, "tidemark_datagen: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: %d markets, %d stocks, %lld day bars, %lld one-minute bars, %d ex-rights events\n",
+                DataRoot().c_str(), report.markets, report.stocks, report.dayBars, report.minuteBars,
+                report.exRightsEvents);
+    return 0;
+}

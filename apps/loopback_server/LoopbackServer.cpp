@@ -1,0 +1,371 @@
+#include "apps/loopback_server/LoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "apps/loopback_server/MarketInitAnswer.h"
+#include "comm/BatchPacket.h"
+#include "comm/Packet.h"
+#include "comm/PacketUnpack.h"
+
+namespace loopback {
+
+using relaywire::Frame;
+using relaywire::FrameKind;
+using relaywire::FrameReader;
+
+struct LoopbackServer::Client {
+    int socket = -1;
+    FrameReader reader;
+    std::vector<uint8_t> outgoing;
+    bool loggedIn = false;
+    uint16_t connectKind = 0;
+};
+
+LoopbackServer::LoopbackServer(ServerOptions options) : m_options(std::move(options)) {}
+
+LoopbackServer::~LoopbackServer()
+{
+    for (auto& [fd, client] : m_clients)
+        close(fd);
+    if (m_listen >= 0)
+        close(m_listen);
+}
+
+uint16_t LoopbackServer::Listen()
+{
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen < 0)
+        return 0;
+    int one = 1;
+    setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(m_options.port);
+    if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listen, 16) != 0)
+        return 0;
+    socklen_t size = sizeof(address);
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
+}
+
+void LoopbackServer::Emit(const std::string& line)
+{
+    if (m_output)
+        m_output(line);
+}
+
+std::vector<uint8_t> LoopbackServer::BuildLoginAnswer(uint16_t connectKind) const
+{
+    const std::string& text = m_options.settingsText;
+    std::vector<uint8_t> answer(24 + text.size() + 1, 0);
+    uint16_t type = connectKind;
+    uint16_t serverKind = connectKind;
+    int16_t result = 0;
+    uint32_t textLength = static_cast<uint32_t>(text.size());
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 4, &m_options.serverId, 4);
+    std::memcpy(answer.data() + 8, &serverKind, 2);
+    std::memcpy(answer.data() + 10, &m_options.classMask, 2);
+    std::memcpy(answer.data() + 16, &result, 2);
+    std::memcpy(answer.data() + 20, &textLength, 4);
+    std::memcpy(answer.data() + 24, text.data(), text.size());
+    return answer;
+}
+
+bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<uint8_t>& answer)
+{
+    for (auto& provider : m_providers) {
+        if (provider(request, length, answer))
+            return true;
+    }
+    if (length < ANSWER_HEADER_SIZE)
+        return false;
+    uint16_t type = GetPacketType(request, length);
+    if (type == PKT_MARKET_INIT) {
+        answer = BuildMarketInitAnswer(request, length, ReadMarketBlocks(m_options.dataRoot), 0);
+        return true;
+    }
+    if (type == 0x0102 || (type >= 0x0107 && type <= 0x010B)) {
+        answer = BuildLoginAnswer(type);
+        return true;
+    }
+    // Every other request: its header as an answer header and its body echoed.
+    answer.assign(request, request + length);
+    answer[3] = 0;
+    return true;
+}
+
+std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request, int length)
+{
+    std::vector<std::vector<uint8_t>> answers;
+    if (GetPacketType(request, length) != PKT_BATCH) {
+        std::vector<uint8_t> answer;
+        if (AnswerOne(request, length, answer))
+            answers.push_back(std::move(answer));
+        return answers;
+    }
+    std::vector<std::vector<uint8_t>> members;
+    std::vector<uint8_t> copy(request, request + length);
+    SplitBatchPacket(
+        copy.data(), length,
+        [&](uint8_t* member, int size) {
+            // Members packed while the trace switch was on carry a timing prefix.
+            if (size >= 16 && GetPacketType(member, size) == PKT_BATCH_TIMING) {
+                member += 16;
+                size -= 16;
+            }
+            std::vector<uint8_t> answer;
+            if (AnswerOne(member, size, answer))
+                members.push_back(std::move(answer));
+        },
+        false);
+    std::vector<BatchMember> list;
+    for (const auto& m : members)
+        list.push_back({m.data(), static_cast<int>(m.size())});
+    std::vector<uint8_t> batch;
+    if (!list.empty() && BuildBatchPacket(list, false, false, 0, batch))
+        answers.push_back(std::move(batch));
+    else
+        answers = std::move(members);  // too large for one batch: one by one
+    return answers;
+}
+
+void LoopbackServer::SendFrame(Client& client, FrameKind kind, const std::vector<uint8_t>& payload)
+{
+    relaywire::AppendFrame(client.outgoing, kind, payload.data(), payload.size());
+}
+
+void LoopbackServer::SendPacket(Client& client, std::vector<uint8_t> packet)
+{
+    if (m_options.compress && packet.size() > 64) {
+        std::vector<uint8_t> packed = CompressPacket(packet.data(), static_cast<int>(packet.size()));
+        if (!packed.empty())
+            packet = std::move(packed);
+    }
+    SendFrame(client, FrameKind::Data, packet);
+}
+
+bool LoopbackServer::HandleFrame(Client& client, Frame& frame)
+{
+    switch (frame.kind) {
+    case FrameKind::Hello: {
+        if (frame.payload.size() < sizeof(relaywire::HelloBody))
+            return false;
+        relaywire::HelloBody hello;
+        std::memcpy(&hello, frame.payload.data(), sizeof(hello));
+        if (!m_options.refuseText.empty()) {
+            SendFrame(client, FrameKind::Refused,
+                      std::vector<uint8_t>(m_options.refuseText.begin(), m_options.refuseText.end()));
+            return true;
+        }
+        client.loggedIn = true;
+        client.connectKind = static_cast<uint16_t>(hello.connectKind);
+        SendFrame(client, FrameKind::Welcome, BuildLoginAnswer(client.connectKind));
+        Emit("LOGIN " + std::to_string(hello.connectKind) + " " +
+             std::string(hello.user, strnlen(hello.user, sizeof(hello.user))) + " " +
+             std::to_string(hello.loginLength));
+        return true;
+    }
+    case FrameKind::Ping:
+        SendFrame(client, FrameKind::Pong, {});
+        return true;
+    case FrameKind::Pong:
+        return true;
+    case FrameKind::Data: {
+        if (!client.loggedIn)
+            return false;
+        for (auto& answer : Answer(frame.payload.data(), static_cast<int>(frame.payload.size())))
+            SendPacket(client, std::move(answer));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void LoopbackServer::Accept()
+{
+    int s = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (s < 0)
+        return;
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    auto client = std::make_unique<Client>();
+    client->socket = s;
+    m_clients[s] = std::move(client);
+}
+
+// Reads what the client sent and answers it; false when the client is gone.
+bool LoopbackServer::ServeClient(Client& client)
+{
+    uint8_t buffer[65536];
+    ssize_t got = recv(client.socket, buffer, sizeof(buffer), 0);
+    if (got == 0)
+        return false;
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    client.reader.Feed(buffer, static_cast<size_t>(got));
+    Frame frame;
+    for (;;) {
+        FrameReader::Result result = client.reader.Next(frame);
+        if (result == FrameReader::Result::NeedMore)
+            return true;
+        if (result == FrameReader::Result::Error || !HandleFrame(client, frame))
+            return false;
+    }
+}
+
+std::vector<uint8_t> LoopbackServer::MalformedPacket(const std::string& name) const
+{
+    std::vector<uint8_t> packet;
+    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(packet.data() + at, &v, 2); };
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(packet.data() + at, &v, 4); };
+    if (name == "batch-sizes") {
+        // Two members announced as 400 bytes each in a 60-byte packet.
+        packet.assign(60, 0);
+        put16(0, PKT_BATCH);
+        put16(16, 2);
+        put16(18, 400);
+        put16(20, 400);
+    } else if (name == "batch-count") {
+        packet.assign(40, 0);
+        put16(0, PKT_BATCH);
+        put16(16, 0xFFFF);  // -1 members
+    } else if (name == "compressed-length") {
+        std::vector<uint8_t> inner(40, 0x11);
+        inner[0] = 0x01;
+        inner[1] = 0x02;
+        packet = CompressPacket(inner.data(), static_cast<int>(inner.size()));
+        put32(8, 80);  // announces more than the stream holds
+    } else if (name == "truncated") {
+        packet.assign(10, 0);
+        put16(0, PKT_0201);
+    } else if (name == "unknown-type") {
+        packet.assign(24, 0);
+        put16(0, 0x3412);
+    }
+    return packet;
+}
+
+void LoopbackServer::Command(const std::string& line)
+{
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb == "quit") {
+        m_quit = true;
+    } else if (verb == "drop") {
+        for (auto& [fd, client] : m_clients)
+            close(fd);
+        m_clients.clear();
+    } else if (verb == "stall") {
+        m_stalled = true;
+    } else if (verb == "resume") {
+        m_stalled = false;
+    } else if (verb == "malformed") {
+        std::string name;
+        in >> name;
+        for (auto& [fd, client] : m_clients) {
+            if (!client->loggedIn)
+                continue;
+            if (name == "frame") {
+                const uint8_t junk[] = {'X', 'Y', 1, 4, 0, 0, 0, 0};
+                client->outgoing.insert(client->outgoing.end(), std::begin(junk), std::end(junk));
+            } else {
+                SendFrame(*client, FrameKind::Data, MalformedPacket(name));
+            }
+        }
+    } else if (verb == "push-init") {
+        auto answer = BuildMarketInitAnswer(nullptr, 0, ReadMarketBlocks(m_options.dataRoot), 1);
+        for (auto& [fd, client] : m_clients) {
+            if (client->loggedIn)
+                SendPacket(*client, answer);
+        }
+    } else if (verb == "push") {
+        std::string hex;
+        in >> hex;
+        std::vector<uint8_t> packet;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            packet.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        for (auto& [fd, client] : m_clients) {
+            if (client->loggedIn)
+                SendFrame(*client, FrameKind::Data, packet);
+        }
+    } else if (verb == "clients") {
+        int logged = 0;
+        for (auto& [fd, client] : m_clients)
+            logged += client->loggedIn ? 1 : 0;
+        Emit("CLIENTS " + std::to_string(logged));
+    }
+    Emit("OK " + verb);
+}
+
+void LoopbackServer::Run(int controlFd, std::function<void(const std::string&)> output)
+{
+    m_output = std::move(output);
+    std::string control;
+    while (!m_quit) {
+        std::vector<pollfd> fds;
+        fds.push_back({m_listen, POLLIN, 0});
+        fds.push_back({controlFd, POLLIN, 0});
+        for (auto& [fd, client] : m_clients) {
+            short events = m_stalled ? 0 : POLLIN;
+            if (!client->outgoing.empty() && !m_stalled)
+                events |= POLLOUT;
+            fds.push_back({fd, events, 0});
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN)
+            Accept();
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buffer[4096];
+            ssize_t got = read(controlFd, buffer, sizeof(buffer));
+            if (got <= 0)
+                break;  // the controlling test is gone
+            control.append(buffer, static_cast<size_t>(got));
+            for (size_t end; (end = control.find('\n')) != std::string::npos;) {
+                std::string line = control.substr(0, end);
+                control.erase(0, end + 1);
+                if (!line.empty())
+                    Command(line);
+            }
+        }
+        for (size_t i = 2; i < fds.size(); ++i) {
+            auto it = m_clients.find(fds[i].fd);
+            if (it == m_clients.end())
+                continue;
+            Client& client = *it->second;
+            bool alive = true;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                alive = ServeClient(client);
+            while (alive && !client.outgoing.empty() && !m_stalled) {
+                ssize_t sent = send(client.socket, client.outgoing.data(), client.outgoing.size(), MSG_NOSIGNAL);
+                if (sent < 0) {
+                    alive = errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+                    break;
+                }
+                client.outgoing.erase(client.outgoing.begin(), client.outgoing.begin() + sent);
+            }
+            if (!alive) {
+                close(client.socket);
+                m_clients.erase(it);
+            }
+        }
+    }
+}
+
+} // namespace loopback

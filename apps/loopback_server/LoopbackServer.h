@@ -1,0 +1,74 @@
+#pragma once
+// The loopback quote server (test support): listens on 127.0.0.1, speaks the
+// transport stand-in's framing, answers the login with a login answer, the
+// market initialisation from a data root's market cache files and every
+// other request with an echo of its body; batches come back as batches.
+// Commands on its control stream let a test drop the connections, stall,
+// push packets or send malformed ones.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/relaywire/RelaywireFrame.h"
+
+namespace loopback {
+
+struct ServerOptions {
+    uint16_t port = 0;              // 0: any free port
+    std::string dataRoot;           // market cache files for 0x0101
+    uint32_t serverId = 0x00012345;
+    uint16_t classMask = 0x0001;    // flag word of the login answer
+    std::string settingsText = "loopback";
+    std::string refuseText;         // non-empty: refuse every login with it
+    bool compress = false;          // send answers as 0x8001
+    bool quiet = false;             // no event lines on the output
+};
+
+// Answers one request; false leaves it to the next provider (or unanswered).
+using AnswerProvider = std::function<bool(const uint8_t* request, int length, std::vector<uint8_t>& answer)>;
+
+class LoopbackServer {
+public:
+    explicit LoopbackServer(ServerOptions options);
+    ~LoopbackServer();
+
+    // Binds and listens; the port actually used, 0 on failure.
+    uint16_t Listen();
+    // Serves until "quit" arrives on the control stream (or it ends).
+    void Run(int controlFd, std::function<void(const std::string&)> output);
+
+    // Providers tried before the built-in answers, in order.
+    void AddProvider(AnswerProvider provider) { m_providers.push_back(std::move(provider)); }
+
+    // The login answer the server sends for a connection kind.
+    std::vector<uint8_t> BuildLoginAnswer(uint16_t connectKind) const;
+    // Answers to one request packet (a batch yields a batch of answers).
+    std::vector<std::vector<uint8_t>> Answer(const uint8_t* request, int length);
+
+private:
+    struct Client;
+
+    void Accept();
+    bool ServeClient(Client& client);
+    bool HandleFrame(Client& client, relaywire::Frame& frame);
+    void SendFrame(Client& client, relaywire::FrameKind kind, const std::vector<uint8_t>& payload);
+    void SendPacket(Client& client, std::vector<uint8_t> packet);
+    void Command(const std::string& line);
+    void Emit(const std::string& line);
+    std::vector<uint8_t> MalformedPacket(const std::string& name) const;
+    bool AnswerOne(const uint8_t* request, int length, std::vector<uint8_t>& answer);
+
+    ServerOptions m_options;
+    int m_listen = -1;
+    std::map<int, std::unique_ptr<Client>> m_clients;
+    std::vector<AnswerProvider> m_providers;
+    std::function<void(const std::string&)> m_output;
+    bool m_stalled = false;
+    bool m_quit = false;
+};
+
+} // namespace loopback

@@ -1,0 +1,64 @@
+// Loopback quote server for the channel tests and benchmarks.
+//
+//   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
+//                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
+//
+// Prints "PORT <n>" once it listens, then reads commands from standard input,
+// one per line, and acknowledges each with "OK <command>": drop, stall,
+// resume, malformed <batch-sizes|batch-count|compressed-length|truncated|
+// unknown-type|frame>, push-init, push <hex>, clients, quit.
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "apps/loopback_server/LoopbackServer.h"
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    loopback::ServerOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (arg == "--port")
+            options.port = static_cast<uint16_t>(std::atoi(next().c_str()));
+        else if (arg == "--root")
+            options.dataRoot = next();
+        else if (arg == "--mask")
+            options.classMask = static_cast<uint16_t>(std::strtoul(next().c_str(), nullptr, 16));
+        else if (arg == "--server-id")
+            options.serverId = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 0));
+        else if (arg == "--settings")
+            options.settingsText = next();
+        else if (arg == "--refuse")
+            options.refuseText = next();
+        else if (arg == "--compress")
+            options.compress = true;
+        else if (arg == "--quiet")
+            options.quiet = true;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    loopback::LoopbackServer server(options);
+    uint16_t port = server.Listen();
+    if (port == 0) {
+        std::fprintf(stderr, "cannot listen on port %u\n", options.port);
+        return 1;
+    }
+    std::printf("PORT %u\n", port);
+    std::fflush(stdout);
+    const bool quiet = options.quiet;
+    server.Run(STDIN_FILENO, [quiet](const std::string& line) {
+        if (quiet && line.rfind("OK ", 0) != 0 && line.rfind("CLIENTS", 0) != 0)
+            return;
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    });
+    return 0;
+}

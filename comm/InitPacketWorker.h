@@ -1,0 +1,50 @@
+#pragma once
+// The market-initialisation worker: the page frame queues a copy of every
+// market-initialisation answer (0x0101), and one worker thread, started with
+// the first packet and never stopped, rebuilds the market tables from the
+// queued packets one at a time, saves the market cache files and reports to
+// the run log.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comm/Packet.h"
+#include "core/MarketData.h"
+
+// What the worker asks of the page frame that received a packet.
+class CInitPacketFrame {
+public:
+    virtual ~CInitPacketFrame() = default;
+    // Rebuilds the keyboard command order lists; called on the worker thread.
+    virtual void LoadKeyboardOrder() = 0;
+};
+
+// States of a queued record.
+constexpr int INIT_RECORD_QUEUED = 1;
+constexpr int INIT_RECORD_WORKING = -2;
+constexpr int INIT_RECORD_DONE = 0;
+
+// A queued packet: the received event (handle, channel reference, state,
+// length), the frame that received it and a private copy of the packet.
+struct InitQueueRecord {
+    CommEvent m_event;
+    CInitPacketFrame* m_pFrame = nullptr;
+    std::vector<uint8_t> m_packet;
+};
+
+// A record made from a received event: copies the packet.
+std::unique_ptr<InitQueueRecord> MakeInitQueueRecord(const CommEvent* event, CInitPacketFrame* frame);
+// Appends the record to the queue; the first call starts the worker and
+// returns once it runs.
+void EnqueueInitPacket(std::unique_ptr<InitQueueRecord> record);
+
+// Opens a market's intraday file afresh after its tables were loaded (the
+// intraday file part installs it); nothing happens until then.
+using OpenIntradayFileFn = BOOL (*)(CMarketData* market, BOOL reset);
+void SetInitWorkerIntradayOpener(OpenIntradayFileFn opener);
+
+// One queued packet's work, as the worker does it (also for tests): loads
+// every market block, logs, saves the cache files and tells the frame.
+// Returns the number of markets loaded, -1 when the record is refused.
+int ProcessInitPacket(InitQueueRecord& record);

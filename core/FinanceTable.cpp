@@ -1,0 +1,149 @@
+#include "core/FinanceTable.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FileReplace.h"
+#include "core/FolderTable.h"
+
+namespace {
+
+// Keyed by the code text. Saved in key order, so a saved file does not
+// depend on the order of hashing.
+using FinanceMap = std::map<std::string, std::unique_ptr<FinanceRecord>>;
+
+std::unique_ptr<FinanceMap>& Table()
+{
+    static std::unique_ptr<FinanceMap> table;
+    return table;
+}
+
+std::string CodeKey(const char* code, size_t size)
+{
+    size_t n = 0;
+    while (n < size && code[n] != 0)
+        ++n;
+    return std::string(code, n);
+}
+
+CalcValueLayout Value(double v) { return CalcValueLayout{v, nullptr}; }
+
+int SaveFinanceTable(const CString& path)
+{
+    const FinanceMap* table = Table().get();
+    if (!table || table->empty())
+        return 0;
+    std::vector<uint8_t> bytes(FINANCE_FILE_HEADER_SIZE + table->size() * sizeof(FinanceFileRecord), 0);
+    uint8_t* at = bytes.data() + FINANCE_FILE_HEADER_SIZE;
+    for (const auto& [key, record] : *table) {
+        FinanceFileRecord out{};
+        std::memcpy(out.m_szCode, key.data(), std::min(key.size(), sizeof(out.m_szCode)));
+        std::memcpy(out.m_fValues, record->m_fValues, sizeof(out.m_fValues));
+        std::memcpy(at, &out, sizeof(out));
+        at += sizeof(out);
+    }
+    ReplaceFileContent(path, bytes);
+    return 0;
+}
+
+}  // namespace
+
+CString GetFinanceFilePath() { return GetFolderPath(FOLDER_SETTING) + "curfinance.fin"; }
+
+int LoadFinanceFile(const char* path)
+{
+    const CString standard = GetFinanceFilePath();
+    CString source = path ? path : "";
+    if (!source.IsEmpty() && source.CompareNoCase(standard) == 0)
+        return SaveFinanceTable(standard);
+    const bool imported = !source.IsEmpty();
+    if (!imported)
+        source = standard;
+
+    // The file is read and parsed before the table is touched: a missing,
+    // empty or broken source keeps the records there are.
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFileBytes(source, bytes) || bytes.size() < 1)
+        return 0;
+    auto fresh = std::make_unique<FinanceMap>();
+    size_t records = bytes.size() > FINANCE_FILE_HEADER_SIZE
+                         ? (bytes.size() - FINANCE_FILE_HEADER_SIZE) / sizeof(FinanceFileRecord)
+                         : 0;
+    for (size_t i = 0; i < records; ++i) {
+        FinanceFileRecord in;
+        std::memcpy(&in, bytes.data() + FINANCE_FILE_HEADER_SIZE + i * sizeof(in), sizeof(in));
+        auto record = std::make_unique<FinanceRecord>();
+        record->m_nValid = 1;
+        std::memcpy(record->m_fValues, in.m_fValues, sizeof(record->m_fValues));
+        fresh->try_emplace(CodeKey(in.m_szCode, sizeof(in.m_szCode)), std::move(record));  // the first one wins
+    }
+    if (fresh->empty())
+        return 0;
+    Table() = std::move(fresh);
+    if (imported)
+        ReplaceFileContent(standard, bytes);
+    return static_cast<int>(Table()->size());
+}
+
+FinanceRecord* FindFinanceRecord(const StockCode* code)
+{
+    if (!code || !Table())
+        return nullptr;
+    auto it = Table()->find(CodeKey(code->m_szCode, sizeof(code->m_szCode)));
+    return it == Table()->end() ? nullptr : it->second.get();
+}
+
+int FreeFinanceMap(BOOL deleteTable)
+{
+    if (deleteTable)
+        Table().reset();
+    else if (Table())
+        Table()->clear();
+    return 0;
+}
+
+CalcValueLayout GetFinanceField(const FinanceRecord* record, int columnId)
+{
+    if (!record)
+        return Value(FINANCE_NO_VALUE);
+    int index = -1;
+    if (columnId >= 11151 && columnId <= 11159)
+        index = columnId - 11149;
+    else if (columnId >= 11172 && columnId <= 11199)
+        index = columnId - 11161;
+    if (index < 0)
+        return Value(FINANCE_NO_VALUE);
+    return Value(static_cast<double>(record->m_fValues[index]));
+}
+
+CalcValueLayout GetCirculatingShares(const FinanceRecord* record, const StockCode* code)
+{
+    if (!code)
+        return Value(FINANCE_NO_VALUE);
+    if (IsIndexType(code->m_wMarket))
+        return Value(0.0);
+    int column = GetMarketSubType(code->m_wMarket) == 2 ? FINANCE_COL_B_SHARES : FINANCE_COL_FLOATING_A_SHARES;
+    CalcValueLayout v = GetFinanceField(record, column);
+    if (v.m_dValue != FINANCE_NO_VALUE)
+        v.m_dValue *= 100.0;
+    return v;
+}
+
+void ResetFinanceTable()
+{
+    if (!Table())
+        Table() = std::make_unique<FinanceMap>();
+    Table()->clear();
+}
+
+BOOL AddFinanceRecord(const char* codeText, const FinanceRecord& record)
+{
+    if (!Table() || !codeText)
+        return FALSE;
+    return Table()->try_emplace(CodeKey(codeText, 6), std::make_unique<FinanceRecord>(record)).second;
+}
+
+int GetFinanceRecordCount() { return Table() ? static_cast<int>(Table()->size()) : 0; }

@@ -1,0 +1,196 @@
+// Moving-window statistics (STD, STDP, VAR, VARP, DEVSQ, AVEDEV) and the
+// linear regression over a window (SLOPE, FORCAST). Window sums skip invalid
+// members but divide by the nominal window length.
+
+#include <algorithm>
+#include <cmath>
+
+#include "formula/builtins/BuiltinRoutines.h"
+#include "formula/builtins/RoutineKit.h"
+
+namespace builtin {
+
+namespace {
+
+enum class Statistic { Std, StdP, Var, VarP, DevSq, AveDev };
+
+// N * S2 - S1^2 of a window; rounding can take it a hair below 0 for a
+// window of equal values, which would make the root not a number.
+inline double Spread(double n, double s1, double s2) { return std::max(n * s2 - s1 * s1, 0.0); }
+
+CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
+                          Statistic kind)
+{
+    if (!GuardArguments(args, 1, status))
+        return X;
+    CQKDataSource* source = ResolveDataSource(result, formula);
+    ExprNode* xNode = args->GetAt(0);
+    ExprNode* nNode = args->GetAt(1);
+    if (!source || !xNode || !nNode || !formula || !result)
+        return X;
+    // The length is evaluated into the call's own record.
+    const int64_t n = TruncSat(formula->Evaluate(nNode, result));
+    if (n <= 0 || source->GetBarCount() <= 0) {
+        result->FreeSeries();
+        return X;
+    }
+    Operand x(result);
+    const double xv = x.Evaluate(formula, xNode);
+    if (!Valid(xv) || !x.IsSeries() || !MakeSeries(result, x.Count())) {
+        result->FreeSeries();
+        return X;
+    }
+    const CalcValue* in = x.Series();
+    const int32_t count = x.Count();
+    CalcValue* out = result->series;
+    const double nd = static_cast<double>(n);
+    const double inverse = 1.0 / nd;
+    const int64_t start = (kind == Statistic::Std ? x.FirstValid() : 0) + n - 1;
+    for (int64_t i = start; i < count; ++i) {
+        const int64_t a = i - n + 1;
+        double s1 = 0.0;
+        double s2 = 0.0;
+        for (int64_t k = a; k <= i; ++k) {
+            const double v = in[k].value;
+            if (v != kInvalidValue) {
+                s1 += v;
+                s2 += v * v;
+            }
+        }
+        switch (kind) {
+        case Statistic::Std:
+            if (s1 != 0.0 && s2 != 0.0)
+                out[i].value = std::sqrt(Spread(nd, s1, s2) / (nd * (nd - 1.0)));
+            break;
+        case Statistic::StdP:
+            if (s1 != 0.0 && s2 != 0.0)
+                out[i].value = std::sqrt(Spread(nd, s1, s2) / (nd * nd));
+            break;
+        case Statistic::Var:
+            if (s1 != 0.0 && s2 != 0.0)
+                out[i].value = Spread(nd, s1, s2) / (nd * (nd - 1.0));
+            break;
+        case Statistic::VarP:
+            if (s1 != 0.0 && s2 != 0.0)
+                out[i].value = Spread(nd, s1, s2) / (nd * nd);
+            break;
+        case Statistic::DevSq: {
+            const double mean = s1 * inverse;
+            if (mean == 0.0)
+                break;
+            double sum = 0.0;
+            for (int64_t k = a; k <= i; ++k) {
+                if (in[k].value != kInvalidValue)
+                    sum += (in[k].value - mean) * (in[k].value - mean);
+            }
+            out[i].value = sum;
+            break;
+        }
+        case Statistic::AveDev: {
+            if (in[i].value == kInvalidValue || s1 == 0.0)
+                break;
+            const double mean = s1 * inverse;
+            double d = 0.0;
+            for (int64_t k = a; k <= i; ++k) {
+                if (in[k].value != kInvalidValue)
+                    d += std::fabs(in[k].value - mean);
+            }
+            if (d != 0.0)
+                out[i].value = d * inverse;
+            break;
+        }
+        }
+    }
+    return kSeriesMarker;
+}
+
+// Least squares over the valid members of [j, i] with the bar index as
+// abscissa and m as the point count; false when no member is valid.
+bool Regression(const Operand& y, int64_t j, int64_t i, double m, bool forecast, double& value)
+{
+    double sx = 0.0, sy = 0.0, sxy = 0.0, sxx = 0.0;
+    bool any = false;
+    for (int64_t k = std::max<int64_t>(j, 0); k <= i; ++k) {
+        const double v = y.At(k);
+        if (!Valid(v))
+            continue;
+        const double kd = static_cast<double>(k);
+        sx += kd;
+        sy += v;
+        sxy += kd * v;
+        sxx += kd * kd;
+        any = true;
+    }
+    if (!any)
+        return false;
+    const double b = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+    value = forecast ? sy / m - b * (sx / m) + b * static_cast<double>(i) : b;
+    return true;
+}
+
+CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
+                           bool forecast)
+{
+    if (!GuardArguments(args, 1, status))
+        return X;
+    CQKDataSource* source = ResolveDataSource(result, formula);
+    ExprNode* xNode = args->GetAt(0);
+    ExprNode* nNode = args->GetAt(1);
+    if (!source || !xNode || !nNode || !formula || !result || source->GetBarCount() <= 0)
+        return X;
+    Operand x(result);
+    Operand n(result);
+    const double xv = x.Evaluate(formula, xNode);
+    const double nv = n.Evaluate(formula, nNode);
+    if (!x.IsSeries() && !n.IsSeries())
+        return X;
+    if (!MakeSeries(result, std::max(x.Count(), n.Count())))
+        return X;
+    CalcValue* out = result->series;
+    const int64_t count = result->count;
+    double value = 0.0;
+    if (x.IsSeries() && n.IsSeries()) {
+        for (int64_t i = n.FirstValid(); i < count; ++i) {
+            const double length = n.At(i);
+            const int64_t s = TruncSat(length);
+            if (!Valid(length) || s <= 1)
+                continue;
+            const int64_t j = i - s + 1;
+            if (j >= 0 && Regression(x, j, i, static_cast<double>(s), forecast, value))
+                out[i].value = value;
+        }
+        return kSeriesMarker;
+    }
+    const Operand& y = x.IsSeries() ? x : n;
+    double period = nv;
+    if (nv == kSeriesMarker) {
+        if (xv == kSeriesMarker)
+            return kSeriesMarker;
+        period = xv;
+    }
+    // A period of 1 or less has no line through one point: no value, as
+    // with a series period.
+    if (!(period > 1.0))
+        return kSeriesMarker;
+    const double back = period - 1.0;
+    for (int64_t i = TruncSat(static_cast<double>(y.FirstValid()) + back); i < count; ++i) {
+        const int64_t j = TruncSat(static_cast<double>(i) - back);
+        if (Regression(y, j, i, back + 1.0, forecast, value))
+            out[i].value = value;
+    }
+    return kSeriesMarker;
+}
+
+}  // namespace
+
+TM_BUILTIN(FnStd) { return WindowStatistic(formula, args, result, status, Statistic::Std); }
+TM_BUILTIN(FnStdP) { return WindowStatistic(formula, args, result, status, Statistic::StdP); }
+TM_BUILTIN(FnVar) { return WindowStatistic(formula, args, result, status, Statistic::Var); }
+TM_BUILTIN(FnVarP) { return WindowStatistic(formula, args, result, status, Statistic::VarP); }
+TM_BUILTIN(FnDevSq) { return WindowStatistic(formula, args, result, status, Statistic::DevSq); }
+TM_BUILTIN(FnAveDev) { return WindowStatistic(formula, args, result, status, Statistic::AveDev); }
+
+TM_BUILTIN(FnForcast) { return LinearRegression(formula, args, result, status, true); }
+TM_BUILTIN(FnSlope) { return LinearRegression(formula, args, result, status, false); }
+
+}  // namespace builtin

@@ -1,0 +1,188 @@
+#pragma once
+// For use inside the drawing layer: the device context behind an HDC, its
+// state, coordinate mapping and clipping, and the helpers every drawing
+// operation goes through.
+//
+// Coordinates pass three spaces: logical (what the caller gives), device
+// (after the mapping mode) and surface (device plus the DC's origin in the
+// surface's image). Drawing happens in surface coordinates with the shared
+// painter's transform left at identity.
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+
+#include <functional>
+#include <optional>
+
+#include "platform/gdi/detail/Objects.h"
+
+namespace tidemark::gdi::detail {
+
+// What SaveDC keeps.
+struct DcState {
+    HGDIOBJ penHandle = nullptr;
+    HGDIOBJ brushHandle = nullptr;
+    HGDIOBJ fontHandle = nullptr;
+    HGDIOBJ bitmapHandle = nullptr;
+    HGDIOBJ paletteHandle = nullptr;
+    std::shared_ptr<PenObject> pen;
+    std::shared_ptr<BrushObject> brush;
+    std::shared_ptr<FontObject> font;
+    std::shared_ptr<BitmapObject> bitmap;  // memory DCs
+    std::shared_ptr<PaletteObject> palette;
+
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    COLORREF dcBrushColor = RGB(255, 255, 255);
+    COLORREF dcPenColor = RGB(0, 0, 0);
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
+    int arcDirection = AD_COUNTERCLOCKWISE;
+    int charExtra = 0;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    POINT brushOrg{0, 0};
+    POINT current{0, 0};
+
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0};
+    POINT viewportOrg{0, 0};
+    SIZE windowExt{1, 1};
+    SIZE viewportExt{1, 1};
+
+    std::optional<QRegion> clip;  // device coordinates; none: no clip region
+};
+
+class DeviceContext : public GdiObject {
+public:
+    DeviceContext() : GdiObject(Kind::Dc) {}
+    ~DeviceContext() override;
+
+    HDC handle = nullptr;
+    DcState s;
+    std::vector<DcState> saved;
+
+    std::shared_ptr<Surface> surface;  // memory DCs: the selected bitmap
+    QPoint origin{0, 0};
+    QRegion visible;  // surface coordinates; empty: the whole image
+    HWND window = nullptr;
+    bool memory = false;
+    bool printer = false;
+    bool informationOnly = false;
+
+    // Anything that changes the clip, the origin or the surface bumps this.
+    void Invalidate();
+
+    // --- Coordinates
+    bool Identity() const { return m_identity; }
+    void MappingChanged();  // after any mapping-mode field changed
+    QPointF ToDeviceF(double x, double y) const;
+    QPoint ToDevice(int x, int y) const;
+    QPoint ToSurface(int x, int y) const { return ToDevice(x, y) + origin; }
+    QPointF ToSurfaceF(double x, double y) const { return ToDeviceF(x, y) + QPointF(origin); }
+    QPoint FromDevice(int x, int y) const;
+    // Surface rectangle of the logical rectangle, normalised (right/bottom exclusive).
+    QRect ToSurfaceRect(int left, int top, int right, int bottom) const;
+    double ScaleX() const { return m_scaleX; }
+    double ScaleY() const { return m_scaleY; }
+    // A pen width or a length in device pixels.
+    int DeviceLength(int logical, bool vertical = false) const;
+
+    // --- Clipping
+    // The region drawing may touch, in surface coordinates (never empty when
+    // `has`); nullopt when the whole image may be drawn on.
+    const std::optional<QRegion>& SurfaceClip();
+    // The image bounds, narrowed by the clip.
+    QRect ClipBounds();
+    bool HasImage() { return surface && surface->Image() && !surface->Image()->isNull(); }
+    QImage* Image() { return surface ? surface->Image() : nullptr; }
+    SIZE DeviceSize() const;  // the device's extent (HORZRES/VERTRES)
+
+    // --- Painting
+    // The surface's painter with this DC's clip applied, composition
+    // SourceOver and no antialiasing; null when there is nothing to paint on.
+    QPainter* Painter();
+    void Touched()
+    {
+        if (surface)
+            surface->Touched();
+    }
+    bool Mono() const { return surface && surface->IsMonochrome(); }
+    QColor Color(COLORREF c) const;
+    // The selected pen as a QPen in device pixels (Qt::NoPen for PS_NULL).
+    QPen Pen() const;
+    QPen PenOfColor(COLORREF color, int deviceWidth) const;
+    bool PenIsNull() const;
+    int PenDeviceWidth() const;
+    // The selected brush (or any brush) as a QBrush anchored at the brush origin.
+    QBrush Brush() const { return BrushOf(s.brush.get()); }
+    QBrush BrushOf(const BrushObject* brush) const;
+    bool BrushIsNull() const { return !s.brush || s.brush->style == BS_NULL; }
+
+private:
+    uint64_t m_version = 1;
+    std::optional<QRegion> m_surfaceClip;
+    uint64_t m_clipVersion = 0;
+    bool m_identity = true;
+    double m_scaleX = 1.0;
+    double m_scaleY = 1.0;
+};
+
+std::shared_ptr<DeviceContext> LookupDC(const void* hdc);
+// A new DC registered in the handle table, with the default objects selected.
+std::shared_ptr<DeviceContext> NewDC();
+// The screen DC that functions taking a null DC measure with.
+std::shared_ptr<DeviceContext> ScreenDC();
+
+// ---------------------------------------------------------------------------
+// Pixel arithmetic
+
+// Binary raster operation (R2_*) on two pixel values.
+inline uint32_t ApplyRop2(int rop2, uint32_t p, uint32_t d)
+{
+    const unsigned table = static_cast<unsigned>(rop2 - 1) & 0xF;
+    uint32_t r = 0;
+    if (table & 1)
+        r |= ~p & ~d;
+    if (table & 2)
+        r |= ~p & d;
+    if (table & 4)
+        r |= p & ~d;
+    if (table & 8)
+        r |= p & d;
+    return r;
+}
+
+// Ternary raster operation: bits 16..23 of the code, indexed by
+// (pattern << 2 | source << 1 | destination) per bit.
+inline uint32_t ApplyRop3(uint8_t table, uint32_t p, uint32_t s, uint32_t d)
+{
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (table & (1u << i))
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return r;
+}
+inline bool RopUsesSource(uint8_t t) { return ((t >> 2) & 0x33) != (t & 0x33); }
+inline bool RopUsesPattern(uint8_t t) { return ((t >> 4) & 0x0F) != (t & 0x0F); }
+inline bool RopUsesDest(uint8_t t) { return ((t >> 1) & 0x55) != (t & 0x55); }
+
+// Paints through the DC's binary raster operation: `draw` paints with the
+// pens and brushes it sets on the painter it is given, in surface
+// coordinates; `bounds` (surface coordinates) must hold everything it
+// touches. R2_COPYPEN paints directly; the other operations combine the
+// painted pixels with the destination one by one.
+void RenderRop2(DeviceContext& dc, const QRect& bounds, const std::function<void(QPainter&)>& draw);
+
+// Visits the parts of `rect` (surface coordinates) the DC may draw on.
+void ForEachClipRect(DeviceContext& dc, const QRect& rect, const std::function<void(const QRect&)>& visit);
+
+// The brush's pixels over a rectangle (surface coordinates), for raster
+// operations: premultiplied ARGB, transparent where a hatch leaves the
+// background alone.
+QImage PatternImage(DeviceContext& dc, const BrushObject* brush, const QRect& rect);
+
+}  // namespace tidemark::gdi::detail

@@ -1,0 +1,383 @@
+// Draws the program's own bitmaps, icons and cursors into the resource
+// folder: make_resources <resources folder>. The pictures are simple and
+// ours; what matters to the program is their ids, sizes, image counts and
+// mask colours, which follow the places that load them.
+
+#include <QImage>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/BmpCodec.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/testing/Pixels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Painter = std::function<void(HDC dc, const RECT& cell, int index)>;
+
+// Colours of the generic images, by index.
+constexpr COLORREF kPalette[8] = {RGB(0, 90, 200),  RGB(200, 40, 40), RGB(0, 140, 60),  RGB(220, 150, 0),
+                                  RGB(120, 50, 160), RGB(0, 140, 150), RGB(90, 90, 90), RGB(180, 80, 20)};
+
+void Solid(HDC dc, const RECT& r, COLORREF color)
+{
+    HBRUSH brush = ::CreateSolidBrush(color);
+    ::FillRect(dc, &r, brush);
+    ::DeleteObject(brush);
+}
+
+void Shape(HDC dc, const RECT& r, int kind, COLORREF fill)
+{
+    HBRUSH brush = ::CreateSolidBrush(fill);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ oldBrush = ::SelectObject(dc, brush);
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    switch (kind % 4) {
+    case 0: ::Rectangle(dc, r.left + 3, r.top + 3, r.right - 3, r.bottom - 3); break;
+    case 1: ::Ellipse(dc, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2); break;
+    case 2: {
+        const POINT diamond[] = {{cx, r.top + 2}, {r.right - 3, cy}, {cx, r.bottom - 3}, {r.left + 2, cy}};
+        ::Polygon(dc, diamond, 4);
+        break;
+    }
+    default: {
+        const POINT triangle[] = {{cx, r.top + 2}, {r.right - 3, r.bottom - 3}, {r.left + 2, r.bottom - 3}};
+        ::Polygon(dc, triangle, 3);
+        break;
+    }
+    }
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(brush);
+    ::DeleteObject(pen);
+}
+
+void Generic(HDC dc, const RECT& r, int index) { Shape(dc, r, index, kPalette[(index / 4) % 8]); }
+
+void Folder(HDC dc, const RECT& r, COLORREF color)
+{
+    const RECT tab{r.left + 1, r.top + 3, r.left + 7, r.top + 5};
+    const RECT body{r.left + 1, r.top + 5, r.right - 1, r.bottom - 2};
+    Solid(dc, tab, color);
+    Solid(dc, body, color);
+    HBRUSH edge = ::CreateSolidBrush(RGB(90, 70, 0));
+    ::FrameRect(dc, &body, edge);
+    ::DeleteObject(edge);
+}
+
+void Document(HDC dc, const RECT& r, bool selected)
+{
+    const RECT page{r.left + 3, r.top + 1, r.right - 3, r.bottom - 1};
+    Solid(dc, page, selected ? RGB(255, 255, 200) : RGB(255, 255, 255));
+    HBRUSH edge = ::CreateSolidBrush(RGB(60, 60, 60));
+    ::FrameRect(dc, &page, edge);
+    ::DeleteObject(edge);
+    for (int y = page.top + 3; y < page.bottom - 2; y += 3) {
+        const RECT line{page.left + 2, y, page.right - 2, y + 1};
+        Solid(dc, line, selected ? RGB(200, 0, 0) : RGB(0, 0, 160));
+    }
+}
+
+void Light(HDC dc, const RECT& r, COLORREF color) { Shape(dc, r, 1, color); }
+
+void Letter(HDC dc, const RECT& r, const char* text, COLORREF color, int height)
+{
+    HFONT font = ::CreateFontA(-height, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, color);
+    RECT box = r;
+    ::DrawTextA(dc, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+}
+
+// The program-wide 16 x 16 strip: the images the program names by index get
+// pictures of what they stand for; the rest are generic shapes.
+void ProgramStrip(HDC dc, const RECT& r, int index)
+{
+    switch (index) {
+    case 0: Folder(dc, r, RGB(60, 110, 220)); break;       // formula tree root
+    case 1: Letter(dc, r, "f", RGB(0, 0, 160), 14); break;  // formula
+    case 2: Folder(dc, r, RGB(240, 200, 60)); break;       // group, information page
+    case 4: Letter(dc, r, "F", RGB(0, 120, 0), 13); break; // built-in function
+    case 9: Folder(dc, r, RGB(250, 210, 80)); break;       // information folder
+    case 27:
+    case 28: Folder(dc, r, RGB(80, 140, 230)); break;
+    case 29:
+    case 30: Folder(dc, r, RGB(240, 190, 40)); break;
+    case 42: Document(dc, r, false); break;
+    case 65: Document(dc, r, true); break;
+    case 35: Shape(dc, r, 3, RGB(200, 200, 200)); break;  // alarm, quiet
+    case 77: Shape(dc, r, 3, RGB(255, 60, 0)); break;     // alarm, blinking
+    case 56: Letter(dc, r, "X", RGB(220, 0, 0), 12); break;  // ex-rights mark
+    case 68: {                                                // bar corner menu
+        for (int i = 0; i < 3; ++i) {
+            const RECT line{r.left + 3, r.top + 4 + 3 * i, r.right - 3, r.top + 6 + 3 * i};
+            Solid(dc, line, RGB(40, 40, 40));
+        }
+        break;
+    }
+    case 71: Light(dc, r, RGB(0, 190, 0)); break;
+    case 72: Light(dc, r, RGB(120, 230, 120)); break;
+    case 73: Light(dc, r, RGB(210, 0, 0)); break;
+    case 104: Light(dc, r, RGB(230, 180, 0)); break;
+    default: Generic(dc, r, index); break;
+    }
+}
+
+void CheckBox(HDC dc, const RECT& r, int index)
+{
+    RECT box{r.left + 2, r.top + 2, r.left + 15, r.top + 15};
+    ::DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | (index == 1 ? DFCS_CHECKED : 0));
+}
+
+void Glyph9(HDC dc, const RECT& r, int index)
+{
+    // Small arrows and marks for the 9-pixel strips.
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, brush);
+    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    switch (index % 4) {
+    case 0: {
+        const POINT down[] = {{cx - 3, cy - 1}, {cx + 4, cy - 1}, {cx, cy + 3}};
+        ::Polygon(dc, down, 3);
+        break;
+    }
+    case 1: {
+        const POINT right[] = {{cx - 1, cy - 3}, {cx - 1, cy + 4}, {cx + 3, cy}};
+        ::Polygon(dc, right, 3);
+        break;
+    }
+    case 2: {
+        const POINT up[] = {{cx - 3, cy + 2}, {cx + 4, cy + 2}, {cx, cy - 2}};
+        ::Polygon(dc, up, 3);
+        break;
+    }
+    default: {
+        const RECT dot{cx - 1, cy - 1, cx + 2, cy + 2};
+        ::FillRect(dc, &dot, brush);
+        break;
+    }
+    }
+    ::SelectObject(dc, old);
+    ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+    ::DeleteObject(brush);
+}
+
+void Arrow6(HDC dc, const RECT& r, int index)
+{
+    // Trend codes 1..6: up strong, up, flat up, flat down, down, down strong.
+    const COLORREF color = index < 3 ? RGB(220, 0, 0) : RGB(0, 150, 0);
+    const bool up = index < 3;
+    const int cx = (r.left + r.right) / 2;
+    HBRUSH brush = ::CreateSolidBrush(color);
+    HGDIOBJ old = ::SelectObject(dc, brush);
+    ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    const int tip = up ? r.top : r.bottom - 1;
+    const int base = up ? r.bottom - 1 : r.top;
+    const int half = index == 2 || index == 3 ? 1 : 3;
+    const POINT triangle[] = {{cx - half, base}, {cx + half, base}, {cx, tip}};
+    ::Polygon(dc, triangle, 3);
+    ::SelectObject(dc, old);
+    ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+    ::DeleteObject(brush);
+}
+
+void Help(HDC dc, const RECT& r, int)
+{
+    RECT face{r.left, r.top, r.right, r.bottom};
+    ::DrawFrameControl(dc, &face, DFC_CAPTION, DFCS_CAPTIONHELP);
+}
+
+void Pin(HDC dc, const RECT& r, int pinned)
+{
+    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    ::SelectObject(dc, ::GetStockObject(WHITE_BRUSH));
+    if (pinned) {
+        ::Rectangle(dc, r.left + 4, r.top + 2, r.left + 10, r.top + 8);
+        ::MoveToEx(dc, r.left + 2, r.top + 8, nullptr);
+        ::LineTo(dc, r.left + 12, r.top + 8);
+        ::MoveToEx(dc, r.left + 7, r.top + 8, nullptr);
+        ::LineTo(dc, r.left + 7, r.top + 13);
+    } else {
+        ::Rectangle(dc, r.left + 5, r.top + 4, r.left + 11, r.top + 10);
+        ::MoveToEx(dc, r.left + 5, r.top + 2, nullptr);
+        ::LineTo(dc, r.left + 5, r.top + 12);
+        ::MoveToEx(dc, r.left + 1, r.top + 7, nullptr);
+        ::LineTo(dc, r.left + 5, r.top + 7);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(pen);
+}
+
+void Close(HDC dc, const RECT& r, int)
+{
+    HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    ::MoveToEx(dc, r.left + 3, r.top + 3, nullptr);
+    ::LineTo(dc, r.right - 4, r.bottom - 4);
+    ::MoveToEx(dc, r.right - 4, r.top + 3, nullptr);
+    ::LineTo(dc, r.left + 3, r.bottom - 4);
+    ::SelectObject(dc, old);
+    ::DeleteObject(pen);
+}
+
+void Picture(HDC dc, const RECT& r, int)
+{
+    // A small chart: the background white, a frame, candles.
+    HBRUSH frame = ::CreateSolidBrush(RGB(0, 0, 128));
+    ::FrameRect(dc, &r, frame);
+    ::DeleteObject(frame);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    for (int i = 0; i < 8; ++i) {
+        const int x = r.left + 4 + i * (w - 8) / 8;
+        const int top = r.top + 6 + ((i * 37) % (h / 2));
+        const RECT body{x, top, x + std::max(2, w / 24), top + h / 5};
+        Solid(dc, body, i % 2 ? RGB(200, 0, 0) : RGB(0, 128, 0));
+    }
+}
+
+void Band(HDC dc, const RECT& r, int maximised)
+{
+    RECT face = r;
+    ::DrawFrameControl(dc, &face, DFC_CAPTION, maximised ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
+}
+
+struct Strip {
+    UINT id;
+    int cellWidth;
+    int height;
+    int count;
+    COLORREF background;  // the mask colour the loading code names
+    Painter paint;
+};
+
+bool WriteStrip(const fs::path& folder, const Strip& s)
+{
+    const int width = s.cellWidth * s.count;
+    tidemark::testing::ScratchDC scratch(width, s.height, s.background);
+    for (int i = 0; i < s.count; ++i) {
+        const RECT cell{i * s.cellWidth, 0, (i + 1) * s.cellWidth, s.height};
+        s.paint(scratch.dc(), cell, i);
+    }
+    const fs::path path = folder / "bitmaps" / (std::to_string(s.id) + ".bmp");
+    return tidemark::gdi::WriteBmpFile(path.string().c_str(), scratch.bitmap(), 24);
+}
+
+// Icons and cursors: drawn on a key colour that becomes transparent.
+bool WritePng(const fs::path& path, int size, const Painter& paint, int index)
+{
+    constexpr COLORREF key = RGB(255, 0, 255);
+    tidemark::testing::ScratchDC scratch(size, size, key);
+    paint(scratch.dc(), RECT{0, 0, size, size}, index);
+    const auto pixels = scratch.Pixels();
+    QImage image(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const COLORREF c = pixels.at(x, y);
+            image.setPixel(x, y, c == key ? 0u : qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        }
+    return image.save(QString::fromStdString(path.string()), "PNG");
+}
+
+void AppIcon(HDC dc, const RECT& r, int)
+{
+    const int s = r.right - r.left;
+    Shape(dc, RECT{0, 0, s, s}, 0, RGB(10, 36, 106));
+    for (int i = 0; i < 4; ++i) {
+        const int x = s / 5 + i * s / 6;
+        const RECT wick{x + s / 16, s / 5 + (i % 2) * s / 8, x + s / 16 + 1, s * 4 / 5};
+        const RECT body{x, s / 3 + (i % 3) * s / 10, x + s / 8, s / 3 + (i % 3) * s / 10 + s / 4};
+        Solid(dc, wick, RGB(255, 255, 255));
+        Solid(dc, body, i % 2 ? RGB(255, 60, 60) : RGB(60, 220, 60));
+    }
+}
+
+void Cursor(HDC dc, const RECT& r, int index)
+{
+    // A cross for the drawing and sizing cursors, with a mark telling them apart.
+    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    ::MoveToEx(dc, 16, 2, nullptr);
+    ::LineTo(dc, 16, 31);
+    ::MoveToEx(dc, 2, 16, nullptr);
+    ::LineTo(dc, 31, 16);
+    ::SelectObject(dc, old);
+    ::DeleteObject(pen);
+    const RECT mark{20, 20 + (index % 3) * 3, 26, 22 + (index % 3) * 3};
+    Solid(dc, mark, kPalette[index % 8]);
+    static_cast<void>(r);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_resources <resources folder>\n");
+        return 2;
+    }
+    const fs::path folder = argv[1];
+    for (const char* kind : {"bitmaps", "icons", "cursors"})
+        fs::create_directories(folder / kind);
+
+    constexpr COLORREF teal = RGB(0, 128, 128), white = RGB(255, 255, 255), red = RGB(255, 0, 0),
+                       magenta = RGB(255, 0, 255), silver = RGB(192, 192, 192);
+    const std::vector<Strip> strips = {
+        {28637, 16, 14, 1, teal, Help},                // caption help button
+        {28601, 16, 16, 140, teal, ProgramStrip},      // the program-wide image list
+        {28604, 16, 16, 2, white, CheckBox},           // unchecked, checked
+        {28594, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 1); }},
+        {28595, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 0); }},
+        {140, 14, 14, 1, silver, Close},
+        {16129, 9, 9, 4, magenta, Glyph9},
+        {10191, 9, 9, 12, magenta, Glyph9},
+        {10043, 6, 6, 6, white, Arrow6},
+        {7107, 16, 16, 4, white, Generic},             // alarm list states
+        {7121, 16, 16, 4, white, Generic},
+        {311, 16, 16, 3, red, CheckBox},               // tree state images
+        {264, 16, 16, 8, red, Generic},                // tab icons
+        {133, 16, 16, 8, teal, Generic},
+        {134, 16, 16, 8, teal, Generic},
+        {30998, 16, 16, 8, white, Generic},
+        {10195, 16, 16, 2, silver, [](HDC d, const RECT& r, int i) { i ? Document(d, r, false) : Folder(d, r, RGB(240, 190, 40)); }},
+        {28598, 24, 24, 16, silver, Generic},          // tool bar buttons
+        {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},
+        {28619, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 0); }},
+        {30999, 120, 20, 1, RGB(206, 211, 214), Picture},
+        {112, 55, 53, 1, white, Picture},
+        {139, 172, 146, 1, white, Picture},
+    };
+    int failures = 0;
+    for (const Strip& s : strips) {
+        if (!WriteStrip(folder, s)) {
+            std::fprintf(stderr, "cannot write bitmap %u\n", s.id);
+            ++failures;
+        }
+    }
+    const struct {
+        UINT id;
+        int size;
+        Painter paint;
+    } icons[] = {{10111, 32, AppIcon}, {28603, 16, [](HDC d, const RECT& r, int) { Arrow6(d, r, 4); }},
+                 {10157, 16, Generic}, {10112, 16, Generic}, {10113, 16, Generic}};
+    for (const auto& icon : icons)
+        failures += !WritePng(folder / "icons" / (std::to_string(icon.id) + ".png"), icon.size, icon.paint,
+                              static_cast<int>(icon.id % 8));
+    for (UINT id : {106u, 135u, 28541u, 28542u, 28543u, 28547u, 28548u, 28549u, 28550u, 28552u, 28557u, 28558u,
+                    28562u, 28563u}) {
+        failures += !WritePng(folder / "cursors" / (std::to_string(id) + ".png"), 32, Cursor, static_cast<int>(id));
+        std::ofstream(folder / "cursors" / (std::to_string(id) + ".hotspot")) << "16 16\n";
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "apps/datagen/DataGenerator.h"
+#include "comm/local/LocalCommHandler.h"
+#include "comm/local/QKDisk.h"
+#include "core/MarketTableLoader.h"
+#include "tests/comm/local/LocalTestSupport.h"
+
+using namespace local_test;
+
+namespace {
+
+DataGenOptions SmallRoot(uint32_t seed = 7)
+{
+    DataGenOptions options;
+    options.seed = seed;
+    options.stocks = 8;
+    options.years = 1;
+    options.date = 20240510;
+    options.databaseStocks = 3;
+    options.databaseDays = 2;
+    return options;
+}
+
+class DataGeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetDataRoot();
+        std::string error;
+        ASSERT_TRUE(GenerateDataRoot(SmallRoot(), &report, &error)) << error;
+    }
+    void TearDown() override
+    {
+        CloseAllIntradayFiles();
+        FreeAllMarkets();
+    }
+    DataGenReport report;
+    StockCode moutai = Code(0x1101, "600519");
+};
+
+TEST_F(DataGeneratorTest, SameSeedSameFilesOtherSeedOtherPrices)
+{
+    EXPECT_EQ(report.markets, 2);
+    EXPECT_EQ(report.stocks, 8 + 6);
+    int16_t day = 1;
+    CString dayPath = GetHistoryFilePath(&moutai, 0x0010, 0, "", &day);
+    std::vector<CString> files = {dayPath, GetMarketFilePath(0x1100), GetFolderPath(FOLDER_SETTING) + "default.PWR",
+                                  GetHistoryFilePath(&moutai, 0x0304, 0, "", nullptr)};
+    std::vector<std::vector<uint8_t>> first;
+    for (const CString& f : files) {
+        first.push_back(ReadFile(f));
+        EXPECT_FALSE(first.back().empty()) << f.GetString();
+    }
+    CloseAllIntradayFiles();
+    CString today = GetIntradayFilePath(GetMarketInfo(0x1100));
+    auto intraday = ReadFile(today);
+    ASSERT_TRUE(GenerateDataRoot(SmallRoot(), nullptr, nullptr));
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(ReadFile(files[i]), first[i]) << files[i].GetString();
+    CloseAllIntradayFiles();
+    EXPECT_EQ(ReadFile(today), intraday);
+    ASSERT_TRUE(GenerateDataRoot(SmallRoot(8), nullptr, nullptr));
+    EXPECT_NE(ReadFile(dayPath), first[0]);
+}
+
+TEST_F(DataGeneratorTest, DayBarsAreConsistentAndKeepToTheLimits)
+{
+    int16_t day = 1;
+    auto bytes = ReadFile(GetHistoryFilePath(&moutai, 0x0010, 0, "", &day));
+    ASSERT_EQ(bytes.size() % 40, 0u);
+    std::vector<KLineRecord> bars(bytes.size() / 40);
+    std::memcpy(bars.data(), bytes.data(), bytes.size());
+    ASSERT_GT(bars.size(), 230u);
+    EXPECT_EQ(bars.back().m_nDate, 20240510);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const KLineRecord& b = bars[i];
+        EXPECT_LE(b.m_nLow, std::min(b.m_nOpen, b.m_nClose)) << b.m_nDate;
+        EXPECT_GE(b.m_nHigh, std::max(b.m_nOpen, b.m_nClose)) << b.m_nDate;
+        EXPECT_GT(b.m_nVolume, 0);
+        EXPECT_GT(b.m_nAmount, 0);
+        if (i > 0) {
+            EXPECT_GT(b.m_nDate, bars[i - 1].m_nDate);
+            double move = std::abs(static_cast<double>(b.m_nClose) / bars[i - 1].m_nClose - 1.0);
+            EXPECT_LE(move, 0.1 + 0.01) << b.m_nDate;  // within the limit (ex-rights days move less)
+        }
+    }
+}
+
+TEST_F(DataGeneratorTest, TheLocalServerAnswersEveryFamilyItServes)
+{
+    // A restart: the tables come back from the cache files.
+    CloseAllIntradayFiles();
+    FreeAllMarkets();
+    ReadStockByFile("");
+    CStockInfo* stock = FindStockByCode(&moutai, FALSE);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->GetName(), "贵州茅台");
+    ReloadMarketCaches();
+
+    AnswerRecorder recorder;
+    SiteRecord site{};
+    site.m_dwOwnerWnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(recorder.Handle()));
+    uint32_t handle = 0;
+    ASSERT_TRUE(GetLocalCommHandler()->Open(&site, &handle));
+
+    auto request = [&](uint16_t type, int16_t count, size_t length) {
+        std::vector<uint8_t> r(length, 0);
+        std::memcpy(r.data(), &type, 2);
+        std::memcpy(r.data() + 8, &moutai, 8);
+        std::memcpy(r.data() + 16, &count, 2);
+        if (length >= 28)
+            std::memcpy(r.data() + 20, &moutai, 8);
+        return r;
+    };
+    std::vector<std::vector<uint8_t>> requests;
+    requests.push_back(KLineRequest(moutai, 1, 0x0010, 100));
+    requests.push_back(KLineRequest(moutai, 7, 0x0010, 100));
+    requests.push_back(KLineRequest(moutai, 30, 0x0010, 100));
+    for (uint16_t type : {0x0301, 0x0302, 0x0303, 0x060B, 0x0702, 0x0703, 0x0704, 0x0705, 0x0706, 0x0305, 0x0601,
+                          0x0606, 0x0605})
+        requests.push_back(request(type, -8, 36));
+    auto trend = request(0x0304, -12, 36);
+    requests.push_back(trend);
+    auto window = request(0x0604, -16, 36);
+    int16_t count = 10;
+    std::memcpy(window.data() + 30, &count, 2);
+    requests.push_back(window);
+    auto detail = request(0x0602, -16, 36);
+    std::memcpy(detail.data() + 30, &count, 2);
+    requests.push_back(detail);
+    auto last = request(0x0603, -8, 36);
+    std::memcpy(last.data() + 28, &count, 2);
+    requests.push_back(last);
+    requests.push_back(request(0x0802, 0, 20));
+    auto mass = request(0x0901, -140, 160);
+    int32_t markets = 2;
+    std::memcpy(mass.data() + 152, &markets, 4);
+    uint16_t types[2] = {0x1100, 0x1200};
+    std::memcpy(mass.data() + 156, types, 4);
+    requests.push_back(mass);
+
+    for (auto& r : requests) {
+        recorder.notifications.clear();
+        LocalSendDescriptor d{LOCAL_ASK, 0, static_cast<uint32_t>(r.size()), r.data(), 1};
+        EXPECT_EQ(GetLocalCommHandler()->Send(handle, &d), 1);
+        uint16_t type = 0;
+        std::memcpy(&type, r.data(), 2);
+        bool expectNothing = type == 0x0605;  // the tick file holds the 24-byte format
+        EXPECT_EQ(recorder.Answers().size(), expectNothing ? 0u : 1u) << "type 0x" << std::hex << type;
+    }
+    GetLocalCommHandler()->Close(handle);
+}
+
+}  // namespace
