@@ -35,7 +35,8 @@ public:
         m_bytes.assign(static_cast<size_t>(kBars) * kBarRecordSize, 0);
         for (int i = 0; i < kBars; ++i) {
             const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
-            const int32_t fields[8] = {20000101, close - 5 + (i % 11), close + 10, close - 12, close, 100000, 5000, 1000};
+            const int32_t fields[8] = {20000101, close - 5 + (i % 11), close + 10, close - 12,
+                                       close,    100000,               5000,       1000};
             std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], fields, sizeof fields);
         }
         m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), kBars, 1, 1, 0, 100, 2, kFieldAll, 0);

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
+#include "comm/Packet.h"
+#include "comm/local/HistoryFiles.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "comm/local/PeriodMerger.h"

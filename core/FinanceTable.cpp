@@ -1,5 +1,6 @@
 #include "core/FinanceTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>

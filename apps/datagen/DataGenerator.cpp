@@ -267,7 +267,7 @@ int32_t AmountOf(int32_t volumeLots, int32_t averagePrice)
 // The intraday path of one day: a Brownian bridge from open to close that
 // stays inside the day's limits; volumes follow the usual U shape.
 std::vector<Minute> MinutePath(Random& random, double open, double close, double sigma, double down, double up,
-                               double dayVolume)
+                               double dayVolume, bool index)
 {
     std::vector<Minute> minutes(kMinutesPerDay);
     std::array<double, kMinutesPerDay + 1> path{};
@@ -304,7 +304,7 @@ std::vector<Minute> MinutePath(Random& random, double open, double close, double
         m.high = std::max({m.high, m.open, m.close});
         m.low = std::min({m.low, m.open, m.close});
         m.volume = std::max(1, static_cast<int32_t>(dayVolume * shape[static_cast<size_t>(i)] / weights));
-        m.amount = AmountOf(m.volume, (m.open + m.close) / 2);
+        m.amount = AmountOf(m.volume, index ? 10 * kPriceUnit : (m.open + m.close) / 2);
     }
     return minutes;
 }
@@ -315,7 +315,9 @@ Series GenerateSeries(const StockPlan& plan, const std::vector<int32_t>& calenda
     Series series;
     series.days.reserve(calendar.size());
     double close = plan.startPrice;
-    double drift = 0.0003;
+    double drift = 0.0001;
+    // An index has no share price: its turnover is priced at a typical 10 yuan share.
+    auto amountOf = [&plan](int32_t volume, int32_t price) { return AmountOf(volume, plan.index ? 10 * kPriceUnit : price); };
     int lastDividendYear = 0;
     size_t firstMinuteDay = calendar.size() > static_cast<size_t>(minuteDays) ? calendar.size() - minuteDays : 0;
     for (size_t i = 0; i < calendar.size(); ++i) {
@@ -349,7 +351,7 @@ Series GenerateSeries(const StockPlan& plan, const std::vector<int32_t>& calenda
         KLineRecord bar{};
         bar.m_nDate = date;
         if (i >= firstMinuteDay) {
-            DayPath day{date, Scaled(reference), MinutePath(random, open, newClose, sigma, down, up, dayVolume)};
+            DayPath day{date, Scaled(reference), MinutePath(random, open, newClose, sigma, down, up, dayVolume, plan.index)};
             bar.m_nOpen = day.minutes.front().open;
             bar.m_nClose = day.minutes.back().close;
             bar.m_nHigh = bar.m_nOpen;
@@ -373,7 +375,7 @@ Series GenerateSeries(const StockPlan& plan, const std::vector<int32_t>& calenda
             bar.m_nHigh = std::max({Scaled(high), bar.m_nOpen, bar.m_nClose});
             bar.m_nLow = std::min({Scaled(low), bar.m_nOpen, bar.m_nClose});
             bar.m_nVolume = static_cast<int32_t>(std::min(dayVolume, 2.0e9));
-            bar.m_nAmount = AmountOf(bar.m_nVolume, (bar.m_nOpen + bar.m_nHigh + bar.m_nLow + bar.m_nClose) / 4);
+            bar.m_nAmount = amountOf(bar.m_nVolume, (bar.m_nOpen + bar.m_nHigh + bar.m_nLow + bar.m_nClose) / 4);
         }
         series.days.push_back(bar);
         close = newClose;

@@ -84,7 +84,10 @@ CString FileNameOf(const StockCode& code, int mode)
 
 }  // namespace
 
-CString GetHistoryFilePath(const StockCode* code, int kind, int mode, const char* folder, const int16_t* period)
+namespace {
+
+CString BuildHistoryFilePath(const StockCode* code, int kind, int mode, const char* folder, const int16_t* period,
+                             bool createFolders)
 {
     CString root = GetAfterCloseRoot();
     if (const char* name = RootFileName(kind))
@@ -111,7 +114,8 @@ CString GetHistoryFilePath(const StockCode* code, int kind, int mode, const char
     CString extension = place.extension;
     if (placeInSubfolder) {
         base += place.subfolder;
-        CreateFolderPath(base, TRUE);
+        if (createFolders)
+            CreateFolderPath(base, TRUE);
     } else if (barFamily) {
         extension.Empty();
     }
@@ -122,6 +126,18 @@ CString GetHistoryFilePath(const StockCode* code, int kind, int mode, const char
 
     base.TrimRight(' ');
     return base + FileNameOf(*code, mode) + extension;
+}
+
+}  // namespace
+
+CString GetHistoryFilePath(const StockCode* code, int kind, int mode, const char* folder, const int16_t* period)
+{
+    return BuildHistoryFilePath(code, kind, mode, folder, period, true);
+}
+
+CString FindHistoryFilePath(const StockCode* code, int kind, int mode, const char* folder, const int16_t* period)
+{
+    return BuildHistoryFilePath(code, kind, mode, folder, period, false);
 }
 
 std::unique_ptr<CFile> OpenHistoryFile(const char* path, bool existing)

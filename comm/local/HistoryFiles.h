@@ -34,6 +34,9 @@ constexpr int HISTORY_PATH_CREATE = 2;       // always append and create the sub
 // folder. period points to the s16 period of the day and minute families.
 // Empty for an unknown kind and while the after-close root is not set.
 CString GetHistoryFilePath(const StockCode* code, int kind, int mode, const char* folder, const int16_t* period);
+// The same path without creating any folder: what the readers use, so that
+// answering a request never changes the data root.
+CString FindHistoryFilePath(const StockCode* code, int kind, int mode, const char* folder, const int16_t* period);
 
 // Opens for reading and writing, shared. existing: the file must exist;
 // otherwise it is created empty (an existing one is truncated). Null for an

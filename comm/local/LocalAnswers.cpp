@@ -133,7 +133,7 @@ void CQKDisk::AnswerDayTrend(const uint8_t* request, int length)
     CMarketData* market = KnownMarket(code);
     if (!market)
         return;
-    CHisDataBaseFile db(GetHistoryFilePath(&code, HISTORY_KIND_TREND, 0, nullptr, nullptr), HISDB_TREND, false);
+    CHisDataBaseFile db(FindHistoryFilePath(&code, HISTORY_KIND_TREND, 0, nullptr, nullptr), HISDB_TREND, false);
     if (!db.Open(FALSE))
         return;
     std::vector<uint8_t> items;
@@ -169,7 +169,7 @@ void CQKDisk::AnswerTicks(const uint8_t* request, int length, uint16_t type)
         skip = Field<int16_t>(request, 28);
         count = Field<int16_t>(request, 30);
     }
-    CHisDataBaseFile db(GetHistoryFilePath(&code, HISTORY_KIND_TICK, 0, nullptr, nullptr), HISDB_TICK, false);
+    CHisDataBaseFile db(FindHistoryFilePath(&code, HISTORY_KIND_TICK, 0, nullptr, nullptr), HISDB_TICK, false);
     std::vector<uint8_t> items;
     if (!db.Open(FALSE) || !db.ReadDay(&items, nullptr, day, skip, count, market->m_nTradeDate))
         return;
@@ -206,7 +206,7 @@ void CQKDisk::AnswerTicks16(const uint8_t* request, int length)
     CMarketData* market = KnownMarket(code);
     if (!market)
         return;
-    CHisDataBaseFile db(GetHistoryFilePath(&code, HISTORY_KIND_TICK, 0, nullptr, nullptr), HISDB_TICK16, false);
+    CHisDataBaseFile db(FindHistoryFilePath(&code, HISTORY_KIND_TICK, 0, nullptr, nullptr), HISDB_TICK16, false);
     std::vector<uint8_t> items;
     if (!db.Open(FALSE) || !db.ReadDay(&items, nullptr, 0, -1, 0, market->m_nTradeDate))
         return;
@@ -228,7 +228,7 @@ void CQKDisk::AnswerDetail(const uint8_t* request, int length)
     CMarketData* market = KnownMarket(code);
     if (!market)
         return;
-    CHisDataBaseFile db(GetHistoryFilePath(&code, HISTORY_KIND_DETAIL, 0, nullptr, nullptr), HISDB_DETAIL, false);
+    CHisDataBaseFile db(FindHistoryFilePath(&code, HISTORY_KIND_DETAIL, 0, nullptr, nullptr), HISDB_DETAIL, false);
     std::vector<uint8_t> items;
     HisDayHeader header{};
     if (!db.Open(FALSE) ||
@@ -301,7 +301,7 @@ void CQKDisk::AnswerKLine(const uint8_t* request, int length)
 void CQKDisk::AnswerFinance(const uint8_t* request, int length)
 {
     StockCode code = StockAt(request, 8);
-    CString path = GetHistoryFilePath(&code, HISTORY_KIND_FINANCE, 0, nullptr, nullptr);
+    CString path = FindHistoryFilePath(&code, HISTORY_KIND_FINANCE, 0, nullptr, nullptr);
     CFile file;
     if (path.IsEmpty() || !file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
         return;

@@ -263,6 +263,16 @@ KLineBuffer* CPeriodMerger::MergePeriods(KLineRecord* records, int count, const 
     // needs room for count records but no zero fill.
     if (!holder->Reserve(count))
         return nullptr;
+    // Periods whose groups are all single records are plain copies.
+    bool dayGroups = period->m_wKind == BASE_PERIOD_DAY && n != 7 && n != 30 && n <= 1;
+    bool oneMinuteSingles = period->m_wKind == BASE_PERIOD_ONE_MINUTE && n <= 1;
+    bool unmerged = period->m_wKind != BASE_PERIOD_DAY && period->m_wKind != BASE_PERIOD_FIVE_MINUTE &&
+                    period->m_wKind != BASE_PERIOD_ONE_MINUTE;
+    if (dayGroups || oneMinuteSingles || unmerged) {
+        std::memcpy(holder->m_pRecords, records, static_cast<size_t>(count) * sizeof(KLineRecord));
+        holder->m_nCount = count;
+        return holder;
+    }
     if (period->m_wKind == BASE_PERIOD_FIVE_MINUTE || period->m_wKind == BASE_PERIOD_ONE_MINUTE)
         PrepareSessionTable(period->m_code);
 

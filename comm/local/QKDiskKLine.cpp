@@ -36,36 +36,39 @@ KLineBuffer* CQKDisk::ReadKLine(const uint8_t* request, int length, int mode, in
     KLineRequestBody body{};
     if (!ReadBody(request, length, mode, body))
         return nullptr;
-    CString path = GetHistoryFilePath(&body.m_code, body.m_wKind, 0, nullptr, &body.m_nPeriod);
-    int64_t size = GetFileSizeOf(path);
-    if (size <= 0 || size % KLINE_RECORD_SIZE != 0)
+    CString path = FindHistoryFilePath(&body.m_code, body.m_wKind, 0, nullptr, &body.m_nPeriod);
+    if (path.IsEmpty())
         return nullptr;
-    int64_t n = size / KLINE_RECORD_SIZE;
-    int64_t first = 0;
-    int64_t count = n;
-    if (mode != 1 && mode != 2) {
-        int64_t skip = body.m_wSkip;
-        int64_t want = body.m_wWant;
-        if (skip * KLINE_RECORD_SIZE >= size)
-            return nullptr;
-        if (n < skip + want) {
-            count = n - skip;
-        } else {
-            first = n - skip - want;
-            count = want;
-        }
-    }
-    if (count <= 0 || count > INT32_MAX / KLINE_RECORD_SIZE)
-        return nullptr;
-
-    // Answering only reads: the file is opened read-only.
+    // Answering only reads: the file is opened read-only, and its size comes
+    // from the open file.
     CFile file;
     if (!file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
         return nullptr;
     int read = 0;
     try {
+        int64_t size = static_cast<int64_t>(file.GetLength());
+        if (size <= 0 || size % KLINE_RECORD_SIZE != 0)
+            return nullptr;
+        int64_t n = size / KLINE_RECORD_SIZE;
+        int64_t first = 0;
+        int64_t count = n;
+        if (mode != 1 && mode != 2) {
+            int64_t skip = body.m_wSkip;
+            int64_t want = body.m_wWant;
+            if (skip * KLINE_RECORD_SIZE >= size)
+                return nullptr;
+            if (n < skip + want) {
+                count = n - skip;
+            } else {
+                first = n - skip - want;
+                count = want;
+            }
+        }
+        if (count <= 0 || count > INT32_MAX / KLINE_RECORD_SIZE)
+            return nullptr;
         m_scratch.resize(static_cast<size_t>(count) * KLINE_RECORD_SIZE);
-        file.Seek(first * KLINE_RECORD_SIZE, CFile::begin);
+        if (first > 0)
+            file.Seek(first * KLINE_RECORD_SIZE, CFile::begin);
         read = static_cast<int>(file.Read(m_scratch.data(), static_cast<UINT>(m_scratch.size())) / KLINE_RECORD_SIZE);
         file.Close();
     } catch (const CException&) {
@@ -101,7 +104,7 @@ KLineBuffer* CQKDisk::ReadDayRecords(const uint8_t* request, int unit)
     StockCode code{};
     std::memcpy(&kind, request, 2);
     std::memcpy(&code, request + 20, sizeof(code));
-    CString path = GetHistoryFilePath(&code, kind, 0, GetHistoryImportFolder(), nullptr);
+    CString path = FindHistoryFilePath(&code, kind, 0, GetHistoryImportFolder(), nullptr);
     if (path.IsEmpty())
         return nullptr;
     CFile file;

@@ -12,7 +12,7 @@ namespace builtin {
 
 namespace {
 
-// The frame of the 4.110 family: the argument guard, a data source, the
+// The frame of these functions: the argument guard, a data source, the
 // argument nodes and the formula, and (where asked) at least one bar.
 bool BeginCall(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, int32_t nodes,
                bool needBars)

@@ -119,7 +119,8 @@ std::vector<int64_t> NextHits(int64_t count, Hit hit)
 // STICKLINE and FILLRGN: two levels on the bars where the condition holds.
 CalcValue TwoLevels(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, bool stick)
 {
-    DrawingCall call(formula, args, result, status, stick ? DrawingFrame{2, 5, 5, false} : DrawingFrame{2, 3, 3, false});
+    const DrawingFrame frame = stick ? DrawingFrame{2, 5, 5, false} : DrawingFrame{2, 3, 3, false};
+    DrawingCall call(formula, args, result, status, frame);
     if (call.Refusal())
         return *call.Refusal();
     Operand& cond = call[0];

@@ -115,7 +115,8 @@ CalcValue PlacedText(CExpression* formula, CalcArgList* args, ExprResult* result
     case Placed::WebLink:
         kind = kDrawWebLink;
         scale = 1.0;
-        composed = LiteralOrEmpty(call.Node(3)) + "@" + LiteralOrEmpty(call.Node(4)) + "@" + LiteralOrEmpty(call.Node(6));
+        composed = LiteralOrEmpty(call.Node(3)) + "@" + LiteralOrEmpty(call.Node(4)) + "@" +
+                   LiteralOrEmpty(call.Node(6));
         text = &composed;
         break;
     }

@@ -104,7 +104,8 @@ public:
     explicit TrueCounts(const Operand& x) : m_prefix(static_cast<size_t>(x.Count()) + 1, 0)
     {
         for (int32_t k = 0; k < x.Count(); ++k)
-            m_prefix[static_cast<size_t>(k) + 1] = m_prefix[static_cast<size_t>(k)] + (IsTrue(x.Series()[k].value) ? 1 : 0);
+            m_prefix[static_cast<size_t>(k) + 1] =
+                m_prefix[static_cast<size_t>(k)] + (IsTrue(x.Series()[k].value) ? 1 : 0);
     }
     int64_t In(int64_t a, int64_t b) const
     {
@@ -174,6 +175,46 @@ private:
     int64_t m_next = 0;
 };
 
+// The extreme of windows whose start never moves back (a constant length),
+// kept in a queue of candidates: the extreme is one of the members, so it is
+// the same value a fresh scan finds, at a cost independent of the length.
+// Members a scan would never take (NaN, and for HHV values not above its
+// starting -2147483648, for LLV invalid and larger values) never enter.
+class SlidingExtreme {
+public:
+    SlidingExtreme(const Operand& x, bool highest) : m_x(x), m_highest(highest) {}
+
+    double Window(int64_t a, int64_t i)
+    {
+        const int64_t last = std::min<int64_t>(i, m_x.Count() - 1);
+        for (; m_next <= last; ++m_next) {
+            const double v = m_x.Series()[m_next].value;
+            if (!Takes(v))
+                continue;
+            while (m_queue.size() > m_head && !Beats(Value(m_queue.back()), v))
+                m_queue.pop_back();
+            m_queue.push_back(m_next);
+        }
+        while (m_head < m_queue.size() && m_queue[m_head] < a)
+            ++m_head;
+        if (m_head >= m_queue.size())
+            return X;
+        return Value(m_queue[m_head]);
+    }
+
+private:
+    double Value(int64_t k) const { return m_x.Series()[k].value; }
+    bool Takes(double v) const { return m_highest ? v > -2147483648.0 : v < kInvalidValue; }
+    // The earlier member stays ahead only while it is strictly better.
+    bool Beats(double earlier, double later) const { return m_highest ? earlier > later : earlier < later; }
+
+    const Operand& m_x;
+    bool m_highest;
+    std::vector<int64_t> m_queue;  // indexes, from m_head on, best first
+    size_t m_head = 0;
+    int64_t m_next = 0;
+};
+
 CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, bool highest)
 {
     Operand x(result);
@@ -194,8 +235,9 @@ CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* re
                 out[i].value = extreme(length, i);
         }
     } else {
+        SlidingExtreme sliding(x, highest);
         for (int64_t i = x.FirstValid(); i < count; ++i)
-            out[i].value = extreme(n.Value(), i);
+            out[i].value = sliding.Window(ExtremeWindowStart(n.Value(), i), i);
     }
     return kSeriesMarker;
 }

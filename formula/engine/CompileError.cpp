@@ -8,6 +8,8 @@ namespace {
 
 // A deque keeps every queued record at its address while more are added.
 std::deque<CompileError> g_errors;
+// Asked before every step of a parse; kept apart from the deque's own size.
+int g_errorCount = 0;
 HWND g_errorWindow = nullptr;
 
 }  // namespace
@@ -17,6 +19,7 @@ void AddCompileError(const CompileError& error)
     // The record is queued first so the window receives a pointer that stays
     // valid until the next clear.
     g_errors.push_back(error);
+    g_errorCount = static_cast<int>(g_errors.size());
     if (g_errorWindow && EngineIsWindow(g_errorWindow))
         EngineSendMessage(g_errorWindow, kCompileErrorMessage, 0, reinterpret_cast<LPARAM>(&g_errors.back()));
 }
@@ -29,11 +32,12 @@ void AddCompileError(int code, int start, int end, const CString& message, const
 void ClearCompileErrors()
 {
     g_errors.clear();
+    g_errorCount = 0;
 }
 
 int GetCompileErrorCount()
 {
-    return static_cast<int>(g_errors.size());
+    return g_errorCount;
 }
 
 const CompileError* GetCompileError(int i)

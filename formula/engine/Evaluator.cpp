@@ -498,6 +498,23 @@ const OperatorTable& GetOperatorTable()
     return table;
 }
 
+// Copies every valid element with its attachment; elements without one on
+// either side are plain value copies.
+void CopyValidElements(const CalcValue* from, CalcValue* to, int32_t count)
+{
+    if (!from || !to)
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        const double v = from[i].value;
+        if (v == kInvalidValue)
+            continue;
+        if (!from[i].extra && !to[i].extra)
+            to[i].value = v;
+        else
+            to[i].CopyWithExtra(&from[i]);
+    }
+}
+
 class DepthScope {
 public:
     DepthScope() { ++t_evaluationDepth; }
@@ -607,22 +624,14 @@ int CExpression::CalculateLine(IndicatorLine* line, int32_t begin, int32_t end, 
             range->count = local.count;
         }
         line->ResizeSeries(local.count, line->count);
-        for (int32_t i = 0; i < local.count; ++i) {
-            const CalcValue& element = local.series[i];
-            if (element.value == kInvalidValue)
-                continue;
-            if (line->series && i < line->count)
-                line->series[i].CopyWithExtra(&element);
-            if (copyTo && copyTo->series && i < copyTo->count)
-                copyTo->series[i].CopyWithExtra(&element);
-        }
+        CopyValidElements(local.series, line->series, std::min(local.count, line->count));
+        if (copyTo && copyTo->series)
+            CopyValidElements(local.series, copyTo->series, std::min(local.count, copyTo->count));
         return 1;
     }
     const int32_t last = std::min({end, local.count, line->count});
-    for (int32_t i = begin; line->series && i < last; ++i) {
-        if (local.series[i].value != kInvalidValue)
-            line->series[i].CopyWithExtra(&local.series[i]);
-    }
+    if (line->series && begin < last)
+        CopyValidElements(local.series + begin, line->series + begin, last - begin);
     return 1;
 }
 

@@ -41,14 +41,17 @@ void ExprResult::SetSize(int32_t n, CalcValue fill)
     } else {
         // A borrowed series is never written or kept: the record takes an
         // array of its own, which it then owns (and frees).
+        bool fresh = false;
         if (n != count || !series || (flags & kResultBorrowed)) {
             FreeSeries();
             flags &= ~kResultBorrowed;
             series = static_cast<CalcValue*>(HostAlloc(n, kAllocCalcValues));
             if (series)
                 count = n;
+            fresh = true;
         }
-        if (series)
+        // A new array comes from the host with every element invalid already.
+        if (series && !(fresh && fill.value == kInvalidValue))
             FillValues(series, n, CalcValue(fill.value));
     }
     fill.Release();

@@ -1,5 +1,6 @@
 #include "formula/engine/Expression.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -327,8 +328,15 @@ void CExpression::BindSubExpression(CExpression* parent, ExprNode* root)
 
 CValue* CExpression::Resolve(const CString& name, int16_t& kind, int32_t type)
 {
-    CString key = name;
-    key.MakeUpper();
+    // Names from the lexer are upper case already; copy only when needed.
+    const std::string& raw = name.str();
+    const bool lower = std::any_of(raw.begin(), raw.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    CString upper;
+    if (lower) {
+        upper = name;
+        upper.MakeUpper();
+    }
+    const CString& key = lower ? upper : name;
     CValue* value = nullptr;
     if (type != -1) {
         if (LookupFormula(GetFormulaTable(), key, static_cast<uint8_t>(type), value)) {

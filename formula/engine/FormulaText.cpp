@@ -123,6 +123,11 @@ uint32_t CodePointAt(std::string_view text, int pos)
 
 int MatchSymbolChar(char symbol, std::string_view text, int pos)
 {
+    if (pos < 0 || static_cast<size_t>(pos) >= text.size())
+        return 0;
+    const unsigned char first = static_cast<unsigned char>(text[static_cast<size_t>(pos)]);
+    if (first < 0x80)
+        return first == static_cast<unsigned char>(symbol) ? 1 : 0;
     const Decoded d = Decode(text, pos);
     if (d.length == 0)
         return 0;
@@ -141,6 +146,8 @@ int MatchSymbolChar(char symbol, std::string_view text, int pos)
 
 int IsNumberChar(std::string_view text, int pos)
 {
+    if (pos >= 0 && static_cast<size_t>(pos) < text.size() && static_cast<unsigned char>(text[static_cast<size_t>(pos)]) < 0x80)
+        return text[static_cast<size_t>(pos)] == '.' ? 1 : 0;
     const Decoded d = Decode(text, pos);
     if (d.length == 0)
         return 0;
@@ -221,6 +228,11 @@ CString FoldFullWidthText(const CString& text)
 CString FoldFullWidthName(const CString& text)
 {
     const std::string& s = text.str();
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        CString upper(s);
+        upper.MakeUpper();
+        return upper;
+    }
     std::string out;
     out.reserve(s.size());
     for (int pos = 0; static_cast<size_t>(pos) < s.size();) {

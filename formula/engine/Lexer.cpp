@@ -3,6 +3,7 @@
 // operator words. It hands the parser one operand at a time, already a node.
 
 #include <charconv>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -46,9 +47,10 @@ int FormulaTypeKeyword(const CString& part)
     return 0;
 }
 
-bool IsOperatorWord(const CString& working, const char* ascii, const char* chinese)
+bool IsOperatorWord(const CString& working, std::string_view ascii, std::string_view chinese)
 {
-    return working == ascii || working == chinese;
+    const std::string_view w = working.str();
+    return w == ascii || w == chinese;
 }
 
 // The request record of a data source for another stock or period: the
@@ -66,11 +68,6 @@ OneStockRequest SwitchRequest(const CString& prefix, uint16_t requestType)
 }  // namespace
 
 // ---- position helpers ----
-
-bool FormulaParser::AtEnd(int pos) const
-{
-    return pos < 0 || static_cast<size_t>(pos) >= m_text.size() || m_text[static_cast<size_t>(pos)] == '\0';
-}
 
 bool FormulaParser::HasErrors() const
 {
@@ -158,6 +155,12 @@ void FormulaParser::SkipComments()
 
 void FormulaParser::SkipBlanks()
 {
+    // Most tokens are followed directly by the next one.
+    if (!AtEnd(m_pos)) {
+        const char c = m_text[static_cast<size_t>(m_pos)];
+        if (!IsAsciiBlank(c) && c != '/' && c != '{' && static_cast<unsigned char>(c) != 0xE3)
+            return;
+    }
     // Comments and blanks (the ideographic space too) in any order.
     for (;;) {
         const int before = m_pos;
@@ -317,9 +320,11 @@ ExprNode* FormulaParser::ScanName(int start)
         SkipBlanks();
         return node;
     }
-    for (const auto& intrinsic : kIntrinsics) {
-        if (working == intrinsic.name)
-            return ParseIntrinsic(intrinsic.type);
+    if (working.GetLength() <= 4) {
+        for (const auto& intrinsic : kIntrinsics) {
+            if (working.str() == intrinsic.name)
+                return ParseIntrinsic(intrinsic.type);
+        }
     }
     return ResolveName(working, start, end, Mode::Plain, -1, CString(), CString());
 }

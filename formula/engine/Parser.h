@@ -72,7 +72,11 @@ private:
         FormulaParser& m_parser;
     };
 
-    bool AtEnd(int pos) const;
+    // The text ends at its length or at a NUL.
+    bool AtEnd(int pos) const
+    {
+        return pos < 0 || static_cast<size_t>(pos) >= m_text.size() || m_text[static_cast<size_t>(pos)] == '\0';
+    }
     bool HasErrors() const;
     bool TooDeep();
     // A node over two subtrees; nullptr (and the subtrees freed, error

@@ -107,8 +107,8 @@ void IndicatorLine::ResizeSeries(int32_t n, int32_t currentCount)
             return;
         series = static_cast<CalcValue*>(HostAlloc(n, kAllocCalcValues));
         count = series ? n : 0;
-        if (!series)
-            return;
+        // A new array comes from the host with every element invalid already.
+        return;
     }
     for (int32_t i = 0; i < count; ++i)
         series[i].value = kInvalidValue;

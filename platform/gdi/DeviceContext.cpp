@@ -641,8 +641,13 @@ HWND WindowFromDC(HDC hdc)
 
 BOOL GdiFlush()
 {
-    // Pixels of DIB sections selected into DCs are brought up to date when
-    // the DC lets them go; nothing is queued.
+    // Drawing is never queued; what waits is the memory of DIB sections that
+    // DCs are drawing on.
+    for (const auto& object : LiveObjects(Kind::Bitmap)) {
+        auto& bitmap = static_cast<BitmapObject&>(*object);
+        if (bitmap.dib && bitmap.selectedCount > 0)
+            bitmap.PushDib();
+    }
     return TRUE;
 }
 

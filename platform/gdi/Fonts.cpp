@@ -111,6 +111,12 @@ std::shared_ptr<FontObject> NewFont(const LOGFONTA& log)
         pixelSize = PixelSizeForCell(family, log.lfHeight, log);
     pixelSize = std::min(pixelSize, 4096);  // nothing sensible is larger
     object->font = MakeQFont(family, pixelSize, log);
+    if (log.lfWidth > 0) {
+        // A width asks for characters of that average width: stretch the face.
+        const int natural = QFontMetrics(object->font).horizontalAdvance(QLatin1Char('x'));
+        if (natural > 0)
+            object->font.setStretch(std::clamp((100 * log.lfWidth + natural / 2) / natural, 1, 4000));
+    }
     object->fm = std::make_unique<QFontMetrics>(object->font);
 
     const QFontMetrics& fm = *object->fm;

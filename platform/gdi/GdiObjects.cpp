@@ -53,6 +53,17 @@ std::shared_ptr<GdiObject> LookupObject(const void* handle)
     return it == table.objects.end() ? nullptr : it->second;
 }
 
+std::vector<std::shared_ptr<GdiObject>> LiveObjects(Kind kind)
+{
+    std::vector<std::shared_ptr<GdiObject>> result;
+    HandleTable& table = Table();
+    std::lock_guard lock(table.mutex);
+    for (const auto& entry : table.objects)
+        if (entry.second->kind == kind)
+            result.push_back(entry.second);
+    return result;
+}
+
 bool RetireObject(const void* handle)
 {
     std::shared_ptr<GdiObject> object;  // released outside the lock
@@ -381,7 +392,8 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap)
     auto brush = std::make_shared<BrushObject>();
     brush->style = BS_PATTERN;
     brush->patternHandle = bitmap;
-    brush->pattern = source->image().convertToFormat(kSurfaceFormat);
+    // A copy: later drawing on the bitmap does not change the brush.
+    brush->pattern = source->image().copy().convertToFormat(kSurfaceFormat);
     brush->monoPattern = source->bitsPixel == 1;
     return Register<HBRUSH>(brush);
 }

@@ -567,6 +567,15 @@ CImageList* CImageList::FromHandle(HIMAGELIST hImageList)
         if (it != PermanentLists().end())
             return it->second;
     }
+    if (t_lists.objects.size() >= 1024 && !t_lists.objects.count(hImageList)) {
+        // Lists that are gone take their temporaries with them.
+        std::erase_if(t_lists.objects, [](auto& entry) {
+            if (LookupObject(entry.first))
+                return false;
+            entry.second->m_hImageList = nullptr;
+            return true;
+        });
+    }
     auto& slot = t_lists.objects[hImageList];
     if (!slot) {
         slot = std::make_unique<CImageList>();

@@ -300,8 +300,11 @@ std::map<std::tuple<UINT, std::string, int, int, UINT>, HANDLE>& SharedImages()
 
 std::string KeyOf(LPCSTR name)
 {
-    if (IS_INTRESOURCE(name))
-        return "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name));
+    if (IS_INTRESOURCE(name)) {
+        std::string key(1, '#');
+        key += std::to_string(reinterpret_cast<ULONG_PTR>(name));
+        return key;
+    }
     return name ? std::string(name) : std::string();
 }
 

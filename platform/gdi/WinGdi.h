@@ -755,6 +755,7 @@ BOOL SetBitmapDimensionEx(HBITMAP bitmap, int width, int height, LPSIZE previous
 
 // Text.
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);
+// dx, when given, holds one advance per character (not per byte).
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const INT* dx);
 LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR text, int count, int tabPositions, const INT* tabStops, int tabOrigin);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size);

@@ -320,3 +320,35 @@ TEST_F(ManagerTest, ProgramWideManagerRejectsOtherThreads)
     main->OnCommEvent(&notify, 0, reinterpret_cast<LPARAM>(&e));
     EXPECT_EQ(notify.events.size(), 2u) << "its own thread is served";
 }
+
+TEST_F(ManagerTest, ServerChoicesAndManualReconnects)
+{
+    OpenQuotesAndForex();
+    CCommChannel* quotes = manager->GetChannel(1);
+    ServerChoice choice{};
+    std::strcpy(choice.m_szAddress, "picked");
+    ConnectWithServerChoice(quotes, &choice);
+    EXPECT_EQ(Script().connects.back(), "picked:7001") << "a port of 0 keeps the site's port";
+    EXPECT_EQ(quotes->GetSite().m_wSaveMarker, SITE_SAVE_MARKER);
+
+    choice.m_wPort = 9100;
+    CCommDataManager::ConnectChannel(manager.get(), 4, 0, &choice, 0x1000);
+    EXPECT_EQ(Script().connects.back(), "picked:9100");
+    const SiteRecord& forex = manager->GetChannel(4)->GetSite();
+    EXPECT_EQ(forex.m_wOptions, SITE_OPTION_CHANNEL | 0x1000);
+    EXPECT_EQ(forex.m_wConnParam1, 127);
+    EXPECT_EQ(forex.m_wConnParam2, 146);
+    EXPECT_EQ(Record(4)->m_byRetryCountdown, 3);
+
+    CCommDataManager::ConnectChannel(manager.get(), 4, 0, nullptr, 0);
+    EXPECT_EQ(Script().connects.back(), "f1:7004") << "without a choice: the current site of the kind";
+}
+
+TEST_F(ManagerTest, EnabledChannelsCountFromTheCommonRecord)
+{
+    EXPECT_EQ(GetEnabledChannelCount(), 1) << "no file";
+    CommonSiteInfo common{};
+    common.m_byChannelEnable[0] = common.m_byChannelEnable[2] = common.m_byChannelEnable[5] = 1;
+    ASSERT_TRUE(WriteCommonInfo(&common, nullptr));
+    EXPECT_EQ(GetEnabledChannelCount(), 3);
+}

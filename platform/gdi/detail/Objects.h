@@ -108,6 +108,8 @@ uintptr_t RegisterObject(std::shared_ptr<GdiObject> object);
 std::shared_ptr<GdiObject> LookupObject(const void* handle);
 // Takes the handle out of the table; false when it names nothing.
 bool RetireObject(const void* handle);
+// Every live object of a kind (for the rare whole-table operations).
+std::vector<std::shared_ptr<GdiObject>> LiveObjects(Kind kind);
 
 template <class T>
 std::shared_ptr<T> Lookup(const void* handle, Kind kind)

@@ -6,7 +6,8 @@
 // A Surface owns the one QPainter that every DC drawing on it shares (Qt
 // allows one active painter per paint device); DCs apply their own clip and
 // state to it before each operation. Whoever replaces or resizes the image
-// under a surface calls EndPainting first.
+// under a surface calls EndPainting first (ImageSurface::Reset does), and a
+// window ends painting before it shows its backing image on screen.
 
 #include <QImage>
 #include <QPainter>
@@ -45,7 +46,8 @@ public:
     // where those operations fall back to plain painting.
     virtual QImage* Image() = 0;
     virtual DeviceInfo Info() const { return {}; }
-    // Drawing changed the pixels: a window shows them on screen.
+    // Drawing changed the pixels (called once per drawing operation): a
+    // window schedules one screen update for all of them.
     virtual void Touched() {}
 
     // Printing (printer surfaces answer; others fail).

@@ -164,10 +164,15 @@ Clock::time_point NextDeadline(const ThreadQueue& queue)
     return next;
 }
 
-bool TakePosted(ThreadQueue& queue, const Filter& filter, UINT removeFlags, MSG* msg, uint64_t* seen)
+uint64_t ChangesNow(ThreadQueue& queue)
 {
     std::lock_guard lock(queue.mutex);
-    *seen = queue.changes;
+    return queue.changes;
+}
+
+bool TakePosted(ThreadQueue& queue, const Filter& filter, UINT removeFlags, MSG* msg)
+{
+    std::lock_guard lock(queue.mutex);
     for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
         if (filter.InRange(it->message) && filter.Matches(it->hwnd)) {
             *msg = *it;
@@ -224,7 +229,7 @@ void WaitForChange(ThreadQueue& queue, uint64_t seen, bool qtThread)
         UpdateTimerWake(queue);
         {
             std::lock_guard lock(queue.mutex);
-            if (queue.changes != seen)
+            if (queue.changes != seen || !queue.incoming.empty())
                 return;
         }
         struct Mark {
@@ -237,7 +242,7 @@ void WaitForChange(ThreadQueue& queue, uint64_t seen, bool qtThread)
         return;
     }
     std::unique_lock lock(queue.mutex);
-    auto changed = [&] { return queue.changes != seen; };
+    auto changed = [&] { return queue.changes != seen || !queue.incoming.empty(); };
     auto deadline = NextDeadline(queue);
     if (deadline == Clock::time_point::max())
         queue.cv.wait(lock, changed);
@@ -444,9 +449,11 @@ bool Retrieve(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT fi
         qt::ProcessEvents(false);
     }
     for (;;) {
+        // Taken before looking at anything: whatever arrives after this
+        // point keeps the wait below from sleeping.
+        const uint64_t seen = ChangesNow(queue);
         ServeIncoming(queue);
-        uint64_t seen = 0;
-        if (TakePosted(queue, filter, removeFlags, msg, &seen))
+        if (TakePosted(queue, filter, removeFlags, msg))
             return true;
         if (allowQuit && queue.quitPosted && filter.InRange(WM_QUIT)) {
             *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), CursorNow()};

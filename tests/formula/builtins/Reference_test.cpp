@@ -65,6 +65,33 @@ TEST_F(ReferenceTest, WindowsAndReferences)
     }
 }
 
+TEST_F(ReferenceTest, ExtremesOfAConstantLengthMatchAFreshScanOfEveryWindow)
+{
+    // A constant length takes the sliding path, the same length as a series
+    // scans every window afresh; both must agree wherever the bar is valid.
+    std::vector<double> closes;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int r = static_cast<int>((seed >> 16) % 40);
+        closes.push_back(r == 0 ? X : 10 + r % 13);  // repeats, and an invalid bar now and then
+    }
+    closes[0] = 10;
+    LoadCloses(closes);
+    for (const char* length : {"1", "2", "5", "20", "0", "400", "2.5"}) {
+        for (const char* name : {"HHV", "LLV"}) {
+            const auto sliding = Series(std::string(name) + "(C," + length + ")");
+            const auto scanned = Series(std::string(name) + "(C,C*0+" + length + ")");
+            ASSERT_EQ(sliding.size(), closes.size());
+            for (size_t i = 0; i < closes.size(); ++i) {
+                if (closes[i] != X) {
+                    ASSERT_EQ(sliding[i], scanned[i]) << name << " length " << length << " at bar " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ReferenceTest, NothingForTwoNumbersOrBadLengths)
 {
     for (const char* text : {"REF(5,1)", "MA(3,2)", "SUM(1,2)", "EMA(C,0)", "EMA(C,-2)", "SMA(C,3,4)", "SMA(C,0,0)",

@@ -140,7 +140,8 @@ TEST_F(RegistryTest, SharedRoutines)
         {"COLORBLACK", "SOLID"}, {"ADVANCE", "ZIG", "SIN", "VOLUNIT"}};
     for (const auto& group : groups) {
         for (const auto& name : group)
-            EXPECT_EQ(Entry(name)->GetRoutine(), Entry(group.front())->GetRoutine()) << name << " and " << group.front();
+            EXPECT_EQ(Entry(name)->GetRoutine(), Entry(group.front())->GetRoutine())
+                << name << " and " << group.front();
     }
     EXPECT_NE(Entry("DRAWTEXT")->GetRoutine(), Entry("DRAWTEXTREL")->GetRoutine()) << "id 438 has three routines";
     EXPECT_NE(Entry("DRAWTEXTREL")->GetRoutine(), Entry("DRAWTEXTABS")->GetRoutine());

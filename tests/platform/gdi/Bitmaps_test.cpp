@@ -229,8 +229,11 @@ TEST(Bitmaps, BottomUpDibSectionMemoryFollowsTheDrawingWhenDeselected)
     HGDIOBJ old = ::SelectObject(dc, section);
     EXPECT_EQ(::GetPixel(dc, 0, 1), kRed);
     ::SetPixel(dc, 1, 0, kBlue);
-    ::SelectObject(dc, old);
+    ::GdiFlush();
     EXPECT_EQ(bytes[8 + 3], 255) << "top-right pixel, in the second row of memory, is blue";
+    ::SetPixel(dc, 0, 0, kBlue);
+    ::SelectObject(dc, old);
+    EXPECT_EQ(bytes[8], 255) << "selecting the bitmap out brings the memory up to date too";
     ::DeleteDC(dc);
     ::DeleteObject(section);
 }
@@ -246,6 +249,7 @@ TEST(Bitmaps, CreateDibitmapReadsPaletteBits)
     info.header.biHeight = 1;
     info.header.biPlanes = 1;
     info.header.biBitCount = 8;
+    info.header.biClrUsed = 2;  // the table holds two colours
     info.colors[0] = {0, 0, 255, 0};
     info.colors[1] = {255, 0, 0, 0};
     const uint8_t bits[4] = {0, 1, 1, 0};

@@ -236,3 +236,27 @@ TEST(Pictures, GifFramesComeWithTheirDelays)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawStates, MonoDrawsTheSilhouetteInTheBrushColourAndDisabledEmbosses)
+{
+    HICON app = ::LoadIconA(nullptr, IDI_APPLICATION);
+    ScratchDC mono(40, 40);
+    HBRUSH green = ::CreateSolidBrush(RGB(0, 200, 0));
+    ASSERT_TRUE(::DrawStateA(mono.dc(), green, nullptr, reinterpret_cast<LPARAM>(app), 0, 0, 0, 0, 0,
+                             DST_ICON | DSS_MONO));
+    const auto g = mono.Pixels();
+    EXPECT_GT(g.Count(RGB(0, 200, 0)), 100);
+    EXPECT_EQ(g.Count(RGB(0, 200, 0)) + g.Count(kWhite), 40 * 40) << "only the brush colour and the background";
+    ::DeleteObject(green);
+
+    ScratchDC text(80, 20);
+    ASSERT_TRUE(::DrawStateA(text.dc(), nullptr, nullptr, reinterpret_cast<LPARAM>("&Open"), 0, 2, 2, 0, 0,
+                             DST_PREFIXTEXT | DSS_DISABLED));
+    const auto t = text.Pixels();
+    EXPECT_GT(t.Count(::GetSysColor(COLOR_3DSHADOW)), 5);
+    EXPECT_EQ(t.Count(RGB(0, 0, 0)), 0) << "disabled text has no black";
+}
+
+}  // namespace

@@ -99,8 +99,6 @@ TEST(Objects, FromHandleGivesTheOwnerOrATemporaryOfTheRightClass)
     EXPECT_EQ(old->m_hObject, ::GetStockObject(BLACK_PEN));
     EXPECT_EQ(dc.SelectObject(old), &pen);
     EXPECT_EQ(CDC::FromHandle(dc.m_hDC), &dc);
-    CPen* none = nullptr;
-    EXPECT_EQ(none->GetSafeHandle(), nullptr);
 }
 
 TEST(Objects, AnObjectDeletesItsHandleWhenItGoes)

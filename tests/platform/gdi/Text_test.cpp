@@ -78,6 +78,24 @@ TEST(Text, MetricsDescribeTheSelectedFont)
     EXPECT_GE(cell.Metrics().tmHeight, 18);
 }
 
+TEST(Text, AWidthNarrowsOrWidensTheCharacters)
+{
+    ScratchDC s(10, 10);
+    HFONT narrow = ::CreateFontA(-20, 5, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HFONT wide = ::CreateFontA(-20, 20, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    TEXTMETRIC tm{};
+    ::SelectObject(s.dc(), narrow);
+    ::GetTextMetricsA(s.dc(), &tm);
+    EXPECT_NEAR(tm.tmAveCharWidth, 5, 1);
+    ::SelectObject(s.dc(), wide);
+    ::GetTextMetricsA(s.dc(), &tm);
+    EXPECT_NEAR(tm.tmAveCharWidth, 20, 1);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20) << "the height stays";
+    ::SelectObject(s.dc(), ::GetStockObject(SYSTEM_FONT));
+    ::DeleteObject(narrow);
+    ::DeleteObject(wide);
+}
+
 TEST(Text, TextOutPutsTheTextAtItsAlignmentPoint)
 {
     TextDC t(200, 60);

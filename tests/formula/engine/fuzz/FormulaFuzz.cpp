@@ -97,6 +97,14 @@ struct World {
         SetDefaultDataSource(&source);
     }
 
+    ~World()
+    {
+        SetDefaultDataSource(nullptr);
+        SetEngineTables(nullptr, nullptr, nullptr);
+        CSymbolMap::DeleteAll(&formulas, false);
+        CSymbolMap::DeleteAll(&builtins, false);
+    }
+
     CSymbolMap formulas;
     CSymbolMap shared;
     CSymbolMap builtins;

@@ -1,0 +1,175 @@
+// Painting a full-screen chart frame through the drawing layer, against the
+// same picture drawn with plain QPainter calls: 2,000 candles (body and
+// wick), an XOR cross-hair pair and 200 price labels on 1920 x 1080.
+
+#include <benchmark/benchmark.h>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kCandles = 2000;
+constexpr int kLabels = 200;
+
+struct Candle {
+    int x;
+    int open;
+    int close;
+    int high;
+    int low;
+};
+
+struct Label {
+    int x;
+    int y;
+    char text[16];
+};
+
+struct Scene {
+    std::vector<Candle> candles;
+    std::vector<Label> labels;
+};
+
+const Scene& TheScene()
+{
+    static const Scene scene = [] {
+        Scene s;
+        std::mt19937 random(20240601);
+        std::uniform_int_distribution<int> step(-12, 12), spread(2, 30);
+        int price = kHeight / 2;
+        for (int i = 0; i < kCandles; ++i) {
+            const int open = price;
+            price = std::clamp(price + step(random), 80, kHeight - 80);
+            const int close = price;
+            const int high = std::min(open, close) - spread(random) / 2;
+            const int low = std::max(open, close) + spread(random) / 2;
+            s.candles.push_back({2 + i * (kWidth - 8) / kCandles, open, close, high, low});
+        }
+        for (int i = 0; i < kLabels; ++i) {
+            Label l{};
+            l.x = 10 + (i % 10) * 190;
+            l.y = 10 + (i / 10) * 52;
+            std::snprintf(l.text, sizeof(l.text), "%d.%02d", 10 + i, (i * 37) % 100);
+            s.labels.push_back(l);
+        }
+        return s;
+    }();
+    return scene;
+}
+
+constexpr COLORREF kBackground = RGB(0, 0, 0);
+constexpr COLORREF kUp = RGB(255, 60, 60);
+constexpr COLORREF kDown = RGB(0, 220, 220);
+constexpr COLORREF kCross = RGB(200, 200, 200);
+constexpr COLORREF kText = RGB(255, 255, 0);
+
+void BM_GdiPaintFrame(benchmark::State& state)
+{
+    const Scene& scene = TheScene();
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HPEN upPen = ::CreatePen(PS_SOLID, 1, kUp), downPen = ::CreatePen(PS_SOLID, 1, kDown);
+    HPEN crossPen = ::CreatePen(PS_SOLID, 1, kCross);
+    HBRUSH background = ::CreateSolidBrush(kBackground), downBrush = ::CreateSolidBrush(kDown);
+    HFONT font = ::CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    HGDIOBJ oldPen = ::SelectObject(dc, upPen);
+    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    const RECT all{0, 0, kWidth, kHeight};
+    for (auto _ : state) {
+        ::FillRect(dc, &all, background);
+        for (const Candle& c : scene.candles) {
+            const bool up = c.close <= c.open;  // y grows downwards
+            ::SelectObject(dc, up ? upPen : downPen);
+            ::SelectObject(dc, up ? ::GetStockObject(NULL_BRUSH) : static_cast<HGDIOBJ>(downBrush));
+            ::MoveToEx(dc, c.x + 1, c.high, nullptr);
+            ::LineTo(dc, c.x + 1, c.low + 1);
+            ::Rectangle(dc, c.x, std::min(c.open, c.close), c.x + 3, std::max(c.open, c.close) + 1);
+        }
+        ::SetROP2(dc, R2_XORPEN);
+        ::SelectObject(dc, crossPen);
+        ::MoveToEx(dc, 0, kHeight / 2, nullptr);
+        ::LineTo(dc, kWidth, kHeight / 2);
+        ::MoveToEx(dc, kWidth / 3, 0, nullptr);
+        ::LineTo(dc, kWidth / 3, kHeight);
+        ::SetROP2(dc, R2_COPYPEN);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, kText);
+        for (const Label& l : scene.labels)
+            ::TextOutA(dc, l.x, l.y, l.text, -1);
+        benchmark::DoNotOptimize(::GetPixel(dc, 100, 100));
+    }
+    ::SelectObject(dc, oldPen);
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(upPen), static_cast<HGDIOBJ>(downPen), static_cast<HGDIOBJ>(crossPen),
+                      static_cast<HGDIOBJ>(background), static_cast<HGDIOBJ>(downBrush), static_cast<HGDIOBJ>(font),
+                      static_cast<HGDIOBJ>(bitmap)})
+        ::DeleteObject(o);
+    ::DeleteDC(dc);
+}
+BENCHMARK(BM_GdiPaintFrame)->Unit(benchmark::kMillisecond);
+
+QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+void BM_QPainterPaintFrame(benchmark::State& state)
+{
+    const Scene& scene = TheScene();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(12);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QPen upPen(Q(kUp), 0), downPen(Q(kDown), 0), crossPen(Q(kCross), 0);
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.fillRect(image.rect(), Q(kBackground));
+        for (const Candle& c : scene.candles) {
+            const bool up = c.close <= c.open;
+            p.setPen(up ? upPen : downPen);
+            p.setBrush(up ? QBrush(Qt::NoBrush) : QBrush(Q(kDown)));
+            p.drawLine(c.x + 1, c.high, c.x + 1, c.low);
+            const int top = std::min(c.open, c.close);
+            p.drawRect(c.x, top, 2, std::max(c.open, c.close) - top);
+        }
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.setPen(crossPen);
+        p.drawLine(0, kHeight / 2, kWidth - 1, kHeight / 2);
+        p.drawLine(kWidth / 3, 0, kWidth / 3, kHeight - 1);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setFont(font);
+        p.setPen(Q(kText));
+        for (const Label& l : scene.labels)
+            p.drawText(l.x, l.y + 11, QString::fromUtf8(l.text));
+        p.end();
+        benchmark::DoNotOptimize(image.pixel(100, 100));
+    }
+}
+BENCHMARK(BM_QPainterPaintFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
