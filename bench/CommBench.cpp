@@ -150,7 +150,7 @@ void BM_RoundTripRelaywire(benchmark::State& state)
     channel.Disconnect();
     owner.DestroyWindow();
 }
-BENCHMARK(BM_RoundTripRelaywire)->Arg(28)->Arg(1024)->Arg(2048)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_RoundTripRelaywire)->Arg(28)->Arg(4096)->UseRealTime();
 
 // A plain TCP echo with the same framing sizes (8-byte head and the packet).
 void BM_RoundTripPlainTcp(benchmark::State& state)

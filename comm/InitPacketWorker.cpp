@@ -7,6 +7,7 @@
 #include <exception>
 #include <mutex>
 
+#include "comm/local/MarketIntradayFile.h"
 #include "core/MarketTable.h"
 #include "core/MarketTableLoader.h"
 #include "core/RunLog.h"
@@ -174,8 +175,8 @@ int ProcessInitPacket(InitQueueRecord& record)
             }
             if (std::find(loadedClasses.begin(), loadedClasses.end(), marketClass) == loadedClasses.end())
                 loadedClasses.push_back(marketClass);
-            if (OpenIntradayFileFn opener = g_intradayOpener)
-                opener(market, TRUE);
+            OpenIntradayFileFn opener = g_intradayOpener;
+            (opener ? opener : &OpenMarketIntradayFile)(market, TRUE);
             SaveMarketFile(market);
         }
         at += static_cast<size_t>(MarketBlockSize(subMarkets, stocks));

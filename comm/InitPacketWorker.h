@@ -39,8 +39,8 @@ std::unique_ptr<InitQueueRecord> MakeInitQueueRecord(const CommEvent* event, CIn
 // returns once it runs.
 void EnqueueInitPacket(std::unique_ptr<InitQueueRecord> record);
 
-// Opens a market's intraday file afresh after its tables were loaded (the
-// intraday file part installs it); nothing happens until then.
+// Replaces the opening of a market's intraday file after its tables were
+// loaded (OpenMarketIntradayFile with reset); for tests. NULL restores it.
 using OpenIntradayFileFn = BOOL (*)(CMarketData* market, BOOL reset);
 void SetInitWorkerIntradayOpener(OpenIntradayFileFn opener);
 

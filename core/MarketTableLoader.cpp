@@ -12,6 +12,7 @@
 #include "core/IniAccess.h"
 #include "core/MarketTable.h"
 #include "core/PinyinTable.h"
+#include "core/QuoteUtilities.h"
 #include "core/RunLog.h"
 #include "platform/base/Exception.h"
 #include "platform/base/File.h"
@@ -219,7 +220,7 @@ BOOL LoadMarketTables(const uint8_t* block, size_t length, int maxStocks, CMarke
         BuildPinyinInitials(record->m_szName, record->m_szPinyin, sizeof(record->m_szPinyin));
         record->m_nRefPrice = entry.m_nRefPrice;
         record->m_nAvgVolume5 = keepVolume ? entry.m_nAvgVolume5 : 0;
-        if (filter && filter(record->m_code.m_wMarket)) {
+        if (filter ? filter(record->m_code.m_wMarket) : IsFilteredMarketType(record->m_code.m_wMarket)) {
             record->m_code = StockCode{};
             std::memset(record->m_szName, 0, sizeof(record->m_szName));
         }

@@ -97,7 +97,7 @@ BOOL AddClassListSlots();
 // is not the market's trading date.
 BOOL DropStaleIntradayFile(CMarketData* market);
 
-// The filtered-market test of the user's rights; records of a filtered type
-// lose their code and name. Without a test nothing is filtered.
+// Replaces the filtered-market test (IsFilteredMarketType) for tests; records
+// of a filtered type lose their code and name. NULL restores it.
 using MarketTypeFilter = BOOL (*)(int marketType);
 void SetMarketTypeFilter(MarketTypeFilter filter);

@@ -248,6 +248,8 @@ TEST_F(LoopbackTest, MarketInitialisationFillsTheTablesAndTheCache)
         std::atomic<int> calls{0};
         void LoadKeyboardOrder() override { ++calls; }
     } frame;
+    // The intraday files belong to the local data server's tests.
+    SetInitWorkerIntradayOpener([](CMarketData*, BOOL) -> BOOL { return TRUE; });
     StartAndConnect({"--root", serverRoot.str()});
     auto request = Request(PKT_MARKET_INIT, 0x99, 20);
     ASSERT_TRUE(channel->Send(request.data(), 20));
@@ -267,4 +269,5 @@ TEST_F(LoopbackTest, MarketInitialisationFillsTheTablesAndTheCache)
     EXPECT_EQ(FindStock("宁德时代", 0, FIND_BY_NAME | FIND_NO_PLACEHOLDER, FALSE)->GetCode(), "300750");
     EXPECT_EQ(FindStock("PFYH", 0, FIND_BY_PINYIN | FIND_NO_PLACEHOLDER, FALSE), pufa);
     FreeAllMarkets();
+    SetInitWorkerIntradayOpener(nullptr);
 }
