@@ -94,7 +94,8 @@ struct Handler {
     virtual LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 struct PlainHandler : Handler {
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override
+    // Not inlined: the baseline is a real indirect call, as a message handler is.
+    __attribute__((noinline)) LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         return message == WM_USER + 5 ? static_cast<LRESULT>(wParam) + lParam : 0;
     }

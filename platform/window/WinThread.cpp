@@ -271,8 +271,6 @@ bool QuitHostedThread(int exitCode)
     return true;
 }
 
-MSG& PumpedMessage() { return t_pumped; }
-
 void SetOsThread(CWinThread* thread) { t_osThread = thread; }
 void ClearOsThread(CWinThread* thread)
 {
@@ -525,6 +523,8 @@ BOOL AfxPumpMessage()
     }
     return TRUE;
 }
+
+MSG* AfxGetCurrentMessage() { return &t_pumped; }
 
 BOOL AfxIsIdleMessage(MSG* pMsg)
 {

@@ -94,5 +94,7 @@ CWinThread* AfxGetThread();
 // GetMessage, PreTranslateMessage, TranslateMessage and DispatchMessage of
 // one message for the current thread; FALSE on WM_QUIT.
 BOOL AfxPumpMessage();
+// The message the calling thread's last AfxPumpMessage (or PumpMessage) retrieved.
+MSG* AfxGetCurrentMessage();
 BOOL AfxIsIdleMessage(MSG* pMsg);
 void AfxPostQuitMessage(int nExitCode);

@@ -486,18 +486,22 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     bool idle = true;
     LONG idleCount = 0;
     bool showOnIdle = (dwFlags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
-    HWND parent = ::GetParent(m_hWnd);
-    m_nFlags |= (WF_MODALLOOP | WF_CONTINUEMODAL);
+    const HWND parent = ::GetParent(m_hWnd);
     const HWND self = m_hWnd;
-    MSG msg{};
+    m_nFlags |= (WF_MODALLOOP | WF_CONTINUEMODAL);
     auto show = [&] {
         ShowWindow(SW_SHOWNORMAL);
         UpdateWindow();
         showOnIdle = false;
     };
+    auto finish = [&] {
+        m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
+        return m_nModalResult;
+    };
+    MSG peeked{};
     for (;;) {
         // Idle while nothing waits: show, tell the parent, kick the window's idle work.
-        while (idle && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        while (idle && !::PeekMessageA(&peeked, nullptr, 0, 0, PM_NOREMOVE)) {
             if (showOnIdle)
                 show();
             if (!(dwFlags & MLF_NOIDLEMSG) && parent && idleCount == 0)
@@ -505,27 +509,24 @@ int CWnd::RunModalLoop(DWORD dwFlags)
             if ((dwFlags & MLF_NOKICKIDLE) || !SendMessage(WM_KICKIDLE, MSGF_DIALOGBOX, idleCount++))
                 idle = false;
         }
-        // Then pump while messages wait.
+        // Then handle messages while they wait.
         do {
             if (!AfxPumpMessage()) {
                 // WM_QUIT ends every loop: leave it for the outer ones.
-                ::PostQuitMessage(static_cast<int>(PumpedMessage().wParam));
+                ::PostQuitMessage(static_cast<int>(AfxGetCurrentMessage()->wParam));
                 return -1;
             }
-            const MSG& last = PumpedMessage();
+            MSG& last = *AfxGetCurrentMessage();
             if (showOnIdle && (last.message == WM_SYSTIMER || last.message == WM_SYSKEYDOWN))
                 show();
-            if (!ContinueModal() || !::IsWindow(self))
-                goto done;
-            if (AfxIsIdleMessage(const_cast<MSG*>(&last))) {
+            if (!::IsWindow(self) || !ContinueModal())
+                return finish();
+            if (AfxIsIdleMessage(&last)) {
                 idle = true;
                 idleCount = 0;
             }
-        } while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+        } while (::PeekMessageA(&peeked, nullptr, 0, 0, PM_NOREMOVE));
     }
-done:
-    m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
-    return m_nModalResult;
 }
 
 BOOL CWnd::ContinueModal() { return (m_nFlags & WF_CONTINUEMODAL) ? TRUE : FALSE; }

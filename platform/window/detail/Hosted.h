@@ -17,9 +17,6 @@ int PostToHostedThread(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 // false when no hosted thread runs.
 bool QuitHostedThread(int exitCode);
 
-// The message the calling thread's last AfxPumpMessage retrieved.
-MSG& PumpedMessage();
-
 // The thread object of the calling OS thread (the application on the GUI thread).
 void SetOsThread(CWinThread* thread);
 void ClearOsThread(CWinThread* thread);

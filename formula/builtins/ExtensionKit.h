@@ -1,0 +1,172 @@
+#pragma once
+// What the extension indicators (VOLKA .. VOLKAZ) are built from: the common
+// frame of a call (arguments, data source, parameters, inputs, output), the
+// half-period and selector conversions, and the window and smoothing steps
+// they share. Series are plain arrays of doubles here; only the output goes
+// into the call's result record. Internal to the built-in library.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "formula/builtins/RoutineKit.h"
+
+namespace builtin::ext {
+
+using Series = std::vector<double>;
+
+// The start value of TrailingMax; an ordinary number otherwise.
+inline constexpr double kStartMarker = -2147483648.0;
+
+// How a parameter is converted: a period into its half period, a selector by
+// truncation, a raw parameter not at all.
+enum class Param : uint8_t { Period, Selector, Raw };
+
+// trunc((p - 1) * 0.5): 9 -> 4, 1 or 2 -> 0, -1 or -2 -> -1.
+int64_t HalfPeriod(double p);
+
+// One call of an extension indicator, run through the common frame:
+//   1. too few arguments: status 0, invalid;
+//   2-3. a data source with bars, the formula and every argument node;
+//   4. each parameter evaluated once, in order, without a result record;
+//   5-6. (the routine) bounds and input series;
+//   7. Finish: the output sized to the bar count and the series marker.
+// Every early exit leaves the result record as it was and answers invalid.
+class Indicator {
+public:
+    Indicator(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status)
+        : m_formula(formula), m_args(args), m_result(result), m_status(status)
+    {
+    }
+
+    // Steps 1 to 4; false ends the call with the invalid value.
+    bool Begin(std::initializer_list<Param> params);
+
+    int32_t Bars() const { return m_bars; }
+    // The converted parameter i (half period or selector).
+    int64_t N(int i) const { return m_converted[static_cast<size_t>(i)]; }
+    // Parameter i as evaluated.
+    double Raw(int i) const { return m_raw[static_cast<size_t>(i)]; }
+
+    // One input series by field type; false when the source has none.
+    bool Fetch(int32_t fieldType, Series& out) const;
+
+    // Step 7: the output goes into the result record; the series marker.
+    CalcValue Finish(const Series& out);
+    // Sizes and fills the output with the invalid value only (VOLKAV above 5).
+    bool FillInvalid();
+    ExprResult* Result() const { return m_result; }
+
+private:
+    CExpression* m_formula;
+    CalcArgList* m_args;
+    ExprResult* m_result;
+    int32_t* m_status;
+    CQKDataSource* m_source = nullptr;
+    int32_t m_bars = 0;
+    std::vector<double> m_raw;
+    std::vector<int64_t> m_converted;
+};
+
+inline Series Invalids(size_t n) { return Series(n, kInvalidValue); }
+inline bool V(double x) { return x != kInvalidValue; }
+// First valid bar of a series; its size when none is valid.
+int32_t FirstValid(const Series& x);
+
+// ---- window steps ----
+// The window of bar i is bars max(floor, i - N + 1) .. i; empty for N <= 0.
+// TrailingMax lets an invalid member win (it is the largest number) and
+// passes over -2147483648; TrailingMin passes over invalid members. Both
+// answer invalid for a window without a member they take.
+Series TrailingMax(const Series& x, int64_t n, int64_t floor = 0);
+Series TrailingMin(const Series& x, int64_t n, int64_t floor = 0);
+
+// Sum of the valid members of bars a .. i (a never moving back as i grows),
+// and how many there were. Short windows are summed afresh at every bar, as
+// the indicators were defined; long ones are kept as a running sum.
+class WindowSum {
+public:
+    explicit WindowSum(const Series& x) : m_x(x) {}
+    double Sum(int64_t a, int64_t i, int64_t* validCount = nullptr);
+
+private:
+    static constexpr int64_t kRescanLimit = 256;
+    const Series& m_x;
+    int64_t m_a = 0;
+    int64_t m_next = 0;  // bars below this have been added to the running sum
+    double m_sum = 0.0;
+    int64_t m_count = 0;
+};
+
+// Mean of the valid members of the window i - N + 1 .. i, divided by N, for
+// bars from .. n - 1 (other bars invalid). The any-member rule leaves a bar
+// invalid only when no member is valid; the current-member rule when x[i] is.
+enum class MeanRule { AnyMember, CurrentMember };
+Series TrailingMean(const Series& x, int64_t n, int64_t from, MeanRule rule);
+
+// (C - LL) / (HH - LL) * 100; invalid when a term is invalid or HH = LL.
+double RawStochastic(double c, double hh, double ll);
+
+// ---- smoothing passes ----
+// A pass over all bars with one running state: an invalid input gives an
+// invalid output and leaves the state; the first valid input seeds the state
+// (and is the output, unless the seed is quiet); every later one steps it.
+template <class Step>
+Series Smooth(const Series& x, Step step, bool quietSeed, double* finalState = nullptr)
+{
+    Series out = Invalids(x.size());
+    bool seeded = false;
+    double state = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double v = x[i];
+        if (!V(v))
+            continue;
+        if (!seeded) {
+            seeded = true;
+            state = v;
+            if (!quietSeed)
+                out[i] = state;
+            continue;
+        }
+        state = step(state, v);
+        out[i] = state;
+    }
+    if (finalState && seeded)
+        *finalState = state;
+    return out;
+}
+
+// ((N - M) * state + M * x) / N.
+Series SeededSmooth(const Series& x, int64_t n, int64_t m);
+// ((N - 1) * state + 2 * x) / (N + 1), seeded with the first valid input.
+Series SeededEMA(const Series& x, int64_t n, double* finalState = nullptr);
+// The same step with a quiet seed: the seed bar itself stays invalid.
+Series QuietSeedEMA(const Series& x, int64_t n);
+// The fixed forms, written with the constants of their periods.
+Series SeededEMA3(const Series& x);
+Series SeededEMA5(const Series& x);
+Series SeededEMA13(const Series& x);
+Series SeededEMA21(const Series& x);
+Series QuietSeedEMA3(const Series& x);
+Series QuietSeedEMA13(const Series& x);
+Series QuietSeedEMA14(const Series& x);
+
+// The stochastic pipeline: HH and LL over N1 bars, RSV, K, D and J. Stages
+// beyond `upTo` (1 RSV, 2 K, 3 D, 4 J) are not computed.
+struct Stochastic {
+    Series rsv, k, d, j;
+};
+Stochastic RunStochastic(const Series& h, const Series& l, const Series& c, int64_t n1, int64_t n2, int64_t n3,
+                         int upTo);
+
+// A close average and its step, as VOLKZ, VOLKAY, VOLKAW and VOLKAX take it:
+// for N > 1 the current-member mean of N closes from bar fC + N - 1 on (step
+// N); otherwise the close itself from fC on (step 1).
+struct CloseAverage {
+    Series m;
+    int64_t step = 1;
+    int32_t first = 0;  // fC
+};
+CloseAverage AverageOfClose(const Series& c, int64_t n);
+
+}  // namespace builtin::ext
