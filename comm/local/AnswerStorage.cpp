@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -274,7 +275,7 @@ int SaveAnswer(const LocalSendDescriptor& d)
         return 0;
     try {
         WriteAnswer(d.m_pData, static_cast<int>(d.m_dwLength), d.m_dwOwner);
-    } catch (...) {
+    } catch (const std::exception&) {
         // A failing answer is dropped; the next one is stored normally.
     }
     return 0;

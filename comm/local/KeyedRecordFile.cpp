@@ -110,7 +110,7 @@ void CKeyedRecordFile::BuildIndex(BOOL* continueFlag)
     const HWND window = GetInstallationWindow();
     const auto clamp32 = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
     SendInstallProgress(window, INSTALL_STEP, clamp32(m_nFileLength), 0);
-    while (position < m_nFileLength && (!continueFlag || *continueFlag)) {
+    while (position < m_nFileLength && (!continueFlag || ReadContinueFlag(continueFlag))) {
         const int64_t start = position;
         const int64_t size = NextBlockSize(position);
         StockCode code{};

@@ -8,6 +8,7 @@
 #include "formula/engine/HostLink.h"
 #include "formula/engine/HostWindow.h"
 #include "formula/engine/LibraryGlobals.h"
+#include "formula/engine/StatementBuffer.h"
 
 IMPLEMENT_DYNCREATE(CQKDataSource, CObject)
 
@@ -74,7 +75,15 @@ CQKDataSource::~CQKDataSource()
 {
     delete m_request;
     m_request = nullptr;
+    delete m_statements;
     ClearSeriesCache();
+}
+
+StatementBuffer& CQKDataSource::GetStatementBuffer()
+{
+    if (!m_statements)
+        m_statements = new StatementBuffer;
+    return *m_statements;
 }
 
 void CQKDataSource::ClearSeriesCache()

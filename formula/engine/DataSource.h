@@ -15,6 +15,7 @@
 
 // The 40-byte bar record of the history files (fields the engine reads).
 struct KLineRecord;
+class StatementBuffer;
 inline constexpr int kBarRecordSize = 40;
 
 // One-stock request record (28 bytes; the host reads it): a request header of
@@ -113,6 +114,9 @@ public:
     CalcValue GetDynaValue(int32_t fieldNumber, int32_t extra, const char* code);
     const CPtrArray& GetExRights() const { return m_exRights; }
     const float* GetFinanceBlock() const { return m_finance; }
+    // The finance-statement records last read for this source (the queries
+    // are in StatementQueries.h); made on first use, freed with the source.
+    StatementBuffer& GetStatementBuffer();
 
 private:
     // Sizes the cached series of a type for a load; nullptr when none is used.
@@ -136,6 +140,7 @@ private:
     CQKDataSource* m_parent = nullptr;     // not owned
     CPtrArray m_exRights;                  // host-owned records
     float m_finance[kFinanceBlockWords] = {};
+    StatementBuffer* m_statements = nullptr;  // owned
 };
 
 // The real-time field reader of the stock tables (quote record, field number,

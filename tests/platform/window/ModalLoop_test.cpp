@@ -173,18 +173,20 @@ TEST_F(ModalLoopTest, OurMessagesRunInsideQtLoops)
             return 0;
         case WM_USER + 2:
             return static_cast<LRESULT>(wParam * 2);
+        case WM_USER + 3:  // the worker's report, posted from its thread
+            fromWorker = static_cast<LRESULT>(wParam);
+            check();
+            return 0;
         default:
             return std::nullopt;
         }
     };
     wnd.SetTimer(1, 10, nullptr);
     wnd.PostMessage(WM_USER + 1);
-    std::thread worker([&] {
-        LRESULT r = ::SendMessageA(wnd.m_hWnd, WM_USER + 2, 5, 0);
-        QTimer::singleShot(0, &loop, [&, r] {  // back on the GUI thread
-            fromWorker = r;
-            check();
-        });
+    const HWND target = wnd.m_hWnd;
+    std::thread worker([target] {
+        LRESULT r = ::SendMessageA(target, WM_USER + 2, 5, 0);
+        ::PostMessageA(target, WM_USER + 3, static_cast<WPARAM>(r), 0);
     });
     bool timedOut = false;
     QTimer::singleShot(10000, &loop, [&] {
