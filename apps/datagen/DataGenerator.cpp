@@ -708,29 +708,29 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
             series.push_back(GenerateSeries(plan, calendar, minuteDays, options.seed));
 
         // Market tables first: the minute merges use their trading sessions.
-        struct MarketSpec {
+        struct MarketPlan {
             uint16_t key;
             const char* name;
             const char* indexName;
             const char* stockName;
         };
-        const MarketSpec markets[] = {{0x1100, "上海证券交易所", "上证指数", "上证A股"},
+        const MarketPlan markets[] = {{0x1100, "上海证券交易所", "上证指数", "上证A股"},
                                       {0x1200, "深圳证券交易所", "深证指数", "深证A股"}};
-        for (const MarketSpec& spec : markets) {
+        for (const MarketPlan& plan : markets) {
             std::vector<const StockPlan*> members;
             std::vector<size_t> index;
             for (int pass = 0; pass < 2; ++pass)  // indices first, then the shares
                 for (size_t i = 0; i < plans.size(); ++i)
-                    if ((plans[i].code.m_wMarket & 0xFFF0) == spec.key && plans[i].index == (pass == 0)) {
+                    if ((plans[i].code.m_wMarket & 0xFFF0) == plan.key && plans[i].index == (pass == 0)) {
                         members.push_back(&plans[i]);
                         index.push_back(i);
                     }
             CMarketData* market =
-                BuildMarket(spec.key, spec.name, spec.indexName, spec.stockName, members, series, index, date);
+                BuildMarket(plan.key, plan.name, plan.indexName, plan.stockName, members, series, index, date);
             if (!market || !SaveMarketFile(market))
-                throw Failure("cannot write the market table " + std::to_string(spec.key));
+                throw Failure("cannot write the market table " + std::to_string(plan.key));
             if (!OpenMarketIntradayFile(market, TRUE))
-                throw Failure("cannot open the intraday file of market " + std::to_string(spec.key));
+                throw Failure("cannot open the intraday file of market " + std::to_string(plan.key));
             ++done.markets;
         }
 

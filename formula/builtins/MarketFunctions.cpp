@@ -203,8 +203,12 @@ TM_BUILTIN(FnProfFinOn)
         block = stock->GetName();
     }
     if (!block.IsEmpty())
-        return QueryBlockStatementItem(*source, item, block, from, to, &dates.Record(), years, result, 0);
-    return QueryStatementItem(*source, item, code, from, to, &dates.Record(), years, result);
+        QueryBlockStatementItem(*source, item, block, from, to, &dates.Record(), years, result, 0);
+    else
+        QueryStatementItem(*source, item, code, from, to, &dates.Record(), years, result);
+    // A query that found nothing leaves no series: the value is then
+    // invalid, never a marker that stands for no series.
+    return SeriesResult(result);
 }
 
 TM_BUILTIN(FnBlockCalc)
@@ -232,7 +236,8 @@ TM_BUILTIN(FnBlockCalc)
     const int32_t option = WholeArgument(formula, args, 6, optionRecord);
     if (block.IsEmpty())
         return X;
-    return QueryBlockStatementItem(*source, item, block, from, to, &dates.Record(), years, result, option);
+    QueryBlockStatementItem(*source, item, block, from, to, &dates.Record(), years, result, option);
+    return SeriesResult(result);
 }
 
 }  // namespace builtin

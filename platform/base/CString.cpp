@@ -609,7 +609,7 @@ std::string_view CutToWidth(std::string_view text, size_t limit)
     return text.substr(0, i);
 }
 
-struct Spec {
+struct FormatDirective {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -683,35 +683,35 @@ private:
     const char* Directive(const char* start)
     {
         const char* p = start + 1;
-        Spec spec;
+        FormatDirective directive;
         while (*p && std::strchr("-+ #0", *p))
-            spec.flags += *p++;
+            directive.flags += *p++;
         if (*p == '*') {
             const int64_t w = NextInt();
             if (w < 0)
-                spec.flags += '-';
-            spec.width = static_cast<int>(std::min<int64_t>(w < 0 ? -w : w, kMaxFieldWidth));
+                directive.flags += '-';
+            directive.width = static_cast<int>(std::min<int64_t>(w < 0 ? -w : w, kMaxFieldWidth));
             ++p;
         } else if (*p >= '0' && *p <= '9') {
-            spec.width = ReadNumber(p);
+            directive.width = ReadNumber(p);
         }
         if (*p == '.') {
             ++p;
             if (*p == '*') {
                 const int64_t pr = NextInt();
-                spec.precision = pr < 0 ? -1 : static_cast<int>(std::min<int64_t>(pr, kMaxFieldWidth));
+                directive.precision = pr < 0 ? -1 : static_cast<int>(std::min<int64_t>(pr, kMaxFieldWidth));
                 ++p;
             } else {
-                spec.precision = ReadNumber(p);
+                directive.precision = ReadNumber(p);
             }
         }
-        p = ReadLength(p, spec);
+        p = ReadLength(p, directive);
         if (!*p) {
             m_out.append(start);  // an unfinished directive stands as written
             return p;
         }
-        spec.conversion = *p++;
-        if (!Render(spec))
+        directive.conversion = *p++;
+        if (!Render(directive))
             m_out.append(start, static_cast<size_t>(p - start));
         return p;
     }
@@ -726,31 +726,31 @@ private:
         return static_cast<int>(n);
     }
 
-    static const char* ReadLength(const char* p, Spec& spec)
+    static const char* ReadLength(const char* p, FormatDirective& directive)
     {
         if (p[0] == 'h' && p[1] == 'h') {
-            spec.lengthBytes = 1;
+            directive.lengthBytes = 1;
             return p + 2;
         }
         if (p[0] == 'l' && p[1] == 'l') {
-            spec.lengthBytes = 8;
+            directive.lengthBytes = 8;
             return p + 2;
         }
         if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-            spec.lengthBytes = 8;
+            directive.lengthBytes = 8;
             return p + 3;
         }
         if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
-            spec.lengthBytes = 4;
+            directive.lengthBytes = 4;
             return p + 3;
         }
         switch (*p) {
-        case 'h': spec.lengthBytes = 2; return p + 1;
+        case 'h': directive.lengthBytes = 2; return p + 1;
         case 'I':
         case 'j':
         case 'z':
         case 't':
-        case 'q': spec.lengthBytes = 8; return p + 1;
+        case 'q': directive.lengthBytes = 8; return p + 1;
         case 'l':  // a long keeps its own width: 32-bit LONG and 64-bit long alike
         case 'L':
         case 'w': return p + 1;
@@ -758,26 +758,26 @@ private:
         }
     }
 
-    std::string Head(const Spec& spec, bool withPrecision) const
+    std::string Head(const FormatDirective& directive, bool withPrecision) const
     {
-        std::string h = "%" + spec.flags;
-        if (spec.width >= 0)
-            h += std::to_string(spec.width);
-        if (withPrecision && spec.precision >= 0)
-            h += "." + std::to_string(spec.precision);
+        std::string h = "%" + directive.flags;
+        if (directive.width >= 0)
+            h += std::to_string(directive.width);
+        if (withPrecision && directive.precision >= 0)
+            h += "." + std::to_string(directive.precision);
         return h;
     }
 
-    bool Render(const Spec& spec)
+    bool Render(const FormatDirective& directive)
     {
-        switch (spec.conversion) {
+        switch (directive.conversion) {
         case '%': m_out += '%'; return true;
         case 'd':
         case 'i':
         case 'u':
         case 'o':
         case 'x':
-        case 'X': RenderInteger(spec); return true;
+        case 'X': RenderInteger(directive); return true;
         case 'f':
         case 'F':
         case 'e':
@@ -785,49 +785,49 @@ private:
         case 'g':
         case 'G':
         case 'a':
-        case 'A': RenderDouble(spec); return true;
+        case 'A': RenderDouble(directive); return true;
         case 'c':
-        case 'C': RenderChar(spec); return true;
+        case 'C': RenderChar(directive); return true;
         case 's':
-        case 'S': RenderString(spec); return true;
-        case 'p': RenderPointer(spec); return true;
+        case 'S': RenderString(directive); return true;
+        case 'p': RenderPointer(directive); return true;
         case 'n': Next(); return true;  // never writes through an argument
         default: return false;
         }
     }
 
-    void RenderInteger(const Spec& spec)
+    void RenderInteger(const FormatDirective& directive)
     {
         const tm_format::Arg* a = Next();
         if (!a)
             return;
-        int bytes = spec.lengthBytes;
+        int bytes = directive.lengthBytes;
         if (bytes == 0)
             bytes = a->kind == tm_format::Arg::Kind::Signed || a->kind == tm_format::Arg::Kind::Unsigned ? a->bytes : 8;
         const auto raw = static_cast<uint64_t>(AsSigned(*a));
         const int bits = bytes * 8;
         const uint64_t mask = bits >= 64 ? ~uint64_t{0} : ((uint64_t{1} << bits) - 1);
         const uint64_t value = raw & mask;
-        const std::string head = Head(spec, true);
-        if (spec.conversion == 'd' || spec.conversion == 'i') {
+        const std::string head = Head(directive, true);
+        if (directive.conversion == 'd' || directive.conversion == 'i') {
             int64_t v = static_cast<int64_t>(value);
             if (bits < 64 && (value >> (bits - 1)) & 1)
                 v = static_cast<int64_t>(value | ~mask);  // sign-extend from the named width
             AppendPrintf(m_out, (head + "lld").c_str(), static_cast<long long>(v));
         } else {
-            AppendPrintf(m_out, (head + "ll" + spec.conversion).c_str(), static_cast<unsigned long long>(value));
+            AppendPrintf(m_out, (head + "ll" + directive.conversion).c_str(), static_cast<unsigned long long>(value));
         }
     }
 
-    void RenderDouble(const Spec& spec)
+    void RenderDouble(const FormatDirective& directive)
     {
         const tm_format::Arg* a = Next();
         if (!a)
             return;
-        AppendPrintf(m_out, (Head(spec, true) + spec.conversion).c_str(), AsDouble(*a));
+        AppendPrintf(m_out, (Head(directive, true) + directive.conversion).c_str(), AsDouble(*a));
     }
 
-    void RenderChar(const Spec& spec)
+    void RenderChar(const FormatDirective& directive)
     {
         const tm_format::Arg* a = Next();
         if (!a)
@@ -835,10 +835,10 @@ private:
         const char c = static_cast<char>(AsSigned(*a) & 0xFF);
         if (c == 0)
             return;  // a NUL would end the text early for every C-string reader
-        Pad(std::string_view(&c, 1), spec);
+        Pad(std::string_view(&c, 1), directive);
     }
 
-    void RenderString(const Spec& spec)
+    void RenderString(const FormatDirective& directive)
     {
         const tm_format::Arg* a = Next();
         if (!a)
@@ -854,27 +854,27 @@ private:
             number = a->kind == tm_format::Arg::Kind::Unsigned ? std::to_string(a->u) : std::to_string(AsSigned(*a));
             text = number;
         }
-        if (spec.precision >= 0)
-            text = CutToWidth(text, static_cast<size_t>(spec.precision));
-        Pad(text, spec);
+        if (directive.precision >= 0)
+            text = CutToWidth(text, static_cast<size_t>(directive.precision));
+        Pad(text, directive);
     }
 
-    void RenderPointer(const Spec& spec)
+    void RenderPointer(const FormatDirective& directive)
     {
         const tm_format::Arg* a = Next();
         if (!a)
             return;
         char digits[32];
         std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(AsSigned(*a)));
-        Pad(digits, spec);
+        Pad(digits, directive);
     }
 
     // Pads to the width in display columns, left or right as the '-' flag says.
-    void Pad(std::string_view text, const Spec& spec)
+    void Pad(std::string_view text, const FormatDirective& directive)
     {
         const size_t width = DisplayWidth(text);
-        const size_t fill = spec.width > 0 && static_cast<size_t>(spec.width) > width ? spec.width - width : 0;
-        const bool left = spec.flags.find('-') != std::string::npos;
+        const size_t fill = directive.width > 0 && static_cast<size_t>(directive.width) > width ? directive.width - width : 0;
+        const bool left = directive.flags.find('-') != std::string::npos;
         if (!left)
             m_out.append(fill, ' ');
         m_out += text;

@@ -1,10 +1,8 @@
 // The built-in table: every registration with its id, argument count and
-// category in the library's order, the shared routines, the names whose
-// routines come with later families, and the calling convention.
+// category in the library's order, a routine behind every name, the shared
+// routines, and the calling convention.
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "formula/builtins/BuiltinRegistry.h"
 #include "tests/formula/builtins/BuiltinTestSupport.h"
@@ -98,17 +96,6 @@ const Expected kTable[] = {
     {"VOLKAY", E, 3, 0}, {"VOLKAZ", E, 3, 0},
 };
 
-// Names whose routines come with the market, sector, statement and
-// extension families (and the VOLK* indicators): registered now, without a
-// routine yet.
-const std::set<std::string> kLaterRoutines = {
-    "INDEXA", "INDEXC", "INDEXH", "INDEXL", "INDEXO", "INDEXV", "CAPITAL", "DYNAINFO", "FINANCE", "PROFFIN",
-    "PROFFINON", "DATETOSTR", "BLOCKCALC", "PLAYSOUND", "QIANGDU", "ZHANGDIEFUDU", "HUANSHOULV", "LIANGBIFUDU",
-    "ZHENGDANGFUDU", "BETWEENSHICHANGBILI", "BETWEENOPEN", "BETWEENCLOSE", "BETWEENHIGH", "BETWEENLOW",
-    "BETWEENVOL", "BETWEENAMOUNT", "CENTERPRICE", "BETWEENBEGINDATE", "BETWEENENDDATE", "BK_ZHANGDIEFUDU",
-    "BK_Q_ZHANGDIEFUDU", "BK_VOL", "BK_AMOUNT", "BK_DEAL", "BK_HUANSHOULV", "BK_SHIYING", "BK_LINGZHANG",
-    "BK_LINGDIE", "BK_NUM", "BUYSELL", "DLLINPUT", "DRAWSL", "CM", "ANGLELINE", "PKLINE"};
-
 class RegistryTest : public BuiltinTest {};
 
 TEST_F(RegistryTest, EveryRegistrationInOrderWithIdCountAndCategory)
@@ -126,9 +113,7 @@ TEST_F(RegistryTest, EveryRegistrationInOrderWithIdCountAndCategory)
         EXPECT_EQ(entry->GetCategory(), e.category) << e.name;
         EXPECT_EQ(entry->TestFlags(kValueVariableArgs) != 0, e.variable) << e.name;
         EXPECT_NE(entry->TestFlags(kValueIsFunction), 0u) << e.name;
-        const bool later = kLaterRoutines.count(e.name) == 1 || std::string(e.name).rfind("VOLK", 0) == 0;
-        EXPECT_EQ(entry->GetRoutine() == nullptr, later)
-            << e.name << ": only the later families' names are without a routine";
+        EXPECT_NE(entry->GetRoutine(), nullptr) << e.name << ": every name has its routine";
     }
 }
 
@@ -137,7 +122,8 @@ TEST_F(RegistryTest, SharedRoutines)
     const std::vector<std::vector<std::string>> groups = {
         {"CLOSE", "C", "收盘价"}, {"HIGH", "H", "最高价"}, {"LOW", "L", "最低价"}, {"OPEN", "O", "开盘价"},
         {"VOL", "V", "成交量"},   {"AMOUNT", "成交额"},    {"ANY", "EXIST"},       {"ALL", "EVERY"},
-        {"COLORBLACK", "SOLID"}, {"ADVANCE", "ZIG", "SIN", "VOLUNIT"}};
+        {"COLORBLACK", "SOLID"}, {"ADVANCE", "ZIG", "SIN", "VOLUNIT"},
+        {"DLLINPUT", "DRAWSL", "CM", "ANGLELINE", "PKLINE"}};
     for (const auto& group : groups) {
         for (const auto& name : group)
             EXPECT_EQ(Entry(name)->GetRoutine(), Entry(group.front())->GetRoutine())
@@ -171,12 +157,6 @@ TEST_F(RegistryTest, NamesWithTheEmptyRoutineGiveZeroAndDoNotEvaluateTheirArgume
         EXPECT_FALSE(e.hasSeries) << text;
     }
     EXPECT_TRUE(SeriesNear(Series("SIN(C)*0+1"), {1, 1, 1, 1, 1})) << "SIN is an operator node, not the routine";
-}
-
-TEST_F(RegistryTest, LaterRoutinesEvaluateToInvalidForNow)
-{
-    EXPECT_EQ(Evaluate("CAPITAL").value, X);
-    EXPECT_EQ(Evaluate("VOLKA(C,2)").value, X);
 }
 
 TEST_F(RegistryTest, AnEmptyArgumentListSetsTheStatusToZero)

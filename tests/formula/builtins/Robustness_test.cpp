@@ -30,8 +30,9 @@ protected:
         for (int32_t i = 0; i < m_builtins->GetOrderSize(); ++i) {
             auto* entry = DYNAMIC_DOWNCAST(CFunExpresion, m_builtins->GetOrderAt(i));
             const std::string name = entry->GetName().str();
-            if (!entry->GetRoutine() || std::find(parsedAsOperators.begin(), parsedAsOperators.end(), name) !=
-                                            parsedAsOperators.end())
+            // A name ends at an underscore: formulas cannot name the sector routines.
+            if (!entry->GetRoutine() || name.find('_') != std::string::npos ||
+                std::find(parsedAsOperators.begin(), parsedAsOperators.end(), name) != parsedAsOperators.end())
                 continue;
             const int argc = entry->GetArgCount();
             if (argc == 0) {
@@ -52,10 +53,14 @@ protected:
 
     void EvaluateAll(const char* world)
     {
+        // Names without a computation whose value is the number 1610612735.
+        const std::vector<std::string> markerNumbers = {"DLLINPUT", "DRAWSL", "CM(", "ANGLELINE", "PKLINE"};
         for (const std::string& text : Calls()) {
+            const bool numberOnly = std::any_of(markerNumbers.begin(), markerNumbers.end(),
+                                                [&](const std::string& name) { return text.rfind(name, 0) == 0; });
             for (uint32_t flags : {0u, static_cast<uint32_t>(kResultSingleBar)}) {
                 const Evaluation e = Evaluate(text, flags, 2);
-                if (e.value == kSeriesMarker) {
+                if (e.value == kSeriesMarker && !numberOnly) {
                     EXPECT_TRUE(e.hasSeries) << world << ": " << text << " answered a series it does not hold";
                 }
             }
