@@ -95,12 +95,17 @@ void CBrokerTable::Clear()
     m_bLoaded = false;
 }
 
-CBrokerTable* GetBrokerTable()
+int LoadBrokerFile()
 {
     if (!g_table)
         g_table = std::make_unique<CBrokerTable>();
-    if (!g_table->IsLoaded())
-        g_table->Load(GetFolderPath(FOLDER_SETTING) + "broker.ini");
+    return g_table->Load(GetFolderPath(FOLDER_SETTING) + "broker.ini");
+}
+
+CBrokerTable* GetBrokerTable()
+{
+    if (!g_table || !g_table->IsLoaded())
+        LoadBrokerFile();
     return g_table.get();
 }
 

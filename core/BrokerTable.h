@@ -40,6 +40,9 @@ private:
     bool m_bLoaded = false;
 };
 
+// (Re)loads the program-wide table from "broker.ini" in the settings folder:
+// the number of brokers, -1 when "NUM" cannot be read.
+int LoadBrokerFile();
 // The program-wide table, loaded on first use.
 CBrokerTable* GetBrokerTable();
 BrokerRecord* FindBroker(const CString& key);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/HostAlloc.h"
+#include "core/MarketData.h"
 #include "core/StockInfo.h"
 
 CString GetCodeString(const StockCode* code) { return code ? code->GetCode() : CString(); }
@@ -49,6 +50,8 @@ void* QuoteRecordMarketPart(const StockCode* code, void* quote)
         return nullptr;
     }
 }
+
+uint32_t GetEntryDataLength(const IntradayLocation* entry) { return entry ? entry->m_dwDataLength : 0; }
 
 void BufferPair::Free()
 {

@@ -21,6 +21,10 @@ void* LookupWordPtr(const CMapWordToPtr* map, WORD key);
 // and 0x5000 +96, class 0x8000 +24; NULL otherwise.
 void* QuoteRecordMarketPart(const StockCode* code, void* quote);
 
+struct IntradayLocation;
+// Bytes of the data block in use of an intraday data file entry; 0 for NULL.
+uint32_t GetEntryDataLength(const IntradayLocation* entry);
+
 // A buffer with its size and a second buffer, released through the typed
 // release function (kind 0), or deleted when none is installed.
 struct BufferPair {

@@ -98,14 +98,16 @@ public:
         const unsigned char* mid = At(lo + (hi - lo) / 2) + m_offset;
         std::vector<unsigned char> pivot(static_cast<size_t>(KeyWidth(m_type)), 0);
         std::memcpy(pivot.data(), mid, std::min<size_t>(pivot.size(), static_cast<size_t>(std::max(0, m_size - m_offset))));
+        // The scans stay inside the range: a key that compares unlike itself
+        // (a NaN) would otherwise let them run past its ends.
         int i = lo - 1, j = hi + 1;
         for (;;) {
             do
                 ++i;
-            while (Order(i, pivot.data()) < 0);
+            while (i < hi && Order(i, pivot.data()) < 0);
             do
                 --j;
-            while (Order(j, pivot.data()) > 0);
+            while (j > lo && Order(j, pivot.data()) > 0);
             if (i >= j)
                 return j;
             Swap(i, j);
@@ -159,6 +161,8 @@ void SortRange(SortTable* t, bool ascending, int stackLimit)
         auto [lo, hi] = stack.back();
         stack.pop_back();
         int p = s.Partition(lo, hi);
+        if (p >= hi)
+            continue;  // no split (inconsistent keys): the final pass orders it
         // A part that finds no room on the stack is left to the final pass.
         for (auto part : {std::pair{lo, p}, std::pair{p + 1, hi}}) {
             if (part.second - part.first + 1 >= kSmallRange && static_cast<int>(stack.size()) < stackLimit)

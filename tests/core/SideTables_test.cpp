@@ -86,6 +86,7 @@ TEST_F(BrokerTest, SeatsAndKeys)
     EXPECT_EQ(table.Load(Put("nobroker.ini", "[X]\n").c_str()), -1);
 
     FreeBrokerTable(TRUE);
+    EXPECT_EQ(LoadBrokerFile(), 1) << "the settings folder's broker.ini";
     EXPECT_EQ(FindBroker("2001"), GetBrokerTable()->Find("2001"));
     EXPECT_NE(FindBroker("2001"), nullptr);
     FreeBrokerTable(TRUE);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -102,6 +104,43 @@ TEST(SortTableTest, RangesTwoRecordsAndEqualKeys)
     SortTable bad = Describe(rows);
     bad.m_nRecordSize = 0;
     QuickSortTable(&bad);
+}
+
+#pragma pack(push, 1)
+struct PriceRow {
+    double key;
+    int32_t serial;
+};
+#pragma pack(pop)
+
+TEST(SortTableTest, NaNKeysNeitherRunPastTheRangeNorLoseRecords)
+{
+    // A report column holding NaN (0/0) compares unlike itself; the sort must
+    // stay inside its range and keep every record.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (bool ascending : {true, false}) {
+        std::vector<PriceRow> rows(42);
+        for (int i = 0; i < 42; ++i)
+            rows[static_cast<size_t>(i)] = PriceRow{i % 4 == 0 ? nan : 40.0 - i, i};  // 20, the middle, too
+        rows.front() = PriceRow{nan, -1};  // guards outside the range
+        rows.back() = PriceRow{nan, -2};
+        SortTable t;
+        t.m_pData = rows.data();
+        t.m_nRecordSize = sizeof(PriceRow);
+        t.m_nKeyOffset = offsetof(PriceRow, key);
+        t.m_nKeyType = KEY_F64;
+        t.m_nFirst = 1;
+        t.m_nLast = 40;
+        ascending ? QuickSortTable(&t) : QuickSortTableDesc(&t);
+        EXPECT_EQ(rows.front().serial, -1) << "ascending " << ascending;
+        EXPECT_EQ(rows.back().serial, -2) << "ascending " << ascending;
+        std::vector<int> serials;
+        for (int i = 1; i <= 40; ++i)
+            serials.push_back(rows[static_cast<size_t>(i)].serial);
+        std::sort(serials.begin(), serials.end());
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(serials[static_cast<size_t>(i)], i + 1) << "a record was lost or doubled, ascending " << ascending;
+    }
 }
 
 TEST(SortTableTest, BinarySearchBothOrders)
