@@ -222,7 +222,9 @@ int SplitTextTableReply(CMapStringToPtr& out, const TextTablePacketHead& head, c
         error = "行列返回错误！";
         return -1;
     }
-    if (rows < 0 || static_cast<long long>(fields.size() - 2) / columns != rows + 1) {
+    // Compared as rows + 1 = fields / C without forming rows + 1, which a
+    // row count near the top of the range would overflow.
+    if (rows < 0 || static_cast<long long>(fields.size() - 2) / columns - 1 != rows) {
         error = "行列返回错误！";
         return -99;
     }

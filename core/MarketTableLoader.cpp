@@ -52,6 +52,20 @@ int CacheRecordSize(uint16_t marketType)
     return static_cast<int>(sizeof(MarketCacheRecord)) + (IsLongForm(marketType) ? MARKET_CACHE_LONG_NAME : 0);
 }
 
+// Length of the longest prefix of GBK text within limit bytes that ends on a
+// whole character (a lead byte from 0x81 takes the next byte with it).
+size_t GbkCutLength(const std::string& gbk, size_t limit)
+{
+    size_t at = 0;
+    while (at < gbk.size()) {
+        size_t width = static_cast<unsigned char>(gbk[at]) >= 0x81 ? 2 : 1;
+        if (at + width > limit)
+            break;
+        at += width;
+    }
+    return std::min(at, gbk.size());
+}
+
 // Display names: a terminating zero at the last byte, no blanks at either
 // end, at most 18 characters.
 void TrimDisplayNames(MarketInfo& info)
@@ -63,7 +77,7 @@ void TrimDisplayNames(MarketInfo& info)
         size_t last = name.find_last_not_of(' ');
         name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
         if (name.size() > 18)
-            name.resize(18);
+            name.resize(GbkCutLength(name, 18));
         std::memset(slot, 0, sizeof(slot));
         std::memcpy(slot, name.data(), name.size());
     }
@@ -144,7 +158,14 @@ BOOL LoadMarketTables(const uint8_t* block, size_t length, int maxStocks, CMarke
             WriteErrorLog(MODULE_TOOLS, "StockManager", 4824, text);
             return FALSE;
         }
-        market = created.release();  // the market map owns it now
+        // A block whose type carries a sub-market nibble is registered under
+        // that full type, which the lookup above does not find next time: the
+        // market already registered is used, and the new one is not kept.
+        market = GetMarketInfo(head.m_wType);
+        if (market == created.get())
+            created.release();  // the market map owns it now
+        if (!market)
+            return FALSE;
     }
 
     // Validate on a scratch copy, so a refused block changes nothing.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -295,8 +296,16 @@ void LoopbackServer::Command(const std::string& line)
         std::string hex;
         in >> hex;
         std::vector<uint8_t> packet;
-        for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            packet.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+            char* end = nullptr;
+            const std::string pair = hex.substr(i, 2);
+            long value = std::strtol(pair.c_str(), &end, 16);
+            if (end != pair.c_str() + 2) {
+                Emit("ERROR push: not hex");  // a typo in a test must not end the server
+                return;
+            }
+            packet.push_back(static_cast<uint8_t>(value));
+        }
         for (auto& [fd, client] : m_clients) {
             if (client->loggedIn)
                 SendFrame(*client, FrameKind::Data, packet);

@@ -122,6 +122,20 @@ BOOL CHisDataBaseFile::Open(BOOL forWriting)
     return FALSE;
 }
 
+bool CHisDataBaseFile::IsValidTrendDay(const HisDayHeader& day) const
+{
+    if (m_header.m_wDayHeaderSize != 140)
+        return true;
+    // The trend day header repeats its date at byte 16 and holds a positive
+    // value at byte 136.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&day);
+    int32_t date = 0;
+    int32_t tail = 0;
+    std::memcpy(&date, bytes + 16, 4);
+    std::memcpy(&tail, bytes + 136, 4);
+    return date == day.m_nDate && tail > 0;
+}
+
 void CHisDataBaseFile::WriteIndex()
 {
     m_pFile->SeekToBegin();
@@ -143,7 +157,7 @@ BOOL CHisDataBaseFile::ReadDay(std::vector<uint8_t>* items, void* dayHeader, int
             return FALSE;
         if (last->m_nDate < currentDate)
             ++day;
-        if (!IsValidDay(*last))
+        if (!IsValidDay(*last) || !IsValidTrendDay(*last))
             return FALSE;
         slot = newest + day;
     } else {
@@ -263,9 +277,14 @@ BOOL CHisDataBaseFile::WriteDay(const void* items, int count, const void* dayHea
             // A block that is the last thing in the file grows where it is.
         }
         if (dayHeader) {
+            // The caller's header brings its own bytes, but the block's place
+            // and room are the file's: a room taken from the caller would let
+            // a later, larger day overwrite the block behind this one.
             int32_t offset = slot->m_nOffset;
+            uint16_t room = slot->m_wRoom;
             std::memcpy(slot, dayHeader, m_header.m_wDayHeaderSize);
             slot->m_nOffset = offset;
+            slot->m_wRoom = room;
         }
         slot->m_nDate = date;
         slot->m_wStored = static_cast<uint16_t>(count);

@@ -74,6 +74,9 @@ public:
 
 private:
     HisDayHeader* Slot(int slot);
+    // True for every format but the trend one, whose header must also
+    // repeat its date and carry its positive tail value.
+    bool IsValidTrendDay(const HisDayHeader& day) const;
     void LogFileError(int line, const CFileException& e) const;
     void WriteIndex();
     void SortUsedSlots();

@@ -82,6 +82,19 @@ CString FileNameOf(const StockCode& code, int mode)
     return CodeCharacters(code, 0, 6);
 }
 
+// A code comes from a packet or a file: it names a file inside its folder
+// and never another folder, so separators, drive colons and dot names are
+// refused, as is a code of blanks.
+bool IsPlainFileName(const CString& name)
+{
+    if (name.IsEmpty() || name == "." || name == "..")
+        return false;
+    for (int i = 0; i < name.GetLength(); ++i)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':')
+            return false;
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -124,8 +137,11 @@ CString BuildHistoryFilePath(const StockCode* code, int kind, int mode, const ch
     if (!code)
         return CString();
 
+    CString name = FileNameOf(*code, mode);
+    if (!IsPlainFileName(name))
+        return CString();
     base.TrimRight(' ');
-    return base + FileNameOf(*code, mode) + extension;
+    return base + name + extension;
 }
 
 }  // namespace

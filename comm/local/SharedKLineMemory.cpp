@@ -51,7 +51,9 @@ BOOL CSharedKLineMemory::Open(const char* name)
     HANDLE handle = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name);
     if (!handle)
         return FALSE;
-    void* view = MapViewOfFile(handle, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    // Every operation addresses the full 20 MB layout; a smaller block made
+    // by someone else fails here instead of being read past its end.
+    void* view = MapViewOfFile(handle, FILE_MAP_ALL_ACCESS, 0, 0, SHARED_KLINE_MEMORY_SIZE);
     if (!view) {
         CloseHandle(handle);
         return FALSE;

@@ -175,6 +175,8 @@ TEST(TextTableCodec, BrokenAnswersGiveTheirCodes)
         {"rows do not fit", BuildTextTableAnswerFrame(1, 0, Table({"1", "3", "a", "x"})), -99, "行列返回错误！"},
         {"huge columns, negative rows", BuildTextTableAnswerFrame(1, 0, Table({"99999999", "-1", "a"})), -99,
          "行列返回错误！"},
+        {"row count at the top of the range", BuildTextTableAnswerFrame(1, 0, Table({"1", "9223372036854775807", "a"})),
+         -99, "行列返回错误！"},
     };
     for (const Case& c : cases) {
         auto d = Parse(c.frame);

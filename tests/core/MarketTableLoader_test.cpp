@@ -109,6 +109,46 @@ TEST_F(MarketTableLoaderTest, ReloadKeepsRecordsOfStocksStillListed)
     EXPECT_EQ(Find("600036", FIND_BY_CODE), nullptr);
 }
 
+TEST_F(MarketTableLoaderTest, LongDisplayNamesAreCutOnWholeCharacters)
+{
+    // 1 + 9 x 2 = 19 GBK bytes: 18 bytes would end inside the last character.
+    ASSERT_TRUE(Load(Block(0x1100, "上海", 20240105, {{"A一二三四五六七八九", 0x1101, 1, 0}},
+                           {{0x1101, "600000", "浦发银行"}})));
+    EXPECT_EQ(GetMarketInfo(0x1100)->GetSubMarketDisplayName(0), "A一二三四五六七八");
+}
+
+TEST_F(MarketTableLoaderTest, BlockTypeWithASubMarketNibbleReusesItsMarket)
+{
+    // The server should send 0x1100; a block of 0x1101 is registered under
+    // that type and must be found again, not made anew on every answer.
+    auto block = Block(0x1101, "上海", 20240105, {{"A股", 0x1101, 1, 0}}, {{0x1101, "600000", "浦发银行"}});
+    CMarketData* first = nullptr;
+    CMarketData* second = nullptr;
+    ASSERT_TRUE(LoadMarketTables(block.data(), block.size(), 10, &first, nullptr, TRUE));
+    ASSERT_TRUE(LoadMarketTables(block.data(), block.size(), 10, &second, nullptr, TRUE));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(GetMarketInfo(0x1101), first) << "the loaded market is the registered one";
+}
+
+TEST_F(MarketTableLoaderTest, ProgressCanStopTheLoad)
+{
+    struct StopAfterTwo : CMarketLoadProgress {
+        int calls = 0;
+        int OnProgress(int index, int total, BOOL isFirst, const CString&) override
+        {
+            EXPECT_EQ(total, 3);
+            EXPECT_EQ(isFirst, index == 0);
+            return ++calls < 2;
+        }
+    } progress;
+    CMarketData* out = nullptr;
+    auto block = Shanghai();
+    ASSERT_TRUE(LoadMarketTables(block.data(), block.size(), 1000, &out, &progress, TRUE));
+    EXPECT_EQ(progress.calls, 2);
+    EXPECT_EQ(out->GetMarketStockCount(), 2);
+    EXPECT_EQ(Find("600036", FIND_BY_CODE), nullptr);
+}
+
 TEST_F(MarketTableLoaderTest, ShortBlockReadsOnlyTheEntriesItHolds)
 {
     auto block = Shanghai();

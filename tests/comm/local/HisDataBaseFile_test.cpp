@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "comm/local/HisDataBaseFile.h"
+#include "platform/base/PathMap.h"
 #include "tests/comm/local/LocalTestSupport.h"
 
 using namespace local_test;
@@ -116,6 +118,23 @@ TEST_F(HisDataBaseFileTest, GrowingADayMovesItsBlockAndKeepsTheOthers)
     EXPECT_EQ(Read(20240508, -1, 0), Range(900, 905));
 }
 
+TEST_F(HisDataBaseFileTest, AGivenDayHeaderCannotClaimRoomTheBlockLacks)
+{
+    WriteDays({{20240506, 2, 1}, {20240507, 3, 500}});
+    {
+        // A header whose room field claims far more than the 2 items reserved.
+        uint8_t header[16] = {};
+        uint16_t claimed = 1000;
+        std::memcpy(header + 14, &claimed, 2);
+        CHisDataBaseFile db(path, HISDB_TICK);
+        ASSERT_TRUE(db.Open(TRUE));
+        ASSERT_TRUE(db.WriteDay(Ticks(2, 10).data(), 2, header, 20240506));
+        ASSERT_TRUE(db.WriteDay(Ticks(20, 100).data(), 20, nullptr, 20240506));
+    }
+    EXPECT_EQ(Read(20240506, -1, 0), Range(100, 119));
+    EXPECT_EQ(Read(20240507, -1, 0), Range(500, 502)) << "the day behind the grown block is intact";
+}
+
 TEST_F(HisDataBaseFileTest, TheDayAfterAFullIndexReplacesTheOldest)
 {
     {
@@ -152,6 +171,34 @@ TEST_F(HisDataBaseFileTest, TrendDayHeadersKeepTheirExtraBytes)
     EXPECT_EQ(read[100], 0x5A);
     EXPECT_EQ(At<int32_t>(std::vector<uint8_t>(read, read + 140), 4), date);
     EXPECT_EQ(At<uint16_t>(std::vector<uint8_t>(read, read + 140), 12), 3);
+}
+
+TEST_F(HisDataBaseFileTest, CountingBackNeedsAWholeTrendDayHeader)
+{
+    struct Case {
+        const char* name;
+        int32_t dateAt16;
+        int32_t valueAt136;
+        bool found;
+    };
+    const int32_t date = 20240506;
+    for (const Case& c : {Case{"whole header", date, 5, true}, Case{"no date repeated", 0, 5, false},
+                          Case{"no positive tail", date, 0, false}}) {
+        std::remove(ToNativePath(path.GetString()).c_str());
+        uint8_t header[140] = {};
+        std::memcpy(header + 16, &c.dateAt16, 4);
+        std::memcpy(header + 136, &c.valueAt136, 4);
+        {
+            CHisDataBaseFile db(path, HISDB_TREND);
+            ASSERT_TRUE(db.Open(TRUE));
+            std::vector<uint8_t> items(20 * 2, 7);
+            ASSERT_TRUE(db.WriteDay(items.data(), 2, header, date));
+        }
+        CHisDataBaseFile db(path, HISDB_TREND, false);
+        ASSERT_TRUE(db.Open(FALSE));
+        std::vector<uint8_t> items;
+        EXPECT_EQ(db.ReadDay(&items, nullptr, -1, -1, 0, date + 1) != FALSE, c.found) << c.name;
+    }
 }
 
 TEST_F(HisDataBaseFileTest, AnotherFormatIsEmptiedByWritersOnly)

@@ -76,6 +76,18 @@ TEST_F(HistoryFilesTest, UnknownKindsAndMissingCodesGiveNoPath)
     EXPECT_TRUE(GetHistoryFilePath(nullptr, 0x0010, 0, "", nullptr).IsEmpty());
 }
 
+TEST_F(HistoryFilesTest, CodesThatWouldLeaveTheFolderGiveNoPath)
+{
+    int16_t period = 1;
+    for (const char* code : {"..\\..\\", "../etc", "..", "a:b", "ab/cd", "      "}) {
+        StockCode c = Code(0x1101, code);
+        EXPECT_TRUE(GetHistoryFilePath(&c, 0x0010, 0, "", &period).IsEmpty()) << code;
+        EXPECT_TRUE(FindHistoryFilePath(&c, 0x0802, 0, "", nullptr).IsEmpty()) << code;
+    }
+    StockCode dotted = Code(0x1101, "..5");
+    EXPECT_FALSE(GetHistoryFilePath(&dotted, 0x0010, 0, "", &period).IsEmpty()) << "dots inside a name are fine";
+}
+
 TEST(MarketFolderNameTest, NamesAndUnknownTypes)
 {
     EXPECT_EQ(GetMarketFolderName(0x1101), "国内股票-上证证券");

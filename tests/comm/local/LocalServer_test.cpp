@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <vector>
 
 #include "comm/local/HisDataBaseFile.h"
@@ -8,6 +11,7 @@
 #include "comm/local/MassDataFile.h"
 #include "comm/local/QKDisk.h"
 #include "core/IniAccess.h"
+#include "platform/base/PathMap.h"
 #include "tests/comm/local/LocalTestSupport.h"
 
 using namespace local_test;
@@ -569,6 +573,88 @@ TEST_F(LocalServerTest, MassDataOfSeveralMarkets)
     EXPECT_EQ(answer[148 + 48], 1);
     Set<int32_t>(request, 152, 1000);  // more market types than the request holds
     EXPECT_EQ(AnswerOf(request).size(), 3u * 24 + 148);
+}
+
+// --- answering only reads ----------------------------------------------------------
+
+// Every file below the after-close root with its bytes.
+std::map<std::string, std::vector<uint8_t>> SnapshotOfDataRoot()
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::filesystem::path root(ToNativePath(GetAfterCloseRoot().GetString()));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().string()] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
+}
+
+TEST_F(LocalServerTest, AnsweringNeverChangesAHistoryFile)
+{
+    MakeMarket(0x1200, {{0x1201, "000001"}});
+    int16_t day = 1;
+    std::vector<KLineRecord> bars;
+    for (int i = 1; i <= 50; ++i)
+        bars.push_back(Bar(20240101 + i, i));
+    WriteBars(GetHistoryFilePath(&pf, 0x0010, 0, "", &day), bars);
+    StockCode other = Code(0x1101, "600036");
+    std::vector<uint8_t> odd(41, 3);
+    WriteFile(GetHistoryFilePath(&other, 0x0010, 0, "", &day), odd.data(), odd.size());
+    std::vector<uint8_t> finance(160 + 9, 4);
+    WriteFile(GetHistoryFilePath(&pf, 0x0802, 0, "", nullptr), finance.data(), finance.size());
+    {
+        // Databases a writer would empty: another format, a garbage header.
+        CHisDataBaseFile ticks16(GetHistoryFilePath(&pf, 0x0305, 0, "", nullptr), HISDB_TICK16);
+        ASSERT_TRUE(ticks16.Open(TRUE));
+        std::vector<uint8_t> items(5 * 16, 6);
+        ASSERT_TRUE(ticks16.WriteDay(items.data(), 5, nullptr, kTradeDate));
+    }
+    std::vector<uint8_t> garbage(300, 0xEE);
+    WriteFile(GetHistoryFilePath(&pf, 0x0602, 0, "", nullptr), garbage.data(), garbage.size());
+    WriteFile(GetHistoryFilePath(&pf, 0x0304, 0, "", nullptr), garbage.data(), 23);
+    {
+        // A mass-data file of an earlier day, which a store would start anew.
+        std::vector<uint8_t> records(24, 0);
+        Set<uint16_t>(records, 4, 0x1100);
+        ASSERT_TRUE(WriteMassData(records.data(), 1));
+        CFile mass(GetMassDataPath(0x1100, 0x0901), CFile::modeReadWrite | CFile::typeBinary);
+        int32_t yesterday = kTradeDate - 1;
+        mass.Seek(4, CFile::begin);
+        mass.Write(&yesterday, 4);
+    }
+    auto before = SnapshotOfDataRoot();
+    ASSERT_GE(before.size(), 6u);
+
+    auto window = KLineRequest(pf, 1, 0x0010, 10);
+    auto weeks = KLineRequest(pf, 7, 0x0010, 10);
+    auto skipped = KLineRequest(pf, 1, 0x0010, 100, 10);
+    auto oddBars = KLineRequest(other, 1, 0x0010, 10);
+    auto mass = Request(0x0901, -200, 160);
+    Set<int32_t>(mass, 152, 1);
+    Set<uint16_t>(mass, 156, 0x1100);
+    auto detail = Request(0x0602, -16, 36);
+    Set<uint16_t>(detail, 30, 10);
+    auto trend = Request(0x0304, -12, 32);
+    Set<int32_t>(trend, 28, -1);
+    auto tickWindow = Request(0x0604, -16, 36);
+    Set<int16_t>(tickWindow, 28, -5);
+    Set<int16_t>(tickWindow, 30, -3);
+    std::vector<std::vector<uint8_t>> requests = {
+        window, weeks, skipped, oddBars, mass, detail, trend, tickWindow,
+        Request(0x0305, 0, 28), Request(0x0601, 0, 28), Request(0x0605, 1, 28), Request(0x0802, 0, 20),
+        Request(0x0301, 1, 28), Request(0x0603, 1, 30), Request(0x0702, 1, 28),
+    };
+    for (auto& request : requests)
+        EXPECT_EQ(Ask(request), 1);
+    auto batch = Batch(requests);
+    EXPECT_EQ(Ask(batch), 1);
+
+    auto after = SnapshotOfDataRoot();
+    ASSERT_EQ(after.size(), before.size()) << "no file was created";
+    for (const auto& [path, bytes] : before)
+        EXPECT_TRUE(after[path] == bytes) << path << " changed while answering";
 }
 
 TEST(LocalDataRootsTest, MissingKeysAreWrittenEmptyAndDefaulted)

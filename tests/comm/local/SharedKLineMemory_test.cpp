@@ -136,6 +136,22 @@ private:
     int m_fromChild = -1;
 };
 
+TEST(SharedKLineMemoryTest, AMemorySmallerThanTheLayoutIsNotOpened)
+{
+    if (std::getenv(kPublisherRoot))
+        GTEST_SKIP();
+    CSharedKLineMemory memory;
+    memory.Close();
+    HANDLE small = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536,
+                                      SHARED_KLINE_MEMORY_NAME);
+    ASSERT_NE(small, nullptr);
+    EXPECT_FALSE(memory.Open());
+    EXPECT_FALSE(memory.IsOpen());
+    EXPECT_EQ(memory.Data(), nullptr);
+    EXPECT_FALSE(memory.Clear()) << "nothing to clear past the block's end";
+    CloseHandle(small);
+}
+
 TEST(SharedKLineMemoryTest, ReadsTheSlotAnotherProcessPublished)
 {
     if (std::getenv(kPublisherRoot))
