@@ -1,15 +1,21 @@
 // Formula engine speed: compiling a 40-line indicator formula, and an
 // operator-only formula over 100,000 bars next to a hand-written loop that
-// computes the same values (compare the two times for the ratio).
+// computes the same values (compare the two times for the ratio). With the
+// built-in library linked, the three MACD lines over 100,000 bars next to a
+// hand-written loop computing the same three lines.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/HostAlloc.h"
+#ifdef TIDEMARK_BENCH_WITH_BUILTINS
+#include "formula/builtins/BuiltinRegistry.h"
+#endif
 #include "formula/engine/CompileError.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/ExpValue.h"
@@ -184,6 +190,164 @@ void BM_OperatorLoop100kBars(benchmark::State& state)
 BENCHMARK(BM_Compile40LineFormula)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OperatorFormula100kBars)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OperatorLoop100kBars)->Unit(benchmark::kMicrosecond);
+
+#ifdef TIDEMARK_BENCH_WITH_BUILTINS
+
+constexpr int kMacdBars = 100000;
+constexpr const char* kMacdFormula = "DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:(DIF-DEA)*2;";
+
+// The real built-in table over the same kind of bars as World.
+class BuiltinWorld {
+public:
+    BuiltinWorld()
+    {
+        SetHostHooks(HostAllocHook, ReleaseTyped);
+        SetEngineTables(&m_formulas, &m_shared, m_builtins);
+        RegisterBuiltinFunctions(&m_builtins);
+        m_bytes.assign(static_cast<size_t>(kMacdBars) * kBarRecordSize, 0);
+        for (int i = 0; i < kMacdBars; ++i) {
+            const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
+            const int32_t fields[8] = {20000101 + i, close - 5, close + 10, close - 12, close, 100000, 5000, 1000};
+            std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], fields, sizeof fields);
+        }
+        m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), kMacdBars, 1, 1, 0, 100, 2,
+                          kFieldAll, 0);
+        SetDefaultDataSource(&m_source);
+        const CalcValue* c = m_source.GetSeries(kFieldClose);
+        for (int i = 0; c && i < m_source.GetBarCount(); ++i)
+            close.push_back(c[i].value);
+    }
+    ~BuiltinWorld()
+    {
+        SetDefaultDataSource(nullptr);
+        CSymbolMap::DeleteAll(m_builtins, true);
+        SetEngineTables(nullptr, nullptr, nullptr);
+    }
+    BuiltinWorld(const BuiltinWorld&) = delete;
+    BuiltinWorld& operator=(const BuiltinWorld&) = delete;
+
+    std::vector<double> close;
+
+private:
+    CSymbolMap m_formulas;
+    CSymbolMap m_shared;
+    CSymbolMap* m_builtins = new CSymbolMap;
+    std::vector<uint8_t> m_bytes;
+    CQKDataSource m_source{nullptr, 0};
+};
+
+struct MacdLines {
+    std::vector<double> dif, dea, macd;
+};
+
+// EMA as the built-in computes it: the first valid element seeds the average
+// and stays invalid, later invalid elements are passed over.
+void HandEma(const std::vector<double>& x, double n, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalidValue);
+    double y = 0.0;
+    bool started = false;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double xi = x[i];
+        if (xi == kInvalidValue)
+            continue;
+        if (!started) {
+            y = (xi * (n - 1.0) + 2.0 * xi) / (n + 1.0);
+            started = true;
+            continue;
+        }
+        y = ((n - 1.0) * y + 2.0 * xi) / (n + 1.0);
+        out[i] = y;
+    }
+}
+
+void HandMacd(const std::vector<double>& close, MacdLines& lines, std::vector<double>& fast, std::vector<double>& slow)
+{
+    HandEma(close, 12, fast);
+    HandEma(close, 26, slow);
+    lines.dif.assign(close.size(), kInvalidValue);
+    for (size_t i = 0; i < close.size(); ++i) {
+        if (fast[i] != kInvalidValue && slow[i] != kInvalidValue)
+            lines.dif[i] = fast[i] - slow[i];
+    }
+    HandEma(lines.dif, 9, lines.dea);
+    lines.macd.assign(close.size(), kInvalidValue);
+    for (size_t i = 0; i < close.size(); ++i) {
+        if (lines.dif[i] != kInvalidValue && lines.dea[i] != kInvalidValue)
+            lines.macd[i] = (lines.dif[i] - lines.dea[i]) * 2;
+    }
+}
+
+// Calculates every output line into fresh lines, as a chart does on a new stock.
+std::vector<std::unique_ptr<IndicatorLine>> CalculateAll(CSymbolMap* locals)
+{
+    std::vector<std::unique_ptr<IndicatorLine>> lines;
+    for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
+        lines.push_back(std::make_unique<IndicatorLine>());
+        locals->GetOrderAt(i)->CalculateLine(lines.back().get(), 0, 0, nullptr, nullptr);
+    }
+    return lines;
+}
+
+// The formula's lines must match the hand-written ones, or the ratio means nothing.
+bool SameValues(const IndicatorLine& line, const std::vector<double>& expected)
+{
+    if (!line.series || line.count != static_cast<int32_t>(expected.size()))
+        return false;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const double a = line.series[i].value;
+        const double b = expected[i];
+        if ((a == kInvalidValue) != (b == kInvalidValue))
+            return false;
+        if (a != kInvalidValue && std::fabs(a - b) > 1e-9 * (1.0 + std::fabs(b)))
+            return false;
+    }
+    return true;
+}
+
+void BM_MacdFormula100kBars(benchmark::State& state)
+{
+    BuiltinWorld world;
+    CExpression formula;
+    CSymbolMap* locals = formula.ParseFormula(kMacdFormula) == 0 ? formula.GetLocals() : nullptr;
+    if (!locals || locals->GetOrderSize() != 3) {
+        state.SkipWithError("the MACD formula does not compile to three lines");
+        return;
+    }
+    {
+        MacdLines hand;
+        std::vector<double> fast, slow;
+        HandMacd(world.close, hand, fast, slow);
+        const auto lines = CalculateAll(locals);
+        if (!SameValues(*lines[0], hand.dif) || !SameValues(*lines[1], hand.dea) ||
+            !SameValues(*lines[2], hand.macd)) {
+            state.SkipWithError("the formula's lines differ from the hand-written loop");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        const auto lines = CalculateAll(locals);
+        benchmark::DoNotOptimize(lines.back()->series);
+    }
+    state.SetItemsProcessed(state.iterations() * kMacdBars);
+}
+
+void BM_MacdLoop100kBars(benchmark::State& state)
+{
+    BuiltinWorld world;
+    for (auto _ : state) {
+        MacdLines lines;
+        std::vector<double> fast, slow;
+        HandMacd(world.close, lines, fast, slow);
+        benchmark::DoNotOptimize(lines.macd.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMacdBars);
+}
+
+BENCHMARK(BM_MacdFormula100kBars)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MacdLoop100kBars)->Unit(benchmark::kMicrosecond);
+
+#endif  // TIDEMARK_BENCH_WITH_BUILTINS
 
 }  // namespace
 

@@ -525,6 +525,11 @@ public:
 
 }  // namespace
 
+void InitOperatorTable()
+{
+    GetOperatorTable();
+}
+
 double CExpression::Evaluate(ExprNode* node, ExprResult* result)
 {
     if (!node || node->type == kNodeNone) {

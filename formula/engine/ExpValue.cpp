@@ -1,5 +1,6 @@
 #include "formula/engine/ExpValue.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "formula/engine/CompileError.h"
@@ -97,6 +98,8 @@ int CExpValue::CalculateLine(IndicatorLine* line, int32_t begin, int32_t end, Ex
     m_range.count = end;
     const int r = m_formula->CalculateLine(line, begin, end, copyTo, &m_range);
     m_range.series = line ? line->series : nullptr;
+    // Later names borrow this extent of the line: never more than it holds.
+    m_range.count = m_range.series ? std::clamp(m_range.count, 0, line->count) : 0;
     return r;
 }
 

@@ -217,4 +217,7 @@ private:
 };
 
 char TypeKeyChar(uint8_t type);
+// Fills the evaluator's process-wide handler table; later calls return at
+// once. Evaluate fills it on first use, so calling it is optional.
+void InitOperatorTable();
 int FormulaTypeIcon(uint8_t type);

@@ -87,11 +87,29 @@ CString UniqueName(const CString& base, const CSymbolMap* table)
     CValue* existing = nullptr;
     if (!table || !table->Lookup(base, existing))
         return base;
-    for (int i = 1;; ++i) {
+    const auto numbered = [&base](int i) {
         CString name;
         name.Format("%s(%i)", base, i);
-        if (!table->Lookup(name, existing))
+        return name;
+    };
+    // A formula of many unnamed statements asks for the next name again and
+    // again: resume after the last one handed out for the same table, so
+    // compiling n statements stays linear instead of quadratic.
+    struct Hint {
+        const CSymbolMap* table = nullptr;
+        CString base;
+        int next = 1;
+    };
+    thread_local Hint hint;
+    int i = 1;
+    if (hint.table == table && hint.base == base && hint.next > 1 && table->Lookup(numbered(hint.next - 1), existing))
+        i = hint.next;
+    for (;; ++i) {
+        CString name = numbered(i);
+        if (!table->Lookup(name, existing)) {
+            hint = Hint{table, base, i + 1};
             return name;
+        }
     }
 }
 

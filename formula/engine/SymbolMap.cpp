@@ -29,6 +29,7 @@ void CSymbolMap::InsertAt(const CString& key, CValue* value, int32_t index)
     RemoveValue(value);
     const auto at = std::clamp<int32_t>(index, 0, static_cast<int32_t>(m_order->size()));
     m_order->insert(m_order->begin() + at, value);
+    m_inOrder.insert(value);
 }
 
 BOOL CSymbolMap::Lookup(const CString& key, CValue*& value) const
@@ -52,7 +53,7 @@ BOOL CSymbolMap::RemoveKey(const CString& key)
 
 void CSymbolMap::RemoveValue(const CValue* value)
 {
-    if (!m_order)
+    if (!m_order || !m_inOrder.erase(value))
         return;
     auto it = std::find(m_order->begin(), m_order->end(), value);
     if (it != m_order->end())
@@ -70,6 +71,7 @@ CSymbolMap* CSymbolMap::DeleteAll(CSymbolMap* table, bool deleteTable)
         values.push_back(value);
     table->m_map.clear();
     table->m_order.reset();
+    table->m_inOrder.clear();
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
     for (CValue* value : values)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -61,6 +62,9 @@ public:
 private:
     std::map<CString, CValue*> m_map;
     std::unique_ptr<std::vector<CValue*>> m_order;
+    // The members of m_order, so that adding a new value does not scan the
+    // whole order (tables of thousands of formulas or statements).
+    std::unordered_set<const CValue*> m_inOrder;
 };
 
 // Key character of a formula type in the formula table (0: no character).

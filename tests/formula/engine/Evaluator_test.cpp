@@ -212,6 +212,7 @@ TEST_F(EvaluatorTest, CalculateLineFirstCalculationAndUpdates)
     EXPECT_EQ(Values(out.series, out.count), (std::vector<double>{-1, 12, 13, -1, -1}));
     EXPECT_EQ(a->CalculateLine(&out, 3, 99, nullptr, nullptr), 1);
     EXPECT_EQ(Values(out.series, out.count), (std::vector<double>{-1, 12, 13, 14, 15}));
+    EXPECT_EQ(line->GetRange().count, 5) << "an update past the line must not widen what later names borrow";
     EXPECT_EQ(a->CalculateLine(&out, -1, 2, nullptr, nullptr), 0);
     EXPECT_EQ(a->CalculateLine(nullptr, 0, 0, nullptr, nullptr), 0);
 }

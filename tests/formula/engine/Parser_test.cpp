@@ -215,6 +215,9 @@ TEST_F(ParserTest, UnnamedStatementsBecomeNumberedOutputs)
     EXPECT_EQ(keys("MA(C,2);MA(C,3);"), (std::vector<std::string>{"NONE", "NONE(1)"}));
     EXPECT_EQ(keys("A:MA(C,2);"), (std::vector<std::string>{"A"}));
     EXPECT_EQ(keys("A:=1;C+A;"), (std::vector<std::string>{"A", "NONE"}));
+    // Numbering starts afresh in every formula, also one compiled right after another.
+    EXPECT_EQ(keys("1;2;3;4;"), (std::vector<std::string>{"NONE", "NONE(1)", "NONE(2)", "NONE(3)"}));
+    EXPECT_EQ(keys("1;A:2;3;"), (std::vector<std::string>{"NONE", "A", "NONE(1)"}));
 
     auto formula = Compile("C;C+1;");
     EXPECT_TRUE(formula->GetLocals()->GetOrderAt(1)->TestFlags(kValueUnnamedLine));
