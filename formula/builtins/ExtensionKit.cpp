@@ -5,6 +5,56 @@
 
 namespace builtin::ext {
 
+namespace {
+
+constexpr size_t kScratchKeptBytes = 8u << 20;
+constexpr size_t kScratchKeptBlocks = 24;
+
+struct ScratchCache {
+    std::vector<std::pair<void*, size_t>> blocks;
+    size_t bytes = 0;
+    ~ScratchCache()
+    {
+        for (auto& [block, size] : blocks)
+            ::operator delete(block);
+    }
+};
+
+ScratchCache& Cache()
+{
+    thread_local ScratchCache cache;
+    return cache;
+}
+
+}  // namespace
+
+void* TakeScratchBlock(size_t bytes)
+{
+    ScratchCache& cache = Cache();
+    for (size_t i = cache.blocks.size(); i-- > 0;) {
+        if (cache.blocks[i].second == bytes) {
+            void* block = cache.blocks[i].first;
+            cache.blocks.erase(cache.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+            cache.bytes -= bytes;
+            return block;
+        }
+    }
+    return ::operator new(bytes);
+}
+
+void KeepScratchBlock(void* block, size_t bytes)
+{
+    if (!block)
+        return;
+    ScratchCache& cache = Cache();
+    if (cache.blocks.size() >= kScratchKeptBlocks || cache.bytes + bytes > kScratchKeptBytes) {
+        ::operator delete(block);
+        return;
+    }
+    cache.blocks.emplace_back(block, bytes);
+    cache.bytes += bytes;
+}
+
 int64_t HalfPeriod(double p)
 {
     return TruncSat((p - 1.0) * 0.5);

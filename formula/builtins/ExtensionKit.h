@@ -13,7 +13,31 @@
 
 namespace builtin::ext {
 
-using Series = std::vector<double>;
+// Scratch series come and go by the dozen in every call, each as long as
+// the bars. Their blocks are kept for the thread's next call (up to a few
+// megabytes), so a call does not hand large blocks back to the system only
+// to fault them in again.
+void* TakeScratchBlock(size_t bytes);
+void KeepScratchBlock(void* block, size_t bytes);
+
+template <class T>
+struct ScratchAllocator {
+    using value_type = T;
+    ScratchAllocator() = default;
+    template <class U>
+    ScratchAllocator(const ScratchAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n) { return static_cast<T*>(TakeScratchBlock(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { KeepScratchBlock(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const ScratchAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+using Series = std::vector<double, ScratchAllocator<double>>;
 
 // The start value of TrailingMax; an ordinary number otherwise.
 inline constexpr double kStartMarker = -2147483648.0;

@@ -354,7 +354,7 @@ TM_BUILTIN(FnVolkAZ)
     const Series t = Thin(g, n1);
     // A bar is spread to when a non-zero mark lies within N1 bars after it:
     // the nearest such mark at or after each bar decides.
-    std::vector<int64_t> nextMark(x.size() + 1, size + n1 + 1);
+    std::vector<int64_t, ScratchAllocator<int64_t>> nextMark(x.size() + 1, size + n1 + 1);
     for (int64_t j = size - 1; j >= 0; --j)
         nextMark[At(j)] = t[At(j)] != 0.0 ? j : nextMark[At(j + 1)];
     Series spread = Invalids(x.size());

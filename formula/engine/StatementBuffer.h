@@ -62,6 +62,7 @@ public:
     void FindRange(int32_t from, int32_t to, int32_t& first, int32_t& end) const;
 
     void SetKey(int32_t from, int32_t to, const CString& name);
+    void ClearKey() { m_key.reset(); }
     bool HasKey(int32_t from, int32_t to, const CString& name) const;
     // False only when the buffer holds records that belong to the code (or
     // the code is empty) and start no earlier than 19710101.

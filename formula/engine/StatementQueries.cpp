@@ -220,7 +220,10 @@ int32_t LoadBlockStatements(const CString& block, int32_t from, int32_t to, Stat
         return 0;
     if (buffer->HasKey(from, to, block))
         return buffer->Count();
+    // Emptied, the buffer no longer holds what its key says, whatever the
+    // loading below finds.
     buffer->Free();
+    buffer->ClearKey();
 
     std::vector<CString> members;
     {

@@ -178,14 +178,15 @@ TEST_F(BlockStatementTest, MeanOverTheMembersOfEachDate)
     EXPECT_TRUE(SeriesNear(mean.series, {20, 20})) << "2003: (10 + 30) / 2; 2004: 600201 alone";
     EXPECT_TRUE(SeriesNear(Series("BLOCKCALC('6','blk1')"), {2, 2}));
     EXPECT_TRUE(SeriesNear(Series("BLOCKCALC('118','blk1')"), {20031231, 20041231}));
-    EXPECT_EQ(Evaluate("BLOCKCALC('5','')").value, X) << "no block";
-    EXPECT_EQ(Evaluate("BLOCKCALC('5','noblock')").value, X);
 
     // The mean is kept for the same block and dates: no file is read again.
     for (const char* code : {"600201", "600202"})
         ASSERT_TRUE(DeleteFileA(StatementFilePath(code).GetString()));
     EXPECT_TRUE(SeriesNear(Series("BLOCKCALC('5','blk1')"), {20, 20}));
     EXPECT_EQ(Evaluate("BLOCKCALC('5','blk1',20030101,20041231)").value, X) << "other dates are read anew";
+    EXPECT_EQ(Evaluate("BLOCKCALC('5','blk1')").value, X) << "nor is an emptied buffer taken for the block";
+    EXPECT_EQ(Evaluate("BLOCKCALC('5','')").value, X) << "no block";
+    EXPECT_EQ(Evaluate("BLOCKCALC('5','noblock')").value, X);
 }
 
 TEST_F(BlockStatementTest, AStocksQueryNeverTakesTheMeanForItsRecords)
