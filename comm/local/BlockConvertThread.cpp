@@ -48,8 +48,12 @@ std::vector<uint8_t> BlockFileBytes(const CString& value, const std::vector<Stoc
     int64_t count = std::atoll(parts[1]);
     bytes.resize(4);
     std::memcpy(bytes.data(), &kBlockMagic, 4);
+    // A range reaching beyond the table keeps only the entries inside it.
     const int64_t size = static_cast<int64_t>(table.size());
-    for (int64_t i = std::max<int64_t>(start, 0); i < start + count && i < size; ++i) {
+    if (start >= size || count <= 0)
+        return bytes;
+    const int64_t end = std::min(size, start + std::min(count, size));
+    for (int64_t i = std::max<int64_t>(start, 0); i < end; ++i) {
         const auto* p = reinterpret_cast<const uint8_t*>(&table[static_cast<size_t>(i)]);
         bytes.insert(bytes.end(), p, p + sizeof(StockCode));
     }

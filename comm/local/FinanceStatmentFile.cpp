@@ -27,7 +27,9 @@ void LogFileError(int line, const CFileException& e)
 
 bool IsEmptyStatement(const FinanceStatementRecord& r)
 {
-    return std::all_of(std::begin(r.m_fValues), std::end(r.m_fValues),
+    float values[118];
+    std::memcpy(values, r.m_fValues, sizeof(values));  // the record is packed
+    return std::all_of(std::begin(values), std::end(values),
                        [](float v) { return !(v < -0.0005f) && !(v > 0.0005f); });
 }
 
@@ -122,7 +124,8 @@ int FinanceStatmentFile::InstallRecords(const FinanceStatementRecord* records, i
                     place = lastAt;
                 }
             }
-            newest = std::max(newest, record.m_nUpdateStamp);
+            const int32_t stamp = record.m_nUpdateStamp;
+            newest = std::max(newest, stamp);
             file->Seek(static_cast<LONGLONG>(place), CFile::begin);
             file->Write(&record, kRecordSize);
         }

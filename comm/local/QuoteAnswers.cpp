@@ -104,7 +104,7 @@ std::vector<Selected> SelectStocks(const uint8_t* request, int length, uint16_t 
         if (countAt + 2 > length)
             return out;
         int n = Field<int16_t>(request, countAt);
-        n = std::clamp(n, 0, (length - codesAt) / 8);
+        n = std::min(n, std::max(0, (length - codesAt) / 8));
         for (int i = 0; i < n; ++i)
             addCode(Field<StockCode>(request, codesAt + 8 * i));
     } else if (selector == 0x0400) {

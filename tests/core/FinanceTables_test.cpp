@@ -195,7 +195,7 @@ TEST_F(ExRightsTableTest, LoadKeepsFirstOfTwinCodesAndRecordsLastUpdate)
     CPtrArray list;
     ASSERT_EQ(GetExRightsList(&a, &list), 2);
     auto* first = static_cast<ExRightsEvent*>(list[0]);
-    EXPECT_EQ(first->m_nDate, 20230612);
+    EXPECT_EQ(+first->m_nDate, 20230612);  // + reads the packed field by value
     EXPECT_FLOAT_EQ(first->m_fFactor, 1.3f);
     EXPECT_FLOAT_EQ(first->m_fCash, -0.2f);
     auto* second = static_cast<ExRightsEvent*>(list[1]);
@@ -225,7 +225,7 @@ TEST_F(ExRightsTableTest, SaveRoundTripsAndTruncatedFileKeepsWholeEvents)
     StockCode a = Code(0x1101, "600000");
     CPtrArray* events = GetExRightsListPtr(&a);
     ASSERT_EQ(events->GetSize(), 1);
-    EXPECT_EQ(static_cast<ExRightsEvent*>(events->GetAt(0))->m_nDate, 20230612);
+    EXPECT_EQ(+static_cast<ExRightsEvent*>(events->GetAt(0))->m_nDate, 20230612);
 }
 
 TEST_F(ExRightsTableTest, EmptyImportKeepsTable)

@@ -173,8 +173,10 @@ TEST_F(FinanceStatementTest, RecordsAreFiledPerStockAndNewerReportsReplace)
     FinanceStatementRecord first, second;
     std::memcpy(&first, file.data(), sizeof(first));
     std::memcpy(&second, file.data() + sizeof(first), sizeof(second));
-    EXPECT_EQ(first.m_fValues[5], 3.0f);
-    EXPECT_EQ(second.m_nReportKey, 2);
+    const float value = first.m_fValues[5];
+    const int32_t key = second.m_nReportKey;
+    EXPECT_EQ(value, 3.0f);
+    EXPECT_EQ(key, 2);
     EXPECT_EQ(GetFileLength(FinanceStatmentFile::GetFilePath("000001")), 0) << "an empty statement is not stored";
     EXPECT_EQ(FinanceStatmentFile::ReadLastUpdate(), 20) << "the largest stamp stored";
 }

@@ -5,6 +5,7 @@
 #include "comm/CommSiteConfig.h"
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/ExRightsAdjust.h"
+#include "comm/local/LocalServerLinks.h"
 #include "core/ExRightsTable.h"
 #include "core/InfoTreeLoader.h"
 #include "platform/base/FileSystem.h"
@@ -13,11 +14,24 @@
 
 namespace {
 
-TEST(DataAccessLinks, PeriodMergeAdjustsThroughTheExRightsTable)
+// The links are program-wide: each test takes them away again, so tests of
+// the server without them see none.
+class DataAccessLinks : public ::testing::Test {
+protected:
+    void SetUp() override { InstallDataAccessLinks(); }
+    void TearDown() override
+    {
+        SetQuoteAnswerBuilder(nullptr);
+        SetAnswerStorage(nullptr);
+        SetExRightsAdjuster(nullptr);
+        SetInfoTreeLinks({});
+    }
+};
+
+TEST_F(DataAccessLinks, PeriodMergeAdjustsThroughTheExRightsTable)
 {
     local_test::ResetDataRoot();
     local_test::MakeMarket(0x1100, {{0x1101, "600000"}});
-    InstallDataAccessLinks();
     ResetExRightsTable();
     StockCode code = local_test::Code(0x1101, "600000");
     CPtrArray events;
@@ -27,14 +41,12 @@ TEST(DataAccessLinks, PeriodMergeAdjustsThroughTheExRightsTable)
     bar.m_nClose = 10000;
     EXPECT_EQ(AdjustKLineForExRights(&bar, 1, &code, EXRIGHTS_FORWARD), 1);
     EXPECT_EQ(bar.m_nClose, 7538);
-    SetExRightsAdjuster(nullptr);
     FreeExRightsMap(TRUE);
     FreeAllMarkets();
 }
 
-TEST(DataAccessLinks, InformationTreeServersReachCommunicationIni)
+TEST_F(DataAccessLinks, InformationTreeServersReachCommunicationIni)
 {
-    InstallDataAccessLinks();
     const CString ini = GetCommunicationIniPath();
     DeleteFileA(ini);
     std::string body = Utf8ToGbk("[行情服务器地址]\r\n行情-主站=1.2.3.4:8001,1\r\n");

@@ -190,9 +190,9 @@ TEST_F(QuoteAnswersTest, SnapshotJoinsStockQuoteAndFinance)
     EXPECT_EQ(prev, 10000);
     EXPECT_EQ(s->m_common[0], 119);
     EXPECT_EQ(s->m_market[3], 10200);
-    EXPECT_EQ(s->m_dCirculatingShares, 5000.0);
-    EXPECT_EQ(s->m_dEarningsPerShare, 0.5);
-    EXPECT_EQ(s->m_nMinutesPerDay, 241);
+    EXPECT_EQ(+s->m_dCirculatingShares, 5000.0);  // + reads the packed field by value
+    EXPECT_EQ(+s->m_dEarningsPerShare, 0.5);
+    EXPECT_EQ(+s->m_nMinutesPerDay, 241);
     StockCode missing = Code(0x1101, "699999");
     EXPECT_EQ(GetStockSnapshot(&missing), nullptr);
 }

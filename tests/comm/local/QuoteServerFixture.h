@@ -15,6 +15,7 @@
 #include "comm/local/LocalServerLinks.h"
 #include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
+#include "core/InfoTreeLoader.h"
 #include "tests/comm/local/LocalTestSupport.h"
 
 namespace data2_test {
@@ -80,6 +81,7 @@ protected:
         SetQuoteAnswerBuilder(nullptr);
         SetAnswerStorage(nullptr);
         SetExRightsAdjuster(nullptr);
+        SetInfoTreeLinks({});
         FreeFinanceMap(TRUE);
         FreeExRightsMap(TRUE);
     }

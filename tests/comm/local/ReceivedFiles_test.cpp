@@ -238,7 +238,7 @@ TEST_F(ReceivedFilesTest, ReceivedExRightsBuildEventsAndEmptyDataKeepsTheTable)
     CPtrArray events;
     ASSERT_EQ(GetExRightsList(&pf, &events), 1);
     auto* e = static_cast<ExRightsEvent*>(events[0]);
-    EXPECT_EQ(e->m_nDate, 20240610);
+    EXPECT_EQ(+e->m_nDate, 20240610);  // + reads the packed field by value
     EXPECT_FLOAT_EQ(e->m_fFactor, 1.3f);
     const Bytes saved = ReadAll(GetExRightsFilePath());
     EXPECT_FALSE(saved.empty());
