@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -210,6 +211,9 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, CFileException* error)
     if ((!reading || truncate) && ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsReadOnly(st))
         return fail(ERROR_ACCESS_DENIED); // the read-only attribute holds for everyone
 
+    std::optional<tidemark::detail::OwnEntryChange> creating;
+    if (flags & O_CREAT)
+        creating.emplace(native);
     int fd = ::open(native.c_str(), flags, 0666);
     if (fd < 0) {
         SetLastErrorFromErrno(errno, native.c_str());

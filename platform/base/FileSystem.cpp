@@ -133,6 +133,7 @@ bool CopyNative(const std::string& from, const std::string& to, bool failIfExist
         }
     }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
+    tidemark::detail::OwnEntryChange creating(to);
     int out = ::open(to.c_str(), flags, src.st_mode & 0777);
     if (out < 0) {
         int err = errno;
@@ -309,7 +310,9 @@ int _mkdir(const char* path)
         errno = ENOENT;
         return -1;
     }
-    return ::mkdir(Native(path).c_str(), 0777) == 0 ? 0 : -1;
+    std::string native = Native(path);
+    tidemark::detail::OwnEntryChange making(native);
+    return ::mkdir(native.c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int _rmdir(const char* path)
@@ -318,7 +321,9 @@ int _rmdir(const char* path)
         errno = ENOENT;
         return -1;
     }
-    return ::rmdir(Native(path).c_str()) == 0 ? 0 : -1;
+    std::string native = Native(path);
+    tidemark::detail::OwnEntryChange removing(native);
+    return ::rmdir(native.c_str()) == 0 ? 0 : -1;
 }
 
 namespace {
@@ -384,6 +389,7 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
     if (!path || !*path)
         return Fail(ERROR_PATH_NOT_FOUND);
     std::string native = Native(path);
+    tidemark::detail::OwnEntryChange making(native);
     if (::mkdir(native.c_str(), 0777) != 0)
         return FailErrno(errno, native);
     return TRUE;
@@ -394,6 +400,7 @@ BOOL RemoveDirectoryA(LPCSTR path)
     if (!path || !*path)
         return Fail(ERROR_PATH_NOT_FOUND);
     std::string native = Native(path);
+    tidemark::detail::OwnEntryChange removing(native);
     if (::rmdir(native.c_str()) != 0) {
         if (errno == ENOTDIR) {
             struct stat st;
@@ -415,8 +422,11 @@ BOOL DeleteFileA(LPCSTR path)
         return FailErrno(errno, native);
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st)))
         return Fail(ERROR_ACCESS_DENIED);
-    if (::unlink(native.c_str()) != 0)
-        return FailErrno(errno, native);
+    {
+        tidemark::detail::OwnEntryChange removing(native);
+        if (::unlink(native.c_str()) != 0)
+            return FailErrno(errno, native);
+    }
     tidemark::detail::NotifyFileChanged(native);
     return TRUE;
 }
@@ -447,7 +457,12 @@ BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags)
             std::string respelt = ParentOf(to) + "/" + LastElement(wanted);
             if (respelt == from)
                 return TRUE;
-            if (::rename(from.c_str(), respelt.c_str()) == 0) {
+            bool renamed;
+            {
+                tidemark::detail::OwnEntryChange renaming(from, respelt);
+                renamed = ::rename(from.c_str(), respelt.c_str()) == 0;
+            }
+            if (renamed) {
                 tidemark::detail::NotifyFileChanged(from);
                 tidemark::detail::NotifyFileChanged(respelt);
                 return TRUE;
@@ -459,17 +474,26 @@ BOOL MoveFileExA(LPCSTR existingFile, LPCSTR newFile, DWORD flags)
         if (S_ISDIR(dst.st_mode))
             return Fail(ERROR_ACCESS_DENIED);
     }
-    if (::rename(from.c_str(), to.c_str()) == 0) {
+    bool renamed;
+    int err;
+    {
+        tidemark::detail::OwnEntryChange renaming(from, to);
+        renamed = ::rename(from.c_str(), to.c_str()) == 0;
+        err = errno;
+    }
+    if (renamed) {
         tidemark::detail::NotifyFileChanged(from);
         tidemark::detail::NotifyFileChanged(to);
         return TRUE;
     }
-    int err = errno;
     if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(src.st_mode)) {
         if (!CopyNative(from, to, FALSE))
             return FALSE;
-        if (::unlink(from.c_str()) != 0)
-            return FailErrno(errno, from);
+        {
+            tidemark::detail::OwnEntryChange removing(from);
+            if (::unlink(from.c_str()) != 0)
+                return FailErrno(errno, from);
+        }
         tidemark::detail::NotifyFileChanged(from);
         return TRUE;
     }

@@ -13,8 +13,11 @@
 //   byte order wins.
 // - Relative paths stay relative (to the process's current folder).
 //
-// Folder listings used for the case matching are cached only while the
-// folder's change time proves them current.
+// When the spelling given exists it is used without reading any folder.
+// Folder listings used for the case matching are cached while the folder's
+// change time proves them current; changes this process makes to a folder's
+// entries update its listing in place (OwnEntryChange), so creating many files
+// in one folder does not read it again for each.
 
 #include <string>
 #include <string_view>
@@ -23,3 +26,32 @@ std::string ToNativePath(std::string_view path);
 
 // ASCII case-insensitive equality of two names (bytes above 0x7F compare exactly).
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
+
+namespace tidemark::detail {
+
+// Brackets a change this process makes to the entries of one or two folders
+// (create, remove, rename, make or remove a folder) at the native paths given:
+// construct it just before the change; on destruction the cached listings of
+// the folders, if current just before, follow the change instead of being read
+// again. Whether each entry exists afterwards is checked, so a failed change
+// does no harm.
+class OwnEntryChange {
+public:
+    explicit OwnEntryChange(std::string_view nativePath, std::string_view otherPath = {});
+    ~OwnEntryChange();
+    OwnEntryChange(const OwnEntryChange&) = delete;
+    OwnEntryChange& operator=(const OwnEntryChange&) = delete;
+
+    struct Before {
+        std::string folder;
+        std::string name;
+        bool known = false;  // the folder's listing was cached and current
+        unsigned long long dev = 0, ino = 0;
+        long long ctimeSec = 0, ctimeNsec = 0;
+    };
+
+private:
+    Before before_[2];
+};
+
+} // namespace tidemark::detail
