@@ -4,12 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BuiltinBenchWorld.h"
 #include "core/HostAlloc.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/CompileError.h"
@@ -25,43 +27,14 @@ namespace {
 constexpr int kBars = 100000;
 constexpr double kInvalid = 2147483647.0;
 
-class World {
-public:
-    World()
-    {
-        SetHostHooks(HostAllocHook, ReleaseTyped);
-        SetEngineTables(&m_formulas, &m_shared, m_builtins);
-        RegisterBuiltinFunctions(&m_builtins);
-        m_bytes.assign(static_cast<size_t>(kBars) * kBarRecordSize, 0);
-        for (int i = 0; i < kBars; ++i) {
-            const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
-            const int32_t fields[8] = {20000101, close - 5 + (i % 11), close + 10, close - 12,
-                                       close,    100000,               5000,       1000};
-            std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], fields, sizeof fields);
-        }
-        m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), kBars, 1, 1, 0, 100, 2, kFieldAll, 0);
-        SetDefaultDataSource(&m_source);
-        for (int i = 0; i < kBars; ++i) {
-            close.push_back(m_source.GetSeries(kFieldClose)[i].value);
-            open.push_back(m_source.GetSeries(kFieldOpen)[i].value);
-        }
-    }
-    ~World()
-    {
-        SetDefaultDataSource(nullptr);
-        CSymbolMap::DeleteAll(m_builtins, true);
-        SetEngineTables(nullptr, nullptr, nullptr);
-    }
-
-    std::vector<double> close;
-    std::vector<double> open;
-
-private:
-    CSymbolMap m_formulas;
-    CSymbolMap m_shared;
-    CSymbolMap* m_builtins = new CSymbolMap;
-    std::vector<uint8_t> m_bytes;
-    CQKDataSource m_source{nullptr, 0};
+struct World {
+    BuiltinBenchTables tables{kBars, [](int i) {
+        const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
+        return std::array<int32_t, 8>{20000101, close - 5 + (i % 11), close + 10, close - 12,
+                                      close,    100000,               5000,       1000};
+    }};
+    std::vector<double> close = tables.Field(kFieldClose);
+    std::vector<double> open = tables.Field(kFieldOpen);
 };
 
 World& TheWorld()
@@ -70,22 +43,10 @@ World& TheWorld()
     return world;
 }
 
-// Evaluates the compiled root into a fresh record each time, as a chart does.
 void RunFormula(benchmark::State& state, const char* text)
 {
     TheWorld();
-    CExpression formula;
-    formula.ParseFormula(CString(text));
-    if (GetCompileErrorCount() > 0) {
-        state.SkipWithError("the formula does not compile");
-        return;
-    }
-    for (auto _ : state) {
-        ExprResult result(0u);
-        benchmark::DoNotOptimize(formula.Evaluate(formula.GetRoot(), &result));
-        benchmark::DoNotOptimize(result.series);
-    }
-    state.SetItemsProcessed(state.iterations() * kBars);
+    RunFormulaRoot(state, text, kBars);
 }
 
 // Calculates every line of a multi-statement formula into fresh lines each

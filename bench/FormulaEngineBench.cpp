@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -14,7 +15,7 @@
 
 #include "core/HostAlloc.h"
 #ifdef TIDEMARK_BENCH_WITH_BUILTINS
-#include "formula/builtins/BuiltinRegistry.h"
+#include "bench/BuiltinBenchWorld.h"
 #endif
 #include "formula/engine/CompileError.h"
 #include "formula/engine/DataSource.h"
@@ -197,43 +198,12 @@ constexpr int kMacdBars = 100000;
 constexpr const char* kMacdFormula = "DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:(DIF-DEA)*2;";
 
 // The real built-in table over the same kind of bars as World.
-class BuiltinWorld {
-public:
-    BuiltinWorld()
-    {
-        SetHostHooks(HostAllocHook, ReleaseTyped);
-        SetEngineTables(&m_formulas, &m_shared, m_builtins);
-        RegisterBuiltinFunctions(&m_builtins);
-        m_bytes.assign(static_cast<size_t>(kMacdBars) * kBarRecordSize, 0);
-        for (int i = 0; i < kMacdBars; ++i) {
-            const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
-            const int32_t fields[8] = {20000101 + i, close - 5, close + 10, close - 12, close, 100000, 5000, 1000};
-            std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], fields, sizeof fields);
-        }
-        m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), kMacdBars, 1, 1, 0, 100, 2,
-                          kFieldAll, 0);
-        SetDefaultDataSource(&m_source);
-        const CalcValue* c = m_source.GetSeries(kFieldClose);
-        for (int i = 0; c && i < m_source.GetBarCount(); ++i)
-            close.push_back(c[i].value);
-    }
-    ~BuiltinWorld()
-    {
-        SetDefaultDataSource(nullptr);
-        CSymbolMap::DeleteAll(m_builtins, true);
-        SetEngineTables(nullptr, nullptr, nullptr);
-    }
-    BuiltinWorld(const BuiltinWorld&) = delete;
-    BuiltinWorld& operator=(const BuiltinWorld&) = delete;
-
-    std::vector<double> close;
-
-private:
-    CSymbolMap m_formulas;
-    CSymbolMap m_shared;
-    CSymbolMap* m_builtins = new CSymbolMap;
-    std::vector<uint8_t> m_bytes;
-    CQKDataSource m_source{nullptr, 0};
+struct BuiltinWorld {
+    BuiltinBenchTables tables{kMacdBars, [](int i) {
+        const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
+        return std::array<int32_t, 8>{20000101 + i, close - 5, close + 10, close - 12, close, 100000, 5000, 1000};
+    }};
+    std::vector<double> close = tables.Field(kFieldClose);
 };
 
 struct MacdLines {

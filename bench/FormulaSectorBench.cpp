@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/BuiltinBenchWorld.h"
 #include "core/HostAlloc.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/builtins/SectorQuote.h"
@@ -31,24 +33,6 @@ class World {
 public:
     World()
     {
-        SetHostHooks(HostAllocHook, ReleaseTyped);
-        SetEngineTables(&m_formulas, &m_shared, m_builtins);
-        RegisterBuiltinFunctions(&m_builtins);
-        m_bytes.assign(static_cast<size_t>(kBars) * kBarRecordSize, 0);
-        for (int i = 0; i < kBars; ++i) {
-            const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
-            const int32_t fields[8] = {20000101, close - 5 + (i % 11), close + 10, close - 12,
-                                       close,    100000 + i % 777,     5000,       1000};
-            std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], fields, sizeof fields);
-        }
-        m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), kBars, 1, 1, 0, 100, 2, kFieldAll, 0);
-        SetDefaultDataSource(&m_source);
-        for (int i = 0; i < kBars; ++i) {
-            open.push_back(m_source.GetSeries(kFieldOpen)[i].value);
-            high.push_back(m_source.GetSeries(kFieldHigh)[i].value);
-            low.push_back(m_source.GetSeries(kFieldLow)[i].value);
-            close.push_back(m_source.GetSeries(kFieldClose)[i].value);
-        }
         members.resize(kMembers);
         for (int i = 0; i < kMembers; ++i) {
             members[i].stock.Set(0x1101, std::to_string(600000 + i).c_str());
@@ -60,32 +44,30 @@ public:
         }
         list = HostPointerList{pointers.data(), kMembers};
     }
-    ~World()
-    {
-        SetDefaultDataSource(nullptr);
-        CSymbolMap::DeleteAll(m_builtins, true);
-        SetEngineTables(nullptr, nullptr, nullptr);
-    }
 
     CFunExpresion* Entry(const char* name)
     {
         CValue* value = nullptr;
-        return m_builtins->Lookup(CString(name), value) ? DYNAMIC_DOWNCAST(CFunExpresion, value) : nullptr;
+        return m_tables.Builtins()->Lookup(CString(name), value) ? DYNAMIC_DOWNCAST(CFunExpresion, value) : nullptr;
     }
 
-    CQKDataSource& Source() { return m_source; }
+    CQKDataSource& Source() { return m_tables.Source(); }
 
-    std::vector<double> open, high, low, close;
+private:
+    BuiltinBenchTables m_tables{kBars, [](int i) {
+        const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
+        return std::array<int32_t, 8>{20000101, close - 5 + (i % 11), close + 10, close - 12,
+                                      close,    100000 + i % 777,     5000,       1000};
+    }};
+
+public:
+    std::vector<double> open = m_tables.Field(kFieldOpen);
+    std::vector<double> high = m_tables.Field(kFieldHigh);
+    std::vector<double> low = m_tables.Field(kFieldLow);
+    std::vector<double> close = m_tables.Field(kFieldClose);
     std::vector<SectorMemberQuote> members;
     std::vector<void*> pointers;
     HostPointerList list{};
-
-private:
-    CSymbolMap m_formulas;
-    CSymbolMap m_shared;
-    CSymbolMap* m_builtins = new CSymbolMap;
-    std::vector<uint8_t> m_bytes;
-    CQKDataSource m_source{nullptr, 0};
 };
 
 World& TheWorld()
@@ -161,18 +143,7 @@ void RunHandSector(benchmark::State& state, Loop loop)
 void RunFormula(benchmark::State& state, const char* text)
 {
     TheWorld();
-    CExpression formula;
-    formula.ParseFormula(CString(text));
-    if (GetCompileErrorCount() > 0) {
-        state.SkipWithError("the formula does not compile");
-        return;
-    }
-    for (auto _ : state) {
-        ExprResult result(0u);
-        benchmark::DoNotOptimize(formula.Evaluate(formula.GetRoot(), &result));
-        benchmark::DoNotOptimize(result.series);
-    }
-    state.SetItemsProcessed(state.iterations() * kBars);
+    RunFormulaRoot(state, text, kBars);
 }
 
 template <class Loop>

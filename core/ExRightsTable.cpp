@@ -11,6 +11,7 @@
 #include "core/DateValues.h"
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
+#include "core/SettingTableFile.h"
 #include "core/IniAccess.h"
 #include "core/SubMarket.h"
 
@@ -36,14 +37,6 @@ std::unique_ptr<ExRightsMap>& Table()
 {
     static std::unique_ptr<ExRightsMap> table;
     return table;
-}
-
-std::string CodeKey(const char* code, size_t size)
-{
-    size_t n = 0;
-    while (n < size && code[n] != 0)
-        ++n;
-    return std::string(code, n);
 }
 
 template <class T>
@@ -167,17 +160,14 @@ CString GetExRightsFilePath() { return GetFolderPath(FOLDER_SETTING) + "default.
 int LoadExRightsFile(const char* path)
 {
     const CString standard = GetExRightsFilePath();
-    CString source = path ? path : "";
-    if (!source.IsEmpty() && source.CompareNoCase(standard) == 0)
+    const TableLoadSource source = ChooseTableLoadSource(path, standard);
+    if (source.savesStandard)
         return SaveExRightsTable(standard);
-    const bool imported = !source.IsEmpty();
-    if (!imported)
-        source = standard;
 
     // Parsed into a table of its own first: a missing, empty or broken
     // source keeps the events there are.
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFileBytes(source, bytes) || bytes.size() < 1)
+    if (!ReadWholeFileBytes(source.path, bytes) || bytes.size() < 1)
         return 0;
     auto fresh = std::make_unique<ExRightsMap>();
     uint32_t latest = 0;
@@ -189,7 +179,7 @@ int LoadExRightsFile(const char* path)
             break;
         auto stock = ReadAt<ExRightsFileStock>(bytes, at);
         at += sizeof(stock);
-        auto [it, added] = fresh->try_emplace(CodeKey(stock.m_szCode, sizeof(stock.m_szCode)));
+        auto [it, added] = fresh->try_emplace(FixedCodeKey(stock.m_szCode, sizeof(stock.m_szCode)));
         if (added)
             it->second = std::make_unique<ExRightsList>();
         while (at + 4 <= size) {
@@ -221,7 +211,7 @@ int LoadExRightsFile(const char* path)
         text.Format("%04d%02d%02d", date / 10000, date / 100 % 100, date % 100);
         WriteIniString("LastUpdated", "exright.dat", text, ProgramProfilePath());
     }
-    if (imported)
+    if (source.imported)
         ReplaceFileContent(standard, bytes);
     return static_cast<int>(Table()->size());
 }
@@ -230,7 +220,7 @@ CPtrArray* GetExRightsListPtr(const StockCode* code)
 {
     if (!code || !Table())
         return nullptr;
-    auto [it, added] = Table()->try_emplace(CodeKey(code->m_szCode, sizeof(code->m_szCode)));
+    auto [it, added] = Table()->try_emplace(FixedCodeKey(code->m_szCode, sizeof(code->m_szCode)));
     if (added)
         it->second = std::make_unique<ExRightsList>();
     return &it->second->events;
@@ -270,7 +260,7 @@ BOOL AddExRightsList(const char* codeText, CPtrArray& events)
     events.RemoveAll();
     if (!Table() || !codeText)
         return FALSE;  // the list deletes the events
-    auto [it, added] = Table()->try_emplace(CodeKey(codeText, 6));
+    auto [it, added] = Table()->try_emplace(FixedCodeKey(codeText, 6));
     if (!added)
         return FALSE;
     it->second = std::move(list);

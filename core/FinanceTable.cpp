@@ -9,6 +9,7 @@
 
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
+#include "core/SettingTableFile.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ std::unique_ptr<FinanceMap>& Table()
 {
     static std::unique_ptr<FinanceMap> table;
     return table;
-}
-
-std::string CodeKey(const char* code, size_t size)
-{
-    size_t n = 0;
-    while (n < size && code[n] != 0)
-        ++n;
-    return std::string(code, n);
 }
 
 CalcValueLayout Value(double v) { return CalcValueLayout{v, nullptr}; }
@@ -57,17 +50,14 @@ CString GetFinanceFilePath() { return GetFolderPath(FOLDER_SETTING) + "curfinanc
 int LoadFinanceFile(const char* path)
 {
     const CString standard = GetFinanceFilePath();
-    CString source = path ? path : "";
-    if (!source.IsEmpty() && source.CompareNoCase(standard) == 0)
+    const TableLoadSource source = ChooseTableLoadSource(path, standard);
+    if (source.savesStandard)
         return SaveFinanceTable(standard);
-    const bool imported = !source.IsEmpty();
-    if (!imported)
-        source = standard;
 
     // The file is read and parsed before the table is touched: a missing,
     // empty or broken source keeps the records there are.
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFileBytes(source, bytes) || bytes.size() < 1)
+    if (!ReadWholeFileBytes(source.path, bytes) || bytes.size() < 1)
         return 0;
     auto fresh = std::make_unique<FinanceMap>();
     size_t records = bytes.size() > FINANCE_FILE_HEADER_SIZE
@@ -79,12 +69,12 @@ int LoadFinanceFile(const char* path)
         auto record = std::make_unique<FinanceRecord>();
         record->m_nValid = 1;
         std::memcpy(record->m_fValues, in.m_fValues, sizeof(record->m_fValues));
-        fresh->try_emplace(CodeKey(in.m_szCode, sizeof(in.m_szCode)), std::move(record));  // the first one wins
+        fresh->try_emplace(FixedCodeKey(in.m_szCode, sizeof(in.m_szCode)), std::move(record));  // the first one wins
     }
     if (fresh->empty())
         return 0;
     Table() = std::move(fresh);
-    if (imported)
+    if (source.imported)
         ReplaceFileContent(standard, bytes);
     return static_cast<int>(Table()->size());
 }
@@ -93,7 +83,7 @@ FinanceRecord* FindFinanceRecord(const StockCode* code)
 {
     if (!code || !Table())
         return nullptr;
-    auto it = Table()->find(CodeKey(code->m_szCode, sizeof(code->m_szCode)));
+    auto it = Table()->find(FixedCodeKey(code->m_szCode, sizeof(code->m_szCode)));
     return it == Table()->end() ? nullptr : it->second.get();
 }
 
@@ -144,7 +134,7 @@ BOOL AddFinanceRecord(const char* codeText, const FinanceRecord& record)
 {
     if (!Table() || !codeText)
         return FALSE;
-    return Table()->try_emplace(CodeKey(codeText, 6), std::make_unique<FinanceRecord>(record)).second;
+    return Table()->try_emplace(FixedCodeKey(codeText, 6), std::make_unique<FinanceRecord>(record)).second;
 }
 
 int GetFinanceRecordCount() { return Table() ? static_cast<int>(Table()->size()) : 0; }

@@ -47,24 +47,33 @@ void CKeyedRecordFile::CloseFile()
 
 void CKeyedRecordFile::ClearIndex() { m_index.clear(); }
 
-BOOL CKeyedRecordFile::Open(const char* path, BOOL* continueFlag)
+CKeyedRecordFile::OpenStart CKeyedRecordFile::OpenFile(const char* path, const char* extension)
 {
     CloseFile();
     if (!path || !path[0]) {
         ClearIndex();
-        return TRUE;
+        return OpenStart::Emptied;
     }
     if (_access(path, 4) != 0)
-        return FALSE;
+        return OpenStart::Failed;
     ClearIndex();
     CString text = path;
-    if (text.GetLength() < 4 || text.Right(4).CompareNoCase(".dad") != 0)
-        return FALSE;
+    const int length = static_cast<int>(std::strlen(extension));
+    if (text.GetLength() < length || text.Right(length).CompareNoCase(extension) != 0)
+        return OpenStart::Failed;
     auto file = std::make_unique<CFile>();
     if (!file->Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
-        return FALSE;
+        return OpenStart::Failed;
     m_pFile = std::move(file);
     m_nFileLength = static_cast<int64_t>(m_pFile->GetLength());
+    return OpenStart::Opened;
+}
+
+BOOL CKeyedRecordFile::Open(const char* path, BOOL* continueFlag)
+{
+    const OpenStart start = OpenFile(path, ".dad");
+    if (start != OpenStart::Opened)
+        return start == OpenStart::Emptied ? TRUE : FALSE;
     m_nHeadSize = 32;
     m_nRecordSize = 32;
     BuildIndex(continueFlag);

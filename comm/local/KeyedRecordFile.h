@@ -61,6 +61,12 @@ protected:
     uint32_t WordAt(int64_t position);
     bool ReadAt(int64_t position, void* buffer, size_t size);
     void CloseFile();
+    // The common start of Open: a file still open is closed; an empty path
+    // only empties the index (Emptied); else the path must be readable and end
+    // in extension (any case), and the file is opened for reading and the
+    // index emptied (Opened), or nothing is open (Failed).
+    enum class OpenStart { Emptied, Failed, Opened };
+    OpenStart OpenFile(const char* path, const char* extension);
 
     int16_t m_nHeadSize = 32;
     int16_t m_nRecordSize = 32;

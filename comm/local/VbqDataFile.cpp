@@ -9,22 +9,9 @@ CVbqDataFile::~CVbqDataFile() { ClearIndex(); }
 
 BOOL CVbqDataFile::Open(const char* path, BOOL* continueFlag)
 {
-    CloseFile();
-    if (!path || !path[0]) {
-        ClearIndex();
-        return TRUE;
-    }
-    if (_access(path, 4) != 0)
-        return FALSE;
-    ClearIndex();
-    CString text = path;
-    if (text.GetLength() < 4 || text.Right(4).CompareNoCase(".vbq") != 0)
-        return FALSE;
-    auto file = std::make_unique<CFile>();
-    if (!file->Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
-        return FALSE;
-    m_pFile = std::move(file);
-    m_nFileLength = static_cast<int64_t>(m_pFile->GetLength());
+    const OpenStart start = OpenFile(path, ".vbq");
+    if (start != OpenStart::Opened)
+        return start == OpenStart::Emptied ? TRUE : FALSE;
     int32_t signature = 0;
     if (m_nFileLength < VBQ_HEADER_SIZE || !ReadAt(0, &signature, 4) || signature != VBQ_SIGNATURE) {
         CloseFile();

@@ -13,9 +13,8 @@ namespace builtin {
 
 namespace {
 
-// The frame of the two-argument window functions: X and N evaluated in that
-// order, at least one of them a series, the result sized to the longer. A
-// number X given with a series N stands for that number at every bar.
+// The frame of the two-argument window functions: the argument guard, a
+// data source with bars, then X and N as a window pair.
 bool BeginWindow(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, int32_t minimum,
                  Operand& x, Operand& n, int32_t& count)
 {
@@ -26,14 +25,7 @@ bool BeginWindow(CExpression* formula, CalcArgList* args, ExprResult* result, in
     CQKDataSource* source = ResolveDataSource(result, formula);
     if (!source || source->GetBarCount() <= 0 || !formula || !xNode || !nNode || !result)
         return false;
-    x.Evaluate(formula, xNode);
-    n.Evaluate(formula, nNode);
-    if (!x.IsSeries() && !n.IsSeries())
-        return false;
-    count = std::max(x.Count(), n.Count());
-    if (!x.IsSeries() && !x.Broadcast(count))
-        return false;
-    return MakeSeries(result, count);
+    return EvaluateWindowPair(formula, xNode, nNode, result, x, n, count);
 }
 
 // The frame of the bar counters: one argument that must be a series.
@@ -96,26 +88,6 @@ private:
     const Operand& m_x;
     std::vector<double> m_sum;
     std::vector<char> m_any;
-};
-
-// Running count of members that are valid and not 0: any window in one step.
-class TrueCounts {
-public:
-    explicit TrueCounts(const Operand& x) : m_prefix(static_cast<size_t>(x.Count()) + 1, 0)
-    {
-        for (int32_t k = 0; k < x.Count(); ++k)
-            m_prefix[static_cast<size_t>(k) + 1] =
-                m_prefix[static_cast<size_t>(k)] + (IsTrue(x.Series()[k].value) ? 1 : 0);
-    }
-    int64_t In(int64_t a, int64_t b) const
-    {
-        const int64_t last = std::min<int64_t>(b, static_cast<int64_t>(m_prefix.size()) - 2);
-        const int64_t first = std::max<int64_t>(a, 0);
-        return last < first ? 0 : m_prefix[static_cast<size_t>(last) + 1] - m_prefix[static_cast<size_t>(first)];
-    }
-
-private:
-    std::vector<int64_t> m_prefix;
 };
 
 // The window length of HHV and LLV at bar i: a length of 0 or less, or one
@@ -319,6 +291,16 @@ CalcValue ExtremeBarsRoutine(CExpression* formula, CalcArgList* args, ExprResult
             out[i].value = distance(n.Value(), i);
     }
     return kSeriesMarker;
+}
+
+// The series the recursive averages run over: X must be a valid series; the
+// result is sized to it.
+bool BeginAverage(CExpression* formula, ExprNode* xNode, ExprResult* result, Operand& x)
+{
+    x.Evaluate(formula, xNode);
+    if (!Valid(x.Value()) || !x.IsSeries())
+        return false;
+    return MakeSeries(result, x.Count());
 }
 
 }  // namespace
@@ -634,10 +616,7 @@ TM_BUILTIN(FnEma)
     if (!source || source->GetBarCount() <= 0 || TruncSat(n.Value()) <= 0)
         return X;
     Operand x(result);
-    x.Evaluate(formula, xNode);
-    if (!Valid(x.Value()) || !x.IsSeries())
-        return X;
-    if (!MakeSeries(result, x.Count()))
+    if (!BeginAverage(formula, xNode, result, x))
         return X;
     CalcValue* out = result->series;
     const CalcValue* in = x.Series();
@@ -691,10 +670,7 @@ TM_BUILTIN(FnSma)
     if (!source || source->GetBarCount() <= 0 || !(n > 0 && n >= m && m > 0))
         return X;
     Operand x(result);
-    x.Evaluate(formula, xNode);
-    if (!Valid(x.Value()) || !x.IsSeries())
-        return X;
-    if (!MakeSeries(result, x.Count()))
+    if (!BeginAverage(formula, xNode, result, x))
         return X;
     CalcValue* out = result->series;
     const CalcValue* in = x.Series();

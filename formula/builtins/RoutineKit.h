@@ -3,9 +3,11 @@
 // evaluated into records of their own, safe element reads, truncations that
 // never overflow, and the result series. Internal to the built-in library.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "formula/builtins/BuiltinSupport.h"
 #include "formula/engine/CalcValue.h"
@@ -127,6 +129,45 @@ inline bool MakeSeries(ExprResult* result, int64_t n)
     result->SetSize(static_cast<int32_t>(n), CalcValue(kInvalidValue));
     return result->series != nullptr;
 }
+
+// The two arguments of a window function: X and N evaluated in that order,
+// at least one of them a series, the call's series sized to the longer (its
+// length in count). A number X given with a series N stands for that number
+// at every bar. False when there is nothing to compute.
+inline bool EvaluateWindowPair(CExpression* formula, ExprNode* xNode, ExprNode* nNode, ExprResult* result,
+                               Operand& x, Operand& n, int32_t& count)
+{
+    x.Evaluate(formula, xNode);
+    n.Evaluate(formula, nNode);
+    if (!x.IsSeries() && !n.IsSeries())
+        return false;
+    count = std::max(x.Count(), n.Count());
+    if (!x.IsSeries() && !x.Broadcast(count))
+        return false;
+    return MakeSeries(result, count);
+}
+
+// Running count of members that are valid and not 0: any window in one step.
+// A window reaching past the series counts only the members it holds.
+class TrueCounts {
+public:
+    explicit TrueCounts(const Operand& x) : m_prefix(static_cast<size_t>(x.Count()) + 1, 0)
+    {
+        for (int32_t k = 0; k < x.Count(); ++k)
+            m_prefix[static_cast<size_t>(k) + 1] =
+                m_prefix[static_cast<size_t>(k)] + (IsTrue(x.Series()[k].value) ? 1 : 0);
+    }
+    // The true members of [a, b].
+    int64_t In(int64_t a, int64_t b) const
+    {
+        const int64_t last = std::min<int64_t>(b, static_cast<int64_t>(m_prefix.size()) - 2);
+        const int64_t first = std::max<int64_t>(a, 0);
+        return last < first ? 0 : m_prefix[static_cast<size_t>(last) + 1] - m_prefix[static_cast<size_t>(first)];
+    }
+
+private:
+    std::vector<int64_t> m_prefix;
+};
 
 // The value of a routine that built (or meant to build) its series: the
 // marker when the record holds one, else invalid, so that a marker never

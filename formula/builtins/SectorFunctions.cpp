@@ -79,6 +79,15 @@ std::optional<double> ChangeOf(const SectorMemberQuote& member)
     return (static_cast<double>(member.lastPrice) - base) * 100.0 / base;
 }
 
+// Change in percent against the reference price, where a base of 0 divides
+// by 1, as the sector averages always did.
+double ChangeOrRise(const SectorMemberQuote& member)
+{
+    const int32_t base = BasePrice(member);
+    const double divisor = base == 0 ? 1.0 : base;
+    return (static_cast<double>(member.lastPrice) - base) * 100.0 / divisor;
+}
+
 // A data source pointed at one member, with the member's finance block.
 class MemberSource {
 public:
@@ -103,6 +112,25 @@ public:
 private:
     CQKDataSource m_source;
 };
+
+// Calls f(member, capital) for the traded members in order while each has
+// its tradable capital; false once one has none (no later member is read).
+template <class F>
+bool ForEachTradedCapital(const HostPointerList& list, F f)
+{
+    bool missing = false;
+    ForEachTraded(list, [&](int32_t, const SectorMemberQuote& member) {
+        if (missing)
+            return;
+        const std::optional<double> c = MemberSource(member).Capital();
+        if (!c) {
+            missing = true;
+            return;
+        }
+        f(member, *c);
+    });
+    return !missing;
+}
 
 // The report's source must be there, as it always had to be, even though the
 // members are read through scratch sources.
@@ -142,9 +170,7 @@ TM_BUILTIN(FnBkZhangDieFuDu)
     double sum = 0.0;
     int32_t taken = 0;
     ForEachTraded(*list, [&](int32_t, const SectorMemberQuote& member) {
-        const int32_t base = BasePrice(member);
-        const double divisor = base == 0 ? 1.0 : base;
-        sum += (static_cast<double>(member.lastPrice) - base) * 100.0 / divisor;
+        sum += ChangeOrRise(member);
         ++taken;
     });
     return taken ? sum / taken : X;
@@ -160,9 +186,7 @@ TM_BUILTIN(FnBkQZhangDieFuDu)
     double weights = 0.0;
     int32_t taken = 0;
     ForEachTraded(*list, [&](int32_t, const SectorMemberQuote& member) {
-        const int32_t base = BasePrice(member);
-        const double divisor = base == 0 ? 1.0 : base;
-        const double change = (static_cast<double>(member.lastPrice) - base) * 100.0 / divisor;
+        const double change = ChangeOrRise(member);
         double weight = MemberSource(member).RawCapital();
         if (weight == 0.0 || weight == kNoValue)
             weight = 1.0;
@@ -225,20 +249,12 @@ TM_BUILTIN(FnBkDeal)
     double capital = 0.0;
     double volume = 0.0;
     int32_t counted = 0;
-    bool missing = false;
-    ForEachTraded(*list, [&](int32_t, const SectorMemberQuote& member) {
-        if (missing)
-            return;
-        const std::optional<double> c = MemberSource(member).Capital();
-        if (!c) {
-            missing = true;
-            return;
-        }
-        capital += *c;
+    const bool complete = ForEachTradedCapital(*list, [&](const SectorMemberQuote& member, double c) {
+        capital += c;
         volume += static_cast<double>(member.volume);
         ++counted;
     });
-    if (missing || !counted || std::fabs(capital) <= 0.0001)
+    if (!complete || !counted || std::fabs(capital) <= 0.0001)
         return X;
     return volume / capital;
 }
@@ -251,19 +267,11 @@ TM_BUILTIN(FnBkHuanShouLv)
         return X;
     double sum = 0.0;
     int32_t counted = 0;
-    bool missing = false;
-    ForEachTraded(*list, [&](int32_t, const SectorMemberQuote& member) {
-        if (missing)
-            return;
-        const std::optional<double> c = MemberSource(member).Capital();
-        if (!c) {
-            missing = true;
-            return;
-        }
-        sum += static_cast<double>(member.volume) / *c;
+    const bool complete = ForEachTradedCapital(*list, [&](const SectorMemberQuote& member, double c) {
+        sum += static_cast<double>(member.volume) / c;
         ++counted;
     });
-    if (missing || !counted)
+    if (!complete || !counted)
         return X;
     return sum / counted;
 }

@@ -40,34 +40,19 @@ double OwnRecordNumber(CExpression* formula, ExprNode* node, ExprResult* result)
     return v;
 }
 
-// Running count of true elements, so any window is counted in one step.
-std::vector<int64_t> TrueCounts(const Operand& x, int64_t count)
-{
-    std::vector<int64_t> prefix(static_cast<size_t>(count) + 1, 0);
-    for (int64_t i = 0; i < count; ++i)
-        prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + (IsTrue(x.At(i)) ? 1 : 0);
-    return prefix;
-}
-
 CalcValue WindowTest(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, bool every)
 {
     if (!BeginUtility(formula, args, result, status, 1, 2))
         return X;
     Operand x(result);
     Operand n(result);
-    x.Evaluate(formula, args->GetAt(0));
-    n.Evaluate(formula, args->GetAt(1));
-    if (!x.IsSeries() && !n.IsSeries())
-        return X;
-    const int32_t count = std::max(x.Count(), n.Count());
+    int32_t count = 0;
     // A number as X holds (or not) at every bar.
-    if (!x.IsSeries() && !x.Broadcast(count))
+    if (!EvaluateWindowPair(formula, args->GetAt(0), args->GetAt(1), result, x, n, count))
         return X;
-    if (!MakeSeries(result, count))
-        return X;
-    const std::vector<int64_t> trues = TrueCounts(x, count);
+    const TrueCounts trues(x);
     auto test = [&](int64_t s, int64_t i) {
-        const int64_t hits = trues[static_cast<size_t>(i) + 1] - trues[static_cast<size_t>(s)];
+        const int64_t hits = trues.In(s, i);
         return every ? (hits == i - s + 1 ? 1.0 : 0.0) : (hits > 0 ? 1.0 : 0.0);
     };
     CalcValue* out = result->series;
@@ -231,14 +216,8 @@ TM_BUILTIN(FnFilter)
         return X;
     Operand x(result);
     Operand n(result);
-    x.Evaluate(formula, args->GetAt(0));
-    n.Evaluate(formula, args->GetAt(1));
-    if (!x.IsSeries() && !n.IsSeries())
-        return X;
-    const int32_t count = std::max(x.Count(), n.Count());
-    if (!x.IsSeries() && !x.Broadcast(count))
-        return X;
-    if (!MakeSeries(result, count))
+    int32_t count = 0;
+    if (!EvaluateWindowPair(formula, args->GetAt(0), args->GetAt(1), result, x, n, count))
         return X;
     CalcValue* out = result->series;
     if (n.IsSeries()) {

@@ -46,6 +46,12 @@
 #define ODS_NOFOCUSRECT 0x0200u
 #define ODS_COMBOBOXEDIT 0x1000u
 
+// (The same definitions as the window layer's, which may come first.)
+#define ODT_MENU 1u
+#define ODT_LISTBOX 2u
+#define ODT_COMBOBOX 3u
+#define ODT_BUTTON 4u
+#define ODT_STATIC 5u
 #define ODT_TAB 101u
 #define ODT_LISTVIEW 102u
 #ifndef ODT_HEADER

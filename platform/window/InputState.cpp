@@ -1,10 +1,11 @@
 // Keyboard and cursor state behind GetKeyState, GetAsyncKeyState and
-// GetCursorPos. The display layer feeds it from real input; tests set it.
+// GetCursorPos. The display feeds it from real input (Input.cpp); tests set it.
 
 #include <array>
 #include <atomic>
 
 #include "platform/window/WinUser.h"
+#include "platform/window/detail/DisplayHooks.h"
 
 namespace {
 
@@ -65,12 +66,15 @@ BOOL GetCursorPos(LPPOINT point)
     return TRUE;
 }
 
-BOOL SetCursorPos(int x, int y)
+namespace tidemark::window::detail::display {
+
+void SetCursorState(int x, int y)
 {
     State().cursorX = x;
     State().cursorY = y;
-    return TRUE;
 }
+
+}  // namespace tidemark::window::detail::display
 
 namespace tidemark::window {
 

@@ -229,15 +229,27 @@ BOOL GetMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax)
     }
     ThreadQueue& queue = CurrentQueue();
     Retrieve(queue, msg, hWnd, filterMin, filterMax, PM_REMOVE, true, true);
+    queue.lastMessagePos = msg->pt;
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeFlags)
 {
     MSG scratch;
-    return Retrieve(CurrentQueue(), msg ? msg : &scratch, hWnd, filterMin, filterMax, removeFlags, false, true)
-               ? TRUE
-               : FALSE;
+    ThreadQueue& queue = CurrentQueue();
+    MSG* out = msg ? msg : &scratch;
+    if (!Retrieve(queue, out, hWnd, filterMin, filterMax, removeFlags, false, true))
+        return FALSE;
+    if (removeFlags & PM_REMOVE)
+        queue.lastMessagePos = out->pt;
+    return TRUE;
+}
+
+DWORD GetMessagePos()
+{
+    ThreadQueue* queue = CurrentQueueIfAny();
+    const POINT pt = queue ? queue->lastMessagePos : POINT{0, 0};
+    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
 }
 
 BOOL WaitMessage()
@@ -252,7 +264,9 @@ BOOL TranslateMessage(const MSG* msg)
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN))
         return FALSE;
     KeyTranslator translator = g_keyTranslator.load();
-    const UINT character = translator ? translator(*msg) : DefaultKeyCharacter(*msg);
+    UINT character = translator ? translator(*msg) : kUseDefaultCharacter;
+    if (character == kUseDefaultCharacter)
+        character = DefaultKeyCharacter(*msg);
     if (character == 0)
         return FALSE;
     const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;

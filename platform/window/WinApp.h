@@ -7,7 +7,24 @@
 
 #include <string>
 
+#include "platform/base/Position.h"
 #include "platform/window/WinThread.h"
+
+class CDocManager;
+class CDocTemplate;
+class CDocument;
+class CCommandLineInfo;
+class CRecentFileList;
+class CString;
+class CWinApp;
+
+// Releases what the application's frame side owns (profile texts, document
+// manager, recent-file list) when the application object goes; defined with
+// the frame classes (platform/frame).
+struct TmWinAppFrameParts {
+    CWinApp* app;
+    ~TmWinAppFrameParts();
+};
 
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
@@ -27,8 +44,55 @@ public:
     BOOL OnIdle(LONG lCount) override;
     int ExitInstance() override;
 
+    // ---- Documents, profile and shell commands (platform/frame/WinAppFrame.cpp)
+
+    // The profile: with a registry key the values live under
+    // HKEY_CURRENT_USER\Software\<key>\<profile name>\<section>, else in the
+    // ini file m_pszProfileName. Both texts are malloc'ed; a program may free
+    // one and put its own strdup'ed text in its place.
+    LPCSTR m_pszRegistryKey = nullptr;
+    LPCSTR m_pszProfileName = nullptr;
+    LPCSTR m_pszHelpFilePath = nullptr;
+    CDocManager* m_pDocManager = nullptr;          // made by the first AddDocTemplate
+    CRecentFileList* m_pRecentFileList = nullptr;  // made by LoadStdProfileSettings
+
+    UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+    CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
+    BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+    // *ppData is new[]'ed for the caller (delete[]).
+    BOOL GetProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE* ppData, UINT* pBytes);
+    BOOL WriteProfileBinary(LPCSTR lpszSection, LPCSTR lpszEntry, LPBYTE pData, UINT nBytes);
+    void SetRegistryKey(LPCSTR lpszRegistryKey);
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    void SaveStdProfileSettings();
+
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    virtual CDocument* OpenDocumentFile(LPCSTR lpszFileName);
+    virtual void AddToRecentFileList(LPCSTR lpszPathName);
+    virtual BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                                  CDocTemplate* pTemplate);
+    virtual BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL bEndSession);
+    int GetOpenDocumentCount();
+    // The process's command line, parameter by parameter, into the record.
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    // Runs the command the line asked for (new file, open, print ...); FALSE
+    // when it failed and the program should end.
+    virtual BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+
+    // Handlers a program maps to the standard commands.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    void OnAppExit();
+    BOOL OnOpenRecentFile(UINT nID);
+
 private:
     std::string m_appName;
+    TmWinAppFrameParts m_frameParts{this};
 };
 
 CWinApp* AfxGetApp();

@@ -7,6 +7,9 @@
 #include "platform/base/Exception.h"
 #include "platform/base/Sync.h"
 #include "platform/base/Time.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/window/Wnd.h"
 #include "platform/window/detail/Hosted.h"
 #include "platform/window/detail/WindowTable.h"
@@ -414,7 +417,11 @@ BOOL CWinThread::OnIdle(LONG lCount)
             mainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
         }
     } else {
+        // Temporary objects made by FromHandle live until here.
         CWnd::DeleteTempMap();
+        CDC::DeleteTempMap();
+        CGdiObject::DeleteTempMap();
+        CImageList::DeleteTempMap();
     }
     return lCount < 1;
 }

@@ -40,6 +40,7 @@ using PDWORD_PTR = DWORD_PTR*;
 #define WM_CANCELMODE 0x001Fu
 #define WM_SETCURSOR 0x0020u
 #define WM_MOUSEACTIVATE 0x0021u
+#define WM_CHILDACTIVATE 0x0022u
 #define WM_GETMINMAXINFO 0x0024u
 #define WM_NEXTDLGCTL 0x0028u
 #define WM_DRAWITEM 0x002Bu
@@ -121,7 +122,8 @@ using PDWORD_PTR = DWORD_PTR*;
 #define WM_MBUTTONUP 0x0208u
 #define WM_MBUTTONDBLCLK 0x0209u
 #define WM_MOUSEWHEEL 0x020Au
-#define WM_MOUSELAST 0x020Au
+#define WM_MOUSEHWHEEL 0x020Eu
+#define WM_MOUSELAST 0x020Eu
 #define WM_PARENTNOTIFY 0x0210u
 #define WM_ENTERMENULOOP 0x0211u
 #define WM_EXITMENULOOP 0x0212u
@@ -143,7 +145,9 @@ using PDWORD_PTR = DWORD_PTR*;
 #define WM_EXITSIZEMOVE 0x0232u
 #define WM_DROPFILES 0x0233u
 #define WM_MDIREFRESHMENU 0x0234u
+#define WM_NCMOUSEHOVER 0x02A0u
 #define WM_MOUSEHOVER 0x02A1u
+#define WM_NCMOUSELEAVE 0x02A2u
 #define WM_MOUSELEAVE 0x02A3u
 #define WM_CUT 0x0300u
 #define WM_COPY 0x0301u
@@ -679,26 +683,11 @@ BOOL SetPropA(HWND hWnd, LPCSTR name, HANDLE data);
 HANDLE GetPropA(HWND hWnd, LPCSTR name);
 HANDLE RemovePropA(HWND hWnd, LPCSTR name);
 
-// Visibility and enabling as window state (WS_VISIBLE, WS_DISABLED) with
-// WM_SHOWWINDOW and WM_ENABLE; the display layer shows the result on screen.
-BOOL ShowWindow(HWND hWnd, int command);
-BOOL IsWindowVisible(HWND hWnd);
 BOOL EnableWindow(HWND hWnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hWnd);
 
-// Window and client rectangles as given at creation or set since (screen
-// coordinates for top-level windows, parent client coordinates for children).
-BOOL GetWindowRect(HWND hWnd, LPRECT rect);
-BOOL GetClientRect(HWND hWnd, LPRECT rect);
-
-// Marks the whole window for a WM_PAINT, which comes when its thread's queue
-// is otherwise empty; ValidateRect withdraws it. The drawing layer keeps the
-// update regions; here a window either needs painting or not.
-BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND hWnd, const RECT* rect);
-BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL erase);
-// Sends WM_PAINT at once when the window needs painting.
-BOOL UpdateWindow(HWND hWnd);
+// Showing, geometry, painting, focus, capture and the mouse: see the display
+// section below.
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -745,12 +734,327 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hWnd, UINT_PTR id);
 
 // ---------------------------------------------------------------------------
+// Display: showing, geometry, painting, focus, capture, the mouse and cursors.
+// Every window that is not message-only has a display (see Display.h for how
+// it is built on Qt). Coordinates: a window rectangle is in screen
+// coordinates for GetWindowRect and in the parent's client coordinates when a
+// child is placed (MoveWindow, SetWindowPos); a client rectangle starts at (0, 0).
+
+#ifndef MAKEINTRESOURCEA
+#define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
+#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCE(i) MAKEINTRESOURCEA(i)
+#endif
+
+// SetWindowPos flags.
+#define SWP_NOSIZE 0x0001u
+#define SWP_NOMOVE 0x0002u
+#define SWP_NOZORDER 0x0004u
+#define SWP_NOREDRAW 0x0008u
+#define SWP_NOACTIVATE 0x0010u
+#define SWP_FRAMECHANGED 0x0020u
+#define SWP_DRAWFRAME SWP_FRAMECHANGED
+#define SWP_SHOWWINDOW 0x0040u
+#define SWP_HIDEWINDOW 0x0080u
+#define SWP_NOCOPYBITS 0x0100u
+#define SWP_NOOWNERZORDER 0x0200u
+#define SWP_NOREPOSITION SWP_NOOWNERZORDER
+#define SWP_NOSENDCHANGING 0x0400u
+#define SWP_NOCLIENTSIZE 0x0800u  // set in WM_WINDOWPOSCHANGED: the client size did not change
+#define SWP_NOCLIENTMOVE 0x1000u  // set in WM_WINDOWPOSCHANGED: the client area did not move
+#define SWP_DEFERERASE 0x2000u
+#define SWP_ASYNCWINDOWPOS 0x4000u
+
+#define SW_FORCEMINIMIZE 11
+#define SIZE_MAXSHOW 3u
+#define SIZE_MAXHIDE 4u
+
+// RedrawWindow flags.
+#define RDW_INVALIDATE 0x0001u
+#define RDW_INTERNALPAINT 0x0002u
+#define RDW_ERASE 0x0004u
+#define RDW_VALIDATE 0x0008u
+#define RDW_NOINTERNALPAINT 0x0010u
+#define RDW_NOERASE 0x0020u
+#define RDW_NOCHILDREN 0x0040u
+#define RDW_ALLCHILDREN 0x0080u
+#define RDW_UPDATENOW 0x0100u
+#define RDW_ERASENOW 0x0200u
+#define RDW_FRAME 0x0400u
+#define RDW_NOFRAME 0x0800u
+
+// ScrollWindowEx flags.
+#define SW_SCROLLCHILDREN 0x0001u
+#define SW_INVALIDATE 0x0002u
+#define SW_ERASE 0x0004u
+
+// WM_SIZING edges.
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
+
+// WM_SETICON and WM_GETICON.
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
+
+// WM_NCHITTEST results.
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTSIZE HTGROWBOX
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTREDUCE HTMINBUTTON
+#define HTZOOM HTMAXBUTTON
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define HTCLOSE 20
+#define HTHELP 21
+
+// WM_MOUSEACTIVATE results and WM_ACTIVATE states.
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
+
+// Mouse wheel and extra buttons.
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) (static_cast<short>(HIWORD(w)))
+#define GET_KEYSTATE_WPARAM(w) (LOWORD(w))
+#define MK_XBUTTON1 0x0020u
+#define MK_XBUTTON2 0x0040u
+#define VK_XBUTTON1 0x05
+#define VK_XBUTTON2 0x06
+#define VK_OEM_102 0xE2
+#define VK_PROCESSKEY 0xE5
+
+// Key message flags: the high word of lParam, as OnKeyDown's nFlags has it
+// (bits 0-7 the scan code).
+#define KF_EXTENDED 0x0100u
+#define KF_DLGMODE 0x0800u
+#define KF_MENUMODE 0x1000u
+#define KF_ALTDOWN 0x2000u
+#define KF_REPEAT 0x4000u
+#define KF_UP 0x8000u
+
+#define MAPVK_VK_TO_VSC 0u
+#define MAPVK_VSC_TO_VK 1u
+#define MAPVK_VK_TO_CHAR 2u
+#define MAPVK_VSC_TO_VK_EX 3u
+
+// TrackMouseEvent.
+#define TME_HOVER 0x00000001u
+#define TME_LEAVE 0x00000002u
+#define TME_NONCLIENT 0x00000010u
+#define TME_QUERY 0x40000000u
+#define TME_CANCEL 0x80000000u
+#define HOVER_DEFAULT 0xFFFFFFFFu
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
+
+// AnimateWindow.
+#define AW_HOR_POSITIVE 0x00000001u
+#define AW_HOR_NEGATIVE 0x00000002u
+#define AW_VER_POSITIVE 0x00000004u
+#define AW_VER_NEGATIVE 0x00000008u
+#define AW_CENTER 0x00000010u
+#define AW_HIDE 0x00010000u
+#define AW_ACTIVATE 0x00020000u
+#define AW_SLIDE 0x00040000u
+#define AW_BLEND 0x00080000u
+
+// ChildWindowFromPointEx and GetAncestor.
+#define CWP_ALL 0x0000u
+#define CWP_SKIPINVISIBLE 0x0001u
+#define CWP_SKIPDISABLED 0x0002u
+#define CWP_SKIPTRANSPARENT 0x0004u
+#define GA_PARENT 1u
+#define GA_ROOT 2u
+#define GA_ROOTOWNER 3u
+
+// The system cursors (LoadCursor with a null instance, or any instance when
+// the program has no cursor resource of that id).
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_IBEAM MAKEINTRESOURCEA(32513)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+#define IDC_CROSS MAKEINTRESOURCEA(32515)
+#define IDC_UPARROW MAKEINTRESOURCEA(32516)
+#define IDC_SIZE MAKEINTRESOURCEA(32640)
+#define IDC_ICON MAKEINTRESOURCEA(32641)
+#define IDC_SIZENWSE MAKEINTRESOURCEA(32642)
+#define IDC_SIZENESW MAKEINTRESOURCEA(32643)
+#define IDC_SIZEWE MAKEINTRESOURCEA(32644)
+#define IDC_SIZENS MAKEINTRESOURCEA(32645)
+#define IDC_SIZEALL MAKEINTRESOURCEA(32646)
+#define IDC_NO MAKEINTRESOURCEA(32648)
+#define IDC_HAND MAKEINTRESOURCEA(32649)
+#define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
+#define IDC_HELP MAKEINTRESOURCEA(32651)
+
+// Window placement: 44 bytes, as the program stores it (rcNormalPosition in
+// the coordinates of the work area, which starts at the screen's origin here).
+#define WPF_SETMINPOSITION 0x0001u
+#define WPF_RESTORETOMAXIMIZED 0x0002u
+#define WPF_ASYNCWINDOWPLACEMENT 0x0004u
+struct WINDOWPLACEMENT {
+    UINT length;
+    UINT flags;
+    UINT showCmd;
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+static_assert(sizeof(WINDOWPLACEMENT) == 44, "the stored placement record is 44 bytes");
+using LPWINDOWPLACEMENT = WINDOWPLACEMENT*;
+using PWINDOWPLACEMENT = WINDOWPLACEMENT*;
+
+// Showing. ShowWindow sends WM_SHOWWINDOW when the visibility changes, moves
+// between the normal, minimised and maximised states (WM_SIZE with SIZE_*),
+// and activates top-level windows unless the command says not to; it returns
+// whether the window was visible before. A hidden top-level window keeps
+// painting into its own image; a hidden child draws nothing.
+BOOL ShowWindow(HWND hWnd, int command);
+// TRUE when the window and all its parents have WS_VISIBLE.
+BOOL IsWindowVisible(HWND hWnd);
+BOOL IsIconic(HWND hWnd);
+BOOL IsZoomed(HWND hWnd);
+// Shows or hides at once (AW_HIDE hides); the animation is not played. FALSE
+// when the window is already in the asked state, as on Windows.
+BOOL AnimateWindow(HWND hWnd, DWORD time, DWORD flags);
+
+// Geometry.
+BOOL GetWindowRect(HWND hWnd, LPRECT rect);  // screen coordinates
+BOOL GetClientRect(HWND hWnd, LPRECT rect);  // (0, 0, width, height)
+BOOL ScreenToClient(HWND hWnd, LPPOINT point);
+BOOL ClientToScreen(HWND hWnd, LPPOINT point);
+// Maps points between the client coordinates of two windows (null: the
+// screen); returns the offset, x in the low word and y in the high word.
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count);
+// Sends WM_WINDOWPOSCHANGING (WM_GETMINMAXINFO for sizable windows),
+// WM_NCCALCSIZE when the size or frame changes, then WM_WINDOWPOSCHANGED,
+// whose default processing sends WM_MOVE and WM_SIZE. Uncovered parts are
+// invalidated unless SWP_NOREDRAW. A top-level window is activated unless
+// SWP_NOACTIVATE.
+BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+BOOL MoveWindow(HWND hWnd, int x, int y, int width, int height, BOOL repaint);
+BOOL BringWindowToTop(HWND hWnd);
+BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* placement);
+// The window rectangle for a client rectangle under the given styles.
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+// The screen: a window of its own, the size GetSystemMetrics reports.
+HWND GetDesktopWindow();
+HWND GetAncestor(HWND hWnd, UINT flags);
+// The deepest visible, enabled window under a screen point (a window
+// answering WM_NCHITTEST with HTTRANSPARENT lets the one below have it).
+HWND WindowFromPoint(POINT point);
+// The child of the window containing a point in its client coordinates, the
+// window itself when no child does, null when the point lies outside.
+HWND ChildWindowFromPoint(HWND parent, POINT point);
+HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
+
+// Painting. Each window keeps an update region (client coordinates); WM_PAINT
+// comes when the thread's queue is otherwise empty, parents before their
+// children, until BeginPaint (or ValidateRect) empties it. Invalidating a
+// window without WS_CLIPCHILDREN invalidates the children under the area too.
+BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
+BOOL InvalidateRgn(HWND hWnd, HRGN region, BOOL erase);
+BOOL ValidateRect(HWND hWnd, const RECT* rect);
+BOOL ValidateRgn(HWND hWnd, HRGN region);
+// With erase, a pending background erase is done now (WM_ERASEBKGND).
+BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL erase);
+int GetUpdateRgn(HWND hWnd, HRGN region, BOOL erase);
+// Sends WM_PAINT at once to the window and its children that need painting.
+BOOL UpdateWindow(HWND hWnd);
+BOOL RedrawWindow(HWND hWnd, const RECT* rect, HRGN region, UINT flags);
+// Moves pixels of the client area in the window's image and invalidates what
+// the move uncovered.
+BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT* rect, const RECT* clip);
+int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, LPRECT updateRect,
+                   UINT flags);
+BOOL LockWindowUpdate(HWND hWnd);
+BOOL FlashWindow(HWND hWnd, BOOL invert);
+
+// Focus and activation (per thread, as on Windows; all visible windows live
+// on the GUI thread). SetFocus sends WM_KILLFOCUS to the old focus and
+// WM_SETFOCUS to the new one, activating its top-level window first
+// (WM_NCACTIVATE, WM_ACTIVATE and, when the program becomes active,
+// WM_ACTIVATEAPP). Disabling or hiding the focus window takes the focus away.
+HWND SetFocus(HWND hWnd);
+HWND GetFocus();
+HWND SetActiveWindow(HWND hWnd);
+HWND GetActiveWindow();
+BOOL SetForegroundWindow(HWND hWnd);
+HWND GetForegroundWindow();
+
+// Mouse capture: while set, mouse messages go to the capturing window (in its
+// client coordinates, even outside it). Changing or releasing it sends
+// WM_CAPTURECHANGED to the window that loses it.
+HWND SetCapture(HWND hWnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+// WM_MOUSELEAVE once the mouse leaves the window, WM_MOUSEHOVER once it rests.
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track);
+inline BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT track) { return TrackMouseEvent(track); }
+
+// Cursors: by resource id (resources/cursors) or the system cursors (IDC_*);
+// the same handle for the same id. Best effort under a display: ClipCursor
+// keeps the pointer inside by moving it back.
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+inline HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) { return LoadCursorA(instance, name); }
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// The display count: the cursor shows while it is 0 or more.
+int ShowCursor(BOOL show);
+BOOL ClipCursor(const RECT* rect);
+BOOL GetClipCursor(LPRECT rect);
+BOOL DestroyCursor(HCURSOR cursor);
+
+// The scan code of a virtual key and back (US keyboard), and the character
+// a key makes.
+UINT MapVirtualKeyA(UINT code, UINT mapType);
+inline UINT MapVirtualKey(UINT code, UINT mapType) { return MapVirtualKeyA(code, mapType); }
+// The cursor position of the last message retrieved (x low word, y high word).
+DWORD GetMessagePos();
+
+// ---------------------------------------------------------------------------
 // Input state (fed by the display layer; tests set it directly)
 
 // High bit: the key is down; low bit: a toggle key (Caps Lock ...) is on.
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 BOOL GetCursorPos(LPPOINT point);
+// Moves the pointer (kept inside ClipCursor's rectangle); the window under it
+// gets a WM_MOUSEMOVE.
 BOOL SetCursorPos(int x, int y);
 
 namespace tidemark::window {

@@ -8,6 +8,7 @@
 
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowPeer.h"
+#include "platform/window/detail/DisplayHooks.h"
 #include "platform/window/detail/WindowTable.h"
 
 using namespace tidemark::window;
@@ -17,8 +18,6 @@ namespace {
 
 constexpr DWORD kErrorTlwWithWsChild = 1406;
 constexpr DWORD kErrorNoMoreHandles = 4;
-constexpr UINT kHtClient = 1;
-constexpr LRESULT kMaActivate = 1;
 constexpr LRESULT kNfrAnsi = 1;
 
 std::string LowerAscii(std::string_view text)
@@ -386,11 +385,21 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         record->messageOnly = messageOnly;
         record->extra.assign(static_cast<size_t>(cls->windowExtra), 0);
         record->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+        record->client = RECT{0, 0, std::max(0, width), std::max(0, height)};
         record->hostedThread = HostedContext();
-        if (WindowRecord* up = Find(parentHandle))
-            up->children.push_back(hWnd);
-        else if (!messageOnly)
-            TopLevelLocked().push_back(hWnd);
+        // The minimised and maximised states are entered after WM_CREATE.
+        record->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+        if (WindowRecord* up = Find(parentHandle)) {
+            up->children.push_back(hWnd);  // a new child goes below its siblings
+        } else if (!messageOnly) {
+            // A new top-level window goes on top of the others (below the top-most ones).
+            auto& top = TopLevelLocked();
+            auto at = top.begin();
+            if (!(exStyle & WS_EX_TOPMOST))
+                while (at != top.end() && Find(*at) && (Find(*at)->exStyle & WS_EX_TOPMOST))
+                    ++at;
+            top.insert(at, hWnd);
+        }
     }
 
     AttachCreatingObject(*record, hWnd);
@@ -402,19 +411,25 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         if (WindowRecord* live = Find(hWnd))
             live->peer = std::move(peer);
     }
+    if (!messageOnly)
+        display::CreationMinMax(hWnd, cs);
     if (!SendMessageA(hWnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hWnd);
         return nullptr;
     }
+    if (!messageOnly && IsWindow(hWnd))
+        display::CreationClient(hWnd);
     if (!IsWindow(hWnd) || SendMessageA(hWnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hWnd);
         return nullptr;
     }
     if (!IsWindow(hWnd))
         return nullptr;
-    if (style & WS_VISIBLE)
-        ShowWindow(hWnd, SW_SHOW);
-    return hWnd;
+    if (!messageOnly)
+        display::CreationFinish(hWnd, style);
+    else if (style & WS_VISIBLE)
+        SetWindowLongA(hWnd, GWL_STYLE, static_cast<LONG>(GetWindowLongA(hWnd, GWL_STYLE) | WS_VISIBLE));
+    return IsWindow(hWnd) ? hWnd : nullptr;
 }
 
 BOOL DestroyWindow(HWND hWnd)
@@ -440,18 +455,16 @@ BOOL DestroyWindow(HWND hWnd)
     // Owned windows go first, each completely.
     for (HWND window : owned)
         DestroyWindow(window);
-    bool wasVisible = false;
+    // Hidden first (the parent repaints what it covered); the focus, the
+    // activation and the capture leave it.
+    display::BeforeDestroy(hWnd);
     {
         std::lock_guard lock(TableMutex());
         WindowRecord* record = Find(hWnd);
         if (!record || record->destroyStage != 0)
             return TRUE;
-        wasVisible = record->style & WS_VISIBLE;
         record->style &= ~WS_VISIBLE;
     }
-    if (wasVisible)
-        if (WindowPeer* peer = PeerOf(hWnd))
-            peer->OnShow(false);
     SendDestroyMessages(hWnd);
     FinishDestroy(hWnd);
     return TRUE;
@@ -464,6 +477,8 @@ BOOL IsWindow(HWND hWnd) { return Find(hWnd) != nullptr; }
 
 LRESULT DefWindowProcA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT result = 0; display::DefProc(hWnd, message, wParam, lParam, &result))
+        return result;
     switch (message) {
     case WM_NCCREATE: {
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -499,24 +514,16 @@ LRESULT DefWindowProcA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         ValidateRect(hWnd, nullptr);
         return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0u) == SC_CLOSE)
-            SendMessageA(hWnd, WM_CLOSE, 0, 0);
-        return 0;
     case WM_CONTEXTMENU:
-    case WM_MOUSEWHEEL: {
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL: {
         // A child leaves these to its parent.
         HWND parent = WithRecord(
             hWnd, [](WindowRecord& r) { return (r.style & WS_CHILD) ? r.parent : HWND{nullptr}; }, HWND{nullptr});
         return parent ? SendMessageA(parent, message, wParam, lParam) : 0;
     }
     case WM_QUERYENDSESSION:
-    case WM_NCACTIVATE:
         return TRUE;
-    case WM_NCHITTEST:
-        return kHtClient;
-    case WM_MOUSEACTIVATE:
-        return kMaActivate;
     case WM_NOTIFYFORMAT:
         return kNfrAnsi;
     default:
@@ -925,62 +932,13 @@ HANDLE RemovePropA(HWND hWnd, LPCSTR name)
 }
 
 // ---------------------------------------------------------------------------
-// Visibility, enabling, rectangles
-
-BOOL ShowWindow(HWND hWnd, int command)
-{
-    DWORD style = WithRecord(hWnd, [](WindowRecord& r) { return r.style; }, DWORD{0});
-    if (!IsWindow(hWnd))
-        return FALSE;
-    const bool wasVisible = style & WS_VISIBLE;
-    const bool show = command != SW_HIDE;
-    if (show != wasVisible)
-        SendMessageA(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-    {
-        std::lock_guard lock(TableMutex());
-        WindowRecord* record = Find(hWnd);
-        if (!record)
-            return wasVisible;
-        DWORD& bits = record->style;
-        bits = show ? (bits | WS_VISIBLE) : (bits & ~WS_VISIBLE);
-        switch (command) {
-        case SW_MINIMIZE:
-        case SW_SHOWMINIMIZED:
-        case SW_SHOWMINNOACTIVE:
-            bits = (bits | WS_MINIMIZE) & ~WS_MAXIMIZE;
-            break;
-        case SW_MAXIMIZE:
-            bits = (bits | WS_MAXIMIZE) & ~WS_MINIMIZE;
-            break;
-        case SW_RESTORE:
-        case SW_SHOWNORMAL:
-            bits &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-            break;
-        default:
-            break;
-        }
-    }
-    if (show != wasVisible)
-        if (WindowPeer* peer = PeerOf(hWnd))
-            peer->OnShow(show);
-    return wasVisible ? TRUE : FALSE;
-}
-
-BOOL IsWindowVisible(HWND hWnd)
-{
-    std::lock_guard lock(TableMutex());
-    WindowRecord* record = Find(hWnd);
-    if (!record)
-        return FALSE;
-    for (; record; record = (record->style & WS_CHILD) ? Find(record->parent) : nullptr)
-        if (!(record->style & WS_VISIBLE))
-            return FALSE;
-    return TRUE;
-}
+// Enabling (showing and geometry: the display's files)
 
 BOOL EnableWindow(HWND hWnd, BOOL enable)
 {
     bool wasDisabled = false;
+    if (!enable && IsWindow(hWnd) && IsWindowEnabled(hWnd))
+        display::BeforeDisable(hWnd);  // WM_CANCELMODE; the focus leaves it
     {
         std::lock_guard lock(TableMutex());
         WindowRecord* record = Find(hWnd);
@@ -1002,105 +960,6 @@ BOOL EnableWindow(HWND hWnd, BOOL enable)
 BOOL IsWindowEnabled(HWND hWnd)
 {
     return WithRecord(hWnd, [](WindowRecord& r) { return (r.style & WS_DISABLED) ? FALSE : TRUE; }, FALSE);
-}
-
-BOOL GetWindowRect(HWND hWnd, LPRECT rect)
-{
-    if (!rect)
-        return FALSE;
-    std::lock_guard lock(TableMutex());
-    WindowRecord* record = Find(hWnd);
-    if (!record) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *rect = record->rect;
-    // A child's rectangle is kept in its parent's client coordinates.
-    for (WindowRecord* up = (record->style & WS_CHILD) ? Find(record->parent) : nullptr; up;
-         up = (up->style & WS_CHILD) ? Find(up->parent) : nullptr) {
-        rect->left += up->rect.left;
-        rect->right += up->rect.left;
-        rect->top += up->rect.top;
-        rect->bottom += up->rect.top;
-    }
-    return TRUE;
-}
-
-BOOL GetClientRect(HWND hWnd, LPRECT rect)
-{
-    if (!rect)
-        return FALSE;
-    RECT window = WithRecord(hWnd, [](WindowRecord& r) { return r.rect; }, RECT{});
-    if (!IsWindow(hWnd))
-        return FALSE;
-    *rect = RECT{0, 0, window.right - window.left, window.bottom - window.top};
-    return TRUE;
-}
-
-BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL)
-{
-    std::shared_ptr<ThreadQueue> queue;
-    {
-        std::lock_guard lock(TableMutex());
-        WindowRecord* record = Find(hWnd);
-        if (!record || record->messageOnly)
-            return FALSE;
-        queue = record->queueRef;
-    }
-    std::lock_guard lock(queue->mutex);
-    if (std::find(queue->paintPending.begin(), queue->paintPending.end(), hWnd) == queue->paintPending.end()) {
-        queue->paintPending.push_back(hWnd);
-        WakeLocked(*queue);
-    }
-    return TRUE;
-}
-
-BOOL ValidateRect(HWND hWnd, const RECT*)
-{
-    std::shared_ptr<ThreadQueue> queue;
-    {
-        std::lock_guard lock(TableMutex());
-        WindowRecord* record = Find(hWnd);
-        if (!record)
-            return FALSE;
-        queue = record->queueRef;
-    }
-    std::lock_guard lock(queue->mutex);
-    std::erase(queue->paintPending, hWnd);
-    return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL)
-{
-    std::shared_ptr<ThreadQueue> queue;
-    {
-        std::lock_guard lock(TableMutex());
-        WindowRecord* record = Find(hWnd);
-        if (!record)
-            return FALSE;
-        queue = record->queueRef;
-    }
-    bool pending = false;
-    {
-        std::lock_guard lock(queue->mutex);
-        pending = std::find(queue->paintPending.begin(), queue->paintPending.end(), hWnd) != queue->paintPending.end();
-    }
-    if (rect) {
-        if (pending)
-            GetClientRect(hWnd, rect);
-        else
-            *rect = RECT{};
-    }
-    return pending ? TRUE : FALSE;
-}
-
-BOOL UpdateWindow(HWND hWnd)
-{
-    if (!FindOwned(hWnd))
-        return IsWindow(hWnd);
-    if (GetUpdateRect(hWnd, nullptr, FALSE))
-        SendMessageA(hWnd, WM_PAINT, 0, 0);
-    return TRUE;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
-// The display side of a window, for the drawing layer: a window gets a peer
-// (a visible Qt widget with its backing image) when the drawing layer's
-// factory gives it one at creation. The window core tells the peer what
+// The display side of a window: a window gets a peer (see Display.h) when
+// the display's factory gives it one at creation. The window core tells the peer what
 // changed; windows without a peer (message-only, hidden helpers, tests)
 // work the same without one. For use inside the platform layer.
 
@@ -30,8 +29,11 @@ void SetPeerFactory(PeerFactory factory);
 // The window's peer (null when none); valid on the window's thread until it is destroyed.
 WindowPeer* GetWindowPeer(HWND hWnd);
 
-// Character for a key-down message, for TranslateMessage: the drawing layer
-// knows the text of real key events and installs a translator; 0 means none.
+// Character for a key-down message, for TranslateMessage: the display knows
+// the text of real key events and installs a translator; 0 means none, and
+// kUseDefaultCharacter leaves the key to the US-keyboard default (keys the
+// program made up itself).
+inline constexpr UINT kUseDefaultCharacter = 0xFFFFFFFFu;
 using KeyTranslator = UINT (*)(const MSG& keyDown);
 void SetKeyTranslator(KeyTranslator translator);
 

@@ -2,8 +2,7 @@
 // CWnd: the class library's window object. A CWnd attaches to one window
 // handle; messages to the window reach CWnd::WindowProc, which looks them up
 // in the object's message map and falls back to the window's original
-// procedure (DefWindowProc). A window has no display here; the drawing layer
-// adds one (see WindowPeer.h).
+// procedure (DefWindowProc). How windows appear on screen: Display.h.
 
 #include "platform/base/CString.h"
 #include "platform/base/Geometry.h"
@@ -11,8 +10,12 @@
 #include "platform/window/WinUser.h"
 
 class CDC;
+class CFont;
+class CRgn;
 class CMenu;
 class CScrollBar;
+class CDataExchange;
+class CFrameWnd;
 class CWinThread;
 struct CCreateContext;
 
@@ -57,6 +60,8 @@ class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
     CWnd() = default;
+    // A stand-in for a special handle (wndTop ...); never a window of its own.
+    explicit CWnd(HWND hWnd) : m_hWnd(hWnd), m_bTemporary(true) {}
     // Destroys a window still attached (its class's own handlers no longer run).
     ~CWnd() override;
     CWnd(const CWnd&) = delete;
@@ -66,6 +71,12 @@ public:
     HWND m_hWndOwner = nullptr;  // owner for notifications when set (control bars)
     UINT m_nFlags = 0;           // WF_ flags
     int m_nModalResult = 0;
+
+    // The insert-after places of SetWindowPos.
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
 
     operator HWND() const { return m_hWnd; }
     // Null for a null object too, as the class library's callers expect.
@@ -118,12 +129,68 @@ public:
     BOOL IsWindowEnabled() const;
     BOOL IsIconic() const;
     BOOL IsZoomed() const;
+    BOOL AnimateWindow(DWORD dwTime, DWORD dwFlags);
+    BOOL FlashWindow(BOOL bInvert);
+
+    // Geometry (see WinUser.h for the coordinates).
     void GetWindowRect(LPRECT lpRect) const;
     void GetClientRect(LPRECT lpRect) const;
+    void ClientToScreen(LPPOINT lpPoint) const;
+    void ClientToScreen(LPRECT lpRect) const;
+    void ScreenToClient(LPPOINT lpPoint) const;
+    void ScreenToClient(LPRECT lpRect) const;
+    void MapWindowPoints(CWnd* pwndTo, LPPOINT lpPoint, UINT nCount) const;
+    void MapWindowPoints(CWnd* pwndTo, LPRECT lpRect) const;
+    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+    void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+    BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    void BringWindowToTop();
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* lpwndpl) const;
+    BOOL SetWindowPlacement(const WINDOWPLACEMENT* lpwndpl);
+    // Centres the window over its owner (a child over its parent), or over
+    // the screen when it has none or the owner is hidden or minimised.
+    void CenterWindow(CWnd* pAlternateOwner = nullptr);
+    CWnd* ChildWindowFromPoint(POINT point) const;
+    CWnd* ChildWindowFromPoint(POINT point, UINT nFlags) const;
+    static CWnd* WindowFromPoint(POINT point);
+    static CWnd* GetDesktopWindow();
+
+    // Painting.
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
+    void InvalidateRgn(CRgn* pRgn, BOOL bErase = TRUE);
     void ValidateRect(LPCRECT lpRect);
+    void ValidateRgn(CRgn* pRgn);
+    BOOL GetUpdateRect(LPRECT lpRect, BOOL bErase = FALSE);
+    int GetUpdateRgn(CRgn* pRgn, BOOL bErase = FALSE);
     void UpdateWindow();
+    BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, CRgn* prgnUpdate = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    void ScrollWindow(int xAmount, int yAmount, LPCRECT lpRect = nullptr, LPCRECT lpClipRect = nullptr);
+    int ScrollWindowEx(int dx, int dy, LPCRECT lpRectScroll, LPCRECT lpRectClip, CRgn* prgnUpdate, LPRECT lpRectUpdate,
+                       UINT flags);
+    // WM_SETREDRAW: while off, the window neither paints nor is painted.
+    void SetRedraw(BOOL bRedraw = TRUE);
+    // DCs of the client area and of the whole window: temporary CDC objects
+    // (valid until the thread's next idle time); give them back with ReleaseDC.
+    CDC* GetDC();
+    CDC* GetWindowDC();
+    CDC* GetDCEx(CRgn* prgnClip, DWORD flags);
+    int ReleaseDC(CDC* pDC);
+
+    // Fonts: WM_SETFONT and WM_GETFONT.
+    void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
+    CFont* GetFont() const;
+
+    // Focus, activation and capture.
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    CWnd* SetActiveWindow();
+    static CWnd* GetActiveWindow();
+    BOOL SetForegroundWindow();
+    static CWnd* GetForegroundWindow();
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
 
     // Relations.
     CWnd* GetParent() const;
@@ -173,6 +240,43 @@ public:
     BOOL SendChildNotifyLastMsg(LRESULT* pResult = nullptr);
     // Default processing of the current message.
     LRESULT Default();
+
+    // Dialog items, data exchange, menus and message boxes; defined by the
+    // controls layer (platform/controls/WndDialogMembers.cpp).
+    virtual void DoDataExchange(CDataExchange* pDX);
+    // Runs DoDataExchange: TRUE saves the controls into the members (and
+    // validates), FALSE loads the members into the controls.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    void SetDlgItemText(int nID, LPCSTR lpszString);
+    int GetDlgItemText(int nID, LPSTR lpStr, int nMaxCount) const;
+    int GetDlgItemText(int nID, CString& rString) const;
+    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+    void CheckDlgButton(int nIDButton, UINT nCheck);
+    UINT IsDlgButtonChecked(int nIDButton) const;
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton);
+    CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+    CWnd* GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+    BOOL IsDialogMessage(LPMSG lpMsg);
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* pMenu);
+    void DrawMenuBar();
+    CMenu* GetSystemMenu(BOOL bRevert) const;
+    int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = 0);
+
+    // Frames and bar layout; defined by the frame layer (platform/frame).
+    CFrameWnd* GetParentFrame() const;
+    CFrameWnd* GetTopLevelFrame() const;
+    // Lays the bars out among the children whose ids lie from nIDFirst to
+    // nIDLast (each takes its room with WM_SIZEPARENT) and gives the rest to
+    // the child nIDLeftOver. reposQuery only reports that rest in
+    // lpRectParam; reposExtra takes the borders in lpRectParam off it first.
+    void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlags = 0,
+                        LPRECT lpRectParam = nullptr, LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
+    // Grows a client rectangle to the window's rectangle (adjustBorder: a
+    // client edge stays inside).
+    virtual void CalcWindowRect(LPRECT lpClientRect, UINT nAdjustType = 0);
 
 protected:
     WNDPROC m_pfnSuper = nullptr;  // the window's procedure before this object took it
@@ -267,6 +371,13 @@ private:
     LRESULT OnCtlColorMessage(WPARAM wParam, LPARAM lParam);
     bool m_bTemporary = false;  // made by FromHandle; never destroys its window
 };
+
+// The next window this thread creates is attached to pWnd (as CreateEx
+// does), for windows that another window's procedure creates (MDI children
+// through WM_MDICREATE). AfxUnhookWindowCreate ends the hook; TRUE when the
+// window took the object.
+void AfxHookWindowCreate(CWnd* pWnd);
+BOOL AfxUnhookWindowCreate();
 
 // The window procedure of every window a CWnd has taken over.
 LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -188,12 +188,21 @@ bool TakePaint(ThreadQueue& queue, const Filter& filter, MSG* msg)
 {
     if (!filter.InRange(WM_PAINT))
         return false;
+    std::lock_guard table(TableMutex());
     std::lock_guard lock(queue.mutex);
-    for (HWND hWnd : queue.paintPending) {
-        if (filter.Matches(hWnd)) {
-            *msg = MSG{hWnd, WM_PAINT, 0, 0, GetTickCount(), CursorNow()};
-            return true;  // stays pending until the window is validated
-        }
+    const auto& pending = queue.paintPending;
+    auto waiting = [&](HWND hWnd) { return std::find(pending.begin(), pending.end(), hWnd) != pending.end(); };
+    for (HWND hWnd : pending) {
+        if (!filter.Matches(hWnd))
+            continue;
+        // Parents paint before their children (a parent's painting may cover them).
+        bool parentFirst = false;
+        for (WindowRecord* r = Find(hWnd); r && r->parent && !parentFirst; r = Find(r->parent))
+            parentFirst = waiting(r->parent) && filter.Matches(r->parent);
+        if (parentFirst)
+            continue;
+        *msg = MSG{hWnd, WM_PAINT, 0, 0, GetTickCount(), CursorNow()};
+        return true;  // stays pending until the window is validated
     }
     return false;
 }
@@ -331,6 +340,38 @@ bool PostTo(ThreadQueue& queue, const MSG& msg)
     }
     queue.posted.push_back(msg);
     WakeLocked(queue);
+    return true;
+}
+
+bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove)
+{
+    std::shared_ptr<ThreadQueue> target;
+    {
+        std::lock_guard lock(TableMutex());
+        WindowRecord* record = Find(hWnd);
+        if (!record)
+            return false;
+        target = record->queueRef;
+    }
+    if (!target)
+        return false;
+    std::lock_guard lock(target->mutex);
+    if (!target->alive)
+        return false;
+    // As on Windows, a mouse move still waiting is brought up to date
+    // rather than followed by another.
+    if (coalesceMove && !target->posted.empty()) {
+        MSG& last = target->posted.back();
+        if (last.hwnd == msg.hwnd && last.message == msg.message && last.wParam == msg.wParam) {
+            last = msg;
+            WakeLocked(*target);
+            return true;
+        }
+    }
+    if (target->posted.size() >= kPostedLimit)
+        return false;
+    target->posted.push_back(msg);
+    WakeLocked(*target);
     return true;
 }
 

@@ -79,6 +79,7 @@ struct ThreadQueue {
     int waitMark = -1;      // Qt loop level at which our retrieval waits inside Qt; -1 none
     int incomingDepth = 0;  // > 0 while handling a message sent from another thread
     DWORD lastMessageTime = 0;
+    POINT lastMessagePos{0, 0};  // of the last message GetMessage or PeekMessage removed
 };
 
 // The calling thread's queue, made on first use.
@@ -93,6 +94,10 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId);
 bool PostTo(ThreadQueue& queue, const MSG& msg);
 // Wakes the owner thread after a change (any thread; caller holds queue.mutex).
 void WakeLocked(ThreadQueue& queue);
+
+// Posts input made from the mouse or keyboard to the window's thread;
+// `coalesceMove` folds it into an equal mouse move still waiting at the end.
+bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove);
 
 // Handles every message sent to this thread from other threads (owner thread).
 void ServeIncoming(ThreadQueue& queue);

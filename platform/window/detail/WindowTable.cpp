@@ -33,6 +33,8 @@ WindowRecord* SlotAt(uint32_t index)
     return chunk ? &chunk[index % kChunkSize] : nullptr;
 }
 
+WindowRecord* AllocateFor(std::shared_ptr<ThreadQueue> queue);
+
 }  // namespace
 
 std::mutex& TableMutex() { return TheTable().mutex; }
@@ -61,9 +63,22 @@ WindowRecord* FindOwned(HWND hWnd)
     return queue && record->queue.load(std::memory_order_relaxed) == queue ? record : nullptr;
 }
 
-WindowRecord* Allocate()
+WindowRecord* Allocate() { return AllocateFor(CurrentQueueRef()); }
+
+WindowRecord* AllocateDetached()
 {
-    auto queue = CurrentQueueRef();
+    // A queue no thread serves: posting to it and sending to it fail at once.
+    static auto* none = new std::shared_ptr<ThreadQueue>([] {
+        auto queue = std::make_shared<ThreadQueue>(0);
+        queue->alive = false;
+        return queue;
+    }());
+    return AllocateFor(*none);
+}
+
+namespace {
+WindowRecord* AllocateFor(std::shared_ptr<ThreadQueue> queue)
+{
     Table& table = TheTable();
     std::lock_guard lock(table.mutex);
     uint32_t index = 0;
@@ -85,6 +100,7 @@ WindowRecord* Allocate()
     record->handle.store((static_cast<uint32_t>(record->generation) << 16) | index, std::memory_order_release);
     return record;
 }
+}  // namespace
 
 void ReleaseLocked(WindowRecord* record)
 {
@@ -107,6 +123,7 @@ void ReleaseLocked(WindowRecord* record)
     record->props.clear();
     record->extra.clear();
     record->rect = RECT{};
+    record->client = RECT{};
     record->peer.reset();  // the caller has taken the peer out already
     TheTable().freeSlots.push_back(index);
 }

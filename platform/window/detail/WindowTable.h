@@ -68,7 +68,8 @@ struct WindowRecord {
     LONG_PTR userData = 0;
     std::vector<std::pair<std::string, HANDLE>> props;
     std::vector<BYTE> extra;
-    RECT rect{};
+    RECT rect{};    // window rectangle: screen coordinates, or the parent's client coordinates
+    RECT client{};  // client rectangle, relative to the window rectangle's top-left corner
     std::unique_ptr<WindowPeer> peer;
 };
 
@@ -86,10 +87,12 @@ WindowRecord* FindOwned(HWND hWnd);
 // A new slot for a window of the calling thread (TableMutex not held by the
 // caller); null when the table is full.
 WindowRecord* Allocate();
+// A slot that belongs to no thread (the desktop window): messages to it fail.
+WindowRecord* AllocateDetached();
 // Frees the slot; the handle becomes invalid (TableMutex held by the caller).
 void ReleaseLocked(WindowRecord* record);
 
-// Top-level windows (no parent), in creation order. TableMutex held.
+// Top-level windows (no parent), in Z order: the first is on top. TableMutex held.
 std::vector<HWND>& TopLevelLocked();
 // Every live window, for scans (TableMutex held).
 template <class F>

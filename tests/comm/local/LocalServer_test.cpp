@@ -90,6 +90,22 @@ protected:
         EXPECT_LE(answers.size(), 1u);
         return answers.empty() ? std::vector<uint8_t>{} : answers[0];
     }
+    // An information folder under the after-close root, created and named by
+    // the information links for every request.
+    static CString UseInfoFolder()
+    {
+        static CString s_folder;
+        s_folder = GetAfterCloseRoot() + "info\\";
+        CreateFolderPath(s_folder, TRUE);
+        InfoServiceLinks links;
+        links.buildInfoFolder = [](const StockCode*, const char*, int, CString& out, const char*, const char*,
+                                   const char*) {
+            out = s_folder;
+            return TRUE;
+        };
+        SetInfoServiceLinks(links);
+        return s_folder;
+    }
     CString LastError()
     {
         char text[64] = {};
@@ -205,16 +221,7 @@ TEST_F(LocalServerTest, BatchesAreCheckedWholeAndAnsweredInOrder)
 
 TEST_F(LocalServerTest, ModeZeroServesOnlyTheInformationFamily)
 {
-    CString folder = GetAfterCloseRoot() + "info\\";
-    CreateFolderPath(folder, TRUE);
-    static CString s_folder;
-    s_folder = folder;
-    InfoServiceLinks links;
-    links.buildInfoFolder = [](const StockCode*, const char*, int, CString& out, const char*, const char*, const char*) {
-        out = s_folder;
-        return TRUE;
-    };
-    SetInfoServiceLinks(links);
+    const CString folder = UseInfoFolder();
     const char text[] = "hello information";
     WriteFile(folder + "a.txt", text, sizeof(text) - 1);
     auto info = Request(0x0501, 50, 420);
@@ -239,16 +246,7 @@ TEST_F(LocalServerTest, ModeZeroServesOnlyTheInformationFamily)
 
 TEST_F(LocalServerTest, InformationFileRanges)
 {
-    CString folder = GetAfterCloseRoot() + "info\\";
-    CreateFolderPath(folder, TRUE);
-    static CString s_folder;
-    s_folder = folder;
-    InfoServiceLinks links;
-    links.buildInfoFolder = [](const StockCode*, const char*, int, CString& out, const char*, const char*, const char*) {
-        out = s_folder;
-        return TRUE;
-    };
-    SetInfoServiceLinks(links);
+    const CString folder = UseInfoFolder();
     WriteFile(folder + "r.txt", "0123456789", 10);
     auto ranged = Request(0x0503, 50, 420);
     std::memcpy(ranged.data() + 164, "title", 5);  // "title-r.txt" does not exist: the plain name with the range

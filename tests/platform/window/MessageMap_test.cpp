@@ -260,7 +260,7 @@ TEST_F(MessageMapTest, HandlersChainToTheBaseClassTable)
 {
     CDerivedWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, nullptr, "derived", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"create derived"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"create derived", "size 0 10x10"}));
     struct Case {
         UINT message;
         LRESULT result;

@@ -189,7 +189,8 @@ TEST(WindowMessageMacrosTest, EachMessageReachesItsHandler)
     g_hit.clear();
     CAllMessagesWnd wnd;
     ASSERT_TRUE(wnd.CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
-    EXPECT_EQ(g_hit, (std::vector<std::string>{"OnNcCreate", "OnCreate"}));
+    // Creation: the client area is calculated, and the new window hears of its size and place.
+    EXPECT_EQ(g_hit, (std::vector<std::string>{"OnNcCreate", "OnNcCalcSize", "OnCreate", "OnSize", "OnMove"}));
 
     RECT rect{};
     MINMAXINFO minMax{};

@@ -1,0 +1,225 @@
+// Painting a full-screen chart window through WM_PAINT into its image (the
+// window's BeginPaint DC, clipped to its update region), against the same
+// picture drawn with plain QPainter calls on a QImage: 2,000 candles (body
+// and wick), an XOR cross-hair pair and 200 price labels on 1920 x 1080.
+// A third case adds showing the frame: the window's widget repainted from
+// the image (on the offscreen platform's backing store).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/window/Display.h"
+#include "platform/window/Window.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kCandles = 2000;
+constexpr int kLabels = 200;
+
+struct Candle {
+    int x;
+    int open;
+    int close;
+    int high;
+    int low;
+};
+
+struct Label {
+    int x;
+    int y;
+    char text[16];
+};
+
+struct Scene {
+    std::vector<Candle> candles;
+    std::vector<Label> labels;
+};
+
+const Scene& TheScene()
+{
+    static const Scene scene = [] {
+        Scene s;
+        std::mt19937 random(20240601);
+        std::uniform_int_distribution<int> step(-12, 12), spread(2, 30);
+        int price = kHeight / 2;
+        for (int i = 0; i < kCandles; ++i) {
+            const int open = price;
+            price = std::clamp(price + step(random), 80, kHeight - 80);
+            const int close = price;
+            const int high = std::min(open, close) - spread(random) / 2;
+            const int low = std::max(open, close) + spread(random) / 2;
+            s.candles.push_back({2 + i * (kWidth - 8) / kCandles, open, close, high, low});
+        }
+        for (int i = 0; i < kLabels; ++i) {
+            Label l{};
+            l.x = 10 + (i % 10) * 190;
+            l.y = 10 + (i / 10) * 52;
+            std::snprintf(l.text, sizeof(l.text), "%d.%02d", 10 + i, (i * 37) % 100);
+            s.labels.push_back(l);
+        }
+        return s;
+    }();
+    return scene;
+}
+
+constexpr COLORREF kBackground = RGB(0, 0, 0);
+constexpr COLORREF kUp = RGB(255, 60, 60);
+constexpr COLORREF kDown = RGB(0, 220, 220);
+constexpr COLORREF kCross = RGB(200, 200, 200);
+constexpr COLORREF kText = RGB(255, 255, 0);
+
+// A chart window that paints the scene in WM_PAINT, as the chart views do.
+class CChartWnd : public CWnd {
+public:
+    CChartWnd()
+    {
+        m_up.CreatePen(PS_SOLID, 1, kUp);
+        m_down.CreatePen(PS_SOLID, 1, kDown);
+        m_cross.CreatePen(PS_SOLID, 1, kCross);
+        m_downBrush.CreateSolidBrush(kDown);
+        m_font.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "宋体");
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_PAINT)
+            return CWnd::WindowProc(message, wParam, lParam);
+        CPaintDC dc(this);
+        Paint(dc);
+        return 0;
+    }
+
+private:
+    void Paint(CDC& dc)
+    {
+        const Scene& scene = TheScene();
+        dc.FillSolidRect(0, 0, kWidth, kHeight, kBackground);
+        CPen* oldPen = dc.SelectObject(&m_up);
+        CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+        CFont* oldFont = dc.SelectObject(&m_font);
+        for (const Candle& c : scene.candles) {
+            const bool up = c.close <= c.open;  // y grows downwards
+            dc.SelectObject(up ? &m_up : &m_down);
+            if (up)
+                dc.SelectStockObject(NULL_BRUSH);
+            else
+                dc.SelectObject(&m_downBrush);
+            dc.MoveTo(c.x + 1, c.high);
+            dc.LineTo(c.x + 1, c.low + 1);
+            dc.Rectangle(c.x, std::min(c.open, c.close), c.x + 3, std::max(c.open, c.close) + 1);
+        }
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectObject(&m_cross);
+        dc.MoveTo(0, kHeight / 2);
+        dc.LineTo(kWidth, kHeight / 2);
+        dc.MoveTo(kWidth / 3, 0);
+        dc.LineTo(kWidth / 3, kHeight);
+        dc.SetROP2(R2_COPYPEN);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(kText);
+        for (const Label& l : scene.labels)
+            dc.TextOut(l.x, l.y, l.text, -1);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+        dc.SelectObject(oldFont);
+    }
+
+    CPen m_up;
+    CPen m_down;
+    CPen m_cross;
+    CBrush m_downBrush;
+    CFont m_font;
+};
+
+void PaintFrames(benchmark::State& state, bool show)
+{
+    CChartWnd wnd;
+    wnd.CreateEx(0, nullptr, "chart", WS_POPUP | (show ? WS_VISIBLE : 0u), 0, 0, kWidth, kHeight, nullptr, nullptr);
+    QWidget* widget = show ? tidemark::window::TopLevelWidget(wnd) : nullptr;
+    for (int i = 0; show && widget && !(widget->windowHandle() && widget->windowHandle()->isExposed()) && i < 1000; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    if (show && !(widget && widget->windowHandle() && widget->windowHandle()->isExposed()))
+        state.SkipWithError("the window's widget is not on the (offscreen) screen");
+    wnd.UpdateWindow();
+    for (auto _ : state) {
+        wnd.Invalidate(FALSE);
+        wnd.UpdateWindow();  // WM_PAINT now, into the window's image
+        if (widget)
+            widget->repaint();  // the image onto the widget
+    }
+    HDC dc = ::GetDC(wnd);
+    benchmark::DoNotOptimize(::GetPixel(dc, 100, 100));
+    ::ReleaseDC(wnd, dc);
+    wnd.DestroyWindow();
+}
+
+void BM_WindowPaintFrame(benchmark::State& state) { PaintFrames(state, false); }
+BENCHMARK(BM_WindowPaintFrame)->Unit(benchmark::kMillisecond);
+
+void BM_WindowPaintAndShowFrame(benchmark::State& state) { PaintFrames(state, true); }
+BENCHMARK(BM_WindowPaintAndShowFrame)->Unit(benchmark::kMillisecond);
+
+QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+void BM_QPainterFrame(benchmark::State& state)
+{
+    const Scene& scene = TheScene();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(12);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QPen upPen(Q(kUp), 0), downPen(Q(kDown), 0), crossPen(Q(kCross), 0);
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.fillRect(image.rect(), Q(kBackground));
+        for (const Candle& c : scene.candles) {
+            const bool up = c.close <= c.open;
+            p.setPen(up ? upPen : downPen);
+            p.setBrush(up ? QBrush(Qt::NoBrush) : QBrush(Q(kDown)));
+            p.drawLine(c.x + 1, c.high, c.x + 1, c.low);
+            const int top = std::min(c.open, c.close);
+            p.drawRect(c.x, top, 2, std::max(c.open, c.close) - top);
+        }
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.setPen(crossPen);
+        p.drawLine(0, kHeight / 2, kWidth - 1, kHeight / 2);
+        p.drawLine(kWidth / 3, 0, kWidth / 3, kHeight - 1);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setFont(font);
+        p.setPen(Q(kText));
+        for (const Label& l : scene.labels)
+            p.drawText(l.x, l.y + 11, QString::fromUtf8(l.text));
+        p.end();
+        benchmark::DoNotOptimize(image.pixel(100, 100));
+    }
+}
+BENCHMARK(BM_QPainterFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    AfxWinInit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

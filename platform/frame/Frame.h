@@ -1,0 +1,31 @@
+#pragma once
+// The frame layer in one include: documents, views and templates, frame
+// windows and MDI, splitters, control bars and docking, printing and the
+// shell pieces.
+
+#include "platform/frame/CommandLineInfo.h"
+#include "platform/frame/ControlBar.h"
+#include "platform/frame/CreateContext.h"
+#include "platform/frame/DialogBar.h"
+#include "platform/frame/DocManager.h"
+#include "platform/frame/DocTemplate.h"
+#include "platform/frame/DockBar.h"
+#include "platform/frame/ExtControlBar.h"
+#include "platform/frame/ExtMenuControlBar.h"
+#include "platform/frame/ExtPaintManager.h"
+#include "platform/frame/ExtPopupMenuWnd.h"
+#include "platform/frame/ExtToolControlBar.h"
+#include "platform/frame/Document.h"
+#include "platform/frame/FrameDefs.h"
+#include "platform/frame/FrameWnd.h"
+#include "platform/frame/MDIFrameWnd.h"
+#include "platform/frame/MenuBar.h"
+#include "platform/frame/PreviewView.h"
+#include "platform/frame/PrintInfo.h"
+#include "platform/frame/RecentFileList.h"
+#include "platform/frame/Shell.h"
+#include "platform/frame/SplitterWnd.h"
+#include "platform/frame/StatusBar.h"
+#include "platform/frame/ToolBar.h"
+#include "platform/frame/ToolBarCtrl.h"
+#include "platform/frame/View.h"

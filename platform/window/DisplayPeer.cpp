@@ -1,0 +1,849 @@
+// The display peers and their Qt widgets: the top-level widget that shows a
+// window's image and turns Qt's events into window messages, hosted widgets
+// of controls, grabs, and the installation of the display into the window
+// and drawing layers.
+
+#include "platform/window/detail/DisplayPeer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <exception>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/gdi/detail/DragImage.h"
+#include "platform/gdi/detail/Objects.h"
+#include "platform/window/detail/QtBridge.h"
+
+using namespace tidemark::window;
+using namespace tidemark::window::detail;
+
+namespace tidemark::window::detail {
+
+// Qt's events of a top-level widget, handed to the input code (Input.cpp).
+void MouseEventFromQt(HWND top, const QMouseEvent& event);
+void WheelEventFromQt(HWND top, const QWheelEvent& event);
+bool KeyEventFromQt(HWND from, const QKeyEvent& event, QObject* receiver);
+// Text from an input method, as WM_CHAR to `to` (null: the focus window).
+void TextFromQt(HWND top, const QString& text, HWND to = nullptr);
+void MouseLeftTop(HWND top);
+void MirrorMouseFromQt(HWND hWnd, QWidget* receiver, const QMouseEvent& event);
+bool ReplayingKey();
+
+namespace {
+
+const char* const kWindowProperty = "tidemarkWindow";
+
+bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+bool OffscreenPlatform() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+// Qt cannot carry exceptions through its event loop: a handler's exception
+// that reaches an event handler is reported and dropped.
+template <class F>
+void Guard(F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        qWarning("tidemark: exception from a message handler inside a Qt event: %s", e.what());
+    } catch (...) {
+        qWarning("tidemark: exception from a message handler inside a Qt event");
+    }
+}
+
+std::shared_ptr<WindowSurface> SurfaceOfTop(HWND top)
+{
+    std::lock_guard lock(TableMutex());
+    DisplayPeer* peer = PeerLocked(top);
+    return peer ? peer->surface : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The top-level widget
+
+class TopWidget final : public QWidget {
+public:
+    explicit TopWidget(HWND top) : m_top(top)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_InputMethodEnabled);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setProperty(kWindowProperty, QVariant::fromValue<qulonglong>(HandleValue(top)));
+    }
+
+    HWND top() const { return m_top; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        auto surface = SurfaceOfTop(m_top);
+        QPainter painter(this);
+        if (!surface) {
+            painter.fillRect(event->rect(), Qt::white);
+            return;
+        }
+        surface->EndPainting();
+        surface->ClearTouched();
+        const QImage& image = surface->image();
+        for (const QRect& r : event->region())
+            painter.drawImage(r, image, r);
+        PaintDragImage(painter);
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { Guard([&] { MouseEventFromQt(m_top, *e); }); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Guard([&] { MouseEventFromQt(m_top, *e); }); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Guard([&] { MouseEventFromQt(m_top, *e); }); }
+    void mouseMoveEvent(QMouseEvent* e) override { Guard([&] { MouseEventFromQt(m_top, *e); }); }
+    void wheelEvent(QWheelEvent* e) override { Guard([&] { WheelEventFromQt(m_top, *e); }); }
+    void keyPressEvent(QKeyEvent* e) override { Guard([&] { KeyEventFromQt(nullptr, *e, this); }); }
+    void keyReleaseEvent(QKeyEvent* e) override { Guard([&] { KeyEventFromQt(nullptr, *e, this); }); }
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        if (!e->commitString().isEmpty())
+            Guard([&] { TextFromQt(m_top, e->commitString()); });
+        e->accept();
+    }
+    void leaveEvent(QEvent*) override { Guard([&] { MouseLeftTop(m_top); }); }
+    void moveEvent(QMoveEvent*) override { Sync(); }
+    void resizeEvent(QResizeEvent*) override { Sync(); }
+    void closeEvent(QCloseEvent* e) override
+    {
+        // The window system's close (Alt+F4 by the window manager): the window decides.
+        e->ignore();
+        ::PostMessageA(m_top, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowStateChange && isVisible())
+            Guard([&] { WidgetStateChanged(m_top, isMinimized()); });
+        QWidget::changeEvent(e);
+    }
+    bool event(QEvent* e) override
+    {
+        // The window system activated the window (a click, the task bar).
+        // The offscreen platform activates what it shows: only our own
+        // activation counts there.
+        if (e->type() == QEvent::WindowActivate && IsWindow(m_top) && !OffscreenPlatform()) {
+            Guard([&] {
+                if (ActiveWindow() != m_top && IsWindowEnabled(m_top))
+                    Activate(m_top, WA_ACTIVE, false);
+            });
+        }
+        return QWidget::event(e);
+    }
+    // Tab and Shift+Tab are keys of the program, not Qt's focus chain.
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    void Sync()
+    {
+        if (!isVisible() || isMinimized() || !IsWindow(m_top))
+            return;
+        const QRect g = geometry();
+        Guard([&] { WidgetMoved(m_top, g); });
+    }
+
+    void PaintDragImage(QPainter& painter)
+    {
+        const auto drag = gdi::detail::CurrentDragImage();
+        if (!drag.dragging || !drag.entered || !drag.shown || drag.image.isNull())
+            return;
+        QPoint at = drag.position - drag.hotspot;
+        if (drag.lock) {
+            RECT r{};
+            if (!::GetWindowRect(drag.lock, &r) || GetAncestor(drag.lock, GA_ROOT) != m_top)
+                return;
+            at += QPoint(r.left, r.top);
+        }
+        RECT mine{};
+        ::GetWindowRect(m_top, &mine);
+        painter.drawImage(at - QPoint(mine.left, mine.top), drag.image);
+    }
+
+    HWND m_top;
+};
+
+// ---------------------------------------------------------------------------
+// Peers
+
+void WindowSurface::Touched()
+{
+    if (m_touched.exchange(true, std::memory_order_relaxed))
+        return;
+    const HWND top = m_top;
+    RunOnGui([top] {
+        QPointer<TopWidget> widget;
+        {
+            std::lock_guard lock(TableMutex());
+            if (DisplayPeer* peer = PeerLocked(top))
+                widget = peer->widget;
+        }
+        if (widget && widget->isVisible())
+            widget->update();
+        else if (auto surface = SurfaceOfTop(top))
+            surface->ClearTouched();
+    });
+}
+
+DisplayPeer::DisplayPeer(HWND hWnd, bool top) : hwnd(hWnd), guiThread(IsGuiThread())
+{
+    if (top)
+        surface = std::make_shared<WindowSurface>(hWnd);
+}
+
+DisplayPeer::~DisplayPeer()
+{
+    QPointer<QWidget> gone[2] = {widget.data(), hosted};
+    RunOnGui([gone] {
+        for (const auto& w : gone)
+            if (w) {
+                w->hide();
+                w->deleteLater();
+            }
+    });
+}
+
+namespace {
+HWND RootOf(HWND hWnd)
+{
+    std::lock_guard lock(TableMutex());
+    return TopLevelOfLocked(hWnd);
+}
+}  // namespace
+
+void DisplayPeer::OnEnable(bool) { SyncWidgets(RootOf(hwnd)); }
+
+void DisplayPeer::OnTextChanged()
+{
+    const HWND h = hwnd;
+    bool caption = false;
+    {
+        std::lock_guard lock(TableMutex());
+        if (WindowRecord* record = Find(h)) {
+            caption = (record->style & WS_CAPTION) == WS_CAPTION;
+            if (caption && PeerLocked(*record))
+                InvalidateLocked(h, nullptr, RDW_FRAME | RDW_NOCHILDREN);
+        }
+    }
+    if (widget) {
+        char text[512] = {};
+        ::GetWindowTextA(h, text, sizeof text);
+        const QString title = QString::fromUtf8(text);
+        QPointer<TopWidget> w = widget;
+        RunOnGui([w, title] {
+            if (w)
+                w->setWindowTitle(title);
+        });
+    }
+}
+
+void DisplayPeer::OnStyleChanged(DWORD oldStyle, DWORD newStyle, bool extended)
+{
+    if (!extended && ((oldStyle ^ newStyle) & WS_CHILD))
+        OnParentChanged(nullptr);
+    else
+        SyncWidgets(RootOf(hwnd));
+}
+
+void DisplayPeer::OnParentChanged(HWND)
+{
+    // A window that became top-level needs an image of its own; one that
+    // became a child draws into its new top-level window's image.
+    const HWND h = hwnd;
+    bool top = false;
+    {
+        std::lock_guard lock(TableMutex());
+        WindowRecord* record = Find(h);
+        if (!record)
+            return;
+        top = IsTopLevelLocked(*record);
+        if (top && !surface)
+            surface = std::make_shared<WindowSurface>(h);
+    }
+    if (!top && (surface || widget)) {
+        QPointer<TopWidget> old = widget;
+        {
+            std::lock_guard lock(TableMutex());
+            surface.reset();
+            widget.clear();
+        }
+        RunOnGui([old] {
+            if (old) {
+                old->hide();
+                old->deleteLater();
+            }
+        });
+    }
+    if (top)
+        ResizeSurface(h);
+    {
+        std::lock_guard lock(TableMutex());
+        InvalidateLocked(h, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    RefreshLiveDCs();
+    HWND root = nullptr;
+    {
+        std::lock_guard lock(TableMutex());
+        root = TopLevelOfLocked(h);
+    }
+    SyncWidgets(root);
+}
+
+void DisplayPeer::OnDestroy()
+{
+    QPointer<QWidget> gone[2] = {widget.data(), hosted};
+    RunOnGui([gone] {
+        for (const auto& w : gone)
+            if (w) {
+                w->hide();
+                w->deleteLater();
+            }
+    });
+}
+
+DisplayPeer* PeerLocked(WindowRecord& record) { return dynamic_cast<DisplayPeer*>(record.peer.get()); }
+
+DisplayPeer* PeerLocked(HWND hWnd)
+{
+    WindowRecord* record = Find(hWnd);
+    return record ? PeerLocked(*record) : nullptr;
+}
+
+bool IsGuiThread() { return qt::ThreadHasEventLoop(); }
+
+void RunOnGui(std::function<void()> work)
+{
+    if (IsGuiThread()) {
+        work();
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [work = std::move(work)] { Guard(work); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+struct WidgetClass {
+    WidgetFactory factory = nullptr;
+    HostOptions options;
+};
+
+std::mutex g_classMutex;
+
+std::map<std::string, WidgetClass>& WidgetClasses()
+{
+    static auto* classes = new std::map<std::string, WidgetClass>;
+    return *classes;
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::unique_ptr<WindowPeer> MakePeer(HWND hWnd, const CREATESTRUCTA& cs)
+{
+    return std::make_unique<DisplayPeer>(hWnd, !(static_cast<DWORD>(cs.style) & WS_CHILD));
+}
+
+// The top-level window's widget, made on the GUI thread when missing.
+TopWidget* EnsureTopWidget(HWND top)
+{
+    if (!IsGuiThread() || !HaveWidgets())
+        return nullptr;
+    QPointer<TopWidget> widget;
+    bool gui = false;
+    {
+        std::lock_guard lock(TableMutex());
+        DisplayPeer* peer = PeerLocked(top);
+        if (!peer || !peer->surface)
+            return nullptr;
+        widget = peer->widget;
+        gui = peer->guiThread;
+    }
+    if (widget || !gui)
+        return widget;
+    auto* made = new TopWidget(top);
+    static bool watching = false;
+    if (!watching) {
+        watching = true;
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp, [](Qt::ApplicationState state) {
+            if (!OffscreenPlatform())
+                Guard([&] { ApplicationActivated(state == Qt::ApplicationActive); });
+        });
+    }
+    char text[512] = {};
+    ::GetWindowTextA(top, text, sizeof text);
+    made->setWindowTitle(QString::fromUtf8(text));
+    std::lock_guard lock(TableMutex());
+    DisplayPeer* peer = PeerLocked(top);
+    if (!peer) {
+        delete made;
+        return nullptr;
+    }
+    peer->widget = made;
+    return made;
+}
+
+Qt::WindowFlags FlagsFor(DWORD style, DWORD exStyle, bool owned)
+{
+    Qt::WindowFlags flags = Qt::FramelessWindowHint;
+    flags |= (owned || (exStyle & WS_EX_TOOLWINDOW)) && !(exStyle & WS_EX_APPWINDOW) ? Qt::Tool : Qt::Window;
+    if (exStyle & WS_EX_TOPMOST)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (exStyle & WS_EX_NOACTIVATE)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    static_cast<void>(style);
+    return flags;
+}
+
+struct HostedPlace {
+    QPointer<QWidget> widget;
+    QRect rect;
+    bool visible = false;
+    bool enabled = true;
+};
+
+}  // namespace
+
+void SyncWidgets(HWND top)
+{
+    if (!top)
+        return;
+    if (!IsGuiThread()) {
+        RunOnGui([top] { SyncWidgets(top); });
+        return;
+    }
+    bool needWidget = false;
+    bool visible = false;
+    bool minimized = false;
+    QRect geometry;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND owner = nullptr;
+    std::vector<HostedPlace> hosted;
+    {
+        std::lock_guard lock(TableMutex());
+        WindowRecord* record = Find(top);
+        DisplayPeer* peer = record ? PeerLocked(*record) : nullptr;
+        if (!peer || !peer->surface || !IsTopLevelLocked(*record))
+            return;
+        style = record->style;
+        exStyle = record->exStyle;
+        owner = record->owner;
+        visible = style & WS_VISIBLE;
+        minimized = style & WS_MINIMIZE;
+        geometry = QRect(record->rect.left, record->rect.top, record->rect.right - record->rect.left,
+                         record->rect.bottom - record->rect.top);
+        std::vector<HWND> pending(record->children.begin(), record->children.end());
+        while (!pending.empty()) {
+            HWND h = pending.back();
+            pending.pop_back();
+            WindowRecord* r = Find(h);
+            if (!r)
+                continue;
+            pending.insert(pending.end(), r->children.begin(), r->children.end());
+            DisplayPeer* p = PeerLocked(*r);
+            if (!p || !p->hosted)
+                continue;
+            hosted.push_back({p->hosted, QRect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size()),
+                              DrawableLocked(*r), !(r->style & WS_DISABLED)});
+        }
+        needWidget = visible || !hosted.empty() || peer->widget;
+    }
+    if (!needWidget)
+        return;
+    TopWidget* widget = EnsureTopWidget(top);
+    if (!widget)
+        return;
+    const bool owned = owner && IsWindow(owner);
+    const Qt::WindowFlags flags = FlagsFor(style, exStyle, owned);
+    if (widget->windowFlags() != flags) {
+        const bool wasVisible = widget->isVisible();
+        widget->setWindowFlags(flags);
+        if (wasVisible)
+            widget->show();
+    }
+    for (const HostedPlace& h : hosted) {
+        if (!h.widget)
+            continue;
+        if (h.widget->parentWidget() != widget)
+            h.widget->setParent(widget);
+        if (h.widget->geometry() != h.rect)
+            h.widget->setGeometry(h.rect);
+        h.widget->setEnabled(h.enabled);
+        h.widget->setVisible(h.visible);
+    }
+    {
+        std::lock_guard lock(TableMutex());
+        if (DisplayPeer* peer = PeerLocked(top); peer && !minimized)
+            peer->requestedGeometry = geometry;
+    }
+    if (!minimized && widget->geometry() != geometry)
+        widget->setGeometry(geometry);
+    if (!visible) {
+        widget->hide();
+        return;
+    }
+    if (owned && widget->windowHandle() == nullptr)
+        widget->winId();  // a native window, so it can have a transient parent
+    if (owned) {
+        QPointer<TopWidget> ownerWidget;
+        {
+            std::lock_guard lock(TableMutex());
+            if (DisplayPeer* o = PeerLocked(owner))
+                ownerWidget = o->widget;
+        }
+        if (ownerWidget && ownerWidget->windowHandle() && widget->windowHandle())
+            widget->windowHandle()->setTransientParent(ownerWidget->windowHandle());
+    }
+    if (minimized) {
+        if (!widget->isMinimized())
+            widget->showMinimized();
+    } else if (widget->isMinimized() || !widget->isVisible()) {
+        widget->showNormal();
+        if (auto surface = SurfaceOfTop(top))
+            surface->ClearTouched();
+        widget->update();
+    }
+}
+
+void GiveQtFocus(HWND hWnd)
+{
+    RunOnGui([hWnd] {
+        QPointer<QWidget> target;
+        {
+            std::lock_guard lock(TableMutex());
+            DisplayPeer* peer = PeerLocked(hWnd);
+            if (peer && peer->hosted && peer->hostOptions.takesFocus)
+                target = peer->hosted;
+            else if (DisplayPeer* top = PeerLocked(TopLevelOfLocked(hWnd)))
+                target = top->widget.data();
+        }
+        if (target && target->focusWidget() != target && target->isAncestorOf(target->focusWidget()))
+            return;  // focus already inside the widget (a part of a compound widget)
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void RaiseWidget(HWND top)
+{
+    RunOnGui([top] {
+        QPointer<TopWidget> widget;
+        {
+            std::lock_guard lock(TableMutex());
+            if (DisplayPeer* peer = PeerLocked(top))
+                widget = peer->widget;
+        }
+        // The offscreen platform has no stacking to change.
+        if (widget && widget->isVisible() && !OffscreenPlatform()) {
+            widget->raise();
+            widget->activateWindow();
+        }
+    });
+}
+
+void ApplyHostedFont(HWND hWnd)
+{
+    RunOnGui([hWnd] {
+        QPointer<QWidget> hosted;
+        HFONT font = nullptr;
+        {
+            std::lock_guard lock(TableMutex());
+            if (DisplayPeer* peer = PeerLocked(hWnd)) {
+                hosted = peer->hosted;
+                font = peer->font;
+            }
+        }
+        if (!hosted || !font)
+            return;
+        if (auto object = gdi::detail::LookupFont(font))
+            hosted->setFont(object->font);
+    });
+}
+
+void MakeClassWidget(HWND hWnd, const CREATESTRUCTA& cs)
+{
+    WidgetClass found;
+    {
+        char name[256] = {};
+        ::GetClassNameA(hWnd, name, sizeof name);
+        std::lock_guard lock(g_classMutex);
+        auto it = WidgetClasses().find(Lower(name));
+        if (it == WidgetClasses().end())
+            return;
+        found = it->second;
+    }
+    if (!IsGuiThread() || !HaveWidgets())
+        return;
+    if (QWidget* widget = found.factory(hWnd, cs))
+        HostWidget(hWnd, widget, found.options);
+}
+
+// ---------------------------------------------------------------------------
+// Hosted widgets' events
+
+namespace {
+
+// Finds the window a widget belongs to: the nearest hosted widget up its parents.
+HWND HostedWindowOf(const QWidget* widget, QWidget** host)
+{
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        const QVariant value = w->property(kWindowProperty);
+        if (value.isValid() && !dynamic_cast<const TopWidget*>(w)) {
+            if (host)
+                *host = const_cast<QWidget*>(w);
+            return MakeHandle(static_cast<uint32_t>(value.toULongLong()));
+        }
+    }
+    return nullptr;
+}
+
+class HostFilter final : public QObject {
+public:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || ReplayingKey())
+            return false;
+        if (event->type() == QEvent::MouseMove && !static_cast<QMouseEvent*>(event)->buttons() &&
+            !widget->hasMouseTracking())
+            return false;
+        QWidget* host = nullptr;
+        const HWND hWnd = HostedWindowOf(widget, &host);
+        if (!hWnd || !IsWindow(hWnd))
+            return false;
+        HostOptions options;
+        {
+            std::lock_guard lock(TableMutex());
+            DisplayPeer* peer = PeerLocked(hWnd);
+            if (!peer || peer->hosted != host)
+                return false;
+            options = peer->hostOptions;
+        }
+        bool eat = false;
+        Guard([&] {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                if (options.routeKeys)
+                    eat = KeyEventFromQt(hWnd, *static_cast<QKeyEvent*>(event), object);
+                break;
+            case QEvent::FocusIn:
+                FocusFromWidget(hWnd);
+                break;
+            case QEvent::InputMethod: {
+                // Text the input method commits goes through the loop as
+                // WM_CHAR, in order with the keys; compositions stay with Qt.
+                const auto* im = static_cast<QInputMethodEvent*>(event);
+                if (options.routeKeys && !im->commitString().isEmpty() && im->preeditString().isEmpty() &&
+                    im->replacementLength() == 0) {
+                    TextFromQt(hWnd, im->commitString(), hWnd);
+                    eat = true;
+                }
+                break;
+            }
+            default:
+                // A control takes the focus when clicked, as the standard controls do.
+                if (event->type() == QEvent::MouseButtonPress && options.takesFocus &&
+                    (widget->focusPolicy() & Qt::ClickFocus))
+                    FocusFromWidget(hWnd);
+                MirrorMouseFromQt(hWnd, widget, *static_cast<QMouseEvent*>(event));
+                break;
+            }
+        });
+        return eat;
+    }
+};
+
+void EnsureHostFilter()
+{
+    static HostFilter* filter = nullptr;
+    if (!filter) {
+        filter = new HostFilter;
+        qApp->installEventFilter(filter);
+    }
+}
+
+const bool g_installed = [] {
+    SetPeerFactory(&MakePeer);
+    InstallDcProvider();
+    InstallKeyTranslator();
+    gdi::detail::SetDragImageListener([] {
+        RunOnGui([] {
+            std::vector<QPointer<TopWidget>> widgets;
+            {
+                std::lock_guard lock(TableMutex());
+                for (HWND top : TopLevelLocked())
+                    if (DisplayPeer* peer = PeerLocked(top); peer && peer->widget)
+                        widgets.push_back(peer->widget);
+            }
+            for (auto& w : widgets)
+                if (w && w->isVisible())
+                    w->update();
+        });
+    });
+    return true;
+}();
+
+}  // namespace
+
+}  // namespace tidemark::window::detail
+
+// ---------------------------------------------------------------------------
+// The API of Display.h
+
+namespace tidemark::window {
+
+bool HostWidget(HWND hWnd, QWidget* widget, HostOptions options)
+{
+    if (!widget)
+        return false;
+    HWND top = nullptr;
+    bool ok = false;
+    QPointer<QWidget> previous;
+    if (IsGuiThread() && HaveWidgets()) {
+        std::lock_guard lock(TableMutex());
+        DisplayPeer* peer = PeerLocked(hWnd);
+        if (peer && peer->guiThread) {
+            previous = peer->hosted;
+            peer->hosted = widget;
+            peer->hostOptions = options;
+            top = TopLevelOfLocked(hWnd);
+            ok = true;
+        }
+    }
+    if (!ok) {
+        delete widget;
+        return false;
+    }
+    if (previous && previous != widget) {
+        previous->hide();
+        previous->deleteLater();
+    }
+    EnsureHostFilter();
+    widget->setProperty(kWindowProperty, QVariant::fromValue<qulonglong>(HandleValue(hWnd)));
+    if (TopWidget* topWidget = EnsureTopWidget(top))
+        widget->setParent(topWidget);
+    widget->hide();
+    ApplyHostedFont(hWnd);
+    SyncWidgets(top);
+    if (::GetFocus() == hWnd)
+        GiveQtFocus(hWnd);
+    return true;
+}
+
+QWidget* HostedWidget(HWND hWnd)
+{
+    std::lock_guard lock(TableMutex());
+    DisplayPeer* peer = PeerLocked(hWnd);
+    return peer ? peer->hosted.data() : nullptr;
+}
+
+HWND WindowFromWidget(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant value = w->property(kWindowProperty);
+        if (value.isValid()) {
+            const HWND hWnd = MakeHandle(static_cast<uint32_t>(value.toULongLong()));
+            return IsWindow(hWnd) ? hWnd : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* TopLevelWidget(HWND hWnd)
+{
+    HWND top = nullptr;
+    {
+        std::lock_guard lock(TableMutex());
+        top = TopLevelOfLocked(hWnd);
+    }
+    return top ? EnsureTopWidget(top) : nullptr;
+}
+
+void RegisterWidgetClass(const char* className, WidgetFactory factory, HostOptions options)
+{
+    if (!className)
+        return;
+    std::lock_guard lock(g_classMutex);
+    if (factory)
+        WidgetClasses()[Lower(className)] = WidgetClass{factory, options};
+    else
+        WidgetClasses().erase(Lower(className));
+}
+
+QImage Grab(HWND hWnd, bool clientOnly)
+{
+    std::shared_ptr<WindowSurface> surface;
+    QRect area;
+    std::vector<HostedPlace> hosted;
+    {
+        std::lock_guard lock(TableMutex());
+        WindowRecord* record = Find(hWnd);
+        DisplayPeer* top = record ? PeerLocked(TopLevelOfLocked(hWnd)) : nullptr;
+        if (!top || !top->surface)
+            return {};
+        surface = top->surface;
+        area = clientOnly ? QRect(OriginInTopLocked(*record, true), ClientRectLocked(*record).size())
+                          : QRect(OriginInTopLocked(*record, false),
+                                  QSize(record->rect.right - record->rect.left, record->rect.bottom - record->rect.top));
+        std::vector<HWND> pending{hWnd};
+        while (!pending.empty()) {
+            HWND h = pending.back();
+            pending.pop_back();
+            WindowRecord* r = Find(h);
+            if (!r)
+                continue;
+            pending.insert(pending.end(), r->children.rbegin(), r->children.rend());
+            if (DisplayPeer* p = PeerLocked(*r); p && p->hosted && DrawableLocked(*r))
+                hosted.push_back({p->hosted, QRect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size()), true, true});
+        }
+    }
+    surface->EndPainting();
+    QImage image = surface->image().copy(area);
+    if (image.isNull() || hosted.empty() || !IsGuiThread())
+        return image;
+    QPainter painter(&image);
+    for (const HostedPlace& h : hosted)
+        if (h.widget)
+            h.widget->render(&painter, h.rect.topLeft() - area.topLeft(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+}  // namespace tidemark::window

@@ -1,0 +1,293 @@
+// Keyboard focus, activation of top-level windows and mouse capture.
+//
+// Windows keeps these per thread; all visible windows live on the GUI
+// thread, so one state serves, and the getters answer only the thread that
+// owns the window (as a thread without windows sees none on Windows).
+
+#include <mutex>
+
+#include "platform/window/detail/DisplayPeer.h"
+
+using namespace tidemark::window;
+using namespace tidemark::window::detail;
+
+namespace {
+
+struct FocusState {
+    std::mutex mutex;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    bool applicationActive = false;
+};
+
+FocusState& State()
+{
+    static auto* state = new FocusState;
+    return *state;
+}
+
+HWND Read(HWND FocusState::*field)
+{
+    FocusState& s = State();
+    std::lock_guard lock(s.mutex);
+    HWND h = s.*field;
+    if (h && !IsWindow(h))
+        s.*field = h = nullptr;
+    return h;
+}
+
+// The old value.
+HWND Exchange(HWND FocusState::*field, HWND value)
+{
+    FocusState& s = State();
+    std::lock_guard lock(s.mutex);
+    HWND old = s.*field;
+    s.*field = value;
+    return (old && IsWindow(old)) ? old : nullptr;
+}
+
+bool InTree(HWND root, HWND hWnd) { return hWnd && (hWnd == root || IsChild(root, hWnd)); }
+
+HWND Owned(HWND hWnd) { return FindOwned(hWnd) ? hWnd : nullptr; }
+
+void TellApplication(bool active)
+{
+    std::vector<HWND> tops;
+    {
+        std::lock_guard lock(TableMutex());
+        for (HWND top : TopLevelLocked())
+            if (FindOwned(top))
+                tops.push_back(top);
+    }
+    for (HWND top : tops)
+        if (IsWindow(top))
+            SendMessageA(top, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+}
+
+HWND ChangeFocus(HWND hWnd, bool toQt)
+{
+    HWND old = Read(&FocusState::focus);
+    if (old == hWnd)
+        return old;
+    Exchange(&FocusState::focus, hWnd);
+    if (old && IsWindow(old))
+        SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (hWnd && Read(&FocusState::focus) == hWnd && IsWindow(hWnd))
+        SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    if (toQt && hWnd && Read(&FocusState::focus) == hWnd)
+        GiveQtFocus(hWnd);
+    return old;
+}
+
+// The window to activate when the active one goes: its owner, else the
+// topmost visible enabled top-level window of this thread.
+HWND NextToActivate(HWND leaving)
+{
+    std::lock_guard lock(TableMutex());
+    WindowRecord* record = Find(leaving);
+    auto usable = [&](HWND h) {
+        WindowRecord* r = FindOwned(h);
+        if (!r || h == leaving || r->destroyStage != 0 || !(r->style & WS_VISIBLE) || (r->style & WS_DISABLED))
+            return false;
+        for (WindowRecord* up = r; up && up->owner; up = Find(up->owner))
+            if (up->owner == leaving)
+                return false;  // owned by the window that goes
+        return true;
+    };
+    if (record && record->owner && usable(record->owner))
+        return record->owner;
+    for (HWND top : TopLevelLocked())
+        if (usable(top) && !(Find(top)->exStyle & (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE)))
+            return top;
+    return nullptr;
+}
+
+}  // namespace
+
+namespace tidemark::window::detail {
+
+HWND FocusWindow() { return Read(&FocusState::focus); }
+HWND ActiveWindow() { return Read(&FocusState::active); }
+HWND CaptureWindow() { return Read(&FocusState::capture); }
+
+void Activate(HWND top, int how, bool raiseWidget)
+{
+    HWND old = Read(&FocusState::active);
+    if (old == top) {
+        if (top && raiseWidget)
+            RaiseWidget(top);
+        return;
+    }
+    bool tellApplication = false;
+    {
+        FocusState& s = State();
+        std::lock_guard lock(s.mutex);
+        s.active = top;
+        if (top && !s.applicationActive) {
+            s.applicationActive = true;
+            tellApplication = true;
+        }
+    }
+    if (old) {
+        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
+        if (IsWindow(old))
+            SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(top));
+    }
+    if (tellApplication)
+        TellApplication(true);
+    if (!top) {
+        if (HWND focus = Read(&FocusState::focus); focus && old && InTree(old, focus))
+            ChangeFocus(nullptr, false);
+        return;
+    }
+    if (Read(&FocusState::active) != top || !IsWindow(top))
+        return;
+    {
+        std::lock_guard lock(TableMutex());
+        if (WindowRecord* record = Find(top))
+            ZOrderLocked(*record, top, HWND_TOP);
+    }
+    SendMessageA(top, WM_NCACTIVATE, TRUE, 0);
+    if (IsWindow(top))
+        SendMessageA(top, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(top) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+    if (Read(&FocusState::active) == top && IsWindow(top)) {
+        HWND focus = Read(&FocusState::focus);
+        if (!focus || GetAncestor(focus, GA_ROOT) != top)
+            ChangeFocus(top, true);
+        if (raiseWidget)
+            RaiseWidget(top);
+    }
+}
+
+void ApplicationActivated(bool active)
+{
+    {
+        FocusState& s = State();
+        std::lock_guard lock(s.mutex);
+        if (s.applicationActive == active)
+            return;
+        s.applicationActive = active;
+    }
+    if (active) {
+        TellApplication(true);
+        return;
+    }
+    HWND old = Exchange(&FocusState::active, nullptr);
+    if (old) {
+        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
+        if (IsWindow(old))
+            SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), 0);
+    }
+    TellApplication(false);
+    if (Read(&FocusState::focus))
+        ChangeFocus(nullptr, false);
+}
+
+void FocusFromWidget(HWND hWnd)
+{
+    if (!FindOwned(hWnd) || Read(&FocusState::focus) == hWnd)
+        return;
+    HWND top = GetAncestor(hWnd, GA_ROOT);
+    if (top && Read(&FocusState::active) != top)
+        Activate(top, WA_CLICKACTIVE, false);
+    ChangeFocus(hWnd, false);
+}
+
+void LeaveWindow(HWND hWnd, bool destroying)
+{
+    if (InTree(hWnd, Read(&FocusState::capture)))
+        ::ReleaseCapture();
+    if (HWND focus = Read(&FocusState::focus); InTree(hWnd, focus)) {
+        HWND parent = GetAncestor(hWnd, GA_PARENT);
+        if (parent == GetDesktopWindow() || (parent && !IsWindowVisible(parent)))
+            parent = nullptr;
+        ChangeFocus(parent, true);
+    }
+    if (Read(&FocusState::active) == hWnd) {
+        HWND next = NextToActivate(hWnd);
+        Activate(next, WA_ACTIVE, next != nullptr);
+    }
+    ForgetMouseWindow(hWnd);
+    static_cast<void>(destroying);
+}
+
+}  // namespace tidemark::window::detail
+
+namespace tidemark::window::detail::display {
+
+void BeforeDisable(HWND hWnd)
+{
+    SendMessageA(hWnd, WM_CANCELMODE, 0, 0);
+    if (InTree(hWnd, Read(&FocusState::focus)))
+        ChangeFocus(nullptr, false);
+}
+
+}  // namespace tidemark::window::detail::display
+
+// ---------------------------------------------------------------------------
+// The functions
+
+HWND SetFocus(HWND hWnd)
+{
+    if (hWnd) {
+        if (!FindOwned(hWnd)) {
+            SetLastError(IsWindow(hWnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        HWND top = GetAncestor(hWnd, GA_ROOT);
+        if (top && top != DesktopHandle() && Read(&FocusState::active) != top) {
+            Activate(top, WA_ACTIVE, false);
+            if (!IsWindow(hWnd))
+                return nullptr;
+        }
+    }
+    return Owned(ChangeFocus(hWnd, true));
+}
+
+HWND GetFocus() { return Owned(Read(&FocusState::focus)); }
+
+HWND SetActiveWindow(HWND hWnd)
+{
+    HWND old = Read(&FocusState::active);
+    if (hWnd && !FindOwned(hWnd))
+        return nullptr;
+    HWND top = hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
+    Activate(top, WA_ACTIVE, false);
+    return Owned(old);
+}
+
+HWND GetActiveWindow() { return Owned(Read(&FocusState::active)); }
+
+BOOL SetForegroundWindow(HWND hWnd)
+{
+    if (!FindOwned(hWnd))
+        return FALSE;
+    Activate(GetAncestor(hWnd, GA_ROOT), WA_ACTIVE, true);
+    return TRUE;
+}
+
+HWND GetForegroundWindow() { return Read(&FocusState::active); }
+
+HWND SetCapture(HWND hWnd)
+{
+    if (hWnd && !FindOwned(hWnd))
+        return nullptr;
+    HWND old = Read(&FocusState::capture);
+    if (old == hWnd)
+        return Owned(old);
+    Exchange(&FocusState::capture, hWnd);
+    if (old)
+        SendMessageA(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    return Owned(old);
+}
+
+BOOL ReleaseCapture()
+{
+    HWND old = Exchange(&FocusState::capture, nullptr);
+    if (old)
+        SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() { return Owned(Read(&FocusState::capture)); }

@@ -1,0 +1,212 @@
+#pragma once
+// Inside the display (see Display.h): the peer every visible window gets,
+// the backing image of a top-level window, and the helpers the display's
+// source files share. Includes Qt; for the display's own .cpp files only.
+//
+// Locking: the peers' state is guarded by TableMutex() like the rest of the
+// window record. Functions named ...Locked expect it held; never send a
+// message, touch a widget or call into the drawing layer while holding it.
+
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/detail/Surface.h"
+#include "platform/window/Display.h"
+#include "platform/window/WindowPeer.h"
+#include "platform/window/detail/DisplayHooks.h"
+#include "platform/window/detail/WindowTable.h"
+
+class QWidget;
+
+namespace tidemark::window::detail {
+
+class TopWidget;
+
+// The image of a top-level window: its "screen".
+class WindowSurface final : public gdi::detail::ImageSurface {
+public:
+    explicit WindowSurface(HWND top) : m_top(top) {}
+    // Drawing changed pixels: one screen update for any number of calls.
+    void Touched() override;
+    void ClearTouched() { m_touched.store(false, std::memory_order_relaxed); }
+    HWND top() const { return m_top; }
+
+private:
+    HWND m_top;
+    std::atomic<bool> m_touched{false};
+};
+
+class DisplayPeer final : public WindowPeer {
+public:
+    DisplayPeer(HWND hWnd, bool top);
+    ~DisplayPeer() override;
+
+    void OnShow(bool) override {}
+    void OnEnable(bool enabled) override;
+    void OnTextChanged() override;
+    void OnStyleChanged(DWORD oldStyle, DWORD newStyle, bool extended) override;
+    void OnParentChanged(HWND newParent) override;
+    void OnDestroy() override;
+
+    const HWND hwnd;
+    const bool guiThread;  // made on the GUI thread: may have widgets
+
+    // Paint state (TableMutex), client coordinates.
+    QRegion update;
+    bool erase = false;
+    bool frame = false;          // WM_NCPAINT pending
+    bool internalPaint = false;  // RDW_INTERNALPAINT
+    bool ncActive = false;       // caption drawn as active
+    bool redrawOff = false;      // WM_SETREDRAW FALSE
+    HFONT font = nullptr;        // WM_SETFONT
+    HICON iconBig = nullptr;     // WM_SETICON
+    HICON iconSmall = nullptr;
+    int pressedHit = 0;          // the non-client button a left press began on
+
+    // Placement (TableMutex), parent client coordinates.
+    RECT normal{};
+    bool normalKnown = false;
+    bool restoreMaximized = false;  // minimised from the maximised state
+    POINT minPosition{-1, -1};
+    POINT maxPosition{-1, -1};
+
+    // Top-level windows: the image and the widget showing it.
+    std::shared_ptr<WindowSurface> surface;
+    QPointer<TopWidget> widget;
+    QRect requestedGeometry;  // what was last asked of the widget
+
+    // Hosted widget (controls).
+    QPointer<QWidget> hosted;
+    HostOptions hostOptions;
+};
+
+// The window's peer, or null (message-only windows, or no display). TableMutex held.
+DisplayPeer* PeerLocked(WindowRecord& record);
+DisplayPeer* PeerLocked(HWND hWnd);
+
+bool IsGuiThread();
+// Runs on the GUI thread (at once when already there).
+void RunOnGui(std::function<void()> work);
+
+// ---------------------------------------------------------------------------
+// Geometry (TableMutex held). "Top" coordinates are those of the top-level
+// window's image: (0, 0) is its window rectangle's top-left corner.
+
+bool IsTopLevelLocked(const WindowRecord& record);
+HWND TopLevelOfLocked(HWND hWnd);
+QPoint WindowOriginOnScreenLocked(const WindowRecord& record);
+QPoint ClientOriginOnScreenLocked(const WindowRecord& record);
+QRect ClientRectLocked(const WindowRecord& record);  // (0, 0, width, height)
+// The client area's offset inside the window rectangle.
+QPoint ClientOffsetLocked(const WindowRecord& record);
+// Where the window (or its client area) lies in its top-level window's image.
+QPoint OriginInTopLocked(const WindowRecord& record, bool client);
+// The window and its parents up to the top-level window are WS_VISIBLE
+// (the top-level window's own visibility does not count: its image is kept).
+bool DrawableLocked(const WindowRecord& record);
+// What drawing on the window may touch, in top coordinates; an empty region
+// when nothing.
+QRegion VisibleRegionLocked(HWND hWnd, bool client, bool clipChildren, bool clipSiblings);
+// Reorders siblings; `after` as SetWindowPos takes it.
+bool ZOrderLocked(WindowRecord& record, HWND hWnd, HWND after);
+
+inline QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+inline RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// The region the drawing layer clips to when a window may draw nothing.
+QRegion NothingVisible();
+
+// ---------------------------------------------------------------------------
+// Painting (Paint.cpp)
+
+// Adds to (or takes from) the update region of a window and, per the RDW_
+// flags, of its children; keeps the queue's list of windows waiting for
+// WM_PAINT. `area` in client coordinates (whole client area when null).
+void InvalidateLocked(HWND hWnd, const QRegion* area, UINT flags);
+// Keeps the live DCs of windows in step with geometry changes.
+void RefreshLiveDCs();
+// The top-level image resized to the window (contents kept at the top-left).
+void ResizeSurface(HWND top);
+// Paints the windows of this tree that wait for it (UpdateWindow).
+void PaintNow(HWND hWnd, bool children);
+void InstallDcProvider();
+void ForgetWindowDCs(HWND hWnd);
+
+// ---------------------------------------------------------------------------
+// Non-client area (NonClient.cpp)
+
+struct FrameMetrics {
+    int left = 0;
+    int top = 0;  // border only
+    int right = 0;
+    int bottom = 0;
+    int caption = 0;  // caption height below the top border
+    bool vscroll = false;
+    bool hscroll = false;
+};
+FrameMetrics FrameOf(DWORD style, DWORD exStyle);
+// The client rectangle for a window rectangle (both in the same coordinates).
+RECT ClientFromWindow(const RECT& window, DWORD style, DWORD exStyle);
+
+// ---------------------------------------------------------------------------
+// Focus, activation and capture (Focus.cpp)
+
+HWND FocusWindow();
+HWND ActiveWindow();
+HWND CaptureWindow();
+// A window is going away or hiding: the focus, activation and capture leave it.
+void LeaveWindow(HWND hWnd, bool destroying);
+// Activates a top-level window (WA_ACTIVE or WA_CLICKACTIVE); null deactivates.
+void Activate(HWND top, int how, bool raiseWidget);
+// The program lost or gained activation under a display.
+void ApplicationActivated(bool active);
+// Focus moved to a hosted widget by Qt (a click into it).
+void FocusFromWidget(HWND hWnd);
+// Gives Qt's keyboard focus to the window's hosted widget or its top-level widget.
+void GiveQtFocus(HWND hWnd);
+// Raises and activates the top-level window's widget (under a display).
+void RaiseWidget(HWND top);
+
+// ---------------------------------------------------------------------------
+// Geometry changes (Geometry.cpp)
+
+// The widget of a top-level window moved or was resized by the window system.
+void WidgetMoved(HWND top, const QRect& geometry);
+void WidgetStateChanged(HWND top, bool minimized);
+// Places hosted widgets and the top-level widget after a change in the tree.
+void SyncWidgets(HWND top);
+// Windows of classes given to RegisterWidgetClass get their widget.
+void MakeClassWidget(HWND hWnd, const CREATESTRUCTA& cs);
+HWND DesktopHandle();
+// WM_WINDOWPOSCHANGING's default: a sizable window keeps within WM_GETMINMAXINFO's tracking sizes.
+void ApplyTrackLimits(HWND hWnd, WINDOWPOS* pos);
+// The window the mouse is over at a screen point (within one top-level
+// window, or any), asking windows of this thread for WM_NCHITTEST; `hit`
+// gets the answer.
+HWND HitWindow(POINT screen, HWND within, int* hit);
+// Starts moving or sizing the window with the mouse (hit: HTCAPTION or a border).
+void StartMoveSize(HWND hWnd, int hit, QPoint screen);
+
+// ---------------------------------------------------------------------------
+// Input (Input.cpp)
+
+void InstallKeyTranslator();
+// DefWindowProc of key messages of a window with a hosted widget: the key or
+// the text goes to the widget; false when there is nothing to give.
+bool ReplayKeyToWidget(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The font of WM_SETFONT on the hosted widget.
+void ApplyHostedFont(HWND hWnd);
+// The window went away: the mouse tracking and drags forget it.
+void ForgetMouseWindow(HWND hWnd);
+// Shows the current cursor over the top-level widget under the mouse.
+void ApplyCursor();
+
+}  // namespace tidemark::window::detail

@@ -1,0 +1,148 @@
+#pragma once
+// Helpers for the controls tests: the GUI application, templates written
+// in the tests themselves, a bounded message loop, and a window that
+// records the notifications its controls send.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/controls/DialogTemplate.h"
+#include "platform/controls/WinDialogs.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/window/Window.h"
+
+namespace controls_test {
+
+using namespace std::chrono_literals;
+
+inline void EnsureGui() { AfxWinInit(); }
+
+// Registers a template given in the readable form; fails the test when it does not parse.
+inline void UseTemplate(const std::string& text)
+{
+    std::string error;
+    auto parsed = tidemark::controls::ParseDialogTemplate(text, &error);
+    ASSERT_TRUE(parsed.has_value()) << error;
+    tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+}
+
+inline void DrainQueue()
+{
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message != WM_QUIT)
+            ::DispatchMessageA(&msg);
+}
+
+// Runs the thread's loop until done() holds; false when the limit passed first.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);
+    bool result = true;
+    MSG msg;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            result = false;
+            break;
+        }
+        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            result = done();
+            break;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    ::KillTimer(nullptr, tick);
+    return result;
+}
+
+struct Notice {
+    UINT message = 0;  // WM_COMMAND or WM_NOTIFY
+    int id = 0;
+    int code = 0;
+};
+
+// A plain top-level window that records WM_COMMAND and WM_NOTIFY from its
+// children (and can answer WM_NOTIFY through `onNotify`).
+class CRecorderWnd : public CWnd {
+public:
+    std::vector<Notice> notices;
+    std::function<LRESULT(NMHDR*)> onNotify;
+    std::function<std::optional<LRESULT>(UINT, WPARAM, LPARAM)> onMessage;
+
+    BOOL CreateFrame(int width = 400, int height = 300)
+    {
+        return CreateEx(0, nullptr, "recorder", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
+    }
+    int Count(UINT message, int code) const
+    {
+        int n = 0;
+        for (const Notice& notice : notices)
+            n += notice.message == message && notice.code == code;
+        return n;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (onMessage)
+            if (auto answer = onMessage(message, wParam, lParam))
+                return *answer;
+        if (message == WM_COMMAND && lParam) {
+            notices.push_back({WM_COMMAND, LOWORD(wParam), HIWORD(wParam)});
+            return 0;
+        }
+        if (message == WM_NOTIFY) {
+            auto* header = reinterpret_cast<NMHDR*>(lParam);
+            notices.push_back({WM_NOTIFY, static_cast<int>(header->idFrom), static_cast<int>(header->code)});
+            return onNotify ? onNotify(header) : 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        m_watchdog = ::SetTimer(nullptr, 0, 15000, &WatchdogFired);
+        DrainQueue();
+        tidemark::testing::ClearPendingHooks();
+        tidemark::testing::TakeShownMessageBoxes();
+    }
+    void TearDown() override
+    {
+        ::KillTimer(nullptr, m_watchdog);
+        EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0) << "a queued answer was not used";
+        DrainQueue();
+    }
+
+private:
+    UINT_PTR m_watchdog = 0;
+    // Ends every dialog still open after the limit (a script that did not
+    // end its dialog), so a failing test fails instead of hanging.
+    static void WatchdogFired(HWND, UINT, UINT_PTR, DWORD)
+    {
+        ADD_FAILURE() << "a dialog was still open when the watchdog fired";
+        ::EnumWindows(
+            [](HWND hWnd, LPARAM) -> BOOL {
+                char name[32] = {};
+                ::GetClassNameA(hWnd, name, sizeof name);
+                if (std::string(name) == "#32770")
+                    tidemark::testing::DialogDriver(hWnd).End(-99);
+                return TRUE;
+            },
+            0);
+    }
+};
+
+}  // namespace controls_test
+

@@ -1,0 +1,185 @@
+// A window drawn through the layer, shown headless and on a real X server
+// (the DISPLAY given, else a virtual one of the test's own): its grab is the
+// picture the test drew, and on the X server the screen shows exactly it.
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdlib>
+#include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/window/Display.h"
+#include "tests/platform/display/DisplayTestSupport.h"
+
+using namespace display_test;
+
+namespace {
+
+constexpr const char* kChildVariable = "TIDEMARK_REAL_WINDOW_CHILD";
+constexpr COLORREF kNavy = RGB(0, 0, 96);
+constexpr COLORREF kRed = RGB(220, 40, 40);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+
+// Draws the picture: a navy client area with a red bar (WM_PAINT), a yellow
+// box drawn later through GetDC, and an XOR cross over everything.
+void ShowTheWindow(CProbeWnd& wnd)
+{
+    wnd.paint = [](CDC& dc, const PAINTSTRUCT&) {
+        dc.FillSolidRect(0, 0, 400, 300, kNavy);
+        dc.FillSolidRect(20, 20, 120, 30, kRed);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 255, 255));
+        dc.TextOut(20, 80, "行情 600000", -1);
+    };
+    ASSERT_TRUE(wnd.CreateTop(WS_OVERLAPPEDWINDOW, {40, 30, 360, 250}, ClassOf(RGB(0, 0, 0))));
+    wnd.SetWindowText("实时窗口");
+    wnd.ShowWindow(SW_SHOWNORMAL);
+    ASSERT_TRUE(DrainMessages());
+    CClientDC dc(&wnd);
+    dc.FillSolidRect(200, 100, 40, 40, kYellow);
+    CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+    CPen* old = dc.SelectObject(&pen);
+    dc.SetROP2(R2_XORPEN);
+    dc.MoveTo(0, 120);
+    dc.LineTo(400, 120);
+    dc.MoveTo(220, 0);
+    dc.LineTo(220, 300);
+    dc.SelectObject(old);
+}
+
+void CheckTheGrab(CProbeWnd& wnd)
+{
+    const PixelGrid client = GrabWindow(wnd, true);
+    RECT rect{};
+    wnd.GetClientRect(&rect);
+    ASSERT_EQ(client.width, rect.right);
+    ASSERT_EQ(client.height, rect.bottom);
+    EXPECT_EQ(client.at(5, 5), kNavy);
+    EXPECT_EQ(client.at(60, 30), kRed);
+    EXPECT_EQ(client.at(205, 105), kYellow);
+    EXPECT_EQ(client.at(205, 120), RGB(0, 0, 255)) << "XOR of yellow and white";
+    EXPECT_EQ(client.at(10, 120), RGB(255, 255, 159)) << "XOR of navy and white";
+    EXPECT_GT(client.Count(RGB(255, 255, 255)), 20) << "the text";
+    const PixelGrid whole = GrabWindow(wnd);
+    RECT window{};
+    wnd.GetWindowRect(&window);
+    EXPECT_EQ(whole.width, window.right - window.left);
+    const int frame = ::GetSystemMetrics(SM_CXFRAME);
+    EXPECT_EQ(whole.at(frame, frame + 2), ::GetSysColor(COLOR_ACTIVECAPTION)) << "the caption of the active window";
+}
+
+TEST(RealWindow, Headless)
+{
+    if (std::getenv(kChildVariable))
+        GTEST_SKIP();
+    AfxWinInit();
+    CProbeWnd wnd;
+    ShowTheWindow(wnd);
+    CheckTheGrab(wnd);
+}
+
+// The child process: the same window on the X server named by DISPLAY.
+void RunOnXServer()
+{
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ASSERT_TRUE(AfxWinInit());
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    CProbeWnd wnd;
+    ShowTheWindow(wnd);
+    CheckTheGrab(wnd);
+    QWidget* widget = tidemark::window::TopLevelWidget(wnd);
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }));
+    RECT rect{};
+    wnd.GetWindowRect(&rect);
+    EXPECT_EQ(widget->geometry(), QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+
+    // What the X server shows in the window is the window's image.
+    const QImage expected = tidemark::window::Grab(wnd, false).convertToFormat(QImage::Format_RGB32);
+    QImage onScreen;
+    const bool same = PumpUntil([&] {
+        widget->repaint();
+        onScreen = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return onScreen == expected;
+    });
+    if (!same) {
+        expected.save("/tmp/tidemark-real-window-expected.png");
+        onScreen.save("/tmp/tidemark-real-window-screen.png");
+    }
+    EXPECT_TRUE(same) << "the screen differs from the grab (saved under /tmp/tidemark-real-window-*.png)";
+}
+
+// Runs this test program again for the child test on the display; its exit
+// status and output, bounded in time.
+int RunChild(const std::string& display, std::string* output)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ::dup2(pipeFds[1], 1);
+        ::dup2(pipeFds[1], 2);
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv(kChildVariable, "1", 1);
+        ::execl("/proc/self/exe", "test", "--gtest_filter=RealWindow.OnAnXServer", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pollfd p{pipeFds[0], POLLIN, 0};
+    char buffer[4096];
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        output->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (timedOut)
+        return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+TEST(RealWindow, OnAnXServer)
+{
+    if (std::getenv(kChildVariable)) {
+        RunOnXServer();
+        return;
+    }
+    std::optional<tidemark::testing::VirtualDisplay> xvfb;
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    if (display.empty()) {
+        if (!tidemark::testing::VirtualDisplay::Available())
+            GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
+        xvfb.emplace();
+        ASSERT_TRUE(xvfb->ok()) << "Xvfb did not start";
+        display = xvfb->name();
+    }
+    std::string output;
+    EXPECT_EQ(RunChild(display, &output), 0) << output;
+}
+
+}  // namespace
