@@ -238,12 +238,17 @@ int GetFirstSubMarketCommandId(uint16_t marketClass)
 
 // --- stock lookups -----------------------------------------------------------
 
-uint16_t FindStockIndex(CMarketData** out, const char* text, uint16_t type, int flags)
+namespace {
+
+// The first of the markets (in key order) that searched(key) lets through
+// and that holds the stock: its index, and the market in out.
+template <class Searched>
+uint16_t FindIndexInMarkets(CMarketData** out, const char* text, uint16_t type, int flags, Searched searched)
 {
     MarketMap& m = Markets();
     std::shared_lock lock(m.mutex);
     for (auto& [key, market] : m.markets) {
-        if (type != 0 && ((key ^ type) & 0xFFF0) != 0)
+        if (!searched(key))
             continue;
         uint16_t index = market->FindIndex(text, type, flags);
         if (index != STOCK_NOT_FOUND) {
@@ -257,23 +262,17 @@ uint16_t FindStockIndex(CMarketData** out, const char* text, uint16_t type, int 
     return STOCK_NOT_FOUND;
 }
 
+}  // namespace
+
+uint16_t FindStockIndex(CMarketData** out, const char* text, uint16_t type, int flags)
+{
+    return FindIndexInMarkets(out, text, type, flags,
+                              [type](uint16_t key) { return type == 0 || ((key ^ type) & 0xFFF0) == 0; });
+}
+
 uint16_t FindStockIndexAny(CMarketData** out, const char* text, uint16_t type, int flags)
 {
-    MarketMap& m = Markets();
-    std::shared_lock lock(m.mutex);
-    for (auto& [key, market] : m.markets) {
-        if (IsSpecialMarket(key))
-            continue;
-        uint16_t index = market->FindIndex(text, type, flags);
-        if (index != STOCK_NOT_FOUND) {
-            if (out)
-                *out = market.get();
-            return index;
-        }
-    }
-    if (out)
-        *out = nullptr;
-    return STOCK_NOT_FOUND;
+    return FindIndexInMarkets(out, text, type, flags, [](uint16_t key) { return !IsSpecialMarket(key); });
 }
 
 CStockInfo* FindStock(const char* text, uint16_t type, int flags, BOOL create)

@@ -193,4 +193,19 @@ struct CloseAverage {
 };
 CloseAverage AverageOfClose(const Series& c, int64_t n);
 
+// f(now, before) for each bar from fC + step on where the average and the
+// one before it are valid and the one before is not 0; other bars invalid.
+template <class F>
+Series CloseAverageChanges(const CloseAverage& a, F f)
+{
+    Series out = Invalids(a.m.size());
+    for (int64_t i = a.first + a.step; i < static_cast<int64_t>(a.m.size()); ++i) {
+        const double now = a.m[static_cast<size_t>(i)];
+        const double before = a.m[static_cast<size_t>(i - 1)];
+        if (V(now) && V(before) && before != 0.0)
+            out[static_cast<size_t>(i)] = f(now, before);
+    }
+    return out;
+}
+
 }  // namespace builtin::ext

@@ -218,13 +218,7 @@ TM_BUILTIN(FnVolkAY)
     if (!k.Fetch(kFieldClose, c))
         return X;
     const CloseAverage a = AverageOfClose(c, k.N(0));
-    Series r = Invalids(c.size());
-    for (int64_t i = a.first + a.step; i < static_cast<int64_t>(c.size()); ++i) {
-        const double now = a.m[At(i)];
-        const double before = a.m[At(i - 1)];
-        if (V(now) && V(before) && before != 0.0)
-            r[At(i)] = (now - before) / before;
-    }
+    const Series r = CloseAverageChanges(a, [](double now, double before) { return (now - before) / before; });
     Series e = QuietSeedEMA(r, k.N(1));
     for (double& v : e) {
         if (V(v))

@@ -225,14 +225,8 @@ TM_BUILTIN(FnVolkAW)
     if (!k.Fetch(kFieldClose, c))
         return X;
     const CloseAverage a = AverageOfClose(c, k.N(0));
-    Series out = Invalids(c.size());
-    for (int64_t i = a.first + a.step; i < static_cast<int64_t>(c.size()); ++i) {
-        const double now = a.m[At(i)];
-        const double before = a.m[At(i - 1)];
-        if (V(now) && V(before) && before != 0.0)
-            out[At(i)] = std::atan((now / before - 1.0) * 100.0) * 57.29564553093965;
-    }
-    return k.Finish(out);
+    return k.Finish(CloseAverageChanges(
+        a, [](double now, double before) { return std::atan((now / before - 1.0) * 100.0) * 57.29564553093965; }));
 }
 
 TM_BUILTIN(FnVolkAX)

@@ -4,6 +4,7 @@
 
 #include "core/MarketTable.h"
 #include "core/SubMarket.h"
+#include "tests/core/MarketTestSupport.h"
 
 namespace {
 
@@ -31,19 +32,7 @@ CMarketData* MakeMarket(uint16_t key, std::initializer_list<StockRow> rows)
         std::strncpy(s->m_szPinyin, row.pinyin, sizeof(s->m_szPinyin));
         s->m_nRefPrice = row.refPrice;
         m->AddStockKeys(s->GetCode(), s->GetName(), s->GetPinyin(), i);
-        int sub = row.type & 0xF;
-        SubMarketInfo& rec = m->m_subMarkets[sub];
-        if (rec.m_nStockCount == 0) {
-            std::snprintf(rec.m_szName, sizeof(rec.m_szName), "sub%d", sub);
-            rec.m_wType = row.type;
-            rec.m_nFirstIndex = static_cast<int16_t>(i);
-            rec.m_nPriceUnit = 1000;
-            rec.m_nLastMinute = 240;
-            rec.m_sessions[0] = {570, 690};
-            rec.m_sessions[1] = {780, 900};
-            m->m_nSubMarkets = static_cast<int16_t>(std::max<int>(m->m_nSubMarkets, sub + 1));
-        }
-        ++rec.m_nStockCount;
+        EnterSubMarket(m, row.type, i, 240);
         ++i;
     }
     EXPECT_TRUE(AddMarket(m));

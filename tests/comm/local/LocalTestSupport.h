@@ -18,6 +18,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/File.h"
 #include "platform/window/Window.h"
+#include "tests/core/MarketTestSupport.h"
 
 namespace local_test {
 
@@ -42,19 +43,7 @@ inline CMarketData* MakeMarket(uint16_t key, std::vector<StockRow> rows, int16_t
         auto* s = static_cast<CStockInfo*>(stocks->GetAt(i));
         s->m_code.Set(row.type, row.code);
         m->AddStockKeys(s->GetCode(), "", "", i);
-        int sub = row.type & 0xF;
-        SubMarketInfo& rec = m->m_subMarkets[sub];
-        if (rec.m_nStockCount == 0) {
-            std::snprintf(rec.m_szName, sizeof(rec.m_szName), "sub%d", sub);
-            rec.m_wType = row.type;
-            rec.m_nFirstIndex = static_cast<int16_t>(i);
-            rec.m_nPriceUnit = 1000;
-            rec.m_nLastMinute = lastMinute;
-            rec.m_sessions[0] = {570, 690};
-            rec.m_sessions[1] = {780, 900};
-            m->m_nSubMarkets = static_cast<int16_t>(std::max<int>(m->m_nSubMarkets, sub + 1));
-        }
-        ++rec.m_nStockCount;
+        EnterSubMarket(m, row.type, i, lastMinute);
         ++i;
     }
     EXPECT_TRUE(AddMarket(m));

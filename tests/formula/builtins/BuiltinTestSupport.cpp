@@ -106,28 +106,11 @@ FakeHost::~FakeHost()
 
 void BuiltinTest::SetUp()
 {
-    SetHostHooks(HostAllocHook, ReleaseTyped);
-    ClearCompileErrors();
-    m_formulas = new CSymbolMap;
-    m_shared = new CSymbolMap;
-    m_builtins = new CSymbolMap;
-    SetEngineTables(m_formulas, m_shared, m_builtins);
-    RegisterBuiltinFunctions(&m_builtins);
-    m_source = std::make_unique<CQKDataSource>(nullptr, 0);
-    SetDefaultDataSource(m_source.get());
+    InstallEngineTables([](CSymbolMap*& table) { RegisterBuiltinFunctions(&table); });
     LoadCloses({1, 2, 3, 4, 5});
 }
 
-void BuiltinTest::TearDown()
-{
-    ClearCompileErrors();
-    SetDefaultDataSource(nullptr);
-    m_source.reset();
-    CSymbolMap::DeleteAll(m_formulas, true);
-    CSymbolMap::DeleteAll(m_shared, true);
-    CSymbolMap::DeleteAll(m_builtins, true);
-    SetEngineTables(nullptr, nullptr, nullptr);
-}
+void BuiltinTest::TearDown() { RemoveEngineTables(); }
 
 void BuiltinTest::LoadBars(const std::vector<Bar>& bars, uint32_t periodFlags, int32_t periodCode)
 {

@@ -15,6 +15,7 @@
 #include "formula/engine/Expression.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/SymbolMap.h"
+#include "tests/formula/EngineTables.h"
 #include "platform/base/WinTypes.h"
 
 namespace builtin_test {
@@ -70,7 +71,7 @@ private:
     HWND m_window = nullptr;
 };
 
-class BuiltinTest : public ::testing::Test {
+class BuiltinTest : public ::testing::Test, protected EngineTables {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -91,10 +92,6 @@ protected:
 
     CFunExpresion* Entry(const std::string& name) const;
 
-    CSymbolMap* m_formulas = nullptr;
-    CSymbolMap* m_shared = nullptr;
-    CSymbolMap* m_builtins = nullptr;
-    std::unique_ptr<CQKDataSource> m_source;
     std::vector<uint8_t> m_bars;
 };
 

@@ -170,28 +170,11 @@ void RegisterTestBuiltins(CSymbolMap* table)
 
 void EngineTest::SetUp()
 {
-    SetHostHooks(HostAllocHook, ReleaseTyped);
-    ClearCompileErrors();
-    m_formulas = new CSymbolMap;
-    m_shared = new CSymbolMap;
-    m_builtins = new CSymbolMap;
-    SetEngineTables(m_formulas, m_shared, m_builtins);
-    RegisterTestBuiltins(m_builtins);
-    m_source = std::make_unique<CQKDataSource>(nullptr, 0);
-    SetDefaultDataSource(m_source.get());
+    InstallEngineTables([](CSymbolMap*& table) { RegisterTestBuiltins(table); });
     LoadCloses({10, 11, 12, 13, 14});
 }
 
-void EngineTest::TearDown()
-{
-    ClearCompileErrors();
-    SetDefaultDataSource(nullptr);
-    m_source.reset();
-    CSymbolMap::DeleteAll(m_formulas, true);
-    CSymbolMap::DeleteAll(m_shared, true);
-    CSymbolMap::DeleteAll(m_builtins, true);
-    SetEngineTables(nullptr, nullptr, nullptr);
-}
+void EngineTest::TearDown() { RemoveEngineTables(); }
 
 void EngineTest::LoadCloses(const std::vector<int32_t>& closes)
 {

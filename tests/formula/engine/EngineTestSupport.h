@@ -15,6 +15,7 @@
 #include "formula/engine/DataSource.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/SymbolMap.h"
+#include "tests/formula/EngineTables.h"
 
 namespace engine_test {
 
@@ -46,7 +47,7 @@ inline constexpr double X = kInvalidValue;
 // (a series 1, 2, 3 shorter than the bars).
 void RegisterTestBuiltins(CSymbolMap* table);
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public ::testing::Test, protected EngineTables {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -65,10 +66,6 @@ protected:
     // Adds a compiled-on-demand formula to the formula table.
     CExpression* AddFormula(const std::string& name, uint8_t type, const std::string& source);
 
-    CSymbolMap* m_formulas = nullptr;
-    CSymbolMap* m_shared = nullptr;
-    CSymbolMap* m_builtins = nullptr;
-    std::unique_ptr<CQKDataSource> m_source;
     std::vector<uint8_t> m_bars;
 };
 
