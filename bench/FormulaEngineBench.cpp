@@ -79,7 +79,7 @@ public:
         m_bytes.assign(static_cast<size_t>(bars) * kBarRecordSize, 0);
         for (int i = 0; i < bars; ++i) {
             const int32_t close = 1000 + (i * 37) % 200;
-            const int32_t fields[8] = {20000101 + i, close - 5, close + 10, close - 12, close, 100000, 5000u + i % 700, 1000};
+            const int32_t fields[8] = {20000101 + i, close - 5, close + 10, close - 12, close, 100000, static_cast<int32_t>(5000 + i % 700), 1000};
             std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], fields, sizeof fields);
         }
         m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), bars, 1, 1, 0, 100, 2, kFieldAll, 0);

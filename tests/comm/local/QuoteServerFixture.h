@@ -120,8 +120,9 @@ protected:
         block.resize(28, 0);
         int l = GetMarketBlockSize(code.m_wMarket);
         ASSERT_TRUE(WriteEntrySliceOf(&code, common.data(), 0, 24));
-        if (l > 0)
+        if (l > 0) {
             ASSERT_TRUE(WriteEntrySliceOf(&code, block.data(), 24, l));
+        }
     }
     static void SetPrevClose(const StockCode& code, int32_t price, int32_t avgVolume = 0)
     {
