@@ -458,8 +458,9 @@ bool CPropertySheet::MakePage(int index)
     page->m_bFirstSetActive = TRUE;
     if (!page->CreateFromTemplate(t, this))
         return false;
-    ::SetWindowPos(page->m_hWnd, nullptr, m_pageArea.left, m_pageArea.top, m_pageArea.right - m_pageArea.left,
-                   m_pageArea.bottom - m_pageArea.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Pages lie above the tab control (and come first in the tab order).
+    ::SetWindowPos(page->m_hWnd, HWND_TOP, m_pageArea.left, m_pageArea.top, m_pageArea.right - m_pageArea.left,
+                   m_pageArea.bottom - m_pageArea.top, SWP_NOACTIVATE);
     return true;
 }
 

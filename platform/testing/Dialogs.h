@@ -93,7 +93,7 @@ std::vector<MessageBoxSeen> TakeShownMessageBoxes();
 struct FileDialogSeen {
     bool open = true;  // FALSE: a save dialog
     std::string title;
-    std::string filter;  // as given ("Text|*.txt||" or NUL-separated)
+    std::string filter;  // pairs joined by "|" ("Text|*.txt||"), however the caller gave them
     std::string initialDir;
     std::string fileName;  // the suggested name
     std::string defaultExt;

@@ -10,6 +10,7 @@
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
 #include "platform/controls/detail/ListBoxModel.h"
+#include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinGdi.h"
 
 namespace tidemark::controls::detail {
@@ -246,6 +247,8 @@ public:
             return 0;
         case WM_KEYDOWN:
             OnKey(static_cast<UINT>(wParam));
+            if (m_drop)
+                SyncDropBar();
             return 0;
         case WM_SYSKEYDOWN:
             if ((wParam == VK_DOWN || wParam == VK_UP) && Kind() != CBS_SIMPLE) {
@@ -308,6 +311,66 @@ public:
 
     // --- The dropped list (called by its popup window)
 
+    // The list's area of the popup (less its scroll bar).
+    RECT DropContent(const RECT& client) const
+    {
+        RECT content = client;
+        if (m_dropHasBar)
+            content.right = std::min(content.right, m_dropContent.right);
+        return content;
+    }
+
+    bool DropBarAt(POINT pt, const RECT& client) const
+    {
+        return m_dropHasBar && ::PtInRect(&client, pt) && pt.x >= m_dropContent.right;
+    }
+
+    // Shows the list's scroll bar while the items do not fit and moves its thumb.
+    void SyncDropBar()
+    {
+        if (!m_drop || !m_listV)
+            return;
+        RECT client{};
+        ::GetClientRect(m_drop, &client);
+        m_dropAxis.pos = model.top;
+        EmbeddedScrollBars::Axis horizontal;
+        m_dropContent = m_dropBars.Layout(m_drop, m_dropAxis, horizontal, true, false,
+                                          [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis&) {
+                                              RECT inner = area;
+                                              ::InflateRect(&inner, -1, -1);
+                                              v.total = model.Count();
+                                              v.page = std::max(1, model.VisibleCount(inner));
+                                          });
+        m_dropHasBar = m_dropContent.right < client.right;
+        if (m_dropAxis.pos != model.top)
+            model.SetTop(m_dropAxis.pos);
+    }
+
+    void DropScroll(UINT code, int pos, HWND bar)
+    {
+        if (!m_dropBars.IsVertical(bar))
+            return;
+        if (code == SB_ENDSCROLL) {
+            // The bar had the mouse; the list takes it back.
+            if (m_drop && ::GetCapture() != m_drop)
+                ::SetCapture(m_drop);
+            return;
+        }
+        model.SetTop(EmbeddedScrollBars::Scroll(code, pos, m_dropAxis, 1));
+        SyncDropBar();
+        ::InvalidateRect(m_drop, nullptr, FALSE);
+    }
+
+    void DropWheel(int delta)
+    {
+        const int lines = -delta / WHEEL_DELTA * 3;
+        model.SetTop(std::max(0, std::min(model.Count() - 1, model.top + lines)));
+        SyncDropBar();
+        ::InvalidateRect(m_drop, nullptr, FALSE);
+    }
+
+    HWND DropBar() const { return m_dropHasBar ? m_dropBars.VerticalBar() : nullptr; }
+
     void PaintDrop(HDC hdc, const RECT& client)
     {
         ::FillRect(hdc, &client, ::GetSysColorBrush(COLOR_WINDOW));
@@ -359,6 +422,9 @@ public:
         if (::GetCapture() == drop)
             ::ReleaseCapture();
         ::DestroyWindow(drop);
+        // The bars went with the popup.
+        m_dropBars = EmbeddedScrollBars{};
+        m_dropHasBar = false;
         const int before = model.cur;
         if (accept && m_hot >= 0 && m_hot < model.Count()) {
             model.SetCurSel(m_hot);
@@ -378,6 +444,12 @@ public:
 private:
     HWND m_edit = nullptr;
     HWND m_drop = nullptr;
+    EmbeddedScrollBars m_dropBars;
+    EmbeddedScrollBars::Axis m_dropAxis;
+    RECT m_dropContent{};
+    bool m_dropHasBar = false;
+    bool m_listV = false;
+    bool m_listH = false;
     int m_dropHeight = 0;
     int m_dropWidth = 0;
     int m_fieldHeight = 0;
@@ -409,6 +481,8 @@ private:
 
     void OnCreate(const CREATESTRUCTA* cs)
     {
+        // WS_VSCROLL belongs to the dropped list, not to the field.
+        EmbeddedScrollBars::TakeOverStyleBars(hwnd, m_listV, m_listH);
         model.Configure(hwnd, ListKind::ComboBox, m_notifyParent);
         model.onUserSelChange = [this] {
             SyncEdit();
@@ -530,6 +604,7 @@ private:
             return;
         ::SetPropA(m_drop, "TidemarkCombo", hwnd);
         model.EnsureVisible(std::max(0, model.cur), RECT{0, 0, width, height});
+        SyncDropBar();
         ::ShowWindow(m_drop, SW_SHOWNA);
         ::SetCapture(m_drop);
         Redraw();
@@ -617,7 +692,7 @@ LRESULT DropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (self && hdc) {
             RECT client{};
             ::GetClientRect(hwnd, &client);
-            self->PaintDrop(hdc, client);
+            self->PaintDrop(hdc, self->DropContent(client));
         }
         ::EndPaint(hwnd, &ps);
         return 0;
@@ -632,18 +707,30 @@ LRESULT DropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (self) {
             RECT client{};
             ::GetClientRect(hwnd, &client);
-            self->DropMouse(message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, client);
+            const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (self->DropBarAt(pt, client)) {
+                // The list's scroll bar takes the click (and the mouse until it lets go).
+                if (message == WM_LBUTTONDOWN) {
+                    HWND bar = self->DropBar();
+                    POINT at = pt;
+                    ::MapWindowPoints(hwnd, bar, &at, 1);
+                    ::SendMessageA(bar, WM_LBUTTONDOWN, wParam, MAKELPARAM(at.x, at.y));
+                }
+                return 0;
+            }
+            self->DropMouse(message, pt, self->DropContent(client));
         }
         return 0;
     case WM_MOUSEWHEEL:
-        if (self) {
-            const int lines = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-            self->model.SetTop(std::max(0, std::min(self->model.Count() - 1, self->model.top + lines)));
-            ::InvalidateRect(hwnd, nullptr, FALSE);
-        }
+        if (self)
+            self->DropWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    case WM_VSCROLL:
+        if (self)
+            self->DropScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_CAPTURECHANGED:
-        if (self && reinterpret_cast<HWND>(lParam) != hwnd)
+        if (self && reinterpret_cast<HWND>(lParam) != hwnd && reinterpret_cast<HWND>(lParam) != self->DropBar())
             ::PostMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
         return 0;
     case WM_NCDESTROY:

@@ -39,6 +39,14 @@ void RegisterControlClasses()
         RegisterListViewClass();
         RegisterTreeViewClass();
         RegisterTabClass();
+        RegisterRichEditClass();
+        RegisterUpDownClass();
+        RegisterTrackBarClass();
+        RegisterProgressClass();
+        RegisterDateTimeClass();
+        RegisterToolTipClass();
+        RegisterAnimateClass();
+        RegisterComboBoxExClass();
         RegisterPopupMenuClass();
     });
 }

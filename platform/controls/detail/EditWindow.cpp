@@ -12,6 +12,7 @@
 #include "platform/controls/detail/Clipboard.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
+#include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinGdi.h"
 
 namespace tidemark::controls::detail {
@@ -34,7 +35,34 @@ public:
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        const LRESULT result = HandleMessage(message, wParam, lParam);
+        if (message != WM_NCCREATE && message != WM_NCDESTROY && message != WM_PAINT && !dead)
+            SyncScrollBars();
+        return result;
+    }
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    {
         switch (message) {
+        case WM_CREATE:
+            if (IsMultiLine())
+                EmbeddedScrollBars::TakeOverStyleBars(hwnd, m_styleV, m_styleH);
+            return Default(message, wParam, lParam);
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            if (m_bars.Owns(reinterpret_cast<HWND>(lParam))) {
+                if (m_bars.IsVertical(reinterpret_cast<HWND>(lParam))) {
+                    m_firstLine = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_vAxis, 1);
+                } else {
+                    m_scrollX = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_hAxis,
+                                                           AverageCharWidth());
+                }
+                Redraw();
+                return 0;
+            }
+            if (message == WM_VSCROLL && IsMultiLine())
+                return HandleMessage(EM_SCROLL, LOWORD(wParam), 0);
+            return 0;
         case WM_NCCREATE: {
             const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
             if (cs && cs->lpszName && (reinterpret_cast<uintptr_t>(cs->lpszName) >> 16))
@@ -378,6 +406,16 @@ private:
     size_t m_undoAnchor = 0;
     size_t m_undoCaret = 0;
     int m_firstLine = 0;
+    EmbeddedScrollBars m_bars;
+    EmbeddedScrollBars::Axis m_vAxis;
+    EmbeddedScrollBars::Axis m_hAxis;
+    bool m_styleV = false;
+    bool m_styleH = false;
+    bool m_hasView = false;
+    RECT m_view{};
+    int m_syncedLines = -1;
+    RECT m_syncedClient{};
+    size_t m_syncedLength = 0;
     int m_scrollX = 0;
     int m_leftMargin = kMargin;
     int m_rightMargin = kMargin;
@@ -516,12 +554,60 @@ private:
         return line;
     }
 
+    // The client area less the scroll bars.
+    RECT ViewRect() const
+    {
+        RECT rect = Client();
+        if (m_hasView) {
+            rect.right = std::min(rect.right, m_view.right);
+            rect.bottom = std::min(rect.bottom, m_view.bottom);
+        }
+        return rect;
+    }
+
+    // Shows the scroll bars the text needs (WS_VSCROLL / WS_HSCROLL of a
+    // multi-line edit) and moves their thumbs.
+    void SyncScrollBars()
+    {
+        if (!IsMultiLine() || !(m_styleV || m_styleH))
+            return;
+        const RECT client = Client();
+        const auto starts = LineStarts();
+        const int lines = static_cast<int>(starts.size());
+        if (m_hasView && lines == m_syncedLines && m_firstLine == m_vAxis.pos && m_scrollX == m_hAxis.pos &&
+            client.right == m_syncedClient.right && client.bottom == m_syncedClient.bottom &&
+            (!m_styleH || m_text.size() == m_syncedLength))
+            return;
+        m_syncedLines = lines;
+        m_syncedClient = client;
+        m_syncedLength = m_text.size();
+        int widest = 0;
+        if (m_styleH)
+            for (int line = 0; line < lines && line < 2000; ++line)
+                widest = std::max(widest, Positions(Shown(LineText(static_cast<size_t>(line)))).back());
+        const int height = std::max(1, LineHeight());
+        m_vAxis.pos = m_firstLine;
+        m_hAxis.pos = m_scrollX;
+        m_view = m_bars.Layout(hwnd, m_vAxis, m_hAxis, m_styleV, m_styleH,
+                               [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis& h) {
+                                   v.total = lines;
+                                   v.page = std::max(1, static_cast<int>((area.bottom - area.top) / height));
+                                   h.total = widest + m_leftMargin + m_rightMargin + 2;
+                                   h.page = std::max(1, static_cast<int>(area.right - area.left));
+                               });
+        m_hasView = true;
+        // The positions stay the edit's own (the caret may be beyond the bar's range).
+        m_vAxis.pos = m_firstLine;
+        m_hAxis.pos = m_scrollX;
+        m_bars.Sync(m_vAxis, m_hAxis);
+    }
+
     RECT TextRect() const
     {
         if (m_hasFormatRect)
             return m_formatRect;
         // Borders are the window's frame (non-client area).
-        RECT rect = Client();
+        RECT rect = ViewRect();
         rect.left += m_leftMargin;
         rect.right -= m_rightMargin;
         return rect;

@@ -10,6 +10,7 @@
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
 #include "platform/controls/detail/ListBoxModel.h"
+#include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinGdi.h"
 
 namespace tidemark::controls::detail {
@@ -34,8 +35,24 @@ public:
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        const LRESULT result = HandleMessage(message, wParam, lParam);
+        if (message != WM_NCCREATE && message != WM_NCDESTROY && message != WM_PAINT && !dead)
+            SyncScrollBars();
+        return result;
+    }
+
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    {
         switch (message) {
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            if (m_bars.IsVertical(reinterpret_cast<HWND>(lParam))) {
+                m_model.SetTop(EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_vAxis, 1));
+                Redraw();
+            }
+            return 0;
         case WM_CREATE:
+            EmbeddedScrollBars::TakeOverStyleBars(hwnd, m_styleV, m_styleH);
             m_model.Configure(hwnd, ListKind::ListBox, m_notifyParent);
             m_model.MeasureFixedHeight(Font());
             return 0;
@@ -103,7 +120,7 @@ public:
             auto* rect = reinterpret_cast<RECT*>(lParam);
             if (!rect || static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= m_model.Count())
                 return LB_ERR;
-            *rect = m_model.ItemRect(static_cast<int>(wParam), Client());
+            *rect = m_model.ItemRect(static_cast<int>(wParam), View());
             return 0;
         }
         case LB_GETITEMHEIGHT:
@@ -124,7 +141,7 @@ public:
             if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= m_model.Count())
                 return LB_ERR;
             m_model.caret = static_cast<int>(wParam);
-            m_model.EnsureVisible(m_model.caret, Client());
+            m_model.EnsureVisible(m_model.caret, View());
             Redraw();
             return 0;
         case LB_GETANCHORINDEX:
@@ -147,7 +164,7 @@ public:
             return Changed(m_model.SetCount(static_cast<int>(wParam)));
         case LB_ITEMFROMPOINT: {
             const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-            const RECT client = Client();
+            const RECT client = View();
             const int index = m_model.ItemAt(pt, client);
             const bool outside = !::PtInRect(&client, pt) || index < 0;
             const int nearest = index >= 0 ? index : std::max(0, m_model.Count() - 1);
@@ -157,8 +174,8 @@ public:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN:
             ::SetFocus(hwnd);
-            if (m_dragList && m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, Client()) >= 0) {
-                m_model.Click(m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, Client()),
+            if (m_dragList && m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, View()) >= 0) {
+                m_model.Click(m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, View()),
                               static_cast<UINT>(wParam), true);
                 if (DragNotify(DL_BEGINDRAG, lParam)) {
                     m_dragging = true;
@@ -166,7 +183,7 @@ public:
                 }
                 return 0;
             }
-            m_model.Click(m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, Client()),
+            m_model.Click(m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, View()),
                           static_cast<UINT>(wParam), true);
             ::SetCapture(hwnd);
             m_tracking = true;
@@ -175,7 +192,7 @@ public:
             if (m_dragging) {
                 DragNotify(DL_DRAGGING, lParam);
             } else if (m_tracking && !m_model.multi()) {
-                const int index = m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, Client());
+                const int index = m_model.ItemAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, View());
                 if (index >= 0)
                     m_model.Click(index, 0, true);
             }
@@ -218,7 +235,7 @@ public:
                     return 0;
                 }
             }
-            m_model.Key(static_cast<UINT>(wParam), Client());
+            m_model.Key(static_cast<UINT>(wParam), View());
             return 0;
         case WM_CHAR:
             if (Style() & LBS_WANTKEYBOARDINPUT) {
@@ -265,9 +282,10 @@ public:
 
     void Paint(HDC hdc) override
     {
-        const RECT client = Client();
+        const RECT whole = Client();
+        const RECT client = View();
         HBRUSH brush = ParentBrush(hdc, WM_CTLCOLORLISTBOX, COLOR_WINDOW);
-        ::FillRect(hdc, &client, brush);
+        ::FillRect(hdc, &whole, brush);
         m_model.Paint(hdc, client, Focused(), Enabled(), ::GetTextColor(hdc));
         if (m_insertMark >= 0) {
             const RECT item = m_model.ItemRect(m_insertMark, client);
@@ -279,6 +297,41 @@ public:
 private:
     int m_insertMark = -1;
     ListModel m_model;
+    EmbeddedScrollBars m_bars;
+    EmbeddedScrollBars::Axis m_vAxis;
+    EmbeddedScrollBars::Axis m_hAxis;
+    bool m_styleV = false;
+    bool m_styleH = false;
+    bool m_hasView = false;
+    RECT m_view{};
+
+    // The client area less the scroll bar.
+    RECT View() const
+    {
+        RECT rect = Client();
+        if (m_hasView)
+            rect.right = std::min(rect.right, m_view.right);
+        return rect;
+    }
+
+    // Shows the vertical bar while the items do not fit (WS_VSCROLL).
+    void SyncScrollBars()
+    {
+        if (!m_styleV)
+            return;
+        const RECT client = Client();
+        m_vAxis.pos = m_model.top;
+        EmbeddedScrollBars::Axis horizontal;
+        m_view = m_bars.Layout(hwnd, m_vAxis, horizontal, true, false,
+                               [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis&) {
+                                   v.total = m_model.Count();
+                                   v.page = std::max(1, m_model.VisibleCount(area));
+                               });
+        m_hasView = true;
+        if (m_vAxis.pos != m_model.top)
+            m_model.SetTop(m_vAxis.pos);
+        (void)client;
+    }
     bool m_tracking = false;
     bool m_dragList = false;
     bool m_dragging = false;

@@ -29,6 +29,9 @@ void EmbeddedScrollBars::Set(HWND bar, const Axis& axis)
 RECT EmbeddedScrollBars::Layout(HWND owner, Axis& vertical, Axis& horizontal, bool allowVertical,
                                 bool allowHorizontal, const Measure& measure)
 {
+    if (m_busy)
+        return m_last;
+    m_busy = true;
     RECT client{};
     ::GetClientRect(owner, &client);
     const int barWidth = ::GetSystemMetrics(SM_CXVSCROLL);
@@ -67,6 +70,8 @@ RECT EmbeddedScrollBars::Layout(HWND owner, Axis& vertical, Axis& horizontal, bo
                        SWP_NOZORDER | SWP_NOACTIVATE | (showH ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
         Set(m_horizontal, horizontal);
     }
+    m_last = content;
+    m_busy = false;
     return content;
 }
 

@@ -29,6 +29,7 @@ public:
 
     // A WM_VSCROLL / WM_HSCROLL from one of the bars: the new position.
     static int Scroll(UINT code, int trackPos, const Axis& axis, int line);
+    HWND VerticalBar() const { return m_vertical; }
     bool Owns(HWND bar) const { return bar && (bar == m_vertical || bar == m_horizontal); }
     bool IsVertical(HWND bar) const { return bar && bar == m_vertical; }
     // Moves the bars' thumbs to the positions.
@@ -39,6 +40,8 @@ public:
     static void TakeOverStyleBars(HWND owner, bool& vertical, bool& horizontal);
 
 private:
+    bool m_busy = false;  // making a bar sends the owner messages that may ask again
+    RECT m_last{};
     HWND m_vertical = nullptr;
     HWND m_horizontal = nullptr;
     HWND Make(HWND owner, bool vertical);

@@ -253,4 +253,25 @@ TEST_F(DialogTest, GrabOfADialogForAPersonToLookAt)
     EXPECT_GT(picture.Count(::GetSysColor(COLOR_WINDOW)), 100);
 }
 
+TEST_F(DialogTest, ChildDialogFromTheResourceFolder)
+{
+    CRecorderWnd parent;
+    ASSERT_TRUE(parent.CreateFrame(700, 80));
+    CDialog bar;
+    ASSERT_TRUE(bar.Create(30878, &parent));
+    EXPECT_EQ(bar.GetParent(), &parent);
+    EXPECT_TRUE(bar.GetStyle() & WS_CHILD);
+    char name[32] = {};
+    ASSERT_NE(bar.GetDlgItem(1001), nullptr);
+    ::GetClassNameA(bar.GetDlgItem(1001)->GetSafeHwnd(), name, sizeof name);
+    EXPECT_EQ(std::string(name), "ComboBoxEx32");
+    CString text;
+    bar.GetDlgItemText(10070, text);
+    EXPECT_EQ(std::string(text.GetString()), "转到");
+    bar.ShowWindow(SW_SHOW);
+    tidemark::testing::GrabWindowPng(bar.GetSafeHwnd(), ::testing::TempDir() + "address_bar.png");
+    bar.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 }  // namespace

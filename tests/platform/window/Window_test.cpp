@@ -370,8 +370,9 @@ TEST_F(WindowTest, KeyStateAndKeyTranslation)
         MSG msg;
         const bool posted = ::PeekMessageA(&msg, wnd.m_hWnd, WM_CHAR, WM_CHAR, PM_REMOVE);
         EXPECT_EQ(posted, c.character != 0) << "key " << c.key;
-        if (posted)
+        if (posted) {
             EXPECT_EQ(msg.wParam, c.character) << "key " << c.key;
+        }
     }
     tidemark::window::ResetInputState();
 }
