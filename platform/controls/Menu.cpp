@@ -8,6 +8,7 @@
 
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/Wnd.h"
+#include "platform/window/detail/MenuOwnerDraw.h"
 
 namespace {
 
@@ -261,6 +262,53 @@ BOOL CMenu::TrackPopupMenuEx(UINT fuFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS
 
 void CMenu::MeasureItem(LPMEASUREITEMSTRUCT) {}
 void CMenu::DrawItem(LPDRAWITEMSTRUCT) {}
+
+// ---------------------------------------------------------------------------
+// The owner window's default handling of owner-drawn menu items.
+
+namespace {
+
+// The menu (the given one or one of its submenus) that holds the command.
+HMENU FindPopupMenuFromId(HMENU menu, UINT id)
+{
+    if (!menu)
+        return nullptr;
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            if (HMENU found = FindPopupMenuFromId(sub, id))
+                return found;
+        } else if (::GetMenuItemID(menu, i) == id) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+bool MeasureMenuItem(HWND owner, LPMEASUREITEMSTRUCT item)
+{
+    // The menu this window is tracking, else its menu bar.
+    const HMENU root = t_trackingWindow == owner && t_trackingMenu ? t_trackingMenu : ::GetMenu(owner);
+    CMenu* menu = CMenu::FromHandlePermanent(FindPopupMenuFromId(root, item->itemID));
+    if (!menu)
+        return false;
+    menu->MeasureItem(item);
+    return true;
+}
+
+bool DrawMenuItem(LPDRAWITEMSTRUCT item)
+{
+    CMenu* menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(item->hwndItem));
+    if (!menu)
+        return false;
+    menu->DrawItem(item);
+    return true;
+}
+
+const bool g_menuOwnerDrawInstalled = (tidemark::window::detail::SetMenuOwnerDrawHooks({&MeasureMenuItem, &DrawMenuItem}),
+                                       true);
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Command-state updates of menu items (CCmdUI with m_pMenu).

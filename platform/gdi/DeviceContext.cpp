@@ -726,12 +726,7 @@ int MulDiv(int number, int numerator, int denominator)
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->s.bkColor;
-    dc->s.bkColor = PlainColor(color);
-    return old;
+    return ExchangeDcState<COLORREF>(hdc, &DcState::bkColor, PlainColor(color), CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC hdc)
@@ -742,12 +737,7 @@ COLORREF GetBkColor(HDC hdc)
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->s.textColor;
-    dc->s.textColor = PlainColor(color);
-    return old;
+    return ExchangeDcState<COLORREF>(hdc, &DcState::textColor, PlainColor(color), CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC hdc)
@@ -758,72 +748,38 @@ COLORREF GetTextColor(HDC hdc)
 
 int SetBkMode(HDC hdc, int mode)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
-        return 0;
-    const int old = dc->s.bkMode;
-    dc->s.bkMode = mode;
-    return old;
+    return ExchangeDcState<int>(hdc, &DcState::bkMode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
 
 int SetROP2(HDC hdc, int rop2)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc || rop2 < R2_BLACK || rop2 > R2_WHITE)
-        return 0;
-    const int old = dc->s.rop2;
-    dc->s.rop2 = rop2;
-    return old;
+    return ExchangeDcState<int>(hdc, &DcState::rop2, rop2, 0, rop2 >= R2_BLACK && rop2 <= R2_WHITE);
 }
 
 int SetPolyFillMode(HDC hdc, int mode)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc || (mode != ALTERNATE && mode != WINDING))
-        return 0;
-    const int old = dc->s.polyFillMode;
-    dc->s.polyFillMode = mode;
-    return old;
+    return ExchangeDcState<int>(hdc, &DcState::polyFillMode, mode, 0, mode == ALTERNATE || mode == WINDING);
 }
 
 int SetStretchBltMode(HDC hdc, int mode)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc || mode < BLACKONWHITE || mode > HALFTONE)
-        return 0;
-    const int old = dc->s.stretchMode;
-    dc->s.stretchMode = mode;
-    return old;
+    return ExchangeDcState<int>(hdc, &DcState::stretchMode, mode, 0, mode >= BLACKONWHITE && mode <= HALFTONE);
 }
 
 int SetArcDirection(HDC hdc, int direction)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc || (direction != AD_COUNTERCLOCKWISE && direction != AD_CLOCKWISE))
-        return 0;
-    const int old = dc->s.arcDirection;
-    dc->s.arcDirection = direction;
-    return old;
+    return ExchangeDcState<int>(hdc, &DcState::arcDirection, direction, 0,
+                                direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE);
 }
 
 UINT SetTextAlign(HDC hdc, UINT align)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return GDI_ERROR;
-    const UINT old = dc->s.textAlign;
-    dc->s.textAlign = align & TA_MASK;
-    return old;
+    return ExchangeDcState<UINT>(hdc, &DcState::textAlign, align & TA_MASK, GDI_ERROR);
 }
 
 int SetTextCharacterExtra(HDC hdc, int extra)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return static_cast<int>(0x80000000u);
-    const int old = dc->s.charExtra;
-    dc->s.charExtra = extra;
-    return old;
+    return ExchangeDcState<int>(hdc, &DcState::charExtra, extra, static_cast<int>(0x80000000u));
 }
 
 int GetBkMode(HDC hdc)
@@ -864,23 +820,10 @@ int GetTextCharacterExtra(HDC hdc)
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous)
-        *previous = dc->s.brushOrg;
-    dc->s.brushOrg = {x, y};
-    return TRUE;
+    return ExchangeDcPoint(hdc, &DcState::brushOrg, POINT{x, y}, previous);
 }
 
-BOOL GetBrushOrgEx(HDC hdc, LPPOINT origin)
-{
-    auto dc = LookupDC(hdc);
-    if (!dc || !origin)
-        return FALSE;
-    *origin = dc->s.brushOrg;
-    return TRUE;
-}
+BOOL GetBrushOrgEx(HDC hdc, LPPOINT origin) { return ReadDcPoint(hdc, &DcState::brushOrg, origin); }
 
 // ---------------------------------------------------------------------------
 // Mapping modes

@@ -257,23 +257,10 @@ BOOL DrawArcFigure(HDC hdc, ArcKind kind, int left, int top, int right, int bott
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous)
-        *previous = dc->s.current;
-    dc->s.current = {x, y};
-    return TRUE;
+    return ExchangeDcPoint(hdc, &DcState::current, POINT{x, y}, previous);
 }
 
-BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position)
-{
-    auto dc = LookupDC(hdc);
-    if (!dc || !position)
-        return FALSE;
-    *position = dc->s.current;
-    return TRUE;
-}
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT position) { return ReadDcPoint(hdc, &DcState::current, position); }
 
 BOOL LineTo(HDC hdc, int x, int y)
 {

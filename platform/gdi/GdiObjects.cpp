@@ -414,22 +414,12 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb)
 
 COLORREF SetDCBrushColor(HDC hdc, COLORREF color)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->s.dcBrushColor;
-    dc->s.dcBrushColor = PlainColor(color);
-    return old;
+    return ExchangeDcState<COLORREF>(hdc, &DcState::dcBrushColor, PlainColor(color), CLR_INVALID);
 }
 
 COLORREF SetDCPenColor(HDC hdc, COLORREF color)
 {
-    auto dc = LookupDC(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->s.dcPenColor;
-    dc->s.dcPenColor = PlainColor(color);
-    return old;
+    return ExchangeDcState<COLORREF>(hdc, &DcState::dcPenColor, PlainColor(color), CLR_INVALID);
 }
 
 COLORREF GetDCBrushColor(HDC hdc)

@@ -14,6 +14,7 @@
 #include "platform/controls/detail/TestHooks.h"
 #include "platform/gdi/detail/DeviceContext.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/detail/ImageGrid.h"
 
 namespace {
 
@@ -366,22 +367,7 @@ void PickNextPopupMenuItem(UINT command)
 
 void OnNextPopupMenu(std::function<UINT(HMENU, HWND)> choose) { PushBack(TheHooks().menus, PopupMenuChooser(std::move(choose))); }
 
-PixelGrid GrabWindow(HWND hWnd)
-{
-    const QImage image = GrabImage(hWnd);
-    PixelGrid grid;
-    if (image.isNull())
-        return grid;
-    grid.width = image.width();
-    grid.height = image.height();
-    grid.pixels.reserve(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height));
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            grid.pixels.push_back(gdi::detail::ToColorRef(line[x]));
-    }
-    return grid;
-}
+PixelGrid GrabWindow(HWND hWnd) { return detail::GridOfImage(GrabImage(hWnd)); }
 
 bool GrabWindowPng(HWND hWnd, const std::string& path)
 {

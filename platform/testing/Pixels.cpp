@@ -4,11 +4,11 @@
 
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/gdi/detail/DeviceContext.h"
+#include "platform/testing/detail/ImageGrid.h"
 
 namespace tidemark::testing {
-namespace {
 
-PixelGrid FromImage(const QImage& image)
+PixelGrid detail::GridOfImage(const QImage& image)
 {
     PixelGrid grid;
     if (image.isNull())
@@ -23,6 +23,8 @@ PixelGrid FromImage(const QImage& image)
     }
     return grid;
 }
+
+namespace {
 
 QImage ImageOf(HDC hdc)
 {
@@ -51,8 +53,8 @@ int PixelGrid::Count(COLORREF color) const
     return static_cast<int>(std::count(pixels.begin(), pixels.end(), color));
 }
 
-PixelGrid ReadPixels(HDC hdc) { return FromImage(ImageOf(hdc)); }
-PixelGrid ReadPixels(HBITMAP bitmap) { return FromImage(ImageOf(bitmap)); }
+PixelGrid ReadPixels(HDC hdc) { return detail::GridOfImage(ImageOf(hdc)); }
+PixelGrid ReadPixels(HBITMAP bitmap) { return detail::GridOfImage(ImageOf(bitmap)); }
 
 bool SavePng(HDC hdc, const std::string& path)
 {

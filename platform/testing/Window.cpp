@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/gdi/detail/Objects.h"
+#include "platform/testing/detail/ImageGrid.h"
 #include "platform/window/Display.h"
 
 namespace tidemark::testing {
@@ -22,19 +23,9 @@ namespace {
 
 PixelGrid FromImage(const QImage& source)
 {
-    PixelGrid grid;
     if (source.isNull())
-        return grid;
-    const QImage image = source.convertToFormat(QImage::Format_RGB32);
-    grid.width = image.width();
-    grid.height = image.height();
-    grid.pixels.reserve(static_cast<size_t>(grid.width) * static_cast<size_t>(grid.height));
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            grid.pixels.push_back(gdi::detail::ToColorRef(line[x]));
-    }
-    return grid;
+        return {};
+    return detail::GridOfImage(source.convertToFormat(QImage::Format_RGB32));
 }
 
 Qt::KeyboardModifiers QtModifiers(Modifiers m)

@@ -22,6 +22,7 @@
 #include "comm/RelaywireApi.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/Window.h"
+#include "tests/support/MessageLoop.h"
 
 namespace comm_test {
 
@@ -29,29 +30,7 @@ using namespace std::chrono_literals;
 
 inline void EnsureGui() { AfxWinInit(); }
 
-// Runs this thread's message loop until done() holds; false when the limit passed first.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);  // wakes the loop to look at the clock
-    bool result = true;
-    MSG msg;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            result = false;
-            break;
-        }
-        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            result = done();
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    ::KillTimer(nullptr, tick);
-    return result;
-}
+using testing_support::PumpUntil;
 
 // A hidden window that passes "PYM Comm Data" to a manager, as the page frame does.
 class OwnerWindow : public CWnd {

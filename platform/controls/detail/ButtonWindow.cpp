@@ -313,20 +313,7 @@ private:
     void DrawImage(HDC hdc, const RECT& rect)
     {
         if (m_imageType == IMAGE_ICON) {
-            ICONINFO info{};
-            int cx = 32;
-            int cy = 32;
-            if (::GetIconInfo(static_cast<HICON>(m_image), &info)) {
-                BITMAP bm{};
-                if (info.hbmColor && ::GetObjectA(info.hbmColor, sizeof bm, &bm)) {
-                    cx = bm.bmWidth;
-                    cy = bm.bmHeight;
-                }
-                if (info.hbmColor)
-                    ::DeleteObject(info.hbmColor);
-                if (info.hbmMask)
-                    ::DeleteObject(info.hbmMask);
-            }
+            const auto [cx, cy] = IconSize(static_cast<HICON>(m_image), SIZE{32, 32});
             ::DrawIconEx(hdc, (rect.left + rect.right - cx) / 2, (rect.top + rect.bottom - cy) / 2,
                          static_cast<HICON>(m_image), cx, cy, 0, nullptr, DI_NORMAL);
             return;
@@ -442,7 +429,7 @@ private:
         dis.hwndItem = hwnd;
         dis.hDC = hdc;
         dis.rcItem = Client();
-        HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+        HWND parent = NotifyTarget();
         if (parent)
             ::SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
     }

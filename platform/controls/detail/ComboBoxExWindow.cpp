@@ -106,7 +106,7 @@ public:
             return Default(message, wParam, lParam);
         case WM_NOTIFY: {
             // Notices of the inner controls go on to the owner.
-            HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+            HWND parent = NotifyTarget();
             return parent ? ::SendMessageA(parent, WM_NOTIFY, wParam, lParam) : 0;
         }
         case CBEM_INSERTITEMA:

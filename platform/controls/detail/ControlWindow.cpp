@@ -27,9 +27,14 @@ HFONT ControlWindow::Font() const
     return m_font ? m_font : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
 }
 
+HWND ControlWindow::NotifyTarget() const
+{
+    return m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+}
+
 void ControlWindow::NotifyCommand(int code) const
 {
-    HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+    HWND parent = NotifyTarget();
     if (parent)
         ::SendMessageA(parent, WM_COMMAND, MAKEWPARAM(Id(), code), reinterpret_cast<LPARAM>(hwnd));
 }
@@ -39,8 +44,15 @@ LRESULT ControlWindow::Notify(NMHDR& header, UINT code) const
     header.hwndFrom = hwnd;
     header.idFrom = static_cast<UINT_PTR>(Id());
     header.code = code;
-    HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+    HWND parent = NotifyTarget();
     return parent ? ::SendMessageA(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header)) : 0;
+}
+
+void ControlWindow::NotifyScroll(bool vertical, UINT code, int pos) const
+{
+    if (HWND parent = NotifyTarget())
+        ::SendMessageA(parent, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
+                       reinterpret_cast<LPARAM>(hwnd));
 }
 
 HBRUSH ControlWindow::ParentBrush(HDC hdc, UINT ctlColorMessage, int defaultColor) const
@@ -48,7 +60,7 @@ HBRUSH ControlWindow::ParentBrush(HDC hdc, UINT ctlColorMessage, int defaultColo
     const int textColor = defaultColor == COLOR_BTNFACE ? COLOR_BTNTEXT : COLOR_WINDOWTEXT;
     ::SetTextColor(hdc, ::GetSysColor(textColor));
     ::SetBkColor(hdc, ::GetSysColor(defaultColor));
-    HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+    HWND parent = NotifyTarget();
     HBRUSH brush = parent ? reinterpret_cast<HBRUSH>(::SendMessageA(parent, ctlColorMessage,
                                                                      reinterpret_cast<WPARAM>(hdc),
                                                                      reinterpret_cast<LPARAM>(hwnd)))
@@ -175,6 +187,36 @@ std::u32string ToUtf32(std::string_view text)
         i += static_cast<size_t>(length);
     }
     return out;
+}
+
+SIZE IconSize(HICON icon, SIZE fallback)
+{
+    SIZE size = fallback;
+    ICONINFO info{};
+    if (::GetIconInfo(icon, &info)) {
+        BITMAP bm{};
+        if (info.hbmColor && ::GetObjectA(info.hbmColor, sizeof bm, &bm))
+            size = SIZE{bm.bmWidth, bm.bmHeight};
+        if (info.hbmColor)
+            ::DeleteObject(info.hbmColor);
+        if (info.hbmMask)
+            ::DeleteObject(info.hbmMask);
+    }
+    return size;
+}
+
+UINT EditDialogCode(bool multiLine, DWORD style, LPARAM lParam)
+{
+    UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    if (multiLine) {
+        code |= DLGC_WANTALLKEYS;
+        if (const auto* msg = reinterpret_cast<const MSG*>(lParam); msg && msg->message == WM_KEYDOWN) {
+            if ((msg->wParam == VK_RETURN && !(style & ES_WANTRETURN)) || msg->wParam == VK_ESCAPE ||
+                (msg->wParam == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0))
+                code &= ~DLGC_WANTALLKEYS;
+        }
+    }
+    return code;
 }
 
 std::string ToUtf8(char32_t c)

@@ -45,10 +45,14 @@ public:
     // The font set with WM_SETFONT, else the default GUI font.
     HFONT Font() const;
     void Redraw() const { ::InvalidateRect(hwnd, nullptr, TRUE); }
+    // Where notifications go: the parent at creation while it lives, else the present parent.
+    HWND NotifyTarget() const;
 
     // Notifications to the parent (the owner that receives them).
     void NotifyCommand(int code) const;
     LRESULT Notify(NMHDR& header, UINT code) const;
+    // WM_VSCROLL or WM_HSCROLL with the code and position, as the bar-like controls report.
+    void NotifyScroll(bool vertical, UINT code, int pos) const;
     // Colours from the parent: sends WM_CTLCOLORxxx and returns the brush
     // (the system colour brush of `defaultColor` when the parent gives none);
     // the DC gets the colours the parent set.
@@ -92,6 +96,13 @@ LRESULT ControlProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 // Registers a control class: its procedure keeps a pointer in the first window bytes.
 void RegisterControlClass(const char* name, WNDPROC proc, UINT classStyle = CS_DBLCLKS, int extraBytes = 0,
                           HBRUSH background = nullptr);
+
+// The size of an icon's colour bitmap; `fallback` when it has none.
+SIZE IconSize(HICON icon, SIZE fallback);
+
+// WM_GETDLGCODE of an edit control (plain or rich): a multi-line one wants
+// every key except Enter (without ES_WANTRETURN), Escape and plain Tab.
+UINT EditDialogCode(bool multiLine, DWORD style, LPARAM lParam);
 
 // ---------------------------------------------------------------------------
 // Text helpers

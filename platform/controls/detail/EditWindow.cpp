@@ -50,13 +50,7 @@ public:
             return Default(message, wParam, lParam);
         case WM_VSCROLL:
         case WM_HSCROLL:
-            if (m_bars.Owns(reinterpret_cast<HWND>(lParam))) {
-                if (m_bars.IsVertical(reinterpret_cast<HWND>(lParam))) {
-                    m_firstLine = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_vAxis, 1);
-                } else {
-                    m_scrollX = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_hAxis,
-                                                           AverageCharWidth());
-                }
+            if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, 1, AverageCharWidth(), m_firstLine, m_scrollX)) {
                 Redraw();
                 return 0;
             }
@@ -320,18 +314,8 @@ public:
             Redraw();
             NotifyCommand(EN_KILLFOCUS);
             return 0;
-        case WM_GETDLGCODE: {
-            UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-            if (IsMultiLine()) {
-                code |= DLGC_WANTALLKEYS;
-                if (const auto* msg = reinterpret_cast<const MSG*>(lParam); msg && msg->message == WM_KEYDOWN) {
-                    if ((msg->wParam == VK_RETURN && !(Style() & ES_WANTRETURN)) || msg->wParam == VK_ESCAPE ||
-                        (msg->wParam == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0))
-                        code &= ~DLGC_WANTALLKEYS;
-                }
-            }
-            return code;
-        }
+        case WM_GETDLGCODE:
+            return EditDialogCode(IsMultiLine(), Style(), lParam);
         case WM_SETFONT:
             m_widths.clear();
             return Default(message, wParam, lParam);

@@ -378,7 +378,7 @@ private:
             dis.hDC = hdc;
             dis.rcItem = rect;
             dis.itemData = static_cast<ULONG_PTR>(item.lParam);
-            HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+            HWND parent = NotifyTarget();
             ::SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             return;
         }

@@ -111,7 +111,6 @@ private:
     int Count() const { return static_cast<int>(m_items.size()); }
     bool Valid(int index) const { return index >= 0 && index < Count(); }
 
-    HWND NotifyTarget() const { return m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent(); }
 
     LRESULT NotifyList(UINT code, int item, int subItem, UINT newState = 0, UINT oldState = 0, UINT changed = 0,
                        POINT pt = {})
@@ -1438,14 +1437,8 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_VSCROLL:
     case WM_HSCROLL: {
-        HWND bar = reinterpret_cast<HWND>(lParam);
-        if (!m_bars.Owns(bar))
-            return 0;
-        if (m_bars.IsVertical(bar))
-            m_top = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_vAxis, 1);
-        else
-            m_scrollX = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_hAxis, 16);
-        Relayout();
+        if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, 1, 16, m_top, m_scrollX))
+            Relayout();
         return 0;
     }
     case WM_KEYDOWN:

@@ -1412,18 +1412,8 @@ LRESULT RichEditWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         OnKeyDown(static_cast<UINT>(wParam), lParam);
         return 0;
-    case WM_GETDLGCODE: {
-        UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (MultiLine()) {
-            code |= DLGC_WANTALLKEYS;
-            if (const auto* msg = reinterpret_cast<const MSG*>(lParam); msg && msg->message == WM_KEYDOWN) {
-                if ((msg->wParam == VK_RETURN && !(Style() & ES_WANTRETURN)) || msg->wParam == VK_ESCAPE ||
-                    (msg->wParam == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0))
-                    code &= ~DLGC_WANTALLKEYS;
-            }
-        }
-        return code;
-    }
+    case WM_GETDLGCODE:
+        return EditDialogCode(MultiLine(), Style(), lParam);
     case WM_LBUTTONDOWN: {
         ::SetFocus(hwnd);
         const int at = CharAt(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -1460,15 +1450,9 @@ LRESULT RichEditWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_VSCROLL:
     case WM_HSCROLL: {
-        HWND bar = reinterpret_cast<HWND>(lParam);
-        if (m_bars.Owns(bar)) {
-            const int line = static_cast<int>(QFontMetricsF(m_doc.defaultFont()).height());
-            if (m_bars.IsVertical(bar))
-                m_scrollY = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_vAxis, line);
-            else
-                m_scrollX = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_hAxis, 16);
+        const int line = static_cast<int>(QFontMetricsF(m_doc.defaultFont()).height());
+        if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, line, 16, m_scrollY, m_scrollX))
             Relayout();
-        }
         return 0;
     }
     case WM_SETFOCUS:

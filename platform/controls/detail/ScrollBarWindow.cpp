@@ -233,13 +233,7 @@ private:
         return Clamp(m_min + static_cast<int>(static_cast<long long>(offset - ArrowSize()) * span / room));
     }
 
-    void Scroll(UINT code, int pos)
-    {
-        HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
-        if (parent)
-            ::SendMessageA(parent, Vertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
-                           reinterpret_cast<LPARAM>(hwnd));
-    }
+    void Scroll(UINT code, int pos) { NotifyScroll(Vertical(), code, pos); }
 
     void OnButtonDown(POINT pt)
     {

@@ -93,6 +93,21 @@ int EmbeddedScrollBars::Scroll(UINT code, int trackPos, const Axis& axis, int li
     return std::clamp(pos, 0, last);
 }
 
+bool EmbeddedScrollBars::ScrollFrom(WPARAM wParam, LPARAM lParam, const Axis& vertical, const Axis& horizontal,
+                                    int verticalLine, int horizontalLine, int& top, int& left) const
+{
+    HWND bar = reinterpret_cast<HWND>(lParam);
+    if (!Owns(bar))
+        return false;
+    const UINT code = LOWORD(wParam);
+    const int trackPos = static_cast<short>(HIWORD(wParam));
+    if (IsVertical(bar))
+        top = Scroll(code, trackPos, vertical, verticalLine);
+    else
+        left = Scroll(code, trackPos, horizontal, horizontalLine);
+    return true;
+}
+
 void EmbeddedScrollBars::Sync(const Axis& vertical, const Axis& horizontal) const
 {
     if (m_vertical)

@@ -29,6 +29,11 @@ public:
 
     // A WM_VSCROLL / WM_HSCROLL from one of the bars: the new position.
     static int Scroll(UINT code, int trackPos, const Axis& axis, int line);
+    // The same for the bar `lParam` names: the vertical bar moves `top` by
+    // `verticalLine` units a line, the horizontal one `left` by
+    // `horizontalLine`; false, both left as they are, when the bar is not ours.
+    bool ScrollFrom(WPARAM wParam, LPARAM lParam, const Axis& vertical, const Axis& horizontal, int verticalLine,
+                    int horizontalLine, int& top, int& left) const;
     HWND VerticalBar() const { return m_vertical; }
     bool Owns(HWND bar) const { return bar && (bar == m_vertical || bar == m_horizontal); }
     bool IsVertical(HWND bar) const { return bar && bar == m_vertical; }

@@ -75,7 +75,7 @@ public:
             dis.hwndItem = hwnd;
             dis.hDC = hdc;
             dis.rcItem = client;
-            HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
+            HWND parent = NotifyTarget();
             if (parent)
                 ::SendMessageA(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
             return;
@@ -174,20 +174,8 @@ private:
             return;
         const bool center = (Style() & SS_CENTERIMAGE) != 0;
         if (m_imageType == IMAGE_ICON || m_imageType == IMAGE_CURSOR) {
-            int cx = ::GetSystemMetrics(SM_CXICON);
-            int cy = ::GetSystemMetrics(SM_CYICON);
-            ICONINFO info{};
-            if (::GetIconInfo(static_cast<HICON>(m_image), &info)) {
-                BITMAP bm{};
-                if (info.hbmColor && ::GetObjectA(info.hbmColor, sizeof bm, &bm)) {
-                    cx = bm.bmWidth;
-                    cy = bm.bmHeight;
-                }
-                if (info.hbmColor)
-                    ::DeleteObject(info.hbmColor);
-                if (info.hbmMask)
-                    ::DeleteObject(info.hbmMask);
-            }
+            const auto [cx, cy] = IconSize(static_cast<HICON>(m_image),
+                                           SIZE{::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)});
             const int x = center ? (client.left + client.right - cx) / 2 : client.left;
             const int y = center ? (client.top + client.bottom - cy) / 2 : client.top;
             ::DrawIconEx(hdc, x, y, static_cast<HICON>(m_image), cx, cy, 0, nullptr, DI_NORMAL);

@@ -329,13 +329,7 @@ private:
         ::DeleteObject(pen);
     }
 
-    void Scroll(UINT code, int pos)
-    {
-        HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
-        if (parent)
-            ::SendMessageA(parent, Vertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
-                           reinterpret_cast<LPARAM>(hwnd));
-    }
+    void Scroll(UINT code, int pos) { NotifyScroll(Vertical(), code, pos); }
 
     void MoveTo(int pos, UINT code)
     {

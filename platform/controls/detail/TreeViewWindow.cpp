@@ -83,7 +83,6 @@ private:
     bool m_dragStarted = false;
     bool m_wasCaret = false;
 
-    HWND NotifyTarget() const { return m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent(); }
 
     static HTREEITEM HandleOf(const Node* node)
     {
@@ -1135,14 +1134,8 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_VSCROLL:
     case WM_HSCROLL: {
-        HWND bar = reinterpret_cast<HWND>(lParam);
-        if (!m_bars.Owns(bar))
-            return 0;
-        if (m_bars.IsVertical(bar))
-            m_top = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_vAxis, 1);
-        else
-            m_scrollX = EmbeddedScrollBars::Scroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), m_hAxis, 16);
-        Relayout();
+        if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, 1, 16, m_top, m_scrollX))
+            Relayout();
         return 0;
     }
     case WM_KEYDOWN:

@@ -332,13 +332,7 @@ private:
         return inc;
     }
 
-    void Scroll(UINT code, int pos)
-    {
-        HWND parent = m_notifyParent && ::IsWindow(m_notifyParent) ? m_notifyParent : Parent();
-        if (parent)
-            ::SendMessageA(parent, Horizontal() ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)),
-                           reinterpret_cast<LPARAM>(hwnd));
-    }
+    void Scroll(UINT code, int pos) { NotifyScroll(!Horizontal(), code, pos); }
 
     // One step up (+1) or down (-1).
     void Step(int direction)

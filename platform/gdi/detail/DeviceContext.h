@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/gdi/detail/Objects.h"
 
@@ -131,6 +132,40 @@ private:
 };
 
 std::shared_ptr<DeviceContext> LookupDC(const void* hdc);
+
+// Sets one field of a DC's state and returns what it held; `failure` for an
+// unknown DC or a value the field does not take (`valid` false).
+template <class T>
+T ExchangeDcState(HDC hdc, T DcState::*field, T value, T failure, bool valid = true)
+{
+    auto dc = LookupDC(hdc);
+    if (!dc || !valid)
+        return failure;
+    return std::exchange(dc->s.*field, value);
+}
+
+// The same for a point (the brush origin, the current position), the old
+// one handed back through `previous` when given; FALSE for an unknown DC.
+inline BOOL ExchangeDcPoint(HDC hdc, POINT DcState::*field, POINT value, LPPOINT previous)
+{
+    auto dc = LookupDC(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous)
+        *previous = dc->s.*field;
+    dc->s.*field = value;
+    return TRUE;
+}
+
+// Reads a point of a DC's state; FALSE for an unknown DC or no place to put it.
+inline BOOL ReadDcPoint(HDC hdc, POINT DcState::*field, LPPOINT out)
+{
+    auto dc = LookupDC(hdc);
+    if (!dc || !out)
+        return FALSE;
+    *out = dc->s.*field;
+    return TRUE;
+}
 // A new DC registered in the handle table, with the default objects selected.
 std::shared_ptr<DeviceContext> NewDC();
 // The screen DC that functions taking a null DC measure with.

@@ -15,6 +15,7 @@
 #include "platform/controls/WinDialogs.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/window/Window.h"
+#include "tests/support/MessageLoop.h"
 
 namespace controls_test {
 
@@ -31,37 +32,8 @@ inline void UseTemplate(const std::string& text)
     tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
 }
 
-inline void DrainQueue()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message != WM_QUIT)
-            ::DispatchMessageA(&msg);
-}
-
-// Runs the thread's loop until done() holds; false when the limit passed first.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);
-    bool result = true;
-    MSG msg;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            result = false;
-            break;
-        }
-        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            result = done();
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    ::KillTimer(nullptr, tick);
-    return result;
-}
+using testing_support::DrainQueue;
+using testing_support::PumpUntil;
 
 struct Notice {
     UINT message = 0;  // WM_COMMAND or WM_NOTIFY

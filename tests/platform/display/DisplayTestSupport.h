@@ -15,6 +15,7 @@
 #include "platform/testing/Pixels.h"
 #include "platform/testing/Window.h"
 #include "platform/window/Window.h"
+#include "tests/support/MessageLoop.h"
 
 namespace display_test {
 
@@ -64,29 +65,7 @@ protected:
     }
 };
 
-// Runs this thread's messages until done() holds; false when the limit passed first.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);  // wakes the loop to look at the clock
-    bool result = true;
-    MSG msg;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            result = false;
-            break;
-        }
-        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            result = done();
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    ::KillTimer(nullptr, tick);
-    return result;
-}
+using testing_support::PumpUntil;
 
 inline bool SameRect(const RECT& a, const RECT& b)
 {

@@ -27,29 +27,6 @@ void EnsureGui()
     AfxWinInit();
 }
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);
-    bool result = true;
-    MSG msg;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            result = false;
-            break;
-        }
-        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            result = done();
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    ::KillTimer(nullptr, tick);
-    return result;
-}
-
 void PumpPending()
 {
     MSG msg;

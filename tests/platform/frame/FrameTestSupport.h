@@ -9,6 +9,7 @@
 
 #include "platform/frame/Frame.h"
 #include "platform/window/Window.h"
+#include "tests/support/MessageLoop.h"
 
 namespace frame_test {
 
@@ -19,8 +20,7 @@ using namespace std::chrono_literals;
 CWinApp& App();
 void EnsureGui();
 
-// Runs this thread's messages until done() holds; false when the limit passed.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s);
+using testing_support::PumpUntil;
 // Handles what is queued now (posted messages, paints, timers due).
 void PumpPending();
 

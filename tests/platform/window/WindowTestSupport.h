@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/window/Window.h"
+#include "tests/support/MessageLoop.h"
 
 namespace window_test {
 
@@ -16,29 +17,8 @@ using namespace std::chrono_literals;
 // Makes the Qt application once; the test thread becomes the GUI thread.
 inline void EnsureGui() { AfxWinInit(); }
 
-// Runs this thread's message loop until done() holds; false when the limit passed first.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);  // wakes the loop to look at the clock
-    bool result = true;
-    MSG msg;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            result = false;
-            break;
-        }
-        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));  // not ours: leave it for the caller
-            result = done();
-            break;
-        }
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
-    ::KillTimer(nullptr, tick);
-    return result;
-}
+using testing_support::DrainQueue;
+using testing_support::PumpUntil;
 
 // Waits without handling messages until done() holds; false when the limit passed first.
 inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s)
@@ -50,16 +30,6 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
         std::this_thread::yield();
     }
     return true;
-}
-
-// Empties this thread's queue (posted messages and WM_QUIT) so tests do not see each other's leftovers.
-inline void DrainQueue()
-{
-    MSG msg;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message != WM_QUIT)
-            ::DispatchMessageA(&msg);
-    }
 }
 
 // A window whose messages go to a function first (nullopt: the usual processing).
