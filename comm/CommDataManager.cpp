@@ -9,6 +9,7 @@
 #include "core/RunLog.h"
 #include "platform/base/Profile.h"
 #include "platform/base/Thread.h"
+#include "platform/controls/Menu.h"
 
 namespace {
 
@@ -411,6 +412,45 @@ void CCommDataManager::BuildConnectMenu(std::vector<ConnectMenuItem>& menu, cons
         add(CONNECT_MENU_DISCONNECT_ALL, "断开所有");
     add(CONNECT_MENU_SETTINGS, "通讯设置...");
     add(CONNECT_MENU_RECONNECT_ALL, "全部重新连接...");
+}
+
+namespace {
+
+// Appends the entries to the menu; a submenu is built whole before it is
+// handed to its parent item, so a failure leaves no half-attached menu.
+BOOL AppendConnectItems(CMenu& menu, const std::vector<ConnectMenuItem>& items)
+{
+    for (const ConnectMenuItem& item : items) {
+        BOOL ok = FALSE;
+        if (item.m_bSeparator) {
+            ok = menu.AppendMenu(MF_SEPARATOR);
+        } else if (!item.m_popup.empty()) {
+            CMenu popup;
+            if (!popup.CreatePopupMenu() || !AppendConnectItems(popup, item.m_popup))
+                return FALSE;
+            ok = menu.AppendMenu(MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(popup.GetSafeHmenu()),
+                                 item.m_strText);
+            if (ok)
+                popup.Detach();  // the parent menu owns it now
+        } else {
+            ok = menu.AppendMenu(MF_STRING | (item.m_bChecked ? MF_CHECKED : MF_UNCHECKED), item.m_nId,
+                                 item.m_strText);
+        }
+        if (!ok)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL CCommDataManager::BuildConnectMenu(CMenu* menu, const CString& currentSite, BOOL withCommands)
+{
+    if (!menu || !menu->GetSafeHmenu())
+        return FALSE;
+    std::vector<ConnectMenuItem> items;
+    BuildConnectMenu(items, currentSite, withCommands);
+    return AppendConnectItems(*menu, items);
 }
 
 LRESULT CCommDataManager::OnCommEvent(CCommDataNotify* notify, WPARAM wParam, LPARAM lParam)

@@ -21,6 +21,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Map.h"
 
+class CMenu;
+
 // Relay commands: wParam of "PYM Comm Data" with a CCommChannel* as lParam.
 constexpr WPARAM RELAY_CONNECT = 0x400;
 constexpr WPARAM RELAY_IS_CONNECTED = 0x401;
@@ -93,6 +95,10 @@ public:
     void GetStatusText(CString& out);
     // The connection popup menu's entries; ids as CONNECT_MENU_*.
     void BuildConnectMenu(std::vector<ConnectMenuItem>& menu, const CString& currentSite, BOOL withCommands);
+    // The same entries into an empty popup menu for the caller to track:
+    // submenus for kinds with several sites (the current one checked),
+    // separators as separators. FALSE when the menu could not be filled.
+    BOOL BuildConnectMenu(CMenu* menu, const CString& currentSite, BOOL withCommands);
 
     BOOL IsRelayMode() const { return m_byRelayMode != 0; }
     UINT GetNotifyMessage() const;

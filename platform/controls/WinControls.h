@@ -352,78 +352,7 @@ using LPDELETEITEMSTRUCT = DELETEITEMSTRUCT*;
 #define CB_ERRSPACE (-2)
 
 // ---------------------------------------------------------------------------
-// Scroll bars (the control; the bars of a window's own frame share the codes)
-// Shared with the window layer's frame scroll bars: whichever header comes
-// first defines them (TM_HAVE_SCROLLINFO).
-#ifndef TM_HAVE_SCROLLINFO
-#define TM_HAVE_SCROLLINFO
-#define SB_HORZ 0
-#define SB_VERT 1
-#define SB_CTL 2
-#define SB_BOTH 3
-
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
-
-#define SBS_HORZ 0x0000u
-#define SBS_VERT 0x0001u
-#define SBS_TOPALIGN 0x0002u
-#define SBS_LEFTALIGN 0x0002u
-#define SBS_BOTTOMALIGN 0x0004u
-#define SBS_RIGHTALIGN 0x0004u
-#define SBS_SIZEBOX 0x0008u
-#define SBS_SIZEGRIP 0x0010u
-
-#define SBM_SETPOS 0x00E0u
-#define SBM_GETPOS 0x00E1u
-#define SBM_SETRANGE 0x00E2u
-#define SBM_GETRANGE 0x00E3u
-#define SBM_ENABLE_ARROWS 0x00E4u
-#define SBM_SETRANGEREDRAW 0x00E6u
-#define SBM_SETSCROLLINFO 0x00E9u
-#define SBM_GETSCROLLINFO 0x00EAu
-
-#define SIF_RANGE 0x0001u
-#define SIF_PAGE 0x0002u
-#define SIF_POS 0x0004u
-#define SIF_DISABLENOSCROLL 0x0008u
-#define SIF_TRACKPOS 0x0010u
-#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
-
-#define ESB_ENABLE_BOTH 0x0000u
-#define ESB_DISABLE_BOTH 0x0003u
-#define ESB_DISABLE_LEFT 0x0001u
-#define ESB_DISABLE_RIGHT 0x0002u
-#define ESB_DISABLE_UP 0x0001u
-#define ESB_DISABLE_DOWN 0x0002u
-#define ESB_DISABLE_LTUP ESB_DISABLE_LEFT
-#define ESB_DISABLE_RTDN ESB_DISABLE_RIGHT
-
-struct SCROLLINFO {
-    UINT cbSize;
-    UINT fMask;
-    int nMin;
-    int nMax;
-    UINT nPage;
-    int nPos;
-    int nTrackPos;
-};
-using LPSCROLLINFO = SCROLLINFO*;
-using LPCSCROLLINFO = const SCROLLINFO*;
-#endif  // TM_HAVE_SCROLLINFO
+// Scroll bars: the codes and SCROLLINFO are the window layer's (WinUser.h).
 
 // ---------------------------------------------------------------------------
 // Drag list boxes

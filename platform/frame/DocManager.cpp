@@ -1,11 +1,15 @@
 #include "platform/frame/DocManager.h"
 
 #include "platform/base/FileSystem.h"
+#include "platform/controls/CommonDialogs.h"
+#include "platform/frame/FrameDefs.h"
 #include "platform/frame/DocTemplate.h"
 #include "platform/frame/Document.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/frame/View.h"
 #include "platform/frame/detail/FrameInternals.h"
+
+using tidemark::frame::detail::FrameworkText;
 #include "platform/window/WinApp.h"
 
 IMPLEMENT_DYNAMIC(CDocManager, CObject)
@@ -96,13 +100,59 @@ CDocument* CDocManager::OpenDocumentFile(LPCSTR lpszFileName)
     return best ? best->OpenDocumentFile(lpszFileName) : nullptr;
 }
 
-BOOL CDocManager::DoPromptFileName(CString& fileName, UINT, DWORD, BOOL bOpenFileDialog, CDocTemplate*)
+namespace {
+
+// One template's "name|patterns|" filter entry; the default extension (no
+// dot) of its first pattern when asked. Empty when the template has none.
+CString TemplateFilter(const CDocTemplate* tmpl, CString* defaultExt)
 {
-    // The file dialog answers through the common dialogs; without one the
-    // name given stays and only an existing file (for opening) counts.
-    if (fileName.IsEmpty())
+    CString name;
+    CString exts;
+    if (!tmpl || !tmpl->GetDocString(name, CDocTemplate::filterName) || name.IsEmpty() ||
+        !tmpl->GetDocString(exts, CDocTemplate::filterExt) || exts.IsEmpty())
+        return CString();
+    CString patterns;
+    int start = 0;
+    for (CString one = exts.Tokenize(";", start); !one.IsEmpty(); one = exts.Tokenize(";", start)) {
+        one.Trim();
+        if (one.Left(1) == "*")
+            one = one.Mid(1);
+        if (defaultExt && defaultExt->IsEmpty())
+            *defaultExt = one.Left(1) == "." ? one.Mid(1) : one;
+        if (!patterns.IsEmpty())
+            patterns += ";";
+        patterns += "*" + one;
+    }
+    return name + "|" + patterns + "|";
+}
+
+}  // namespace
+
+BOOL CDocManager::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
+                                   CDocTemplate* pTemplate)
+{
+    // With a template its filter alone (and its extension as the default);
+    // without one every template's filter, then "all files".
+    CString filter;
+    CString defaultExt;
+    if (pTemplate) {
+        filter = TemplateFilter(pTemplate, &defaultExt);
+    } else {
+        for (POSITION pos = GetFirstDocTemplatePosition(); pos;)
+            filter += TemplateFilter(GetNextDocTemplate(pos), nullptr);
+    }
+    filter += CString(FrameworkText(AFX_IDS_ALLFILTER)) + "|*.*||";
+
+    CFileDialog dialog(bOpenFileDialog, defaultExt.IsEmpty() ? nullptr : defaultExt.GetString(),
+                       fileName.IsEmpty() ? nullptr : fileName.GetString(),
+                       OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | lFlags, filter.GetString(), AfxGetMainWnd());
+    CString title;
+    if (nIDSTitle != 0 && title.LoadString(nIDSTitle))
+        dialog.m_ofn.lpstrTitle = title.GetString();
+    if (dialog.DoModal() != IDOK)
         return FALSE;
-    return bOpenFileDialog ? (::GetFileAttributesA(fileName.GetString()) != INVALID_FILE_ATTRIBUTES) : TRUE;
+    fileName = dialog.GetPathName();
+    return TRUE;
 }
 
 void CDocManager::RegisterShellFileTypes(BOOL) {}

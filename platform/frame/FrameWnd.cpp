@@ -126,6 +126,8 @@ const char* FrameworkText(UINT nID)
         return "创建空文档失败。";
     case AFX_IDS_IDLEMESSAGE:
         return "就绪";
+    case AFX_IDS_ALLFILTER:
+        return "所有文件 (*.*)";
     case AFX_IDP_FAILED_TO_START_PRINT:
         return "无法启动打印作业。";
     case AFX_IDP_PRINTER_UNAVAILABLE:

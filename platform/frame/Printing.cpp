@@ -11,12 +11,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
+#include "platform/controls/CommonDialogs.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/frame/DocTemplate.h"
 #include "platform/frame/Document.h"
@@ -203,15 +206,50 @@ CPrintInfo::~CPrintInfo()
 // ---------------------------------------------------------------------------
 // The view's print loop
 
+namespace {
+
+// The printer dialog for the job: printer, copies and pages into the record.
+bool AskForPrinter(CPrintInfo* pInfo)
+{
+    CPrintDialog local(FALSE, PD_ALLPAGES | PD_USEDEVMODECOPIES | PD_HIDEPRINTTOFILE | PD_NOSELECTION);
+    CPrintDialog* dialog = pInfo->m_pPD ? pInfo->m_pPD : &local;
+    dialog->m_pd.nMinPage = static_cast<WORD>(std::min<UINT>(pInfo->GetMinPage(), 0xFFFF));
+    dialog->m_pd.nMaxPage = static_cast<WORD>(std::min<UINT>(pInfo->GetMaxPage(), 0xFFFF));
+    CWinApp* app = AfxGetApp();
+    const INT_PTR result = app ? app->DoPrintDialog(dialog) : dialog->DoModal();
+    // The dialog's own DC is not used: the print loop makes its DC below.
+    if (HDC dc = std::exchange(dialog->m_pd.hDC, nullptr))
+        ::DeleteDC(dc);
+    if (result != IDOK)
+        return false;
+    pInfo->m_strDevice = dialog->GetDeviceName();
+    if (dialog->PrintRange()) {
+        pInfo->SetFromPage(dialog->GetFromPage());
+        pInfo->SetToPage(dialog->GetToPage());
+    }
+    return true;
+}
+
+}  // namespace
+
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
 {
     if (!pInfo)
         return FALSE;
     tidemark::frame::detail::EnsurePrinterDCs();
-    // The printer dialog belongs to the common dialogs; without one (and for
-    // direct printing and preview) the chosen or default printer prints.
-    if (pInfo->m_strDevice.IsEmpty())
-        pInfo->m_strDevice = tidemark::frame::detail::DefaultPrinterName().c_str();
+    // A caller that named the device has chosen. Otherwise printing asks
+    // with the printer dialog; direct printing and preview take the
+    // application's printer (set-up dialog), else the system's default.
+    if (pInfo->m_strDevice.IsEmpty() && !pInfo->m_bDirect && !pInfo->m_bPreview) {
+        if (!AskForPrinter(pInfo))
+            return FALSE;
+    }
+    if (pInfo->m_strDevice.IsEmpty()) {
+        const CWinApp* app = AfxGetApp();
+        pInfo->m_strDevice = app && !app->GetPrinterDeviceName().empty()
+                                 ? app->GetPrinterDeviceName().c_str()
+                                 : tidemark::frame::detail::DefaultPrinterName().c_str();
+    }
     if (pInfo->m_hDC)
         ::DeleteDC(pInfo->m_hDC);
     pInfo->m_hDC = ::CreateDCA("WINSPOOL", pInfo->m_strDevice.GetString(), nullptr, nullptr);

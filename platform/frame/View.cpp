@@ -9,9 +9,7 @@
 #include "platform/frame/Document.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/frame/SplitterWnd.h"
-#include "platform/frame/detail/ScrollState.h"
 
-using tidemark::frame::detail::ScrollBarState;
 
 // ---------------------------------------------------------------------------
 // CView
@@ -196,9 +194,10 @@ void CScrollView::SetScaleToFitSize(SIZE sizeTotal)
     m_totalLog = sizeTotal;
     m_totalDev = CSize(sizeTotal.cx, sizeTotal.cy);
     m_scrollPos = CPoint(0, 0);
-    ScrollBarState::Hide(m_hWnd);
-    if (m_hWnd)
+    if (m_hWnd) {
+        ShowScrollBar(SB_BOTH, FALSE);
         Invalidate(TRUE);
+    }
 }
 
 void CScrollView::GetDeviceScrollSizes(int& nMapMode, SIZE& sizeTotal, SIZE& sizePage, SIZE& sizeLine) const
@@ -257,18 +256,30 @@ void CScrollView::UpdateBars()
     if (m_bInsideUpdate || !m_hWnd || m_nMapMode == MM_SCALETOFIT)
         return;
     m_bInsideUpdate = TRUE;
-    CRect client;
-    GetClientRect(&client);
-    // Keep the position inside the new limits.
-    CPoint pos = m_scrollPos;
-    pos.x = std::clamp<LONG>(pos.x, 0, GetScrollLimit(SB_HORZ));
-    pos.y = std::clamp<LONG>(pos.y, 0, GetScrollLimit(SB_VERT));
-    if (pos != m_scrollPos)
-        OnScrollBy(CSize(pos.x - m_scrollPos.x, pos.y - m_scrollPos.y), TRUE);
-    ScrollBarState::Set(m_hWnd, SB_HORZ, 0, m_totalDev.cx - 1, static_cast<UINT>(client.Width()), m_scrollPos.x,
-                        m_totalDev.cx > client.Width());
-    ScrollBarState::Set(m_hWnd, SB_VERT, 0, m_totalDev.cy - 1, static_cast<UINT>(client.Height()), m_scrollPos.y,
-                        m_totalDev.cy > client.Height());
+    // Showing one bar takes room from the other's page: lay out again once
+    // when the client area changed.
+    for (int round = 0; round < 2; ++round) {
+        CRect client;
+        GetClientRect(&client);
+        // Keep the position inside the new limits.
+        CPoint pos = m_scrollPos;
+        pos.x = std::clamp<LONG>(pos.x, 0, GetScrollLimit(SB_HORZ));
+        pos.y = std::clamp<LONG>(pos.y, 0, GetScrollLimit(SB_VERT));
+        if (pos != m_scrollPos)
+            OnScrollBy(CSize(pos.x - m_scrollPos.x, pos.y - m_scrollPos.y), TRUE);
+        // A bar shows while the document is larger than the view (setting
+        // its range shows or hides it).
+        SCROLLINFO horz{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max<int>(m_totalDev.cx - 1, 0),
+                        static_cast<UINT>(std::max<LONG>(client.Width(), 0)), static_cast<int>(m_scrollPos.x), 0};
+        SetScrollInfo(SB_HORZ, &horz, TRUE);
+        SCROLLINFO vert{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max<int>(m_totalDev.cy - 1, 0),
+                        static_cast<UINT>(std::max<LONG>(client.Height(), 0)), static_cast<int>(m_scrollPos.y), 0};
+        SetScrollInfo(SB_VERT, &vert, TRUE);
+        CRect after;
+        GetClientRect(&after);
+        if (after == client)
+            break;
+    }
     m_bInsideUpdate = FALSE;
 }
 
@@ -346,8 +357,8 @@ BOOL CScrollView::OnScrollBy(CSize sizeScroll, BOOL bDoScroll)
     if (bDoScroll) {
         m_scrollPos = CPoint(xNew, yNew);
         ::ScrollWindow(m_hWnd, -dx, -dy, nullptr, nullptr);
-        ScrollBarState::SetPos(m_hWnd, SB_HORZ, m_scrollPos.x);
-        ScrollBarState::SetPos(m_hWnd, SB_VERT, m_scrollPos.y);
+        SetScrollPos(SB_HORZ, m_scrollPos.x);
+        SetScrollPos(SB_VERT, m_scrollPos.y);
     }
     return TRUE;
 }

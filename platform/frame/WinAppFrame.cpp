@@ -10,6 +10,7 @@
 
 #include "platform/base/Profile.h"
 #include "platform/base/Registry.h"
+#include "platform/controls/CommonDialogs.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/frame/CommandLineInfo.h"
 #include "platform/frame/DocManager.h"
@@ -335,8 +336,20 @@ void CWinApp::OnFileOpen()
 
 void CWinApp::OnFilePrintSetup()
 {
-    // The printer set-up dialog belongs to the common dialogs; printing
-    // takes the default printer until a program shows it.
+    CPrintDialog dialog(TRUE);
+    DoPrintDialog(&dialog);
+}
+
+void CWinApp::SelectPrinter(LPCSTR lpszDeviceName) { m_printerDevice = lpszDeviceName ? lpszDeviceName : ""; }
+
+INT_PTR CWinApp::DoPrintDialog(CPrintDialog* pPD)
+{
+    if (!pPD)
+        return IDCANCEL;
+    const INT_PTR result = pPD->DoModal();
+    if (result == IDOK)
+        SelectPrinter(pPD->GetDeviceName().GetString());
+    return result;
 }
 
 void CWinApp::OnAppExit()

@@ -633,6 +633,8 @@ void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QP
     display::SetCursorState(screen.x(), screen.y());
     if (Dragging(screen, kind, keys))
         return;
+    if (ScrollBarTrackingMouse(POINT{screen.x(), screen.y()}, kind == MouseKind::Release))
+        return;
     int underHit = HTNOWHERE;
     RECT fromRect{};
     const bool inFrom = from && ::GetWindowRect(from, &fromRect) && screen.x() >= fromRect.left &&

@@ -314,25 +314,13 @@ void PaintFrame(HWND hWnd, WPARAM regionParam)
         ::InflateRect(&edge, 1, 1);
         ::DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
     }
-    // Scroll bars: arrows and track (their positions belong to the scroll-bar functions).
+    // Scroll bars: arrows, track and the thumb of the window's scroll state.
     const int cx = GetSystemMetrics(SM_CXVSCROLL);
     const int cy = GetSystemMetrics(SM_CYHSCROLL);
-    if (f.vscroll) {
-        RECT bar{w.client.right, w.client.top, w.client.right + cx, w.client.bottom};
-        ::FillRect(dc, &bar, ::GetSysColorBrush(COLOR_SCROLLBAR));
-        RECT up{bar.left, bar.top, bar.right, std::min<LONG>(bar.bottom, bar.top + cx)};
-        RECT down{bar.left, std::max<LONG>(bar.top, bar.bottom - cx), bar.right, bar.bottom};
-        ::DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
-        ::DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
-    }
-    if (f.hscroll) {
-        RECT bar{w.client.left, w.client.bottom, w.client.right, w.client.bottom + cy};
-        ::FillRect(dc, &bar, ::GetSysColorBrush(COLOR_SCROLLBAR));
-        RECT left{bar.left, bar.top, std::min<LONG>(bar.right, bar.left + cy), bar.bottom};
-        RECT right{std::max<LONG>(bar.left, bar.right - cy), bar.top, bar.right, bar.bottom};
-        ::DrawFrameControl(dc, &left, DFC_SCROLL, DFCS_SCROLLLEFT);
-        ::DrawFrameControl(dc, &right, DFC_SCROLL, DFCS_SCROLLRIGHT);
-    }
+    if (f.vscroll)
+        PaintFrameScrollBar(hWnd, dc, SB_VERT, RECT{w.client.right, w.client.top, w.client.right + cx, w.client.bottom});
+    if (f.hscroll)
+        PaintFrameScrollBar(hWnd, dc, SB_HORZ, RECT{w.client.left, w.client.bottom, w.client.right, w.client.bottom + cy});
     if (f.vscroll && f.hscroll) {
         RECT box{w.client.right, w.client.bottom, w.client.right + cx, w.client.bottom + cy};
         ::FillRect(dc, &box, ::GetSysColorBrush(COLOR_3DFACE));
@@ -544,10 +532,13 @@ bool DefProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
             StartMoveSize(hWnd, hit, QPoint(pt.x, pt.y));
         else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTHELP)
             SetPressed(hWnd, hit);
+        else if (hit == HTVSCROLL || hit == HTHSCROLL)
+            StartScrollBarTracking(hWnd, hit, pt);
         return true;
     }
     case WM_NCLBUTTONUP: {
         const int hit = static_cast<int>(wParam);
+        EndScrollBarTracking(hWnd);
         const int pressed = Pressed(hWnd);
         SetPressed(hWnd, 0);
         if (pressed == 0 || pressed != hit)
@@ -564,6 +555,11 @@ bool DefProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
         return true;
     }
     case WM_NCLBUTTONDBLCLK: {
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL) {
+            // A second press on a bar scrolls again.
+            StartScrollBarTracking(hWnd, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return true;
+        }
         const DWORD style = static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE));
         if (wParam == HTCAPTION && (style & WS_MINIMIZE))
             SendMessageA(hWnd, WM_SYSCOMMAND, SC_RESTORE, lParam);

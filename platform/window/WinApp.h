@@ -16,6 +16,7 @@ class CDocument;
 class CCommandLineInfo;
 class CRecentFileList;
 class CString;
+class CPrintDialog;
 class CWinApp;
 
 // Releases what the application's frame side owns (profile texts, document
@@ -90,8 +91,17 @@ public:
     void OnAppExit();
     BOOL OnOpenRecentFile(UINT nID);
 
+    // The printer the program prints on (chosen with the printer set-up or
+    // printer dialog); empty means the system's default printer.
+    void SelectPrinter(LPCSTR lpszDeviceName);
+    const std::string& GetPrinterDeviceName() const { return m_printerDevice; }
+    // Shows the printer dialog; on OK the printer chosen becomes the
+    // application's printer. IDOK or IDCANCEL.
+    virtual INT_PTR DoPrintDialog(CPrintDialog* pPD);
+
 private:
     std::string m_appName;
+    std::string m_printerDevice;
     TmWinAppFrameParts m_frameParts{this};
 };
 

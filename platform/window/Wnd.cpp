@@ -1,5 +1,6 @@
 #include "platform/window/Wnd.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/detail/Hosted.h"
+#include "platform/window/detail/MenuOwnerDraw.h"
 #include "platform/window/detail/WindowTable.h"
 
 using namespace tidemark::window;
@@ -983,20 +985,88 @@ void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 void CWnd::OnMenuSelect(UINT, UINT, HMENU) { Default(); }
 LRESULT CWnd::OnMenuChar(UINT, UINT, CMenu*) { return Default(); }
 
+// ---------------------------------------------------------------------------
+// The window's own scroll bars
+
+BOOL CWnd::SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL bRedraw)
+{
+    if (!lpScrollInfo || !::IsWindow(m_hWnd))
+        return FALSE;
+    lpScrollInfo->cbSize = sizeof(SCROLLINFO);
+    ::SetScrollInfo(m_hWnd, nBar, lpScrollInfo, bRedraw);
+    return TRUE;
+}
+
+BOOL CWnd::GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask)
+{
+    if (!lpScrollInfo)
+        return FALSE;
+    lpScrollInfo->cbSize = sizeof(SCROLLINFO);
+    lpScrollInfo->fMask = nMask;
+    return ::GetScrollInfo(m_hWnd, nBar, lpScrollInfo);
+}
+
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw) { return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw); }
+int CWnd::GetScrollPos(int nBar) const { return ::GetScrollPos(m_hWnd, nBar); }
+
+void CWnd::SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw)
+{
+    ::SetScrollRange(m_hWnd, nBar, nMinPos, nMaxPos, bRedraw);
+}
+
+void CWnd::GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const
+{
+    ::GetScrollRange(m_hWnd, nBar, lpMinPos, lpMaxPos);
+}
+
+void CWnd::ShowScrollBar(UINT nBar, BOOL bShow) { ::ShowScrollBar(m_hWnd, static_cast<int>(nBar), bShow); }
+
+BOOL CWnd::EnableScrollBar(int nSBFlags, UINT nArrowFlags)
+{
+    return ::EnableScrollBar(m_hWnd, static_cast<UINT>(nSBFlags), nArrowFlags);
+}
+
+int CWnd::GetScrollLimit(int nBar)
+{
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    if (!::GetScrollInfo(m_hWnd, nBar, &si))
+        return 0;
+    return std::max(si.nMin, si.nMax - std::max(static_cast<int>(si.nPage) - 1, 0));
+}
+
+namespace {
+constinit MenuOwnerDrawHooks g_menuOwnerDraw{};
+}  // namespace
+
+namespace tidemark::window::detail {
+void SetMenuOwnerDrawHooks(const MenuOwnerDrawHooks& hooks) { g_menuOwnerDraw = hooks; }
+const MenuOwnerDrawHooks& GetMenuOwnerDrawHooks() { return g_menuOwnerDraw; }
+}  // namespace tidemark::window::detail
+
 void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
 {
-    // A control measures its own items.
-    if (lpMeasureItemStruct && lpMeasureItemStruct->CtlType != ODT_MENU && nIDCtl != 0)
+    if (lpMeasureItemStruct && lpMeasureItemStruct->CtlType == ODT_MENU) {
+        // An owner-drawn menu item is measured by its menu object.
+        if (g_menuOwnerDraw.measure && g_menuOwnerDraw.measure(m_hWnd, lpMeasureItemStruct))
+            return;
+    } else if (lpMeasureItemStruct && nIDCtl != 0) {
+        // A control measures its own items.
         if (HWND control = ::GetDlgItem(m_hWnd, nIDCtl); control && ReflectLastMsg(control))
             return;
+    }
     Default();
 }
 
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct)
 {
-    // A control draws its own items.
-    if (lpDrawItemStruct && lpDrawItemStruct->CtlType != ODT_MENU && ReflectLastMsg(lpDrawItemStruct->hwndItem))
+    if (lpDrawItemStruct && lpDrawItemStruct->CtlType == ODT_MENU) {
+        // An owner-drawn menu item is drawn by its menu object.
+        if (g_menuOwnerDraw.draw && g_menuOwnerDraw.draw(lpDrawItemStruct))
+            return;
+    } else if (lpDrawItemStruct && ReflectLastMsg(lpDrawItemStruct->hwndItem)) {
+        // A control draws its own items.
         return;
+    }
     Default();
 }
 

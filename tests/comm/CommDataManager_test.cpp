@@ -8,6 +8,7 @@
 #include "core/FolderTable.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
+#include "platform/controls/Menu.h"
 #include "tests/comm/CommTestSupport.h"
 
 using namespace comm_test;
@@ -234,6 +235,45 @@ TEST_F(ManagerTest, ConnectMenuOffersDisconnectAllForTwoConnections)
     manager->GetChannel(4)->Connect();
     manager->BuildConnectMenu(menu, "", TRUE);
     EXPECT_EQ(menu[3].m_strText, "断开所有");
+}
+
+TEST_F(ManagerTest, ConnectMenuFillsAPopupMenu)
+{
+    OpenQuotesAndForex();
+    AddSite("行情二", "q2", 7002);
+    manager->GetChannel(1)->Connect();
+    manager->GetChannel(4)->Connect();
+
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ASSERT_TRUE(manager->BuildConnectMenu(&menu, "", TRUE));
+    // 行情 submenu, 断开外汇一, separator, 断开所有, 通讯设置..., 全部重新连接...
+    ASSERT_EQ(menu.GetMenuItemCount(), 6u);
+
+    CString text;
+    menu.GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_EQ(text, "行情一 已连接");
+    CMenu* sites = menu.GetSubMenu(0);
+    ASSERT_NE(sites, nullptr) << "a kind with two sites gets a submenu";
+    ASSERT_EQ(sites->GetMenuItemCount(), 2u);
+    EXPECT_EQ(sites->GetMenuItemID(0), 0x1000u + 1);
+    EXPECT_EQ(sites->GetMenuItemID(1), 0x1000u + 16 + 1);
+    EXPECT_TRUE(sites->GetMenuState(0, MF_BYPOSITION) & MF_CHECKED) << "the current site is checked";
+    EXPECT_FALSE(sites->GetMenuState(1, MF_BYPOSITION) & MF_CHECKED);
+
+    EXPECT_EQ(menu.GetMenuItemID(1), 4u);
+    menu.GetMenuString(1, text, MF_BYPOSITION);
+    EXPECT_EQ(text, "断开外汇一");
+    EXPECT_TRUE(menu.GetMenuState(2, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_EQ(menu.GetMenuItemID(3), CONNECT_MENU_DISCONNECT_ALL);
+    EXPECT_EQ(menu.GetMenuItemID(4), CONNECT_MENU_SETTINGS);
+    EXPECT_EQ(menu.GetMenuItemID(5), CONNECT_MENU_RECONNECT_ALL);
+
+    CMenu bare;
+    ASSERT_TRUE(bare.CreatePopupMenu());
+    ASSERT_TRUE(manager->BuildConnectMenu(&bare, "", FALSE));
+    EXPECT_EQ(bare.GetMenuItemCount(), 2u) << "without commands: only the channels";
+    EXPECT_FALSE(manager->BuildConnectMenu(static_cast<CMenu*>(nullptr), "", TRUE));
 }
 
 TEST_F(ManagerTest, EventsGoToTheSlotOfTheirChannel)

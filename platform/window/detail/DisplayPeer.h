@@ -157,6 +157,21 @@ FrameMetrics FrameOf(DWORD style, DWORD exStyle);
 RECT ClientFromWindow(const RECT& window, DWORD style, DWORD exStyle);
 
 // ---------------------------------------------------------------------------
+// A window's own scroll bars (ScrollBars.cpp)
+
+// Draws the bar (SB_VERT or SB_HORZ) in its rectangle (window coordinates)
+// from the window's scroll state: arrows, track and thumb.
+void PaintFrameScrollBar(HWND hWnd, HDC dc, int nBar, const RECT& bar);
+// WM_NCLBUTTONDOWN's default on HTVSCROLL / HTHSCROLL: a press on an arrow
+// or the track scrolls at once; on the thumb it starts dragging it.
+void StartScrollBarTracking(HWND hWnd, int hit, POINT screen);
+// WM_NCLBUTTONUP's default: ends the window's tracking (SB_ENDSCROLL).
+void EndScrollBarTracking(HWND hWnd);
+// The mouse while a bar is tracked: true when it was the bar's (it is not
+// routed further).
+bool ScrollBarTrackingMouse(POINT screen, bool release);
+
+// ---------------------------------------------------------------------------
 // Focus, activation and capture (Focus.cpp)
 
 HWND FocusWindow();

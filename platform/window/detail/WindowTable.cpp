@@ -124,6 +124,8 @@ void ReleaseLocked(WindowRecord* record)
     record->extra.clear();
     record->rect = RECT{};
     record->client = RECT{};
+    record->vScroll = FrameScrollBar{};
+    record->hScroll = FrameScrollBar{};
     record->peer.reset();  // the caller has taken the peer out already
     TheTable().freeSlots.push_back(index);
 }

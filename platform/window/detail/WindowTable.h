@@ -43,6 +43,12 @@ struct WindowClass {
     ATOM atom = 0;
 };
 
+// One of a window's own scroll bars (WS_VSCROLL / WS_HSCROLL).
+struct FrameScrollBar {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0};
+    UINT disabledArrows = ESB_ENABLE_BOTH;  // ESB_DISABLE_ flags
+};
+
 struct WindowRecord {
     std::atomic<uint32_t> handle{0};  // 0 while the slot is free
     std::atomic<ThreadQueue*> queue{nullptr};
@@ -70,6 +76,8 @@ struct WindowRecord {
     std::vector<BYTE> extra;
     RECT rect{};    // window rectangle: screen coordinates, or the parent's client coordinates
     RECT client{};  // client rectangle, relative to the window rectangle's top-left corner
+    FrameScrollBar vScroll;
+    FrameScrollBar hScroll;
     std::unique_ptr<WindowPeer> peer;
 };
 

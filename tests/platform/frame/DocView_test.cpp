@@ -9,6 +9,7 @@
 #include "platform/base/Archive.h"
 #include "platform/base/Profile.h"
 #include "platform/base/File.h"
+#include "platform/testing/Dialogs.h"
 #include "tests/platform/frame/FrameTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -203,6 +204,41 @@ TEST_F(DocViewTest, DocumentOpensSavedFileAndRefusesMissingOne)
 
     // Opening the same path again gives the open document.
     EXPECT_EQ(manager->OpenDocumentFile(path.c_str()), doc);
+}
+
+TEST_F(DocViewTest, FileDialogShowsTheTemplatesFilterAndGivesThePath)
+{
+    tmpl->m_strDocStrings = "\n页面\n页面\n页面文件 (*.qte)\n.qte\nTidemark.Page\n页面";
+    testing_support::TempDir dir;
+    const std::string chosen = (dir / "今日.qte").string();
+
+    struct Row {
+        const char* name;
+        CDocTemplate* pTemplate;
+        BOOL open;
+        const char* filter;
+        const char* defaultExt;
+    };
+    const Row rows[] = {
+        {"save with the template", tmpl, FALSE, "页面文件 (*.qte)|*.qte|所有文件 (*.*)|*.*||", "qte"},
+        {"open over all templates", nullptr, TRUE, "页面文件 (*.qte)|*.qte|所有文件 (*.*)|*.*||", ""},
+    };
+    for (const Row& row : rows) {
+        tidemark::testing::FileDialogSeen seen;
+        tidemark::testing::AnswerNextFileDialog({chosen}, 0, &seen);
+        CString name("草稿");
+        ASSERT_TRUE(manager->DoPromptFileName(name, 0, 0, row.open, row.pTemplate)) << row.name;
+        EXPECT_EQ(name, chosen.c_str()) << row.name;
+        EXPECT_EQ(seen.open, row.open != FALSE) << row.name;
+        EXPECT_EQ(seen.filter, row.filter) << row.name;
+        EXPECT_EQ(seen.defaultExt, row.defaultExt) << row.name;
+        EXPECT_EQ(seen.fileName, "草稿") << row.name << ": the name given is suggested";
+    }
+
+    tidemark::testing::AnswerNextFileDialog({});
+    CString name("草稿");
+    EXPECT_FALSE(manager->DoPromptFileName(name, 0, 0, FALSE, tmpl)) << "cancelled";
+    EXPECT_EQ(name, "草稿") << "a cancelled dialog leaves the name";
 }
 
 TEST(CommandLineInfoTest, Parameters)

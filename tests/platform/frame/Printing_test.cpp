@@ -134,6 +134,44 @@ TEST_F(PrintingTest, UnknownPrinterIsRefused)
     EXPECT_EQ(tidemark::testing::TakeShownMessageBoxes().size(), 1u) << "the user is told";
 }
 
+TEST_F(PrintingTest, PrintDialogChoosesPrinterAndPages)
+{
+    testing_support::TempDir dir;
+    const std::string pdf = (dir / "报表.pdf").string();
+    tidemark::testing::AnswerNextPrintDialog(tidemark::testing::PrintAnswer{1, 2, 3, "PDF"});
+    CPrintInfo info;
+    info.m_strOutput = pdf.c_str();
+    ASSERT_TRUE(view->PrintDocument(info));
+    EXPECT_EQ(view->printedPages, (std::vector<UINT>{2, 3}));
+    EXPECT_EQ(CountPdfPages(pdf), 2);
+
+    tidemark::testing::AnswerNextPrintDialog(std::nullopt);
+    view->calls.clear();
+    CPrintInfo cancelled;
+    EXPECT_FALSE(view->PrintDocument(cancelled));
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"prepare"})) << "a cancelled dialog prints nothing";
+}
+
+TEST_F(PrintingTest, PrintSetupChoosesThePrinterOfDirectPrinting)
+{
+    const std::string before = App().GetPrinterDeviceName();
+    tidemark::testing::AnswerNextPrintDialog(std::nullopt);
+    App().OnFilePrintSetup();
+    EXPECT_EQ(App().GetPrinterDeviceName(), before) << "cancelled: the printer stays";
+
+    tidemark::testing::AnswerNextPrintDialog(tidemark::testing::PrintAnswer{1, 0, 0, "设置的打印机"});
+    App().OnFilePrintSetup();
+    EXPECT_EQ(App().GetPrinterDeviceName(), "设置的打印机");
+
+    // Direct printing goes to that printer (which the system does not have).
+    tidemark::testing::AnswerNextMessageBox(IDOK);
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    EXPECT_FALSE(view->PrintDocument(info));
+    EXPECT_EQ(info.GetDeviceName(), "设置的打印机");
+    App().SelectPrinter(before.c_str());
+}
+
 TEST_F(PrintingTest, PreviewShowsPagesAndGivesTheFrameBack)
 {
     view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW);

@@ -9,6 +9,7 @@
 #include "platform/controls/WinControls.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
 #include "tests/platform/frame/FrameTestSupport.h"
 
 using namespace frame_test;
@@ -221,6 +222,38 @@ TEST(ScrollViewTest, ScrollsWithinTheDocument)
     CClientDC dc(view);
     view->OnPrepareDC(&dc);
     EXPECT_EQ(dc.GetViewportOrg(), CPoint(0, -50));
+    frame->DestroyWindow();
+    PumpPending();
+}
+
+TEST(ScrollViewTest, ItsBarsShowTheDocumentAndScrollItWhenClicked)
+{
+    EnsureGui();
+    auto* frame = new CFrameWnd;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CTallView);
+    ASSERT_TRUE(frame->Create(nullptr, "滚动", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0, &context));
+    frame->InitialUpdateFrame(nullptr, TRUE);
+    auto* view = DYNAMIC_DOWNCAST(CTallView, frame->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->GetStyle() & WS_VSCROLL) << "2000 tall in a shorter view";
+    EXPECT_FALSE(view->GetStyle() & WS_HSCROLL) << "300 wide fits";
+    CRect client;
+    view->GetClientRect(&client);
+    SCROLLINFO si{};
+    ASSERT_TRUE(view->GetScrollInfo(SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 1999);
+    EXPECT_EQ(si.nPage, static_cast<UINT>(client.Height()));
+
+    // A click on the down arrow scrolls one line; the bar follows.
+    const int arrow = ::GetSystemMetrics(SM_CXVSCROLL);
+    tidemark::testing::Click(*view, POINT{client.right + arrow / 2, client.bottom - arrow / 2});
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    EXPECT_EQ(view->GetScrollPosition(), CPoint(0, 20));
+    EXPECT_EQ(view->GetScrollPos(SB_VERT), 20);
+
+    view->ScrollToPosition(CPoint(0, 5000));
+    EXPECT_EQ(view->GetScrollPos(SB_VERT), 2000 - client.Height()) << "the last page";
     frame->DestroyWindow();
     PumpPending();
 }
