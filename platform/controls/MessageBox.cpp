@@ -24,12 +24,12 @@ namespace {
 constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 20;
 
-struct ButtonSpec {
+struct ButtonChoice {
     int id;
     const char* text;
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT type)
+std::vector<ButtonChoice> ButtonsOf(UINT type)
 {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消"}};
@@ -54,7 +54,7 @@ LPCSTR IconOf(UINT type)
 }
 
 struct BoxInfo {
-    std::vector<ButtonSpec> buttons;
+    std::vector<ButtonChoice> buttons;
     int defaultId = IDOK;
     bool hasCancel = false;
 };
@@ -86,7 +86,7 @@ INT_PTR BoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                 ::EndDialog(dialog, IDOK);
             return TRUE;
         }
-        for (const ButtonSpec& button : info->buttons)
+        for (const ButtonChoice& button : info->buttons)
             if (button.id == id) {
                 ::EndDialog(dialog, id);
                 return TRUE;
@@ -179,8 +179,8 @@ DialogTemplate LayoutBox(const std::string& text, const std::string& caption, UI
         t.items.push_back(std::move(button));
         x += buttonWidth + gap;
     };
-    for (const ButtonSpec& spec : info.buttons)
-        addButton(spec.id, spec.text);
+    for (const ButtonChoice& button : info.buttons)
+        addButton(button.id, button.text);
     if (type & MB_HELP)
         addButton(IDHELP, "帮助");
     return t;
@@ -197,7 +197,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 
     BoxInfo info;
     info.buttons = ButtonsOf(type);
-    for (const ButtonSpec& button : info.buttons)
+    for (const ButtonChoice& button : info.buttons)
         info.hasCancel |= button.id == IDCANCEL;
     const size_t defaultIndex = (type & MB_DEFMASK) >> 8;
     info.defaultId = info.buttons[defaultIndex < info.buttons.size() ? defaultIndex : 0].id;
