@@ -180,8 +180,10 @@ int DistributeInfoTree(const uint8_t* answer, int length, CString* homePage, CSt
 
     const CString treeFile = SettingsFile(tree ? "InfoTree.ini" : "baseinfotree.ini");
     const CString pathFile = SettingsFile(tree ? "infopath.ini" : "secrettree.ini");
-    if (DeleteFileA(treeFile))
-        DeleteFileA(pathFile);
+    // Both go, each on its own: a path file left behind while the tree file
+    // was already missing would carry stale sections into the new tree.
+    DeleteFileA(treeFile);
+    DeleteFileA(pathFile);
 
     const CString temporary = GetFolderPath(FOLDER_SETTING) + TemporaryName();
     if (!ReplaceFileContent(temporary, answer + INFO_ANSWER_BODY, static_cast<size_t>(body))) {
@@ -242,8 +244,10 @@ DWORD InfoTreeLoaderThread(void* argument)
                         reinterpret_cast<LPARAM>(params));
     };
     const uint8_t* answer = params->m_pAnswer;
-    int32_t body = answer ? Get<int32_t>(answer, INFO_ANSWER_LENGTH) : 0;
-    if (params->m_nAnswerLength > 0)
+    // An answer shorter than its header has no body to read.
+    const bool header = answer && (params->m_nAnswerLength <= 0 || params->m_nAnswerLength >= INFO_ANSWER_BODY);
+    int32_t body = header ? Get<int32_t>(answer, INFO_ANSWER_LENGTH) : 0;
+    if (header && params->m_nAnswerLength > 0)
         body = std::min(body, params->m_nAnswerLength - INFO_ANSWER_BODY);
     if (body <= 0) {
         params->m_nState.store(2);

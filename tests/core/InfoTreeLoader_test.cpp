@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +123,16 @@ TEST_F(InfoTreeLoaderTest, BaseTreeGoesToItsOwnFiles)
     EXPECT_TRUE(g_providers.empty());
 }
 
+TEST_F(InfoTreeLoaderTest, NewTreeDropsAStalePathFileEvenWithoutTreeFile)
+{
+    // Only the path file is left from an earlier tree.
+    WriteIniString("旧路径", "k", "old", Settings("infopath.ini"));
+    ASSERT_FALSE(PathFileExistsA(Settings("InfoTree.ini")));
+    ASSERT_EQ(Distribute(InfoAnswer(258, "[资讯路径-新]\r\np=q\r\n")), 1);
+    EXPECT_EQ(ReadIniStringOr("新", "p", "", Settings("infopath.ini")), "q");
+    EXPECT_EQ(ReadIniStringOr("旧路径", "k", "", Settings("infopath.ini")), "") << "stale sections are gone";
+}
+
 TEST_F(InfoTreeLoaderTest, UserRightsFillTheFilterAndTheLists)
 {
     CStringArray express, group;
@@ -221,6 +232,23 @@ TEST_F(InfoTreeLoaderTest, LoaderCopiesTheAnswerWritesAndNotifies)
     CStringArray keys;
     EXPECT_EQ(ReadKeysOfSections(sections, keys), 2);
     EXPECT_EQ(HasWebStockInfo(), 1);
+}
+
+TEST_F(InfoTreeLoaderTest, AnswerShorterThanItsHeaderIsNotReadAndStillNotifies)
+{
+    NotifyWindow window;
+    // Ten readable bytes: the length field at 20 lies beyond them.
+    auto answer = std::make_unique<uint8_t[]>(10);
+    std::memset(answer.get(), 0, 10);
+    InfoTreeLoadParams params;
+    params.m_pAnswer = answer.get();
+    params.m_nAnswerLength = 10;
+    params.m_hNotifyWnd = window.hwnd;
+    params.m_nNotifyMessage = NotifyWindow::kMessage;
+    StartInfoTreeLoader(&params);
+    ASSERT_TRUE(window.WaitForNotice());
+    EXPECT_EQ(params.m_nState.load(), 2);
+    EXPECT_FALSE(PathFileExistsA(Settings("InfoTree.ini")));
 }
 
 TEST_F(InfoTreeLoaderTest, EmptyAnswerStillNotifies)
