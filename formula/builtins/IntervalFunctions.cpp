@@ -38,11 +38,18 @@ int64_t LengthOrAll(CalcArgList* args, int32_t bars)
     return LengthArgument(args).value_or(bars);
 }
 
+// How many bars of a field series can be read: a field loaded on its own
+// may hold fewer elements than the source has bars.
+int64_t Readable(const CalcValue* series, int32_t bars)
+{
+    return series ? std::min<int64_t>(bars, CalcValueArrayCount(series)) : 0;
+}
+
 // The element of a field series at bar i, or invalid.
 double FieldAt(CQKDataSource* source, int32_t fieldType, int64_t i)
 {
     const CalcValue* series = source->GetSeries(fieldType);
-    if (!series || i < 0 || i >= source->GetBarCount())
+    if (!series || i < 0 || i >= Readable(series, source->GetBarCount()))
         return X;
     return series[i].value;
 }
@@ -60,7 +67,7 @@ double IntervalExtreme(CExpression* formula, CalcArgList* args, int32_t fieldTyp
     if (!series || k <= 0)
         return X;
     double best = X;
-    for (int64_t i = n - 1; i >= n - k; --i) {
+    for (int64_t i = Readable(series, n) - 1; i >= n - k; --i) {
         const double v = series[i].value;
         if (!Valid(v))
             continue;
@@ -82,7 +89,8 @@ double IntervalSum(CExpression* formula, CalcArgList* args, int32_t fieldType)
     if (!series)
         return 0.0;
     double sum = 0.0;
-    for (int64_t i = std::max<int64_t>(0, n - LengthOrAll(args, n)); i < n; ++i) {
+    const int64_t readable = Readable(series, n);
+    for (int64_t i = std::max<int64_t>(0, n - LengthOrAll(args, n)); i < readable; ++i) {
         if (Valid(series[i].value))
             sum += series[i].value;
     }
@@ -220,7 +228,7 @@ TM_BUILTIN(FnQiangDu)
     double down = 0.0;
     // -1 stands for "no previous close", so a close of exactly -1 restarts the chain.
     double previous = -1.0;
-    for (int64_t i = start; close && i < n; ++i) {
+    for (int64_t i = start; i < Readable(close, n); ++i) {
         const double c = close[i].value;
         if (!Valid(c))
             continue;

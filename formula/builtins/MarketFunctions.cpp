@@ -168,7 +168,8 @@ TM_BUILTIN(FnPlaySound)
     const int32_t n = condition.Count();
     const CalcValue* open = source->GetSeries(kFieldOpen);
     const int32_t bars = source->GetBarCount();
-    if (n <= 0 || !open || bars <= 0 || !IsTruncatedTrue(condition.At(n - 1)))
+    // A field loaded on its own may hold fewer elements than there are bars.
+    if (n <= 0 || !open || bars <= 0 || CalcValueArrayCount(open) < bars || !IsTruncatedTrue(condition.At(n - 1)))
         return X;
     MakeSeries(result, n);
     const CString code = result->stock ? CodeOf(result->stock->stock) : CString();

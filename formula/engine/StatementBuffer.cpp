@@ -24,7 +24,8 @@ CString KeyName(const CString& name)
 
 const uint8_t* StatementBuffer::At(int32_t i) const
 {
-    if (i < 0 || static_cast<int64_t>(i) * kStatementRecordSize >= static_cast<int64_t>(m_data.size()))
+    // Only whole records: a partial tail would be read past its end.
+    if (i < 0 || (static_cast<int64_t>(i) + 1) * kStatementRecordSize > static_cast<int64_t>(m_data.size()))
         return nullptr;
     return m_data.data() + static_cast<size_t>(i) * kStatementRecordSize;
 }

@@ -32,7 +32,7 @@ public:
     StatementBuffer(const StatementBuffer&) = delete;
     StatementBuffer& operator=(const StatementBuffer&) = delete;
 
-    // Record i, or nullptr outside the buffer.
+    // Record i, or nullptr when it is not wholly inside the buffer.
     const uint8_t* At(int32_t i) const;
     uint8_t* At(int32_t i);
     int32_t Count() const { return static_cast<int32_t>(m_data.size() / kStatementRecordSize); }

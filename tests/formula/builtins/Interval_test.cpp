@@ -112,6 +112,24 @@ TEST_F(IntervalTest, InvalidElementsAreSkipped)
     EXPECT_EQ(Call("BETWEENHIGH").second, X);
 }
 
+TEST_F(IntervalTest, FieldsShorterThanTheBarsAreReadOnlyAsFarAsTheyGo)
+{
+    LoadTen();
+    // Twenty bars reloaded for the close alone: the other fields keep ten elements.
+    std::vector<uint8_t> twenty(m_bars);
+    twenty.insert(twenty.end(), m_bars.begin(), m_bars.end());
+    m_source->LoadBars(reinterpret_cast<const KLineRecord*>(twenty.data()), 20, 1, 1, 0, 1000, 3, kFieldClose, 0);
+    ASSERT_EQ(m_source->GetBarCount(), 20);
+    EXPECT_EQ(Call("BETWEENHIGH").second, 21.0);
+    EXPECT_EQ(Call("BETWEENHIGH", 5).second, X) << "bars 15 to 19 have no high";
+    EXPECT_EQ(Call("BETWEENVOL").second, 5500.0);
+    EXPECT_EQ(Call("BETWEENVOL", 5).second, 0.0);
+    EXPECT_EQ(Call("BETWEENOPEN").second, 10.0);
+    EXPECT_EQ(Call("BETWEENBEGINDATE", 5).second, X);
+    // Closes of bars 8 to 19 (19, 20, 11, 12 .. 20): up 1 + 9, down -9.
+    EXPECT_NEAR(Call("QIANGDU", 12).second, 1.0 / 19.0 * 100.0, 1e-9) << "the close is read at every bar";
+}
+
 TEST_F(IntervalTest, TurnoverAndVolumeRatio)
 {
     MarketHost host;

@@ -246,4 +246,13 @@ TEST(StatementBufferTest, DateRanges)
     EXPECT_EQ(FinanceItemId("x1"), -1);
 }
 
+TEST(StatementBufferTest, PartialTailIsNoRecord)
+{
+    StatementBuffer buffer;
+    buffer.Resize(kStatementRecordSize + 14);
+    EXPECT_NE(buffer.At(0), nullptr);
+    EXPECT_EQ(buffer.At(1), nullptr) << "a record cut short would be read past the buffer's end";
+    EXPECT_EQ(buffer.Count(), 1);
+}
+
 }  // namespace
