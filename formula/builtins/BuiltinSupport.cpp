@@ -84,6 +84,11 @@ int32_t WeekdayOf(time_t t)
     return local.tm_wday;
 }
 
+int64_t Readable(const CalcValue* series, int32_t bars)
+{
+    return series ? std::min<int64_t>(bars, CalcValueArrayCount(series)) : 0;
+}
+
 CalcValue AverageVolume5(CQKDataSource* source, int32_t index)
 {
     if (!source)
@@ -92,7 +97,7 @@ CalcValue AverageVolume5(CQKDataSource* source, int32_t index)
         return 0.0;
     const CalcValue* volume = source->GetSeries(kFieldVolume);
     const int32_t bars = source->GetBarCount();
-    if (!volume || bars <= 5 || index >= bars)
+    if (!volume || bars <= 5 || index >= Readable(volume, bars))
         return kInvalidValue;
     double sum = 0.0;
     for (int32_t k = index; k > index - 5; --k)
@@ -108,7 +113,7 @@ CalcValue VolumeRatio(CQKDataSource* source, int32_t index)
     // A mean exists only when the volume series does and index - 1 is a bar;
     // index itself may be one past the last bar.
     const CalcValue* volume = source->GetSeries(kFieldVolume);
-    if (!volume || index >= source->GetBarCount())
+    if (!volume || index >= Readable(volume, source->GetBarCount()))
         return kInvalidValue;
     return volume[index].value / mean;
 }

@@ -35,6 +35,10 @@ time_t DateCodeToTime(uint32_t code);
 // -1 when the time cannot be converted.
 int32_t WeekdayOf(time_t t);
 
+// How many bars of a field series can be read: a field loaded on its own
+// may hold fewer elements than the source has bars.
+int64_t Readable(const CalcValue* series, int32_t bars);
+
 // Mean volume of bars index-4 .. index (0.0 below index 5; invalid without
 // the source or its volume series, with 5 bars or fewer, or index past the end).
 CalcValue AverageVolume5(CQKDataSource* source, int32_t index);

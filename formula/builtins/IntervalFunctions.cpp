@@ -38,13 +38,6 @@ int64_t LengthOrAll(CalcArgList* args, int32_t bars)
     return LengthArgument(args).value_or(bars);
 }
 
-// How many bars of a field series can be read: a field loaded on its own
-// may hold fewer elements than the source has bars.
-int64_t Readable(const CalcValue* series, int32_t bars)
-{
-    return series ? std::min<int64_t>(bars, CalcValueArrayCount(series)) : 0;
-}
-
 // The element of a field series at bar i, or invalid.
 double FieldAt(CQKDataSource* source, int32_t fieldType, int64_t i)
 {
