@@ -11,14 +11,10 @@
 #include <QWindow>
 
 #include <cstdlib>
-#include <optional>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/window/Display.h"
 #include "tests/platform/display/DisplayTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace display_test;
 
@@ -79,7 +75,7 @@ void CheckTheGrab(CProbeWnd& wnd)
 
 TEST(RealWindow, Headless)
 {
-    if (std::getenv(kChildVariable))
+    if (testing_support::IsChildProcess(kChildVariable))
         GTEST_SKIP();
     AfxWinInit();
     CProbeWnd wnd;
@@ -118,68 +114,19 @@ void RunOnXServer()
     EXPECT_TRUE(same) << "the screen differs from the grab (saved under /tmp/tidemark-real-window-*.png)";
 }
 
-// Runs this test program again for the child test on the display; its exit
-// status and output, bounded in time.
-int RunChild(const std::string& display, std::string* output)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        ::dup2(pipeFds[1], 1);
-        ::dup2(pipeFds[1], 2);
-        ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv(kChildVariable, "1", 1);
-        ::execl("/proc/self/exe", "test", "--gtest_filter=RealWindow.OnAnXServer", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pollfd p{pipeFds[0], POLLIN, 0};
-    char buffer[4096];
-    bool timedOut = false;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        output->append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    if (timedOut)
-        ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (timedOut)
-        return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
-}
-
 TEST(RealWindow, OnAnXServer)
 {
-    if (std::getenv(kChildVariable)) {
+    if (testing_support::IsChildProcess(kChildVariable)) {
         RunOnXServer();
         return;
     }
-    std::optional<tidemark::testing::VirtualDisplay> xvfb;
-    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    if (display.empty()) {
-        if (!tidemark::testing::VirtualDisplay::Available())
-            GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
-        xvfb.emplace();
-        ASSERT_TRUE(xvfb->ok()) << "Xvfb did not start";
-        display = xvfb->name();
-    }
+    testing_support::ChildXServer server;
+    if (!server.available())
+        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     std::string output;
-    EXPECT_EQ(RunChild(display, &output), 0) << output;
+    EXPECT_EQ(testing_support::RunChild(kChildVariable, "RealWindow.OnAnXServer", server.display(), &output), 0)
+        << output;
 }
 
 }  // namespace

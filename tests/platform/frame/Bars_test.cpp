@@ -18,10 +18,7 @@ using namespace frame_test;
 namespace {
 
 constexpr UINT kDialogBarTemplate = 31901;
-constexpr UINT kClockPane = 59142;
 constexpr UINT kToolBar2 = 0xE812;
-constexpr UINT kInfoBar = 0xE810;
-constexpr UINT kTreeBar = 0xE811;
 
 std::vector<UINT> g_commands;
 std::vector<int> g_dropDowns;
@@ -281,66 +278,6 @@ TEST_F(BarsTest, DamagedLayoutChangesNothing)
     EXPECT_EQ(state.m_arrBarInfo.GetSize(), 0);
 }
 
-// The kit's bars: resizable bars docked at the frame's sides, their sizes and
-// places kept in a layout file.
-class CKitFrame : public CMDIFrameWnd {
-public:
-    CExtMenuControlBar menuBar;
-    CExtToolControlBar toolBar;
-    CExtControlBar infoBar;
-    CExtControlBar treeBar;
-    CStatusBar status;
-    CWnd infoContent;
-
-    BOOL Build(HMENU menu)
-    {
-        if (!Create(nullptr, "Tidemark 行情分析", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 620)))
-            return FALSE;
-        App().m_pMainWnd = this;
-        static const UINT indicators[] = {ID_SEPARATOR, kClockPane};
-        status.Create(this);
-        status.SetIndicators(indicators, 2);
-        status.SetPaneInfo(1, kClockPane, SBPS_NORMAL, 60);
-        status.SetPaneText(0, "就绪");
-        status.SetPaneText(1, "10:30:00");
-        CExtControlBar::FrameEnableDocking(this);
-        if (!menuBar.Create("菜单", this))
-            return FALSE;
-        ::SetMenu(m_hWnd, menu);
-        m_hMenuDefault = menu;
-        menuBar.SetInitDesiredSizeHorizontal(CSize(64, 25));
-        menuBar.UpdateMenuBar();
-        DockControlBar(&menuBar, AFX_IDW_DOCKBAR_TOP);
-        if (!toolBar.Create("工具", this, AFX_IDW_TOOLBAR))
-            return FALSE;
-        // The main tool bar's pictures: 24 x 24 images on silver.
-        static const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN, ID_SEPARATOR, ID_FILE_PRINT, ID_APP_ABOUT};
-        toolBar.SetSizes(CSize(31, 30), CSize(24, 24));
-        toolBar.LoadBitmap(28598);
-        toolBar.SetButtons(buttons, 5);
-        toolBar.SetButtonText(0, "新建");
-        toolBar.SetButtonText(1, "打开");
-        toolBar.SetButtonText(3, "打印");
-        toolBar.EnableDocking(CBRS_ALIGN_ANY);
-        DockControlBar(&toolBar, AFX_IDW_DOCKBAR_TOP);
-        for (auto [bar, id, name] : {std::tuple{&infoBar, kInfoBar, "资讯"}, std::tuple{&treeBar, kTreeBar, "袖里匣"}}) {
-            if (!bar->Create(name, this, id, WS_CHILD | WS_VISIBLE | CBRS_LEFT | CBRS_GRIPPER | CBRS_SIZE_DYNAMIC))
-                return FALSE;
-            bar->EnableDocking(CBRS_ALIGN_ANY);
-        }
-        infoBar.SetInitDesiredSizeVertical(CSize(180, 900));
-        treeBar.SetInitDesiredSizeHorizontal(CSize(300, 120));
-        infoBar.DockControlBar(AFX_IDW_DOCKBAR_LEFT, this);
-        treeBar.DockControlBar(AFX_IDW_DOCKBAR_BOTTOM, this);
-        infoContent.CreateEx(WS_EX_CLIENTEDGE, "ListBox", nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), &infoBar, 1);
-        infoContent.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("我的资讯"));
-        infoContent.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("公司公告"));
-        infoBar.LayoutContent();
-        RecalcLayout();
-        return TRUE;
-    }
-};
-
 TEST(KitBarsTest, ResizableBarsKeepTheirSizesAndPlacesInTheLayoutFile)
 {
     EnsureGui();
@@ -387,28 +324,13 @@ TEST(KitBarsTest, ResizableBarsKeepTheirSizesAndPlacesInTheLayoutFile)
 
 TEST(KitBarsTest, GrabOfAFullFrameForAPersonToLookAt)
 {
-    EnsureGui();
-    auto* frame = new CKitFrame;
-    HMENU menu = MakeMenu("文件(&F)", {{ID_FILE_NEW, "新建"}});
-    ::AppendMenuA(menu, MF_STRING, ID_APP_ABOUT, "帮助(&H)");
-    ASSERT_TRUE(frame->Build(menu));
-    // Two pages in the MDI area.
-    for (const char* title : {"技术分析", "动态显示牌"}) {
-        auto* child = new CMDIChildWnd;
-        ASSERT_TRUE(child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
-                                  frame));
-    }
-    frame->ShowWindow(SW_SHOW);
-    PumpPending();
+    CKitFrame* frame = ShowFullMdiFrame();
+    ASSERT_NE(frame, nullptr);
     const std::string path = ::testing::TempDir() + "mdi_frame.png";
     const tidemark::testing::PixelGrid picture = tidemark::testing::GrabWindow(frame->m_hWnd);
     ASSERT_TRUE(tidemark::testing::GrabWindowPng(frame->m_hWnd, path)) << path;
     std::cout << "frame picture: " << path << "\n";
-    ASSERT_GT(picture.width, 800);
-    ASSERT_GT(picture.height, 550);
-    // The bars' face and the MDI area's colour are both there.
-    EXPECT_GT(picture.Count(::GetSysColor(COLOR_BTNFACE)), 5000);
-    EXPECT_GT(picture.Count(::GetSysColor(COLOR_APPWORKSPACE)), 5000);
+    CheckFullFrameGrab(*frame, picture);
     frame->DestroyWindow();
     App().m_pMainWnd = nullptr;
     PumpPending();
