@@ -15,6 +15,7 @@
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
+#include "platform/controls/detail/InPlaceLabelEditor.h"
 #include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinGdi.h"
 
@@ -23,7 +24,6 @@ namespace tidemark::controls::detail {
 namespace {
 
 constexpr int kHeaderId = 0;
-constexpr int kEditId = 1;
 constexpr int kCheckSize = 13;
 constexpr int kCellPadding = 6;
 
@@ -73,9 +73,8 @@ private:
     std::vector<Column> m_columns;
     std::vector<int> m_order;  // display position -> column
     HWND m_header = nullptr;
-    HWND m_edit = nullptr;
+    InPlaceLabelEditor m_labelEdit{hwnd, "TidemarkListViewEndEdit", [this](bool accept) { EndEdit(accept); }};
     int m_editItem = -1;
-    WNDPROC m_editProc = nullptr;
     HIMAGELIST m_normalImages = nullptr;
     HIMAGELIST m_smallImages = nullptr;
     HIMAGELIST m_stateImages = nullptr;
@@ -977,35 +976,6 @@ private:
 
     // --- Label editing
 
-    static LRESULT EditHook(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        HWND list = ::GetParent(edit);
-        auto* self = reinterpret_cast<ListViewWindow*>(::GetWindowLongPtrA(list, 0));
-        WNDPROC proc = self ? self->m_editProc : nullptr;
-        if (self) {
-            if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-                self->EndEdit(wParam == VK_RETURN);
-                return 0;
-            }
-            if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B))
-                return 0;
-            if (message == WM_GETDLGCODE)
-                return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
-            if (message == WM_KILLFOCUS) {
-                const LRESULT result = proc ? ::CallWindowProcA(proc, edit, message, wParam, lParam) : 0;
-                ::PostMessageA(list, EndEditMessage(), TRUE, reinterpret_cast<LPARAM>(edit));
-                return result;
-            }
-        }
-        return proc ? ::CallWindowProcA(proc, edit, message, wParam, lParam) : ::DefWindowProcA(edit, message, wParam, lParam);
-    }
-
-    static UINT EndEditMessage()
-    {
-        static const UINT message = ::RegisterWindowMessageA("TidemarkListViewEndEdit");
-        return message;
-    }
-
     HWND BeginEdit(int index)
     {
         EndEdit(true);
@@ -1022,32 +992,20 @@ private:
             return nullptr;  // the owner refuses
         RECT label{};
         ItemRect(index, &label, LVIR_LABEL);
-        m_edit = ::CreateWindowExA(0, WC_EDIT, text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, label.left,
-                                   label.top, std::max<int>(label.right - label.left, 40), label.bottom - label.top, hwnd,
-                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr);
-        if (!m_edit)
-            return nullptr;
+        label.right = label.left + std::max<int>(label.right - label.left, 40);
         m_editItem = index;
-        ::SendMessageA(m_edit, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
-        m_editProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(m_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditHook)));
-        ::SendMessageA(m_edit, EM_SETSEL, 0, -1);
-        ::SetFocus(m_edit);
-        return m_edit;
+        HWND edit = m_labelEdit.Open(text, label, Font());
+        if (!edit)
+            m_editItem = -1;
+        return edit;
     }
 
     void EndEdit(bool accept)
     {
-        if (!m_edit)
+        if (!m_labelEdit.Edit())
             return;
-        HWND edit = std::exchange(m_edit, nullptr);
         const int index = std::exchange(m_editItem, -1);
-        const int length = ::GetWindowTextLengthA(edit);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        text.resize(static_cast<size_t>(::GetWindowTextA(edit, text.data(), length + 1)));
-        ::SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_editProc));
-        if (::GetFocus() == edit)
-            ::SetFocus(hwnd);
-        ::DestroyWindow(edit);
+        std::string text = *m_labelEdit.Close();
         if (!Valid(index))
             return;
         NMLVDISPINFOA info{};
@@ -1261,7 +1219,7 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_EDITLABELA:
         return reinterpret_cast<LRESULT>(BeginEdit(static_cast<int>(wParam)));
     case LVM_GETEDITCONTROL:
-        return reinterpret_cast<LRESULT>(m_edit);
+        return reinterpret_cast<LRESULT>(m_labelEdit.Edit());
     case LVM_GETCOLUMNA:
         return GetColumn(static_cast<int>(wParam), reinterpret_cast<LVCOLUMNA*>(lParam));
     case LVM_SETCOLUMNA:
@@ -1507,11 +1465,8 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     default:
-        if (message == EndEditMessage()) {
-            if (m_edit && reinterpret_cast<HWND>(lParam) == m_edit)
-                EndEdit(wParam != 0);
+        if (m_labelEdit.HandleEndMessage(message, wParam, lParam))
             return 0;
-        }
         return Default(message, wParam, lParam);
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
+#include "platform/controls/detail/InPlaceLabelEditor.h"
 #include "platform/controls/detail/ScrollBars.h"
 #include "platform/gdi/WinGdi.h"
 
@@ -21,7 +22,6 @@ namespace tidemark::controls::detail {
 
 namespace {
 
-constexpr int kEditId = 1;
 constexpr int kButtonSize = 9;
 constexpr int kCheckSize = 13;
 
@@ -69,9 +69,8 @@ private:
     EmbeddedScrollBars m_bars;
     EmbeddedScrollBars::Axis m_vAxis;
     EmbeddedScrollBars::Axis m_hAxis;
-    HWND m_edit = nullptr;
+    InPlaceLabelEditor m_labelEdit{hwnd, "TidemarkTreeViewEndEdit", [this](bool accept) { EndEdit(accept); }};
     Node* m_editNode = nullptr;
-    WNDPROC m_editProc = nullptr;
     HFONT m_boldFont = nullptr;
     HFONT m_boldOf = nullptr;
     // Mouse.
@@ -694,35 +693,6 @@ private:
 
     // --- Label editing
 
-    static UINT EndEditMessage()
-    {
-        static const UINT message = ::RegisterWindowMessageA("TidemarkTreeViewEndEdit");
-        return message;
-    }
-
-    static LRESULT EditHook(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        HWND tree = ::GetParent(edit);
-        auto* self = reinterpret_cast<TreeViewWindow*>(::GetWindowLongPtrA(tree, 0));
-        WNDPROC proc = self ? self->m_editProc : nullptr;
-        if (self) {
-            if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-                self->EndEdit(wParam == VK_RETURN);
-                return 0;
-            }
-            if (message == WM_CHAR && (wParam == '\r' || wParam == 0x1B))
-                return 0;
-            if (message == WM_GETDLGCODE)
-                return DLGC_WANTALLKEYS | DLGC_WANTCHARS | DLGC_HASSETSEL;
-            if (message == WM_KILLFOCUS) {
-                const LRESULT result = proc ? ::CallWindowProcA(proc, edit, message, wParam, lParam) : 0;
-                ::PostMessageA(tree, EndEditMessage(), TRUE, reinterpret_cast<LPARAM>(edit));
-                return result;
-            }
-        }
-        return proc ? ::CallWindowProcA(proc, edit, message, wParam, lParam) : ::DefWindowProcA(edit, message, wParam, lParam);
-    }
-
     HWND BeginEdit(Node* node)
     {
         EndEdit(true);
@@ -738,35 +708,21 @@ private:
         info.item.state = node->state;
         if (Notify(info.hdr, TVN_BEGINLABELEDITA) || !::IsWindow(hwnd) || !NodeOf(HandleOf(node)))
             return nullptr;
-        const RowParts parts = PartsOf(node, RowOf(node));
-        m_edit = ::CreateWindowExA(0, WC_EDIT, text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                   parts.label.left, parts.label.top,
-                                   std::max<int>(parts.label.right - parts.label.left + 20, 60),
-                                   parts.label.bottom - parts.label.top, hwnd,
-                                   reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr);
-        if (!m_edit)
-            return nullptr;
+        RECT label = PartsOf(node, RowOf(node)).label;
+        label.right = label.left + std::max<int>(label.right - label.left + 20, 60);
         m_editNode = node;
-        ::SendMessageA(m_edit, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
-        m_editProc = reinterpret_cast<WNDPROC>(::SetWindowLongPtrA(m_edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditHook)));
-        ::SendMessageA(m_edit, EM_SETSEL, 0, -1);
-        ::SetFocus(m_edit);
-        return m_edit;
+        HWND edit = m_labelEdit.Open(text, label, Font());
+        if (!edit)
+            m_editNode = nullptr;
+        return edit;
     }
 
     void EndEdit(bool accept)
     {
-        if (!m_edit)
+        if (!m_labelEdit.Edit())
             return;
-        HWND edit = std::exchange(m_edit, nullptr);
         Node* node = std::exchange(m_editNode, nullptr);
-        const int length = ::GetWindowTextLengthA(edit);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        text.resize(static_cast<size_t>(::GetWindowTextA(edit, text.data(), length + 1)));
-        ::SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_editProc));
-        if (::GetFocus() == edit)
-            ::SetFocus(hwnd);
-        ::DestroyWindow(edit);
+        std::string text = *m_labelEdit.Close();
         if (!node || !NodeOf(HandleOf(node)))
             return;
         NMTVDISPINFOA info{};
@@ -1033,7 +989,7 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case TVM_EDITLABELA:
         return reinterpret_cast<LRESULT>(BeginEdit(NodeOf(reinterpret_cast<HTREEITEM>(lParam))));
     case TVM_GETEDITCONTROL:
-        return reinterpret_cast<LRESULT>(m_edit);
+        return reinterpret_cast<LRESULT>(m_labelEdit.Edit());
     case TVM_ENDEDITLABELNOW:
         EndEdit(wParam == 0);
         return TRUE;
@@ -1177,11 +1133,8 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         m_boldFont = nullptr;
         return Default(message, wParam, lParam);
     default:
-        if (message == EndEditMessage()) {
-            if (m_edit && reinterpret_cast<HWND>(lParam) == m_edit)
-                EndEdit(wParam != 0);
+        if (m_labelEdit.HandleEndMessage(message, wParam, lParam))
             return 0;
-        }
         return Default(message, wParam, lParam);
     }
 }
