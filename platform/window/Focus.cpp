@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/window/detail/DisplayPeer.h"
+#include "platform/window/detail/Hooks.h"
 
 using namespace tidemark::window;
 using namespace tidemark::window::detail;
@@ -118,6 +119,11 @@ void Activate(HWND top, int how, bool raiseWidget)
         if (top && raiseWidget)
             RaiseWidget(top);
         return;
+    }
+    if (top && ThreadHasHooks()) {
+        CBTACTIVATESTRUCT info{how == WA_CLICKACTIVE, old};
+        if (HookCbt(HCBT_ACTIVATE, reinterpret_cast<WPARAM>(top), reinterpret_cast<LPARAM>(&info)))
+            return;
     }
     bool tellApplication = false;
     {
@@ -235,6 +241,11 @@ HWND SetFocus(HWND hWnd)
             SetLastError(IsWindow(hWnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
+    }
+    if (ThreadHasHooks() &&
+        HookCbt(HCBT_SETFOCUS, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(Read(&FocusState::focus))))
+        return nullptr;
+    if (hWnd) {
         HWND top = GetAncestor(hWnd, GA_ROOT);
         if (top && top != DesktopHandle() && Read(&FocusState::active) != top) {
             Activate(top, WA_ACTIVE, false);

@@ -7,6 +7,7 @@
 #include "platform/base/Time.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowPeer.h"
+#include "platform/window/detail/Hooks.h"
 #include "platform/window/detail/Hosted.h"
 #include "platform/window/detail/WindowTable.h"
 
@@ -121,8 +122,15 @@ UINT RegisterWindowMessageA(LPCSTR name)
 
 LRESULT SendMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (WindowRecord* record = FindOwned(hWnd))
+    if (WindowRecord* record = FindOwned(hWnd)) {
+        if (ThreadHasHooks()) {
+            HookCallWndProc(hWnd, message, wParam, lParam, true);
+            record = FindOwned(hWnd);  // a hook may have destroyed the window
+            if (!record)
+                return 0;
+        }
         return CallProcedure(*record, hWnd, message, wParam, lParam);
+    }
     if (hWnd == HWND_BROADCAST) {
         for (HWND target : BroadcastTargets())
             SendMessageA(target, message, wParam, lParam);
@@ -144,6 +152,12 @@ LRESULT SendMessageTimeoutA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     if (result)
         *result = 0;
     if (WindowRecord* record = FindOwned(hWnd)) {
+        if (ThreadHasHooks()) {
+            HookCallWndProc(hWnd, message, wParam, lParam, true);
+            record = FindOwned(hWnd);
+            if (!record)
+                return FALSE;
+        }
         LRESULT value = CallProcedure(*record, hWnd, message, wParam, lParam);
         if (result)
             *result = static_cast<DWORD_PTR>(value);
@@ -228,7 +242,10 @@ BOOL GetMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax)
         return -1;
     }
     ThreadQueue& queue = CurrentQueue();
-    Retrieve(queue, msg, hWnd, filterMin, filterMax, PM_REMOVE, true, true);
+    // A message an input hook discards is gone; the next one is waited for.
+    do {
+        Retrieve(queue, msg, hWnd, filterMin, filterMax, PM_REMOVE, true, true);
+    } while (ThreadHasHooks() && !HookRetrieved(*msg, PM_REMOVE));
     queue.lastMessagePos = msg->pt;
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -238,8 +255,10 @@ BOOL PeekMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT rem
     MSG scratch;
     ThreadQueue& queue = CurrentQueue();
     MSG* out = msg ? msg : &scratch;
-    if (!Retrieve(queue, out, hWnd, filterMin, filterMax, removeFlags, false, true))
-        return FALSE;
+    do {
+        if (!Retrieve(queue, out, hWnd, filterMin, filterMax, removeFlags, false, true))
+            return FALSE;
+    } while (ThreadHasHooks() && !HookRetrieved(*out, removeFlags));
     if (removeFlags & PM_REMOVE)
         queue.lastMessagePos = out->pt;
     return TRUE;

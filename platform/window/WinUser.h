@@ -1063,6 +1063,71 @@ void SetKeyToggled(int virtualKey, bool on);
 void ResetInputState();
 }  // namespace tidemark::window
 
+// ---------------------------------------------------------------------------
+// Thread hooks. A hook sees what its own thread retrieves, sends and creates;
+// the thread id given must be 0 or the calling thread's (hooks of other
+// threads and global hooks are not offered). Each thread keeps one chain per
+// kind, newest first; a hook passes an event on with CallNextHookEx.
+
+struct HHOOK__ { int unused; };
+using HHOOK = HHOOK__*;
+using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
+
+#define WH_MSGFILTER (-1)
+#define WH_GETMESSAGE 3
+#define WH_CALLWNDPROC 4
+#define WH_CBT 5
+#define WH_KEYBOARD 2
+#define WH_MOUSE 7
+
+#define HC_ACTION 0
+#define HC_NOREMOVE 3
+#define MSGF_DIALOGBOX 0
+#define MSGF_MENU 2
+
+#define HCBT_ACTIVATE 5
+#define HCBT_CREATEWND 3
+#define HCBT_DESTROYWND 4
+#define HCBT_SETFOCUS 9
+
+struct MOUSEHOOKSTRUCT {
+    POINT pt;
+    HWND hwnd;
+    UINT wHitTestCode;
+    ULONG_PTR dwExtraInfo;
+};
+using LPMOUSEHOOKSTRUCT = MOUSEHOOKSTRUCT*;
+
+struct CWPSTRUCT {
+    LPARAM lParam;
+    WPARAM wParam;
+    UINT message;
+    HWND hwnd;
+};
+
+struct CBT_CREATEWNDA {
+    CREATESTRUCTA* lpcs;
+    HWND hwndInsertAfter;
+};
+using CBT_CREATEWND = CBT_CREATEWNDA;
+
+struct CBTACTIVATESTRUCT {
+    BOOL fMouse;
+    HWND hWndActive;
+};
+
+HHOOK SetWindowsHookExA(int idHook, HOOKPROC proc, HINSTANCE instance, DWORD threadId);
+inline HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE instance, DWORD threadId)
+{
+    return SetWindowsHookExA(idHook, proc, instance, threadId);
+}
+BOOL UnhookWindowsHookEx(HHOOK hook);
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+// Calls the thread's WH_MSGFILTER chain (modal loops do so for each message);
+// TRUE when a hook handled the message.
+BOOL CallMsgFilterA(LPMSG msg, int code);
+inline BOOL CallMsgFilter(LPMSG msg, int code) { return CallMsgFilterA(msg, code); }
+
 
 // ---------------------------------------------------------------------------
 // Scroll bars: a window's own (WS_VSCROLL / WS_HSCROLL, drawn in its frame)

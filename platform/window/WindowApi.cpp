@@ -9,6 +9,7 @@
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowPeer.h"
 #include "platform/window/detail/DisplayHooks.h"
+#include "platform/window/detail/Hooks.h"
 #include "platform/window/detail/WindowTable.h"
 
 using namespace tidemark::window;
@@ -405,6 +406,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     AttachCreatingObject(*record, hWnd);
     CREATESTRUCTA cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
                      windowName, className, exStyle};
+    if (ThreadHasHooks()) {
+        CBT_CREATEWNDA cbt{&cs, nullptr};
+        if (HookCbt(HCBT_CREATEWND, reinterpret_cast<WPARAM>(hWnd), reinterpret_cast<LPARAM>(&cbt))) {
+            DestroyWindow(hWnd);
+            return nullptr;
+        }
+        if (!IsWindow(hWnd))
+            return nullptr;
+    }
     if (PeerFactory factory = g_peerFactory.load(); factory && !messageOnly) {
         auto peer = factory(hWnd, cs);
         std::lock_guard lock(TableMutex());
@@ -452,6 +462,8 @@ BOOL DestroyWindow(HWND hWnd)
             if (other->owner == hWnd && other->destroyStage == 0 && other->queue.load() == record->queue.load())
                 owned.push_back(MakeHandle(other->handle.load()));
     }
+    if (ThreadHasHooks() && HookCbt(HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hWnd), 0))
+        return FALSE;
     // Owned windows go first, each completely.
     for (HWND window : owned)
         DestroyWindow(window);

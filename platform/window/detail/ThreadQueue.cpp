@@ -5,6 +5,7 @@
 
 #include "platform/base/Thread.h"
 #include "platform/base/Time.h"
+#include "platform/window/detail/Hooks.h"
 #include "platform/window/detail/QtBridge.h"
 #include "platform/window/detail/WindowTable.h"
 
@@ -265,6 +266,8 @@ void ForeignPump(ThreadQueue& queue)
     int budget = kForeignBatch;
     while (budget > 0 && Retrieve(queue, &msg, nullptr, 0, 0, PM_REMOVE, false, false, false)) {
         --budget;
+        if (ThreadHasHooks() && !HookRetrieved(msg, PM_REMOVE))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -400,6 +403,8 @@ void ServeIncoming(ThreadQueue& queue)
         LRESULT result = 0;
         ++queue.incomingDepth;
         try {
+            if (FindOwned(sent->hwnd) && ThreadHasHooks())
+                HookCallWndProc(sent->hwnd, sent->message, sent->wParam, sent->lParam, false);
             if (WindowRecord* record = FindOwned(sent->hwnd))
                 result = CallProcedure(*record, sent->hwnd, sent->message, sent->wParam, sent->lParam);
         } catch (...) {
