@@ -25,7 +25,7 @@ struct Substitute {
     const char* face;
     const char* family;
 };
-constexpr Substitute kSubstitutes[] = {
+const Substitute kSubstitutes[] = {
     {"宋体", kCjk},           {"新宋体", kCjk},       {"SimSun", kCjk},        {"NSimSun", kCjk},
     {"楷体_GB2312", kCjk},    {"楷体", kCjk},         {"KaiTi", kCjk},         {"KaiTi_GB2312", kCjk},
     {"黑体", kCjk},           {"SimHei", kCjk},       {"仿宋_GB2312", kCjk},   {"仿宋", kCjk},
