@@ -347,7 +347,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
                                         [&](const Timer& t) { return !t.hwnd && t.id == id; }));
         existing = queue.timers.end();
     }
-    Timer timer{hWnd, id, elapse, proc, Clock::now() + std::chrono::milliseconds(elapse), false, 0};
+    Timer timer{hWnd, id, elapse, proc, TimerNow() + std::chrono::milliseconds(elapse), false, 0};
     if (existing != queue.timers.end())
         *existing = timer;  // replaced and restarted; a pending WM_TIMER of the old one is dropped
     else

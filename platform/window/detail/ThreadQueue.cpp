@@ -214,7 +214,7 @@ bool TakeTimer(ThreadQueue& queue, const Filter& filter, UINT removeFlags, MSG* 
         return false;
     // Timers of windows that have gone (destroyed from another thread) are dropped here.
     std::erase_if(queue.timers, [&](const Timer& timer) { return timer.hwnd && !FindOwned(timer.hwnd); });
-    MarkDueTimers(queue, Clock::now());
+    MarkDueTimers(queue, TimerNow());
     Timer* best = nullptr;
     for (Timer& timer : queue.timers)
         if (timer.due && filter.Matches(timer.hwnd) && (!best || timer.dueOrder < best->dueOrder))
@@ -228,11 +228,41 @@ bool TakeTimer(ThreadQueue& queue, const Filter& filter, UINT removeFlags, MSG* 
     return true;
 }
 
+// With the timer clock held, time passes only while a thread would wait.
+// Qt first delivers what it has pending; when nothing arrived, the clock
+// moves on to the next timer's deadline. False when there is no timer: the
+// thread waits for events as usual.
+bool LetHeldTimeReachNextTimer(ThreadQueue& queue, uint64_t seen, bool qtThread)
+{
+    if (qtThread) {
+        qt::EnsurePump(queue);
+        struct Mark {
+            ThreadQueue& queue;
+            int saved;
+            ~Mark() { queue.waitMark = saved; }
+        } mark{queue, queue.waitMark};
+        queue.waitMark = qt::LoopLevel();
+        qt::ProcessEvents(false);
+    }
+    {
+        std::lock_guard lock(queue.mutex);
+        if (queue.changes != seen || !queue.incoming.empty())
+            return true;
+    }
+    const auto next = NextDeadline(queue);
+    if (next == Clock::time_point::max())
+        return false;
+    AdvanceTimerClockTo(next);
+    return true;
+}
+
 void WaitForChange(ThreadQueue& queue, uint64_t seen, bool qtThread)
 {
     // A timer that elapsed since the last look is due now: look again at once.
     // (This also moves every elapsed timer's deadline into the future.)
-    if (MarkDueTimers(queue, Clock::now()))
+    if (MarkDueTimers(queue, TimerNow()))
+        return;
+    if (TimerClockHeld() && LetHeldTimeReachNextTimer(queue, seen, qtThread))
         return;
     if (qtThread) {
         qt::EnsurePump(queue);
@@ -543,7 +573,8 @@ void UpdateTimerWake(ThreadQueue& queue)
 {
     if (!queue.pump)
         return;
-    auto next = NextDeadline(queue);
+    // A held clock does not move while Qt waits: no wake-up to arm.
+    auto next = TimerClockHeld() ? Clock::time_point::max() : NextDeadline(queue);
     if (next == queue.armedDeadline)
         return;
     queue.armedDeadline = next;
@@ -551,7 +582,7 @@ void UpdateTimerWake(ThreadQueue& queue)
         qt::ArmTimer(queue, -1);
         return;
     }
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - TimerNow()).count();
     qt::ArmTimer(queue, static_cast<int>(std::clamp<int64_t>(wait, 0, INT32_MAX)));
 }
 

@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "platform/window/WinUser.h"
+#include "platform/window/detail/TimerClock.h"
 
 namespace tidemark::window::detail {
-
-using Clock = std::chrono::steady_clock;
 
 struct ThreadQueue;
 
@@ -42,7 +41,7 @@ struct Timer {
     UINT_PTR id = 0;
     UINT elapse = 0;
     TIMERPROC proc = nullptr;
-    Clock::time_point next;  // when it elapses next
+    Clock::time_point next;  // when it elapses next, on the timer clock
     bool due = false;        // elapsed, WM_TIMER not yet retrieved
     uint64_t dueOrder = 0;   // the order in which timers became due
 };

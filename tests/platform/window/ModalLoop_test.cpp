@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/TimerClock.h"
 #include "tests/platform/window/WindowTestSupport.h"
 
 using namespace window_test;
@@ -61,6 +62,8 @@ protected:
 
 TEST_F(ModalLoopTest, EndModalLoopEndsTheLoopWithItsResult)
 {
+    // The timer elapses only when the loop waits: after the idle work.
+    tidemark::testing::ManualTimerClock clock;
     CFnWnd owner;
     ASSERT_TRUE(owner.CreateHidden());
     std::vector<std::pair<WPARAM, LPARAM>> enterIdle;

@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "platform/testing/TimerClock.h"
 #include "tests/platform/window/WindowTestSupport.h"
 
 using namespace window_test;
 
 namespace {
 
+// The timers run on the test's clock: time passes only while a loop waits,
+// so a timer never elapses between two statements of a test.
 class TimerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,6 +42,7 @@ protected:
         ASSERT_EQ(msg.message, WM_TIMER);
     }
 
+    tidemark::testing::ManualTimerClock clock;
     CFnWnd wnd;
     CFnWnd other;
     std::vector<UINT_PTR> ticks;
@@ -68,6 +72,21 @@ TEST_F(TimerTest, TimersFireInTheOrderOfTheirDeadlines)
         if (std::find(firsts.begin(), firsts.end(), id) == firsts.end())
             firsts.push_back(id);
     EXPECT_EQ(firsts, (std::vector<UINT_PTR>{2, 3, 1}));
+}
+
+TEST_F(TimerTest, OverdueTimersComeInTheOrderOfTheirDeadlines)
+{
+    // Set in another order than their deadlines, on two windows.
+    wnd.SetTimer(1, 40, nullptr);
+    other.SetTimer(3, 30, nullptr);
+    wnd.SetTimer(2, 20, nullptr);
+    clock.Advance(100ms);  // all three are overdue at once
+    std::vector<std::pair<HWND, UINT_PTR>> order;
+    MSG msg;
+    while (order.size() < 4 && ::PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+        order.emplace_back(msg.hwnd, msg.wParam);
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT_PTR>>{{wnd.m_hWnd, 2}, {other.m_hWnd, 3}, {wnd.m_hWnd, 1}}))
+        << "one message per overdue timer, the earliest deadline first";
 }
 
 TEST_F(TimerTest, KillingATimerStopsItAndDropsItsPendingMessage)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/TimerClock.h"
 #include "tests/platform/window/WindowTestSupport.h"
 
 using namespace window_test;
@@ -63,6 +64,8 @@ TEST(WinAppTest, RunIdlesUntilTheMainWindowGoes)
     EnsureGui();
     DrainQueue();
     g_appEvents.clear();
+    // The frame's timer elapses once the loop waits, never before the first idle.
+    tidemark::testing::ManualTimerClock clock;
     {
         CTestApp app;
         EXPECT_EQ(AfxGetApp(), &app);
