@@ -101,19 +101,6 @@ BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const
     return FALSE;
 }
 
-// The caller's return address tells which module asks, so each deliverable
-// finds its own copy of a class both of them register.
-__attribute__((noinline)) CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName)
-{
-    return TmFindClass(lpszClassName, ModuleOf(__builtin_return_address(0)));
-}
-
-__attribute__((noinline)) CObject* CRuntimeClass::CreateObject(LPCSTR lpszClassName)
-{
-    CRuntimeClass* cls = TmFindClass(lpszClassName, ModuleOf(__builtin_return_address(0)));
-    return cls ? cls->CreateObject() : nullptr;
-}
-
 const void* TmModuleOf(const void* address) { return ModuleOf(address); }
 
 CRuntimeClass* CObject::GetRuntimeClass() const { return RUNTIME_CLASS(CObject); }

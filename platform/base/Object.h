@@ -18,6 +18,15 @@ class CObject;
 class CArchive;
 class CDumpContext;
 
+// Code and data of which each module (the program, each shared library) has
+// its own copy: hidden from the dynamic linker, so no module's copy stands in
+// for another's.
+#define TM_MODULE_LOCAL __attribute__((visibility("hidden")))
+
+// An object in every module that uses the class list; its address tells a
+// lookup by name which module asks.
+TM_MODULE_LOCAL inline const char tmModuleAnchor = 0;
+
 // Schema bit: objects of older schemas are loaded too; the loaded schema is
 // then reported by CArchive::GetObjectSchema.
 #define VERSIONABLE_SCHEMA (0x80000000u)
@@ -37,8 +46,10 @@ struct CRuntimeClass {
     BOOL IsDerivedFrom(const CRuntimeClass* pBaseClass) const;
 
     // Class-list lookups by exact (case-sensitive) name; null when unknown.
-    static CRuntimeClass* FromName(LPCSTR lpszClassName);
-    static CObject* CreateObject(LPCSTR lpszClassName);
+    // The calling module's record of the name comes first: these are
+    // compiled into every module, each with the address of its own anchor.
+    TM_MODULE_LOCAL static CRuntimeClass* FromName(LPCSTR lpszClassName);
+    TM_MODULE_LOCAL static CObject* CreateObject(LPCSTR lpszClassName);
 
     // Class reference in an archive: u16 schema, u16 name length, name bytes.
     void Store(CArchive& ar) const;
@@ -88,6 +99,17 @@ private:
 CRuntimeClass* TmFindClass(LPCSTR name, const void* preferredModule);
 // The loaded module (program or shared library) that holds the address.
 const void* TmModuleOf(const void* address);
+
+inline CRuntimeClass* CRuntimeClass::FromName(LPCSTR lpszClassName)
+{
+    return TmFindClass(lpszClassName, TmModuleOf(&tmModuleAnchor));
+}
+
+inline CObject* CRuntimeClass::CreateObject(LPCSTR lpszClassName)
+{
+    CRuntimeClass* cls = FromName(lpszClassName);
+    return cls ? cls->CreateObject() : nullptr;
+}
 
 // Loads an object through the archive and checks that it is of the requested
 // class (defined in Archive.cpp; declared here for the DECLARE_SERIAL

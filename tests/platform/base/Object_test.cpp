@@ -101,8 +101,13 @@ TEST(Object, EachModuleFindsItsOwnClassOfASharedName)
     CRuntimeClass* moduleTwin = function("ClassModuleOwnTwin")();
     ASSERT_NE(moduleTwin, RUNTIME_CLASS(CTestTwin)) << "the module has a record of its own";
 
+    // The module's functions call the lookups last (tail calls when optimised).
     EXPECT_EQ(CRuntimeClass::FromName("CTestTwin"), RUNTIME_CLASS(CTestTwin));
     EXPECT_EQ(function("ClassModuleFindTwin")(), moduleTwin);
+    EXPECT_EQ(function("ClassModuleCreateTwinClass")(), moduleTwin);
+    std::unique_ptr<CObject> made(CRuntimeClass::CreateObject("CTestTwin"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetRuntimeClass(), RUNTIME_CLASS(CTestTwin));
 
     FreeLibrary(module);
     EXPECT_EQ(CRuntimeClass::FromName("CTestTwin"), RUNTIME_CLASS(CTestTwin));
