@@ -302,6 +302,21 @@ TEST(ExRightsAdjust, BackwardScalesBarsFromTheEventOn)
     EXPECT_EQ(on.m_nVolume, 1299);
 }
 
+// 配股 5 per 10 shares at 4.00: the holder paid for the new shares, so the
+// price without the event is lower by that payment.
+TEST(ExRightsAdjust, BackwardTakesOffTheRightsPaymentAndForwardUndoesIt)
+{
+    ExRightsEvent e = MakeExRightsEvent(20240610, 0, 0.5f, 4.0f, 0);
+    CPtrArray events;
+    events.Add(&e);
+    KLineRecord on = DayBar(20240610, 10000);
+    AdjustKLineBar(&on, &events, EXRIGHTS_MODE_BACKWARD, 1000, nullptr, EXRIGHTS_PERIOD_DAY);
+    EXPECT_EQ(on.m_nClose, 13000) << "(10.00 x 1.5 - 0.5 x 4.00) x 1000";
+    KLineRecord before = DayBar(20240607, 13000);
+    AdjustKLineBar(&before, &events, EXRIGHTS_MODE_FORWARD, 1000, nullptr, EXRIGHTS_PERIOD_DAY);
+    EXPECT_EQ(before.m_nClose, 10000) << "(13.00 + 0.5 x 4.00) / 1.5 x 1000";
+}
+
 TEST(ExRightsAdjust, MinuteBarsUseTheirCalendarDate)
 {
     ExRightsEvent e = MakeExRightsEvent(20240610, 1.0f, 0, 0, 0);

@@ -54,6 +54,7 @@ TEST_F(ReferenceTest, WindowsAndReferences)
         {"EMA(C,3)", {2, 4, 6}, {X, 3, 4.5}},
         {"EMA(C,C*0+3)", {2, 4, 6}, {X, 3, 4.5}},
         {"EMA(C,3)", {X, 2, 4, 6}, {X, X, 3, 4.5}},
+        {"EMA(C,3-(C=4)*4)", {2, 4, 6}, {X, X, 4}},  // a bar whose period is -1 is passed over
         {"SMA(C,3,1)", {2, 4, 6}, {2, 2.666667, 3.777778}},
         {"DMA(C,0.5)", {2, 4, 6}, {2, 3, 4.5}},
         {"DMA(C,C*0+0.5)", {2, X, 6}, {2, X, 4}},
