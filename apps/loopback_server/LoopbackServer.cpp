@@ -216,6 +216,13 @@ bool LoopbackServer::ServeClient(Client& client)
     if (got < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     client.reader.Feed(buffer, static_cast<size_t>(got));
+    return HandleReceived(client);
+}
+
+// Handles every complete frame the client's reader holds; false when the
+// connection is to be closed.
+bool LoopbackServer::HandleReceived(Client& client)
+{
     Frame frame;
     for (;;) {
         FrameReader::Result result = client.reader.Next(frame);
@@ -224,6 +231,15 @@ bool LoopbackServer::ServeClient(Client& client)
         if (result == FrameReader::Result::Error || !HandleFrame(client, frame))
             return false;
     }
+}
+
+bool LoopbackServer::Serve(const uint8_t* data, size_t length, std::vector<uint8_t>& reply)
+{
+    Client client;
+    client.reader.Feed(data, length);
+    const bool alive = HandleReceived(client);
+    reply = std::move(client.outgoing);
+    return alive;
 }
 
 std::vector<uint8_t> LoopbackServer::MalformedPacket(const std::string& name) const

@@ -48,12 +48,17 @@ public:
     std::vector<uint8_t> BuildLoginAnswer(uint16_t connectKind) const;
     // Answers to one request packet (a batch yields a batch of answers).
     std::vector<std::vector<uint8_t>> Answer(const uint8_t* request, int length);
+    // Handles bytes as the whole input of one connection, as the socket loop
+    // would, without a socket: reply receives what the server would send;
+    // false where the server would close the connection.
+    bool Serve(const uint8_t* data, size_t length, std::vector<uint8_t>& reply);
 
 private:
     struct Client;
 
     void Accept();
     bool ServeClient(Client& client);
+    bool HandleReceived(Client& client);
     bool HandleFrame(Client& client, relaywire::Frame& frame);
     void SendFrame(Client& client, relaywire::FrameKind kind, const std::vector<uint8_t>& payload);
     void SendPacket(Client& client, std::vector<uint8_t> packet);

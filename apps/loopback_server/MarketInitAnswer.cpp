@@ -1,6 +1,7 @@
 #include "apps/loopback_server/MarketInitAnswer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,9 @@ std::vector<uint8_t> ReadMarketBlock(const std::string& cacheFile)
     std::memcpy(&count, bytes.data() + 4 + sizeof(info), 4);
     const uint16_t type = info.m_wType & 0xFFF0;
     const size_t recordSize = sizeof(MarketCacheRecord) + (type == MARKET_BLOCK_INDEX ? MARKET_CACHE_LONG_NAME : 0);
-    count = static_cast<int32_t>(std::clamp<long long>(count, 0, (bytes.size() - recordsAt) / recordSize));
+    // The block's stock count is 16 bits wide: a longer list is cut there.
+    const long long present = static_cast<long long>((bytes.size() - recordsAt) / recordSize);
+    count = static_cast<int32_t>(std::clamp<long long>(count, 0, std::min<long long>(present, INT16_MAX)));
     const int subMarkets = std::clamp<int>(info.m_nSubMarkets, 0, MAX_SUB_MARKETS - 1);
     if (subMarkets == 0)
         return {};
