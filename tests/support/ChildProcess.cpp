@@ -21,13 +21,16 @@ namespace {
 std::vector<std::string> ChildEnvironment(const char* variable, const std::string& display)
 {
     const std::string ownName = std::string(variable) + "=";
+    const std::string mustRun = std::string(kMustRunATest) + "=";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, ownName.c_str(), ownName.size()) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, ownName.c_str(), ownName.size()) != 0 &&
+            std::strncmp(*e, mustRun.c_str(), mustRun.size()) != 0)
             env.emplace_back(*e);
     }
     env.push_back("DISPLAY=" + display);
     env.push_back(ownName + "1");
+    env.push_back(mustRun + "1");
     return env;
 }
 

@@ -11,6 +11,9 @@
 
 namespace testing_support {
 
+// Set in a child's environment: its run fails when the filter matches no test.
+inline constexpr const char* kMustRunATest = "TIDEMARK_TEST_MUST_RUN";
+
 // Whether this process is the child RunChild started with this variable.
 bool IsChildProcess(const char* variable);
 
@@ -21,7 +24,8 @@ inline constexpr int kChildCrashed = -3;   // ended by a signal
 
 // Runs this test program again for the tests the filter names, with
 // `variable`=1 and DISPLAY=display in its environment; its exit status (or
-// one of the codes above), its output and error output in *output.
+// one of the codes above), its output and error output in *output. A filter
+// that names no test (a test renamed) makes the child fail.
 int RunChild(const char* variable, const std::string& gtestFilter, const std::string& display, std::string* output,
              std::chrono::milliseconds limit = std::chrono::seconds(60));
 

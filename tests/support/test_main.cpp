@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 // Every test program runs headless and with a data root of its own, so tests
@@ -14,6 +16,12 @@ int main(int argc, char** argv)
     ::setenv("TIDEMARK_ROOT", root->path().c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
+    // A run that must run something (a test's child, see ChildProcess.h)
+    // fails when its filter names no test, instead of passing silently.
+    if (std::getenv(testing_support::kMustRunATest) && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no test matches the filter %s\n", ::testing::GTEST_FLAG(filter).c_str());
+        rc = 1;
+    }
     root.reset();
     return rc;
 }

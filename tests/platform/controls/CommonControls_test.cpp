@@ -14,6 +14,8 @@
 #include "platform/gdi/ImageList.h"
 #include "platform/testing/Pixels.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
 
 using namespace controls_test;
 
@@ -269,7 +271,7 @@ TEST_F(CommonControlsTest, DatePickerFormatsRangesAndEdits)
     // The calendar drops down; Enter takes the day moved to.
     picker.SendMessage(WM_KEYDOWN, VK_F4, 1);
     ASSERT_NE(picker.GetMonthCalCtrl(), nullptr);
-    tidemark::testing::GrabWindowPng(picker.GetMonthCalCtrl()->GetSafeHwnd(), ::testing::TempDir() + "datepicker_calendar.png");
+    tidemark::testing::GrabWindowPng(picker.GetMonthCalCtrl()->GetSafeHwnd(), testing_support::PicturePath("datepicker_calendar.png"));
     picker.SendMessage(WM_KEYDOWN, VK_RIGHT, 1);
     picker.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
     picker.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
@@ -277,7 +279,7 @@ TEST_F(CommonControlsTest, DatePickerFormatsRangesAndEdits)
     EXPECT_EQ(TextOf(picker), "2025年12月24日 星期三");
     EXPECT_EQ(parent.Count(WM_NOTIFY, static_cast<int>(DTN_DROPDOWN)), 1);
     EXPECT_EQ(parent.Count(WM_NOTIFY, static_cast<int>(DTN_CLOSEUP)), 1);
-    tidemark::testing::GrabWindowPng(picker.GetSafeHwnd(), ::testing::TempDir() + "datepicker.png");
+    tidemark::testing::GrabWindowPng(picker.GetSafeHwnd(), testing_support::PicturePath("datepicker.png"));
 }
 
 TEST_F(CommonControlsTest, DatePickerWithoutADate)
@@ -338,7 +340,7 @@ TEST_F(CommonControlsTest, ToolTipShowsForTheToolUnderTheMouse)
     EXPECT_EQ(current.uId, reinterpret_cast<UINT_PTR>(target.GetSafeHwnd()));
     EXPECT_EQ(std::string(buffer), "目标窗口");
     EXPECT_EQ(codes, std::vector<UINT>{TTN_SHOW});
-    tidemark::testing::GrabWindowPng(tip.GetSafeHwnd(), ::testing::TempDir() + "tooltip.png");
+    tidemark::testing::GrabWindowPng(tip.GetSafeHwnd(), testing_support::PicturePath("tooltip.png"));
 
     // A click hides it.
     MSG click = move;
@@ -375,7 +377,8 @@ TEST_F(CommonControlsTest, AnimationPlaysAFrameStrip)
     ::FillRect(scratch.dc(), &blue, b);
     ::DeleteObject(g);
     ::DeleteObject(b);
-    const std::string path = ::testing::TempDir() + "strip.png";
+    const testing_support::TempDir folder;
+    const std::string path = folder.str() + "strip.png";
     ASSERT_TRUE(tidemark::testing::SavePng(scratch.dc(), path));
 
     CAnimateCtrl animate;

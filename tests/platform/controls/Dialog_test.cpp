@@ -4,6 +4,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
+#include "tests/support/Pictures.h"
 
 using namespace controls_test;
 using tidemark::testing::DialogDriver;
@@ -235,7 +236,7 @@ TEST_F(DialogTest, GrabOfADialogForAPersonToLookAt)
 {
     COrderDialog dialog;
     tidemark::testing::PixelGrid picture;
-    const std::string path = ::testing::TempDir() + "order_dialog.png";
+    const std::string path = testing_support::PicturePath("order_dialog.png");
     bool saved = false;
     tidemark::testing::OnNextDialog([&](DialogDriver& d) {
         d.SetText(1001, "平安银行");
@@ -269,7 +270,7 @@ TEST_F(DialogTest, ChildDialogFromTheResourceFolder)
     bar.GetDlgItemText(10070, text);
     EXPECT_EQ(std::string(text.GetString()), "转到");
     bar.ShowWindow(SW_SHOW);
-    tidemark::testing::GrabWindowPng(bar.GetSafeHwnd(), ::testing::TempDir() + "address_bar.png");
+    tidemark::testing::GrabWindowPng(bar.GetSafeHwnd(), testing_support::PicturePath("address_bar.png"));
     bar.DestroyWindow();
     parent.DestroyWindow();
 }

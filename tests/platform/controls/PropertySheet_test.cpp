@@ -3,6 +3,7 @@
 #include "platform/controls/PropertySheet.h"
 #include "platform/controls/TabCtrl.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
+#include "tests/support/Pictures.h"
 
 using namespace controls_test;
 using tidemark::testing::DialogDriver;
@@ -100,7 +101,7 @@ TEST_F(PropertySheetTest, PagesTabsAndApply)
     tidemark::testing::OnNextDialog([&](DialogDriver& d) {
         CPropertySheet* s = SheetOf(d);
         tabs = s->GetTabControl()->GetItemCount();
-        d.GrabPng(::testing::TempDir() + "property_sheet.png");
+        d.GrabPng(testing_support::PicturePath("property_sheet.png"));
         applyAtStart = Enabled(d, ID_APPLY_NOW);
         // A value the page refuses keeps the page active.
         d.SetText(1001, "99");

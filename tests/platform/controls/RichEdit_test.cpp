@@ -6,6 +6,7 @@
 #include "platform/controls/RichEditCtrl.h"
 #include "platform/testing/Pixels.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
+#include "tests/support/Pictures.h"
 
 using namespace controls_test;
 
@@ -144,7 +145,7 @@ TEST_F(RichEditTest, ColoursAndBoldPerRange)
     }
     EXPECT_GT(red, 10);
     EXPECT_GT(blue, 10);
-    tidemark::testing::GrabWindowPng(rich.GetSafeHwnd(), ::testing::TempDir() + "richedit_colours.png");
+    tidemark::testing::GrabWindowPng(rich.GetSafeHwnd(), testing_support::PicturePath("richedit_colours.png"));
 }
 
 TEST_F(RichEditTest, TypingIntoProtectedTextAsksFirstAndRefusalKeepsText)

@@ -9,6 +9,7 @@
 #include "platform/controls/ListBox.h"
 #include "platform/testing/Pixels.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
+#include "tests/support/Pictures.h"
 
 using namespace controls_test;
 
@@ -190,7 +191,7 @@ TEST_F(StdControlsTest, MultiLineEditScrollsWithItsBar)
     edit.SetSel(0, 0);  // the caret at the top brings the first line back
     EXPECT_EQ(edit.GetFirstVisibleLine(), 0);
     EXPECT_EQ(ThumbPos(bar), 0);
-    tidemark::testing::GrabWindowPng(edit.GetSafeHwnd(), ::testing::TempDir() + "edit_scroll.png");
+    tidemark::testing::GrabWindowPng(edit.GetSafeHwnd(), testing_support::PicturePath("edit_scroll.png"));
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/window/Display.h"
 #include "tests/platform/display/DisplayTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Pictures.h"
 
 using namespace display_test;
 
@@ -107,11 +109,24 @@ void RunOnXServer()
         onScreen = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         return onScreen == expected;
     });
+    const std::string expectedPath = testing_support::PicturePath("expected.png");
+    const std::string screenPath = testing_support::PicturePath("screen.png");
     if (!same) {
-        expected.save("/tmp/tidemark-real-window-expected.png");
-        onScreen.save("/tmp/tidemark-real-window-screen.png");
+        expected.save(QString::fromStdString(expectedPath));
+        onScreen.save(QString::fromStdString(screenPath));
     }
-    EXPECT_TRUE(same) << "the screen differs from the grab (saved under /tmp/tidemark-real-window-*.png)";
+    EXPECT_TRUE(same) << "the screen differs from the grab: " << expectedPath << " and " << screenPath
+                      << " (set TIDEMARK_TEST_PICTURES to keep them)";
+}
+
+TEST(RealWindow, AChildRunWhoseFilterNamesNoTestFails)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    std::string output;
+    EXPECT_EQ(testing_support::RunChild(kChildVariable, "RealWindow.NoSuchTest", ":0", &output), 1)
+        << "a renamed test must not pass unseen\n"
+        << output;
 }
 
 TEST(RealWindow, OnAnXServer)

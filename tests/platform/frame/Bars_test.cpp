@@ -11,6 +11,7 @@
 #include "platform/controls/WinMenu.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/platform/frame/FrameTestSupport.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 using namespace frame_test;
@@ -326,10 +327,10 @@ TEST(KitBarsTest, GrabOfAFullFrameForAPersonToLookAt)
 {
     CKitFrame* frame = ShowFullMdiFrame();
     ASSERT_NE(frame, nullptr);
-    const std::string path = ::testing::TempDir() + "mdi_frame.png";
+    const std::string path = testing_support::PicturePath("mdi_frame.png");
     const tidemark::testing::PixelGrid picture = tidemark::testing::GrabWindow(frame->m_hWnd);
     ASSERT_TRUE(tidemark::testing::GrabWindowPng(frame->m_hWnd, path)) << path;
-    std::cout << "frame picture: " << path << "\n";
+    std::cout << "frame picture: " << path << " (kept when TIDEMARK_TEST_PICTURES names a folder)\n";
     CheckFullFrameGrab(*frame, picture);
     frame->DestroyWindow();
     App().m_pMainWnd = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/window/Display.h"
 #include "tests/platform/frame/FrameTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Pictures.h"
 
 using namespace frame_test;
 
@@ -47,11 +48,14 @@ void ShowOnXServer()
         onScreen = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
         return onScreen == expected;
     });
+    const std::string expectedPath = testing_support::PicturePath("expected.png");
+    const std::string screenPath = testing_support::PicturePath("screen.png");
     if (!same) {
-        expected.save("/tmp/tidemark-real-frame-expected.png");
-        onScreen.save("/tmp/tidemark-real-frame-screen.png");
+        expected.save(QString::fromStdString(expectedPath));
+        onScreen.save(QString::fromStdString(screenPath));
     }
-    EXPECT_TRUE(same) << "the screen differs from the grab (saved under /tmp/tidemark-real-frame-*.png)";
+    EXPECT_TRUE(same) << "the screen differs from the grab: " << expectedPath << " and " << screenPath
+                      << " (set TIDEMARK_TEST_PICTURES to keep them)";
     frame->DestroyWindow();
     App().m_pMainWnd = nullptr;
     PumpPending();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <ostream>
 
 #include "platform/gdi/BmpCodec.h"
 #include "platform/gdi/Gdi.h"
@@ -134,6 +135,8 @@ struct BadCase {
     const char* name;
     void (*spoil)(std::vector<uint8_t>&);
 };
+// Its name, not its bytes, in gtest's output.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class BadBmp : public ::testing::TestWithParam<BadCase> {};
 

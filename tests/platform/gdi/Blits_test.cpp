@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
 
@@ -27,6 +29,8 @@ struct Rop3Case {
     DWORD rop;
     COLORREF (*expected)(COLORREF p, COLORREF s, COLORREF d);
 };
+// Its name, not its bytes, in gtest's output.
+void PrintTo(const Rop3Case& c, std::ostream* os) { *os << c.name; }
 
 class Rop3Table : public ::testing::TestWithParam<Rop3Case> {};
 

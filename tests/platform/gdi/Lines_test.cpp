@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
 
@@ -16,6 +18,8 @@ struct LineCase {
     POINT from;
     POINT to;
 };
+// Its name, not its bytes, in gtest's output.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LineEnds : public ::testing::TestWithParam<LineCase> {};
 
@@ -106,6 +110,8 @@ struct Rop2Case {
     int rop;
     COLORREF (*expected)(COLORREF p, COLORREF d);
 };
+// Its name, not its bytes, in gtest's output.
+void PrintTo(const Rop2Case& c, std::ostream* os) { *os << c.name; }
 
 class Rop2Table : public ::testing::TestWithParam<Rop2Case> {};
 

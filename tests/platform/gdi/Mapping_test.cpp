@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
 
@@ -19,6 +21,8 @@ struct MappingCase {
     POINT logical;
     POINT device;
 };
+// Its name, not its bytes, in gtest's output.
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
 
 class Mapping : public ::testing::TestWithParam<MappingCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
 
@@ -183,6 +185,8 @@ struct CombineCase {
     int expected;
     int pixels;
 };
+// Its name, not its bytes, in gtest's output.
+void PrintTo(const CombineCase& c, std::ostream* os) { *os << c.name; }
 
 class Combine : public ::testing::TestWithParam<CombineCase> {};
 
