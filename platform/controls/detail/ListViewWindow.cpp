@@ -1440,7 +1440,12 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (!header || header->hwndFrom != m_header)
             return 0;
-        // The header's notices go on to the list view's parent too.
+        // The header's custom drawing is the list view's business, as on
+        // Windows: its parent would take the header's smaller record for a
+        // list view's. The header draws itself.
+        if (header->code == NM_CUSTOMDRAW)
+            return CDRF_DODEFAULT;
+        // The header's other notices go on to the list view's parent too.
         auto* nm = reinterpret_cast<NMHEADERA*>(lParam);
         if ((header->code == HDN_ITEMCHANGEDA || header->code == HDN_ENDTRACKA) && nm->pitem && (nm->pitem->mask & HDI_WIDTH) &&
             nm->iItem >= 0 && static_cast<size_t>(nm->iItem) < m_columns.size()) {

@@ -211,10 +211,15 @@ TEST_F(ListViewTest, LabelEditing)
 
 TEST_F(ListViewTest, CustomDrawColoursAnItem)
 {
+    list.InsertItem(3, "601398");  // four rows under three columns
     std::vector<DWORD> stages;
+    std::vector<HWND> senders;
     extra = [&](NMHDR* header) -> LRESULT {
         if (header->code != NM_CUSTOMDRAW)
             return 0;
+        senders.push_back(header->hwndFrom);
+        if (header->hwndFrom != list.m_hWnd)
+            return CDRF_DODEFAULT;  // not a list view's record
         auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
         stages.push_back(cd->nmcd.dwDrawStage);
         if (cd->nmcd.dwDrawStage == CDDS_PREPAINT)
@@ -226,10 +231,13 @@ TEST_F(ListViewTest, CustomDrawColoursAnItem)
         return CDRF_DODEFAULT;
     };
     const tidemark::testing::PixelGrid picture = tidemark::testing::GrabWindow(list.m_hWnd);
-    ASSERT_GE(stages.size(), 4u);
+    EXPECT_EQ(std::count(senders.begin(), senders.end(), list.m_hWnd), static_cast<long>(senders.size()))
+        << "the header's custom drawing goes to the list view, not to its parent";
+    ASSERT_GE(stages.size(), 5u);
     EXPECT_EQ(stages[0], CDDS_PREPAINT);
     const auto passes = std::count(stages.begin(), stages.end(), CDDS_PREPAINT);
-    EXPECT_EQ(std::count(stages.begin(), stages.end(), CDDS_ITEMPREPAINT), 3 * passes) << "one notice per row and pass";
+    EXPECT_EQ(std::count(stages.begin(), stages.end(), CDDS_ITEMPREPAINT), list.GetItemCount() * passes)
+        << "one notice per row and pass";
     CRect row;
     list.GetItemRect(1, &row, LVIR_BOUNDS);
     // The second row's text background is red, the others not.
@@ -238,6 +246,48 @@ TEST_F(ListViewTest, CustomDrawColoursAnItem)
     list.GetItemRect(0, &first, LVIR_BOUNDS);
     EXPECT_NE(picture.at(first.left + 100, first.CenterPoint().y), RGB(255, 0, 0));
     EXPECT_EQ(picture.at(row.left + 100, row.top + 1), RGB(255, 0, 0));
+}
+
+// A list view that draws its own header, as on Windows: the header's
+// custom-draw notices come to the list view (the header's parent).
+class CHeaderDrawingList : public CListCtrl {
+public:
+    std::vector<DWORD> headerStages;
+
+protected:
+    afx_msg void OnHeaderCustomDraw(NMHDR* header, LRESULT* result)
+    {
+        headerStages.push_back(reinterpret_cast<NMCUSTOMDRAW*>(header)->dwDrawStage);
+        *result = CDRF_NOTIFYITEMDRAW;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHeaderDrawingList, CListCtrl)
+    ON_NOTIFY(NM_CUSTOMDRAW, 0, OnHeaderCustomDraw)
+END_MESSAGE_MAP()
+
+TEST_F(ListViewTest, TheHeadersCustomDrawGoesToTheListView)
+{
+    CHeaderDrawingList drawing;
+    ASSERT_TRUE(drawing.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 100), &parent, kListId + 1));
+    drawing.InsertColumn(0, "代码", LVCFMT_LEFT, 80);
+    drawing.InsertColumn(1, "名称", LVCFMT_LEFT, 120);
+    std::vector<HWND> toParent;
+    extra = [&](NMHDR* header) -> LRESULT {
+        if (header->code == NM_CUSTOMDRAW)
+            toParent.push_back(header->hwndFrom);
+        return 0;
+    };
+    tidemark::testing::GrabWindow(drawing.m_hWnd);
+    ASSERT_FALSE(drawing.headerStages.empty());
+    EXPECT_EQ(drawing.headerStages.front(), CDDS_PREPAINT);
+    EXPECT_EQ(std::count(drawing.headerStages.begin(), drawing.headerStages.end(), CDDS_ITEMPREPAINT),
+              2 * std::count(drawing.headerStages.begin(), drawing.headerStages.end(), CDDS_PREPAINT))
+        << "one notice per column and pass";
+    EXPECT_EQ(std::count(toParent.begin(), toParent.end(), drawing.m_hWnd), static_cast<long>(toParent.size()))
+        << "the parent hears only the list view's own";
+    drawing.DestroyWindow();
 }
 
 TEST_F(ListViewTest, DeletingAllItemsTellsTheOwner)
