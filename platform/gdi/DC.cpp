@@ -520,6 +520,63 @@ BOOL CDC::DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState)
     return ::DrawFrameControl(m_hDC, lpRect, nType, nState);
 }
 void CDC::DrawFocusRect(LPCRECT lpRect) { ::DrawFocusRect(m_hDC, lpRect); }
+
+namespace {
+
+// The frame of a logical rectangle, `size` thick, as a region in device
+// coordinates (clip regions are in device coordinates).
+HRGN DragFrameRegion(HDC hdc, const RECT& rect, SIZE size)
+{
+    POINT corners[4] = {{rect.left, rect.top},
+                        {rect.right, rect.bottom},
+                        {rect.left + size.cx, rect.top + size.cy},
+                        {rect.right - size.cx, rect.bottom - size.cy}};
+    ::LPtoDP(hdc, corners, 4);
+    HRGN frame = ::CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+    HRGN inside = ::CreateRectRgn(corners[2].x, corners[2].y, corners[3].x, corners[3].y);
+    ::CombineRgn(frame, frame, inside, RGN_XOR);
+    ::DeleteObject(inside);
+    return frame;
+}
+
+// Inverts the region (device coordinates) through the brush, inside the DC's clip.
+void InvertThrough(HDC hdc, HRGN region, HBRUSH brush)
+{
+    const int saved = ::SaveDC(hdc);
+    if (::ExtSelectClipRgn(hdc, region, RGN_AND) != NULLREGION) {
+        RECT box{};
+        ::GetClipBox(hdc, &box);
+        ::SelectObject(hdc, brush);
+        ::PatBlt(hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, PATINVERT);
+    }
+    ::RestoreDC(hdc, saved);
+}
+
+}  // namespace
+
+void CDC::DrawDragRect(LPCRECT lpRect, SIZE size, LPCRECT lpRectLast, SIZE sizeLast, CBrush* pBrush,
+                       CBrush* pBrushLast)
+{
+    if (!m_hDC || !lpRect)
+        return;
+    if (!pBrush)
+        pBrush = GetHalftoneBrush();
+    if (!pBrushLast)
+        pBrushLast = pBrush;
+    HRGN next = DragFrameRegion(m_hDC, *lpRect, size);
+    if (lpRectLast) {
+        HRGN last = DragFrameRegion(m_hDC, *lpRectLast, sizeLast);
+        if (pBrush->m_hObject == pBrushLast->m_hObject) {
+            // One inversion of what changed: the overlap would be inverted twice.
+            ::CombineRgn(next, next, last, RGN_XOR);
+        } else {
+            InvertThrough(m_hDC, last, static_cast<HBRUSH>(pBrushLast->m_hObject));
+        }
+        ::DeleteObject(last);
+    }
+    InvertThrough(m_hDC, next, static_cast<HBRUSH>(pBrush->m_hObject));
+    ::DeleteObject(next);
+}
 BOOL CDC::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     return ::Chord(m_hDC, x1, y1, x2, y2, x3, y3, x4, y4);

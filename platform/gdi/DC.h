@@ -171,6 +171,12 @@ public:
     BOOL DrawEdge(LPRECT lpRect, UINT nEdge, UINT nFlags);
     BOOL DrawFrameControl(LPRECT lpRect, UINT nType, UINT nState);
     void DrawFocusRect(LPCRECT lpRect);
+    // The frame of a rectangle being dragged, `size` thick, inverted through
+    // the brush (the halftone brush by default), and the frame drawn last
+    // inverted back: where the two overlap with one brush nothing changes,
+    // so the frame moves without flicker. A null last rectangle only draws.
+    void DrawDragRect(LPCRECT lpRect, SIZE size, LPCRECT lpRectLast, SIZE sizeLast, CBrush* pBrush = nullptr,
+                      CBrush* pBrushLast = nullptr);
     BOOL Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     BOOL Chord(LPCRECT lpRect, POINT ptStart, POINT ptEnd);
     BOOL Ellipse(int x1, int y1, int x2, int y2);

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/base/TextEncoding.h"
@@ -12,32 +13,60 @@
 namespace tidemark::gdi::detail {
 namespace {
 
-const char* const kCjk = "WenQuanYi Micro Hei";
-const char* const kCjkMono = "WenQuanYi Micro Hei Mono";
-const char* const kSans = "DejaVu Sans";
-const char* const kMono = "DejaVu Sans Mono";
-const char* const kSerif = "DejaVu Serif";
+// The installed fonts behind the faces the program names (Debian packages the
+// set-up installs). Each is of the named face's design and, where layouts
+// depend on it, its metrics: AR PL UMing at 12 px is 12 high, 6 wide per
+// half-width character and 12 per Chinese one, as 宋体 is.
+const char* const kSong = "AR PL UMing CN";
+const char* const kKai = "AR PL UKai CN";
+const char* const kHei = "WenQuanYi Zen Hei";
+const char* const kYaHei = "WenQuanYi Micro Hei";
+const char* const kSans = "Liberation Sans";
+const char* const kSerif = "Liberation Serif";
+const char* const kMono = "Liberation Mono";
+const char* const kFixed = "DejaVu Sans Mono";
+
+// What a face the system has no font for becomes, and where characters a
+// Latin font lacks come from: the Chinese system's default face, 宋体.
+const char* const kDefault = kSong;
 
 // The faces the program names, and the installed family that stands for each.
-// Chinese faces all come to the one CJK font the set-up installs; the
-// fixed-pitch faces to its fixed-pitch variant (Chinese text shows in them).
 struct Substitute {
     const char* face;
     const char* family;
 };
 const Substitute kSubstitutes[] = {
-    {"宋体", kCjk},           {"新宋体", kCjk},       {"SimSun", kCjk},        {"NSimSun", kCjk},
-    {"楷体_GB2312", kCjk},    {"楷体", kCjk},         {"KaiTi", kCjk},         {"KaiTi_GB2312", kCjk},
-    {"黑体", kCjk},           {"SimHei", kCjk},       {"仿宋_GB2312", kCjk},   {"仿宋", kCjk},
-    {"FangSong", kCjk},       {"隶书", kCjk},         {"幼圆", kCjk},          {"微软雅黑", kCjk},
-    {"Microsoft YaHei", kCjk}, {"System", kCjk},
-    {"Fixedsys", kCjkMono},   {"Terminal", kCjkMono},
+    {"宋体", kSong},          {"新宋体", kSong},      {"SimSun", kSong},       {"NSimSun", kSong},
+    {"仿宋_GB2312", kSong},   {"仿宋", kSong},        {"FangSong", kSong},     {"FangSong_GB2312", kSong},
+    {"MS Shell Dlg", kSong},  // the Chinese system's dialog face
+    {"楷体_GB2312", kKai},    {"楷体", kKai},         {"KaiTi", kKai},         {"KaiTi_GB2312", kKai},
+    {"隶书", kKai},
+    {"黑体", kHei},           {"SimHei", kHei},
+    {"微软雅黑", kYaHei},     {"Microsoft YaHei", kYaHei}, {"幼圆", kYaHei},
+    {"Fixedsys", kFixed},     {"System", kFixed},     {"Terminal", kFixed},
     {"Courier New", kMono},   {"Courier", kMono},     {"Lucida Console", kMono}, {"Consolas", kMono},
     {"Arial", kSans},         {"Arial Black", kSans}, {"Tahoma", kSans},       {"Verdana", kSans},
-    {"MS Sans Serif", kSans}, {"MS Shell Dlg", kSans}, {"MS Shell Dlg 2", kSans}, {"Microsoft Sans Serif", kSans},
+    {"MS Sans Serif", kSans}, {"MS Shell Dlg 2", kSans}, {"Microsoft Sans Serif", kSans},
     {"Segoe UI", kSans},      {"Helvetica", kSans},
     {"Times New Roman", kSerif}, {"Times", kSerif},   {"Georgia", kSerif},
 };
+
+// Pixel sizes at which a family carries hand-made bitmaps. The system draws
+// 宋体 from its bitmaps at these sizes whatever quality is asked for, so text
+// there is crisp and measures as the bitmaps do.
+struct BitmapStrikes {
+    const char* family;
+    int smallest;
+    int largest;
+};
+const BitmapStrikes kStrikes[] = {{kSong, 11, 16}};
+
+bool HasBitmapStrike(const QString& family, int pixelSize)
+{
+    return std::any_of(std::begin(kStrikes), std::end(kStrikes), [&](const BitmapStrikes& s) {
+        return family == QLatin1String(s.family) && pixelSize >= s.smallest && pixelSize <= s.largest;
+    });
+}
 
 QString FaceText(const LOGFONTA& lf)
 {
@@ -52,7 +81,7 @@ QString FaceText(const LOGFONTA& lf)
 QFont MakeQFont(const QString& family, int pixelSize, const LOGFONTA& lf)
 {
     QFont font;
-    font.setFamilies({family, QString::fromLatin1(kCjk)});
+    font.setFamilies({family, QString::fromLatin1(kDefault)});
     font.setPixelSize(std::max(1, pixelSize));
     LONG weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : std::clamp<LONG>(lf.lfWeight, 1, 1000);
     font.setWeight(static_cast<QFont::Weight>(weight));
@@ -60,9 +89,12 @@ QFont MakeQFont(const QString& family, int pixelSize, const LOGFONTA& lf)
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
     // Without antialiasing unless asked for: pixels stay the same from run to run.
-    const bool smooth = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+    const bool smooth = (lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY) &&
+                        !HasBitmapStrike(family, pixelSize);
     font.setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
     font.setKerning(false);
+    // Whole-pixel advances per character, as the system measures text.
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }
 
@@ -79,6 +111,32 @@ int PixelSizeForCell(const QString& family, int cell, const LOGFONTA& lf)
     return size;
 }
 
+// A width asks for characters of that average width: the face is stretched
+// until its 'x' (the average width reported) comes out at it. Whole-pixel
+// hinting would make widths jump between stretches, so a stretched face is
+// hinted vertically only.
+void StretchToWidth(QFont& font, int width)
+{
+    font.setHintingPreference(QFont::PreferVerticalHinting);
+    const int natural = QFontMetrics(font).horizontalAdvance(QLatin1Char('x'));
+    if (natural <= 0)
+        return;
+    int stretch = std::clamp((100 * width + natural / 2) / natural, 1, 4000);
+    for (int step = 0; step < 4; ++step) {
+        font.setStretch(stretch);
+        const int got = QFontMetrics(font).horizontalAdvance(QLatin1Char('x'));
+        if (got == width || got <= 0)
+            return;
+        // Hinting rounds widths to whole pixels: correct by the difference.
+        const int next = std::clamp(stretch + (100 * (width - got) + (got > width ? -natural : natural) / 2) / natural,
+                                    1, 4000);
+        if (next == stretch)
+            return;
+        stretch = next;
+    }
+    font.setStretch(stretch);
+}
+
 }  // namespace
 
 QString InstalledFamily(const QString& face)
@@ -92,7 +150,39 @@ QString InstalledFamily(const QString& face)
     }
     if (!name.isEmpty() && QFontDatabase::hasFamily(name))
         return name;
-    return QString::fromLatin1(kCjk);
+    return QString::fromLatin1(kDefault);
+}
+
+bool IsKnownFace(const QString& face)
+{
+    QString name = face.trimmed();
+    if (name.startsWith(QLatin1Char('@')))
+        name.remove(0, 1);
+    for (const Substitute& s : kSubstitutes) {
+        if (name.compare(QString::fromUtf8(s.face), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return !name.isEmpty() && QFontDatabase::hasFamily(name);
+}
+
+QFont FaceFont(const QString& face, double pixelSize, bool bold, bool italic, bool underline, bool strikeOut,
+               bool smooth)
+{
+    EnsureApplication();
+    const QString family = InstalledFamily(face);
+    QFont font;
+    font.setFamilies({family, QString::fromLatin1(kDefault)});
+    const int pixels = std::max(1, static_cast<int>(std::lround(pixelSize)));
+    font.setPixelSize(pixels);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    font.setStrikeOut(strikeOut);
+    const bool strike = HasBitmapStrike(family, pixels);
+    font.setStyleStrategy(smooth && !strike ? QFont::PreferAntialias : QFont::NoAntialias);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
 }
 
 std::shared_ptr<FontObject> NewFont(const LOGFONTA& log)
@@ -111,12 +201,8 @@ std::shared_ptr<FontObject> NewFont(const LOGFONTA& log)
         pixelSize = PixelSizeForCell(family, log.lfHeight, log);
     pixelSize = std::min(pixelSize, 4096);  // nothing sensible is larger
     object->font = MakeQFont(family, pixelSize, log);
-    if (log.lfWidth > 0) {
-        // A width asks for characters of that average width: stretch the face.
-        const int natural = QFontMetrics(object->font).horizontalAdvance(QLatin1Char('x'));
-        if (natural > 0)
-            object->font.setStretch(std::clamp((100 * log.lfWidth + natural / 2) / natural, 1, 4000));
-    }
+    if (log.lfWidth > 0)
+        StretchToWidth(object->font, log.lfWidth);
     object->fm = std::make_unique<QFontMetrics>(object->font);
 
     const QFontMetrics& fm = *object->fm;

@@ -154,6 +154,12 @@ QRegion RoundRectRegion(const QRect& box, int width, int height);
 // The installed font family that stands for a face name the program uses
 // (one substitution table for the whole program).
 QString InstalledFamily(const QString& face);
+// Whether the face is one the program names or an installed family.
+bool IsKnownFace(const QString& face);
+// A font of the face at a pixel size (rounded to whole pixels), smoothed when
+// asked except at sizes the face has bitmaps for.
+QFont FaceFont(const QString& face, double pixelSize, bool bold, bool italic, bool underline, bool strikeOut,
+               bool smooth);
 // Text of the program (UTF-8) as Qt text.
 inline QString ToQString(const char* text, int count)
 {
