@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -554,6 +555,37 @@ int AlignmentFlags(const StringFormat* format)
     return flags;
 }
 
+// The text's size by its advances, as GDI+ measures it (not its ink):
+// wrapped at `width` when that is given, lines counted.
+QSizeF TextSize(const QFont& font, QString text, qreal width, int* lines = nullptr)
+{
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    const QFontMetricsF fm(font);
+    layout.beginLayout();
+    qreal height = 0, widest = 0;
+    int count = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width > 0 ? width : 1e7);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        // Advances without trailing spaces; a slanted last glyph's overhang does not count.
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        widest = std::max(widest, fm.horizontalAdvance(part));
+        ++count;
+    }
+    layout.endLayout();
+    if (lines)
+        *lines = count;
+    return QSizeF(widest, height);
+}
+
 // Lays the text out in the rectangle, or about the origin when the
 // rectangle has no size.
 TextLayout Layout(const QFont& font, const QString& text, const RectF& layout, const StringFormat* format)
@@ -564,7 +596,6 @@ TextLayout Layout(const QFont& font, const QString& text, const RectF& layout, c
     const int formatFlags = format ? format->GetFormatFlags() : 0;
     t.flags = AlignmentFlags(format);
     const qreal pad = Padding(font, format);
-    const QFontMetricsF fm(font);
     const bool bounded = layout.Width > 0 && layout.Height > 0;
     if (bounded) {
         if (!(formatFlags & StringFormatFlagsNoWrap))
@@ -573,9 +604,7 @@ TextLayout Layout(const QFont& font, const QString& text, const RectF& layout, c
         t.clip = !(formatFlags & StringFormatFlagsNoClip);
         return t;
     }
-    const QRectF natural = fm.boundingRect(QRectF(0, 0, 1e6, 1e6), t.flags & ~(Qt::AlignHCenter | Qt::AlignRight |
-                                                                               Qt::AlignVCenter | Qt::AlignBottom),
-                                           text);
+    const QSizeF natural = TextSize(font, text, 0);
     const qreal w = natural.width(), h = natural.height();
     qreal x = layout.X, y = layout.Y;
     const StringAlignment ha = format ? format->GetAlignment() : StringAlignmentNear;
@@ -653,10 +682,19 @@ Status Graphics::MeasureString(StringArg string, INT length, const Font* font, c
     const QString text = QString::fromStdString(string.ToUtf8(length));
     const QFont qfont = detail::DrawingFont(*font, GetDpiY(), m_textHint);
     const TextLayout layout = Layout(qfont, text, layoutRect, stringFormat);
-    const QFontMetricsF fm(qfont);
-    const QRectF inked = fm.boundingRect(layout.box, layout.flags, text);
+    int lines = 0;
+    const bool wraps = layout.flags & Qt::TextWordWrap;
+    const QSizeF size = TextSize(qfont, text, wraps ? layout.box.width() : 0, &lines);
+    // Placed in the layout box by the alignments, then padded.
+    const QRectF& area = layout.box;
+    const qreal x = layout.flags & Qt::AlignHCenter ? area.x() + (area.width() - size.width()) / 2
+                    : layout.flags & Qt::AlignRight ? area.right() - size.width()
+                                                    : area.x();
+    const qreal y = layout.flags & Qt::AlignVCenter ? area.y() + (area.height() - size.height()) / 2
+                    : layout.flags & Qt::AlignBottom ? area.bottom() - size.height()
+                                                     : area.y();
     const qreal pad = Padding(qfont, stringFormat);
-    QRectF box = inked.adjusted(-pad, 0, pad, 0);
+    QRectF box(x - pad, y, size.width() + 2 * pad, size.height());
     if (layout.clip)
         box = box.intersected(QRectF(layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height));
     *boundingBox = RectF(static_cast<REAL>(box.x()), static_cast<REAL>(box.y()), static_cast<REAL>(box.width()),
@@ -664,7 +702,7 @@ Status Graphics::MeasureString(StringArg string, INT length, const Font* font, c
     if (codepointsFitted)
         *codepointsFitted = static_cast<INT>(text.size());
     if (linesFilled)
-        *linesFilled = std::max(1, static_cast<INT>(std::lround(inked.height() / fm.lineSpacing())));
+        *linesFilled = lines;
     return Ok;
 }
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <mutex>
 #include <set>
 
+#include "platform/base/TextEncoding.h"
 #include "platform/gdi/detail/DeviceContext.h"
 #include "platform/gdi/detail/GdiplusData.h"
 
@@ -533,6 +536,8 @@ void Font::FromLogFont(const LOGFONTA& logfont)
 {
     auto object = tidemark::gdi::detail::NewFont(logfont);
     m_face.assign(logfont.lfFaceName, strnlen(logfont.lfFaceName, LF_FACESIZE));
+    if (!IsValidUtf8(m_face))
+        m_face = GbkToUtf8(m_face);  // a face name read raw from an old file
     m_size = static_cast<REAL>(object->font.pixelSize());
     m_unit = UnitPixel;
     m_style = (logfont.lfWeight >= FW_BOLD ? FontStyleBold : 0) | (logfont.lfItalic ? FontStyleItalic : 0) |

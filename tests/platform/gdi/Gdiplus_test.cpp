@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -375,6 +376,13 @@ TEST(GdiplusText, SongTextIsPlacedByItsFormat)
     RectF padded;
     ASSERT_EQ(g.MeasureString("浦发银行", -1, &song, PointF(0, 0), &padded), Ok);
     EXPECT_FLOAT_EQ(padded.Width, 48 + 2 * 2) << "a sixth of the em on each side";
+    RectF wrapped;
+    INT lines = 0;
+    ASSERT_EQ(g.MeasureString("浦发银行浦发银行", -1, &song, RectF(0, 0, 52, 100), nullptr, &wrapped, nullptr, &lines),
+              Ok);
+    EXPECT_EQ(lines, 2) << "eight characters in a box four wide";
+    EXPECT_FLOAT_EQ(wrapped.Width, 52);
+    EXPECT_FLOAT_EQ(wrapped.Height, 2 * song.GetHeight(&g));
 
     StringFormat centred;
     centred.SetAlignment(StringAlignmentCenter);
@@ -410,6 +418,31 @@ TEST(GdiplusText, FarAlignmentEndsAtTheOriginAndPointsScaleWithTheResolution)
     Font points("宋体", 9, FontStyleRegular, UnitPoint);
     EXPECT_FLOAT_EQ(points.PixelSize(96), 12) << "9 points on the screen are 12 pixels";
     EXPECT_GT(points.GetHeight(&g), 11.5f);
+}
+
+TEST(GdiplusText, AFontFromTheDcIsTheOneSelected)
+{
+    GdiplusOn on;
+    ScratchDC s(10, 10);
+    HFONT hei = ::CreateFontA(-16, 0, 0, 0, FW_NORMAL, TRUE, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, "黑体");
+    HGDIOBJ old = ::SelectObject(s.dc(), hei);
+    Font font(s.dc());
+    SIZE gdiExtent{};
+    const char* name = "浦发银行";
+    ::GetTextExtentPoint32A(s.dc(), name, static_cast<int>(std::strlen(name)), &gdiExtent);
+    ::SelectObject(s.dc(), old);
+    ::DeleteObject(hei);
+    ASSERT_TRUE(font.IsAvailable());
+    EXPECT_EQ(font.FaceName(), "黑体");
+    EXPECT_FLOAT_EQ(font.GetSize(), 16);
+    EXPECT_EQ(font.GetUnit(), UnitPixel);
+    EXPECT_EQ(font.GetStyle(), FontStyleItalic);
+    Graphics g(s.dc());
+    RectF box;
+    ASSERT_EQ(g.MeasureString(u"浦发银行", -1, &font, PointF(0, 0), StringFormat::GenericTypographic(), &box), Ok);
+    EXPECT_FLOAT_EQ(box.Width, static_cast<REAL>(gdiExtent.cx)) << "as GDI measures it";
+    EXPECT_NEAR(box.Width, 64, 6) << "four characters of about 16 pixels";
+    EXPECT_EQ(Font(s.dc(), static_cast<HFONT>(nullptr)).GetLastStatus(), InvalidParameter);
 }
 
 TEST(GdiplusText, UnknownFacesAndMissingArgumentsAreRefused)
