@@ -10,7 +10,7 @@
 #include "platform/controls/WinDialogs.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
-#include "tests/platform/gdi/TestPictures.h"
+#include "tests/support/Pictures.h"
 
 using tidemark::testing::PixelGrid;
 using tidemark::testing::ScratchDC;
@@ -143,7 +143,8 @@ TEST(Fonts, NinePointSongIsDrawnCrispFromItsBitmaps)
                 box.right = std::max<LONG>(box.right, x + 1);
                 box.bottom = std::max<LONG>(box.bottom, y + 1);
             }
-        gdi_test::KeepPicture(s.bitmap(), "song_9pt_quality" + std::to_string(quality) + ".png");
+        const std::string picture = "song_9pt_quality" + std::to_string(quality) + ".png";
+        EXPECT_TRUE(tidemark::testing::SavePng(s.bitmap(), testing_support::PicturePath(picture)));
         EXPECT_GT(ink, 100) << "quality " << int(quality);
         EXPECT_EQ(grey, 0) << "quality " << int(quality) << ": grey pixels are outline smoothing, not the bitmaps";
         EXPECT_EQ(extent.cx, 48 + 54);

@@ -14,7 +14,7 @@
 #include "platform/gdi/Gdiplus.h"
 #include "platform/gdi/MemDC.h"
 #include "platform/testing/Pixels.h"
-#include "tests/platform/gdi/TestPictures.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 using namespace Gdiplus;
@@ -164,7 +164,8 @@ TEST(GdiplusDrawing, FundFlowPieHasEachSegmentWhereItsShareSays)
         centred.SetAlignment(StringAlignmentCenter);
         EXPECT_EQ(g.DrawString(u"资金流向统计", -1, &caption, PointF(static_cast<REAL>(cx), 190), &centred, &yellow), Ok);
     }
-    ASSERT_TRUE(gdi_test::KeepPicture(target.bitmap(), "fund_flow_pie.png"));
+    const std::string picture = testing_support::PicturePath("fund_flow_pie.png");
+    ASSERT_TRUE(tidemark::testing::SavePng(target.bitmap(), picture)) << picture;
 
     const PixelGrid g = target.Pixels();
     auto probe = [&](double radius, double degrees) {
