@@ -228,6 +228,7 @@ public:
     {
         std::lock_guard lock(mutex_);
         file_.clear();
+        keys_.clear();
     }
 
     LSTATUS Open(HKEY base, LPCSTR subKey, PHKEY result, bool create, LPDWORD disposition)
@@ -530,7 +531,13 @@ private:
                 current = nullptr;
                 if (close == std::string::npos)
                     continue;
-                const std::string path = Join(Unescape(line.substr(1, close - 1)), "");
+                // Empty elements are dropped as from any subkey: a key of an
+                // empty name would list itself as its own subkey.
+                const std::string raw = Unescape(line.substr(1, close - 1));
+                const size_t sep = raw.find('\\');
+                const std::string_view rest =
+                    sep == std::string::npos ? std::string_view() : std::string_view(raw).substr(sep + 1);
+                const std::string path = Join(raw.substr(0, sep), rest);
                 if (!RootForName(path.substr(0, path.find('\\'))))
                     continue;  // not below a root we know: ignored
                 CreatePath(path);

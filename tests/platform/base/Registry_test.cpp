@@ -251,4 +251,37 @@ TEST(RegistryFile, DamagedLinesAreSkipped)
     RegCloseKey(key);
 }
 
+TEST(RegistryFile, EmptyPathElementsNameNoKey)
+{
+    // A key of an empty name would be listed as its own subkey, and a walk of
+    // the tree would never end.
+    {
+        std::ofstream out(DataRoot() + "registry.ini", std::ios::binary | std::ios::trunc);
+        out << "[HKEY_CURRENT_USER\\\\Gaps\\\\Inner\\]\r\n"
+               "v=sz:x\r\n";
+    }
+    ReloadRegistry();
+    for (const char* parent : {"", "Gaps"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, parent, 0, KEY_READ, &key), ERROR_SUCCESS) << parent;
+        for (DWORD i = 0;; ++i) {
+            char name[256];
+            DWORD length = sizeof name;
+            const LSTATUS rc = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_NO_MORE_ITEMS)
+                break;
+            ASSERT_EQ(rc, ERROR_SUCCESS);
+            EXPECT_GT(length, 0u) << "subkey " << i << " of \"" << parent << "\"";
+        }
+        RegCloseKey(key);
+    }
+    HKEY inner = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Gaps\\Inner", 0, KEY_READ, &inner), ERROR_SUCCESS);
+    char text[8] = {};
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueExA(inner, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, "x");
+    RegCloseKey(inner);
+}
+
 } // namespace
