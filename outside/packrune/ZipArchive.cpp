@@ -1,5 +1,7 @@
 #include "outside/packrune/ZipArchive.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
 
 namespace packrune {
@@ -25,6 +28,15 @@ constexpr uint16_t kFlagUtf8 = 0x0800;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 constexpr size_t kChunk = 64 * 1024;
+
+// What one archive may write in all. An entry never writes more than the size
+// the directory gives it (more is refused while unpacking), so bounding the
+// sum of those sizes bounds the output. Deflate can expand about a
+// thousandfold; the data files that travel in archives come nowhere near the
+// ratio below, and a small archive may always fill the allowance.
+constexpr uint64_t kMaxExpansion = 256;
+constexpr uint64_t kSmallArchiveAllowance = uint64_t{16} << 20;
+constexpr uint64_t kMaxTotalSize = uint64_t{4} << 30;
 
 template <class T>
 T Le(const uint8_t* p)
@@ -50,6 +62,75 @@ std::string EntryName(const uint8_t* bytes, size_t length, uint16_t flags)
     std::string name = (flags & kFlagUtf8) ? raw : DecodeFileText(raw);
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
+}
+
+bool IsFolder(const ZipEntry& entry) { return entry.name.back() == '/'; }
+
+bool IsSupported(const ZipEntry& entry)
+{
+    return IsSafeEntryName(entry.name) && !(entry.flags & kFlagEncrypted) &&
+           (entry.method == kMethodStored || entry.method == kMethodDeflated);
+}
+
+// Where a file entry's local header and data lie in the archive.
+struct Located {
+    const ZipEntry* entry = nullptr;
+    uint64_t header = 0;
+    uint64_t data = 0;
+    uint64_t end = 0;  // one past the data
+};
+
+// Finds the data of every file entry, in directory order. Each local header
+// and its data must lie inside the archive, and no byte of them may belong to
+// another entry: entries that share data let a small archive write it over
+// and over.
+bool LocateEntries(CFile& archive, const std::vector<ZipEntry>& entries, std::vector<Located>& out)
+{
+    uint64_t archiveSize = 0;
+    try {
+        archiveSize = archive.GetLength();
+    } catch (const CException&) {
+        return false;
+    }
+    for (const ZipEntry& entry : entries) {
+        if (IsFolder(entry))
+            continue;
+        uint8_t local[kLocalSize];
+        if (!ReadAt(archive, entry.localHeaderOffset, local, sizeof(local)) || Le<uint32_t>(local) != kLocalSignature)
+            return false;
+        Located where;
+        where.entry = &entry;
+        where.header = entry.localHeaderOffset;
+        where.data = where.header + kLocalSize + Le<uint16_t>(local + 26) + Le<uint16_t>(local + 28);
+        where.end = where.data + entry.compressedSize;
+        if (where.end > archiveSize)
+            return false;
+        out.push_back(where);
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    ranges.reserve(out.size());
+    for (const Located& where : out)
+        ranges.emplace_back(where.header, where.end);
+    std::sort(ranges.begin(), ranges.end());
+    return std::adjacent_find(ranges.begin(), ranges.end(),
+                              [](const auto& a, const auto& b) { return b.first < a.second; }) == ranges.end();
+}
+
+// True when the sizes the entries declare fit what this archive may write and
+// the free space of the folder.
+bool FitsLimits(const std::vector<Located>& located, const std::string& nativeFolder)
+{
+    uint64_t packed = 0;
+    uint64_t total = 0;
+    for (const Located& where : located) {
+        packed += where.entry->compressedSize;
+        total += where.entry->size;
+    }
+    const uint64_t limit = std::min(kMaxTotalSize, std::max(kSmallArchiveAllowance, packed * kMaxExpansion));
+    if (total > limit)
+        return false;
+    struct statvfs disk {};
+    return ::statvfs(nativeFolder.c_str(), &disk) != 0 || total <= uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
 // Copies the entry's data into out, inflating a deflated entry; the CRC and
@@ -113,16 +194,45 @@ bool CopyEntry(CFile& archive, const ZipEntry& entry, uint64_t dataOffset, CFile
     return written == entry.size && crc == entry.crc;
 }
 
-bool CreateFolders(const std::string& folder, const std::string& relative)
+// Makes the folders on the way to the entry. A link or a file where a folder
+// belongs refuses the entry: the folder's own sub-folders are the only way
+// down, so nothing lands outside it.
+bool MakeFolders(const std::string& folder, const std::string& relative)
 {
     size_t at = 0;
     while ((at = relative.find('/', at)) != std::string::npos) {
-        std::string path = folder + relative.substr(0, at);
-        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateDirectoryA(path.c_str(), nullptr))
+        const std::string path = folder + relative.substr(0, at);
+        struct stat st {};
+        if (::lstat(ToNativePath(path).c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return false;
+        } else if (!CreateDirectoryA(path.c_str(), nullptr)) {
             return false;
+        }
         ++at;
     }
     return true;
+}
+
+// Writes one file entry; a file that failed is removed. A link in the file's
+// place is refused, as writing through it could land anywhere.
+bool WriteEntry(CFile& archive, const Located& where, const std::string& target)
+{
+    struct stat st {};
+    if (::lstat(ToNativePath(target).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    CFile out;
+    if (!out.Open(target.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return false;
+    bool copied = CopyEntry(archive, *where.entry, where.data, out);
+    try {
+        out.Close();
+    } catch (const CException&) {
+        copied = false;
+    }
+    if (!copied)
+        DeleteFileA(target.c_str());
+    return copied;
 }
 
 }  // namespace
@@ -207,43 +317,26 @@ int UnzipToFolder(const char* archivePath, const char* folderPath)
     std::vector<ZipEntry> entries;
     if (!folderPath || !ReadZipDirectory(archivePath, entries))
         return 0;
-    for (const ZipEntry& entry : entries)
-        if (!IsSafeEntryName(entry.name) || (entry.flags & kFlagEncrypted) ||
-            (entry.method != kMethodStored && entry.method != kMethodDeflated))
-            return 0;
+    if (!std::all_of(entries.begin(), entries.end(), IsSupported))
+        return 0;
     std::string folder = folderPath;
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
         folder += '/';
     CFile archive;
     if (!archive.Open(archivePath, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
         return 0;
-    const uint64_t archiveSize = archive.GetLength();
+    // Everything is checked before the first byte is written.
+    std::vector<Located> located;
+    if (!LocateEntries(archive, entries, located) || !FitsLimits(located, ToNativePath(folder)))
+        return 0;
+    auto next = located.begin();
     for (const ZipEntry& entry : entries) {
-        if (!CreateFolders(folder, entry.name))
+        if (!MakeFolders(folder, entry.name))
             return 0;
-        if (entry.name.back() == '/')
-            continue;  // a folder entry: made above
-        uint8_t local[kLocalSize];
-        if (!ReadAt(archive, entry.localHeaderOffset, local, sizeof(local)) || Le<uint32_t>(local) != kLocalSignature)
+        if (IsFolder(entry))
+            continue;  // made above
+        if (!WriteEntry(archive, *next++, folder + entry.name))
             return 0;
-        const uint64_t dataOffset =
-            uint64_t{entry.localHeaderOffset} + kLocalSize + Le<uint16_t>(local + 26) + Le<uint16_t>(local + 28);
-        if (dataOffset + entry.compressedSize > archiveSize)
-            return 0;
-        const std::string target = folder + entry.name;
-        CFile out;
-        if (!out.Open(target.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-            return 0;
-        bool copied = CopyEntry(archive, entry, dataOffset, out);
-        try {
-            out.Close();
-        } catch (const CException&) {
-            copied = false;
-        }
-        if (!copied) {
-            DeleteFileA(target.c_str());
-            return 0;
-        }
     }
     return 1;
 }
