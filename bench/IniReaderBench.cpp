@@ -2,11 +2,13 @@
 //
 // The file has 2,000 lines (100 sections of 19 keys); each iteration looks up
 // 1,024 keys in a fixed pseudo-random order. BM_IniVersusMap times both in
-// one loop and reports profile_ns / map_ns as "ratio". A cached read makes no
-// system call: news of changes marks the parsed copy stale instead. Where
-// that news cannot come (a folder that cannot be watched) each read checks
-// the file's status with one stat() call; BM_FileStatusCheck shows what that
-// call alone costs on the machine at hand.
+// one loop and reports profile_ns / map_ns as "ratio". A cached read makes
+// one system call: a non-blocking read of the folder watcher's queue, so that
+// a change another program completed is never answered from the stale copy;
+// news of changes marks the parsed copy stale. Where that news cannot come
+// (a folder that cannot be watched) each read checks the file's status with
+// one stat() call instead; BM_FileStatusCheck shows what one such call costs
+// on the machine at hand.
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/FileReplace.h"
@@ -14,6 +17,7 @@
 #include "core/RunLog.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/KernelObject.h"
+#include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Thread.h"
 #include "platform/window/WinUser.h"
@@ -50,29 +54,113 @@ CStringArray Split(const CString& text, char separator)
     return parts;
 }
 
-// The keys of a section of the received text that have a value, with it.
+// The keys of a section of the received text that have a value, with the
+// value as the reader gives it (enclosing matching quotes dropped). The
+// section is read as one list: a read per key costs system calls per key.
 struct Entry {
     CString key;
     CString value;
 };
 std::vector<Entry> Entries(const char* section, const CString& source)
 {
+    std::vector<char> list(64 * 1024);
+    DWORD length = 0;
+    // A list that does not fit comes back cut to size - 2.
+    while ((length = GetPrivateProfileSectionA(section, list.data(), static_cast<DWORD>(list.size()), source)) + 2 >=
+           list.size())
+        list.resize(list.size() * 2);
     std::vector<Entry> out;
-    CStringArray keys;
-    ReadIniSectionKeys(section, keys, source);
-    for (INT_PTR i = 0; i < keys.GetSize(); ++i) {
-        CString value;
-        if (ReadIniString(section, keys[i], value, source))
-            out.push_back({keys[i], value});
+    for (size_t at = 0; at < length;) {
+        const std::string_view item(list.data() + at);
+        at += item.size() + 1;
+        const size_t eq = item.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        std::string_view value = item.substr(eq + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        if (!value.empty())
+            out.push_back({CString(item.data(), static_cast<int>(eq)),
+                           CString(value.data(), static_cast<int>(value.size()))});
     }
     return out;
 }
 
+// Writes the keys that have a value into a section of an existing settings
+// file, which the caller emptied; a section without any is not made. The
+// section goes in one write: a write per key rewrites the whole file each
+// time, and thousands of keys took many seconds.
 void CopySection(const char* section, const CString& source, const char* targetSection, const CString& target)
 {
-    for (const Entry& e : Entries(section, source))
-        WriteIniString(targetSection, e.key, e.value, target);
+    std::string list;
+    for (const Entry& e : Entries(section, source)) {
+        list += e.key.str();
+        list += '=';
+        list += e.value.str();
+        list += '\0';
+    }
+    if (!list.empty())
+        WritePrivateProfileSectionA(targetSection, list.c_str(), target);
 }
+
+std::string FoldedName(const CString& name)
+{
+    std::string folded = name.str();
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// A settings file made anew from copied sections, written once when all are
+// in: a tree of many sections written section by section rewrote the file
+// for each. A section or key named again (without regard to ASCII case) adds
+// to the first one or replaces its value, as writing key by key through the
+// profile functions did; a section without keys is not made.
+class NewSettingsFile {
+public:
+    void Add(CString section, const std::vector<Entry>& entries)
+    {
+        if (entries.empty())
+            return;
+        section.Trim();  // as the profile reader sees the name
+        const auto [found, added] = byName_.try_emplace(FoldedName(section), sections_.size());
+        if (added)
+            sections_.push_back(Section{section, {}, {}});
+        Section& target = sections_[found->second];
+        for (const Entry& e : entries) {
+            const auto [key, isNew] = target.keys.try_emplace(FoldedName(e.key), target.entries.size());
+            if (isNew)
+                target.entries.push_back(e);
+            else
+                target.entries[key->second].value = e.value;
+        }
+    }
+
+    // Nothing is written while no section was added.
+    void Write(const CString& path) const
+    {
+        if (sections_.empty())
+            return;
+        std::string text;
+        for (const Section& section : sections_) {
+            text += "[" + section.name.str() + "]\r\n";
+            for (const Entry& e : section.entries)
+                text += e.key.str() + "=" + e.value.str() + "\r\n";
+        }
+        if (!ReplaceFileContent(path, text.data(), text.size()))
+            WriteRunLog("写入资讯配置文件失败: " + path);
+    }
+
+private:
+    struct Section {
+        CString name;
+        std::vector<Entry> entries;
+        std::unordered_map<std::string, size_t> keys;  // folded key -> index into entries
+    };
+    std::vector<Section> sections_;
+    std::unordered_map<std::string, size_t> byName_;  // folded name -> index into sections_
+};
 
 // The byte after the two-character prefix of a server key, as the key is in GBK.
 bool HasDashAfterPrefix(const CString& key)
@@ -195,6 +283,8 @@ int DistributeInfoTree(const uint8_t* answer, int length, CString* homePage, CSt
     const CString profile = SettingsFile("LumoStar.ini");
     const CString serverSettings = SettingsFile("serversetting.ini");
 
+    NewSettingsFile items;
+    NewSettingsFile paths;
     CStringArray sections;
     ReadIniSectionKeys(nullptr, sections, temporary);
     for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
@@ -221,11 +311,13 @@ int DistributeInfoTree(const uint8_t* answer, int length, CString* homePage, CSt
         } else if (name == "用户权限") {
             WriteUserRights(temporary, expressList, groupList, classTarget);
         } else if (name.Find("资讯路径-") == 0) {
-            CopySection(original, temporary, name.Mid(static_cast<int>(std::strlen("资讯路径-"))), pathFile);
+            paths.Add(name.Mid(static_cast<int>(std::strlen("资讯路径-"))), Entries(original, temporary));
         } else {
-            CopySection(original, temporary, name, treeFile);
+            items.Add(name, Entries(original, temporary));
         }
     }
+    items.Write(treeFile);
+    paths.Write(pathFile);
     if (DeleteFileA(temporary)) {
         SetFileAttributesA(treeFile, FILE_ATTRIBUTE_NORMAL);
         SetFileAttributesA(pathFile, FILE_ATTRIBUTE_NORMAL);

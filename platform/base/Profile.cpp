@@ -310,10 +310,26 @@ public:
                                      [&](size_t line, std::string_view text) { return lines_[line].text == text; });
         if (same)
             return false;
-        size_t at = old.empty() ? s->header + 1 : old.front();
-        EraseLines(old);
-        for (std::string_view text : newLines)
-            InsertLine(at++, std::string(text));
+        // One pass over the file, however many keys: every line moves once.
+        const size_t at = old.empty() ? s->header + 1 : old.front();
+        std::vector<Line> result;
+        result.reserve(lines_.size() - old.size() + newLines.size());
+        auto doomed = old.begin();
+        for (size_t i = 0; i <= lines_.size(); ++i) {
+            if (i == at) {
+                if (!result.empty() && result.back().eol == Eol::None)
+                    result.back().eol = eol_;
+                for (std::string_view text : newLines)
+                    result.push_back(Line{std::string(text), eol_});
+            }
+            if (i == lines_.size())
+                break;
+            if (doomed != old.end() && *doomed == i)
+                ++doomed;
+            else
+                result.push_back(std::move(lines_[i]));
+        }
+        lines_ = std::move(result);
         Reindex();
         return true;
     }
@@ -353,9 +369,19 @@ private:
         if (doomed.empty())
             return false;
         std::sort(doomed.begin(), doomed.end());
-        doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
-            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*it));
+        // One pass: each kept line moves once, however many go.
+        auto next = doomed.begin();
+        size_t kept = 0;
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            while (next != doomed.end() && *next < i)
+                ++next;
+            if (next != doomed.end() && *next == i)
+                continue;
+            if (kept != i)
+                lines_[kept] = std::move(lines_[i]);
+            ++kept;
+        }
+        lines_.resize(kept);
         Reindex();
         return true;
     }
@@ -531,8 +557,8 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& t
 // Each file name, as callers give it, leads to one entry. An entry whose
 // folder is watched is trusted without looking at the disk until news of a
 // change (FileChangeHub.h) marks it stale: our own file functions report
-// their changes before they return, the folder watcher reports changes made
-// outside a moment after they happen. An entry whose folder cannot be
+// their changes before they return, and the folder watcher's news of changes
+// made outside is taken in before each read. An entry whose folder cannot be
 // watched, whose file is a link, or whose path is relative or holds "." or
 // ".." elements has its file's status checked on every read instead.
 
@@ -550,6 +576,10 @@ public:
     template <class Fn>
     auto Read(LPCSTR fileName, Fn&& read)
     {
+        // News the watcher has not passed on yet is taken first (the listener
+        // needs the lock), so a change another program completed before this
+        // call is never answered from the parsed copy.
+        tidemark::detail::TakePendingFileChanges();
         std::lock_guard lock(mutex_);
         if (!fileName)
             return read(nullptr);

@@ -7,9 +7,10 @@
 // are served from a parsed copy of each file, kept without looking at the disk
 // until the file changes: a change made through the platform's own file
 // functions (these ones, CFile, CStdioFile, CopyFileA, MoveFileA, MoveFileExA,
-// DeleteFileA) is seen by the very next read; a change made by another
-// process, or by code that bypasses those functions, is seen a moment later,
-// once the folder watcher has passed it on. Where a folder cannot be watched
+// DeleteFileA) is seen by the very next read; so is a change made by another
+// process, or by code that bypasses those functions, once it is complete:
+// each read first takes in the folder watcher's pending news of changes
+// (one non-blocking system call). Where a folder cannot be watched
 // (and for files behind a link, or named by a relative path) each read checks
 // the file's size, modification time and identity instead. Writes go to disk
 // at once through a temporary file and a rename, so a failed write never

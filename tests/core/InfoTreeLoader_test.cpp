@@ -113,6 +113,55 @@ TEST_F(InfoTreeLoaderTest, InformationTreeIsSplitIntoItsFiles)
     EXPECT_EQ(keys.GetSize(), 0);
 }
 
+// Each section is copied whole: every key with a value, as the reader gives
+// it, in the answer's order; the first of two spellings of a key wins.
+TEST_F(InfoTreeLoaderTest, SectionsAreCopiedWholeWithTheValuesAsRead)
+{
+    std::string body = "[资讯]\r\n引号=\"带 引号\"\r\n单引号='x'\r\n空引号=\"\"\r\n空=\r\n 空格 =  值  \r\n"
+                       "Dup=first\r\ndup=second\r\n; 注释=no\r\n[大]\r\n";
+    for (int i = 0; i < 3000; ++i)
+        body += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+    ASSERT_EQ(Distribute(InfoAnswer(258, body)), 1);
+
+    const CString tree = Settings("InfoTree.ini");
+    CStringArray keys;
+    ReadIniSectionKeys("资讯", keys, tree);
+    ASSERT_EQ(keys.GetSize(), 4);
+    const char* expected[][2] = {{"引号", "带 引号"}, {"单引号", "x"}, {"空格", "值"}, {"Dup", "first"}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(keys[i], expected[i][0]);
+        EXPECT_EQ(ReadIniStringOr("资讯", expected[i][0], "", tree), expected[i][1]);
+    }
+
+    ReadIniSectionKeys("大", keys, tree);
+    ASSERT_EQ(keys.GetSize(), 3000);
+    for (int i = 0; i < 3000; i += 7) {
+        EXPECT_EQ(keys[i], ("k" + std::to_string(i)).c_str());
+        EXPECT_EQ(ReadIniStringOr("大", keys[i], "", tree), ("v" + std::to_string(i)).c_str());
+    }
+}
+
+TEST_F(InfoTreeLoaderTest, SectionsThatMeetInOneNameAreMerged)
+{
+    // Both path sections become section "X": the later one adds its keys and
+    // replaces the values of keys it names again.
+    ASSERT_EQ(Distribute(InfoAnswer(258, "[资讯路径-X]\r\na=1\r\nB=2\r\n[资讯路径- x]\r\nb=3\r\nc=4\r\n"
+                                         "[资讯路径-空]\r\nk=\r\n")),
+              1);
+    const CString paths = Settings("infopath.ini");
+    CStringArray names;
+    ReadIniSectionKeys(nullptr, names, paths);
+    ASSERT_EQ(names.GetSize(), 1) << "a section without values is not made";
+    EXPECT_EQ(names[0], "X");
+    CStringArray values;
+    ReadIniSectionEntries("X", values, paths);
+    ASSERT_EQ(values.GetSize(), 3);
+    EXPECT_EQ(values[0], "1");
+    EXPECT_EQ(values[1], "3");
+    EXPECT_EQ(values[2], "4");
+    EXPECT_FALSE(PathFileExistsA(Settings("InfoTree.ini"))) << "no tree section, no tree file";
+}
+
 TEST_F(InfoTreeLoaderTest, BaseTreeGoesToItsOwnFiles)
 {
     ASSERT_EQ(Distribute(InfoAnswer(259, "[实时解盘]\r\n8=快评\r\n[树]\r\nk=v\r\n[资讯路径-X]\r\np=q\r\n")), 1);

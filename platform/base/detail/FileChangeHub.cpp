@@ -1,5 +1,6 @@
 #include "platform/base/detail/FileChangeHub.h"
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -78,7 +79,7 @@ public:
             return false;
         if (full_)
             return false;
-        const int wd = ::inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
+        const int wd = ::inotify_add_watch(fd_.load(std::memory_order_relaxed), folder.c_str(), kFolderEvents);
         if (wd < 0) {
             // Other failures (no such folder, no permission) belong to this folder alone.
             full_ = errno == ENOSPC;
@@ -90,23 +91,51 @@ public:
         return true;
     }
 
+    // Reads and passes on every event queued so far; false when the queue
+    // cannot be read any more. Whoever reads also passes on, under one lock,
+    // so that once this returns no event queued before the call is still on
+    // its way to the listeners.
+    bool TakeQueued()
+    {
+        std::lock_guard lock(readMutex_);
+        const int fd = fd_.load(std::memory_order_acquire);
+        if (fd < 0)
+            return true;
+        for (;;) {
+            const ssize_t n = ::read(fd, readBuffer_, sizeof readBuffer_);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return true;
+            if (n <= 0)
+                return false;
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(readBuffer_ + at);
+                Handle(*event);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
 private:
     enum class State { Idle, Running, Broken };
 
     // Called with watchMutex_ held.
     bool Start()
     {
-        fd_ = ::inotify_init1(IN_CLOEXEC);
-        if (fd_ < 0) {
+        // Non-blocking, so that a reader can take what is queued without waiting.
+        const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd < 0) {
             state_ = State::Broken;
             return false;
         }
+        fd_.store(fd, std::memory_order_release);
         try {
             // The hub lives as long as the process, and so does its thread.
             std::thread([this] { Run(); }).detach();
         } catch (const std::system_error&) {
-            ::close(fd_);
-            fd_ = -1;
+            fd_.store(-1, std::memory_order_release);
+            ::close(fd);
             state_ = State::Broken;
             return false;
         }
@@ -116,19 +145,15 @@ private:
 
     void Run()
     {
-        alignas(inotify_event) char buffer[64 * 1024];
+        const int fd = fd_.load(std::memory_order_acquire);
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            pollfd ready{fd, POLLIN, 0};
+            const int n = ::poll(&ready, 1, -1);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
+            if (n < 0 || (ready.revents & (POLLERR | POLLNVAL)) || !TakeQueued()) {
                 GiveUp();
                 return;
-            }
-            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                Handle(*event);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
             std::this_thread::sleep_for(kGatherTime);
         }
@@ -156,8 +181,9 @@ private:
                 foldersOf_.erase(it);
                 for (const std::string& folder : folders)
                     watchOf_.erase(folder);
+                // A moved folder would go on reporting under its new name.
                 if (event.mask & IN_MOVE_SELF)
-                    ::inotify_rm_watch(fd_, event.wd);  // it would go on reporting under the new name
+                    ::inotify_rm_watch(fd_.load(std::memory_order_relaxed), event.wd);
                 full_ = false;
             }
         }
@@ -175,10 +201,10 @@ private:
     void GiveUp()
     {
         {
+            std::lock_guard readLock(readMutex_);
             std::lock_guard lock(watchMutex_);
             state_ = State::Broken;
-            ::close(fd_);
-            fd_ = -1;
+            ::close(fd_.exchange(-1, std::memory_order_acq_rel));
             watchOf_.clear();
             foldersOf_.clear();
         }
@@ -190,11 +216,17 @@ private:
     std::atomic<int> listenerCount_{0};
     int lastId_ = 0;
 
+    // Held while events are read and passed on (taken before watchMutex_):
+    // events reach the listeners in the order they were queued, and a reader
+    // that returns knows that none it could have read is still on the way.
+    std::mutex readMutex_;
+    alignas(inotify_event) char readBuffer_[64 * 1024];
+
     // Never held while listeners are called: a listener may wait for a lock
     // whose holder is asking for a watch.
     std::mutex watchMutex_;
     State state_ = State::Idle;
-    int fd_ = -1;
+    std::atomic<int> fd_{-1};
     bool full_ = false;  // the system's limit of watches was reached
     std::unordered_map<std::string, int> watchOf_;
     std::unordered_map<int, std::vector<std::string>> foldersOf_;
@@ -249,6 +281,12 @@ void UnsubscribeFileChanges(int subscription)
 bool WatchFolder(const std::string& absoluteFolder)
 {
     return TheHub().Watch(absoluteFolder);
+}
+
+void TakePendingFileChanges()
+{
+    // A failed read is the watcher thread's to report: it sees the same error.
+    TheHub().TakeQueued();
 }
 
 std::string AbsolutePath(std::string_view nativePath)

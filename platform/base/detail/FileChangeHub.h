@@ -7,7 +7,8 @@
 // that listens can drop what it holds before the caller's next step. Changes
 // made by other processes, or by code that bypasses those functions, arrive
 // from one watcher thread (inotify) shortly after they happen, for the
-// folders a cache asked to have watched.
+// folders a cache asked to have watched, or at once on a thread that takes
+// the pending news (TakePendingFileChanges).
 //
 // Paths are native paths (PathMap.h). Listeners receive them absolute and
 // lexically normal (AbsolutePath), so one file has one spelling as long as
@@ -25,8 +26,9 @@ enum class FileChange {
     Anything,  // news was lost: any file may have changed (the path is empty)
 };
 
-// Called on the thread that made the change or on the watcher's thread. It
-// must be quick and must not subscribe or unsubscribe.
+// Called on the thread that made the change, on the watcher's thread or on a
+// thread in TakePendingFileChanges. It must be quick, must not subscribe or
+// unsubscribe and must not take pending changes.
 using FileChangeListener = std::function<void(FileChange what, std::string_view path)>;
 
 // Reports a change that has been made to the file (or to the entry of that
@@ -43,6 +45,12 @@ void UnsubscribeFileChanges(int subscription);
 // folder, no inotify, the system's limit of watches reached); nothing is then
 // heard of changes made outside.
 bool WatchFolder(const std::string& absoluteFolder);
+
+// Passes on, on the calling thread, the changes to watched folders that the
+// system has queued and the watcher has not yet reported; returns once the
+// listeners heard them. A change another process completed before the call is
+// then known. Never call it while holding a lock a listener takes.
+void TakePendingFileChanges();
 
 // The path made absolute against the current folder, without "." and ".."
 // elements, repeated or trailing separators.

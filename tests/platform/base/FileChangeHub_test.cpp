@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -47,6 +48,13 @@ public:
     {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 10s, [&] { return outside_.contains({what, path}); });
+    }
+
+    // Whether a change of the file was heard by now, on any thread; no waiting.
+    bool HeardNow(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        return own_.contains(path) || outside_.contains({FileChange::File, path});
     }
 
 private:
@@ -159,6 +167,21 @@ TEST(FileChangeHubTest, WatchedFolderReportsChangesMadeOutside)
     ASSERT_TRUE(tidemark::detail::WatchFolder(sub));
     dir.write("sub/again.ini", "y");
     EXPECT_TRUE(recorder.WaitForOutside(FileChange::File, sub + "/again.ini")) << "watched again";
+}
+
+// Taking the pending news passes on every change the system has queued: once
+// it returns, a change completed before is known, whichever thread told it.
+TEST(FileChangeHubTest, TakingPendingChangesHearsEveryCompletedChange)
+{
+    TempDir dir;
+    Recorder recorder;
+    ASSERT_TRUE(tidemark::detail::WatchFolder(dir.path().string()));
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".ini";
+        std::ofstream(dir / name) << i;
+        tidemark::detail::TakePendingFileChanges();
+        EXPECT_TRUE(recorder.HeardNow(dir.str() + name)) << name;
+    }
 }
 
 TEST(FileChangeHubTest, AbsolutePathIsLexicallyNormal)

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,22 +36,6 @@ protected:
         const DWORD n = GetPrivateProfileStringA(section, key, def, buffer, sizeof buffer, file.c_str());
         EXPECT_EQ(n, std::strlen(buffer));
         return std::string(buffer, n);
-    }
-
-    // Reads until the value is the expected one, for changes whose news comes
-    // from the folder watcher a moment after they were made.
-    static ::testing::AssertionResult ReadsSoon(const std::string& file, const char* section, const char* key,
-                                                const std::string& expected)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        std::string value;
-        do {
-            value = Read(file, section, key);
-            if (value == expected)
-                return ::testing::AssertionSuccess();
-            std::this_thread::yield();
-        } while (std::chrono::steady_clock::now() < deadline);
-        return ::testing::AssertionFailure() << "still reads \"" << value << "\" instead of \"" << expected << "\"";
     }
 
     // The whole result of a list read: names with their zeros, as returned.
@@ -102,7 +86,11 @@ TEST_F(ProfileTest, ReadsValuesAsTheSystemReaderDoes)
         {"comment is not a key", "[A]\n;k=1\n", "A", "k", "d", "d"},
         {"line without equals is not a key", "[A]\nk\n", "A", "k", "d", "d"},
         {"key before any section is in none", "k=1\n[A]\n", "A", "k", "d", "d"},
-        {"key of another section not found", "[A]\nk=1\n[B]\n", "B", "k", "d", "d"},
+        {"key of an earlier section not found", "[A]\nk=1\n[B]\n", "B", "k", "d", "d"},
+        {"key of a later section not found", "[A]\nx=1\n[B]\nk=2\n", "A", "k", "d", "d"},
+        {"key of a later section not found from an empty one", "[A]\n[B]\nk=2\n", "A", "k", "d", "d"},
+        {"each section answers with its own key", "[A]\nk=1\n[B]\nk=2\n", "B", "k", "d", "2"},
+        {"a repeated section adds no keys to the first", "[A]\nx=1\n[B]\n[a]\nk=2\n", "A", "k", "d", "d"},
         {"first of two equal keys wins", "[A]\nk=1\nK=2\n", "A", "k", "d", "1"},
         {"empty value is a value", "[A]\nk=\n", "A", "k", "d", ""},
         {"default loses trailing blanks", "[A]\n", "A", "k", "d  ", "d"},
@@ -220,6 +208,8 @@ TEST_F(ProfileTest, WritesKeepEverythingElseOfTheFile)
          "; top\n[A]\nKey=new\nloose\n"},
         {"new section at the end of a file without final break", "[A]\r\na=1", "B", "b", "2",
          "[A]\r\na=1\r\n[B]\r\nb=2\r\n"},
+        {"the same key of a later section left alone", "[A]\nx=1\n[B]\nk=2\n", "A", "k", "9",
+         "[A]\nx=1\nk=9\n[B]\nk=2\n"},
         {"key deleted everywhere", "[A]\nk=1\nx=2\nK=3\n[a]\nk=4\n", "A", "k", nullptr, "[A]\nx=2\n[a]\n"},
         {"section deleted with its body", "[A]\na=1\n; c\n[B]\nb=2\n", "a", nullptr, nullptr, "[B]\nb=2\n"},
         {"deleting from a missing file creates nothing", "", "A", "k", nullptr, ""},
@@ -255,11 +245,41 @@ TEST_F(ProfileTest, WrittenValuesReadBackThroughTheCache)
 
 TEST_F(ProfileTest, SectionWriteReplacesKeysAndKeepsComments)
 {
-    const std::string file = Put("[A]\r\n; keep\r\nold=1\r\nloose\r\nold2=2\r\n[B]\r\nb=1\r\n");
-    ASSERT_TRUE(WritePrivateProfileSectionA("a", Z({"n1=x", "n2=y"}).c_str(), file.c_str()));
-    EXPECT_EQ(dir.read("test.ini"), "[A]\r\n; keep\r\nn1=x\r\nn2=y\r\nloose\r\n[B]\r\nb=1\r\n");
-    ASSERT_TRUE(WritePrivateProfileSectionA("C", Z({"c=3"}).c_str(), file.c_str()));
-    EXPECT_EQ(Read(file, "C", "c"), "3");
+    struct SectionCase {
+        const char* name;
+        std::string before;
+        const char* section;
+        std::string list;
+        std::string after;
+    } cases[] = {
+        {"keys replaced where the first stood, other lines kept",
+         "[A]\r\n; keep\r\nold=1\r\nloose\r\nold2=2\r\n[B]\r\nb=1\r\n", "a", Z({"n1=x", "n2=y"}),
+         "[A]\r\n; keep\r\nn1=x\r\nn2=y\r\nloose\r\n[B]\r\nb=1\r\n"},
+        {"a section without keys gets them behind its header", "[A]\n; note\n[B]\nb=1\n", "A", Z({"k=1"}),
+         "[A]\nk=1\n; note\n[B]\nb=1\n"},
+        {"last line without a break", "[B]\nb=1\n[A]\nk=1", "A", Z({"n=2", "m=3"}), "[B]\nb=1\n[A]\nn=2\nm=3\n"},
+        {"a header without a break", "[A]", "A", Z({"n=2"}), "[A]\r\nn=2\r\n"},
+        {"a repeated section keeps its keys", "[A]\nx=1\n[B]\n[a]\ny=2\n", "A", Z({"n=1"}),
+         "[A]\nn=1\n[B]\n[a]\ny=2\n"},
+        {"an empty list leaves the header", "[A]\nx=1\ny=2\n[B]\nb=1\n", "A", Z({}), "[A]\n[B]\nb=1\n"},
+        {"a missing section is appended", "[B]\nb=1\n", "C", Z({"c=3"}), "[B]\nb=1\n[C]\nc=3\n"},
+        {"a new file", "", "C", Z({"c=3"}), "[C]\r\nc=3\r\n"},
+    };
+    for (const SectionCase& c : cases) {
+        const std::string name = "s" + std::to_string(&c - cases) + ".ini";
+        const std::string file = (dir / name).string();
+        if (!c.before.empty())
+            Put(c.before, name);
+        const std::string list = c.list + '\0';
+        EXPECT_TRUE(WritePrivateProfileSectionA(c.section, list.c_str(), file.c_str())) << c.name;
+        EXPECT_EQ(dir.read(name), c.after) << c.name;
+    }
+
+    const std::string file = Put("[A]\r\nk=1\r\n[B]\r\nb=1\r\n[C]\r\nc=3\r\n");
+    EXPECT_EQ(Read(file, "A", "k"), "1");
+    ASSERT_TRUE(WritePrivateProfileSectionA("A", std::string("k=2\0j=3\0", 9).c_str(), file.c_str()));
+    EXPECT_EQ(Read(file, "A", "k"), "2") << "read back through the cache";
+    EXPECT_EQ(Read(file, "A", "j"), "3");
     ASSERT_TRUE(WritePrivateProfileSectionA("A", nullptr, file.c_str()));
     EXPECT_EQ(ReadList(file, nullptr), Z({"B", "C"}));
 }
@@ -295,28 +315,34 @@ TEST_F(ProfileTest, ReadsGbkFilesAndRewritesThemAsUtf8)
     EXPECT_EQ(dir.read("test.ini"), "[行情]\r\n名称=上证指数\r\n代码=000001\r\n; 注释\r\n");
 }
 
-TEST_F(ProfileTest, SeesChangesMadeFromOutside)
+// Another program's change completed before a read is seen by that read:
+// the watcher's pending news is taken in first. No waiting anywhere.
+TEST_F(ProfileTest, SeesChangesMadeFromOutsideAtOnce)
 {
     const std::string file = Put("[A]\nk=1\n");
     EXPECT_EQ(Read(file, "A", "k"), "1");
 
-    Put("[A]\nk=22\n");  // other size
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "22"));
+    std::ofstream(file, std::ios::binary) << "[A]\nk=22\n";  // other size
+    EXPECT_EQ(Read(file, "A", "k"), "22");
 
-    Put("[A]\nk=33\n");  // same size: only the modification time tells
+    std::ofstream(file, std::ios::binary) << "[A]\nk=33\n";  // same size: only the modification time tells
     const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 123}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "33"));
+    EXPECT_EQ(Read(file, "A", "k"), "33");
 
     const std::string other = Put("[A]\nk=44\n", "other.ini");  // replaced by rename: a new file
     std::filesystem::rename(other, file);
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "44"));
+    EXPECT_EQ(Read(file, "A", "k"), "44");
 
     std::filesystem::remove(file);
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "<default>"));
+    EXPECT_EQ(Read(file, "A", "k"), "<default>");
 
-    Put("[A]\nk=55\n");  // made again after it was read as missing
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "55"));
+    std::ofstream(file, std::ios::binary) << "[A]\nk=55\n";  // made again after it was read as missing
+    EXPECT_EQ(Read(file, "A", "k"), "55");
+    EXPECT_EQ(GetPrivateProfileIntA("A", "k", 0, file.c_str()), 55u);
+
+    std::ofstream(file, std::ios::binary | std::ios::app) << "[B]\nj=6\n";  // appended to
+    EXPECT_EQ(ReadList(file, nullptr), Z({"A", "B"}));
 }
 
 struct OwnChangeCase {
@@ -406,11 +432,11 @@ TEST_F(ProfileTest, SeesItsFolderRemovedAndMadeAgain)
     const std::string file = Put("[A]\nk=1\n", "sub/f.ini");
     EXPECT_EQ(Read(file, "A", "k"), "1");
     std::filesystem::remove_all(dir / "sub");
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "<default>"));
+    EXPECT_EQ(Read(file, "A", "k"), "<default>");
     Put("[A]\nk=2\n", "sub/f.ini");
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "2"));
+    EXPECT_EQ(Read(file, "A", "k"), "2");
     Put("[A]\nk=3\n", "sub/f.ini");
-    EXPECT_TRUE(ReadsSoon(file, "A", "k", "3")) << "later changes are seen too";
+    EXPECT_EQ(Read(file, "A", "k"), "3") << "later changes are seen too";
 }
 
 TEST_F(ProfileTest, GarbageGivesNeutralResults)
