@@ -193,7 +193,11 @@ BOOL DeleteFolderTree(const CString& path)
             CString name = data.cFileName;
             if (name == "." || name == "..")
                 continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                // A link goes, never what it points at (it may lie outside the tree).
+                if (!DeleteFileA(folder + name))
+                    break;
+            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 DeleteFolderTree(folder + name);
             } else if (!DeleteFileA(folder + name)) {
                 break;  // the rest stays; removing the folder then fails

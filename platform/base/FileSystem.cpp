@@ -604,10 +604,14 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
             continue;
         std::string entry = prefix + e->d_name;
         struct stat st;
+        struct stat link;
+        const bool isLink = ::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
         if (::stat(entry.c_str(), &st) != 0 && ::lstat(entry.c_str(), &st) != 0)
             continue; // vanished meanwhile
         WIN32_FIND_DATAA found;
         FillFindData(found, e->d_name, st);
+        if (isLink)
+            found.dwFileAttributes = (found.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_REPARSE_POINT;
         state->entries.push_back(found);
     }
     ::closedir(dir);

@@ -90,6 +90,23 @@ TEST(FolderTableTest, CreateAndDeleteFolderTrees)
     EXPECT_FALSE(DeleteFolderTree(""));
 }
 
+TEST(FolderTableTest, DeletingATreeRemovesLinksButNotWhatTheyPointAt)
+{
+    testing_support::TempDir dir;
+    CString base = dir.str().c_str();
+    dir.write("outside/keep.txt", "keep");
+    dir.write("outside-file.txt", "keep");
+    dir.write("work/own.txt", "1");
+    fs::create_directory_symlink(dir / "outside", dir / "work" / "folder-link");
+    fs::create_symlink(dir / "outside-file.txt", dir / "work" / "file-link");
+    fs::create_symlink(dir / "gone", dir / "work" / "dangling");
+
+    EXPECT_TRUE(DeleteFolderTree(base + "work"));
+    EXPECT_FALSE(fs::exists(dir / "work"));
+    EXPECT_TRUE(fs::exists(dir / "outside" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(dir / "outside-file.txt"));
+}
+
 TEST(FolderTableTest, MakeValidFileNameCutsTheName)
 {
     CString path = "C:\\x\\ab?c.txt";
