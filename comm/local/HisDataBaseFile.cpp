@@ -207,6 +207,26 @@ BOOL CHisDataBaseFile::ReadDay(std::vector<uint8_t>* items, void* dayHeader, int
     return FALSE;
 }
 
+bool CHisDataBaseFile::IsOwnBlock(int slotIndex, int64_t dataStart, int64_t dataEnd)
+{
+    const HisDayHeader* slot = Slot(slotIndex);
+    const int64_t itemSize = m_header.m_wItemSize;
+    const int64_t begin = slot->m_nOffset;
+    const int64_t end = begin + slot->m_wRoom * itemSize;
+    if (begin < dataStart || end > dataEnd)
+        return false;
+    for (int i = 0; i < m_header.m_nUsed; ++i) {
+        const HisDayHeader* other = Slot(i);
+        if (i == slotIndex || !IsValidDay(*other))
+            continue;
+        const int64_t otherBegin = other->m_nOffset;
+        const int64_t otherEnd = otherBegin + other->m_wRoom * itemSize;
+        if (begin < otherEnd && otherBegin < end)
+            return false;
+    }
+    return true;
+}
+
 void CHisDataBaseFile::SortUsedSlots()
 {
     int used = m_header.m_nUsed;
@@ -252,8 +272,13 @@ BOOL CHisDataBaseFile::WriteDay(const void* items, int count, const void* dayHea
         HisDayHeader* slot = Slot(slotIndex);
         const int64_t dataStart =
             static_cast<int64_t>(sizeof(HisDataBaseHeader)) + static_cast<int64_t>(m_header.m_nCapacity) * m_header.m_wDayHeaderSize;
-        if (slot->m_nOffset < dataStart)
-            slot->m_nOffset = static_cast<int32_t>(dataStart);
+        // A block that is not the day's own (a damaged index) is not
+        // followed: the day gets a fresh block at the end, so neither the
+        // index, another day's items nor a far-off place is written.
+        if (!IsOwnBlock(slotIndex, dataStart, std::max(fileEnd, dataStart))) {
+            slot->m_nOffset = static_cast<int32_t>(std::max(fileEnd, dataStart));
+            slot->m_wRoom = 0;
+        }
 
         if (count > slot->m_wRoom) {
             int64_t blockBytes = static_cast<int64_t>(slot->m_wRoom) * itemSize;

@@ -80,6 +80,9 @@ private:
     void LogFileError(int line, const CFileException& e) const;
     void WriteIndex();
     void SortUsedSlots();
+    // The slot's block lies between dataStart and dataEnd and shares no byte
+    // with the block of another stored day.
+    bool IsOwnBlock(int slotIndex, int64_t dataStart, int64_t dataEnd);
 
     std::unique_ptr<CFile> m_pFile;
     CString m_strPath;

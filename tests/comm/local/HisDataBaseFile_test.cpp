@@ -135,6 +135,34 @@ TEST_F(HisDataBaseFileTest, AGivenDayHeaderCannotClaimRoomTheBlockLacks)
     EXPECT_EQ(Read(20240507, -1, 0), Range(500, 502)) << "the day behind the grown block is intact";
 }
 
+// A damaged index can place a day's block before the data area (over the
+// index or another day's block) or past the end of the file. Storing that
+// day again gives it a fresh block at the end: the other day keeps its
+// items and the file grows by the day's items only.
+TEST_F(HisDataBaseFileTest, ADayWhoseBlockLiesOutsideTheDataIsStoredAtTheEnd)
+{
+    const struct {
+        const char* name;
+        int32_t offset;
+        uint16_t room;
+    } cases[] = {{"over the index", 24, 2}, {"over the other day", 24 + 250 * 16, 2},
+                 {"past the end", 0x7FFF0000, 2}, {"room past the end", 24 + 250 * 16 + 48, 60000}};
+    for (const auto& c : cases) {
+        std::remove(ToNativePath(path.GetString()).c_str());
+        WriteDays({{20240506, 2, 1}, {20240507, 2, 500}});
+        std::vector<uint8_t> bytes = ReadFile(path);
+        // The second slot's offset (+8) and room (+14).
+        std::memcpy(bytes.data() + 24 + 16 + 8, &c.offset, 4);
+        std::memcpy(bytes.data() + 24 + 16 + 14, &c.room, 2);
+        WriteFile(path, bytes.data(), bytes.size());
+
+        WriteDays({{20240507, 3, 700}});
+        EXPECT_EQ(Read(20240507, -1, 0), Range(700, 702)) << c.name;
+        EXPECT_EQ(Read(20240506, -1, 0), Range(1, 2)) << c.name;
+        EXPECT_EQ(GetFileSizeOf(path), static_cast<int64_t>(bytes.size()) + 3 * 24) << c.name;
+    }
+}
+
 TEST_F(HisDataBaseFileTest, TheDayAfterAFullIndexReplacesTheOldest)
 {
     {

@@ -27,10 +27,11 @@ struct Format {
     int32_t id;
     int capacity;
     int itemSize;
+    int dayHeaderSize;
 };
 constexpr Format kFormats[] = {
-    {HISDB_DETAIL, 250, 96}, {HISDB_TREND, 250, 20}, {HISDB_TICK, 250, 24}, {HISDB_TICK16, 250, 16},
-    {HISDB_SHORT, 12, 16},
+    {HISDB_DETAIL, 250, 96, 16}, {HISDB_TREND, 250, 20, 140}, {HISDB_TICK, 250, 24, 16},
+    {HISDB_TICK16, 250, 16, 16}, {HISDB_SHORT, 12, 16, 16},
 };
 
 std::vector<uint8_t> FileBytes(const CString& path)
@@ -78,7 +79,42 @@ void ReadAll(const CString& path, const Format& format, const uint8_t* data, siz
     FUZZ_CHECK(FileBytes(path) == before);
 }
 
-// Stores a day of the input's bytes into whatever the file holds.
+// The items of every other day whose block is whole and inside the file and
+// whose date no other slot has: storing a day must leave them as they are.
+// The slot a new day takes over when the index is full is left out.
+std::map<int32_t, std::vector<uint8_t>> OtherDays(CHisDataBaseFile& db, const Format& format, int32_t date,
+                                                 int64_t fileEnd)
+{
+    const int used = db.GetUsedDays();
+    std::map<int32_t, int> slots;
+    bool present = false;
+    for (int slot = 0; slot < used; ++slot) {
+        HisDayHeader day;
+        std::memcpy(&day, db.DaySlot(slot), sizeof(day));
+        present = present || day.m_nDate == date;
+        if (slots.count(day.m_nDate))
+            slots[day.m_nDate] = -1;
+        else
+            slots[day.m_nDate] = slot;
+    }
+    const int64_t dataStart = sizeof(HisDataBaseHeader) + static_cast<int64_t>(format.capacity) * format.dayHeaderSize;
+    std::map<int32_t, std::vector<uint8_t>> days;
+    for (const auto& [day, slot] : slots) {
+        if (slot < 0 || day == date || day < 1 || (slot == 0 && used == format.capacity && !present))
+            continue;
+        HisDayHeader header;
+        std::memcpy(&header, db.DaySlot(slot), sizeof(header));
+        if (header.m_nOffset < dataStart || header.m_wStored == 0 || header.m_wRoom < header.m_wStored ||
+            header.m_nOffset + static_cast<int64_t>(header.m_wRoom) * format.itemSize > fileEnd)
+            continue;
+        days[day] = DayItems(db, day);
+    }
+    return days;
+}
+
+// Stores a day of the input's bytes into whatever the file holds: it reads
+// back as stored, the other days stay as they were, and the file grows by
+// no more than the day's items (and a fresh index).
 void WriteOver(const CString& path, const Format& format, const uint8_t* data, size_t size)
 {
     const int count = static_cast<int>(std::min<size_t>(size / format.itemSize, 300));
@@ -86,12 +122,17 @@ void WriteOver(const CString& path, const Format& format, const uint8_t* data, s
         return;
     const int32_t date = 20240507;
     std::vector<uint8_t> items(data, data + static_cast<size_t>(count) * format.itemSize);
+    const int64_t indexEnd = sizeof(HisDataBaseHeader) + static_cast<int64_t>(format.capacity) * format.dayHeaderSize;
     {
         CHisDataBaseFile db(path, format.id, true);
         FUZZ_CHECK(db.Open(TRUE));
+        const auto others = OtherDays(db, format, date, static_cast<int64_t>(size));
         FUZZ_CHECK(db.WriteDay(items.data(), count, nullptr, date));
         FUZZ_CHECK(DayItems(db, date) == items);
+        for (const auto& [day, stored] : others)
+            FUZZ_CHECK(DayItems(db, day) == stored);
     }
+    FUZZ_CHECK(FileBytes(path).size() <= std::max<size_t>(size, indexEnd) + items.size());
     CHisDataBaseFile db(path, format.id, false);
     FUZZ_CHECK(db.Open(FALSE));
     FUZZ_CHECK(DayItems(db, date) == items);

@@ -257,9 +257,13 @@ void CheckNothingFromOutside(const std::vector<uint8_t>& answer, bool inputHasMa
     FUZZ_CHECK(inputHasMarker || !Contains(answer.data(), answer.size(), kOutsideMarker));
 }
 
+// Every answer but the index pair (0x0A02, sent for 0x0101 as the servers
+// push it) carries its request's serial and owner.
 void CheckHeader(const std::vector<uint8_t>& answer, const std::vector<uint8_t>& request)
 {
     FUZZ_CHECK(answer.size() >= ANSWER_HEADER_SIZE);
+    if (GetPacketType(answer.data(), static_cast<int>(answer.size())) == 0x0A02)
+        return;
     FUZZ_CHECK(answer[2] == request[2] && answer[3] == 0 && std::memcmp(answer.data() + 4, request.data() + 4, 4) == 0);
 }
 
