@@ -1,20 +1,17 @@
 // Answers and scripts that tests queue for dialogs, message boxes, common
 // dialogs and popup menus; the dialog driver; window pictures.
 
-#include <QImage>
-#include <QPainter>
 
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/controls/Dialog.h"
 #include "platform/controls/detail/ControlWindow.h"
 #include "platform/controls/detail/TestHooks.h"
-#include "platform/gdi/detail/DeviceContext.h"
 #include "platform/testing/Dialogs.h"
-#include "platform/testing/detail/ImageGrid.h"
 
 namespace {
 
@@ -72,64 +69,6 @@ std::string ClassOf(HWND hWnd)
     char name[64] = {};
     ::GetClassNameA(hWnd, name, sizeof name);
     return name;
-}
-
-// The client area of one window as painted now, in its own coordinates.
-QImage PaintedClient(HWND hWnd)
-{
-    ::InvalidateRect(hWnd, nullptr, TRUE);
-    ::UpdateWindow(hWnd);
-    RECT client{};
-    ::GetClientRect(hWnd, &client);
-    if (client.right <= 0 || client.bottom <= 0)
-        return {};
-    HDC hdc = ::GetDC(hWnd);
-    QImage image;
-    if (auto dc = gdi::detail::LookupDC(hdc)) {
-        if (dc->surface && dc->surface->Image()) {
-            dc->surface->EndPainting();
-            image = dc->surface->Image()->copy(QRect(dc->origin, QSize(client.right, client.bottom)));
-        }
-    }
-    ::ReleaseDC(hWnd, hdc);
-    return image;
-}
-
-void Compose(QPainter& painter, HWND hWnd, QPoint at, int depth)
-{
-    const QImage own = PaintedClient(hWnd);
-    if (!own.isNull())
-        painter.drawImage(at, own);
-    if (depth > 16)
-        return;
-    std::vector<HWND> children;
-    for (HWND child = ::GetWindow(hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        children.push_back(child);
-    // The first child is on top: draw from the bottom up.
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (!(::GetWindowLongA(*it, GWL_STYLE) & static_cast<LONG>(WS_VISIBLE)))
-            continue;
-        RECT r{};
-        ::GetWindowRect(*it, &r);
-        RECT parent{};
-        ::GetWindowRect(hWnd, &parent);
-        POINT origin{0, 0};
-        ::ClientToScreen(hWnd, &origin);
-        Compose(painter, *it, at + QPoint(r.left - origin.x, r.top - origin.y), depth + 1);
-    }
-}
-
-QImage GrabImage(HWND hWnd)
-{
-    RECT client{};
-    if (!::GetClientRect(hWnd, &client) || client.right <= 0 || client.bottom <= 0)
-        return {};
-    QImage image(client.right, client.bottom, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    Compose(painter, hWnd, QPoint(0, 0), 0);
-    painter.end();
-    return image;
 }
 
 }  // namespace
@@ -313,8 +252,17 @@ int DialogDriver::FocusId() const
     return focus && ::IsChild(m_dialog, focus) ? ::GetDlgCtrlID(focus) : 0;
 }
 
-PixelGrid DialogDriver::Grab() const { return GrabWindow(m_dialog); }
-bool DialogDriver::GrabPng(const std::string& path) const { return GrabWindowPng(m_dialog, path); }
+PixelGrid DialogDriver::Grab() const
+{
+    ::RedrawWindow(m_dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return GrabWindow(m_dialog);
+}
+
+bool DialogDriver::GrabPng(const std::string& path) const
+{
+    ::RedrawWindow(m_dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return SaveWindowPng(m_dialog, path);
+}
 
 void OnNextDialog(DialogScript script) { PushBack(TheHooks().dialogs, std::move(script)); }
 
@@ -366,13 +314,5 @@ void PickNextPopupMenuItem(UINT command)
 }
 
 void OnNextPopupMenu(std::function<UINT(HMENU, HWND)> choose) { PushBack(TheHooks().menus, PopupMenuChooser(std::move(choose))); }
-
-PixelGrid GrabWindow(HWND hWnd) { return detail::GridOfImage(GrabImage(hWnd)); }
-
-bool GrabWindowPng(HWND hWnd, const std::string& path)
-{
-    const QImage image = GrabImage(hWnd);
-    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
-}
 
 }  // namespace tidemark::testing

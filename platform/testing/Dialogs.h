@@ -21,6 +21,7 @@
 #include "platform/controls/WinDialogs.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/testing/Pixels.h"
+#include "platform/testing/Window.h"  // GrabWindow, SaveWindowPng
 
 namespace tidemark::testing {
 
@@ -56,7 +57,8 @@ public:
     void Then(std::function<void(DialogDriver&)> next);
     // The focused control's id (0 when none of the dialog's).
     int FocusId() const;
-    // The dialog as a person would see it.
+    // The dialog as a person would see it: repainted now, then grabbed
+    // whole (GrabWindow).
     PixelGrid Grab() const;
     bool GrabPng(const std::string& path) const;
 
@@ -127,13 +129,5 @@ void PickNextPopupMenuItem(UINT command);
 // The next TrackPopupMenu asks the function, once the popup window is shown
 // (its owner has initialised and measured it), which command to choose.
 void OnNextPopupMenu(std::function<UINT(HMENU menu, HWND popup)> choose);
-
-// ---------------------------------------------------------------------------
-// Window pictures
-
-// The window and its visible descendants, each painted now, composed as on
-// screen (client areas; the display side's frame when it draws one).
-PixelGrid GrabWindow(HWND hWnd);
-bool GrabWindowPng(HWND hWnd, const std::string& path);
 
 }  // namespace tidemark::testing

@@ -13,9 +13,11 @@
 
 namespace tidemark::testing {
 
-// What the window shows: its whole window rectangle (non-client area
-// included) or its client area, hosted widgets included; empty for a
-// window without a display.
+// What the window shows now (painting that is still due is not done: run
+// DrainMessages or UpdateWindow first): its whole window rectangle
+// (non-client area included) or its client area, visible descendants and
+// hosted widgets included; empty for a window without a display. The one
+// picture function of the test kit (Dialogs.h uses it too).
 PixelGrid GrabWindow(HWND hWnd, bool clientOnly = false);
 bool SaveWindowPng(HWND hWnd, const std::string& path, bool clientOnly = false);
 

@@ -202,7 +202,7 @@ TEST_F(CommonControlsTest, ProgressStepsAndWraps)
 
     progress.SetPos(25);
     progress.SetBarColor(RGB(0, 160, 0));
-    const tidemark::testing::PixelGrid grid = tidemark::testing::GrabWindow(progress.GetSafeHwnd());
+    const tidemark::testing::PixelGrid grid = Repainted(progress.GetSafeHwnd());
     ASSERT_GT(grid.width, 0);
     EXPECT_EQ(grid.at(grid.width / 4, grid.height / 2), RGB(0, 160, 0));
     EXPECT_NE(grid.at(grid.width * 3 / 4, grid.height / 2), RGB(0, 160, 0));
@@ -271,7 +271,7 @@ TEST_F(CommonControlsTest, DatePickerFormatsRangesAndEdits)
     // The calendar drops down; Enter takes the day moved to.
     picker.SendMessage(WM_KEYDOWN, VK_F4, 1);
     ASSERT_NE(picker.GetMonthCalCtrl(), nullptr);
-    tidemark::testing::GrabWindowPng(picker.GetMonthCalCtrl()->GetSafeHwnd(), testing_support::PicturePath("datepicker_calendar.png"));
+    SavePicture(picker.GetMonthCalCtrl()->GetSafeHwnd(), "datepicker_calendar.png");
     picker.SendMessage(WM_KEYDOWN, VK_RIGHT, 1);
     picker.SendMessage(WM_KEYDOWN, VK_DOWN, 1);
     picker.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
@@ -279,7 +279,7 @@ TEST_F(CommonControlsTest, DatePickerFormatsRangesAndEdits)
     EXPECT_EQ(TextOf(picker), "2025年12月24日 星期三");
     EXPECT_EQ(parent.Count(WM_NOTIFY, static_cast<int>(DTN_DROPDOWN)), 1);
     EXPECT_EQ(parent.Count(WM_NOTIFY, static_cast<int>(DTN_CLOSEUP)), 1);
-    tidemark::testing::GrabWindowPng(picker.GetSafeHwnd(), testing_support::PicturePath("datepicker.png"));
+    SavePicture(picker.GetSafeHwnd(), "datepicker.png");
 }
 
 TEST_F(CommonControlsTest, DatePickerWithoutADate)
@@ -340,7 +340,7 @@ TEST_F(CommonControlsTest, ToolTipShowsForTheToolUnderTheMouse)
     EXPECT_EQ(current.uId, reinterpret_cast<UINT_PTR>(target.GetSafeHwnd()));
     EXPECT_EQ(std::string(buffer), "目标窗口");
     EXPECT_EQ(codes, std::vector<UINT>{TTN_SHOW});
-    tidemark::testing::GrabWindowPng(tip.GetSafeHwnd(), testing_support::PicturePath("tooltip.png"));
+    SavePicture(tip.GetSafeHwnd(), "tooltip.png");
 
     // A click hides it.
     MSG click = move;
@@ -387,13 +387,13 @@ TEST_F(CommonControlsTest, AnimationPlaysAFrameStrip)
     CRect rect;
     animate.GetClientRect(&rect);
     EXPECT_EQ(rect.Width(), 16);  // sized to one frame
-    EXPECT_EQ(tidemark::testing::GrabWindow(animate.GetSafeHwnd()).at(8, 8), RGB(255, 0, 0));
+    EXPECT_EQ(Repainted(animate.GetSafeHwnd()).at(8, 8), RGB(255, 0, 0));
     animate.Seek(2);
-    EXPECT_EQ(tidemark::testing::GrabWindow(animate.GetSafeHwnd()).at(8, 8), RGB(0, 0, 255));
+    EXPECT_EQ(Repainted(animate.GetSafeHwnd()).at(8, 8), RGB(0, 0, 255));
     ASSERT_TRUE(animate.Play(0, 0xFFFF, 1));
     EXPECT_EQ(parent.Count(WM_COMMAND, ACN_START), 1);
     ASSERT_TRUE(PumpUntil([&] { return parent.Count(WM_COMMAND, ACN_STOP) == 1; }, 3s));
-    EXPECT_EQ(tidemark::testing::GrabWindow(animate.GetSafeHwnd()).at(8, 8), RGB(0, 0, 255));
+    EXPECT_EQ(Repainted(animate.GetSafeHwnd()).at(8, 8), RGB(0, 0, 255));
 }
 
 TEST_F(CommonControlsTest, ExtendedComboKeepsImagesAndValues)

@@ -14,8 +14,10 @@
 #include "platform/controls/DialogTemplate.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
 #include "platform/window/Window.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
 
 namespace controls_test {
 
@@ -34,6 +36,23 @@ inline void UseTemplate(const std::string& text)
 
 using testing_support::DrainQueue;
 using testing_support::PumpUntil;
+
+// The control's client area as a person sees it: everything repainted now,
+// then grabbed.
+inline tidemark::testing::PixelGrid Repainted(HWND hWnd)
+{
+    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return tidemark::testing::GrabWindow(hWnd, true);
+}
+
+// The same picture saved for a person to look at (a per-run file name);
+// the path, empty when it could not be written.
+inline std::string SavePicture(HWND hWnd, const std::string& name)
+{
+    ::RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const std::string path = testing_support::PicturePath(name);
+    return tidemark::testing::SaveWindowPng(hWnd, path, true) ? path : std::string();
+}
 
 struct Notice {
     UINT message = 0;  // WM_COMMAND or WM_NOTIFY

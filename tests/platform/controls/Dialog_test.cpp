@@ -270,7 +270,7 @@ TEST_F(DialogTest, ChildDialogFromTheResourceFolder)
     bar.GetDlgItemText(10070, text);
     EXPECT_EQ(std::string(text.GetString()), "转到");
     bar.ShowWindow(SW_SHOW);
-    tidemark::testing::GrabWindowPng(bar.GetSafeHwnd(), testing_support::PicturePath("address_bar.png"));
+    SavePicture(bar.GetSafeHwnd(), "address_bar.png");
     bar.DestroyWindow();
     parent.DestroyWindow();
 }

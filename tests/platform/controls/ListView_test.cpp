@@ -230,7 +230,7 @@ TEST_F(ListViewTest, CustomDrawColoursAnItem)
         }
         return CDRF_DODEFAULT;
     };
-    const tidemark::testing::PixelGrid picture = tidemark::testing::GrabWindow(list.m_hWnd);
+    const tidemark::testing::PixelGrid picture = Repainted(list.m_hWnd);
     EXPECT_EQ(std::count(senders.begin(), senders.end(), list.m_hWnd), static_cast<long>(senders.size()))
         << "the header's custom drawing goes to the list view, not to its parent";
     ASSERT_GE(stages.size(), 5u);
@@ -279,7 +279,7 @@ TEST_F(ListViewTest, TheHeadersCustomDrawGoesToTheListView)
             toParent.push_back(header->hwndFrom);
         return 0;
     };
-    tidemark::testing::GrabWindow(drawing.m_hWnd);
+    Repainted(drawing.m_hWnd);
     ASSERT_FALSE(drawing.headerStages.empty());
     EXPECT_EQ(drawing.headerStages.front(), CDDS_PREPAINT);
     EXPECT_EQ(std::count(drawing.headerStages.begin(), drawing.headerStages.end(), CDDS_ITEMPREPAINT),

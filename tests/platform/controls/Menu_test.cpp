@@ -220,7 +220,7 @@ TEST_F(MenuTest, OwnerDrawnPopupReturnsTheChosenCommand)
     tidemark::testing::PixelGrid picture;
     tidemark::testing::OnNextPopupMenu([&](HMENU shown, HWND popup) {
         EXPECT_EQ(shown, menu);
-        picture = tidemark::testing::GrabWindow(popup);
+        picture = Repainted(popup);
         return 402u;
     });
     const BOOL chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 50, 50, 0, owner.m_hWnd, nullptr);

@@ -135,7 +135,7 @@ TEST_F(RichEditTest, ColoursAndBoldPerRange)
 
     // The colours reach the screen.
     rich.SetSel(0, 0);
-    const tidemark::testing::PixelGrid grid = tidemark::testing::GrabWindow(rich.GetSafeHwnd());
+    const tidemark::testing::PixelGrid grid = Repainted(rich.GetSafeHwnd());
     ASSERT_GT(grid.width, 0);
     int red = 0;
     int blue = 0;
@@ -145,7 +145,7 @@ TEST_F(RichEditTest, ColoursAndBoldPerRange)
     }
     EXPECT_GT(red, 10);
     EXPECT_GT(blue, 10);
-    tidemark::testing::GrabWindowPng(rich.GetSafeHwnd(), testing_support::PicturePath("richedit_colours.png"));
+    SavePicture(rich.GetSafeHwnd(), "richedit_colours.png");
 }
 
 TEST_F(RichEditTest, TypingIntoProtectedTextAsksFirstAndRefusalKeepsText)

@@ -69,7 +69,7 @@ TEST_F(StdControlsTest, OwnerDrawnButtonDrawsItselfThroughReflection)
 {
     CRedButton button;
     ASSERT_TRUE(button.Create("红", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 10, 90, 40), &parent, 400));
-    const tidemark::testing::PixelGrid grid = tidemark::testing::GrabWindow(button.GetSafeHwnd());
+    const tidemark::testing::PixelGrid grid = Repainted(button.GetSafeHwnd());
     EXPECT_GT(button.drawn, 0);
     ASSERT_GT(grid.width, 0);
     EXPECT_EQ(grid.at(grid.width / 2, grid.height / 2), RGB(255, 0, 0));
@@ -191,7 +191,7 @@ TEST_F(StdControlsTest, MultiLineEditScrollsWithItsBar)
     edit.SetSel(0, 0);  // the caret at the top brings the first line back
     EXPECT_EQ(edit.GetFirstVisibleLine(), 0);
     EXPECT_EQ(ThumbPos(bar), 0);
-    tidemark::testing::GrabWindowPng(edit.GetSafeHwnd(), testing_support::PicturePath("edit_scroll.png"));
+    SavePicture(edit.GetSafeHwnd(), "edit_scroll.png");
 }
 
 }  // namespace

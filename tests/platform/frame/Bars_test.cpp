@@ -329,7 +329,7 @@ TEST(KitBarsTest, GrabOfAFullFrameForAPersonToLookAt)
     ASSERT_NE(frame, nullptr);
     const std::string path = testing_support::PicturePath("mdi_frame.png");
     const tidemark::testing::PixelGrid picture = tidemark::testing::GrabWindow(frame->m_hWnd);
-    ASSERT_TRUE(tidemark::testing::GrabWindowPng(frame->m_hWnd, path)) << path;
+    ASSERT_TRUE(tidemark::testing::SaveWindowPng(frame->m_hWnd, path)) << path;
     std::cout << "frame picture: " << path << " (kept when TIDEMARK_TEST_PICTURES names a folder)\n";
     CheckFullFrameGrab(*frame, picture);
     frame->DestroyWindow();

@@ -44,7 +44,6 @@ TEST(MenuOwnerDrawTest, OwnerLeavesOwnerDrawnItemsToTheMenuObject)
 
     tidemark::testing::OnNextPopupMenu([](HMENU, HWND popup) -> UINT {
         ::UpdateWindow(popup);
-        (void)tidemark::testing::GrabWindow(popup);  // paints it now
         return 0;
     });
     menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &owner);
