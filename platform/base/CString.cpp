@@ -1,5 +1,7 @@
 #include "platform/base/CString.h"
 
+#include "platform/base/StringTable.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -930,10 +932,17 @@ void CString::ReleaseBuffer(int newLength)
 
 BOOL CString::LoadString(UINT id)
 {
+    // The module string tables, unless a loader of its own was installed.
     const StringResourceLoader loader = g_stringLoader.load();
     std::string text;
-    if (!loader || !loader(id, text))
+    if (loader) {
+        if (!loader(id, text))
+            return FALSE;
+    } else if (auto found = tidemark::FindString(id)) {
+        text = std::move(*found);
+    } else {
         return FALSE;
+    }
     m_str = std::move(text);
     return TRUE;
 }

@@ -246,7 +246,8 @@ private:
 
 using CStringA = CString;
 
-// The resources layer installs the string-table lookup; until then LoadString fails.
+// LoadString reads the module string tables (StringTable.h); a loader set
+// here replaces them until it is set back to null.
 using StringResourceLoader = bool (*)(UINT id, std::string& text);
 void SetStringResourceLoader(StringResourceLoader loader);
 

@@ -85,6 +85,32 @@ std::string DefaultDataRoot()
     return Absolute(WithSlash(home ? home : "/tmp") + ".local/share/tidemark");
 }
 
+std::string DataRootFor(const std::vector<std::string>& args, const std::function<std::string(const char*)>& env,
+                        const std::string& currentFolder)
+{
+    std::string chosen;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--root" && i + 1 < args.size())
+            chosen = args[++i];
+        else if (args[i].starts_with("--root="))
+            chosen = args[i].substr(7);
+    }
+    if (chosen.empty())
+        chosen = env("TIDEMARK_ROOT");
+    if (chosen.empty()) {
+        if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty()) {
+            chosen = WithSlash(xdg) + "tidemark";
+        } else {
+            std::string home = env("HOME");
+            chosen = WithSlash(home.empty() ? "/tmp" : home) + ".local/share/tidemark";
+        }
+    }
+    std::filesystem::path dir(chosen);
+    if (dir.is_relative())
+        dir = std::filesystem::path(currentFolder) / dir;
+    return WithSlash(dir.lexically_normal().string());
+}
+
 std::string DataRoot()
 {
     std::lock_guard lock(g_rootMutex);

@@ -14,8 +14,10 @@
 // to arrive at the data root; the file functions take the mixed paths built
 // from it ("/home/u/.../tidemark/Setting\\runlog.dat") as they are.
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/WinTypes.h"
 
@@ -29,6 +31,13 @@ std::string DataRoot();
 // The data root the environment names (TIDEMARK_ROOT, XDG_DATA_HOME, HOME),
 // ignoring any set explicitly; ends in '/'.
 std::string DefaultDataRoot();
+
+// The data root another process of this program has, from its arguments
+// (argv[0] first), its environment (a look-up giving "" for a variable not
+// set) and its current folder, by the rules above. A root that program code
+// set with SetDataRoot is not visible this way.
+std::string DataRootFor(const std::vector<std::string>& args, const std::function<std::string(const char*)>& env,
+                        const std::string& currentFolder);
 
 // The real executable of the process and its folder (ending in '/'), for
 // finding the libraries built next to it.

@@ -39,6 +39,26 @@ std::string SharedObjectName(std::string_view fileName)
     return "lib" + std::string(fileName) + ".so";
 }
 
+// The system libraries the layer stands in for.
+bool IsSystemLibrary(std::string_view fileName)
+{
+    if (EndsWithNoCase(fileName, ".dll"))
+        fileName.remove_suffix(4);
+    for (std::string_view name : {"kernel32", "user32", "gdi32", "psapi", "shell32", "advapi32", "comctl32", "riched20"})
+        if (EqualsNoCaseAscii(fileName, name))
+            return true;
+    return false;
+}
+
+// The file of the platform layer's own library.
+std::string PlatformLibraryFile()
+{
+    Dl_info info;
+    if (::dladdr(reinterpret_cast<void*>(&IsSystemLibrary), &info) == 0 || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
 struct Candidate {
     std::string path;
     bool searchPath; // a bare file name for the system's library search
@@ -53,8 +73,12 @@ std::vector<Candidate> CandidatesFor(std::string_view name)
     if (slash != std::string::npos)
         return {{path.substr(0, slash + 1) + SharedObjectName(std::string_view(path).substr(slash + 1)), false}};
 
+    if (IsSystemLibrary(path))
+        return {{PlatformLibraryFile(), false}};
     std::string file = SharedObjectName(path);
-    std::vector<Candidate> candidates{{ExecutableFolder() + file, false}, {DataRoot() + file, false},
+    std::vector<Candidate> candidates{{ExecutableFolder() + file, false},
+                                      {ExecutableFolder() + "../lib/" + file, false},
+                                      {DataRoot() + file, false},
                                       {file, true}};
     if (std::string lower = LowerAscii(file); lower != file)
         candidates.push_back({lower, true});
@@ -141,6 +165,39 @@ BOOL FreeLibrary(HMODULE module)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL GetModuleHandleExA(DWORD flags, LPCSTR moduleName, HMODULE* module)
+{
+    if (!module) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *module = nullptr;
+    if (!(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)) {
+        *module = GetModuleHandleA(moduleName);
+        return *module ? TRUE : FALSE;
+    }
+    Dl_info info;
+    struct link_map* owner = nullptr;
+    if (!moduleName || ::dladdr1(moduleName, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0 ||
+        !owner) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    HMODULE program = GetModuleHandleA(nullptr);
+    if (owner == LinkMapOf(program)) {
+        *module = program;
+        return TRUE;
+    }
+    void* handle = owner->l_name && *owner->l_name ? ::dlopen(owner->l_name, kOpenFlags | RTLD_NOLOAD) : nullptr;
+    if (!handle) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return FALSE;
+    }
+    ::dlclose(handle); // no reference is kept
+    *module = ToModule(handle);
     return TRUE;
 }
 

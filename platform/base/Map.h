@@ -211,6 +211,12 @@ public:
     explicit CMapWordToPtr(INT_PTR nBlockSize = 10) : CMap(nBlockSize) {}
 };
 
+class CMapWordToString : public CMap<WORD, WORD, CString, LPCSTR> {
+    DECLARE_DYNAMIC(CMapWordToString)
+public:
+    explicit CMapWordToString(INT_PTR nBlockSize = 10) : CMap(nBlockSize) {}
+};
+
 class CMapWordToOb : public CMap<WORD, WORD, CObject*, CObject*> {
     DECLARE_DYNAMIC(CMapWordToOb)
 public:

@@ -44,8 +44,16 @@ std::string_view TrimRight(std::string_view s)
 std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
 // A name or value the caller gives ends at its first line break, so that what
-// is written can never turn into further lines of the file.
-std::string_view FirstLine(std::string_view s) { return s.substr(0, s.find_first_of("\r\n")); }
+// is written can never turn into further lines of the file. A lone '\r' is
+// no line break to the reader, and the names it lists may hold one: cut
+// there, a write would land on another section or key.
+std::string_view FirstLine(std::string_view s)
+{
+    s = s.substr(0, s.find('\n'));
+    if (!s.empty() && s.back() == '\r')
+        s.remove_suffix(1);
+    return s;
+}
 
 // The value as the reader returns it: enclosing matching quotes dropped.
 std::string_view Unquote(std::string_view value)

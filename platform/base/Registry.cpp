@@ -19,6 +19,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/SpecialFolders.h"
 
 namespace {
 
@@ -548,6 +549,47 @@ private:
                     current->values.push_back(std::move(*v));
             }
         }
+        AddShellFolders();
+    }
+
+    // The shell folders of this data root, where Windows keeps them
+    // (SpecialFolders.h); values the file holds stay as they are. They are
+    // made anew from the data root each time, never saved, so a data root
+    // moved elsewhere reports its own folders.
+    static constexpr std::string_view kShellFolderKeys[] = {"User Shell Folders", "Shell Folders"};
+    static std::string ShellFolderKeyPath(std::string_view name)
+    {
+        return "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\" + std::string(name);
+    }
+
+    void AddShellFolders()
+    {
+        for (std::string_view name : kShellFolderKeys) {
+            const std::string path = ShellFolderKeyPath(name);
+            CreatePath(path);
+            Key& key = keys_.try_emplace(Fold(path), Key{path, {}}).first->second;
+            for (size_t i = 0; i < tidemark::kShellFolderNameCount; ++i) {
+                const auto& folder = tidemark::kShellFolderNames[i];
+                if (!key.Find(folder.registryName))
+                    key.values.push_back(Value{folder.registryName, REG_SZ, tidemark::SpecialFolderPath(folder.csidl)});
+            }
+        }
+    }
+
+    static bool IsShellFolderDefault(const Key& key, const Value& value)
+    {
+        if (value.type != REG_SZ)
+            return false;
+        for (std::string_view name : kShellFolderKeys) {
+            if (!EqualsNoCaseAscii(key.path, ShellFolderKeyPath(name)))
+                continue;
+            for (size_t i = 0; i < tidemark::kShellFolderNameCount; ++i) {
+                const auto& folder = tidemark::kShellFolderNames[i];
+                if (EqualsNoCaseAscii(value.name, folder.registryName))
+                    return value.data == tidemark::SpecialFolderPath(folder.csidl);
+            }
+        }
+        return false;
     }
 
     static bool RootForName(std::string_view name)
@@ -563,7 +605,8 @@ private:
         for (const auto& [folded, key] : keys_) {
             out << '[' << EscapePath(key.path) << "]\n";
             for (const Value& v : key.values)
-                out << ValueLine(v) << '\n';
+                if (!IsShellFolderDefault(key, v))
+                    out << ValueLine(v) << '\n';
         }
         static std::atomic<unsigned> counter{0};
         const std::string temp = file_ + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";

@@ -16,6 +16,10 @@
 //
 // Access rights and security attributes are accepted and ignored. Results are
 // Win32 error codes.
+//
+// The shell's folders of the data root (SpecialFolders.h) are always present
+// under HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer,
+// keys "User Shell Folders" and "Shell Folders", as on Windows.
 
 #include "platform/base/WinTypes.h"
 

@@ -886,6 +886,10 @@ struct NMTVCUSTOMDRAW {
 };
 using LPNMTVCUSTOMDRAW = NMTVCUSTOMDRAW*;
 
+// The size of the text buffer an info tip notice (TVN_GETINFOTIP,
+// LVN_GETINFOTIP) hands the owner.
+#define INFOTIPSIZE 1024
+
 struct NMTVGETINFOTIPA {
     NMHDR hdr;
     LPSTR pszText;

@@ -27,10 +27,6 @@ IMPLEMENT_DYNAMIC(CColorDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CFontDialog, CCommonDialog)
 IMPLEMENT_DYNAMIC(CPrintDialog, CCommonDialog)
 
-struct ITEMIDLIST {
-    std::string path;
-};
-
 namespace {
 
 using namespace tidemark::controls::detail;
@@ -273,27 +269,7 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA bi)
         const std::string name = folder->substr(LastSeparator(*folder));
         std::snprintf(bi->pszDisplayName, MAX_PATH, "%s", name.c_str());
     }
-    return new ITEMIDLIST{*folder};
-}
-
-BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR path)
-{
-    if (!path)
-        return FALSE;
-    if (!pidl || pidl->path.size() >= MAX_PATH) {
-        path[0] = '\0';
-        return FALSE;
-    }
-    std::memcpy(path, pidl->path.c_str(), pidl->path.size() + 1);
-    return TRUE;
-}
-
-void ILFree(LPITEMIDLIST pidl) { delete pidl; }
-
-void CoTaskMemFree(void* pv)
-{
-    // Only item lists come from this layer's allocations.
-    delete static_cast<ITEMIDLIST*>(pv);
+    return ILCreateFromPathA(folder->c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Position.h"
 #include "platform/controls/Dialog.h"
+#include "platform/controls/ShellFolder.h"
 #include "platform/gdi/WinGdi.h"
 
 // ---------------------------------------------------------------------------
@@ -114,11 +115,7 @@ DWORD CommDlgExtendedError();
 #define BFFM_SETSELECTIONA (WM_USER + 102)
 #define BFFM_SETSELECTION BFFM_SETSELECTIONA
 
-// A chosen folder (the shell's item list, here just the path).
-struct ITEMIDLIST;
-using LPITEMIDLIST = ITEMIDLIST*;
-using LPCITEMIDLIST = const ITEMIDLIST*;
-using PIDLIST_ABSOLUTE = ITEMIDLIST*;
+// The chosen folder comes as the shell's item list (ShellFolder.h).
 using BFFCALLBACK = int(CALLBACK*)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
 
 struct BROWSEINFOA {
@@ -135,13 +132,10 @@ using BROWSEINFO = BROWSEINFOA;
 using LPBROWSEINFOA = BROWSEINFOA*;
 using LPBROWSEINFO = BROWSEINFOA*;
 
-// Null when cancelled; free the result with CoTaskMemFree (or ILFree).
+// Null when cancelled; free the result with CoTaskMemFree, ILFree or the
+// shell's allocator (SHGetMalloc).
 LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA bi);
-BOOL SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR path);
 inline LPITEMIDLIST SHBrowseForFolder(LPBROWSEINFOA bi) { return SHBrowseForFolderA(bi); }
-inline BOOL SHGetPathFromIDList(LPCITEMIDLIST pidl, LPSTR path) { return SHGetPathFromIDListA(pidl, path); }
-void ILFree(LPITEMIDLIST pidl);
-void CoTaskMemFree(void* pv);
 
 // ---------------------------------------------------------------------------
 // Colour

@@ -24,6 +24,8 @@
 #include "platform/controls/RichEdit.h"
 #include "platform/controls/RichEditCtrl.h"
 #include "platform/controls/ScrollBar.h"
+#include "platform/controls/ShellFileInfo.h"
+#include "platform/controls/ShellFolder.h"
 #include "platform/controls/SliderCtrl.h"
 #include "platform/controls/SpinButtonCtrl.h"
 #include "platform/controls/Static.h"

@@ -1,5 +1,6 @@
 #include "platform/controls/DataExchange.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/WinControls.h"
 #include "platform/controls/detail/ControlWindow.h"
@@ -434,7 +436,8 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
 {
     if (pDX->m_bSaveAndValidate) {
-        if (static_cast<int>(tidemark::controls::detail::CharCount(value.GetString())) > nChars)
+        // Counted in GBK bytes, as the edit's limit is.
+        if (GbkByteLength(value.str()) > static_cast<size_t>(std::max(nChars, 0)))
             FailWith(pDX, "请输入不超过 " + std::to_string(nChars) + " 个字符。");
     } else if (pDX->m_hWndLastControl && pDX->m_bEditLastControl) {
         ::SendMessageA(pDX->m_hWndLastControl, EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0);

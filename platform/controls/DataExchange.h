@@ -67,7 +67,8 @@ void DDX_DateTimeCtrl(CDataExchange* pDX, int nIDC, CString& value);
 // Binds the control object to the dialog item (subclasses it once).
 void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
-// Validation (only when saving).
+// Validation (only when saving). DDV_MaxChars counts GBK bytes, as the edit
+// limit it sets does (a Chinese character counts two).
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);

@@ -8,6 +8,7 @@
 #include "platform/controls/Edit.h"
 #include "platform/controls/HeaderCtrl.h"
 #include "platform/controls/ListCtrl.h"
+#include "platform/controls/ToolTipCtrl.h"
 #include "platform/controls/TreeCtrl.h"
 
 IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
@@ -276,6 +277,17 @@ CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType)
 CEdit* CTreeCtrl::GetEditControl() const
 {
     return reinterpret_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL))));
+}
+
+CToolTipCtrl* CTreeCtrl::GetToolTips() const
+{
+    return reinterpret_cast<CToolTipCtrl*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS))));
+}
+
+CToolTipCtrl* CTreeCtrl::SetToolTips(CToolTipCtrl* pWndTip)
+{
+    const auto old = reinterpret_cast<HWND>(SendMessage(TVM_SETTOOLTIPS, reinterpret_cast<WPARAM>(pWndTip ? pWndTip->GetSafeHwnd() : nullptr)));
+    return reinterpret_cast<CToolTipCtrl*>(CWnd::FromHandle(old));
 }
 
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM hItem) const

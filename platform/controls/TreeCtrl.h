@@ -6,6 +6,7 @@
 #include "platform/controls/Edit.h"
 #include "platform/window/Wnd.h"
 
+class CToolTipCtrl;
 
 class CTreeCtrl : public CWnd {
     DECLARE_DYNAMIC(CTreeCtrl)
@@ -31,6 +32,9 @@ public:
     SHORT GetItemHeight() const { return static_cast<SHORT>(SendMessage(TVM_GETITEMHEIGHT)); }
     SHORT SetItemHeight(SHORT cyHeight) { return static_cast<SHORT>(SendMessage(TVM_SETITEMHEIGHT, static_cast<WPARAM>(cyHeight))); }
     CEdit* GetEditControl() const;
+    // The tool tip control of the tree (made on demand with TVS_INFOTIP).
+    CToolTipCtrl* GetToolTips() const;
+    CToolTipCtrl* SetToolTips(CToolTipCtrl* pWndTip);
 
     // Navigation.
     HTREEITEM GetNextItem(HTREEITEM hItem, UINT nCode) const

@@ -173,6 +173,8 @@ using LPDELETEITEMSTRUCT = DELETEITEMSTRUCT*;
 #define EM_LINELENGTH 0x00C1u
 #define EM_REPLACESEL 0x00C2u
 #define EM_GETLINE 0x00C4u
+// The limit counts GBK bytes (a Chinese character two), as an ANSI edit of
+// the Chinese system does; typed and pasted text is cut on whole characters.
 #define EM_LIMITTEXT 0x00C5u
 #define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EM_CANUNDO 0x00C6u

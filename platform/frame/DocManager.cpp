@@ -4,6 +4,7 @@
 #include "platform/controls/CommonDialogs.h"
 #include "platform/frame/FrameDefs.h"
 #include "platform/frame/DocTemplate.h"
+#include "platform/frame/ShellLink.h"
 #include "platform/frame/Document.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/frame/View.h"
@@ -74,6 +75,10 @@ CDocument* CDocManager::OpenDocumentFile(LPCSTR lpszFileName)
 {
     if (!lpszFileName || !*lpszFileName)
         return nullptr;
+    // A shell link opens what it names.
+    char target[MAX_PATH * 4];
+    if (AfxResolveShortcut(AfxGetMainWnd(), lpszFileName, target, sizeof target))
+        lpszFileName = target;
     CDocTemplate* best = nullptr;
     CDocument* open = nullptr;
     CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;

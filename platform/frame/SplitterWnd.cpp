@@ -317,6 +317,11 @@ void CSplitterWnd::LayoutRowCol(CRowColInfo* pInfoArray, int nMax, int nSize, in
     }
 }
 
+void AfxLayoutRowCol(CSplitterWnd::CRowColInfo* pInfoArray, int nMax, int nSize, int nSizeSplitter)
+{
+    CSplitterWnd::LayoutRowCol(pInfoArray, nMax, nSize, nSizeSplitter);
+}
+
 void CSplitterWnd::PlacePanes()
 {
     CRect inside;

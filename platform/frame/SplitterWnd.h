@@ -108,6 +108,7 @@ protected:
     // Lays out rows or columns: each its ideal size (0 when below its
     // minimum), the last one the rest; nSizeSplitter between them.
     static void LayoutRowCol(CRowColInfo* pInfoArray, int nMax, int nSize, int nSizeSplitter);
+    friend void AfxLayoutRowCol(CRowColInfo* pInfoArray, int nMax, int nSize, int nSizeSplitter);
     // Moves the panes, scroll bars and size box to the current sizes.
     void PlacePanes();
 
@@ -156,3 +157,8 @@ public:
     int m_htTrack = noHit;
     HWND m_hWndFocusBeforeTrack = nullptr;
 };
+
+// The class library's row and column layout, public for splitters that lay
+// out their own way: each row or column gets its ideal size (none below its
+// minimum), the last one the rest, nSizeSplitter between them.
+void AfxLayoutRowCol(CSplitterWnd::CRowColInfo* pInfoArray, int nMax, int nSize, int nSizeSplitter);

@@ -12,8 +12,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/ResourceFolder.h"
 #include "platform/gdi/BmpCodec.h"
 #include "platform/gdi/detail/DeviceContext.h"
 
@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 namespace tidemark::gdi {
 namespace {
 
-bool IsFolder(const fs::path& p)
-{
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
 bool IsFile(const fs::path& p)
 {
     std::error_code ec;
@@ -37,25 +31,7 @@ bool IsFile(const fs::path& p)
 
 }  // namespace
 
-std::string ResourceFolder()
-{
-    static const std::string folder = [] {
-        if (const char* env = std::getenv("TIDEMARK_RESOURCES"); env && *env && IsFolder(env))
-            return std::string(env);
-        // Next to the executable, or in the source tree the build folder lies in.
-        fs::path dir = ExecutableFolder();
-        for (int level = 0; level < 6 && !dir.empty(); ++level) {
-            const fs::path candidate = dir / "resources";
-            if (IsFolder(candidate / "bitmaps") || IsFolder(candidate / "icons"))
-                return candidate.string();
-            if (!dir.has_parent_path() || dir.parent_path() == dir)
-                break;
-            dir = dir.parent_path();
-        }
-        return std::string();
-    }();
-    return folder;
-}
+std::string ResourceFolder() { return tidemark::ResourceFolder(); }
 
 std::string FindResourceFile(std::string_view kind, UINT id)
 {

@@ -6,9 +6,8 @@
 //   icons/<id>.png                          (LoadIcon, LoadImage IMAGE_ICON)
 //   cursors/<id>.png, hot spot in cursors/<id>.hotspot ("x y")
 // Resources named by a string instead of an id use the name as the file name
-// (with or without the extension). The folder is, in this order: the
-// environment variable TIDEMARK_RESOURCES, "resources" next to the
-// executable, the source tree's "resources" folder.
+// (with or without the extension). How the folder is found:
+// platform/base/ResourceFolder.h.
 
 #include <string>
 #include <string_view>

@@ -99,6 +99,12 @@ public:
     // object without a window); FALSE when there is none.
     BOOL DispatchMapMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
 
+    // The application's wait cursor (WaitCursor.h): Begin and End pair up;
+    // Restore shows it again after something (a message box) changed the cursor.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
+
 protected:
     static const tidemark::window::MessageMap* GetThisMessageMap();
     virtual const tidemark::window::MessageMap* GetMessageMap() const;

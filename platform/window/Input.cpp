@@ -25,6 +25,7 @@
 #include "platform/base/Time.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/gdi/detail/Objects.h"
+#include "platform/window/WaitCursor.h"
 #include "platform/window/WindowPeer.h"
 #include "platform/window/detail/DisplayPeer.h"
 
@@ -676,7 +677,11 @@ void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QP
                 return;
         }
     }
-    if (!capture) {
+    if (!capture && tidemark::window::WaitCursorCount() > 0) {
+        // A wait in progress keeps the hourglass over every window.
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        ApplyCursor();
+    } else if (!capture) {
         SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
                      MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(mouseMessage)));
         ApplyCursor();

@@ -57,6 +57,43 @@ SHORT GetAsyncKeyState(int virtualKey)
     return static_cast<SHORT>(ValidKey(virtualKey) && IsDown(virtualKey) ? 0x8000u : 0u);
 }
 
+BOOL GetKeyboardState(PBYTE keyState)
+{
+    if (!keyState) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    for (int key = 0; key < 256; ++key) {
+        const auto state = static_cast<unsigned>(GetKeyState(key));
+        keyState[key] = static_cast<BYTE>(((state & 0x8000u) ? 0x80u : 0u) | (state & 1u));
+    }
+    return TRUE;
+}
+
+BOOL SetKeyboardState(const BYTE* keyState)
+{
+    if (!keyState) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    InputState& state = State();
+    for (size_t key = 0; key < 256; ++key) {
+        state.down[key] = (keyState[key] & 0x80) != 0;
+        state.toggled[key] = (keyState[key] & 0x01) != 0;
+    }
+    // A generic modifier given as up is up, whatever its sides say.
+    const struct {
+        int generic, left, right;
+    } modifiers[] = {{VK_SHIFT, VK_LSHIFT, VK_RSHIFT}, {VK_CONTROL, VK_LCONTROL, VK_RCONTROL}, {VK_MENU, VK_LMENU, VK_RMENU}};
+    for (const auto& m : modifiers) {
+        if (!(keyState[m.generic] & 0x80)) {
+            state.down[static_cast<size_t>(m.left)] = false;
+            state.down[static_cast<size_t>(m.right)] = false;
+        }
+    }
+    return TRUE;
+}
+
 BOOL GetCursorPos(LPPOINT point)
 {
     if (!point)

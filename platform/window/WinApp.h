@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/base/Position.h"
+#include "platform/base/ResourceHandle.h"
 #include "platform/window/WinThread.h"
 
 class CDocManager;
@@ -35,7 +36,7 @@ public:
 
     LPCSTR m_pszAppName = nullptr;
     LPCSTR m_pszExeName = nullptr;
-    HINSTANCE m_hInstance = nullptr;
+    HINSTANCE m_hInstance = AfxGetInstanceHandle();
     LPSTR m_lpCmdLine = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
 
@@ -44,6 +45,19 @@ public:
     int Run() override;
     BOOL OnIdle(LONG lCount) override;
     int ExitInstance() override;
+    // The wait cursor: 1 shows it (counted), -1 takes one back and restores
+    // the cursor at 0, 0 shows it again while the count is above 0.
+    virtual void DoWaitCursor(int nCode);
+
+    // Icons and cursors of the resource handle's module (AfxGetResourceHandle)
+    // and the system's own; NULL when there is no such resource.
+    HICON LoadIcon(LPCSTR lpszResourceName) const;
+    HICON LoadIcon(UINT nIDResource) const;
+    HICON LoadStandardIcon(LPCSTR lpszIconName) const;
+    HCURSOR LoadCursor(LPCSTR lpszResourceName) const;
+    HCURSOR LoadCursor(UINT nIDResource) const;
+    HCURSOR LoadStandardCursor(LPCSTR lpszCursorName) const;
+    HCURSOR LoadOEMCursor(UINT nIDCursor) const;
 
     // ---- Documents, profile and shell commands (platform/frame/WinAppFrame.cpp)
 

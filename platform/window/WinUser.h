@@ -84,6 +84,9 @@ using PDWORD_PTR = DWORD_PTR*;
 #define WM_KEYFIRST 0x0100u
 #define WM_KEYDOWN 0x0100u
 #define WM_KEYUP 0x0101u
+// WM_CHAR carries the character's Unicode code point in wParam, also for
+// Chinese input from an input method (one message per character, never two
+// GBK bytes); code that wants the GBK bytes converts the code point.
 #define WM_CHAR 0x0102u
 #define WM_DEADCHAR 0x0103u
 #define WM_SYSKEYDOWN 0x0104u
@@ -1052,6 +1055,13 @@ DWORD GetMessagePos();
 // High bit: the key is down; low bit: a toggle key (Caps Lock ...) is on.
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
+// The state of all 256 keys as GetKeyState reports them (0x80 down, 0x01
+// toggled). SetKeyboardState changes what GetKeyState reports until input
+// changes it again; a generic modifier entry (VK_SHIFT, VK_CONTROL, VK_MENU)
+// given as up also lifts its left and right keys, so that saving the state,
+// clearing VK_CONTROL and restoring it afterwards works as callers expect.
+BOOL GetKeyboardState(PBYTE keyState);
+BOOL SetKeyboardState(const BYTE* keyState);
 BOOL GetCursorPos(LPPOINT point);
 // Moves the pointer (kept inside ClipCursor's rectangle); the window under it
 // gets a WM_MOUSEMOVE.

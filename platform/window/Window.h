@@ -3,6 +3,8 @@
 // maps and command routing (CmdTarget.h), CWnd, threads and the application.
 
 #include "platform/window/CmdTarget.h"
+#include "platform/window/SystemParameters.h"
+#include "platform/window/WaitCursor.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/WinUser.h"

@@ -131,6 +131,17 @@ public:
     BOOL IsZoomed() const;
     BOOL AnimateWindow(DWORD dwTime, DWORD dwFlags);
     BOOL FlashWindow(BOOL bInvert);
+    // The window's big (caption, Alt+Tab) or small icon: WM_SETICON and
+    // WM_GETICON. SetIcon gives the icon it replaced.
+    HICON SetIcon(HICON hIcon, BOOL bBigIcon)
+    {
+        return reinterpret_cast<HICON>(
+            SendMessage(WM_SETICON, bBigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(hIcon)));
+    }
+    HICON GetIcon(BOOL bBigIcon) const
+    {
+        return reinterpret_cast<HICON>(SendMessage(WM_GETICON, bBigIcon ? ICON_BIG : ICON_SMALL, 0));
+    }
 
     // Geometry (see WinUser.h for the coordinates).
     void GetWindowRect(LPRECT lpRect) const;

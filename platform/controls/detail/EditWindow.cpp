@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/detail/Clipboard.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
@@ -751,20 +752,32 @@ private:
         return true;
     }
 
+    // The text limit counts GBK bytes, as an ANSI edit of the Chinese system
+    // does: a Chinese character takes two, so a limit of 8 admits 4 of them
+    // and text bound for a fixed GBK field never outgrows it.
+    static size_t GbkWidth(const std::u32string& text) { return GbkByteLength(ToUtf8(text)); }
+
     // Replaces the selection; typed text is cut at the limit (EN_MAXTEXT).
     void ReplaceSelection(std::u32string text, bool canUndo, bool typed)
     {
         const size_t start = std::min(m_anchor, m_caret);
         const size_t end = std::max(m_anchor, m_caret);
-        const size_t remaining = m_text.size() - (end - start);
-        if (remaining + text.size() > m_limit) {
+        const size_t remaining = GbkWidth(m_text.substr(0, start)) + GbkWidth(m_text.substr(end));
+        if (remaining + GbkWidth(text) > m_limit) {
+            // Only whole characters that fit go in.
             const size_t room = m_limit > remaining ? m_limit - remaining : 0;
-            if (room < text.size()) {
-                text.resize(room);
-                NotifyCommand(EN_MAXTEXT);
-                if (text.empty() && start == end)
-                    return;
+            size_t width = 0;
+            size_t keep = 0;
+            for (; keep < text.size(); ++keep) {
+                const size_t w = GbkWidth(text.substr(keep, 1));
+                if (width + w > room)
+                    break;
+                width += w;
             }
+            text.resize(keep);
+            NotifyCommand(EN_MAXTEXT);
+            if (text.empty() && start == end)
+                return;
         }
         (void)typed;
         if (canUndo)

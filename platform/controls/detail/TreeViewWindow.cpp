@@ -1,7 +1,8 @@
 // The tree view control: items in a tree with lines and expand buttons,
 // images and state images (check boxes), bold and drop-highlighted items,
 // sorted insertion and sorting, label editing, drag notices and drag
-// images, custom drawing, and the TVN_ and NM_ notifications.
+// images, custom drawing, info tips (TVS_INFOTIP), and the TVN_ and NM_
+// notifications. The horizontal scroll bar follows the widest label shown.
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,7 @@ struct Node {
     UINT state = 0;
     LPARAM lParam = 0;
     int integral = 1;
+    int textWidth = -1;  // the label's width in the control's font; -1 until measured
 };
 
 class TreeViewWindow final : public ControlWindow {
@@ -81,6 +83,11 @@ private:
     UINT m_downFlags = 0;
     bool m_dragStarted = false;
     bool m_wasCaret = false;
+    // Info tips.
+    HWND m_tips = nullptr;
+    bool m_ownTips = false;
+    Node* m_tipNode = nullptr;
+    bool m_trackingMouse = false;
 
 
     static HTREEITEM HandleOf(const Node* node)
@@ -245,13 +252,45 @@ private:
         } else {
             parts.icon = RECT{x, y, x, y + height};
         }
+        parts.label = RECT{x, y, x + LabelWidth(node), y + height};
+        return parts;
+    }
+
+    // The label's width with its margins; a text the owner gives on demand
+    // is measured each time, a stored one once.
+    int LabelWidth(Node* node)
+    {
+        if (node->textWidth >= 0 && !node->textCallback)
+            return node->textWidth + 4;
         HDC hdc = ::CreateCompatibleDC(nullptr);
         HGDIOBJ old = ::SelectObject(hdc, (node->state & TVIS_BOLD) ? BoldFont() : Font());
-        const int width = MeasureText(hdc, TextOf(node)).cx + 4;
+        const int width = MeasureText(hdc, TextOf(node)).cx;
         ::SelectObject(hdc, old);
         ::DeleteDC(hdc);
-        parts.label = RECT{x, y, x + width, y + height};
-        return parts;
+        node->textWidth = width;
+        return width + 4;
+    }
+
+    void ForgetTextWidths()
+    {
+        for (auto& [id, node] : m_nodes)
+            node->textWidth = -1;
+    }
+
+    // How far the rows reach to the right, from the content's left edge
+    // when not scrolled: the right edge of the widest label shown.
+    int ContentWidth(const std::vector<Node*>& rows)
+    {
+        int widest = 0;
+        const int saved = m_scrollX;
+        const RECT content = m_content;
+        m_scrollX = 0;
+        m_content.left = 0;
+        for (size_t i = 0; i < rows.size(); ++i)
+            widest = std::max<int>(widest, PartsOf(rows[i], m_top).label.right);
+        m_scrollX = saved;
+        m_content = content;
+        return widest;
     }
 
     // --- Layout
@@ -260,13 +299,7 @@ private:
     {
         const auto rows = VisibleRows();
         const int height = ItemHeight();
-        int widest = 0;
-        if (!(Style() & TVS_NOHSCROLL)) {
-            for (size_t i = 0; i < rows.size() && i < 2000; ++i) {
-                const int level = Level(rows[i]) + ((Style() & TVS_LINESATROOT) ? 1 : 0);
-                widest = std::max(widest, level * m_indent + 200);
-            }
-        }
+        const int widest = (Style() & TVS_NOHSCROLL) ? 0 : ContentWidth(rows);
         m_vAxis.pos = m_top;
         m_hAxis.pos = m_scrollX;
         const int count = static_cast<int>(rows.size());
@@ -389,6 +422,8 @@ private:
                 m_dropHilite = nullptr;
             if (m_insertMark == node)
                 m_insertMark = nullptr;
+            if (m_tipNode == node)
+                HideTip();
             m_nodes.erase(node->id);
         }
         if (caretGone) {
@@ -595,6 +630,7 @@ private:
         if (item->mask & TVIF_TEXT) {
             node->textCallback = item->pszText == LPSTR_TEXTCALLBACKA;
             node->text = (item->pszText && !node->textCallback) ? item->pszText : "";
+            node->textWidth = -1;
         }
         if (item->mask & TVIF_IMAGE)
             node->image = item->iImage;
@@ -605,6 +641,8 @@ private:
         if (item->mask & TVIF_CHILDREN)
             node->childrenFlag = item->cChildren;
         if (item->mask & TVIF_STATE) {
+            if (item->stateMask & TVIS_BOLD)
+                node->textWidth = -1;
             const UINT mask = item->stateMask;
             UINT state = item->state;
             if ((mask & TVIS_EXPANDED) && ((state & TVIS_EXPANDED) != (node->state & TVIS_EXPANDED)))
@@ -735,6 +773,7 @@ private:
         if (accept && keep && NodeOf(HandleOf(node))) {
             node->text = text;
             node->textCallback = false;
+            node->textWidth = -1;
         }
         Relayout();
     }
@@ -904,6 +943,99 @@ private:
             Select(target, TVGN_CARET, TVC_BYKEYBOARD);
     }
 
+    // --- Info tips (TVS_INFOTIP): the owner gives the text of the item
+    // the mouse rests on (TVN_GETINFOTIP); a tracking tool tip shows it
+    // below the label.
+
+    void WatchMouse()
+    {
+        if (m_trackingMouse)
+            return;
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_HOVER | TME_LEAVE;
+        track.hwndTrack = hwnd;
+        track.dwHoverTime = HOVER_DEFAULT;
+        m_trackingMouse = ::TrackMouseEvent(&track) != FALSE;
+    }
+
+    void HideTip()
+    {
+        if (m_tips && m_tipNode) {
+            TOOLINFOA tool{};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = hwnd;
+            tool.uId = 1;
+            ::SendMessageA(m_tips, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+        }
+        m_tipNode = nullptr;
+    }
+
+    HWND Tips()
+    {
+        if (m_tips && ::IsWindow(m_tips))
+            return m_tips;
+        m_tips = ::CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                                   hwnd, nullptr, nullptr, nullptr);
+        m_ownTips = m_tips != nullptr;
+        if (m_tips) {
+            TOOLINFOA tool{};
+            tool.cbSize = sizeof tool;
+            tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+            tool.hwnd = hwnd;
+            tool.uId = 1;
+            tool.lpszText = const_cast<LPSTR>("");
+            ::SendMessageA(m_tips, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+        return m_tips;
+    }
+
+    void OnHover(POINT pt)
+    {
+        m_trackingMouse = false;
+        if (!(Style() & TVS_INFOTIP) || m_buttonDown || m_rightDown)
+            return;
+        TVHITTESTINFO hit{};
+        hit.pt = pt;
+        Node* node = HitTest(&hit);
+        if (!node || !(hit.flags & (TVHT_ONITEMLABEL | TVHT_ONITEMICON))) {
+            HideTip();
+            return;
+        }
+        if (node == m_tipNode)
+            return;
+        HideTip();
+        const RowParts parts = PartsOf(node, RowOf(node));
+        // A label cut off at the right edge offers its whole text; the owner may change it.
+        std::string text(INFOTIPSIZE, '\0');
+        if (parts.label.right > m_content.right) {
+            const std::string label = TextOf(node);
+            std::copy_n(label.data(), std::min(label.size(), text.size() - 1), text.data());
+        }
+        NMTVGETINFOTIPA tip{};
+        tip.pszText = text.data();
+        tip.cchTextMax = static_cast<int>(text.size());
+        tip.hItem = HandleOf(node);
+        tip.lParam = node->lParam;
+        Notify(tip.hdr, TVN_GETINFOTIPA);
+        if (!::IsWindow(hwnd) || !NodeOf(HandleOf(node)))
+            return;
+        const std::string shown(tip.pszText ? tip.pszText : "", tip.pszText ? strnlen(tip.pszText, static_cast<size_t>(std::max(0, tip.cchTextMax))) : 0);
+        if (shown.empty() || !Tips())
+            return;
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = hwnd;
+        tool.uId = 1;
+        tool.lpszText = const_cast<LPSTR>(shown.c_str());
+        ::SendMessageA(m_tips, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+        POINT at{parts.label.left, parts.label.bottom + 2};
+        ::ClientToScreen(hwnd, &at);
+        ::SendMessageA(m_tips, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
+        ::SendMessageA(m_tips, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+        m_tipNode = node;
+    }
+
     COLORREF BackColor() const { return m_bkColor == CLR_DEFAULT ? ::GetSysColor(COLOR_WINDOW) : m_bkColor; }
     COLORREF TextColor() const { return m_textColor == CLR_DEFAULT ? ::GetSysColor(COLOR_WINDOWTEXT) : m_textColor; }
 
@@ -934,6 +1066,7 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return Default(message, wParam, lParam);
     case WM_SETFONT:
         Default(message, wParam, lParam);
+        ForgetTextWidths();
         Relayout();
         return 0;
     case TVM_INSERTITEMA:
@@ -1053,9 +1186,15 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Node* node = NodeOf(reinterpret_cast<HTREEITEM>(wParam));
         return node ? (node->state & static_cast<UINT>(lParam)) : 0;
     }
-    case TVM_SETTOOLTIPS:
+    case TVM_SETTOOLTIPS: {
+        HideTip();
+        HWND old = m_tips;
+        m_tips = reinterpret_cast<HWND>(wParam);
+        m_ownTips = false;
+        return reinterpret_cast<LRESULT>(old);
+    }
     case TVM_GETTOOLTIPS:
-        return 0;
+        return reinterpret_cast<LRESULT>((Style() & TVS_INFOTIP) ? Tips() : m_tips);
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
@@ -1066,8 +1205,24 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONUP:
         OnButtonUp(message, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_MOUSEMOVE: {
+        const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        OnMouseMove(pt);
+        if (Style() & TVS_INFOTIP) {
+            TVHITTESTINFO hit{};
+            hit.pt = pt;
+            if (HitTest(&hit) != m_tipNode)
+                HideTip();
+            WatchMouse();
+        }
+        return 0;
+    }
+    case WM_MOUSEHOVER:
+        OnHover(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_MOUSELEAVE:
+        m_trackingMouse = false;
+        HideTip();
         return 0;
     case WM_CAPTURECHANGED:
         m_buttonDown = m_rightDown = false;
@@ -1126,6 +1281,9 @@ LRESULT TreeViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         EndEdit(false);
         Delete(TVI_ROOT);
+        if (m_ownTips && m_tips && ::IsWindow(m_tips))
+            ::DestroyWindow(m_tips);
+        m_tips = nullptr;
         return 0;
     case WM_NCDESTROY:
         if (m_boldFont)

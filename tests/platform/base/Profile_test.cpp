@@ -214,6 +214,7 @@ TEST_F(ProfileTest, WritesKeepEverythingElseOfTheFile)
         {"section deleted with its body", "[A]\na=1\n; c\n[B]\nb=2\n", "a", nullptr, nullptr, "[B]\nb=2\n"},
         {"deleting from a missing file creates nothing", "", "A", "k", nullptr, ""},
         {"a line break ends the value", "[A]\n", "A", "k", "a\r\n[evil]\r\nx=1", "[A]\nk=a\n"},
+        {"a lone CR is part of the names as read", "[A\rB]\nk\rx=1\n", "A\rB", "k\rx", "2", "[A\rB]\nk\rx=2\n"},
         {"NUL bytes of other lines kept", std::string("[A]\r\nk=v\0w\r\n\0\0\r\n", 16), "A", "n", "1",
          std::string("[A]\r\nk=v\0w\r\nn=1\r\n\0\0\r\n", 21)},
     };

@@ -45,6 +45,20 @@ inline tidemark::testing::PixelGrid Repainted(HWND hWnd)
     return tidemark::testing::GrabWindow(hWnd, true);
 }
 
+// The scroll bar a control keeps inside itself along the axis, when it
+// shows one (null otherwise).
+inline HWND ShownScrollBar(HWND control, bool vertical)
+{
+    for (HWND child = ::GetWindow(control, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char name[32] = {};
+        ::GetClassNameA(child, name, sizeof name);
+        const DWORD style = static_cast<DWORD>(::GetWindowLongA(child, GWL_STYLE));
+        if (std::string(name) == WC_SCROLLBAR && (style & WS_VISIBLE) && ((style & SBS_VERT) != 0) == vertical)
+            return child;
+    }
+    return nullptr;
+}
+
 // The same picture saved for a person to look at (a per-run file name);
 // the path, empty when it could not be written.
 inline std::string SavePicture(HWND hWnd, const std::string& name)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iostream>
+
+#include "platform/controls/ToolTipCtrl.h"
 #include "platform/controls/TreeCtrl.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
 
@@ -201,6 +205,120 @@ TEST_F(TreeViewTest, DragNoticeAndDragImage)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetImageCount(), 1);
     delete image;
+}
+
+TEST_F(TreeViewTest, TheHorizontalBarFollowsTheWidestLabelShown)
+{
+    // Short labels fit: no bar, however deep the tree.
+    tree.Expand(shanghai, TVE_EXPAND);
+    EXPECT_EQ(ShownScrollBar(tree.m_hWnd, false), nullptr) << "everything fits";
+
+    // A long label under a collapsed branch is not shown: still no bar.
+    const HTREEITEM fund =
+        tree.InsertItem("沪深300交易型开放式指数证券投资基金联接基金（A类份额）", shenzhen, TVI_LAST);
+    EXPECT_EQ(ShownScrollBar(tree.m_hWnd, false), nullptr) << "the long label is hidden under a collapsed item";
+
+    // Shown, it no longer fits: the bar appears, and scrolled to its end
+    // the whole label is in view.
+    tree.Expand(shenzhen, TVE_EXPAND);
+    const HWND bar = ShownScrollBar(tree.m_hWnd, false);
+    ASSERT_NE(bar, nullptr) << "a label longer than the view";
+    CRect label;
+    ASSERT_TRUE(tree.GetItemRect(fund, &label, TRUE));
+    CRect client;
+    tree.GetClientRect(&client);
+    EXPECT_GT(label.right, client.right);
+    const std::string path = SavePicture(tree.m_hWnd, "tree_long_label.png");
+    std::cout << "tree picture: " << path << "\n";
+    tree.SendMessage(WM_HSCROLL, SB_RIGHT, reinterpret_cast<LPARAM>(bar));
+    ASSERT_TRUE(tree.GetItemRect(fund, &label, TRUE));
+    CRect barRect;
+    ::GetWindowRect(bar, &barRect);
+    tree.ScreenToClient(&barRect);
+    EXPECT_LE(label.right, barRect.right) << "the bar's range reaches the label's end";
+    EXPECT_GT(label.right, barRect.right - 40);
+
+    // A bold label is wider: measured in the bold font.
+    tree.SetItemText(fund, "短");
+    EXPECT_EQ(ShownScrollBar(tree.m_hWnd, false), nullptr) << "the label got short again";
+    CRect plain;
+    tree.GetItemRect(fund, &plain, TRUE);
+    tree.SetItemState(fund, TVIS_BOLD, TVIS_BOLD);
+    CRect bold;
+    tree.GetItemRect(fund, &bold, TRUE);
+    EXPECT_GE(bold.Width(), plain.Width());
+
+    // What a person sees: the label's text at its place and the bar below it.
+    tree.SetItemText(fund, "沪深300交易型开放式指数证券投资基金联接基金（A类份额）");
+    tree.SendMessage(WM_HSCROLL, SB_LEFT, reinterpret_cast<LPARAM>(ShownScrollBar(tree.m_hWnd, false)));
+    const tidemark::testing::PixelGrid picture = Repainted(tree.m_hWnd);
+    tree.GetItemRect(fund, &label, TRUE);
+    int ink = 0;
+    for (int x = label.left; x < client.right - 20; ++x)
+        for (int y = label.top; y < label.bottom; ++y)
+            ink += picture.at(x, y) != ::GetSysColor(COLOR_WINDOW) ? 1 : 0;
+    EXPECT_GT(ink, 50) << "the label is drawn to the right edge";
+    ::GetWindowRect(ShownScrollBar(tree.m_hWnd, false), &barRect);
+    tree.ScreenToClient(&barRect);
+    EXPECT_NE(picture.at(barRect.CenterPoint().x, barRect.CenterPoint().y), ::GetSysColor(COLOR_WINDOW))
+        << "the bar is drawn at the bottom";
+}
+
+TEST_F(TreeViewTest, InfoTipsComeFromTheOwnerWithTvsInfoTip)
+{
+    const CPoint onBank = [&] {
+        tree.Expand(shanghai, TVE_EXPAND);
+        return PointOn(bank, TVHT_ONITEMLABEL);
+    }();
+    auto hover = [&](CPoint pt) {
+        tree.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+        tree.SendMessage(WM_MOUSEHOVER, 0, MAKELPARAM(pt.x, pt.y));
+    };
+
+    // Without the style nobody is asked.
+    hover(onBank);
+    EXPECT_EQ(parent.Count(WM_NOTIFY, static_cast<int>(TVN_GETINFOTIP)), 0);
+
+    tree.ModifyStyle(0, TVS_INFOTIP);
+    HTREEITEM asked = nullptr;
+    LPARAM askedData = 0;
+    onNotify = [&](NMHDR* header) -> LRESULT {
+        if (header->code != TVN_GETINFOTIP)
+            return 0;
+        auto* tip = reinterpret_cast<NMTVGETINFOTIP*>(header);
+        asked = tip->hItem;
+        askedData = tip->lParam;
+        if (tip->hItem == bank)
+            std::snprintf(tip->pszText, static_cast<size_t>(tip->cchTextMax), "%s", "招商银行 600036");
+        return 0;
+    };
+    hover(onBank);
+    EXPECT_EQ(asked, bank);
+    EXPECT_EQ(askedData, 7);
+    CToolTipCtrl* tips = tree.GetToolTips();
+    ASSERT_NE(tips, nullptr);
+    EXPECT_TRUE(tips->IsWindowVisible()) << "the tip shows";
+    CString shown;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = tree.m_hWnd;
+    tool.uId = 1;
+    char text[128] = {};
+    tool.lpszText = text;
+    tips->SendMessage(TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(text, "招商银行 600036");
+
+    // Resting on the same item asks once; leaving hides the tip.
+    const int asks = parent.Count(WM_NOTIFY, static_cast<int>(TVN_GETINFOTIP));
+    hover(onBank);
+    EXPECT_EQ(parent.Count(WM_NOTIFY, static_cast<int>(TVN_GETINFOTIP)), asks);
+    tree.SendMessage(WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(tips->IsWindowVisible());
+
+    // An item whose owner gives no text shows no tip.
+    hover(PointOn(shenzhen, TVHT_ONITEMLABEL));
+    EXPECT_EQ(asked, shenzhen);
+    EXPECT_FALSE(tips->IsWindowVisible());
 }
 
 }  // namespace

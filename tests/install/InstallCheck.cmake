@@ -1,0 +1,35 @@
+# Installs the build folder BUILD into the prefix PREFIX, then runs the
+# installed resource check from there (with no TIDEMARK_RESOURCES), which must
+# find the prefix's share/tidemark and load from it. Run by CTest:
+#   cmake -DBUILD=<build folder> -DPREFIX=<empty folder> -P InstallCheck.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}\n${err}")
+endif()
+
+foreach(expected bin/tidemark_resources lib/libtmplatform.so share/tidemark/strings/tidemark.txt
+                 share/tidemark/bitmaps/16129.bmp share/tidemark/dialogs share/tidemark/menus)
+  if(NOT EXISTS "${PREFIX}/${expected}")
+    message(FATAL_ERROR "the install lacks ${expected}")
+  endif()
+endforeach()
+foreach(unexpected share/tidemark/tools share/tidemark/README.md bin/test_platform_base)
+  if(EXISTS "${PREFIX}/${unexpected}")
+    message(FATAL_ERROR "the install should not hold ${unexpected}")
+  endif()
+endforeach()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=TIDEMARK_RESOURCES "${PREFIX}/bin/tidemark_resources"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed program did not load its resources (${rc}):\n${out}\n${err}")
+endif()
+file(REAL_PATH "${PREFIX}/share/tidemark" shared)
+string(FIND "${out}" "resources: ${shared}\n" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the installed program took its resources from elsewhere:\n${out}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
+message(STATUS "installed to ${PREFIX}; the program found ${shared}")
