@@ -89,6 +89,14 @@ public:
     int SetSelectionMark(int iIndex) { return static_cast<int>(SendMessage(LVM_SETSELECTIONMARK, 0, static_cast<LPARAM>(iIndex))); }
     int GetHotItem() const { return static_cast<int>(SendMessage(LVM_GETHOTITEM)); }
     int SetHotItem(int iIndex) { return static_cast<int>(SendMessage(LVM_SETHOTITEM, static_cast<WPARAM>(iIndex))); }
+    DWORD GetHoverTime() const { return static_cast<DWORD>(SendMessage(LVM_GETHOVERTIME)); }
+    DWORD SetHoverTime(DWORD dwHoverTime = static_cast<DWORD>(-1))
+    {
+        return static_cast<DWORD>(SendMessage(LVM_SETHOVERTIME, 0, static_cast<LPARAM>(dwHoverTime)));
+    }
+    // The icon view's cell size; SetIconSpacing gives the one it replaced.
+    CSize GetItemSpacing(BOOL fSmall) const;
+    CSize SetIconSpacing(int cx, int cy);
 
     int InsertItem(const LVITEM* pItem) { return static_cast<int>(SendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(pItem))); }
     int InsertItem(int nItem, LPCSTR lpszItem);

@@ -93,6 +93,18 @@ BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) c
     return ok;
 }
 
+CSize CListCtrl::GetItemSpacing(BOOL fSmall) const
+{
+    const auto spacing = static_cast<DWORD>(SendMessage(LVM_GETITEMSPACING, static_cast<WPARAM>(fSmall)));
+    return CSize(LOWORD(spacing), HIWORD(spacing));
+}
+
+CSize CListCtrl::SetIconSpacing(int cx, int cy)
+{
+    const auto old = static_cast<DWORD>(SendMessage(LVM_SETICONSPACING, 0, MAKELPARAM(cx, cy)));
+    return CSize(LOWORD(old), HIWORD(old));
+}
+
 CEdit* CListCtrl::GetEditControl() const
 {
     return reinterpret_cast<CEdit*>(CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL))));

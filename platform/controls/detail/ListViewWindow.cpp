@@ -1,9 +1,12 @@
-// The list view control. The report view is complete: columns in a header
-// control, items with subitems, small and state images (check boxes),
-// single and multiple selection, full-row select, grid lines, sorting,
-// label editing, custom and owner drawing, virtual lists, and the LVN_ and
-// NM_ notifications. The icon, small-icon and list views are shown as one
-// column of rows.
+// The list view control: the report view with columns in a header control,
+// items with subitems, small and state images (check boxes), single and
+// multiple selection, full-row select, grid lines, sorting, label editing,
+// custom and owner drawing, virtual lists, and the LVN_ and NM_
+// notifications. The icon and small-icon views lay the items out in rows
+// of cells (icon over a label of up to two lines, or icon beside it), the
+// list view in columns filled from the top, scrolling sideways. Hot
+// tracking, one- and two-click activation, underlined hot items and
+// selection by hovering follow the extended styles.
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +42,11 @@ struct Item {
     LPARAM lParam = 0;
     int image = 0;
     int indent = 0;
+    int labelWidth = -1;  // the label's text width in the list's font; -1 until measured
 };
+
+constexpr DWORD kActivateStyles = LVS_EX_ONECLICKACTIVATE | LVS_EX_TWOCLICKACTIVATE;
+constexpr DWORD kHotStyles = kActivateStyles | LVS_EX_TRACKSELECT | LVS_EX_UNDERLINEHOT | LVS_EX_UNDERLINECOLD;
 
 struct Column {
     std::string text;
@@ -83,8 +90,16 @@ private:
     COLORREF m_bkColor = CLR_DEFAULT;
     COLORREF m_textColor = CLR_DEFAULT;
     COLORREF m_textBkColor = CLR_DEFAULT;
-    int m_top = 0;
-    int m_scrollX = 0;
+    int m_top = 0;      // report: first row shown; icon views: first row of cells shown
+    int m_scrollX = 0;  // report: pixels scrolled sideways
+    int m_firstColumn = 0;  // list view: first column shown
+    int m_listColumnWidth = 0;  // list view: LVM_SETCOLUMNWIDTH, 0 for the widest label
+    SIZE m_iconSpacing{0, 0};   // icon view: LVM_SETICONSPACING, 0 for the default
+    DWORD m_hoverTime = HOVER_DEFAULT;
+    bool m_trackingMouse = false;
+    bool m_wasSelected = false;  // the item pressed was selected before the press
+    HFONT m_underlineFont = nullptr;
+    HFONT m_underlineOf = nullptr;
     int m_selectionMark = -1;
     int m_hot = -1;
     UINT m_callbackMask = 0;
@@ -176,6 +191,172 @@ private:
 
     int RowsPerPage() const { return std::max(1, static_cast<int>((m_content.bottom - m_content.top) / ItemHeight())); }
 
+    // --- Cells of the icon, small-icon and list views
+
+    bool IconGrid() const { return View() == LVS_ICON || View() == LVS_SMALLICON; }
+    bool ListColumns() const { return View() == LVS_LIST; }
+
+    SIZE ImageSize(HIMAGELIST images) const
+    {
+        int cx = 0;
+        int cy = 0;
+        if (images)
+            ::ImageList_GetIconSize(images, &cx, &cy);
+        return SIZE{cx, cy};
+    }
+
+    SIZE StateSize() const
+    {
+        if (!HasStateImages())
+            return SIZE{0, 0};
+        if (m_stateImages && !m_checkImages)
+            return ImageSize(m_stateImages);
+        return SIZE{kCheckSize, kCheckSize};
+    }
+
+    // The label's text width, measured once per text and font.
+    int LabelTextWidth(int index)
+    {
+        Item& item = m_items[static_cast<size_t>(index)];
+        const bool callback = OwnerData() || item.sub[0].callback;
+        if (item.labelWidth >= 0 && !callback)
+            return item.labelWidth;
+        HDC hdc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(hdc, Font());
+        const std::string text = TextOf(index, 0);
+        const int width = text.empty() ? 0 : MeasureText(hdc, text).cx;
+        ::SelectObject(hdc, old);
+        ::DeleteDC(hdc);
+        item.labelWidth = width;
+        return width;
+    }
+
+    void ForgetLabelWidths()
+    {
+        for (Item& item : m_items)
+            item.labelWidth = -1;
+    }
+
+    // Width of an item laid out in a row: state image, small icon, label.
+    int RowItemWidthMax()
+    {
+        int widest = 0;
+        for (int i = 0; i < Count(); ++i)
+            widest = std::max(widest, RowItemWidth(i));
+        return widest;
+    }
+
+    int RowItemWidth(int index)
+    {
+        const SIZE state = StateSize();
+        const SIZE icon = ImageSize(m_smallImages);
+        return 2 + (state.cx ? state.cx + 2 : 0) + (icon.cx ? icon.cx + 2 : 0) + LabelTextWidth(index) + 4 + kCellPadding;
+    }
+
+    // The size of one cell of the icon, small-icon or list view.
+    // The icon view's cell: the spacing set, else room for the large icon
+    // and two lines of label.
+    SIZE IconCell() const
+    {
+        const SIZE icon = ImageSize(m_normalImages);
+        const int cx = m_iconSpacing.cx > 0 ? m_iconSpacing.cx : std::max<int>(icon.cx + 16, 75);
+        const int cy = m_iconSpacing.cy > 0 ? m_iconSpacing.cy : icon.cy + 4 + 2 * FontHeight(Font()) + 8;
+        return SIZE{cx, cy};
+    }
+
+    SIZE CellSize()
+    {
+        if (View() == LVS_ICON)
+            return IconCell();
+        int widest = 0;
+        if (ListColumns() && m_listColumnWidth > 0) {
+            widest = m_listColumnWidth;
+        } else {
+            for (int i = 0; i < Count(); ++i)
+                widest = std::max(widest, RowItemWidth(i));
+            widest = std::max(widest, 40);
+        }
+        if (View() == LVS_SMALLICON)
+            widest = std::min<int>(widest, std::max<int>(40, m_content.right - m_content.left));
+        return SIZE{widest, ItemHeight()};
+    }
+
+    // Cells per row (icon views) or per column (list view) in the area.
+    int PerLine(const RECT& area, SIZE cell) const
+    {
+        if (ListColumns())
+            return std::max(1, static_cast<int>((area.bottom - area.top) / std::max<int>(1, cell.cy)));
+        return std::max(1, static_cast<int>((area.right - area.left) / std::max<int>(1, cell.cx)));
+    }
+
+    // The cell of an item in client coordinates.
+    RECT CellOf(int index)
+    {
+        const SIZE cell = CellSize();
+        const int per = PerLine(m_content, cell);
+        int column = 0;
+        int row = 0;
+        if (ListColumns()) {
+            column = index / per - m_firstColumn;
+            row = index % per;
+        } else {
+            column = index % per;
+            row = index / per - m_top;
+        }
+        const int x = m_content.left + column * cell.cx;
+        const int y = m_content.top + row * cell.cy;
+        return RECT{x, y, x + cell.cx, y + cell.cy};
+    }
+
+    // The item whose cell holds the point, -1 for none.
+    int IndexAtCell(POINT pt)
+    {
+        if (pt.x < m_content.left || pt.y < m_content.top || pt.x >= m_content.right || pt.y >= m_content.bottom)
+            return -1;
+        const SIZE cell = CellSize();
+        const int per = PerLine(m_content, cell);
+        const int column = (pt.x - m_content.left) / std::max<int>(1, cell.cx);
+        const int row = (pt.y - m_content.top) / std::max<int>(1, cell.cy);
+        int index = -1;
+        if (ListColumns()) {
+            if (row >= per)
+                return -1;
+            index = (column + m_firstColumn) * per + row;
+        } else {
+            if (column >= per)
+                return -1;
+            index = (row + m_top) * per + column;
+        }
+        return Valid(index) ? index : -1;
+    }
+
+    // The items whose cells are in view, first to last.
+    std::pair<int, int> ShownRange()
+    {
+        if (Report()) {
+            const int last = std::min(Count(), m_top + RowsPerPage() + 1);
+            return {m_top, last};
+        }
+        const SIZE cell = CellSize();
+        const int per = PerLine(m_content, cell);
+        if (ListColumns()) {
+            const int columns = (m_content.right - m_content.left) / std::max<int>(1, cell.cx) + 2;
+            return {std::min(Count(), m_firstColumn * per), std::min(Count(), (m_firstColumn + columns) * per)};
+        }
+        const int rows = (m_content.bottom - m_content.top) / std::max<int>(1, cell.cy) + 2;
+        return {std::min(Count(), m_top * per), std::min(Count(), (m_top + rows) * per)};
+    }
+
+    // The whole area an item takes: its row (report) or its cell.
+    RECT Bounds(int index)
+    {
+        if (!Report())
+            return CellOf(index);
+        RECT row = RowRect(index);
+        row.right = row.left + TotalWidth();
+        return row;
+    }
+
     // --- Layout
 
     void Relayout()
@@ -185,20 +366,42 @@ private:
             ::ShowWindow(m_header, headerShown ? SW_SHOWNA : SW_HIDE);
         const int headerHeight = headerShown ? FontHeight(Font()) + 8 : 0;
         m_vAxis.pos = m_top;
-        m_hAxis.pos = m_scrollX;
+        m_hAxis.pos = ListColumns() ? m_firstColumn : m_scrollX;
         const int itemHeight = ItemHeight();
         const int total = TotalWidth();
         const int count = Count();
-        RECT content = m_bars.Layout(hwnd, m_vAxis, m_hAxis, m_styleVScroll && !(Style() & LVS_NOSCROLL),
-                                     m_styleHScroll && Report() && !(Style() & LVS_NOSCROLL),
-                                     [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis& h) {
-                                         v.total = count;
-                                         v.page = std::max(1, static_cast<int>((area.bottom - area.top - headerHeight) / itemHeight));
-                                         h.total = total;
-                                         h.page = std::max(1, static_cast<int>(area.right - area.left));
-                                     });
-        m_top = m_vAxis.pos;
+        const bool scrolls = !(Style() & LVS_NOSCROLL);
+        RECT content{};
+        if (Report()) {
+            content = m_bars.Layout(hwnd, m_vAxis, m_hAxis, m_styleVScroll && scrolls, m_styleHScroll && scrolls,
+                                    [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis& h) {
+                                        v.total = count;
+                                        v.page = std::max(1, static_cast<int>((area.bottom - area.top - headerHeight) / itemHeight));
+                                        h.total = total;
+                                        h.page = std::max(1, static_cast<int>(area.right - area.left));
+                                    });
+        } else {
+            // Cells: rows scroll up and down (icon views), columns sideways (list view).
+            content = m_bars.Layout(hwnd, m_vAxis, m_hAxis, IconGrid() && scrolls, ListColumns() && scrolls,
+                                    [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis& h) {
+                                        m_content = area;
+                                        const SIZE cell = CellSize();
+                                        const int per = PerLine(area, cell);
+                                        const int lines = (count + per - 1) / per;
+                                        if (ListColumns()) {
+                                            h.total = lines;
+                                            h.page = std::max(1, static_cast<int>((area.right - area.left) / std::max<int>(1, cell.cx)));
+                                            v.total = 0;
+                                        } else {
+                                            v.total = lines;
+                                            v.page = std::max(1, static_cast<int>((area.bottom - area.top) / std::max<int>(1, cell.cy)));
+                                            h.total = 0;
+                                        }
+                                    });
+        }
+        m_top = IconGrid() || Report() ? m_vAxis.pos : 0;
         m_scrollX = Report() ? m_hAxis.pos : 0;
+        m_firstColumn = ListColumns() ? m_hAxis.pos : 0;
         if (m_header && headerShown)
             ::SetWindowPos(m_header, nullptr, content.left - m_scrollX, content.top,
                            std::max<int>(content.right - content.left + m_scrollX, total), headerHeight,
@@ -250,12 +453,41 @@ private:
         RECT label{};
     };
 
-    ItemParts PartsOf(int index) const
+    ItemParts PartsOf(int index)
+    {
+        if (View() == LVS_ICON)
+            return IconParts(index);
+        ItemParts parts = RowParts(index);
+        if (!Report())
+            parts.label.right = std::min<int>(parts.label.right, parts.label.left + LabelTextWidth(index) + 4);
+        return parts;
+    }
+
+    // An icon over its label: the label centred below, two lines at most.
+    ItemParts IconParts(int index)
     {
         ItemParts parts;
-        RECT cell = Report() ? CellRect(index, 0) : RowRect(index);
-        if (!Report())
-            cell.right = m_content.right;
+        const RECT cell = CellOf(index);
+        const SIZE icon = ImageSize(m_normalImages);
+        const SIZE state = StateSize();
+        const int iconLeft = cell.left + (cell.right - cell.left - icon.cx) / 2;
+        parts.icon = RECT{iconLeft, cell.top + 2, iconLeft + icon.cx, cell.top + 2 + icon.cy};
+        if (state.cx)
+            parts.state = RECT{iconLeft - state.cx - 1, parts.icon.bottom - state.cy, iconLeft - 1, parts.icon.bottom};
+        const int room = cell.right - cell.left - 4;
+        const int textWidth = LabelTextWidth(index) + 4;
+        const int width = std::min(textWidth, room);
+        const int lines = textWidth > room ? 2 : 1;
+        const int left = cell.left + (cell.right - cell.left - width) / 2;
+        const int top = parts.icon.bottom + 2;
+        parts.label = RECT{left, top, left + width, std::min<int>(cell.bottom, top + lines * FontHeight(Font()) + 2)};
+        return parts;
+    }
+
+    ItemParts RowParts(int index)
+    {
+        ItemParts parts;
+        const RECT cell = Report() ? CellRect(index, 0) : CellOf(index);
         int x = cell.left + 2 + m_items[static_cast<size_t>(index)].indent * 16;
         if (HasStateImages()) {
             int cx = kCheckSize;
@@ -448,6 +680,11 @@ private:
             cell.callback = source->pszText == LPSTR_TEXTCALLBACKA;
             cell.text = (source->pszText && !cell.callback) ? source->pszText : "";
             changed |= LVIF_TEXT;
+            if (subItem == 0) {
+                item.labelWidth = -1;
+                if (!Report())
+                    Relayout();  // the cells may widen
+            }
         }
         if (source->mask & LVIF_IMAGE) {
             if (subItem == 0) {
@@ -671,9 +908,15 @@ private:
 
     BOOL SetColumnWidth(int index, int width)
     {
-        if (!Report()) {
-            return FALSE;
+        if (ListColumns()) {
+            // One width for every column of the list view; the autosize
+            // values take the widest label.
+            m_listColumnWidth = width > 0 ? width : 0;
+            Relayout();
+            return TRUE;
         }
+        if (!Report())
+            return FALSE;
         if (index < 0 || index >= static_cast<int>(m_columns.size()))
             return FALSE;
         if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
@@ -730,6 +973,26 @@ private:
             info->flags |= LVHT_TORIGHT;
         if (info->flags)
             return -1;
+        if (!Report()) {
+            const int index = IndexAtCell(pt);
+            if (index < 0) {
+                info->flags = LVHT_NOWHERE;
+                return -1;
+            }
+            const ItemParts parts = PartsOf(index);
+            if (HasStateImages() && ::PtInRect(&parts.state, pt))
+                info->flags = LVHT_ONITEMSTATEICON;
+            else if (::PtInRect(&parts.icon, pt))
+                info->flags = LVHT_ONITEMICON;
+            else if (::PtInRect(&parts.label, pt))
+                info->flags = LVHT_ONITEMLABEL;
+            else {
+                info->flags = LVHT_NOWHERE;
+                return -1;
+            }
+            info->iItem = index;
+            return index;
+        }
         const int index = m_top + (pt.y - m_content.top) / ItemHeight();
         if (!Valid(index) || pt.y < m_content.top) {
             info->flags = LVHT_NOWHERE;
@@ -774,6 +1037,22 @@ private:
         if (!rect || !Valid(index))
             return FALSE;
         const ItemParts parts = PartsOf(index);
+        if (!Report()) {
+            switch (code) {
+            case LVIR_ICON:
+                *rect = parts.icon;
+                break;
+            case LVIR_LABEL:
+                *rect = parts.label;
+                break;
+            default:  // the icon and the label together
+                ::UnionRect(rect, &parts.icon, &parts.label);
+                if (HasStateImages() && code == LVIR_BOUNDS)
+                    ::UnionRect(rect, rect, &parts.state);
+                break;
+            }
+            return TRUE;
+        }
         switch (code) {
         case LVIR_ICON:
             *rect = parts.icon;
@@ -802,6 +1081,27 @@ private:
     {
         if (!Valid(index))
             return;
+        if (!Report()) {
+            const SIZE cell = CellSize();
+            const int per = PerLine(m_content, cell);
+            if (ListColumns()) {
+                const int column = index / per;
+                const int shown = std::max(1, static_cast<int>((m_content.right - m_content.left) / std::max<int>(1, cell.cx)));
+                if (column < m_firstColumn)
+                    m_firstColumn = column;
+                else if (column >= m_firstColumn + shown)
+                    m_firstColumn = column - shown + 1;
+            } else {
+                const int row = index / per;
+                const int shown = std::max(1, static_cast<int>((m_content.bottom - m_content.top) / std::max<int>(1, cell.cy)));
+                if (row < m_top)
+                    m_top = row;
+                else if (row >= m_top + shown)
+                    m_top = row - shown + 1;
+            }
+            Relayout();
+            return;
+        }
         const int page = RowsPerPage();
         if (index < m_top)
             m_top = index;
@@ -876,6 +1176,7 @@ private:
         }
         m_clickedSelected = Valid(index) && (m_items[static_cast<size_t>(index)].state & LVIS_SELECTED) &&
                             (m_items[static_cast<size_t>(index)].state & LVIS_FOCUSED) && !(keys & (MK_CONTROL | MK_SHIFT));
+        m_wasSelected = Valid(index) && (m_items[static_cast<size_t>(index)].state & LVIS_SELECTED);
         if (right) {
             if (Valid(index) && !(m_items[static_cast<size_t>(index)].state & LVIS_SELECTED))
                 ClickSelect(index, 0);
@@ -906,6 +1207,13 @@ private:
         HitTest(&sub, true);
         const int index = m_downItem;
         NotifyActivate(NM_CLICK, index, sub.iSubItem, pt);
+        // One click activates with LVS_EX_ONECLICKACTIVATE; with
+        // TWOCLICKACTIVATE a click on an item that was already selected.
+        if (Valid(index) && index == sub.iItem && ::IsWindow(hwnd) &&
+            ((m_exStyle & LVS_EX_ONECLICKACTIVATE) || ((m_exStyle & LVS_EX_TWOCLICKACTIVATE) && m_wasSelected))) {
+            NotifyActivate(LVN_ITEMACTIVATE, index, sub.iSubItem, pt);
+            return;
+        }
         // A click on the label of the item that was already focused edits it.
         if ((Style() & LVS_EDITLABELS) && m_clickedSelected && Valid(index) && index == sub.iItem && ::IsWindow(hwnd)) {
             const ItemParts parts = PartsOf(index);
@@ -936,11 +1244,32 @@ private:
         if (!::IsWindow(hwnd))
             return;
         int focus = NextItem(-1, LVNI_FOCUSED);
-        const int page = RowsPerPage();
+        int page = RowsPerPage();
+        // Steps of the arrows: along a row of cells and from row to row
+        // (icon views), along a column and from column to column (list view).
+        int upDown = 1;
+        int leftRight = 0;
+        if (!Report()) {
+            const int per = PerLine(m_content, CellSize());
+            upDown = IconGrid() ? per : 1;
+            leftRight = IconGrid() ? 1 : per;
+            page = upDown * std::max(1, static_cast<int>(IconGrid() ? (m_content.bottom - m_content.top) / std::max<int>(1, CellSize().cy)
+                                                                     : per));
+        }
         int target = -1;
         switch (key) {
-        case VK_UP: target = focus < 0 ? 0 : std::max(0, focus - 1); break;
-        case VK_DOWN: target = focus < 0 ? 0 : std::min(Count() - 1, focus + 1); break;
+        case VK_UP: target = focus < 0 ? 0 : std::max(focus % upDown, focus - upDown); break;
+        case VK_DOWN: target = focus < 0 ? 0 : (focus + upDown < Count() ? focus + upDown : focus); break;
+        case VK_LEFT:
+            if (!leftRight)
+                return;
+            target = focus < 0 ? 0 : (focus - leftRight >= 0 ? focus - leftRight : focus);
+            break;
+        case VK_RIGHT:
+            if (!leftRight)
+                return;
+            target = focus < 0 ? 0 : (focus + leftRight < Count() ? focus + leftRight : focus);
+            break;
         case VK_HOME: target = 0; break;
         case VK_END: target = Count() - 1; break;
         case VK_PRIOR: target = std::max(0, (focus < 0 ? 0 : focus) - page + 1); break;
@@ -1057,6 +1386,77 @@ private:
         return list;
     }
 
+    // --- Hot tracking and activation (LVS_EX_TRACKSELECT, ONECLICKACTIVATE,
+    // TWOCLICKACTIVATE, UNDERLINEHOT, UNDERLINECOLD)
+
+    HFONT UnderlineFont()
+    {
+        HFONT base = Font();
+        if (m_underlineFont && m_underlineOf == base)
+            return m_underlineFont;
+        if (m_underlineFont)
+            ::DeleteObject(m_underlineFont);
+        LOGFONTA lf{};
+        ::GetObjectA(base, sizeof lf, &lf);
+        lf.lfUnderline = TRUE;
+        m_underlineFont = ::CreateFontIndirectA(&lf);
+        m_underlineOf = base;
+        return m_underlineFont;
+    }
+
+    // The item under the point, on its icon or label.
+    int ItemAt(POINT pt)
+    {
+        LVHITTESTINFO info{};
+        info.pt = pt;
+        const int index = HitTest(&info, false);
+        return (info.flags & (LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON)) ? index : -1;
+    }
+
+    // The owner hears of the new hot item first (LVN_HOTTRACK) and may keep
+    // the old one.
+    void SetHot(int index, POINT pt)
+    {
+        if (index == m_hot)
+            return;
+        if (index >= 0 && NotifyList(LVN_HOTTRACK, index, 0, 0, 0, 0, pt))
+            return;
+        m_hot = index;
+        Redraw();
+    }
+
+    void TrackHot(POINT pt)
+    {
+        if (!(m_exStyle & kHotStyles))
+            return;
+        SetHot(ItemAt(pt), pt);
+        if (!m_trackingMouse) {
+            TRACKMOUSEEVENT track{};
+            track.cbSize = sizeof track;
+            track.dwFlags = TME_LEAVE | ((m_exStyle & LVS_EX_TRACKSELECT) ? TME_HOVER : 0);
+            track.hwndTrack = hwnd;
+            track.dwHoverTime = m_hoverTime;
+            m_trackingMouse = ::TrackMouseEvent(&track) != FALSE;
+        }
+    }
+
+    // Resting on an item selects it with LVS_EX_TRACKSELECT.
+    void OnHover(POINT pt)
+    {
+        m_trackingMouse = false;
+        if (!(m_exStyle & LVS_EX_TRACKSELECT) || m_buttonDown)
+            return;
+        const int index = ItemAt(pt);
+        if (!Valid(index) || (m_items[static_cast<size_t>(index)].state & LVIS_SELECTED))
+            return;
+        UINT keys = 0;
+        if (::GetKeyState(VK_SHIFT) < 0)
+            keys |= MK_SHIFT;
+        if (::GetKeyState(VK_CONTROL) < 0)
+            keys |= MK_CONTROL;
+        ClickSelect(index, keys);
+    }
+
     // --- Painting
 
     COLORREF BackColor() const { return m_bkColor == CLR_DEFAULT ? ::GetSysColor(COLOR_WINDOW) : m_bkColor; }
@@ -1095,6 +1495,7 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return Default(message, wParam, lParam);
     case WM_SETFONT:
         Default(message, wParam, lParam);
+        ForgetLabelWidths();
         if (m_header)
             ::SendMessageA(m_header, WM_SETFONT, wParam, lParam);
         Relayout();
@@ -1185,8 +1586,8 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         auto* pt = reinterpret_cast<POINT*>(lParam);
         if (!pt || !Valid(static_cast<int>(wParam)))
             return FALSE;
-        const RECT row = RowRect(static_cast<int>(wParam));
-        *pt = POINT{row.left, row.top};
+        const RECT bounds = Bounds(static_cast<int>(wParam));
+        *pt = POINT{bounds.left, bounds.top};
         return TRUE;
     }
     case LVM_GETSTRINGWIDTHA: {
@@ -1205,9 +1606,16 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         EnsureVisible(static_cast<int>(wParam));
         return TRUE;
     case LVM_SCROLL: {
-        const int rows = static_cast<int>(static_cast<long>(lParam)) / std::max(1, ItemHeight());
-        m_top = std::max(0, m_top + rows);
-        m_scrollX = std::max(0, m_scrollX + static_cast<int>(static_cast<long>(wParam)));
+        const int dx = static_cast<int>(static_cast<long>(wParam));
+        const int dy = static_cast<int>(static_cast<long>(lParam));
+        if (Report()) {
+            m_top = std::max(0, m_top + dy / std::max(1, ItemHeight()));
+            m_scrollX = std::max(0, m_scrollX + dx);
+        } else if (ListColumns()) {
+            m_firstColumn = std::max(0, m_firstColumn + dx / std::max<int>(1, CellSize().cx));
+        } else {
+            m_top = std::max(0, m_top + dy / std::max<int>(1, CellSize().cy));
+        }
         Relayout();
         return TRUE;
     }
@@ -1229,8 +1637,10 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_DELETECOLUMN:
         return DeleteColumn(static_cast<int>(wParam));
     case LVM_GETCOLUMNWIDTH:
+        if (ListColumns())
+            return CellSize().cx;
         if (!Report())
-            return m_content.right - m_content.left;
+            return 0;
         return static_cast<int>(wParam) >= 0 && static_cast<size_t>(wParam) < m_columns.size()
                    ? m_columns[static_cast<size_t>(wParam)].width
                    : 0;
@@ -1244,19 +1654,38 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         auto* rect = reinterpret_cast<RECT*>(lParam);
         if (!rect)
             return FALSE;
-        *rect = RECT{0, 0, TotalWidth(), Count() * ItemHeight()};
+        if (Report()) {
+            *rect = RECT{0, 0, TotalWidth(), Count() * ItemHeight()};
+            return TRUE;
+        }
+        const SIZE cell = CellSize();
+        const int per = PerLine(m_content, cell);
+        const int lines = (Count() + per - 1) / per;
+        *rect = ListColumns() ? RECT{0, 0, lines * cell.cx, std::min(Count(), per) * cell.cy}
+                              : RECT{0, 0, std::min(Count(), per) * cell.cx, lines * cell.cy};
         return TRUE;
     }
     case LVM_GETORIGIN: {
         auto* pt = reinterpret_cast<POINT*>(lParam);
         if (pt)
-            *pt = POINT{m_scrollX, m_top * ItemHeight()};
+            *pt = ListColumns() ? POINT{m_firstColumn * CellSize().cx, 0}
+                  : IconGrid()  ? POINT{0, m_top * CellSize().cy}
+                                : POINT{m_scrollX, m_top * ItemHeight()};
         return Report() ? FALSE : TRUE;
     }
     case LVM_GETTOPINDEX:
-        return m_top;
-    case LVM_GETCOUNTPERPAGE:
-        return RowsPerPage();
+        if (ListColumns())
+            return m_firstColumn * PerLine(m_content, CellSize());
+        return Report() ? m_top : 0;
+    case LVM_GETCOUNTPERPAGE: {
+        if (Report())
+            return RowsPerPage();
+        const SIZE cell = CellSize();
+        const int per = PerLine(m_content, cell);
+        const int lines = ListColumns() ? (m_content.right - m_content.left) / std::max<int>(1, cell.cx)
+                                        : (m_content.bottom - m_content.top) / std::max<int>(1, cell.cy);
+        return per * std::max(1, lines);
+    }
     case LVM_SETITEMSTATE: {
         const auto* item = reinterpret_cast<const LVITEMA*>(lParam);
         if (!item)
@@ -1296,8 +1725,12 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             n += (item.state & LVIS_SELECTED) ? 1 : 0;
         return n;
     }
-    case LVM_GETITEMSPACING:
-        return MAKELONG(64, ItemHeight());
+    case LVM_GETITEMSPACING: {
+        if (wParam)  // the small-icon view's spacing
+            return MAKELONG(std::max(RowItemWidthMax(), 40), ItemHeight());
+        const SIZE cell = IconCell();
+        return MAKELONG(cell.cx, cell.cy);
+    }
     case LVM_SETEXTENDEDLISTVIEWSTYLE: {
         const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
         const DWORD old = m_exStyle;
@@ -1346,8 +1779,24 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         std::copy(order.begin(), order.end(), out);
         return TRUE;
     }
-    case LVM_SETHOTITEM:
-        return std::exchange(m_hot, static_cast<int>(wParam));
+    case LVM_SETHOTITEM: {
+        const int old = std::exchange(m_hot, Valid(static_cast<int>(wParam)) ? static_cast<int>(wParam) : -1);
+        Redraw();
+        return old;
+    }
+    case LVM_SETHOVERTIME:
+        return static_cast<LRESULT>(std::exchange(m_hoverTime, static_cast<DWORD>(lParam)));
+    case LVM_GETHOVERTIME:
+        return static_cast<LRESULT>(m_hoverTime);
+    case LVM_SETICONSPACING: {
+        // -1 (or 0) in either half returns that half to the default.
+        const SIZE old = IconCell();
+        const int cx = static_cast<short>(LOWORD(lParam));
+        const int cy = static_cast<short>(HIWORD(lParam));
+        m_iconSpacing = SIZE{cx > 0 ? cx : 0, cy > 0 ? cy : 0};
+        Relayout();
+        return MAKELONG(old.cx, old.cy);
+    }
     case LVM_GETHOTITEM:
         return m_hot;
     case LVM_GETSELECTIONMARK:
@@ -1366,9 +1815,30 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
         OnButtonUp(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
-    case WM_MOUSEMOVE:
-        OnMouseMove(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_MOUSEMOVE: {
+        const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        OnMouseMove(pt);
+        if (!m_buttonDown && ::IsWindow(hwnd))
+            TrackHot(pt);
         return 0;
+    }
+    case WM_MOUSEHOVER:
+        OnHover(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    case WM_MOUSELEAVE:
+        m_trackingMouse = false;
+        if (m_hot >= 0) {
+            m_hot = -1;
+            Redraw();
+        }
+        return 0;
+    case WM_SETCURSOR:
+        // A hand over the item a click would activate.
+        if (LOWORD(lParam) == HTCLIENT && (m_exStyle & kActivateStyles) && Valid(m_hot)) {
+            ::SetCursor(::LoadCursorA(nullptr, IDC_HAND));
+            return TRUE;
+        }
+        return Default(message, wParam, lParam);
     case WM_CAPTURECHANGED:
         m_buttonDown = false;
         return 0;
@@ -1388,14 +1858,18 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_MOUSEWHEEL: {
-        const int lines = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3;
-        m_top = std::max(0, m_top + lines);
+        const int notches = -GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        if (ListColumns())
+            m_firstColumn = std::max(0, m_firstColumn + notches);
+        else
+            m_top = std::max(0, m_top + notches * (Report() ? 3 : 1));
         Relayout();
         return 0;
     }
     case WM_VSCROLL:
     case WM_HSCROLL: {
-        if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, 1, 16, m_top, m_scrollX))
+        if (m_bars.ScrollFrom(wParam, lParam, m_vAxis, m_hAxis, 1, ListColumns() ? 1 : 16, m_top,
+                              ListColumns() ? m_firstColumn : m_scrollX))
             Relayout();
         return 0;
     }
@@ -1457,6 +1931,10 @@ LRESULT ListViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             NotifyList(LVN_COLUMNCLICK, -1, nm->iItem);
         return answer;
     }
+    case WM_NCDESTROY:
+        if (m_underlineFont)
+            ::DeleteObject(std::exchange(m_underlineFont, nullptr));
+        return Default(message, wParam, lParam);
     case WM_DESTROY:
         EndEdit(false);
         if (!NotifyList(LVN_DELETEALLITEMS, -1, 0))
@@ -1493,11 +1971,9 @@ void ListViewWindow::Paint(HDC hdc)
     ::IntersectClipRect(hdc, m_content.left, m_content.top, m_content.right, m_content.bottom);
     const bool focused = Focused();
     const int height = ItemHeight();
-    for (int index = m_top; index < Count(); ++index) {
-        if (m_content.top + (index - m_top) * height >= m_content.bottom)
-            break;
+    const auto [first, last] = ShownRange();
+    for (int index = first; index < last; ++index)
         PaintRow(hdc, index, mode, focused);
-    }
     if ((m_exStyle & LVS_EX_GRIDLINES) && Report()) {
         HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_3DLIGHT));
         HGDIOBJ oldPen = ::SelectObject(hdc, pen);
@@ -1527,9 +2003,7 @@ void ListViewWindow::PaintRow(HDC hdc, int index, LRESULT mode, bool focused)
     const Item& item = m_items[static_cast<size_t>(index)];
     const bool selected = (item.state & (LVIS_SELECTED | LVIS_DROPHILITED)) != 0;
     const bool showSelection = selected && (focused || (Style() & LVS_SHOWSELALWAYS) || (item.state & LVIS_DROPHILITED));
-    RECT row = RowRect(index);
-    if (Report())
-        row.right = row.left + TotalWidth();
+    const RECT row = Bounds(index);
 
     if (Style() & LVS_OWNERDRAWFIXED) {
         DRAWITEMSTRUCT dis{};
@@ -1603,11 +2077,13 @@ void ListViewWindow::PaintRow(HDC hdc, int index, LRESULT mode, bool focused)
     }
     if (focused && (item.state & LVIS_FOCUSED)) {
         RECT focus = row;
-        if (!fullRow)
-            focus.right = CellRect(index, 0).right;
-        focus.left = PartsOf(index).label.left;
-        if (fullRow)
-            focus.left = row.left;
+        if (!Report()) {
+            focus = PartsOf(index).label;
+        } else {
+            if (!fullRow)
+                focus.right = CellRect(index, 0).right;
+            focus.left = fullRow ? row.left : PartsOf(index).label.left;
+        }
         ::DrawFocusRect(hdc, &focus);
     }
     if (itemMode & CDRF_NOTIFYPOSTPAINT) {
@@ -1622,10 +2098,10 @@ void ListViewWindow::PaintCell(HDC hdc, int index, int column, const RECT& cell,
 {
     RECT area = cell;
     const int subItem = Report() && !m_columns.empty() ? m_columns[static_cast<size_t>(column)].subItem : 0;
+    const ItemParts parts = column == 0 ? PartsOf(index) : ItemParts{};
     if (column == 0) {
-        const ItemParts parts = PartsOf(index);
         // The state image and icon stay on the row's background.
-        RECT before{cell.left, cell.top, parts.label.left, cell.bottom};
+        RECT before = Report() ? RECT{cell.left, cell.top, parts.label.left, cell.bottom} : cell;
         HBRUSH rowBack = ::CreateSolidBrush(m_textBkColor == CLR_DEFAULT || m_textBkColor == CLR_NONE ? BackColor() : m_textBkColor);
         ::FillRect(hdc, &before, rowBack);
         ::DeleteObject(rowBack);
@@ -1648,6 +2124,8 @@ void ListViewWindow::PaintCell(HDC hdc, int index, int column, const RECT& cell,
                                  ILD_TRANSPARENT | (selected ? ILD_SELECTED : 0));
         }
         area.left = parts.label.left;
+        if (!Report())
+            area = parts.label;  // only the label is highlighted
     } else if ((m_exStyle & LVS_EX_SUBITEMIMAGES) && m_smallImages) {
         const int image = ImageOf(index, subItem);
         if (image >= 0) {
@@ -1667,8 +2145,23 @@ void ListViewWindow::PaintCell(HDC hdc, int index, int column, const RECT& cell,
     const std::string value = TextOf(index, subItem);
     RECT label = area;
     label.left += column == 0 ? 2 : kCellPadding;
-    label.right -= kCellPadding;
+    label.right -= Report() ? kCellPadding : 0;
     UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    if (View() == LVS_ICON) {
+        label = area;
+        ::InflateRect(&label, -2, -1);
+        format = DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS | DT_NOPREFIX;
+    }
+    // The hot item, with one- or two-click activation: hot colour, and
+    // underlined as the extended styles say.
+    const bool hot = column == 0 && index == m_hot;
+    HGDIOBJ oldFont = nullptr;
+    if (column == 0 && (m_exStyle & kActivateStyles)) {
+        if (hot && !selected)
+            text = ::GetSysColor(COLOR_HOTLIGHT);
+        if ((hot && (m_exStyle & LVS_EX_UNDERLINEHOT)) || (!hot && (m_exStyle & LVS_EX_UNDERLINECOLD)))
+            oldFont = ::SelectObject(hdc, UnderlineFont());
+    }
     const int fmt = Report() && !m_columns.empty() ? m_columns[static_cast<size_t>(column)].fmt : LVCFMT_LEFT;
     if ((fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT)
         format |= DT_RIGHT;
@@ -1677,6 +2170,8 @@ void ListViewWindow::PaintCell(HDC hdc, int index, int column, const RECT& cell,
     ::SetBkMode(hdc, TRANSPARENT);
     ::SetTextColor(hdc, Enabled() ? text : ::GetSysColor(COLOR_GRAYTEXT));
     ::DrawTextA(hdc, value.c_str(), static_cast<int>(value.size()), &label, format);
+    if (oldFont)
+        ::SelectObject(hdc, oldFont);
 }
 
 }  // namespace
