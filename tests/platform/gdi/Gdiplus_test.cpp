@@ -510,9 +510,15 @@ TEST_F(GdiplusImages, FileAndStreamDecodeToTheSamePixels)
     EXPECT_EQ(c.GetValue(), 0xFF0000FFu);
     EXPECT_EQ(fromFile.GetPixel(4, 0, &c), InvalidParameter);
 
+    // As chart pictures are read: the file whole into a fixed global block,
+    // a stream over the block, the image decoded from the stream.
     const std::string bytes = Bytes(path);
-    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
-    ASSERT_NE(stream, nullptr);
+    HGLOBAL block = ::GlobalAlloc(GMEM_FIXED, bytes.size());
+    ASSERT_NE(block, nullptr);
+    std::memcpy(::GlobalLock(block), bytes.data(), bytes.size());
+    ::GlobalUnlock(block);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &stream), S_OK);
     std::unique_ptr<Image> fromStream(Image::FromStream(stream));
     stream->Release();
     ASSERT_EQ(fromStream->GetLastStatus(), Ok);
