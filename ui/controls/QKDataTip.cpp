@@ -95,7 +95,7 @@ public:
             picture.GetBitmap(&info);
             dc->TransparentBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memory, 0, 0,
                                std::min<int>(info.bmWidth, rect.Width()), std::min<int>(info.bmHeight, rect.Height()),
-                               RGB(255, 0, 255));
+                               RGB(192, 192, 192));  // the pictures' background
             memory.SelectObject(old);
             return;
         }
