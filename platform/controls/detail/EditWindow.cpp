@@ -3,8 +3,11 @@
 //
 // Positions (EM_GETSEL, EM_SETSEL, EM_LINEINDEX ...) count characters, not
 // bytes; a line break is the two characters CR LF, as the system's edits
-// keep it. Multi-line text does not wrap at the right edge: long lines
-// scroll sideways.
+// keep it. Multi-line text wraps at the right edge (after the blanks that
+// end a word, or between two Chinese characters; a word wider than the edit
+// is cut) unless the edit has ES_AUTOHSCROLL or a horizontal scroll bar:
+// then long lines scroll sideways. Lines are the lines shown, wrapped ones
+// included, for the line messages as for the keys.
 
 #include <algorithm>
 #include <cwctype>
@@ -412,6 +415,17 @@ private:
     HDC m_measureDC = nullptr;
     HFONT m_measureFont = nullptr;
     std::vector<std::pair<char32_t, int>> m_widths;
+    // The lines shown, kept for the text, wrap width, font and tab stops they were made for.
+    struct Line {
+        size_t start = 0;
+        size_t length = 0;  // without the CR LF that ends a paragraph
+    };
+    std::vector<Line> m_lines;
+    std::u32string m_linesText;
+    int m_linesWidth = -2;
+    HFONT m_linesFont = nullptr;
+    std::vector<int> m_linesTabs;
+    bool m_linesMulti = false;
 
     bool IsMultiLine() const { return (Style() & ES_MULTILINE) != 0; }
     bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
@@ -424,38 +438,114 @@ private:
 
     // --- Lines
 
-    std::vector<size_t> LineStarts() const
+    // Whether long lines wrap at the right edge.
+    bool Wraps() const { return IsMultiLine() && !(Style() & ES_AUTOHSCROLL) && !m_styleH; }
+
+    // The lines shown: paragraphs (ended by CR LF), each cut into lines at
+    // the wrap width when the edit wraps.
+    const std::vector<Line>& Lines()
     {
-        std::vector<size_t> starts{0};
-        if (!IsMultiLine())
-            return starts;
-        for (size_t i = 0; i < m_text.size(); ++i)
-            if (m_text[i] == '\n')
-                starts.push_back(i + 1);
+        const int width = Wraps() ? std::max<int>(1, TextRect().right - TextRect().left) : -1;
+        if (m_lines.empty() || m_linesText != m_text || m_linesWidth != width || m_linesFont != Font() ||
+            m_linesTabs != m_tabStops || m_linesMulti != IsMultiLine()) {
+            m_lines = MakeLines(width);
+            m_linesText = m_text;
+            m_linesWidth = width;
+            m_linesFont = Font();
+            m_linesTabs = m_tabStops;
+            m_linesMulti = IsMultiLine();
+        }
+        return m_lines;
+    }
+
+    // The lines at a wrap width (-1: no wrapping).
+    std::vector<Line> MakeLines(int width)
+    {
+        std::vector<Line> lines;
+        if (!IsMultiLine()) {
+            lines.push_back({0, m_text.size()});
+            return lines;
+        }
+        size_t begin = 0;
+        for (;;) {
+            const size_t lf = m_text.find(U'\n', begin);
+            size_t end = lf == std::u32string::npos ? m_text.size() : lf;
+            if (lf != std::u32string::npos && end > begin && m_text[end - 1] == '\r')
+                --end;
+            if (width < 0)
+                lines.push_back({begin, end - begin});
+            else
+                WrapParagraph(begin, end, width, lines);
+            if (lf == std::u32string::npos)
+                break;
+            begin = lf + 1;
+        }
+        return lines;
+    }
+
+    // Cuts text[begin, end) into lines no wider than `width`: after the
+    // blanks that end the last word that fits, else between two Chinese
+    // characters, else (a word wider than the edit) at the edge. The blanks
+    // at a cut stay on the line they end.
+    void WrapParagraph(size_t begin, size_t end, int width, std::vector<Line>& lines)
+    {
+        auto wide = [](char32_t c) { return c >= 0x2E80; };
+        size_t pos = begin;
+        do {
+            int x = 0;
+            size_t fit = pos;
+            while (fit < end) {
+                const int w = m_text[fit] == '\t' ? TabWidthAt(x) : CharWidth(m_text[fit]);
+                if (x + w > width && fit > pos)
+                    break;
+                x += w;
+                ++fit;
+            }
+            size_t cut = fit;
+            if (fit < end) {
+                size_t blank = fit;
+                while (blank > pos && m_text[blank - 1] != ' ' && m_text[blank - 1] != '\t' &&
+                       !(wide(m_text[blank - 1]) || wide(m_text[blank])))
+                    --blank;
+                if (blank > pos)
+                    cut = blank;
+                while (cut < end && (m_text[cut] == ' ' || m_text[cut] == '\t'))
+                    ++cut;  // the blanks at the cut end this line
+            }
+            lines.push_back({pos, cut - pos});
+            pos = cut;
+        } while (pos < end);
+    }
+
+    std::vector<size_t> LineStarts()
+    {
+        std::vector<size_t> starts;
+        for (const Line& line : Lines())
+            starts.push_back(line.start);
         return starts;
     }
 
-    size_t LineOf(size_t index) const
+    size_t LineOf(size_t index)
     {
-        const auto starts = LineStarts();
-        auto it = std::upper_bound(starts.begin(), starts.end(), index);
-        return static_cast<size_t>(it - starts.begin()) - 1;
+        const auto& lines = Lines();
+        auto it = std::upper_bound(lines.begin(), lines.end(), index, [](size_t i, const Line& line) { return i < line.start; });
+        return static_cast<size_t>(it - lines.begin()) - 1;
     }
 
     // The line's characters without its CR LF.
-    std::u32string LineText(size_t line) const
+    std::u32string LineText(size_t line)
     {
-        const auto starts = LineStarts();
-        if (line >= starts.size())
+        const auto& lines = Lines();
+        if (line >= lines.size())
             return {};
-        const size_t begin = starts[line];
-        size_t end = line + 1 < starts.size() ? starts[line + 1] - 1 : m_text.size();  // the LF, or the end
-        if (line + 1 < starts.size() && end > begin && m_text[end - 1] == '\r')
-            --end;
-        return m_text.substr(begin, end - begin);
+        return m_text.substr(lines[line].start, lines[line].length);
     }
 
-    size_t LineEnd(size_t line) const { return LineStarts()[line] + LineText(line).size(); }
+    size_t LineEnd(size_t line)
+    {
+        const auto& lines = Lines();
+        return line < lines.size() ? lines[line].start + lines[line].length : m_text.size();
+    }
 
     // --- Measuring
 
@@ -557,8 +647,7 @@ private:
         if (!IsMultiLine() || !(m_styleV || m_styleH))
             return;
         const RECT client = Client();
-        const auto starts = LineStarts();
-        const int lines = static_cast<int>(starts.size());
+        const int lines = static_cast<int>(Lines().size());
         if (m_hasView && lines == m_syncedLines && m_firstLine == m_vAxis.pos && m_scrollX == m_hAxis.pos &&
             client.right == m_syncedClient.right && client.bottom == m_syncedClient.bottom &&
             (!m_styleH || m_text.size() == m_syncedLength))
@@ -575,7 +664,9 @@ private:
         m_hAxis.pos = m_scrollX;
         m_view = m_bars.Layout(hwnd, m_vAxis, m_hAxis, m_styleV, m_styleH,
                                [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis& h) {
-                                   v.total = lines;
+                                   // Wrapped, the line count depends on the width the bar leaves.
+                                   const int wrapWidth = std::max<int>(1, area.right - area.left - m_leftMargin - m_rightMargin);
+                                   v.total = Wraps() && !m_hasFormatRect ? static_cast<int>(MakeLines(wrapWidth).size()) : lines;
                                    v.page = std::max(1, static_cast<int>((area.bottom - area.top) / height));
                                    h.total = widest + m_leftMargin + m_rightMargin + 2;
                                    h.page = std::max(1, static_cast<int>(area.right - area.left));
@@ -683,6 +774,10 @@ private:
         const DWORD align = Style() & (ES_CENTER | ES_RIGHT);
         if (!IsMultiLine() && align && xs.back() < width) {
             m_scrollX = 0;
+            return;
+        }
+        if (Wraps()) {
+            m_scrollX = 0;  // wrapped lines fit
             return;
         }
         if (caretX < m_scrollX)

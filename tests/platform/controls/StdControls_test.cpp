@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -193,5 +194,86 @@ TEST_F(StdControlsTest, MultiLineEditScrollsWithItsBar)
     EXPECT_EQ(ThumbPos(bar), 0);
     SavePicture(edit.GetSafeHwnd(), "edit_scroll.png");
 }
+
+struct WrapCase {
+    const char* name;
+    DWORD style;
+    bool wraps;
+};
+
+class EditWrapTest : public StdControlsTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(EditWrapTest, AMultiLineEditWrapsAtTheEdgeUnlessItScrollsSideways)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | GetParam().style, CRect(10, 10, 170, 150), &parent, 441));
+    const std::string words = "The quick brown fox jumps over the lazy dog again and again";
+    const std::string chinese = "上海证券交易所和深圳证券交易所的股票行情每三秒刷新一次";
+    edit.SetWindowText((words + "\r\n" + chinese).c_str());
+    const int lines = edit.GetLineCount();
+    if (!GetParam().wraps) {
+        EXPECT_EQ(lines, 2) << "one line per paragraph";
+        return;
+    }
+    ASSERT_GT(lines, 4) << "both paragraphs wrap";
+    CRect client;
+    edit.GetClientRect(&client);
+    // The lines put together give the text back; each fits; the English
+    // lines end after a blank, the wrapped Chinese ones anywhere.
+    std::string joined;
+    bool inWords = true;
+    for (int line = 0; line < lines; ++line) {
+        const int start = edit.LineIndex(line);
+        const int length = edit.LineLength(start);
+        char buffer[256] = {};
+        const int got = edit.GetLine(line, buffer, sizeof buffer - 1);
+        const std::string text(buffer, static_cast<size_t>(got));
+        EXPECT_EQ(edit.LineFromChar(start), line);
+        if (length > 0) {
+            const CPoint last = edit.PosFromChar(static_cast<UINT>(start + length - 1));
+            EXPECT_LT(last.x, client.right) << "line " << line << " \"" << text << "\" fits";
+        }
+        const bool endsParagraph = line + 1 < lines && edit.LineIndex(line + 1) > start + length;
+        if (inWords && !endsParagraph && line + 1 < lines)
+            EXPECT_EQ(text.back(), ' ') << "a word is never cut: \"" << text << "\"";
+        joined += text;
+        if (endsParagraph) {
+            joined += "\n";
+            inWords = false;
+        }
+    }
+    EXPECT_EQ(joined, words + "\n" + chinese) << "no character lost or doubled";
+
+    // The keys follow the lines shown: Down goes to the wrapped line below.
+    edit.SetFocus();
+    edit.SetSel(2, 2);
+    edit.SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    int start = 0;
+    int end = 0;
+    edit.GetSel(start, end);
+    EXPECT_EQ(edit.LineFromChar(start), 1);
+
+    // A word wider than the edit is cut at the edge.
+    edit.SetWindowText("600000600036000001000002000063000069000100");
+    EXPECT_GT(edit.GetLineCount(), 1);
+
+    // What a person sees: text on the second line, none past the right margin.
+    edit.SetWindowText(words.c_str());
+    const tidemark::testing::PixelGrid picture = Repainted(edit.GetSafeHwnd());
+    const std::string path = SavePicture(edit.GetSafeHwnd(), "edit_wrapped.png");
+    std::cout << "wrapped edit: " << path << "\n";
+    const CPoint second = edit.PosFromChar(static_cast<UINT>(edit.LineIndex(1)));
+    int ink = 0;
+    for (int x = second.x; x < second.x + 40; ++x)
+        for (int y = second.y; y < second.y + 12; ++y)
+            ink += picture.at(x, y) != ::GetSysColor(COLOR_WINDOW) ? 1 : 0;
+    EXPECT_GT(ink, 20) << "the second line is drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, EditWrapTest,
+                         ::testing::Values(WrapCase{"Plain", 0, true}, WrapCase{"WithVerticalBar", WS_VSCROLL, true},
+                                           WrapCase{"AutoHScroll", ES_AUTOHSCROLL, false},
+                                           WrapCase{"HorizontalBar", WS_HSCROLL, false}),
+                         [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
