@@ -1,7 +1,9 @@
 // The tab control: a row of tabs (or buttons) over a display area, with
 // selection notices, owner-drawn tabs, highlighting and hit testing. Tabs
-// that do not fit scroll sideways with two arrow buttons; multi-line tabs
-// are shown in one row.
+// that do not fit scroll sideways with two arrow buttons; with
+// TCS_MULTILINE they wrap into rows instead, each row stretched to the full
+// width unless TCS_RAGGEDRIGHT, and the row of the selected tab moves next
+// to the display area (tabs, not buttons).
 
 #include <algorithm>
 #include <utility>
@@ -138,7 +140,7 @@ public:
             auto* rect = reinterpret_cast<RECT*>(lParam);
             if (!rect)
                 return 0;
-            const int band = BandHeight() + 2;
+            const int band = TabsHeight() + 2;
             const bool bottom = Style() & TCS_BOTTOM;
             if (wParam) {
                 // Display area to window rectangle.
@@ -167,7 +169,7 @@ public:
             return old;
         }
         case TCM_GETROWCOUNT:
-            return 1;
+            return static_cast<LRESULT>(RowsOfTabs().size());
         case TCM_DESELECTALL:
             for (Tab& tab : m_tabs)
                 tab.state &= ~TCIS_BUTTONPRESSED;
@@ -269,7 +271,7 @@ public:
         const RECT client = Client();
         const bool buttons = Style() & (TCS_BUTTONS | TCS_FLATBUTTONS);
         const bool bottom = Style() & TCS_BOTTOM;
-        const int band = BandHeight();
+        const int band = TabsHeight();
         if (!buttons) {
             RECT panel = client;
             if (bottom)
@@ -362,11 +364,103 @@ private:
         return width;
     }
 
-    bool ArrowsShown() const { return TotalWidth() + 4 > Client().right; }
+    bool MultiLine() const { return (Style() & TCS_MULTILINE) != 0; }
+    bool ArrowsShown() const { return !MultiLine() && TotalWidth() + 4 > Client().right; }
+
+    // The tabs of each row in order, first row first: as many as fit the
+    // width, at least one.
+    std::vector<std::vector<int>> RowsOfTabs() const
+    {
+        std::vector<std::vector<int>> rows(1);
+        if (!MultiLine()) {
+            for (int i = 0; i < Count(); ++i)
+                rows.back().push_back(i);
+            return rows;
+        }
+        const int room = std::max<int>(1, Client().right - 4);
+        int x = 0;
+        for (int i = 0; i < Count(); ++i) {
+            const int width = TabWidth(i);
+            if (!rows.back().empty() && x + width > room) {
+                rows.emplace_back();
+                x = 0;
+            }
+            rows.back().push_back(i);
+            x += width;
+        }
+        return rows;
+    }
+
+    int RowHeight() const { return BandHeight() - 2; }
+
+    // The height the tabs take over the display area.
+    int TabsHeight() const { return static_cast<int>(RowsOfTabs().size()) * RowHeight() + 2; }
+
+    // Where a row of tabs is drawn, 0 being the row next to the display
+    // area: the selected tab's row comes there, the others follow in turn.
+    int PlaceOfRow(int row, int rowCount) const
+    {
+        const bool buttons = Style() & (TCS_BUTTONS | TCS_FLATBUTTONS);
+        int selectedRow = 0;
+        if (!buttons && Valid(m_cur)) {
+            const auto rows = RowsOfTabs();
+            for (size_t r = 0; r < rows.size(); ++r)
+                if (std::find(rows[r].begin(), rows[r].end(), m_cur) != rows[r].end())
+                    selectedRow = static_cast<int>(r);
+        } else {
+            selectedRow = rowCount - 1;  // buttons keep their order: the last row is next to the area
+        }
+        return ((selectedRow - row) % rowCount + rowCount) % rowCount;
+    }
+
+    // The rectangle of a tab of a multi-line control.
+    RECT MultiLineTabRect(int index) const
+    {
+        const RECT client = Client();
+        const bool bottom = Style() & TCS_BOTTOM;
+        const auto rows = RowsOfTabs();
+        const int rowCount = static_cast<int>(rows.size());
+        for (int r = 0; r < rowCount; ++r) {
+            const auto& row = rows[static_cast<size_t>(r)];
+            auto at = std::find(row.begin(), row.end(), index);
+            if (at == row.end())
+                continue;
+            // Widths of the row, stretched to the full width when there are
+            // several rows (the last gap goes to the last tab).
+            std::vector<int> widths;
+            int total = 0;
+            for (int tab : row) {
+                widths.push_back(TabWidth(tab));
+                total += widths.back();
+            }
+            const int room = client.right - 4;
+            if (rowCount > 1 && !(Style() & TCS_RAGGEDRIGHT) && total < room) {
+                const int extra = room - total;
+                int given = 0;
+                for (size_t k = 0; k < widths.size(); ++k) {
+                    const int share = k + 1 == widths.size() ? extra - given : extra / static_cast<int>(widths.size());
+                    widths[k] += share;
+                    given += share;
+                }
+            }
+            int x = client.left + 2;
+            for (auto it = row.begin(); it != at; ++it)
+                x += widths[static_cast<size_t>(it - row.begin())];
+            const int place = PlaceOfRow(r, rowCount);
+            const int height = RowHeight();
+            // Place 0 is next to the display area.
+            const int top = bottom ? client.bottom - TabsHeight() + place * height
+                                   : client.top + 2 + (rowCount - 1 - place) * height;
+            return RECT{x, top, x + widths[static_cast<size_t>(at - row.begin())], top + height};
+        }
+        return RECT{};
+    }
     int ArrowsLeft() const { return Client().right - 2 * kArrowWidth; }
 
     RECT TabRect(int index) const
     {
+        if (MultiLine())
+            return MultiLineTabRect(index);
         const RECT client = Client();
         const bool bottom = Style() & TCS_BOTTOM;
         const int band = BandHeight();

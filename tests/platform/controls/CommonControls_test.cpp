@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "platform/controls/ProgressCtrl.h"
 #include "platform/controls/SliderCtrl.h"
 #include "platform/controls/SpinButtonCtrl.h"
+#include "platform/controls/TabCtrl.h"
 #include "platform/controls/ToolTipCtrl.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/testing/Pixels.h"
@@ -449,6 +452,89 @@ TEST_F(CommonControlsTest, ExtendedComboKeepsImagesAndValues)
     EXPECT_EQ(TextOf(*combo.GetEditCtrl()), "http://typed/");
     EXPECT_EQ(combo.DeleteItem(0), 1);
     EXPECT_EQ(combo.GetItemData(0), 43u);
+}
+
+TEST_F(CommonControlsTest, MultiLineTabsWrapIntoRows)
+{
+    const char* names[] = {"分时走势", "技术分析", "个股资料", "财务数据", "板块监测", "资金流向",
+                           "龙虎榜", "大宗交易", "融资融券", "机构评级", "公告新闻", "自选股"};
+    auto make = [&](CTabCtrl& tabs, DWORD style) {
+        ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE | style, CRect(10, 10, 290, 200), &parent, 1100));
+        for (int i = 0; i < 12; ++i)
+            tabs.InsertItem(i, names[i]);
+    };
+    CTabCtrl single;
+    make(single, 0);
+    EXPECT_EQ(single.GetRowCount(), 1) << "without TCS_MULTILINE one row that scrolls";
+    single.DestroyWindow();
+
+    CTabCtrl tabs;
+    make(tabs, TCS_MULTILINE);
+    const int rows = tabs.GetRowCount();
+    ASSERT_GT(rows, 1);
+    CRect client;
+    tabs.GetClientRect(&client);
+    // Every tab is on a row inside the control; full rows reach the right edge.
+    std::vector<int> rowTops;
+    int rightmost = 0;
+    for (int i = 0; i < 12; ++i) {
+        CRect rect;
+        ASSERT_TRUE(tabs.GetItemRect(i, &rect));
+        EXPECT_GE(rect.left, client.left);
+        EXPECT_LE(rect.right, client.right) << "tab " << i << " is not cut off";
+        if (std::find(rowTops.begin(), rowTops.end(), rect.top) == rowTops.end())
+            rowTops.push_back(rect.top);
+        rightmost = std::max<int>(rightmost, rect.right);
+        TCHITTESTINFO hit{};
+        hit.pt = rect.CenterPoint();
+        EXPECT_EQ(tabs.HitTest(&hit), i);
+    }
+    EXPECT_EQ(static_cast<int>(rowTops.size()), rows);
+    EXPECT_EQ(rightmost, client.right - 2) << "rows are stretched to the width";
+
+    // The display area lies below every row.
+    CRect display = client;
+    tabs.AdjustRect(FALSE, &display);
+    CRect last;
+    tabs.GetItemRect(11, &last);
+    EXPECT_GE(display.top, *std::max_element(rowTops.begin(), rowTops.end()) + last.Height());
+
+    // The selected tab's row moves next to the display area.
+    CRect first;
+    tabs.GetItemRect(0, &first);
+    const int nearest = *std::max_element(rowTops.begin(), rowTops.end());
+    EXPECT_EQ(first.top, nearest) << "tab 0, selected, sits in the row next to the area";
+    tabs.SetCurSel(11);
+    tabs.GetItemRect(11, &last);
+    tabs.GetItemRect(0, &first);
+    EXPECT_EQ(last.top, nearest) << "the last tab's row came down";
+    EXPECT_NE(first.top, nearest);
+
+    // What a person sees: the rows of tabs, each with its label, over the area.
+    const std::string path = SavePicture(tabs.GetSafeHwnd(), "tabs_multiline.png");
+    std::cout << "multi-line tabs: " << path << "\n";
+    const tidemark::testing::PixelGrid picture = Repainted(tabs.GetSafeHwnd());
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    for (int i : {0, 5, 11}) {
+        CRect rect;
+        tabs.GetItemRect(i, &rect);
+        int ink = 0;
+        for (int y = rect.top + 2; y < rect.bottom - 2; ++y)
+            for (int x = rect.left + 4; x < rect.right - 4; ++x)
+                ink += picture.at(x, y) != face ? 1 : 0;
+        EXPECT_GT(ink, 20) << "tab " << i << "'s label";
+    }
+    EXPECT_EQ(picture.at(display.CenterPoint().x, display.CenterPoint().y), face) << "the display area";
+
+    // Ragged rows keep the tabs' own widths.
+    tabs.ModifyStyle(0, TCS_RAGGEDRIGHT);
+    rightmost = 0;
+    for (int i = 0; i < 12; ++i) {
+        CRect rect;
+        tabs.GetItemRect(i, &rect);
+        rightmost = std::max<int>(rightmost, rect.right);
+    }
+    EXPECT_LT(rightmost, client.right - 2);
 }
 
 }  // namespace
