@@ -219,7 +219,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     HWND dialog = CreateDialogFromTemplate(t, parent, &BoxProc, reinterpret_cast<LPARAM>(&info));
     if (!dialog)
         return answered ? answer.result : 0;
-    if (answered) {
+    if (answered && answer.script) {
+        AttachDialogScript(dialog, std::move(answer.script));
+        ::PostMessageA(dialog, DialogScriptMessage(), 0, 0);
+    } else if (answered) {
         const int result = answer.result;
         AttachDialogScript(dialog, [result](tidemark::testing::DialogDriver& box) { box.End(result); });
         ::PostMessageA(dialog, DialogScriptMessage(), 0, 0);

@@ -288,6 +288,11 @@ void AnswerNextMessageBox(int result, MessageBoxSeen* seen)
     PushBack(TheHooks().messageBoxes, MessageBoxAnswer{result, seen});
 }
 
+void OnNextMessageBox(DialogScript script, MessageBoxSeen* seen)
+{
+    PushBack(TheHooks().messageBoxes, MessageBoxAnswer{0, seen, std::move(script)});
+}
+
 std::vector<MessageBoxSeen> TakeShownMessageBoxes()
 {
     std::lock_guard lock(TheHooks().mutex);

@@ -86,6 +86,9 @@ struct MessageBoxSeen {
 // The next message box returns `result` (it is shown and closed with that
 // button's command). `seen` receives what the box showed.
 void AnswerNextMessageBox(int result, MessageBoxSeen* seen = nullptr);
+// The script runs inside the next message box, which stays open until the
+// script (or the box's own code, a timer for instance) ends it.
+void OnNextMessageBox(DialogScript script, MessageBoxSeen* seen = nullptr);
 // Every message box shown since the last call (answered or not).
 std::vector<MessageBoxSeen> TakeShownMessageBoxes();
 

@@ -20,6 +20,7 @@ bool TakeDialogScript(testing::DialogScript& script);
 struct MessageBoxAnswer {
     int result = 0;
     testing::MessageBoxSeen* seen = nullptr;
+    testing::DialogScript script;  // set: runs in the box instead of answering it
 };
 bool TakeMessageBoxAnswer(MessageBoxAnswer& answer);
 void RecordMessageBox(const testing::MessageBoxSeen& seen);
