@@ -701,6 +701,10 @@ LRESULT ToolbarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
     switch (message) {
     case WM_PAINT: {
+        if (wParam) {  // a DC given: paint into it
+            Paint(*t, reinterpret_cast<HDC>(wParam));
+            return 0;
+        }
         PAINTSTRUCT ps;
         HDC dc = ::BeginPaint(hWnd, &ps);
         Paint(*t, dc);

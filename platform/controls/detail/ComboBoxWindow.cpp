@@ -688,13 +688,14 @@ LRESULT DropProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps{};
-        HDC hdc = ::BeginPaint(hwnd, &ps);
+        HDC hdc = wParam ? reinterpret_cast<HDC>(wParam) : ::BeginPaint(hwnd, &ps);  // a DC given: paint into it
         if (self && hdc) {
             RECT client{};
             ::GetClientRect(hwnd, &client);
             self->PaintDrop(hdc, self->DropContent(client));
         }
-        ::EndPaint(hwnd, &ps);
+        if (!wParam)
+            ::EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND:

@@ -97,6 +97,12 @@ LRESULT ControlWindow::Default(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(m_font);
     case WM_PAINT: {
+        // A DC in wParam: paint into it (a parent composing its children
+        // off screen), leaving the update region as it is.
+        if (wParam) {
+            PaintInto(reinterpret_cast<HDC>(wParam));
+            return 0;
+        }
         PAINTSTRUCT ps{};
         HDC hdc = ::BeginPaint(hwnd, &ps);
         if (hdc)

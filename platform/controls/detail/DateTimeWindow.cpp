@@ -868,13 +868,14 @@ LRESULT CalendarProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps{};
-        HDC hdc = ::BeginPaint(hWnd, &ps);
+        HDC hdc = wParam ? reinterpret_cast<HDC>(wParam) : ::BeginPaint(hWnd, &ps);  // a DC given: paint into it
         if (self && hdc) {
             RECT client{};
             ::GetClientRect(hWnd, &client);
             self->PaintCalendar(hdc, client);
         }
-        ::EndPaint(hWnd, &ps);
+        if (!wParam)
+            ::EndPaint(hWnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND:

@@ -147,7 +147,7 @@ public:
                            (vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) |
                                ((!active || (m_disabledArrows & ESB_DISABLE_RTDN)) ? DFCS_INACTIVE : 0) |
                                (m_repeatCode == SB_LINEDOWN ? DFCS_PUSHED : 0));
-        if (active) {
+        if (active && ThumbSize() > 0) {
             RECT thumb = ThumbRect(m_tracking ? m_trackPos : m_pos);
             ::FillRect(hdc, &thumb, ::GetSysColorBrush(COLOR_BTNFACE));
             ::DrawEdge(hdc, &thumb, EDGE_RAISED, BF_RECT);
@@ -198,12 +198,18 @@ private:
 
     int TrackLength() const { return std::max(0, Length() - 2 * ArrowSize()); }
 
+    // The thumb is never smaller than kMinThumb, however long the range;
+    // a track too short for that has no thumb (clicks in it page).
+    static constexpr int kMinThumb = 8;
+
     int ThumbSize() const
     {
+        if (TrackLength() < kMinThumb)
+            return 0;
         const int range = m_max - m_min + 1;
         int size = m_page > 0 && range > 0 ? static_cast<int>(static_cast<long long>(TrackLength()) * m_page / range)
                                            : Breadth();
-        return std::clamp(size, std::min(8, TrackLength()), TrackLength());
+        return std::clamp(size, kMinThumb, TrackLength());
     }
 
     int ThumbStart(int pos) const
