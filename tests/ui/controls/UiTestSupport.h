@@ -1,0 +1,24 @@
+#pragma once
+// Helpers of the control library's tests.
+
+#include "tests/platform/controls/ControlsTestSupport.h"
+
+namespace controls_test {
+
+// A recorder whose notifications reach the class library first, so the
+// controls' reflected handlers run (the recorder alone keeps them).
+class ReflectingParent : public CRecorderWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NOTIFY) {
+            if (onMessage)
+                if (auto answer = onMessage(message, wParam, lParam))
+                    return *answer;
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+        return CRecorderWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+}  // namespace controls_test
