@@ -25,6 +25,7 @@
 #define TOOLTIPS_CLASSA "tooltips_class32"
 #define ANIMATE_CLASSA "SysAnimate32"
 #define WC_COMBOBOXEXA "ComboBoxEx32"
+#define HOTKEY_CLASSA "msctls_hotkey32"
 #define WC_LISTVIEW WC_LISTVIEWA
 #define WC_TREEVIEW WC_TREEVIEWA
 #define WC_TABCONTROL WC_TABCONTROLA
@@ -36,6 +37,7 @@
 #define TOOLTIPS_CLASS TOOLTIPS_CLASSA
 #define ANIMATE_CLASS ANIMATE_CLASSA
 #define WC_COMBOBOXEX WC_COMBOBOXEXA
+#define HOTKEY_CLASS HOTKEY_CLASSA
 
 #define ICC_LISTVIEW_CLASSES 0x00000001u
 #define ICC_TREEVIEW_CLASSES 0x00000002u
@@ -1392,3 +1394,26 @@ struct NMCOMBOBOXEXA {
     COMBOBOXEXITEMA ceItem;
 };
 using NMCOMBOBOXEX = NMCOMBOBOXEXA;
+
+// ---------------------------------------------------------------------------
+// Hot-key control: a key with its modifiers, as HKM_GETHOTKEY gives it in
+// one word (the key in the low byte, HOTKEYF_ modifiers in the high byte).
+
+#define HKM_SETHOTKEY (WM_USER + 1)
+#define HKM_GETHOTKEY (WM_USER + 2)
+#define HKM_SETRULES (WM_USER + 3)
+
+#define HOTKEYF_SHIFT 0x01u
+#define HOTKEYF_CONTROL 0x02u
+#define HOTKEYF_ALT 0x04u
+#define HOTKEYF_EXT 0x08u
+
+// Combinations HKM_SETRULES may forbid.
+#define HKCOMB_NONE 0x0001u
+#define HKCOMB_S 0x0002u
+#define HKCOMB_C 0x0004u
+#define HKCOMB_A 0x0008u
+#define HKCOMB_SC 0x0010u
+#define HKCOMB_SA 0x0020u
+#define HKCOMB_CA 0x0040u
+#define HKCOMB_SCA 0x0080u

@@ -47,6 +47,7 @@ void RegisterControlClasses()
         RegisterToolTipClass();
         RegisterAnimateClass();
         RegisterComboBoxExClass();
+        RegisterHotKeyClass();
         RegisterPopupMenuClass();
     });
 }

@@ -23,6 +23,7 @@ void RegisterRichEditClass();
 void RegisterToolTipClass();
 void RegisterAnimateClass();
 void RegisterComboBoxExClass();
+void RegisterHotKeyClass();
 void RegisterPopupMenuClass();
 
 }  // namespace tidemark::controls::detail
