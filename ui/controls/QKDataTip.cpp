@@ -453,7 +453,9 @@ void CQKDataTip::ShowNow()
     if (shared.current && shared.current != this)
         shared.current->Hide();
     CWnd* main = AfxGetMainWnd();
-    CRect area;
+    // Without a main window the screen bounds the tip; an empty rectangle
+    // would push an anchored tip off the screen.
+    CRect area(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     if (main && main->m_hWnd)
         main->GetClientRect(&area);
     int x = m_pointX;
