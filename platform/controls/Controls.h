@@ -14,6 +14,7 @@
 #include "platform/controls/Dialog.h"
 #include "platform/controls/DialogTemplate.h"
 #include "platform/controls/Edit.h"
+#include "platform/controls/GridCtrl.h"
 #include "platform/controls/HeaderCtrl.h"
 #include "platform/controls/HotKeyCtrl.h"
 #include "platform/controls/ListBox.h"
