@@ -221,10 +221,24 @@ TEST_F(PymBaseDialogTest, CaptionHelpShowsTheTextOfTheDialogKeyPinned)
     CHelpDialog dialog;
     CString shown;
     bool pinned = false, visible = false;
-    std::string picture;
+    std::string picture, captionPicture;
     tidemark::testing::OnNextDialog([&](DialogDriver& d) {
         RECT win{};
         ::GetWindowRect(d.hwnd(), &win);
+        captionPicture = testing_support::PicturePath("help-caption.png");
+        d.GrabPng(captionPicture);
+        {
+            // The drawn help button left of the three caption boxes.
+            const auto grab = d.Grab();
+            const int right = (win.right - win.left) - 3 * ::GetSystemMetrics(SM_CXSIZE) - 2;
+            const int left = right - ::GetSystemMetrics(SM_CXSIZE) - 1;
+            const int top = ::GetSystemMetrics(SM_CYFRAME) + ::GetSystemMetrics(SM_CYCAPTION) - ::GetSystemMetrics(SM_CYSIZE);
+            int marked = 0;
+            for (int y = top; y < top + 14; ++y)
+                for (int x = left; x < left + 16; ++x)
+                    marked += grab.at(x, y) != grab.at(5, top + 7);
+            EXPECT_GT(marked, 30) << "the help button is drawn in the caption";
+        }
         // 60 pixels left of the right edge, in the caption: the drawn help button.
         ::SendMessageA(d.hwnd(), WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(win.right - 60, win.top + 8));
         if (CQKDataTip* tip = CQKDataTip::Current()) {
