@@ -1131,8 +1131,8 @@ LRESULT RichEditWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return SelMax();
     }
     case EM_REPLACESEL: {
-        if (ReadOnly())
-            return 0;
+        // Read-only stops the user, not the program: logs shown read-only
+        // are filled this way.
         const char* text = reinterpret_cast<const char*>(lParam);
         const int a = SelMin();
         const int b = SelMax();

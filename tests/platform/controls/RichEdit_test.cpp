@@ -373,3 +373,22 @@ TEST_F(RichEditTest, SelectionChangeAndStreams)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RichEditTest, ReadOnlyStopsTypingButNotTheProgramsReplacement)
+{
+    rich.SetReadOnly(TRUE);
+    rich.SetFocus();
+    tidemark::testing::TypeText(rich, "typed");
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    CString text;
+    rich.GetWindowText(text);
+    EXPECT_STREQ(text.GetString(), "");
+    rich.SetSel(0, 0);
+    rich.ReplaceSel("日志");
+    rich.GetWindowText(text);
+    EXPECT_STREQ(text.GetString(), "日志");
+}
+
+}  // namespace
