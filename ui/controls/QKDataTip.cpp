@@ -11,6 +11,7 @@
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinApp.h"
 #include "ui/controls/PymBaseDialog.h"
+#include "ui/controls/PymButton.h"
 
 namespace {
 
@@ -74,38 +75,6 @@ LRESULT DataTipKeyboardHook(int code, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 LRESULT DataTipMouseHook(int code, WPARAM wParam, LPARAM lParam);
-
-// The pin and close buttons: flat pictures that send their command.
-class CDataTipButton : public CButton {
-public:
-    UINT m_bitmap = 0;
-    CString m_tip;
-
-    void DrawItem(LPDRAWITEMSTRUCT item) override
-    {
-        CDC* dc = CDC::FromHandle(item->hDC);
-        CRect rect(item->rcItem);
-        dc->FillSolidRect(&rect, *Shared().colors[2]);
-        CBitmap picture;
-        if (m_bitmap && picture.LoadBitmap(m_bitmap)) {
-            CDC memory;
-            memory.CreateCompatibleDC(dc);
-            CBitmap* old = memory.SelectObject(&picture);
-            BITMAP info{};
-            picture.GetBitmap(&info);
-            dc->TransparentBlt(rect.left, rect.top, rect.Width(), rect.Height(), &memory, 0, 0,
-                               std::min<int>(info.bmWidth, rect.Width()), std::min<int>(info.bmHeight, rect.Height()),
-                               RGB(192, 192, 192));  // the pictures' background
-            memory.SelectObject(old);
-            return;
-        }
-        // No picture: a plain glyph, so the button still reads.
-        dc->SetBkMode(TRANSPARENT);
-        dc->SetTextColor(*Shared().colors[3]);
-        dc->DrawText(m_bitmap == kCloseBitmap ? "x" : (m_bitmap == kPinnedBitmap ? "*" : "o"), &rect,
-                     DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-};
 
 BEGIN_MESSAGE_MAP(CDataTipEdit, CEdit)
     ON_WM_LBUTTONDOWN()
@@ -218,16 +187,18 @@ CWnd* CQKDataTip::CreateButton(UINT id)
         return it->second.get();
     if (id != kPinButton && id != kCloseButton)
         return nullptr;
-    auto button = std::make_unique<CDataTipButton>();
+    auto button = std::make_unique<CPymButton>();
     CRect rect(0, 0, kButtonSize, kButtonSize);
     if (id == kCloseButton) {
         CRect client;
         GetClientRect(&client);
         rect.OffsetRect(client.right - kButtonSize, 0);
     }
-    button->m_bitmap = id == kPinButton ? kUnpinnedBitmap : kCloseBitmap;
-    button->m_tip = id == kPinButton ? kPinTip : "关闭提示";
     button->Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, rect, this, id);
+    button->SetBitmaps(id == kPinButton ? kUnpinnedBitmap : kCloseBitmap, 0);
+    button->SetBorderStyle(CPymButton::kBorderFlat);
+    button->SetBackColorRef(&GetTitleBackColor());
+    button->SetTooltipText(id == kPinButton ? kPinTip : "关闭提示");
     return m_buttons.emplace(id, std::move(button)).first->second.get();
 }
 
@@ -257,11 +228,10 @@ void CQKDataTip::SetPinned(bool pinned)
         m_flags |= DATATIP_PINNED;
     else
         m_flags &= ~DATATIP_PINNED;
-    if (auto it = m_buttons.find(kPinButton); it != m_buttons.end()) {
-        it->second->m_bitmap = pinned ? kPinnedBitmap : kUnpinnedBitmap;
-        it->second->m_tip = pinned ? kUnpinTip : kPinTip;
-        if (it->second->m_hWnd)
-            it->second->Invalidate(TRUE);
+    if (auto it = m_buttons.find(kPinButton); it != m_buttons.end() && it->second->m_hWnd) {
+        it->second->SetBitmaps(pinned ? kPinnedBitmap : kUnpinnedBitmap, 0);
+        it->second->SetTooltipText(pinned ? kUnpinTip : kPinTip);
+        it->second->Invalidate(TRUE);
     }
 }
 

@@ -13,7 +13,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/Wnd.h"
 
-class CDataTipButton;
+class CPymButton;
 
 // Show flags.
 constexpr DWORD DATATIP_PINNED = 0x10000;
@@ -112,7 +112,7 @@ private:
     std::unique_ptr<CFont> m_titleFont;
     std::unique_ptr<CFont> m_textFont;
     CDataTipEdit m_body;
-    std::map<UINT, std::unique_ptr<CDataTipButton>> m_buttons;
+    std::map<UINT, std::unique_ptr<CPymButton>> m_buttons;
     BOOL m_pinToggle = FALSE;
     DWORD m_flags = 0;
     CBrush m_bodyBrush;
