@@ -130,6 +130,7 @@ void CInPlaceEdit::EndEdit()
     info.hdr.hwndFrom = m_hWnd;
     info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
     info.hdr.code = static_cast<UINT>(GVN_ENDLABELEDIT);
+    info.item.mask = GVIF_TEXT | GVIF_PARAM;
     info.item.row = m_row;
     info.item.col = m_column;
     info.item.strText = text;

@@ -224,6 +224,11 @@ LRESULT MenuXP_MenuChar(HMENU menu, UINT character, UINT flags)
     return MNC_IGNORE;
 }
 
+LRESULT OnMenuCharXP(HMENU menu, UINT character, UINT flags)
+{
+    return IsOwnerDrawMenu(menu) ? MenuXP_MenuChar(menu, character, flags) : MNC_IGNORE;
+}
+
 MenuXPItem::MenuXPItem(HMENU menu, UINT item, bool byPosition)
 {
     m_info.cbSize = sizeof m_info;

@@ -25,10 +25,15 @@ inline void MenuXP_Prepare(CWnd* owner, HMENU menu, bool enabled)
 {
     MenuXP_Prepare(owner ? owner->GetSafeHwnd() : nullptr, menu, enabled);
 }
+// The form WM_INITMENUPOPUP handlers call with the popup's position (not used).
+inline void MenuXP_Prepare(HWND owner, HMENU menu, UINT /*position*/, bool enabled) { MenuXP_Prepare(owner, menu, enabled); }
 void MenuXP_MeasureItem(MEASUREITEMSTRUCT* mis);
 bool MenuXP_DrawItem(DRAWITEMSTRUCT* dis, HWND window);
 LRESULT MenuXP_MenuChar(HMENU menu, UINT character, UINT flags);
 bool IsOwnerDrawMenu(HMENU menu);
+// A WM_MENUCHAR handler's answer: the flat menus' mnemonic search for an
+// owner-drawn menu, else MNC_IGNORE (the window then does its default processing).
+LRESULT OnMenuCharXP(HMENU menu, UINT character, UINT flags);
 
 // One menu item as the flat look sees it.
 class MenuXPItem {

@@ -9,6 +9,8 @@ class CMyButtonEX : public CButton {
 public:
     CMyButtonEX() = default;
     void SetFrameColor(COLORREF colour) { m_frame = colour; }
+    void SetBkColor(COLORREF colour) { m_fill = colour; }
+    void SetTextColor(COLORREF colour) { m_caption = colour; }
 
 protected:
     void PreSubclassWindow() override;

@@ -173,6 +173,11 @@ TEST_F(MenuXPTest, MnemonicsFollowSingleAmpersandsOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MenuXP_MenuChar(menu, static_cast<UINT>(c.character), c.flags), c.expected) << c.character;
+    EXPECT_EQ(OnMenuCharXP(menu, 'v', MF_POPUP), MAKELRESULT(1, MNC_EXECUTE));
+    HMENU plain = ::CreatePopupMenu();
+    ::AppendMenuA(plain, MF_STRING, 705, "&Plain");
+    EXPECT_EQ(OnMenuCharXP(plain, 'p', MF_POPUP), MNC_IGNORE) << "system-drawn menus keep their own mnemonics";
+    ::DestroyMenu(plain);
     ::DestroyMenu(menu);
 }
 
