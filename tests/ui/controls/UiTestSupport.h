@@ -22,3 +22,17 @@ protected:
 };
 
 }  // namespace controls_test
+
+#include "platform/window/WinApp.h"
+
+namespace controls_test {
+
+// The test program's application object (for the main window some controls
+// send to); made on first use on the GUI thread.
+inline CWinApp& TestApp()
+{
+    static CWinApp app("test_ui_controls");
+    return app;
+}
+
+}  // namespace controls_test

@@ -1,0 +1,7 @@
+#include "ui/controls/PrintOptions.h"
+
+PrintOptions* GetPrintOptions()
+{
+    static PrintOptions options;
+    return &options;
+}

@@ -1,0 +1,50 @@
+#include "ui/controls/PymPrintWnd.h"
+
+#include "core/startup/RegisteredMessages.h"
+#include "platform/frame/View.h"
+
+IMPLEMENT_DYNCREATE(CPymPrintWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CPymPrintWnd, CFrameWnd)
+    ON_WM_CREATE()
+    ON_WM_KEYDOWN()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CPymPrintWnd::CPymPrintWnd() = default;
+
+CPymPrintWnd::CPymPrintWnd(CWnd* focusWindow, CPymPrintWnd** frameSlot, CView* openingView)
+    : m_focusWindow(focusWindow), m_frameSlot(frameSlot), m_openingView(openingView)
+{
+}
+
+CPymPrintWnd::~CPymPrintWnd()
+{
+    if (m_frameSlot && *m_frameSlot)
+        *m_frameSlot = nullptr;
+    m_frameSlot = nullptr;
+}
+
+int CPymPrintWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    return CFrameWnd::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
+}
+
+void CPymPrintWnd::OnKeyDown(UINT nChar, UINT, UINT)
+{
+    if (nChar == VK_ESCAPE) {
+        PostMessage(WM_CLOSE);
+        return;
+    }
+    Default();
+}
+
+void CPymPrintWnd::OnDestroy()
+{
+    CFrameWnd::OnDestroy();
+    // Either window may be gone already.
+    if (m_openingView && ::IsWindow(m_openingView->m_hWnd))
+        m_openingView->SendMessage(RWM_PYM_PRINT_ONPRINT, 0, 0);
+    if (m_focusWindow && ::IsWindow(m_focusWindow->m_hWnd))
+        m_focusWindow->SetFocus();
+}

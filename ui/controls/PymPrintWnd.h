@@ -1,0 +1,31 @@
+#pragma once
+// CPymPrintWnd: the top-level frame a view opens its print preview in.
+// When it goes it tells the opening view ("PYM PRINT ONPRINT"), gives the
+// keyboard focus back and clears the opener's pointer to it.
+
+#include "platform/frame/FrameWnd.h"
+#include "platform/window/MessageMap.h"
+
+class CView;
+
+class CPymPrintWnd : public CFrameWnd {
+    DECLARE_DYNCREATE(CPymPrintWnd)
+public:
+    // The frame resource (menu "操作" with the preview commands).
+    static constexpr UINT kFrameResource = 426;
+
+    CPymPrintWnd();
+    CPymPrintWnd(CWnd* focusWindow, CPymPrintWnd** frameSlot, CView* openingView);
+    ~CPymPrintWnd() override;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CWnd* m_focusWindow = nullptr;
+    CPymPrintWnd** m_frameSlot = nullptr;
+    CView* m_openingView = nullptr;
+};
