@@ -206,6 +206,16 @@ struct CHARRANGE {
     LONG cpMax;
 };
 
+// EM_FORMATRANGE: the characters chrg laid out in rc (twips) of a page
+// rcPage on hdc (measured for hdcTarget).
+struct FORMATRANGE {
+    HDC hdc;
+    HDC hdcTarget;
+    RECT rc;
+    RECT rcPage;
+    CHARRANGE chrg;
+};
+
 struct TEXTRANGEA {
     CHARRANGE chrg;
     LPSTR lpstrText;

@@ -24,6 +24,7 @@
 #include "platform/frame/PreviewView.h"
 #include "platform/frame/PrintInfo.h"
 #include "platform/frame/RecentFileList.h"
+#include "platform/frame/RichEditView.h"
 #include "platform/frame/Shell.h"
 #include "platform/frame/ShellLink.h"
 #include "platform/frame/SplitterWnd.h"

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/base/TextEncoding.h"
@@ -615,6 +616,90 @@ private:
                                    h.page = width;
                                });
         (void)client;
+    }
+
+    // EM_FORMATRANGE: lays the characters from fr.chrg.cpMin out at the
+    // width of fr.rc (twips) on the device and, when asked, draws the lines
+    // that fit its height there; the first character left for the next
+    // page. The document's pixels are screen pixels (96 to the inch), drawn
+    // scaled to the device's resolution.
+    LRESULT FormatRange(const FORMATRANGE& fr, bool render)
+    {
+        HDC device = fr.hdc ? fr.hdc : fr.hdcTarget;
+        if (!device)
+            return 0;
+        const int dpiX = std::max(1, ::GetDeviceCaps(device, LOGPIXELSX));
+        const int dpiY = std::max(1, ::GetDeviceCaps(device, LOGPIXELSY));
+        const double scaleX = dpiX / 96.0;
+        const double scaleY = dpiY / 96.0;
+        const QRect area(::MulDiv(fr.rc.left, dpiX, 1440), ::MulDiv(fr.rc.top, dpiY, 1440),
+                         ::MulDiv(fr.rc.right - fr.rc.left, dpiX, 1440), ::MulDiv(fr.rc.bottom - fr.rc.top, dpiY, 1440));
+        const int length = Length();
+        const int first = std::clamp(static_cast<int>(fr.chrg.cpMin), 0, length);
+        const int last = fr.chrg.cpMax < 0 ? length : std::clamp(static_cast<int>(fr.chrg.cpMax), first, length);
+        if (first >= last || area.width() <= 0 || area.height() <= 0)
+            return last;
+        std::unique_ptr<QTextDocument> page(m_doc.clone());
+        page->setDocumentMargin(0);
+        QTextOption option = page->defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        page->setDefaultTextOption(option);
+        page->setTextWidth(area.width() / scaleX);
+        page->documentLayout()->documentSize();
+        // The lines from the one holding `first` that fit the height.
+        const double room = area.height() / scaleY;
+        double top = -1;
+        double bottom = 0;
+        int next = last;
+        bool done = false;
+        for (QTextBlock block = page->begin(); block.isValid() && !done; block = block.next()) {
+            const QRectF box = page->documentLayout()->blockBoundingRect(block);
+            QTextLayout* layout = block.layout();
+            const int lines = layout ? layout->lineCount() : 0;
+            for (int i = 0; i < std::max(lines, 1); ++i) {
+                const int start = block.position() + (lines ? layout->lineAt(i).textStart() : 0);
+                const int end = lines ? block.position() + layout->lineAt(i).textStart() + layout->lineAt(i).textLength()
+                                      : block.position();
+                const double lineTop = box.top() + (lines ? layout->lineAt(i).y() : 0);
+                const double lineHeight = lines ? layout->lineAt(i).height() : box.height();
+                // Where the line's characters end, the paragraph mark included on its last line.
+                const int reach = i + 1 == std::max(lines, 1) ? block.position() + block.length() : end;
+                if (reach <= first)
+                    continue;  // before the range
+                if (start >= last) {
+                    done = true;
+                    break;
+                }
+                if (top < 0)
+                    top = lineTop;
+                if (lineTop + lineHeight - top > room && bottom > top) {
+                    next = std::max(start, first + 1);  // this line starts the next page
+                    done = true;
+                    break;
+                }
+                bottom = lineTop + lineHeight;
+            }
+        }
+        if (render && fr.hdc && top >= 0) {
+            auto dc = gdi::detail::LookupDC(fr.hdc);
+            QPainter* painter = dc ? dc->Painter() : nullptr;
+            if (painter) {
+                painter->save();
+                const QPoint origin = dc->ToSurface(area.left(), area.top());
+                painter->setClipRect(QRect(origin, QSize(area.width(), static_cast<int>((bottom - top) * scaleY) + 1)),
+                                     Qt::IntersectClip);
+                painter->translate(origin);
+                painter->scale(scaleX, scaleY);
+                painter->translate(0, -top);
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.palette.setColor(QPalette::Text, QColor(0, 0, 0));
+                context.clip = QRectF(0, top, area.width() / scaleX, bottom - top);
+                page->documentLayout()->draw(painter, context);
+                painter->restore();
+                dc->Touched();
+            }
+        }
+        return next;
     }
 
     void Relayout()
@@ -1354,6 +1439,9 @@ LRESULT RichEditWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return StreamOut(static_cast<UINT>(wParam), reinterpret_cast<EDITSTREAM*>(lParam));
     case EM_SETWORDWRAPMODE:
         return 0;
+    case EM_FORMATRANGE:
+        // A null record only frees what a run of calls kept: nothing is kept.
+        return lParam ? FormatRange(*reinterpret_cast<const FORMATRANGE*>(lParam), wParam != 0) : 0;
     case EM_SETTARGETDEVICE:
         m_wordWrap = lParam == 0;
         Relayout();
