@@ -27,7 +27,13 @@ public:
     void SetBitmaps(UINT normalId, UINT hoverId);
     void SetBitmaps(HBITMAP normal, BOOL owns, HBITMAP hover);
     void SetIcons(HICON normal, BOOL owns, HICON hover);
-    void SetGlyph(int index) { m_glyph = index; }
+    // A glyph of the shared strip drawn instead of the pictures (-1 none).
+    void SetGlyph(int index)
+    {
+        m_glyph = index;
+        if (m_hWnd)
+            Invalidate();
+    }
     void SetTooltipText(const char* text);
     // The face colour is read through the pointer at each paint.
     void SetBackColorRef(const COLORREF* colour) { m_backColor = colour; }

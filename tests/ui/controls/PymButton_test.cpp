@@ -185,6 +185,20 @@ TEST_F(PymButtonTest, SizeToContentMeasuresPictureAndCaption)
     EXPECT_EQ(window.Height(), both.cy);
 }
 
+TEST_F(PymButtonTest, GlyphOfTheSharedStripDrawnAtTheContentCorner)
+{
+    button.SetGlyph(0);
+    const PixelGrid grid = Shown();
+    SavePicture(parent, "glyph.png");
+    // Border style 0 leaves the content two pixels in; the glyph is 9 x 9 there.
+    int marked = 0;
+    for (int y = 2; y < 11; ++y)
+        for (int x = 2; x < 11; ++x)
+            marked += grid.at(x, y) != GetControlScheme().buttonFace;
+    EXPECT_GT(marked, 3);
+    EXPECT_EQ(grid.at(40, 30), GetControlScheme().buttonFace) << "nothing else drawn";
+}
+
 TEST_F(PymButtonTest, TooltipMadeOnFirstText)
 {
     EXPECT_EQ(button.GetToolTip().m_hWnd, nullptr);

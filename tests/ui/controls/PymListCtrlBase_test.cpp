@@ -34,8 +34,11 @@ protected:
     {
         ControlsTest::SetUp();
         parent.onMessage = [this](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
-            if (message == CPymListCtrlBase::kListMessage)
-                told.push_back({message, wParam, lParam, textOf(wParam, lParam)});
+            if (message == CPymListCtrlBase::kListMessage) {
+                // A text pointer is recorded as the text it points at.
+                std::string text = textOf(wParam, lParam);
+                told.push_back({message, wParam, text.empty() ? lParam : 0, text});
+            }
             else if (message == RWM_COMPILE_DRAG_DATA) {
                 const auto* record = reinterpret_cast<const LVITEM*>(lParam);
                 told.push_back({message, wParam, 0, {}, record->iImage, record->lParam});
@@ -111,16 +114,12 @@ TEST_F(PymListTest, SelectingTellsTheParentByKind)
         list.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
         told.clear();
         list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        for (Told& t : told)
-            if (!t.text.empty() || t.wParam == 21)
-                t.lParam = t.wParam == 21 ? t.lParam : 0;
         EXPECT_EQ(told, c.expected) << "kind " << int(c.kind);
     }
 }
 
 TEST_F(PymListTest, DoubleClickTellsTheParentByKind)
 {
-    const UINT m = CPymListCtrlBase::kListMessage;
     struct Case {
         BYTE kind;
         WPARAM wParam;
@@ -134,6 +133,7 @@ TEST_F(PymListTest, DoubleClickTellsTheParentByKind)
         told.clear();
         list.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(250, 180));
         ASSERT_FALSE(told.empty()) << "kind " << int(c.kind);
+        EXPECT_EQ(told[0].message, CPymListCtrlBase::kListMessage) << "kind " << int(c.kind);
         EXPECT_EQ(told[0].wParam, c.wParam) << "kind " << int(c.kind);
         if (c.lParam == -1)
             EXPECT_EQ(told[0].text, "白云机场") << "kind " << int(c.kind);
