@@ -213,6 +213,37 @@ TEST_F(PymListTest, PressTellsFirstAndKind19TogglesOnlyOnTheIcon)
     EXPECT_TRUE(list.IsChecked(3)) << "kind 18 anywhere on the item";
 }
 
+TEST_F(PymListTest, DraggingASelectedItemOutOfAKind8ListDropsIt)
+{
+    list.SetStyleKind(8);
+    std::vector<std::pair<WPARAM, POINT>> drags;
+    parent.onMessage = [&](UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == RWM_COMPILE_DRAG_DATA)
+            drags.push_back({wParam, *reinterpret_cast<const POINT*>(lParam)});
+        return std::nullopt;
+    };
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list.SetSelectionMark(1);
+    const POINT on = RowPoint(1);
+    // The parent is wider than the list: the drop point lies outside it.
+    list.MoveWindow(5, 5, 200, 150);
+    const POINT outside{260, 180};
+    // The whole gesture is queued first: the drag runs its own loop.
+    tidemark::testing::MousePress(parent, on);
+    tidemark::testing::MouseMove(parent, POINT{on.x + 2, on.y + 1});
+    tidemark::testing::MouseMove(parent, outside);
+    tidemark::testing::MouseRelease(parent, outside);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    ASSERT_GE(drags.size(), 2u);
+    EXPECT_EQ(drags.front().first, 0u) << "moves are told with wParam 0";
+    EXPECT_EQ(drags.back().first, 1u) << "the drop";
+    POINT screen = outside;
+    parent.ClientToScreen(&screen);
+    EXPECT_EQ(drags.back().second.x, screen.x);
+    EXPECT_EQ(drags.back().second.y, screen.y);
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
 TEST_F(PymListTest, InformationListErasesBlack)
 {
     list.SetStyleKind(21);
