@@ -192,6 +192,51 @@ void Arrow6(HDC dc, const RECT& r, int index)
     ::DeleteObject(brush);
 }
 
+// The report host's scroll-bar skin: nine 13-pixel cells (up and down arrow,
+// thumb, channel vertical; left and right arrow, thumb, channel horizontal;
+// one unused), in rows for the normal, hot and pressed states.
+void ScrollSkin(HDC dc, const RECT& r, int)
+{
+    constexpr int d = 13;
+    const COLORREF faces[3] = {RGB(60, 64, 72), RGB(84, 96, 120), RGB(40, 44, 52)};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 9; ++column) {
+            const RECT cell{r.left + column * d, r.top + row * d, r.left + (column + 1) * d, r.top + (row + 1) * d};
+            const int part = column % 4;
+            if (column == 8)
+                continue;
+            if (part == 3) {
+                Solid(dc, cell, RGB(24, 24, 28));
+                continue;
+            }
+            Solid(dc, cell, faces[row]);
+            const RECT inner{cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1};
+            HBRUSH edge = ::CreateSolidBrush(RGB(120, 124, 132));
+            ::FrameRect(dc, &inner, edge);
+            ::DeleteObject(edge);
+            if (part == 2)
+                continue;
+            // The arrow: up, down, left or right.
+            const bool vertical = column < 4;
+            const bool first = part == 0;
+            const int cx = (cell.left + cell.right) / 2, cy = (cell.top + cell.bottom) / 2;
+            POINT tri[3];
+            if (vertical)
+                first ? (tri[0] = {cx, cy - 2}, tri[1] = {cx - 3, cy + 2}, tri[2] = {cx + 3, cy + 2})
+                      : (tri[0] = {cx, cy + 2}, tri[1] = {cx - 3, cy - 2}, tri[2] = {cx + 3, cy - 2});
+            else
+                first ? (tri[0] = {cx - 2, cy}, tri[1] = {cx + 2, cy - 3}, tri[2] = {cx + 2, cy + 3})
+                      : (tri[0] = {cx + 2, cy}, tri[1] = {cx - 2, cy - 3}, tri[2] = {cx - 2, cy + 3});
+            HBRUSH white = ::CreateSolidBrush(RGB(230, 230, 230));
+            HGDIOBJ old = ::SelectObject(dc, white);
+            ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+            ::Polygon(dc, tri, 3);
+            ::SelectObject(dc, old);
+            ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+            ::DeleteObject(white);
+        }
+}
+
 void Help(HDC dc, const RECT& r, int)
 {
     RECT face{r.left, r.top, r.right, r.bottom};
@@ -357,6 +402,7 @@ int main(int argc, char** argv)
         {30999, 120, 20, 1, RGB(206, 211, 214), Picture},
         {112, 55, 53, 1, white, Picture},
         {139, 172, 146, 1, white, Picture},
+        {10300, 117, 39, 1, RGB(0, 0, 0), ScrollSkin},  // scroll-bar skin, rows normal, hot, pressed
     };
     int failures = 0;
     for (const Strip& s : strips) {

@@ -168,6 +168,21 @@ TEST(MaskBitmapCacheTest, ImagesAreDrawnByIndexWithTheirKeyAndOutOfRangeDrawsNot
     EXPECT_EQ(pixels.Count(RGB(255, 255, 255)), 99);
 }
 
+TEST(MaskBitmapCacheTest, MissingStripResourceLeavesTheCacheEmpty)
+{
+    controls_test::EnsureGui();
+    CMaskBitmapCache cache;
+    EXPECT_FALSE(cache.LoadStrip(59999));
+    EXPECT_FALSE(cache.HasStrip());
+    EXPECT_EQ(cache.ImageCount(), 0);
+    EXPECT_FALSE(cache.MapSysColors());
+    CMaskBitmapCache::DrawState state;
+    EXPECT_FALSE(cache.PrepareDraw(state));
+    ScratchDC target(4, 4, RGB(1, 2, 3));
+    EXPECT_FALSE(cache.DrawImage(target.dc(), 0, 0, 0));
+    EXPECT_EQ(target.Pixels().Count(RGB(1, 2, 3)), 16);
+}
+
 TEST(MaskBitmapCacheTest, ButtonGlyphStripDrawsOnTheButtonFace)
 {
     controls_test::EnsureGui();

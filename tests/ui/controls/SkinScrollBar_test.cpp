@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/base/ResourceHandle.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/testing/Pixels.h"
 #include "platform/testing/TimerClock.h"
@@ -282,6 +283,24 @@ TEST_F(SkinScrollBarTest, OneRowSkinShowsTheNormalRowForHotAndPressed)
     EXPECT_EQ(grid.at(16, 6), CellColour(6, 0));
     EXPECT_EQ(scrolls.size(), 1u);
     EXPECT_EQ(scrolls[0].message, static_cast<UINT>(WM_HSCROLL));
+}
+
+TEST_F(SkinScrollBarTest, ReportHostSkinHasThirteenPixelCellsInThreeRows)
+{
+    HBITMAP skin = ::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(10300));
+    ASSERT_NE(skin, nullptr);
+    skins.push_back(skin);
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(10, 10, 40, 150), &owner, 258));
+    const CRect placed = bar.SetBitmap(skin);
+    EXPECT_EQ(bar.CellSize(), 13);
+    bar.MoveWindow(&placed);
+    SetInfo(0, 99, 20, 30);
+    const auto rest = Repainted(bar.m_hWnd);
+    tidemark::testing::MouseMove(bar.m_hWnd, {6, 6});
+    DrainQueue();
+    const auto hot = tidemark::testing::GrabWindow(bar.m_hWnd, true);
+    SavePicture(bar.m_hWnd, "report-scrollbar.png");
+    EXPECT_NE(rest.at(2, 2), hot.at(2, 2)) << "the hot row differs from the normal one";
 }
 
 TEST_F(SkinScrollBarTest, ExtendedBarPassesItsPrivateMessagesToItsTarget)
