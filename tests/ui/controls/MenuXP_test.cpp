@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/frame/ToolBarCtrl.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/testing/Pixels.h"
 #include "tests/platform/controls/ControlsTestSupport.h"
@@ -238,6 +241,63 @@ TEST_F(MenuXPTest, ItemsAreDrawnInTheirStates)
     EXPECT_EQ(pixels.at(150, 77), AdjustColor(face, 73, 0)) << "selected disabled fill";
     EXPECT_EQ(pixels.at(10, 100), RGB(0, 0, 0)) << "a button structure draws nothing";
     ::DestroyMenu(menu);
+}
+
+TEST_F(MenuXPTest, ToolBarImagesStandBesideTheirCommandsAndDisabledOnesShowOnlyASilhouette)
+{
+    CRecorderWnd frame;
+    ASSERT_TRUE(frame.CreateFrame(200, 60));
+    CToolBarCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 30), &frame, 26151));
+    constexpr COLORREF kGreen = RGB(0, 160, 0);
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 1, 1));
+    tidemark::testing::ScratchDC picture(16, 16, kGreen);
+    CBitmap bitmap;
+    bitmap.Attach(::CopyImage(picture.bitmap(), IMAGE_BITMAP, 0, 0, 0));
+    images.Add(&bitmap, RGB(255, 0, 255));
+    bar.SetImageList(&images);
+    TBBUTTON button{0, 801, TBSTATE_ENABLED, BTNS_BUTTON, {}, 0, 0};
+    bar.AddButtons(1, &button);
+    SetMenuXPToolBar(bar.m_hWnd);
+
+    HMENU enabled = ::CreatePopupMenu();
+    ::AppendMenuA(enabled, MF_STRING, 801, "复制");
+    HMENU greyed = ::CreatePopupMenu();
+    ::AppendMenuA(greyed, MF_STRING | MF_GRAYED, 801, "复制");
+    MenuXP_Prepare(HWND{}, enabled, true);
+    MenuXP_Prepare(HWND{}, greyed, true);
+
+    tidemark::testing::ScratchDC canvas(150, 66, RGB(0, 0, 0));
+    const struct {
+        HMENU menu;
+        UINT state;
+    } rows[] = {{enabled, 0}, {enabled, ODS_SELECTED}, {greyed, 0}};
+    for (int i = 0; i < 3; ++i) {
+        DRAWITEMSTRUCT dis{ODT_MENU, 0, 801, ODA_DRAWENTIRE, rows[i].state, reinterpret_cast<HWND>(rows[i].menu),
+                           canvas.dc(), RECT{0, i * 22, 150, i * 22 + 22}, 0};
+        ASSERT_TRUE(MenuXP_DrawItem(&dis, nullptr));
+    }
+    tidemark::testing::SavePng(canvas.bitmap(), testing_support::PicturePath("menu-images.png"));
+    const auto pixels = canvas.Pixels();
+    auto count = [&](int top, COLORREF colour) {
+        int n = 0;
+        for (int y = top; y < top + 22; ++y)
+            for (int x = 0; x < 22; ++x)
+                n += pixels.at(x, y) == colour;
+        return n;
+    };
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(pixels.at(3, 3), kGreen) << "the image at (3, 3)";
+    EXPECT_EQ(pixels.at(2, 22 + 2), kGreen) << "raised to (2, 2) when selected";
+    EXPECT_EQ(pixels.at(19, 22 + 19), AdjustColor(::GetSysColor(COLOR_HIGHLIGHT), 50, -66)) << "its shadow";
+    EXPECT_EQ(count(44, kGreen), 0) << "a disabled item shows no coloured image";
+    EXPECT_GT(count(44, AdjustColor(face, -27, 0)), 100) << "only the grey silhouette";
+    SetMenuXPToolBar(nullptr);
+    ::DestroyMenu(enabled);
+    ::DestroyMenu(greyed);
+    bar.DestroyWindow();
+    frame.DestroyWindow();
 }
 
 }  // namespace
