@@ -250,7 +250,22 @@ private:
     {
         const SIZE state = StateSize();
         const SIZE icon = ImageSize(m_smallImages);
-        return 2 + (state.cx ? state.cx + 2 : 0) + (icon.cx ? icon.cx + 2 : 0) + LabelTextWidth(index) + 4 + kCellPadding;
+        // A text the owner gives on demand is not asked for to lay the cells
+        // out (a virtual list has thousands): room for sixteen characters.
+        const Item& item = m_items[static_cast<size_t>(index)];
+        int text = 0;
+        if (OwnerData() || item.sub[0].callback) {
+            TEXTMETRICA tm{};
+            HDC hdc = ::CreateCompatibleDC(nullptr);
+            HGDIOBJ old = ::SelectObject(hdc, Font());
+            ::GetTextMetricsA(hdc, &tm);
+            ::SelectObject(hdc, old);
+            ::DeleteDC(hdc);
+            text = 16 * tm.tmAveCharWidth;
+        } else {
+            text = LabelTextWidth(index);
+        }
+        return 2 + (state.cx ? state.cx + 2 : 0) + (icon.cx ? icon.cx + 2 : 0) + text + 4 + kCellPadding;
     }
 
     // The size of one cell of the icon, small-icon or list view.
@@ -272,7 +287,9 @@ private:
         if (ListColumns() && m_listColumnWidth > 0) {
             widest = m_listColumnWidth;
         } else {
-            for (int i = 0; i < Count(); ++i)
+            // Every item of a virtual list has the same estimated width.
+            const int measured = OwnerData() ? std::min(Count(), 1) : Count();
+            for (int i = 0; i < measured; ++i)
                 widest = std::max(widest, RowItemWidth(i));
             widest = std::max(widest, 40);
         }
