@@ -27,7 +27,7 @@ protected:
             if (message != WM_NOTIFY)
                 return std::nullopt;
             const auto* info = reinterpret_cast<const GV_DISPINFO*>(lParam);
-            if (static_cast<int>(info->hdr.code) != GVN_ENDLABELEDIT)
+            if (info->hdr.code != static_cast<UINT>(GVN_ENDLABELEDIT))
                 return std::nullopt;
             ended.push_back({info->item.row, info->item.col, static_cast<LPCSTR>(info->item.strText), info->item.lParam});
             return 0;

@@ -156,7 +156,7 @@ TEST_F(SkinScrollBarTest, ScrollInfoIsKeptByTheBarAndDoubleClicksAreOnlyPresses)
 {
     MakeBar(SBS_VERT);
     SetInfo(5, 60, 7, 12);
-    SCROLLINFO info{sizeof info, SIF_ALL};
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
     ASSERT_TRUE(::GetScrollInfo(bar.m_hWnd, SB_CTL, &info));
     EXPECT_EQ(info.nMin, 5);
     EXPECT_EQ(info.nMax, 60);
@@ -233,7 +233,7 @@ TEST_F(SkinScrollBarTest, DraggingTheThumbTracksAndEndsWithThePosition)
     EXPECT_EQ(scrolls[0].code, SB_THUMBTRACK);
     EXPECT_EQ(scrolls[0].position, 45);
     EXPECT_EQ(bar.TrackPos(), 45);
-    SCROLLINFO info{sizeof info, SIF_TRACKPOS};
+    SCROLLINFO info{sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
     ::GetScrollInfo(bar.m_hWnd, SB_CTL, &info);
     EXPECT_EQ(info.nTrackPos, 45);
     tidemark::testing::MouseMove(bar.m_hWnd, {5, 15 + 400});
@@ -325,7 +325,7 @@ TEST_F(SkinScrollBarTest, ExtendedBarPassesItsPrivateMessagesToItsTarget)
     EXPECT_EQ(got[1].first, static_cast<WPARAM>(MAKEWPARAM(SB_PAGEUP, 0)));
     bar.SetScrollRange(0, 50, FALSE);
     bar.SetScrollPos(25, FALSE);
-    SCROLLINFO info{sizeof info};
+    SCROLLINFO info{sizeof info, 0, 0, 0, 0, 0, 0};
     bar.GetScrollInfo(&info, SIF_ALL);
     EXPECT_EQ(info.nMax, 50);
     EXPECT_EQ(info.nPos, 25);
