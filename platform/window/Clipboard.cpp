@@ -1,4 +1,5 @@
 #include "platform/window/Clipboard.h"
+#include "platform/window/detail/ClipboardMime.h"
 
 #include <QByteArray>
 #include <QClipboard>
@@ -473,6 +474,36 @@ UINT RegisterClipboardFormatA(LPCSTR lpszFormat)
 }
 
 UINT RegisterClipboardFormat(LPCSTR lpszFormat) { return RegisterClipboardFormatA(lpszFormat); }
+
+namespace tidemark::window::detail {
+
+QMimeData* MimeFromFormats(const std::map<UINT, HANDLE>& formats)
+{
+    ClipboardState& s = State();
+    std::lock_guard lock(s.mutex);
+    ClipboardState view;  // the formats in the shape BuildMime reads, with the names
+    view.names = s.names;
+    view.set = formats;
+    QMimeData* mime = BuildMime(view);
+    view.set.clear();  // borrowed, not ours to free
+    return mime;
+}
+
+HANDLE HandleFromMime(const QMimeData& mime, UINT format)
+{
+    ClipboardState& s = State();
+    std::lock_guard lock(s.mutex);
+    return FromForeign(s, mime, format);
+}
+
+bool MimeHasFormat(const QMimeData& mime, UINT format)
+{
+    ClipboardState& s = State();
+    std::lock_guard lock(s.mutex);
+    return ForeignHas(s, mime, format);
+}
+
+}  // namespace tidemark::window::detail
 
 int GetClipboardFormatNameA(UINT format, LPSTR lpszFormatName, int cchMaxCount)
 {
