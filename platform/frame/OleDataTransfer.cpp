@@ -60,11 +60,21 @@ std::map<HWND, COleDropTarget*>& Targets()
     return targets;
 }
 
+// Whether the target is still registered to a live window (a drag may
+// outlast either).
+bool Alive(const COleDropTarget* target)
+{
+    for (const auto& [hWnd, registered] : Targets())
+        if (registered == target)
+            return ::IsWindow(hWnd) && target->GetWindow() && target->GetWindow()->m_hWnd == hWnd;
+    return false;
+}
+
 // The registered target of the window or of its nearest ancestor with one.
 COleDropTarget* TargetAt(HWND hWnd)
 {
     for (; hWnd; hWnd = ::GetParent(hWnd))
-        if (auto it = Targets().find(hWnd); it != Targets().end())
+        if (auto it = Targets().find(hWnd); it != Targets().end() && Alive(it->second))
             return it->second;
     return nullptr;
 }
@@ -135,6 +145,10 @@ private:
     void Over(QWidget* widget, QDragMoveEvent* event)
     {
         const Hit hit = HitAt(widget, event->position());
+        if (m_current && !Alive(m_current)) {
+            m_current = nullptr;
+            m_effect = DROPEFFECT_NONE;
+        }
         if (hit.target != m_current) {
             Leave();
             m_current = hit.target;
@@ -166,7 +180,7 @@ private:
 
     void Leave()
     {
-        if (m_current)
+        if (m_current && Alive(m_current))
             m_current->OnDragLeave(m_current->GetWindow());
         m_current = nullptr;
         m_effect = DROPEFFECT_NONE;
@@ -176,7 +190,7 @@ private:
     {
         const Hit hit = HitAt(widget, event->position());
         COleDropTarget* target = hit.target;
-        const DROPEFFECT effect = target == m_current ? m_effect : DROPEFFECT_NONE;
+        const DROPEFFECT effect = target && target == m_current ? m_effect : DROPEFFECT_NONE;
         const DROPEFFECT action = effect & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
         m_current = nullptr;
         m_effect = DROPEFFECT_NONE;

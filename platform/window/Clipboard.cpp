@@ -29,6 +29,7 @@ constexpr UINT kFirstRegistered = 0xC000;
 constexpr size_t kBmpFileHeader = 14;  // BITMAPFILEHEADER, absent from a packed DIB
 const char* const kFormatMimePrefix = "application/x-tidemark-clipboard-format;name=";
 const char* const kHtmlFormatName = "HTML Format";
+const char* const kOwnMarkMime = "application/x-tidemark-clipboard-mark";
 
 struct ClipboardState {
     std::mutex mutex;
@@ -37,9 +38,11 @@ struct ClipboardState {
     HWND owner = nullptr;
     // What this process put there: the handles it was given, by format.
     std::map<UINT, HANDLE> set;
-    // The QMimeData last handed to the desktop; while the desktop still holds
-    // it, `set` is what the clipboard holds.
-    const QMimeData* published = nullptr;
+    // The mark of the QMimeData last handed to the desktop; while the
+    // desktop holds data with that mark, `set` is what the clipboard holds.
+    // (A mark, not the pointer: Qt frees our data when another owner comes,
+    // and the next data may be made at the same address.)
+    uint64_t published = 0;
     // Handles made for GetClipboardData, freed when the clipboard is next opened.
     std::map<UINT, HANDLE> handedOut;
     std::vector<std::string> names;  // registered formats, from kFirstRegistered
@@ -228,11 +231,19 @@ QMimeData* BuildMime(const ClipboardState& s)
 
 void Publish(ClipboardState& s)
 {
+    static uint64_t lastMark = 0;
     if (QClipboard* desktop = Desktop()) {
         QMimeData* mime = BuildMime(s);
+        s.published = ++lastMark;
+        mime->setData(kOwnMarkMime, QByteArray::number(static_cast<qulonglong>(s.published)));
         desktop->setMimeData(mime);
-        s.published = mime;
     }
+}
+
+bool IsOwn(const ClipboardState& s, const QMimeData* mime)
+{
+    return mime && s.published != 0 &&
+           mime->data(kOwnMarkMime) == QByteArray::number(static_cast<qulonglong>(s.published));
 }
 
 // The desktop's content when it is another program's; null when it is ours
@@ -243,15 +254,13 @@ const QMimeData* Foreign(const ClipboardState& s)
     if (!desktop)
         return nullptr;
     const QMimeData* mime = desktop->mimeData();
-    if (mime && mime == s.published)
-        return nullptr;
-    return mime ? mime : nullptr;
+    return IsOwn(s, mime) ? nullptr : mime;
 }
 
 bool ForeignIsOurs(const ClipboardState& s)
 {
     QClipboard* desktop = Desktop();
-    return !desktop || desktop->mimeData() == s.published;
+    return !desktop || IsOwn(s, desktop->mimeData());
 }
 
 // A handle of the format made from what this process set (converting

@@ -188,4 +188,15 @@ TEST_F(DropTargetTest, LeavingTheTargetForAWindowWithoutOneEndsTheDragThereAndTh
     EXPECT_TRUE(target.calls.empty());
 }
 
+TEST_F(DropTargetTest, AWindowDestroyedDuringTheDragIsNoLongerATarget)
+{
+    ASSERT_TRUE(target.Register(&child));
+    EXPECT_TRUE(Send(QEvent::DragEnter, InChild(10, 10)));
+    const QPoint inChild = InChild(20, 20);
+    child.DestroyWindow();
+    EXPECT_FALSE(Send(QEvent::DragMove, inChild));
+    EXPECT_FALSE(Send(QEvent::Drop, inChild));
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"enter"}));
+}
+
 }  // namespace
