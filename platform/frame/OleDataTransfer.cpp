@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/MemFile.h"
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/Display.h"
@@ -350,6 +351,24 @@ HGLOBAL COleDataObject::GetGlobalData(CLIPFORMAT cfFormat) const
         break;
     }
     return nullptr;
+}
+
+CFile* COleDataObject::GetFileData(CLIPFORMAT cfFormat) const
+{
+    if (cfFormat == CF_BITMAP)
+        return nullptr;
+    HGLOBAL handle = GetGlobalData(cfFormat);
+    if (!handle)
+        return nullptr;
+    auto file = std::make_unique<CMemFile>();
+    const SIZE_T size = GlobalSize(handle);
+    if (const void* bytes = GlobalLock(handle)) {
+        file->Write(bytes, static_cast<UINT>(size));
+        GlobalUnlock(handle);
+    }
+    GlobalFree(handle);
+    file->SeekToBegin();
+    return file.release();  // the caller's, as the class library hands it over
 }
 
 // ---------------------------------------------------------------------------

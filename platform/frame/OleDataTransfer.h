@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/base/File.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/CmdTarget.h"
 #include "platform/window/Wnd.h"
@@ -76,6 +77,10 @@ public:
     // A copy the caller owns (GlobalFree; DeleteObject for CF_BITMAP), or
     // NULL when the format is not there.
     HGLOBAL GetGlobalData(CLIPFORMAT cfFormat) const;
+    // The format's bytes as a file in memory, positioned at the start; the
+    // caller deletes it, as in the class library. NULL when the format is
+    // not there, and for CF_BITMAP (a handle, not bytes).
+    CFile* GetFileData(CLIPFORMAT cfFormat) const;
 
 private:
     enum class From { Nothing, Clipboard, Source, Mime };

@@ -65,6 +65,14 @@ TEST(OleDataTransfer, ASourcesDataReadsBackThroughADataObjectDirectlyAndViaTheCl
     EXPECT_FALSE(pasted.IsDataAvailable(CF_BITMAP));
     EXPECT_EQ(Take(pasted.GetGlobalData(CF_TEXT)), kStockCode);
     EXPECT_EQ(pasted.GetGlobalData(RegisterClipboardFormat("Tidemark Absent")), nullptr);
+    {
+        std::unique_ptr<CFile> file(pasted.GetFileData(CF_TEXT));
+        ASSERT_NE(file, nullptr);
+        std::string read(16, '?');
+        read.resize(file->Read(read.data(), 16));
+        EXPECT_EQ(read, kStockCode);
+        EXPECT_EQ(pasted.GetFileData(CF_DIB), nullptr);
+    }
 
     // The next source replaces the first on the clipboard (and ends it).
     auto* next = new COleDataSource;
