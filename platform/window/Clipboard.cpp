@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -310,6 +311,26 @@ HANDLE FromOwn(const ClipboardState& s, UINT format)
     return nullptr;
 }
 
+// The "HTML Format" block other programs' HTML stands for: the header of
+// offsets, then the HTML (UTF-8) with the fragment marked.
+std::string HtmlFormatBlock(const QString& html)
+{
+    const std::string before = "<html><body>\r\n<!--StartFragment-->";
+    const std::string fragment = html.toStdString();
+    const std::string after = "<!--EndFragment-->\r\n</body></html>";
+    const char* const layout = "Version:0.9\r\nStartHTML:%08u\r\nEndHTML:%08u\r\n"
+                               "StartFragment:%08u\r\nEndFragment:%08u\r\n";
+    const size_t headerSize = std::snprintf(nullptr, 0, layout, 0u, 0u, 0u, 0u);
+    const auto startHtml = static_cast<unsigned>(headerSize);
+    const auto startFragment = static_cast<unsigned>(headerSize + before.size());
+    const auto endFragment = static_cast<unsigned>(startFragment + fragment.size());
+    const auto endHtml = static_cast<unsigned>(endFragment + after.size());
+    std::string header(headerSize + 1, '\0');
+    std::snprintf(header.data(), header.size(), layout, startHtml, endHtml, startFragment, endFragment);
+    header.resize(headerSize);
+    return header + before + fragment + after;
+}
+
 HANDLE FromForeign(const ClipboardState& s, const QMimeData& mime, UINT format)
 {
     switch (format) {
@@ -334,6 +355,10 @@ HANDLE FromForeign(const ClipboardState& s, const QMimeData& mime, UINT format)
         break;
     }
     const std::string name = FormatName(s, format);
+    if (name == kHtmlFormatName && !mime.hasFormat(FormatMime(name)) && mime.hasHtml()) {
+        const std::string block = HtmlFormatBlock(mime.html());
+        return NewGlobal(block.c_str(), block.size() + 1);
+    }
     if (name.empty() || !mime.hasFormat(FormatMime(name)))
         return nullptr;
     const QByteArray bytes = mime.data(FormatMime(name));
@@ -352,7 +377,7 @@ bool ForeignHas(const ClipboardState& s, const QMimeData& mime, UINT format)
         return mime.hasImage();
     default: {
         const std::string name = FormatName(s, format);
-        return !name.empty() && mime.hasFormat(FormatMime(name));
+        return !name.empty() && (mime.hasFormat(FormatMime(name)) || (name == kHtmlFormatName && mime.hasHtml()));
     }
     }
 }

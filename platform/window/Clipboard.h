@@ -11,7 +11,8 @@
 // Unicode text, converted at this edge. CF_UNICODETEXT is UTF-16. Either one
 // set is readable as the other. CF_BITMAP and CF_DIB likewise stand for one
 // picture. Registered formats (including "HTML Format") travel as their raw
-// bytes; "HTML Format" is also offered to other programs as HTML.
+// bytes; "HTML Format" is also offered to other programs as HTML, and their
+// HTML reads as an "HTML Format" block (UTF-8, offsets filled in).
 //
 // Content another program put there that holds none of the asked format
 // reads as NULL (IsClipboardFormatAvailable FALSE). Delayed rendering

@@ -181,6 +181,29 @@ TEST_F(ClipboardTest, RegisteredFormatsKeepTheirBytesAndHtmlFormatIsOfferedAsHtm
     EXPECT_EQ(mime->text(), "abc");
 }
 
+TEST_F(ClipboardTest, AnotherProgramsHtmlReadsAsAnHtmlFormatBlockWhoseOffsetsHold)
+{
+    const UINT html = RegisterClipboardFormat("HTML Format");
+    auto* mime = new QMimeData;
+    mime->setHtml(QString::fromUtf8("<b>浦发</b>"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    Reopen();
+    ASSERT_TRUE(IsClipboardFormatAvailable(html));
+    std::string block = Text(html);
+    ASSERT_FALSE(block.empty());
+    ASSERT_EQ(block.back(), '\0');
+    block.pop_back();
+    auto field = [&](const std::string& key) {
+        const size_t at = block.find(key + ":");
+        EXPECT_NE(at, std::string::npos) << key;
+        return at == std::string::npos ? 0 : std::stoul(block.substr(at + key.size() + 1, 8));
+    };
+    EXPECT_EQ(block.compare(field("StartHTML"), 6, "<html>"), 0);
+    EXPECT_EQ(field("EndHTML"), block.size());
+    const size_t start = field("StartFragment");
+    EXPECT_EQ(block.substr(start, field("EndFragment") - start), "<b>\xE6\xB5\xA6\xE5\x8F\x91</b>");
+}
+
 TEST_F(ClipboardTest, EmptyingDropsEveryFormat)
 {
     ASSERT_NE(SetClipboardData(CF_TEXT, Block("x", 2)), nullptr);
