@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <ostream>
 
@@ -895,6 +897,49 @@ private:
 std::string tm_format::Render(const char* format, const Arg* args, size_t count)
 {
     return Renderer(args, count).Run(format);
+}
+
+namespace {
+
+// The arguments given, up to the first one left out.
+std::string RenderGiven(const char* format, std::initializer_list<const tm_format::Param*> params)
+{
+    tm_format::Arg args[16];
+    size_t count = 0;
+    for (const tm_format::Param* p : params) {
+        if (!p->IsGiven() || count == std::size(args))
+            break;
+        args[count++] = p->GetArg();
+    }
+    return tm_format::Render(format, args, count);
+}
+
+}  // namespace
+
+void CString::Format(const char* format, tm_format::P a1, tm_format::P a2, tm_format::P a3, tm_format::P a4,
+                     tm_format::P a5, tm_format::P a6, tm_format::P a7, tm_format::P a8, tm_format::P a9,
+                     tm_format::P a10, tm_format::P a11, tm_format::P a12, tm_format::P a13, tm_format::P a14,
+                     tm_format::P a15, tm_format::P a16)
+{
+    m_str = RenderGiven(format, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11, &a12, &a13, &a14, &a15, &a16});
+}
+
+void CString::Format(UINT formatId, tm_format::P a1, tm_format::P a2, tm_format::P a3, tm_format::P a4,
+                     tm_format::P a5, tm_format::P a6, tm_format::P a7, tm_format::P a8, tm_format::P a9,
+                     tm_format::P a10, tm_format::P a11, tm_format::P a12, tm_format::P a13, tm_format::P a14,
+                     tm_format::P a15, tm_format::P a16)
+{
+    CString format;
+    format.LoadString(formatId);
+    Format(format.GetString(), a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16);
+}
+
+void CString::AppendFormat(const char* format, tm_format::P a1, tm_format::P a2, tm_format::P a3, tm_format::P a4,
+                           tm_format::P a5, tm_format::P a6, tm_format::P a7, tm_format::P a8, tm_format::P a9,
+                           tm_format::P a10, tm_format::P a11, tm_format::P a12, tm_format::P a13,
+                           tm_format::P a14, tm_format::P a15, tm_format::P a16)
+{
+    m_str += RenderGiven(format, {&a1, &a2, &a3, &a4, &a5, &a6, &a7, &a8, &a9, &a10, &a11, &a12, &a13, &a14, &a15, &a16});
 }
 
 void CString::FormatV(const char* format, va_list args) { m_str = VFormat(format, args); }

@@ -95,6 +95,40 @@ Arg MakeArg(const T& value)
 // asks for is converted by value.
 std::string Render(const char* format, const Arg* args, size_t count);
 
+// One argument of Format. Numbers, characters, enums and pointers are taken
+// by value: a field of a packed record may sit at any address, and binding a
+// reference to it is undefined. Text is taken by reference; a char array
+// keeps its length, so a full fixed field of a record is read no further.
+class Param {
+public:
+    Param() = default;  // no argument
+    template <class T>
+        requires std::is_scalar_v<T>
+    Param(T value) : m_arg(MakeArg(value)), m_given(true)
+    {
+    }
+    template <class C, size_t N>
+        requires(sizeof(C) == 1 && std::is_integral_v<C>)
+    Param(const C (&text)[N]) : m_arg(MakeArg(text)), m_given(true)
+    {
+    }
+    Param(const std::string& text) : m_arg(MakeArg(text)), m_given(true) {}
+    Param(std::string_view text) : m_arg(MakeArg(text)), m_given(true) {}
+    Param(const CString& text);
+
+    const Arg& GetArg() const noexcept { return m_arg; }
+    bool IsGiven() const noexcept { return m_given; }
+
+private:
+    Arg m_arg;
+    bool m_given = false;
+};
+
+// Format takes its arguments through a fixed list of these rather than a
+// template parameter pack, which could only pass them all by reference (a
+// packed field) or all by value (a char array would lose its length).
+using P = const Param&;
+
 }  // namespace tm_format
 
 class CString {
@@ -205,25 +239,22 @@ public:
     // printf-style formatting: %d %i %u %o %x %X %c %s %f %e %g %p %% with
     // flags, width, precision, '*', and h/hh/l/ll/I64/z length modifiers.
     // A string object given to %s prints its text; a null %s prints "(null)".
-    template <class... Args>
-    void Format(const char* format, const Args&... args)
-    {
-        const tm_format::Arg list[] = {tm_format::MakeArg(args)..., tm_format::Arg()};
-        m_str = tm_format::Render(format, list, sizeof...(Args));
-    }
-    template <class... Args>
-    void Format(UINT formatId, const Args&... args)
-    {
-        CString format;
-        format.LoadString(formatId);
-        Format(format.GetString(), args...);
-    }
-    template <class... Args>
-    void AppendFormat(const char* format, const Args&... args)
-    {
-        const tm_format::Arg list[] = {tm_format::MakeArg(args)..., tm_format::Arg()};
-        m_str += tm_format::Render(format, list, sizeof...(Args));
-    }
+    // Up to sixteen arguments.
+    void Format(const char* format, tm_format::P a1 = {}, tm_format::P a2 = {}, tm_format::P a3 = {},
+                tm_format::P a4 = {}, tm_format::P a5 = {}, tm_format::P a6 = {}, tm_format::P a7 = {},
+                tm_format::P a8 = {}, tm_format::P a9 = {}, tm_format::P a10 = {}, tm_format::P a11 = {},
+                tm_format::P a12 = {}, tm_format::P a13 = {}, tm_format::P a14 = {}, tm_format::P a15 = {},
+                tm_format::P a16 = {});
+    void Format(UINT formatId, tm_format::P a1 = {}, tm_format::P a2 = {}, tm_format::P a3 = {},
+                tm_format::P a4 = {}, tm_format::P a5 = {}, tm_format::P a6 = {}, tm_format::P a7 = {},
+                tm_format::P a8 = {}, tm_format::P a9 = {}, tm_format::P a10 = {}, tm_format::P a11 = {},
+                tm_format::P a12 = {}, tm_format::P a13 = {}, tm_format::P a14 = {}, tm_format::P a15 = {},
+                tm_format::P a16 = {});
+    void AppendFormat(const char* format, tm_format::P a1 = {}, tm_format::P a2 = {}, tm_format::P a3 = {},
+                      tm_format::P a4 = {}, tm_format::P a5 = {}, tm_format::P a6 = {}, tm_format::P a7 = {},
+                      tm_format::P a8 = {}, tm_format::P a9 = {}, tm_format::P a10 = {}, tm_format::P a11 = {},
+                      tm_format::P a12 = {}, tm_format::P a13 = {}, tm_format::P a14 = {}, tm_format::P a15 = {},
+                      tm_format::P a16 = {});
     // For callers that hold a va_list; the arguments' types are those the format names.
     void FormatV(const char* format, va_list args);
     void AppendFormatV(const char* format, va_list args);
@@ -245,6 +276,8 @@ private:
 };
 
 using CStringA = CString;
+
+inline tm_format::Param::Param(const CString& text) : m_arg(MakeArg(text)), m_given(true) {}
 
 // LoadString reads the module string tables (StringTable.h); a loader set
 // here replaces them until it is set back to null.

@@ -103,6 +103,7 @@ CToolBar::CToolBar()
 
 CToolBar::~CToolBar()
 {
+    m_ctrl.m_hWnd = nullptr;
     if (m_hbmImageWell)
         ::DeleteObject(m_hbmImageWell);
 }
@@ -133,7 +134,8 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRec
 CToolBarCtrl& CToolBar::GetToolBarCtrl() const
 {
     // The bar's window is the control's window.
-    return *reinterpret_cast<CToolBarCtrl*>(const_cast<CToolBar*>(this));
+    m_ctrl.m_hWnd = m_hWnd;
+    return m_ctrl;
 }
 
 void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage)

@@ -93,4 +93,9 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The bar's own window seen through the control's class: the bar is the
+    // control but no object of that class. It only names the window.
+    mutable CToolBarCtrl m_ctrl;
 };

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/base/Time.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/window/TemporaryWndClass.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/detail/Hosted.h"
 #include "platform/window/detail/MenuOwnerDraw.h"
@@ -31,6 +33,41 @@ thread_local CWinThread* t_hostedContext = nullptr;
 struct TempMap {
     std::unordered_map<HWND, std::unique_ptr<CWnd>> objects;
 };
+
+// Makers of temporary objects by lower-case window class name.
+struct TemporaryClasses {
+    std::mutex lock;
+    std::map<std::string, MakeTemporaryWnd> makers;
+};
+
+TemporaryClasses& Makers()
+{
+    static TemporaryClasses makers;
+    return makers;
+}
+
+std::string LowerClassName(const char* name)
+{
+    std::string lower(name ? name : "");
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower;
+}
+
+// An object of the class registered for the window's class, else a CWnd.
+std::unique_ptr<CWnd> MakeTemporaryFor(HWND hWnd)
+{
+    char name[256] = {};
+    ::GetClassNameA(hWnd, name, sizeof(name));
+    MakeTemporaryWnd make = nullptr;
+    {
+        TemporaryClasses& classes = Makers();
+        std::lock_guard guard(classes.lock);
+        if (auto it = classes.makers.find(LowerClassName(name)); it != classes.makers.end())
+            make = it->second;
+    }
+    return make ? make() : std::make_unique<CWnd>();
+}
 
 TempMap& Temps()
 {
@@ -210,7 +247,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
         return permanent;
     auto& slot = Temps().objects[hWnd];
     if (!slot) {
-        slot = std::make_unique<CWnd>();
+        slot = MakeTemporaryFor(hWnd);
         slot->m_bTemporary = true;
     }
     slot->m_hWnd = hWnd;
@@ -218,6 +255,13 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 }
 
 void CWnd::DeleteTempMap() { Temps().objects.clear(); }
+
+void tidemark::window::RegisterTemporaryWndClass(const char* windowClass, MakeTemporaryWnd make)
+{
+    TemporaryClasses& classes = Makers();
+    std::lock_guard guard(classes.lock);
+    classes.makers[LowerClassName(windowClass)] = make;
+}
 
 BOOL CWnd::Attach(HWND hWndNew)
 {

@@ -10,6 +10,7 @@
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -79,9 +80,9 @@ TEST_F(SiteFileTest, CommonRecordIsUpgradedAndEnablesQuotes)
     CCommSiteConfig config(path.c_str());
     CommonSiteInfo read{};
     ASSERT_TRUE(config.ReadCommonInfo(&read));
-    EXPECT_EQ(read.m_nVersion2, 1);
+    EXPECT_EQ(Unpacked(read.m_nVersion2), 1);
     EXPECT_STREQ(read.m_szV2Text3, "v1-third");
-    EXPECT_EQ(read.m_nV2Value2, 42);
+    EXPECT_EQ(Unpacked(read.m_nV2Value2), 42);
     EXPECT_EQ(read.m_byChannelEnable[0], 1) << "no channel enabled: quotes are";
 
     CommonSiteInfo untouched{};

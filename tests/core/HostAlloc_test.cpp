@@ -5,6 +5,7 @@
 #include "core/DataBuffer.h"
 #include "core/HostAlloc.h"
 #include "core/RecordHelpers.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ TEST(HostAllocTest, ExtraDeepCopy)
 {
     auto* source = static_cast<CalcExtraLayout*>(HostAllocHook(0, HOST_ALLOC_CALC_EXTRA));
     ASSERT_NE(source, nullptr);
-    EXPECT_EQ(source->m_nKind, 0);
-    EXPECT_EQ(source->m_pText, nullptr);
+    EXPECT_EQ(Unpacked(source->m_nKind), 0);
+    EXPECT_EQ(Unpacked(source->m_pText), nullptr);
     source->m_nKind = 4;
     source->m_nParams[2] = 9;
     source->m_dValue = 12.5;
@@ -84,17 +85,17 @@ TEST(HostAllocTest, ExtraDeepCopy)
 
     auto* copy = static_cast<CalcExtraLayout*>(HostAllocHook(reinterpret_cast<intptr_t>(source), HOST_ALLOC_CALC_EXTRA));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->m_nKind, 4);
-    EXPECT_EQ(copy->m_nParams[2], 9);
-    EXPECT_EQ(copy->m_dValue, 12.5);
-    ASSERT_NE(copy->m_pText, source->m_pText);
+    EXPECT_EQ(Unpacked(copy->m_nKind), 4);
+    EXPECT_EQ(Unpacked(copy->m_nParams[2]), 9);
+    EXPECT_EQ(Unpacked(copy->m_dValue), 12.5);
+    ASSERT_NE(Unpacked(copy->m_pText), Unpacked(source->m_pText));
     EXPECT_EQ(*copy->m_pText, CString("买入"));
-    ASSERT_EQ(copy->m_nCount, 2);
-    ASSERT_NE(copy->m_pValues, source->m_pValues);
-    EXPECT_EQ(copy->m_pValues[1].m_dValue, 3.0);
-    ASSERT_NE(copy->m_pValues[1].m_pExtra, nullptr);
-    EXPECT_NE(copy->m_pValues[1].m_pExtra, source->m_pValues[1].m_pExtra);
-    EXPECT_EQ(copy->m_pValues[1].m_pExtra->m_dValue, 7.0);
+    ASSERT_EQ(Unpacked(copy->m_nCount), 2);
+    ASSERT_NE(Unpacked(copy->m_pValues), Unpacked(source->m_pValues));
+    EXPECT_EQ(Unpacked(copy->m_pValues[1].m_dValue), 3.0);
+    ASSERT_NE(Unpacked(copy->m_pValues[1].m_pExtra), nullptr);
+    EXPECT_NE(Unpacked(copy->m_pValues[1].m_pExtra), Unpacked(source->m_pValues[1].m_pExtra));
+    EXPECT_EQ(Unpacked(copy->m_pValues[1].m_pExtra->m_dValue), 7.0);
     ReleaseTyped(source, HOST_ALLOC_CALC_EXTRA);
     EXPECT_EQ(*copy->m_pText, CString("买入")) << "the copy owns its parts";
     ReleaseTyped(copy, HOST_ALLOC_CALC_EXTRA);

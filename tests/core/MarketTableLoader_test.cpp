@@ -12,6 +12,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "tests/comm/MarketBlockFixture.h"
+#include "tests/support/Unpacked.h"
 
 using namespace market_fixture;
 
@@ -48,9 +49,9 @@ TEST_F(MarketTableLoaderTest, BlockFillsTheMarketAndItsIndexes)
     ASSERT_TRUE(Load(Shanghai()));
     CMarketData* sh = GetMarketInfo(0x1100);
     ASSERT_NE(sh, nullptr);
-    EXPECT_EQ(sh->m_nTradeDate, 20240105);
-    EXPECT_EQ(sh->m_dwCrc, 0xC0FFEEu);
-    EXPECT_EQ(sh->m_nSubMarkets, 2);
+    EXPECT_EQ(Unpacked(sh->m_nTradeDate), 20240105);
+    EXPECT_EQ(Unpacked(sh->m_dwCrc), 0xC0FFEEu);
+    EXPECT_EQ(Unpacked(sh->m_nSubMarkets), 2);
     EXPECT_EQ(sh->GetMarketStockCount(), 3);
     EXPECT_EQ(sh->GetSubMarketDisplayName(1), "上证A股");
 
@@ -83,11 +84,11 @@ TEST_F(MarketTableLoaderTest, InvalidBlocksChangeNothing)
     for (const Case& c : cases) {
         EXPECT_EQ(Load(c.block), c.loaded) << c.name;
         if (!c.loaded) {
-            EXPECT_EQ(GetMarketInfo(0x1100)->m_nTradeDate, 20240105) << c.name;
+            EXPECT_EQ(Unpacked(GetMarketInfo(0x1100)->m_nTradeDate), 20240105) << c.name;
             EXPECT_NE(Find("600036", FIND_BY_CODE), nullptr) << c.name;
         }
     }
-    EXPECT_EQ(GetMarketInfo(0x1100)->m_nSubMarkets, 59);
+    EXPECT_EQ(Unpacked(GetMarketInfo(0x1100)->m_nSubMarkets), 59);
 }
 
 TEST_F(MarketTableLoaderTest, ReloadKeepsRecordsOfStocksStillListed)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/SortTable.h"
+#include "tests/support/Unpacked.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(SortTableTest, SortsAscendingAndDescendingWhateverTheStackLimit)
         // Every record moved whole.
         std::vector<Row> original = RandomRows(5000, 700);
         for (const Row& r : rows)
-            EXPECT_EQ(original[static_cast<size_t>(r.serial)].key, r.key);
+            EXPECT_EQ(Unpacked(original[static_cast<size_t>(r.serial)].key), Unpacked(r.key));
     }
     g_nSortStackLimit = 1000;
     std::vector<Row> rows = RandomRows(3000, 100000);
@@ -90,10 +91,10 @@ TEST(SortTableTest, RangesTwoRecordsAndEqualKeys)
     std::vector<Row> rows = {{{}, 5, 0}, {{}, 3, 1}, {{}, 9, 2}, {{}, 1, 3}};
     SortTable t = Describe(rows, 1, 2);
     QuickSortTableDesc(&t);
-    EXPECT_EQ(rows[1].key, 9);
-    EXPECT_EQ(rows[2].key, 3);
-    EXPECT_EQ(rows[0].key, 5) << "outside the range";
-    EXPECT_EQ(rows[3].key, 1);
+    EXPECT_EQ(Unpacked(rows[1].key), 9);
+    EXPECT_EQ(Unpacked(rows[2].key), 3);
+    EXPECT_EQ(Unpacked(rows[0].key), 5) << "outside the range";
+    EXPECT_EQ(Unpacked(rows[3].key), 1);
 
     std::vector<Row> same(10000, Row{{}, 7, 0});
     SortTable s = Describe(same);
