@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/controls/detail/Clipboard.h"
@@ -1165,44 +1166,47 @@ void CGridCtrl::OnSize(UINT, int, int)
     Invalidate();
 }
 
+namespace {
+
+// Rows and columns scroll alike (the vertical and horizontal codes share
+// their values); nothing when the code moves nothing. The caller clamps.
+std::optional<int> ScrollTarget(UINT code, UINT pos, int current, int page, int first, int last)
+{
+    switch (code) {
+    case SB_LINEUP: return current - 1;
+    case SB_LINEDOWN: return current + 1;
+    case SB_PAGEUP: return current - page;
+    case SB_PAGEDOWN: return current + page;
+    case SB_TOP: return first;
+    case SB_BOTTOM: return last;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return first + static_cast<int>(pos);
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
 void CGridCtrl::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*)
 {
-    const int page = VisibleRowsFrom(FirstScrollRow());
-    int top = FirstScrollRow();
-    switch (nSBCode) {
-    case SB_LINEUP: --top; break;
-    case SB_LINEDOWN: ++top; break;
-    case SB_PAGEUP: top -= page; break;
-    case SB_PAGEDOWN: top += page; break;
-    case SB_TOP: top = m_nFixedRows; break;
-    case SB_BOTTOM: top = GetRowCount() - 1; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: top = m_nFixedRows + static_cast<int>(nPos); break;
-    default: return;
-    }
+    const std::optional<int> top = ScrollTarget(nSBCode, nPos, FirstScrollRow(), VisibleRowsFrom(FirstScrollRow()),
+                                 m_nFixedRows, GetRowCount() - 1);
+    if (!top)
+        return;
     EndEditing();
-    m_nTopRow = top;
+    m_nTopRow = *top;
     UpdateScrollBars();
     Invalidate();
 }
 
 void CGridCtrl::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*)
 {
-    const int page = VisibleColumnsFrom(FirstScrollCol());
-    int left = FirstScrollCol();
-    switch (nSBCode) {
-    case SB_LINELEFT: --left; break;
-    case SB_LINERIGHT: ++left; break;
-    case SB_PAGELEFT: left -= page; break;
-    case SB_PAGERIGHT: left += page; break;
-    case SB_LEFT: left = m_nFixedCols; break;
-    case SB_RIGHT: left = GetColumnCount() - 1; break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: left = m_nFixedCols + static_cast<int>(nPos); break;
-    default: return;
-    }
+    const std::optional<int> left = ScrollTarget(nSBCode, nPos, FirstScrollCol(), VisibleColumnsFrom(FirstScrollCol()),
+                                  m_nFixedCols, GetColumnCount() - 1);
+    if (!left)
+        return;
     EndEditing();
-    m_nLeftCol = left;
+    m_nLeftCol = *left;
     UpdateScrollBars();
     Invalidate();
 }
