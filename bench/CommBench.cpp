@@ -1,18 +1,23 @@
 // Packet packing and splitting, and round trips over loopback through the
-// transport stand-in against a plain TCP echo of the same sizes.
+// transport stand-in and the loopback quote server against a plain TCP echo
+// program of the same sizes (both peers are processes of their own).
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "comm/BatchPacket.h"
@@ -118,11 +123,78 @@ void PumpUntilCount(const int& counter, int target)
     }
 }
 
+// Sizes of the round trips: a quote request, a page of answers, a large answer.
+void RoundTripSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(28)->Arg(4096)->Arg(65536)->UseRealTime();
+}
+
+// A peer program (the loopback server, the plain echo) as a process of its
+// own. Started without copying this process (a fork would leave the timed
+// loop paying for copied pages); it ends when its input ends.
+class PeerProcess {
+public:
+    ~PeerProcess()
+    {
+        if (m_in >= 0)
+            close(m_in);
+        if (m_out >= 0)
+            close(m_out);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+
+    // Starts the program built next to this one; the port it listens on, 0
+    // on failure.
+    uint16_t Start(const std::string& name, std::vector<std::string> args)
+    {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0)
+            return 0;
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]);
+            close(in[1]);
+            return 0;
+        }
+        args.insert(args.begin(), ExecutableFolder() + name);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const int failed = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        if (failed) {
+            m_pid = -1;
+            return 0;
+        }
+        std::string line;
+        char c;
+        while (read(m_out, &c, 1) == 1 && c != '\n')
+            line += c;
+        unsigned port = 0;
+        return std::sscanf(line.c_str(), "PORT %u", &port) == 1 ? static_cast<uint16_t>(port) : 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+};
+
 void BM_RoundTripRelaywire(benchmark::State& state)
 {
     comm_test::EnsureGui();
-    comm_test::LoopbackProcess server;
-    if (!server.Start({"--quiet"})) {
+    PeerProcess server;
+    const uint16_t port = server.Start("loopback_server", {"--quiet"});
+    if (port == 0) {
         state.SkipWithError("loopback_server did not start");
         return;
     }
@@ -131,7 +203,7 @@ void BM_RoundTripRelaywire(benchmark::State& state)
     CCommChannel channel;
     SiteRecord& site = channel.GetSite();
     site.SetAddress("127.0.0.1");
-    site.m_wPort = server.Port();
+    site.m_wPort = port;
     site.m_dwConnectKind = 258;
     site.m_dwOwnerWnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner.m_hWnd));
     site.m_dwHandleSlot = channel.GetHandleSlotKey();
@@ -150,46 +222,40 @@ void BM_RoundTripRelaywire(benchmark::State& state)
     channel.Disconnect();
     owner.DestroyWindow();
 }
-BENCHMARK(BM_RoundTripRelaywire)->Arg(28)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_RoundTripRelaywire)->Apply(RoundTripSizes);
 
-// A plain TCP echo with the same framing sizes (8-byte head and the packet).
+bool ReadAll(int s, uint8_t* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t got = recv(s, p, n, 0);
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// The baseline: the same sizes (an 8-byte head and the packet) through a
+// plain TCP echo.
 void BM_RoundTripPlainTcp(benchmark::State& state)
 {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    PeerProcess echo;
+    const uint16_t port = echo.Start("tcp_echo", {});
+    if (port == 0) {
+        state.SkipWithError("tcp_echo did not start");
+        return;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    listen(listener, 1);
-    socklen_t size = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-
-    auto readAll = [](int s, uint8_t* p, size_t n) {
-        while (n > 0) {
-            ssize_t got = recv(s, p, n, 0);
-            if (got <= 0)
-                return false;
-            p += got;
-            n -= static_cast<size_t>(got);
-        }
-        return true;
-    };
-    std::thread echo([&] {
-        int s = accept(listener, nullptr, nullptr);
-        int one = 1;
-        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-        std::vector<uint8_t> buffer(1 << 20);
-        for (;;) {
-            uint32_t head[2];
-            if (!readAll(s, reinterpret_cast<uint8_t*>(head), 8) || !readAll(s, buffer.data(), head[1]))
-                break;
-            send(s, head, 8, MSG_NOSIGNAL);
-            send(s, buffer.data(), head[1], MSG_NOSIGNAL);
-        }
-        close(s);
-    });
-    int client = socket(AF_INET, SOCK_STREAM, 0);
-    connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    address.sin_port = htons(port);
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(client);
+        state.SkipWithError("cannot connect to tcp_echo");
+        return;
+    }
     int one = 1;
     setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     const size_t packet = static_cast<size_t>(state.range(0));
@@ -199,14 +265,15 @@ void BM_RoundTripPlainTcp(benchmark::State& state)
     std::vector<uint8_t> reply(frame.size());
     for (auto _ : state) {
         send(client, frame.data(), frame.size(), MSG_NOSIGNAL);
-        readAll(client, reply.data(), reply.size());
+        if (!ReadAll(client, reply.data(), reply.size())) {
+            state.SkipWithError("tcp_echo closed the connection");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
     close(client);
-    echo.join();
-    close(listener);
 }
-BENCHMARK(BM_RoundTripPlainTcp)->Arg(28)->Arg(4096)->UseRealTime();
+BENCHMARK(BM_RoundTripPlainTcp)->Apply(RoundTripSizes);
 
 } // namespace
 

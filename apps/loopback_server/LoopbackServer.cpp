@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +97,7 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
         answer = BuildMarketInitAnswer(request, length, ReadMarketBlocks(m_options.dataRoot), 0);
         return true;
     }
-    if (type == 0x0102 || (type >= 0x0107 && type <= 0x010B)) {
+    if (IsLoginRequest(type)) {
         answer = BuildLoginAnswer(type);
         return true;
     }
@@ -104,6 +105,16 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
     answer.assign(request, request + length);
     answer[3] = 0;
     return true;
+}
+
+bool LoopbackServer::IsLoginRequest(uint16_t type) { return type == 0x0102 || (type >= 0x0107 && type <= 0x010B); }
+
+bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
+{
+    if (!m_providers.empty() || length < ANSWER_HEADER_SIZE)
+        return false;
+    const uint16_t type = GetPacketType(request, length);
+    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type);
 }
 
 std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request, int length)
@@ -141,9 +152,17 @@ std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request,
     return answers;
 }
 
+// Written at once when nothing waits before it (no copy; a small answer
+// leaves in one packet); what the socket does not take waits in outgoing.
 void LoopbackServer::SendFrame(Client& client, FrameKind kind, const std::vector<uint8_t>& payload)
 {
-    relaywire::AppendFrame(client.outgoing, kind, payload.data(), payload.size());
+    size_t written = 0;
+    if (client.socket >= 0 && client.outgoing.empty() && !m_stalled) {
+        written = relaywire::WriteFrame(client.socket, kind, payload.data(), payload.size());
+        if (written == sizeof(relaywire::FrameHead) + payload.size())
+            return;
+    }
+    relaywire::AppendFrameTail(client.outgoing, kind, payload.data(), payload.size(), written);
 }
 
 void LoopbackServer::SendPacket(Client& client, std::vector<uint8_t> packet)
@@ -185,7 +204,13 @@ bool LoopbackServer::HandleFrame(Client& client, Frame& frame)
     case FrameKind::Data: {
         if (!client.loggedIn)
             return false;
-        for (auto& answer : Answer(frame.payload.data(), static_cast<int>(frame.payload.size())))
+        const int length = static_cast<int>(frame.payload.size());
+        if (IsEchoed(frame.payload.data(), length)) {
+            frame.payload[3] = 0;  // answered in place, as AnswerOne would
+            SendPacket(client, std::move(frame.payload));
+            return true;
+        }
+        for (auto& answer : Answer(frame.payload.data(), length))
             SendPacket(client, std::move(answer));
         return true;
     }
@@ -209,14 +234,22 @@ void LoopbackServer::Accept()
 // Reads what the client sent and answers it; false when the client is gone.
 bool LoopbackServer::ServeClient(Client& client)
 {
-    uint8_t buffer[65536];
-    ssize_t got = recv(client.socket, buffer, sizeof(buffer), 0);
-    if (got == 0)
-        return false;
-    if (got < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-    client.reader.Feed(buffer, static_cast<size_t>(got));
-    return HandleReceived(client);
+    // Received straight into the reader; a read that fills the space asked
+    // for may have left more (a large frame): read on before waiting again.
+    constexpr size_t kChunk = 256 * 1024;
+    for (;;) {
+        const size_t want = std::clamp<size_t>(client.reader.Missing(), kChunk, 4 * kChunk);
+        ssize_t got = recv(client.socket, client.reader.Reserve(want), want, 0);
+        if (got == 0)
+            return false;
+        if (got < 0)
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        client.reader.Commit(static_cast<size_t>(got));
+        if (!HandleReceived(client))
+            return false;
+        if (static_cast<size_t>(got) < want || m_stalled)
+            return true;
+    }
 }
 
 // Handles every complete frame the client's reader holds; false when the

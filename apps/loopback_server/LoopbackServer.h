@@ -66,6 +66,9 @@ private:
     void Emit(const std::string& line);
     std::vector<uint8_t> MalformedPacket(const std::string& name) const;
     bool AnswerOne(const uint8_t* request, int length, std::vector<uint8_t>& answer);
+    static bool IsLoginRequest(uint16_t type);
+    // A request answered with its own bytes (AnswerOne's last case).
+    bool IsEchoed(const uint8_t* request, int length) const;
 
     ServerOptions m_options;
     int m_listen = -1;

@@ -1,9 +1,12 @@
 // The transport stand-in "Relaywire.dll": connections to the server of a
 // SiteRecord over TCP with our own framing (RelaywireFrame.h). Each
-// connection's socket work runs on its own thread; its events are posted to a
-// hidden pump window on the thread that opened the connection, which hands
-// each one to the record's owner window as "PYM Comm Data", the CommEvent
-// valid during the call.
+// connection connects and logs in on a thread of its own and is then read by
+// the thread that opened it where that thread's message loop can wait for the
+// socket (RelaywireConnection.h). Its events go to a hidden pump window on
+// the opening thread, which hands each one to the record's owner window as
+// "PYM Comm Data", the CommEvent valid during the call.
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -16,6 +19,7 @@
 #include "outside/relaywire/RelaywireConnection.h"
 #include "platform/base/Array.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/window/SocketWatch.h"
 #include "platform/window/WinUser.h"
 
 #define RELAYWIRE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -23,7 +27,6 @@
 namespace relaywire {
 namespace {
 
-constexpr UINT WM_RELAYWIRE_PUMP = WM_USER + 0x152;
 constexpr const char* kPumpClass = "RelaywireEventPump";
 
 struct Registry {
@@ -38,7 +41,7 @@ struct Registry {
     ~Registry()
     {
         for (auto& [handle, connection] : connections)
-            connection->Stop();
+            connection->StopAtExit();
     }
 };
 
@@ -96,6 +99,8 @@ void Deliver(uint32_t handle)
             if (pending.code == COMM_EVENT_CONNECTED)
                 event.m_pInfo = pending.packet.data();
         }
+        if (pending.code == COMM_EVENT_CONNECTED)
+            connection->TakeOverReading();
         SendMessageA(reinterpret_cast<HWND>(static_cast<uintptr_t>(connection->OwnerWindow())), CommDataMessage(),
                      0, reinterpret_cast<LPARAM>(&event));
         connection = Find(handle);
@@ -106,6 +111,12 @@ LRESULT PumpProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_RELAYWIRE_PUMP) {
         Deliver(static_cast<uint32_t>(wParam));
+        return 0;
+    }
+    if (message == WM_RELAYWIRE_END_WATCH) {
+        // A connection stopped on another thread left its socket to us.
+        tidemark::window::EndWatch(static_cast<uint32_t>(lParam));
+        close(static_cast<int>(wParam));
         return 0;
     }
     return DefWindowProcA(hWnd, message, wParam, lParam);

@@ -1,12 +1,19 @@
 #pragma once
-// One connection of the transport stand-in. Its socket work (connect, login,
-// reading and writing frames) runs on a thread of its own; what it has to
-// report becomes a pending event that the thread hands to the connection's
-// event pump, which delivers it on the thread that opened the connection.
+// One connection of the transport stand-in. A thread of its own connects and
+// logs in; what it has to report becomes a pending event that the
+// connection's event pump delivers on the thread that opened the connection.
+//
+// Once logged in, the opening thread reads the socket itself when its
+// message loop can wait for it (the GUI thread), so a packet wakes the thread
+// that handles it rather than the socket thread and then, through the pump
+// window, that thread; elsewhere the socket thread goes on reading. Packets
+// are written by the thread that sends them; the socket thread writes only
+// what the socket could not take at once.
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,7 +48,11 @@ struct ConnectionParams {
     uint32_t pumpWindow = 0;    // delivers on the opening thread
 };
 
-class Connection {
+// Private messages of the pump window (WM_USER + 0x152, + 0x153).
+constexpr unsigned WM_RELAYWIRE_PUMP = 0x0400 + 0x152;       // wParam: connection handle
+constexpr unsigned WM_RELAYWIRE_END_WATCH = 0x0400 + 0x153;  // wParam: socket, lParam: watch
+
+class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(uint32_t handle, ConnectionParams params);
     ~Connection();
@@ -51,15 +62,17 @@ public:
     void Start();
     // Ends the thread and closes the socket; no event follows. Idempotent.
     void Stop();
+    // The same at process exit, without the window layer (it may be gone).
+    void StopAtExit();
 
     uint32_t Handle() const { return m_handle; }
     uint32_t OwnerWindow() const { return m_params.ownerWindow; }
     ConnectionState State() const { return m_state; }
     bool IsStopped() const { return m_stopped; }
 
-    // Queues a packet; false unless the connection is up.
+    // Sends a packet; false unless the connection is up.
     bool SendPacket(const void* data, size_t length);
-    // Queues a keep-alive; false when the previous one is still unanswered
+    // Sends a keep-alive; false when the previous one is still unanswered
     // (the server has stalled) or the connection is not up.
     bool SendKeepAlive();
 
@@ -68,29 +81,50 @@ public:
     // The next event waiting for delivery, false when none.
     bool TakeEvent(PendingEvent& event);
 
+    // On the opening thread, as the connected event is delivered: decides
+    // which thread reads from now on.
+    void TakeOverReading();
+
     static void SetTimeouts(int connectMs, int loginMs);
 
 private:
+    // Who reads the socket: the socket thread until the login is answered,
+    // then nobody until the opening thread has decided.
+    enum class Reader { SocketThread, Undecided, OpeningThread };
+
     void Run();
     bool ConnectSocket(std::string& reason);
     bool Pump();
+    bool ReadSocket();
+    bool TakeFrames();
     bool HandleFrame(Frame& frame);
+    void OnReadable();
     void Close();
+    void CloseSocket();
     void Wake();
     bool FlushOutgoing();
+    void SendFrame(FrameKind kind, const void* payload, size_t length);
+    bool OnOpeningThread() const { return std::this_thread::get_id() == m_openingThread; }
 
     const uint32_t m_handle;
     const ConnectionParams m_params;
+    const std::thread::id m_openingThread = std::this_thread::get_id();
     std::atomic<ConnectionState> m_state{ConnectionState::Connecting};
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_pingOutstanding{false};
-    int m_socket = -1;
+    std::atomic<Reader> m_readerThread{Reader::SocketThread};
     int m_wakeFd = -1;
     std::thread m_thread;
 
     std::mutex m_outLock;
-    std::vector<uint8_t> m_outgoing;  // frames not yet written
+    int m_socket = -1;                // changed under m_outLock
+    std::vector<uint8_t> m_outgoing;  // what the socket did not take yet
+
+    // Held while the opening thread reads, so that Stop on another thread
+    // never closes the socket under a read.
+    std::mutex m_readLock;
     FrameReader m_reader;
+    std::atomic<uint32_t> m_watch{0};  // the opening thread's socket watch
 
     std::mutex m_eventLock;
     std::deque<PendingEvent> m_events;

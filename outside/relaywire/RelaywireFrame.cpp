@@ -1,5 +1,10 @@
 #include "outside/relaywire/RelaywireFrame.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace relaywire {
@@ -9,23 +14,82 @@ bool IsKnownFrameKind(uint8_t kind)
     return kind >= static_cast<uint8_t>(FrameKind::Hello) && kind <= static_cast<uint8_t>(FrameKind::Pong);
 }
 
+FrameHead MakeFrameHead(FrameKind kind, size_t length)
+{
+    return FrameHead{FRAME_MAGIC, FRAME_VERSION, static_cast<uint8_t>(kind), static_cast<uint32_t>(length)};
+}
+
 void AppendFrame(std::vector<uint8_t>& out, FrameKind kind, const void* payload, size_t length)
 {
-    FrameHead head{FRAME_MAGIC, FRAME_VERSION, static_cast<uint8_t>(kind), static_cast<uint32_t>(length)};
+    AppendFrameTail(out, kind, payload, length, 0);
+}
+
+size_t WriteFrame(int socket, FrameKind kind, const void* payload, size_t length)
+{
+    FrameHead head = MakeFrameHead(kind, length);
+    iovec parts[2] = {{&head, sizeof(head)}, {const_cast<void*>(payload), length}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = length ? 2 : 1;
+    ssize_t n;
+    do {
+        n = sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+void AppendFrameTail(std::vector<uint8_t>& out, FrameKind kind, const void* payload, size_t length, size_t written)
+{
+    const FrameHead head = MakeFrameHead(kind, length);
     const auto* h = reinterpret_cast<const uint8_t*>(&head);
-    out.insert(out.end(), h, h + sizeof(head));
-    if (length)
-        out.insert(out.end(), static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + length);
+    if (written < sizeof(head))
+        out.insert(out.end(), h + written, h + sizeof(head));
+    const size_t skip = written > sizeof(head) ? written - sizeof(head) : 0;
+    const auto* p = static_cast<const uint8_t*>(payload);
+    if (length > skip)
+        out.insert(out.end(), p + skip, p + length);
 }
 
 void FrameReader::Feed(const void* data, size_t length)
 {
-    if (m_start > 0 && m_start == m_buffer.size()) {
-        m_buffer.clear();
-        m_start = 0;
+    if (length == 0)
+        return;
+    std::memcpy(Reserve(length), data, length);
+    Commit(length);
+}
+
+uint8_t* FrameReader::Reserve(size_t length)
+{
+    if (m_start == m_end) {
+        m_start = m_end = 0;
+        // A buffer grown for one large frame is not kept for small ones.
+        if (m_buffer.size() > (4u << 20) && length < m_buffer.size() / 2)
+            std::vector<uint8_t>().swap(m_buffer);
     }
-    auto* bytes = static_cast<const uint8_t*>(data);
-    m_buffer.insert(m_buffer.end(), bytes, bytes + length);
+    if (m_buffer.size() - m_end < length) {
+        // Move what is unread to the front before growing.
+        if (m_start > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+            m_end -= m_start;
+            m_start = 0;
+        }
+        if (m_buffer.size() - m_end < length)
+            m_buffer.resize(m_end + length);
+    }
+    return m_buffer.data() + m_end;
+}
+
+void FrameReader::Commit(size_t used) { m_end = std::min(m_end + used, m_buffer.size()); }
+
+size_t FrameReader::Missing() const
+{
+    const size_t buffered = Buffered();
+    if (buffered < sizeof(FrameHead))
+        return sizeof(FrameHead) - buffered;
+    FrameHead head;
+    std::memcpy(&head, m_buffer.data() + m_start, sizeof(head));
+    const size_t whole = sizeof(head) + std::min<size_t>(head.length, MAX_FRAME_PAYLOAD);
+    return whole > buffered ? whole - buffered : 0;
 }
 
 FrameReader::Result FrameReader::Next(Frame& frame)
@@ -47,11 +111,6 @@ FrameReader::Result FrameReader::Next(Frame& frame)
     frame.kind = static_cast<FrameKind>(head.kind);
     frame.payload.assign(payload, payload + head.length);
     m_start += sizeof(head) + head.length;
-    // Compact now and then so a long-lived reader does not grow without end.
-    if (m_start > (1u << 20) && m_start * 2 > m_buffer.size()) {
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_start));
-        m_start = 0;
-    }
     return Result::Frame;
 }
 

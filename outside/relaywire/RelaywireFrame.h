@@ -52,8 +52,18 @@ struct HelloBody {
 static_assert(sizeof(HelloBody) == 136);
 #pragma pack(pop)
 
+// The head of a frame of the given kind and payload length.
+FrameHead MakeFrameHead(FrameKind kind, size_t length);
+
 // Appends one frame to out.
 void AppendFrame(std::vector<uint8_t>& out, FrameKind kind, const void* payload, size_t length);
+
+// Writes one frame to a connected non-blocking socket, head and payload in
+// one call (no copy, one packet for a small frame); the bytes the socket took,
+// 0 when it took none or failed (the caller's next write or read meets the
+// failure). AppendFrameTail then keeps the rest for later.
+size_t WriteFrame(int socket, FrameKind kind, const void* payload, size_t length);
+void AppendFrameTail(std::vector<uint8_t>& out, FrameKind kind, const void* payload, size_t length, size_t written);
 
 struct Frame {
     FrameKind kind;
@@ -66,14 +76,22 @@ public:
     enum class Result { Frame, NeedMore, Error };
 
     void Feed(const void* data, size_t length);
+    // Room for `length` more bytes, to receive into directly; Commit then
+    // takes in the first `used` of them (used <= length).
+    uint8_t* Reserve(size_t length);
+    void Commit(size_t used);
     // The next complete frame; Error for a frame that breaks the framing
     // (the reader then stays in error).
     Result Next(Frame& frame);
-    size_t Buffered() const { return m_buffer.size() - m_start; }
+    size_t Buffered() const { return m_end - m_start; }
+    // Bytes still missing to complete the frame begun (its head when fewer
+    // than 8 bytes are buffered).
+    size_t Missing() const;
 
 private:
-    std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_buffer;  // [m_start, m_end) received, not yet taken
     size_t m_start = 0;
+    size_t m_end = 0;
     bool m_error = false;
 };
 

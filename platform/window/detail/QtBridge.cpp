@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,13 +79,98 @@ namespace {
 
 QApplication* g_ownApplication = nullptr;
 
+// The socket watches. Only the GUI thread has an event loop, so only it
+// makes, fires and ends them: no lock.
+struct SocketWatches {
+    struct Entry {
+        std::unique_ptr<QSocketNotifier> notifier;
+        std::function<void()> ready;
+    };
+    std::map<uint32_t, Entry> live;
+    // Ended while a watch's `ready` ran: a notifier must not be deleted
+    // inside its own activation, so these go at the next safe moment.
+    std::vector<std::unique_ptr<QSocketNotifier>> ended;
+    uint32_t next = 1;
+    int firing = 0;
+
+    void DeleteEnded()
+    {
+        if (firing == 0)
+            ended.clear();
+    }
+};
+
+SocketWatches& Watches()
+{
+    static auto* watches = new SocketWatches;  // usable from any static destructor
+    return *watches;
+}
+
+void FireWatch(uint32_t id)
+{
+    SocketWatches& watches = Watches();
+    watches.DeleteEnded();
+    auto it = watches.live.find(id);
+    if (it == watches.live.end())
+        return;
+    std::function<void()> ready = it->second.ready;  // the watch may end inside
+    ++watches.firing;
+    try {
+        ready();
+    } catch (const std::exception& e) {
+        qWarning("tidemark: exception from a socket watch: %s", e.what());
+    } catch (...) {
+        qWarning("tidemark: exception from a socket watch");
+    }
+    --watches.firing;
+}
+
+void EndAllWatches()
+{
+    SocketWatches& watches = Watches();
+    watches.live.clear();
+    watches.ended.clear();
+}
+
 void DestroyMainThreadPump()
 {
+    EndAllWatches();  // before the event dispatcher goes
     if (ThreadQueue* queue = CurrentQueueIfAny())
         DestroyPump(*queue);
 }
 
 }  // namespace
+
+uint32_t WatchReadable(int fd, std::function<void()> ready)
+{
+    if (!ThreadHasEventLoop())
+        return 0;
+    SocketWatches& watches = Watches();
+    watches.DeleteEnded();
+    uint32_t id = watches.next++;
+    if (watches.next == 0)
+        watches.next = 1;
+    auto notifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(fd), QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [id] { FireWatch(id); });
+    watches.live[id] = SocketWatches::Entry{std::move(notifier), std::move(ready)};
+    return id;
+}
+
+bool EndWatch(uint32_t watch)
+{
+    if (!ThreadHasEventLoop())
+        return false;
+    SocketWatches& watches = Watches();
+    auto it = watches.live.find(watch);
+    if (it == watches.live.end())
+        return false;
+    std::unique_ptr<QSocketNotifier> notifier = std::move(it->second.notifier);
+    watches.live.erase(it);
+    notifier->setEnabled(false);  // off the dispatcher's list now, before the socket closes
+    watches.ended.push_back(std::move(notifier));
+    watches.DeleteEnded();
+    return true;
+}
 
 bool ThreadHasEventLoop()
 {

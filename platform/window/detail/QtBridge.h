@@ -2,6 +2,9 @@
 // The window layer's only contact with Qt (implemented in QtBridge.cpp, the
 // one source file of the layer that includes Qt headers).
 
+#include <cstdint>
+#include <functional>
+
 #include "platform/window/detail/ThreadQueue.h"
 
 namespace tidemark::window::detail::qt {
@@ -21,6 +24,11 @@ void DestroyPump(ThreadQueue& queue);
 void RequestPump(QtPump* pump);
 // Wakes the owner thread after `milliseconds`; negative cancels.
 void ArmTimer(ThreadQueue& queue, int milliseconds);
+
+// Socket watches of the GUI thread (platform/window/SocketWatch.h): 0 or
+// false on a thread without an event loop.
+uint32_t WatchReadable(int fd, std::function<void()> ready);
+bool EndWatch(uint32_t watch);
 
 // The process's Qt application object: made once, headless unless a display is there.
 bool CreateApplication(int argc, char** argv);

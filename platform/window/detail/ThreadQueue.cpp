@@ -355,7 +355,14 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId)
 void WakeLocked(ThreadQueue& queue)
 {
     ++queue.changes;
-    if (queue.pump && !queue.pumpRequested.exchange(true))
+    // The owner thread adding to its own queue while its retrieval waits in
+    // Qt at this loop level needs no Qt event: that retrieval looks at the
+    // queue as soon as Qt returns. (The event would cost the thread a wake-up
+    // of its own: a write, a poll and a read for every message it posts to
+    // itself, as a transport that reads its socket there does for every
+    // packet.)
+    const bool ownRetrievalLooks = &queue == t_queue && queue.waitMark >= 0 && queue.waitMark == qt::LoopLevel();
+    if (queue.pump && !ownRetrievalLooks && !queue.pumpRequested.exchange(true))
         qt::RequestPump(queue.pump);
     queue.cv.notify_all();
 }
