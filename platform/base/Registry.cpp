@@ -19,7 +19,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
-#include "platform/base/SpecialFolders.h"
+#include "platform/base/KnownFolders.h"
 
 namespace {
 
@@ -553,7 +553,7 @@ private:
     }
 
     // The shell folders of this data root, where Windows keeps them
-    // (SpecialFolders.h); values the file holds stay as they are. They are
+    // (KnownFolders.h); values the file holds stay as they are. They are
     // made anew from the data root each time, never saved, so a data root
     // moved elsewhere reports its own folders.
     static constexpr std::string_view kShellFolderKeys[] = {"User Shell Folders", "Shell Folders"};
@@ -571,7 +571,7 @@ private:
             for (size_t i = 0; i < tidemark::kShellFolderNameCount; ++i) {
                 const auto& folder = tidemark::kShellFolderNames[i];
                 if (!key.Find(folder.registryName))
-                    key.values.push_back(Value{folder.registryName, REG_SZ, tidemark::SpecialFolderPath(folder.csidl)});
+                    key.values.push_back(Value{folder.registryName, REG_SZ, tidemark::KnownFolderPath(folder.csidl)});
             }
         }
     }
@@ -586,7 +586,7 @@ private:
             for (size_t i = 0; i < tidemark::kShellFolderNameCount; ++i) {
                 const auto& folder = tidemark::kShellFolderNames[i];
                 if (EqualsNoCaseAscii(value.name, folder.registryName))
-                    return value.data == tidemark::SpecialFolderPath(folder.csidl);
+                    return value.data == tidemark::KnownFolderPath(folder.csidl);
             }
         }
         return false;

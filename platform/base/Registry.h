@@ -17,7 +17,7 @@
 // Access rights and security attributes are accepted and ignored. Results are
 // Win32 error codes.
 //
-// The shell's folders of the data root (SpecialFolders.h) are always present
+// The shell's folders of the data root (KnownFolders.h) are always present
 // under HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer,
 // keys "User Shell Folders" and "Shell Folders", as on Windows.
 

@@ -486,7 +486,7 @@ HRESULT SHGetSpecialFolderLocation(HWND, int csidl, PIDLIST_ABSOLUTE* ppidl)
     if (csidl == CSIDL_DESKTOP) {
         *ppidl = ListOf({});
     } else {
-        const std::string path = tidemark::SpecialFolderPath(csidl);
+        const std::string path = tidemark::KnownFolderPath(csidl);
         if (path.empty())
             return E_INVALIDARG;
         *ppidl = ListOf(Split(path));

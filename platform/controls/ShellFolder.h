@@ -20,7 +20,7 @@
 #include <string>
 
 #include "platform/base/Com.h"
-#include "platform/base/SpecialFolders.h"
+#include "platform/base/KnownFolders.h"
 #include "platform/window/WinUser.h"
 
 #pragma pack(push, 1)
@@ -130,7 +130,7 @@ HRESULT SHGetDesktopFolder(IShellFolder** ppshf);
 HRESULT SHGetMalloc(LPMALLOC* ppMalloc);
 // The folder of an absolute list and the list's last item within it.
 HRESULT SHBindToParent(PCIDLIST_ABSOLUTE pidl, REFIID riid, void** ppv, PCUITEMID_CHILD* ppidlLast);
-// The special folder's list (SpecialFolders.h); the desktop's is empty.
+// The special folder's list (KnownFolders.h); the desktop's is empty.
 HRESULT SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
 // The path of an absolute list (MAX_PATH bytes); FALSE for the desktop and
 // for a path that does not fit.

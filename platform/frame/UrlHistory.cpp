@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/SpecialFolders.h"
+#include "platform/base/KnownFolders.h"
 #include "platform/base/Time.h"
 
 using tidemark::com::RefCounted;
@@ -120,7 +120,7 @@ public:
 
     static std::string File()
     {
-        const std::string folder = tidemark::SpecialFolderPath(CSIDL_HISTORY);
+        const std::string folder = tidemark::KnownFolderPath(CSIDL_HISTORY);
         return folder.empty() ? std::string() : folder + "/urlhistory.txt";
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The browser's URL history: the addresses visited, with their titles and
 // times, kept per data root in "<history folder>/urlhistory.txt" (the folder
-// of CSIDL_HISTORY, SpecialFolders.h), one address per line:
+// of CSIDL_HISTORY, KnownFolders.h), one address per line:
 //   <last visited>\t<last updated>\t<expires>\t<address>\t<title>
 // (times as 100-nanosecond counts since 1601, UTC; \t, \n and \\ escaped in
 // the texts). Made with CoCreateInstance(CLSID_CUrlHistory); the built-in

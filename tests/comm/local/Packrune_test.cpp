@@ -176,7 +176,7 @@ TEST_F(PackruneTest, ALegalArchiveUnpacksByteForByte)
     std::string records;
     for (int i = 0; records.size() < 200'000; ++i)
         records += "600" + std::to_string(100 + i % 900) + ",10.25,10.80,9.95," + std::to_string(i) + "\r\n";
-    const std::vector<zip_test::ZipEntrySpec> specs = {
+    const std::vector<zip_test::ZipMember> members = {
         {"noise.bin", noise},                          // deflate gains nothing
         {"stored/noise.bin", noise, false},
         {"shase/day/sh600000.day", records},
@@ -185,13 +185,13 @@ TEST_F(PackruneTest, ALegalArchiveUnpacksByteForByte)
         {"folder/", ""},
         {"名称.txt", "中文"},
     };
-    ASSERT_TRUE(ReplaceFileContent(archive, BuildZip(specs)));
+    ASSERT_TRUE(ReplaceFileContent(archive, BuildZip(members)));
     ASSERT_EQ(UnzipFile(archive, work + "out"), 1);
-    for (const auto& spec : specs) {
-        if (spec.name.back() == '/')
-            EXPECT_TRUE(GetFileAttributesA(work + "out\\" + spec.name.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    for (const auto& member : members) {
+        if (member.name.back() == '/')
+            EXPECT_TRUE(GetFileAttributesA(work + "out\\" + member.name.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
         else
-            EXPECT_EQ(ReadText(work + "out\\" + spec.name.c_str()), spec.data) << spec.name;
+            EXPECT_EQ(ReadText(work + "out\\" + member.name.c_str()), member.data) << member.name;
     }
 }
 

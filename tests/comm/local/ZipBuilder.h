@@ -11,7 +11,7 @@
 
 namespace zip_test {
 
-struct ZipEntrySpec {
+struct ZipMember {
     std::string name;
     std::string data;
     bool deflate = true;
@@ -44,10 +44,10 @@ inline std::vector<uint8_t> Deflate(const std::string& data)
     return out;
 }
 
-inline std::vector<uint8_t> BuildZip(const std::vector<ZipEntrySpec>& entries)
+inline std::vector<uint8_t> BuildZip(const std::vector<ZipMember>& entries)
 {
     std::vector<uint8_t> file, directory;
-    for (const ZipEntrySpec& e : entries) {
+    for (const ZipMember& e : entries) {
         std::vector<uint8_t> payload = e.deflate ? Deflate(e.data) : std::vector<uint8_t>(e.data.begin(), e.data.end());
         uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
                                                    static_cast<uInt>(e.data.size())));

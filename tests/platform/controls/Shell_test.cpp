@@ -123,7 +123,7 @@ TEST(ShellFolder, TheNameSpaceIsWalkedFromTheDesktopByItemIdLists)
     desktop->Release();
 }
 
-TEST(ShellFolder, SpecialFoldersLieBelowTheDataRootAndAppearInTheRegistry)
+TEST(ShellFolder, KnownFoldersLieBelowTheDataRootAndAppearInTheRegistry)
 {
     char path[MAX_PATH];
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, path, CSIDL_FAVORITES, TRUE));

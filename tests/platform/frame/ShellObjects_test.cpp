@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/base/Profile.h"
-#include "platform/base/SpecialFolders.h"
+#include "platform/base/KnownFolders.h"
 #include "platform/base/Time.h"
 #include "tests/platform/frame/FrameTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -146,7 +146,7 @@ TEST(UrlHistoryTest, VisitsAreKeptUpdatedEnumeratedAndDeleted)
     EXPECT_EQ(history->QueryUrl(Wide(u"http://a.example/"), 0, nullptr), E_FAIL);
 
     // A damaged line in the store is left out; the rest stays.
-    const std::string store = tidemark::SpecialFolderPath(CSIDL_HISTORY) + "/urlhistory.txt";
+    const std::string store = tidemark::KnownFolderPath(CSIDL_HISTORY) + "/urlhistory.txt";
     std::ofstream(store, std::ios::app) << "garbage without fields\n\xFF\xFE\n";
     ASSERT_EQ(history->EnumUrls(&entries), S_OK);
     ULONG count = 0;

@@ -55,7 +55,7 @@ inline HRESULT SHGetFolderPath(HWND h, int csidl, HANDLE token, DWORD flags, LPS
 
 namespace tidemark {
 // The folder's native path; empty for a kind not listed above. Nothing is created.
-std::string SpecialFolderPath(int csidl);
+std::string KnownFolderPath(int csidl);
 // The names the registry's shell-folder keys use, with their kinds.
 struct ShellFolderName {
     const char* registryName;

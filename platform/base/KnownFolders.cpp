@@ -1,4 +1,4 @@
-#include "platform/base/SpecialFolders.h"
+#include "platform/base/KnownFolders.h"
 
 #include <cstring>
 #include <filesystem>
@@ -44,7 +44,7 @@ const ShellFolderName kShellFolderNames[] = {
 };
 const size_t kShellFolderNameCount = std::size(kShellFolderNames);
 
-std::string SpecialFolderPath(int csidl)
+std::string KnownFolderPath(int csidl)
 {
     csidl &= ~CSIDL_FLAG_CREATE;
     for (const auto& folder : kBelowRoot)
@@ -74,7 +74,7 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR pszPath, int csidl, BOOL fCreate)
     if (!pszPath)
         return FALSE;
     pszPath[0] = '\0';
-    const std::string path = tidemark::SpecialFolderPath(csidl);
+    const std::string path = tidemark::KnownFolderPath(csidl);
     if (path.empty() || path.size() >= MAX_PATH)
         return FALSE;
     std::error_code ec;
