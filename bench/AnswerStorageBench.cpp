@@ -17,6 +17,7 @@
 #include "comm/local/HistoryFiles.h"
 #include "comm/local/LocalDataRoots.h"
 #include "core/DateValues.h"
+#include "bench/BenchDataRoot.h"
 #include "core/ExRightsTable.h"
 #include "core/MarketTable.h"
 #include "platform/base/DataRoot.h"
@@ -27,18 +28,14 @@ namespace {
 constexpr int kStocks = 6000;
 constexpr int kMinutes = 241;
 
-std::string g_root;
-
 void SetUpRoot()
 {
-    if (!g_root.empty())
-        return;
-    char pattern[] = "/tmp/tidemark-bench-XXXXXX";
-    if (!mkdtemp(pattern))
-        std::abort();
-    g_root = pattern;
-    SetDataRoot(g_root);
-    InitLocalDataRoots();
+    static const bool ready = [] {
+        bench::BenchDataRoot();
+        InitLocalDataRoots();
+        return true;
+    }();
+    (void)ready;
 }
 
 std::vector<StockCode> Codes()
@@ -129,14 +126,4 @@ BENCHMARK(BM_ExRightsAdjust2000Bars);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!g_root.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(g_root, ec);
-    }
-    return 0;
-}
+BENCHMARK_MAIN();

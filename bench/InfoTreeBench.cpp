@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchDataRoot.h"
 #include "core/FolderTable.h"
 #include "core/InfoTreeLoader.h"
 #include "platform/base/DataRoot.h"
@@ -19,18 +20,13 @@
 
 namespace {
 
-std::string g_root;
-
 void SetUpRoot()
 {
-    if (!g_root.empty())
-        return;
-    char pattern[] = "/tmp/tidemark-infotree-bench-XXXXXX";
-    if (!::mkdtemp(pattern))
-        std::abort();
-    g_root = pattern;
-    SetDataRoot(g_root);
-    CreateFolderPath(GetFolderPath(FOLDER_SETTING), TRUE);
+    static const bool ready = [] {
+        bench::BenchDataRoot();
+        return CreateFolderPath(GetFolderPath(FOLDER_SETTING), TRUE);
+    }();
+    (void)ready;
 }
 
 // An answer whose body is the ini text, as the information service sends it (GBK).
@@ -75,14 +71,4 @@ BENCHMARK(BM_InfoTreeManySections)->Arg(100)->Arg(400)->Unit(benchmark::kMillise
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (!g_root.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(g_root, ec);
-    }
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/BenchDataRoot.h"
 #include "apps/datagen/DataGenerator.h"
 #include "comm/Packet.h"
 #include "comm/local/HistoryFiles.h"
@@ -31,8 +32,6 @@
 #include "platform/window/Window.h"
 
 namespace {
-
-std::string g_root;
 
 StockCode Code(uint16_t type, const char* text)
 {
@@ -233,16 +232,10 @@ BENCHMARK(BM_PlainScanDayFiles)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    char folder[] = "/tmp/tidemark-local-bench-XXXXXX";
-    if (!::mkdtemp(folder))
-        return 1;
-    g_root = folder;
-    SetDataRoot(g_root);
+    bench::BenchDataRoot();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CloseAllIntradayFiles();
-    std::error_code ignored;
-    std::filesystem::remove_all(g_root, ignored);
     return 0;
 }

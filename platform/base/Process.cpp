@@ -61,6 +61,8 @@ private:
         std::shared_ptr<ProcessObject> child;  // children: held until reaped
         std::weak_ptr<ProcessObject> other;
     };
+    // Takes the entry out of the watch and closes its descriptor; under m_lock.
+    Entry Remove(std::map<uint64_t, Entry>::iterator found);
 
     int m_epoll;
     std::mutex m_lock;
@@ -185,11 +187,17 @@ void ProcessWatcher::Forget(uint64_t key)
 {
     std::lock_guard guard(m_lock);
     auto found = m_entries.find(key);
-    if (found == m_entries.end())
-        return;
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, found->second.pidfd, nullptr);
-    ::close(found->second.pidfd);
+    if (found != m_entries.end())
+        Remove(found);
+}
+
+ProcessWatcher::Entry ProcessWatcher::Remove(std::map<uint64_t, Entry>::iterator found)
+{
+    Entry entry = std::move(found->second);
     m_entries.erase(found);
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.pidfd, nullptr);
+    ::close(entry.pidfd);
+    return entry;
 }
 
 void ProcessWatcher::Run()
@@ -212,10 +220,8 @@ void ProcessWatcher::Ended(uint64_t key)
         auto found = m_entries.find(key);
         if (found == m_entries.end())
             return;
-        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, found->second.pidfd, nullptr);
-        ::close(found->second.pidfd);
-        object = found->second.child ? found->second.child : found->second.other.lock();
-        m_entries.erase(found);
+        Entry entry = Remove(found);
+        object = entry.child ? entry.child : entry.other.lock();
     }
     if (!object)
         return;
