@@ -33,7 +33,7 @@ CONTROL Button 2 "取消" 160 125 50 14 WS_TABSTOP
 )";
 
 const char* const kNestedTemplate = R"(
-DIALOG 30951 0 0 80 30
+DIALOG 30951 10 85 80 30
 STYLE WS_CHILD | WS_VISIBLE
 CONTROL Button 1101 "内层" 5 5 50 14 WS_TABSTOP
 )";
