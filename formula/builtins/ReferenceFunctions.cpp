@@ -1,17 +1,28 @@
 // Reference and moving-window functions: earlier bars, bar counts, window
 // sums and extremes, and the recursive averages. They always compute a whole
-// series. Windows are summed afresh at every bar, so an invalid member only
-// ever affects the windows that hold it.
+// series. Every window costs the same whatever its length (WindowKit.h): its
+// sum is the exact sum of its members rounded once, its extreme comes from a
+// queue or a tree; a window holding a member too wild for exact sums is
+// summed afresh, as the definition reads.
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/WindowKit.h"
 
 namespace builtin {
 
 namespace {
+
+using window::Best;
+using window::ForwardBest;
+using window::ForwardWindow;
+using window::MomentSums;
+using window::PrefixWindows;
+using window::RangeBest;
 
 // The frame of the two-argument window functions: the argument guard, a
 // data source with bars, then X and N as a window pair.
@@ -60,35 +71,23 @@ inline bool SumValid(const Operand& x, int64_t a, int64_t b, double& sum)
     return any;
 }
 
-// Sums of the windows that start at bar 0, made in one pass. Summing [0, i]
-// afresh adds the same members in the same order, so the values are the same
-// while the cost stays linear (SUM(X,0) is a common running total).
-class SumsFromStart {
-public:
-    explicit SumsFromStart(const Operand& x) : m_x(x) {}
+// The sum of the valid members of [a, i] from the window's sums; a window
+// with a wild member is summed afresh. False when no member is valid.
+inline bool WindowTotal(const MomentSums& w, const Operand& x, int64_t a, int64_t i, double& sum)
+{
+    if (w.wild > 0)
+        return SumValid(x, a, i, sum);
+    if (w.valid == 0)
+        return false;
+    sum = w.s1.Value();
+    return true;
+}
 
-    bool At(int64_t i, double& sum)
-    {
-        const int64_t last = std::min<int64_t>(i, m_x.Count() - 1);
-        while (static_cast<int64_t>(m_sum.size()) <= last) {
-            const size_t k = m_sum.size();
-            const double v = m_x.Series()[k].value;
-            const double before = k ? m_sum[k - 1] : 0.0;
-            const bool anyBefore = k ? m_any[k - 1] != 0 : false;
-            m_sum.push_back(v != kInvalidValue ? before + v : before);
-            m_any.push_back((anyBefore || v != kInvalidValue) ? 1 : 0);
-        }
-        if (last < 0 || !m_any[static_cast<size_t>(last)])
-            return false;
-        sum = m_sum[static_cast<size_t>(last)];
-        return true;
-    }
-
-private:
-    const Operand& m_x;
-    std::vector<double> m_sum;
-    std::vector<char> m_any;
-};
+// Element k of X over the whole result length (invalid past X's end).
+inline auto Members(const Operand& x)
+{
+    return [&x](int64_t k) { return x.At(k); };
+}
 
 // The window length of HHV and LLV at bar i: a length of 0 or less, or one
 // longer than the bars so far, reaches back to bar 0.
@@ -97,27 +96,6 @@ inline int64_t ExtremeWindowStart(double length, int64_t i)
     if (length <= 0.0 || length > static_cast<double>(i))
         return 0;
     return TruncSat(static_cast<double>(i) - length + 1.0);
-}
-
-// HHV (highest) or LLV (lowest) over [a, i]. HHV compares members as they
-// are, so an invalid member (larger than any price) makes the bar invalid.
-inline double Extreme(const Operand& x, int64_t a, int64_t i, bool highest)
-{
-    const CalcValue* s = x.Series();
-    const int64_t last = std::min<int64_t>(i, x.Count() - 1);
-    if (highest) {
-        double best = -2147483648.0;
-        for (int64_t k = std::max<int64_t>(a, 0); k <= last; ++k)
-            best = s[k].value > best ? s[k].value : best;
-        return best != -2147483648.0 ? best : X;
-    }
-    double best = X;
-    for (int64_t k = std::max<int64_t>(a, 0); k <= last; ++k) {
-        const double v = s[k].value;
-        if (v != kInvalidValue && v < best)
-            best = v;
-    }
-    return best;
 }
 
 // The extreme of [0, i] for rising i, one member at a time: the same
@@ -196,11 +174,16 @@ CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* re
         return X;
     CalcValue* out = result->series;
     ExtremesFromStart fromStart(x, highest);
-    auto extreme = [&](double length, int64_t i) {
-        const int64_t a = ExtremeWindowStart(length, i);
-        return a == 0 ? fromStart.At(i) : Extreme(x, a, i, highest);
-    };
     if (n.IsSeries()) {
+        // Windows of any start: the best member of each from a tree.
+        const RangeBest tree(x.Count(), Members(x), highest ? Best::Highest : Best::Lowest);
+        auto extreme = [&](double length, int64_t i) {
+            const int64_t a = ExtremeWindowStart(length, i);
+            if (a == 0)
+                return fromStart.At(i);
+            const int64_t k = tree.IndexIn(a, i);
+            return k < 0 ? X : tree.ValueAt(k);
+        };
         for (int64_t i = 0; i < count; ++i) {
             const double length = n.At(i);
             if (Valid(length))
@@ -214,28 +197,9 @@ CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* re
     return kSeriesMarker;
 }
 
-// Bars from the window's highest (lowest) member to bar i; equal values
-// count from their earliest occurrence. No partial windows.
-inline double ExtremeDistance(const Operand& x, double length, int64_t i, bool highest)
-{
-    const int64_t a = length <= 0.0 ? 0 : TruncSat(static_cast<double>(i) - length + 1.0);
-    if (a < 0)
-        return X;
-    double extreme = highest ? -2147483648.0 : X;
-    bool found = false;
-    int64_t d = 0;
-    for (int64_t k = a; k <= i; ++k) {
-        const double v = x.At(k);
-        if (Valid(v) && (highest ? v > extreme : v < extreme)) {
-            extreme = v;
-            d = 0;
-            found = true;
-        } else if (found) {
-            ++d;
-        }
-    }
-    return found ? static_cast<double>(d) : X;
-}
+// The start of the window of HHVBARS and LLVBARS at bar i, length > 0; no
+// partial windows: a start before bar 0 leaves the bar without a value.
+inline int64_t DistanceWindowStart(double length, int64_t i) { return TruncSat(static_cast<double>(i) - length + 1.0); }
 
 // ExtremeDistance over [0, i] for rising i, carried from bar to bar.
 class DistancesFromStart {
@@ -278,17 +242,35 @@ CalcValue ExtremeBarsRoutine(CExpression* formula, CalcArgList* args, ExprResult
         return X;
     CalcValue* out = result->series;
     DistancesFromStart fromStart(x, highest);
-    auto distance = [&](double length, int64_t i) {
-        return length <= 0.0 ? fromStart.At(i) : ExtremeDistance(x, length, i, highest);
-    };
+    const Best best = highest ? Best::HighestValid : Best::Lowest;
+    // The distance from the window's earliest extreme to bar i.
+    auto distance = [](int64_t k, int64_t i) { return k < 0 ? X : static_cast<double>(i - k); };
     if (n.IsSeries()) {
+        const RangeBest tree(x.Count(), Members(x), best);
         for (int64_t i = 0; i < count; ++i) {
-            if (Valid(n.At(i)))
-                out[i].value = distance(n.At(i), i);
+            const double length = n.At(i);
+            if (!Valid(length))
+                continue;
+            if (length <= 0.0) {
+                out[i].value = fromStart.At(i);
+                continue;
+            }
+            const int64_t a = DistanceWindowStart(length, i);
+            if (a >= 0)
+                out[i].value = distance(tree.IndexIn(a, i), i);
         }
-    } else {
-        for (int64_t i = x.FirstValid(); i < count; ++i)
-            out[i].value = distance(n.Value(), i);
+        return kSeriesMarker;
+    }
+    const double length = n.Value();
+    ForwardBest sliding(x.Series(), x.Count(), best);
+    for (int64_t i = x.FirstValid(); i < count; ++i) {
+        if (length <= 0.0) {
+            out[i].value = fromStart.At(i);
+            continue;
+        }
+        const int64_t a = DistanceWindowStart(length, i);
+        if (a >= 0)
+            out[i].value = distance(sliding.IndexIn(a, i), i);
     }
     return kSeriesMarker;
 }
@@ -314,9 +296,8 @@ TM_BUILTIN(FnSum)
         return X;
     CalcValue* out = result->series;
     double sum = 0.0;
-    SumsFromStart fromStart(x);
-    auto windowSum = [&](int64_t a, int64_t i) { return a == 0 ? fromStart.At(i, sum) : SumValid(x, a, i, sum); };
     if (n.IsSeries()) {
+        const PrefixWindows<MomentSums> sums(count, Members(x));
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
             const int64_t m = TruncSat(length);
@@ -326,7 +307,7 @@ TM_BUILTIN(FnSum)
                 if (a < 0)
                     continue;
             }
-            if (windowSum(a, i))
+            if (WindowTotal(sums.Window(a, i), x, a, i, sum))
                 out[i].value = sum;
         }
         return kSeriesMarker;
@@ -342,9 +323,10 @@ TM_BUILTIN(FnSum)
     }
     // Any length below 1 sums from bar 0; no window starts before the first valid bar.
     const double back = (length > 1.0 ? length : 1.0) - 1.0;
+    ForwardWindow<MomentSums> window(x.Series(), x.Count());
     for (int64_t i = TruncSat(static_cast<double>(f) + back); i < count; ++i) {
         const int64_t a = back > 0.0 ? TruncSat(static_cast<double>(i) - back) : 0;
-        if (windowSum(a, i))
+        if (WindowTotal(window.MoveTo(a, i), x, a, i, sum))
             out[i].value = sum;
     }
     return kSeriesMarker;
@@ -361,6 +343,7 @@ TM_BUILTIN(FnMa)
     double sum = 0.0;
     // The sum of the valid members over the full window length.
     if (n.IsSeries()) {
+        const PrefixWindows<MomentSums> sums(count, Members(x));
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
             int64_t m = TruncSat(length);
@@ -371,20 +354,25 @@ TM_BUILTIN(FnMa)
                 continue;
             }
             const int64_t a = i - m + 1;
-            if (a >= 0 && SumValid(x, a, i, sum))
+            if (a >= 0 && WindowTotal(sums.Window(a, i), x, a, i, sum))
                 out[i].value = sum / static_cast<double>(m);
         }
         return kSeriesMarker;
     }
     const int64_t w = std::max<int64_t>(TruncSat(n.Value()), 1);
     const int64_t f = x.FirstValid();
-    for (int64_t i = f + w - 1; i < count; ++i) {
-        if (w == 1) {
+    if (w == 1) {
+        for (int64_t i = f; i < count; ++i) {
             if (Valid(x.At(i)))
                 out[i].value = x.At(i);
-        } else if (SumValid(x, i - w + 1, i, sum)) {
-            out[i].value = sum / static_cast<double>(w);
         }
+        return kSeriesMarker;
+    }
+    const double wd = static_cast<double>(w);
+    ForwardWindow<MomentSums> window(x.Series(), x.Count());
+    for (int64_t i = f + w - 1; i < count; ++i) {
+        if (WindowTotal(window.MoveTo(i - w + 1, i), x, i - w + 1, i, sum))
+            out[i].value = sum / wd;
     }
     return kSeriesMarker;
 }
@@ -456,6 +444,41 @@ TM_BUILTIN(FnRef)
     return kSeriesMarker;
 }
 
+namespace {
+
+// SUMBARS walking back from bar i with a running sum; the element is the
+// number of valid members taken when the sum first reaches the threshold.
+void SumBarsByWalking(const Operand& x, double threshold, int64_t i, CalcValue& out)
+{
+    double sum = 0.0;
+    int64_t bars = 0;
+    for (int64_t k = i; k >= 0; --k) {
+        const double v = x.At(k);
+        if (Valid(v)) {
+            sum += v;
+            ++bars;
+        }
+        if (sum >= threshold) {
+            out.value = static_cast<double>(bars);
+            return;
+        }
+    }
+}
+
+// True when no valid member is negative or wild: the sum going back from a
+// bar then only grows, and the walk's end can be found by halving.
+bool SumsGrowGoingBack(const Operand& x, int64_t count)
+{
+    for (int64_t k = 0; k < count; ++k) {
+        const double v = x.At(k);
+        if (Valid(v) && !(v >= 0.0 && window::IsTame(v)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TM_BUILTIN(FnSumBars)
 {
     Operand x(result);
@@ -465,23 +488,34 @@ TM_BUILTIN(FnSumBars)
         return X;
     CalcValue* out = result->series;
     const int64_t first = a.IsSeries() ? 0 : x.FirstValid();
+    if (!SumsGrowGoingBack(x, count)) {
+        for (int64_t i = first; i < count; ++i) {
+            if (Valid(a.ValueAt(i)))
+                SumBarsByWalking(x, a.ValueAt(i), i, out[i]);
+        }
+        return kSeriesMarker;
+    }
+    // The walk from bar i stops at the latest bar k whose sum of [k, i]
+    // reaches the threshold; with no negative member that sum falls as k
+    // rises, so k is found by halving [0, i].
+    const PrefixWindows<MomentSums> sums(count, Members(x));
     for (int64_t i = first; i < count; ++i) {
         const double threshold = a.ValueAt(i);
         if (!Valid(threshold))
             continue;
-        double sum = 0.0;
-        int64_t bars = 0;
-        for (int64_t k = i; k >= 0; --k) {
-            const double v = x.At(k);
-            if (Valid(v)) {
-                sum += v;
-                ++bars;
+        int64_t k = i;  // the first step reaches any threshold of 0 or less
+        if (!(threshold <= 0.0)) {
+            if (!(sums.Window(0, i).s1.Value() >= threshold))
+                continue;
+            int64_t reached = 0;
+            int64_t missed = i + 1;
+            while (missed - reached > 1) {
+                const int64_t mid = reached + (missed - reached) / 2;
+                (sums.Window(mid, i).s1.Value() >= threshold ? reached : missed) = mid;
             }
-            if (sum >= threshold) {
-                out[i].value = static_cast<double>(bars);
-                break;
-            }
+            k = reached;
         }
+        out[i].value = static_cast<double>(sums.Window(k, i).valid);
     }
     return kSeriesMarker;
 }
@@ -494,22 +528,24 @@ TM_BUILTIN(FnBackSet)
     if (!BeginWindow(formula, args, result, status, 1, x, n, count))
         return X;
     CalcValue* out = result->series;
-    for (int64_t i = 0; i < count; ++i) {
+    // A bar is marked when the window [i - N + 1, i] of some bar i at or
+    // after it that is not 0 reaches back to it; that is decided from the
+    // right with the earliest start seen so far, at one step per bar. An
+    // unmarked bar that is 0 (with a valid length) is 0.
+    int64_t earliestStart = std::numeric_limits<int64_t>::max();
+    for (int64_t i = count - 1; i >= 0; --i) {
         const double xi = x.At(i);
         const double length = n.ValueAt(i);
-        if (!Valid(xi) || !Valid(length))
-            continue;
-        if (xi == 0.0) {
+        const bool visited = Valid(xi) && Valid(length);
+        if (visited && xi != 0.0) {
+            const int64_t start = i - TruncSat(length) + 1;
+            if (start >= 0)
+                earliestStart = std::min(earliestStart, start);
+        }
+        if (Valid(xi) && earliestStart <= i)
+            out[i].value = 1.0;
+        else if (visited && xi == 0.0)
             out[i].value = 0.0;
-            continue;
-        }
-        const int64_t start = i - TruncSat(length) + 1;
-        if (start < 0)
-            continue;
-        for (int64_t k = start; k <= i; ++k) {
-            if (Valid(x.At(k)))
-                out[k].value = 1.0;
-        }
     }
     return kSeriesMarker;
 }

@@ -1,22 +1,105 @@
 // Moving-window statistics (STD, STDP, VAR, VARP, DEVSQ, AVEDEV) and the
 // linear regression over a window (SLOPE, FORCAST). Window sums skip invalid
-// members but divide by the nominal window length.
+// members but divide by the nominal window length. The sums of each window
+// come from sliding or prefix sums kept exactly (WindowKit.h), so a window
+// costs the same whatever its length; a window holding a wild member is
+// computed afresh from its members, as the definitions read.
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/WindowKit.h"
 
 namespace builtin {
 
 namespace {
+
+using window::DeviationWindow;
+using window::Exact;
+using window::ForwardWindow;
+using window::MomentSums;
+using window::PrefixWindows;
+using window::RegressionSums;
 
 enum class Statistic { Std, StdP, Var, VarP, DevSq, AveDev };
 
 // N * S2 - S1^2 of a window; rounding can take it a hair below 0 for a
 // window of equal values, which would make the root not a number.
 inline double Spread(double n, double s1, double s2) { return std::max(n * s2 - s1 * s1, 0.0); }
+
+// One bar of a statistic from the members of [a, i] as the definitions
+// read: the sums made afresh, the deviations from the window's mean.
+void DirectStatistic(const CalcValue* in, int64_t a, int64_t i, double nd, Statistic kind, CalcValue& out)
+{
+    const double inverse = 1.0 / nd;
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (int64_t k = a; k <= i; ++k) {
+        const double v = in[k].value;
+        if (v != kInvalidValue) {
+            s1 += v;
+            s2 += v * v;
+        }
+    }
+    switch (kind) {
+    case Statistic::Std:
+        if (s1 != 0.0 && s2 != 0.0)
+            out.value = std::sqrt(Spread(nd, s1, s2) / (nd * (nd - 1.0)));
+        break;
+    case Statistic::StdP:
+        if (s1 != 0.0 && s2 != 0.0)
+            out.value = std::sqrt(Spread(nd, s1, s2) / (nd * nd));
+        break;
+    case Statistic::Var:
+        if (s1 != 0.0 && s2 != 0.0)
+            out.value = Spread(nd, s1, s2) / (nd * (nd - 1.0));
+        break;
+    case Statistic::VarP:
+        if (s1 != 0.0 && s2 != 0.0)
+            out.value = Spread(nd, s1, s2) / (nd * nd);
+        break;
+    case Statistic::DevSq: {
+        const double mean = s1 * inverse;
+        if (mean == 0.0)
+            break;
+        double sum = 0.0;
+        for (int64_t k = a; k <= i; ++k) {
+            if (in[k].value != kInvalidValue)
+                sum += (in[k].value - mean) * (in[k].value - mean);
+        }
+        out.value = sum;
+        break;
+    }
+    case Statistic::AveDev: {
+        if (in[i].value == kInvalidValue || s1 == 0.0)
+            break;
+        const double mean = s1 * inverse;
+        double d = 0.0;
+        for (int64_t k = a; k <= i; ++k) {
+            if (in[k].value != kInvalidValue)
+                d += std::fabs(in[k].value - mean);
+        }
+        if (d != 0.0)
+            out.value = d * inverse;
+        break;
+    }
+    }
+}
+
+// Σ(x - mean)² over the valid members from their count, sum and sum of
+// squares: S2 - 2·mean·S1 + count·mean², worked out exactly and rounded once.
+double SquaredDeviations(const MomentSums& w, double mean)
+{
+    Exact sum = w.s2;
+    sum.Add(window::Product(w.s1, -2.0 * mean));
+    Exact square;
+    square.AddProduct(mean, mean);
+    sum.Add(window::Product(square, static_cast<double>(w.valid)));
+    return std::max(sum.Value(), 0.0);
+}
 
 CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
                           Statistic kind)
@@ -46,17 +129,22 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
     const double nd = static_cast<double>(n);
     const double inverse = 1.0 / nd;
     const int64_t start = (kind == Statistic::Std ? x.FirstValid() : 0) + n - 1;
+    if (start >= count)
+        return kSeriesMarker;
+    const bool deviations = kind == Statistic::AveDev;
+    ForwardWindow<MomentSums> sums(in, count, !deviations);
+    std::optional<DeviationWindow> ranked;
+    if (deviations)
+        ranked.emplace(in, count);
     for (int64_t i = start; i < count; ++i) {
         const int64_t a = i - n + 1;
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (int64_t k = a; k <= i; ++k) {
-            const double v = in[k].value;
-            if (v != kInvalidValue) {
-                s1 += v;
-                s2 += v * v;
-            }
+        const MomentSums& w = sums.MoveTo(a, i);
+        if (w.wild > 0) {
+            DirectStatistic(in, a, i, nd, kind, out[i]);
+            continue;
         }
+        const double s1 = w.s1.Value();
+        const double s2 = w.s2.Value();
         switch (kind) {
         case Statistic::Std:
             if (s1 != 0.0 && s2 != 0.0)
@@ -76,25 +164,15 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
             break;
         case Statistic::DevSq: {
             const double mean = s1 * inverse;
-            if (mean == 0.0)
-                break;
-            double sum = 0.0;
-            for (int64_t k = a; k <= i; ++k) {
-                if (in[k].value != kInvalidValue)
-                    sum += (in[k].value - mean) * (in[k].value - mean);
-            }
-            out[i].value = sum;
+            if (mean != 0.0)
+                out[i].value = SquaredDeviations(w, mean);
             break;
         }
         case Statistic::AveDev: {
             if (in[i].value == kInvalidValue || s1 == 0.0)
                 break;
-            const double mean = s1 * inverse;
-            double d = 0.0;
-            for (int64_t k = a; k <= i; ++k) {
-                if (in[k].value != kInvalidValue)
-                    d += std::fabs(in[k].value - mean);
-            }
+            ranked->MoveTo(a, i);
+            const double d = ranked->AbsoluteDeviation(s1 * inverse);
             if (d != 0.0)
                 out[i].value = d * inverse;
             break;
@@ -128,6 +206,29 @@ bool Regression(const Operand& y, int64_t j, int64_t i, double m, bool forecast,
     return true;
 }
 
+// The least-squares line of a window from its sums, m being the point
+// count: false when no member is valid.
+bool RegressionFromSums(const RegressionSums& w, int64_t i, double m, bool forecast, double& value)
+{
+    if (w.valid == 0)
+        return false;
+    Exact numerator = window::Product(w.sky, m);
+    numerator.Subtract(window::Product(w.sk, w.sy));
+    Exact denominator = window::Product(w.skk, m);
+    denominator.Subtract(window::Product(w.sk, w.sk));
+    const double b = numerator.Value() / denominator.Value();
+    value = forecast ? w.sy.Value() / m - b * (w.sk.Value() / m) + b * static_cast<double>(i) : b;
+    return true;
+}
+
+// One window's line from its sums, or afresh from its members when one of
+// them is wild.
+bool WindowRegression(const RegressionSums& w, const Operand& y, int64_t j, int64_t i, double m, bool forecast,
+                      double& value)
+{
+    return w.wild > 0 ? Regression(y, j, i, m, forecast, value) : RegressionFromSums(w, i, m, forecast, value);
+}
+
 CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
                            bool forecast)
 {
@@ -150,13 +251,14 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     const int64_t count = result->count;
     double value = 0.0;
     if (x.IsSeries() && n.IsSeries()) {
+        const PrefixWindows<RegressionSums> sums(count, [&x](int64_t k) { return x.At(k); });
         for (int64_t i = n.FirstValid(); i < count; ++i) {
             const double length = n.At(i);
             const int64_t s = TruncSat(length);
             if (!Valid(length) || s <= 1)
                 continue;
             const int64_t j = i - s + 1;
-            if (j >= 0 && Regression(x, j, i, static_cast<double>(s), forecast, value))
+            if (j >= 0 && WindowRegression(sums.Window(j, i), x, j, i, static_cast<double>(s), forecast, value))
                 out[i].value = value;
         }
         return kSeriesMarker;
@@ -173,9 +275,10 @@ CalcValue LinearRegression(CExpression* formula, CalcArgList* args, ExprResult* 
     if (!(period > 1.0))
         return kSeriesMarker;
     const double back = period - 1.0;
+    ForwardWindow<RegressionSums> sums(y.Series(), y.Count());
     for (int64_t i = TruncSat(static_cast<double>(y.FirstValid()) + back); i < count; ++i) {
         const int64_t j = TruncSat(static_cast<double>(i) - back);
-        if (Regression(y, j, i, back + 1.0, forecast, value))
+        if (WindowRegression(sums.MoveTo(j, i), y, j, i, back + 1.0, forecast, value))
             out[i].value = value;
     }
     return kSeriesMarker;

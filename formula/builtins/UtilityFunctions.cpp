@@ -8,6 +8,7 @@
 
 #include "formula/builtins/BuiltinRoutines.h"
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/WindowKit.h"
 
 namespace builtin {
 
@@ -170,14 +171,16 @@ TM_BUILTIN(FnWma)
         return X;
     CalcValue* out = result->series;
     const CalcValue* in = x.Series();
+    const int64_t count = x.Count();
     const int64_t first = x.FirstValid() + length - 1;
-    for (int64_t i = x.Count() - 1; i >= first; --i) {
-        if (length == 1) {
+    if (length == 1) {
+        for (int64_t i = first; i < count; ++i)
             out[i].value = in[i].value;
-            continue;
-        }
-        // Weights 1 .. length from the oldest bar to the newest; invalid
-        // members and their weights are left out.
+        return kSeriesMarker;
+    }
+    // Weights 1 .. length from the oldest bar to the newest; invalid
+    // members and their weights are left out.
+    auto direct = [&](int64_t i) {
         double sum = 0.0;
         double weights = 0.0;
         for (int64_t k = i - length + 1, weight = 1; k <= i; ++k, ++weight) {
@@ -188,6 +191,44 @@ TM_BUILTIN(FnWma)
         }
         if (weights >= 1.0)
             out[i].value = sum / weights;
+    };
+    // Moving on by one bar, every member's weight drops by one and the new
+    // member comes in at full weight: weighted += L·x[i] - (sum of the
+    // previous window), and likewise for the weights. Bars before 0 count
+    // as absent members, and a window with a wild member is weighed afresh.
+    const auto weight = static_cast<double>(length);
+    window::Exact weighted;
+    window::Exact plain;
+    int64_t weights = 0;
+    int64_t members = 0;
+    int64_t wild = 0;
+    auto member = [&](int64_t k, double& v) {
+        v = k >= 0 ? in[k].value : kInvalidValue;
+        if (v == kInvalidValue)
+            return 0;
+        if (!window::IsTame(v))
+            return -1;
+        return 1;
+    };
+    for (int64_t i = 0; i < count; ++i) {
+        double vin = 0.0;
+        double vout = 0.0;
+        const int kin = member(i, vin);
+        const int kout = member(i - length, vout);
+        const double yin = kin == 1 ? vin : 0.0;
+        const double yout = kout == 1 ? vout : 0.0;
+        weighted.AddProduct(weight, yin);
+        weighted.Subtract(plain);
+        weights += (kin == 1 ? length : 0) - members;
+        plain.Slide(yin, yout);
+        members += (kin == 1 ? 1 : 0) - (kout == 1 ? 1 : 0);
+        wild += (kin < 0 ? 1 : 0) - (kout < 0 ? 1 : 0);
+        if (i < first)
+            continue;
+        if (wild > 0)
+            direct(i);
+        else if (weights >= 1)
+            out[i].value = weighted.Value() / static_cast<double>(weights);
     }
     return kSeriesMarker;
 }

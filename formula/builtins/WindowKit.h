@@ -1,0 +1,243 @@
+#pragma once
+// Window arithmetic of the moving-window routines, so that a window costs
+// the same whatever its length:
+// - sums kept as a double and its rounding error, which gives the sum of a
+//   window as if it had been added up exactly and rounded once, however long
+//   the window slides;
+// - a forward window for lengths that stay put (its start never moves back)
+//   and prefix sums for windows that jump about (a length given bar by bar);
+// - extremes of any range over a tree, and the earliest best member of a
+//   forward window over a queue.
+// Members that are not finite, or so large that their squares and index
+// products would overflow, are counted apart ("wild"): a window holding one
+// is left to the routine's direct scan, which gives what the definition gives.
+// Internal to the built-in library.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "formula/engine/CalcValue.h"
+
+namespace builtin::window {
+
+// A number as the unevaluated sum hi + lo: every operation keeps its own
+// rounding error in lo.
+struct Exact {
+    double hi = 0.0;
+    double lo = 0.0;
+
+    double Value() const { return hi + lo; }
+    void Add(double v);
+    // Adds a * b exactly (the product's rounding error is kept).
+    void AddProduct(double a, double b);
+    void Add(const Exact& v);
+    void Subtract(const Exact& v);
+    // Adds in - out in one step: the running sum of a window sliding by one bar.
+    void Slide(double in, double out);
+};
+
+Exact Difference(const Exact& a, const Exact& b);
+Exact Product(const Exact& a, double b);
+Exact Product(const Exact& a, const Exact& b);
+
+// Members that the exact sums take: valid, finite and below 1e150.
+inline bool IsTame(double v) { return std::fabs(v) < 1e150; }
+
+// Count, sum and (optionally) sum of squares of the valid members of a window.
+struct MomentSums {
+    int64_t valid = 0;
+    int64_t wild = 0;
+    Exact s1;
+    Exact s2;
+
+    void Add(int64_t k, double v, bool squares);
+    void Remove(int64_t k, double v, bool squares);
+    void Slide(int64_t in, double vin, int64_t out, double vout, bool squares);
+    static MomentSums Between(const MomentSums& upTo, const MomentSums& before);
+};
+
+// The sums a least-squares line needs, the bar index as abscissa: valid
+// count, Σk, Σk², Σy and Σk·y over the valid members.
+struct RegressionSums {
+    int64_t valid = 0;
+    int64_t wild = 0;
+    Exact sk;
+    Exact skk;
+    Exact sy;
+    Exact sky;
+
+    void Add(int64_t k, double v, bool);
+    void Remove(int64_t k, double v, bool);
+    void Slide(int64_t in, double vin, int64_t out, double vout, bool squares)
+    {
+        Add(in, vin, squares);
+        Remove(out, vout, squares);
+    }
+    static RegressionSums Between(const RegressionSums& upTo, const RegressionSums& before);
+};
+
+// A window [a, b] over the first count elements of a series whose ends never
+// move back. Each member is added once and removed once.
+template <class Sums>
+class ForwardWindow {
+public:
+    ForwardWindow(const CalcValue* x, int64_t count, bool squares = false) : m_x(x), m_count(count), m_squares(squares)
+    {
+    }
+
+    const Sums& MoveTo(int64_t a, int64_t b)
+    {
+        a = a < 0 ? 0 : a;
+        b = b < m_count ? b : m_count - 1;
+        if (a == m_first + 1 && b == m_next && m_first < m_next) {
+            // The common step: one member in, one out.
+            m_sums.Slide(b, m_x[b].value, m_first, m_x[m_first].value, m_squares);
+            m_first = a;
+            m_next = b + 1;
+            return m_sums;
+        }
+        for (; m_first < a; ++m_first) {
+            if (m_first < m_next)
+                m_sums.Remove(m_first, m_x[m_first].value, m_squares);
+        }
+        if (m_next < a)
+            m_next = a;
+        for (; m_next <= b; ++m_next)
+            m_sums.Add(m_next, m_x[m_next].value, m_squares);
+        return m_sums;
+    }
+
+private:
+    const CalcValue* m_x;
+    int64_t m_count;
+    bool m_squares;
+    Sums m_sums;
+    int64_t m_first = 0;  // members [m_first, m_next) are in the sums
+    int64_t m_next = 0;
+};
+
+// The sums of any window [a, b] from the sums of every prefix.
+template <class Sums>
+class PrefixWindows {
+public:
+    // element(k) gives the member at k for k in [0, count).
+    template <class Element>
+    PrefixWindows(int64_t count, Element element, bool squares = false)
+    {
+        m_upTo.resize(static_cast<size_t>(count) + 1);
+        Sums running;
+        for (int64_t k = 0; k < count; ++k) {
+            running.Add(k, element(k), squares);
+            m_upTo[static_cast<size_t>(k) + 1] = running;
+        }
+    }
+    // The window clipped to the series; empty sums when nothing is left.
+    Sums Window(int64_t a, int64_t b) const
+    {
+        const int64_t last = static_cast<int64_t>(m_upTo.size()) - 2;
+        a = a < 0 ? 0 : a;
+        b = b < last ? b : last;
+        if (b < a)
+            return Sums{};
+        return Sums::Between(m_upTo[static_cast<size_t>(b) + 1], m_upTo[static_cast<size_t>(a)]);
+    }
+
+private:
+    std::vector<Sums> m_upTo;  // m_upTo[k]: the sums of [0, k)
+};
+
+// Which member of a window is best: the highest of the members above
+// -2147483648 (the invalid value included, as HHV compares it), the highest
+// valid one (HHVBARS), or the lowest of the members below the invalid value.
+// NaN is never taken. Ties go to the earliest member.
+enum class Best { Highest, HighestValid, Lowest };
+
+inline bool TakesMember(Best best, double v)
+{
+    switch (best) {
+    case Best::Highest: return v > -2147483648.0;
+    case Best::HighestValid: return v > -2147483648.0 && v != kInvalidValue;
+    case Best::Lowest: return v < kInvalidValue;
+    }
+    return false;
+}
+
+inline bool StrictlyBetter(Best best, double v, double than)
+{
+    return best == Best::Lowest ? v < than : v > than;
+}
+
+// Best member of any range, over a tree of the members.
+class RangeBest {
+public:
+    // element(k) gives the member at k for k in [0, count).
+    template <class Element>
+    RangeBest(int64_t count, Element element, Best best) : m_best(best), m_size(count)
+    {
+        m_tree.assign(static_cast<size_t>(2 * count), -1);
+        m_values.resize(static_cast<size_t>(count));
+        for (int64_t k = 0; k < count; ++k) {
+            const double v = element(k);
+            m_values[static_cast<size_t>(k)] = v;
+            m_tree[static_cast<size_t>(count + k)] = TakesMember(best, v) ? k : -1;
+        }
+        for (int64_t p = count - 1; p >= 1; --p)
+            m_tree[static_cast<size_t>(p)] = Better(m_tree[static_cast<size_t>(2 * p)], m_tree[static_cast<size_t>(2 * p + 1)]);
+    }
+    // Index of the best member of [a, b] (clipped), or -1 when none is taken.
+    int64_t IndexIn(int64_t a, int64_t b) const;
+    double ValueAt(int64_t k) const { return m_values[static_cast<size_t>(k)]; }
+
+private:
+    // The better of two candidate indexes; the earlier one on a tie.
+    int64_t Better(int64_t p, int64_t q) const;
+
+    Best m_best;
+    int64_t m_size;
+    std::vector<int64_t> m_tree;
+    std::vector<double> m_values;
+};
+
+// Earliest best member of a window whose ends never move back, from a queue
+// of candidates: a member leaves the queue once a later one beats it.
+class ForwardBest {
+public:
+    ForwardBest(const CalcValue* x, int64_t count, Best best) : m_x(x), m_count(count), m_best(best) {}
+    // Index of the best member of [a, b] (clipped), or -1 when none is taken.
+    int64_t IndexIn(int64_t a, int64_t b);
+
+private:
+    const CalcValue* m_x;
+    int64_t m_count;
+    Best m_best;
+    std::vector<int64_t> m_queue;  // from m_head on: indexes, best first
+    size_t m_head = 0;
+    int64_t m_next = 0;
+};
+
+// Sum of absolute deviations from a centre over a window whose ends never
+// move back, from the window's members kept in value order (a tree over
+// their ranks): Σ|x - m| = m·below - Σbelow + Σabove - m·above.
+class DeviationWindow {
+public:
+    DeviationWindow(const CalcValue* x, int64_t count);
+    void MoveTo(int64_t a, int64_t b);
+    // Σ|x - centre| over the tame valid members of the window.
+    double AbsoluteDeviation(double centre) const;
+
+private:
+    void Update(int64_t k, int sign);
+
+    const CalcValue* m_x;
+    int64_t m_count;
+    std::vector<double> m_ranked;  // the distinct tame values, ascending
+    std::vector<int64_t> m_counts; // tree of counts by rank
+    std::vector<Exact> m_sums;     // tree of sums by rank
+    int64_t m_first = 0;
+    int64_t m_next = 0;
+    int64_t m_total = 0;
+    Exact m_totalSum;
+};
+
+}  // namespace builtin::window
