@@ -184,8 +184,9 @@ double CQKDataSource::ConvertField(int32_t fieldType, const uint8_t* bar) const
         return v == kInvalidInt ? kInvalidValue : v / m_amountDivisor.value;
     }
     case kFieldDate: {
-        const int32_t v = ReadInt(bar, kBarDate);
-        return v == kInvalidInt ? kInvalidValue : static_cast<double>(v);
+        // Minute codes from 2012 on are above 2^31: the word is unsigned.
+        const uint32_t v = ReadUInt(bar, kBarDate);
+        return v == static_cast<uint32_t>(kInvalidInt) ? kInvalidValue : static_cast<double>(v);
     }
     case kFieldNetValue: {
         const int32_t v = ReadInt(bar, kBarNetValue);
@@ -276,12 +277,13 @@ int32_t CQKDataSource::LoadReferenceBars(const CString& code)
     const int32_t baseCount = m_base->m_barCount;
     std::vector<uint8_t> aligned(static_cast<size_t>(baseCount) * kBarRecordSize, 0);
     const int32_t hostCount = answer->count;
-    std::vector<int32_t> hostDates(static_cast<size_t>(hostCount));
+    // Dates compare as unsigned words, so minute codes stay in order across 2012.
+    std::vector<uint32_t> hostDates(static_cast<size_t>(hostCount));
     for (int32_t i = 0; i < hostCount; ++i)
-        hostDates[static_cast<size_t>(i)] = ReadInt(BarAt(answer->data, i), kBarDate);
+        hostDates[static_cast<size_t>(i)] = ReadUInt(BarAt(answer->data, i), kBarDate);
     for (int32_t i = 0; i < baseCount; ++i) {
         uint8_t* out = aligned.data() + static_cast<size_t>(i) * kBarRecordSize;
-        const int32_t date = ReadInt(BarAt(m_base->m_bars, i), kBarDate);
+        const uint32_t date = ReadUInt(BarAt(m_base->m_bars, i), kBarDate);
         auto it = std::lower_bound(hostDates.begin(), hostDates.end(), date);
         if (it != hostDates.end() && *it == date) {
             std::memcpy(out, BarAt(answer->data, static_cast<int32_t>(it - hostDates.begin())), kBarRecordSize);

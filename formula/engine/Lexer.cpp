@@ -2,7 +2,9 @@
 // strings, quoted references to other formulas, stocks and periods, and the
 // operator words. It hands the parser one operand at a time, already a node.
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <memory>
 #include <vector>
@@ -288,7 +290,15 @@ ExprNode* FormulaParser::ScanNumber(int start)
     // The longest leading number: 1.2.3 is 1.2, a lone period 0.
     double value = 0.0;
     const std::string& s = folded.str();
-    std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::fixed);
+    if (error == std::errc::result_out_of_range) {
+        // As the standard conversion: too large is +inf, too small 0. Only
+        // a digit other than 0 before the period makes a number too large.
+        const auto point = std::find(s.data(), end, '.');
+        value = std::any_of(s.data(), point, [](char c) { return c >= '1' && c <= '9'; })
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+    }
     auto* node = new ExprNode();
     node->type = kNodeNumber;
     node->number = value;

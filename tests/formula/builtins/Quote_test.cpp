@@ -112,6 +112,12 @@ TEST_F(QuoteTest, MinuteCodesFrom2012OnKeepTheirTime)
     EXPECT_TRUE(SeriesNear(Series("HOUR"), {14}));
     EXPECT_TRUE(SeriesNear(Series("MINUTE"), {15}));
     EXPECT_TRUE(SeriesNear(Series("MONTH"), {3}));
+    // 25 July 2015 10:30: the code and the date are the unsigned word.
+    const uint32_t code = 25u * 100000000u + 7251030u;
+    LoadDate(static_cast<int32_t>(code), kSourceDayBars | kSourceMinuteBars);
+    EXPECT_TRUE(SeriesNear(Series("CURRENTDATE"), {2507251030.0}));
+    EXPECT_EQ(Evaluate("CURRENTDATE", kResultSingleBar, 0).value, 2507251030.0);
+    EXPECT_TRUE(SeriesNear(Series("DATE"), {2507251030.0}));
 }
 
 TEST_F(QuoteTest, OrderBookLevelsWithoutAHostQuote)

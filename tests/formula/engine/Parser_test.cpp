@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,12 @@ TEST_F(ParserTest, FormulaTextsGiveTheirValues)
 {
     const std::vector<double> five(5, 0.0);
     auto all = [](double v) { return std::vector<double>(5, v); };
+    const std::string tooLarge = "1" + std::string(400, '0');
+    const std::string tooSmall = "0." + std::string(400, '0') + "1";
     const ValueCase cases[] = {
+        {"a number too large for a double is +inf", tooLarge.c_str(), all(std::numeric_limits<double>::infinity())},
+        {"a number too small for a double is 0", tooSmall.c_str(), all(0)},
+        {"the longest leading number", "1.2.3", all(1.2)},
         {"precedence", "1+2*3", all(7)},
         {"sign binds to its operand", "-5-3", all(-8)},
         {"subtraction is left-associative", "0-5-3", all(-8)},
