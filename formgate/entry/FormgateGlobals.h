@@ -1,0 +1,33 @@
+#pragma once
+// The few process-wide values every part of the formula library reads: the
+// formula manager, the host window, the open mode, the library's drag
+// record and its settings profile. User-interface thread only.
+
+#include "formula/engine/SharedRecords.h"
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class CDlgFormulaMan;
+
+// The one formula manager, null before the first open and after the close.
+CDlgFormulaMan* GetFormulaManDlg();
+// The slot the manager clears when its window is gone.
+CDlgFormulaMan*& FormulaManSlot();
+
+// The window that answers "Compile Data" and receives the library's notices.
+HWND GetFormgateHostWindow();
+void SetFormgateHostWindow(HWND window);
+
+// 0 normal, 1 embedded (the manager is the calling program's main window),
+// 2 hidden popup (reads 0 again once the popup is made).
+int GetOpenMode();
+void SetOpenMode(int mode);
+
+// The library-wide drag record that choices are sent with.
+DragDataRecord& LibraryDragRecord();
+
+// "Formgate.INI" in the settings folder, computed once per process.
+const CString& FormgateProfilePath();
+
+// Writes an error line of the library ("Ledwick") to the run log.
+void LogFormgateError(const char* file, int line, const CString& description);

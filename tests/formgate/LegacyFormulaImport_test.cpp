@@ -1,0 +1,302 @@
+// Import of legacy formula record tables, on files the tests write: records
+// are found by their end offsets, their texts by probing for the number
+// block, and each becomes a formula of the table under its kind's key.
+
+#include "formgate/manager/LegacyFormulaImport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/NumericValue.h"
+#include "formula/engine/SymbolMap.h"
+#include "platform/base/TextEncoding.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Param {
+    float minimum, maximum, value;
+    std::string name;
+};
+
+struct RecordSpec {
+    int32_t kind = 4;
+    std::string name = "MACD";
+    std::vector<Param> params;
+    std::string describe = "平滑异同平均";
+    std::string source = "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);";
+    std::string usage = "用法";
+    std::string notes = "参数说明";
+    std::optional<std::string> group;  // none: the words 0, 8, 784
+    bool secondLayout = false;         // texts 28 bytes after the number block
+};
+
+void PutInt(Bytes& out, int32_t value)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+void PutFloat(Bytes& out, float value)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+void PutText(Bytes& out, const std::string& utf8)
+{
+    const std::string gbk = Utf8ToGbk(utf8);
+    PutInt(out, static_cast<int32_t>(gbk.size()));
+    out.insert(out.end(), gbk.begin(), gbk.end());
+}
+void PutField(Bytes& out, const std::string& utf8, size_t size)
+{
+    std::string gbk = Utf8ToGbk(utf8);
+    gbk.resize(size, '\0');
+    out.insert(out.end(), gbk.begin(), gbk.end());
+}
+
+Bytes RecordBytes(const RecordSpec& spec)
+{
+    Bytes out;
+    PutInt(out, 0);
+    PutInt(out, spec.kind);
+    PutField(out, spec.name, 18);
+    PutInt(out, static_cast<int32_t>(spec.params.size()));
+    for (const Param& p : spec.params) {
+        PutFloat(out, p.minimum);
+        PutFloat(out, p.maximum);
+        PutFloat(out, p.value);
+        PutInt(out, -1);
+        PutField(out, p.name, 16);
+    }
+    // The stretch the parser skips: bytes that never read as a number block.
+    out.insert(out.end(), 7, 0xFF);
+    if (spec.secondLayout) {
+        // Six non-zero numbers; the seventh word is the (empty) describe text's length.
+        PutInt(out, 6);
+        for (float v : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})
+            PutFloat(out, v);
+        PutText(out, "");
+    } else {
+        PutInt(out, 2);
+        for (float v : {1.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+            PutFloat(out, v);
+        PutText(out, spec.describe);
+    }
+    PutText(out, spec.source);
+    PutText(out, spec.usage);
+    PutInt(out, 9);
+    out.insert(out.end(), 5, 0);
+    PutText(out, spec.notes);
+    if (spec.group) {
+        PutText(out, *spec.group);
+    } else {
+        PutInt(out, 0);
+        PutInt(out, 8);
+        PutInt(out, 784);
+    }
+    return out;
+}
+
+Bytes FileOf(const std::vector<Bytes>& records)
+{
+    Bytes out;
+    PutInt(out, 0);
+    PutInt(out, 1);  // version
+    PutInt(out, static_cast<int32_t>(records.size()));
+    PutInt(out, 0);
+    PutInt(out, 0);
+    // End offsets count from file offset 4.
+    size_t end = 20 + 4 * records.size();
+    for (const Bytes& record : records) {
+        end += record.size();
+        PutInt(out, static_cast<int32_t>(end - 4));
+    }
+    for (const Bytes& record : records)
+        out.insert(out.end(), record.begin(), record.end());
+    return out;
+}
+
+struct Imported {
+    CSymbolMap table;
+    ~Imported() { CSymbolMap::DeleteAll(&table, false); }
+    CExpression* Formula(const std::string& key)
+    {
+        CValue* entry = nullptr;
+        return table.Lookup(key.c_str(), entry) && entry ? entry->GetFormula() : nullptr;
+    }
+};
+
+std::vector<LegacyFormulaRecord> Parse(const Bytes& file, LegacyFileResult expected = kLegacyParsed)
+{
+    std::vector<LegacyFormulaRecord> records;
+    EXPECT_EQ(ParseLegacyFile(file, records), expected);
+    return records;
+}
+
+TEST(LegacyFormulaImport, RecordBecomesAFormulaWithItsTextsAndNamedParameters)
+{
+    RecordSpec spec;
+    spec.params = {{1, 100, 12, "SHORT"}, {2, 200, 26, "LONG"}, {0, 5, 1, ""}};
+    spec.group = "趋势指标";
+    const Bytes file = FileOf({RecordBytes(spec)});
+    auto records = Parse(file);
+    ASSERT_EQ(records.size(), 1u);
+
+    Imported imported;
+    LegacyPlacement placement;
+    bool isNew = false;
+    ASSERT_NE(AddLegacyRecord(&imported.table, 0, records[0], &placement, &isNew), nullptr);
+    CExpression* formula = imported.Formula("1MACD");
+    ASSERT_NE(formula, nullptr) << "kind 4 is a technical indicator, key character 1";
+    EXPECT_EQ(formula->GetType(), kFormulaTechnical);
+    EXPECT_TRUE(formula->TestFlags(kFormulaOwnPane));
+    EXPECT_EQ(formula->GetFullName(), "平滑异同平均");
+    EXPECT_EQ(formula->GetSource(), spec.source.c_str());
+    EXPECT_EQ(formula->GetDescription(), "用法");
+    EXPECT_EQ(formula->GetNotes(), "参数说明");
+    ASSERT_NE(formula->GetParams(), nullptr);
+    EXPECT_EQ(formula->GetParams()->GetCount(), 2) << "the unnamed third block gives no parameter";
+    CValue* shortValue = nullptr;
+    ASSERT_TRUE(formula->GetParams()->Lookup("SHORT", shortValue));
+    auto* numeric = static_cast<CNumericValue*>(shortValue);
+    EXPECT_EQ(numeric->GetValue(nullptr), 12);
+    EXPECT_EQ(numeric->GetMaximum(), 100);
+    EXPECT_EQ(numeric->GetMinimum(), 1);
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(placement.root, "技术指标");
+    EXPECT_EQ(placement.group, "趋势指标");
+}
+
+TEST(LegacyFormulaImport, SixParameterBlocksGiveFourParameters)
+{
+    RecordSpec spec;
+    for (int i = 1; i <= 6; ++i)
+        spec.params.push_back({0, 10, static_cast<float>(i), "P" + std::to_string(i)});
+    auto records = Parse(FileOf({RecordBytes(spec)}));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].params.size(), 4u);
+
+    Imported imported;
+    AddLegacyRecord(&imported.table, 0, records[0]);
+    CExpression* formula = imported.Formula("1MACD");
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(formula->GetParams()->GetCount(), 4);
+    EXPECT_EQ(formula->GetSource(), spec.source.c_str()) << "the number-block search starts after the fourth block";
+}
+
+TEST(LegacyFormulaImport, TextsTwentyEightBytesAfterTheNumberBlockReadThroughTheSecondLayout)
+{
+    RecordSpec spec;
+    spec.secondLayout = true;
+    auto records = Parse(FileOf({RecordBytes(spec)}));
+    ASSERT_EQ(records.size(), 1u);
+    Imported imported;
+    AddLegacyRecord(&imported.table, 0, records[0]);
+    CExpression* formula = imported.Formula("1MACD");
+    ASSERT_NE(formula, nullptr);
+    EXPECT_EQ(formula->GetSource(), spec.source.c_str());
+    EXPECT_EQ(formula->GetNotes(), "参数说明");
+}
+
+TEST(LegacyFormulaImport, DuplicateNameGetsANumberUnlessReplacing)
+{
+    RecordSpec first;
+    first.name = "KDJ";
+    RecordSpec second = first;
+    second.source = "K:1;";
+    auto records = Parse(FileOf({RecordBytes(first), RecordBytes(second)}));
+    ASSERT_EQ(records.size(), 2u);
+
+    {
+        Imported imported;
+        AddLegacyRecord(&imported.table, 0, records[0]);
+        AddLegacyRecord(&imported.table, 0, records[1]);
+        ASSERT_NE(imported.Formula("1KDJ(1)"), nullptr);
+        EXPECT_EQ(imported.Formula("1KDJ(1)")->GetName(), "KDJ(1)");
+        EXPECT_EQ(imported.Formula("1KDJ(1)")->GetSource(), "K:1;");
+        EXPECT_EQ(imported.table.GetCount(), 2);
+    }
+    {
+        Imported imported;
+        AddLegacyRecord(&imported.table, kLegacyReplaceExisting, records[0]);
+        bool isNew = true;
+        AddLegacyRecord(&imported.table, kLegacyReplaceExisting, records[1], nullptr, &isNew);
+        EXPECT_FALSE(isNew) << "a replaced formula adds no tree item";
+        EXPECT_EQ(imported.table.GetCount(), 1);
+        EXPECT_EQ(imported.Formula("1KDJ")->GetSource(), "K:1;");
+    }
+}
+
+TEST(LegacyFormulaImport, KindsGiveKeysTypesAndRoots)
+{
+    struct Case {
+        int32_t kind;
+        const char* key;
+        uint8_t type;
+        const char* root;
+    };
+    for (const Case& c : {Case{0, "3X", kFormulaScreening, "条件选股"}, Case{3, "1X", kFormulaTechnical, "技术指标"},
+                          Case{5, "4X", kFormulaColourKLine, "五彩Ｋ线"}, Case{7, "3X", 0, "其它"}}) {
+        RecordSpec spec;
+        spec.kind = c.kind;
+        spec.name = "X";
+        auto records = Parse(FileOf({RecordBytes(spec)}));
+        ASSERT_EQ(records.size(), 1u) << "kind " << c.kind;
+        Imported imported;
+        LegacyPlacement placement;
+        AddLegacyRecord(&imported.table, kLegacyTemporary, records[0], &placement);
+        CExpression* formula = imported.Formula(c.key);
+        ASSERT_NE(formula, nullptr) << "kind " << c.kind;
+        EXPECT_EQ(formula->GetType(), c.type) << "kind " << c.kind;
+        EXPECT_TRUE(formula->TestFlags(kFormulaNotStored));
+        EXPECT_EQ(placement.root, c.root) << "kind " << c.kind;
+        EXPECT_EQ(placement.group, "其它") << "the words 0, 8, 784 mean no group";
+    }
+}
+
+TEST(LegacyFormulaImport, PackagesSkippedKindsAndDamagedFiles)
+{
+    // A package goes to the package import.
+    Bytes package(32, 0);
+    const int32_t version = 100001001;
+    std::memcpy(package.data() + 4, &version, 4);
+    Parse(package, kLegacyPackage);
+
+    // Kind 1 is left out: the dialog opens empty.
+    RecordSpec skipped;
+    skipped.kind = 1;
+    EXPECT_TRUE(Parse(FileOf({RecordBytes(skipped)})).empty());
+
+    // No records, a table past the end of the file, or a short buffer.
+    Parse(FileOf({}), kLegacyUnrecognised);
+    Bytes claimsMany = FileOf({RecordBytes(RecordSpec{})});
+    const int32_t many = 1000000;
+    std::memcpy(claimsMany.data() + 8, &many, 4);
+    Parse(claimsMany, kLegacyUnrecognised);
+    Parse(Bytes(6, 0), kLegacyUnrecognised);
+
+    // A record cut short, and one whose end lies past the file, are dropped;
+    // the good record after them stays.
+    RecordSpec good;
+    good.name = "GOOD";
+    Bytes cut = RecordBytes(RecordSpec{});
+    cut.resize(cut.size() - 30);
+    Bytes file = FileOf({cut, RecordBytes(good)});
+    auto records = Parse(file);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, "GOOD");
+
+    Bytes pastEnd = FileOf({RecordBytes(good)});
+    const int32_t far = 1 << 30;
+    std::memcpy(pastEnd.data() + 20, &far, 4);
+    EXPECT_TRUE(Parse(pastEnd).empty());
+}
+
+}  // namespace
