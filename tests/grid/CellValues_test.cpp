@@ -1,0 +1,246 @@
+// Cell texts of report rows: number formatting and the stock row fill.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "GridTestSupport.h"
+#include "grid/columns/ReportColumn.h"
+
+namespace {
+
+using grid_test::QuoteItem;
+
+struct FormatCase {
+    const char* name;
+    int32_t value;
+    int32_t reference;
+    int32_t divisor;
+    int16_t decimals;
+    int flags;
+    const char* expected;
+};
+
+class FormatNumberTextTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatNumberTextTest, GivesMarkAndQuotient)
+{
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(std::string(FormatNumberText(c.value, c.reference, c.divisor, c.decimals, c.flags).GetString()),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatNumberTextTest,
+    ::testing::Values(FormatCase{"rise", 10500, 10000, 1000, 2, 0, "+10.50"},
+                      FormatCase{"fall", 9500, 10000, 1000, 2, 0, "-9.50"},
+                      FormatCase{"level", 10000, 10000, 1000, 2, 0, " 10.00"},
+                      FormatCase{"negativeValueShowsMagnitude", -500, 0, 1000, 2, 0, "-0.50"},
+                      FormatCase{"zeroIsNoValue", 0, 10000, 1000, 2, 0, " －"},
+                      FormatCase{"zeroBlankWithFlag8", 0, 0, 1, 2, 8, " "},
+                      FormatCase{"divisorZeroCountsAsOne", 42, 0, 0, 0, 0, "+42"},
+                      FormatCase{"negativeDivisorIsNoValue", 42, 0, -1, 0, 0, " －"},
+                      FormatCase{"zeroPadded", 7, 0, 1, -3, 0, "+007"},
+                      FormatCase{"integerQuotientZeroAtNoDecimals", 40, 0, 100, 0, 0, " －"},
+                      FormatCase{"roundedAtNoDecimals", 250, 0, 100, 0, 0, "+2"},
+                      FormatCase{"noRiseMark", 5, 0, 1, 0, 1, " 5"},
+                      FormatCase{"noFallMark", -5, 0, 1, 0, 2, " 5"},
+                      FormatCase{"percent", 125, 0, 100, 2, 4, "+1.25%"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The table side of a fill: a column per listed id, and the texts set.
+class FakeTable : public RowCellSink {
+public:
+    explicit FakeTable(std::vector<int> ids) : m_ids(std::move(ids)) {}
+    int FindColumn(int columnId, CString* storedText) override
+    {
+        if (storedText)
+            *storedText = m_stored.count(columnId) ? m_stored[columnId] : CString();
+        for (size_t k = 0; k < m_ids.size(); ++k)
+            if (m_ids[k] == columnId)
+                return static_cast<int>(k);
+        return -1;
+    }
+    void SetCellText(int, int column, const CString& text, int) override
+    {
+        m_texts[m_ids[static_cast<size_t>(column)]] = text;
+    }
+    // What the cell shows: the text as the column's style draws it.
+    std::string Shown(int id)
+    {
+        if (!m_texts.count(id))
+            return "<unset>";
+        return VisibleCellText(m_texts[id], DefaultColumnStyle(id)).GetString();
+    }
+    std::string Raw(int id) { return m_texts.count(id) ? m_texts[id].GetString() : "<unset>"; }
+
+    std::map<int, CString> m_stored;
+
+private:
+    std::vector<int> m_ids;
+    std::map<int, CString> m_texts;
+};
+
+// Previous close 10.00 in a price unit of 1000, two decimals.
+struct FillCase {
+    const char* name;
+    std::function<void(QuoteItem&, CStockInfo&)> setUp;
+    int column;
+    const char* shown;
+};
+
+class StockRowFillTest : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(StockRowFillTest, ShowsTheFigure)
+{
+    const FillCase& c = GetParam();
+    auto stocks = grid_test::MakeStocks(1, 10000);
+    CStockInfo& stock = *stocks[0];
+    QuoteItem item;
+    item.Quote(grid_test::kPrice, 10500);
+    c.setUp(item, stock);
+    FakeTable table({10049, 10050, 10057, 10070, 10051, 10060, 10071, 10072, 10069});
+    RowFillParams params;
+    params.stock = &stock;
+    params.priceUnit = 1000;
+    params.decimals = 2;
+    params.previousClose = stock.m_nRefPrice;
+    params.quote = item.quote();
+    params.common = item.common();
+    params.minutesPerDay = 240;
+    FillStockRow(table, params);
+    EXPECT_EQ(table.Shown(c.column), c.shown) << "raw text \"" << table.Raw(c.column) << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, StockRowFillTest,
+    ::testing::Values(
+        FillCase{"changeAt1050", [](QuoteItem&, CStockInfo&) {}, 10050, "0.50"},
+        FillCase{"percentAt1050", [](QuoteItem&, CStockInfo&) {}, 10057, "+5.00"},
+        FillCase{"priceAt1050", [](QuoteItem&, CStockInfo&) {}, 10049, "10.50"},
+        FillCase{"changeWithoutTrade", [](QuoteItem& q, CStockInfo&) { q.Quote(grid_test::kPrice, 0); }, 10050,
+                 " －"},
+        FillCase{"percentWithoutTrade", [](QuoteItem& q, CStockInfo&) { q.Quote(grid_test::kPrice, 0); }, 10057,
+                 " －"},
+        FillCase{"percentWithoutPreviousClose", [](QuoteItem&, CStockInfo& s) { s.m_nRefPrice = 0; }, 10057, " －"},
+        FillCase{"amplitudeWithoutPreviousClose",
+                 [](QuoteItem& q, CStockInfo& s) {
+                     s.m_nRefPrice = 0;
+                     q.Quote(grid_test::kHigh, 10800);
+                     q.Quote(grid_test::kLow, 10200);
+                 },
+                 10070, " －"},
+        FillCase{"amplitude",
+                 [](QuoteItem& q, CStockInfo&) {
+                     q.Quote(grid_test::kHigh, 10800);
+                     q.Quote(grid_test::kLow, 10200);
+                 },
+                 10070, "6.00"},
+        FillCase{"lotSizeZeroDividesBy100",
+                 [](QuoteItem& q, CStockInfo&) { q.Quote(grid_test::kVolume, 1000000); }, 10051, "10000"},
+        FillCase{"lotSizeTen",
+                 [](QuoteItem& q, CStockInfo&) {
+                     q.Quote(grid_test::kVolume, 1000000);
+                     q.Quote(grid_test::kLotSize, 10);
+                 },
+                 10051, "100000"},
+        FillCase{"volumeRatio",
+                 [](QuoteItem& q, CStockInfo& s) {
+                     q.Quote(grid_test::kVolume, 1000000);
+                     q.MinuteIndex(119);
+                     s.m_nAvgVolume5 = 5000;
+                 },
+                 10060, "4.00"},
+        FillCase{"volumeRatioWithoutAverageLeftAlone",
+                 [](QuoteItem& q, CStockInfo& s) {
+                     q.Quote(grid_test::kVolume, 1000000);
+                     s.m_nAvgVolume5 = 0;
+                 },
+                 10060, "<unset>"},
+        FillCase{"orderDifference",
+                 [](QuoteItem& q, CStockInfo&) {
+                     q.Quote(grid_test::kBid1Volume, 30000);
+                     q.Quote(grid_test::kAsk1Volume, 10000);
+                     q.Quote(grid_test::kLotSize, 100);
+                 },
+                 10072, "200"},
+        FillCase{"orderRatio",
+                 [](QuoteItem& q, CStockInfo&) {
+                     q.Quote(grid_test::kBid1Volume, 30000);
+                     q.Quote(grid_test::kAsk1Volume, 10000);
+                     q.Quote(grid_test::kLotSize, 100);
+                 },
+                 10071, "50.00"},
+        FillCase{"orderRatioWithoutOrders", [](QuoteItem&, CStockInfo&) {}, 10071, " －"},
+        FillCase{"averagePriceWithoutVolume", [](QuoteItem&, CStockInfo&) {}, 10069, " －"},
+        FillCase{"averagePrice",
+                 [](QuoteItem& q, CStockInfo&) {
+                     q.Quote(grid_test::kVolume, 1000);
+                     q.QuoteFloat(grid_test::kAmount, 10250.0f);
+                 },
+                 10069, "10.25"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StockRowFill, ChangeCarriesItsRiseMarkForTheTriangle)
+{
+    auto stocks = grid_test::MakeStocks(1, 10000);
+    QuoteItem item;
+    FakeTable table({10050, 10057});
+    RowFillParams params;
+    params.stock = stocks[0].get();
+    params.priceUnit = 1000;
+    params.previousClose = 10000;
+    params.quote = item.quote();
+    params.common = item.common();
+    for (auto [price, change, percent] : {std::tuple{10500, "+0.50", "+5.00"}, std::tuple{9800, "-0.20", "-2.00"}}) {
+        item.Quote(grid_test::kPrice, price);
+        FillStockRow(table, params);
+        EXPECT_EQ(table.Raw(10050), change);
+        EXPECT_EQ(table.Raw(10057), percent);
+    }
+}
+
+TEST(StockRowFill, StoredTextReplacesOnlyItsColumn)
+{
+    auto stocks = grid_test::MakeStocks(1, 10000);
+    QuoteItem item;
+    item.Quote(grid_test::kPrice, 10500);
+    FakeTable table({10049, 10050});
+    table.m_stored[10049] = "停牌";
+    RowFillParams params;
+    params.stock = stocks[0].get();
+    params.priceUnit = 1000;
+    params.previousClose = 10000;
+    params.quote = item.quote();
+    params.common = item.common();
+    FillStockRow(table, params);
+    EXPECT_EQ(table.Raw(10049), "停牌");
+    EXPECT_EQ(table.Raw(10050), "+0.50");
+}
+
+TEST(StockRowFill, SkipsColumnsTheTableDoesNotShow)
+{
+    auto stocks = grid_test::MakeStocks(1, 10000);
+    QuoteItem item;
+    item.Quote(grid_test::kPrice, 10500);
+    FakeTable table({10057});
+    RowFillParams params;
+    params.stock = stocks[0].get();
+    params.priceUnit = 1000;
+    params.previousClose = 10000;
+    params.quote = item.quote();
+    params.common = item.common();
+    EXPECT_EQ(FillStockRow(table, params), 1);
+}
+
+TEST(VisibleCellText, FollowsTheColumnStyle)
+{
+    EXPECT_EQ(std::string(VisibleCellText("+1.25", 0x400).GetString()), "1.25") << "price column";
+    EXPECT_EQ(std::string(VisibleCellText("+1.25", 0xC00).GetString()), "+1.25") << "change-percent column";
+    EXPECT_EQ(std::string(VisibleCellText("-0.12", 0x600).GetString()), "0.12") << "change column";
+    EXPECT_EQ(std::string(VisibleCellText("!abc", 0x400).GetString()), " ") << "a leading ! blanks the cell";
+    EXPECT_EQ(std::string(VisibleCellText(" －", 0x100).GetString()), " －") << "the no-value text stays";
+}
+
+}  // namespace
