@@ -14,6 +14,7 @@
 #include "formula/engine/FormulaText.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/PeriodReference.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
 
@@ -403,7 +404,115 @@ double HandleSwitch(ExprNode* node, ExprResult* result, CExpression* formula, do
     return value;
 }
 
-double HandleReference(ExprNode* node, ExprResult* result, CExpression*, double&, double&, ExprResult&,
+// Every symbol up to the target is calculated in definition order, so the
+// target finds the series of the names it uses; the target goes into copyTo.
+void CalculateUpTo(CSymbolMap* locals, CValue* target, ExprResult* copyTo)
+{
+    std::vector<std::unique_ptr<IndicatorLine>> lines;
+    std::vector<CExpValue*> calculated;
+    for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
+        CValue* symbol = locals->GetOrderAt(i);
+        if (!symbol)
+            continue;
+        lines.push_back(std::make_unique<IndicatorLine>());
+        if (auto* value = DYNAMIC_DOWNCAST(CExpValue, symbol))
+            calculated.push_back(value);
+        if (symbol == target) {
+            symbol->CalculateLine(lines.back().get(), 0, 0, copyTo, nullptr);
+            break;
+        }
+        symbol->CalculateLine(lines.back().get(), 0, 0, nullptr, nullptr);
+    }
+    // The temporary lines go; no range may keep pointing into them.
+    for (CExpValue* value : calculated)
+        value->GetRange() = LineRange{};
+}
+
+// The source the calling formula's routines would read.
+CQKDataSource* SourceInForce(ExprResult* result, CExpression* formula)
+{
+    if (result && result->source)
+        return result->source;
+    if (CQKDataSource* held = formula ? formula->GetDataSource() : nullptr)
+        return held;
+    return GetDefaultDataSource();
+}
+
+// Points the referenced formula and each of its lines at a source for as
+// long as it lives, then puts the slots back.
+class SourceSlotsScope {
+public:
+    SourceSlotsScope(CExpression* referenced, CSymbolMap* locals, CQKDataSource** slot)
+    {
+        Point(referenced, slot);
+        for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
+            if (auto* value = DYNAMIC_DOWNCAST(CExpValue, locals->GetOrderAt(i)))
+                Point(value->GetFormula(), slot);
+        }
+    }
+    ~SourceSlotsScope()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            it->first->SetSourceSlot(it->second);
+    }
+    SourceSlotsScope(const SourceSlotsScope&) = delete;
+    SourceSlotsScope& operator=(const SourceSlotsScope&) = delete;
+
+private:
+    void Point(CExpression* formula, CQKDataSource** slot)
+    {
+        if (!formula)
+            return;
+        m_saved.emplace_back(formula, formula->GetSourceSlot());
+        formula->SetSourceSlot(slot);
+    }
+    std::vector<std::pair<CExpression*, CQKDataSource**>> m_saved;
+};
+
+// The target line calculated on the bars of another period, each current
+// bar taking the value of the period bar that holds it. Without bars that
+// merge into the period every bar is invalid.
+double CalculateOnPeriod(CExpression* referenced, CSymbolMap* locals, CValue* target, const CString& keyword,
+                         ExprResult* result, CExpression* formula)
+{
+    CQKDataSource* base = SourceInForce(result, formula);
+    if (!base || !result)
+        return kInvalidValue;
+    PeriodBars period;
+    if (MergeIntoPeriod(*base, keyword, period) && period.samePeriod) {
+        CalculateUpTo(locals, target, result);
+        return result->series ? kSeriesMarker : 0.0;
+    }
+    const int32_t count = base->GetBarCount();
+    if (count <= 0)
+        return kInvalidValue;
+    result->SetSize(count, CalcValue(kInvalidValue));
+    if (period.bars.empty() || !result->series)
+        return kSeriesMarker;
+
+    CQKDataSource periodSource(base->GetRequest(), period.periodFlags);
+    periodSource.SetStock(base->GetRequest(), period.periodCode);
+    periodSource.LoadBars(period.bars.data(), static_cast<int32_t>(period.bars.size()),
+                          static_cast<int32_t>(base->GetVolumeDivisor()), static_cast<int32_t>(base->GetAmountDivisor()),
+                          base->GetOptionWord(), static_cast<int32_t>(base->GetPriceDivisor()), base->GetDecimals(),
+                          kFieldAll, 0);
+    ExprResult periodResult(0u);
+    periodResult.source = &periodSource;
+    CQKDataSource* slot = &periodSource;
+    {
+        SourceSlotsScope scope(referenced, locals, &slot);
+        CalculateUpTo(locals, target, &periodResult);
+    }
+    const std::vector<int32_t> owner = PeriodBarOfEachBar(*base, period.bars);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t p = owner[static_cast<size_t>(i)];
+        if (p >= 0 && p < periodResult.count && periodResult.series)
+            result->series[i].value = periodResult.series[p].value;
+    }
+    return kSeriesMarker;
+}
+
+double HandleReference(ExprNode* node, ExprResult* result, CExpression* formula, double&, double&, ExprResult&,
                        ExprResult&)
 {
     FormulaReferenceRecord* record = node->GetReference();
@@ -423,27 +532,13 @@ double HandleReference(ExprNode* node, ExprResult* result, CExpression*, double&
         PostError(result, kErrReference);
         return kInvalidValue;
     }
-    // Every symbol up to the target is calculated in definition order, so
-    // the target finds the series of the names it uses.
-    std::vector<std::unique_ptr<IndicatorLine>> lines;
-    std::vector<CExpValue*> calculated;
-    for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
-        CValue* symbol = locals->GetOrderAt(i);
-        if (!symbol)
-            continue;
-        lines.push_back(std::make_unique<IndicatorLine>());
-        if (auto* value = DYNAMIC_DOWNCAST(CExpValue, symbol))
-            calculated.push_back(value);
-        if (symbol == target) {
-            symbol->CalculateLine(lines.back().get(), 0, 0, result, nullptr);
-            break;
-        }
-        symbol->CalculateLine(lines.back().get(), 0, 0, nullptr, nullptr);
-    }
-    // The temporary lines go; no range may keep pointing into them.
-    for (CExpValue* value : calculated)
-        value->GetRange() = LineRange{};
-    lines.clear();
+    // A period written with the reference: the line is calculated on that
+    // period's bars, not on the current ones.
+    const ExprNode* suffix = node->right;
+    const CString* keyword = suffix && suffix->type == kNodeSwitch ? suffix->GetText() : nullptr;
+    if (keyword && IsPeriodKeyword(*keyword))
+        return CalculateOnPeriod(copy, locals, target, *keyword, result, formula);
+    CalculateUpTo(locals, target, result);
     return result && result->series ? kSeriesMarker : 0.0;
 }
 

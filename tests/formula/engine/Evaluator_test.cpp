@@ -274,7 +274,8 @@ TEST_F(ReferenceTest, ALineOfAnotherFormula)
     EXPECT_EQ(LastLine("X:\"KDJ.K\";"), (std::vector<double>{10, 11, 12, 13, 14}));
     EXPECT_EQ(LastLine("X:\"KDJ\";"), (std::vector<double>{11, 12, 13, 14, 15})) << "the last line without a name";
     EXPECT_EQ(LastLine("X:\"TECH.KDJ.D\";"), (std::vector<double>{11, 12, 13, 14, 15}));
-    EXPECT_EQ(LastLine("X:\"KDJ.K#WEEK\";"), (std::vector<double>{10, 11, 12, 13, 14}));
+    EXPECT_EQ(LastLine("X:\"KDJ.K#WEEK\";"), std::vector<double>(5, X))
+        << "bars of no known period make no weeks: invalid, never the current period's values";
     EXPECT_EQ(LastLine("X:\"CONSTANT\";"), std::vector<double>(5, 5.0)) << "a scalar line of another formula";
 }
 

@@ -1,0 +1,136 @@
+#include "formula/engine/PeriodReference.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "comm/local/PeriodMerger.h"
+#include "formula/engine/DataSource.h"
+#include "platform/base/CString.h"
+
+namespace {
+
+// Period codes as the chart passes them to the data source.
+enum : int32_t {
+    kPeriodMinute1 = 1,
+    kPeriodMinute5 = 2,
+    kPeriodMinute15 = 3,
+    kPeriodMinute30 = 4,
+    kPeriodMinute60 = 5,
+    kPeriodDay = 6,
+    kPeriodWeek = 7,
+    kPeriodMonth = 8,
+};
+
+struct PeriodKeyword {
+    const char* keyword;
+    int32_t code;
+    int32_t minutes;  // 0 for days and longer
+};
+
+constexpr PeriodKeyword kKeywords[] = {
+    {"MIN1", kPeriodMinute1, 1},   {"MIN5", kPeriodMinute5, 5},   {"MIN15", kPeriodMinute15, 15},
+    {"MIN30", kPeriodMinute30, 30}, {"MIN60", kPeriodMinute60, 60}, {"DAY", kPeriodDay, 0},
+    {"WEEK", kPeriodWeek, 0},      {"MONTH", kPeriodMonth, 0},
+};
+
+std::optional<PeriodKeyword> KeywordOf(const CString& text)
+{
+    for (const PeriodKeyword& k : kKeywords) {
+        if (text.CompareNoCase(k.keyword) == 0)
+            return k;
+    }
+    return std::nullopt;
+}
+
+// The period of the base bars: the code the chart stored, or days for a
+// source that only carries the day-bar flag (the batch calculation stores 0).
+std::optional<PeriodKeyword> BasePeriod(const CQKDataSource& base)
+{
+    const int32_t code = base.GetPeriodCode();
+    for (const PeriodKeyword& k : kKeywords) {
+        if (k.code == code)
+            return k;
+    }
+    if (code == 0 && base.TestRootFlags(kSourceDayBars) && !base.TestRootFlags(kSourceMinuteBars))
+        return kKeywords[5];
+    return std::nullopt;
+}
+
+// The merge description for a period made from the base period; nullopt
+// when the merge cannot make it.
+std::optional<KLineRequestBody> MergeRequest(const PeriodKeyword& from, const PeriodKeyword& to)
+{
+    KLineRequestBody body{};
+    if (from.code == kPeriodDay && (to.code == kPeriodWeek || to.code == kPeriodMonth)) {
+        body.m_wKind = BASE_PERIOD_DAY;
+        body.m_nPeriod = static_cast<int16_t>(to.code == kPeriodWeek ? 7 : 30);
+        return body;
+    }
+    // Minutes group by the session minute, whatever the base bars' length.
+    if (from.minutes > 0 && to.minutes > from.minutes && to.minutes % from.minutes == 0) {
+        body.m_wKind = BASE_PERIOD_ONE_MINUTE;
+        body.m_nPeriod = static_cast<int16_t>(to.minutes);
+        return body;
+    }
+    return std::nullopt;
+}
+
+// The merge fills program-wide holders; merges from formulas take turns.
+std::mutex& MergeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBars& out)
+{
+    const KLineRecord* bars = base.GetBars();
+    const int32_t count = base.GetBarCount();
+    const std::optional<PeriodKeyword> to = KeywordOf(keyword);
+    const std::optional<PeriodKeyword> from = BasePeriod(base);
+    if (!bars || count <= 0 || !to || !from)
+        return false;
+    out.periodCode = to->code;
+    out.periodFlags = to->minutes > 0 ? kSourceMinuteBars : kSourceDayBars;
+    if (to->code == from->code) {
+        out.samePeriod = true;
+        return true;
+    }
+    std::optional<KLineRequestBody> request = MergeRequest(*from, *to);
+    if (!request)
+        return false;
+    if (const OneStockRequest* stock = base.GetRequest())
+        request->m_code = stock->stock;
+    // The merge may adjust its input in place: it gets a copy.
+    std::vector<KLineRecord> input(bars, bars + count);
+    std::lock_guard<std::mutex> guard(MergeLock());
+    static CPeriodMerger merger;
+    const KLineBuffer* merged =
+        merger.MergePeriods(input.data(), count, &*request, MERGE_HOLDER_B, 0);
+    if (!merged || merged->m_nCount <= 0)
+        return false;
+    out.bars.assign(merged->m_pRecords, merged->m_pRecords + merged->m_nCount);
+    return true;
+}
+
+std::vector<int32_t> PeriodBarOfEachBar(const CQKDataSource& base, const std::vector<KLineRecord>& periodBars)
+{
+    const int32_t count = base.GetBarCount();
+    std::vector<int32_t> owner(static_cast<size_t>(std::max(count, 0)), -1);
+    const KLineRecord* bars = base.GetBars();
+    if (!bars)
+        return owner;
+    size_t p = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t date = bars[i].MinuteTime();
+        while (p < periodBars.size() && periodBars[p].MinuteTime() < date)
+            ++p;
+        if (p < periodBars.size())
+            owner[static_cast<size_t>(i)] = static_cast<int32_t>(p);
+    }
+    return owner;
+}

@@ -1,0 +1,166 @@
+// Formula lines referenced with a period ("KDJ.K#WEEK") are calculated on
+// that period's bars and spread back over the current bars; a period the
+// current bars cannot be merged into gives invalid values.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formula/engine/ExpValue.h"
+#include "tests/formula/builtins/BuiltinTestSupport.h"
+
+using namespace builtin_test;
+
+namespace {
+
+constexpr const char* kKdj =
+    "RSV:=(C-LLV(L,9))/(HHV(H,9)-LLV(L,9))*100;K:SMA(RSV,3,1);D:SMA(K,3,1);J:3*K-2*D;";
+
+// Days since 1970-01-01 of a YYYYMMDD date.
+int64_t DayNumber(int32_t date)
+{
+    int64_t y = date / 10000;
+    const int64_t m = date / 100 % 100;
+    const int64_t d = date % 100;
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+// Monday-to-Sunday week of a date (1970-01-01 was a Thursday).
+int64_t WeekOf(int32_t date) { return (DayNumber(date) + 3) / 7; }
+
+class PeriodReferenceTest : public BuiltinTest {
+protected:
+    void SetUp() override
+    {
+        BuiltinTest::SetUp();
+        auto* formula = new CExpression;
+        formula->SetName(CString("KDJ"));
+        formula->SetType(1);
+        formula->SetSource(CString(kKdj));
+        auto* entry = new CExpValue;
+        entry->SetData(formula);
+        m_formulas->AddFormula(formula->GetKey(), entry);
+
+        // Weekdays from Tuesday 2 January 2024, with a holiday now and then.
+        uint32_t seed = 31415u;
+        double close = 20.0;
+        for (int32_t date = 20240102, day = 0; m_days.size() < 90; date = NextDate(date), ++day) {
+            const int64_t weekday = (DayNumber(date) + 4) % 7;  // 0 Sunday
+            if (weekday == 0 || weekday == 6 || day % 17 == 5)
+                continue;
+            seed = seed * 1103515245u + 12345u;
+            close += static_cast<double>(static_cast<int>(seed >> 16) % 2001 - 1000) / 1000.0;
+            Bar b;
+            b.date = date;
+            b.open = close - 0.25;
+            b.high = close + static_cast<double>(seed % 700) / 1000.0;
+            b.low = close - 0.5 - static_cast<double>(seed % 300) / 1000.0;
+            b.close = close;
+            b.volume = 1000 + seed % 500;
+            b.amount = 20000;
+            m_days.push_back(b);
+        }
+    }
+
+    static int32_t NextDate(int32_t date)
+    {
+        static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};  // 2024 is a leap year
+        int32_t y = date / 10000, m = date / 100 % 100, d = date % 100 + 1;
+        if (d > kDays[m - 1]) {
+            d = 1;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+        }
+        return y * 10000 + m * 100 + d;
+    }
+
+    // The days folded into weeks by hand: first open, highest high, lowest
+    // low, last close and date, summed volume and amount.
+    std::vector<Bar> Weeks() const
+    {
+        std::vector<Bar> weeks;
+        for (size_t i = 0; i < m_days.size(); ++i) {
+            const Bar& d = m_days[i];
+            if (i == 0 || WeekOf(d.date) != WeekOf(m_days[i - 1].date)) {
+                weeks.push_back(d);
+                continue;
+            }
+            Bar& w = weeks.back();
+            w.date = d.date;
+            w.high = std::max(w.high, d.high);
+            w.low = std::min(w.low, d.low);
+            w.close = d.close;
+            w.volume += d.volume;
+            w.amount += d.amount;
+        }
+        return weeks;
+    }
+
+    std::vector<Bar> m_days;
+};
+
+TEST_F(PeriodReferenceTest, WeeklyLineOfDailyBarsIsTheLineOfTheWeeks)
+{
+    const std::vector<Bar> weeks = Weeks();
+    ASSERT_GT(weeks.size(), 15u);
+    LoadBars(weeks, kSourceDayBars, 7);
+    const std::vector<double> weekly = Series("\"KDJ.K\"");
+    ASSERT_EQ(weekly.size(), weeks.size());
+
+    // Each day takes the value of its week.
+    std::vector<double> expected;
+    size_t w = 0;
+    for (const Bar& d : m_days) {
+        while (weeks[w].date < d.date)
+            ++w;
+        expected.push_back(weekly[w]);
+    }
+    LoadBars(m_days, kSourceDayBars, 6);
+    const std::vector<double> daily = Series("\"KDJ.K\"");
+    const std::vector<double> referenced = Series("\"KDJ.K#WEEK\"");
+    EXPECT_TRUE(SeriesNear(referenced, expected));
+    EXPECT_FALSE(SeriesNear(referenced, daily)) << "the weekly line is not the daily one";
+    EXPECT_TRUE(SeriesNear(Series("\"KDJ.K#DAY\""), daily)) << "the current period is the line itself";
+}
+
+TEST_F(PeriodReferenceTest, MonthlyLineTakesOneValuePerMonth)
+{
+    LoadBars(m_days, kSourceDayBars, 6);
+    const std::vector<double> monthly = Series("\"KDJ.J#MONTH\"");
+    ASSERT_EQ(monthly.size(), m_days.size());
+    for (size_t i = 1; i < m_days.size(); ++i) {
+        if (m_days[i].date / 100 == m_days[i - 1].date / 100) {
+            EXPECT_EQ(monthly[i], monthly[i - 1]) << "day " << m_days[i].date;
+        }
+    }
+}
+
+TEST_F(PeriodReferenceTest, PeriodsTheBarsCannotMakeAreInvalid)
+{
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t periodCode;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"days from weeks", kSourceDayBars, 7, "\"KDJ.K#DAY\""},
+        {"weeks from minutes", kSourceMinuteBars, 1, "\"KDJ.K#WEEK\""},
+        {"days of a source without a period", 0, 0, "\"KDJ.K#WEEK\""},
+    };
+    for (const Case& c : cases) {
+        LoadBars(m_days, c.flags, c.periodCode);
+        EXPECT_TRUE(SeriesNear(Series(c.text), std::vector<double>(m_days.size(), X))) << c.name;
+    }
+}
+
+}  // namespace
