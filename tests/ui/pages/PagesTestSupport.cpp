@@ -1,0 +1,85 @@
+#include "tests/ui/pages/PagesTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/RunLog.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/PathMap.h"
+
+namespace pages_test {
+
+namespace {
+
+class CPagesTestApp : public CWinApp {
+public:
+    CPagesTestApp() : CWinApp("PagesTest") {}
+};
+
+}  // namespace
+
+CWinApp& App()
+{
+    static CPagesTestApp app;
+    return app;
+}
+
+void EnsureGui()
+{
+    App();
+    AfxWinInit();
+}
+
+void PumpPending()
+{
+    MSG msg;
+    for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (msg.message == WM_QUIT)
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+}
+
+MainFrameScope::MainFrameScope(int cx, int cy)
+{
+    EnsureGui();
+    m_frame = new CMDIFrameWnd;
+    if (!m_frame->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW, CRect(0, 0, cx, cy))) {
+        delete m_frame;
+        m_frame = nullptr;
+        return;
+    }
+    App().m_pMainWnd = m_frame;
+}
+
+MainFrameScope::~MainFrameScope()
+{
+    if (m_frame && ::IsWindow(m_frame->m_hWnd))
+        m_frame->DestroyWindow();
+    App().m_pMainWnd = nullptr;
+    PumpPending();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(ToNativePath(path), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::string native = ToNativePath(path);
+    std::filesystem::create_directories(std::filesystem::path(native).parent_path());
+    std::ofstream out(native, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool FileExists(const std::string& path) { return _access(path.c_str(), 0) == 0; }
+
+std::string RunLogText() { return ReadFile(GetRunLogPath().GetString()); }
+
+}  // namespace pages_test

@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/base/Archive.h"
+#include "platform/base/FileSystem.h"
+#include "tests/ui/pages/PagesTestSupport.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageSettings.h"
+#include "ui/pages/PageTemplates.h"
+#include "ui/pages/PageViewBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKDocManager.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+using namespace pages_test;
+
+namespace {
+
+// A page view whose own part of the page file is one 32-bit value.
+class CValueView : public CView {
+    DECLARE_DYNCREATE(CValueView)
+public:
+    int32_t value = 7;
+    void OnDraw(CDC*) override {}
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << static_cast<int>(value);
+        else {
+            int read = 0;
+            ar >> read;
+            value = read;
+        }
+    }
+};
+IMPLEMENT_DYNCREATE(CValueView, CView)
+
+// A page frame whose own part is one 16-bit word.
+class CWordFrame : public CPageFrameBase {
+    DECLARE_DYNCREATE(CWordFrame)
+public:
+    uint16_t word = 0x1111;
+    int formulaCommand = 0;
+    int formulaArgument = 0;
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << static_cast<WORD>(word);
+        else {
+            WORD read = 0;
+            ar >> read;
+            word = read;
+        }
+    }
+    void OnFormulaCommand(int command, int argument) override
+    {
+        formulaCommand = command;
+        formulaArgument = argument;
+    }
+};
+IMPLEMENT_DYNCREATE(CWordFrame, CPageFrameBase)
+
+CValueView* ViewOf(CPageFrameBase* frame) { return frame ? DYNAMIC_DOWNCAST(CValueView, frame->GetActiveView()) : nullptr; }
+CQKDoc* DocOf(CPageFrameBase* frame) { return frame ? DYNAMIC_DOWNCAST(CQKDoc, frame->GetActiveDocument()) : nullptr; }
+CWordFrame* WordFrame(CPageFrameBase* frame) { return DYNAMIC_DOWNCAST(CWordFrame, frame); }
+
+class PageDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(main.get());
+        CPageFrameBase::SetProgramClosing(FALSE);
+        quoteBoard = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CWordFrame),
+                                             RUNTIME_CLASS(CValueView));
+        analysis = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CWordFrame),
+                                           RUNTIME_CLASS(CValueView));
+        RegisterTemplateId(26201, quoteBoard);
+        RegisterTemplateId(-1, analysis);
+        settingsPath = std::string(GetPageFolder().GetString()) + "页面设置.cfg";
+        DeleteFileA(settingsPath.c_str());
+        DeleteFileA(GetPageFilePath("我的页面"));
+        page.m_strName = "我的页面";
+        page.m_nTemplateId = 26201;
+    }
+    void TearDown() override
+    {
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+        PumpPending();
+        ClearTemplateIds();
+        delete quoteBoard;
+        delete analysis;
+    }
+
+    CPageFrameBase* OpenNew(const PageInfo* record)
+    {
+        quoteBoard->OpenDocumentFile(nullptr, TRUE, record);
+        return GetActivePageFrame();
+    }
+
+    MainFrameScope main;
+    CQKMultiDocTemplate* quoteBoard = nullptr;
+    CQKMultiDocTemplate* analysis = nullptr;
+    PageInfo page;
+    std::string settingsPath;
+};
+
+TEST_F(PageDocTest, SavedPageFileIsByteExactAndReopensTheSamePage)
+{
+    CPageFrameBase* frame = OpenNew(&page);
+    ASSERT_TRUE(ViewOf(frame));
+    ViewOf(frame)->value = 0x01020304;
+    WordFrame(frame)->word = 0xBEEF;
+    ASSERT_TRUE(DocOf(frame)->SavePage(&page, CQKDoc::kSaveAlways));
+    const std::string expected("\x01\x00\x06\x00\x04\x03\x02\x01\xEF\xBE", 10);
+    EXPECT_EQ(ReadFile(GetPageFilePath("我的页面").GetString()), expected);
+
+    // Close it (as the program's end does) and open it again by name.
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    ASSERT_EQ(CPageFrameBase::CountFrames(), 0);
+    SetPageFileVersion(0);
+
+    CPageFrameBase* reopened = quoteBoard->OpenPageByName(&page);
+    ASSERT_TRUE(ViewOf(reopened));
+    EXPECT_EQ(ViewOf(reopened)->value, 0x01020304);
+    EXPECT_EQ(WordFrame(reopened)->word, 0xBEEF);
+    EXPECT_EQ(reopened->GetPageInfo().m_strName, "我的页面");
+    EXPECT_EQ(GetPageFileVersion(), 6);
+    EXPECT_EQ(quoteBoard->OpenPageByName(&page), reopened) << "an open page is brought forward, not opened twice";
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 1);
+}
+
+TEST_F(PageDocTest, PageFilesThatDoNotFitOpenAsTheRulesSay)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+        int32_t value;       // the view's value when it opens
+        int version;         // the page-file version read
+        bool logged;
+    } cases[] = {
+        {"empty file", "", true, 7, 0, false},
+        {"older version", std::string("\x01\x00\x03\x00\x05\x00\x00\x00\x22\x22", 10), true, 5, 3, false},
+        {"other view count", std::string("\x02\x00\x06\x00\x05\x00\x00\x00\x22\x22", 10), false, 0, 6, false},
+        {"truncated view part", std::string("\x01\x00\x06\x00\x05\x00", 6), true, 7, 6, true},
+        {"truncated header", std::string("\x01", 1), true, 7, 0, true},
+    };
+    const std::string path = GetPageFilePath("我的页面").GetString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.bytes);
+        SetPageFileVersion(0);
+        std::string logBefore = RunLogText();
+        CPageFrameBase* frame = quoteBoard->OpenPageByName(&page);
+        EXPECT_EQ(frame != nullptr, c.opens);
+        EXPECT_EQ(CPageFrameBase::CountFrames(), c.opens ? 1 : 0);
+        if (frame) {
+            ASSERT_TRUE(ViewOf(frame));
+            EXPECT_EQ(ViewOf(frame)->value, c.value);
+            EXPECT_EQ(frame->GetPageInfo().m_strName, "我的页面");
+        }
+        if (c.version) {
+            EXPECT_EQ(GetPageFileVersion(), c.version);
+        }
+        EXPECT_EQ(ReadFile(path), c.bytes) << "the user's file is left as it was";
+        std::string log = RunLogText();
+        EXPECT_EQ(log.size() > logBefore.size() && log.find("我的页面.qte") != std::string::npos, c.logged) << log;
+
+        // Closing at the program's end saves the page, except over a file
+        // it could not read.
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+        if (c.logged || !c.opens) {
+            EXPECT_EQ(ReadFile(path), c.bytes);
+        }
+    }
+}
+
+TEST_F(PageDocTest, TheOnlyPageCannotBeClosed)
+{
+    CPageFrameBase* first = OpenNew(&page);
+    ASSERT_TRUE(first);
+    DocOf(first)->OnCloseDocument();
+    EXPECT_TRUE(::IsWindow(first->m_hWnd));
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 1);
+
+    PageInfo other;
+    other.m_strName = "另一页";
+    CPageFrameBase* second = OpenNew(&other);
+    ASSERT_TRUE(second);
+    ASSERT_NE(first, second);
+    DocOf(first)->OnCloseDocument();
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 1);
+    EXPECT_EQ(CPageFrameBase::FindFrameByPageName("另一页"), second);
+    EXPECT_EQ(CPageFrameBase::FindFrameByPageName("我的页面"), nullptr);
+    // Closing saved the page's layout and its basic keys.
+    EXPECT_EQ(ReadFile(GetPageFilePath("我的页面").GetString()).size(), 10u);
+    PageInfo saved;
+    EXPECT_EQ(GetPageSettings().ReadPage("我的页面", &saved), 1);
+    EXPECT_EQ(saved.GetTemplateId(), 26201);
+    DeleteFileA(GetPageFilePath("另一页"));
+}
+
+TEST_F(PageDocTest, ProtectedPageIsSavedOnlyOnRequest)
+{
+    page.m_nNotOverwritable = 1;
+    CPageFrameBase* frame = OpenNew(&page);
+    ASSERT_TRUE(DocOf(frame));
+    const std::string path = GetPageFilePath("我的页面").GetString();
+    EXPECT_FALSE(DocOf(frame)->SavePage(&page, CQKDoc::kSaveUnlessProtected));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(DocOf(frame)->SavePage(&page, 8));
+    EXPECT_TRUE(DocOf(frame)->SavePage(&page, 0x10000 | CQKDoc::kSaveAlways)) << "only the low 16 bits are the mode";
+    EXPECT_TRUE(FileExists(path));
+    DeleteFileA(path.c_str());
+    OpenNew(nullptr);
+    EXPECT_TRUE(DocOf(frame)->SavePage(&page, CQKDoc::kSaveAndClose));
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(CPageFrameBase::FindFrameByPageName("我的页面"), nullptr);
+}
+
+TEST_F(PageDocTest, OpeningByTemplateId)
+{
+    EXPECT_EQ(OpenPageByTemplateId(26201, FALSE), nullptr);
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 0) << "without activate nothing is created";
+
+    CPageFrameBase* board = OpenPageByTemplateId(26201, TRUE);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->GetPageInfo().m_strName, "动态显示牌");
+    EXPECT_EQ(OpenPageByTemplateId(26201, TRUE), board);
+    EXPECT_EQ(OpenPageByTemplateId(4242, TRUE), board) << "an unknown id uses the first template";
+
+    CPageFrameBase* chart = OpenPageByTemplateId(-1, TRUE, 5);
+    ASSERT_TRUE(WordFrame(chart));
+    EXPECT_NE(chart, board);
+    EXPECT_EQ(WordFrame(chart)->formulaCommand, 30223) << "a stock argument without a record shows the trend";
+    EXPECT_EQ(WordFrame(chart)->formulaArgument, 5);
+    EXPECT_EQ(GetActivePageFrame(), chart);
+    EXPECT_EQ(OpenPageByTemplateId(26201, TRUE), board);
+    EXPECT_EQ(GetActivePageFrame(), board);
+}
+
+TEST_F(PageDocTest, AUserPageOfATemplateDoesNotStandForItsSystemPage)
+{
+    CPageFrameBase* user = OpenNew(&page);
+    ASSERT_TRUE(user);
+    CPageFrameBase* board = OpenPageByTemplateId(26201, TRUE);
+    ASSERT_TRUE(board);
+    EXPECT_NE(board, user);
+    EXPECT_EQ(board->GetPageInfo().m_strName, "动态显示牌");
+}
+
+TEST_F(PageDocTest, Level2StocksGoToTheLevel2Page)
+{
+    auto* level2 = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CWordFrame),
+                                           RUNTIME_CLASS(CValueView));
+    RegisterTemplateId(30112, level2);
+    struct Case {
+        int market;
+        int command;
+        int functionCode;
+        bool level2;
+    } cases[] = {
+        {0x1101, 30223, 105, true},  {0x1201, 0, 96, true},   {0x1201, 0, -1, true},
+        {0x1101, 0, 105, false},     {0x1301, 30223, 96, false}, {0, 30223, 96, false},
+    };
+    for (const Case& c : cases) {
+        CPageFrameBase* frame = OpenStockPage(c.market, c.command, -1, TRUE, 0, nullptr, c.functionCode);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->GetPageInfo().GetTemplateId(), c.level2 ? 30112 : -1) << std::hex << c.market;
+    }
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    delete level2;
+}
+
+// A view class that a later part of the program would bring; only its
+// run-time class name matters here.
+class CViewQuote : public CView {
+    DECLARE_DYNCREATE(CViewQuote)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CViewQuote, CView)
+
+TEST(PageTemplates, TwentyTemplatesAndTheStartPage)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    CWinApp& app = App();
+    CQKMultiDocTemplate* analysis = RegisterPageTemplates(app);
+    ASSERT_TRUE(analysis);
+    EXPECT_TRUE(app.m_pDocManager->IsKindOf(RUNTIME_CLASS(CQKDocManager)));
+    int count = 0;
+    const PageTypeEntry* types = PageTypeTable(&count);
+    ASSERT_EQ(count, 20);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(FindTemplateById(types[i].templateId), nullptr) << types[i].name;
+    EXPECT_EQ(FindTemplateById(-1), analysis);
+    EXPECT_EQ(analysis->m_pViewClass, RUNTIME_CLASS(CViewQuote)) << "a class the program has is used";
+    EXPECT_EQ(FindTemplateById(26201)->m_pViewClass, RUNTIME_CLASS(CPageViewBase)) << "a missing one is replaced";
+    EXPECT_EQ(FindTemplateById(26201)->m_pFrameClass, RUNTIME_CLASS(CPageFrameBase));
+
+    CCommandLineInfo info;
+    EXPECT_TRUE(ProcessPageShellCommand(app, info));
+    CPageFrameBase* start = GetActivePageFrame();
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->GetPageInfo().m_strName, "动态显示牌");
+    EXPECT_TRUE(start->GetActiveView()->IsKindOf(RUNTIME_CLASS(CPageViewBase)));
+
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    PumpPending();
+    delete app.m_pDocManager;
+    app.m_pDocManager = nullptr;
+    ClearTemplateIds();
+}
+
+}  // namespace

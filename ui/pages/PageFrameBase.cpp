@@ -1,0 +1,88 @@
+#include "ui/pages/PageFrameBase.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<CPageFrameBase*>& LiveFrames()
+{
+    static std::vector<CPageFrameBase*> frames;
+    return frames;
+}
+
+BOOL g_sendEnabled = TRUE;
+BOOL g_programClosing = FALSE;
+BOOL g_closingAll = FALSE;
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CPageFrameBase, CMDIChildWnd)
+
+CPageFrameBase::CPageFrameBase() { LiveFrames().push_back(this); }
+
+CPageFrameBase::~CPageFrameBase() { std::erase(LiveFrames(), this); }
+
+const std::vector<CPageFrameBase*>& CPageFrameBase::Frames() { return LiveFrames(); }
+
+CPageFrameBase* CPageFrameBase::GetLastFrame()
+{
+    auto& frames = LiveFrames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        if (::IsWindow((*it)->m_hWnd))
+            return *it;
+    }
+    return nullptr;
+}
+
+CPageFrameBase* CPageFrameBase::FindFrameByPageName(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (CPageFrameBase* frame : LiveFrames()) {
+        if (::IsWindow(frame->m_hWnd) && frame->m_pageInfo.m_strName.CompareNoCase(name) == 0)
+            return frame;
+    }
+    return nullptr;
+}
+
+int CPageFrameBase::CountFrames()
+{
+    return static_cast<int>(
+        std::count_if(LiveFrames().begin(), LiveFrames().end(), [](CPageFrameBase* f) { return ::IsWindow(f->m_hWnd); }));
+}
+
+BOOL CPageFrameBase::IsMultiFrame() { return CountFrames() > 1 || g_closingAll; }
+
+BOOL CPageFrameBase::IsClosingAll() { return g_closingAll; }
+
+void CPageFrameBase::CloseAllFrames()
+{
+    g_closingAll = TRUE;
+    // Each close may destroy other frames' documents; take one at a time.
+    for (;;) {
+        auto& frames = LiveFrames();
+        auto it = std::find_if(frames.begin(), frames.end(), [](CPageFrameBase* f) { return ::IsWindow(f->m_hWnd); });
+        if (it == frames.end())
+            break;
+        CPageFrameBase* frame = *it;
+        CDocument* doc = frame->GetActiveDocument();
+        if (doc)
+            doc->OnCloseDocument();
+        if (::IsWindow(frame->m_hWnd) && std::find(frames.begin(), frames.end(), frame) != frames.end())
+            frame->DestroyWindow();
+    }
+    g_closingAll = FALSE;
+}
+
+void CPageFrameBase::SetSendEnabled(BOOL enabled) { g_sendEnabled = enabled; }
+BOOL CPageFrameBase::IsSendEnabled() { return g_sendEnabled; }
+void CPageFrameBase::SetProgramClosing(BOOL closing) { g_programClosing = closing; }
+BOOL CPageFrameBase::IsProgramClosing() { return g_programClosing; }
+
+CPageFrameBase* GetActivePageFrame()
+{
+    auto* main = DYNAMIC_DOWNCAST(CMDIFrameWnd, AfxGetMainWnd());
+    if (!main || !::IsWindow(main->m_hWnd))
+        return nullptr;
+    return DYNAMIC_DOWNCAST(CPageFrameBase, main->MDIGetActive());
+}

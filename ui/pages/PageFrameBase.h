@@ -1,0 +1,57 @@
+#pragma once
+// What the page framework needs of a page frame. The program's page frames
+// (the child frame hub and its subclasses) derive from CPageFrameBase; a
+// template whose frame class is not part of the program yet gets this class
+// itself, so its pages still open.
+
+#include <vector>
+
+#include "platform/frame/Frame.h"
+#include "platform/window/Window.h"
+#include "ui/pages/PageInfo.h"
+
+class CPageFrameBase : public CMDIChildWnd {
+    DECLARE_DYNCREATE(CPageFrameBase)
+public:
+    CPageFrameBase();
+    ~CPageFrameBase() override;
+
+    // The frame's copy of its page record; a NULL record leaves the defaults.
+    void SetPageInfo(const PageInfo* page) { m_pageInfo.CopyFrom(page); }
+    PageInfo& GetPageInfo() { return m_pageInfo; }
+
+    // Hooks the frame hub fills in; the framework calls them at page loads.
+    virtual void RequestAllCells() {}
+    virtual void ExecuteOnActiveView(int, int) {}
+    virtual void OnFormulaCommand(int /*command*/, int /*argument*/) {}
+    virtual BOOL IsMultiViewFrame() const { return FALSE; }
+    // Runs before the frame window is destroyed by its document's close.
+    virtual void OnPreCloseFrame() {}
+
+    // Bit 1 while a page switch activates another frame.
+    int m_nSwitching = 0;
+
+    // Live page frames, oldest first.
+    static const std::vector<CPageFrameBase*>& Frames();
+    static CPageFrameBase* GetLastFrame();
+    static CPageFrameBase* FindFrameByPageName(const char* name);
+    static int CountFrames();
+    // More than one page frame, or all of them being closed at once.
+    static BOOL IsMultiFrame();
+    // Closes every page frame (the program's close and a work-area change).
+    static void CloseAllFrames();
+    static BOOL IsClosingAll();
+
+    // No data request leaves while a page loads or frames switch.
+    static void SetSendEnabled(BOOL enabled);
+    static BOOL IsSendEnabled();
+    // Set by the main frame once it has begun to close.
+    static void SetProgramClosing(BOOL closing);
+    static BOOL IsProgramClosing();
+
+protected:
+    PageInfo m_pageInfo;
+};
+
+// The main window's active MDI child as a page frame, or NULL.
+CPageFrameBase* GetActivePageFrame();

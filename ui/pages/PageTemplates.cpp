@@ -1,0 +1,57 @@
+#include "ui/pages/PageTemplates.h"
+
+#include "platform/frame/Frame.h"
+#include "platform/window/Window.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageViewBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKDocManager.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+namespace {
+
+struct TemplateRow {
+    int id;
+    const char* frameClass;
+    const char* viewClass;
+};
+
+constexpr TemplateRow kTemplates[] = {
+    {26043, "CChildFrame", "CQKSplitViewBase"},  {28497, "CChildFrameSplit", "CViewNewSplit"},
+    {28495, "CChildFrameSuperStock", "CViewSuperStock"}, {-1, "CChildFrame", "CViewQuote"},
+    {30066, "CChildFrame", "CViewMulti"},        {26201, "CChildFrame", "CViewReport"},
+    {30331, "CChildFrame", "CQKHtmlView"},       {28491, "CChildFrame", "CViewInfo"},
+    {28691, "CChildFrame", "CViewInfo"},         {26040, "CChildFrame", "CViewSpecial"},
+    {26023, "CChildFrame", "CViewDetail"},       {26024, "CChildFrame", "CViewReportAnalysis"},
+    {26025, "CChildFrame", "CViewFinanceAnalysis"}, {26041, "CChildFrame", "CViewSearch"},
+    {28791, "CChildFrame", "CFLHomeView"},       {28496, "CChildFrame", "CInfoTreeDisp"},
+    {30859, "CChildFrame", "CQKGraphicFinanceView"}, {30109, "CChildFrame", "CViewCompare"},
+    {30268, "CChildFrame", "CViewTLFX"},         {30112, "CChildFrame", "CViewLevel2Quote"},
+};
+
+CRuntimeClass* ClassOr(const char* name, CRuntimeClass* base)
+{
+    CRuntimeClass* found = CRuntimeClass::FromName(name);
+    return found && found->m_pfnCreateObject && found->IsDerivedFrom(base) ? found : base;
+}
+
+}  // namespace
+
+CQKMultiDocTemplate* RegisterPageTemplates(CWinApp& app)
+{
+    if (!app.m_pDocManager)
+        app.m_pDocManager = new CQKDocManager;
+    CRuntimeClass* docClass = ClassOr("CTidemarkDoc", RUNTIME_CLASS(CQKDoc));
+    CQKMultiDocTemplate* analysis = nullptr;
+    for (const TemplateRow& row : kTemplates) {
+        auto* tmpl = new CQKMultiDocTemplate(129, docClass, ClassOr(row.frameClass, RUNTIME_CLASS(CPageFrameBase)),
+                                             ClassOr(row.viewClass, RUNTIME_CLASS(CView)));
+        if (tmpl->m_pViewClass == RUNTIME_CLASS(CView))
+            tmpl->m_pViewClass = RUNTIME_CLASS(CPageViewBase);
+        app.AddDocTemplate(tmpl);
+        RegisterTemplateId(row.id, tmpl);
+        if (row.id == -1)
+            analysis = tmpl;
+    }
+    return analysis;
+}
