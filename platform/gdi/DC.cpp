@@ -533,6 +533,10 @@ HRGN DragFrameRegion(HDC hdc, const RECT& rect, SIZE size)
                         {rect.right - size.cx, rect.bottom - size.cy}};
     ::LPtoDP(hdc, corners, 4);
     HRGN frame = ::CreateRectRgn(corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+    // A border as thick as the rectangle leaves no inside: the whole
+    // rectangle is the frame (a reversed inside would normalise to all of it).
+    if (corners[2].x > corners[3].x || corners[2].y > corners[3].y)
+        corners[3] = corners[2];
     HRGN inside = ::CreateRectRgn(corners[2].x, corners[2].y, corners[3].x, corners[3].y);
     ::CombineRgn(frame, frame, inside, RGN_XOR);
     ::DeleteObject(inside);
