@@ -1,0 +1,61 @@
+#pragma once
+// CQKGridTable: the report table on the grid, as far as it stands without
+// the page frames: columns made from catalogue ids, rows of stock records,
+// the cell-text setters through which the row fills write (a text is written
+// only when it changed), and live updates that flash the changed cells and
+// draw them at once. Requests, answers and pages join with the page views.
+
+#include <memory>
+#include <vector>
+
+#include "grid/columns/CellValues.h"
+#include "grid/columns/ReportColumn.h"
+#include "grid/control/QKGridCtrl.h"
+
+class CStockInfo;
+
+class CQKGridTable : public CQKGridCtrl, public RowCellSink {
+public:
+    CQKGridTable();
+    ~CQKGridTable() override;
+
+    // One header row; the first fixedColumns ids are fixed columns.
+    void SetColumnIDs(const std::vector<int>& ids, int fixedColumns);
+    // One row per record after the header; the records stay the caller's.
+    void SetRecords(const std::vector<const CStockInfo*>& records);
+    int FindRowOfRecord(const CStockInfo* record) const;
+
+    ReportColumn* GetColumnDescriptor(int row, int column) override;
+    ReportColumn* GetColumnDescriptorByID(int columnId) override;
+    int FindColumnIndex(int columnId) override;
+    const CStockInfo* GetRowRecord(int row) override;
+    const CStockInfo* GetFocusRecord() override;
+
+    // RowCellSink: the fills' view of the table.
+    int FindColumn(int columnId, CString* storedText) override;
+    // Flags 0x20 (pushed real-time updates): a changed cell flashes and is
+    // drawn at once.
+    void SetCellText(int row, int column, const CString& text, int flags) override;
+
+    // A quote item for the row of its stock: the row is filled from it.
+    // Returns the number of cells whose text changed.
+    int ApplyQuote(const CStockInfo* record, const uint8_t* item, int32_t priceUnit, int16_t decimals,
+                   bool pushed);
+    int CellsChangedByLastFill() const { return m_changed; }
+
+    // The real-time redraw: flashes end, and the cells draw plainly again.
+    void EndFlashes();
+
+protected:
+    afx_msg void OnTimer(UINT_PTR id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::vector<std::unique_ptr<ReportColumn>> m_columnObjects;
+    std::vector<const CStockInfo*> m_records;
+    int m_changed = 0;
+    bool m_flashTimer = false;
+};
+
+// Timer id of the real-time redraw (every 2000 ms while cells flash).
+inline constexpr UINT_PTR kRealTimeRedrawTimer = 0x7A3F;
