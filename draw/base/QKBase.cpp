@@ -559,7 +559,7 @@ void CQKDrawObj::SetSize(const SIZE* size, CQKView* view)
     SetRect(&r, view);
 }
 
-int CQKDrawObj::HitTestHandle(int x, int y, CQKView* view)
+int CQKDrawObj::HitTestHandle(int x, int y, CQKView* view, int, int)
 {
     for (int h = 1; h <= GetHandleCount(); ++h) {
         POINT p{};

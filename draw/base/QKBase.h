@@ -264,7 +264,9 @@ public:
     // state is 1 or 2.
     virtual void DrawTracker(CDC* dc, int state, const RECT* clip);
     virtual void SetSize(const SIZE* size, CQKView* view);
-    virtual int HitTestHandle(int x, int y, CQKView* view);
+    // The handle under the point; buttonDown and flags are for subclasses
+    // that act on a click (the list object selects the item).
+    virtual int HitTestHandle(int x, int y, CQKView* view, int buttonDown = 0, int flags = 0);
     virtual BOOL Intersects(const RECT* rect);
     virtual BOOL MoveHandleTo(int handle, int x, int y, CQKView* view);
     virtual void Activate(int, CQKView*) {}
