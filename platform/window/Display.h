@@ -16,7 +16,10 @@
 // - One QWidget per top-level window (frameless: the non-client area, the
 //   caption included, is drawn by DefWindowProc's WM_NCPAINT into the image)
 //   shows the image. It is made on the GUI thread when the window is first
-//   shown; windows of other threads keep an image without a widget. Under
+//   shown, for windows of any thread: a window of another user-interface
+//   thread draws on its own thread and publishes its pixels between
+//   messages, and its input is handed to its thread, which hit-tests and
+//   posts the messages there (the GUI thread never waits for it). Under
 //   QT_QPA_PLATFORM=offscreen the same widgets exist and receive events, so
 //   tests run the real input path; only nothing reaches a screen.
 // - A hidden top-level window still paints into its own image; a hidden
@@ -102,7 +105,8 @@ struct HostOptions {
 
 // Shows the widget as the face of the window (its client area) and takes
 // ownership of it. False (and the widget deleted) when the window has no
-// display (message-only, or not of the GUI thread). A widget given earlier
+// display (message-only), or when it belongs to another thread than the GUI
+// thread (only top-level widgets show such windows). A widget given earlier
 // is deleted.
 bool HostWidget(HWND hWnd, QWidget* widget, HostOptions options = {});
 // The hosted widget of the window, or null.

@@ -100,9 +100,12 @@ protected:
             painter.fillRect(event->rect(), Qt::white);
             return;
         }
-        surface->EndPainting();
         surface->ClearTouched();
-        const QImage& image = surface->image();
+        const QImage image = surface->Shown();
+        if (image.isNull()) {
+            painter.fillRect(event->rect(), Qt::white);  // nothing published yet
+            return;
+        }
         for (const QRect& r : event->region())
             painter.drawImage(r, image, r);
         PaintDragImage(painter);
@@ -132,8 +135,11 @@ protected:
     }
     void changeEvent(QEvent* e) override
     {
-        if (e->type() == QEvent::WindowStateChange && isVisible())
-            Guard([&] { WidgetStateChanged(m_top, isMinimized()); });
+        if (e->type() == QEvent::WindowStateChange && isVisible()) {
+            const HWND top = m_top;
+            const bool minimized = isMinimized();
+            RunInputOnWindowThread(top, [top, minimized] { WidgetStateChanged(top, minimized); });
+        }
         QWidget::changeEvent(e);
     }
     bool event(QEvent* e) override
@@ -142,9 +148,12 @@ protected:
         // The offscreen platform activates what it shows: only our own
         // activation counts there.
         if (e->type() == QEvent::WindowActivate && IsWindow(m_top) && !OffscreenPlatform()) {
+            const HWND top = m_top;
             Guard([&] {
-                if (ActiveWindow() != m_top && IsWindowEnabled(m_top))
-                    Activate(m_top, WA_ACTIVE, false);
+                RunInputOnWindowThread(top, [top] {
+                    if (ActiveWindow() != top && IsWindowEnabled(top))
+                        Activate(top, WA_ACTIVE, false);
+                });
             });
         }
         return QWidget::event(e);
@@ -158,7 +167,8 @@ private:
         if (!isVisible() || isMinimized() || !IsWindow(m_top))
             return;
         const QRect g = geometry();
-        Guard([&] { WidgetMoved(m_top, g); });
+        const HWND top = m_top;
+        Guard([&] { RunInputOnWindowThread(top, [top, g] { WidgetMoved(top, g); }); });
     }
 
     void PaintDragImage(QPainter& painter)
@@ -184,11 +194,18 @@ private:
 // ---------------------------------------------------------------------------
 // Peers
 
-void WindowSurface::Touched()
+namespace {
+
+// Top-level windows this thread drew on since it last published (windows of
+// threads other than the GUI thread).
+std::vector<HWND>& TouchedHere()
 {
-    if (m_touched.exchange(true, std::memory_order_relaxed))
-        return;
-    const HWND top = m_top;
+    thread_local std::vector<HWND> touched;
+    return touched;
+}
+
+void UpdateWidgetLater(HWND top)
+{
     RunOnGui([top] {
         QPointer<TopWidget> widget;
         {
@@ -203,10 +220,58 @@ void WindowSurface::Touched()
     });
 }
 
+// The retrieval hook: what this thread drew goes to the screen before it
+// takes its next message.
+void PublishTouchedSurfaces()
+{
+    auto& touched = TouchedHere();
+    if (touched.empty())
+        return;
+    std::vector<HWND> tops;
+    tops.swap(touched);
+    for (HWND top : tops)
+        if (auto surface = SurfaceOfTop(top))
+            surface->Publish();
+}
+
+}  // namespace
+
+void WindowSurface::Touched()
+{
+    if (m_touched.exchange(true, std::memory_order_relaxed))
+        return;
+    if (m_gui)
+        UpdateWidgetLater(m_top);
+    else
+        TouchedHere().push_back(m_top);
+}
+
+void WindowSurface::Publish()
+{
+    if (m_gui || !m_touched.exchange(false, std::memory_order_relaxed))
+        return;
+    EndPainting();
+    {
+        std::lock_guard lock(m_shownMutex);
+        m_shown = image();  // shared: the next drawing copies
+    }
+    UpdateWidgetLater(m_top);
+}
+
+QImage WindowSurface::Shown()
+{
+    if (m_gui) {
+        EndPainting();
+        return image();
+    }
+    std::lock_guard lock(m_shownMutex);
+    return m_shown;
+}
+
 DisplayPeer::DisplayPeer(HWND hWnd, bool top) : hwnd(hWnd), guiThread(IsGuiThread())
 {
     if (top)
-        surface = std::make_shared<WindowSurface>(hWnd);
+        surface = std::make_shared<WindowSurface>(hWnd, guiThread);
 }
 
 DisplayPeer::~DisplayPeer()
@@ -276,7 +341,7 @@ void DisplayPeer::OnParentChanged(HWND)
             return;
         top = IsTopLevelLocked(*record);
         if (top && !surface)
-            surface = std::make_shared<WindowSurface>(h);
+            surface = std::make_shared<WindowSurface>(h, guiThread);
     }
     if (!top && (surface || widget)) {
         QPointer<TopWidget> old = widget;
@@ -373,16 +438,18 @@ TopWidget* EnsureTopWidget(HWND top)
     if (!IsGuiThread() || !HaveWidgets())
         return nullptr;
     QPointer<TopWidget> widget;
-    bool gui = false;
+    QString title;
     {
         std::lock_guard lock(TableMutex());
-        DisplayPeer* peer = PeerLocked(top);
+        WindowRecord* record = Find(top);
+        DisplayPeer* peer = record ? PeerLocked(*record) : nullptr;
         if (!peer || !peer->surface)
             return nullptr;
         widget = peer->widget;
-        gui = peer->guiThread;
+        // The text as stored: asking another thread's window would wait for it.
+        title = QString::fromStdString(record->text);
     }
-    if (widget || !gui)
+    if (widget)
         return widget;
     auto* made = new TopWidget(top);
     static bool watching = false;
@@ -393,9 +460,7 @@ TopWidget* EnsureTopWidget(HWND top)
                 Guard([&] { ApplicationActivated(state == Qt::ApplicationActive); });
         });
     }
-    char text[512] = {};
-    ::GetWindowTextA(top, text, sizeof text);
-    made->setWindowTitle(QString::fromUtf8(text));
+    made->setWindowTitle(title);
     std::lock_guard lock(TableMutex());
     DisplayPeer* peer = PeerLocked(top);
     if (!peer) {
@@ -702,6 +767,7 @@ void EnsureHostFilter()
 
 const bool g_installed = [] {
     SetPeerFactory(&MakePeer);
+    SetRetrievalHook(&PublishTouchedSurfaces);
     InstallDcProvider();
     InstallKeyTranslator();
     gdi::detail::SetDragImageListener([] {
@@ -813,9 +879,11 @@ QImage Grab(HWND hWnd, bool clientOnly)
     std::shared_ptr<WindowSurface> surface;
     QRect area;
     std::vector<HostedPlace> hosted;
+    bool ownThread = false;
     {
         std::lock_guard lock(TableMutex());
         WindowRecord* record = Find(hWnd);
+        ownThread = record && record->queue.load() == CurrentQueueIfAny();
         DisplayPeer* top = record ? PeerLocked(TopLevelOfLocked(hWnd)) : nullptr;
         if (!top || !top->surface)
             return {};
@@ -835,8 +903,13 @@ QImage Grab(HWND hWnd, bool clientOnly)
                 hosted.push_back({p->hosted, QRect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size()), true, true});
         }
     }
-    surface->EndPainting();
-    QImage image = surface->image().copy(area);
+    QImage image;
+    if (ownThread || surface->guiThread()) {
+        surface->EndPainting();
+        image = surface->image().copy(area);
+    } else {
+        image = surface->Shown().copy(area);  // another thread draws on the image itself
+    }
     if (image.isNull() || hosted.empty() || !IsGuiThread())
         return image;
     QPainter painter(&image);

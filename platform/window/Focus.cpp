@@ -1,8 +1,9 @@
 // Keyboard focus, activation of top-level windows and mouse capture.
 //
-// Windows keeps these per thread; all visible windows live on the GUI
-// thread, so one state serves, and the getters answer only the thread that
-// owns the window (as a thread without windows sees none on Windows).
+// Windows keeps these per thread. One state serves here (a person types into
+// one window at a time, whichever thread owns it); the getters answer only
+// the thread that owns the window (as a thread without windows sees none on
+// Windows), and the keyboard's input goes to the owner's queue.
 
 #include <mutex>
 

@@ -765,7 +765,11 @@ void MouseEventFromQt(HWND top, const QMouseEvent& event)
     const QPoint clamped = ClampToClip(screen);
     if (clamped != screen && !Offscreen())
         QCursor::setPos(clamped);  // ClipCursor, as well as we can
-    RouteMouse(top, KindOf(event.type()), event.button(), keys, clamped);
+    // The window's own thread hit-tests and turns the event into messages,
+    // so the GUI thread never waits on another thread's window procedure.
+    const MouseKind kind = KindOf(event.type());
+    const Qt::MouseButton button = event.button();
+    RunInputOnWindowThread(top, [top, kind, button, keys, clamped] { RouteMouse(top, kind, button, keys, clamped); });
 }
 
 void MirrorMouseFromQt(HWND hWnd, QWidget*, const QMouseEvent& event)
@@ -806,18 +810,23 @@ void WheelEventFromQt(HWND top, const QWheelEvent& event)
         amount = delta.x();  // Qt turns Alt+wheel sideways
     if (amount == 0)
         return;
-    // Windows sends the wheel to the focus window.
-    HWND target = GetFocus();
+    // Windows sends the wheel to the focus window (of whichever thread).
+    HWND target = FocusWindow();
     if (!target)
-        target = GetActiveWindow();
-    if (!target) {
-        int hit = 0;
-        target = HitWindow(POINT{screen.x(), screen.y()}, top, &hit);
-    }
-    if (!target || !IsWindowEnabled(target))
+        target = ActiveWindow();
+    const LPARAM where = Pack(screen);
+    const WPARAM how = MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(static_cast<short>(amount)));
+    if (target) {
+        if (IsWindowEnabled(target))
+            Post(target, WM_MOUSEWHEEL, how, where);
         return;
-    Post(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(static_cast<short>(amount))),
-         Pack(screen));
+    }
+    RunInputOnWindowThread(top, [top, screen, how, where] {
+        int hit = 0;
+        const HWND under = HitWindow(POINT{screen.x(), screen.y()}, top, &hit);
+        if (under && IsWindowEnabled(under))
+            Post(under, WM_MOUSEWHEEL, how, where);
+    });
 }
 
 bool KeyEventFromQt(HWND from, const QKeyEvent& event, QObject* receiver)
@@ -838,10 +847,11 @@ bool KeyEventFromQt(HWND from, const QKeyEvent& event, QObject* receiver)
         if (press && !event.isAutoRepeat() && (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL))
             SetKeyToggled(vk, !(GetKeyState(vk) & 1));
     }
-    HWND target = from ? from : GetFocus();
+    // The focus of whichever thread owns it: its windows show on this thread's widgets.
+    HWND target = from ? from : FocusWindow();
     bool system = false;
     if (!target) {
-        target = GetActiveWindow();
+        target = ActiveWindow();
         system = true;  // no focus: the active window gets system keys
     }
     if (!target)
@@ -877,9 +887,9 @@ bool KeyEventFromQt(HWND from, const QKeyEvent& event, QObject* receiver)
 
 void TextFromQt(HWND, const QString& text, HWND to)
 {
-    HWND target = to ? to : GetFocus();
+    HWND target = to ? to : FocusWindow();
     if (!target)
-        target = GetActiveWindow();
+        target = ActiveWindow();
     if (!target)
         return;
     for (uint code : text.toUcs4())
@@ -1139,8 +1149,12 @@ namespace tidemark::window::detail {
 
 void ApplyCursor()
 {
-    if (!IsGuiThread() || !QGuiApplication::instance())
+    if (!QGuiApplication::instance())
         return;
+    if (!IsGuiThread()) {
+        RunOnGui([] { ApplyCursor(); });
+        return;
+    }
     HCURSOR cursor = nullptr;
     int showCount = 0;
     HWND over = nullptr;
@@ -1150,7 +1164,7 @@ void ApplyCursor()
         showCount = Mouse().showCount;
         over = Mouse().under;
     }
-    if (HWND capture = GetCapture())
+    if (HWND capture = CaptureWindow())
         over = capture;
     QWidget* widget = over ? TopLevelWidget(over) : nullptr;
     if (!widget)

@@ -701,8 +701,11 @@ UINT RegisterWindowMessageA(LPCSTR name);
 
 // Same thread: calls the window procedure at once. Another thread: waits
 // until the window's thread has handled the message and returns its result,
-// handling messages sent to this thread meanwhile. 0 for a window that does
-// not exist (or ends while the message waits).
+// handling messages sent to this thread meanwhile (the GUI thread also lets
+// Qt deliver paint and input for other threads' windows, so a window the
+// other thread shows while handling the message can be answered; input for
+// its own windows waits in its queue). 0 for a window that does not exist
+// (or ends while the message waits).
 LRESULT SendMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // As SendMessage with a limit in milliseconds; FALSE when the limit passed
 // (the message is still handled later) or the window does not exist.

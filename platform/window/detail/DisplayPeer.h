@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/gdi/detail/Surface.h"
@@ -30,18 +31,37 @@ namespace tidemark::window::detail {
 
 class TopWidget;
 
-// The image of a top-level window: its "screen".
+// The image of a top-level window: its "screen". A window of another thread
+// than the GUI thread draws on its image on its own thread; what the screen
+// shows of it is the copy that thread publishes between messages (the
+// image is shared until the next drawing detaches it), so the GUI thread
+// never reads pixels while they are drawn.
 class WindowSurface final : public gdi::detail::ImageSurface {
 public:
-    explicit WindowSurface(HWND top) : m_top(top) {}
+    WindowSurface(HWND top, bool guiThread) : m_top(top), m_gui(guiThread) {}
     // Drawing changed pixels: one screen update for any number of calls.
     void Touched() override;
-    void ClearTouched() { m_touched.store(false, std::memory_order_relaxed); }
+    // The screen shows the image now (windows of the GUI thread; another
+    // thread's flag is its own, cleared when it publishes).
+    void ClearTouched()
+    {
+        if (m_gui)
+            m_touched.store(false, std::memory_order_relaxed);
+    }
     HWND top() const { return m_top; }
+    bool guiThread() const { return m_gui; }
+    // Another thread's window: hands the pixels drawn so far to the screen (its own thread).
+    void Publish();
+    // What the screen shows: the image itself for a window of the GUI thread
+    // (ended painting first), else the last published copy.
+    QImage Shown();
 
 private:
     HWND m_top;
+    const bool m_gui;
     std::atomic<bool> m_touched{false};
+    std::mutex m_shownMutex;
+    QImage m_shown;
 };
 
 class DisplayPeer final : public WindowPeer {

@@ -195,6 +195,19 @@ void ProcessEvents(bool wait)
     QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
 }
 
+void WaitForEventsExceptSockets(int milliseconds)
+{
+    const auto flags = QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeSocketNotifiers;
+    if (milliseconds < 0) {
+        QCoreApplication::processEvents(flags);
+        return;
+    }
+    QTimer limit;  // its event ends the wait
+    limit.setSingleShot(true);
+    limit.start(milliseconds);
+    QCoreApplication::processEvents(flags);
+}
+
 void EnsurePump(ThreadQueue& queue)
 {
     if (queue.pump || !ThreadHasEventLoop())

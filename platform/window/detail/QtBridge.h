@@ -15,6 +15,9 @@ bool ThreadHasEventLoop();
 int LoopLevel();
 // Processes pending Qt events; with `wait`, blocks until at least one arrives.
 void ProcessEvents(bool wait);
+// Waits for and processes Qt events other than sockets' for at most
+// `milliseconds` (negative: until one arrives).
+void WaitForEventsExceptSockets(int milliseconds);
 
 // The queue's Qt pump object: receives our wake-up events and the timer that
 // wakes the thread for the next WM_TIMER (owner thread).

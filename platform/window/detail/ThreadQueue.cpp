@@ -49,6 +49,14 @@ struct QueueHolder {
     }
 };
 
+std::atomic<RetrievalHook> g_retrievalHook{nullptr};
+
+void RunRetrievalHook()
+{
+    if (RetrievalHook hook = g_retrievalHook.load(std::memory_order_relaxed))
+        hook();
+}
+
 thread_local ThreadQueue* t_queue = nullptr;
 thread_local bool t_ended = false;
 thread_local std::shared_ptr<ThreadQueue>* t_lateQueue = nullptr;
@@ -65,10 +73,12 @@ void EndQueue(const std::shared_ptr<ThreadQueue>& queue)
 {
     t_ended = true;
     std::deque<std::shared_ptr<SentMessage>> pending;
+    std::deque<std::function<void()>> input;  // dropped outside the lock
     {
         std::lock_guard lock(queue->mutex);
         queue->alive = false;
         pending.swap(queue->incoming);
+        input.swap(queue->input);
         queue->posted.clear();
         queue->paintPending.clear();
     }
@@ -290,6 +300,24 @@ void WaitForChange(ThreadQueue& queue, uint64_t seen, bool qtThread)
         queue.cv.wait_until(lock, deadline, changed);
 }
 
+// Input handed over by the GUI thread: the oldest piece becomes messages.
+// One at a time, once the messages of the one before have been taken, as
+// Windows converts raw input (a press's handler takes the capture before the
+// release is routed). False when there was none.
+bool ServeOneInput(ThreadQueue& queue)
+{
+    std::function<void()> work;
+    {
+        std::lock_guard lock(queue.mutex);
+        if (queue.input.empty())
+            return false;
+        work = std::move(queue.input.front());
+        queue.input.pop_front();
+    }
+    work();
+    return true;
+}
+
 void ForeignPump(ThreadQueue& queue)
 {
     MSG msg;
@@ -418,13 +446,36 @@ bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove)
 void CompleteSend(SentMessage& sent, LRESULT result)
 {
     ThreadQueue& sender = *sent.sender;
-    {
-        std::lock_guard lock(sender.mutex);
-        sent.result = result;
-        sent.done = true;
-    }
-    sender.cv.notify_all();
+    std::lock_guard lock(sender.mutex);
+    sent.result = result;
+    sent.done = true;
+    // Also wakes a sender that waits inside Qt (the GUI thread).
+    WakeLocked(sender);
 }
+
+bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work)
+{
+    std::shared_ptr<ThreadQueue> target;
+    {
+        std::lock_guard lock(TableMutex());
+        if (WindowRecord* record = Find(hWnd))
+            target = record->queueRef;
+    }
+    if (!target)
+        return false;
+    if (target.get() == t_queue && t_queue->sendWaitDepth == 0) {
+        work();
+        return true;
+    }
+    std::lock_guard lock(target->mutex);
+    if (!target->alive)
+        return false;
+    target->input.push_back(std::move(work));
+    WakeLocked(*target);
+    return true;
+}
+
+void SetRetrievalHook(RetrievalHook hook) { g_retrievalHook.store(hook, std::memory_order_relaxed); }
 
 void ServeIncoming(ThreadQueue& queue)
 {
@@ -481,6 +532,25 @@ bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
     const bool limited = timeoutMs != INFINITE;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
     const bool serve = !(flags & SMTO_BLOCK);
+    // The GUI thread waits inside Qt: windows of the thread it waits for get
+    // their input and painting from Qt's events meanwhile (its own windows'
+    // input waits in its queue, as a blocked thread's does).
+    const bool qtThread = serve && qt::ThreadHasEventLoop();
+    struct WaitDepth {
+        ThreadQueue& queue;
+        int savedMark;
+        explicit WaitDepth(ThreadQueue& q) : queue(q), savedMark(q.waitMark) { ++queue.sendWaitDepth; }
+        ~WaitDepth()
+        {
+            --queue.sendWaitDepth;
+            queue.waitMark = savedMark;
+        }
+    } depth(self);
+    RunRetrievalHook();
+    if (qtThread) {
+        qt::EnsurePump(self);
+        self.waitMark = qt::LoopLevel();  // our wake-ups dispatch nothing while we wait
+    }
     std::unique_lock lock(self.mutex);
     for (;;) {
         if (sent->done) {
@@ -492,6 +562,21 @@ bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT me
         if (serve && !self.incoming.empty()) {
             lock.unlock();
             ServeIncoming(self);
+            lock.lock();
+            continue;
+        }
+        if (qtThread) {
+            int waitMs = -1;
+            if (limited) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (left <= 0) {
+                    SetLastError(ERROR_TIMEOUT);
+                    return false;
+                }
+                waitMs = static_cast<int>(std::min<int64_t>(left, INT32_MAX));
+            }
+            lock.unlock();
+            qt::WaitForEventsExceptSockets(waitMs);
             lock.lock();
             continue;
         }
@@ -519,6 +604,7 @@ bool Retrieve(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT fi
             --queue.retrieving;
         }
     } stamp(queue);
+    RunRetrievalHook();
 
     if (qtThread && !wait) {
         // A peek lets Qt deliver what is pending (sockets, Qt timers) first.
@@ -538,6 +624,8 @@ bool Retrieve(ThreadQueue& queue, MSG* msg, HWND window, UINT filterMin, UINT fi
         ServeIncoming(queue);
         if (TakePosted(queue, filter, removeFlags, msg))
             return true;
+        if (ServeOneInput(queue))
+            continue;
         if (allowQuit && queue.quitPosted && filter.InRange(WM_QUIT)) {
             *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), CursorNow()};
             if (removeFlags & PM_REMOVE)

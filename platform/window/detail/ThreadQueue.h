@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -60,6 +61,9 @@ struct ThreadQueue {
     std::condition_variable cv;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> incoming;
+    // Input the window system gave to this thread's windows (a click on a
+    // widget the GUI thread owns), turned into messages by this thread.
+    std::deque<std::function<void()>> input;
     std::vector<HWND> paintPending;
     uint64_t changes = 0;  // bumped whenever something above arrives
     bool alive = true;
@@ -77,6 +81,7 @@ struct ThreadQueue {
     Clock::time_point armedDeadline = Clock::time_point::max();
     int waitMark = -1;      // Qt loop level at which our retrieval waits inside Qt; -1 none
     int incomingDepth = 0;  // > 0 while handling a message sent from another thread
+    int sendWaitDepth = 0;  // > 0 while waiting for a message sent to another thread
     DWORD lastMessageTime = 0;
     POINT lastMessagePos{0, 0};  // of the last message GetMessage or PeekMessage removed
 };
@@ -100,6 +105,16 @@ bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove);
 
 // Handles every message sent to this thread from other threads (owner thread).
 void ServeIncoming(ThreadQueue& queue);
+// Hands input to the thread that owns the window: the work runs inside that
+// thread's next retrieval, where Windows turns raw input into messages. Runs
+// at once when the calling thread owns the window and is not waiting in a
+// send (a thread blocked in SendMessage handles no input). False when the
+// window or its thread has gone.
+bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work);
+// What the display does at the start of every retrieval and before a send
+// waits (hands what the thread drew to the screen); null: nothing.
+using RetrievalHook = void (*)();
+void SetRetrievalHook(RetrievalHook hook);
 // Hands the result to the waiting sender.
 void CompleteSend(SentMessage& sent, LRESULT result);
 // Sends to a window of another thread and waits for the result. FALSE when the

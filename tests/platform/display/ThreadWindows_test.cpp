@@ -1,0 +1,304 @@
+// Windows of a user-interface thread other than the GUI thread: a worker's
+// message box shows, paints and is answered by a click given to its widget
+// on the GUI thread, headless and on a real X server; and a box the worker
+// shows while the GUI thread waits for it in SendMessage is answered too.
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QWidget>
+#include <QWindow>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/controls/WinDialogs.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/window/Display.h"
+#include "tests/platform/display/DisplayTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Pictures.h"
+
+using namespace display_test;
+
+namespace {
+
+constexpr const char* kChildVariable = "TIDEMARK_THREAD_WINDOWS_CHILD";
+
+POINT CentreOf(HWND hWnd)
+{
+    RECT r{};
+    ::GetClientRect(hWnd, &r);
+    return POINT{r.right / 2, r.bottom / 2};
+}
+
+// The worker's box once its script runs: the box is up and its loop turns.
+struct BoxSeen {
+    std::atomic<HWND> box{nullptr};
+    std::atomic<HWND> ok{nullptr};
+};
+
+tidemark::testing::DialogScript Remember(BoxSeen& seen)
+{
+    return [&seen](tidemark::testing::DialogDriver& d) {
+        seen.ok = d.Item(IDOK);
+        seen.box = d.hwnd();  // stays open: only the click ends it
+    };
+}
+
+// A worker thread asking with a message box whose default is Cancel; the
+// box stays up until input ends it.
+class WorkerBox {
+public:
+    WorkerBox()
+    {
+        tidemark::testing::OnNextMessageBox(Remember(m_seen));
+        m_worker = std::thread([this] {
+            m_answer = ::MessageBoxA(nullptr, "下载完成，是否打开？", "下载", MB_OKCANCEL | MB_DEFBUTTON2);
+        });
+    }
+    ~WorkerBox()
+    {
+        if (m_answer.load() == -1 && m_seen.box.load())
+            ::PostMessageA(m_seen.box.load(), WM_COMMAND, IDCANCEL, 0);  // let the worker end
+        m_worker.join();
+    }
+    // Waits until the box is up; false when it never came.
+    bool WaitUntilUp() { return PumpUntil([&] { return m_seen.box.load() != nullptr; }); }
+    HWND box() const { return m_seen.box; }
+    HWND ok() const { return m_seen.ok; }
+    int answer() const { return m_answer; }
+
+private:
+    BoxSeen m_seen;
+    std::atomic<int> m_answer{-1};
+    std::thread m_worker;
+};
+
+// The GUI thread sees the worker's box on screen and clicks OK: the worker gets IDOK.
+void AnswerAWorkersBoxByAClick()
+{
+    WorkerBox worker;
+    ASSERT_TRUE(worker.WaitUntilUp()) << "the worker's box never came up";
+    const HWND box = worker.box();
+    const HWND ok = worker.ok();
+    ASSERT_TRUE(::IsWindow(box));
+    EXPECT_NE(::GetWindowThreadProcessId(box, nullptr), ::GetCurrentThreadId());
+
+    // It is on screen: a widget of its own, showing what the worker painted.
+    QWidget* widget = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        widget = tidemark::window::TopLevelWidget(box);
+        return widget && widget->isVisible();
+    }));
+    // The screen catches up with the worker's painting window by window.
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    EXPECT_TRUE(PumpUntil([&] {
+        const PixelGrid shown = GrabWindow(box, true);
+        return shown.width > 0 && shown.Count(face) > shown.width * shown.height / 2;
+    })) << "the box's face never reached the screen";
+    EXPECT_TRUE(PumpUntil([&] { return GrabWindow(ok, true).Count(RGB(0, 0, 0)) > 10; }))
+        << "the button's text never reached the screen";
+    tidemark::testing::SaveWindowPng(box, testing_support::PicturePath("worker-box.png"));
+
+    tidemark::testing::Click(ok, CentreOf(ok));
+    EXPECT_TRUE(PumpUntil([&] { return worker.answer() != -1; })) << "the click never reached the worker";
+    EXPECT_EQ(worker.answer(), IDOK);
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(box); }));
+}
+
+// A worker thread with a window and a message loop of its own.
+class WorkerWindowThread {
+public:
+    explicit WorkerWindowThread(std::function<LRESULT(UINT, WPARAM, LPARAM)> handler)
+        : m_handler(std::move(handler)), m_thread([this] { Run(); })
+    {
+        while (!m_ready.load())
+            std::this_thread::yield();
+    }
+    ~WorkerWindowThread()
+    {
+        ::PostThreadMessageA(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    HWND hwnd() const { return m_hwnd; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<WorkerWindowThread*>(::GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+        if (self && message >= WM_APP)
+            return self->m_handler(message, wParam, lParam);
+        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    }
+
+    void Run()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &Proc;
+        wc.lpszClassName = "ThreadWindowsWorker";
+        ::RegisterClassA(&wc);
+        m_threadId = ::GetCurrentThreadId();
+        m_hwnd = ::CreateWindowExA(0, "ThreadWindowsWorker", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                   nullptr);
+        ::SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
+        m_ready = true;
+        while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        ::DestroyWindow(m_hwnd);
+    }
+
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> m_handler;
+    HWND m_hwnd = nullptr;
+    DWORD m_threadId = 0;
+    std::atomic<bool> m_ready{false};
+    std::thread m_thread;
+};
+
+class ThreadWindows : public DisplayTest {};
+
+TEST_F(ThreadWindows, AWorkersMessageBoxIsAnsweredByAClick)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    AnswerAWorkersBoxByAClick();
+}
+
+// The worker's own thread hit-tests and keeps its capture: its caption
+// drags the box, and a press on OK released outside it clicks nothing.
+TEST_F(ThreadWindows, AWorkersBoxIsDraggedByItsCaptionAndKeepsItsCapture)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    WorkerBox worker;
+    ASSERT_TRUE(worker.WaitUntilUp());
+    const HWND box = worker.box();
+    const HWND ok = worker.ok();
+    ASSERT_TRUE(PumpUntil([&] {
+        QWidget* widget = tidemark::window::TopLevelWidget(box);
+        return widget && widget->isVisible();
+    }));
+
+    RECT before{};
+    ::GetWindowRect(box, &before);
+    const POINT onCaption{40, -::GetSystemMetrics(SM_CYCAPTION) / 2};
+    tidemark::testing::MousePress(box, onCaption);
+    tidemark::testing::MouseMove(box, POINT{onCaption.x + 30, onCaption.y + 20});
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT now{};
+        ::GetWindowRect(box, &now);
+        return now.left == before.left + 30 && now.top == before.top + 20;
+    })) << "the caption did not drag the box";
+    tidemark::testing::MouseRelease(box, onCaption);
+
+    auto pushed = [&] { return (::SendMessageA(ok, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
+    tidemark::testing::MousePress(ok, CentreOf(ok));
+    ASSERT_TRUE(PumpUntil(pushed));
+    tidemark::testing::MouseMove(box, POINT{5, 5});
+    tidemark::testing::MouseRelease(box, POINT{5, 5});
+    EXPECT_TRUE(PumpUntil([&] { return !pushed(); })) << "the release outside never reached the captured button";
+    EXPECT_TRUE(::IsWindow(box));
+    EXPECT_EQ(worker.answer(), -1) << "released outside: no click";
+}
+
+// The GUI thread waits in SendMessage for the worker, whose handler asks
+// with a message box: the box still shows and takes the click (given from a
+// Qt event the GUI thread handles while it waits), and the answer comes back
+// as the send's result. No deadlock either way.
+TEST_F(ThreadWindows, ABoxShownWhileTheGuiThreadWaitsInASendTakesInput)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    constexpr UINT kAsk = WM_APP + 1;
+    WorkerWindowThread worker([](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != kAsk)
+            return 0;
+        return ::MessageBoxA(nullptr, "删除自选股？", "确认", MB_OKCANCEL | MB_DEFBUTTON2);
+    });
+    BoxSeen seen;
+    tidemark::testing::OnNextMessageBox([&seen](tidemark::testing::DialogDriver& d) {
+        seen.ok = d.Item(IDOK);
+        seen.box = d.hwnd();
+        // On the worker: the GUI thread, blocked in its send, clicks as soon as Qt lets it.
+        const HWND ok = d.Item(IDOK);
+        QMetaObject::invokeMethod(
+            qApp, [ok] { tidemark::testing::Click(ok, CentreOf(ok)); }, Qt::QueuedConnection);
+    });
+    DWORD_PTR result = 0;
+    const LRESULT sent = ::SendMessageTimeoutA(worker.hwnd(), kAsk, 0, 0, SMTO_NORMAL, 30000, &result);
+    EXPECT_NE(sent, 0) << "the send timed out: the box took no input while the GUI thread waited";
+    EXPECT_EQ(result, static_cast<DWORD_PTR>(IDOK));
+    if (!sent && seen.box.load())
+        ::PostMessageA(seen.box.load(), WM_COMMAND, IDCANCEL, 0);
+}
+
+// Input for the GUI thread's own windows that arrives while it waits in a
+// send is handled once it retrieves messages again, in order.
+TEST_F(ThreadWindows, TheGuiThreadsOwnInputWaitsUntilItsSendReturns)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    std::vector<Logged> log;
+    CProbeWnd wnd;
+    wnd.log = &log;
+    ASSERT_TRUE(wnd.CreateTop(WS_POPUP | WS_VISIBLE, {50, 50, 250, 200}, ClassOf(RGB(255, 255, 255))));
+    ASSERT_TRUE(DrainMessages());
+    constexpr UINT kWork = WM_APP + 2;
+    std::atomic<bool> clicked{false};
+    WorkerWindowThread worker([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != kWork)
+            return 0;
+        // Have the GUI thread click its own window while it waits for this answer.
+        const HWND target = wnd.GetSafeHwnd();
+        QMetaObject::invokeMethod(
+            qApp,
+            [target, &clicked] {
+                tidemark::testing::Click(target, POINT{20, 20});
+                clicked = true;
+            },
+            Qt::QueuedConnection);
+        // Bounded, so a GUI thread that handles nothing while it waits fails instead of hanging.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!clicked.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return 7;
+    });
+    log.clear();
+    EXPECT_EQ(::SendMessageA(worker.hwnd(), kWork, 0, 0), 7);
+    EXPECT_TRUE(clicked.load()) << "Qt's events waited until the send returned";
+    EXPECT_TRUE(log.empty()) << "the window got " << log.size() << " messages inside the send";
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(Messages(log, {WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_LBUTTONUP}),
+              (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONUP}));
+}
+
+// The child process: the worker's box on the X server DISPLAY names.
+TEST(ThreadWindowsOnX, AWorkersMessageBoxIsAnsweredByAClick)
+{
+    if (testing_support::IsChildProcess(kChildVariable)) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ASSERT_TRUE(AfxWinInit());
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        AnswerAWorkersBoxByAClick();
+        return;
+    }
+    testing_support::ChildXServer server;
+    if (!server.available())
+        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    std::string output;
+    EXPECT_EQ(testing_support::RunChild(kChildVariable, "ThreadWindowsOnX.AWorkersMessageBoxIsAnsweredByAClick",
+                                        server.display(), &output),
+              0)
+        << output;
+}
+
+}  // namespace
