@@ -44,7 +44,8 @@ bool IsSystemLibrary(std::string_view fileName)
 {
     if (EndsWithNoCase(fileName, ".dll"))
         fileName.remove_suffix(4);
-    for (std::string_view name : {"kernel32", "user32", "gdi32", "psapi", "shell32", "advapi32", "comctl32", "riched20"})
+    for (std::string_view name : {"kernel32", "user32", "gdi32", "psapi", "shell32", "advapi32", "comctl32", "riched20",
+                                  "shdocvw"})
         if (EqualsNoCaseAscii(fileName, name))
             return true;
     return false;

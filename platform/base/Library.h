@@ -6,7 +6,7 @@
 // lib/ folder beside the executable's folder (an installed program), then in
 // the program folder (the data root), then through the system's library path.
 // The system's own libraries whose functions the layer provides (KERNEL32,
-// USER32, GDI32, PSAPI, SHELL32, ADVAPI32, COMCTL32, RICHED20) name the
+// USER32, GDI32, PSAPI, SHELL32, ADVAPI32, COMCTL32, RICHED20, SHDOCVW) name the
 // platform layer itself, so code that binds PSAPI's or ToolHelp's functions by
 // name finds them (those functions are declared extern "C" for this). A name with a folder is taken as that path, its file name
 // mapped the same way. File names match without regard to case, the exact
