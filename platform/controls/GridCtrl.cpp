@@ -7,7 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/controls/detail/Clipboard.h"
+#include "platform/window/Clipboard.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/gdi/WinGdi.h"
@@ -1399,7 +1399,7 @@ void CGridCtrl::OnKeyDown(UINT nChar, UINT, UINT)
                 }
                 text += "\r\n";
             }
-            tidemark::controls::detail::SetClipboardText(text);
+            tidemark::window::SetClipboardText(text);
         }
         return;
     default: return;

@@ -285,7 +285,7 @@ int ClearPendingHooks()
 
 void AnswerNextMessageBox(int result, MessageBoxSeen* seen)
 {
-    PushBack(TheHooks().messageBoxes, MessageBoxAnswer{result, seen});
+    PushBack(TheHooks().messageBoxes, MessageBoxAnswer{result, seen, {}});
 }
 
 void OnNextMessageBox(DialogScript script, MessageBoxSeen* seen)

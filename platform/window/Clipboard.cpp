@@ -558,3 +558,37 @@ HWND GetClipboardOwner()
     std::lock_guard lock(s.mutex);
     return ForeignIsOurs(s) && !s.set.empty() ? s.owner : nullptr;
 }
+
+namespace tidemark::window {
+
+bool SetClipboardText(std::string_view utf8, HWND owner)
+{
+    const std::u16string wide =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String();
+    HGLOBAL block = NewGlobal(wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    if (!block)
+        return false;
+    if (!OpenClipboard(owner)) {
+        GlobalFree(block);
+        return false;
+    }
+    EmptyClipboard();
+    const bool set = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    if (!set)
+        GlobalFree(block);
+    CloseClipboard();
+    return set;
+}
+
+std::string GetClipboardText()
+{
+    if (!OpenClipboard(nullptr))
+        return {};
+    std::string text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT))
+        text = UnicodeText(GlobalBytes(block)).toStdString();
+    CloseClipboard();
+    return text;
+}
+
+}  // namespace tidemark::window

@@ -21,6 +21,9 @@
 // Without a Qt application, or when called away from the application's
 // thread, the clipboard is the process's own.
 
+#include <string>
+#include <string_view>
+
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/WinTypes.h"
 
@@ -57,3 +60,14 @@ UINT RegisterClipboardFormat(LPCSTR lpszFormat);
 // The name of a registered format; 0 for a standard or unknown format.
 int GetClipboardFormatNameA(UINT format, LPSTR lpszFormatName, int cchMaxCount);
 HWND GetClipboardOwner();
+
+namespace tidemark::window {
+
+// Plain text through the calls above, for the layer's own controls (cut,
+// copy and paste): UTF-8 in and out, CF_UNICODETEXT on the clipboard (so
+// CF_TEXT readers get it as GBK). False, or empty text, when the clipboard
+// is open elsewhere or holds no text.
+bool SetClipboardText(std::string_view utf8, HWND owner = nullptr);
+std::string GetClipboardText();
+
+}  // namespace tidemark::window

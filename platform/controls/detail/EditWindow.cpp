@@ -13,7 +13,7 @@
 #include <cwctype>
 
 #include "platform/base/TextEncoding.h"
-#include "platform/controls/detail/Clipboard.h"
+#include "platform/window/Clipboard.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
 #include "platform/controls/detail/ScrollBars.h"
@@ -247,17 +247,17 @@ public:
         }
         case WM_CUT:
             if (!ReadOnly() && HasSelection()) {
-                SetClipboardText(ToUtf8(SelectedText()));
+                window::SetClipboardText(ToUtf8(SelectedText()));
                 ReplaceSelection({}, true, false);
             }
             return 0;
         case WM_COPY:
             if (HasSelection() && !(Style() & ES_PASSWORD))
-                SetClipboardText(ToUtf8(SelectedText()));
+                window::SetClipboardText(ToUtf8(SelectedText()));
             return 0;
         case WM_PASTE:
             if (!ReadOnly()) {
-                std::u32string text = ToUtf32(GetClipboardText());
+                std::u32string text = ToUtf32(window::GetClipboardText());
                 if (!IsMultiLine()) {
                     const size_t stop = text.find_first_of(U"\r\n");
                     if (stop != std::u32string::npos)

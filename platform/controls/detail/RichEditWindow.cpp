@@ -18,7 +18,7 @@
 
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/RichEdit.h"
-#include "platform/controls/detail/Clipboard.h"
+#include "platform/window/Clipboard.h"
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
 #include "platform/controls/detail/ScrollBars.h"
@@ -570,7 +570,7 @@ private:
 
     void Paste(UINT msg, WPARAM wParam, LPARAM lParam)
     {
-        QString text = Normalised(GetClipboardText());
+        QString text = Normalised(window::GetClipboardText());
         if (!MultiLine()) {
             const qsizetype stop = text.indexOf(QLatin1Char('\n'));
             if (stop >= 0)
@@ -582,7 +582,7 @@ private:
     void Copy()
     {
         if (SelMin() < SelMax())
-            SetClipboardText(TextRange(SelMin(), SelMax()));
+            window::SetClipboardText(TextRange(SelMin(), SelMax()));
     }
 
     void Cut(UINT msg, WPARAM wParam, LPARAM lParam)
