@@ -334,6 +334,7 @@ BOOL CPublicData::InitDefaults()
     if (m_bDefaultsBuilt)
         return TRUE;
     m_bDefaultsBuilt = TRUE;
+    SyncBlockDef();
     BuildColorItems();
     BuildFontItems();
     BuildOptionItems();

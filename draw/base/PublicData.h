@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/StockCode.h"
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -21,6 +22,8 @@ class CDC;
 class CImageList;
 class CBitmap;
 class CPalette;
+class CListCtrl;
+class CMarketData;
 struct StockCode;
 
 // One colour setting; lines are drawn with a pen of (pen style, width, colour).
@@ -205,6 +208,34 @@ public:
     static BOOL ReadIntList(const char* section, const char* key, std::vector<int>* out);
     static int GetFontAddSize(UINT) { return 0; }
 
+    // --- block definitions and block files ---------------------------------
+
+    // Block names by kind (mode & 0xF: 1 user, 2 system, 0 hot, other the
+    // block files of the block folder) appended to names and inserted into
+    // list (emptied first); the count. With findName the file listing
+    // answers 1 as soon as that block file exists.
+    int LoadBlockDefinitions(UINT mode, CStringArray* names, CListCtrl* list, const char* findName = nullptr);
+    // The stocks of a block file (converted from the old form on first
+    // read); in find mode 1 when the block holds find. The count.
+    int LoadUserBlockFile(CPtrArray* stocks, const char* blockName, BOOL findMode, const StockCode* find,
+                          CListCtrl* list, CStringArray* names);
+    int GetBlockNameCount();
+    CString GetBlockNameAt(int index);
+    BOOL IsBlockName(const CString& name);
+    // The stocks of every block of a category of "UsrDefblock.def"; without
+    // a category, the block files holding the stock (names appended).
+    int LoadCategoryStocks(const char* category, CPtrArray* stocks, const StockCode* find, CStringArray* names);
+    // Writes a block file: 888 and the codes without duplicates.
+    BOOL SaveBlockFile(const char* blockName, const std::vector<StockCode>& codes);
+    // Catalogue actions: BLOCK_ADD puts the block under the category,
+    // BLOCK_DELETE takes its name out of every section of "UsrDefblock.def"
+    // and deletes its file. FALSE for an unknown action or empty name.
+    BOOL ModifyBlockEntry(int action, const char* blockName, const char* category);
+    // Start-up: brings "block.def" and its shadow in step.
+    void SyncBlockDef();
+    BOOL InitBlockIndexMarket(BOOL flag);
+    BOOL BuildBlockIndexStocks(CMarketData* market);
+
     // --- drawing and number helpers ----------------------------------------
 
     static CFont* MakeFont(const char* face, int size, int style);
@@ -266,6 +297,7 @@ private:
     float m_fFontZoom = 1.0f;
     BOOL m_bDefaultsBuilt = FALSE;
     CStringArray m_styleNames;
+    CStringArray m_blockNames;  // system blocks, filled on first use
     std::unique_ptr<CBrush> m_solidBrush;
     std::unique_ptr<CFont> m_underlineFont;
 };
@@ -295,3 +327,15 @@ inline CString LoadResourceString(UINT sectionId, const char* key, const char* d
     return GetProfileStringById(sectionId, key, defaultValue);
 }
 BOOL WriteProfileStringByIds(UINT sectionId, const char* key, const char* value);
+
+// Block catalogue actions of ModifyBlockEntry.
+constexpr int BLOCK_ADD = 1;
+constexpr int BLOCK_DELETE = 2;
+inline constexpr const char* FAVORITE_BLOCK = "自选板块";
+inline constexpr const char* USER_BLOCK_SECTION = "自定义板块";
+
+// The name of a sub-market: the first of the market's entries in use whose
+// sub-market number is subMarket, trimmed; empty when none.
+CString GetMarketItemName(WORD marketKey, int subMarket);
+// The category text of a market type ("所有A股" for 0x1141 ...).
+CString GetMarketCategoryName(uint16_t marketType);

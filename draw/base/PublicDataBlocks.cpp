@@ -1,0 +1,411 @@
+// Block catalogues and block files as the public data serves them: names by
+// kind, the stocks of a block, the catalogue sync at start-up and the
+// block-index market.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/FileReplace.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/RunLog.h"
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/PathMap.h"
+#include "platform/base/Profile.h"
+#include "platform/base/TextEncoding.h"
+#include "platform/controls/ListCtrl.h"
+
+namespace {
+
+constexpr int32_t kBlockMagic = 888;
+constexpr int16_t kOldBlockMagic = 165;
+constexpr size_t kOldRecordSize = 12;
+
+CString BlockFolder() { return GetFolderPath(FOLDER_MARKET_BLOCK); }
+CString BlockFile(const char* name) { return BlockFolder() + name; }
+
+void ListName(const CString& name, CStringArray* names, CListCtrl* list, int& count)
+{
+    if (names)
+        names->Add(name);
+    if (list && list->GetSafeHwnd())
+        list->InsertItem(list->GetItemCount(), name);
+    ++count;
+}
+
+CStringArray Keys(const char* section, const CString& file)
+{
+    CStringArray keys;
+    CPublicData::ReadIniKeys(section, keys, file);
+    return keys;
+}
+
+// The favourites first, then every other key of the section.
+int ListWithFavorites(const char* section, const CString& file, CStringArray* names, CListCtrl* list)
+{
+    int count = 0;
+    ListName(FAVORITE_BLOCK, names, list, count);
+    CStringArray keys = Keys(section, file);
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i)
+        if (keys[i].CompareNoCase(FAVORITE_BLOCK) != 0)
+            ListName(keys[i], names, list, count);
+    return count;
+}
+
+bool WriteBytes(const CString& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Rewrites an old-form block file in the current form; codes of unknown
+// stocks are dropped.
+std::vector<uint8_t> ConvertOldForm(const CString& path, const std::vector<uint8_t>& old)
+{
+    std::vector<uint8_t> fresh(4);
+    std::memcpy(fresh.data(), &kBlockMagic, 4);
+    size_t records = old.size() >= 4 ? (old.size() - 4) / kOldRecordSize : 0;
+    for (size_t i = 0; i < records; ++i) {
+        size_t at = 6 + kOldRecordSize * i;
+        if (at + 6 > old.size())
+            break;
+        std::string code(reinterpret_cast<const char*>(old.data() + at), 6);
+        code.erase(code.find_last_not_of(std::string(" \0", 2)) + 1);
+        CStockInfo* stock = FindStock(code.c_str(), 0, FIND_BY_CODE | FIND_NO_PLACEHOLDER, FALSE);
+        if (!stock)
+            continue;
+        const auto* p = reinterpret_cast<const uint8_t*>(&stock->m_code);
+        fresh.insert(fresh.end(), p, p + sizeof(StockCode));
+    }
+    WriteBytes(path, fresh);
+    return fresh;
+}
+
+bool FileTimes(const CString& path, struct stat* st)
+{
+    return ::stat(ToNativePath(path.GetString()).c_str(), st) == 0;
+}
+
+void LogFileError(const CString& file, int cause)
+{
+    CString detail;
+    detail.Format("File:%s, cause:%d, Oserror:%d", file.GetString(), cause, errno);
+    WriteErrorLog(MODULE_DRAW_BASE, "PublicData", __LINE__, detail.GetString());
+}
+
+}  // namespace
+
+int CPublicData::LoadBlockDefinitions(UINT mode, CStringArray* names, CListCtrl* list, const char* findName)
+{
+    if (list && list->GetSafeHwnd())
+        list->DeleteAllItems();
+    switch (mode & 0xF) {
+    case 1:
+        return ListWithFavorites(USER_BLOCK_SECTION, BlockFile("UsrDefblock.def"), names, list);
+    case 0:
+        return ListWithFavorites("热门板块定义", BlockFile("UsrDefHot.def"), names, list);
+    case 2: {
+        int count = 0;
+        CString file = BlockFile("block.def");
+        CStringArray sections = Keys(nullptr, file);
+        for (INT_PTR s = 0; s < sections.GetSize(); ++s) {
+            if (sections[s] == USER_BLOCK_SECTION)
+                continue;
+            CStringArray keys = Keys(sections[s], file);
+            for (INT_PTR i = 0; i < keys.GetSize(); ++i)
+                ListName(keys[i], names, list, count);
+        }
+        return count;
+    }
+    default: {
+        int count = 0;
+        ListName(FAVORITE_BLOCK, names, list, count);
+        WIN32_FIND_DATAA found{};
+        CString pattern;
+        pattern.Format("%s*.*", BlockFolder().GetString());
+        HANDLE find = ::FindFirstFile(pattern, &found);
+        if (find == INVALID_HANDLE_VALUE)
+            return names ? static_cast<int>(names->GetSize()) : 0;
+        std::vector<CString> files;
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            std::string name = found.cFileName;
+            size_t dot = name.find('.');
+            if (dot == std::string::npos || strcasecmp(name.c_str() + dot + 1, "blk") != 0)
+                continue;
+            files.emplace_back(name.substr(0, dot).c_str());
+        } while (::FindNextFile(find, &found));
+        ::FindClose(find);
+        // The folder's order is not the same everywhere: list by name.
+        std::sort(files.begin(), files.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+        for (const CString& base : files) {
+            if (findName && *findName && base.CompareNoCase(findName) == 0)
+                return 1;
+            if (base.IsEmpty() || base == "条件选股" || base == FAVORITE_BLOCK)
+                continue;
+            ListName(base, names, list, count);
+        }
+        return names ? static_cast<int>(names->GetSize()) : 0;
+    }
+    }
+}
+
+int CPublicData::LoadUserBlockFile(CPtrArray* stocks, const char* blockName, BOOL findMode, const StockCode* find,
+                                   CListCtrl* list, CStringArray* names)
+{
+    if (!blockName)
+        return 0;
+    CString name = blockName;
+    name.Trim(" ");
+    if (name.IsEmpty())
+        return 0;
+    CString path = BlockFolder() + name + ".blk";
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFileBytes(path, bytes) || bytes.size() < 4)
+        return 0;
+    int32_t magic = 0;
+    std::memcpy(&magic, bytes.data(), 4);
+    if (magic != kBlockMagic) {
+        if ((magic & 0xFFFF) != kOldBlockMagic)
+            return 0;
+        bytes = ConvertOldForm(path, bytes);
+    }
+    int count = 0;
+    for (size_t at = 4; at + sizeof(StockCode) <= bytes.size(); at += sizeof(StockCode)) {
+        if (findMode) {
+            if (find && std::memcmp(bytes.data() + at, find, sizeof(StockCode)) == 0)
+                return 1;
+            continue;
+        }
+        StockCode code;
+        std::memcpy(&code, bytes.data() + at, sizeof(code));
+        CStockInfo* stock = FindStockByCode(&code, FALSE);
+        if (!stock)
+            continue;
+        if (stocks)
+            stocks->Add(stock);
+        if (list && list->GetSafeHwnd()) {
+            int item = list->InsertItem(list->GetItemCount(), stock->GetName());
+            list->SetItemData(item, reinterpret_cast<DWORD_PTR>(stock));
+        }
+        if (names)
+            names->Add(stock->GetName());
+        ++count;
+    }
+    return findMode ? 0 : count;
+}
+
+int CPublicData::GetBlockNameCount()
+{
+    if (m_blockNames.GetSize() == 0)
+        LoadBlockDefinitions(0xF2, &m_blockNames, nullptr);
+    return static_cast<int>(m_blockNames.GetSize());
+}
+
+CString CPublicData::GetBlockNameAt(int index)
+{
+    if (index < 0 || index >= GetBlockNameCount())
+        return CString();
+    return m_blockNames[index];
+}
+
+BOOL CPublicData::IsBlockName(const CString& name)
+{
+    if (name.IsEmpty())
+        return FALSE;
+    CStringArray names;
+    LoadBlockDefinitions(0xF1, &names, nullptr);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        if (names[i].CompareNoCase(name) == 0)
+            return TRUE;
+    return FALSE;
+}
+
+int CPublicData::LoadCategoryStocks(const char* category, CPtrArray* stocks, const StockCode* find,
+                                    CStringArray* names)
+{
+    int count = 0;
+    if (category && *category) {
+        CStringArray blocks;
+        ReadIniKeys(category, blocks, BlockFile("UsrDefblock.def"), BlockFile("block.def"));
+        for (INT_PTR i = 0; i < blocks.GetSize(); ++i)
+            count += LoadUserBlockFile(stocks, blocks[i], FALSE, nullptr, nullptr, names);
+        return count;
+    }
+    CStringArray blocks;
+    LoadBlockDefinitions(0xF3, &blocks, nullptr);
+    for (INT_PTR i = 0; i < blocks.GetSize(); ++i) {
+        if (find && LoadUserBlockFile(nullptr, blocks[i], TRUE, find, nullptr, nullptr)) {
+            if (names)
+                names->Add(blocks[i]);
+            ++count;
+        }
+    }
+    return count;
+}
+
+BOOL CPublicData::SaveBlockFile(const char* blockName, const std::vector<StockCode>& codes)
+{
+    if (!blockName || !*blockName)
+        return FALSE;
+    std::vector<StockCode> unique;
+    for (const StockCode& code : codes)
+        if (std::none_of(unique.begin(), unique.end(), [&](const StockCode& c) { return IsSameStock(&c, &code); }))
+            unique.push_back(code);
+    std::vector<uint8_t> bytes(4 + unique.size() * sizeof(StockCode));
+    std::memcpy(bytes.data(), &kBlockMagic, 4);
+    if (!unique.empty())
+        std::memcpy(bytes.data() + 4, unique.data(), unique.size() * sizeof(StockCode));
+    return WriteBytes(BlockFolder() + blockName + ".blk", bytes);
+}
+
+BOOL CPublicData::ModifyBlockEntry(int action, const char* blockName, const char* category)
+{
+    if (!blockName || !*blockName)
+        return FALSE;
+    CString file = BlockFile("UsrDefblock.def");
+    switch (action) {
+    case BLOCK_ADD:
+        return ::WritePrivateProfileString(category && *category ? category : USER_BLOCK_SECTION, blockName, "",
+                                           file);
+    case BLOCK_DELETE: {
+        CStringArray sections = Keys(nullptr, file);
+        for (INT_PTR i = 0; i < sections.GetSize(); ++i)
+            ::WritePrivateProfileString(sections[i], blockName, nullptr, file);
+        ::DeleteFile(BlockFolder() + blockName + ".blk");
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+void CPublicData::SyncBlockDef()
+{
+    CString primary = BlockFile("block.def");
+    CString shadow = primary + ".def";
+    struct stat p {}, s {};
+    bool havePrimary = FileTimes(primary, &p);
+    // The modification times stand for the Part's creation times, which this
+    // system cannot set.
+    if (havePrimary && FileTimes(shadow, &s) && p.st_mtim.tv_sec == s.st_mtim.tv_sec &&
+        p.st_mtim.tv_nsec == s.st_mtim.tv_nsec)
+        return;
+    ::DeleteFile(shadow);
+    if (havePrimary && !::MoveFile(primary, shadow))
+        LogFileError(primary, 1);
+    { std::ofstream(ToNativePath(primary.GetString()), std::ios::trunc); }
+    { std::ofstream(ToNativePath((BlockFolder() + "UsrblockInfo.dat").GetString()), std::ios::trunc); }
+    CStringArray sections = Keys(nullptr, shadow);
+    for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
+        CStringArray keys = Keys(sections[i], shadow);
+        for (INT_PTR k = 0; k < keys.GetSize(); ++k)
+            ::WritePrivateProfileString(sections[i], keys[k], "", primary);
+    }
+    struct stat now {};
+    if (!FileTimes(primary, &now)) {
+        LogFileError(primary, 2);
+        return;
+    }
+    struct timespec times[2] = {now.st_atim, now.st_mtim};
+    if (::utimensat(AT_FDCWD, ToNativePath(shadow.GetString()).c_str(), times, 0) != 0)
+        LogFileError(shadow, 3);
+}
+
+BOOL CPublicData::BuildBlockIndexStocks(CMarketData* market)
+{
+    if (!market)
+        return FALSE;
+    CStringArray names;
+    LoadBlockDefinitions(0xF1, &names, nullptr);
+    for (INT_PTR i = names.GetSize() - 1; i >= 0; --i) {
+        for (int s = 0; s < market->GetMarketStockCount(); ++s) {
+            CStockInfo* stock = market->GetMarketStock(s);
+            if (stock && stock->GetName() == names[i]) {
+                names.RemoveAt(i);
+                break;
+            }
+        }
+    }
+    int previous = market->GetMarketStockCount();
+    if (names.GetSize() == 0)
+        return TRUE;
+    market->GrowStocks(previous + static_cast<int>(names.GetSize()));
+    for (INT_PTR j = 0; j < names.GetSize(); ++j) {
+        auto* stock = market->GetMarketStock(previous + static_cast<int>(j));
+        if (!stock)
+            return FALSE;
+        CString code;
+        code.Format("BK%04d", static_cast<int>((previous + 1 + j) % 10000));
+        stock->m_code.Set(static_cast<uint16_t>(market->m_wMarketType | 1), code);
+        if (auto* longForm = dynamic_cast<CStockInfoLong*>(stock))
+            longForm->SetLongName(names[j]);
+        stock->SetName(names[j]);
+        stock->m_nRefPrice = 0;
+        stock->m_nAvgVolume5 = 0;
+        market->AddStockKeys(stock->GetCode(), stock->GetName(), stock->GetPinyin(),
+                             previous + static_cast<int>(j));
+    }
+    return TRUE;
+}
+
+BOOL CPublicData::InitBlockIndexMarket(BOOL)
+{
+    CString user = BlockFile("UsrDefblock.def");
+    CStringArray keys = Keys(USER_BLOCK_SECTION, user);
+    bool listed = false;
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i)
+        listed = listed || keys[i] == FAVORITE_BLOCK;
+    if (!listed)
+        ::WritePrivateProfileString(USER_BLOCK_SECTION, FAVORITE_BLOCK, "", user);
+    CMarketData* market = GetMarketInfo(MARKET_BLOCK_INDEX);
+    if (!market || market->m_wMarketType != MARKET_BLOCK_INDEX)
+        return FALSE;
+    return BuildBlockIndexStocks(market);
+}
+
+CString GetMarketItemName(WORD marketKey, int subMarket)
+{
+    CMarketData* market = GetMarketInfo(marketKey);
+    if (!market)
+        return CString();
+    for (int i = 0; i < MAX_SUB_MARKETS; ++i) {
+        const SubMarketInfo& sub = market->m_subMarkets[i];
+        if (sub.IsNamed() && (sub.m_wType & 0xF) == subMarket) {
+            CString name(sub.GetName().c_str());
+            name.Trim();
+            return name;
+        }
+    }
+    return CString();
+}
+
+CString GetMarketCategoryName(uint16_t type)
+{
+    if (type >= 0x1140 && type <= 0x114F) {
+        switch (type) {
+        case 0x1140: return "所有指数";
+        case 0x1141: return "所有A股";
+        case 0x1142: return "所有B股";
+        case 0x1143: return "所有债券";
+        case 0x1144: return "所有基金";
+        case 0x114A: return "所有权证";
+        default: return CString();
+        }
+    }
+    return GetMarketItemName(type & 0xFFF0, type & 0xF);
+}

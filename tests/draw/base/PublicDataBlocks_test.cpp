@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "platform/base/PathMap.h"
+#include "tests/draw/base/MarketFixture.h"
+
+namespace {
+
+std::string BlockPath(const std::string& name)
+{
+    return ToNativePath((GetFolderPath(FOLDER_MARKET_BLOCK) + name.c_str()).GetString());
+}
+
+void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(BlockPath(name), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& name)
+{
+    std::ifstream in(BlockPath(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteText(const std::string& name, const std::string& text) { std::ofstream(BlockPath(name)) << text; }
+
+// An old-form block file: 165, then 12-byte records with the code at byte 2.
+std::vector<uint8_t> OldForm(std::initializer_list<const char*> codes)
+{
+    std::vector<uint8_t> bytes(4, 0);
+    bytes[0] = 165;
+    for (const char* code : codes) {
+        std::vector<uint8_t> record(12, ' ');
+        std::memcpy(record.data() + 2, code, std::strlen(code));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
+class BlocksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove_all(BlockPath(""));
+        std::filesystem::create_directories(BlockPath(""));
+        draw_test::InstallShanghai({{0x1101, "600000"}, {0x1101, "600036"}});
+        CreateSpecialMarkets();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(BlockPath(""));
+        FreeAllMarkets();
+    }
+    CPublicData data;
+};
+
+TEST_F(BlocksTest, OldBlockFileIsRewrittenWithoutUnknownCodes)
+{
+    WriteBytes("老.blk", OldForm({"600036", "999999", "600000"}));
+    CPtrArray stocks;
+    CStringArray names;
+    EXPECT_EQ(data.LoadUserBlockFile(&stocks, " 老 ", FALSE, nullptr, nullptr, &names), 2);
+    ASSERT_EQ(stocks.GetSize(), 2);
+    EXPECT_STREQ(static_cast<CStockInfo*>(stocks[0])->GetCode().GetString(), "600036");
+    std::vector<uint8_t> now = ReadBytes("老.blk");
+    ASSERT_EQ(now.size(), 4u + 16u) << "888 and two codes";
+    int32_t magic = 0;
+    std::memcpy(&magic, now.data(), 4);
+    EXPECT_EQ(magic, 888);
+    StockCode second;
+    std::memcpy(&second, now.data() + 12, 8);
+    EXPECT_STREQ(second.GetCode().GetString(), "600000");
+    EXPECT_EQ(data.LoadUserBlockFile(nullptr, "老", TRUE, &second, nullptr, nullptr), 1);
+}
+
+TEST_F(BlocksTest, BlockFileOfAnotherFormLoadsNothingAndStays)
+{
+    std::vector<uint8_t> other = {7, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    WriteBytes("怪.blk", other);
+    EXPECT_EQ(data.LoadUserBlockFile(nullptr, "怪", FALSE, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(ReadBytes("怪.blk"), other);
+    EXPECT_EQ(data.LoadUserBlockFile(nullptr, "   ", FALSE, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(data.LoadUserBlockFile(nullptr, "无", FALSE, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(BlocksTest, BlockNamesByKind)
+{
+    WriteText("UsrDefblock.def", "[自定义板块]\n科技=\n自选板块=\n金融=\n");
+    WriteText("block.def", "[行业]\n银行=1\n地产=2\n[自定义板块]\n不算=\n[地区]\n上海=3\n");
+    WriteText("UsrDefHot.def", "[热门板块定义]\n热点=\n");
+    std::vector<uint8_t> empty = {0x78, 0x03, 0, 0};
+    WriteBytes("科技.blk", empty);
+    WriteBytes("条件选股.blk", empty);
+    WriteBytes("自选板块.blk", empty);
+    WriteText("notes.txt", "x");
+    struct Case {
+        const char* label;
+        UINT mode;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"user blocks, favourites once and first", 0xF1, {"自选板块", "科技", "金融"}},
+        {"system blocks", 0xF2, {"银行", "地产", "上海"}},
+        {"hot blocks", 0xF0, {"自选板块", "热点"}},
+        {"block files", 0xF3, {"自选板块", "科技"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        CStringArray names;
+        EXPECT_EQ(data.LoadBlockDefinitions(c.mode, &names, nullptr), static_cast<int>(c.names.size()));
+        std::vector<std::string> got;
+        for (INT_PTR i = 0; i < names.GetSize(); ++i)
+            got.emplace_back(names[i].GetString());
+        EXPECT_EQ(got, c.names);
+    }
+    EXPECT_EQ(data.LoadBlockDefinitions(0xF3, nullptr, nullptr, "科技"), 1);
+    EXPECT_TRUE(data.IsBlockName("金融"));
+    EXPECT_FALSE(data.IsBlockName(""));
+    EXPECT_FALSE(data.IsBlockName("银行"));
+    EXPECT_EQ(data.GetBlockNameCount(), 3);
+    EXPECT_STREQ(data.GetBlockNameAt(2).GetString(), "上海");
+    EXPECT_TRUE(data.GetBlockNameAt(3).IsEmpty());
+}
+
+TEST_F(BlocksTest, CatalogueSyncRunsOncePerReceivedCatalogue)
+{
+    WriteText("block.def", "[行业]\n银行=17\n");
+    data.SyncBlockDef();
+    std::ifstream shadow(BlockPath("block.def.def"));
+    std::stringstream s;
+    s << std::ifstream(BlockPath("block.def")).rdbuf();
+    EXPECT_NE(s.str().find("银行="), std::string::npos);
+    EXPECT_EQ(s.str().find("17"), std::string::npos) << "values emptied";
+    EXPECT_TRUE(std::filesystem::exists(BlockPath("block.def.def")));
+    EXPECT_TRUE(std::filesystem::exists(BlockPath("UsrblockInfo.dat")));
+
+    WriteText("UsrblockInfo.dat", "kept");
+    auto before = std::filesystem::last_write_time(BlockPath("block.def"));
+    data.SyncBlockDef();
+    EXPECT_EQ(std::filesystem::last_write_time(BlockPath("block.def")), before);
+    std::stringstream info;
+    info << std::ifstream(BlockPath("UsrblockInfo.dat")).rdbuf();
+    EXPECT_EQ(info.str(), "kept") << "an unchanged catalogue touches nothing";
+}
+
+TEST_F(BlocksTest, BlockIndexMarketGetsOnePseudoStockPerUserBlock)
+{
+    WriteText("UsrDefblock.def", "[自定义板块]\n科技=\n金融=\n");
+    ASSERT_TRUE(data.InitBlockIndexMarket(FALSE));
+    CMarketData* market = GetMarketInfo(MARKET_BLOCK_INDEX);
+    ASSERT_EQ(market->GetMarketStockCount(), 3) << "自选板块 is added to the catalogue first";
+    EXPECT_STREQ(market->GetMarketStock(0)->GetCode().GetString(), "BK0001");
+    EXPECT_EQ(market->GetMarketStock(2)->m_code.m_wMarket, MARKET_BLOCK_INDEX | 1);
+    EXPECT_STREQ(market->GetMarketStock(2)->GetName().GetString(), "金融");
+    ASSERT_TRUE(data.BuildBlockIndexStocks(market));
+    EXPECT_EQ(market->GetMarketStockCount(), 3) << "blocks with a stock already are not added again";
+}
+
+TEST(MarketCategoryTest, AllCategoriesHaveFixedNames)
+{
+    EXPECT_STREQ(GetMarketCategoryName(0x1141).GetString(), "所有A股");
+    EXPECT_STREQ(GetMarketCategoryName(0x114A).GetString(), "所有权证");
+    EXPECT_TRUE(GetMarketCategoryName(0x1145).IsEmpty());
+}
+
+}  // namespace
