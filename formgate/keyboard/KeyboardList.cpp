@@ -297,7 +297,9 @@ void CKeyboardList::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct)
 
 void CKeyboardList::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
 {
-    if (GetCount() <= 0 || lpDrawItemStruct->itemID == static_cast<UINT>(-1))
+    // No message to the list from here: each would re-lay its scroll bar
+    // during the paint and ask for another one.
+    if (m_lines.empty() || lpDrawItemStruct->itemID == static_cast<UINT>(-1))
         return;
     CDC* dc = CDC::FromHandle(lpDrawItemStruct->hDC);
     CRect rect(lpDrawItemStruct->rcItem);

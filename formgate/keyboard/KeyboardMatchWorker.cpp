@@ -143,11 +143,11 @@ void KeyboardMatchWorker::Run(const std::shared_ptr<Shared>& shared)
 {
     {
         std::lock_guard lock(shared->mutex);
-        if (shared->stop.load())
-            return;
-        shared->status = Status::Running;
+        shared->status = shared->stop.load() ? Status::None : Status::Running;
     }
     shared->changed.notify_all();
+    if (shared->stop.load())
+        return;
 
     KeyboardStockSearch search;
     std::vector<const KeyboardStockIndex::Entry*> found;

@@ -3,6 +3,7 @@
 // told (SetScrollPos, SetScrollInfo, SBM_*).
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/controls/detail/ControlClasses.h"
 #include "platform/controls/detail/ControlWindow.h"
@@ -54,6 +55,7 @@ public:
             const auto* info = reinterpret_cast<const SCROLLINFO*>(lParam);
             if (!info)
                 return m_pos;
+            const auto before = std::make_tuple(m_min, m_max, m_page, m_pos);
             if (info->fMask & SIF_RANGE) {
                 m_min = info->nMin;
                 m_max = info->nMax;
@@ -63,7 +65,10 @@ public:
             if (info->fMask & SIF_POS)
                 m_pos = info->nPos;
             m_pos = Clamp(m_pos);
-            if (wParam)
+            // Only a change repaints: owners set the same values on every
+            // message, and a repaint that asks the owner for its colours
+            // would otherwise never end.
+            if (wParam && before != std::make_tuple(m_min, m_max, m_page, m_pos))
                 Redraw();
             return m_pos;
         }

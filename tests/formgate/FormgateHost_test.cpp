@@ -1,0 +1,272 @@
+// The library as the program meets it: loaded by name, driven through its
+// eight exports by a host window that answers "Compile Data" with its shared
+// tables, and never crashing on requests or answers it cannot use.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/HostAlloc.h"
+#include "core/RunLog.h"
+#include "formgate/FormgateAbi.h"
+#include "formula/engine/HostLink.h"
+#include "platform/base/Library.h"
+#include "platform/base/PathMap.h"
+#include "platform/controls/WinControls.h"
+#include "tests/formgate/FormgateTestHost.h"
+#include "tests/formgate/KeyboardTestStocks.h"
+#include "tests/support/MessageLoop.h"
+
+namespace {
+
+using namespace formgate_test;
+using namespace keyboard_test;
+using testing_support::PumpUntil;
+
+std::filesystem::path BinFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+TEST(FormgateExports, TheLibraryExportsItsEightFunctionsAndNothingElse)
+{
+    const std::string command = "nm -D --defined-only " + (BinFolder() / "libformgate.so").string() + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name)
+            names.insert(name);
+    }
+    ASSERT_EQ(::pclose(pipe), 0) << "nm could not read libformgate.so";
+    const std::set<std::string> expected = {"PymOpenCompile",  "PymCloseCompile",  "PymOpenExpress",
+                                            "PymOnMessage",    "PymcedifExpress",  "QKFindExpression",
+                                            "QKShowExpression", "SetControlColor"};
+    EXPECT_EQ(names, expected);
+}
+
+// The exports bound by name, as the program binds them.
+struct Formgate {
+    HMODULE module = LoadLibraryA("Formgate.dll");
+    template <class Fn>
+    Fn Bind(const char* name) const
+    {
+        return reinterpret_cast<Fn>(GetProcAddress(module, name));
+    }
+    PymOpenCompileFn openCompile = Bind<PymOpenCompileFn>("PymOpenCompile");
+    PymCloseCompileFn closeCompile = Bind<PymCloseCompileFn>("PymCloseCompile");
+    PymOpenExpressFn openExpress = Bind<PymOpenExpressFn>("PymOpenExpress");
+    PymOnMessageFn onMessage = Bind<PymOnMessageFn>("PymOnMessage");
+    PymcedifExpressFn identity = Bind<PymcedifExpressFn>("PymcedifExpress");
+    QKFindExpressionFn find = Bind<QKFindExpressionFn>("QKFindExpression");
+    QKShowExpressionFn show = Bind<QKShowExpressionFn>("QKShowExpression");
+    SetControlColorFn setColours = Bind<SetControlColorFn>("SetControlColor");
+    // Stays loaded, as in the program.
+};
+
+int g_notices = 0;
+void CountNotice(int32_t, int32_t, int32_t, int32_t) { ++g_notices; }
+
+// The host's side of the link: its three tables and its hooks.
+class TestHostLinks {
+public:
+    TestHostLinks(int itemCount = kHostLinkCount)
+    {
+        void* items[kHostLinkCount] = {&formulas, &shared, &builtins, reinterpret_cast<void*>(&CountNotice), nullptr,
+                                       nullptr, nullptr, nullptr, reinterpret_cast<void*>(&HostAllocHook),
+                                       reinterpret_cast<void*>(&ReleaseTyped), &codeMap};
+        for (int i = 0; i < itemCount; ++i)
+            links.Add(items[i]);
+    }
+    ~TestHostLinks()
+    {
+        CSymbolMap::DeleteAll(&formulas.table, false);
+        CSymbolMap::DeleteAll(&shared, false);
+        CSymbolMap::DeleteAll(&builtins, false);
+    }
+    TestFormulas formulas;
+    CSymbolMap shared;
+    CSymbolMap builtins;
+    void* codeMap = nullptr;
+    CPtrArray links;
+};
+
+std::string RunLogText()
+{
+    std::ifstream file(ToNativePath(GetRunLogPath().GetString()), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+HWND ListOf(HWND wizard) { return ::GetDlgItem(wizard, 101); }
+
+std::string LineText(HWND list, int index)
+{
+    char text[256] = {};
+    if (::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)) < 0)
+        return {};
+    return text;
+}
+
+class FormgateHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        ASSERT_NE(lib.module, nullptr) << "libformgate.so is built next to the test";
+        ASSERT_TRUE(host.CreateHost());
+        ASSERT_TRUE(view.CreateHost(10, 10, 300, 200));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(lib.closeCompile(0), 0);
+        view.DestroyWindow();
+        host.DestroyWindow();
+        testing_support::DrainQueue();
+    }
+    HWND ShowWizard(const char* typed)
+    {
+        KeyboardPlacement placement{};
+        placement.anchor = {10, 210, 310, 210};
+        placement.owner = view.m_hWnd;
+        placement.anchorFlags = 4 | 8;
+        CString text(typed);
+        ExpressRequest request(EXPRESS_KEYBOARD_SHOW);
+        request.text = &text;
+        request.data = &placement;
+        return reinterpret_cast<HWND>(lib.openExpress(SW_SHOW, &request));
+    }
+
+    Formgate lib;
+    CTestHostWnd host;
+    CTestHostWnd view;
+};
+
+TEST_F(FormgateHostTest, HostLinkedLibraryOpensTheWizardThroughTheDispatchAndSendsTheChoice)
+{
+    TestHostLinks links;
+    CExpression* macd = links.formulas.Add("MACD", kFormulaTechnical, "平滑异同平均");
+    host.onCompileData = [&](WPARAM code, LPARAM) -> LRESULT {
+        return code == COMPILE_DATA_GET_HOST_LINKS ? reinterpret_cast<LRESULT>(&links.links) : 0;
+    };
+
+    EXPECT_EQ(lib.identity(), kFormgateIdentity);
+    EXPECT_EQ(lib.identity(), lib.identity());
+    EXPECT_EQ(lib.closeCompile(0), 0) << "closing before any open does nothing";
+
+    auto* manager = static_cast<HWND>(lib.openCompile(host.m_hWnd, nullptr, 2, 0));
+    ASSERT_TRUE(::IsWindow(manager)) << "open mode 2 answers the manager's window";
+    EXPECT_FALSE(::IsWindowVisible(manager));
+    EXPECT_EQ(lib.openCompile(view.m_hWnd, nullptr, 0, 0), manager) << "a second open shows the same manager";
+    EXPECT_EQ(links.builtins.GetCount(), 266) << "the built-ins fill the host's table";
+    EXPECT_EQ(lib.find("ac"), macd) << "found in the host's formula table by a part of its name";
+    EXPECT_EQ(lib.show("zz"), nullptr);
+
+    // The wizard does not exist before the first item request.
+    EXPECT_EQ(ShowWizard("6"), nullptr);
+    TestMarket market({{0x1101, "600000", "浦发银行", "PFYH"}, {0x1101, "601988", "中国银行", "ZGYH"}});
+    KeyboardItem range = market.Range();
+    CPtrArray ranges;
+    ranges.Add(&range);
+    void* record[3] = {nullptr, nullptr, &ranges};
+    ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
+    items.data = record;
+    EXPECT_EQ(lib.openExpress(EXPRESS_KEYBOARD_ITEMS, &items), 0);
+
+    HWND wizard = ShowWizard("6");
+    ASSERT_TRUE(::IsWindow(wizard));
+    EXPECT_TRUE(::IsWindowVisible(wizard));
+    HWND list = ListOf(wizard);
+    ASSERT_TRUE(PumpUntil([&] { return LineText(list, 0) == "     6 深债报价"; })) << LineText(list, 0);
+    ShowWizard("1");
+    ASSERT_TRUE(PumpUntil([&] { return LineText(list, 0) == "    61 上Ａ涨幅"; })) << LineText(list, 0);
+    ShowWizard("Z");  // "61Z" has no candidate: the list keeps "61"'s
+    ::SendMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_EQ(view.drags.size(), 1u);
+    EXPECT_EQ(view.drags[0].code, 0x1000u);
+    EXPECT_EQ(view.drags[0].text, "61");
+
+    // A stock through the host's ranges.
+    ShowWizard("Z");
+    ShowWizard("G");
+    ASSERT_TRUE(PumpUntil([&] { return LineText(list, 0) == "601988 中国银行 ZGYH"; })) << LineText(list, 0);
+    ::SendMessageA(list, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_EQ(view.drags.size(), 2u);
+    EXPECT_EQ(std::string(view.drags[1].stock.GetCode().GetString()), "601988");
+
+    // A new text for a formula of the table replaces its compiled form.
+    CValue* entry = nullptr;
+    ASSERT_TRUE(links.formulas.table.Lookup("1MACD", entry));
+    const UINT dragData = GetFormulaMessages().compileDragData;
+    CString bad("X:=;");
+    EXPECT_EQ(lib.onMessage(dragData, reinterpret_cast<WPARAM>(&bad), reinterpret_cast<LPARAM>(macd)), 0);
+    EXPECT_EQ(entry->GetFormula(), macd) << "a text that does not compile changes nothing";
+    CString good("DIF:CLOSE-OPEN;");
+    EXPECT_EQ(lib.onMessage(dragData, reinterpret_cast<WPARAM>(&good), reinterpret_cast<LPARAM>(macd)), 1);
+    ASSERT_NE(entry->GetFormula(), nullptr);
+    EXPECT_EQ(entry->GetFormula()->GetName(), "MACD");
+    CExpression stranger;
+    EXPECT_EQ(lib.onMessage(dragData, reinterpret_cast<WPARAM>(&good), reinterpret_cast<LPARAM>(&stranger)), 0)
+        << "a formula the table does not hold is left alone";
+    EXPECT_EQ(lib.onMessage(dragData, 0, 0), 0);
+
+    // The tear-down empties the shared tables the library filled.
+    EXPECT_EQ(lib.closeCompile(0), 0);
+    EXPECT_FALSE(::IsWindow(manager));
+    EXPECT_FALSE(::IsWindow(wizard));
+    EXPECT_EQ(links.builtins.GetCount(), 0);
+}
+
+TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
+{
+    ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);
+    CExpression formula;
+    struct Case {
+        int type;
+        bool withData;
+        LRESULT expected;
+    };
+    const Case cases[] = {
+        {0x200, true, 1},   {0x200, false, 0}, {0x300, true, 1},  {0x300, false, 0}, {0x400, true, 0},
+        {0x701, false, 0},  {0x900, true, 0},  {0x980, false, 0}, {0x901, false, 0}, {0x940, false, 0},
+        {0x1900, false, 0}, {0xB00, false, 0}, {0xC00, false, 0}, {0xD00, false, 0}, {0xE00, false, 0},
+        {0x1000, false, 0}, {0xF00, false, 0}, {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
+        {0x100, false, 0},
+    };
+    for (const Case& c : cases) {
+        ExpressRequest request(c.type);
+        int outSlot = 7;
+        request.data = c.withData ? (c.type == 0x900 ? static_cast<void*>(&outSlot) : &formula) : nullptr;
+        EXPECT_EQ(lib.openExpress(0, &request), c.expected) << std::hex << "type 0x" << c.type;
+    }
+    EXPECT_EQ(lib.openExpress(0, nullptr), 0);
+    const std::string log = RunLogText();
+    EXPECT_NE(log.find("PymOpenExpress 0x1: unknown request type"), std::string::npos);
+    EXPECT_NE(log.find("PymOpenExpress 0xB00: this request has no window"), std::string::npos);
+    EXPECT_EQ(log.find("PymOpenExpress 0x980"), std::string::npos) << "documented no-ops are quiet";
+}
+
+TEST_F(FormgateHostTest, ShortOrEmptyHostAnswersLeaveTheLibraryOnTablesOfItsOwn)
+{
+    for (int items : {0, 3}) {
+        TestHostLinks links(items);
+        links.formulas.Add("MACD", kFormulaTechnical);
+        host.onCompileData = [&](WPARAM, LPARAM) -> LRESULT {
+            return items == 0 ? 0 : reinterpret_cast<LRESULT>(&links.links);
+        };
+        ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr) << items << " items";
+        EXPECT_EQ(links.builtins.GetCount(), 0) << "the host's tables are not touched";
+        EXPECT_EQ(lib.find("MACD"), nullptr) << "the host's formulas are not the library's";
+        ControlColorScheme* none = nullptr;
+        lib.setColours(0, none);
+        EXPECT_EQ(lib.closeCompile(0), 0);
+    }
+}
+
+}  // namespace

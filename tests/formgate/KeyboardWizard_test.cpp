@@ -1,0 +1,300 @@
+// The keyboard wizard as a user meets it: shown at a view's corner with the
+// typed character, the list filled by the matching worker, keys routed
+// between list and edit, a chosen line sent to the view; and the worker
+// stopped in every state it can be in.
+
+#include "formgate/keyboard/WndKeyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "formgate/entry/FormgateGlobals.h"
+#include "formgate/keyboard/KeyboardMatchWorker.h"
+#include "platform/testing/Window.h"
+#include "tests/formgate/FormgateTestHost.h"
+#include "tests/formgate/KeyboardTestStocks.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
+
+namespace {
+
+using namespace formgate_test;
+using namespace keyboard_test;
+using namespace std::chrono_literals;
+using testing_support::PumpUntil;
+
+const std::vector<StockSpec> kStocks = {
+    {0x1101, "600000", "浦发银行", "PFYH"}, {0x1101, "600519", "贵州茅台", "GZMT"},
+    {0x1101, "601988", "中国银行", "ZGYH"}, {0x1201, "000001", "平安银行", "PAYH"},
+    {0x1101, "600060", "海信视像", "HXSX"},
+};
+
+class KeyboardWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        ASSERT_TRUE(host.CreateHost());
+        ASSERT_TRUE(view.CreateHost(20, 20, 300, 200));
+        SetFormgateHostWindow(host.m_hWnd);
+        ASSERT_TRUE(wizard.CreateWizard(host.m_hWnd));
+        wizard.List().SetStockRanges({market.Range()});
+    }
+    void TearDown() override
+    {
+        wizard.DestroyWindow();
+        view.DestroyWindow();
+        host.DestroyWindow();
+        SetFormgateHostWindow(nullptr);
+        testing_support::DrainQueue();
+    }
+    // EXPRESS_KEYBOARD_SHOW as the host sends it: the view's rectangle with
+    // top set to bottom, anchored right and bottom, the view as owner.
+    HWND Show(const char* typed, RECT anchor = {20, 220, 320, 220}, uint32_t flags = 4 | 8)
+    {
+        KeyboardPlacement placement{};
+        placement.anchor = anchor;
+        placement.owner = view.m_hWnd;
+        placement.anchorFlags = flags;
+        CString text(typed);
+        ExpressRequest request(EXPRESS_KEYBOARD_SHOW);
+        request.text = &text;
+        request.data = &placement;
+        return wizard.ShowFromRequest(SW_SHOW, &request);
+    }
+    bool Settled()
+    {
+        const bool idle = PumpUntil([&] { return wizard.List().IsIdle(); });
+        const bool drained = tidemark::testing::DrainMessages();
+        EXPECT_TRUE(idle);
+        EXPECT_TRUE(drained);
+        return idle && drained;
+    }
+    std::string EditText()
+    {
+        CString text;
+        wizard.Edit().GetWindowText(text);
+        return text.GetString();
+    }
+    std::string FirstLine() { return wizard.List().Lines().empty() ? "" : wizard.List().Lines()[0].text; }
+
+    TestMarket market{kStocks};
+    CTestHostWnd host;
+    CTestHostWnd view;
+    CWndKeyboard wizard;
+};
+
+TEST_F(KeyboardWizardTest, TypedDigitsListCandidatesAndEnterSendsTheChosenItemToTheView)
+{
+    ASSERT_EQ(Show("6"), wizard.m_hWnd);
+    ASSERT_TRUE(Settled());
+    EXPECT_TRUE(wizard.IsWindowVisible());
+    EXPECT_EQ(EditText(), "6");
+    EXPECT_EQ(FirstLine(), "     6 深债报价");
+
+    Show("1");
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(EditText(), "61");
+    EXPECT_EQ(FirstLine(), "    61 上Ａ涨幅");
+
+    wizard.List().SetFocus();
+    tidemark::testing::Key(wizard.List().m_hWnd, VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !view.drags.empty(); }));
+    EXPECT_EQ(view.drags[0].code, 0x1000u);
+    EXPECT_EQ(view.drags[0].text, "61");
+    EXPECT_TRUE(host.drags.empty()) << "the view that opened the wizard receives the choice";
+    EXPECT_FALSE(wizard.IsWindowVisible()) << "an unpinned wizard hides after a choice";
+}
+
+TEST_F(KeyboardWizardTest, ChoosingAStockSendsItsCode)
+{
+    Show("z");
+    ASSERT_TRUE(Settled());
+    Show("g");
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(wizard.List().Lines().size(), 1u);
+    wizard.List().DeliverLine();
+    ASSERT_EQ(view.drags.size(), 1u);
+    EXPECT_EQ(view.drags[0].code, 0x1000u);
+    EXPECT_EQ(std::string(view.drags[0].stock.GetCode().GetString()), "601988");
+}
+
+// Punctuation typed while the list has the focus reaches the text; the keys
+// whose numbers these characters share still move the list's selection.
+TEST_F(KeyboardWizardTest, PunctuationTypedInTheListReachesTheText)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    wizard.List().SetFocus();
+    for (char c : std::string("!\"#$&(%'"))
+        wizard.List().SendMessage(WM_CHAR, static_cast<WPARAM>(c), 1);
+    EXPECT_EQ(EditText(), "6!\"#$&(%'");
+
+    Show("0");  // back to a text with candidates
+    ASSERT_TRUE(Settled());
+    wizard.List().SetFocus();
+    wizard.List().SetCurSel(0);
+    tidemark::testing::Key(wizard.List().m_hWnd, VK_DOWN);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    EXPECT_EQ(wizard.List().GetCurSel(), 1) << "Down moves the selection";
+    tidemark::testing::Key(wizard.List().m_hWnd, VK_LEFT);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    EXPECT_EQ(::GetFocus(), wizard.Edit().m_hWnd) << "Left gives the focus to the edit";
+}
+
+TEST_F(KeyboardWizardTest, ATextWithoutCandidatesKeepsTheLastCandidates)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    Show("0");
+    ASSERT_TRUE(Settled());
+    const auto before = wizard.List().Lines().size();
+    ASSERT_GT(before, 0u);
+    Show("Q");
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(EditText(), "60Q");
+    EXPECT_EQ(wizard.List().Lines().size(), before);
+    EXPECT_EQ(std::string(wizard.List().LastSuccessfulText().GetString()), "60");
+}
+
+TEST_F(KeyboardWizardTest, BackspaceInAnEmptyEditHidesAndReturnsTheFocusToTheView)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    wizard.Edit().SetWindowText("");
+    wizard.Edit().SetFocus();
+    tidemark::testing::Key(wizard.Edit().m_hWnd, VK_BACK);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    EXPECT_FALSE(wizard.IsWindowVisible());
+    EXPECT_EQ(::GetFocus(), view.m_hWnd);
+}
+
+TEST_F(KeyboardWizardTest, PlacementFollowsTheAnchorEdges)
+{
+    CRect size;
+    wizard.GetWindowRect(&size);
+    const int w = size.Width(), h = size.Height();
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+
+    Show("6", {20, 220, 320, 220});
+    CRect placed;
+    wizard.GetWindowRect(&placed);
+    EXPECT_EQ(placed, CRect(320 - w, 220 - h, 320, 220)) << "bottom-right corner on the view's";
+
+    Show("6", {0, 0, 0, 0});
+    CRect unchanged;
+    wizard.GetWindowRect(&unchanged);
+    EXPECT_EQ(unchanged, placed) << "an anchor at 0, 0 leaves the wizard where it was";
+
+    Show("6", {5, 400, 30, 400});
+    CRect clamped;
+    wizard.GetWindowRect(&clamped);
+    EXPECT_EQ(clamped.left, 0) << "a narrow anchor puts the wizard at x = 0";
+    EXPECT_EQ(clamped.Width(), w);
+}
+
+TEST_F(KeyboardWizardTest, PictureShowsTheTitleAndColouredLines)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    Show("0");
+    ASSERT_TRUE(Settled());
+    ::RedrawWindow(wizard.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    const std::string path = testing_support::PicturePath("keyboard_wizard.png");
+    EXPECT_TRUE(tidemark::testing::SaveWindowPng(wizard.m_hWnd, path, true)) << path;
+    const auto grid = tidemark::testing::GrabWindow(wizard.m_hWnd, true);
+    ASSERT_GT(grid.width, 0);
+
+    auto count = [&](const RECT& area, COLORREF colour) {
+        int n = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                n += grid.at(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(count({15, 0, grid.width - 15, 15}, RGB(0, 0, 255)), 20) << "the blue title 键盘精灵";
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    EXPECT_GT(15 * 15 - count({0, 0, 15, 15}, face), 10) << "the pin button at the top left";
+    EXPECT_GT(15 * 15 - count({grid.width - 15, 0, grid.width, 15}, face), 10) << "the close button at the top right";
+
+    // Lines: "60" (a command item, selected), then the stocks in blue.
+    const int lineHeight = wizard.List().GetItemHeight(0);
+    ASSERT_GT(lineHeight, 0);
+    CRect listRect;
+    wizard.List().GetWindowRect(&listRect);
+    wizard.ScreenToClient(&listRect);
+    const RECT first = {listRect.left + 2, listRect.top + 2, listRect.right - 20, listRect.top + 2 + lineHeight};
+    EXPECT_GT(count(first, ::GetSysColor(COLOR_HIGHLIGHT)), 50) << "the first line is selected";
+    const RECT second = {first.left, first.bottom, first.right, first.bottom + lineHeight};
+    EXPECT_GT(count(second, RGB(0, 0, 255)), 10) << "a stock line is blue";
+    EXPECT_GT(count(second, RGB(255, 255, 255)), 50) << "an unselected line is white";
+}
+
+// ---------------------------------------------------------------------------
+// The matching worker
+
+std::shared_ptr<KeyboardStockIndex> LargeIndex(TestMarket& market, int copies)
+{
+    std::vector<KeyboardItem> ranges(static_cast<size_t>(copies), market.Range());
+    return std::make_shared<KeyboardStockIndex>(ranges);
+}
+
+TEST(KeyboardMatchWorker, StopsWhileMatchingAndEndsItsThread)
+{
+    EnsureGui();
+    TestMarket market(kStocks);
+    KeyboardMatchWorker worker(nullptr, 0);
+    worker.SetIndex(LargeIndex(market, 40000));
+    ASSERT_TRUE(worker.Submit("6").has_value());
+    ASSERT_TRUE(worker.Submit("60").has_value());
+    EXPECT_TRUE(worker.Stop());
+    EXPECT_EQ(worker.GetStatus(), KeyboardMatchWorker::Status::None);
+
+    // The next text starts a new worker, which completes its pass.
+    const auto generation = worker.Submit("PF");
+    ASSERT_TRUE(generation.has_value());
+    EXPECT_TRUE(PumpUntil([&] {
+        auto result = worker.LatestResult();
+        return result && result->generation == *generation;
+    }, 60s));
+    EXPECT_EQ(worker.LatestResult()->stocks.size(), 40000u);
+    EXPECT_TRUE(worker.Stop());
+}
+
+TEST(KeyboardMatchWorker, AWorkerThatCannotStartLeavesNoStateBehind)
+{
+    KeyboardMatchWorker worker(nullptr, 0, [](std::function<void()>) -> std::optional<std::thread> {
+        return std::nullopt;
+    });
+    EXPECT_FALSE(worker.Submit("6").has_value());
+    EXPECT_EQ(worker.GetStatus(), KeyboardMatchWorker::Status::None);
+    EXPECT_TRUE(worker.Stop());
+}
+
+TEST(KeyboardMatchWorker, AWorkerThatNeverRanIsLetGoByABoundedStop)
+{
+    KeyboardMatchWorker worker(nullptr, 0, [](std::function<void()>) -> std::optional<std::thread> {
+        return std::thread([] {});  // a thread that never runs the matching loop
+    });
+    ASSERT_TRUE(worker.Submit("6").has_value());
+    EXPECT_EQ(worker.GetStatus(), KeyboardMatchWorker::Status::Starting);
+    EXPECT_FALSE(worker.Stop(10ms));
+    EXPECT_EQ(worker.GetStatus(), KeyboardMatchWorker::Status::None);
+}
+
+TEST_F(KeyboardWizardTest, ListMatchesItselfWhenNoWorkerCanStart)
+{
+    wizard.List().SetWorkerStarter([](std::function<void()>) -> std::optional<std::thread> { return std::nullopt; });
+    Show("6");
+    Show("0");
+    EXPECT_TRUE(wizard.List().IsIdle()) << "matched at once, without a worker";
+    EXPECT_EQ(FirstLine(), "    60 Ａ股涨幅");
+    EXPECT_EQ(wizard.List().Lines().size(), 5u) << "60 and the four stocks beginning 60";
+}
+
+}  // namespace
