@@ -9,6 +9,7 @@
 #include "ui/pages/PageInfo.h"
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/QKDoc.h"
+#include "ui/pages/TabManagerWnd.h"
 
 namespace {
 
@@ -172,7 +173,18 @@ CDocument* CQKMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMake
         }
         doc->SetPathName(lpszPathName);
     }
+    // A page's frame is titled with the page's name.
+    if (auto* pageFrame = DYNAMIC_DOWNCAST(CPageFrameBase, frame); pageFrame && !pageFrame->GetPageInfo().m_strName.IsEmpty())
+        doc->SetTitle(pageFrame->GetPageInfo().m_strName);
     InitialUpdateFrame(frame, doc, bMakeVisible);
+    // Every opened page gets its page tab (kept when the work area has it).
+    if (CTabManagerWnd* tabs = GetTabManager(); tabs && bMakeVisible) {
+        if (auto* pageFrame = DYNAMIC_DOWNCAST(CPageFrameBase, frame); pageFrame && ::IsWindow(frame->m_hWnd)) {
+            const CString& name = pageFrame->GetPageInfo().m_strName;
+            if (!name.IsEmpty())
+                tabs->AddPageTab(name, name, frame, 1);
+        }
+    }
     return doc;
 }
 

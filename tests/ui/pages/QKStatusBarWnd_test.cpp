@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/SubMarket.h"
+#include "draw/base/PublicData.h"
+#include "platform/base/FileSystem.h"
+#include "platform/testing/Pixels.h"
+#include "platform/testing/TimerClock.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/ui/pages/PagesTestSupport.h"
+#include "ui/pages/IndexTickerSet.h"
+#include "ui/pages/QKStatusBarWnd.h"
+
+using namespace pages_test;
+namespace tt = tidemark::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The status bar on a frame of its own, 900 x 24.
+class StatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        GetPublicData()->InitDefaults();
+        DeleteFileA(GetIndexTickerPath());
+        WriteIniString("状态条设置", "Status_RedGreen", "1", GetAdvanceFilePath());
+    }
+    void TearDown() override
+    {
+        bar.reset();
+        if (host && ::IsWindow(host->m_hWnd))
+            host->DestroyWindow();
+        PumpPending();
+        WriteIniString("状态条设置", "Status_RedGreen", "0", GetAdvanceFilePath());
+        DeleteFileA(GetIndexTickerPath());
+    }
+    void Make()
+    {
+        host = new CFrameWnd;
+        ASSERT_TRUE(host->Create(nullptr, "host", WS_POPUP, CRect(0, 0, 900, 24)));
+        bar = std::make_unique<CQKStatusBarWnd>();
+        ASSERT_TRUE(bar->Create(host, CRect(0, 0, 900, 24), 100));
+        host->ShowWindow(SW_SHOW);
+        bar->RecalcLayout(TRUE);
+        PumpPending();
+    }
+    CFrameWnd* host = nullptr;
+    std::unique_ptr<CQKStatusBarWnd> bar;
+};
+
+TEST_F(StatusBarTest, ClockAndBreadthBarsAreDrawn)
+{
+    tt::ManualTimerClock clock;
+    Make();
+    clock.Advance(1000ms);
+    PumpPending();
+    EXPECT_TRUE(std::regex_match(bar->ClockText().GetString(), std::regex("\\d\\d:\\d\\d:\\d\\d")))
+        << bar->ClockText().GetString();
+
+    BreadthRecord shanghai{500, 300, 1, 2, 3, 1000};
+    BreadthRecord shenzhen{100, 800, 1, 2, 3, 1000};
+    bar->UpdateMarketBreadth(&shanghai, &shenzhen);
+    bar->UpdateWindow();
+    tt::PixelGrid picture = tt::GrabWindow(bar->m_hWnd, true);
+    tt::SaveWindowPng(bar->m_hWnd, testing_support::PicturePath("status_bar.png"), true);
+
+    // The clock box is grey while no transfer runs, with the time in black.
+    const CRect box = bar->ClockRect();
+    EXPECT_GT(picture.Count(RGB(0x81, 0x81, 0x81)), box.Width() * box.Height() / 3);
+    int dark = 0;
+    for (int y = box.top + 1; y < box.bottom - 1; ++y)
+        for (int x = box.left + 1; x < box.right - 1; ++x)
+            dark += picture.at(x, y) == RGB(0, 0, 0);
+    EXPECT_GT(dark, 20) << "the clock text";
+
+    // Bars 5 pixels high, 129 pixels left of the icons: up in red, unchanged
+    // in white, down in green.
+    const int left = bar->IconRect().left - 129 + 4;
+    const int y = bar->BreadthRect().top + 2;
+    EXPECT_EQ(picture.at(left + 5, y), RGB(255, 0, 0));          // 54 * 500 / 1000 = 27 red
+    EXPECT_EQ(picture.at(left + 27 + 5, y), RGB(255, 255, 255)); // 54 * 200 / 1000 = 10 white
+    EXPECT_EQ(picture.at(left + 50, y), RGB(0, 255, 0));
+    EXPECT_EQ(picture.at(left - 1, y), RGB(0, 0, 0)) << "on a black rectangle";
+    const int second = left + 54 + 6;
+    EXPECT_EQ(picture.at(second + 2, y), RGB(255, 0, 0));         // 56 * 100 / 1000 = 5 red
+    EXPECT_EQ(picture.at(second + 10, y), RGB(0, 255, 0));        // 56 * 100 / 1000 = 5 white, then green
+}
+
+TEST_F(StatusBarTest, BreadthTrendCodes)
+{
+    Make();
+    struct Step {
+        BreadthRecord record;
+        uint16_t code;
+    } steps[] = {
+        {{1, 1, 5, 10, 20, 2}, 5},  // w42 < w44, w46 rose from 0
+        {{1, 1, 5, 10, 15, 2}, 4},  // w46 fell
+        {{1, 1, 5, 11, 15, 2}, 6},  // w46 the same
+        {{1, 1, 20, 12, 15, 2}, 1}, // w44 rose
+        {{1, 1, 21, 12, 15, 2}, 3}, // w44 the same
+        {{1, 1, 22, 11, 15, 2}, 2}, // w44 fell
+    };
+    for (const Step& s : steps) {
+        bar->UpdateMarketBreadth(&s.record, &s.record);
+        EXPECT_EQ(bar->Summary(0).trend.back(), s.code);
+    }
+    EXPECT_EQ(bar->Summary(1).trend[2], 5) << "the history moves to the older end";
+    const auto before = bar->Summary(0).trend;
+    bar->UpdateMarketBreadth(&steps[5].record, &steps[5].record);
+    EXPECT_EQ(bar->Summary(0).trend, before) << "unchanged words change nothing";
+}
+
+TEST_F(StatusBarTest, AlarmBlinkKeepsTheOtherTimers)
+{
+    tt::ManualTimerClock clock;
+    Make();
+    bar->SendMessage(CompileDataMessage(), 0, 0);
+    EXPECT_TRUE(bar->IsBlinking());
+    clock.Advance(1000ms);
+    PumpPending();
+    EXPECT_FALSE(bar->ClockText().IsEmpty()) << "the clock still runs";
+    bar->SendMessage(CompileDataMessage(), 1, 0);
+    EXPECT_FALSE(bar->IsBlinking());
+}
+
+// Ticker entries of a small market.
+class TickerTest : public StatusBarTest {
+protected:
+    void SetUp() override
+    {
+        StatusBarTest::SetUp();
+        auto* market = new CMarketData(0x1100);
+        market->m_wType = 0x1100;
+        CPtrArray* stocks = market->AllocMarketStocks(2);
+        const struct {
+            uint16_t type;
+            const char* code;
+            const char* name;
+            int32_t close;
+        } rows[] = {{0x1100, "1A0001", "上证指数", 3000000}, {0x1101, "600000", "浦发银行", 10000}};
+        for (int i = 0; i < 2; ++i) {
+            auto* s = static_cast<CStockInfo*>(stocks->GetAt(i));
+            s->m_code.Set(rows[i].type, rows[i].code);
+            s->SetName(rows[i].name);
+            s->m_nRefPrice = rows[i].close;
+            market->AddStockKeys(s->GetCode(), s->GetName(), "", i);
+        }
+        ASSERT_TRUE(AddMarket(market));
+    }
+    void TearDown() override
+    {
+        StatusBarTest::TearDown();
+        FreeAllMarkets();
+    }
+};
+
+TEST_F(TickerTest, QuotesBecomeTheFieldTexts)
+{
+    Make();
+    StockCode index;
+    index.Set(0x1100, "1A0001");
+    StockCode bank;
+    bank.Set(0x1101, "600000");
+    bar->Ticker().At(0, 0).stock.m_code = index;
+    bar->Ticker().At(0, 1).stock.m_code = bank;
+
+    struct Case {
+        const StockCode* stock;
+        int price;
+        float amount;
+        int field;
+        char direction;
+        const char* amountText;
+    } cases[] = {
+        {&index, 3100000, 2.5e9f, 0, '+', " 2500.00亿"},
+        {&index, 3000000, 0.0f, 0, '=', " 0.00亿"},
+        {&bank, 9000, 123456.0f, 1, '-', " 12.35万"},
+    };
+    for (const Case& c : cases) {
+        TickerQuote quote;
+        quote.price = c.price;
+        quote.amount = c.amount;
+        bar->UpdateIndexTicker(c.stock, &quote);
+        const int base = c.field * 5;
+        for (int offset : {1, 2, 3})
+            EXPECT_EQ(bar->TickerText(base + offset)[0], c.direction) << c.price << " item " << offset;
+        EXPECT_EQ(bar->TickerText(base + 4), c.amountText);
+    }
+    EXPECT_EQ(bar->TickerText(0), "上证指数");
+    double unit = GetStockPriceUnit(&bank) < 1 ? 1000 : GetStockPriceUnit(&bank);
+    CString change;
+    change.Format("-%.2lf", 1000 / unit);
+    EXPECT_EQ(bar->TickerText(7), change) << "the change is the distance to the previous close";
+
+    StockCode unknown;
+    unknown.Set(0x1101, "600999");
+    const CString before = bar->TickerText(6);
+    TickerQuote quote;
+    quote.price = 1;
+    bar->UpdateIndexTicker(&unknown, &quote);
+    EXPECT_EQ(bar->TickerText(6), before) << "a stock the tables do not know changes nothing";
+}
+
+TEST(IndexTickerSet, FileRoundTripAndDamagedFiles)
+{
+    EnsureGui();
+    const std::string path = GetIndexTickerPath().GetString();
+    IndexTickerSet set;
+    set.m_nIntervalMs = 7000;
+    set.At(0, 0).stock.m_code.Set(0x1100, "1A0001");
+    set.At(5, 3).stock.m_code.Set(0x1201, "000001");
+    ASSERT_TRUE(set.Save(path.c_str()));
+    const std::string bytes = ReadFile(path);
+    const std::string head("\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x58\x1b\x00\x00", 20);
+    EXPECT_EQ(bytes.substr(0, 20), head) << "header {0, 1, 0, 0}, then the interval";
+
+    IndexTickerSet read;
+    ASSERT_TRUE(read.Load(path.c_str()));
+    EXPECT_EQ(read.m_nIntervalMs, 7000);
+    EXPECT_EQ(read.At(0, 0).stock.GetCode(), "1A0001");
+    EXPECT_EQ(read.At(5, 3).stock.m_code.m_wMarket, 0x1201);
+    EXPECT_TRUE(read.At(3, 2).IsEmpty());
+
+    // A damaged file loads nothing and stays as it was.
+    const std::string damaged = bytes.substr(0, bytes.size() / 2);
+    WriteFile(path, damaged);
+    IndexTickerSet fresh;
+    EXPECT_FALSE(fresh.Load(path.c_str()));
+    EXPECT_EQ(fresh.m_nIntervalMs, IndexTickerSet::kDefaultIntervalMs);
+    EXPECT_TRUE(fresh.At(0, 0).IsEmpty());
+    EXPECT_EQ(ReadFile(path), damaged);
+    EXPECT_NE(RunLogText().find("UserDefineIndex.dat"), std::string::npos);
+    DeleteFileA(path.c_str());
+}
+
+TEST_F(StatusBarTest, ShortRotationIntervalsAreRaised)
+{
+    IndexTickerSet set;
+    set.m_nIntervalMs = 500;
+    ASSERT_TRUE(set.Save(GetIndexTickerPath()));
+    Make();
+    EXPECT_EQ(bar->Ticker().m_nIntervalMs, 2000);
+}
+
+}  // namespace

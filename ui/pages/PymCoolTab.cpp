@@ -1,0 +1,297 @@
+#include "ui/pages/PymCoolTab.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/DC.h"
+#include "ui/pages/PageColors.h"
+
+namespace {
+
+constexpr COLORREF kLightBack = RGB(255, 255, 255);
+constexpr COLORREF kDarkBack = RGB(0x48, 0x48, 0x48);
+constexpr COLORREF kSelectedBack = RGB(0xFF, 0xE8, 0xA0);
+constexpr COLORREF kEdge = RGB(0x80, 0x80, 0x80);
+
+}  // namespace
+
+UINT CoolTabChangeMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("BCGM_ONCHANGE_ACTIVE_TAB");
+    return message;
+}
+
+UINT CoolTabRightUpMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("BCGM_ONRBUP_ACTIVE_TAB");
+    return message;
+}
+
+IMPLEMENT_DYNCREATE(CPymCoolTab, CWnd)
+
+BEGIN_MESSAGE_MAP(CPymCoolTab, CWnd)
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONUP()
+END_MESSAGE_MAP()
+
+CPymCoolTab::CPymCoolTab(DWORD style) : m_dwStyle(style) {}
+
+BOOL CPymCoolTab::Create(CWnd* parent, DWORD windowStyle, UINT id)
+{
+    return CWnd::Create(nullptr, "", windowStyle | WS_CHILD, CRect(0, 0, 0, 0), parent, id);
+}
+
+CPymCoolTab* CreateCoolTab(CWnd* parent, DWORD style)
+{
+    auto strip = std::make_unique<CPymCoolTab>(style);
+    if (!parent || !strip->Create(parent, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN))
+        return nullptr;
+    return strip.release();
+}
+
+int CPymCoolTab::InsertItem(UINT mask, int index, LPCSTR text, int image, LPARAM data, DWORD style)
+{
+    auto item = std::make_unique<CoolTabItem>();
+    item->style = style;
+    if (mask & TCIF_TEXT)
+        item->text = text ? text : "";
+    if (mask & TCIF_IMAGE)
+        item->id = image;
+    if (mask & TCIF_PARAM)
+        item->data = data;
+    index = std::clamp(index, 0, GetItemCount());
+    m_items.insert(m_items.begin() + index, std::move(item));
+    if (m_nCurSel >= index)
+        ++m_nCurSel;
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+    return index;
+}
+
+CoolTabItem* CPymCoolTab::GetItemRecord(int index)
+{
+    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
+}
+
+BOOL CPymCoolTab::GetItem(int index, TCITEM* item) const
+{
+    if (!item || index < 0 || index >= GetItemCount())
+        return FALSE;
+    const CoolTabItem& tab = *m_items[static_cast<size_t>(index)];
+    if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0) {
+        size_t size = std::min<size_t>(static_cast<size_t>(tab.text.GetLength()), static_cast<size_t>(item->cchTextMax - 1));
+        std::memcpy(item->pszText, tab.text.GetString(), size);
+        item->pszText[size] = '\0';
+    }
+    if (item->mask & TCIF_IMAGE)
+        item->iImage = tab.id;
+    if (item->mask & TCIF_PARAM)
+        item->lParam = tab.data;
+    return TRUE;
+}
+
+BOOL CPymCoolTab::SetItem(int index, const TCITEM* item)
+{
+    CoolTabItem* tab = GetItemRecord(index);
+    if (!tab || !item)
+        return FALSE;
+    if (item->mask & TCIF_TEXT)
+        tab->text = item->pszText ? item->pszText : "";
+    if (item->mask & TCIF_IMAGE)
+        tab->id = item->iImage;
+    if (item->mask & TCIF_PARAM)
+        tab->data = item->lParam;
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+    return TRUE;
+}
+
+BOOL CPymCoolTab::DeleteItem(int index)
+{
+    if (index < 0 || index >= GetItemCount())
+        return FALSE;
+    m_items.erase(m_items.begin() + index);
+    if (m_nCurSel == index)
+        m_nCurSel = -1;
+    else if (m_nCurSel > index)
+        --m_nCurSel;
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+    return TRUE;
+}
+
+void CPymCoolTab::DeleteAllItems()
+{
+    m_items.clear();
+    m_nCurSel = -1;
+    m_dwStyle &= ~0x3u;
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+}
+
+int CPymCoolTab::SetCurSel(int index, BOOL notify)
+{
+    const int previous = m_nCurSel;
+    m_nCurSel = index >= 0 && index < GetItemCount() ? index : -1;
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+    if (notify)
+        Notify(CoolTabChangeMessage(), static_cast<WPARAM>(m_nCurSel), kCoolTabSelect);
+    return previous;
+}
+
+CString CPymCoolTab::GetItemText(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)]->text : CString();
+}
+
+BOOL CPymCoolTab::SetItemText(int index, LPCSTR text)
+{
+    CoolTabItem* tab = GetItemRecord(index);
+    if (!tab)
+        return FALSE;
+    tab->text = text ? text : "";
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+    return TRUE;
+}
+
+LPARAM CPymCoolTab::GetItemData(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)]->data : 0;
+}
+
+BOOL CPymCoolTab::SetItemData(int index, LPARAM data)
+{
+    CoolTabItem* tab = GetItemRecord(index);
+    if (!tab)
+        return FALSE;
+    tab->data = data;
+    return TRUE;
+}
+
+int CPymCoolTab::FindItem(LPCSTR text, BOOL noCase) const
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const CString& own = m_items[static_cast<size_t>(i)]->text;
+        if (noCase ? own.CompareNoCase(text) == 0 : own == text)
+            return i;
+    }
+    return -1;
+}
+
+BOOL CPymCoolTab::SetItemTextByData(LPARAM data, LPCSTR text)
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_items[static_cast<size_t>(i)]->data == data)
+            return SetItemText(i, text);
+    }
+    return FALSE;
+}
+
+int CPymCoolTab::GetIdealHeight()
+{
+    if (!::IsWindow(m_hWnd))
+        return 18;
+    CClientDC dc(this);
+    CFont* old = nullptr;
+    if (CFont* font = PublicFont(kIndexBarFontId))
+        old = dc.SelectObject(font);
+    const int height = dc.GetTextExtent("A", 1).cy;
+    if (old)
+        dc.SelectObject(old);
+    return height + 6;
+}
+
+void CPymCoolTab::LayoutItems(CDC& dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    int x = client.left + 2;
+    for (auto& item : m_items) {
+        const int width = dc.GetTextExtent(item->text).cx + 2 * m_nGap;
+        item->rect = CRect(x, client.top, x + width, client.bottom);
+        x += width + 1;
+    }
+}
+
+int CPymCoolTab::HitTestTab(CPoint point) const
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (m_items[static_cast<size_t>(i)]->rect.PtInRect(point))
+            return i;
+    }
+    return -1;
+}
+
+BOOL CPymCoolTab::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CPymCoolTab::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    const bool dark = (m_dwStyle & 0x8000) != 0;
+    dc.FillSolidRect(&client, dark ? kDarkBack : kLightBack);
+    CFont* old = nullptr;
+    if (CFont* font = PublicFont(kIndexBarFontId))
+        old = dc.SelectObject(font);
+    LayoutItems(dc);
+    dc.SetBkMode(TRANSPARENT);
+    for (int i = 0; i < GetItemCount(); ++i) {
+        CoolTabItem& item = *m_items[static_cast<size_t>(i)];
+        CRect rect = item.rect;
+        rect.top += 1;
+        if (i == m_nCurSel) {
+            dc.FillSolidRect(&rect, kSelectedBack);
+            dc.SetTextColor(RGB(0, 0, 0));
+        } else {
+            dc.SetTextColor(dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        }
+        dc.Draw3dRect(&rect, kEdge, kEdge);
+        dc.DrawText(item.text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    // The edge toward the client the strip stands over.
+    const int edgeY = (m_dwStyle & 0x20000) ? client.bottom - 1 : client.top;
+    dc.FillSolidRect(client.left, edgeY, client.Width(), 1, kEdge);
+    if (old)
+        dc.SelectObject(old);
+}
+
+void CPymCoolTab::Notify(UINT message, WPARAM wParam, int code)
+{
+    CWnd* parent = GetParent();
+    if (!parent)
+        return;
+    m_notify = CoolTabNotify{code, this};
+    parent->SendMessage(message, wParam, reinterpret_cast<LPARAM>(&m_notify));
+}
+
+void CPymCoolTab::OnLButtonDown(UINT, CPoint point)
+{
+    const int index = HitTestTab(point);
+    if (index < 0)
+        return;
+    const bool again = index == m_nCurSel;
+    m_nCurSel = index;
+    Invalidate();
+    if (!again || (m_items[static_cast<size_t>(index)]->style & 0x2000))
+        Notify(CoolTabChangeMessage(), static_cast<WPARAM>(index), kCoolTabSelect);
+}
+
+void CPymCoolTab::OnLButtonDblClk(UINT, CPoint point)
+{
+    const int index = HitTestTab(point);
+    if (index >= 0)
+        Notify(CoolTabChangeMessage(), static_cast<WPARAM>(index), kCoolTabDoubleClick);
+}
+
+void CPymCoolTab::OnRButtonUp(UINT, CPoint point)
+{
+    const int index = HitTestTab(point);
+    Notify(CoolTabRightUpMessage(), static_cast<WPARAM>(index < 0 ? kCoolTabEmptyArea : index),
+           index < 0 ? kCoolTabEmptyArea : m_nCurSel);
+}

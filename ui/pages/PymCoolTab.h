@@ -1,0 +1,89 @@
+#pragma once
+// The owner-drawn tab strip: the item interface of a tab control (TCITEM
+// items, current selection, insert, delete) drawn by the strip itself. Every
+// click is reported to the parent with "BCGM_ONCHANGE_ACTIVE_TAB" and every
+// right-button release with "BCGM_ONRBUP_ACTIVE_TAB", each with a
+// CoolTabNotify record as lParam. This is the strip's core: the tabs, their
+// selection and notifications; the fixed items, push buttons and list mode
+// come with the report host.
+
+#include <memory>
+#include <vector>
+
+#include "platform/controls/CommCtrl.h"
+#include "platform/window/Window.h"
+
+class CPymCoolTab;
+
+struct CoolTabNotify {
+    int code;
+    CPymCoolTab* strip;
+};
+
+// Notification codes of the strip.
+inline constexpr int kCoolTabSelect = -1;
+inline constexpr int kCoolTabDoubleClick = -2;
+inline constexpr int kCoolTabEmptyArea = -7;
+
+struct CoolTabItem {
+    DWORD style = 0;
+    CRect rect;
+    CString text;
+    int id = -1;
+    LPARAM data = 0;
+};
+
+class CPymCoolTab : public CWnd {
+    DECLARE_DYNCREATE(CPymCoolTab)
+public:
+    explicit CPymCoolTab(DWORD style = 0x80000);
+
+    BOOL Create(CWnd* parent, DWORD windowStyle, UINT id = 0);
+
+    int InsertItem(UINT mask, int index, LPCSTR text, int image, LPARAM data, DWORD style = 0);
+    BOOL GetItem(int index, TCITEM* item) const;
+    BOOL SetItem(int index, const TCITEM* item);
+    BOOL DeleteItem(int index);
+    void DeleteAllItems();
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    int GetCurSel() const { return m_nCurSel; }
+    // -1 clears the selection; with notify the parent hears of it as a click.
+    int SetCurSel(int index, BOOL notify = FALSE);
+    CString GetItemText(int index) const;
+    BOOL SetItemText(int index, LPCSTR text);
+    LPARAM GetItemData(int index) const;
+    BOOL SetItemData(int index, LPARAM data);
+    // The tab with that text (without regard to case when asked), or -1.
+    int FindItem(LPCSTR text, BOOL noCase = TRUE) const;
+    BOOL SetItemTextByData(LPARAM data, LPCSTR text);
+    CoolTabItem* GetItemRecord(int index);
+
+    DWORD GetStripStyle() const { return m_dwStyle; }
+    void SetStripStyle(DWORD style) { m_dwStyle = style; }
+    // The height the strip wants: the text height of its tabs and its margins.
+    int GetIdealHeight();
+    int HitTestTab(CPoint point) const;
+
+protected:
+    void Notify(UINT message, WPARAM wParam, int code);
+    void LayoutItems(CDC& dc);
+
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+    std::vector<std::unique_ptr<CoolTabItem>> m_items;
+    int m_nCurSel = -1;
+    DWORD m_dwStyle;
+    int m_nGap = 6;
+    CoolTabNotify m_notify{};
+};
+
+// A new strip as a visible child of the parent, or NULL.
+CPymCoolTab* CreateCoolTab(CWnd* parent, DWORD style);
+
+UINT CoolTabChangeMessage();   // "BCGM_ONCHANGE_ACTIVE_TAB"
+UINT CoolTabRightUpMessage();  // "BCGM_ONRBUP_ACTIVE_TAB"

@@ -1,0 +1,490 @@
+#include "ui/pages/QKStatusBarWnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/MarketTable.h"
+#include "core/StockCode.h"
+#include "core/SubMarket.h"
+#include "draw/base/PublicData.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
+#include "platform/base/Time.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/ImageList.h"
+#include "ui/pages/PageColors.h"
+#include "ui/pages/PageFrameBase.h"
+
+namespace {
+
+CQKStatusBarWnd* g_statusBar = nullptr;
+const UINT g_compileData = CompileDataMessage();
+
+constexpr COLORREF kGreen = RGB(0, 128, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kProgressGrey = RGB(0x81, 0x81, 0x81);
+
+// Characters as the layout counts them: GBK bytes, a Chinese character two.
+int TextCells(const CString& text) { return static_cast<int>(GbkByteLength(text.GetString())); }
+
+CSize MeasureA(CDC& dc)
+{
+    CSize size = dc.GetTextExtent("A", 1);
+    return size.cx > 0 ? size : CSize(6, 12);
+}
+
+// A 3-D frame with both edges in the button-shadow colour.
+void ShadowFrame(CDC& dc, const CRect& rect)
+{
+    const COLORREF shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    dc.Draw3dRect(&rect, shadow, shadow);
+}
+
+}  // namespace
+
+UINT CompileDataMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("Compile Data");
+    return message;
+}
+
+CQKStatusBarWnd* GetStatusBarWnd() { return g_statusBar; }
+
+BEGIN_MESSAGE_MAP(CQKStatusBarWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_REGISTERED_MESSAGE(g_compileData, OnCompileData)
+END_MESSAGE_MAP()
+
+CQKStatusBarWnd::CQKStatusBarWnd(int mode) : m_nMode(mode), m_ticker(std::make_unique<IndexTickerSet>())
+{
+    const CString advance = GetAdvanceFilePath();
+    m_nShowBreadth = ReadIniIntOr("状态条设置", "Status_RedGreen", 0, advance);
+    m_nShowInfo = ReadIniIntOr("状态条设置", "Status_DispInfo", 0, advance);
+    m_nShowAlarm = ReadIniIntOr("状态条设置", "Status_DispAlarm", 0, advance);
+    m_ticker->Load(GetIndexTickerPath());
+    g_statusBar = this;
+}
+
+CQKStatusBarWnd::~CQKStatusBarWnd()
+{
+    if (g_statusBar == this)
+        g_statusBar = nullptr;
+}
+
+BOOL CQKStatusBarWnd::Create(CWnd* parent, const RECT& rect, UINT id)
+{
+    return CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id);
+}
+
+void CQKStatusBarWnd::SetConnectionState(int connected, int configuredButDown)
+{
+    m_nConnected = connected;
+    m_nConfiguredDown = configuredButDown;
+    if (::IsWindow(m_hWnd))
+        InvalidateRect(&m_rectIcons, FALSE);
+}
+
+int CQKStatusBarWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    SetWindowText("离线状态");
+    m_faceColor = ::GetSysColor(COLOR_BTNFACE);
+    if (m_nMode == 1) {
+        SetTimer(kClockTimer, 1000, nullptr);
+        if (m_strClientTitle.IsEmpty())
+            m_strClientTitle = ReadIniStringOr("CLIENT_TITLE", "状态条", "", GetProgramProfilePath());
+    }
+    StartRotation();
+    return 0;
+}
+
+void CQKStatusBarWnd::StartRotation()
+{
+    int& interval = m_ticker->m_nIntervalMs;
+    if (interval >= 1 && interval <= 999)
+        interval = 2000;
+    if (interval != 0 && ::IsWindow(m_hWnd))
+        SetTimer(kRotationTimer, static_cast<UINT>(interval), nullptr);
+}
+
+void CQKStatusBarWnd::OnDestroy()
+{
+    m_ticker->Save(GetIndexTickerPath());
+    KillTimer(kClockTimer);
+    KillTimer(kRotationTimer);
+    KillTimer(kBlinkTimer);
+    CWnd::OnDestroy();
+}
+
+void CQKStatusBarWnd::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    RecalcLayout(TRUE);
+}
+
+void CQKStatusBarWnd::RecalcLayout(BOOL /*noResize*/)
+{
+    if (!::IsWindow(m_hWnd))
+        return;
+    CClientDC dc(this);
+    CFont* old = nullptr;
+    if (CFont* font = PublicFont(kIndexBarFontId))
+        old = dc.SelectObject(font);
+    const CSize a = MeasureA(dc);
+    if (old)
+        dc.SelectObject(old);
+
+    CRect client;
+    GetClientRect(&client);
+    client.top += 2;
+    client.bottom += 1;
+
+    m_rectTitle = CRect(client.left, client.top, client.left, client.bottom);
+    if (!m_strClientTitle.IsEmpty())
+        m_rectTitle.right = client.left + TextCells(m_strClientTitle) * a.cx + 4;
+    m_rectTicker = CRect(m_rectTitle.right, client.top - 2, std::max<int>(m_rectTitle.right, m_boundaries[3]),
+                         client.bottom);
+
+    m_rectClock = CRect(client.right - 9 * a.cx, 0, client.right, client.bottom);
+    int iconWidth = 20 + (m_nShowInfo ? 20 : 0) + (m_nShowAlarm ? 20 : 0);
+    m_rectIcons = CRect(m_rectClock.left - iconWidth, client.top + 1, m_rectClock.left - 1, client.bottom - 1);
+
+    m_rectInfo = CRect(m_rectTicker.right + 1, 4, m_rectIcons.left - 2, client.bottom - 5);
+    if (m_rectInfo.right <= m_rectInfo.left)
+        m_rectInfo.left = m_boundaries[1] + 1;
+    // Without an information window of its own the strip counts as hidden.
+    const bool infoShown = false;
+    if (m_nShowBreadth == 0 && infoShown)
+        m_rectBreadth.SetRectEmpty();
+    else
+        m_rectBreadth = CRect(m_rectTicker.right, client.top + 3, m_rectTicker.right + m_nBreadthWidth + 1,
+                              client.bottom);
+    Invalidate();
+}
+
+BOOL CQKStatusBarWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CQKStatusBarWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, m_faceColor);
+    if (m_nMode != 1)
+        return;
+    CFont* old = nullptr;
+    if (CFont* font = PublicFont(kIndexBarFontId))
+        old = dc.SelectObject(font);
+    dc.SetBkMode(TRANSPARENT);
+
+    PaintTicker(dc);
+    for (int field = 0; field < 4; ++field) {
+        int left = field == 0 ? m_rectTicker.left : m_boundaries[static_cast<size_t>(field - 1)];
+        int right = m_boundaries[static_cast<size_t>(field)];
+        if (right > left)
+            ShadowFrame(dc, CRect(left, 3, right - 1, m_rectTicker.bottom - 4));
+    }
+    const bool bothHidden = !m_ticker->m_bShowThird && !m_ticker->m_bShowFourth;
+    CRect info(m_boundaries[3], 3, m_rectIcons.left - 1, m_rectTicker.bottom - 4);
+    if (bothHidden)
+        info.right -= 129;
+    if (info.right > info.left)
+        ShadowFrame(dc, info);
+    if (bothHidden && !m_rectBreadth.IsRectEmpty())
+        PaintBreadth(dc, m_rectBreadth);
+    PaintIcons(dc);
+    PaintClock(dc);
+    if (!m_strClientTitle.IsEmpty() && !m_rectTitle.IsRectEmpty()) {
+        dc.SetTextColor(PublicColor(PageColorIds::kStatusText, RGB(0, 0, 0)));
+        CRect title = m_rectTitle;
+        dc.DrawText(m_strClientTitle, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        ShadowFrame(dc, CRect(m_rectTitle.left, m_rectTitle.top, m_rectTitle.right - 1, m_rectTitle.bottom));
+    }
+    if (old)
+        dc.SelectObject(old);
+}
+
+void CQKStatusBarWnd::PaintTicker(CDC& dc)
+{
+    if (!m_bItemsMade)
+        ResetTickerTexts();
+    CRect area = m_rectTicker;
+    if (!m_rectBreadth.IsRectEmpty())
+        area.right = m_rectBreadth.right - 2;
+    int count = !m_ticker->m_bShowThird ? 10 : (!m_ticker->m_bShowFourth ? 15 : 20);
+    int x = area.left + 3;
+    const int top = area.top - 2;
+    std::array<int, 4> boundaries = m_boundaries;
+    for (int i = 0; i < count; ++i) {
+        if (i % 5 == 3)
+            continue;
+        const TickerItem& item = m_items[static_cast<size_t>(i)];
+        COLORREF color = RGB(0, 0, 0);
+        if (item.text.GetLength() > 0 && item.text[0] == '-')
+            color = kGreen;
+        else if (item.hasColor)
+            color = item.color;
+        else if (item.text.GetLength() > 0 && item.text[0] == '+')
+            color = kRed;
+        dc.SetTextColor(color);
+        CSize size = dc.GetTextExtent(item.text, item.text.GetLength());
+        CRect place(x, top, x + size.cx, area.bottom);
+        dc.DrawText(item.text, &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+        x += size.cx;
+        if (i % 5 == 4)
+            boundaries[static_cast<size_t>(i / 5)] = x;
+        x += i % 5 == 0 ? 2 : 7;
+    }
+    // Fields not drawn end where the last drawn one ends.
+    for (int field = count / 5; field < 4; ++field)
+        boundaries[static_cast<size_t>(field)] = boundaries[static_cast<size_t>(count / 5 - 1)];
+    const bool moved = boundaries[3] != m_boundaries[3];
+    m_boundaries = boundaries;
+    if (moved)
+        RecalcLayout(TRUE);
+}
+
+void CQKStatusBarWnd::PaintBreadth(CDC& dc, CRect area)
+{
+    area.left = m_rectIcons.left - 129;
+    area.right = area.left + 128;
+    ShadowFrame(dc, CRect(area.left, 3, area.right, m_rectTicker.bottom - 4));
+    if (!m_nShowBreadth)
+        return;
+    const int firstWidth = (125 - 12) / 2 - 2;
+    const int secondWidth = (125 - 12) / 2;
+    int left = area.left + 4;
+    for (int index = 0; index < 2; ++index) {
+        const int width = index == 0 ? firstWidth : secondWidth;
+        const MarketSummary& sum = m_summaries[static_cast<size_t>(index)];
+        CRect bar(left, area.top, left + width, area.top + 5);
+        CRect back = bar;
+        back.InflateRect(2, 1);
+        dc.FillSolidRect(&back, RGB(0, 0, 0));
+        int red = 0;
+        int white = 0;
+        if (sum.total > 0) {
+            red = std::max(0, width * sum.up / sum.total);
+            white = std::max(0, width * (sum.total - sum.up - sum.down) / sum.total);
+        }
+        red = std::min(red, width);
+        white = std::min(white, width - red);
+        dc.FillSolidRect(bar.left, bar.top, red, bar.Height(), RGB(255, 0, 0));
+        dc.FillSolidRect(bar.left + red, bar.top, white, bar.Height(), RGB(255, 255, 255));
+        dc.FillSolidRect(bar.left + red + white, bar.top, width - red - white, bar.Height(), RGB(0, 255, 0));
+        left = bar.right + 6;
+    }
+}
+
+void CQKStatusBarWnd::PaintIcons(CDC& dc)
+{
+    if (m_rectIcons.IsRectEmpty())
+        return;
+    CImageList* images = GetPublicData()->m_pImageList;
+    if (images) {
+        int connection = 73;
+        if (m_nConnected > 0) {
+            if (m_fProgress > 0.0f && m_fProgress != 1.0f)
+                connection = static_cast<int>(m_fProgress * 10) % 2 == 0 ? 72 : 71;
+            else
+                connection = m_nConfiguredDown > 0 ? 104 : 71;
+        }
+        const int icons[3] = {connection, m_nBlinkState ? 77 : 35, 9};
+        const int y = (m_rectIcons.bottom - 16) / 2;
+        for (int i = 0; i < 3; ++i)
+            images->Draw(&dc, icons[i], CPoint(m_rectIcons.left + 2 + 19 * i, y), ILD_TRANSPARENT);
+    }
+    ShadowFrame(dc, m_rectIcons);
+}
+
+void CQKStatusBarWnd::PaintClock(CDC& dc)
+{
+    CRect box = m_rectClock;
+    CGdiObject* oldBrush = dc.SelectStockObject(WHITE_BRUSH);
+    dc.Rectangle(&box);
+    dc.SelectObject(oldBrush);
+    CRect grey = box;
+    if (m_fProgress >= 0.0f)
+        grey.right = grey.left + static_cast<int>(m_fProgress * static_cast<float>(box.Width()));
+    if (grey.right > grey.left)
+        dc.FillSolidRect(&grey, kProgressGrey);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.DrawText(m_clockText, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ShadowFrame(dc, box);
+}
+
+void CQKStatusBarWnd::OnTimer(UINT_PTR nIDEvent)
+{
+    if (CPageFrameBase::IsProgramClosing())
+        return;
+    switch (nIDEvent) {
+    case kRotationTimer:
+        RotateTicker();
+        break;
+    case kClockTimer:
+        m_clockText = CTime::GetCurrentTime().Format("%H:%M:%S");
+        InvalidateRect(&m_rectIcons, FALSE);
+        InvalidateRect(&m_rectClock, FALSE);
+        break;
+    case kBlinkTimer:
+        if (m_nBlink) {
+            m_nBlinkState = !m_nBlinkState;
+            CRect right = m_rectIcons;
+            right.left += m_rectIcons.Width() * 2 / 3;
+            InvalidateRect(&right, FALSE);
+        }
+        break;
+    default:
+        CWnd::OnTimer(nIDEvent);
+    }
+}
+
+LRESULT CQKStatusBarWnd::OnCompileData(WPARAM wParam, LPARAM)
+{
+    if (wParam == 0) {
+        m_nBlink = 1;
+        SetTimer(kBlinkTimer, 500, nullptr);
+    } else {
+        m_nBlink = 0;
+        m_nBlinkState = 0;
+        KillTimer(kBlinkTimer);
+        InvalidateRect(&m_rectIcons, TRUE);
+    }
+    return 0;
+}
+
+void CQKStatusBarWnd::SetProgress(float progress)
+{
+    if (progress == 0.0f && m_fProgress == 0.0f)
+        return;
+    m_fProgress = progress;
+    if (!::IsWindow(m_hWnd))
+        return;
+    CRect third = m_rectIcons;
+    third.right = third.left + m_rectIcons.Width() / 3;
+    InvalidateRect(&third, FALSE);
+    InvalidateRect(&m_rectClock, FALSE);
+}
+
+void CQKStatusBarWnd::ResetTickerTexts()
+{
+    for (int field = 0; field < 4; ++field) {
+        const int base = field * 5;
+        const IndexTickerSet::Entry& entry =
+            m_ticker->At(std::clamp(m_ticker->m_nCurrentPage, 0, IndexTickerSet::kPages - 1), field);
+        m_items[static_cast<size_t>(base)].text = " " + entry.stock.GetName();
+        m_items[static_cast<size_t>(base + 1)].text = "     —";
+        m_items[static_cast<size_t>(base + 2)].text = "    —";
+        m_items[static_cast<size_t>(base + 2)].hasColor = 1;
+        m_items[static_cast<size_t>(base + 3)].text = "   —%";
+        m_items[static_cast<size_t>(base + 4)].text = "    —";
+    }
+    m_bItemsMade = true;
+}
+
+void CQKStatusBarWnd::RotateTicker()
+{
+    int& page = m_ticker->m_nCurrentPage;
+    page = (page < 0 || page >= IndexTickerSet::kPages - 1) ? 0 : page + 1;
+    for (int field = 0; field < IndexTickerSet::kFields; ++field)
+        UpdateIndexTicker(&m_ticker->At(page, field).stock.m_code, nullptr);
+}
+
+void CQKStatusBarWnd::UpdateIndexTicker(const StockCode* stock, const TickerQuote* quote)
+{
+    if (!stock || stock->m_wMarket == 0)
+        return;
+    CStockInfo* known = FindStockByCode(stock, FALSE);
+    if (!known)
+        return;
+    if (!m_bItemsMade)
+        ResetTickerTexts();
+    int page = 0;
+    int field = 0;
+    if (!m_ticker->Find(*stock, page, field))
+        return;
+    IndexTickerSet::Entry& entry = m_ticker->At(page, field);
+    if (quote)
+        entry.quote = *quote;
+    const TickerQuote& q = entry.quote;
+    const uint16_t type = stock->m_wMarket;
+    double unit = GetStockPriceUnit(stock);
+    if (unit < 1)
+        unit = 1000;
+    const int base = field * 5;
+    auto item = [&](int offset) -> CString& { return m_items[static_cast<size_t>(base + offset)].text; };
+
+    CString name = known->GetName();
+    item(0) = name;
+    CString format = "+%.2lf ";
+    if ((type & 0xF000) == 0x8000) {
+        double value = q.price / unit;
+        int decimals = value >= 10000 ? 0 : value >= 1000 ? 1 : value >= 100 ? 2 : value >= 10 ? 3 : 4;
+        format.Format("+%%.%dlf ", decimals);
+    }
+    item(1).Format(format, q.price / unit);
+    const int previous = known->m_nRefPrice;
+    const bool priced = q.price >= 1 && previous >= 1;
+    const int change = priced ? q.price - previous : 0;
+    item(2).Format("+%.2lf", std::abs(change) / unit);
+    item(3).Format("+%.2lf%%", priced ? std::abs(change) * 100.0 / previous : 0.0);
+    if (IsIndexType(type))
+        item(4).Format(" %.2lf亿", q.amount * 0.000001);
+    else if ((type & 0xF000) == 0x1000 || (type & 0xF000) == 0x2000)
+        item(4).Format(" %.2lf万", q.amount * 0.0001);
+    else
+        item(4) = " ";
+    const char direction = change < 0 ? '-' : change == 0 ? '=' : '+';
+    for (int offset : {1, 2, 3})
+        item(offset).SetAt(0, direction);
+    if (::IsWindow(m_hWnd))
+        InvalidateRect(&m_rectTicker, FALSE);
+}
+
+void CQKStatusBarWnd::UpdateMarketBreadth(const BreadthRecord* first, const BreadthRecord* second)
+{
+    if (!first || !second) {
+        if (::IsWindow(m_hWnd))
+            Invalidate();
+        return;
+    }
+    const BreadthRecord* records[2] = {first, second};
+    bool unchanged = true;
+    for (int i = 0; i < 2; ++i) {
+        const MarketSummary& sum = m_summaries[static_cast<size_t>(i)];
+        unchanged = unchanged && sum.w44 == records[i]->w44 && sum.w46 == records[i]->w46 && sum.w42 == records[i]->w42;
+    }
+    if (unchanged)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        MarketSummary& sum = m_summaries[static_cast<size_t>(i)];
+        const BreadthRecord& r = *records[i];
+        sum.previousW44 = sum.w44;
+        sum.previousW46 = sum.w46;
+        sum.up = r.up;
+        sum.down = r.down;
+        sum.w42 = r.w42;
+        sum.w44 = r.w44;
+        sum.w46 = r.w46;
+        sum.total = r.total;
+        uint16_t code = 0;
+        if (r.w42 < r.w44)
+            code = sum.previousW46 < r.w46 ? 5 : (r.w46 < sum.previousW46 ? 4 : 6);
+        else
+            code = sum.previousW44 < r.w44 ? 1 : (sum.previousW44 == r.w44 ? 3 : 2);
+        std::rotate(sum.trend.begin(), sum.trend.begin() + 1, sum.trend.end());
+        sum.trend.back() = code;
+    }
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The window in the main frame's status tool bar: the client title, a
+// ticker of four index fields rotating through six pages, two market-breadth
+// bars, an information strip, three status icons and a clock box that
+// doubles as a progress bar.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/window/Window.h"
+#include "ui/pages/IndexTickerSet.h"
+
+struct StockCode;
+
+// One market's breadth, fed from the answers for a breadth index.
+struct MarketSummary {
+    uint16_t up = 0;
+    uint16_t down = 0;
+    uint16_t w42 = 0;
+    uint16_t w44 = 0;
+    uint16_t w46 = 0;
+    uint16_t total = 0;
+    uint16_t previousW44 = 0;
+    uint16_t previousW46 = 0;
+    std::array<uint16_t, 8> trend{3, 3, 3, 3, 3, 3, 3, 3};
+};
+
+// What a breadth answer carries of one index: the record's words at byte
+// offsets 24, 26, 42, 44, 46 and 58.
+struct BreadthRecord {
+    uint16_t up = 0;
+    uint16_t down = 0;
+    uint16_t w42 = 0;
+    uint16_t w44 = 0;
+    uint16_t w46 = 0;
+    uint16_t total = 0;
+};
+
+class CQKStatusBarWnd : public CWnd {
+public:
+    explicit CQKStatusBarWnd(int mode = 1);
+    ~CQKStatusBarWnd() override;
+
+    BOOL Create(CWnd* parent, const RECT& rect, UINT id);
+
+    void UpdateIndexTicker(const StockCode* stock, const TickerQuote* quote);
+    // Both breadth indices' records of one answer (NULL: repaint only).
+    void UpdateMarketBreadth(const BreadthRecord* first, const BreadthRecord* second);
+    void SetProgress(float progress);
+    void RecalcLayout(BOOL noResize);
+
+    IndexTickerSet& Ticker() { return *m_ticker; }
+    const CString& ClockText() const { return m_clockText; }
+    const CString& TickerText(int item) const { return m_items[static_cast<size_t>(item)].text; }
+    const MarketSummary& Summary(int index) const { return m_summaries[static_cast<size_t>(index)]; }
+    // Layout rectangles, for the page frame and for tests.
+    const CRect& TickerRect() const { return m_rectTicker; }
+    const CRect& BreadthRect() const { return m_rectBreadth; }
+    const CRect& IconRect() const { return m_rectIcons; }
+    const CRect& ClockRect() const { return m_rectClock; }
+    int FieldBoundary(int field) const { return m_boundaries[static_cast<size_t>(field)]; }
+    BOOL IsBlinking() const { return m_nBlink; }
+    // Connected channels and channels with settings that are not connected;
+    // the connection icon follows them. Given by the communication layer.
+    void SetConnectionState(int connected, int configuredButDown);
+
+    // "Status_RedGreen", "Status_DispInfo", "Status_DispAlarm" of the
+    // advance settings file.
+    int m_nShowBreadth = 0;
+    int m_nShowInfo = 0;
+    int m_nShowAlarm = 0;
+    CString m_strClientTitle;
+
+    static constexpr UINT_PTR kClockTimer = 1;
+    static constexpr UINT_PTR kRotationTimer = 2;
+    static constexpr UINT_PTR kBlinkTimer = 3;
+
+protected:
+    struct TickerItem {
+        CString text;
+        BYTE hasColor = 0;
+        COLORREF color = 0;
+    };
+
+    void ResetTickerTexts();
+    void RotateTicker();
+    void StartRotation();
+    void PaintTicker(CDC& dc);
+    void PaintBreadth(CDC& dc, CRect area);
+    void PaintIcons(CDC& dc);
+    void PaintClock(CDC& dc);
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnCompileData(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+    int m_nMode;
+    std::array<MarketSummary, 2> m_summaries{};
+    CRect m_rectTitle, m_rectTicker, m_rectBreadth, m_rectInfo, m_rectIcons, m_rectClock;
+    int m_nBreadthWidth = 125;
+    float m_fProgress = -1.0f;
+    CString m_clockText;
+    int m_nBlink = 0;
+    int m_nBlinkState = 0;
+    int m_nConnected = 0;
+    int m_nConfiguredDown = 0;
+    std::unique_ptr<IndexTickerSet> m_ticker;
+    std::array<TickerItem, 20> m_items{};
+    bool m_bItemsMade = false;
+    std::array<int, 4> m_boundaries{};
+    COLORREF m_faceColor = 0;
+};
+
+// The program's status bar window, NULL when there is none.
+CQKStatusBarWnd* GetStatusBarWnd();
+// "Compile Data": wParam 0 starts the alarm icon blinking, any other stops it.
+UINT CompileDataMessage();
