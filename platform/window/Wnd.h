@@ -18,6 +18,8 @@ class CDataExchange;
 class CFrameWnd;
 class CWinThread;
 struct CCreateContext;
+struct GUID;
+struct IUnknown;
 
 // Window flags (CWnd::m_nFlags).
 #define WF_TOOLTIPS 0x0001u
@@ -105,6 +107,12 @@ public:
     virtual BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
                           const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
     virtual BOOL DestroyWindow();
+    // A control of a class the layer provides (ControlSite.h); this object
+    // becomes the control's window. GetControlUnknown: the control object
+    // (no reference added), null for other windows.
+    BOOL CreateControl(const GUID& clsid, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, UINT nID);
+    IUnknown* GetControlUnknown();
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     // Called after the window is gone (WM_NCDESTROY); self-deleting windows delete themselves here.
     virtual void PostNcDestroy();
