@@ -92,6 +92,7 @@ CFormulaManExports::~CFormulaManExports()
 {
     if (CDlgFormulaMan* manager = GetFormulaManDlg(); manager && GetOpenMode() != 1) {
         FormulaManSlot() = nullptr;
+        manager->MarkUnloading();
         delete manager;
     }
 }

@@ -79,6 +79,8 @@ void CDlgFormulaMan::TearDown()
 {
     try {
         m_keyboard.reset();
+        if (m_unloading)
+            return;
         for (CSymbolMap* table : {GetFormulaTable(), GetSharedTable(), GetBuiltinTable()})
             if (table)
                 CSymbolMap::DeleteAll(table, false);

@@ -36,6 +36,10 @@ public:
     // Stores the formula trees in their files (no trees yet: nothing to store).
     void SaveTrees() {}
 
+    // The library is unloaded with the manager still open: its windows go,
+    // but the shared tables are left to the host, which may have freed them.
+    void MarkUnloading() { m_unloading = true; }
+
 protected:
     afx_msg void OnDestroy();
     void PostNcDestroy() override;
@@ -46,4 +50,5 @@ private:
 
     CDlgFormulaMan** m_ownerSlot;
     std::unique_ptr<CWndKeyboard> m_keyboard;
+    bool m_unloading = false;
 };

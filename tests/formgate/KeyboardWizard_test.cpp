@@ -13,6 +13,8 @@
 
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/keyboard/KeyboardMatchWorker.h"
+#include "formgate/keyboard/KeyboardMessages.h"
+#include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/KeyboardTestStocks.h"
@@ -233,6 +235,85 @@ TEST_F(KeyboardWizardTest, PictureShowsTheTitleAndColouredLines)
     const RECT second = {first.left, first.bottom, first.right, first.bottom + lineHeight};
     EXPECT_GT(count(second, RGB(0, 0, 255)), 10) << "a stock line is blue";
     EXPECT_GT(count(second, RGB(255, 255, 255)), 50) << "an unselected line is white";
+}
+
+// A host's own item ("$" and its name) is sent as 0x1008 with the name;
+// removing it takes it out of the list.
+TEST_F(KeyboardWizardTest, HostItemsArriveWithTheirNameAndCanBeRemoved)
+{
+    CString texts[2] = {"77", "my page"};
+    int32_t remove = 0;
+    ExpressRequest request(EXPRESS_KEYBOARD_ITEMS + 1);
+    request.data = texts;
+    request.text = &remove;
+    wizard.List().UpdateItems(request.type, &request);
+    Show("7");
+    ASSERT_TRUE(Settled());
+    Show("7");
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(FirstLine(), "    77 $MY PAGE");
+    wizard.List().DeliverLine();
+    ASSERT_EQ(view.drags.size(), 1u);
+    EXPECT_EQ(view.drags[0].code, 0x1008u);
+    EXPECT_EQ(view.drags[0].text, "MY PAGE");
+
+    remove = 1;
+    wizard.List().UpdateItems(request.type, &request);
+    wizard.Edit().SetWindowText("");
+    Show("7");
+    ASSERT_TRUE(Settled());
+    Show("7");
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(FirstLine(), "    77 $MY PAGE");
+}
+
+// The placement's initial text is taken by the next change of the edit.
+TEST_F(KeyboardWizardTest, InitialTextOfThePlacementReplacesTheFirstCharacter)
+{
+    KeyboardPlacement placement{};
+    placement.anchor = {20, 220, 320, 220};
+    placement.owner = view.m_hWnd;
+    placement.anchorFlags = 4 | 8;
+    SetPlacementInitialText(placement, "600519");
+    CString text("6");
+    ExpressRequest request(EXPRESS_KEYBOARD_SHOW);
+    request.text = &text;
+    request.data = &placement;
+    wizard.ShowFromRequest(SW_SHOW, &request);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(EditText(), "600519");
+    EXPECT_EQ(FirstLine(), "600519 贵州茅台 GZMT");
+    EXPECT_TRUE(PlacementInitialText(wizard.Placement()).empty()) << "taken once";
+}
+
+// Focus elsewhere hides an unpinned wizard at the next tick of its timer;
+// a pinned one stays, also after a choice.
+TEST_F(KeyboardWizardTest, FocusElsewhereHidesTheWizardUnlessPinned)
+{
+    tidemark::testing::ManualTimerClock clock;
+    wizard.SetTimer(1, 800, nullptr);  // restarted under the test's clock
+    Show("6");
+    ASSERT_TRUE(Settled());
+    view.SetFocus();
+    clock.Advance(std::chrono::milliseconds(800));
+    ASSERT_TRUE(PumpUntil([&] { return !wizard.IsWindowVisible(); }));
+
+    wizard.SendMessage(WM_COMMAND, MAKEWPARAM(CWndKeyboard::kPinId, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(wizard.m_hWnd, CWndKeyboard::kPinId)));
+    ASSERT_TRUE(wizard.IsPinned());
+    Show("6");
+    ASSERT_TRUE(Settled());
+    view.SetFocus();
+    clock.Advance(std::chrono::milliseconds(1600));
+    testing_support::PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(wizard.IsWindowVisible()) << "pinned: stays on focus loss";
+    wizard.List().DeliverLine();
+    EXPECT_TRUE(wizard.IsWindowVisible()) << "pinned: stays after a choice";
+
+    wizard.SendMessage(WM_COMMAND, MAKEWPARAM(CWndKeyboard::kCloseId, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(wizard.m_hWnd, CWndKeyboard::kCloseId)));
+    EXPECT_FALSE(wizard.IsWindowVisible());
+    EXPECT_FALSE(wizard.IsPinned()) << "the close button unpins";
 }
 
 // ---------------------------------------------------------------------------
