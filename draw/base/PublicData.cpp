@@ -327,6 +327,23 @@ CPublicData* GetPublicData()
     return &data;
 }
 
+void LoadPublicDataAtStartUp()
+{
+    CPublicData* data = GetPublicData();
+    data->InitDefaults();
+    data->LoadWindowStyle();
+}
+
+BOOL ReadPublicOptionValue(int key, CString* value)
+{
+    COptionItem* item = GetPublicData()->FindOptionItem(static_cast<uint32_t>(key));
+    if (!item)
+        return FALSE;
+    if (value)
+        *value = item->m_strValue;
+    return TRUE;
+}
+
 // --- items -------------------------------------------------------------------
 
 BOOL CPublicData::InitDefaults()

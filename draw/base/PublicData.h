@@ -305,6 +305,13 @@ private:
 // The program's public data; never NULL.
 CPublicData* GetPublicData();
 
+// Start-up: the defaults of every item, then the page style named in
+// "windowstyle.ini". The program's start-up calls it once.
+void LoadPublicDataAtStartUp();
+// The value text of the option registered under a key (the control id of
+// the system-parameter page, e.g. 26211); FALSE when there is none.
+BOOL ReadPublicOptionValue(int key, CString* value);
+
 // The program profile ("LumoStar.ini" in the program folder unless start-up
 // set another path); used by every settings operation given no file.
 CString GetProgramProfilePath();

@@ -122,6 +122,18 @@ TEST_F(PublicDataTest, OptionItemsByIdAndKey)
     EXPECT_EQ(data->m_dwOptionLow, DEFAULT_OPTION_WORD);
 }
 
+TEST(PublicDataStartUpTest, StartUpBuildsTheProgramsItemsAndReadsOptionsByKey)
+{
+    LoadPublicDataAtStartUp();
+    EXPECT_EQ(GetPublicData()->ColorOf(9), 0x3C3CFFu);
+    CString value;
+    EXPECT_TRUE(ReadPublicOptionValue(26211, &value)) << "confirm exit";
+    EXPECT_STREQ(value.GetString(), "1");
+    EXPECT_TRUE(ReadPublicOptionValue(26228, &value));
+    EXPECT_STREQ(value.GetString(), "131194") << "Ctrl+F11";
+    EXPECT_FALSE(ReadPublicOptionValue(12345, &value));
+}
+
 TEST_F(PublicDataTest, StyleFlagsSetAndClearOnlyTheirBits)
 {
     data->SetStyleFlags(0x4000000, 0);
