@@ -1,0 +1,231 @@
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/base/DataRoot.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+// The child's environment: this one's, on the real X server and without
+// the data root of the test program.
+std::vector<std::string> ChildEnvironment(const std::string& display)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+            entry.rfind("TIDEMARK_ROOT=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> out;
+    for (std::string& t : texts)
+        out.push_back(t.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+int DecodeStatus(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+long WindowPid(Display* display, ::Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return -1;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && count == 1 && format == 32)
+        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The title as the window sets it for window managers (_NET_WM_NAME, UTF-8).
+std::string Utf8Title(Display* display, ::Window window)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data)
+        XFree(data);
+    return title;
+}
+
+}  // namespace
+
+Process::Process(const std::string& program, const std::vector<std::string>& args, const std::string& display)
+{
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = ChildEnvironment(display);
+    auto argp = Pointers(argv);
+    auto envp = Pointers(env);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argp.data(), envp.data()) != 0)
+        return;
+    m_pid = pid;
+    m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+Process::~Process()
+{
+    if (m_pid > 0 && !m_status) {
+        ::kill(m_pid, SIGKILL);
+        Wait(10s);
+    }
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
+}
+
+bool Process::Ended() { return Wait(0ms).has_value(); }
+
+std::optional<int> Process::Wait(std::chrono::milliseconds limit)
+{
+    if (m_status || m_pid <= 0)
+        return m_status;
+    if (m_pidfd >= 0) {
+        pollfd p{m_pidfd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0)
+            return std::nullopt;
+    }
+    int status = 0;
+    if (::waitpid(m_pid, &status, m_pidfd >= 0 ? 0 : WNOHANG) != m_pid)
+        return std::nullopt;
+    m_status = DecodeStatus(status);
+    return m_status;
+}
+
+XSession::XSession(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+
+XSession::~XSession()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+int XSession::screenWidth() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+int XSession::screenHeight() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+
+std::optional<XSession::Window> XSession::MainWindowOf(int pid)
+{
+    ::Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    std::optional<Window> best;
+    if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+        return best;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_display, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        if (WindowPid(m_display, children[i]) != pid)
+            continue;
+        if (best && best->width * best->height >= a.width * a.height)
+            continue;
+        Window w{children[i], a.x, a.y, a.width, a.height, {}};
+        w.title = Utf8Title(m_display, children[i]);
+        best = w;
+    }
+    if (children)
+        XFree(children);
+    return best;
+}
+
+std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, std::chrono::milliseconds limit,
+                                                            bool (*accept)(const Window&, XSession&))
+{
+    // Woken by the X server's events on the root (windows mapped and
+    // configured) or at the latest every 100 ms to look again.
+    XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+        if (auto w = MainWindowOf(process.pid()); w && (!accept || accept(*w, *this)))
+            return w;
+        if (process.Ended() || std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+        ::poll(&p, 1, 100);
+    }
+}
+
+QImage XSession::GrabScreen()
+{
+    const int w = screenWidth(), h = screenHeight();
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    QImage out(w, h, QImage::Format_RGB32);
+    if (!image)
+        return QImage();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.setPixel(x, y, static_cast<QRgb>(XGetPixel(image, x, y) & 0xFFFFFF) | 0xFF000000u);
+    XDestroyImage(image);
+    return out;
+}
+
+void XSession::RequestClose(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+}
+
+bool GenerateDataRoot(const std::string& root, int stocks)
+{
+    Process generator(ExecutableFolder() + "tidemark_datagen",
+                      {"--root", root, "--stocks", std::to_string(stocks), "--years", "2"}, ":0");
+    const auto status = generator.Wait(120s);
+    return status && *status == 0;
+}
+
+}  // namespace e2e

@@ -1,0 +1,77 @@
+#pragma once
+// The built program run as a user runs it: a process of its own on a data
+// root of its own, on an X server, watched through the X server (its main
+// window, what the screen shows) and through its exit status.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+struct _XDisplay;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// A child process; ended (SIGKILL) when the object goes while it runs.
+class Process {
+public:
+    Process(const std::string& program, const std::vector<std::string>& args, const std::string& display);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    int pid() const { return m_pid; }
+    // Whether it has ended (without waiting).
+    bool Ended();
+    // Waits for the end within the limit: the exit status, 128 + the signal
+    // for a process a signal ended, nullopt when it still runs.
+    std::optional<int> Wait(std::chrono::milliseconds limit);
+
+private:
+    int m_pid = -1;
+    int m_pidfd = -1;
+    std::optional<int> m_status;
+};
+
+// A connection to the X server, for finding a process's window, grabbing
+// the screen and asking a window to close as a window manager would.
+class XSession {
+public:
+    explicit XSession(const std::string& display);
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+    int screenWidth() const;
+    int screenHeight() const;
+
+    struct Window {
+        unsigned long id = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+        std::string title;
+    };
+    // The mapped top-level window of the process with the largest area.
+    std::optional<Window> MainWindowOf(int pid);
+    // Waits (bounded) until the process shows a main window that the test
+    // accepts; the window, or nullopt.
+    std::optional<Window> WaitForMainWindow(Process& process, std::chrono::milliseconds limit,
+                                            bool (*accept)(const Window&, XSession&) = nullptr);
+    // The whole screen as the X server shows it.
+    QImage GrabScreen();
+    // WM_DELETE_WINDOW, as the window manager's close button sends it.
+    void RequestClose(unsigned long window);
+
+private:
+    _XDisplay* m_display = nullptr;
+};
+
+// Runs the data generator into the folder; true when it succeeded.
+bool GenerateDataRoot(const std::string& root, int stocks);
+
+}  // namespace e2e

@@ -1,0 +1,151 @@
+// The program as a user runs it: started on a generated data root under a
+// virtual X server, its main window found and grabbed, closed as a window
+// manager closes it; and the one-copy-per-data-root rule.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
+
+// Maximised: the whole width of the screen from its top, down to the task
+// bar's room at the bottom (the frame's borders lie outside the screen).
+bool IsMaximised(const XSession::Window& w, XSession& x)
+{
+    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
+}
+
+int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
+// The menu bar: a band near the top whose left part holds dark text (the
+// menu titles) on a light background.
+bool ShowsMenuBar(const QImage& screen, int* bandTop)
+{
+    for (int top = 0; top < 80; ++top) {
+        int dark = 0, light = 0;
+        for (int y = top; y < top + 20; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const int l = Luminance(screen.pixel(x, y));
+                dark += l < 90;
+                light += l > 200;
+            }
+        if (dark > 150 && light > 4000) {
+            *bandTop = top;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ReadText(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!tidemark::testing::VirtualDisplay::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        m_xvfb.emplace(1280, 1024);
+        ASSERT_TRUE(m_xvfb->ok());
+        m_x.emplace(m_xvfb->name());
+        ASSERT_TRUE(m_x->ok());
+    }
+
+    std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
+    std::optional<XSession> m_x;
+};
+
+TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettings)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+
+    Process program(ProgramPath(), {"--root", root.str()}, m_xvfb->name());
+    ASSERT_TRUE(program.started());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window) << "no maximised main window; exit status " << program.Wait(0ms).value_or(-1);
+    EXPECT_EQ(window->title, "星桥财富终端");
+
+    // The frame paints after it maps: look until the menu bar shows.
+    QImage screen;
+    int bandTop = -1;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        screen = m_x->GrabScreen();
+    } while (!ShowsMenuBar(screen, &bandTop) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    screen.save(QString::fromStdString(testing_support::PicturePath("main-frame.png")));
+    EXPECT_GE(bandTop, 0) << "no menu bar in " << testing_support::PicturePath("main-frame.png");
+
+    m_x->RequestClose(window->id);
+    const std::optional<int> status = program.Wait(30s);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 0);
+    const std::string profile = ReadText(root.str() + "Setting/LumoStar.ini");
+    EXPECT_NE(profile.find("除权设置=0"), std::string::npos) << profile;
+    EXPECT_FALSE(ReadText(root.str() + "Setting/Lumo.UIstate").empty());
+}
+
+TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)
+{
+    testing_support::TempDir root;
+    const std::string garbage("[system]\r\n\x01\x02\0\x03\xFF\xFE", 16);
+    root.write("Setting/LumoStar.ini", garbage);
+
+    Process program(ProgramPath(), {"--root", root.str()}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    m_x->RequestClose(window->id);
+    ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
+    EXPECT_EQ(ReadText(root.str() + "Setting/LumoStar.ini.damaged"), garbage);
+    EXPECT_NE(ReadText(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
+    EXPECT_NE(ReadText(root.str() + "Setting/runlog.dat").find("LumoStar.ini.damaged"), std::string::npos);
+}
+
+TEST_F(ProgramTest, SecondStartOnTheSameRootEndsTheFirstAndAnotherRootLeavesBothRunning)
+{
+    testing_support::TempDir rootA;
+    testing_support::TempDir rootB;
+
+    Process first(ProgramPath(), {"--root", rootA.str()}, m_xvfb->name());
+    ASSERT_TRUE(m_x->WaitForMainWindow(first, 60s, &IsMaximised));
+
+    Process second(ProgramPath(), {"--root", rootA.str()}, m_xvfb->name());
+    EXPECT_TRUE(first.Wait(30s).has_value()) << "the first copy was not ended";
+    std::optional<XSession::Window> secondWindow = m_x->WaitForMainWindow(second, 60s, &IsMaximised);
+    ASSERT_TRUE(secondWindow);
+    EXPECT_NE(ReadText(rootA.str() + "Setting/runlog.dat").find("成功关闭 nProcess:" + std::to_string(first.pid())),
+              std::string::npos);
+
+    Process other(ProgramPath(), {"--root", rootB.str()}, m_xvfb->name());
+    std::optional<XSession::Window> otherWindow = m_x->WaitForMainWindow(other, 60s, &IsMaximised);
+    ASSERT_TRUE(otherWindow);
+    EXPECT_FALSE(second.Ended()) << "a copy on another data root ended the first";
+
+    m_x->RequestClose(secondWindow->id);
+    m_x->RequestClose(otherWindow->id);
+    EXPECT_EQ(second.Wait(30s).value_or(-1), 0);
+    EXPECT_EQ(other.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace

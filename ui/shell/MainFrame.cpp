@@ -1,0 +1,330 @@
+#include "ui/shell/MainFrame.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "comm/CommDataManager.h"
+#include "comm/local/PackruneLib.h"
+#include "core/FileReplace.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/RunLog.h"
+#include "core/startup/RegisteredMessages.h"
+#include "platform/base/Archive.h"
+#include "platform/base/MemFile.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/controls/WinMenu.h"
+#include "platform/frame/DockBar.h"
+#include "platform/frame/Shell.h"
+#include "platform/window/WinThread.h"
+#include "ui/controls/TimedMessageBox.h"
+#include "ui/shell/FrameOptions.h"
+#include "ui/shell/MainMenu.h"
+#include "ui/shell/QKControlApp.h"
+
+namespace {
+
+constexpr UINT kWindowClassStyle = CS_DBLCLKS;
+constexpr const char* kWindowClass = "CQKMainFrame";
+constexpr UINT kVirtualKeyF11 = 122;
+
+// Hot-key modifier flags of option 26228 (bits 16 to 18).
+constexpr long kOptionShift = 1;
+constexpr long kOptionControl = 2;
+constexpr long kOptionAlt = 4;
+
+void RegisterMainFrameClass()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSA wc{};
+    wc.style = kWindowClassStyle;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hInstance = AfxGetInstanceHandle();
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kWindowClass;
+    if (!::RegisterClassA(&wc))
+        AfxThrowResourceException();
+    registered = true;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+    ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_WM_TIMER()
+    ON_WM_SIZE()
+    ON_WM_HOTKEY()
+    ON_COMMAND(30658, OnHelpTopics)
+    ON_COMMAND(57669, OnContextHelp)
+    ON_UPDATE_COMMAND_UI(57649, OnUpdateWindowMenu)
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnPymCommData)
+    ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnPymWindowDataExchange)
+    ON_REGISTERED_MESSAGE(RWM_COMPILE_DATA, OnCompileData)
+    ON_REGISTERED_MESSAGE(RWM_COMPILE_UPDATE_DATA, OnCompileUpdateData)
+    ON_REGISTERED_MESSAGE(RWM_COMPILE_DRAG_DATA, OnCompileDragData)
+    ON_REGISTERED_MESSAGE(RWM_DOWNLOAD_QK_MESSAGE, OnDownloadMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_GET_PYMMAIN, OnGetPymMain)
+    ON_REGISTERED_MESSAGE(RWM_QK_MENU_SELECT_MSG, OnMenuSelectMsg)
+    ON_REGISTERED_MESSAGE(RWM_PYM_DOWNLOADDATA_OTHER_MSG, OnDownloadOtherMsg)
+    ON_REGISTERED_MESSAGE(RWM_PYM_ZIXUN_DATA_REQUEST, OnInformationRequest)
+    ON_REGISTERED_MESSAGE(RWM_PYM_ALL_MENU_MSG, OnForwardAllMenu)
+    ON_REGISTERED_MESSAGE(RWM_PYM_DOWNLOADDATA_MSG, OnDownloadDataMsg)
+    ON_REGISTERED_MESSAGE(RWM_WM_USER_6, OnOutsideShowStock)
+    ON_MESSAGE(WM_USER_6_PLAIN, OnOutsideShowStock)
+    ON_REGISTERED_MESSAGE(RWM_BCGM_ONCHANGE_ACTIVE_TAB, OnChangeActiveTab)
+    ON_REGISTERED_MESSAGE(RWM_BCGM_ONRBUP_ACTIVE_TAB, OnTabRightButtonUp)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame()
+{
+    RegisterMainFrameClass();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!CMDIFrameWnd::PreCreateWindow(cs))
+        return FALSE;
+    cs.lpszClass = kWindowClass;
+    return TRUE;
+}
+
+BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    CString title;
+    if (title.LoadString(nIDResource))
+        m_titleText = title;
+    return CMDIFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    static bool startupTimerSet = false;
+    if (!startupTimerSet) {
+        startupTimerSet = true;
+        SetTimer(StartupTimerId(), 1000, nullptr);
+    }
+    if (!m_titleText.IsEmpty())
+        SendMessage(WM_SETTEXT, MAINFRAME_TEXT_MARKER, reinterpret_cast<LPARAM>(m_titleText.GetString()));
+    ApplyFrameOptions();
+    if (AfxGetApp()) {
+        if (HICON icon = AfxGetApp()->LoadIcon(IDI_MAINFRAME)) {
+            SendMessage(WM_SETICON, 1, reinterpret_cast<LPARAM>(icon));
+            SendMessage(WM_SETICON, 0, reinterpret_cast<LPARAM>(icon));
+        }
+    }
+    // The status-bar host (bar type 4099) comes with the bar factory.
+    if (!CreateBars())
+        return -1;
+    m_options = 5;
+    RebuildTabManager();
+    // The program-wide allocation and release hooks are the core's own
+    // functions, installed by the core at start; nothing to add here.
+    return 0;
+}
+
+BOOL CMainFrame::CreateBars()
+{
+    // The main tool bar: hidden, and only when its resource exists (a
+    // missing resource is logged and the program goes on).
+    if (m_mainToolBar.CreateEx(this, TBSTYLE_FLAT, 0x4040283C, CRect(0, 0, 0, 0), ID_MAIN_TOOLBAR)) {
+        if (!m_mainToolBar.LoadToolBar(IDR_MAIN_TOOLBAR))
+            WriteErrorLog(MODULE_PROGRAM, "MainFrame", __LINE__, "主工具栏资源缺失");
+    }
+    m_menuBar.SetInitDesiredSizeHorizontal(CSize(64, 25));
+    m_menuBar.m_pfnBandMouse = [this](UINT message, CPoint point) -> BOOL {
+        if (message == WM_LBUTTONDBLCLK) {
+            ShowWindow(IsZoomed() ? SW_RESTORE : SW_SHOWMAXIMIZED);
+            m_menuBar.Invalidate(FALSE);
+            return TRUE;
+        }
+        if (message == WM_LBUTTONDOWN && !IsZoomed()) {
+            m_menuBar.ClientToScreen(&point);
+            PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+            return TRUE;
+        }
+        return FALSE;
+    };
+    if (!m_menuBar.Create(nullptr, this, static_cast<UINT>(-1), 0x5000281C))
+        return FALSE;
+    m_menuBar.UpdateMenuBar();
+    m_menuBar.EnableDocking(CBRS_ALIGN_TOP);
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_menuBar, AFX_IDW_DOCKBAR_TOP);
+    if (ReadIniIntOr("选项", "是否显示菜单条", 0, FilterMenuPath().GetString()) != 0)
+        ShowControlBar(&m_menuBar, FALSE, FALSE);
+    // The main dialog bar (template 30875) comes with the dialog bars.
+    return TRUE;
+}
+
+void CMainFrame::ApplyFrameOptions()
+{
+    UINT modifiers = MOD_CONTROL;
+    UINT key = kVirtualKeyF11;
+    CString value;
+    if (ReadFrameOption(OPTION_BOSS_KEY, &value)) {
+        ::UnregisterHotKey(m_hWnd, BOSS_KEY_ID);
+        const long hotKey = std::strtol(value.GetString(), nullptr, 10);
+        const long flags = (hotKey >> 16) & 7;
+        modifiers = ((flags & kOptionShift) ? MOD_SHIFT : 0) | ((flags & kOptionControl) ? MOD_CONTROL : 0) |
+                    ((flags & kOptionAlt) ? MOD_ALT : 0);
+        key = static_cast<UINT>(hotKey & 0xFFFF);
+        if (modifiers == 0 && key == kVirtualKeyF11)
+            modifiers = MOD_CONTROL;
+    }
+    ::RegisterHotKey(m_hWnd, BOSS_KEY_ID, modifiers, key);
+    // The data tip's limits (26175, 26176) and the page-turn timer (26165)
+    // are applied by the data tip and the page views as they land.
+}
+
+void CMainFrame::RebuildTabManager()
+{
+    // The page-tab manager comes with the page framework; its setting is
+    // read here so that the strip follows it once the manager exists.
+    ReadIniIntOr("Tab设置", "页面管理是否显示", 0, GetAdvanceFilePath().GetString());
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == StartupTimerId()) {
+        KillTimer(nIDEvent);
+        // The download part's floating tool windows are made here once they exist.
+        return;
+    }
+    Default();
+}
+
+void CMainFrame::OnSize(UINT nType, int cx, int cy)
+{
+    if (IsMainFrameClosing())
+        return;
+    CMDIFrameWnd::OnSize(nType, cx, cy);
+}
+
+void CMainFrame::OnHotKey(UINT nHotKeyId, UINT, UINT)
+{
+    if (static_cast<int>(nHotKeyId) == BOSS_KEY_ID)
+        ToggleBossKey();
+}
+
+void CMainFrame::ToggleBossKey()
+{
+    if (IsWindowVisible()) {
+        if (ReadFrameOptionNumber(OPTION_HIDE_NOTICE, 0) == 1)
+            TimedMessageBox(0x20, "系统快速隐藏，您可以按下相同的快捷键还原窗口", "等待", 5000, 6,
+                            "\n等待时间: %i 秒", m_hWnd);
+        ShowWindow(SW_HIDE);
+        return;
+    }
+    SetWindowPos(&wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ShowWindow(SW_SHOW);
+    SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTEXT:
+        // Only the frame's own texts change the caption; page names are
+        // painted in the caption band instead.
+        if (wParam != MAINFRAME_TEXT_MARKER)
+            return 0;
+        return CMDIFrameWnd::WindowProc(message, 0, lParam);
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        return 0;
+    default:
+        return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CMainFrame::OnClose()
+{
+    if (ReadFrameOptionNumber(OPTION_CONFIRM_EXIT, 0) != 0 &&
+        AfxMessageBox("是否退出系统？", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    SetMainFrameClosing(1);
+    SaveBarLayout();
+    if (auto* app = dynamic_cast<CQKControlApp*>(AfxGetApp()))
+        app->WriteBackSettings();
+    // The orderly end: the process leaves through its message loop with
+    // status 0 rather than being terminated, so every setting above is kept.
+    ShowWindow(SW_HIDE);
+    GetCommDataManager()->CloseAll();
+    ::UnregisterHotKey(m_hWnd, BOSS_KEY_ID);
+    FreePackruneLib();
+    DestroyWindow();
+    // The loop ends here whatever the frame layer did with the main-window pointer.
+    AfxPostQuitMessage(0);
+}
+
+void CMainFrame::SaveBarLayout()
+{
+    auto* app = dynamic_cast<CQKControlApp*>(AfxGetApp());
+    if (!app || app->m_barStateFile.IsEmpty())
+        return;
+    try {
+        CMemFile memory;
+        {
+            CArchive archive(&memory, CArchive::store, 4096);
+            CDockState state;
+            GetDockState(state);
+            state.Serialize(archive);
+            archive.Close();
+        }
+        // Written whole or not at all: a failed save keeps the last layout.
+        if (!ReplaceFileContent(app->m_barStateFile.GetString(), memory.GetData(),
+                                static_cast<size_t>(memory.GetLength())))
+            WriteErrorLog(MODULE_PROGRAM, "MainFrame", __LINE__, "保存工具栏布局失败");
+    } catch (...) {
+        WriteErrorLog(MODULE_PROGRAM, "MainFrame", __LINE__, "保存工具栏布局失败");
+    }
+}
+
+void CMainFrame::CloseAllFrames(CWnd* except)
+{
+    std::vector<HWND> targets;
+    for (CFrameWnd* frame = AfxGetModuleThreadState()->m_frameList.GetHead(); frame; frame = frame->m_pNextFrameWnd) {
+        if (frame != this && frame != except && ::IsWindow(frame->m_hWnd))
+            targets.push_back(frame->m_hWnd);
+    }
+    for (HWND target : targets)
+        if (::IsWindow(target))
+            ::SendMessageA(target, WM_CLOSE, 0, 0);
+}
+
+HMENU CMainFrame::GetWindowMenuPopup(HMENU hMenuBar)
+{
+    if (!hMenuBar)
+        return nullptr;
+    for (int i = ::GetMenuItemCount(hMenuBar) - 1; i >= 0; --i) {
+        HMENU popup = ::GetSubMenu(hMenuBar, i);
+        if (!popup)
+            continue;
+        for (int k = 0, n = ::GetMenuItemCount(popup); k < n; ++k) {
+            const UINT id = ::GetMenuItemID(popup, k);
+            if (id > 57647 && id < 57664)
+                return popup;
+        }
+    }
+    return nullptr;
+}
+
+void CMainFrame::OnUpdateWindowMenu(CCmdUI* pCmdUI)
+{
+    // The window popup keeps the class library's list but not its first two entries.
+    if (pCmdUI->m_pMenu && pCmdUI->m_nIndex == 0 && pCmdUI->m_pMenu->GetMenuItemCount() > 2) {
+        pCmdUI->m_pMenu->DeleteMenu(0, MF_BYPOSITION);
+        pCmdUI->m_pMenu->DeleteMenu(0, MF_BYPOSITION);
+        pCmdUI->m_nIndexMax = pCmdUI->m_pMenu->GetMenuItemCount();
+    }
+}

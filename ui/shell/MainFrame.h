@@ -1,0 +1,114 @@
+#pragma once
+// CMainFrame: the program's one MDI main window. It carries the docking
+// kit's menu bar (and the hidden main tool bar), the boss key and the
+// one-shot start-up timer, passes the program's registered messages and its
+// commands on to the active page frame, turns page-tab clicks into page
+// actions, and closes the program: after the optional confirmation it
+// writes its settings back, saves the bar layout and leaves the message loop.
+
+#include <cstdint>
+
+#include "platform/base/Map.h"
+#include "platform/frame/ExtMenuControlBar.h"
+#include "platform/frame/ExtToolControlBar.h"
+#include "platform/frame/MDIFrameWnd.h"
+
+// The frame's own marker in WM_SETTEXT: only texts carrying it change the caption.
+constexpr WPARAM MAINFRAME_TEXT_MARKER = 12;
+// The boss key's hot-key id.
+constexpr int BOSS_KEY_ID = 99998;
+// Resources of the frame.
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDR_MAIN_TOOLBAR = 26151;
+constexpr UINT IDI_MAINFRAME = 10111;
+constexpr UINT ID_MAIN_TOOLBAR = 59423;
+
+class CMainFrame : public CMDIFrameWnd {
+    DECLARE_DYNAMIC(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    CFrameWnd* GetActiveFrame() override;
+    HMENU GetWindowMenuPopup(HMENU hMenuBar) override;
+
+    // The active MDI child when it is live and shown (or not pseudo-inactive).
+    CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
+
+    // Reads the frame's options of the public data: boss key, data-tip limits.
+    void ApplyFrameOptions();
+    // Rebuilds the page-tab strip (shown when "页面管理是否显示" of "Tab设置" in
+    // AdvanceFile.cfg is not 0).
+    void RebuildTabManager();
+    // Boss key: hides a visible main window, brings a hidden one back on top.
+    void ToggleBossKey();
+    // Sends WM_CLOSE to every live frame of the thread but this one and `except`.
+    void CloseAllFrames(CWnd* except);
+
+    CExtMenuControlBar& MenuBar() { return m_menuBar; }
+    CMapWordToPtr& BarMap() { return m_barMap; }
+    uint16_t Options() const { return m_options; }
+    void SetOptions(uint16_t options) { m_options = options; }
+
+    // Registered-message handlers (the forwarding rule: the same message to
+    // the active page frame, its result back).
+    virtual LRESULT OnPymCommData(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnPymWindowDataExchange(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnCompileData(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnCompileUpdateData(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnCompileDragData(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnDownloadMessage(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnGetPymMain(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnMenuSelectMsg(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnChangeActiveTab(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnTabRightButtonUp(WPARAM wParam, LPARAM lParam);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnClose();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnHotKey(UINT nHotKeyId, UINT nKey1, UINT nKey2);
+    afx_msg LRESULT OnDownloadOtherMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnInformationRequest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnForwardAllMenu(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDownloadDataMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnOutsideShowStock(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnHelpTopics();
+    afx_msg void OnContextHelp();
+    afx_msg void OnUpdateWindowMenu(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    BOOL CreateBars();
+    // Saves the kit's bar state into the bar-layout file; failures are logged.
+    void SaveBarLayout();
+    UINT_PTR StartupTimerId() const { return reinterpret_cast<UINT_PTR>(this) + 101; }
+
+    CExtMenuControlBar m_menuBar;
+    CExtToolControlBar m_floatingToolBar;
+    CExtToolControlBar m_mainToolBar;
+    CMapWordToPtr m_barMap;
+    uint16_t m_options = 0;
+    CString m_titleText;
+};
+
+// The active page frame of the main frame (NULL: the application's main
+// window): its active MDI child, or NULL before the first page opens.
+CFrameWnd* GetActiveChildFrame(CMainFrame* frame = nullptr);
+// Calls ShowWindow only when it changes something; the show command (0 for NULL).
+int ShowWindowIfNeeded(CWnd* wnd, int showCommand);
+// The stock code an outside program passes in wParam: its hexadecimal
+// digits, left-padded with "0" to six characters.
+CString OutsideStockCodeText(WPARAM wParam);
+// Whether "PYM_DOWNLOADDATA_MSG" is passed on: the update reminder date of
+// update.ini is 0, -1 or after today (a YYYYMMDD integer).
+BOOL UpdateReminderAllowsForward(int reminderDate, int today);

@@ -1,0 +1,275 @@
+// The main window is the address outside programs, the transport, the
+// formula library and the program's own windows use; the page frames do the
+// work. This file passes messages, commands and keys on to the active page.
+
+#include <cstdio>
+
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "formula/engine/SharedRecords.h"
+#include "platform/base/Time.h"
+#include "platform/controls/WinMenu.h"
+#include "platform/frame/Shell.h"
+#include "platform/frame/View.h"
+#include "platform/window/WinThread.h"
+#include "platform/window/WinApp.h"
+#include "ui/shell/MainFrame.h"
+
+namespace {
+
+constexpr WPARAM kShowStockCode = 0x1000;
+constexpr UINT kVirtualKeyF10 = 121;
+constexpr UINT kVirtualKeyF11 = 122;
+constexpr UINT kVirtualKeyBack = 8;
+constexpr UINT kVirtualKeyReturn = 13;
+
+bool KeyDown(int virtualKey) { return (::GetKeyState(virtualKey) & 0x8000) != 0; }
+
+// The forwarding rule: the same message to the active page frame; 0 when
+// there is none or the frame found is the main frame itself.
+LRESULT ForwardToActivePage(CMainFrame* frame, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CFrameWnd* page = GetActiveChildFrame(frame);
+    if (!page || page == frame)
+        return 0;
+    return page->SendMessage(message, wParam, lParam);
+}
+
+int TodayDate()
+{
+    const CTime now = CTime::GetCurrentTime();
+    return now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
+}
+
+}  // namespace
+
+CFrameWnd* GetActiveChildFrame(CMainFrame* frame)
+{
+    if (!frame)
+        frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return nullptr;
+    CFrameWnd* active = frame->GetActiveFrame();
+    if (active && active != frame && ::IsWindow(active->m_hWnd))
+        return active;
+    return nullptr;
+}
+
+int ShowWindowIfNeeded(CWnd* wnd, int showCommand)
+{
+    if (!wnd)
+        return 0;
+    const bool visible = wnd->IsWindowVisible();
+    if ((showCommand == SW_HIDE && visible) || (showCommand == SW_SHOW && !visible) ||
+        (showCommand != SW_HIDE && showCommand != SW_SHOW))
+        wnd->ShowWindow(showCommand);
+    return showCommand;
+}
+
+CString OutsideStockCodeText(WPARAM wParam)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%06lX", static_cast<unsigned long>(wParam & 0xFFFFFFFFu));
+    return CString(text);
+}
+
+BOOL UpdateReminderAllowsForward(int reminderDate, int today)
+{
+    return reminderDate == 0 || reminderDate == -1 || reminderDate > today;
+}
+
+CMDIChildWnd* CMainFrame::MDIGetActive(BOOL* pbMaximized) const
+{
+    CMDIChildWnd* child = CMDIFrameWnd::MDIGetActive(pbMaximized);
+    if (child && ::IsWindow(child->m_hWnd) && (!child->m_bPseudoInactive || child->IsWindowVisible()))
+        return child;
+    if (pbMaximized)
+        *pbMaximized = FALSE;
+    return nullptr;
+}
+
+CFrameWnd* CMainFrame::GetActiveFrame()
+{
+    if (CMDIChildWnd* child = MDIGetActive())
+        return child;
+    return this;
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_menuBar.GetSafeHwnd() && m_menuBar.TranslateMainFrameMessage(pMsg))
+        return TRUE;
+    if (CWnd::PreTranslateMessage(pMsg))
+        return TRUE;
+    CMDIChildWnd* child = MDIGetActive();
+    if (child && child->PreTranslateMessage(pMsg))
+        return TRUE;
+    if (pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST)
+        return FALSE;
+    const bool allThree = KeyDown(VK_CONTROL) && KeyDown(VK_MENU) && KeyDown(VK_SHIFT);
+    if (allThree && pMsg->wParam == kVirtualKeyReturn) {
+        // The page-settings mode of the page frame comes with the page frame.
+        return TRUE;
+    }
+    if (allThree && pMsg->wParam == kVirtualKeyBack)
+        return TRUE;
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == kVirtualKeyF10 || pMsg->wParam == kVirtualKeyF11) &&
+        !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU)) {
+        if (child) {
+            if (CView* view = child->GetActiveView())
+                view->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+        }
+        return TRUE;
+    }
+    if (m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg))
+        return TRUE;
+    if (GetActiveView())
+        return FALSE;
+    if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) && m_hWndMDIClient &&
+        ::TranslateMDISysAccel(m_hWndMDIClient, pMsg))
+        return TRUE;
+    return FALSE;
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CMDIChildWnd* child = MDIGetActive()) {
+        CPushRoutingFrame push(this);
+        if (child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    }
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (CMDIChildWnd* child = MDIGetActive()) {
+        if (child->SendMessage(WM_COMMAND, wParam, lParam))
+            return TRUE;
+    }
+    if (CFrameWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (lParam == 0 && (LOWORD(wParam) & 0xF000) == 0xF000) {
+        DefWindowProc(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CMainFrame::OnPymCommData(WPARAM wParam, LPARAM lParam)
+{
+    return ForwardToActivePage(this, RWM_PYM_COMM_DATA, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnPymWindowDataExchange(WPARAM wParam, LPARAM lParam)
+{
+    ForwardToActivePage(this, RWM_PYM_WINDOW_DATA_EXCHANGE, wParam, lParam);
+    return 0;
+}
+
+LRESULT CMainFrame::OnCompileData(WPARAM wParam, LPARAM lParam)
+{
+    // wParam 0 asks for the host-link block of the public data, which the
+    // drawing base answers once it exists.
+    if (wParam == 0)
+        return 0;
+    return ForwardToActivePage(this, RWM_COMPILE_DATA, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnCompileUpdateData(WPARAM wParam, LPARAM lParam)
+{
+    std::vector<HWND> targets;
+    for (CFrameWnd* frame = AfxGetModuleThreadState()->m_frameList.GetHead(); frame; frame = frame->m_pNextFrameWnd)
+        if (frame != this && ::IsWindow(frame->m_hWnd))
+            targets.push_back(frame->m_hWnd);
+    // The frame list is kept newest first; the broadcast goes in creation order.
+    LRESULT result = 0;
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it)
+        if (::IsWindow(*it))
+            result = ::SendMessageA(*it, RWM_COMPILE_UPDATE_DATA, wParam, lParam);
+    return result;
+}
+
+LRESULT CMainFrame::OnCompileDragData(WPARAM wParam, LPARAM lParam)
+{
+    return ForwardToActivePage(this, RWM_COMPILE_DRAG_DATA, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnDownloadMessage(WPARAM wParam, LPARAM lParam)
+{
+    return ForwardToActivePage(this, RWM_DOWNLOAD_QK_MESSAGE, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnGetPymMain(WPARAM wParam, LPARAM lParam)
+{
+    return ForwardToActivePage(this, RWM_PYM_GET_PYMMAIN, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnMenuSelectMsg(WPARAM wParam, LPARAM lParam)
+{
+    return ForwardToActivePage(this, RWM_QK_MENU_SELECT_MSG, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnDownloadOtherMsg(WPARAM wParam, LPARAM lParam)
+{
+    ForwardToActivePage(this, RWM_PYM_DOWNLOADDATA_OTHER_MSG, wParam, lParam);
+    return 0;
+}
+
+LRESULT CMainFrame::OnInformationRequest(WPARAM wParam, LPARAM lParam)
+{
+    ForwardToActivePage(this, RWM_PYM_ZIXUN_DATA_REQUEST, wParam, lParam);
+    return 0;
+}
+
+LRESULT CMainFrame::OnForwardAllMenu(WPARAM wParam, LPARAM lParam)
+{
+    return ForwardToActivePage(this, RWM_PYM_ALL_MENU_MSG, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnDownloadDataMsg(WPARAM wParam, LPARAM lParam)
+{
+    const CString updateIni = GetFolderPath(FOLDER_SETTING) + "update.ini";
+    const int reminder = ReadIniIntOr("更新设置", "下次更新提示时间", 0, updateIni.GetString());
+    if (!UpdateReminderAllowsForward(reminder, TodayDate()))
+        return 0;
+    return ForwardToActivePage(this, RWM_PYM_DOWNLOADDATA_MSG, wParam, lParam);
+}
+
+LRESULT CMainFrame::OnOutsideShowStock(WPARAM wParam, LPARAM)
+{
+    CFrameWnd* page = GetActiveChildFrame(this);
+    if (!page)
+        return 0;
+    DragDataRecord record{};
+    record.Clear();
+    if (CStockInfo* stock = FindStock(OutsideStockCodeText(wParam).GetString(), 0, 1, TRUE))
+        record.SetStock(&stock->m_code);
+    page->SendMessage(RWM_COMPILE_DRAG_DATA, kShowStockCode, reinterpret_cast<LPARAM>(&record));
+    return 0;
+}
+
+void CMainFrame::OnHelpTopics()
+{
+    const CString help = GetFolderPath(FOLDER_SETTING) + "HELP.CHM";
+    ::ShellExecuteA(m_hWnd, "open", help.GetString(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CMainFrame::OnContextHelp()
+{
+    ForwardToActivePage(this, WM_COMMAND, 57669, 0);
+}
+
+LRESULT CMainFrame::OnChangeActiveTab(WPARAM, LPARAM)
+{
+    // Page-tab clicks become page actions once the page-tab manager exists.
+    return 0;
+}
+
+LRESULT CMainFrame::OnTabRightButtonUp(WPARAM, LPARAM)
+{
+    return 0;
+}

@@ -1,0 +1,112 @@
+#include "ui/shell/QKControlApp.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "core/FolderTable.h"
+#include "core/RunLog.h"
+#include "platform/base/Library.h"
+#include "platform/base/StringTable.h"
+#include "platform/window/WinUser.h"
+#include "ui/shell/ExRightsMode.h"
+#include "ui/shell/ProfileCheck.h"
+
+namespace {
+
+CString g_programProfile = "LumoStar.ini";
+int g_closing = 0;
+
+constexpr const char* kExRightsSection = "system";
+constexpr const char* kExRightsKey = "除权设置";
+constexpr UINT kVirtualKeyF12 = 123;
+
+using ResourceLoadFn = int (*)(const char* programFolder, int flags);
+
+}  // namespace
+
+const char* GetProgramProfilePath() { return g_programProfile.GetString(); }
+int IsMainFrameClosing() { return g_closing; }
+void SetMainFrameClosing(int closing) { g_closing = closing; }
+
+IMPLEMENT_DYNAMIC(CQKControlApp, CWinApp)
+
+CQKControlApp::CQKControlApp() = default;
+CQKControlApp::~CQKControlApp() = default;
+
+BOOL CQKControlApp::InitInstance()
+{
+    tidemark::LoadStringTable(AfxGetInstanceHandle(), "tidemark");
+    // 7.1: the profile is LumoStar.ini in the settings folder.
+    const CString settings = GetFolderPath(FOLDER_SETTING);
+    if (g_programProfile.Find(settings.GetString()) != 0)
+        g_programProfile = settings + "LumoStar.ini";
+    std::free(const_cast<char*>(m_pszProfileName));
+    m_pszProfileName = strdup(g_programProfile.GetString());
+    // A damaged profile is kept aside for the user and the program starts
+    // with defaults; it is never written over.
+    SetAsideDamagedSettingsFile(g_programProfile);
+
+    // 7.2
+    m_barStateFile = settings + "Lumo.UIstate";
+    m_kitProfileName = "LumoStar";
+
+    CallResourceLoader();
+    LoadPublicData();
+    ReadExRightsMode();
+    return TRUE;
+}
+
+void CQKControlApp::CallResourceLoader()
+{
+    HMODULE library = LoadLibraryA("Velmora.dll");
+    if (!library)
+        return;  // optional: a missing library is skipped silently
+    GetProcAddress(library, "PymGetFile");
+    if (auto load = reinterpret_cast<ResourceLoadFn>(GetProcAddress(library, "PymLoad")))
+        load(GetProgramFolder().GetString(), 0);
+    FreeLibrary(library);
+}
+
+void CQKControlApp::LoadPublicData()
+{
+    // The place of the public data's defaults and window style, the colour
+    // and font scheme and the hot-key template: the drawing base and the hot
+    // keys fill it as they land.
+}
+
+void CQKControlApp::ReadExRightsMode()
+{
+    SetExRightsBits(ExRightsBitsFromProfile(static_cast<int>(GetProfileInt(kExRightsSection, kExRightsKey, 0))));
+}
+
+void CQKControlApp::WriteBackSettings()
+{
+    WriteProfileInt(kExRightsSection, kExRightsKey, ExRightsProfileValue(GetExRightsBits().calc));
+}
+
+int CQKControlApp::Run()
+{
+    try {
+        return CWinApp::Run();
+    } catch (...) {
+        if (!IsMainFrameClosing())
+            WriteErrorLog(MODULE_PROGRAM, "PymControl", 578, "CQKControlApp::Run()!");
+        return 0;
+    }
+}
+
+BOOL CQKControlApp::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYUP && pMsg->wParam == kVirtualKeyF12)
+        return TRUE;
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+int CQKControlApp::ExitInstance()
+{
+    WriteBackSettings();
+    return CWinApp::ExitInstance();
+}
+
+BOOL CQKControlApp::RouteToMainMenuPage(int, void*) { return FALSE; }

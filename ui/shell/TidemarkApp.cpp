@@ -1,0 +1,150 @@
+#include "ui/shell/TidemarkApp.h"
+
+#include "comm/local/DataAccessLinks.h"
+#include "comm/local/PackruneLib.h"
+#include "comm/local/ReceivedFileInstaller.h"
+#include "core/AppProfile.h"
+#include "core/ExRightsTable.h"
+#include "core/FinanceTable.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/RunLog.h"
+#include "platform/frame/Shell.h"
+#include "platform/gdi/Gdiplus.h"
+#include "ui/controls/VerInfoDlg.h"
+#include "ui/shell/ForceExit.h"
+#include "ui/shell/MainFrame.h"
+#include "ui/shell/MainMenu.h"
+#include "ui/shell/ProfileCheck.h"
+#include "ui/shell/RegistryPublication.h"
+#include "ui/shell/TidemarkCommandLine.h"
+
+namespace {
+
+BOOL g_keepToolTipsActive = FALSE;
+
+constexpr DWORD kMainFrameStyle = 0xCF8000;  // WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE
+constexpr UINT kCommandStartScreening = 30078;
+constexpr UINT kCommandAbout = 57664;
+
+CString ReadProfileForCore(const char* section, const char* key, const char* defaultValue)
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileString(section, key, defaultValue) : CString(defaultValue ? defaultValue : "");
+}
+
+void OpenWithShell(HWND owner, const char* path)
+{
+    ::ShellExecuteA(owner, "open", path, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+BOOL KeepToolTipsActive() { return g_keepToolTipsActive; }
+
+IMPLEMENT_DYNAMIC(CTidemarkApp, CQKControlApp)
+
+BEGIN_MESSAGE_MAP(CTidemarkApp, CQKControlApp)
+    ON_COMMAND(kCommandAbout, OnAppAbout)
+END_MESSAGE_MAP()
+
+CTidemarkApp::CTidemarkApp() = default;
+CTidemarkApp::~CTidemarkApp() = default;
+
+BOOL CTidemarkApp::InitInstance()
+{
+    // 1. The drawing layer lives as long as the process.
+    static ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+    // 2. Control container, sockets and rich edit need no start here.
+    // 3. One copy per executable and data root.
+    ForceExit(0);
+    // 4.
+    GetProgramFolder();
+    // 5.
+    if (!CQKControlApp::InitInstance())
+        return FALSE;
+    SetAsideDamagedSettingsFile(GetIniPath());
+    WireDataLayers();
+    // 6.
+    PublishProgramPath();
+    // 9. The command line (an unreadable one is ignored).
+    try {
+        CTidemarkCommandLine commandLine;
+        ParseCommandLine(commandLine);
+    } catch (...) {
+    }
+    // 10. The page-tab manager is marked busy here once it exists.
+    // 11.
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, kMainFrameStyle, nullptr, nullptr)) {
+        WriteErrorLog(MODULE_PROGRAM, "TidemarkApp", __LINE__, "主窗口创建失败");
+        delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    ApplyMenuFilter(frame);
+    // 12.
+    RegisterPageTemplates();
+    // 13. The start page.
+    CTidemarkCommandLine commandLine;
+    ParseCommandLine(commandLine);
+    if (!ProcessShellCommand(commandLine))
+        return FALSE;
+    // 14.
+    g_keepToolTipsActive = TRUE;
+    // 15.
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->UpdateWindow();
+    // 16.
+    CString caption;
+    frame->GetWindowText(caption);
+    RegisterClientWindow(caption.GetString());
+    // 17. The tip of the day shows here once it exists.
+    // 18.
+    RunUnattendedScreening(GetActiveChildFrame(frame));
+    return TRUE;
+}
+
+void CTidemarkApp::WireDataLayers()
+{
+    SetAppProfileReader(&ReadProfileForCore);
+    InstallDataAccessLinks();
+    LoadFinanceFile("");
+    LoadExRightsFile("");
+    SetReceivedFileOpener(&OpenWithShell);
+}
+
+void CTidemarkApp::RegisterPageTemplates()
+{
+    // The twenty page templates (ids 26043 to 30112) are registered here, in
+    // their table order, by the page framework's template class once it
+    // exists; the technical-analysis one is kept in m_pAnalysisTemplate.
+}
+
+int CTidemarkApp::ExitInstance()
+{
+    FreePackruneLib();
+    return CQKControlApp::ExitInstance();
+}
+
+BOOL CTidemarkApp::OnIdle(LONG lCount) { return CQKControlApp::OnIdle(lCount) ? TRUE : FALSE; }
+
+void CTidemarkApp::OnAppAbout()
+{
+    CVerInfoDlg dialog;
+    dialog.DoModal();
+}
+
+void RunUnattendedScreening(CFrameWnd* pageFrame)
+{
+    if (!pageFrame)
+        return;
+    const CString formgateIni = GetFolderPath(FOLDER_SETTING) + "Formgate.INI";
+    if (ReadIniIntOr("自动选股", "是否隐藏主窗口", 0, formgateIni.GetString()) == 0)
+        return;
+    pageFrame->SendMessage(WM_COMMAND, kCommandStartScreening, 0);
+    if (CWnd* main = AfxGetMainWnd())
+        main->ShowWindow(SW_HIDE);
+}
