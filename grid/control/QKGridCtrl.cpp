@@ -3,6 +3,7 @@
 #include "grid/control/QKGridCtrl.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -513,37 +514,82 @@ bool CQKGridCtrl::SortTextItems(int column, bool ascending, int low, int high)
         return false;
     if (high == -1)
         high = m_rows - 1;
-    if (high <= low)
+    if (high <= low || low < 0)
         return false;
-    // The pivot text is copied: the rows move under it.
-    const CString pivot = GetItemText((low + high) / 2, column);
+    // Number columns compare converted keys: each text is read once, not at
+    // every comparison. The order is CompareCellText's.
+    std::vector<double> keys;
+    if (m_sortCompareFlags & 0x60000) {
+        keys.resize(static_cast<size_t>(high - low + 1));
+        for (int r = low; r <= high; ++r) {
+            double v = std::strtod(GetItemText(r, column), nullptr);
+            keys[static_cast<size_t>(r - low)] = (m_sortCompareFlags & 0x800000) ? std::abs(v) : v;
+        }
+    }
+    QuickSortRows(column, ascending, low, high, low, keys);
+    return true;
+}
+
+int CQKGridCtrl::CompareRows(int column, int a, int b, int base, const std::vector<double>& keys)
+{
+    if (!keys.empty()) {
+        const double x = keys[static_cast<size_t>(a - base)], y = keys[static_cast<size_t>(b - base)];
+        return x == y ? 0 : x > y ? -1 : 1;
+    }
+    return CompareCellText(CellTextRef(a, column), CellTextRef(b, column));
+}
+
+int CQKGridCtrl::ComparePivot(int column, int row, const CString& pivotText, double pivotKey, int base,
+                              const std::vector<double>& keys)
+{
+    if (!keys.empty()) {
+        const double x = keys[static_cast<size_t>(row - base)];
+        return x == pivotKey ? 0 : x > pivotKey ? -1 : 1;
+    }
+    return CompareCellText(CellTextRef(row, column), pivotText);
+}
+
+void CQKGridCtrl::QuickSortRows(int column, bool ascending, int low, int high, int base, std::vector<double>& keys)
+{
+    // The pivot is copied: the rows move under it.
+    const int middle = (low + high) / 2;
+    const CString pivotText = keys.empty() ? CellTextRef(middle, column) : CString();
+    const double pivotKey = keys.empty() ? 0.0 : keys[static_cast<size_t>(middle - base)];
     int i = low, j = high;
     while (i <= j) {
         if (ascending) {
-            while (i < high && CompareCellText(GetItemText(i, column), pivot) > 0)
+            while (i < high && ComparePivot(column, i, pivotText, pivotKey, base, keys) > 0)
                 ++i;
-            while (j > low && CompareCellText(GetItemText(j, column), pivot) < 0)
+            while (j > low && ComparePivot(column, j, pivotText, pivotKey, base, keys) < 0)
                 --j;
         } else {
-            while (i < high && CompareCellText(GetItemText(i, column), pivot) < 0)
+            while (i < high && ComparePivot(column, i, pivotText, pivotKey, base, keys) < 0)
                 ++i;
-            while (j > low && CompareCellText(GetItemText(j, column), pivot) > 0)
+            while (j > low && ComparePivot(column, j, pivotText, pivotKey, base, keys) > 0)
                 --j;
         }
         if (i <= j) {
-            if (CompareCellText(GetItemText(i, column), GetItemText(j, column)) != 0) {
+            if (CompareRows(column, i, j, base, keys) != 0) {
                 std::swap(m_rowObjects[static_cast<size_t>(i)], m_rowObjects[static_cast<size_t>(j)]);
                 std::swap(m_rowHeights[static_cast<size_t>(i)], m_rowHeights[static_cast<size_t>(j)]);
+                if (!keys.empty())
+                    std::swap(keys[static_cast<size_t>(i - base)], keys[static_cast<size_t>(j - base)]);
             }
             ++i;
             --j;
         }
     }
     if (low < j)
-        SortTextItems(column, ascending, low, j);
+        QuickSortRows(column, ascending, low, j, base, keys);
     if (i < high)
-        SortTextItems(column, ascending, i, high);
-    return true;
+        QuickSortRows(column, ascending, i, high, base, keys);
+}
+
+const CString& CQKGridCtrl::CellTextRef(int row, int column) const
+{
+    static const CString empty;
+    const GridCell* cell = GetCell(row, column);
+    return cell ? cell->text : empty;
 }
 
 int CQKGridCtrl::SortColumn(int column, bool ascending, bool keepFocus)

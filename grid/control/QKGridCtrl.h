@@ -5,8 +5,9 @@
 // focus cell and a selection, client-side sorting over cell texts, optional
 // side-by-side panels, and a server-paged mode in which only one page of a
 // long server-sorted list is held. Window messages reach virtual operations,
-// so report grids change input and drawing by overriding them. Painting is
-// double-buffered; cells changed outside a paint are drawn straight into the
+// so report grids change input and drawing by overriding them. A paint
+// reaches the screen in one piece (the window's image is presented when the
+// paint is over); cells changed outside a paint are drawn straight into the
 // window. GUI thread only.
 
 #include <cstdint>
@@ -331,6 +332,11 @@ protected:
     void HandleVScroll(UINT code, UINT position, bool fromBar);
     void HandleHScroll(UINT code, UINT position, bool fromBar);
     void DeleteDeferredRows();
+    void QuickSortRows(int column, bool ascending, int low, int high, int base, std::vector<double>& keys);
+    int CompareRows(int column, int a, int b, int base, const std::vector<double>& keys);
+    int ComparePivot(int column, int row, const CString& pivotText, double pivotKey, int base,
+                     const std::vector<double>& keys);
+    const CString& CellTextRef(int row, int column) const;
     void SelectCell(int row, int column, bool select);
     bool CellTextSelected(int row, int column) const;
     void DrawLines(CDC* dc, const CRect& rect, bool horizontal, bool vertical);

@@ -10,7 +10,6 @@
 #include "grid/control/QKGridCtrl.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
-#include "platform/gdi/MemDC.h"
 
 namespace {
 
@@ -117,10 +116,12 @@ void CQKGridCtrl::OnPaint()
     OnDraw(&dc);
 }
 
-void CQKGridCtrl::OnDraw(CDC* target)
+void CQKGridCtrl::OnDraw(CDC* dc)
 {
-    CMemDC memDC(target);
-    CDC* dc = target->IsPrinting() ? target : static_cast<CDC*>(&memDC);
+    // No memory bitmap of our own: a window's paint context draws on the
+    // image of its top-level window, which reaches the screen in one piece
+    // when the paint is over, so a partly painted grid is never seen; a
+    // second buffer would only add a copy of every pixel per paint.
     dc->SetBkMode(TRANSPARENT);
     CRect client;
     GetClientRect(&client);

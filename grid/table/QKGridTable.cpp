@@ -1,9 +1,12 @@
 #include "grid/table/QKGridTable.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "comm/Packet.h"
 #include "core/StockInfo.h"
 #include "grid/control/GridStyle.h"
+#include "platform/gdi/DC.h"
 
 BEGIN_MESSAGE_MAP(CQKGridTable, CQKGridCtrl)
     ON_WM_TIMER()
@@ -22,6 +25,7 @@ void CQKGridTable::SetColumnIDs(const std::vector<int>& ids, int fixedColumns)
 {
     SetColumnCount(0);
     m_columnObjects.clear();
+    m_indexOfId.clear();
     if (GetRowCount() == 0)
         SetRowCount(1);
     SetFixedRowCount(1);
@@ -32,6 +36,7 @@ void CQKGridTable::SetColumnIDs(const std::vector<int>& ids, int fixedColumns)
         ReportColumn* column = m_columnObjects.back().get();
         const int index = static_cast<int>(c);
         SetItemData(0, index, reinterpret_cast<LPARAM>(column));
+        m_indexOfId.emplace(ids[c], index);
         SetItemText(0, index, column->GetColumnTitle());
         ApplyColumnWidthAt(index);
     }
@@ -42,6 +47,10 @@ void CQKGridTable::SetColumnIDs(const std::vector<int>& ids, int fixedColumns)
 void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
 {
     m_records = records;
+    m_recordOfCode.clear();
+    m_rowOfRecord.clear();
+    for (const CStockInfo* record : records)
+        m_recordOfCode[record->GetCode().GetString()] = record;
     SetRowCount(GetFixedRowCount() + static_cast<int>(records.size()));
     const int codeColumn = FindColumnIndex(10058);
     const int nameColumn = FindColumnIndex(10047);
@@ -58,15 +67,31 @@ void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
 
 int CQKGridTable::FindRowOfRecord(const CStockInfo* record) const
 {
-    // Rows move when the table sorts, so the code cell tells the row.
+    // Rows move when the table sorts; the code cell tells whose row it is.
     const int codeColumn = const_cast<CQKGridTable*>(this)->FindColumnIndex(10058);
     if (!record || codeColumn < 0)
         return -1;
     const CString code = record->GetCode();
-    for (int row = GetFixedRowCount(); row < GetRowCount(); ++row)
-        if (GridCell* cell = GetCell(row, codeColumn); cell && cell->text == code)
-            return row;
-    return -1;
+    const auto holds = [&](int row) {
+        const GridCell* cell = GetCell(row, codeColumn);
+        return cell && cell->text == code;
+    };
+    if (auto it = m_rowOfRecord.find(record); it != m_rowOfRecord.end() && holds(it->second))
+        return it->second;
+    m_rowOfRecord.clear();
+    int found = -1;
+    for (int row = GetFixedRowCount(); row < GetRowCount(); ++row) {
+        const GridCell* cell = GetCell(row, codeColumn);
+        if (!cell)
+            continue;
+        auto r = m_recordOfCode.find(cell->text.GetString());
+        if (r != m_recordOfCode.end()) {
+            m_rowOfRecord[r->second] = row;
+            if (r->second == record)
+                found = row;
+        }
+    }
+    return found;
 }
 
 ReportColumn* CQKGridTable::GetColumnDescriptor(int row, int column)
@@ -82,10 +107,17 @@ ReportColumn* CQKGridTable::GetColumnDescriptorByID(int columnId)
 
 int CQKGridTable::FindColumnIndex(int columnId)
 {
+    // Columns move only through MoveColumn, which keeps the map.
+    auto it = m_indexOfId.find(columnId);
+    return it == m_indexOfId.end() ? -1 : it->second;
+}
+
+void CQKGridTable::OnColumnMoved()
+{
+    m_indexOfId.clear();
     for (int c = 0; c < GetColumnCount(); ++c)
-        if (ReportColumn* column = GetColumnDescriptor(0, c); column && column->Id() == columnId)
-            return c;
-    return -1;
+        if (ReportColumn* column = GetColumnDescriptor(0, c))
+            m_indexOfId.emplace(column->Id(), c);
 }
 
 const CStockInfo* CQKGridTable::GetRowRecord(int row)
@@ -93,11 +125,8 @@ const CStockInfo* CQKGridTable::GetRowRecord(int row)
     const int codeColumn = FindColumnIndex(10058);
     if (row < GetFixedRowCount() || row >= GetRowCount() || codeColumn < 0)
         return nullptr;
-    const CString code = GetItemText(row, codeColumn);
-    for (const CStockInfo* record : m_records)
-        if (record->GetCode() == code)
-            return record;
-    return nullptr;
+    auto it = m_recordOfCode.find(GetItemText(row, codeColumn).GetString());
+    return it == m_recordOfCode.end() ? nullptr : it->second;
 }
 
 const CStockInfo* CQKGridTable::GetFocusRecord() { return GetRowRecord(GetFocusCell().row); }
@@ -121,7 +150,7 @@ void CQKGridTable::SetCellText(int row, int column, const CString& text, int fla
     const char mark = text.IsEmpty() ? ' ' : text.GetString()[0];
     const COLORREF colour = GridColor(mark == '+' ? kColorRise : mark == '-' ? kColorFall : kColorLevel);
     SetCellFlash(row, column, {colour, RGB(255, 255, 0)});
-    RedrawCell(row, column);
+    RedrawCell(row, column, m_fillDC);
     if (m_hWnd && !m_flashTimer) {
         SetTimer(kRealTimeRedrawTimer, 2000, nullptr);
         m_flashTimer = true;
@@ -144,8 +173,51 @@ int CQKGridTable::ApplyQuote(const CStockInfo* record, const uint8_t* item, int3
     params.common = item;
     params.quote = item + kQuoteCommonSize;
     params.flags = pushed ? 0x3C : 0x18;
+    std::unique_ptr<CClientDC> dc;
+    if (pushed && m_hWnd)
+        dc = std::make_unique<CClientDC>(this);
+    m_fillDC = dc.get();
     FillRowByMarket(*this, params);
+    m_fillDC = nullptr;
     return m_changed;
+}
+
+std::vector<uint8_t> CQKGridTable::BuildQuoteRequest(uint32_t ownerKey)
+{
+    if (m_records.empty())
+        return {};
+    GridCellRange visible;
+    GetVisibleNonFixedCellRange(&visible);
+    const int top = IsServerPaged() ? 1 : visible.minRow;
+    int count = visible.maxRow - top + 1;
+    if (top + count > GetRowCount())
+        count = GetRowCount() - top;
+    if (GetPanelCount() > 1)
+        count *= GetPanelCount();
+    if (count < 1)
+        return {};
+    // Slots follow the screen, not the grid rows: a table scrolled past its
+    // first screen asks for the rows it shows.
+    const int slots = count + 1;
+    std::vector<uint8_t> packet(sizeof(RequestHeader) + static_cast<size_t>(slots) * 8 + 8, 0);
+    RequestHeader header{};
+    header.m_wType = PKT_0201;
+    header.m_dwOwner = ownerKey;
+    header.m_nCount = static_cast<int16_t>(slots);
+    header.m_wOption = 8;
+    bool first = true;
+    for (int k = 1; k < slots; ++k) {
+        const CStockInfo* record = GetRowRecord(top + k - 1);
+        if (!record)
+            continue;
+        std::memcpy(packet.data() + sizeof(RequestHeader) + 8 * static_cast<size_t>(k), &record->m_code, 8);
+        if (first) {
+            header.m_stock = record->m_code;
+            first = false;
+        }
+    }
+    std::memcpy(packet.data(), &header, sizeof(header));
+    return packet;
 }
 
 void CQKGridTable::EndFlashes()

@@ -6,6 +6,8 @@
 // draw them at once. Requests, answers and pages join with the page views.
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "grid/columns/CellValues.h"
@@ -30,6 +32,7 @@ public:
     int FindColumnIndex(int columnId) override;
     const CStockInfo* GetRowRecord(int row) override;
     const CStockInfo* GetFocusRecord() override;
+    void OnColumnMoved() override;
 
     // RowCellSink: the fills' view of the table.
     int FindColumn(int columnId, CString* storedText) override;
@@ -43,6 +46,12 @@ public:
                    bool pushed);
     int CellsChangedByLastFill() const { return m_changed; }
 
+    // The quote request (type 0x0201) of the rows on screen: the 20-byte
+    // header, slot 0 for the header row (empty), then one 8-byte code per
+    // visible row from the top, and 8 zero bytes; empty without visible rows.
+    // The answer's items carry their codes, which find the rows.
+    std::vector<uint8_t> BuildQuoteRequest(uint32_t ownerKey);
+
     // The real-time redraw: flashes end, and the cells draw plainly again.
     void EndFlashes();
 
@@ -53,6 +62,12 @@ protected:
 private:
     std::vector<std::unique_ptr<ReportColumn>> m_columnObjects;
     std::vector<const CStockInfo*> m_records;
+    std::unordered_map<std::string, const CStockInfo*> m_recordOfCode;
+    std::unordered_map<int, int> m_indexOfId;  // column id -> column index
+    CDC* m_fillDC = nullptr;                   // one window DC for a whole fill
+    // Where each record's row was last seen; checked against the code cell
+    // on use, since sorting moves rows.
+    mutable std::unordered_map<const CStockInfo*, int> m_rowOfRecord;
     int m_changed = 0;
     bool m_flashTimer = false;
 };

@@ -1,0 +1,222 @@
+// The quote board's grid: sorting 6,000 rows by a numeric column and painting
+// the first screen, against std::sort of the same keys plus a plain QPainter
+// paint of the same cells; and applying a push of 200 changed quotes with the
+// redraw of the changed cells.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "grid/control/GridStyle.h"
+#include "grid/table/QKGridTable.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/WinApp.h"
+
+namespace {
+
+constexpr int kStocks = 6000;
+constexpr int kWidth = 900;
+constexpr int kHeight = 600;
+
+class HostWnd : public CWnd {};
+
+// One board for every benchmark: 6,000 Shanghai stocks with quotes.
+struct Board {
+    std::vector<std::unique_ptr<CStockInfo>> stocks;
+    HostWnd host;
+    std::unique_ptr<CQKGridTable> table;
+
+    Board()
+    {
+        host.CreateEx(0, nullptr, "bench host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
+        table = std::make_unique<CQKGridTable>();
+        table->m_deleteOnDestroy = 0;
+        table->Create(CRect(0, 0, kWidth, kHeight), &host, 0, WS_CHILD | WS_VISIBLE);
+        table->SetColumnIDs({10058, 10047, 10049, 10050, 10057, 10051, 10060, 10071, 10072, 10059}, 2);
+        std::vector<const CStockInfo*> records;
+        for (int k = 0; k < kStocks; ++k) {
+            auto stock = std::make_unique<CStockInfo>();
+            char code[16];
+            std::snprintf(code, sizeof(code), "%06d", 600000 + k);
+            stock->m_code.Set(0x1101, code);
+            stock->SetName("股票");
+            stock->m_nRefPrice = 10000;
+            stock->m_nAvgVolume5 = 5000;
+            records.push_back(stock.get());
+            stocks.push_back(std::move(stock));
+        }
+        table->SetRecords(records);
+        for (int k = 0; k < kStocks; ++k)
+            Quote(k, 9000 + (k * 737) % 2001, false);
+    }
+    int Quote(int k, int32_t price, bool pushed)
+    {
+        uint8_t item[kQuoteCommonSize + kStockQuoteSize] = {};
+        std::memcpy(item + kQuoteCommonSize + 12, &price, 4);
+        const int32_t volume = 100000 + k * 100;
+        std::memcpy(item + kQuoteCommonSize + 16, &volume, 4);
+        return table->ApplyQuote(stocks[static_cast<size_t>(k)].get(), item, 1000, 2, pushed);
+    }
+};
+
+Board& TheBoard()
+{
+    static Board board;
+    return board;
+}
+
+// A memory DC of the board's size.
+struct Surface {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+    Surface()
+    {
+        HDC screen = ::GetDC(nullptr);
+        dc = ::CreateCompatibleDC(screen);
+        bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
+        ::ReleaseDC(nullptr, screen);
+        old = ::SelectObject(dc, bitmap);
+    }
+    ~Surface()
+    {
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
+};
+
+void BM_GridSortAndPaintFirstScreen(benchmark::State& state)
+{
+    Board& board = TheBoard();
+    const int column = board.table->FindColumnIndex(10057);
+    Surface surface;
+    CDC dc;
+    dc.Attach(surface.dc);
+    bool ascending = true;
+    for (auto _ : state) {
+        board.table->SortColumn(column, ascending, false);
+        board.table->SetScrollPos32(SB_VERT, 0, false);
+        board.table->OnDraw(&dc);
+        ascending = !ascending;
+        benchmark::DoNotOptimize(::GetPixel(surface.dc, 100, 100));
+    }
+    dc.Detach();
+}
+BENCHMARK(BM_GridSortAndPaintFirstScreen)->Unit(benchmark::kMillisecond);
+
+// The two halves of the above, apart.
+void BM_GridSort6000Rows(benchmark::State& state)
+{
+    Board& board = TheBoard();
+    const int column = board.table->FindColumnIndex(10057);
+    bool ascending = true;
+    for (auto _ : state) {
+        board.table->SortColumn(column, ascending, false);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_GridSort6000Rows)->Unit(benchmark::kMillisecond);
+
+void BM_GridPaintFirstScreen(benchmark::State& state)
+{
+    Board& board = TheBoard();
+    board.table->SetScrollPos32(SB_VERT, 0, false);
+    Surface surface;
+    CDC dc;
+    dc.Attach(surface.dc);
+    for (auto _ : state) {
+        board.table->OnDraw(&dc);
+        benchmark::DoNotOptimize(::GetPixel(surface.dc, 100, 100));
+    }
+    dc.Detach();
+}
+BENCHMARK(BM_GridPaintFirstScreen)->Unit(benchmark::kMillisecond);
+
+QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
+{
+    Board& board = TheBoard();
+    CQKGridTable& table = *board.table;
+    const int column = table.FindColumnIndex(10057);
+    std::vector<std::pair<double, int>> keys;
+    for (int row = 1; row < table.GetRowCount(); ++row)
+        keys.emplace_back(std::strtod(table.GetItemText(row, column), nullptr), row);
+    // The first screen's texts, as the grid would draw them.
+    std::vector<std::vector<QString>> texts;
+    for (int row = 1; row <= 28; ++row) {
+        texts.emplace_back();
+        for (int c = 0; c < table.GetColumnCount(); ++c)
+            texts.back().push_back(QString::fromUtf8(table.GetItemText(row, c).GetString()));
+    }
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QFont font(QStringLiteral("AR PL UMing CN"));
+    font.setPixelSize(14);
+    bool ascending = true;
+    for (auto _ : state) {
+        if (ascending)
+            std::sort(keys.begin(), keys.end());
+        else
+            std::sort(keys.begin(), keys.end(), std::greater<>());
+        ascending = !ascending;
+        QPainter p(&image);
+        p.fillRect(image.rect(), Q(GridColor(kColorBackground)));
+        p.setFont(font);
+        int y = 27;
+        for (const auto& row : texts) {
+            int x = 0;
+            for (const QString& text : row) {
+                const int w = table.GetColumnWidth(static_cast<int>(&text - row.data()));
+                p.setPen(Q(GridColor(text.startsWith('-') ? kColorFall : kColorRise)));
+                p.drawText(QRect(x, y, w - 2, 20), Qt::AlignRight | Qt::AlignVCenter, text);
+                x += w;
+            }
+            y += 20;
+        }
+        p.end();
+        benchmark::DoNotOptimize(image.pixel(100, 100));
+    }
+}
+BENCHMARK(BM_StdSortAndQPainterFirstScreen)->Unit(benchmark::kMillisecond);
+
+void BM_GridApplyPushOf200Quotes(benchmark::State& state)
+{
+    Board& board = TheBoard();
+    board.table->SetScrollPos32(SB_VERT, 0, false);
+    int round = 0;
+    for (auto _ : state) {
+        int changed = 0;
+        for (int k = 0; k < 200; ++k)
+            changed += board.Quote(k * 30, 9500 + (round % 2) * 10 + k, true);
+        board.table->ClearCellFlashes();
+        ++round;
+        benchmark::DoNotOptimize(changed);
+    }
+}
+BENCHMARK(BM_GridApplyPushOf200Quotes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    AfxWinInit();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

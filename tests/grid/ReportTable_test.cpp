@@ -1,0 +1,154 @@
+// The report table's columns, sorting and quote requests.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "GridTestSupport.h"
+#include "comm/Packet.h"
+#include "grid/table/QKGridTable.h"
+#include "platform/testing/Window.h"
+#include "tests/support/MessageLoop.h"
+
+namespace {
+
+class ReportTableTest : public ::testing::Test {
+protected:
+    void Make(int stocks, std::vector<int> columns = {10058, 10047, 10049, 10057})
+    {
+        m_stocks = grid_test::MakeStocks(stocks);
+        ASSERT_TRUE(m_host.CreateHost(600, 400));
+        m_table = std::make_unique<CQKGridTable>();
+        m_table->m_deleteOnDestroy = 0;
+        ASSERT_NE(m_table->Create(CRect(0, 0, 600, 400), &m_host, 0, WS_CHILD | WS_VISIBLE), 0u);
+        m_table->SetColumnIDs(columns, 2);
+        m_table->SetRecords(grid_test::Pointers(m_stocks));
+    }
+    void TearDown() override
+    {
+        if (m_table)
+            m_table->DestroyWindow();
+        m_table.reset();
+        if (m_host.GetSafeHwnd())
+            m_host.DestroyWindow();
+        testing_support::DrainQueue();
+    }
+    static RequestHeader Header(const std::vector<uint8_t>& packet)
+    {
+        RequestHeader header{};
+        std::memcpy(&header, packet.data(), sizeof(header));
+        return header;
+    }
+    static std::string SlotCode(const std::vector<uint8_t>& packet, int slot)
+    {
+        StockCode code{};
+        std::memcpy(&code, packet.data() + sizeof(RequestHeader) + 8 * slot, 8);
+        return code.m_wMarket ? code.GetCode().GetString() : "";
+    }
+
+    std::vector<std::unique_ptr<CStockInfo>> m_stocks;
+    grid_test::HostWnd m_host;
+    std::unique_ptr<CQKGridTable> m_table;
+};
+
+TEST_F(ReportTableTest, FirstScreenAsksForItsRows)
+{
+    Make(100);
+    GridCellRange visible;
+    m_table->GetVisibleNonFixedCellRange(&visible);
+    const int count = visible.maxRow - visible.minRow + 1;
+    const std::vector<uint8_t> packet = m_table->BuildQuoteRequest(0x1234);
+    ASSERT_EQ(packet.size(), static_cast<size_t>((count + 1) * 8 + 28));
+    const RequestHeader header = Header(packet);
+    EXPECT_EQ(header.m_wType, 0x0201);
+    EXPECT_EQ(header.m_dwOwner, 0x1234u);
+    EXPECT_EQ(header.m_nCount, count + 1);
+    EXPECT_EQ(std::string(header.m_stock.GetCode().GetString()), "600000");
+    EXPECT_EQ(SlotCode(packet, 0), "") << "the header row's slot";
+    EXPECT_EQ(SlotCode(packet, 1), "600000");
+    EXPECT_EQ(SlotCode(packet, count), m_table->GetItemText(visible.maxRow, 0).GetString());
+}
+
+TEST_F(ReportTableTest, ScrolledTableAsksForTheRowsItShows)
+{
+    Make(3000);
+    m_table->SetFocusCell(1, 2);
+    m_table->OnKeyDown(VK_END, 1, 0);
+    GridCellRange visible;
+    m_table->GetVisibleNonFixedCellRange(&visible);
+    ASSERT_GT(visible.minRow, 2000);
+    const std::vector<uint8_t> packet = m_table->BuildQuoteRequest(1);
+    const int count = visible.maxRow - visible.minRow + 1;
+    ASSERT_EQ(Header(packet).m_nCount, count + 1);
+    for (int k = 1; k <= count; ++k)
+        EXPECT_EQ(SlotCode(packet, k), m_table->GetItemText(visible.minRow + k - 1, 0).GetString()) << "slot " << k;
+    EXPECT_EQ(std::string(Header(packet).m_stock.GetCode().GetString()),
+              m_table->GetItemText(visible.minRow, 0).GetString());
+}
+
+TEST_F(ReportTableTest, TableWithoutRecordsAsksNothing)
+{
+    Make(0);
+    EXPECT_TRUE(m_table->BuildQuoteRequest(1).empty());
+}
+
+TEST_F(ReportTableTest, NumberColumnsSortByValue)
+{
+    Make(3);
+    const int percent = m_table->FindColumnIndex(10057);
+    const char* texts[] = {"+10.00", "-1.00", "+9.00"};
+    for (int r = 1; r <= 3; ++r)
+        m_table->SetItemText(r, percent, texts[r - 1]);
+    ASSERT_EQ(m_table->SortColumn(percent, true, false), 1);
+    EXPECT_EQ(std::string(m_table->GetItemText(1, percent)) + m_table->GetItemText(2, percent).GetString() +
+                  m_table->GetItemText(3, percent).GetString(),
+              "-1.00+9.00+10.00");
+    ASSERT_EQ(m_table->SortColumn(percent, false, false), 1);
+    EXPECT_EQ(std::string(m_table->GetItemText(1, percent).GetString()), "+10.00");
+    EXPECT_EQ(std::string(m_table->GetItemText(1, 0).GetString()), "600000") << "rows move whole";
+}
+
+TEST_F(ReportTableTest, UnsortableColumnIsLeftAlone)
+{
+    Make(3);
+    GetColumnProperty(10049)->ColumnStyle |= 0x100000;
+    EXPECT_EQ(m_table->SortColumn(m_table->FindColumnIndex(10049), true, false), 0);
+    GetColumnProperty(10049)->ColumnStyle &= ~0x100000;
+}
+
+TEST_F(ReportTableTest, HeaderClickSortsAndEscapeCancels)
+{
+    Make(5);
+    const int percent = m_table->FindColumnIndex(10057);
+    m_table->OnHeaderClick({0, percent}, -1);
+    EXPECT_EQ(m_table->GetSortColumn(), percent);
+    EXPECT_TRUE(m_table->IsSortAscending());
+    m_table->OnHeaderClick({0, percent}, -1);
+    EXPECT_FALSE(m_table->IsSortAscending()) << "a second click turns the direction";
+    EXPECT_TRUE(m_table->OnEscape());
+    EXPECT_EQ(m_table->GetSortColumn(), -1);
+    EXPECT_FALSE(m_table->OnEscape()) << "nothing left to cancel";
+}
+
+TEST_F(ReportTableTest, InsertingAShownColumnChangesNothing)
+{
+    Make(2);
+    const int columns = m_table->GetColumnCount();
+    EXPECT_EQ(m_table->InsertColumnByID(10049, 2), -2);
+    EXPECT_EQ(m_table->InsertColumnByID(10049, columns), -1) << "position past the columns";
+    EXPECT_EQ(m_table->GetColumnCount(), columns);
+}
+
+TEST(GridColumns, InsertIntoAGridWithoutRowsMakesOne)
+{
+    CQKGridCtrl grid;
+    grid.m_deleteOnDestroy = 0;
+    grid.SetColumnCount(2);
+    ASSERT_EQ(grid.GetRowCount(), 0);
+    EXPECT_EQ(grid.InsertColumnByID(10049, 1), 1);
+    EXPECT_EQ(grid.GetRowCount(), 1);
+    EXPECT_EQ(grid.GetColumnCount(), 3);
+    EXPECT_NE(grid.GetCell(0, 2), nullptr);
+}
+
+}  // namespace
