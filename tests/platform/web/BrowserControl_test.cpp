@@ -53,12 +53,14 @@ TEST(BrowserControl, PagesThatCannotLoadAreReportedAsErrors)
         const size_t documents = b.view->documents.size();
         b.view->Navigate2(c.url.c_str());
         ASSERT_TRUE(b.WaitFor([&] { return b.view->errors.size() > errors; })) << "NavigateError came";
-        if (c.status)
+        if (c.status) {
             EXPECT_EQ(b.view->errors.back().second, c.status);
-        else
+        } else {
             EXPECT_NE(b.view->errors.back().second, 0u);
-        if (c.completes)
+        }
+        if (c.completes) {
             EXPECT_TRUE(b.WaitDocuments(documents + 1)) << "DocumentComplete follows the error";
+        }
     }
     const size_t documents = b.view->documents.size();
     b.view->Navigate2(good.url("/").c_str());

@@ -206,3 +206,38 @@ TEST(HtmlView, PostsFormDataThatIsNotCancelled)
 }
 
 }  // namespace
+
+namespace {
+
+// What the browser's window procedure saw of the typing.
+std::string g_chars;
+WNDPROC g_browserProc = nullptr;
+LRESULT RecordChars(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CHAR)
+        g_chars += static_cast<char>(wParam);
+    return ::CallWindowProcA(g_browserProc, hWnd, message, wParam, lParam);
+}
+
+// Keys go the way of every child window's keys (through the message loop,
+// as WM_KEYDOWN and WM_CHAR to the control's window) and then into the page.
+TEST(HtmlView, TypedTextReachesThePageThroughTheMessageLoop)
+{
+    BrowserFrame b;
+    ASSERT_NE(b.view, nullptr);
+    ASSERT_TRUE(b.view->LoadFromString(
+        "<html><body><input id=code autofocus oninput='document.title = this.value'></body></html>"));
+    ASSERT_TRUE(b.WaitDocuments(1));
+    b.view->SetFocus();
+    HWND control = ::GetDlgItem(b.view->m_hWnd, AFX_IDW_PANE_FIRST);
+    ASSERT_EQ(::GetFocus(), control) << "the view hands the focus to its browser";
+    g_chars.clear();
+    g_browserProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordChars)));
+    tidemark::testing::TypeText(control, "600000");
+    ASSERT_TRUE(b.WaitFor([&] { return !b.view->titles.empty() && b.view->titles.back() == "600000"; }))
+        << (b.view->titles.empty() ? std::string("no title") : b.view->titles.back());
+    EXPECT_EQ(g_chars, "600000") << "each character came by as WM_CHAR first";
+}
+
+}  // namespace
