@@ -1,5 +1,7 @@
 #include "draw/base/PublicData.h"
 
+#include "draw/base/IndicatorRegistry.h"
+
 #include <cmath>
 
 #include "core/FolderTable.h"
@@ -10,6 +12,10 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinUser.h"
+#include "formula/engine/DataSource.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SymbolMap.h"
+#include "platform/gdi/ImageList.h"
 #include "ui/controls/QKDataTip.h"
 
 namespace {
@@ -312,12 +318,22 @@ CFontItem::~CFontItem() = default;
 
 void CFontItem::SetFont(CFont* font) { m_font.reset(font); }
 
-CPublicData::CPublicData() : m_strFavoriteBlock("自选板块")
+CPublicData::CPublicData()
+    : m_strFavoriteBlock("自选板块"), m_defaultSource(std::make_unique<CQKDataSource>(nullptr, 0x120000))
 {
+    SetDefaultDataSource(m_defaultSource.get());
     LoadFontZoom();
 }
 
-CPublicData::~CPublicData() = default;
+CPublicData::~CPublicData()
+{
+    if (GetDefaultDataSource() == m_defaultSource.get())
+        SetDefaultDataSource(nullptr);
+    // The tables' values belong to the formula library; only the tables go.
+    delete m_pFormulaTable;
+    delete m_pSecondTable;
+    delete m_pBuiltinTable;
+}
 
 CPublicData* GetPublicData()
 {
@@ -351,6 +367,7 @@ BOOL CPublicData::InitDefaults()
     if (m_bDefaultsBuilt)
         return TRUE;
     m_bDefaultsBuilt = TRUE;
+    GetGlobalNameMap();
     SyncBlockDef();
     BuildColorItems();
     BuildFontItems();

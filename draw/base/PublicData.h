@@ -22,6 +22,10 @@ class CDC;
 class CImageList;
 class CBitmap;
 class CPalette;
+class CObject;
+class CSymbolMap;
+class CExpression;
+class CQKDataSource;
 class CListCtrl;
 class CMarketData;
 struct StockCode;
@@ -236,6 +240,36 @@ public:
     BOOL InitBlockIndexMarket(BOOL flag);
     BOOL BuildBlockIndexStocks(CMarketData* market);
 
+    // --- indicator registry and formula lookup ------------------------------
+
+    // '+' registers a technical indicator (a value holder of a type-1
+    // formula), '-' takes one out, '&' moves a formula to the end of the
+    // bottom-indicator list of "AdvanceFile.cfg", '!' writes an empty entry
+    // there, 'd' empties the registry. 1 (0 for '&' without a formula).
+    BOOL UpdateIndicatorList(CObject* object, int, int, char command);
+    BOOL LoadAdvanceFile(CObject* object, int a, int b, char command) { return UpdateIndicatorList(object, a, b, command); }
+    CString GetRegisteredName(int index);
+    // The registered indicator before (direction 0) or after a name.
+    CString GetAdjacentRegisteredName(const char* name, int direction);
+    CExpression* FindFormula(const char* name, uint8_t type);
+    // The compiled lines (the locals table) of the formula, whose output lines
+    // callers read; NULL when there is no such formula.
+    CSymbolMap* FindFormulaByName(const char* name, uint8_t type);
+    static int SplitTokens(const CString& text, const char* delimiters, CStringArray& out);
+    static int LookupMarketType(uint16_t marketType, int subCode);
+    static int LookupMarketOf(int value);
+
+    // --- host links -------------------------------------------------------------
+
+    // The shared formula tables (made by the host links, deleted with the
+    // object) and the program's default formula data source.
+    CSymbolMap* m_pFormulaTable = nullptr;
+    CSymbolMap* m_pSecondTable = nullptr;
+    CSymbolMap* m_pBuiltinTable = nullptr;
+    CQKDataSource* GetDefaultSource() { return m_defaultSource.get(); }
+    // The links the formula library receives with "Compile Data" code 0.
+    CPtrArray& GetHostLinks() { return m_hostLinks; }
+
     // --- drawing and number helpers ----------------------------------------
 
     static CFont* MakeFont(const char* face, int size, int style);
@@ -300,6 +334,12 @@ private:
     CStringArray m_blockNames;  // system blocks, filled on first use
     std::unique_ptr<CBrush> m_solidBrush;
     std::unique_ptr<CFont> m_underlineFont;
+    std::unique_ptr<CQKDataSource> m_defaultSource;
+    int m_nSecondValue = 0;  // the object after the source in the host links
+    CPtrArray m_hostLinks;
+    std::unique_ptr<CImageList> m_imageList;
+
+    friend int LoadChartImages(CPublicData*, void*, void*, void*, void*, void*);
 };
 
 // The program's public data; never NULL.
