@@ -80,7 +80,7 @@ BrowserFrame::~BrowserFrame()
     testing_support::DrainQueue();
 }
 
-bool BrowserFrame::WaitFor(const std::function<bool()>& done)
+bool BrowserFrame::WaitForCondition(const std::function<bool()>& done)
 {
     return testing_support::PumpUntil(done, std::chrono::duration_cast<std::chrono::milliseconds>(kPageBound));
 }

@@ -56,7 +56,8 @@ public:
 
     // Runs the loop until `count` documents completed in all; false when the bound passed.
     bool WaitDocuments(size_t count);
-    bool WaitFor(const std::function<bool()>& done);
+    bool WaitFor(const std::function<bool()>& done) { return WaitForCondition(done); }
+    static bool WaitForCondition(const std::function<bool()>& done);
 };
 
 }  // namespace web_test
