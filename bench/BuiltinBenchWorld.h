@@ -6,7 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -66,15 +68,43 @@ private:
     CQKDataSource m_source{nullptr, 0};
 };
 
+// The values of a series record against the expected ones: invalid where
+// they are invalid, else equal to 1e-9 relative. A ratio between a formula
+// and a loop computing something else means nothing.
+inline bool SameValues(const CalcValue* series, int32_t count, const std::vector<double>& expected)
+{
+    if (!series || count != static_cast<int32_t>(expected.size()))
+        return false;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const double a = series[i].value;
+        const double b = expected[i];
+        if ((a == kInvalidValue) != (b == kInvalidValue))
+            return false;
+        if (a != kInvalidValue && !(std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b))))
+            return false;
+    }
+    return true;
+}
+
 // Evaluates the compiled root into a fresh record each time, as a chart does;
-// bars is the count the items processed are reported in.
-inline void RunFormulaRoot(benchmark::State& state, const char* text, int64_t bars)
+// bars is the count the items processed are reported in. With expected
+// values, the result is checked against them once before the timing.
+inline void RunFormulaRoot(benchmark::State& state, const char* text, int64_t bars,
+                           const std::vector<double>* expected = nullptr)
 {
     CExpression formula;
     formula.ParseFormula(CString(text));
     if (GetCompileErrorCount() > 0) {
         state.SkipWithError("the formula does not compile");
         return;
+    }
+    if (expected) {
+        ExprResult result(0u);
+        formula.Evaluate(formula.GetRoot(), &result);
+        if (!SameValues(result.series, result.count, *expected)) {
+            state.SkipWithError("the formula's values differ from the hand-written loop's");
+            return;
+        }
     }
     for (auto _ : state) {
         ExprResult result(0u);

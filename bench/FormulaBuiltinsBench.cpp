@@ -1,6 +1,9 @@
-// Built-in routines over 100,000 bars, each next to a hand-written loop that
-// computes the same values from plain arrays (compare the two times for the
-// ratio): MA, EMA, SMA, HHV, STD, CROSS, and a MACD formula.
+// Built-in routines over 100,000 bars, each next to the best hand-written
+// loop that computes the same values from plain arrays (compare the two
+// times for the ratio): MA, EMA, SMA, HHV, STD, CROSS, and a MACD formula.
+// Each pair's values are checked equal once before the timing; the loops
+// keep their buffers, so allocation stays out of their times. Targets:
+// MACD within 1.5x of its loop, MA, EMA, HHV and STD within 1.2x.
 
 #include <benchmark/benchmark.h>
 
@@ -43,15 +46,16 @@ World& TheWorld()
     return world;
 }
 
-void RunFormula(benchmark::State& state, const char* text)
+void RunFormula(benchmark::State& state, const char* text, const std::vector<double>* expected = nullptr)
 {
     TheWorld();
-    RunFormulaRoot(state, text, kBars);
+    RunFormulaRoot(state, text, kBars, expected);
 }
 
 // Calculates every line of a multi-statement formula into fresh lines each
-// time, in definition order, as a chart does.
-void RunFormulaLines(benchmark::State& state, const char* text)
+// time, in definition order, as a chart does; the last line is checked
+// against the expected values once before the timing.
+void RunFormulaLines(benchmark::State& state, const char* text, const std::vector<double>& expected)
 {
     TheWorld();
     CExpression formula;
@@ -61,44 +65,59 @@ void RunFormulaLines(benchmark::State& state, const char* text)
         state.SkipWithError("the formula does not compile");
         return;
     }
-    for (auto _ : state) {
+    auto calculate = [locals] {
         std::vector<std::unique_ptr<IndicatorLine>> lines;
         for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
             lines.push_back(std::make_unique<IndicatorLine>());
             locals->GetOrderAt(i)->CalculateLine(lines.back().get(), 0, 0, nullptr, nullptr);
         }
-        benchmark::DoNotOptimize(lines.back()->series);
         for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
             if (auto* value = DYNAMIC_DOWNCAST(CExpValue, locals->GetOrderAt(i)))
                 value->GetRange() = LineRange{};
         }
+        return lines;
+    };
+    {
+        const auto lines = calculate();
+        if (!SameValues(lines.back()->series, lines.back()->count, expected)) {
+            state.SkipWithError("the formula's values differ from the hand-written loop's");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        const auto lines = calculate();
+        benchmark::DoNotOptimize(lines.back()->series);
     }
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 
 // ---- the hand-written loops ----
+// Each is the best plain loop for its values (running totals, a queue of
+// candidates) and writes into buffers it keeps, so the allocator stays out
+// of the timing.
 
-std::vector<double> HandMa(const std::vector<double>& x, int n)
+void HandMa(const std::vector<double>& x, int n, std::vector<double>& out)
 {
-    std::vector<double> out(x.size(), kInvalid);
-    for (size_t i = static_cast<size_t>(n - 1); i < x.size(); ++i) {
-        double sum = 0.0;
-        bool any = false;
-        for (size_t k = i + 1 - static_cast<size_t>(n); k <= i; ++k) {
-            if (x[k] != kInvalid) {
-                sum += x[k];
-                any = true;
-            }
+    out.assign(x.size(), kInvalid);
+    double sum = 0.0;
+    int valid = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i] != kInvalid) {
+            sum += x[i];
+            ++valid;
         }
-        if (any)
+        if (i >= static_cast<size_t>(n) && x[i - n] != kInvalid) {
+            sum -= x[i - n];
+            --valid;
+        }
+        if (i + 1 >= static_cast<size_t>(n) && valid > 0)
             out[i] = sum / n;
     }
-    return out;
 }
 
-std::vector<double> HandEma(const std::vector<double>& x, int n)
+void HandEma(const std::vector<double>& x, int n, std::vector<double>& out)
 {
-    std::vector<double> out(x.size(), kInvalid);
+    out.assign(x.size(), kInvalid);
     double y = 0.0;
     bool started = false;
     for (size_t i = 0; i < x.size(); ++i) {
@@ -112,12 +131,11 @@ std::vector<double> HandEma(const std::vector<double>& x, int n)
         y = ((n - 1) * y + 2 * x[i]) / (n + 1);
         out[i] = y;
     }
-    return out;
 }
 
-std::vector<double> HandSma(const std::vector<double>& x, int n, int m)
+void HandSma(const std::vector<double>& x, int n, int m, std::vector<double>& out)
 {
-    std::vector<double> out(x.size(), kInvalid);
+    out.assign(x.size(), kInvalid);
     double y = 0.0;
     bool started = false;
     for (size_t i = 0; i < x.size(); ++i) {
@@ -127,98 +145,149 @@ std::vector<double> HandSma(const std::vector<double>& x, int n, int m)
         started = true;
         out[i] = y;
     }
-    return out;
 }
 
-std::vector<double> HandHhv(const std::vector<double>& x, int n)
+// The highest of the last n bars (fewer at the start) from a queue of
+// candidates, each dropped once a later bar is at least as high.
+void HandHhv(const std::vector<double>& x, int n, std::vector<double>& out, std::vector<size_t>& queue)
 {
-    std::vector<double> out(x.size(), kInvalid);
+    out.assign(x.size(), kInvalid);
+    queue.assign(x.size(), 0);
+    size_t head = 0, tail = 0;
     for (size_t i = 0; i < x.size(); ++i) {
-        const size_t a = i + 1 >= static_cast<size_t>(n) ? i + 1 - static_cast<size_t>(n) : 0;
-        double best = x[a];
-        for (size_t k = a + 1; k <= i; ++k)
-            best = x[k] > best ? x[k] : best;
-        out[i] = best;
+        while (tail > head && x[queue[tail - 1]] <= x[i])
+            --tail;
+        queue[tail++] = i;
+        if (queue[head] + static_cast<size_t>(n) <= i)
+            ++head;
+        out[i] = x[queue[head]];
     }
-    return out;
 }
 
-std::vector<double> HandStd(const std::vector<double>& x, int n)
+void HandStd(const std::vector<double>& x, int n, std::vector<double>& out)
 {
-    std::vector<double> out(x.size(), kInvalid);
-    for (size_t i = static_cast<size_t>(n - 1); i < x.size(); ++i) {
-        double s1 = 0.0, s2 = 0.0;
-        for (size_t k = i + 1 - static_cast<size_t>(n); k <= i; ++k) {
-            if (x[k] != kInvalid) {
-                s1 += x[k];
-                s2 += x[k] * x[k];
-            }
+    out.assign(x.size(), kInvalid);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        s1 += x[i];
+        s2 += x[i] * x[i];
+        if (i >= static_cast<size_t>(n)) {
+            s1 -= x[i - n];
+            s2 -= x[i - n] * x[i - n];
         }
-        if (s1 != 0.0 && s2 != 0.0)
+        if (i + 1 >= static_cast<size_t>(n) && s1 != 0.0 && s2 != 0.0)
             out[i] = std::sqrt(std::max(n * s2 - s1 * s1, 0.0) / (n * (n - 1.0)));
     }
-    return out;
 }
 
-std::vector<double> HandCross(const std::vector<double>& a, const std::vector<double>& b)
+void HandCross(const std::vector<double>& a, const std::vector<double>& b, std::vector<double>& out)
 {
-    std::vector<double> out(a.size(), kInvalid);
+    out.assign(a.size(), kInvalid);
     for (size_t i = 1; i < a.size(); ++i) {
         if (a[i - 1] != kInvalid && b[i - 1] != kInvalid && a[i] != kInvalid && b[i] != kInvalid)
             out[i] = (a[i - 1] < b[i - 1] && a[i] > b[i]) ? 1.0 : 0.0;
     }
-    return out;
 }
 
-std::vector<double> HandMacd(const std::vector<double>& x)
+struct MacdBuffers {
+    std::vector<double> fast, slow, dif, dea, macd;
+};
+
+void HandMacd(const std::vector<double>& x, MacdBuffers& b)
 {
-    const std::vector<double> fast = HandEma(x, 12);
-    const std::vector<double> slow = HandEma(x, 26);
-    std::vector<double> dif(x.size(), kInvalid);
+    HandEma(x, 12, b.fast);
+    HandEma(x, 26, b.slow);
+    b.dif.assign(x.size(), kInvalid);
     for (size_t i = 0; i < x.size(); ++i) {
-        if (fast[i] != kInvalid && slow[i] != kInvalid)
-            dif[i] = fast[i] - slow[i];
+        if (b.fast[i] != kInvalid && b.slow[i] != kInvalid)
+            b.dif[i] = b.fast[i] - b.slow[i];
     }
-    const std::vector<double> dea = HandEma(dif, 9);
-    std::vector<double> macd(x.size(), kInvalid);
+    HandEma(b.dif, 9, b.dea);
+    b.macd.assign(x.size(), kInvalid);
     for (size_t i = 0; i < x.size(); ++i) {
-        if (dif[i] != kInvalid && dea[i] != kInvalid)
-            macd[i] = (dif[i] - dea[i]) * 2;
+        if (b.dif[i] != kInvalid && b.dea[i] != kInvalid)
+            b.macd[i] = (b.dif[i] - b.dea[i]) * 2;
     }
-    return macd;
 }
 
+// Times loop(world, out) with one output buffer kept across iterations.
 template <class Loop>
 void RunHand(benchmark::State& state, Loop loop)
 {
     const World& world = TheWorld();
+    std::vector<double> out;
     for (auto _ : state) {
-        std::vector<double> out = loop(world);
+        loop(world, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 
-void BM_MA_Formula(benchmark::State& state) { RunFormula(state, "MA(C,20)"); }
-void BM_MA_Hand(benchmark::State& state) { RunHand(state, [](const World& w) { return HandMa(w.close, 20); }); }
-void BM_EMA_Formula(benchmark::State& state) { RunFormula(state, "EMA(C,12)"); }
-void BM_EMA_Hand(benchmark::State& state) { RunHand(state, [](const World& w) { return HandEma(w.close, 12); }); }
-void BM_SMA_Formula(benchmark::State& state) { RunFormula(state, "SMA(C,12,1)"); }
-void BM_SMA_Hand(benchmark::State& state) { RunHand(state, [](const World& w) { return HandSma(w.close, 12, 1); }); }
-void BM_HHV_Formula(benchmark::State& state) { RunFormula(state, "HHV(C,20)"); }
-void BM_HHV_Hand(benchmark::State& state) { RunHand(state, [](const World& w) { return HandHhv(w.close, 20); }); }
-void BM_STD_Formula(benchmark::State& state) { RunFormula(state, "STD(C,20)"); }
-void BM_STD_Hand(benchmark::State& state) { RunHand(state, [](const World& w) { return HandStd(w.close, 20); }); }
-void BM_CROSS_Formula(benchmark::State& state) { RunFormula(state, "CROSS(C,O)"); }
-void BM_CROSS_Hand(benchmark::State& state)
+// The loop's values once, to check the formula against.
+template <class Loop>
+std::vector<double> HandValues(Loop loop)
 {
-    RunHand(state, [](const World& w) { return HandCross(w.close, w.open); });
+    std::vector<double> out;
+    loop(TheWorld(), out);
+    return out;
 }
+
+const auto kMa = [](const World& w, std::vector<double>& out) { HandMa(w.close, 20, out); };
+const auto kEma = [](const World& w, std::vector<double>& out) { HandEma(w.close, 12, out); };
+const auto kSma = [](const World& w, std::vector<double>& out) { HandSma(w.close, 12, 1, out); };
+const auto kHhv = [](const World& w, std::vector<double>& out) {
+    static std::vector<size_t> queue;
+    HandHhv(w.close, 20, out, queue);
+};
+const auto kStd = [](const World& w, std::vector<double>& out) { HandStd(w.close, 20, out); };
+const auto kCross = [](const World& w, std::vector<double>& out) { HandCross(w.close, w.open, out); };
+const auto kMacd = [](const World& w, std::vector<double>& out) {
+    static MacdBuffers buffers;
+    HandMacd(w.close, buffers);
+    out.swap(buffers.macd);
+};
+
+void BM_MA_Formula(benchmark::State& state)
+{
+    const auto expected = HandValues(kMa);
+    RunFormula(state, "MA(C,20)", &expected);
+}
+void BM_MA_Hand(benchmark::State& state) { RunHand(state, kMa); }
+void BM_EMA_Formula(benchmark::State& state)
+{
+    const auto expected = HandValues(kEma);
+    RunFormula(state, "EMA(C,12)", &expected);
+}
+void BM_EMA_Hand(benchmark::State& state) { RunHand(state, kEma); }
+void BM_SMA_Formula(benchmark::State& state)
+{
+    const auto expected = HandValues(kSma);
+    RunFormula(state, "SMA(C,12,1)", &expected);
+}
+void BM_SMA_Hand(benchmark::State& state) { RunHand(state, kSma); }
+void BM_HHV_Formula(benchmark::State& state)
+{
+    const auto expected = HandValues(kHhv);
+    RunFormula(state, "HHV(C,20)", &expected);
+}
+void BM_HHV_Hand(benchmark::State& state) { RunHand(state, kHhv); }
+void BM_STD_Formula(benchmark::State& state)
+{
+    const auto expected = HandValues(kStd);
+    RunFormula(state, "STD(C,20)", &expected);
+}
+void BM_STD_Hand(benchmark::State& state) { RunHand(state, kStd); }
+void BM_CROSS_Formula(benchmark::State& state)
+{
+    const auto expected = HandValues(kCross);
+    RunFormula(state, "CROSS(C,O)", &expected);
+}
+void BM_CROSS_Hand(benchmark::State& state) { RunHand(state, kCross); }
 void BM_MACD_Formula(benchmark::State& state)
 {
-    RunFormulaLines(state, "DIF:=EMA(C,12)-EMA(C,26);DEA:=EMA(DIF,9);MACD:(DIF-DEA)*2;");
+    RunFormulaLines(state, "DIF:=EMA(C,12)-EMA(C,26);DEA:=EMA(DIF,9);MACD:(DIF-DEA)*2;", HandValues(kMacd));
 }
-void BM_MACD_Hand(benchmark::State& state) { RunHand(state, [](const World& w) { return HandMacd(w.close); }); }
+void BM_MACD_Hand(benchmark::State& state) { RunHand(state, kMacd); }
 
 }  // namespace
 

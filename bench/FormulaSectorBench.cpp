@@ -1,7 +1,9 @@
 // Sector routines over a 100-member block, and extension indicators over
 // 100,000 bars, each next to a hand-written loop that computes the same
 // values from plain arrays where one is simple to write (compare the two
-// times for the ratio).
+// times for the ratio). The loops are the best plain ones (queues for
+// window extremes, running totals), keep their buffers, and each pair's
+// values are checked equal once before the timing.
 
 #include <benchmark/benchmark.h>
 
@@ -140,40 +142,55 @@ void RunHandSector(benchmark::State& state, Loop loop)
 
 // ---- extension indicators ----
 
-void RunFormula(benchmark::State& state, const char* text)
+void RunFormula(benchmark::State& state, const char* text, const std::vector<double>* expected = nullptr)
 {
     TheWorld();
-    RunFormulaRoot(state, text, kBars);
+    RunFormulaRoot(state, text, kBars, expected);
 }
 
+// Times loop(world, out) with one output buffer kept across iterations, so
+// the allocator stays out of the loop's time.
 template <class Loop>
 void RunHand(benchmark::State& state, Loop loop)
 {
     const World& world = TheWorld();
+    std::vector<double> out;
     for (auto _ : state) {
-        std::vector<double> out = loop(world);
+        loop(world, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kBars);
 }
 
-// Window extremes rescanned at every bar, as the indicators were first written.
-std::vector<double> HandWindow(const std::vector<double>& x, int n, bool highest)
+template <class Loop>
+std::vector<double> HandValues(Loop loop)
 {
-    std::vector<double> out(x.size(), kInvalid);
-    for (size_t i = 0; i < x.size(); ++i) {
-        const size_t a = i + 1 >= static_cast<size_t>(n) ? i + 1 - static_cast<size_t>(n) : 0;
-        double best = x[a];
-        for (size_t k = a + 1; k <= i; ++k)
-            best = highest ? std::max(best, x[k]) : std::min(best, x[k]);
-        out[i] = best;
-    }
+    std::vector<double> out;
+    loop(TheWorld(), out);
     return out;
 }
 
-std::vector<double> HandSmooth(const std::vector<double>& x, int n)
+// The highest (lowest) of the last n bars, fewer at the start, from a queue
+// of candidates: each leaves once a later bar is at least as high (low).
+void HandWindow(const std::vector<double>& x, int n, bool highest, std::vector<double>& out,
+                std::vector<size_t>& queue)
 {
-    std::vector<double> out(x.size(), kInvalid);
+    out.assign(x.size(), kInvalid);
+    queue.assign(x.size(), 0);
+    size_t head = 0, tail = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        while (tail > head && (highest ? x[queue[tail - 1]] <= x[i] : x[queue[tail - 1]] >= x[i]))
+            --tail;
+        queue[tail++] = i;
+        if (queue[head] + static_cast<size_t>(n) <= i)
+            ++head;
+        out[i] = x[queue[head]];
+    }
+}
+
+void HandSmooth(const std::vector<double>& x, int n, std::vector<double>& out)
+{
+    out.assign(x.size(), kInvalid);
     double y = 0.0;
     bool started = false;
     for (size_t i = 0; i < x.size(); ++i) {
@@ -183,54 +200,67 @@ std::vector<double> HandSmooth(const std::vector<double>& x, int n)
         started = true;
         out[i] = y;
     }
-    return out;
 }
 
+struct StochasticBuffers {
+    std::vector<double> hh, ll, rsv, k;
+    std::vector<size_t> queue;
+};
+
 // VOLKJ(9,9,9): the D line of the stochastic over windows of 4 bars.
-std::vector<double> HandVolkJ(const World& w)
+void HandVolkJ(const World& w, std::vector<double>& out)
 {
-    const std::vector<double> hh = HandWindow(w.high, 4, true);
-    const std::vector<double> ll = HandWindow(w.low, 4, false);
-    std::vector<double> rsv(w.close.size(), kInvalid);
-    for (size_t i = 0; i < rsv.size(); ++i) {
-        if (hh[i] != ll[i])
-            rsv[i] = (w.close[i] - ll[i]) / (hh[i] - ll[i]) * 100.0;
+    static StochasticBuffers b;
+    HandWindow(w.high, 4, true, b.hh, b.queue);
+    HandWindow(w.low, 4, false, b.ll, b.queue);
+    b.rsv.assign(w.close.size(), kInvalid);
+    for (size_t i = 0; i < b.rsv.size(); ++i) {
+        if (b.hh[i] != b.ll[i])
+            b.rsv[i] = (w.close[i] - b.ll[i]) / (b.hh[i] - b.ll[i]) * 100.0;
     }
-    return HandSmooth(HandSmooth(rsv, 4), 4);
+    HandSmooth(b.rsv, 4, b.k);
+    HandSmooth(b.k, 4, out);
 }
 
 // VOLKAU(21): the close's distance below the 10-bar high, in percent of the range.
-std::vector<double> HandVolkAU(const World& w)
+void HandVolkAU(const World& w, std::vector<double>& out)
 {
-    const std::vector<double> hh = HandWindow(w.high, 10, true);
-    const std::vector<double> ll = HandWindow(w.low, 10, false);
-    std::vector<double> out(w.close.size(), kInvalid);
+    static StochasticBuffers b;
+    HandWindow(w.high, 10, true, b.hh, b.queue);
+    HandWindow(w.low, 10, false, b.ll, b.queue);
+    out.assign(w.close.size(), kInvalid);
     for (size_t i = 0; i < out.size(); ++i) {
-        if (hh[i] != ll[i])
-            out[i] = (hh[i] - w.close[i]) / (hh[i] - ll[i]) * 100.0;
+        if (b.hh[i] != b.ll[i])
+            out[i] = (b.hh[i] - w.close[i]) / (b.hh[i] - b.ll[i]) * 100.0;
     }
-    return out;
 }
 
-std::vector<double> HandVolkE(const World& w)
+void HandVolkE(const World& w, std::vector<double>& out)
 {
-    std::vector<double> out(w.close.size(), kInvalid);
+    out.assign(w.close.size(), kInvalid);
     for (size_t i = 5; i < out.size(); ++i)
         out[i] = (w.close[i] - w.close[i - 5]) / w.close[i] * 10.0;
-    return out;
 }
 
-// VOLKAV(5): the 89-bar close average from bar 90 on.
-std::vector<double> HandVolkAV5(const World& w)
+// VOLKAV(5): the 89-bar close average from bar 90 on, as a running total.
+void HandVolkAV5(const World& w, std::vector<double>& out)
 {
-    std::vector<double> out(w.close.size(), kInvalid);
-    for (size_t i = 90; i < out.size(); ++i) {
-        double sum = 0.0;
-        for (size_t k = i - 88; k <= i; ++k)
-            sum += w.close[k];
-        out[i] = sum / 89;
+    out.assign(w.close.size(), kInvalid);
+    double sum = 0.0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        sum += w.close[i];
+        if (i >= 89)
+            sum -= w.close[i - 89];
+        if (i >= 90)
+            out[i] = sum / 89;
     }
-    return out;
+}
+
+template <class Loop>
+void RunChecked(benchmark::State& state, const char* text, Loop loop)
+{
+    const std::vector<double> expected = HandValues(loop);
+    RunFormula(state, text, &expected);
 }
 
 void BM_Sector_Change_Routine(benchmark::State& state) { RunSector(state, "BK_ZHANGDIEFUDU"); }
@@ -240,13 +270,13 @@ void BM_Sector_Volume_Hand(benchmark::State& state) { RunHandSector(state, HandS
 void BM_Sector_WeightedChange_Routine(benchmark::State& state) { RunSector(state, "BK_Q_ZHANGDIEFUDU"); }
 void BM_Sector_Leader_Routine(benchmark::State& state) { RunSector(state, "BK_LINGZHANG"); }
 
-void BM_VOLKJ_Formula(benchmark::State& state) { RunFormula(state, "VOLKJ(9,9,9)"); }
+void BM_VOLKJ_Formula(benchmark::State& state) { RunChecked(state, "VOLKJ(9,9,9)", HandVolkJ); }
 void BM_VOLKJ_Hand(benchmark::State& state) { RunHand(state, HandVolkJ); }
-void BM_VOLKAU_Formula(benchmark::State& state) { RunFormula(state, "VOLKAU(21)"); }
+void BM_VOLKAU_Formula(benchmark::State& state) { RunChecked(state, "VOLKAU(21)", HandVolkAU); }
 void BM_VOLKAU_Hand(benchmark::State& state) { RunHand(state, HandVolkAU); }
-void BM_VOLKE_Formula(benchmark::State& state) { RunFormula(state, "VOLKE"); }
+void BM_VOLKE_Formula(benchmark::State& state) { RunChecked(state, "VOLKE", HandVolkE); }
 void BM_VOLKE_Hand(benchmark::State& state) { RunHand(state, HandVolkE); }
-void BM_VOLKAV5_Formula(benchmark::State& state) { RunFormula(state, "VOLKAV(5)"); }
+void BM_VOLKAV5_Formula(benchmark::State& state) { RunChecked(state, "VOLKAV(5)", HandVolkAV5); }
 void BM_VOLKAV5_Hand(benchmark::State& state) { RunHand(state, HandVolkAV5); }
 void BM_VOLKQ_Formula(benchmark::State& state) { RunFormula(state, "VOLKQ"); }
 void BM_VOLKX_Formula(benchmark::State& state) { RunFormula(state, "VOLKX(25,9)"); }

@@ -178,32 +178,29 @@ double WindowSum::Sum(int64_t a, int64_t i, int64_t* validCount)
         *validCount = 0;
     if (a > i)
         return 0.0;
-    // Keep the running sum of [m_a, m_next) in step with the window.
-    for (; m_next <= i; ++m_next) {
-        const double v = m_x[static_cast<size_t>(m_next)];
-        if (V(v)) {
-            m_sum += v;
-            ++m_count;
+    auto at = [this](int64_t k) { return m_x[static_cast<size_t>(k)]; };
+    if (a == m_a + 1 && i == m_next && m_a < m_next) {
+        m_sums.Slide(i, at(i), m_a, at(m_a), false);
+        m_a = a;
+        m_next = i + 1;
+    } else {
+        for (; m_a < a; ++m_a) {
+            if (m_a < m_next)
+                m_sums.Remove(m_a, at(m_a), false);
         }
+        m_next = std::max(m_next, a);
+        for (; m_next <= i; ++m_next)
+            m_sums.Add(m_next, at(m_next), false);
     }
-    for (; m_a < a; ++m_a) {
-        const double v = m_x[static_cast<size_t>(m_a)];
-        if (m_a < m_next && V(v)) {
-            m_sum -= v;
-            --m_count;
-        }
-    }
-    // A window that starts at bar 0 has only been added to, in bar order: the
-    // running sum is then the very sum a fresh scan makes.
-    if (a == 0 || i - a + 1 > kRescanLimit) {
+    if (m_sums.wild == 0) {
         if (validCount)
-            *validCount = m_count;
-        return m_sum;
+            *validCount = m_sums.valid;
+        return m_sums.s1.Value();
     }
     double sum = 0.0;
     int64_t count = 0;
     for (int64_t k = a; k <= i; ++k) {
-        const double v = m_x[static_cast<size_t>(k)];
+        const double v = at(k);
         if (V(v)) {
             sum += v;
             ++count;

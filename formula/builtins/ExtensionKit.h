@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formula/builtins/RoutineKit.h"
+#include "formula/builtins/WindowKit.h"
 
 namespace builtin::ext {
 
@@ -106,20 +107,19 @@ Series TrailingMax(const Series& x, int64_t n, int64_t floor = 0);
 Series TrailingMin(const Series& x, int64_t n, int64_t floor = 0);
 
 // Sum of the valid members of bars a .. i (a never moving back as i grows),
-// and how many there were. Short windows are summed afresh at every bar, as
-// the indicators were defined; long ones are kept as a running sum.
+// and how many there were: kept as an exact running sum (WindowKit.h), so a
+// window costs the same whatever its length; a window holding a wild member
+// is summed afresh, as the indicators were defined.
 class WindowSum {
 public:
     explicit WindowSum(const Series& x) : m_x(x) {}
     double Sum(int64_t a, int64_t i, int64_t* validCount = nullptr);
 
 private:
-    static constexpr int64_t kRescanLimit = 256;
     const Series& m_x;
     int64_t m_a = 0;
-    int64_t m_next = 0;  // bars below this have been added to the running sum
-    double m_sum = 0.0;
-    int64_t m_count = 0;
+    int64_t m_next = 0;  // members [m_a, m_next) are in the sums
+    window::MomentSums m_sums;
 };
 
 // Mean of the valid members of the window i - N + 1 .. i, divided by N, for

@@ -132,16 +132,19 @@ private:
 // starting -2147483648, for LLV invalid and larger values) never enter.
 class SlidingExtreme {
 public:
-    SlidingExtreme(const Operand& x, bool highest) : m_x(x), m_highest(highest) {}
+    SlidingExtreme(const Operand& x, bool highest) : m_x(x.Series()), m_count(x.Count()), m_highest(highest)
+    {
+        m_queue.reserve(static_cast<size_t>(m_count));
+    }
 
     double Window(int64_t a, int64_t i)
     {
-        const int64_t last = std::min<int64_t>(i, m_x.Count() - 1);
+        const int64_t last = std::min<int64_t>(i, m_count - 1);
         for (; m_next <= last; ++m_next) {
-            const double v = m_x.Series()[m_next].value;
+            const double v = m_x[m_next].value;
             if (!Takes(v))
                 continue;
-            while (m_queue.size() > m_head && !Beats(Value(m_queue.back()), v))
+            while (m_queue.size() > m_head && !Beats(m_x[m_queue.back()].value, v))
                 m_queue.pop_back();
             m_queue.push_back(m_next);
         }
@@ -149,16 +152,16 @@ public:
             ++m_head;
         if (m_head >= m_queue.size())
             return X;
-        return Value(m_queue[m_head]);
+        return m_x[m_queue[m_head]].value;
     }
 
 private:
-    double Value(int64_t k) const { return m_x.Series()[k].value; }
     bool Takes(double v) const { return m_highest ? v > -2147483648.0 : v < kInvalidValue; }
     // The earlier member stays ahead only while it is strictly better.
     bool Beats(double earlier, double later) const { return m_highest ? earlier > later : earlier < later; }
 
-    const Operand& m_x;
+    const CalcValue* m_x;
+    int64_t m_count;
     bool m_highest;
     std::vector<int64_t> m_queue;  // indexes, from m_head on, best first
     size_t m_head = 0;

@@ -6,14 +6,6 @@ namespace builtin::window {
 
 namespace {
 
-// a + b = s + e exactly.
-inline void TwoSum(double a, double b, double& s, double& e)
-{
-    s = a + b;
-    const double bb = s - a;
-    e = (a - (s - bb)) + (b - bb);
-}
-
 // a * b = p + e exactly.
 inline void TwoProduct(double a, double b, double& p, double& e)
 {
@@ -26,14 +18,6 @@ inline bool IsMember(double v) { return v != kInvalidValue; }
 }  // namespace
 
 // ---- Exact ----
-
-void Exact::Add(double v)
-{
-    double s, e;
-    TwoSum(hi, v, s, e);
-    hi = s;
-    lo += e;
-}
 
 void Exact::AddProduct(double a, double b)
 {
@@ -57,17 +41,6 @@ void Exact::Subtract(const Exact& v)
     TwoSum(hi, -v.hi, s, e);
     hi = s;
     lo += e - v.lo;
-}
-
-void Exact::Slide(double in, double out)
-{
-    // The change is split exactly first, so the running sum's chain of
-    // dependent additions is one addition per bar.
-    double d, e1, s, e2;
-    TwoSum(in, -out, d, e1);
-    TwoSum(hi, d, s, e2);
-    hi = s;
-    lo += e1 + e2;
 }
 
 Exact Difference(const Exact& a, const Exact& b)
@@ -94,51 +67,6 @@ Exact Product(const Exact& a, const Exact& b)
 }
 
 // ---- MomentSums ----
-
-void MomentSums::Add(int64_t, double v, bool squares)
-{
-    if (!IsMember(v))
-        return;
-    ++valid;
-    if (!IsTame(v)) {
-        ++wild;
-        return;
-    }
-    s1.Add(v);
-    if (squares)
-        s2.AddProduct(v, v);
-}
-
-void MomentSums::Remove(int64_t, double v, bool squares)
-{
-    if (!IsMember(v))
-        return;
-    --valid;
-    if (!IsTame(v)) {
-        --wild;
-        return;
-    }
-    s1.Add(-v);
-    if (squares)
-        s2.AddProduct(-v, v);
-}
-
-void MomentSums::Slide(int64_t in, double vin, int64_t out, double vout, bool squares)
-{
-    if (!IsMember(vin) || !IsMember(vout) || !IsTame(vin) || !IsTame(vout)) {
-        Add(in, vin, squares);
-        Remove(out, vout, squares);
-        return;
-    }
-    s1.Slide(vin, vout);
-    if (squares) {
-        double p, pe, q, qe;
-        TwoProduct(vin, vin, p, pe);
-        TwoProduct(vout, vout, q, qe);
-        s2.Slide(p, q);
-        s2.lo += pe - qe;
-    }
-}
 
 MomentSums MomentSums::Between(const MomentSums& upTo, const MomentSums& before)
 {

@@ -21,6 +21,14 @@
 
 namespace builtin::window {
 
+// a + b = s + e exactly.
+inline void TwoSum(double a, double b, double& s, double& e)
+{
+    s = a + b;
+    const double bb = s - a;
+    e = (a - (s - bb)) + (b - bb);
+}
+
 // A number as the unevaluated sum hi + lo: every operation keeps its own
 // rounding error in lo.
 struct Exact {
@@ -28,13 +36,28 @@ struct Exact {
     double lo = 0.0;
 
     double Value() const { return hi + lo; }
-    void Add(double v);
+    void Add(double v)
+    {
+        double s, e;
+        TwoSum(hi, v, s, e);
+        hi = s;
+        lo += e;
+    }
     // Adds a * b exactly (the product's rounding error is kept).
     void AddProduct(double a, double b);
     void Add(const Exact& v);
     void Subtract(const Exact& v);
-    // Adds in - out in one step: the running sum of a window sliding by one bar.
-    void Slide(double in, double out);
+    // Adds in - out in one step: the running sum of a window sliding by one
+    // bar. The change is split exactly first, so the chain of dependent
+    // additions is one addition per bar.
+    void Slide(double in, double out)
+    {
+        double d, e1, s, e2;
+        TwoSum(in, -out, d, e1);
+        TwoSum(hi, d, s, e2);
+        hi = s;
+        lo += e1 + e2;
+    }
 };
 
 Exact Difference(const Exact& a, const Exact& b);
@@ -44,16 +67,52 @@ Exact Product(const Exact& a, const Exact& b);
 // Members that the exact sums take: valid, finite and below 1e150.
 inline bool IsTame(double v) { return std::fabs(v) < 1e150; }
 
-// Count, sum and (optionally) sum of squares of the valid members of a window.
+// Count, sum and (optionally) sum of squares of the valid members of a
+// window. The squares are the rounded products, as the definitions square
+// each member; their sum is kept exactly like the plain sum.
 struct MomentSums {
     int64_t valid = 0;
     int64_t wild = 0;
     Exact s1;
     Exact s2;
 
-    void Add(int64_t k, double v, bool squares);
-    void Remove(int64_t k, double v, bool squares);
-    void Slide(int64_t in, double vin, int64_t out, double vout, bool squares);
+    void Add(int64_t, double v, bool squares)
+    {
+        if (v == kInvalidValue)
+            return;
+        ++valid;
+        if (!IsTame(v)) {
+            ++wild;
+            return;
+        }
+        s1.Add(v);
+        if (squares)
+            s2.Add(v * v);
+    }
+    void Remove(int64_t, double v, bool squares)
+    {
+        if (v == kInvalidValue)
+            return;
+        --valid;
+        if (!IsTame(v)) {
+            --wild;
+            return;
+        }
+        s1.Add(-v);
+        if (squares)
+            s2.Add(-(v * v));
+    }
+    void Slide(int64_t in, double vin, int64_t out, double vout, bool squares)
+    {
+        if (vin == kInvalidValue || vout == kInvalidValue || !IsTame(vin) || !IsTame(vout)) {
+            Add(in, vin, squares);
+            Remove(out, vout, squares);
+            return;
+        }
+        s1.Slide(vin, vout);
+        if (squares)
+            s2.Slide(vin * vin, vout * vout);
+    }
     static MomentSums Between(const MomentSums& upTo, const MomentSums& before);
 };
 

@@ -1,9 +1,11 @@
 #include "formula/engine/CalcValue.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/HostAlloc.h"
 #include "platform/base/CString.h"
@@ -39,19 +41,125 @@ HostFreeFn GetHostFree() { return g_hostFree; }
 
 void SetHostHooks(HostAllocFn alloc, HostFreeFn free)
 {
+    // Blocks kept by this thread go back through the pair that made them.
+    if (alloc != g_hostAlloc || free != g_hostFree)
+        FlushSeriesPool();
     g_hostAlloc = alloc;
     g_hostFree = free;
 }
 
+// ---- the series pool ----
+// An evaluation makes and drops series of the bar count by the dozen, and a
+// screening does it again for every stock. Blocks the engine releases are
+// kept (per thread, a bounded number of bytes) for its next request of the
+// same length, instead of going back to the host's allocator, which would
+// hand large blocks to the system only to fault them in again. Each kept
+// block remembers the hook pair that made it and goes back through that
+// pair's release hook in the end, so the hooks' contract holds: a block is
+// released by the allocator that made it.
+
+namespace {
+
+constexpr size_t kPoolBytes = 64u << 20;
+constexpr size_t kPoolBlocks = 64;
+
+struct KeptBlock {
+    CalcValue* first;
+    int32_t count;
+    HostAllocFn alloc;
+    HostFreeFn free;
+};
+
+class SeriesPool {
+public:
+    ~SeriesPool() { Flush(); }
+
+    CalcValue* Take(int32_t count)
+    {
+        for (size_t i = m_blocks.size(); i-- > 0;) {
+            const KeptBlock kept = m_blocks[i];
+            if (kept.count != count || kept.alloc != g_hostAlloc || kept.free != g_hostFree)
+                continue;
+            m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(i));
+            m_bytes -= Bytes(count);
+            // As the host makes them: every element invalid, no attachment.
+            for (int32_t k = 0; k < count; ++k) {
+                kept.first[k].Release();
+                kept.first[k].value = kInvalidValue;
+            }
+            return kept.first;
+        }
+        return nullptr;
+    }
+
+    // False when the block does not fit: the caller releases it.
+    bool Keep(CalcValue* first)
+    {
+        const int32_t count = CalcValueArrayCount(first);
+        if (count <= 0 || !g_hostAlloc || !g_hostFree)
+            return false;
+        if (m_bytes + Bytes(count) > kPoolBytes || m_blocks.size() >= kPoolBlocks) {
+            if (m_blocks.empty())
+                return false;
+            // The oldest block makes room.
+            const KeptBlock oldest = m_blocks.front();
+            m_blocks.erase(m_blocks.begin());
+            m_bytes -= Bytes(oldest.count);
+            oldest.free(oldest.first, kAllocCalcValues);
+            if (m_bytes + Bytes(count) > kPoolBytes)
+                return false;
+        }
+        m_blocks.push_back({first, count, g_hostAlloc, g_hostFree});
+        m_bytes += Bytes(count);
+        return true;
+    }
+
+    void Flush()
+    {
+        for (const KeptBlock& kept : m_blocks)
+            kept.free(kept.first, kAllocCalcValues);
+        m_blocks.clear();
+        m_bytes = 0;
+    }
+
+private:
+    static size_t Bytes(int32_t count) { return static_cast<size_t>(count) * sizeof(CalcValue); }
+
+    std::vector<KeptBlock> m_blocks;
+    size_t m_bytes = 0;
+};
+
+SeriesPool& Pool()
+{
+    thread_local SeriesPool pool;
+    return pool;
+}
+
+}  // namespace
+
+void FlushSeriesPool()
+{
+    Pool().Flush();
+}
+
 void* HostAlloc(intptr_t argument, uint32_t kind)
 {
-    return g_hostAlloc ? g_hostAlloc(argument, kind) : nullptr;
+    if (!g_hostAlloc)
+        return nullptr;
+    if (kind == kAllocCalcValues && argument > 0 && argument <= INT32_MAX) {
+        if (CalcValue* kept = Pool().Take(static_cast<int32_t>(argument)))
+            return kept;
+    }
+    return g_hostAlloc(argument, kind);
 }
 
 void HostFree(void* block, uint32_t kind)
 {
-    if (g_hostFree && block)
-        g_hostFree(block, kind);
+    if (!g_hostFree || !block)
+        return;
+    if (kind == kAllocCalcValues && Pool().Keep(static_cast<CalcValue*>(block)))
+        return;
+    g_hostFree(block, kind);
 }
 
 // ---- CalcValue ----

@@ -41,8 +41,13 @@ HostFreeFn GetHostFree();
 void SetHostHooks(HostAllocFn alloc, HostFreeFn free);
 
 // Convenience wrappers: nothing happens (and nullptr results) without a hook.
+// Series arrays (kind 4) the engine releases are kept for this thread's next
+// request of the same length (a bounded pool); each kept array goes back
+// through the release hook of the pair that made it.
 void* HostAlloc(intptr_t argument, uint32_t kind);
 void HostFree(void* block, uint32_t kind);
+// Releases the arrays this thread keeps through their hooks.
+void FlushSeriesPool();
 
 // Both records are packed (the pointer right behind the double) because the
 // host's hook pair makes, copies and frees them too (core/HostAlloc.h).

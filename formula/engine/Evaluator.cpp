@@ -41,6 +41,30 @@ void PostError(const ExprResult* result, int code, const CString& message = CStr
 
 // ---- two-operand operators ----
 
+// Moves an operand's own array of count elements into the result, so that
+// the operation writes its elements in place instead of into a new array.
+// A borrowed array (a bar field, a line) is never taken.
+bool TakeOperandSeries(ExprResult* result, ExprResult& operand, int32_t count)
+{
+    if (!operand.series || operand.TestFlags(kResultBorrowed) || operand.count != count || count <= 0)
+        return false;
+    result->FreeSeries();
+    result->flags &= ~kResultBorrowed;
+    result->series = operand.series;
+    result->count = count;
+    operand.series = nullptr;
+    operand.count = 0;
+    return true;
+}
+
+// Element i of a result written in place: the value, and no attachment.
+inline void Store(CalcValue& element, double value)
+{
+    if (element.extra)
+        element.Release();
+    element.value = value;
+}
+
 template <class ScalarRule, class ElementRule>
 double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, double& left, double& right,
                    ExprResult& leftRecord, ExprResult& rightRecord, ScalarRule scalarRule, ElementRule elementRule)
@@ -52,39 +76,52 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
     if (!result)
         return kInvalidValue;
     const int32_t count = std::max(leftRecord.series ? leftRecord.count : 0, rightRecord.series ? rightRecord.count : 0);
-    result->SetSize(count, CalcValue(kInvalidValue));
+    // Operands are read before their element is written, so an operand's
+    // own array can take the results.
+    const bool leftInPlace = TakeOperandSeries(result, leftRecord, count);
+    const bool inPlace = leftInPlace || TakeOperandSeries(result, rightRecord, count);
+    if (!inPlace)
+        result->SetSize(count, CalcValue(kInvalidValue));
     CalcValue* out = result->series;
     if (!out)
         return kInvalidValue;
-    if (leftRecord.series && rightRecord.series) {
+    const CalcValue* a = leftInPlace ? out : leftRecord.series;
+    const CalcValue* b = inPlace && !leftInPlace ? out : rightRecord.series;
+    if (a && b) {
         // Series of unequal length meet only where both have elements.
-        const int32_t n = std::min({leftRecord.count, rightRecord.count, result->count});
-        const CalcValue* a = leftRecord.series;
-        const CalcValue* b = rightRecord.series;
+        const int32_t aCount = leftInPlace ? count : leftRecord.count;
+        const int32_t bCount = inPlace && !leftInPlace ? count : rightRecord.count;
+        const int32_t n = std::min({aCount, bCount, result->count});
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
             const double y = b[i].value;
             if (x != kInvalidValue && y != kInvalidValue)
-                out[i].value = elementRule(x, y);
+                Store(out[i], elementRule(x, y));
+            else if (inPlace)
+                Store(out[i], kInvalidValue);
         }
-    } else if (leftRecord.series) {
+        for (int32_t i = n; inPlace && i < result->count; ++i)
+            Store(out[i], kInvalidValue);
+    } else if (a) {
         // The scalar takes part as it is, even when it is the invalid value.
-        const int32_t n = std::min(leftRecord.count, result->count);
-        const CalcValue* a = leftRecord.series;
+        const int32_t n = std::min(leftInPlace ? count : leftRecord.count, result->count);
         const double y = right;
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
             if (x != kInvalidValue)
-                out[i].value = elementRule(x, y);
+                Store(out[i], elementRule(x, y));
+            else if (inPlace)
+                Store(out[i], kInvalidValue);
         }
     } else {
-        const int32_t n = std::min(rightRecord.count, result->count);
-        const CalcValue* b = rightRecord.series;
+        const int32_t n = std::min(inPlace ? count : rightRecord.count, result->count);
         const double x = left;
         for (int32_t i = 0; i < n; ++i) {
             const double y = b[i].value;
             if (y != kInvalidValue)
-                out[i].value = elementRule(x, y);
+                Store(out[i], elementRule(x, y));
+            else if (inPlace)
+                Store(out[i], kInvalidValue);
         }
     }
     return kSeriesMarker;
@@ -163,16 +200,21 @@ double UnaryFrame(ExprNode* operand, ExprResult* result, CExpression* formula, d
         return scalarRule(value, result);
     if (!result)
         return kInvalidValue;
-    result->SetSize(record.count, CalcValue(kInvalidValue));
+    const int32_t count = record.count;
+    const bool inPlace = TakeOperandSeries(result, record, count);
+    if (!inPlace)
+        result->SetSize(count, CalcValue(kInvalidValue));
     CalcValue* out = result->series;
     if (!out)
         return kInvalidValue;
-    const int32_t n = std::min(record.count, result->count);
-    const CalcValue* in = record.series;
+    const CalcValue* in = inPlace ? out : record.series;
+    const int32_t n = std::min(count, result->count);
     for (int32_t i = 0; i < n; ++i) {
         const double x = in[i].value;
         if (x != kInvalidValue)
-            out[i].value = elementRule(x);
+            Store(out[i], elementRule(x));
+        else if (inPlace)
+            Store(out[i], kInvalidValue);
     }
     return kSeriesMarker;
 }

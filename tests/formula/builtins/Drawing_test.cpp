@@ -104,6 +104,19 @@ TEST_F(DrawingTest, PointFamily)
     EXPECT_EQ(Evaluate("DRAWNUMBER(C>1,C,C,-3,0)").records[1].text, "2") << "negative decimals print none";
 }
 
+TEST_F(DrawingTest, ArithmeticOnADrawingGivesPlainElements)
+{
+    // The operator writes into the drawing's own array; its attachments go.
+    LoadCloses({1, 2, X, 4});
+    for (const char* text : {"DRAWTEXT(0,C,'买入',3)*2", "10-DRAWTEXT(0,C,'买入',3)", "-DRAWTEXT(0,C,'买入',3)"}) {
+        const Evaluation e = Evaluate(text);
+        EXPECT_EQ(Kinds(e), (std::vector<int>{0, 0, 0, 0})) << text;
+        EXPECT_EQ(e.series.size(), 4u) << text;
+    }
+    EXPECT_TRUE(SeriesNear(Series("DRAWTEXT(0,C,'买入',3)*2"), {2, 4, X, 8}));
+    EXPECT_TRUE(SeriesNear(Series("10-DRAWTEXT(0,C,'买入',3)"), {9, 8, X, 6}));
+}
+
 TEST_F(DrawingTest, StickLineAlternatesTwoNumbers)
 {
     const Evaluation e = Evaluate("STICKLINE(C>0,10,20,0.8,1)");

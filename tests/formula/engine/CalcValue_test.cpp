@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "core/HostAlloc.h"
 #include "formula/engine/CalcValue.h"
@@ -212,6 +214,68 @@ TEST_F(CalcValueTest, FillValuesKeepsAttachments)
     EXPECT_NE(+values[0].extra, nullptr);
     FillValues(nullptr, 2, CalcValue(3.0));
     HostFree(values, kAllocCalcValues);
+}
+
+}  // namespace
+
+// ---- the series pool ----
+
+namespace {
+
+struct BlockCounts {
+    int made = 0;
+    int released = 0;
+    std::set<void*> live;
+};
+BlockCounts g_blocks;
+
+void* CountingAlloc(intptr_t argument, uint32_t kind)
+{
+    void* block = HostAllocHook(argument, kind);
+    if (kind == kAllocCalcValues && block) {
+        ++g_blocks.made;
+        g_blocks.live.insert(block);
+    }
+    return block;
+}
+
+void CountingRelease(void* block, uint32_t kind)
+{
+    if (kind == kAllocCalcValues && block) {
+        ++g_blocks.released;
+        EXPECT_EQ(g_blocks.live.erase(block), 1u) << "a series released by a pair that did not make it";
+    }
+    ReleaseTyped(block, kind);
+}
+
+TEST_F(CalcValueTest, ReleasedSeriesAreReusedAndGoBackThroughTheHooksThatMadeThem)
+{
+    g_blocks = {};
+    SetHostHooks(CountingAlloc, CountingRelease);
+    for (int round = 0; round < 10; ++round) {
+        ExprResult r(0u);
+        r.SetSize(1000, CalcValue(kInvalidValue));
+        ASSERT_NE(r.series, nullptr);
+        EXPECT_EQ(+r.series[5].value, kInvalidValue) << "a kept array comes back all invalid, round " << round;
+        EXPECT_EQ(+r.series[3].extra, nullptr) << "and without attachments, round " << round;
+        r.series[5].value = 7;
+        r.series[3].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
+    }
+    EXPECT_EQ(g_blocks.made, 1) << "one array served every round";
+    EXPECT_EQ(g_blocks.released, 0);
+
+    // Arrays of other lengths than any request are handed back once the pool is full.
+    std::vector<CalcValue*> many;
+    for (int n = 1; n <= 200; ++n)
+        many.push_back(static_cast<CalcValue*>(HostAlloc(n + 1000, kAllocCalcValues)));
+    for (CalcValue* block : many)
+        HostFree(block, kAllocCalcValues);
+    EXPECT_GT(g_blocks.released, 0) << "the pool is bounded";
+
+    // New hooks: every kept array goes back through the pair that made it.
+    SetHostHooks(HostAllocHook, ReleaseTyped);
+    EXPECT_EQ(g_blocks.released, g_blocks.made);
+    EXPECT_TRUE(g_blocks.live.empty());
 }
 
 }  // namespace
