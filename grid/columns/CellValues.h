@@ -63,6 +63,18 @@ inline constexpr int kStockQuoteSize = 112;
 // Shanghai and Shenzhen securities (no index). Returns the number of cells
 // whose text was set.
 int FillStockRow(RowCellSink& sink, const RowFillParams& params);
-// Picks the fill of the stock's market class; other classes than the stock
-// fill get theirs when the report table lands.
+// Indices (class 0x1000 with kind nibble 0 or 0x0E), domestic futures and
+// foreign indices, foreign exchange, Hong Kong.
+int FillIndexRow(RowCellSink& sink, const RowFillParams& params);
+int FillFuturesRow(RowCellSink& sink, const RowFillParams& params);
+int FillForexRow(RowCellSink& sink, const RowFillParams& params);
+int FillHongKongRow(RowCellSink& sink, const RowFillParams& params);
+// Picks the fill of the stock's market class.
 int FillRowByMarket(RowCellSink& sink, const RowFillParams& params);
+
+// Statistics items: the record kind (100, 101, 106, 107, 108) and the item
+// data; other kinds fill nothing.
+int FillRowByKind(RowCellSink& sink, int row, int kind, const uint8_t* data, int flags);
+// Money-flow items of 156 bytes (answers 0x0B07 and 0x0B0C).
+inline constexpr int kMoneyFlowItemSize = 156;
+int FillMoneyFlowRow(RowCellSink& sink, int row, const uint8_t* item, int flags);

@@ -244,3 +244,126 @@ TEST(VisibleCellText, FollowsTheColumnStyle)
 }
 
 }  // namespace
+
+namespace {
+
+// A fill of a market class with the given market type, quote fields and shown columns.
+struct ClassFill {
+    uint16_t market;
+    std::vector<int> columns;
+    std::function<void(QuoteItem&)> setUp;
+};
+
+FakeTable RunFill(const ClassFill& fill, int32_t previousClose = 10000)
+{
+    auto stocks = grid_test::MakeStocks(1, previousClose);
+    stocks[0]->m_code.m_wMarket = fill.market;
+    QuoteItem item;
+    fill.setUp(item);
+    FakeTable table(fill.columns);
+    RowFillParams params;
+    params.stock = stocks[0].get();
+    params.priceUnit = 1000;
+    params.decimals = 2;
+    params.previousClose = previousClose;
+    params.quote = item.quote();
+    params.common = item.common();
+    FillRowByMarket(table, params);
+    return table;
+}
+
+TEST(MarketFills, IndexFillsTheFuturesTwinWhenOnlyItIsShown)
+{
+    FakeTable table = RunFill({0x1110, {10170, 10057}, [](QuoteItem& q) { q.Quote(grid_test::kPrice, 10250); }});
+    EXPECT_EQ(table.Raw(10170), "+10.25");
+    EXPECT_EQ(table.Raw(10057), "+2.50");
+}
+
+TEST(MarketFills, IndexLeavesStockOnlyColumnsWithoutValue)
+{
+    FakeTable table = RunFill({0x1110, {10055, 10071}, [](QuoteItem& q) { q.Quote(grid_test::kPrice, 10250); }});
+    EXPECT_EQ(table.Raw(10055), " －");
+    EXPECT_EQ(table.Raw(10071), " －");
+}
+
+TEST(MarketFills, FuturesDivideTheirVolumesByTheVolumeUnit)
+{
+    FakeTable table = RunFill({0x4101, {10171, 10051, 10178}, [](QuoteItem& q) {
+                                   q.Quote(grid_test::kPrice, 10100);
+                                   q.Quote(grid_test::kVolume, 5000);
+                                   q.Quote(68, 10);
+                               }});
+    EXPECT_EQ(table.Raw(10171), "+500");
+    EXPECT_EQ(table.Raw(10051), "+5000") << "the stock column keeps divisor 1";
+    EXPECT_EQ(table.Raw(10178), "+1.00") << "two decimals";
+}
+
+TEST(MarketFills, ForexHasNoVolumes)
+{
+    FakeTable table = RunFill({0x8101, {10051, 10055, 10070}, [](QuoteItem& q) {
+                                   q.Quote(grid_test::kPrice, 10100);
+                                   q.Quote(grid_test::kVolume, 5000);
+                                   q.Quote(16, 10090);
+                               }});
+    EXPECT_EQ(table.Raw(10051), " －");
+    EXPECT_EQ(table.Raw(10070), " －");
+    EXPECT_EQ(table.Raw(10055), "+10.09") << "bid from quote byte 16";
+}
+
+TEST(MarketFills, HongKongDeeperLevelsStepFromTheFirstPrice)
+{
+    FakeTable table = RunFill({0x2101, {10102, 10104, 10106, 10108, 10110, 10114}, [](QuoteItem& q) {
+                                   q.Quote(grid_test::kPrice, 1500);
+                                   q.Quote(24, 1500);  // bid
+                                   q.Quote(28, 1510);  // ask
+                               }},
+                              1500);
+    EXPECT_EQ(table.Shown(10102), "1.50");
+    EXPECT_EQ(table.Shown(10104), "1.49");
+    EXPECT_EQ(table.Shown(10106), "1.48");
+    EXPECT_EQ(table.Shown(10108), "1.47");
+    EXPECT_EQ(table.Shown(10110), "1.46");
+    EXPECT_EQ(table.Shown(10114), "1.52") << "ask side steps up";
+}
+
+TEST(StatisticsFill, CountsGoToTheColumnOfTheirSign)
+{
+    uint8_t data[24] = {};
+    const int16_t counts[5] = {-3, 4, 0, 2, -1};
+    std::memcpy(data + 8, counts, sizeof(counts));
+    FakeTable table({10128, 10129, 10130, 10131, 10132, 10133, 10134, 10135, 10136, 10137});
+    FillRowByKind(table, 1, 101, data, 0x18);
+    EXPECT_EQ(table.Raw(10130), "-3");
+    EXPECT_EQ(table.Raw(10128), "<unset>") << "a count of the other sign leaves the cell";
+    EXPECT_EQ(table.Raw(10129), "4");
+    EXPECT_EQ(table.Raw(10132), "<unset>");
+    EXPECT_EQ(table.Raw(10133), "2");
+    EXPECT_EQ(table.Raw(10137), "-1");
+    EXPECT_EQ(FillRowByKind(table, 1, 99, data, 0x18), 0) << "other kinds fill nothing";
+}
+
+TEST(StatisticsFill, ZeroValuesLeaveTheirCells)
+{
+    uint8_t data[8 + 12 * 4] = {};
+    const float values[2] = {1.25f, 0.0f};
+    std::memcpy(data + 8, values, sizeof(values));
+    FakeTable table({10204, 10205});
+    FillRowByKind(table, 1, 106, data, 0x18);
+    EXPECT_EQ(table.Raw(10204), "1.250");
+    EXPECT_EQ(table.Raw(10205), "<unset>");
+}
+
+TEST(MoneyFlowFill, NetInflowAndOutflowsInTheFallColour)
+{
+    uint8_t item[kMoneyFlowItemSize] = {};
+    const float large[2] = {30000.0f, 10000.0f};
+    std::memcpy(item + 48, large, sizeof(large));
+    FakeTable table({10244, 10245, 10246, 10250});
+    FillMoneyFlowRow(table, 1, item, 0x18);
+    EXPECT_EQ(table.Raw(10244), "+3");
+    EXPECT_EQ(table.Raw(10245), "-1");
+    EXPECT_EQ(table.Raw(10246), "+2");
+    EXPECT_EQ(table.Raw(10250), "+2");
+}
+
+}  // namespace
