@@ -213,19 +213,20 @@ TEST_F(SplitterInPageTest, APageThatForbidsResizingIgnoresTheDrag)
 
 TEST_F(SplitterInPageTest, ModeFourPublishesWhetherTheSecondColumnShows)
 {
+    SplitterHost single(1, 1, 300, 200, frame->GetActiveView());
+    single.splitter.SetSplitMode(4);
     host = std::make_unique<SplitterHost>(1, 2, 300, 200, frame->GetActiveView());
     host->splitter.SetSplitMode(4);
     host->splitter.SetColumnInfo(0, 100, 0);
     host->splitter.RecalcLayout();
-    GetPublicData()->ClearStyleFlags(0x80, 0);
-    Drag(host->splitter, 100, 150);
-    EXPECT_NE(GetPublicData()->m_dwOptionLow & 0x80, 0u) << "the display-style word tells the second column shows";
+    PumpPending();
 
-    SplitterHost single(1, 1, 300, 200, frame->GetActiveView());
-    single.splitter.SetSplitMode(4);
     GetPublicData()->ClearStyleFlags(0x80, 0);
     Drag(single.splitter, 100, 100);
     EXPECT_EQ(GetPublicData()->m_dwOptionLow & 0x80, 0u) << "one column publishes nothing";
+
+    Drag(host->splitter, 100, 150);
+    EXPECT_NE(GetPublicData()->m_dwOptionLow & 0x80, 0u) << "the display-style word tells the second column shows";
 }
 
 }  // namespace
