@@ -6,6 +6,8 @@
 
 #include "GridTestSupport.h"
 #include "comm/Packet.h"
+#include "grid/columns/ColumnCatalogue.h"
+#include "platform/base/Profile.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/testing/Window.h"
 #include "tests/support/MessageLoop.h"
@@ -149,6 +151,34 @@ TEST(GridColumns, InsertIntoAGridWithoutRowsMakesOne)
     EXPECT_EQ(grid.GetRowCount(), 1);
     EXPECT_EQ(grid.GetColumnCount(), 3);
     EXPECT_NE(grid.GetCell(0, 2), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTableTest, DraggedColumnWidthIsSavedAtOnce)
+{
+    namespace tt = tidemark::testing;
+    Make(5);
+    const int percent = m_table->FindColumnIndex(10057);
+    CRect header;
+    ASSERT_TRUE(m_table->GetCellRect(0, percent, &header));
+    const int y = header.CenterPoint().y;
+    tt::MouseMove(m_table->m_hWnd, POINT{header.right - 1, y});
+    tt::DrainMessages();
+    tt::MousePress(m_table->m_hWnd, POINT{header.right - 1, y});
+    tt::MouseMove(m_table->m_hWnd, POINT{header.left + 5, y});
+    tt::MouseRelease(m_table->m_hWnd, POINT{header.left + 5, y});
+    tt::DrainMessages();
+    EXPECT_EQ(m_table->GetColumnWidth(percent), 5) << "5 pixels right of the column's left edge";
+
+    char value[128] = {};
+    GetPrivateProfileStringA("股票行情字段", "10057", "", value, sizeof(value), grid_test::CatalogueFile().c_str());
+    const std::string line = value;
+    EXPECT_EQ(line.substr(line.rfind(';') + 1), "1") << "the width in characters is in the file: " << line;
+    GetColumnProperty(10057)->WidthChars = 8;
+    SaveColumnProperty(10057, GetColumnProperty(10057));
 }
 
 }  // namespace
