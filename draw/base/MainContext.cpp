@@ -54,3 +54,5 @@ void GetCurrentStockInfo(CStockInfo* out)
     if (out && stock)
         out->CopyFrom(stock);
 }
+
+void CopyActiveStockHook(CStockInfo* stock, int) { GetCurrentStockInfo(stock); }

@@ -32,3 +32,6 @@ void SetDefaultMainContext(CMainContext* context);
 // Copies the current stock of the context's default view; nothing when
 // there is no context, view or stock.
 void GetCurrentStockInfo(CStockInfo* out);
+// The stock hook of the stock tables: the active page's current stock over
+// the record (the second argument is not read).
+void CopyActiveStockHook(CStockInfo* stock, int unused);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/FolderTable.h"
+#include "core/MarketTable.h"
+#include "draw/base/MainContext.h"
 #include "core/RunLog.h"
 #include "platform/base/Registry.h"
 #include "platform/base/ResourceHandle.h"
@@ -345,6 +347,7 @@ CPublicData* GetPublicData()
 
 void LoadPublicDataAtStartUp()
 {
+    SetStockHook(&CopyActiveStockHook);
     CPublicData* data = GetPublicData();
     data->InitDefaults();
     data->LoadWindowStyle();

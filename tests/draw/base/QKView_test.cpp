@@ -11,6 +11,8 @@
 #include "draw/base/QKView.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
+#include "platform/window/WinUser.h"
+#include "platform/window/Wnd.h"
 #include "tests/draw/base/MarketFixture.h"
 
 namespace {
@@ -222,6 +224,69 @@ TEST(QKViewTest, SerializeStoresKindModeAndContext)
     EXPECT_EQ(back.GetDisplayMode(), 2);
     EXPECT_EQ(std::memcmp(back.GetContextBlock(), &r, sizeof(r)), 0);
     EXPECT_STREQ(back.GetContextBlock()->GetName().GetString(), "平安银行");
+}
+
+}  // namespace
+
+namespace {
+
+// A visible window as a view that counts its coordinate conversions.
+class CountingView : public CQKView {
+public:
+    CountingView() { wnd.CreateEx(0, AfxRegisterWndClass(0), "v", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, 0); }
+    ~CountingView() override { wnd.DestroyWindow(); }
+    HWND GetSafeHwnd() override { return wnd.GetSafeHwnd(); }
+    void LogicalToDeviceRect(RECT*) override { ++conversions; }
+    CWnd wnd;
+    int conversions = 0;
+};
+
+TEST(QKViewInvalidateTest, SameOldRectangleReusesTheClippedArea)
+{
+    CountingView view;
+    CQKDrawObj a, b;
+    a.m_oldRect = RECT{150, 50, 10, 90};  // reversed: normalised first
+    b.m_oldRect = RECT{10, 50, 150, 90};
+    EXPECT_TRUE(view.InvalidateObject(&a));
+    EXPECT_EQ(view.conversions, 1);
+    EXPECT_TRUE(view.InvalidateObject(&b));
+    EXPECT_EQ(view.conversions, 1) << "the area of the previous call is reused";
+    b.m_oldRect = RECT{0, 0, 5, 5};
+    EXPECT_TRUE(view.InvalidateObject(&b));
+    EXPECT_EQ(view.conversions, 2);
+    b.AddStyle(QKSTYLE_HIDDEN);
+    EXPECT_FALSE(view.InvalidateObject(&b));
+    b.m_oldRect = RECT{};
+    b.RemoveStyle(QKSTYLE_HIDDEN);
+    EXPECT_FALSE(view.InvalidateObject(&b)) << "an empty area";
+    CQKView windowless;
+    EXPECT_FALSE(windowless.InvalidateObject(&a));
+}
+
+class ContextWithView : public CMainContext {
+public:
+    CQKView* GetDefaultView() override { return view; }
+    CQKView* view = nullptr;
+};
+
+TEST(MainContextTest, StockHookCopiesTheActivePagesStock)
+{
+    draw_test::InstallShanghai({{0x1101, "600036"}});
+    CQKView view;
+    PageStockRecord r = Record(105, 0x1101, "600036");
+    view.SetContextBlock(&r);
+    ContextWithView context;
+    context.view = &view;
+    SetDefaultMainContext(&context);
+    CStockInfo target;
+    target.m_code.Set(0x1101, "000000");
+    CopyActiveStockHook(&target, 0);
+    EXPECT_STREQ(target.GetCode().GetString(), "600036");
+    SetDefaultMainContext(nullptr);
+    CStockInfo untouched;
+    CopyActiveStockHook(&untouched, 0);
+    EXPECT_TRUE(untouched.GetCode().IsEmpty());
+    FreeAllMarkets();
 }
 
 }  // namespace
