@@ -15,8 +15,11 @@
 #include "core/StockInfo.h"
 #include "formgate/keyboard/KeyboardCommandItems.h"
 #include "formgate/keyboard/KeyboardMatcher.h"
+#include "formgate/entry/FormgateGlobals.h"
 #include "formgate/keyboard/StockTextMatch.h"
+#include "formgate/keyboard/WndKeyboard.h"
 #include "platform/base/Array.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -162,6 +165,43 @@ void BM_FirstKeystroke_LinearScan(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstKeystroke_LinearScan)->Unit(benchmark::kMicrosecond);
+
+// The whole way on screen: a keystroke handed to the wizard's list until
+// the list shows its lines (worker pass, hand-over, list filled).
+void BM_KeystrokeOnScreen_Wizard(benchmark::State& state)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    AfxWinInit();
+    BenchStocks& data = Stocks();
+    CWnd host;
+    host.CreateEx(0, nullptr, "host", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr);
+    SetFormgateHostWindow(host.m_hWnd);
+    CWndKeyboard wizard;
+    wizard.CreateWizard(host.m_hWnd);
+    KeyboardItem range;
+    range.first = 0;
+    range.count = kStockCount;
+    range.stocks = &data.array;
+    wizard.List().SetStockRanges({range});
+    if (state.range(1))
+        wizard.ShowWindow(SW_SHOW);
+    const char* texts[] = {state.range(0) ? "6" : "60", state.range(0) ? "0" : "61"};
+    int turn = 0;
+    for (auto _ : state) {
+        wizard.List().StartMatch(texts[turn++ % 2]);
+        MSG msg;
+        while (!wizard.List().IsIdle() && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+            ::DispatchMessageA(&msg);
+        benchmark::DoNotOptimize(wizard.List().Lines().size());
+    }
+    state.counters["lines"] = static_cast<double>(wizard.List().Lines().size());
+    wizard.DestroyWindow();
+    host.DestroyWindow();
+    SetFormgateHostWindow(nullptr);
+}
+// 1: one-character texts (about 3,000 lines each); 0: two characters.
+// Second argument: shown (painted) or hidden.
+BENCHMARK(BM_KeystrokeOnScreen_Wizard)->Args({1, 1})->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "formgate/keyboard/KeyboardList.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/StockInfo.h"
 #include "formgate/entry/FormgateGlobals.h"
@@ -19,6 +20,8 @@ BEGIN_MESSAGE_MAP(CKeyboardList, CListBox)
     ON_WM_CHAR()
     ON_WM_LBUTTONDBLCLK()
     ON_MESSAGE(WM_KEYBOARD_MATCHED, OnMatched)
+    ON_MESSAGE(LB_GETTEXT, OnGetText)
+    ON_MESSAGE(LB_GETTEXTLEN, OnGetTextLength)
 END_MESSAGE_MAP()
 
 namespace {
@@ -193,12 +196,10 @@ void CKeyboardList::ApplyResult(const std::string& text, std::vector<KeyboardLin
         return;  // the lines of the last text that had any stay
     m_lastSuccessful = CString(text);
     m_lines = std::move(lines);
+    // The control holds no data of its own: line i is m_lines[i], so a list
+    // of thousands of stocks is set with one message.
     SetRedraw(FALSE);
-    ResetContent();
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const int at = AddString(m_lines[i].text.c_str());
-        SetItemData(at, static_cast<DWORD_PTR>(i));
-    }
+    SendMessage(LB_SETCOUNT, static_cast<WPARAM>(m_lines.size()));
     SetCurSel(0);
     SetRedraw(TRUE);
     Invalidate();
@@ -246,7 +247,7 @@ void CKeyboardList::DeliverLine()
     int selected = GetCurSel();
     if (selected < 0)
         selected = 0;
-    const auto index = static_cast<size_t>(GetItemData(selected));
+    const auto index = static_cast<size_t>(selected);
     if (index >= m_lines.size())
         return;
     const KeyboardLine& line = m_lines[index];
@@ -285,6 +286,21 @@ void CKeyboardList::DeliverLine()
         ::SendMessageA(receiver, GetFormulaMessages().compileDragData, code, payload);
 }
 
+// The lines' texts, read as from a list that keeps its strings.
+LRESULT CKeyboardList::OnGetText(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam >= m_lines.size() || !lParam)
+        return LB_ERR;
+    const std::string& text = m_lines[wParam].text;
+    std::memcpy(reinterpret_cast<char*>(lParam), text.c_str(), text.size() + 1);
+    return static_cast<LRESULT>(text.size());
+}
+
+LRESULT CKeyboardList::OnGetTextLength(WPARAM wParam, LPARAM)
+{
+    return wParam < m_lines.size() ? static_cast<LRESULT>(m_lines[wParam].text.size()) : LB_ERR;
+}
+
 void CKeyboardList::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct)
 {
     CClientDC dc(this);
@@ -306,7 +322,7 @@ void CKeyboardList::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     const bool selected = (lpDrawItemStruct->itemState & ODS_SELECTED) != 0;
     dc->FillSolidRect(&rect, selected ? ::GetSysColor(COLOR_HIGHLIGHT) : RGB(255, 255, 255));
 
-    const auto index = static_cast<size_t>(lpDrawItemStruct->itemData);
+    const auto index = static_cast<size_t>(lpDrawItemStruct->itemID);
     COLORREF colour = RGB(0, 0, 0);
     std::string text;
     if (index < m_lines.size()) {

@@ -110,7 +110,7 @@ int CWndKeyboard::OnCreate(LPCREATESTRUCT lpCreateStruct)
     m_close.SetBitmaps(kCloseBitmap, 0);
     m_close.SetTooltipText("关闭");
 
-    m_list->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+    m_list->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NODATA |
                        LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT,
                    CRect(0, 0, 0, 0), this, kListId);
     m_list->ModifyStyleEx(0, WS_EX_CLIENTEDGE);
