@@ -9,6 +9,7 @@
 #include "formula/engine/CalcValue.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
+#include "platform/window/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CDlgFormulaMan, CWnd)
     ON_WM_DESTROY()
@@ -41,7 +42,16 @@ CSymbolMap* CDlgFormulaMan::SetupHostLinks(HWND host)
 {
     if (host)
         SetFormgateHostWindow(host);
-    return ::SetupHostLinks(GetFormgateHostWindow(), RegisterBuiltinFunctions);
+    const bool linked = GetFormulaTable() != nullptr;
+    HWND window = GetFormgateHostWindow();
+    CSymbolMap* formulas = ::SetupHostLinks(window, RegisterBuiltinFunctions);
+    // The engine takes a host's answer only when it is whole; otherwise it
+    // falls back on tables of its own, which the host should hear of.
+    if (!linked && window && ::IsWindow(window) && GetDataRequestTarget() != window)
+        LogFormgateError(__FILE__, __LINE__,
+                         "host link: the host's answer to \"Compile Data\" 0 is empty or short; "
+                         "the library works on tables of its own");
+    return formulas;
 }
 
 void CDlgFormulaMan::CreateKeyboardWizard()

@@ -267,6 +267,7 @@ TEST_F(FormgateHostTest, ShortOrEmptyHostAnswersLeaveTheLibraryOnTablesOfItsOwn)
         lib.setColours(0, none);
         EXPECT_EQ(lib.closeCompile(0), 0);
     }
+    EXPECT_NE(RunLogText().find("host link: the host's answer"), std::string::npos) << "the run log tells of it";
 }
 
 }  // namespace
