@@ -280,8 +280,11 @@ public:
     virtual void OnColumnMoved() {}
 
     // ---- Text, files and printing ----
-    // Tab-separated list; 1 saved, 0 the file could not be opened.
+    // Tab-separated list, or with mode 2 a picture; 1 saved, 0 the file could
+    // not be opened, -1 the picture could not be saved.
     virtual int SaveGridList(const char* path, int mode);
+    // A picture of the grid as a 32-bit bitmap file.
+    virtual BOOL SaveAsBitmap(const char* path, CWnd* window);
     // Comma-separated export, asking before an existing file is replaced;
     // 1 saved, 0 not saved.
     int ExportGridText(const char* path);

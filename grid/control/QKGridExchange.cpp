@@ -20,6 +20,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/frame/PrintInfo.h"
+#include "platform/gdi/BmpCodec.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/Clipboard.h"
@@ -80,8 +81,12 @@ std::set<std::string>& SelfBlockCodes()
 
 int CQKGridCtrl::SaveGridList(const char* path, int mode)
 {
-    if (mode == 2)
-        return -1;  // pictures of a grid come with the report table's commands
+    if (mode == 2) {
+        if (SaveAsBitmap(path, this))
+            return 1;
+        AfxMessageBox("保存失败");
+        return -1;
+    }
     std::string content;
     for (int r = 0; r < m_rows; ++r) {
         for (int c = 0; c < m_columns; ++c) {
@@ -95,6 +100,25 @@ int CQKGridCtrl::SaveGridList(const char* path, int mode)
         return 0;
     }
     return 1;
+}
+
+BOOL CQKGridCtrl::SaveAsBitmap(const char* path, CWnd* window)
+{
+    if (!window || !window->GetSafeHwnd())
+        return FALSE;
+    CRect client;
+    window->GetClientRect(&client);
+    if (client.IsRectEmpty())
+        return FALSE;
+    CClientDC windowDC(window);
+    CDC memDC;
+    CBitmap bitmap;
+    if (!memDC.CreateCompatibleDC(&windowDC) || !bitmap.CreateCompatibleBitmap(&windowDC, client.Width(), client.Height()))
+        return FALSE;
+    CBitmap* old = memDC.SelectObject(&bitmap);
+    OnDraw(&memDC);
+    memDC.SelectObject(old);
+    return tidemark::gdi::WriteBmpFile(path, static_cast<HBITMAP>(bitmap.GetSafeHandle()), 32) ? TRUE : FALSE;
 }
 
 int CQKGridCtrl::ExportGridText(const char* path)

@@ -15,6 +15,7 @@
 #include "grid/table/QKGridTable.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/gdi/BmpCodec.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
@@ -281,6 +282,31 @@ TEST_F(QuoteBoardTest, ExportedCsvReadsBack)
             EXPECT_EQ(records[static_cast<size_t>(row)][c], m_table->GetItemText(row, static_cast<int>(c)).GetString());
     }
     EXPECT_EQ(records[6][1], "万,科") << "a comma inside a name stays in its field";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuoteBoardTest, SavesAPictureOfTheBoard)
+{
+    testing_support::TempDir dir;
+    const std::string path = (dir / "board.bmp").string();
+    ASSERT_EQ(m_table->SaveGridList(path.c_str(), 2), 1);
+    HBITMAP bitmap = tidemark::gdi::ReadBmpFile(path.c_str());
+    ASSERT_NE(bitmap, nullptr);
+    const tt::PixelGrid picture = tt::ReadPixels(bitmap);
+    tt::SavePng(bitmap, testing_support::PicturePath("saved-picture.png"));
+    ::DeleteObject(bitmap);
+    CRect client;
+    m_table->GetClientRect(&client);
+    EXPECT_EQ(picture.width, client.Width());
+    EXPECT_EQ(picture.height, client.Height());
+    const tt::PixelGrid screen = Grab("picture-source.png");
+    const CRect cell = Rect(2, Column(10050));  // a rise with its solid triangle
+    EXPECT_EQ(CountColour(picture, cell, GridColor(kColorRise)), CountColour(screen, cell, GridColor(kColorRise)))
+        << "the picture shows what the window shows";
+    EXPECT_GT(CountColour(picture, cell, GridColor(kColorRise)), 0);
 }
 
 }  // namespace
