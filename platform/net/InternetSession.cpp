@@ -34,6 +34,15 @@ const char* ErrorText(DWORD error)
     }
 }
 
+std::string Describe(DWORD error)
+{
+    if (const char* text = ErrorText(error))
+        return text;
+    std::string text = "Internet error ";
+    text += std::to_string(error);
+    return text;
+}
+
 }  // namespace
 
 BOOL AfxParseURL(LPCSTR pstrURL, DWORD& dwServiceType, CString& strServer, CString& strObject, INTERNET_PORT& nPort)
@@ -69,7 +78,7 @@ BOOL AfxParseURL(LPCSTR pstrURL, DWORD& dwServiceType, CString& strServer, CStri
 }
 
 CInternetException::CInternetException(DWORD dwError, DWORD_PTR dwContext)
-    : CException(ErrorText(dwError) ? ErrorText(dwError) : "Internet error " + std::to_string(dwError)),
+    : CException(Describe(dwError)),
       m_dwContext(dwContext),
       m_dwError(dwError)
 {
@@ -239,9 +248,13 @@ CHttpFile* CHttpConnection::OpenRequest(LPCSTR pstrVerb, LPCSTR pstrObjectName, 
                                            ppstrAcceptTypes, dwFlags, dwContext);
     if (!request)
         ThrowLastError(dwContext);
-    const std::string url = std::string(m_secure ? "https://" : "http://") + static_cast<LPCSTR>(m_server) +
-                            (m_port ? ":" + std::to_string(m_port) : std::string()) +
-                            (pstrObjectName ? pstrObjectName : "/");
+    std::string url = m_secure ? "https://" : "http://";
+    url += static_cast<LPCSTR>(m_server);
+    if (m_port) {
+        url += ':';
+        url += std::to_string(m_port);
+    }
+    url += pstrObjectName ? pstrObjectName : "/";
     return new CHttpFile(request, url.c_str(), pstrVerb, pstrObjectName, dwContext);  // the caller's
 }
 

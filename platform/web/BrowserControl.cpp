@@ -111,6 +111,16 @@ struct EventArgs {
 
 class BrowserControl final : public IWebBrowser2 {
 public:
+    // Holds the control while its code runs: a handler of an event it fires
+    // may let go of the last reference (closing the window that held it).
+    struct KeepAlive {
+        explicit KeepAlive(BrowserControl* c) : control(c) { control->AddRef(); }
+        ~KeepAlive() { control->Release(); }
+        KeepAlive(const KeepAlive&) = delete;
+        KeepAlive& operator=(const KeepAlive&) = delete;
+        BrowserControl* control;
+    };
+
     BrowserControl() : m_postToken(QStringLiteral("tidemark-post:%1:").arg(QRandomGenerator::global()->generate64(), 0, 36)) {}
 
     // IUnknown
@@ -288,10 +298,13 @@ public:
     // Shows HTML text (LoadHtml of WebBrowser.h).
     HRESULT LoadHtml(const QString& html, const QUrl& base)
     {
+        KeepAlive alive(this);
         if (!m_page)
             return RPC_E_DISCONNECTED;
         if (FireBeforeNavigate(QStringLiteral("about:blank"), QString(), {}, QString()))
             return S_OK;
+        if (!m_page)
+            return RPC_E_DISCONNECTED;  // a handler closed the window
         m_programNavigation = true;
         m_location = QStringLiteral("about:blank");
         m_page->setHtml(html, base.isValid() ? base : QUrl(QStringLiteral("about:blank")));
@@ -483,6 +496,7 @@ bool Plain(const VARIANT* in, VARIANT& out)
 
 HRESULT BrowserControl::Go(const QString& address, VARIANT* flags, VARIANT* postData, VARIANT* headers)
 {
+    KeepAlive alive(this);
     if (!m_page)
         return RPC_E_DISCONNECTED;
     QByteArray post;
@@ -511,6 +525,8 @@ HRESULT BrowserControl::Go(const QString& address, VARIANT* flags, VARIANT* post
 
     if (FireBeforeNavigate(address, QString(), post, headerText))
         return S_OK;
+    if (!m_page)
+        return RPC_E_DISCONNECTED;  // a handler closed the window
     const QUrl url = AddressToUrl(address);
     if (!url.isValid()) {
         EventArgs args(5);
@@ -582,6 +598,7 @@ bool BrowserControl::FireBeforeNavigate(const QString& url, const QString& targe
 
 bool BrowserControl::OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
+    KeepAlive alive(this);
     if (type == QWebEnginePage::NavigationTypeRedirect)
         return true;  // the server's answer to a navigation already reported
     if (isMainFrame && m_programNavigation && type == QWebEnginePage::NavigationTypeTyped) {
@@ -596,6 +613,7 @@ bool BrowserControl::OnNavigationRequest(const QUrl& url, QWebEnginePage::Naviga
 
 void BrowserControl::OnNewWindow(QWebEngineNewWindowRequest& request)
 {
+    KeepAlive alive(this);
     EventArgs args(2);
     IDispatch* target = nullptr;
     VARIANT where;
@@ -633,6 +651,7 @@ void BrowserControl::OnConsoleMessage(const QString& message)
 {
     if (!message.startsWith(m_postToken))
         return;
+    KeepAlive alive(this);
     // A form posted by the page: reported with its data, then sent by us.
     const QJsonObject form = QJsonDocument::fromJson(message.mid(m_postToken.size()).toUtf8()).object();
     const QUrl url = m_page ? m_page->url().resolved(QUrl(form.value(QStringLiteral("url")).toString())) : QUrl();
@@ -653,6 +672,7 @@ void BrowserControl::OnConsoleMessage(const QString& message)
 
 void BrowserControl::OnLoading(const QWebEngineLoadingInfo& info)
 {
+    KeepAlive alive(this);
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_busy = true;
@@ -730,6 +750,7 @@ void BrowserControl::OnLoading(const QWebEngineLoadingInfo& info)
 
 HRESULT BrowserControl::ExecWB(OLECMDID cmdID, OLECMDEXECOPT, VARIANT* pvaIn, VARIANT* pvaOut)
 {
+    KeepAlive alive(this);
     if (!m_page)
         return RPC_E_DISCONNECTED;
     VARIANT in;
@@ -919,6 +940,9 @@ void BrowserControl::Attach(HWND hWnd)
 
 void BrowserControl::Detach()
 {
+    // The view goes later (deleteLater); nothing of it reaches this object again.
+    if (m_page && m_view)
+        QObject::disconnect(m_page, nullptr, m_view, nullptr);
     if (m_page)
         m_page->Disown();
     m_page = nullptr;

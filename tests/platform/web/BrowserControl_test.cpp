@@ -155,6 +155,25 @@ TEST(BrowserControl, NewWindowRequestsOpenHereUnlessCancelled)
     EXPECT_EQ(seconds, 1) << "the cancelled window never navigated";
 }
 
+// A handler may close the window the browser lives in while the browser
+// reports to it; the browser comes back from that without touching what is gone.
+TEST(BrowserControl, AHandlerThatClosesTheWindowDuringBeforeNavigateEndsThatNavigation)
+{
+    BrowserFrame b;
+    ASSERT_NE(b.view, nullptr);
+    CFrameWnd* frame = b.frame;
+    const HWND frameWnd = frame->m_hWnd;
+    b.view->cancel = [frame](const web_test::CRecordingView::Navigation&) {
+        frame->DestroyWindow();  // the view, and the last reference to the browser, go with it
+        return false;
+    };
+    CHtmlView* view = b.view;
+    b.view = nullptr;
+    b.frame = nullptr;
+    view->Navigate2("about:blank");
+    EXPECT_FALSE(::IsWindow(frameWnd));
+}
+
 // Someone keeping the browser past its window gets errors, not a crash.
 TEST(BrowserControl, ABrowserKeptPastItsWindowAnswersDisconnected)
 {

@@ -55,7 +55,9 @@ void CRecordingView::OnBeforeNavigate2(LPCSTR lpszURL, DWORD, LPCSTR lpszTargetF
     n.headers = lpszHeaders;
     n.frame = lpszTargetFrameName;
     before.push_back(n);
-    *pbCancel = cancel && cancel(n) ? TRUE : FALSE;
+    // A copy: the decision may close the window, and this view with it.
+    const auto decide = cancel;
+    *pbCancel = decide && decide(n) ? TRUE : FALSE;
 }
 
 BrowserFrame::BrowserFrame(int cx, int cy)
