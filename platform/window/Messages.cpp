@@ -8,7 +8,6 @@
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowPeer.h"
 #include "platform/window/detail/Hooks.h"
-#include "platform/window/detail/Hosted.h"
 #include "platform/window/detail/WindowTable.h"
 
 using namespace tidemark::window;
@@ -208,8 +207,6 @@ BOOL PostMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (int posted = PostToHostedThread(threadId, message, wParam, lParam); posted >= 0)
-        return posted;
     auto target = FindQueue(threadId);
     if (!target) {
         SetLastError(kErrorInvalidThreadId);
@@ -220,9 +217,6 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
 
 void PostQuitMessage(int exitCode)
 {
-    // Inside a user-interface thread that runs on this thread, the quit ends that thread only.
-    if (QuitHostedThread(exitCode))
-        return;
     ThreadQueue& queue = CurrentQueue();
     queue.quitPosted = true;
     queue.quitCode = exitCode;

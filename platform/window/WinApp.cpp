@@ -2,7 +2,7 @@
 
 #include "platform/base/Thread.h"
 #include "platform/window/Wnd.h"
-#include "platform/window/detail/Hosted.h"
+#include "platform/window/detail/OsThread.h"
 #include "platform/window/detail/QtBridge.h"
 #include "platform/window/detail/WindowTable.h"
 

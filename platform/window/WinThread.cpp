@@ -1,8 +1,6 @@
 #include "platform/window/WinThread.h"
 
-#include <deque>
-#include <map>
-#include <mutex>
+#include <vector>
 
 #include "platform/base/Exception.h"
 #include "platform/base/Sync.h"
@@ -11,7 +9,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/Wnd.h"
-#include "platform/window/detail/Hosted.h"
+#include "platform/window/detail/OsThread.h"
 #include "platform/window/detail/WindowTable.h"
 
 using namespace tidemark::window::detail;
@@ -25,78 +23,6 @@ thread_local MSG t_pumped{};
 thread_local POINT t_lastMousePos{-1, -1};
 thread_local UINT t_lastMouseMessage = 0;
 
-// User-interface threads run by the thread that started them.
-struct HostedEntry {
-    CWinThread* thread = nullptr;
-    HWND host = nullptr;
-    std::deque<MSG> pending;  // thread messages not yet delivered
-};
-
-struct HostedThreads {
-    std::mutex mutex;
-    std::map<DWORD, HostedEntry> byId;
-    // Ids of our own, above any system thread id, so PostThreadMessage can tell them apart.
-    DWORD nextId = 0x40000000;
-};
-
-HostedThreads& Hosted()
-{
-    static auto* hosted = new HostedThreads;
-    return *hosted;
-}
-
-UINT StartMessage()
-{
-    static const UINT message = RegisterWindowMessageA("TidemarkHostedThread Start");
-    return message;
-}
-UINT EndMessage()
-{
-    static const UINT message = RegisterWindowMessageA("TidemarkHostedThread End");
-    return message;
-}
-UINT ThreadMessage()
-{
-    static const UINT message = RegisterWindowMessageA("TidemarkHostedThread Message");
-    return message;
-}
-
-LRESULT HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-LPCSTR HostClass()
-{
-    static const bool registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = &HostProc;
-        wc.lpszClassName = "TidemarkHostedThread";
-        return RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
-    return "TidemarkHostedThread";
-}
-
-struct ContextScope {
-    CWinThread* saved;
-    explicit ContextScope(CWinThread* thread) : saved(HostedContext()) { HostedContext() = thread; }
-    ~ContextScope() { HostedContext() = saved; }
-};
-
-CWinThread* HostedById(DWORD id)
-{
-    auto& hosted = Hosted();
-    std::lock_guard lock(hosted.mutex);
-    auto it = hosted.byId.find(id);
-    return it == hosted.byId.end() ? nullptr : it->second.thread;
-}
-
-HWND HostOf(CWinThread* thread)
-{
-    auto& hosted = Hosted();
-    std::lock_guard lock(hosted.mutex);
-    auto it = hosted.byId.find(thread->m_nThreadID);
-    return it == hosted.byId.end() ? nullptr : it->second.host;
-}
-
 DWORD WorkerEntry(LPVOID parameter)
 {
     auto* thread = static_cast<CWinThread*>(parameter);
@@ -107,172 +33,75 @@ DWORD WorkerEntry(LPVOID parameter)
     return code;
 }
 
+// The top-level windows the calling thread still owns.
+std::vector<HWND> OwnTopLevelWindows()
+{
+    std::vector<HWND> tops;
+    std::lock_guard lock(TableMutex());
+    for (HWND top : TopLevelLocked())
+        if (WindowRecord* record = Find(top); record && record->queue.load() == CurrentQueueIfAny())
+            tops.push_back(top);
+    return tops;
+}
+
 }  // namespace
 
-// Start and end of hosted threads (private members of CWinThread).
+// The run of a user-interface thread on a thread of its own (private members of CWinThread).
 struct CWinThreadAccess {
-    static void Start(CWinThread* thread)
+    static DWORD Entry(LPVOID parameter)
     {
-        if (thread->m_bStarted || thread->m_bEnded)
-            return;
-        thread->m_bStarted = true;
+        auto* thread = static_cast<CWinThread*>(parameter);
+        t_osThread = thread;
+        // The queue exists before AfxBeginThread returns, so the starter can
+        // post to the thread at once; InitInstance waits for ResumeThread.
+        CurrentQueue();
+        HANDLE go = thread->m_hGo;
+        ::SetEvent(thread->m_hStarted);
+        ::WaitForSingleObject(go, INFINITE);
+        int code = 0;
         BOOL ok = FALSE;
-        {
-            ContextScope scope(thread);
-            try {
-                ok = thread->InitInstance();
-            } catch (CException&) {
-                ok = FALSE;
-            }
+        try {
+            ok = thread->InitInstance();
+        } catch (CException&) {
+            ok = FALSE;
         }
-        if (!ok)
-            End(thread, 0);
-    }
-
-    static void End(CWinThread* thread, int exitCode)
-    {
-        if (thread->m_bEnded)
-            return;
-        thread->m_bEnded = true;
-        {
-            ContextScope scope(thread);
-            thread->m_msgCur = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, GetTickCount(), {}};
-            thread->ExitInstance();
+        if (ok) {
+            code = thread->Run();
+        } else {
+            thread->m_msgCur = MSG{nullptr, WM_QUIT, 0, 0, GetTickCount(), {}};
+            code = thread->ExitInstance();
         }
-        HWND host = nullptr;
-        {
-            auto& hosted = Hosted();
-            std::lock_guard lock(hosted.mutex);
-            auto it = hosted.byId.find(thread->m_nThreadID);
-            if (it != hosted.byId.end()) {
-                host = it->second.host;
-                hosted.byId.erase(it);
-            }
-        }
-        thread->m_hHostWnd = nullptr;
-        // As when a thread ends, the windows it still owns go with it.
-        for (HWND hWnd : WindowsOfHostedThread(thread))
-            if (hWnd != host)
-                DestroyWindow(hWnd);
-        ForgetHostedThread(thread);
-        if (thread->m_hThread)
-            SetEvent(thread->m_hThread);
+        // As when a thread ends, the windows it still owns go with it (here
+        // with their messages, so their objects are cleaned up).
+        for (HWND hWnd : OwnTopLevelWindows())
+            DestroyWindow(hWnd);
+        t_osThread = nullptr;
         thread->Delete();
-        if (host) {
-            SetWindowLongPtrA(host, GWLP_USERDATA, 0);
-            DestroyWindow(host);
-        }
+        return static_cast<DWORD>(code);
     }
 
-    static void Deliver(CWinThread* thread, MSG msg)
+    static BOOL Create(CWinThread* thread, DWORD flags, UINT stackSize, LPSECURITY_ATTRIBUTES attributes)
     {
-        ContextScope scope(thread);
-        thread->m_msgCur = msg;
-        thread->PreTranslateMessage(&msg);  // a thread message goes to the thread's message map
-    }
-
-    static BOOL CreateHosted(CWinThread* thread, DWORD flags)
-    {
-        HWND host = CreateWindowExA(0, HostClass(), "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        if (!host)
+        thread->m_hStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread->m_hGo = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        DWORD id = 0;
+        HANDLE handle = ::CreateThread(attributes, stackSize, &Entry, thread, CREATE_SUSPENDED, &id);
+        if (!handle)
             return FALSE;
-        thread->m_bHosted = true;
-        thread->m_hThread = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        {
-            auto& hosted = Hosted();
-            std::lock_guard lock(hosted.mutex);
-            thread->m_nThreadID = hosted.nextId++;
-            hosted.byId[thread->m_nThreadID] = HostedEntry{thread, host, {}};
-        }
-        thread->m_hHostWnd = host;
-        SetWindowLongPtrA(host, GWLP_USERDATA, static_cast<LONG_PTR>(thread->m_nThreadID));
+        thread->m_hThread = handle;
+        thread->m_nThreadID = id;
+        ::SetThreadPriority(handle, thread->m_nPriority);
+        ::ResumeThread(handle);
+        ::WaitForSingleObject(thread->m_hStarted, INFINITE);
         if (!(flags & CREATE_SUSPENDED))
-            PostMessageA(host, StartMessage(), 0, 0);
+            ::SetEvent(thread->m_hGo);
+        else
+            thread->m_bSuspended = true;
         return TRUE;
     }
-
-    static void Forget(CWinThread* thread)
-    {
-        HWND host = nullptr;
-        {
-            auto& hosted = Hosted();
-            std::lock_guard lock(hosted.mutex);
-            auto it = hosted.byId.find(thread->m_nThreadID);
-            if (it != hosted.byId.end() && it->second.thread == thread) {
-                host = it->second.host;
-                hosted.byId.erase(it);
-            }
-        }
-        if (host && IsWindow(host)) {
-            SetWindowLongPtrA(host, GWLP_USERDATA, 0);
-            DestroyWindow(host);
-        }
-    }
-
-    static bool Started(CWinThread* thread) { return thread->m_bStarted; }
 };
 
-namespace {
-
-LRESULT HostProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    const auto id = static_cast<DWORD>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
-    CWinThread* thread = id ? HostedById(id) : nullptr;
-    if (!thread)
-        return DefWindowProcA(hWnd, message, wParam, lParam);
-    if (message == StartMessage()) {
-        CWinThreadAccess::Start(thread);
-        return 0;
-    }
-    if (message == EndMessage()) {
-        CWinThreadAccess::End(thread, static_cast<int>(wParam));
-        return 0;
-    }
-    if (message == ThreadMessage()) {
-        MSG msg{};
-        {
-            auto& hosted = Hosted();
-            std::lock_guard lock(hosted.mutex);
-            auto it = hosted.byId.find(id);
-            if (it == hosted.byId.end() || it->second.pending.empty())
-                return 0;
-            msg = it->second.pending.front();
-            it->second.pending.pop_front();
-        }
-        CWinThreadAccess::Deliver(thread, msg);
-        return 0;
-    }
-    return DefWindowProcA(hWnd, message, wParam, lParam);
-}
-
-}  // namespace
-
 namespace tidemark::window::detail {
-
-int PostToHostedThread(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    HWND host = nullptr;
-    {
-        auto& hosted = Hosted();
-        std::lock_guard lock(hosted.mutex);
-        auto it = hosted.byId.find(threadId);
-        if (it == hosted.byId.end())
-            return -1;
-        it->second.pending.push_back(MSG{nullptr, message, wParam, lParam, GetTickCount(), {}});
-        host = it->second.host;
-    }
-    return PostMessageA(host, ThreadMessage(), 0, 0);
-}
-
-bool QuitHostedThread(int exitCode)
-{
-    CWinThread* thread = HostedContext();
-    if (!thread || !thread->IsHostedThread())
-        return false;
-    if (HWND host = HostOf(thread))
-        PostMessageA(host, EndMessage(), static_cast<WPARAM>(exitCode), 0);
-    return true;
-}
 
 void SetOsThread(CWinThread* thread) { t_osThread = thread; }
 void ClearOsThread(CWinThread* thread)
@@ -297,15 +126,13 @@ CWinThread::CWinThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam)
 
 CWinThread::~CWinThread()
 {
-    if (m_bHosted) {
-        CWinThreadAccess::Forget(this);
-        ForgetHostedThread(this);
-    }
     if (m_hThread)
         CloseHandle(m_hThread);
+    if (m_hStarted)
+        CloseHandle(m_hStarted);
+    if (m_hGo)
+        CloseHandle(m_hGo);
     ClearOsThread(this);
-    if (HostedContext() == this)
-        HostedContext() = nullptr;
 }
 
 BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_ATTRIBUTES lpSecurityAttrs)
@@ -313,7 +140,7 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_A
     if (m_hThread)
         return FALSE;
     if (!m_pfnThreadProc)
-        return CWinThreadAccess::CreateHosted(this, dwCreateFlags);
+        return CWinThreadAccess::Create(this, dwCreateFlags, nStackSize, lpSecurityAttrs);
     // Made suspended so the object knows its handle and id before the thread runs.
     DWORD id = 0;
     HANDLE handle = ::CreateThread(lpSecurityAttrs, nStackSize, &WorkerEntry, this, CREATE_SUSPENDED, &id);
@@ -329,21 +156,22 @@ BOOL CWinThread::CreateThread(DWORD dwCreateFlags, UINT nStackSize, LPSECURITY_A
 
 DWORD CWinThread::ResumeThread()
 {
-    if (!m_bHosted)
+    if (m_pfnThreadProc)
         return ::ResumeThread(m_hThread);
-    if (CWinThreadAccess::Started(this) || m_bEnded)
+    // A user-interface thread made suspended waits before InitInstance.
+    if (!m_bSuspended)
         return 0;
-    if (HWND host = HostOf(this))
-        PostMessageA(host, StartMessage(), 0, 0);
+    m_bSuspended = false;
+    ::SetEvent(m_hGo);
     return 1;
 }
 
-int CWinThread::GetThreadPriority() { return m_bHosted || !m_hThread ? m_nPriority : ::GetThreadPriority(m_hThread); }
+int CWinThread::GetThreadPriority() { return !m_hThread ? m_nPriority : ::GetThreadPriority(m_hThread); }
 
 BOOL CWinThread::SetThreadPriority(int nPriority)
 {
     m_nPriority = nPriority;
-    return m_bHosted || !m_hThread ? TRUE : ::SetThreadPriority(m_hThread, nPriority);
+    return !m_hThread ? TRUE : ::SetThreadPriority(m_hThread, nPriority);
 }
 
 BOOL CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -496,12 +324,6 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority, UINT nSta
 
 void AfxEndThread(UINT nExitCode, BOOL bDelete)
 {
-    if (CWinThread* hosted = HostedContext(); hosted && hosted->IsHostedThread()) {
-        if (!bDelete)
-            hosted->m_bAutoDelete = FALSE;
-        QuitHostedThread(static_cast<int>(nExitCode));
-        return;
-    }
     CWinThread* thread = t_osThread;
     t_osThread = nullptr;
     if (thread && bDelete)
@@ -509,11 +331,7 @@ void AfxEndThread(UINT nExitCode, BOOL bDelete)
     ExitThread(nExitCode);
 }
 
-CWinThread* AfxGetThread()
-{
-    CWinThread* hosted = HostedContext();
-    return hosted ? hosted : t_osThread;
-}
+CWinThread* AfxGetThread() { return t_osThread; }
 
 BOOL AfxPumpMessage()
 {

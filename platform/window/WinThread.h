@@ -1,15 +1,16 @@
 #pragma once
 // CWinThread and AfxBeginThread.
 //
-// Worker threads (AfxBeginThread with a routine) are real threads. A
-// user-interface thread (AfxBeginThread with a run-time class) runs on the
-// thread that starts it, which in the program is the GUI thread: all visible
-// windows live there. It keeps the class library's start and end protocol:
-// AfxBeginThread returns before InitInstance runs; InitInstance then runs
-// from the starter's message loop; the windows it creates belong to it (while
-// their messages are handled, AfxGetThread() is this thread); the thread ends
-// when its main window is destroyed, when PostQuitMessage is called from its
-// code, or with AfxEndThread; ExitInstance runs, the thread handle becomes
+// Worker threads (AfxBeginThread with a routine) and user-interface threads
+// (AfxBeginThread with a run-time class) are threads of their own. A
+// user-interface thread has its own message queue by the time AfxBeginThread
+// returns (PostThreadMessage works at once); InitInstance runs on the thread
+// (after ResumeThread when made suspended), then Run's message loop; its
+// windows show on screen and take input like the GUI thread's (the display
+// shows them from the GUI thread, see Display.h). The thread ends when its
+// main window is destroyed, when PostQuitMessage is called on it, or with
+// AfxEndThread; ExitInstance runs (also after a failed InitInstance), the
+// top-level windows it still owns are destroyed, the thread handle becomes
 // signalled and an auto-deleting thread object is deleted.
 
 #include "platform/base/Thread.h"
@@ -67,15 +68,13 @@ public:
     // Thread messages (posted with no window) through the thread's message map.
     BOOL DispatchThreadMessageEx(MSG* pMsg);
 
-    bool IsHostedThread() const { return m_bHosted; }
-
 private:
     friend struct CWinThreadAccess;
-    bool m_bHosted = false;     // a user-interface thread run by the thread that started it
-    bool m_bStarted = false;
-    bool m_bEnded = false;
     int m_nPriority = THREAD_PRIORITY_NORMAL;
-    HWND m_hHostWnd = nullptr;  // delivers the hosted thread's start, messages and end
+    // A user-interface thread's start: it made its queue; it may run InitInstance.
+    HANDLE m_hStarted = nullptr;
+    HANDLE m_hGo = nullptr;
+    bool m_bSuspended = false;
 };
 
 CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPriority = THREAD_PRIORITY_NORMAL,
@@ -83,13 +82,11 @@ CWinThread* AfxBeginThread(AFX_THREADPROC pfnThreadProc, LPVOID pParam, int nPri
                            LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
 CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_PRIORITY_NORMAL, UINT nStackSize = 0,
                            DWORD dwCreateFlags = 0, LPSECURITY_ATTRIBUTES lpSecurityAttrs = nullptr);
-// Ends the calling thread. A worker thread ends at once (its stack is
-// unwound); a hosted user-interface thread ends as soon as the call returns
-// to its message loop.
+// Ends the calling thread at once (its stack is unwound).
 void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
 
-// The thread object whose code runs now (a hosted user-interface thread while
-// its windows' messages are handled), or null.
+// The thread object of the calling thread (the application on the GUI
+// thread), or null for a thread the class library did not start.
 CWinThread* AfxGetThread();
 // GetMessage, PreTranslateMessage, TranslateMessage and DispatchMessage of
 // one message for the current thread; FALSE on WM_QUIT.

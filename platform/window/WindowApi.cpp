@@ -387,7 +387,6 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         record->extra.assign(static_cast<size_t>(cls->windowExtra), 0);
         record->rect = RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
         record->client = RECT{0, 0, std::max(0, width), std::max(0, height)};
-        record->hostedThread = HostedContext();
         // The minimised and maximised states are entered after WM_CREATE.
         record->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
         if (WindowRecord* up = Find(parentHandle)) {

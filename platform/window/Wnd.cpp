@@ -14,7 +14,6 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/TemporaryWndClass.h"
 #include "platform/window/WinThread.h"
-#include "platform/window/detail/Hosted.h"
 #include "platform/window/detail/MenuOwnerDraw.h"
 #include "platform/window/detail/WindowTable.h"
 
@@ -28,7 +27,6 @@ thread_local MSG t_lastSent{};
 // The object whose window CreateEx is making; the first window made on this
 // thread takes it (before WM_NCCREATE).
 thread_local CWnd* t_creating = nullptr;
-thread_local CWinThread* t_hostedContext = nullptr;
 
 struct TempMap {
     std::unordered_map<HWND, std::unique_ptr<CWnd>> objects;
@@ -107,8 +105,6 @@ struct CWndAccess {
 
 namespace tidemark::window::detail {
 
-CWinThread*& HostedContext() { return t_hostedContext; }
-
 void AttachCreatingObject(WindowRecord& record, HWND hWnd)
 {
     CWnd* wnd = std::exchange(t_creating, nullptr);
@@ -153,20 +149,12 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT message, WPARAM wParam, LPARA
 {
     struct Scope {
         MSG savedMsg = t_lastSent;
-        CWinThread* savedContext = t_hostedContext;
-        ~Scope()
-        {
-            t_lastSent = savedMsg;
-            t_hostedContext = savedContext;
-        }
+        ~Scope() { t_lastSent = savedMsg; }
     } scope;
     t_lastSent.hwnd = hWnd;
     t_lastSent.message = message;
     t_lastSent.wParam = wParam;
     t_lastSent.lParam = lParam;
-    // The window's messages run as code of the user-interface thread it belongs to.
-    if (WindowRecord* record = FindOwned(hWnd))
-        t_hostedContext = record->hostedThread;
     try {
         return pWnd->WindowProc(message, wParam, lParam);
     } catch (CException& e) {

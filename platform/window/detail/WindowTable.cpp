@@ -110,7 +110,6 @@ void ReleaseLocked(WindowRecord* record)
     record->queueRef.reset();
     record->proc = nullptr;
     record->object = nullptr;
-    record->hostedThread = nullptr;
     record->wndClass.reset();
     record->style = record->exStyle = 0;
     record->id = 0;
@@ -176,24 +175,6 @@ void ReleaseThreadWindows(ThreadQueue* queue)
         }
     }
     peers.clear();
-}
-
-std::vector<HWND> WindowsOfHostedThread(const CWinThread* thread)
-{
-    std::vector<HWND> windows;
-    std::lock_guard lock(TableMutex());
-    for (WindowRecord* record : AllRecordsLocked())
-        if (record->hostedThread == thread && !(record->style & WS_CHILD) && record->destroyStage == 0)
-            windows.push_back(MakeHandle(record->handle.load()));
-    return windows;
-}
-
-void ForgetHostedThread(const CWinThread* thread)
-{
-    std::lock_guard lock(TableMutex());
-    for (WindowRecord* record : AllRecordsLocked())
-        if (record->hostedThread == thread)
-            record->hostedThread = nullptr;
 }
 
 }  // namespace tidemark::window::detail

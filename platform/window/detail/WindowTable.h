@@ -6,7 +6,7 @@
 // process, so a lookup never touches freed memory.
 //
 // Threading: `handle` and `queue` are atomics that any thread may read. The
-// window procedure, the permanent object and the hosted thread are written
+// window procedure and the permanent object are written
 // only on the window's own thread and read there without a lock. Everything
 // else is guarded by TableMutex(). Never call out (send a message, run a
 // window procedure) while holding it.
@@ -24,7 +24,6 @@
 #include "platform/window/detail/ThreadQueue.h"
 
 class CWnd;
-class CWinThread;
 
 namespace tidemark::window::detail {
 
@@ -56,8 +55,7 @@ struct WindowRecord {
 
     // Owner thread.
     WNDPROC proc = nullptr;
-    CWnd* object = nullptr;              // permanent class-library object
-    CWinThread* hostedThread = nullptr;  // user-interface thread the window belongs to
+    CWnd* object = nullptr;  // permanent class-library object
 
     // Guarded by TableMutex().
     std::shared_ptr<ThreadQueue> queueRef;
@@ -120,14 +118,8 @@ LRESULT CallProcedure(WindowRecord& record, HWND hWnd, UINT message, WPARAM wPar
 // Class library hooks into window creation and destruction (Wnd.cpp).
 void AttachCreatingObject(WindowRecord& record, HWND hWnd);
 void ForgetObject(WindowRecord& record);
-// The user-interface thread whose code runs now on this OS thread (null: none).
-CWinThread*& HostedContext();
 
 // Windows of an ending thread are invalidated without messages.
 void ReleaseThreadWindows(ThreadQueue* queue);
-// Top-level windows that belong to a hosted user-interface thread.
-std::vector<HWND> WindowsOfHostedThread(const CWinThread* thread);
-// Windows of an ended hosted thread that could not be destroyed stop naming it.
-void ForgetHostedThread(const CWinThread* thread);
 
 }  // namespace tidemark::window::detail

@@ -18,6 +18,7 @@
 
 #include "platform/controls/WinDialogs.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/base/KernelObject.h"
 #include "platform/window/Display.h"
 #include "tests/platform/display/DisplayTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -163,7 +164,70 @@ private:
     std::thread m_thread;
 };
 
+// A prompt on a user-interface thread of its own: a visible window with a
+// button that closes it (and so ends the thread).
+std::atomic<HWND> g_promptButton{nullptr};
+
+class CPromptWnd : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND && LOWORD(wParam) == 1) {
+            DestroyWindow();
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    void PostNcDestroy() override { delete this; }
+};
+
+class CPromptThread : public CWinThread {
+    DECLARE_DYNCREATE(CPromptThread)
+public:
+    BOOL InitInstance() override
+    {
+        auto* wnd = new CPromptWnd;
+        if (!wnd->CreateEx(0, ClassOf(RGB(255, 255, 224)), "请稍候", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100, 220,
+                           90, nullptr, nullptr)) {
+            delete wnd;
+            return FALSE;
+        }
+        m_pMainWnd = wnd;
+        g_promptButton = ::CreateWindowExA(0, "Button", "关闭", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 60, 20, 90, 26,
+                                           wnd->m_hWnd, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+        return TRUE;
+    }
+};
+
+IMPLEMENT_DYNCREATE(CPromptThread, CWinThread)
+
 class ThreadWindows : public DisplayTest {};
+
+// The class library's user-interface thread: its window is on screen, a
+// click on its button reaches it, and closing its main window ends it.
+TEST_F(ThreadWindows, AUserInterfaceThreadsWindowShowsAndTakesAClick)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    g_promptButton = nullptr;
+    CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CPromptThread));
+    ASSERT_NE(thread, nullptr);
+    HANDLE handle = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), thread->m_hThread, ::GetCurrentProcess(), &handle, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+    ASSERT_TRUE(PumpUntil([] { return g_promptButton.load() != nullptr; }));
+    const HWND button = g_promptButton;
+    const HWND prompt = ::GetParent(button);
+    ASSERT_TRUE(PumpUntil([&] {
+        QWidget* widget = tidemark::window::TopLevelWidget(prompt);
+        return widget && widget->isVisible() && GrabWindow(prompt, true).Count(RGB(255, 255, 224)) > 1000 &&
+               GrabWindow(button, true).Count(RGB(0, 0, 0)) > 10;
+    })) << "the prompt and its button never reached the screen";
+    tidemark::testing::Click(button, CentreOf(button));
+    EXPECT_EQ(::WaitForSingleObject(handle, 10000), WAIT_OBJECT_0) << "the click did not close the prompt";
+    ::CloseHandle(handle);
+    EXPECT_FALSE(::IsWindow(prompt));
+}
 
 TEST_F(ThreadWindows, AWorkersMessageBoxIsAnsweredByAClick)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,28 @@ using namespace window_test;
 
 namespace {
 
+// What the user-interface thread did, written on its thread and read on the test's.
+std::mutex g_eventsMutex;
 std::vector<std::string> g_events;
-bool g_failInit = false;
+std::atomic<bool> g_failInit{false};
 
-bool Logged(const std::string& event) { return std::find(g_events.begin(), g_events.end(), event) != g_events.end(); }
+void Log(const std::string& event)
+{
+    std::lock_guard lock(g_eventsMutex);
+    g_events.push_back(event);
+}
+
+std::vector<std::string> Events()
+{
+    std::lock_guard lock(g_eventsMutex);
+    return g_events;
+}
+
+bool Logged(const std::string& event)
+{
+    const auto events = Events();
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
 
 constexpr UINT WM_PING = WM_USER + 20;
 constexpr UINT WM_WHO = WM_USER + 21;
@@ -39,29 +58,31 @@ END_MESSAGE_MAP()
 class CTestUiThread : public CWinThread {
     DECLARE_DYNCREATE(CTestUiThread)
 public:
-    ~CTestUiThread() override { g_events.push_back("deleted"); }
+    ~CTestUiThread() override { Log("deleted"); }
 
     BOOL InitInstance() override
     {
-        g_events.push_back(AfxGetThread() == this ? "init in-thread" : "init");
+        const bool own = AfxGetThread() == this && ::GetCurrentThreadId() == m_nThreadID;
+        Log(own ? "init in-thread" : "init");
         if (g_failInit)
             return FALSE;
         auto* wnd = new CThreadMainWnd;
         wnd->CreateEx(0, nullptr, "prompt", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
         m_pMainWnd = wnd;
+        Log("main window " + std::to_string(reinterpret_cast<uintptr_t>(wnd->m_hWnd)));
         return TRUE;
     }
     int ExitInstance() override
     {
         int code = CWinThread::ExitInstance();
-        g_events.push_back("exit " + std::to_string(code));
+        Log("exit " + std::to_string(code));
         return code;
     }
 
 protected:
     afx_msg void OnPing(WPARAM wParam, LPARAM)
     {
-        g_events.push_back("ping " + std::to_string(wParam) + (AfxGetThread() == this ? " in-thread" : ""));
+        Log("ping " + std::to_string(wParam) + (AfxGetThread() == this ? " in-thread" : ""));
         if (wParam == 99)
             ::PostQuitMessage(3);
     }
@@ -80,6 +101,7 @@ protected:
     {
         EnsureGui();
         DrainQueue();
+        std::lock_guard lock(g_eventsMutex);
         g_events.clear();
         g_failInit = false;
     }
@@ -109,30 +131,43 @@ UINT EndingWorkerProc(LPVOID)
 
 }  // namespace
 
-TEST_F(ThreadTest, UserInterfaceThreadStartsAfterTheCallAndEndsWithItsMainWindow)
+// The main window the thread made, once InitInstance has run.
+HWND MainWindowOf()
+{
+    for (const std::string& event : Events())
+        if (event.rfind("main window ", 0) == 0)
+            return reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(event.substr(12))));
+    return nullptr;
+}
+
+TEST_F(ThreadTest, UserInterfaceThreadRunsOnItsOwnThreadAndEndsWithItsMainWindow)
 {
     CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CTestUiThread), THREAD_PRIORITY_HIGHEST);
     ASSERT_NE(thread, nullptr);
-    EXPECT_TRUE(g_events.empty()) << "InitInstance runs later, from the message loop";
-    EXPECT_TRUE(thread->IsHostedThread());
+    EXPECT_NE(thread->m_nThreadID, ::GetCurrentThreadId());
     HANDLE handle = Duplicate(thread->m_hThread);
     ASSERT_NE(handle, nullptr);
+    // Its queue is there as soon as the call returns: this lands even before InitInstance.
+    EXPECT_TRUE(::PostThreadMessageA(thread->m_nThreadID, WM_PING, 7, 0));
 
-    ASSERT_TRUE(PumpUntil([] { return Logged("init in-thread"); }));
-    ASSERT_NE(thread->m_pMainWnd, nullptr);
-    const HWND mainWnd = thread->m_pMainWnd->m_hWnd;
-    EXPECT_EQ(::SendMessageA(mainWnd, WM_WHO, 0, 0), 1);
-    EXPECT_NE(AfxGetThread(), thread) << "outside its windows' messages the thread is not current";
-
-    EXPECT_TRUE(thread->PostThreadMessage(WM_PING, 7, 0));
     ASSERT_TRUE(PumpUntil([] { return Logged("ping 7 in-thread"); }));
+    const HWND mainWnd = MainWindowOf();
+    ASSERT_NE(mainWnd, nullptr);
+    EXPECT_EQ(::GetWindowThreadProcessId(mainWnd, nullptr), thread->m_nThreadID);
+    EXPECT_EQ(::SendMessageA(mainWnd, WM_WHO, 0, 0), 1) << "its messages run as code of its thread";
+    EXPECT_NE(AfxGetThread(), thread);
     EXPECT_EQ(::WaitForSingleObject(handle, 0), WAIT_TIMEOUT);
 
-    ::DestroyWindow(mainWnd);
-    ASSERT_TRUE(PumpUntil([] { return Logged("deleted"); }));
-    EXPECT_EQ(g_events, (std::vector<std::string>{"init in-thread", "ping 7 in-thread", "exit 0", "deleted"}));
-    EXPECT_EQ(::WaitForSingleObject(handle, 0), WAIT_OBJECT_0) << "the thread handle is signalled at the end";
+    ::PostMessageA(mainWnd, WM_CLOSE, 0, 0);
+    ASSERT_EQ(::WaitForSingleObject(handle, 10000), WAIT_OBJECT_0) << "the thread ends with its main window";
     ::CloseHandle(handle);
+    const auto events = Events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0], "init in-thread");
+    EXPECT_EQ(events[2], "ping 7 in-thread") << "posted before InitInstance, handled by its loop after it";
+    EXPECT_EQ(events[3], "exit 0");
+    EXPECT_EQ(events[4], "deleted");
+    EXPECT_FALSE(::IsWindow(mainWnd));
     MSG msg;
     EXPECT_FALSE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
         << "the end of a user-interface thread does not end the GUI thread's loop";
@@ -142,12 +177,18 @@ TEST_F(ThreadTest, UserInterfaceThreadEndsOnQuitAndTakesItsWindows)
 {
     CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CTestUiThread));
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(PumpUntil([] { return Logged("init in-thread"); }));
-    const HWND mainWnd = thread->m_pMainWnd->m_hWnd;
+    HANDLE handle = Duplicate(thread->m_hThread);
+    ASSERT_TRUE(PumpUntil([] { return MainWindowOf() != nullptr; }));
+    const HWND mainWnd = MainWindowOf();
     ::PostThreadMessageA(thread->m_nThreadID, WM_PING, 99, 0);  // its handler posts WM_QUIT
-    ASSERT_TRUE(PumpUntil([] { return Logged("deleted"); }));
-    EXPECT_EQ(g_events, (std::vector<std::string>{"init in-thread", "ping 99 in-thread", "exit 3", "deleted"}));
-    EXPECT_FALSE(::IsWindow(mainWnd));
+    ASSERT_EQ(::WaitForSingleObject(handle, 10000), WAIT_OBJECT_0);
+    ::CloseHandle(handle);
+    const auto events = Events();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[2], "ping 99 in-thread");
+    EXPECT_EQ(events[3], "exit 3");
+    EXPECT_EQ(events[4], "deleted");
+    EXPECT_FALSE(::IsWindow(mainWnd)) << "the windows it still owned went with it";
     MSG msg;
     EXPECT_FALSE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
 }
@@ -159,12 +200,12 @@ TEST_F(ThreadTest, UserInterfaceThreadWhoseInitInstanceFails)
     ASSERT_NE(thread, nullptr);
     HANDLE handle = Duplicate(thread->m_hThread);
     DrainQueue();
-    EXPECT_TRUE(g_events.empty()) << "a suspended thread waits for ResumeThread";
-    thread->ResumeThread();
-    ASSERT_TRUE(PumpUntil([] { return Logged("deleted"); }));
-    EXPECT_EQ(g_events, (std::vector<std::string>{"init in-thread", "exit 0", "deleted"}));
-    EXPECT_EQ(::WaitForSingleObject(handle, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(Events().empty()) << "a suspended thread waits for ResumeThread";
+    EXPECT_EQ(::WaitForSingleObject(handle, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(thread->ResumeThread(), 1u);
+    ASSERT_EQ(::WaitForSingleObject(handle, 10000), WAIT_OBJECT_0);
     ::CloseHandle(handle);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"init in-thread", "exit 0", "deleted"}));
 }
 
 TEST_F(ThreadTest, WorkerThreads)
@@ -172,7 +213,6 @@ TEST_F(ThreadTest, WorkerThreads)
     CWinThread* thread = AfxBeginThread(&WorkerProc, reinterpret_cast<LPVOID>(21), THREAD_PRIORITY_NORMAL, 0,
                                         CREATE_SUSPENDED);
     ASSERT_NE(thread, nullptr);
-    EXPECT_FALSE(thread->IsHostedThread());
     thread->m_bAutoDelete = FALSE;  // kept, to read its handle afterwards
     thread->ResumeThread();
     ASSERT_EQ(::WaitForSingleObject(thread->m_hThread, 10000), WAIT_OBJECT_0);
