@@ -1010,8 +1010,8 @@ int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* scroll, const RECT* cl
 BOOL LockWindowUpdate(HWND hWnd);
 BOOL FlashWindow(HWND hWnd, BOOL invert);
 
-// Focus and activation (per thread, as on Windows; all visible windows live
-// on the GUI thread). SetFocus sends WM_KILLFOCUS to the old focus and
+// Focus and activation (answered per thread, as on Windows: a thread sees only
+// its own windows; one person's keyboard, so one focus among all threads). SetFocus sends WM_KILLFOCUS to the old focus and
 // WM_SETFOCUS to the new one, activating its top-level window first
 // (WM_NCACTIVATE, WM_ACTIVATE and, when the program becomes active,
 // WM_ACTIVATEAPP). Disabling or hiding the focus window takes the focus away.
