@@ -303,7 +303,10 @@ TEST_F(QuoteBoardTest, SavesAPictureOfTheBoard)
     EXPECT_EQ(picture.width, client.Width());
     EXPECT_EQ(picture.height, client.Height());
     const tt::PixelGrid screen = Grab("picture-source.png");
-    const CRect cell = Rect(2, Column(10050));  // a rise with its solid triangle
+    int row = 1;
+    while (row < 30 && m_table->GetItemText(row, Column(10050)).GetString()[0] != '+')
+        ++row;
+    const CRect cell = Rect(row, Column(10050));  // a rise with its solid triangle
     EXPECT_EQ(CountColour(picture, cell, GridColor(kColorRise)), CountColour(screen, cell, GridColor(kColorRise)))
         << "the picture shows what the window shows";
     EXPECT_GT(CountColour(picture, cell, GridColor(kColorRise)), 0);
