@@ -68,6 +68,24 @@ unsigned FirstCodePoint(const std::string& text)
     return code;
 }
 
+// The wizard's own window class, registered once per process (its brush
+// lives as long as the class).
+void RegisterWizardClass()
+{
+    WNDCLASSA existing{};
+    if (::GetClassInfoA(nullptr, kClassName, &existing))
+        return;
+    static const HBRUSH brush = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS | CS_SAVEBITS;
+    wc.lpfnWndProc = ::DefWindowProcA;
+    wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = brush;
+    wc.lpszClassName = kClassName;
+    if (!::RegisterClassA(&wc))
+        AfxThrowResourceException();
+}
+
 }  // namespace
 
 CWndKeyboard::CWndKeyboard()
@@ -88,10 +106,8 @@ BOOL CWndKeyboard::CreateWizard(HWND host)
         return FALSE;
     m_host = host;
     m_background.CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
-    LPCSTR className = AfxRegisterWndClass(CS_DBLCLKS | CS_SAVEBITS, ::LoadCursor(nullptr, IDC_ARROW),
-                                           static_cast<HBRUSH>(m_background.GetSafeHandle()));
-    (void)kClassName;
-    if (!CreateEx(WS_EX_TOOLWINDOW, className, "键盘精灵", WS_POPUP | WS_BORDER | WS_THICKFRAME, 0, 0, 0, 0, host,
+    RegisterWizardClass();
+    if (!CreateEx(WS_EX_TOOLWINDOW, kClassName, "键盘精灵", WS_POPUP | WS_BORDER | WS_THICKFRAME, 0, 0, 0, 0, host,
                   nullptr))
         return FALSE;
     ShowWizard(SW_HIDE);

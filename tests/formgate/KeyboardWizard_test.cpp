@@ -176,6 +176,9 @@ TEST_F(KeyboardWizardTest, BackspaceInAnEmptyEditHidesAndReturnsTheFocusToTheVie
 
 TEST_F(KeyboardWizardTest, PlacementFollowsTheAnchorEdges)
 {
+    char className[32] = {};
+    ::GetClassNameA(wizard.m_hWnd, className, sizeof className);
+    EXPECT_STREQ(className, "CWndKeyboard");
     CRect size;
     wizard.GetWindowRect(&size);
     const int w = size.Width(), h = size.Height();
