@@ -4,6 +4,7 @@
 
 #include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
+#include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/HostLink.h"
@@ -84,5 +85,12 @@ CStockInfo* FindStockOrDefault(const StockCode* code, BOOL create)
 }
 
 void SetDefaultStockCode(const StockCode& code) { DefaultCode() = code; }
+
+CStockInfo* LookupStockByName(const char* codeText, BOOL create)
+{
+    if (!codeText || !*codeText)
+        return FindStockOrDefault(nullptr, create);
+    return FindStock(codeText, 0, FIND_BY_CODE | (create ? 0 : FIND_NO_PLACEHOLDER), create);
+}
 
 int GetDrawLibGlobal() { return 1; }

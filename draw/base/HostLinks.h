@@ -34,5 +34,16 @@ void ShutDownDrawLib();
 // NULL the program's default code, NULL when that is empty.
 CStockInfo* FindStockOrDefault(const StockCode* code, BOOL create);
 void SetDefaultStockCode(const StockCode& code);
+inline CStockInfo* FindStockByCodeOrDefault(const StockCode* code, BOOL create)
+{
+    return FindStockOrDefault(code, create);
+}
+// The stock of a code text (any market), else with NULL the default code's.
+CStockInfo* LookupStockByName(const char* codeText, BOOL create);
+// The formula library's name for building the host links.
+inline int BuildHostLinks(CPublicData* data, void* host, void* allocHook, void* releaseHook, void* codeMap)
+{
+    return LoadChartImages(data, host, allocHook, releaseHook, codeMap);
+}
 // The library switch the chart panes read; always 1.
 int GetDrawLibGlobal();

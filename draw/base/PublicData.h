@@ -189,6 +189,8 @@ public:
     BOOL SaveFontZoom() const;
 
     CString GetFavoriteBlockName() const { return m_strFavoriteBlock; }
+    CString GetSelfBlockName() const { return m_strFavoriteBlock; }
+    COLORREF GetBackgroundColor() { return ColorOf(4); }
     CString GetProgramTitle() const { return GetFavoriteBlockName(); }
 
     // --- page style (settings files) ---------------------------------------
@@ -231,6 +233,9 @@ public:
     int LoadCategoryStocks(const char* category, CPtrArray* stocks, const StockCode* find, CStringArray* names);
     // Writes a block file: 888 and the codes without duplicates.
     BOOL SaveBlockFile(const char* blockName, const std::vector<StockCode>& codes);
+    // Mode 1 writes the stocks (CStockInfo pointers) as the block, mode 2
+    // empties it.
+    BOOL SaveBlockFile(const char* blockName, int mode, const CPtrArray* stocks);
     // Catalogue actions: BLOCK_ADD puts the block under the category,
     // BLOCK_DELETE takes its name out of every section of "UsrDefblock.def"
     // and deletes its file. FALSE for an unknown action or empty name.
@@ -367,6 +372,10 @@ void WriteErrorLog(const char* text, int length);
 // Program profile values under the texts of string resources.
 int GetProfileIntByIds(UINT sectionId, UINT keyId, int defaultValue);
 BOOL WriteProfileIntByIds(UINT sectionId, UINT keyId, int value);
+inline int GetProfileIntByResIds(UINT sectionId, UINT keyId, int defaultValue)
+{
+    return GetProfileIntByIds(sectionId, keyId, defaultValue);
+}
 CString GetProfileStringByIds(UINT sectionId, UINT keyId, const char* defaultValue);
 CString GetProfileStringById(UINT sectionId, const char* key, const char* defaultValue);
 inline CString LoadResourceString(UINT sectionId, const char* key, const char* defaultValue)

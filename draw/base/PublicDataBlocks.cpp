@@ -273,6 +273,19 @@ BOOL CPublicData::SaveBlockFile(const char* blockName, const std::vector<StockCo
     return WriteBytes(BlockFolder() + blockName + ".blk", bytes);
 }
 
+BOOL CPublicData::SaveBlockFile(const char* blockName, int mode, const CPtrArray* stocks)
+{
+    std::vector<StockCode> codes;
+    if (mode == 1 && stocks) {
+        for (INT_PTR i = 0; i < stocks->GetSize(); ++i)
+            if (auto* stock = static_cast<const CStockInfo*>(stocks->GetAt(i)))
+                codes.push_back(stock->m_code);
+    } else if (mode != 2) {
+        return FALSE;
+    }
+    return SaveBlockFile(blockName, codes);
+}
+
 BOOL CPublicData::ModifyBlockEntry(int action, const char* blockName, const char* category)
 {
     if (!blockName || !*blockName)

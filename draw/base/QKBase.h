@@ -197,6 +197,8 @@ public:
     CQKBase* GetParent() const { return m_pParent; }
     CQKView* GetOwnView() const { return m_pView; }
     CObArray& GetChildren() { return m_children; }
+    // Appends a child (not owned).
+    void AddChild(CQKBase* child) { m_children.Add(child); }
     BYTE GetDragMode() const { return m_byDragMode; }
     BYTE GetKind() const { return m_byKind; }
 

@@ -26,6 +26,11 @@ constexpr int TRADE_EXTENSION_SIZE = 16;
 // unit is 0, the finance value is missing, or a divisor is 0.
 double GetQuoteColumnValue(const void* quote, const void* extension, const CStockInfo* stock, int priceUnit, int,
                            int columnId);
+inline double GetColumnValue(const void* quote, const void* extension, const CStockInfo* stock, int priceUnit,
+                             int decimals, int columnId)
+{
+    return GetQuoteColumnValue(quote, extension, stock, priceUnit, decimals, columnId);
+}
 // The quote-field and extension bits the columns (ending with 0) need; 1
 // when either mask is not 0.
 BOOL GetColumnFieldMasks(uint32_t* quoteMask, uint32_t* extensionMask, const uint16_t* columns);

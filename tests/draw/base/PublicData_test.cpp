@@ -62,10 +62,12 @@ TEST_F(PublicDataTest, ColorLookupFindsListedItemsOnly)
         }
         ASSERT_NE(member, nullptr);
         EXPECT_STREQ(member->m_strName.GetString(), c.name);
-        if (c.id != 57)
+        if (c.id != 57) {
             EXPECT_EQ(member->m_crColor, c.color);
-        if (listed)
+        }
+        if (listed) {
             EXPECT_EQ(listed, member);
+        }
     }
     EXPECT_EQ(data->GetColorList().size(), 115u);
 }
