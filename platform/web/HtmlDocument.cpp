@@ -11,106 +11,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/web/detail/Facade.h"
 #include "platform/web/detail/ScriptBridge.h"
 
 namespace tidemark::web::detail {
-namespace {
 
-// What every object of one document shares: the page and which document of it.
-struct DocumentLink {
-    QPointer<QWebEnginePage> page;
-    QString token;
-
-    ScriptAnswer Run(const QString& body, const QJsonArray& args) const
-    {
-        return RunFacadeScript(page.data(), token, body, args);
-    }
-};
-using Link = std::shared_ptr<const DocumentLink>;
-
-// Reference counting and the IDispatch members no Part calls.
-template <typename Interface>
-class FacadeObject : public Interface {
-public:
-    explicit FacadeObject(Link link) : m_link(std::move(link)) {}
-    virtual ~FacadeObject() = default;
-
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override
-    {
-        if (pctinfo)
-            *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-
-protected:
-    HRESULT Answer(void** ppv, void* self)
-    {
-        *ppv = self;
-        AddRef();
-        return S_OK;
-    }
-    // Runs the script; the value on success.
-    HRESULT Run(const QString& body, const QJsonArray& args, QVariant* value = nullptr) const
-    {
-        ScriptAnswer answer = m_link->Run(body, args);
-        if (value)
-            *value = answer.value;
-        return answer.hr;
-    }
-    HRESULT RunString(const QString& body, const QJsonArray& args, BSTR* out) const
-    {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        QVariant value;
-        const HRESULT hr = Run(body, args, &value);
-        if (SUCCEEDED(hr) && !value.isNull())
-            *out = ToBstr(value.toString());
-        return hr;
-    }
-    HRESULT RunVariant(const QString& body, const QJsonArray& args, VARIANT* out) const
-    {
-        if (!out)
-            return E_POINTER;
-        VariantInit(out);
-        QVariant value;
-        const HRESULT hr = Run(body, args, &value);
-        if (SUCCEEDED(hr))
-            ToVariant(value, out);
-        return hr;
-    }
-    HRESULT RunBool(const QString& body, const QJsonArray& args, VARIANT_BOOL* out) const
-    {
-        if (!out)
-            return E_POINTER;
-        QVariant value;
-        const HRESULT hr = Run(body, args, &value);
-        *out = SUCCEEDED(hr) && value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
-        return hr;
-    }
-
-    Link m_link;
-
-private:
-    std::atomic<ULONG> m_refs{1};
-};
-
-IHTMLElement* MakeElement(const Link& link, int handle);
-IHTMLElementCollection* MakeCollection(const Link& link, std::vector<int> handles);
+ScriptAnswer DocumentLink::Run(const QString& body, const QJsonArray& args) const
+{
+    return RunFacadeScript(page.data(), token, body, args);
+}
 
 // An element's answer (a handle, 0 for none) as an element object.
 HRESULT ElementFrom(const Link& link, HRESULT hr, const QVariant& value, IHTMLElement** out)
@@ -141,6 +50,45 @@ HRESULT CollectionFrom(const Link& link, HRESULT hr, const QVariant& value, IHTM
 }
 
 const QString kPutAll = QStringLiteral("var r = []; for (var i = 0; i < list.length; ++i) r.push(tm.put(list[i])); return r;");
+
+
+namespace {
+
+struct Extensions {
+    std::vector<ElementExtension> elements;
+    std::vector<DocumentExtension> documents;
+};
+
+Extensions& TheExtensions()
+{
+    static auto* extensions = new Extensions;  // registered from static initialisers; GUI thread
+    return *extensions;
+}
+
+}  // namespace
+
+void RegisterElementExtension(ElementExtension extension) { TheExtensions().elements.push_back(extension); }
+void RegisterDocumentExtension(DocumentExtension extension) { TheExtensions().documents.push_back(extension); }
+
+HRESULT QueryElementExtensions(const Link& link, int handle, REFIID riid, void** ppv)
+{
+    for (ElementExtension extension : TheExtensions().elements)
+        if (SUCCEEDED(extension(link, handle, riid, ppv)))
+            return S_OK;
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT QueryDocumentExtensions(const Link& link, REFIID riid, void** ppv)
+{
+    for (DocumentExtension extension : TheExtensions().documents)
+        if (SUCCEEDED(extension(link, riid, ppv)))
+            return S_OK;
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------
 
@@ -218,8 +166,7 @@ public:
             return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IHTMLElement)
             return Answer(ppv, static_cast<IHTMLElement*>(this));
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryElementExtensions(m_link, m_handle, riid, ppv);
     }
 
     HRESULT get_tagName(BSTR* p) override { return Get("tagName.toUpperCase()", p); }
@@ -402,8 +349,7 @@ public:
             return Answer(ppv, static_cast<IHTMLDocument2*>(this));
         if (riid == IID_IHTMLDocument3)
             return Answer(ppv, static_cast<IHTMLDocument3*>(this));
-        *ppv = nullptr;
-        return E_NOINTERFACE;
+        return QueryDocumentExtensions(m_link, riid, ppv);
     }
     ULONG AddRef() override { return FacadeObject::AddRef(); }
     ULONG Release() override { return FacadeObject::Release(); }
@@ -520,14 +466,14 @@ private:
     }
 };
 
+}  // namespace
+
 IHTMLElement* MakeElement(const Link& link, int handle) { return new HtmlElement(link, handle); }
 
 IHTMLElementCollection* MakeCollection(const Link& link, std::vector<int> handles)
 {
     return new HtmlElementCollection(link, std::move(handles));
 }
-
-}  // namespace
 
 IDispatch* MakeDocument(QWebEnginePage* page)
 {

@@ -20,8 +20,9 @@
 // documentElement), IHTMLElement (tag, id, class, attributes, inner and
 // outer HTML and text, parent, children, style, click, scrollIntoView),
 // IHTMLElementCollection (length, item, tags) and IHTMLStyle (the common
-// properties and any property by name). Tables, text ranges and selections
-// come as further interfaces over the same facade (ScriptCall below).
+// properties and any property by name). Tables, text ranges, selections and
+// command targets come as further interfaces over the same facade, added
+// from outside through the extension functions of detail/Facade.h.
 
 #include <string>
 

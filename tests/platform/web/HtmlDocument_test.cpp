@@ -5,6 +5,7 @@
 
 #include "platform/base/BStr.h"
 #include "platform/base/OleVariant.h"
+#include "platform/web/detail/Facade.h"
 #include "tests/platform/web/WebTestSupport.h"
 
 using web_test::BrowserFrame;
@@ -184,6 +185,64 @@ TEST_F(HtmlDocumentTest, ScriptErrorsAndReplacedDocumentsAnswerWithErrors)
     BSTR text = nullptr;
     EXPECT_EQ(p->get_innerText(&text), RPC_E_DISCONNECTED) << "the element's document is gone";
     EXPECT_EQ(text, nullptr);
+}
+
+// An interface added to the facade from outside, as the editor's tables are.
+inline constexpr IID IID_ITestTable = {0x7E1D0003, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x18}};
+struct ITestTable : IDispatch {
+    virtual HRESULT get_rowCount(LONG* p) = 0;
+};
+
+class TestTable final : public tidemark::web::detail::FacadeObject<ITestTable> {
+public:
+    TestTable(tidemark::web::detail::Link link, int handle) : FacadeObject(std::move(link)), m_handle(handle) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ITestTable)
+            return Answer(ppv, static_cast<ITestTable*>(this));
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT get_rowCount(LONG* p) override
+    {
+        QVariant rows;
+        const HRESULT hr = Run(QStringLiteral("return tm.el(a[0]).rows.length;"), {m_handle}, &rows);
+        *p = rows.toInt();
+        return hr;
+    }
+
+private:
+    int m_handle;
+};
+
+HRESULT TableExtension(const tidemark::web::detail::Link& link, int handle, REFIID riid, void** ppv)
+{
+    *ppv = nullptr;
+    if (!(riid == IID_ITestTable))
+        return E_NOINTERFACE;
+    const auto tag = link->Run(QStringLiteral("return tm.el(a[0]).tagName;"), {handle});
+    if (FAILED(tag.hr) || tag.value.toString() != QStringLiteral("TABLE"))
+        return E_NOINTERFACE;
+    *ppv = static_cast<ITestTable*>(new TestTable(link, handle));
+    return S_OK;
+}
+
+const bool g_tableExtension = (tidemark::web::detail::RegisterElementExtension(&TableExtension), true);
+
+TEST_F(HtmlDocumentTest, ElementsAnswerForInterfacesAddedByExtensions)
+{
+    Load("<html><body><p id=p>x</p><table id=t><tr><td>1</td></tr><tr><td>2</td></tr></table></body></html>");
+    Ref<IHTMLElement> table = ById("t");
+    Ref<IHTMLElement> paragraph = ById("p");
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(paragraph);
+    Ref<ITestTable> rows = As<ITestTable>(table.p, IID_ITestTable);
+    ASSERT_TRUE(rows) << "a table answers for the added interface";
+    LONG count = 0;
+    EXPECT_EQ(rows->get_rowCount(&count), S_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(As<ITestTable>(paragraph.p, IID_ITestTable)) << "a paragraph does not";
+    EXPECT_FALSE(As<IHTMLElement>(rows.p, IID_IHTMLElement)) << "the added object answers for itself only";
 }
 
 }  // namespace
