@@ -695,22 +695,33 @@ bool CQKGridCtrl::OnEscape()
     return true;
 }
 
-void CQKGridCtrl::MoveColumn(int from, int to, bool redraw)
+int CQKGridCtrl::MoveColumn(int from, int to, bool redraw)
 {
-    if (from == to || !IsValid(0, from) || to < 0 || to >= m_columns)
-        return;
-    auto rotate = [from, to](auto& v) {
-        if (from < to)
-            std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to + 1);
+    // "to" is the place before which the column goes (the column count puts
+    // it last), so to == from + 1 leaves it where it is.
+    if (from < m_fixedColumns || from >= m_columns || to < m_fixedColumns || to > m_columns || to == from ||
+        to == from + 1)
+        return 0;
+    const int final = from < to ? to - 1 : to;
+    auto rotate = [from, final](auto& v) {
+        if (from < final)
+            std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + final + 1);
         else
-            std::rotate(v.begin() + to, v.begin() + from, v.begin() + from + 1);
+            std::rotate(v.begin() + final, v.begin() + from, v.begin() + from + 1);
     };
     rotate(m_columnWidths);
     for (auto& row : m_rowObjects)
         rotate(*row);
+    // The sort highlight follows its column.
     if (m_sortColumn == from)
-        m_sortColumn = static_cast<int16_t>(to);
-    OnColumnMoved();
+        m_sortColumn = static_cast<int16_t>(final);
+    else if (from < to && m_sortColumn > from && m_sortColumn < to)
+        --m_sortColumn;
+    else if (to < from && m_sortColumn >= to && m_sortColumn < from)
+        ++m_sortColumn;
+    UpdateScrollBars();
     if (redraw)
         InvalidateGrid();
+    OnColumnMoved();
+    return 1;
 }

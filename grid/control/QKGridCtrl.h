@@ -275,8 +275,9 @@ public:
     virtual CString GetTabGroupName() { return CString(); }
     virtual void SetTabGroupName(const CString& name) {}
     int GetMouseMode() const { return m_mouseMode; }
-    // Moves a column with its cells and width.
-    virtual void MoveColumn(int from, int to, bool redraw);
+    // Moves a data column with its cells and width to before column "to";
+    // 1 when moved.
+    virtual int MoveColumn(int from, int to, bool redraw);
     virtual void OnColumnMoved() {}
 
     // ---- Text, files and printing ----

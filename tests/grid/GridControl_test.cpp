@@ -302,3 +302,50 @@ TEST_F(GridControlTest, PasteSplitsAtTabsAndCommas)
 }
 
 }  // namespace
+
+namespace {
+
+struct MoveCase {
+    const char* name;
+    int from;
+    int to;
+    int sortBefore;
+    const char* order;  // column 0 texts after the move, by original column number
+    int sortAfter;
+};
+
+class GridMoveColumnTest : public GridControlTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(GridMoveColumnTest, ColumnsAndTheSortHighlightMove)
+{
+    const MoveCase& c = GetParam();
+    Make(2, 5);
+    m_grid->SetColumnWidth(c.from, 77);
+    if (c.sortBefore >= 0) {
+        // A sort column without a descriptor: set through a header click.
+        m_grid->SetGridFlags(m_grid->GetGridFlags() | GGF_ROW_SELECT | GGF_HEADER_SORT);
+        m_grid->OnHeaderClick({0, c.sortBefore}, 1);
+    }
+    m_grid->MoveColumn(c.from, c.to, true);
+    std::string order;
+    for (int col = 0; col < 5; ++col)
+        order += Text(0, col).substr(3);
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(m_grid->GetSortColumn(), c.sortAfter);
+    const int moved = static_cast<int>(order.find(std::to_string(c.from)));
+    EXPECT_EQ(m_grid->GetColumnWidth(moved), 77) << "the width moves with the column";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridMoveColumnTest,
+    ::testing::Values(MoveCase{"ontoRightNeighbourDoesNothing", 1, 2, -1, "01234", -1},
+                      MoveCase{"rightMovesBeforeTarget", 1, 4, -1, "02314", -1},
+                      MoveCase{"toTheEnd", 1, 5, -1, "02341", -1},
+                      MoveCase{"left", 3, 1, -1, "03124", -1},
+                      MoveCase{"sortedColumnKeepsItsHighlight", 1, 4, 1, "02314", 3},
+                      MoveCase{"crossingTheSortedColumnShiftsIt", 1, 4, 2, "02314", 1},
+                      MoveCase{"leftAcrossTheSortedColumn", 4, 1, 2, "04123", 3},
+                      MoveCase{"besideTheSortedColumnLeavesIt", 3, 5, 1, "01243", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
