@@ -187,6 +187,33 @@ TEST_F(DrawingHelpersTest, DecimalsInTheirOwnFont)
     EXPECT_NE(topOfInteger, topOfDecimals) << "the decimals are drawn in the smaller font";
 }
 
+TEST(UnderlineFontTest, SystemFaceBecomesASmallerUnderlinedSongti)
+{
+    CPublicData data;
+    struct Case {
+        const char* label;
+        const char* face;
+        int size;
+        const char* expectedFace;
+        LONG expectedHeight;
+    } cases[] = {
+        {"named face keeps its face", "Arial", 14, "Arial", -12},
+        {"System becomes 宋体", "System", 16, "宋体", 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<CFont> font(CPublicData::MakeFont(c.face, c.size, 0));
+        CFont* underline = data.GetUnderlineFont(static_cast<HFONT>(font->GetSafeHandle()));
+        ASSERT_NE(underline, nullptr);
+        LOGFONT lf{};
+        ASSERT_TRUE(underline->GetLogFont(&lf));
+        EXPECT_STREQ(lf.lfFaceName, c.expectedFace);
+        EXPECT_EQ(lf.lfHeight, c.expectedHeight);
+        EXPECT_EQ(lf.lfUnderline, 1);
+    }
+    EXPECT_EQ(data.GetUnderlineFont(nullptr), nullptr);
+}
+
 TEST_F(DrawingHelpersTest, SignedTextTakesTheRiseOrFallColour)
 {
     CPublicData data;
