@@ -10,8 +10,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -58,6 +65,47 @@ public:
 private:
     HWND m_owner;
 };
+
+// The toolkit's dialogs live on the GUI thread. Called from another
+// user-interface thread, the dialog runs there while this thread keeps
+// handling its own messages, as its modal loop would.
+void RunToolkitDialog(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        work();
+        return;
+    }
+    MSG msg;
+    ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue the end is posted to
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const DWORD caller = ::GetCurrentThreadId();
+    QMetaObject::invokeMethod(
+        app,
+        [&work, done, caller] {
+            try {
+                work();
+            } catch (...) {
+                // Nothing chosen; the caller must not wait for ever.
+            }
+            done->store(true);
+            ::PostThreadMessageA(caller, WM_NULL, 0, 0);
+        },
+        Qt::QueuedConnection);
+    bool quit = false;
+    int quitCode = 0;
+    while (!done->load()) {
+        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
+            quit = true;  // kept for the caller's loop
+            quitCode = static_cast<int>(msg.wParam);
+            continue;
+        }
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    if (quit)
+        ::PostQuitMessage(quitCode);
+}
 
 // The pairs of a NUL-separated filter.
 std::vector<std::pair<std::string, std::string>> FilterPairs(LPCSTR filter)
@@ -215,15 +263,19 @@ BOOL RunFileDialog(LPOPENFILENAMEA ofn, bool open)
         QFileDialog::Options options;
         if (!(ofn->Flags & OFN_OVERWRITEPROMPT))
             options |= QFileDialog::DontConfirmOverwrite;
-        if (open && (ofn->Flags & OFN_ALLOWMULTISELECT)) {
-            for (const QString& path : QFileDialog::getOpenFileNames(nullptr, caption, start, filter, &selectedFilter, options))
-                chosen.push_back(FromQ(path));
-        } else {
-            const QString path = open ? QFileDialog::getOpenFileName(nullptr, caption, start, filter, &selectedFilter, options)
-                                      : QFileDialog::getSaveFileName(nullptr, caption, start, filter, &selectedFilter, options);
-            if (!path.isEmpty())
-                chosen.push_back(WithDefaultExtension(FromQ(path), ofn->lpstrDefExt));
-        }
+        RunToolkitDialog([&] {
+            if (open && (ofn->Flags & OFN_ALLOWMULTISELECT)) {
+                for (const QString& path :
+                     QFileDialog::getOpenFileNames(nullptr, caption, start, filter, &selectedFilter, options))
+                    chosen.push_back(FromQ(path));
+            } else {
+                const QString path =
+                    open ? QFileDialog::getOpenFileName(nullptr, caption, start, filter, &selectedFilter, options)
+                         : QFileDialog::getSaveFileName(nullptr, caption, start, filter, &selectedFilter, options);
+                if (!path.isEmpty())
+                    chosen.push_back(WithDefaultExtension(FromQ(path), ofn->lpstrDefExt));
+            }
+        });
         if (chosen.empty())
             return FALSE;
         const qsizetype index = filters.indexOf(selectedFilter);
@@ -257,9 +309,11 @@ LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA bi)
         std::cerr << "unanswered folder browser \"" << title << "\": cancelled\n";
     } else {
         OwnerDisabled disabled(bi->hwndOwner);
-        const QString path = QFileDialog::getExistingDirectory(nullptr, ToQ(title));
-        if (!path.isEmpty())
-            folder = FromQ(path);
+        RunToolkitDialog([&] {
+            const QString path = QFileDialog::getExistingDirectory(nullptr, ToQ(title));
+            if (!path.isEmpty())
+                folder = FromQ(path);
+        });
     }
     if (!folder)
         return nullptr;
@@ -297,18 +351,20 @@ BOOL ChooseColorA(LPCHOOSECOLORA cc)
     } else {
         OwnerDisabled disabled(cc->hwndOwner);
         const COLORREF start = (cc->Flags & CC_RGBINIT) ? cc->rgbResult : 0;
-        if (cc->lpCustColors)
-            for (int i = 0; i < 16; ++i)
-                QColorDialog::setCustomColor(
-                    i, QColor(GetRValue(cc->lpCustColors[i]), GetGValue(cc->lpCustColors[i]), GetBValue(cc->lpCustColors[i])));
-        const QColor chosen = QColorDialog::getColor(QColor(GetRValue(start), GetGValue(start), GetBValue(start)));
-        if (chosen.isValid())
-            color = RGB(chosen.red(), chosen.green(), chosen.blue());
-        if (cc->lpCustColors)
-            for (int i = 0; i < 16; ++i) {
-                const QColor custom = QColorDialog::customColor(i);
-                cc->lpCustColors[i] = RGB(custom.red(), custom.green(), custom.blue());
-            }
+        RunToolkitDialog([&] {
+            if (cc->lpCustColors)
+                for (int i = 0; i < 16; ++i)
+                    QColorDialog::setCustomColor(i, QColor(GetRValue(cc->lpCustColors[i]), GetGValue(cc->lpCustColors[i]),
+                                                           GetBValue(cc->lpCustColors[i])));
+            const QColor chosen = QColorDialog::getColor(QColor(GetRValue(start), GetGValue(start), GetBValue(start)));
+            if (chosen.isValid())
+                color = RGB(chosen.red(), chosen.green(), chosen.blue());
+            if (cc->lpCustColors)
+                for (int i = 0; i < 16; ++i) {
+                    const QColor custom = QColorDialog::customColor(i);
+                    cc->lpCustColors[i] = RGB(custom.red(), custom.green(), custom.blue());
+                }
+        });
     }
     if (!color)
         return FALSE;
@@ -342,7 +398,8 @@ BOOL ChooseFontA(LPCHOOSEFONTA cf)
             initial.setItalic(lf.lfItalic != 0);
         }
         bool ok = false;
-        const QFont font = QFontDialog::getFont(&ok, initial);
+        QFont font;
+        RunToolkitDialog([&] { font = QFontDialog::getFont(&ok, initial); });
         if (ok) {
             tidemark::testing::FontAnswer answer;
             std::snprintf(answer.font.lfFaceName, sizeof answer.font.lfFaceName, "%s", font.family().toUtf8().constData());
@@ -402,23 +459,26 @@ BOOL PrintDlgA(LPPRINTDLGA pd)
         std::cerr << "unanswered print dialog: cancelled\n";
     } else {
         OwnerDisabled disabled(pd->hwndOwner);
-        QPrinter printer;
-        printer.setCopyCount(std::max<int>(1, pd->nCopies));
-        QPrintDialog dialog(&printer);
-        if (pd->nMaxPage >= pd->nMinPage && !(pd->Flags & PD_NOPAGENUMS))
-            dialog.setMinMax(pd->nMinPage, pd->nMaxPage);
-        if (pd->Flags & PD_PRINTSETUP)
-            dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        if (dialog.exec() == QDialog::Accepted) {
-            tidemark::testing::PrintAnswer answer;
-            answer.printerName = printer.outputFormat() == QPrinter::PdfFormat ? std::string("PDF") : FromQ(printer.printerName());
-            answer.copies = printer.copyCount();
-            if (printer.printRange() == QPrinter::PageRange) {
-                answer.fromPage = printer.fromPage();
-                answer.toPage = printer.toPage();
+        RunToolkitDialog([&] {
+            QPrinter printer;
+            printer.setCopyCount(std::max<int>(1, pd->nCopies));
+            QPrintDialog dialog(&printer);
+            if (pd->nMaxPage >= pd->nMinPage && !(pd->Flags & PD_NOPAGENUMS))
+                dialog.setMinMax(pd->nMinPage, pd->nMaxPage);
+            if (pd->Flags & PD_PRINTSETUP)
+                dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+            if (dialog.exec() == QDialog::Accepted) {
+                tidemark::testing::PrintAnswer answer;
+                answer.printerName =
+                    printer.outputFormat() == QPrinter::PdfFormat ? std::string("PDF") : FromQ(printer.printerName());
+                answer.copies = printer.copyCount();
+                if (printer.printRange() == QPrinter::PageRange) {
+                    answer.fromPage = printer.fromPage();
+                    answer.toPage = printer.toPage();
+                }
+                chosen = answer;
             }
-            chosen = answer;
-        }
+        });
     }
     if (!chosen)
         return FALSE;

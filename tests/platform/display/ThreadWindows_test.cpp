@@ -3,9 +3,13 @@
 // on the GUI thread, headless and on a real X server; and a box the worker
 // shows while the GUI thread waits for it in SendMessage is answered too.
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -16,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/controls/CommonDialogs.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/base/KernelObject.h"
@@ -344,6 +349,41 @@ TEST_F(ThreadWindows, TheGuiThreadsOwnInputWaitsUntilItsSendReturns)
               (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN, WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONUP}));
 }
 
+// The toolkit's colour dialog, asked for on a worker: it runs on the GUI
+// thread (where the toolkit's windows must live) and its answer comes back.
+void ChooseAColourOnAWorker()
+{
+    // Answers the dialog from inside its own modal loop on the GUI thread.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&answer] {
+        if (auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget())) {
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            EXPECT_EQ(dialog->currentColor(), QColor(255, 0, 0)) << "the colour the worker started with";
+            dialog->setCurrentColor(QColor(0, 0, 255));
+            dialog->accept();
+            answer.stop();
+        }
+    });
+    answer.start(20);
+    std::atomic<int> result{-1};
+    CHOOSECOLORA cc{};
+    COLORREF custom[16] = {};
+    cc.lStructSize = sizeof cc;
+    cc.rgbResult = RGB(255, 0, 0);
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT;
+    std::thread worker([&] { result = ::ChooseColorA(&cc); });
+    const bool answered = PumpUntil([&] { return result.load() != -1; });
+    if (!answered) {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    }
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(result.load(), TRUE);
+    EXPECT_EQ(cc.rgbResult, RGB(0, 0, 255));
+}
+
 // The child process: the worker's box on the X server DISPLAY names.
 TEST(ThreadWindowsOnX, AWorkersMessageBoxIsAnsweredByAClick)
 {
@@ -360,6 +400,29 @@ TEST(ThreadWindowsOnX, AWorkersMessageBoxIsAnsweredByAClick)
     ASSERT_TRUE(server.ok()) << "Xvfb did not start";
     std::string output;
     EXPECT_EQ(testing_support::RunChild(kChildVariable, "ThreadWindowsOnX.AWorkersMessageBoxIsAnsweredByAClick",
+                                        server.display(), &output),
+              0)
+        << output;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThreadWindowsOnX, AWorkersColourDialogRunsOnTheGuiThread)
+{
+    if (testing_support::IsChildProcess(kChildVariable)) {
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ASSERT_TRUE(AfxWinInit());
+        ChooseAColourOnAWorker();
+        return;
+    }
+    testing_support::ChildXServer server;
+    if (!server.available())
+        GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start";
+    std::string output;
+    EXPECT_EQ(testing_support::RunChild(kChildVariable, "ThreadWindowsOnX.AWorkersColourDialogRunsOnTheGuiThread",
                                         server.display(), &output),
               0)
         << output;
