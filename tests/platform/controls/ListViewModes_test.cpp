@@ -266,8 +266,9 @@ TEST_P(ListViewActivationTest, ClicksActivateAsTheExtendedStyleSays)
     EXPECT_EQ(activations, GetParam().activationsAfterFirstClick) << "a click on an item not yet selected";
     Click(onItem);
     EXPECT_EQ(activations, GetParam().activationsAfterSecondClick) << "a click on the selected item";
-    if (activations)
+    if (activations) {
         EXPECT_EQ(activated, 2);
+    }
     list.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(onItem.x, onItem.y));
     EXPECT_EQ(activations, GetParam().activationsAfterSecondClick + 1) << "a double click always activates";
 }

@@ -234,8 +234,9 @@ TEST_P(EditWrapTest, AMultiLineEditWrapsAtTheEdgeUnlessItScrollsSideways)
             EXPECT_LT(last.x, client.right) << "line " << line << " \"" << text << "\" fits";
         }
         const bool endsParagraph = line + 1 < lines && edit.LineIndex(line + 1) > start + length;
-        if (inWords && !endsParagraph && line + 1 < lines)
+        if (inWords && !endsParagraph && line + 1 < lines) {
             EXPECT_EQ(text.back(), ' ') << "a word is never cut: \"" << text << "\"";
+        }
         joined += text;
         if (endsParagraph) {
             joined += "\n";
