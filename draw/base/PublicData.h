@@ -357,9 +357,11 @@ void LoadPublicDataAtStartUp();
 // the system-parameter page, e.g. 26211); FALSE when there is none.
 BOOL ReadPublicOptionValue(int key, CString* value);
 
-// The program profile ("LumoStar.ini" in the program folder unless start-up
-// set another path); used by every settings operation given no file.
-CString GetProgramProfilePath();
+// The program profile: the full path of "LumoStar.ini", which start-up sets;
+// every settings operation given no file uses it. The application shell
+// defines the getter when it is linked in; the drawing base's own answers
+// SetProgramProfilePath's path, else "LumoStar.ini" in the program folder.
+const char* GetProgramProfilePath();
 void SetProgramProfilePath(const char* path);
 // Full path of "windowstyle.ini" in the settings folder.
 CString GetWindowStylePath();

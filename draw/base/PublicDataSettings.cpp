@@ -92,12 +92,13 @@ CString LoadText(UINT id)
 
 }  // namespace
 
-CString GetProgramProfilePath()
+// Weak: the shell's definition, when the program links it, is the one.
+__attribute__((weak)) const char* GetProgramProfilePath()
 {
     CString& path = ProgramProfilePath();
     if (path.IsEmpty())
-        return GetProgramFolder() + "LumoStar.ini";
-    return path;
+        path = GetProgramFolder() + "LumoStar.ini";
+    return path.GetString();
 }
 
 void SetProgramProfilePath(const char* path) { ProgramProfilePath() = path ? path : ""; }
