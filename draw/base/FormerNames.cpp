@@ -128,8 +128,13 @@ int LoadFormerNames(BOOL force)
             nameCount += static_cast<int>(NamesOf(kSections[s].name, keys[s][i], path).GetSize());
     }
     market->FreeMarketStocks();
-    if (keyCount == 0)
+    if (keyCount == 0) {
+        CStringArray sections;
+        ReadIniSectionKeys(nullptr, sections, path);
+        if (sections.GetSize() == 0 && GetFileLength(path) > 0)
+            WriteErrorLog(MODULE_DRAW_BASE, "PublicData", __LINE__, "oldname.ini has no readable section");
         return 0;
+    }
     // Room for every former name, so no code's names leave holes.
     if (!market->AllocMarketStocks(nameCount))
         return 0;

@@ -7,6 +7,7 @@
 #include "core/FolderTable.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
+#include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "draw/base/FormerNames.h"
 #include "platform/base/PathMap.h"
@@ -96,6 +97,18 @@ TEST_F(FormerNamesTest, LongNamesAreCutAndEmptyFilesLoadNothing)
 
     std::filesystem::remove(path());
     EXPECT_EQ(LoadFormerNames(TRUE), 0);
+}
+
+TEST_F(FormerNamesTest, DamagedFileLoadsNothingAndIsLogged)
+{
+    Write("[股票曾用名]\n600000=浦发\n");
+    ASSERT_EQ(LoadFormerNames(TRUE), 1);
+    std::ofstream(path(), std::ios::binary | std::ios::trunc).write("\x01\xff\x00\x93[\x80", 6);
+    EXPECT_EQ(LoadFormerNames(TRUE), 0);
+    EXPECT_EQ(Holder()->GetMarketStockCount(), 0);
+    std::ifstream log(ToNativePath(GetRunLogPath().GetString()));
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("oldname.ini has no readable section"), std::string::npos);
 }
 
 }  // namespace
