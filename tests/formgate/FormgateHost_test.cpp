@@ -223,6 +223,29 @@ TEST_F(FormgateHostTest, HostLinkedLibraryOpensTheWizardThroughTheDispatchAndSen
     EXPECT_EQ(links.builtins.GetCount(), 0);
 }
 
+TEST_F(FormgateHostTest, OpenModesAndTheShowFlag)
+{
+    int one = 1;
+    int* flag = &one;
+    auto* shown = static_cast<HWND>(lib.openCompile(host.m_hWnd, &flag, 0, 0));
+    ASSERT_TRUE(::IsWindow(shown));
+    EXPECT_TRUE(::IsWindowVisible(shown)) << "a non-zero show flag shows the new manager";
+    EXPECT_EQ(lib.closeCompile(0), 0);
+    EXPECT_FALSE(::IsWindow(shown));
+
+    int zero = 0;
+    flag = &zero;
+    auto* hidden = static_cast<HWND>(lib.openCompile(host.m_hWnd, &flag, 0, 0));
+    ASSERT_TRUE(::IsWindow(hidden));
+    EXPECT_FALSE(::IsWindowVisible(hidden));
+    EXPECT_EQ(lib.closeCompile(0), 0);
+
+    void* object = lib.openCompile(host.m_hWnd, nullptr, 1, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(::IsWindow(static_cast<HWND>(object))) << "open mode 1 answers the manager object, not its window";
+    EXPECT_EQ(lib.openCompile(host.m_hWnd, nullptr, 1, 0), object);
+}
+
 TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
 {
     ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);
