@@ -453,13 +453,36 @@ BOOL CQKView::RestorePreviousEntry()
             continue;
         bool owns = (*it)->ownsPane;
         m_cache.erase(it);
-        if (owns && leaving != m_pCurrentPane) {
+        if (owns && !IsPaneKept(leaving)) {
             RemoveObject(leaving);
             leaving->Delete();
         }
         break;
     }
+    // The entry taken out owned its pane too; it goes unless a slot still
+    // holds it.
+    auto* taken = static_cast<CQKDrawObj*>(previous->key);
+    if (previous->ownsPane && taken && taken != leaving && !IsPaneKept(taken)) {
+        RemoveObject(taken);
+        taken->Delete();
+    }
     return TRUE;
+}
+
+bool CQKView::IsPaneKept(CQKBase* pane) const
+{
+    if (!pane)
+        return false;
+    if (pane == m_pCurrentPane || pane == m_pRightManager || pane == m_pBasicInfo || pane == m_pStarField ||
+        pane == m_pGann)
+        return true;
+    for (const auto& pair : m_panes)
+        if (pair[0] == pane || pair[1] == pane)
+            return true;
+    for (const auto& entry : m_cache)
+        if (entry->key == pane)
+            return true;
+    return false;
 }
 
 int CQKView::ResetPanes(int keep)

@@ -341,6 +341,8 @@ protected:
     int ShowPaneOfPair(int pair, PaneClass cls, CStockInfo* stock, int param);
     void RunPaneAction(int step, int arg);
     void DeletePane(CQKDrawObj*& pane);
+    // Whether a slot, the current pane or a cache entry still holds the pane.
+    bool IsPaneKept(CQKBase* pane) const;
     int SwitchByPageKind(PageStockRecord* record, CStockInfo* stock);
 };
 

@@ -290,3 +290,84 @@ TEST(MainContextTest, StockHookCopiesTheActivePagesStock)
 }
 
 }  // namespace
+
+namespace {
+
+class PaneStub : public CQKDrawObj, public CViewPane {
+public:
+    int EndTracking() override { return tracking; }
+    void SetPanePeriod(int p) override { period = p; }
+    void SetHistoryMode(BOOL on) override { history = on; }
+    int tracking = 0;
+    int period = 0;
+    BOOL history = TRUE;
+};
+
+TEST(QKViewHistoryTest, BackStepReturnsToThePreviousEntry)
+{
+    draw_test::InstallShanghai({{0x1101, "600000"}, {0x1101, "600036"}});
+    RecordingView view;
+    StubContext context;
+    view.SetContextObject(&context);
+    auto* first = new PaneStub;
+    auto* second = new PaneStub;
+    auto entry = [](CQKBase* key, const char* code, BOOL owns) {
+        auto e = std::make_unique<ViewCacheEntry>();
+        e->key = key;
+        e->record = Record(105, 0x1101, code);
+        e->ownsPane = owns;
+        return e;
+    };
+    view.GetCacheList().push_back(entry(first, "600000", TRUE));
+    view.GetCacheList().push_back(entry(second, "600036", TRUE));
+
+    EXPECT_FALSE(view.RestorePreviousEntry()) << "no current pane";
+    view.SetCurrentPane(second);
+    second->tracking = 1;
+    EXPECT_TRUE(view.RestorePreviousEntry()) << "the pane ends its own tracking first";
+    EXPECT_EQ(view.GetCacheList().size(), 2u);
+
+    second->tracking = 0;
+    EXPECT_TRUE(view.RestorePreviousEntry());
+    EXPECT_STREQ(view.GetContextBlock()->m_code.GetCode().GetString(), "600000");
+    EXPECT_EQ(view.GetCacheList().size(), 0u) << "the previous entry was taken, the current one deleted with its pane";
+    view.SetCurrentPane(nullptr);
+    FreeAllMarkets();
+}
+
+TEST(QKViewHistoryTest, LinkedViewSharesItsPanesAndHistory)
+{
+    int made = 0;
+    RegisterPaneCreator(PaneClass::Trend, [&made](const PaneCreateArgs&) {
+        ++made;
+        return new PaneStub;
+    });
+    CQKView owner;
+    CStockInfo futures;
+    futures.m_code.Set(0x4401, "IF2406");
+    ASSERT_EQ(owner.ShowTrendPane(&futures), 1);
+    auto* pane = dynamic_cast<PaneStub*>(owner.GetCurrentPane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->period, 51) << "a new futures minute pane";
+    EXPECT_EQ(pane->TestStyle(0x3000), 0x3000u);
+    EXPECT_FALSE(pane->history);
+
+    auto e = std::make_unique<ViewCacheEntry>();
+    e->key = pane;
+    e->record = Record(96);
+    owner.GetCacheList().push_back(std::move(e));
+
+    CQKView linked;
+    EXPECT_TRUE(linked.SharePanes(&owner));
+    EXPECT_FALSE(linked.SharePanes(nullptr));
+    ASSERT_EQ(linked.ShowTrendPane(&futures), 1);
+    EXPECT_EQ(linked.GetCurrentPane(), pane) << "the owner's pane, not a new one";
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(linked.FindCacheEntry(nullptr, pane, nullptr), nullptr) << "found in the linked history";
+    PageStockRecord r = Record(96);
+    EXPECT_NE(linked.FindCacheEntry(nullptr, nullptr, &r), nullptr) << "found by the whole record";
+    linked.SetCurrentPane(nullptr);
+    RegisterPaneCreator(PaneClass::Trend, nullptr);
+}
+
+}  // namespace
