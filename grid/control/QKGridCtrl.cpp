@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/FinanceTable.h"
+#include "core/StockInfo.h"
 #include "grid/columns/CellValues.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "grid/columns/ReportColumn.h"
@@ -691,6 +693,7 @@ bool CQKGridCtrl::OnEscape()
     if (m_sortColumn == -1)
         return false;
     m_sortColumn = -1;
+    m_sortCache.Reset();
     InvalidateGrid();
     return true;
 }
@@ -724,4 +727,100 @@ int CQKGridCtrl::MoveColumn(int from, int to, bool redraw)
         InvalidateGrid();
     OnColumnMoved();
     return 1;
+}
+
+// ---- Client-side sort of record lists ----
+
+namespace {
+
+bool IsFinanceColumn(int id) { return (id >= 11151 && id <= 11159) || (id >= 11172 && id <= 11199); }
+
+}  // namespace
+
+bool CQKGridCtrl::BuildLocalSortCache()
+{
+    LocalSortCache& cache = m_sortCache;
+    if (!cache.list || cache.key == -1)
+        return false;
+    cache.values.clear();
+    cache.start = std::min(m_fixedRows, static_cast<int>(cache.list->size()));
+    cache.list->erase(cache.list->begin(), cache.list->begin() + cache.start);
+    cache.count = static_cast<int>(cache.list->size());
+    if (cache.count == 0)
+        return false;
+    for (const CStockInfo* record : *cache.list) {
+        double value = FINANCE_NO_VALUE;
+        if (record) {
+            value = 0;
+            if (const FinanceRecord* finance = FindFinanceRecord(&record->m_code)) {
+                value = GetFinanceField(finance, cache.key).m_dValue;
+                if (value == FINANCE_NO_VALUE)
+                    value = 0;
+            }
+        }
+        cache.values.push_back({record, value});
+    }
+    return true;
+}
+
+double CQKGridCtrl::GetLocalSortValue(int index, const CStockInfo* record) const
+{
+    if (index < 0 || index >= static_cast<int>(m_sortCache.values.size()))
+        return 0.0;
+    const SortValueItem& item = m_sortCache.values[static_cast<size_t>(index)];
+    return !record || item.record == record ? item.value : 0.0;
+}
+
+const std::vector<SortValueItem>* CQKGridCtrl::SortRecordList(std::vector<const CStockInfo*>* list, int columnId,
+                                                               int ascending)
+{
+    if (!list)
+        return nullptr;
+    LocalSortCache& cache = m_sortCache;
+    const bool textKey = columnId == 10047 || columnId == 10058;
+    const bool changed = columnId != cache.key || static_cast<int>(list->size()) != cache.count + cache.start;
+    std::vector<std::pair<std::string, const CStockInfo*>> texts;
+    if (changed) {
+        cache.key = columnId;
+        cache.list = list;
+        if (IsFinanceColumn(columnId)) {
+            if (!BuildLocalSortCache())
+                return nullptr;
+        } else if (textKey) {
+            cache.values.clear();
+            cache.start = std::min(m_fixedRows, static_cast<int>(list->size()));
+            list->erase(list->begin(), list->begin() + cache.start);
+            cache.count = static_cast<int>(list->size());
+            if (cache.count == 0)
+                return nullptr;
+        }
+    }
+    const int direction = ascending ? 1 : 0;
+    if (!changed && direction == cache.lastDirection)
+        return &cache.values;
+    cache.lastDirection = direction;
+    std::vector<const CStockInfo*> sorted;
+    if (textKey) {
+        // Lists already cut to their records when nothing changed but the
+        // direction: the header entries are the leading null entries.
+        std::vector<const CStockInfo*> records(list->begin() + (changed ? 0 : cache.start), list->end());
+        for (const CStockInfo* record : records)
+            if (record)
+                texts.emplace_back((columnId == 10047 ? record->GetName() : record->GetCode()).GetString(), record);
+        std::stable_sort(texts.begin(), texts.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.first < b.first : b.first < a.first;
+        });
+        for (const auto& entry : texts)
+            sorted.push_back(entry.second);
+    } else {
+        std::stable_sort(cache.values.begin(), cache.values.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.value < b.value : b.value < a.value;
+        });
+        for (const SortValueItem& item : cache.values)
+            if (item.record)
+                sorted.push_back(item.record);
+    }
+    list->assign(static_cast<size_t>(cache.start), nullptr);
+    list->insert(list->end(), sorted.begin(), sorted.end());
+    return &cache.values;
 }

@@ -86,6 +86,30 @@ struct CellFlash {
     COLORREF box = 0;
 };
 
+// One value of a client-side sort: a row record and its value.
+struct SortValueItem {
+    const CStockInfo* record = nullptr;
+    double value = 0;
+};
+
+// Values of a sort computed on the client, kept for the next sort of the
+// same column and list.
+struct LocalSortCache {
+    int key = -1;  // column id whose values are cached
+    std::vector<const CStockInfo*>* list = nullptr;
+    std::vector<SortValueItem> values;
+    int start = 0;  // leading list entries (the header rows) taken off
+    int count = 0;  // records sorted
+    int lastDirection = -1;
+    void Reset()
+    {
+        key = -1;
+        values.clear();
+        count = start = 0;
+        lastDirection = -1;
+    }
+};
+
 // The record sent with WM_NOTIFY to the owner.
 struct GridNotify {
     NMHDR hdr;
@@ -212,6 +236,15 @@ public:
     virtual int GetDefaultRowHeight(int row) { return m_defaultRowHeight; }
     void OnGridResized(bool request);
     void ToggleBigFont();
+    // Sorts a report's row records (header entries first, as null entries)
+    // by name (10047), code (10058) or a finance column; the values of a
+    // finance sort, or null when nothing could be sorted. The same column,
+    // length and direction as last time leave the list as it is.
+    const std::vector<SortValueItem>* SortRecordList(std::vector<const CStockInfo*>* list, int columnId,
+                                                     int ascending);
+    bool BuildLocalSortCache();
+    double GetLocalSortValue(int index, const CStockInfo* record) const;
+    LocalSortCache& GetLocalSortCache() { return m_sortCache; }
 
     // ---- Painting ----
     virtual void OnDraw(CDC* dc);
@@ -392,6 +425,7 @@ protected:
     int m_sizingIndex = -1;
     // Keyed by the cell object, so a flash moves with its row when rows sort.
     std::map<const GridCell*, CellFlash> m_flashes;
+    LocalSortCache m_sortCache;
     void ForgetFlashes(const GridRow& row);
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/StockInfo.h"
 #include "grid/control/QKGridCtrl.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/TextEncoding.h"
@@ -324,6 +325,17 @@ void CQKGridCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
         case VK_ESCAPE:
             OnEscape();
             return;
+        case VK_TAB: {
+            if (!CanSwitchTabGroup())
+                return;
+            // Shanghai and Shenzhen stocks (or no stock) switch between the
+            // quote and the finance column sets.
+            const CStockInfo* record = GetFocusRecord();
+            if (!record || (record->m_code.m_wMarket & 0xF000) == 0x1000)
+                SetTabGroupName(GetTabGroupName().CompareNoCase("股票") == 0 ? "财务" : "股票");
+            SetFocusCell(next.row, m_fixedColumns);
+            return;
+        }
         case VK_PRIOR:
             if (m_serverPaged) {
                 OnPageKey(key);

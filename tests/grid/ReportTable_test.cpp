@@ -182,3 +182,80 @@ TEST_F(ReportTableTest, DraggedColumnWidthIsSavedAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Codes(const std::vector<const CStockInfo*>& list)
+{
+    std::string codes;
+    for (const CStockInfo* record : list)
+        codes += record ? std::string(record->GetCode().GetString()).substr(4) + " " : std::string("- ");
+    return codes;
+}
+
+TEST(RecordListSort, SortsByCodeAndResortsOnlyWhenAskedDifferently)
+{
+    auto stocks = grid_test::MakeStocks(3);
+    CQKGridCtrl grid(1, 2, 1, 1);
+    grid.m_deleteOnDestroy = 0;
+    std::vector<const CStockInfo*> list = {nullptr, stocks[1].get(), stocks[0].get(), stocks[2].get()};
+    ASSERT_NE(grid.SortRecordList(&list, 10058, 0), nullptr);
+    EXPECT_EQ(Codes(list), "- 02 01 00 ") << "header entry first, then descending codes";
+
+    std::swap(list[1], list[2]);
+    grid.SortRecordList(&list, 10058, 0);
+    EXPECT_EQ(Codes(list), "- 01 02 00 ") << "the same column and direction leave the list as it is";
+
+    grid.SortRecordList(&list, 10058, 1);
+    EXPECT_EQ(Codes(list), "- 00 01 02 ") << "the other direction sorts again";
+}
+
+TEST(RecordListSort, OnlyHeaderEntriesSortToNothing)
+{
+    CQKGridCtrl grid(1, 2, 1, 1);
+    grid.m_deleteOnDestroy = 0;
+    std::vector<const CStockInfo*> list = {nullptr};
+    EXPECT_EQ(grid.SortRecordList(&list, 10047, 1), nullptr);
+    EXPECT_TRUE(list.empty()) << "the header entries are taken off";
+    EXPECT_EQ(grid.SortRecordList(nullptr, 10047, 1), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A table whose column group the Tab key switches.
+class GroupTable : public CQKGridTable {
+public:
+    CString GetTabGroupName() override { return group; }
+    void SetTabGroupName(const CString& name) override { group = name; }
+    CString group = "股票";
+};
+
+TEST(TabKey, SwitchesTheColumnGroupForDomesticStocksOnly)
+{
+    auto stocks = grid_test::MakeStocks(2);
+    stocks[1]->m_code.m_wMarket = 0x2101;  // Hong Kong
+    grid_test::HostWnd host;
+    ASSERT_TRUE(host.CreateHost(400, 200));
+    GroupTable table;
+    table.m_deleteOnDestroy = 0;
+    ASSERT_NE(table.Create(CRect(0, 0, 400, 200), &host, 0, WS_CHILD | WS_VISIBLE), 0u);
+    table.SetColumnIDs({10058, 10047, 10049, 10057}, 2);
+    table.SetRecords(grid_test::Pointers(stocks));
+    table.SetFocusCell(1, 3);
+    table.OnKeyDown(VK_TAB, 1, 0);
+    EXPECT_EQ(std::string(table.group.GetString()), "财务");
+    EXPECT_EQ(table.GetFocusCell(), (GridCellID{1, 2})) << "focus to the first data column";
+    table.OnKeyDown(VK_TAB, 1, 0);
+    EXPECT_EQ(std::string(table.group.GetString()), "股票");
+    table.SetFocusCell(2, 3);
+    table.OnKeyDown(VK_TAB, 1, 0);
+    EXPECT_EQ(std::string(table.group.GetString()), "股票") << "a Hong Kong stock keeps the group";
+    EXPECT_EQ(table.GetFocusCell(), (GridCellID{2, 2}));
+    table.DestroyWindow();
+    host.DestroyWindow();
+    testing_support::DrainQueue();
+}
+
+}  // namespace
