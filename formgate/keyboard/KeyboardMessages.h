@@ -2,6 +2,7 @@
 // Private messages of the keyboard wizard's windows and the fields of the
 // placement record the wizard reads beyond its named members.
 
+#include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,10 @@ constexpr UINT WM_KEYBOARD_MATCHED = 0x40B;
 inline constexpr size_t kPlacementRematchByte = 11;
 inline constexpr size_t kPlacementInitialText = 12;
 inline constexpr size_t kPlacementInitialTextSize = 7;
+
+static_assert(offsetof(KeyboardPlacement, words) + kPlacementInitialText + kPlacementInitialTextSize <=
+                  sizeof(KeyboardPlacement),
+              "the initial text lies inside the placement record");
 
 inline const uint8_t* PlacementTail(const KeyboardPlacement& placement)
 {
