@@ -789,6 +789,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
             if (!plan.index && withDatabase++ < options.databaseStocks && options.databaseDays > 0)
                 WriteDatabases(plan, s, options.databaseDays);
             ++done.stocks;
+            if (options.progress)
+                options.progress(done.stocks, static_cast<int>(plans.size()));
         }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteMassDataOf(plans, series);

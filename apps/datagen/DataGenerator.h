@@ -9,6 +9,7 @@
 // intraday file. The same options always give the same files.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct DataGenOptions {
@@ -20,6 +21,8 @@ struct DataGenOptions {
     int fiveMinuteDays = 20;    // newest days kept as 5-, 15-, 30- and 60-minute bars
     int databaseDays = 5;       // days of trend, tick and detail databases
     int databaseStocks = 40;    // stocks (first of the list) given day databases
+    // Told after each stock's files are written: stocks written, of the total.
+    std::function<void(int written, int total)> progress;
 };
 
 struct DataGenReport {

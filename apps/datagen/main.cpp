@@ -1,5 +1,5 @@
 // tidemark_datagen: writes a demonstration data root.
-//   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD]
+//   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +14,9 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD]\n"
-                 "  writes market tables, history files and today's intraday data into the data root\n");
+                 "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
+                 "  writes market tables, history files and today's intraday data into the data root;\n"
+                 "  --progress shows the stocks written on standard error\n");
     return 2;
 }
 
@@ -43,6 +44,19 @@ int main(int argc, char** argv)
         }
         if (arg.rfind("--root=", 0) == 0)
             continue;
+        if (arg == "--progress") {
+            // One line redrawn in place, at most once per percent.
+            options.progress = [last = -1](int written, int total) mutable {
+                const int percent = total > 0 ? written * 100 / total : 100;
+                if (percent == last && written != total)
+                    return;
+                last = percent;
+                std::fprintf(stderr, "\rwriting stocks: %d of %d (%d%%)%s", written, total, percent,
+                             written == total ? "\n" : "");
+                std::fflush(stderr);
+            };
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         long long value = 0;

@@ -61,6 +61,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_WM_SIZE()
     ON_WM_HOTKEY()
     ON_COMMAND(30658, OnHelpTopics)
+    ON_COMMAND(ID_END_ON_REQUEST, OnEndOnRequest)
     ON_COMMAND(57669, OnContextHelp)
     ON_UPDATE_COMMAND_UI(57649, OnUpdateWindowMenu)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnPymCommData)
@@ -252,6 +253,17 @@ void CMainFrame::OnClose()
     if (ReadFrameOptionNumber(OPTION_CONFIRM_EXIT, 0) != 0 &&
         AfxMessageBox("是否退出系统？", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
+    EndProgram();
+}
+
+void CMainFrame::OnEndOnRequest()
+{
+    if (!IsMainFrameClosing())
+        EndProgram();
+}
+
+void CMainFrame::EndProgram()
+{
     SetMainFrameClosing(1);
     SaveBarLayout();
     if (auto* app = dynamic_cast<CQKControlApp*>(AfxGetApp()))

@@ -22,6 +22,9 @@ constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT IDR_MAIN_TOOLBAR = 26151;
 constexpr UINT IDI_MAINFRAME = 10111;
 constexpr UINT ID_MAIN_TOOLBAR = 59423;
+// The program is asked from outside to end: closes as the exit command
+// does, without the confirmation.
+constexpr UINT ID_END_ON_REQUEST = 0xE7F0;
 
 class CMainFrame : public CMDIFrameWnd {
     DECLARE_DYNAMIC(CMainFrame)
@@ -48,6 +51,9 @@ public:
     void RebuildTabManager();
     // Boss key: hides a visible main window, brings a hidden one back on top.
     void ToggleBossKey();
+    // The orderly end after the confirmation: writes the settings back,
+    // saves the bar layout, closes the channels and leaves the loop with 0.
+    void EndProgram();
     // Sends WM_CLOSE to every live frame of the thread but this one and `except`.
     void CloseAllFrames(CWnd* except);
 
@@ -83,6 +89,7 @@ protected:
     afx_msg LRESULT OnDownloadDataMsg(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnOutsideShowStock(WPARAM wParam, LPARAM lParam);
     afx_msg void OnHelpTopics();
+    afx_msg void OnEndOnRequest();
     afx_msg void OnContextHelp();
     afx_msg void OnUpdateWindowMenu(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()

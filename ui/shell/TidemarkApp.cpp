@@ -17,6 +17,7 @@
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/ProfileCheck.h"
 #include "ui/shell/RegistryPublication.h"
+#include "ui/shell/TerminationRequest.h"
 #include "ui/shell/TidemarkCommandLine.h"
 
 namespace {
@@ -84,6 +85,7 @@ BOOL CTidemarkApp::InitInstance()
         return FALSE;
     }
     m_pMainWnd = frame;
+    InstallTerminationRequest();
     ApplyMenuFilter(frame);
     // 12.
     RegisterPageTemplates();

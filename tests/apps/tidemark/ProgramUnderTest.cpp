@@ -118,6 +118,12 @@ Process::~Process()
         ::close(m_pidfd);
 }
 
+void Process::Signal(int signal)
+{
+    if (m_pid > 0 && !m_status)
+        ::kill(m_pid, signal);
+}
+
 bool Process::Ended() { return Wait(0ms).has_value(); }
 
 std::optional<int> Process::Wait(std::chrono::milliseconds limit)

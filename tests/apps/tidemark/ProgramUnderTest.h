@@ -26,6 +26,8 @@ public:
 
     bool started() const { return m_pid > 0; }
     int pid() const { return m_pid; }
+    // Sends the signal (SIGTERM: the request to end).
+    void Signal(int signal);
     // Whether it has ended (without waiting).
     bool Ended();
     // Waits for the end within the limit: the exit status, 128 + the signal

@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+#include <csignal>
+
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
@@ -104,6 +106,16 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     const std::string profile = ReadText(root.str() + "Setting/LumoStar.ini");
     EXPECT_NE(profile.find("除权设置=0"), std::string::npos) << profile;
     EXPECT_FALSE(ReadText(root.str() + "Setting/Lumo.UIstate").empty());
+}
+
+TEST_F(ProgramTest, RequestToEndClosesInOrderWithTheSettingsKept)
+{
+    testing_support::TempDir root;
+    Process program(ProgramPath(), {"--root", root.str()}, m_xvfb->name());
+    ASSERT_TRUE(m_x->WaitForMainWindow(program, 60s, &IsMaximised));
+    program.Signal(SIGTERM);
+    ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
+    EXPECT_NE(ReadText(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
 }
 
 TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)

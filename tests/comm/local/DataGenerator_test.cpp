@@ -66,6 +66,17 @@ TEST_F(DataGeneratorTest, SameSeedSameFilesOtherSeedOtherPrices)
     EXPECT_NE(ReadFile(dayPath), first[0]);
 }
 
+TEST_F(DataGeneratorTest, ProgressCountsEveryStockWrittenUpToTheTotal)
+{
+    std::vector<std::pair<int, int>> calls;
+    DataGenOptions options = SmallRoot();
+    options.progress = [&](int written, int total) { calls.emplace_back(written, total); };
+    ASSERT_TRUE(GenerateDataRoot(options, nullptr, nullptr));
+    ASSERT_EQ(calls.size(), static_cast<size_t>(report.stocks));
+    for (size_t i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(calls[i], std::make_pair(static_cast<int>(i) + 1, report.stocks));
+}
+
 TEST_F(DataGeneratorTest, DayBarsAreConsistentAndKeepToTheLimits)
 {
     int16_t day = 1;
