@@ -68,7 +68,8 @@ void CPageFrameBase::CloseAllFrames()
         CDocument* doc = frame->GetActiveDocument();
         if (doc)
             doc->OnCloseDocument();
-        if (::IsWindow(frame->m_hWnd) && std::find(frames.begin(), frames.end(), frame) != frames.end())
+        // The close may have destroyed (and deleted) the frame already.
+        if (std::find(frames.begin(), frames.end(), frame) != frames.end() && ::IsWindow(frame->m_hWnd))
             frame->DestroyWindow();
     }
     g_closingAll = FALSE;

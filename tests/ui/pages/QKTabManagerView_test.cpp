@@ -110,7 +110,7 @@ TEST_F(TabManagerViewTest, StripShowsWithTwoTabsAndKeypadKeysSwitch)
 
 TEST_F(TabManagerViewTest, ClosingTabs)
 {
-    CView* first = Add("走势图");
+    const HWND first = Add("走势图")->m_hWnd;
     Add("日线图");
     Add("大盘分析");
     EXPECT_EQ(view->CloseActiveTab(), 1);
@@ -118,7 +118,7 @@ TEST_F(TabManagerViewTest, ClosingTabs)
     EXPECT_EQ(view->GetStrip()->GetCurSel(), 1) << "the tab before the closed one";
     view->ActivateTab(0);
     EXPECT_EQ(view->CloseActiveTab(), 1);
-    EXPECT_FALSE(::IsWindow(first->m_hWnd));
+    EXPECT_FALSE(::IsWindow(first)) << "a closed tab's view is destroyed";
     EXPECT_EQ(Texts(*view), (std::vector<std::string>{"日线图"}));
     EXPECT_EQ(view->CloseActiveTab(), 0);
     EXPECT_TRUE(Texts(*view).empty());

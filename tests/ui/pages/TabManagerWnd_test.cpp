@@ -68,7 +68,7 @@ protected:
     {
         EnsureGui();
         GetPublicData()->InitDefaults();
-        profile = GetProgramProfilePath().GetString();
+        profile = CString(GetProgramProfilePath()).GetString();
         WritePrivateProfileStringA("TAB页面分组", nullptr, nullptr, profile.c_str());
         WritePrivateProfileStringA("TopTabDynamicItem", nullptr, nullptr, profile.c_str());
         DeleteFileA(GetWindowTabIniPath());
