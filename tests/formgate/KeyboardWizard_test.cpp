@@ -371,6 +371,18 @@ TEST(KeyboardMatchWorker, AWorkerThatNeverRanIsLetGoByABoundedStop)
     EXPECT_EQ(worker.GetStatus(), KeyboardMatchWorker::Status::None);
 }
 
+// Closing the wizard while its worker scans a large table returns: the
+// worker never waits on the user-interface thread, and the stop is bounded.
+TEST_F(KeyboardWizardTest, ClosingWhileTheWorkerMatchesReturns)
+{
+    std::vector<KeyboardItem> ranges(20000, market.Range());
+    wizard.List().SetStockRanges(ranges);
+    Show("6");
+    EXPECT_FALSE(wizard.List().IsIdle()) << "the pass runs on the worker";
+    EXPECT_TRUE(wizard.DestroyWindow());
+    EXPECT_FALSE(::IsWindow(wizard.List().m_hWnd));
+}
+
 TEST_F(KeyboardWizardTest, ListMatchesItselfWhenNoWorkerCanStart)
 {
     wizard.List().SetWorkerStarter([](std::function<void()>) -> std::optional<std::thread> { return std::nullopt; });
