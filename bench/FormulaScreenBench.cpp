@@ -1,5 +1,5 @@
 // Screening estimate: a MACD golden cross tested at the last bar of every
-// stock of a generated 6,000-stock data root (ten years, about 2,400 day bars
+// stock of a generated 6,000-stock data root (eight years, about 2,000 day bars
 // each), through the engine in one process on one core: the formula compiled
 // once, one data source reused across stocks.
 // - BM_ScreenMacdCross_Evaluate: the evaluation alone, 6,000 stocks a pass,
@@ -46,7 +46,7 @@ const std::vector<DayFile>& DayFiles()
         AfxWinInit();
         DataGenOptions options;
         options.stocks = kStocksPerPass;
-        options.years = 10;
+        options.years = 8;
         options.oneMinuteDays = 0;
         options.fiveMinuteDays = 0;
         options.databaseDays = 0;

@@ -83,11 +83,16 @@ public:
             m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(i));
             m_bytes -= Bytes(count);
             // As the host makes them: every element invalid, no attachment.
-            for (int32_t k = 0; k < count; ++k) {
-                kept.first[k].Release();
-                kept.first[k].value = kInvalidValue;
-            }
-            return kept.first;
+            // Attachments are rare: looked for first, then a plain fill.
+            CalcValue* elements = kept.first;
+            bool attached = false;
+            for (int32_t k = 0; k < count; ++k)
+                attached |= elements[k].extra != nullptr;
+            for (int32_t k = 0; attached && k < count; ++k)
+                elements[k].Release();
+            for (int32_t k = 0; k < count; ++k)
+                elements[k].value = kInvalidValue;
+            return elements;
         }
         return nullptr;
     }

@@ -138,11 +138,9 @@ CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32
         series = CalcSeries{};
         return nullptr;
     }
-    if (count == series.count && series.data) {
-        for (int32_t i = 0; i < count; ++i)
-            series.data[i].value = kInvalidValue;
+    // An array of the same length is kept: the load writes every element.
+    if (count == series.count && series.data)
         return &series;
-    }
     CalcValue* fresh = NewCalcValueArray(count);
     if (!fresh)
         return nullptr;
@@ -160,6 +158,13 @@ CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32
     return &series;
 }
 
+uint32_t CQKDataSource::VolumeDivisor() const
+{
+    // Integer division by the divisor as a whole number (at least 1).
+    const double d = m_volumeDivisor.value;
+    return d >= 1.0 && d < 4294967296.0 ? static_cast<uint32_t>(d) : 1u;
+}
+
 double CQKDataSource::ConvertField(int32_t fieldType, const uint8_t* bar) const
 {
     switch (fieldType) {
@@ -174,10 +179,7 @@ double CQKDataSource::ConvertField(int32_t fieldType, const uint8_t* bar) const
         const uint32_t v = ReadUInt(bar, kBarVolume);
         if (v == static_cast<uint32_t>(kInvalidInt))
             return kInvalidValue;
-        // Integer division by the divisor as a whole number (at least 1).
-        const double d = m_volumeDivisor.value;
-        const uint32_t divisor = d >= 1.0 && d < 4294967296.0 ? static_cast<uint32_t>(d) : 1u;
-        return static_cast<double>(v / divisor);
+        return static_cast<double>(v / VolumeDivisor());
     }
     case kFieldAmount: {
         const int32_t v = ReadInt(bar, kBarAmount);
@@ -239,12 +241,22 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
     const int32_t start = incremental && previousCount < count ? previousCount : 0;
     m_barCount = std::max(count, 0);
     m_bars = bars;
-    for (int32_t i = start; i < count; ++i) {
-        const uint8_t* bar = BarAt(bars, i);
-        for (auto& [type, series] : targets) {
-            if (series && series->data && i < series->count)
-                series->data[i].value = ConvertField(type, bar);
+    // One field at a time: each loop converts the same way at every bar.
+    for (auto& [type, series] : targets) {
+        if (!series || !series->data)
+            continue;
+        const int32_t last = std::min(count, series->count);
+        CalcValue* out = series->data;
+        if (type == kFieldVolume && VolumeDivisor() == 1u) {
+            // No division for the common divisor of 1.
+            for (int32_t i = start; i < last; ++i) {
+                const uint32_t v = ReadUInt(BarAt(bars, i), kBarVolume);
+                out[i].value = v == static_cast<uint32_t>(kInvalidInt) ? kInvalidValue : static_cast<double>(v);
+            }
+            continue;
         }
+        for (int32_t i = start; i < last; ++i)
+            out[i].value = ConvertField(type, BarAt(bars, i));
     }
     return 1;
 }

@@ -122,6 +122,7 @@ private:
     // Sizes the cached series of a type for a load; nullptr when none is used.
     CalcSeries* PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount, bool incremental);
     double ConvertField(int32_t fieldType, const uint8_t* bar) const;
+    uint32_t VolumeDivisor() const;
     void EnsureFinanceBlock();
 
     uint32_t m_flags = 0;

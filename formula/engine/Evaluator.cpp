@@ -765,6 +765,20 @@ int CExpression::CalculateLine(IndicatorLine* line, int32_t begin, int32_t end, 
             range->begin = 0;
             range->count = local.count;
         }
+        if (!copyTo && !local.TestFlags(kResultBorrowed) && local.count > 0) {
+            // The evaluation's own array becomes the line's: the same
+            // elements a copy of its valid ones into a fresh array would
+            // give, once invalid ones drop their attachments.
+            for (int32_t i = 0; i < local.count; ++i) {
+                if (local.series[i].value == kInvalidValue && local.series[i].extra)
+                    local.series[i].Release();
+            }
+            line->series = local.series;
+            line->count = local.count;
+            local.series = nullptr;
+            local.count = 0;
+            return 1;
+        }
         line->ResizeSeries(local.count, line->count);
         CopyValidElements(local.series, line->series, std::min(local.count, line->count));
         if (copyTo && copyTo->series)
