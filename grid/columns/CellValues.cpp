@@ -1,5 +1,6 @@
 #include "grid/columns/CellValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,7 +173,8 @@ CString FormatNumberText(int32_t value, int32_t reference, int32_t divisor, int1
     const int64_t quotient = magnitude / divisor;
     char body[64];
     if (decimals < 0) {
-        std::snprintf(body, sizeof(body), "%0*lld", -decimals, static_cast<long long>(quotient));
+        const int width = std::min(-static_cast<int>(decimals), 20);
+        std::snprintf(body, sizeof(body), "%0*lld", width, static_cast<long long>(quotient));
     } else if (decimals > 0) {
         std::snprintf(body, sizeof(body), "%.*f", static_cast<int>(decimals),
                       static_cast<double>(magnitude) / static_cast<double>(divisor));
@@ -193,7 +195,7 @@ CString FormatDoubleText(double value, double reference, double divisor, int16_t
     const double quotient = std::fabs(value) / divisor;
     char body[64];
     if (decimals < 0) {
-        std::snprintf(body, sizeof(body), "%0*.0f", -decimals, std::trunc(quotient));
+        std::snprintf(body, sizeof(body), "%0*.0f", std::min(-static_cast<int>(decimals), 20), std::trunc(quotient));
     } else if (decimals > 0) {
         std::snprintf(body, sizeof(body), "%.*f", static_cast<int>(decimals), quotient);
     } else {

@@ -52,7 +52,9 @@ TEST_F(GridPagesTest, NinetyFiveRecordsMakeFivePages)
     ASSERT_FALSE(m_grid.shown.empty());
     EXPECT_EQ(m_grid.shown.back().first, 1);
     EXPECT_EQ(m_grid.shown.back().last, 20);
-    SCROLLINFO si{sizeof(si), SIF_RANGE};
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE;
     m_grid.GetScrollInfo(SB_VERT, &si);
     EXPECT_EQ(si.nMin, 0);
     EXPECT_EQ(si.nMax, 5);
