@@ -55,11 +55,6 @@ CKeyboardList::CKeyboardList(CWndKeyboard* wizard) : m_wizard(wizard) { m_items.
 
 CKeyboardList::~CKeyboardList() { StopMatching(); }
 
-BOOL CKeyboardList::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
-{
-    return CListBox::Create(dwStyle, rect, pParentWnd, nID);
-}
-
 int CKeyboardList::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CListBox::OnCreate(lpCreateStruct) == -1)

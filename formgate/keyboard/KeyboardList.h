@@ -23,8 +23,6 @@ public:
     explicit CKeyboardList(CWndKeyboard* wizard);
     ~CKeyboardList() override;
 
-    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) override;
-
     // EXPRESS_KEYBOARD_ITEMS: command 0x500 replaces the stock ranges with
     // the host's (the pointer array in the third word of the request's data);
     // any other command adds (int 0) or removes one command item whose code

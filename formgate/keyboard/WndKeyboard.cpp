@@ -58,14 +58,7 @@ std::string Utf8Of(unsigned codePoint)
 // The code point of the first character of a UTF-8 text (0 when empty).
 unsigned FirstCodePoint(const std::string& text)
 {
-    if (text.empty())
-        return 0;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    unsigned code = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (int i = 1; i <= extra && i < static_cast<int>(text.size()); ++i)
-        code = (code << 6) | (static_cast<unsigned char>(text[static_cast<size_t>(i)]) & 0x3F);
-    return code;
+    return text.empty() ? 0u : static_cast<unsigned>(Utf8CharAt(text, 0));
 }
 
 // The wizard's own window class, registered once per process (its brush
@@ -380,10 +373,7 @@ void CWndKeyboard::EraseLastCharacter()
     std::string bytes = text.GetString();
     if (bytes.empty())
         return;
-    size_t cut = bytes.size() - 1;
-    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
-        --cut;
-    bytes.resize(cut);
+    bytes.resize(Utf8PrevChar(bytes, bytes.size()));
     m_edit->SetWindowText(bytes.c_str());
     const int end = m_edit->GetWindowTextLength();
     m_edit->SetSel(end, end);

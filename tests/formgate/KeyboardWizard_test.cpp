@@ -147,6 +147,20 @@ TEST_F(KeyboardWizardTest, PunctuationTypedInTheListReachesTheText)
     EXPECT_EQ(::GetFocus(), wizard.Edit().m_hWnd) << "Left gives the focus to the edit";
 }
 
+// A Chinese character comes as one character message and shows at once;
+// Backspace in the list takes off the whole character.
+TEST_F(KeyboardWizardTest, ChineseCharactersAndBackspaceTypedInTheList)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    wizard.List().SendMessage(WM_CHAR, 0x4E2D, 1);  // 中
+    EXPECT_EQ(EditText(), "6中");
+    wizard.List().SendMessage(WM_CHAR, VK_BACK, 1);
+    EXPECT_EQ(EditText(), "6");
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(FirstLine(), "     6 深债报价");
+}
+
 TEST_F(KeyboardWizardTest, ATextWithoutCandidatesKeepsTheLastCandidates)
 {
     Show("6");
