@@ -253,6 +253,10 @@ public:
                          ReportColumn* descriptor = nullptr, CFont* font = nullptr, CFont* valueFont = nullptr);
     virtual int DrawDataCell(CDC* dc, int row, int column, CRect rect, bool eraseBackground, int mode,
                              ReportColumn* descriptor = nullptr, CFont* font = nullptr, CFont* valueFont = nullptr);
+    // Value bars of columns whose catalogue style asks for them (0x2000000
+    // horizontal, 0x4000000 vertical, 0x8000000 with the value over it).
+    virtual int DrawBarCell(CDC* dc, int row, int column, CRect rect, ReportColumn* descriptor, float upper,
+                            float lower);
     virtual bool DrawCellText(CDC* dc, int row, int column, const CRect& rect, const CString& text,
                               ReportColumn* descriptor);
     virtual bool DrawBandHeader(CDC* dc, int row, int column, const CRect& rect, ReportColumn* descriptor);

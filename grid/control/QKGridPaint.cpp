@@ -1,8 +1,10 @@
 // CQKGridCtrl: the paint loop, the cell painters and redraws outside a paint.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "draw/base/PublicData.h"
 #include "grid/columns/CellValues.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "grid/columns/ReportColumn.h"
@@ -366,6 +368,70 @@ int CQKGridCtrl::DrawCell(CDC* dc, int row, int column, CRect rect, bool eraseBa
     return 1;
 }
 
+int CQKGridCtrl::DrawBarCell(CDC* dc, int row, int column, CRect rect, ReportColumn* descriptor, float upper,
+                             float lower)
+{
+    GridCell* cell = GetCell(row, column);
+    if (!dc || !cell)
+        return 0;
+    const ColumnProperty* record = descriptor ? GetColumnProperty(descriptor->Id()) : nullptr;
+    const int32_t barStyle = record ? record->ColumnStyle : 0;
+    if (descriptor && (descriptor->m_barMax != 0 || descriptor->m_barMin != 0)) {
+        upper = descriptor->m_barMax;
+        lower = descriptor->m_barMin;
+    }
+    const bool printing = dc->IsPrinting() != 0;
+    if (!printing)
+        dc->FillSolidRect(&rect, GridColor(kColorBackground));
+    if ((cell->state & (GCS_SELECTED | GCS_ROW_HIGHLIGHT)) || ((m_flags & GGF_HEADER_SORT) && column == m_sortColumn))
+        dc->FillSolidRect(&rect, GridColor(kColorHighlightBack));
+    const CString text = cell->text;
+    const char first = text.IsEmpty() ? ' ' : text.GetString()[0];
+    const COLORREF colour = GridColor(first == '+' ? kColorRise : first == '-' ? kColorFall : kColorLevel);
+    const double value = std::strtod(text.GetString(), nullptr);
+    // Equal bounds draw a one-pixel bar; no division by their difference.
+    const double fraction = upper != lower ? (value - lower) / (static_cast<double>(upper) - lower) : 0.0;
+    const int w = rect.Width(), h = rect.Height();
+    const UINT format = descriptor ? static_cast<UINT>(*descriptor->GetCellFormatWord()) : kDefaultCellFormat;
+    if (barStyle & 0x4000000 && !(barStyle & 0x2000000)) {
+        const int height = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * (h - 6));
+        CRect bar(rect.left + (w - w / 4) / 4, rect.bottom - 3 - height, rect.right - w / 4, rect.bottom - 3);
+        if (format & DT_RIGHT)
+            bar.SetRect(rect.right - 3 - (w - 3) / 2, bar.top, rect.right - 3, bar.bottom);
+        else if (!(format & DT_CENTER))
+            bar.SetRect(rect.left + 3, bar.top, rect.left + 3 + (w - 3) / 2, bar.bottom);
+        CPublicData::DrawShadedFrame(dc, bar.left, bar.top, bar.right, bar.bottom, 0, static_cast<double>(colour),
+                                     colour);
+    } else {
+        const double clamped = std::clamp(fraction, 0.0, 1.0);
+        int left = rect.left + 3, right;
+        if (format & DT_CENTER) {
+            const int barWidth = static_cast<int>(0.8 * clamped * (w - 6));
+            left = rect.left + (w - barWidth) / 2;
+            right = left + barWidth;
+        } else if ((format & DT_RIGHT) || (barStyle & 0x8000000)) {
+            right = left + std::max(1, static_cast<int>(clamped * w));
+            if (value == 0 || upper == lower)
+                right = left + 1;
+        } else {
+            right = rect.right - 3;
+            left = right - static_cast<int>(0.8 * clamped * (w - 6));
+        }
+        CRect bar(left, rect.top + 3, std::min(right, static_cast<int>(rect.right)), rect.bottom - 3);
+        CPublicData::DrawGradientRect(dc, &bar, 0, static_cast<double>(RGB(128, 0, 0)), colour);
+        if ((barStyle & 0x8000000) && !(barStyle & 0x2000000)) {
+            dc->SetTextColor(colour);
+            CRect textRect = rect;
+            dc->DrawText(VisibleCellText(text, descriptor ? descriptor->Style() : 0), &textRect, format | DT_NOPREFIX);
+        }
+    }
+    if (cell->state & GCS_FRAMED) {
+        CBrush black(RGB(0, 0, 0));
+        dc->FrameRect(&rect, &black);
+    }
+    return 1;
+}
+
 int CQKGridCtrl::DrawDataCell(CDC* dc, int row, int column, CRect rect, bool eraseBackground, int mode,
                               ReportColumn* descriptor, CFont* font, CFont* valueFont)
 {
@@ -376,6 +442,11 @@ int CQKGridCtrl::DrawDataCell(CDC* dc, int row, int column, CRect rect, bool era
         return 0;
     if (!descriptor)
         descriptor = GetColumnDescriptor(0, column);
+    if (descriptor && row >= m_fixedRows) {
+        const ColumnProperty* record = descriptor->GetColumnRecord();
+        if (record && record->ColumnStyle != -1 && (record->ColumnStyle & 0xE000000))
+            return DrawBarCell(dc, row, column, rect, descriptor, 1.0f, 1.0f);
+    }
     const int32_t style = descriptor ? descriptor->Style() : 0x75;
     const bool printing = dc->IsPrinting() != 0;
     const int drawMode = mode & 0xFFFF;

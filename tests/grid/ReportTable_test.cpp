@@ -8,6 +8,7 @@
 #include "comm/Packet.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "platform/base/Profile.h"
+#include "grid/control/GridStyle.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/testing/Window.h"
 #include "tests/support/MessageLoop.h"
@@ -256,6 +257,39 @@ TEST(TabKey, SwitchesTheColumnGroupForDomesticStocksOnly)
     table.DestroyWindow();
     host.DestroyWindow();
     testing_support::DrainQueue();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportTableTest, BarColumnDrawsAValueBar)
+{
+    namespace tt = tidemark::testing;
+    Make(3, {10058, 10047, 11068});
+    ReportColumn* bar = m_table->GetColumnDescriptor(0, 2);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->Style() & 0x2000000) << "the catalogue makes 11068 a bar column";
+    bar->m_barMax = 100;
+    bar->m_barMin = 0;
+    m_table->SetItemText(1, 2, "+50");
+    m_table->SetItemText(2, 2, "+100");
+    m_table->InvalidateGrid();
+    tt::DrainMessages();
+    const tt::PixelGrid grab = tt::GrabWindow(m_table->m_hWnd, true);
+    CRect half, full;
+    ASSERT_TRUE(m_table->GetCellRect(1, 2, &half));
+    ASSERT_TRUE(m_table->GetCellRect(2, 2, &full));
+    const COLORREF background = GridColor(kColorBackground);
+    const auto barWidth = [&](const CRect& cell) {
+        int n = 0;
+        for (int x = cell.left; x <= cell.right; ++x)
+            n += grab.at(x, cell.CenterPoint().y) != background;
+        return n;
+    };
+    EXPECT_NE(grab.at(half.CenterPoint().x, half.CenterPoint().y), background) << "the bar is centred";
+    EXPECT_EQ(grab.at(half.left + 2, half.CenterPoint().y), background);
+    EXPECT_NEAR(barWidth(full), 2 * barWidth(half), 2) << "the bar grows with the value";
 }
 
 }  // namespace
