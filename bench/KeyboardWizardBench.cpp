@@ -199,7 +199,7 @@ void BM_KeystrokeOnScreen_Wizard(benchmark::State& state)
     host.DestroyWindow();
     SetFormgateHostWindow(nullptr);
 }
-// 1: one-character texts (about 3,000 lines each); 0: two characters.
+// First argument 1: "6" and "0" in turn (3,814 and 6,001 lines); 0: "60" and "61" (3,061 and 121 lines).
 // Second argument: shown (painted) or hidden.
 BENCHMARK(BM_KeystrokeOnScreen_Wizard)->Args({1, 1})->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
