@@ -305,6 +305,13 @@ public:
     void SelectAllCells();
     virtual void SetRowsSelected(int firstRow, int lastRow, bool select);
     virtual void OnEditCell(int row, int column, UINT character) {}
+    // The editor over a cell (child id 8); it tells the grid when editing
+    // ends and deletes itself.
+    virtual CWnd* CreateInPlaceEditor(const CRect& rect, DWORD style, int row, int column, const CString& text,
+                                      UINT startKey);
+    // WM_NOTIFY with the grid's record (row, column) to the owner or parent,
+    // only with GGF_NOTIFY; the message's result.
+    LRESULT SendNotifyToParent(int row, int column, int code);
     virtual void OnEditCopy();
     virtual void OnEditSelectAll();
     virtual void ClearSelectedCells();
@@ -355,6 +362,10 @@ public:
 
 protected:
     void PostNcDestroy() override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // The editor's end: the text goes into the cell, the owner is told, and a
+    // navigation key moves on and edits the next cell.
+    void OnEndInPlaceEdit(int row, int column, const CString& text, UINT key);
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnPaint();

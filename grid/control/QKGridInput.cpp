@@ -5,6 +5,8 @@
 
 #include "core/StockInfo.h"
 #include "grid/control/QKGridCtrl.h"
+#include "platform/controls/GridCtrl.h"
+#include "ui/controls/InPlaceEdit.h"
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinControls.h"
@@ -497,4 +499,54 @@ void CQKGridCtrl::ClearSelectedCells()
         }
     }
     InvalidateGrid();
+}
+
+// ---- In-place editing ----
+
+CWnd* CQKGridCtrl::CreateInPlaceEditor(const CRect& rect, DWORD style, int row, int column, const CString& text,
+                                       UINT startKey)
+{
+    return new CInPlaceEdit(this, rect, style, 8, row, column, text.GetString(), startKey);
+}
+
+BOOL CQKGridCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == 8 && header->code == static_cast<UINT>(GVN_ENDLABELEDIT)) {
+        const auto* info = reinterpret_cast<const GV_DISPINFO*>(lParam);
+        OnEndInPlaceEdit(info->item.row, info->item.col, info->item.strText, static_cast<UINT>(info->item.lParam));
+        if (result)
+            *result = 0;
+        return TRUE;
+    }
+    return CWnd::OnNotify(wParam, lParam, result);
+}
+
+void CQKGridCtrl::OnEndInPlaceEdit(int row, int column, const CString& text, UINT key)
+{
+    if (key != VK_ESCAPE && text != GetItemText(row, column))
+        m_flags |= GGF_MODIFIED;
+    SetItemText(row, column, text);
+    InvalidateCellRect({row, column});
+    SendNotifyToParent(row, column, static_cast<int>(GVN_ENDLABELEDIT));
+    if (key >= VK_PRIOR && key <= VK_DOWN) {
+        OnKeyDown(key, 1, 0);
+        OnEditCell(m_focusCell.row, m_focusCell.col, key);
+    }
+}
+
+LRESULT CQKGridCtrl::SendNotifyToParent(int row, int column, int code)
+{
+    if (!(m_flags & GGF_NOTIFY) || !m_hWnd)
+        return 0;
+    GridNotify notify{};
+    notify.hdr.hwndFrom = m_hWnd;
+    notify.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    notify.hdr.code = static_cast<UINT>(code);
+    notify.row = row;
+    notify.column = column;
+    CWnd* target = GetOwner();
+    if (!target)
+        target = GetParent();
+    return target ? target->SendMessage(WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify)) : 0;
 }
