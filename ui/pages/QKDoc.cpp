@@ -1,6 +1,7 @@
 #include "ui/pages/QKDoc.h"
 
 #include "core/RunLog.h"
+#include "draw/base/PageStockRecord.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
@@ -34,7 +35,12 @@ CPageFrameBase* FrameOfFirstView(CDocument& doc)
 }  // namespace
 
 int GetPageFileVersion() { return g_pageFileVersion; }
-void SetPageFileVersion(int version) { g_pageFileVersion = version; }
+// The views' page records read their parts by the same version.
+void SetPageFileVersion(int version)
+{
+    g_pageFileVersion = version;
+    SetPageRecordFormat(version);
+}
 
 IMPLEMENT_DYNCREATE(CQKDoc, CDocument)
 BEGIN_MESSAGE_MAP(CQKDoc, CDocument)

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "draw/base/PageStockRecord.h"
 #include "platform/base/Archive.h"
 #include "platform/base/FileSystem.h"
 #include "tests/ui/pages/PagesTestSupport.h"
@@ -166,6 +167,7 @@ TEST_F(PageDocTest, PageFilesThatDoNotFitOpenAsTheRulesSay)
         }
         if (c.version) {
             EXPECT_EQ(GetPageFileVersion(), c.version);
+            EXPECT_EQ(GetPageRecordFormat(), c.version) << "the views' records read by the same version";
         }
         EXPECT_EQ(ReadFile(path), c.bytes) << "the user's file is left as it was";
         std::string log = RunLogText();
