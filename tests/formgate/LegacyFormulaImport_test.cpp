@@ -179,7 +179,8 @@ TEST(LegacyFormulaImport, SixParameterBlocksGiveFourParameters)
     RecordSpec spec;
     for (int i = 1; i <= 6; ++i)
         spec.params.push_back({0, 10, static_cast<float>(i), "P" + std::to_string(i)});
-    auto records = Parse(FileOf({RecordBytes(spec)}));
+    const Bytes file = FileOf({RecordBytes(spec)});
+    auto records = Parse(file);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].params.size(), 4u);
 
@@ -195,7 +196,8 @@ TEST(LegacyFormulaImport, TextsTwentyEightBytesAfterTheNumberBlockReadThroughThe
 {
     RecordSpec spec;
     spec.secondLayout = true;
-    auto records = Parse(FileOf({RecordBytes(spec)}));
+    const Bytes file = FileOf({RecordBytes(spec)});
+    auto records = Parse(file);
     ASSERT_EQ(records.size(), 1u);
     Imported imported;
     AddLegacyRecord(&imported.table, 0, records[0]);
@@ -211,7 +213,8 @@ TEST(LegacyFormulaImport, DuplicateNameGetsANumberUnlessReplacing)
     first.name = "KDJ";
     RecordSpec second = first;
     second.source = "K:1;";
-    auto records = Parse(FileOf({RecordBytes(first), RecordBytes(second)}));
+    const Bytes file = FileOf({RecordBytes(first), RecordBytes(second)});
+    auto records = Parse(file);
     ASSERT_EQ(records.size(), 2u);
 
     {
@@ -247,7 +250,8 @@ TEST(LegacyFormulaImport, KindsGiveKeysTypesAndRoots)
         RecordSpec spec;
         spec.kind = c.kind;
         spec.name = "X";
-        auto records = Parse(FileOf({RecordBytes(spec)}));
+        const Bytes file = FileOf({RecordBytes(spec)});
+        auto records = Parse(file);
         ASSERT_EQ(records.size(), 1u) << "kind " << c.kind;
         Imported imported;
         LegacyPlacement placement;
