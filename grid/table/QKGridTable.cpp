@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "comm/Packet.h"
+#include "core/RecordHelpers.h"
 #include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "grid/control/GridStyle.h"
 #include "platform/gdi/DC.h"
 
@@ -218,6 +220,99 @@ std::vector<uint8_t> CQKGridTable::BuildQuoteRequest(uint32_t ownerKey)
     }
     std::memcpy(packet.data(), &header, sizeof(header));
     return packet;
+}
+
+void CQKGridTable::GetPriceFormat(const CStockInfo* record, int32_t* unit, int16_t* decimals)
+{
+    *unit = GetStockPriceUnit(&record->m_code);
+    *decimals = GetPriceDecimals(&record->m_code);
+}
+
+const CStockInfo* CQKGridTable::FindVisibleRowByCode(const StockCode& code, int* row)
+{
+    GridCellRange visible;
+    GetVisibleNonFixedCellRange(&visible);
+    const int last = std::min(GetRowCount() - 1, visible.minRow + (visible.maxRow - visible.minRow + 1) * GetPanelCount() - 1);
+    for (int r = visible.minRow; r <= last && r >= GetFixedRowCount(); ++r) {
+        const CStockInfo* record = GetRowRecord(r);
+        if (record && record->m_code == code) {
+            *row = r;
+            return record;
+        }
+    }
+    *row = -1;
+    return nullptr;
+}
+
+int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed)
+{
+    constexpr size_t kItemsAt = 20;
+    if (!packet || count <= 0 || length <= kItemsAt || GetRowCount() <= GetFixedRowCount())
+        return 0;
+    // One stride for the whole answer when the items divide it evenly,
+    // else each item's own market part; never past the answer's end.
+    const size_t room = length - kItemsAt;
+    const size_t stride = room % static_cast<size_t>(count) == 0 ? room / static_cast<size_t>(count) : 0;
+    std::unique_ptr<CClientDC> dc;
+    if (pushed && m_hWnd)
+        dc = std::make_unique<CClientDC>(this);
+    m_fillDC = dc.get();
+    int changed = 0;
+    size_t at = kItemsAt;
+    for (int k = 0; k < count && at + kQuoteCommonSize <= length; ++k) {
+        const uint8_t* item = packet + at;
+        StockCode code;
+        std::memcpy(&code, item, sizeof(code));
+        size_t size = stride;
+        if (size == 0) {
+            auto* base = const_cast<uint8_t*>(item + kQuoteCommonSize);
+            auto* end = static_cast<uint8_t*>(QuoteRecordMarketPart(&code, base));
+            const size_t part = end ? static_cast<size_t>(end - base) : 0;
+            if (part == 0)
+                break;  // an unknown market part cannot be stepped over
+            size = kQuoteCommonSize + part;
+        }
+        if (at + size > length)
+            break;
+        int row = -1;
+        if (const CStockInfo* record = FindVisibleRowByCode(code, &row)) {
+            m_changed = 0;
+            RowFillParams params;
+            params.row = row;
+            params.stock = record;
+            GetPriceFormat(record, &params.priceUnit, &params.decimals);
+            params.previousClose = record->m_nRefPrice;
+            params.common = item;
+            params.quote = item + kQuoteCommonSize;
+            params.flags = pushed ? 0x3C : 0x18;
+            FillRowByMarket(*this, params);
+            changed += m_changed;
+        }
+        at += size;
+    }
+    m_fillDC = nullptr;
+    m_changed = changed;
+    if (!pushed)
+        InvalidateGrid();
+    return changed;
+}
+
+int CQKGridTable::OnAnswerQuotes(const uint8_t* packet, size_t length)
+{
+    if (!packet || length < 20)
+        return 0;
+    int16_t count;
+    std::memcpy(&count, packet + 16, sizeof(count));
+    return FillFromItems(packet, length, count, false);
+}
+
+int CQKGridTable::OnAnswerRealtime(const uint8_t* packet, size_t length)
+{
+    if (!packet || length < 20)
+        return 0;
+    int32_t count;
+    std::memcpy(&count, packet + 16, sizeof(count));
+    return FillFromItems(packet, length, count, true);
 }
 
 void CQKGridTable::EndFlashes()

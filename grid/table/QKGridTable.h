@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/StockCode.h"
 #include "grid/columns/CellValues.h"
 #include "grid/columns/ReportColumn.h"
 #include "grid/control/QKGridCtrl.h"
@@ -46,6 +47,18 @@ public:
                    bool pushed);
     int CellsChangedByLastFill() const { return m_changed; }
 
+    // Quote answers: 0x0201 (16-bit count at +16) fills the rows it was asked
+    // for; the pushed 0x0A01 (32-bit count at +16) fills, whoever asked, the
+    // visible rows of its stocks and flashes what changed. Items from +20,
+    // each a 192-byte common part and its market's part. Returns the number
+    // of cells whose text changed.
+    int OnAnswerQuotes(const uint8_t* packet, size_t length);
+    int OnAnswerRealtime(const uint8_t* packet, size_t length);
+    // The visible row that shows the stock, and its record; null when none.
+    const CStockInfo* FindVisibleRowByCode(const StockCode& code, int* row);
+    // The price unit and decimals a record's prices are shown with.
+    virtual void GetPriceFormat(const CStockInfo* record, int32_t* unit, int16_t* decimals);
+
     // The quote request (type 0x0201) of the rows on screen: the 20-byte
     // header, slot 0 for the header row (empty), then one 8-byte code per
     // visible row from the top, and 8 zero bytes; empty without visible rows.
@@ -60,6 +73,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    int FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed);
+
     std::vector<std::unique_ptr<ReportColumn>> m_columnObjects;
     std::vector<const CStockInfo*> m_records;
     std::unordered_map<std::string, const CStockInfo*> m_recordOfCode;

@@ -293,3 +293,85 @@ TEST_F(ReportTableTest, BarColumnDrawsAValueBar)
 }
 
 }  // namespace
+
+namespace {
+
+// Prices of the test stocks in units of 1/1000 with two decimals.
+class PricedTable : public CQKGridTable {
+public:
+    void GetPriceFormat(const CStockInfo*, int32_t* unit, int16_t* decimals) override
+    {
+        *unit = 1000;
+        *decimals = 2;
+    }
+};
+
+// An answer of the type with one stock quote per given stock and price.
+std::vector<uint8_t> QuoteAnswer(uint16_t type, const std::vector<std::pair<const CStockInfo*, int32_t>>& quotes,
+                                 int32_t count)
+{
+    std::vector<uint8_t> packet(20, 0);
+    std::memcpy(packet.data(), &type, 2);
+    std::memcpy(packet.data() + 16, &count, 4);
+    for (auto [stock, price] : quotes) {
+        grid_test::QuoteItem item;
+        item.Put(0, stock->m_code);
+        item.Quote(grid_test::kPrice, price);
+        packet.insert(packet.end(), item.bytes.begin(), item.bytes.end());
+    }
+    return packet;
+}
+
+class QuoteAnswerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_stocks = grid_test::MakeStocks(3000);
+        ASSERT_TRUE(m_host.CreateHost(600, 400));
+        m_table.m_deleteOnDestroy = 0;
+        ASSERT_NE(m_table.Create(CRect(0, 0, 600, 400), &m_host, 0, WS_CHILD | WS_VISIBLE), 0u);
+        m_table.SetColumnIDs({10058, 10047, 10049, 10057}, 2);
+        m_table.SetRecords(grid_test::Pointers(m_stocks));
+    }
+    void TearDown() override
+    {
+        m_table.DestroyWindow();
+        m_host.DestroyWindow();
+        testing_support::DrainQueue();
+    }
+    std::string Price(int row) { return m_table.GetItemText(row, 2).GetString(); }
+
+    std::vector<std::unique_ptr<CStockInfo>> m_stocks;
+    grid_test::HostWnd m_host;
+    PricedTable m_table;
+};
+
+TEST_F(QuoteAnswerTest, PushedQuotesFillTheVisibleRowsOfTheirStocks)
+{
+    const auto packet =
+        QuoteAnswer(0x0A01, {{m_stocks[0].get(), 10500}, {m_stocks[1].get(), 9800}, {m_stocks[2999].get(), 11000}}, 3);
+    EXPECT_EQ(m_table.OnAnswerRealtime(packet.data(), packet.size()), 4) << "price and percent of two rows";
+    EXPECT_EQ(Price(1), "+10.50");
+    EXPECT_EQ(Price(2), "-9.80");
+    EXPECT_EQ(Price(3000), "") << "a row off screen is filled when it is asked for";
+    EXPECT_NE(m_table.GetCellFlash(1, 2), nullptr) << "pushed changes flash";
+}
+
+TEST_F(QuoteAnswerTest, AskedQuotesFillWithoutFlashing)
+{
+    const auto packet = QuoteAnswer(0x0201, {{m_stocks[3].get(), 10100}}, 1);
+    EXPECT_EQ(m_table.OnAnswerQuotes(packet.data(), packet.size()), 2);
+    EXPECT_EQ(Price(4), "+10.10");
+    EXPECT_EQ(m_table.GetCellFlash(4, 2), nullptr);
+}
+
+TEST_F(QuoteAnswerTest, ShortAnswerIsReadOnlyAsFarAsItGoes)
+{
+    // The count says five, the packet holds two items and half of a third.
+    auto packet = QuoteAnswer(0x0A01, {{m_stocks[0].get(), 10500}, {m_stocks[1].get(), 9800}}, 5);
+    packet.resize(packet.size() + 100, 0);
+    EXPECT_EQ(m_table.OnAnswerRealtime(packet.data(), packet.size()), 4);
+    EXPECT_EQ(m_table.OnAnswerRealtime(packet.data(), 19), 0) << "no room for a count";
+}
+
+}  // namespace
