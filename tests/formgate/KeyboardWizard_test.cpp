@@ -303,6 +303,24 @@ TEST_F(KeyboardWizardTest, InitialTextOfThePlacementReplacesTheFirstCharacter)
     EXPECT_TRUE(PlacementInitialText(wizard.Placement()).empty()) << "taken once";
 }
 
+// With the placement's re-match flag every text is matched again, with a
+// space after it; without it the same text needs no new match.
+TEST_F(KeyboardWizardTest, RematchFlagMatchesTheSameTextAgain)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(wizard.List().StartMatch("6"), 0);
+
+    KeyboardPlacement placement{};
+    PlacementTail(placement)[kPlacementRematchByte] = 1;
+    ExpressRequest request(EXPRESS_KEYBOARD_SHOW);
+    request.data = &placement;
+    wizard.ShowFromRequest(SW_SHOW, &request);
+    EXPECT_EQ(wizard.List().StartMatch("6"), 1);
+    EXPECT_EQ(std::string(wizard.List().CurrentText().GetString()), "6 ");
+    EXPECT_EQ(wizard.List().StartMatch("6"), 1);
+}
+
 // Focus elsewhere hides an unpinned wizard at the next tick of its timer;
 // a pinned one stays, also after a choice.
 TEST_F(KeyboardWizardTest, FocusElsewhereHidesTheWizardUnlessPinned)
