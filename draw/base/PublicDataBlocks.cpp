@@ -321,6 +321,11 @@ void CPublicData::SyncBlockDef()
     ::DeleteFile(shadow);
     if (havePrimary && !::MoveFile(primary, shadow))
         LogFileError(primary, 1);
+    // Without a received catalogue there is nothing to shadow: an empty
+    // shadow lets the next start find the pair in step.
+    if (!::PathFileExists(shadow)) {
+        std::ofstream(ToNativePath(shadow.GetString()), std::ios::trunc);
+    }
     { std::ofstream(ToNativePath(primary.GetString()), std::ios::trunc); }
     { std::ofstream(ToNativePath((BlockFolder() + "UsrblockInfo.dat").GetString()), std::ios::trunc); }
     CStringArray sections = Keys(nullptr, shadow);

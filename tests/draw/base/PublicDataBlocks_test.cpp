@@ -155,6 +155,18 @@ TEST_F(BlocksTest, CatalogueSyncRunsOncePerReceivedCatalogue)
     EXPECT_EQ(info.str(), "kept") << "an unchanged catalogue touches nothing";
 }
 
+TEST_F(BlocksTest, FreshRootGetsAnEmptyCatalogueInStep)
+{
+    data.SyncBlockDef();
+    EXPECT_TRUE(std::filesystem::exists(BlockPath("block.def")));
+    ASSERT_TRUE(std::filesystem::exists(BlockPath("block.def.def")));
+    WriteText("UsrblockInfo.dat", "kept");
+    data.SyncBlockDef();
+    std::stringstream info;
+    info << std::ifstream(BlockPath("UsrblockInfo.dat")).rdbuf();
+    EXPECT_EQ(info.str(), "kept") << "the second start finds the pair in step";
+}
+
 TEST_F(BlocksTest, BlockIndexMarketGetsOnePseudoStockPerUserBlock)
 {
     WriteText("UsrDefblock.def", "[自定义板块]\n科技=\n金融=\n");
