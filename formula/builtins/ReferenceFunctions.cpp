@@ -129,44 +129,45 @@ private:
 // kept in a queue of candidates: the extreme is one of the members, so it is
 // the same value a fresh scan finds, at a cost independent of the length.
 // Members a scan would never take (NaN, and for HHV values not above its
-// starting -2147483648, for LLV invalid and larger values) never enter.
-class SlidingExtreme {
-public:
-    SlidingExtreme(const Operand& x, bool highest) : m_x(x.Series()), m_count(x.Count()), m_highest(highest)
-    {
-        m_queue.reserve(static_cast<size_t>(m_count));
-    }
-
-    double Window(int64_t a, int64_t i)
-    {
-        const int64_t last = std::min<int64_t>(i, m_count - 1);
-        for (; m_next <= last; ++m_next) {
-            const double v = m_x[m_next].value;
-            if (!Takes(v))
+// starting -2147483648, for LLV invalid and larger values) never enter; an
+// earlier member stays ahead only while it is strictly better.
+template <bool Highest>
+void SlideExtremes(const Operand& x, double length, int64_t count, CalcValue* out)
+{
+    const CalcValue* in = x.Series();
+    const int64_t members = x.Count();
+    // A whole length gives the window start in integers, and the queue never
+    // holds more than the window: a ring of that size.
+    const bool whole = length >= 1.0 && length < 4503599627370496.0 && length == std::floor(length);
+    const auto span = whole ? static_cast<int64_t>(length) : 0;
+    const int64_t most = std::min<int64_t>(members, whole ? span : members) + 1;
+    size_t capacity = 1;
+    while (static_cast<int64_t>(capacity) < most)
+        capacity <<= 1;
+    const size_t mask = capacity - 1;
+    std::vector<int64_t> queue(capacity);
+    size_t head = 0;  // counters; the slots are taken modulo the capacity
+    size_t tail = 0;
+    int64_t next = 0;
+    for (int64_t i = x.FirstValid(); i < count; ++i) {
+        const int64_t a = whole ? (span > i ? 0 : i - span + 1) : ExtremeWindowStart(length, i);
+        for (const int64_t last = std::min<int64_t>(i, members - 1); next <= last; ++next) {
+            const double v = in[next].value;
+            if (!(Highest ? v > -2147483648.0 : v < kInvalidValue))
                 continue;
-            while (m_queue.size() > m_head && !Beats(m_x[m_queue.back()].value, v))
-                m_queue.pop_back();
-            m_queue.push_back(m_next);
+            while (tail > head) {
+                const double back = in[queue[(tail - 1) & mask]].value;
+                if (Highest ? back > v : back < v)
+                    break;
+                --tail;
+            }
+            queue[tail++ & mask] = next;
         }
-        while (m_head < m_queue.size() && m_queue[m_head] < a)
-            ++m_head;
-        if (m_head >= m_queue.size())
-            return X;
-        return m_x[m_queue[m_head]].value;
+        while (head < tail && queue[head & mask] < a)
+            ++head;
+        out[i].value = head < tail ? in[queue[head & mask]].value : X;
     }
-
-private:
-    bool Takes(double v) const { return m_highest ? v > -2147483648.0 : v < kInvalidValue; }
-    // The earlier member stays ahead only while it is strictly better.
-    bool Beats(double earlier, double later) const { return m_highest ? earlier > later : earlier < later; }
-
-    const CalcValue* m_x;
-    int64_t m_count;
-    bool m_highest;
-    std::vector<int64_t> m_queue;  // indexes, from m_head on, best first
-    size_t m_head = 0;
-    int64_t m_next = 0;
-};
+}
 
 CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, bool highest)
 {
@@ -192,10 +193,10 @@ CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* re
             if (Valid(length))
                 out[i].value = extreme(length, i);
         }
+    } else if (highest) {
+        SlideExtremes<true>(x, n.Value(), count, out);
     } else {
-        SlidingExtreme sliding(x, highest);
-        for (int64_t i = x.FirstValid(); i < count; ++i)
-            out[i].value = sliding.Window(ExtremeWindowStart(n.Value(), i), i);
+        SlideExtremes<false>(x, n.Value(), count, out);
     }
     return kSeriesMarker;
 }
