@@ -76,6 +76,14 @@ TEST(HtmlView, ShowsALocalPageWithChineseTextAndATableInAFramesChildWindow)
         for (int x = 20; x < 260; ++x)
             dark += grid.at(x, y) == RGB(0, 0, 0) ? 1 : 0;
     EXPECT_GT(dark, 50) << "the Chinese heading is drawn";
+
+    // The browser keeps to the view's client area when the view is sized.
+    b.view->MoveWindow(0, 0, 300, 200);
+    CRect control;
+    ::GetClientRect(::GetDlgItem(b.view->m_hWnd, AFX_IDW_PANE_FIRST), &control);
+    CRect view;
+    b.view->GetClientRect(&view);
+    EXPECT_EQ(control.Size(), view.Size());
 }
 
 // The Parts' own link words are caught in BeforeNavigate2: the URL and the
