@@ -113,6 +113,26 @@ TEST_F(SettingsFilesTest, WriteSettingNeverCreatesAFile)
     EXPECT_STREQ(out.GetString(), "v");
 }
 
+TEST_F(SettingsFilesTest, IntegersAndListsOfTheProgramProfile)
+{
+    int value = -1;
+    EXPECT_FALSE(CPublicData::GetProfileInt("s", "n", &value, missing.c_str()));
+    EXPECT_EQ(value, -1) << "untouched for a missing file";
+    WriteFile(first, "[s]\nn=42\n");
+    EXPECT_TRUE(CPublicData::GetProfileInt("s", "n", &value, first.c_str()));
+    EXPECT_EQ(value, 42);
+    EXPECT_TRUE(CPublicData::GetProfileInt("s", "none", &value, first.c_str()));
+    EXPECT_EQ(value, 0);
+
+    std::string profile = NativePath(GetProgramProfilePath());
+    WriteFile(profile, "[日线]\n周期=1;2;;30\n");
+    std::vector<int> list;
+    EXPECT_TRUE(CPublicData::ReadIntList("日线", "周期", &list));
+    EXPECT_EQ(list, (std::vector<int>{1, 2, 30})) << "empty pieces are skipped";
+    EXPECT_FALSE(CPublicData::ReadIntList("日线", "无", &list));
+    std::filesystem::remove(profile);
+}
+
 class WindowStyleTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::remove(path()); }
