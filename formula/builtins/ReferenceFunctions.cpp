@@ -501,7 +501,45 @@ TM_BUILTIN(FnSumBars)
     }
     // The walk from bar i stops at the latest bar k whose sum of [k, i]
     // reaches the threshold; with no negative member that sum falls as k
-    // rises, so k is found by halving [0, i].
+    // rises, and for one threshold k never moves back as i rises: k follows
+    // i, dropping members while the rest still reaches the threshold.
+    if (!a.IsSeries()) {
+        const double threshold = a.Value();
+        if (!Valid(threshold))
+            return kSeriesMarker;
+        window::Exact sum;
+        int64_t members = 0;
+        int64_t k = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            if (Valid(x.At(i))) {
+                sum.Add(x.At(i));
+                ++members;
+            }
+            if (threshold <= 0.0) {
+                // The first step reaches it.
+                if (i >= first)
+                    out[i].value = Valid(x.At(i)) ? 1.0 : 0.0;
+                continue;
+            }
+            if (!(sum.Value() >= threshold))
+                continue;
+            for (; k < i; ++k) {
+                const double v = x.At(k);
+                if (!Valid(v))
+                    continue;
+                window::Exact rest = sum;
+                rest.Add(-v);
+                if (!(rest.Value() >= threshold))
+                    break;
+                sum = rest;
+                --members;
+            }
+            if (i >= first)
+                out[i].value = static_cast<double>(members);
+        }
+        return kSeriesMarker;
+    }
+    // A threshold per bar: k is found by halving [0, i].
     const PrefixWindows<MomentSums> sums(count, Members(x));
     for (int64_t i = first; i < count; ++i) {
         const double threshold = a.ValueAt(i);
