@@ -53,6 +53,17 @@ bool InTree(HWND root, HWND hWnd) { return hWnd && (hWnd == root || IsChild(root
 
 HWND Owned(HWND hWnd) { return FindOwned(hWnd) ? hWnd : nullptr; }
 
+// Tells a window that it lost the activation or the focus: at once on this
+// thread; to another thread's window without waiting for it, so showing a
+// window never waits on a thread that is busy or blocked.
+void TellLosing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (FindOwned(hWnd))
+        SendMessageA(hWnd, message, wParam, lParam);
+    else
+        SendNotifyMessageA(hWnd, message, wParam, lParam);
+}
+
 void TellApplication(bool active)
 {
     std::vector<HWND> tops;
@@ -74,7 +85,7 @@ HWND ChangeFocus(HWND hWnd, bool toQt)
         return old;
     Exchange(&FocusState::focus, hWnd);
     if (old && IsWindow(old))
-        SendMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+        TellLosing(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
     if (hWnd && Read(&FocusState::focus) == hWnd && IsWindow(hWnd))
         SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     if (toQt && hWnd && Read(&FocusState::focus) == hWnd)
@@ -137,9 +148,9 @@ void Activate(HWND top, int how, bool raiseWidget)
         }
     }
     if (old) {
-        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
+        TellLosing(old, WM_NCACTIVATE, FALSE, 0);
         if (IsWindow(old))
-            SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(top));
+            TellLosing(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(top));
     }
     if (tellApplication)
         TellApplication(true);
@@ -182,9 +193,9 @@ void ApplicationActivated(bool active)
     }
     HWND old = Exchange(&FocusState::active, nullptr);
     if (old) {
-        SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
+        TellLosing(old, WM_NCACTIVATE, FALSE, 0);
         if (IsWindow(old))
-            SendMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), 0);
+            TellLosing(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), 0);
     }
     TellApplication(false);
     if (Read(&FocusState::focus))

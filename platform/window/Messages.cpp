@@ -145,6 +145,25 @@ LRESULT SendMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
+BOOL SendNotifyMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (FindOwned(hWnd)) {
+        SendMessageA(hWnd, message, wParam, lParam);
+        return TRUE;
+    }
+    if (hWnd == HWND_BROADCAST) {
+        for (HWND target : BroadcastTargets())
+            SendNotifyMessageA(target, message, wParam, lParam);
+        return TRUE;
+    }
+    auto target = QueueOfWindow(hWnd);
+    if (!target) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return NotifyThread(target, hWnd, message, wParam, lParam) ? TRUE : FALSE;
+}
+
 LRESULT SendMessageTimeoutA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result)
 {

@@ -711,6 +711,9 @@ LRESULT SendMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // (the message is still handled later) or the window does not exist.
 LRESULT SendMessageTimeoutA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result);
+// Same thread: as SendMessage. Another thread: the message is handled there
+// as a sent message (before its posted ones) and the call returns at once.
+BOOL SendNotifyMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A NULL window posts to the calling thread.
 BOOL PostMessageA(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
@@ -1282,6 +1285,10 @@ inline LRESULT SendMessageTimeout(HWND hWnd, UINT message, WPARAM wParam, LPARAM
                                   PDWORD_PTR result)
 {
     return SendMessageTimeoutA(hWnd, message, wParam, lParam, flags, timeout, result);
+}
+inline BOOL SendNotifyMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendNotifyMessageA(hWnd, message, wParam, lParam);
 }
 inline BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -445,6 +445,8 @@ bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove)
 
 void CompleteSend(SentMessage& sent, LRESULT result)
 {
+    if (!sent.sender)
+        return;  // a notification: nobody waits
     ThreadQueue& sender = *sent.sender;
     std::lock_guard lock(sender.mutex);
     sent.result = result;
@@ -503,6 +505,21 @@ void ServeIncoming(ThreadQueue& queue)
         --queue.incomingDepth;
         CompleteSend(*sent, result);
     }
+}
+
+bool NotifyThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hWnd;
+    sent->message = message;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    std::lock_guard lock(target->mutex);
+    if (!target->alive)
+        return false;
+    target->incoming.push_back(std::move(sent));
+    WakeLocked(*target);
+    return true;
 }
 
 bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,

@@ -34,7 +34,7 @@ struct SentMessage {
     LPARAM lParam = 0;
     LRESULT result = 0;
     bool done = false;  // guarded by sender->mutex
-    std::shared_ptr<ThreadQueue> sender;
+    std::shared_ptr<ThreadQueue> sender;  // null: nobody waits (SendNotifyMessage)
 };
 
 struct Timer {
@@ -117,6 +117,9 @@ using RetrievalHook = void (*)();
 void SetRetrievalHook(RetrievalHook hook);
 // Hands the result to the waiting sender.
 void CompleteSend(SentMessage& sent, LRESULT result);
+// Hands a message to a window of another thread without waiting for it
+// (handled there as a sent message). FALSE when the thread has ended.
+bool NotifyThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Sends to a window of another thread and waits for the result. FALSE when the
 // limit passed, the window's thread has ended, or SMTO_ABORTIFHUNG found it hung.
 bool SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hWnd, UINT message, WPARAM wParam,

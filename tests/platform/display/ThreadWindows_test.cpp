@@ -24,6 +24,7 @@
 #include "platform/controls/WinDialogs.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/base/KernelObject.h"
+#include "platform/base/Sync.h"
 #include "platform/window/Display.h"
 #include "tests/platform/display/DisplayTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -307,6 +308,45 @@ TEST_F(ThreadWindows, ABoxShownWhileTheGuiThreadWaitsInASendTakesInput)
     EXPECT_EQ(result, static_cast<DWORD_PTR>(IDOK));
     if (!sent && seen.box.load())
         ::PostMessageA(seen.box.load(), WM_COMMAND, IDCANCEL, 0);
+}
+
+// A worker's box comes up while the GUI thread, whose window was active,
+// waits on something else and handles no messages: showing it never waits on
+// the GUI thread, which hears of the deactivation once it runs again.
+TEST_F(ThreadWindows, AWorkersBoxComesUpWhileTheGuiThreadIsBlocked)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    std::vector<Logged> log;
+    CProbeWnd wnd;
+    wnd.log = &log;
+    ASSERT_TRUE(wnd.CreateTop(WS_POPUP | WS_VISIBLE, {50, 50, 250, 200}, ClassOf(RGB(255, 255, 255))));
+    wnd.SetActiveWindow();
+    ASSERT_TRUE(DrainMessages());
+    ASSERT_EQ(::GetActiveWindow(), wnd.GetSafeHwnd());
+
+    HANDLE up = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> box{nullptr};
+    tidemark::testing::OnNextMessageBox([&box, up](tidemark::testing::DialogDriver& d) {
+        box = d.hwnd();
+        ::SetEvent(up);
+    });
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = ::MessageBoxA(nullptr, "正在连接...", "提示", MB_OKCANCEL); });
+    log.clear();
+    const DWORD waited = ::WaitForSingleObject(up, 10000);  // no messages handled meanwhile
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the worker's box waited for the blocked GUI thread";
+    EXPECT_TRUE(log.empty());
+    if (box.load())
+        ::PostMessageA(box.load(), WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() != -1; }));
+    worker.join();
+    ::CloseHandle(up);
+    EXPECT_EQ(answer.load(), IDOK);
+    ASSERT_TRUE(DrainMessages());
+    const auto activations = Only(log, WM_ACTIVATE);
+    ASSERT_FALSE(activations.empty()) << "the GUI thread's window heard it was deactivated";
+    EXPECT_EQ(LOWORD(activations.front().wParam), WA_INACTIVE);
 }
 
 // Input for the GUI thread's own windows that arrives while it waits in a
