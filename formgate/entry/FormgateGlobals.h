@@ -1,5 +1,5 @@
 #pragma once
-// The few process-wide values every part of the formula library reads: the
+// The few process-wide values the whole formula library reads: the
 // formula manager, the host window, the open mode, the library's drag
 // record and its settings profile. User-interface thread only.
 

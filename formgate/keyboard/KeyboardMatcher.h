@@ -4,7 +4,7 @@
 // code, name or initials begin with it, then the stocks that hold it further
 // inside. No sorting and no limit.
 //
-// The stock part is the large one (thousands of stocks on every keystroke).
+// The stocks are the large source (thousands of them on every keystroke).
 // KeyboardStockIndex keeps each stock's texts upper-cased once, and
 // KeyboardStockSearch narrows a longer text from the previous text's hits:
 // whatever holds "600" also holds "60".
@@ -69,7 +69,7 @@ public:
 
     // The matching stocks (leading matches, then inner ones) for an
     // upper-cased text; false when abandoned() said so on the way (checked
-    // every few stocks), leaving out unspecified.
+    // every few stocks), with `out` then left incomplete.
     bool Run(std::string_view text, std::vector<const KeyboardStockIndex::Entry*>& out,
              const std::function<bool()>& abandoned = {});
 

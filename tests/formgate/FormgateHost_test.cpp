@@ -165,7 +165,7 @@ TEST_F(FormgateHostTest, HostLinkedLibraryOpensTheWizardThroughTheDispatchAndSen
     EXPECT_FALSE(::IsWindowVisible(manager));
     EXPECT_EQ(lib.openCompile(view.m_hWnd, nullptr, 0, 0), manager) << "a second open shows the same manager";
     EXPECT_EQ(links.builtins.GetCount(), 266) << "the built-ins fill the host's table";
-    EXPECT_EQ(lib.find("ac"), macd) << "found in the host's formula table by a part of its name";
+    EXPECT_EQ(lib.find("ac"), macd) << "found in the host's formula table by a few letters of its name";
     EXPECT_EQ(lib.show("zz"), nullptr);
 
     // The wizard does not exist before the first item request.

@@ -14,7 +14,7 @@
 
 namespace keyboard_test {
 
-struct StockSpec {
+struct StockRow {
     uint16_t market;
     const char* code;
     const char* name;
@@ -24,13 +24,13 @@ struct StockSpec {
 // One market's stock array and the range over all of it.
 class TestMarket {
 public:
-    explicit TestMarket(const std::vector<StockSpec>& specs)
+    explicit TestMarket(const std::vector<StockRow>& rows)
     {
-        for (const StockSpec& spec : specs) {
+        for (const StockRow& row : rows) {
             auto stock = std::make_unique<CStockInfo>();
-            stock->m_code.Set(spec.market, spec.code);
-            stock->SetName(spec.name);
-            std::strncpy(stock->m_szPinyin, spec.pinyin, sizeof stock->m_szPinyin - 1);
+            stock->m_code.Set(row.market, row.code);
+            stock->SetName(row.name);
+            std::strncpy(stock->m_szPinyin, row.pinyin, sizeof stock->m_szPinyin - 1);
             m_array.Add(stock.get());
             m_stocks.push_back(std::move(stock));
         }

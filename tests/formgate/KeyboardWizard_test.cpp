@@ -28,7 +28,7 @@ using namespace keyboard_test;
 using namespace std::chrono_literals;
 using testing_support::PumpUntil;
 
-const std::vector<StockSpec> kStocks = {
+const std::vector<StockRow> kStocks = {
     {0x1101, "600000", "浦发银行", "PFYH"}, {0x1101, "600519", "贵州茅台", "GZMT"},
     {0x1101, "601988", "中国银行", "ZGYH"}, {0x1201, "000001", "平安银行", "PAYH"},
     {0x1101, "600060", "海信视像", "HXSX"},

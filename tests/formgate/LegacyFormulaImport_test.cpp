@@ -26,7 +26,7 @@ struct Param {
     std::string name;
 };
 
-struct RecordSpec {
+struct RecordShape {
     int32_t kind = 4;
     std::string name = "MACD";
     std::vector<Param> params;
@@ -61,14 +61,14 @@ void PutField(Bytes& out, const std::string& utf8, size_t size)
     out.insert(out.end(), gbk.begin(), gbk.end());
 }
 
-Bytes RecordBytes(const RecordSpec& spec)
+Bytes RecordBytes(const RecordShape& shape)
 {
     Bytes out;
     PutInt(out, 0);
-    PutInt(out, spec.kind);
-    PutField(out, spec.name, 18);
-    PutInt(out, static_cast<int32_t>(spec.params.size()));
-    for (const Param& p : spec.params) {
+    PutInt(out, shape.kind);
+    PutField(out, shape.name, 18);
+    PutInt(out, static_cast<int32_t>(shape.params.size()));
+    for (const Param& p : shape.params) {
         PutFloat(out, p.minimum);
         PutFloat(out, p.maximum);
         PutFloat(out, p.value);
@@ -77,7 +77,7 @@ Bytes RecordBytes(const RecordSpec& spec)
     }
     // The stretch the parser skips: bytes that never read as a number block.
     out.insert(out.end(), 7, 0xFF);
-    if (spec.secondLayout) {
+    if (shape.secondLayout) {
         // Six non-zero numbers; the seventh word is the (empty) describe text's length.
         PutInt(out, 6);
         for (float v : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f})
@@ -87,15 +87,15 @@ Bytes RecordBytes(const RecordSpec& spec)
         PutInt(out, 2);
         for (float v : {1.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
             PutFloat(out, v);
-        PutText(out, spec.describe);
+        PutText(out, shape.describe);
     }
-    PutText(out, spec.source);
-    PutText(out, spec.usage);
+    PutText(out, shape.source);
+    PutText(out, shape.usage);
     PutInt(out, 9);
     out.insert(out.end(), 5, 0);
-    PutText(out, spec.notes);
-    if (spec.group) {
-        PutText(out, *spec.group);
+    PutText(out, shape.notes);
+    if (shape.group) {
+        PutText(out, *shape.group);
     } else {
         PutInt(out, 0);
         PutInt(out, 8);
@@ -142,10 +142,10 @@ std::vector<LegacyFormulaRecord> Parse(const Bytes& file, LegacyFileResult expec
 
 TEST(LegacyFormulaImport, RecordBecomesAFormulaWithItsTextsAndNamedParameters)
 {
-    RecordSpec spec;
-    spec.params = {{1, 100, 12, "SHORT"}, {2, 200, 26, "LONG"}, {0, 5, 1, ""}};
-    spec.group = "趋势指标";
-    const Bytes file = FileOf({RecordBytes(spec)});
+    RecordShape shape;
+    shape.params = {{1, 100, 12, "SHORT"}, {2, 200, 26, "LONG"}, {0, 5, 1, ""}};
+    shape.group = "趋势指标";
+    const Bytes file = FileOf({RecordBytes(shape)});
     auto records = Parse(file);
     ASSERT_EQ(records.size(), 1u);
 
@@ -158,7 +158,7 @@ TEST(LegacyFormulaImport, RecordBecomesAFormulaWithItsTextsAndNamedParameters)
     EXPECT_EQ(formula->GetType(), kFormulaTechnical);
     EXPECT_TRUE(formula->TestFlags(kFormulaOwnPane));
     EXPECT_EQ(formula->GetFullName(), "平滑异同平均");
-    EXPECT_EQ(formula->GetSource(), spec.source.c_str());
+    EXPECT_EQ(formula->GetSource(), shape.source.c_str());
     EXPECT_EQ(formula->GetDescription(), "用法");
     EXPECT_EQ(formula->GetNotes(), "参数说明");
     ASSERT_NE(formula->GetParams(), nullptr);
@@ -176,10 +176,10 @@ TEST(LegacyFormulaImport, RecordBecomesAFormulaWithItsTextsAndNamedParameters)
 
 TEST(LegacyFormulaImport, SixParameterBlocksGiveFourParameters)
 {
-    RecordSpec spec;
+    RecordShape shape;
     for (int i = 1; i <= 6; ++i)
-        spec.params.push_back({0, 10, static_cast<float>(i), "P" + std::to_string(i)});
-    const Bytes file = FileOf({RecordBytes(spec)});
+        shape.params.push_back({0, 10, static_cast<float>(i), "P" + std::to_string(i)});
+    const Bytes file = FileOf({RecordBytes(shape)});
     auto records = Parse(file);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].params.size(), 4u);
@@ -189,29 +189,29 @@ TEST(LegacyFormulaImport, SixParameterBlocksGiveFourParameters)
     CExpression* formula = imported.Formula("1MACD");
     ASSERT_NE(formula, nullptr);
     EXPECT_EQ(formula->GetParams()->GetCount(), 4);
-    EXPECT_EQ(formula->GetSource(), spec.source.c_str()) << "the number-block search starts after the fourth block";
+    EXPECT_EQ(formula->GetSource(), shape.source.c_str()) << "the number-block search starts after the fourth block";
 }
 
 TEST(LegacyFormulaImport, TextsTwentyEightBytesAfterTheNumberBlockReadThroughTheSecondLayout)
 {
-    RecordSpec spec;
-    spec.secondLayout = true;
-    const Bytes file = FileOf({RecordBytes(spec)});
+    RecordShape shape;
+    shape.secondLayout = true;
+    const Bytes file = FileOf({RecordBytes(shape)});
     auto records = Parse(file);
     ASSERT_EQ(records.size(), 1u);
     Imported imported;
     AddLegacyRecord(&imported.table, 0, records[0]);
     CExpression* formula = imported.Formula("1MACD");
     ASSERT_NE(formula, nullptr);
-    EXPECT_EQ(formula->GetSource(), spec.source.c_str());
+    EXPECT_EQ(formula->GetSource(), shape.source.c_str());
     EXPECT_EQ(formula->GetNotes(), "参数说明");
 }
 
 TEST(LegacyFormulaImport, DuplicateNameGetsANumberUnlessReplacing)
 {
-    RecordSpec first;
+    RecordShape first;
     first.name = "KDJ";
-    RecordSpec second = first;
+    RecordShape second = first;
     second.source = "K:1;";
     const Bytes file = FileOf({RecordBytes(first), RecordBytes(second)});
     auto records = Parse(file);
@@ -247,10 +247,10 @@ TEST(LegacyFormulaImport, KindsGiveKeysTypesAndRoots)
     };
     for (const Case& c : {Case{0, "3X", kFormulaScreening, "条件选股"}, Case{3, "1X", kFormulaTechnical, "技术指标"},
                           Case{5, "4X", kFormulaColourKLine, "五彩Ｋ线"}, Case{7, "3X", 0, "其它"}}) {
-        RecordSpec spec;
-        spec.kind = c.kind;
-        spec.name = "X";
-        const Bytes file = FileOf({RecordBytes(spec)});
+        RecordShape shape;
+        shape.kind = c.kind;
+        shape.name = "X";
+        const Bytes file = FileOf({RecordBytes(shape)});
         auto records = Parse(file);
         ASSERT_EQ(records.size(), 1u) << "kind " << c.kind;
         Imported imported;
@@ -274,13 +274,13 @@ TEST(LegacyFormulaImport, PackagesSkippedKindsAndDamagedFiles)
     Parse(package, kLegacyPackage);
 
     // Kind 1 is left out: the dialog opens empty.
-    RecordSpec skipped;
+    RecordShape skipped;
     skipped.kind = 1;
     EXPECT_TRUE(Parse(FileOf({RecordBytes(skipped)})).empty());
 
     // No records, a table past the end of the file, or a short buffer.
     Parse(FileOf({}), kLegacyUnrecognised);
-    Bytes claimsMany = FileOf({RecordBytes(RecordSpec{})});
+    Bytes claimsMany = FileOf({RecordBytes(RecordShape{})});
     const int32_t many = 1000000;
     std::memcpy(claimsMany.data() + 8, &many, 4);
     Parse(claimsMany, kLegacyUnrecognised);
@@ -288,9 +288,9 @@ TEST(LegacyFormulaImport, PackagesSkippedKindsAndDamagedFiles)
 
     // A record cut short, and one whose end lies past the file, are dropped;
     // the good record after them stays.
-    RecordSpec good;
+    RecordShape good;
     good.name = "GOOD";
-    Bytes cut = RecordBytes(RecordSpec{});
+    Bytes cut = RecordBytes(RecordShape{});
     cut.resize(cut.size() - 30);
     Bytes file = FileOf({cut, RecordBytes(good)});
     auto records = Parse(file);
