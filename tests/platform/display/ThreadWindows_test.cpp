@@ -349,6 +349,40 @@ TEST_F(ThreadWindows, AWorkersBoxComesUpWhileTheGuiThreadIsBlocked)
     EXPECT_EQ(LOWORD(activations.front().wParam), WA_INACTIVE);
 }
 
+// A worker asks on a window of the GUI thread (a report's refresh thread
+// asking on the report): the box is owned by it, keeps it disabled while up,
+// and gives it back enabled.
+TEST_F(ThreadWindows, AWorkersBoxOnAGuiWindowDisablesItUntilAnswered)
+{
+    if (testing_support::IsChildProcess(kChildVariable))
+        GTEST_SKIP();
+    CProbeWnd report;
+    ASSERT_TRUE(report.CreateTop(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {40, 40, 440, 340}, ClassOf(RGB(255, 255, 255))));
+    ASSERT_TRUE(DrainMessages());
+    BoxSeen seen;
+    tidemark::testing::OnNextMessageBox(Remember(seen));
+    std::atomic<int> answer{-1};
+    const HWND owner = report.GetSafeHwnd();
+    std::thread worker([&] { answer = ::MessageBoxA(owner, "对不起，没有板块定义文件。", "报表分析提示", MB_OK | MB_ICONWARNING); });
+    struct Join {
+        std::thread& t;
+        ~Join() { t.join(); }
+    } join{worker};
+    ASSERT_TRUE(PumpUntil([&] { return seen.box.load() != nullptr; }));
+    EXPECT_EQ(::GetWindow(seen.box, GW_OWNER), owner);
+    EXPECT_FALSE(::IsWindowEnabled(owner)) << "the report is disabled while its box is up";
+    ASSERT_TRUE(PumpUntil([&] {
+        QWidget* widget = tidemark::window::TopLevelWidget(seen.box);
+        return widget && widget->isVisible();
+    }));
+    tidemark::testing::Click(seen.ok, CentreOf(seen.ok));
+    EXPECT_TRUE(PumpUntil([&] { return answer.load() != -1; }));
+    EXPECT_EQ(answer.load(), IDOK);
+    EXPECT_TRUE(::IsWindowEnabled(owner));
+    if (answer.load() == -1)
+        ::PostMessageA(seen.box, WM_COMMAND, IDCANCEL, 0);
+}
+
 // Input for the GUI thread's own windows that arrives while it waits in a
 // send is handled once it retrieves messages again, in order.
 TEST_F(ThreadWindows, TheGuiThreadsOwnInputWaitsUntilItsSendReturns)
