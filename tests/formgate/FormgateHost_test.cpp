@@ -246,6 +246,28 @@ TEST_F(FormgateHostTest, OpenModesAndTheShowFlag)
     EXPECT_EQ(lib.openCompile(host.m_hWnd, nullptr, 1, 0), object);
 }
 
+// "PYM WINDOW DATA EXCHANGE" hands a message to the window with the focus,
+// and names it, while the manager is hidden.
+TEST_F(FormgateHostTest, WindowDataExchangeReachesTheFocusWindow)
+{
+    auto* manager = static_cast<HWND>(lib.openCompile(host.m_hWnd, nullptr, 2, 0));
+    ASSERT_TRUE(::IsWindow(manager));
+    const UINT exchange = GetFormulaMessages().windowDataExchange;
+    view.SetFocus();
+    ASSERT_EQ(::GetFocus(), view.m_hWnd);
+    WindowDataExchange record{nullptr, WM_USER + 7, 1, 2};
+    EXPECT_EQ(lib.onMessage(exchange, 0, reinterpret_cast<LPARAM>(&record)), 1);
+    EXPECT_EQ(record.target, view.m_hWnd);
+    ASSERT_EQ(view.userMessages.size(), 1u);
+    EXPECT_EQ(view.userMessages[0], WM_USER + 7);
+    EXPECT_EQ(lib.onMessage(exchange, 0, 0), 0) << "no record";
+
+    ::ShowWindow(manager, SW_SHOW);
+    view.SetFocus();
+    EXPECT_EQ(lib.onMessage(exchange, 0, reinterpret_cast<LPARAM>(&record)), 0) << "the manager is visible";
+    EXPECT_EQ(view.userMessages.size(), 1u);
+}
+
 TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
 {
     ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);

@@ -28,6 +28,7 @@ public:
     std::function<LRESULT(WPARAM, LPARAM)> onCompileData;
     std::vector<DragNotice> drags;
     std::vector<WPARAM> dataRequests;
+    std::vector<UINT> userMessages;  // WM_USER and above, other than the registered ones
 
     BOOL CreateHost(int x = 0, int y = 0, int width = 600, int height = 400)
     {
@@ -53,6 +54,8 @@ protected:
             drags.push_back(notice);
             return 0;
         }
+        if (message >= WM_USER && message < 0xC000)
+            userMessages.push_back(message);
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
