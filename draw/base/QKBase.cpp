@@ -1,6 +1,7 @@
 #include "draw/base/QKBase.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
@@ -716,3 +717,115 @@ CQKBase* CDrawObjGroup::GetMemberAt(int index) const
 CQKBase* CDrawObjGroup::GetFirstMember() const { return GetMemberAt(0); }
 
 CQKBase* CDrawObjGroup::GetLastMember() const { return GetMemberAt(static_cast<int>(m_members.GetSize()) - 1); }
+
+// --- group members ------------------------------------------------------------------------
+
+namespace {
+
+template <typename Visit>
+void ForEachMember(const CDrawObjGroup& group, Visit visit)
+{
+    for (int i = 0; i < group.GetMemberCount(); ++i) {
+        CQKBase* member = group.GetMemberAt(i);
+        if (auto* ops = dynamic_cast<CGroupMember*>(member))
+            visit(member, *ops);
+    }
+}
+
+}  // namespace
+
+void CDrawObjGroup::SetMemberEngineFlags(uint32_t mask)
+{
+    ForEachMember(*this, [&](CQKBase*, CGroupMember& m) {
+        if (m.IsMinuteFigure())
+            m.SetEngineFlags(mask);
+    });
+}
+
+void CDrawObjGroup::ClearMemberEngineFlags(uint32_t mask)
+{
+    ForEachMember(*this, [&](CQKBase*, CGroupMember& m) {
+        if (m.IsMinuteFigure())
+            m.ClearEngineFlags(mask);
+    });
+}
+
+void CDrawObjGroup::ChangeMemberEngineFlags(int type, uint32_t mask)
+{
+    ForEachMember(*this, [&](CQKBase*, CGroupMember& m) {
+        if (!m.HasEngine())
+            return;
+        if (type == 1)
+            m.SetEngineFlags(mask);
+        else if (type == -1)
+            m.ClearEngineFlags(mask);
+        else if (type == 2)
+            m.ApplyEngineSetting(mask);
+    });
+}
+
+void CDrawObjGroup::ToggleMemberMark()
+{
+    ForEachMember(*this, [](CQKBase*, CGroupMember& m) { m.ToggleDisplayFlag(8); });
+}
+
+void CDrawObjGroup::BroadcastToMembers(void* arg, int value, const char* code)
+{
+    char kind = code ? code[0] : 7;
+    if (kind != 7 && kind != 8 && kind != 11)
+        return;
+    try {
+        ForEachMember(*this, [&](CQKBase*, CGroupMember& m) {
+            if (m.IsTechKLine() && (kind == 7 || !m.IsOverlay()))
+                m.UpdateIndicator(arg, value, code);
+        });
+    } catch (...) {
+        // One failing figure ends the round; the others keep their state.
+    }
+}
+
+int CDrawObjGroup::FindMemberBySource(const StockCode* source, BOOL exact) const
+{
+    if (!source)
+        return -1;
+    int found = -1;
+    ForEachMember(*this, [&](CQKBase* member, CGroupMember& m) {
+        if (found != -1 || !m.IsTechKLine())
+            return;
+        const StockCode* stock = m.GetSourceStock();
+        if (!stock)
+            return;
+        if (IsSameStock(stock, source) ||
+            (!exact && GetMarketClass(stock->m_wMarket) == GetMarketClass(source->m_wMarket)))
+            found = static_cast<int>(member->GetObjectId());
+    });
+    return found;
+}
+
+int CDrawObjGroup::FindMemberByFlags(uint8_t mask) const
+{
+    int found = -1;
+    ForEachMember(*this, [&](CQKBase* member, CGroupMember& m) {
+        if (found == -1 && m.IsTechKLine() && (m.GetIndicatorFlags() & mask))
+            found = static_cast<int>(member->GetObjectId());
+    });
+    return found;
+}
+
+void CDrawObjGroup::RestackMembers()
+{
+    if (GetMemberCount() < 2 || !m_pView)
+        return;
+    CPtrList* list = m_pView->GetDrawObjList();
+    std::vector<CQKBase*> moved;
+    ForEachMember(*this, [&](CQKBase* member, CGroupMember& m) {
+        if (!m.IsTechKLine() || m.IsOverlay())
+            return;
+        if (POSITION pos = list->Find(member))
+            list->RemoveAt(pos);
+        m.ClearHighlight();
+        moved.push_back(member);
+    });
+    for (CQKBase* member : moved)
+        list->AddHead(member);
+}

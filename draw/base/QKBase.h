@@ -321,6 +321,26 @@ public:
     int m_nReplaySavedPitch = 0;
 };
 
+// What a group asks of its member figures; the minute and K-line figures
+// implement it.
+class CGroupMember {
+public:
+    virtual ~CGroupMember() = default;
+    virtual bool IsMinuteFigure() const { return false; }
+    virtual bool IsTechKLine() const { return false; }
+    virtual bool HasEngine() const { return false; }
+    // The flag word of the figure's drawing engine.
+    virtual void SetEngineFlags(uint32_t) {}
+    virtual void ClearEngineFlags(uint32_t) {}
+    virtual void ApplyEngineSetting(uint32_t) {}
+    virtual void ToggleDisplayFlag(uint16_t) {}
+    virtual bool IsOverlay() const { return false; }
+    virtual void UpdateIndicator(void*, int, const char*) {}
+    virtual const StockCode* GetSourceStock() const { return nullptr; }
+    virtual uint8_t GetIndicatorFlags() const { return 0; }
+    virtual void ClearHighlight() {}
+};
+
 // Binds figures of one pane that share a rectangle; members are ids of the
 // parent's children.
 class CDrawObjGroup : public CQKBase {
@@ -338,6 +358,23 @@ public:
     CQKBase* GetFirstMember() const;
     CQKBase* GetLastMember() const;
     int GetMemberCount() const { return static_cast<int>(m_members.GetSize()); }
+    void SetMemberEngineFlags(uint32_t mask);
+    void ClearMemberEngineFlags(uint32_t mask);
+    // Type 1 sets, -1 clears the mask in each member's engine flags, 2 hands
+    // it to the engine's setting; other types do nothing.
+    void ChangeMemberEngineFlags(int type, uint32_t mask);
+    void ToggleMemberMark();
+    // The indicator update of every K-line member, filtered by code[0]: NULL
+    // or 7 all, 8 and 11 the non-overlays, others none. An exception of a
+    // member ends the round.
+    void BroadcastToMembers(void* arg, int value, const char* code);
+    // Id of the first K-line member showing the source (or, not exact, a
+    // stock of its market class); -1 when none.
+    int FindMemberBySource(const StockCode* source, BOOL exact) const;
+    int FindMemberByFlags(uint8_t mask) const;
+    // Puts the non-overlay K-line members at the head of the view's object
+    // list in member order (the last first); only with two or more members.
+    void RestackMembers();
 
     CDWordArray m_members;
 

@@ -319,3 +319,98 @@ TEST(DrawObjGroupTest, MembersShareTheGroupRectangle)
 }
 
 }  // namespace
+
+namespace {
+
+class FigureStub : public CQKDrawObj, public CGroupMember {
+public:
+    FigureStub(bool kline, bool overlay, uint16_t market = 0x1101, const char* code = "600000")
+        : kline(kline), overlay(overlay)
+    {
+        stock.Set(market, code);
+    }
+    bool IsMinuteFigure() const override { return !kline; }
+    bool IsTechKLine() const override { return kline; }
+    bool HasEngine() const override { return true; }
+    void SetEngineFlags(uint32_t m) override { engine |= m; }
+    void ClearEngineFlags(uint32_t m) override { engine &= ~m; }
+    void ApplyEngineSetting(uint32_t m) override { setting = m; }
+    void ToggleDisplayFlag(uint16_t bit) override { display ^= bit; }
+    bool IsOverlay() const override { return overlay; }
+    void UpdateIndicator(void*, int, const char*) override { ++updates; }
+    const StockCode* GetSourceStock() const override { return &stock; }
+    uint8_t GetIndicatorFlags() const override { return flags; }
+    void ClearHighlight() override { highlight = false; }
+
+    bool kline;
+    bool overlay;
+    StockCode stock;
+    uint32_t engine = 0;
+    uint32_t setting = 0;
+    uint16_t display = 0;
+    int updates = 0;
+    uint8_t flags = 0;
+    bool highlight = true;
+};
+
+TEST(DrawObjGroupTest, MemberOperationsReachTheRightFigures)
+{
+    CQKBase pane;
+    FigureStub minute(false, false);
+    FigureStub main(true, false);
+    FigureStub overlay(true, true, 0x1201, "000001");
+    overlay.flags = 0x4;
+    for (CQKBase* f : std::initializer_list<CQKBase*>{&minute, &main, &overlay})
+        pane.AddChild(f);
+    CQKView view;
+    CQKBase other;
+    view.AddObject(&other);
+    view.AddObject(&main);
+    view.AddObject(&overlay);
+    CDrawObjGroup group(nullptr, &view, &pane);
+    for (CQKBase* f : std::initializer_list<CQKBase*>{&minute, &main, &overlay})
+        group.AddMember(f->GetObjectId(), FALSE);
+
+    group.SetMemberEngineFlags(0x10);
+    EXPECT_EQ(minute.engine, 0x10u);
+    EXPECT_EQ(main.engine, 0u) << "only minute figures";
+    group.ChangeMemberEngineFlags(1, 0x3);
+    EXPECT_EQ(main.engine, 0x3u);
+    group.ChangeMemberEngineFlags(-1, 0x1);
+    EXPECT_EQ(main.engine, 0x2u);
+    group.ChangeMemberEngineFlags(2, 0x77);
+    EXPECT_EQ(overlay.setting, 0x77u);
+    group.ToggleMemberMark();
+    EXPECT_EQ(main.display, 8);
+
+    struct Case {
+        const char* code;
+        int mainUpdates;
+        int overlayUpdates;
+    } cases[] = {{nullptr, 1, 1}, {"\x07", 1, 1}, {"\x08", 1, 0}, {"\x0B", 1, 0}, {"\x09", 0, 0}};
+    for (const auto& c : cases) {
+        main.updates = overlay.updates = 0;
+        group.BroadcastToMembers(nullptr, 0, c.code);
+        EXPECT_EQ(main.updates, c.mainUpdates);
+        EXPECT_EQ(overlay.updates, c.overlayUpdates);
+        EXPECT_EQ(minute.updates, 0);
+    }
+
+    StockCode shenzhen;
+    shenzhen.Set(0x1202, "000002");
+    EXPECT_EQ(group.FindMemberBySource(&overlay.stock, TRUE), static_cast<int>(overlay.GetObjectId()));
+    EXPECT_EQ(group.FindMemberBySource(&shenzhen, TRUE), -1);
+    EXPECT_EQ(group.FindMemberBySource(&shenzhen, FALSE), static_cast<int>(main.GetObjectId()))
+        << "same market class";
+    EXPECT_EQ(group.FindMemberByFlags(0x4), static_cast<int>(overlay.GetObjectId()));
+    EXPECT_EQ(group.FindMemberByFlags(0x1), -1);
+
+    group.RestackMembers();
+    POSITION pos = view.GetDrawObjList()->GetHeadPosition();
+    EXPECT_EQ(view.GetDrawObjList()->GetNext(pos), &main) << "the non-overlay K-line figure goes first";
+    EXPECT_FALSE(main.highlight);
+    EXPECT_TRUE(overlay.highlight);
+    view.RemoveAllObjects();
+}
+
+}  // namespace
