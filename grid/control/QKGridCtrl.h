@@ -319,6 +319,12 @@ public:
     virtual CString GetTabGroupName() { return CString(); }
     virtual void SetTabGroupName(const CString& name) {}
     int GetMouseMode() const { return m_mouseMode; }
+    // The modal drag of a pressed header cell (mouse mode 14): a floating
+    // copy of the cell follows the mouse; releasing it sideways over another
+    // column moves the column there. True when a column moved.
+    virtual bool RunDragLoop(UINT flags, CPoint point);
+    // The column before which a drag at the point would drop, -1 for none.
+    int TrackDragFeedback(CPoint point, int movedColumn);
     // Moves a data column with its cells and width to before column "to";
     // 1 when moved.
     virtual int MoveColumn(int from, int to, bool redraw);

@@ -375,3 +375,38 @@ TEST_F(QuoteAnswerTest, ShortAnswerIsReadOnlyAsFarAsItGoes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportTableTest, DraggedHeaderMovesItsColumn)
+{
+    namespace tt = tidemark::testing;
+    Make(5);
+    CRect price, percent;
+    ASSERT_TRUE(m_table->GetCellRect(0, m_table->FindColumnIndex(10049), &price));
+    ASSERT_TRUE(m_table->GetCellRect(0, m_table->FindColumnIndex(10057), &percent));
+    const int y = price.CenterPoint().y;
+    tt::MousePress(m_table->m_hWnd, POINT{price.CenterPoint().x, y});
+    tt::MouseMove(m_table->m_hWnd, POINT{price.CenterPoint().x + 20, y}, tt::Modifiers{});
+    tt::MouseMove(m_table->m_hWnd, POINT{percent.right + 10, y});
+    tt::MouseRelease(m_table->m_hWnd, POINT{percent.right + 10, y});
+    tt::DrainMessages();
+    EXPECT_EQ(m_table->FindColumnIndex(10057), 2);
+    EXPECT_EQ(m_table->FindColumnIndex(10049), 3) << "dropped past the last column";
+    EXPECT_EQ(m_table->GetSortColumn(), -1) << "a drag is no header click";
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+TEST_F(ReportTableTest, HeaderPressWithoutMovingSorts)
+{
+    namespace tt = tidemark::testing;
+    Make(5);
+    CRect percent;
+    ASSERT_TRUE(m_table->GetCellRect(0, m_table->FindColumnIndex(10057), &percent));
+    tt::Click(m_table->m_hWnd, POINT{percent.CenterPoint().x, percent.CenterPoint().y});
+    tt::DrainMessages();
+    EXPECT_EQ(m_table->GetSortColumn(), m_table->FindColumnIndex(10057));
+    EXPECT_EQ(m_table->FindColumnIndex(10057), 3) << "nothing moved";
+}
+
+}  // namespace
