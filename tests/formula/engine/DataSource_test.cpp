@@ -165,6 +165,13 @@ public:
     }
     ~FakeHost() override { DestroyWindow(); }
 
+    // Gives the host's three bars other date words.
+    void SetDates(const uint32_t (&dates)[3])
+    {
+        for (size_t i = 0; i < 3; ++i)
+            std::memcpy(m_barBytes.data() + i * kBarRecordSize, &dates[i], sizeof dates[i]);
+    }
+
     CPtrArray m_links;
     CSymbolMap m_formulas;
     CSymbolMap m_shared;
@@ -315,6 +322,30 @@ TEST_F(HostLinkTest, ReferenceBarsAreAlignedToTheBaseDates)
     host.DestroyWindow();
     EXPECT_EQ(CQKDataSource::SendHostRequest(&request.stock, COMPILE_DATA_PRICE_UNIT), 0);
     EXPECT_EQ(other.LoadReferenceBars(""), -1);
+}
+
+TEST_F(HostLinkTest, MinuteBarsAlignAcross2012)
+{
+    // Minute codes pass 2^31 in 2012: the dates must stay in order as words.
+    FakeHost host;
+    SetupHostLinks(host.GetSafeHwnd(), nullptr);
+    const uint32_t lastOf2011 = 21u * 100000000u + 12301500u;
+    const uint32_t firstOf2012 = 22u * 100000000u + 1040931u;
+    host.SetDates({lastOf2011, firstOf2012, firstOf2012 + 1});
+    std::vector<Bar> baseBars(4);
+    const uint32_t dates[4] = {lastOf2011, firstOf2012, firstOf2012 + 1, firstOf2012 + 2};
+    for (int i = 0; i < 4; ++i)
+        baseBars[i].date = static_cast<int32_t>(dates[i]);
+    const auto baseBytes = MakeBars(baseBars);
+    CQKDataSource base(nullptr, 0);
+    base.LoadBars(AsBars(baseBytes), 4, 1, 1, 0, 1, 0, kFieldAll, 0);
+    const auto request = RequestFor(0, "000002");
+    CQKDataSource other(&request, 0);
+    other.AttachIndexSource(&base);
+    ASSERT_EQ(other.LoadReferenceBars(""), 1);
+    EXPECT_EQ(SeriesOf(other, kFieldDate),
+              (std::vector<double>{double(lastOf2011), double(firstOf2012), double(firstOf2012 + 1), X}));
+    EXPECT_EQ(SeriesOf(other, kFieldVolume), (std::vector<double>{300, 301, 302, X}));
 }
 
 TEST_F(HostLinkTest, FinanceValuesAndTradableCapital)
