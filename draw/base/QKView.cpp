@@ -32,6 +32,18 @@ RECT g_lastClippedRect{};
 
 CViewPane* PaneOps(CQKBase* pane) { return dynamic_cast<CViewPane*>(pane); }
 
+InfoFileRequestBuilder& InfoBuilder()
+{
+    static InfoFileRequestBuilder builder;
+    return builder;
+}
+
+std::function<void()>& HistoryHider()
+{
+    static std::function<void()> hide;
+    return hide;
+}
+
 bool SameRect(const RECT& a, const RECT& b)
 {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -555,11 +567,34 @@ int CQKView::GatherRequests(CStockInfo** stock, BYTE serial, short* count, int c
     return m_pCurrentPane->MakeRequest(stock, serial, count, c, extra, requests, lengths) ? 1 : 0;
 }
 
-void CQKView::MakeInfoPathRequest(const PageStockRecord*, int, int, CPtrArray*, CWordArray*)
+void CQKView::MakeInfoPathRequest(const PageStockRecord* record, int areaId, int pageKind, CPtrArray* requests,
+                                  CWordArray* lengths)
 {
-    // The information-file request of the data layer is not available in
-    // this build; no request is appended.
+    const char* key = InfoPathKeyOfPageKind(pageKind);
+    if (!*key || !InfoBuilder() || !requests || !lengths)
+        return;
+    short length = 0;
+    uint8_t* packet = InfoBuilder()(record, areaId, key, 0x0502, "infopath.ini", &length);
+    if (!packet)
+        return;
+    requests->Add(packet);
+    lengths->Add(static_cast<WORD>(length));
 }
+
+const char* InfoPathKeyOfPageKind(int pageKind)
+{
+    switch (pageKind) {
+    case 105: return "%s盘后资讯路径";
+    case 96: return "%s分时资讯路径";
+    case 80: return "%sF10资讯路径";
+    case 130: return "%s报表资讯路径";
+    default: return "";
+    }
+}
+
+void SetInfoFileRequestBuilder(InfoFileRequestBuilder builder) { InfoBuilder() = std::move(builder); }
+
+void SetHistoryDayWindowHider(std::function<void()> hide) { HistoryHider() = std::move(hide); }
 
 BOOL CQKView::AcceptsRecord(const PageStockRecord* record)
 {
@@ -947,8 +982,11 @@ int CQKView::ChangeStock(const PageStockRecord* source, int lookUp, int redraw, 
     PageStockRecord record;
     std::memcpy(&record, source, sizeof(record));
     BeforeChangeStock(&record, lookUp, redraw, c);
-    if (!IsViewMode(2))
+    if (!IsViewMode(2)) {
         UpdateCurrentPane(0);
+        if (HistoryHider())
+            HistoryHider()();
+    }
     if (!m_pContext)
         return 0;
     int kind = record.m_nPageKind;

@@ -346,6 +346,19 @@ protected:
     int SwitchByPageKind(PageStockRecord* record, CStockInfo* stock);
 };
 
+// The history-day window is hidden whenever a page switches stock; its
+// owner installs how.
+void SetHistoryDayWindowHider(std::function<void()> hide);
+// The information-file request builder of the information service: for a
+// record, the area id, the key text ("%s盘后资讯路径" ...), the request type
+// and the file name, a new request (made with AllocRequestPacket) and its
+// length, or NULL.
+using InfoFileRequestBuilder = std::function<uint8_t*(const PageStockRecord* record, int areaId, const char* keyText,
+                                                      uint16_t type, const char* file, short* length)>;
+void SetInfoFileRequestBuilder(InfoFileRequestBuilder builder);
+// The key text of a page kind's information path; empty for other kinds.
+const char* InfoPathKeyOfPageKind(int pageKind);
+
 // The pane kind of a page kind (NULL-free form of CQKView::GetPaneKind).
 int PaneKindOfPageKind(int pageKind);
 // The next and previous chart period of the ring 1-9.

@@ -9,6 +9,7 @@
 #include "draw/base/MainContext.h"
 #include "draw/base/QKBase.h"
 #include "draw/base/QKView.h"
+#include "draw/base/RequestGrouping.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
 #include "platform/window/WinUser.h"
@@ -368,6 +369,49 @@ TEST(QKViewHistoryTest, LinkedViewSharesItsPanesAndHistory)
     EXPECT_NE(linked.FindCacheEntry(nullptr, nullptr, &r), nullptr) << "found by the whole record";
     linked.SetCurrentPane(nullptr);
     RegisterPaneCreator(PaneClass::Trend, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QKViewInfoPathTest, RequestOfThePageKindsInformationPath)
+{
+    std::vector<std::string> keys;
+    SetInfoFileRequestBuilder([&keys](const PageStockRecord*, int, const char* key, uint16_t type, const char* file,
+                                      short* length) {
+        keys.emplace_back(key);
+        EXPECT_EQ(type, 0x0502);
+        EXPECT_STREQ(file, "infopath.ini");
+        *length = 420;
+        return AllocRequestPacket(420);
+    });
+    CQKView view;
+    CPtrArray requests;
+    CWordArray lengths;
+    PageStockRecord r = Record(105);
+    for (int kind : {105, 96, 80, 130, 36})
+        view.MakeInfoPathRequest(&r, 1, kind, &requests, &lengths);
+    EXPECT_EQ(keys, (std::vector<std::string>{"%s盘后资讯路径", "%s分时资讯路径", "%sF10资讯路径", "%s报表资讯路径"}));
+    ASSERT_EQ(requests.GetSize(), 4);
+    EXPECT_EQ(lengths[3], 420);
+    for (INT_PTR i = 0; i < requests.GetSize(); ++i)
+        FreeRequestPacket(requests[i]);
+    SetInfoFileRequestBuilder(nullptr);
+}
+
+TEST(QKViewInfoPathTest, StockSwitchHidesTheHistoryDayWindow)
+{
+    int hidden = 0;
+    SetHistoryDayWindowHider([&hidden] { ++hidden; });
+    RecordingView view;
+    PageStockRecord r = Record(35);
+    view.ChangeStock(&r, 0, 0, 0, 0);
+    EXPECT_EQ(hidden, 1);
+    view.SetViewMode(2);
+    view.ChangeStock(&r, 0, 0, 0, 0);
+    EXPECT_EQ(hidden, 1) << "not in view mode 2";
+    SetHistoryDayWindowHider(nullptr);
 }
 
 }  // namespace
