@@ -49,15 +49,16 @@ void CQKGridTable::SetColumnIDs(const std::vector<int>& ids, int fixedColumns)
 void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
 {
     m_records = records;
-    m_recordOfCode.clear();
     m_rowOfRecord.clear();
-    for (const CStockInfo* record : records)
-        m_recordOfCode[record->GetCode().GetString()] = record;
     SetRowCount(GetFixedRowCount() + static_cast<int>(records.size()));
     const int codeColumn = FindColumnIndex(10058);
     const int nameColumn = FindColumnIndex(10047);
     for (size_t k = 0; k < records.size(); ++k) {
         const int row = GetFixedRowCount() + static_cast<int>(k);
+        // The row's record rides in its first cell, so it moves with the row
+        // when the table sorts.
+        if (GridCell* first = GetCell(row, 0))
+            first->data = reinterpret_cast<LPARAM>(records[k]);
         if (codeColumn >= 0)
             CQKGridCtrl::SetItemText(row, codeColumn, records[k]->GetCode());
         if (nameColumn >= 0)
@@ -69,30 +70,20 @@ void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
 
 int CQKGridTable::FindRowOfRecord(const CStockInfo* record) const
 {
-    // Rows move when the table sorts; the code cell tells whose row it is.
-    const int codeColumn = const_cast<CQKGridTable*>(this)->FindColumnIndex(10058);
-    if (!record || codeColumn < 0)
+    if (!record)
         return -1;
-    const CString code = record->GetCode();
-    const auto holds = [&](int row) {
-        const GridCell* cell = GetCell(row, codeColumn);
-        return cell && cell->text == code;
-    };
-    if (auto it = m_rowOfRecord.find(record); it != m_rowOfRecord.end() && holds(it->second))
+    auto* self = const_cast<CQKGridTable*>(this);
+    if (auto it = m_rowOfRecord.find(record); it != m_rowOfRecord.end() && self->GetRowRecord(it->second) == record)
         return it->second;
+    // Rows moved since the map was made (a sort): make it again.
     m_rowOfRecord.clear();
     int found = -1;
-    for (int row = GetFixedRowCount(); row < GetRowCount(); ++row) {
-        const GridCell* cell = GetCell(row, codeColumn);
-        if (!cell)
-            continue;
-        auto r = m_recordOfCode.find(cell->text.GetString());
-        if (r != m_recordOfCode.end()) {
-            m_rowOfRecord[r->second] = row;
-            if (r->second == record)
+    for (int row = GetFixedRowCount(); row < GetRowCount(); ++row)
+        if (const CStockInfo* r = self->GetRowRecord(row)) {
+            m_rowOfRecord[r] = row;
+            if (r == record)
                 found = row;
         }
-    }
     return found;
 }
 
@@ -124,11 +115,10 @@ void CQKGridTable::OnColumnMoved()
 
 const CStockInfo* CQKGridTable::GetRowRecord(int row)
 {
-    const int codeColumn = FindColumnIndex(10058);
-    if (row < GetFixedRowCount() || row >= GetRowCount() || codeColumn < 0)
+    if (row < GetFixedRowCount() || row >= GetRowCount())
         return nullptr;
-    auto it = m_recordOfCode.find(GetItemText(row, codeColumn).GetString());
-    return it == m_recordOfCode.end() ? nullptr : it->second;
+    const GridCell* first = GetCell(row, 0);
+    return first ? reinterpret_cast<const CStockInfo*>(first->data) : nullptr;
 }
 
 const CStockInfo* CQKGridTable::GetFocusRecord() { return GetRowRecord(GetFocusCell().row); }

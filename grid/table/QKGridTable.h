@@ -77,11 +77,10 @@ private:
 
     std::vector<std::unique_ptr<ReportColumn>> m_columnObjects;
     std::vector<const CStockInfo*> m_records;
-    std::unordered_map<std::string, const CStockInfo*> m_recordOfCode;
     std::unordered_map<int, int> m_indexOfId;  // column id -> column index
     CDC* m_fillDC = nullptr;                   // one window DC for a whole fill
-    // Where each record's row was last seen; checked against the code cell
-    // on use, since sorting moves rows.
+    // Where each record's row was last seen; checked against the row's
+    // record on use, since sorting moves rows.
     mutable std::unordered_map<const CStockInfo*, int> m_rowOfRecord;
     int m_changed = 0;
     bool m_flashTimer = false;
