@@ -49,6 +49,8 @@ CQKTabManagerView::CQKTabManagerView()
         static_cast<int>(GetPrivateProfileIntA("PymViewTab", "ActiveNewWnd", 1, GetProgramProfilePath()));
 }
 
+CQKTabManagerView::~CQKTabManagerView() = default;
+
 int CQKTabManagerView::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CPageViewBase::OnCreate(lpCreateStruct) == -1)
@@ -61,7 +63,7 @@ int CQKTabManagerView::CreateTabStrip()
 {
     if (m_pStrip)
         return 1;
-    m_pStrip = CreateCoolTab(this, 0x80000);
+    m_pStrip.reset(CreateCoolTab(this, 0x80000));
     if (!m_pStrip) {
         WriteErrorLog(MODULE_PROGRAM, "QKTabManagerView", 758, "出错了");
         return 0;
@@ -109,7 +111,7 @@ CView* CQKTabManagerView::CreateNamedView(CRuntimeClass* viewClass, LPCSTR name,
 int CQKTabManagerView::AddTab(LPCSTR text, CWnd* window, int image, BOOL activate, UINT mask, CPymCoolTab* strip)
 {
     if (!strip)
-        strip = m_pStrip;
+        strip = m_pStrip.get();
     if (!strip)
         return 0;
     const CString name = text ? text : "";
@@ -379,7 +381,7 @@ void CQKTabManagerView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     if (nChar == VK_ADD || nChar == VK_SUBTRACT)
         m_pStrip->SetCurSel(current);
     m_pStrip->Invalidate();
-    CoolTabNotify notify{-1, m_pStrip};
+    CoolTabNotify notify{-1, m_pStrip.get()};
     SendMessage(CoolTabChangeMessage(), static_cast<WPARAM>(current), reinterpret_cast<LPARAM>(&notify));
 }
 

@@ -4,11 +4,12 @@
 // switching (click, keypad + and -), closing, moving them all to another
 // tab manager, and keeping them in the page file.
 
+#include <memory>
 #include <vector>
 
 #include "ui/pages/PageViewBase.h"
+#include "ui/pages/PymCoolTab.h"
 
-class CPymCoolTab;
 struct CoolTabNotify;
 
 // View style bits of the container.
@@ -19,10 +20,11 @@ class CQKTabManagerView : public CPageViewBase {
     DECLARE_DYNCREATE(CQKTabManagerView)
 public:
     CQKTabManagerView();
+    ~CQKTabManagerView() override;
 
     CWnd* GetActiveWnd() const { return m_pActiveWnd; }
     CView* GetLastCreatedView() const { return m_pLastView; }
-    CPymCoolTab* GetStrip() const { return m_pStrip; }
+    CPymCoolTab* GetStrip() const { return m_pStrip.get(); }
     int GetActiveIndex() const { return m_nActiveIndex; }
     const std::vector<CWnd*>& HostedWindows() const { return m_hosted; }
 
@@ -66,5 +68,6 @@ protected:
     CWnd* m_pActiveWnd = nullptr;
     std::vector<CWnd*> m_hosted;
     int m_nActiveIndex = -1;
-    CPymCoolTab* m_pStrip = nullptr;
+    // The strip is a child window; the view owns its object.
+    std::unique_ptr<CPymCoolTab> m_pStrip;
 };
