@@ -10,10 +10,15 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/PymCoolTab.h"
+#include "ui/pages/AnalysisUnitTable.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/WinMenu.h"
 
 namespace {
 
 const UINT g_stripChange = CoolTabChangeMessage();
+const UINT g_stripRightUp = CoolTabRightUpMessage();
+constexpr UINT kTabsOnTopCommand = 40520;
 
 // The number of a tab text "name:n" for the name, 0 for the bare name, -1
 // for any other text.
@@ -41,6 +46,7 @@ BEGIN_MESSAGE_MAP(CQKTabManagerView, CPageViewBase)
     ON_WM_SIZE()
     ON_WM_KEYDOWN()
     ON_REGISTERED_MESSAGE(g_stripChange, OnStripChange)
+    ON_REGISTERED_MESSAGE(g_stripRightUp, OnStripRightUp)
 END_MESSAGE_MAP()
 
 CQKTabManagerView::CQKTabManagerView()
@@ -454,4 +460,47 @@ void CQKTabManagerView::Serialize(CArchive& ar)
         if (CView* view = CreateNamedView(viewClass, text, FALSE, -1))
             view->Serialize(ar);
     }
+}
+
+LRESULT CQKTabManagerView::OnStripRightUp(WPARAM wParam, LPARAM lParam)
+{
+    auto* notify = reinterpret_cast<CoolTabNotify*>(lParam);
+    const int event = static_cast<int>(wParam);
+    // A right click on another tab selects it first.
+    if (notify && event != notify->code && event >= 0)
+        OnTabSelChange(event, kCoolTabSelect);
+    if (event != kCoolTabEmptyArea)
+        return 0;
+    return ShowStripMenu();
+}
+
+int CQKTabManagerView::ShowStripMenu()
+{
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (!frame || frame->GetPageInfo().GetTemplateId() != kSplitPageTemplateId)
+        return 0;
+    CMenu menu;
+    if (!menu.LoadMenu(10114))
+        return 0;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return 0;
+    if (CMenu* insert = BuildInsertContentMenu())
+        popup->InsertMenu(2, MF_POPUP | MF_BYPOSITION, reinterpret_cast<UINT_PTR>(insert->GetSafeHmenu()), "插入内容");
+    if (m_dwViewStyle & kViewStyleTabsTop)
+        popup->CheckMenuItem(kTabsOnTopCommand, MF_BYCOMMAND | MF_CHECKED);
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    const UINT command = popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, this);
+    // The copy of the unit menu stays with the table; take it out before the
+    // loaded menu goes.
+    popup->RemoveMenu(2, MF_BYPOSITION);
+    if (command == kTabsOnTopCommand) {
+        UpdateTabStrip(kViewStyleTabsTop);
+        if (m_pActiveWnd)
+            m_pActiveWnd->Invalidate();
+    } else if (command != 0) {
+        frame->SendMessage(WM_COMMAND, command, 0);
+    }
+    return 1;
 }

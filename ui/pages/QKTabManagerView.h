@@ -62,6 +62,9 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg LRESULT OnStripChange(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStripRightUp(WPARAM wParam, LPARAM lParam);
+    // The strip's menu on split pages (menu 10114 with "插入内容"); 1 when shown.
+    virtual int ShowStripMenu();
     DECLARE_MESSAGE_MAP()
 
     CView* m_pLastView = nullptr;

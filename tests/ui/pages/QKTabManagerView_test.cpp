@@ -9,6 +9,11 @@
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKTabManagerView.h"
+#include "platform/testing/Dialogs.h"
+#include "ui/pages/AnalysisUnitTable.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 using namespace pages_test;
 
@@ -159,6 +164,44 @@ TEST_F(TabManagerViewTest, HostedPagesMoveAndRoundTripThroughThePageFile)
     EXPECT_EQ(Texts(*other), (std::vector<std::string>{"走势图:1", "成交明细表:1", "走势图:2", "日线图", "成交明细表:2"}))
         << "moved tabs keep their names, numbered beside equal ones";
     EXPECT_EQ(b->GetParent(), other);
+}
+
+TEST_F(TabManagerViewTest, SplitPagesOfferTheStripMenu)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    BuildAnalysisUnitTable();
+    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                         RUNTIME_CLASS(CPageViewBase));
+    PageInfo page;
+    page.m_strName = "拆分页面";
+    page.m_nTemplateId = 30066;
+    tmpl->OpenDocumentFile(nullptr, TRUE, &page);
+    ASSERT_TRUE(GetActivePageFrame());
+    Add("走势图");
+    Add("日线图");
+    CoolTabNotify notify{kCoolTabEmptyArea, view->GetStrip()};
+    auto rightUp = [&] {
+        return view->SendMessage(CoolTabRightUpMessage(), static_cast<WPARAM>(kCoolTabEmptyArea),
+                                 reinterpret_cast<LPARAM>(&notify));
+    };
+    EXPECT_EQ(rightUp(), 0) << "only split pages have the menu";
+
+    GetActivePageFrame()->GetPageInfo().m_nTemplateId = 26043;
+    tidemark::testing::PickNextPopupMenuItem(40520);
+    EXPECT_EQ(rightUp(), 1);
+    EXPECT_EQ(view->m_dwViewStyle & kViewStyleTabsTop, kViewStyleTabsTop) << "标签顶部显示 moves the tabs up";
+    EXPECT_EQ(view->GetStrip()->GetStripStyle() & 0xF0000u, 0x20000u);
+    tidemark::testing::PickNextPopupMenuItem(40520);
+    rightUp();
+    EXPECT_EQ(view->m_dwViewStyle & kViewStyleTabsTop, 0u);
+    EXPECT_EQ(view->GetStrip()->GetStripStyle() & 0xF0000u, 0x80000u);
+
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    delete tmpl;
+    FreeAnalysisUnitTable();
 }
 
 }  // namespace
