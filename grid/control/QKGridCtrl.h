@@ -191,6 +191,8 @@ public:
     virtual CString GetTitle() { return "报价表"; }
     virtual CString GetSubTitle() { return CString(); }
     virtual bool IsHeaderHidden() { return false; }
+    // The title some grids draw in place of their hidden header; true when drawn.
+    virtual bool DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font) { return false; }
     virtual int GetGridLineOptionID() { return 0; }
     virtual DWORD GetGridLineStyle();
     int ApplyStyleSettings(int apply);

@@ -179,6 +179,18 @@ void CQKGridCtrl::DrawGrid(CDC* dc, int xOffset, int panel)
     for (int row = 0; row < m_fixedRows; ++row) {
         const int h = GetRowHeight(row);
         int x = 0;
+        if (IsHeaderHidden()) {
+            CRect title(client.left + 1, y, client.right - 1, y + h - 1);
+            CFont* font = GetFont(0);
+            if (DrawHeaderTitle(dc, shifted(title), font)) {
+                CFont* old = dc->SelectObject(font);
+                const int height = dc->GetTextExtent("A", 1).cy + 5;
+                dc->SelectObject(old);
+                SetRowHeight(row, height);
+            }
+            y += GetRowHeight(row);
+            continue;
+        }
         const int headerMode = visible.maxRow == 0 ? kDrawLastInColumn : kDrawOrdinary;
         for (int col = 0; col < m_fixedColumns; ++col) {
             const int w = GetColumnWidth(col);
@@ -197,7 +209,7 @@ void CQKGridCtrl::DrawGrid(CDC* dc, int xOffset, int panel)
     }
 
     // Fixed columns and data cells, row by row.
-    y = fixedHeight;
+    y = GetFixedRowHeight();  // a drawn title may have changed it
     for (int row = visible.minRow; row <= visible.maxRow && row >= m_fixedRows; ++row) {
         const int h = GetRowHeight(row);
         const int displayRow = row + rowShift;

@@ -10,6 +10,8 @@
 #include "grid/control/GridStyle.h"
 #include "platform/gdi/DC.h"
 
+IMPLEMENT_DYNCREATE(CQKGridTable, CQKGridCtrl)
+
 BEGIN_MESSAGE_MAP(CQKGridTable, CQKGridCtrl)
     ON_WM_TIMER()
 END_MESSAGE_MAP()

@@ -18,6 +18,7 @@
 class CStockInfo;
 
 class CQKGridTable : public CQKGridCtrl, public RowCellSink {
+    DECLARE_DYNCREATE(CQKGridTable)
 public:
     CQKGridTable();
     ~CQKGridTable() override;
