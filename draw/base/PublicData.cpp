@@ -337,11 +337,17 @@ CPublicData::~CPublicData()
     delete m_pBuiltinTable;
 }
 
+namespace {
+// The program's own object; only it hands its look to program-wide windows.
+const CPublicData* g_programData = nullptr;
+}
+
 CPublicData* GetPublicData()
 {
     // Made on first use rather than during static initialisation, so the
     // registry it reads belongs to the data root the program settled on.
     static CPublicData data;
+    g_programData = &data;
     return &data;
 }
 
@@ -384,8 +390,11 @@ BOOL CPublicData::InitDefaults()
     m_pTipBackground = ColorMember(139);
     m_pTipText = ColorMember(140);
     m_pTipFont = FontMember(2018);
-    SetDataTipStyle(FontOf(2022), FontOf(2021), &ColorMember(123)->m_crColor, &ColorMember(124)->m_crColor,
-                    &ColorMember(121)->m_crColor, &ColorMember(122)->m_crColor);
+    // The tip keeps the addresses of these colours: only the program's own
+    // object, which lives to the end, may hand them over.
+    if (this == g_programData)
+        SetDataTipStyle(FontOf(2022), FontOf(2021), &ColorMember(123)->m_crColor, &ColorMember(124)->m_crColor,
+                        &ColorMember(121)->m_crColor, &ColorMember(122)->m_crColor);
     return TRUE;
 }
 

@@ -36,6 +36,13 @@ public:
     std::vector<std::string> calls;
 };
 
+// Takes a pane creator out again when the test ends, however it ends.
+struct CreatorGuard {
+    explicit CreatorGuard(PaneClass c) : cls(c) {}
+    ~CreatorGuard() { RegisterPaneCreator(cls, nullptr); }
+    PaneClass cls;
+};
+
 PageStockRecord Record(int kind, uint16_t market = 0x1101, const char* code = "600000")
 {
     PageStockRecord r;
@@ -184,6 +191,7 @@ TEST(QKViewTest, ObjectsAreRegisteredOnce)
 TEST(QKViewTest, PaneFactoryReusesTheLivePane)
 {
     int made = 0;
+    CreatorGuard guard(PaneClass::IndexTrend);
     RegisterPaneCreator(PaneClass::IndexTrend, [&made](const PaneCreateArgs& args) {
         ++made;
         auto* pane = new CQKDrawObj;
@@ -339,6 +347,7 @@ TEST(QKViewHistoryTest, BackStepReturnsToThePreviousEntry)
 TEST(QKViewHistoryTest, LinkedViewSharesItsPanesAndHistory)
 {
     int made = 0;
+    CreatorGuard guard(PaneClass::Trend);
     RegisterPaneCreator(PaneClass::Trend, [&made](const PaneCreateArgs&) {
         ++made;
         return new PaneStub;
@@ -368,7 +377,6 @@ TEST(QKViewHistoryTest, LinkedViewSharesItsPanesAndHistory)
     PageStockRecord r = Record(96);
     EXPECT_NE(linked.FindCacheEntry(nullptr, nullptr, &r), nullptr) << "found by the whole record";
     linked.SetCurrentPane(nullptr);
-    RegisterPaneCreator(PaneClass::Trend, nullptr);
 }
 
 }  // namespace
