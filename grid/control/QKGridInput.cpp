@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/StockInfo.h"
 #include "grid/control/PYMDragWnd.h"
@@ -127,15 +128,25 @@ void CQKGridCtrl::SetRowsSelected(int firstRow, int lastRow, bool select)
 
 int CQKGridCtrl::ResolveSelection(UINT flags, GridCellID cell)
 {
-    if (!(flags & MK_CONTROL)) {
-        for (auto& [key, id] : m_selectedCells)
-            if (id.row != cell.row)
-                if (GridCell* c = GetCell(id.row, id.col))
-                    c->state &= ~GCS_SELECTED;
-        std::erase_if(m_selectedCells, [&](const auto& entry) { return entry.second.row != cell.row; });
-        m_previousSelection.clear();
-    } else {
+    if (flags & MK_CONTROL) {
+        // Ctrl keeps what was selected and adds to it.
         m_previousSelection = m_selectedCells;
+        return 0;
+    }
+    m_previousSelection.clear();
+    std::vector<int> rows;
+    for (const auto& [key, id] : m_selectedCells)
+        if (id.row != cell.row && (rows.empty() || rows.back() != id.row))
+            rows.push_back(id.row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows) {
+        if (row >= m_fixedRows) {
+            SetRowsSelected(row, row, false);
+        } else {
+            for (int c = 0; c < m_columns; ++c)
+                SelectCell(row, c, false);
+        }
     }
     return 0;
 }

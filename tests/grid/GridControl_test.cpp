@@ -349,3 +349,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridControlTest, CtrlClickAddsRowsAndAPlainClickStartsAgain)
+{
+    namespace tt = tidemark::testing;
+    Make(8, 3);
+    tt::DrainMessages();  // the window is shown before it is clicked
+    const auto click = [this](int row, bool control) {
+        CRect rect;
+        ASSERT_TRUE(m_grid->GetCellRect(row, 1, &rect));
+        const POINT at{rect.CenterPoint().x, rect.CenterPoint().y};
+        if (control)
+            tt::KeyDown(m_grid->m_hWnd, VK_CONTROL);
+        tt::MousePress(m_grid->m_hWnd, at, tt::MouseButton::Left, tt::Modifiers{false, control, false});
+        tt::DrainMessages();
+        tt::MouseRelease(m_grid->m_hWnd, at, tt::MouseButton::Left, tt::Modifiers{false, control, false});
+        if (control)
+            tt::KeyUp(m_grid->m_hWnd, VK_CONTROL);
+        tt::DrainMessages();
+    };
+    const auto selected = [this](int row) { return (m_grid->GetItemState(row, 1) & GCS_SELECTED) != 0; };
+    click(2, false);
+    click(5, true);
+    EXPECT_TRUE(selected(2)) << "Ctrl keeps the earlier row";
+    EXPECT_TRUE(selected(5));
+    click(3, false);
+    EXPECT_FALSE(selected(2));
+    EXPECT_FALSE(selected(5));
+    EXPECT_TRUE(selected(3));
+    EXPECT_EQ(m_grid->GetFocusCell().row, 3);
+}
+
+}  // namespace
