@@ -1,0 +1,184 @@
+#pragma once
+// The drawing engine of one figure: the outer, inner and plot rectangles,
+// the axis strips around the plot, the value scale (linear, common or
+// natural logarithm), the x/y transform, the selection highlight, hit tests
+// and font heights. Painters that use it live in CStdChartDrawer.
+// User-interface thread only.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/WinTypes.h"
+#include "platform/gdi/WinGdi.h"
+
+class CChartDC;
+class CColorItem;
+class CDC;
+class CQKMinuteFigure;
+
+// Style bits of the engine.
+constexpr UINT CHART_LEFT_AXIS = 0x10;
+constexpr UINT CHART_RIGHT_AXIS = 0x40;
+constexpr UINT CHART_TIME_AXIS = 0x80;
+constexpr UINT CHART_MINUTE_AXES = 0x400;
+constexpr UINT CHART_FILL_BACKGROUND = 0x800;
+constexpr UINT CHART_BORDER = 0x1000;
+constexpr UINT CHART_LEFT_STRIP = 0x10000;
+constexpr UINT CHART_TOP_STRIP = 0x20000;
+constexpr UINT CHART_RIGHT_STRIP = 0x40000;
+constexpr UINT CHART_BOTTOM_STRIP = 0x80000;
+constexpr UINT CHART_HIGHLIGHT = 0x100000;
+constexpr UINT CHART_DEFAULT_STYLE = 0x50010;
+
+// Value-axis modes other than linear.
+constexpr int AXIS_MODE_LOG10 = 4;
+constexpr int AXIS_MODE_LN = 5;
+
+// The no-data markers of stored values.
+constexpr int32_t NO_DATA_HIGH = 2147483647;
+constexpr int32_t NO_DATA_LOW = -2147483647 - 1;
+
+// Hit-test results.
+constexpr int HIT_MISS = 0;
+constexpr int HIT_YES = 1;
+constexpr int HIT_STOP = 2;
+
+// Preferred size of one axis strip and two alternatives measured from texts.
+struct AxisSide {
+    int size;
+    int line;
+    int other;
+};
+
+class CChartDrawer {
+public:
+    explicit CChartDrawer(CQKMinuteFigure* figure);
+    virtual ~CChartDrawer();
+    CChartDrawer(const CChartDrawer&) = delete;
+    CChartDrawer& operator=(const CChartDrawer&) = delete;
+
+    virtual BOOL SetDataRange(double x0, double y0, double x1, double y1) = 0;
+    // 0 miss, 1 hit, 2 the caller stops searching.
+    virtual int HitTest(UINT flags, const POINT* pt, RECT* rc, short index);
+    // The x/y transform, y clamped inside the plot.
+    virtual POINT* PointToPixel(POINT* out, double x, double y);
+
+    // --- layout -----------------------------------------------------------
+    void SetRect(const RECT* rect);
+    void SetAxisStrips(int left, int top, int right, int bottom);
+    const AxisSide& GetSideRecord(int side) const { return m_sides[static_cast<size_t>(side & 3)]; }
+    void SetGridColumns(int n);
+    void SetGridRows(int n);
+    RECT* GetPlotRect(RECT* out) const;
+    // The first of the strips in the order left, top, right, bottom.
+    RECT* GetAxisRect(RECT* out, UINT stripBit) const;
+    RECT* GetTitleRect(RECT* out) const;
+    void SetInnerFractions(double left, double top, double right, double bottom);
+
+    // --- scales -----------------------------------------------------------
+    // -1.0 (and for the reference 2147483647.0) or -1 leave a field as it is.
+    void SetValueScale(double min, double max, double step, double reference, int divisor, int decimals,
+                       int flags);
+    void SetTimeScale(double min, double max, double step, double reference, int divisor, int decimals,
+                      int flags);
+    void SetAxisMode(int mode) { m_nAxisMode = mode; }
+    BOOL IsAxisMode(int mode) const { return m_nAxisMode == mode; }
+    int GetAxisMode() const { return m_nAxisMode; }
+    // Pixels of the value above the plot bottom, truncated, not clamped.
+    int ValueToPixel(double v) const;
+
+    // --- markers ----------------------------------------------------------
+    static BOOL IsValidPrice(const int32_t* p);
+    static BOOL IsValidFloat(const float* p);
+
+    // --- selection --------------------------------------------------------
+    void SetSelectRect(int left, int top, int right, int bottom, int type);
+    void ClearHighlight();
+    RECT* GetHighlightRect(RECT* out) const;
+    static void SetHighlightWidth(int width);
+
+    // --- text -------------------------------------------------------------
+    // Sets the shared font description's height and weight; returns the
+    // (negative) height.
+    int GetFontHeight(int kind);
+    static const LOGFONT& SharedLogFont();
+    void SetTextAlign(int horizontal, int vertical)
+    {
+        m_nAlignH = horizontal;
+        m_nAlignV = vertical;
+    }
+
+    CQKMinuteFigure* GetFigure() const { return m_pFigure; }
+    UINT GetStyle() const { return m_dwStyle; }
+    void SetStyle(UINT style) { m_dwStyle = style; }
+    void AddStyle(UINT bits) { m_dwStyle |= bits; }
+    void RemoveStyle(UINT bits) { m_dwStyle &= ~bits; }
+    double GetValueMin() const { return m_dValueMin; }
+    double GetValueMax() const { return m_dValueMax; }
+    double GetReference() const { return m_dReference; }
+    int GetDivisor() const { return m_nDivisor; }
+    int GetDecimals() const { return m_nDecimals; }
+    int PlotLeft() const { return m_plot.left; }
+    int PlotRight() const { return m_plot.right; }
+    int PlotTop() const { return m_plot.top; }
+    int PlotBottom() const { return m_plot.bottom; }
+    int PlotWidth() const { return m_nPlotWidth; }
+    int PlotHeight() const { return m_nPlotHeight; }
+    int GridRows() const { return m_nGridRows; }
+    int GridColumns() const { return m_nGridColumns; }
+    int StripSize(int side) const { return m_strips[static_cast<size_t>(side & 3)]; }
+    const RECT& InnerRect() const { return m_inner; }
+    const RECT& OuterRect() const { return m_outer; }
+    short m_nSelectedLine = -1;
+
+    // The colour cells: background, vertical grid, horizontal grid, frame,
+    // tick, value-axis text, title (public colour ids).
+    std::array<int, 7> m_colorIds{47, 20, 19, 21, 22, 24, 46};
+
+protected:
+    CQKMinuteFigure* m_pFigure;
+    UINT m_dwStyle = CHART_DEFAULT_STYLE;
+    double m_dValueMin = 0.0;
+    double m_dValueMax = 0.0;
+    double m_dValueStep = 1.0;
+    double m_dReference = 0.0;
+    int m_nDivisor = 1;
+    int m_nDecimals = 0;
+    int m_nAxisFlags = 0;
+    double m_dTimeMin = 0.0;
+    double m_dTimeMax = 0.0;
+    double m_dTimeStep = 1.0;
+    double m_dTimeReference = 0.0;
+    int m_nTimeDivisor = 1;
+    int m_nTimeDecimals = 0;
+    int m_nTimeFlags = 0;
+    double m_dScaleX = 0.0;
+    double m_dScaleY = 0.0;
+    double m_dOriginX = 0.0;
+    double m_dOriginY = 0.0;
+    double m_dEndX = 0.0;
+    double m_dEndY = 0.0;
+    std::array<double, 4> m_fractions{0.0, 0.0, 1.0, 1.0};
+    int m_nMinSide = 0;
+    int m_nAlignH = 0;
+    int m_nAlignV = 0;
+    int m_nAxisMode = 0;
+    std::array<int, 4> m_strips{};
+    std::array<AxisSide, 4> m_sides{AxisSide{66, 45, 70}, AxisSide{20, 20, 30}, AxisSide{50, 35, 60},
+                                    AxisSide{23, 20, 30}};
+    RECT m_inner{};
+    RECT m_outer{};
+    RECT m_highlight{};
+    RECT m_plot{};
+    int m_nPlotWidth = 0;
+    int m_nPlotHeight = 0;
+    int m_nMinorColumns = 50;
+    int m_nMinorRows = 50;
+    int m_nGridColumns = 10;
+    int m_nGridRows = 10;
+    std::array<uint8_t, 4> m_margins{3, 3, 3, 4};
+    int m_nColumnSubdivisions = 5;
+    int m_nRowSubdivisions = 5;
+    POINT m_current{};
+};

@@ -1,0 +1,302 @@
+#include "draw/figures/MinuteFigure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw/base/PublicData.h"
+#include "draw/base/QKView.h"
+#include "platform/base/Geometry.h"
+
+IMPLEMENT_DYNCREATE(CQKMinuteFigure, CQKDrawObj)
+
+namespace {
+
+int Trunc(double v) { return static_cast<int>(v); }
+
+LineStudyFactory& Factory()
+{
+    static LineStudyFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void SetLineStudyFactory(LineStudyFactory factory) { Factory() = std::move(factory); }
+const LineStudyFactory& GetLineStudyFactory() { return Factory(); }
+
+CQKMinuteFigure::CQKMinuteFigure()
+{
+    m_valueMax = CalcValue(2147483647.0);
+    m_valueMin = CalcValue(2147483647.0);
+    m_nBarSlots = 0;
+    m_nRowHeight = 0;
+    m_nAxisLayout = 0;
+    m_nPriceDivisor = 0;
+    m_nPriceDecimals = 0;
+    m_nCursorBar = 0;
+    m_nPrevCursorBar = 0;
+    m_nZoomLevel = 0;
+}
+
+CQKMinuteFigure::CQKMinuteFigure(const RECT* rect, int marginLeft, int marginTop, int marginRight,
+                                 int marginBottom)
+    : CQKDrawObj(rect), m_pEngine(std::make_unique<CStdChartDrawer>(this))
+{
+    m_valueMax = CalcValue(0.0);
+    m_valueMin = CalcValue(0.0);
+    m_dwStyle |= QKSTYLE_NO_INTERSECT;
+    m_margins = RECT{marginLeft, marginTop, marginRight, marginBottom};
+    SetDrawingRect(RECT{rect->left + marginLeft, rect->top + marginTop, rect->right - marginRight,
+                        rect->bottom - marginBottom});
+    // The figure's own line: the background's item in the inverse colour.
+    if (CColorItem* background = GetPublicData()->GetColorItem(4)) {
+        m_line.SetColorItem(*background);
+        m_line.m_crColor = background->GetInverseColor();
+    }
+}
+
+CQKMinuteFigure::~CQKMinuteFigure() = default;
+
+BOOL CQKMinuteFigure::IsOwnKind() const { return IsKindOf(RUNTIME_CLASS(CQKMinuteFigure)); }
+
+void CQKMinuteFigure::SetDrawingRect(const RECT& rect)
+{
+    m_drawRect = rect;
+    if (m_drawRect.right < 0)
+        m_drawRect.left = m_drawRect.right = 0;
+    if (m_drawRect.bottom < 0)
+        m_drawRect.top = m_drawRect.bottom = 0;
+}
+
+BOOL CQKMinuteFigure::SetRect(const RECT* rect, CQKView* view)
+{
+    if (!CQKDrawObj::SetRect(rect, view))
+        return FALSE;
+    SetDrawingRect(*rect);
+    RecalAxisScalePos();
+    return TRUE;
+}
+
+BOOL CQKMinuteFigure::CanDraw() const
+{
+    return m_pView != nullptr && !m_line.m_strName.IsEmpty();
+}
+
+void CQKMinuteFigure::Draw(CDC* dc, const RECT*)
+{
+    if (!CanDraw() || !m_pEngine)
+        return;
+    m_pEngine->BeginDraw(dc);
+    m_pEngine->EndDraw();
+}
+
+void CQKMinuteFigure::SetBarCount(int n)
+{
+    m_nBarSlots = n;
+    RecalAxisScalePos();
+}
+
+void CQKMinuteFigure::SetRowHeight(int px)
+{
+    m_nRowHeight = px;
+    RecalAxisScalePos();
+}
+
+void CQKMinuteFigure::SetAxisRows(int rows, BOOL fixed)
+{
+    m_nRowCount = rows;
+    m_bFixedRows = fixed;
+    if (rows != 0)
+        m_nRowHeight = (m_drawRect.bottom - m_drawRect.top) / rows;
+    RecalAxisScalePos();
+}
+
+float CQKMinuteFigure::GetBarX(int bar) const
+{
+    if (bar < 0 || bar >= m_nBarSlots || static_cast<size_t>(bar) >= m_barPositions.size())
+        return -1.0f;
+    return m_barPositions[static_cast<size_t>(bar)].x;
+}
+
+int CQKMinuteFigure::GetColumnX(int index) const
+{
+    if (index < 0 || index > m_nColumnCount || static_cast<size_t>(index) >= m_columnPositions.size())
+        return -1;
+    return Trunc(m_columnPositions[static_cast<size_t>(index)]);
+}
+
+int CQKMinuteFigure::BarFromX(int x, int y, BOOL exact) const
+{
+    const int slots = std::min<int>(m_nBarSlots, static_cast<int>(m_barPositions.size()));
+    if (exact) {
+        RECT r{m_drawRect.left, m_drawRect.top, 0, m_drawRect.bottom};
+        for (int i = 0; i < slots; ++i) {
+            const float slotX = m_barPositions[static_cast<size_t>(i)].x;
+            r.right = Trunc(slotX + 1.0);
+            if (PtInRect(&r, POINT{x, y}))
+                return i;
+            r.left = Trunc(slotX);
+        }
+        return -1;
+    }
+    if (m_barPositions.empty() || m_nBarSlots <= 1)
+        return -1;
+    const double pitch = static_cast<double>(m_drawRect.right - m_drawRect.left - 2) / (m_nBarSlots - 1);
+    if (pitch <= 0)
+        return -1;
+    const double d = x - m_barPositions[0].x;
+    return d < 0 ? Trunc(d / pitch - 1.0) : Trunc(d / pitch);
+}
+
+POINT* CQKMinuteFigure::DataToPixel(POINT* out, double bar, double value) const
+{
+    const double hi = m_valueMax.value;
+    const double lo = m_valueMin.value;
+    if (hi == lo) {
+        *out = POINT{-1, -1};
+        return out;
+    }
+    int dy = 0;
+    if (Trunc(hi - lo) != 0)
+        dy = Trunc((value - lo) * (m_drawRect.bottom - m_drawRect.top) / (hi - lo));
+    int x = -1;
+    if (!m_barPositions.empty() && m_nBarSlots > 1) {
+        const double pitch = static_cast<double>(m_drawRect.right - m_drawRect.left - 2) / (m_nBarSlots - 1);
+        x = Trunc(m_barPositions[0].x + Trunc(pitch * (bar + 0.5)));
+    }
+    *out = POINT{x, m_drawRect.bottom - dy};
+    return out;
+}
+
+DataPoint CQKMinuteFigure::PixelToData(int x, int y) const
+{
+    DataPoint p;
+    p.bar = BarFromX(x, y, FALSE);
+    if (!m_pEngine)
+        return p;
+    const int h = m_pEngine->PlotBottom() - m_pEngine->PlotTop();
+    p.value = h < 1 ? 0.0
+                    : static_cast<double>(m_pEngine->PlotBottom() - y) / h * (m_valueMax.value - m_valueMin.value) +
+                          m_valueMin.value;
+    return p;
+}
+
+RECT* CQKMinuteFigure::GetBarSpanRect(int first, int last, RECT* out) const
+{
+    *out = m_drawRect;
+    if (last > 0)
+        --last;
+    if (m_barPositions.empty())
+        return out;
+    // Bars past either end take the nearest slot, so a span never reads
+    // outside the positions.
+    auto slotX = [this](int i) -> double {
+        const int last = static_cast<int>(m_barPositions.size()) - 1;
+        return m_barPositions[static_cast<size_t>(std::clamp(i, 0, last))].x;
+    };
+    out->left = std::max<LONG>(Trunc(slotX(std::min(first, last)) - 1.0), m_drawRect.left);
+    out->right = std::min<LONG>(Trunc(slotX(std::max(first, last)) + 1.0), m_drawRect.right);
+    return out;
+}
+
+int CQKMinuteFigure::FindPointAt(const BarSlot* points, float pitch, const int* x) const
+{
+    if (!points || pitch == 0.0f || m_nVisibleBars <= 0)
+        return -1;
+    int i = std::max(0, Trunc((*x - points[0].x - 1) / pitch - 1));
+    const float half = pitch * 0.5f;
+    for (; i < m_nVisibleBars; ++i) {
+        const float px = points[i].x;
+        if (static_cast<float>(*x) - half <= px && px <= static_cast<float>(*x) + half)
+            return points[i].value;
+    }
+    return -1;
+}
+
+void CQKMinuteFigure::SetPriceScale(int divisor, int decimals, BOOL limit)
+{
+    m_nPriceDivisor = divisor;
+    m_nPriceDecimals = limit ? std::min(decimals, MAX_PRICE_DECIMALS) : decimals;
+}
+
+BOOL CQKMinuteFigure::HasIndicatorName(const CString& name) const
+{
+    if (name.IsEmpty())
+        return FALSE;
+    return m_strIndicatorNames.Find(name) >= 0;
+}
+
+void CQKMinuteFigure::SetNameWithIndex(const CString& name)
+{
+    m_strIndicatorNames.Format("%s%i", name.GetString(), static_cast<int>(m_byKind));
+}
+
+std::unique_ptr<CLineStudy> CQKMinuteFigure::CreateLineStudy(UINT command, const RECT* rect)
+{
+    if (command < 30292 || command > 30310 || !GetLineStudyFactory())
+        return nullptr;
+    std::unique_ptr<CLineStudy> study = GetLineStudyFactory()(command);
+    if (!study)
+        return nullptr;
+    study->m_nCommand = command;
+    study->m_pOwner = this;
+    study->SetRect(rect, nullptr);
+    return study;
+}
+
+BOOL CQKMinuteFigure::CopyLineStudy(CLineStudy* study, CQKView* view)
+{
+    if (!study)
+        return FALSE;
+    RECT r{};
+    study->GetRect(&r);
+    OffsetRect(&r, 10, 10);
+    std::unique_ptr<CLineStudy> copy = CreateLineStudy(study->m_nCommand, &r);
+    if (!copy)
+        return FALSE;
+    // A member-wise copy: owned parts are duplicated, so the source and the
+    // copy never free the same memory.
+    copy->CopyFrom(*study);
+    copy->m_pOwner = this;
+    CLineStudy* raw = copy.get();
+    m_studies.push_back(std::move(copy));
+    m_pSelected = raw;
+    if (view)
+        view->InvalidateObject(this);
+    raw->SetRect(&r, view);
+    return TRUE;
+}
+
+int CQKMinuteFigure::OnViewNotify(CQKView* view, int command, int any)
+{
+    if (!view || (any == 0 && !m_pSelected))
+        return 0;
+    switch (command) {
+    case 1:
+        return CopyLineStudy(m_pSelected, view);
+    case 2: {
+        auto it = std::find_if(m_studies.begin(), m_studies.end(),
+                               [this](const auto& s) { return s.get() == m_pSelected; });
+        if (it != m_studies.end()) {
+            m_oldRect = m_rect;
+            m_studies.erase(it);
+            m_pSelected = nullptr;
+            view->InvalidateObject(this);
+        }
+        return 1;
+    }
+    case 3:
+        if (m_studies.empty())
+            return 0;
+        m_studies.clear();
+        m_pSelected = nullptr;
+        view->InvalidateObject(this);
+        return 1;
+    case 5:
+        return 1;
+    case 6:
+        return static_cast<int>(m_studies.size());
+    default:
+        return 0;
+    }
+}

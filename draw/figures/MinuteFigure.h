@@ -1,0 +1,105 @@
+#pragma once
+// The base of every chart figure: the value range, the bar-slot and grid
+// positions along its axes, the price scale, the line studies it hosts, and
+// the conversions between pixels and (bar, value). Figures paint through
+// their drawing engine.
+
+#include <memory>
+#include <vector>
+
+#include "draw/base/QKBase.h"
+#include "draw/figures/IndicatorLineStyle.h"
+#include "draw/figures/LineStudy.h"
+#include "draw/figures/StdChartDrawer.h"
+#include "formula/engine/CalcValue.h"
+
+// One bar slot: its x pixel and a per-slot integer.
+struct BarSlot {
+    float x = 0.0f;
+    int32_t value = 0;
+};
+
+// A point in data coordinates.
+struct DataPoint {
+    double bar = 0.0;
+    double value = 0.0;
+};
+
+class CQKMinuteFigure : public CQKDrawObj {
+    DECLARE_DYNCREATE(CQKMinuteFigure)
+public:
+    // No engine: for run-time creation; operations needing it do nothing.
+    CQKMinuteFigure();
+    // The drawing rectangle is the rectangle less the margins.
+    CQKMinuteFigure(const RECT* rect, int marginLeft, int marginTop, int marginRight, int marginBottom);
+    ~CQKMinuteFigure() override;
+
+    BOOL IsOwnKind() const override;
+    BOOL SetRect(const RECT* rect, CQKView* view) override;
+    void Draw(CDC* dc, const RECT* area) override;
+    int OnViewNotify(CQKView* view, int command, int any) override;
+
+    virtual void SetBarCount(int n);
+    virtual void SetRowHeight(int px);
+    virtual void SetAxisRows(int rows, BOOL fixed);
+    virtual float GetBarX(int bar) const;
+    virtual int GetColumnX(int index) const;
+    virtual DataPoint PixelToData(int x, int y) const;
+    virtual POINT* DataToPixel(POINT* out, double bar, double value) const;
+    virtual int BarFromX(int x, int y, BOOL exact) const;
+    virtual void RecalAxisScalePos() {}
+    virtual RECT* GetBarSpanRect(int first, int last, RECT* out) const;
+    virtual BOOL CopyLineStudy(CLineStudy* study, CQKView* view);
+    virtual BOOL CanDraw() const;
+    virtual int FindPointAt(const BarSlot* points, float pitch, const int* x) const;
+    virtual void* GetIndicatorObj() const { return nullptr; }
+
+    void SetPriceScale(int divisor, int decimals, BOOL limit);
+    BOOL HasIndicatorName(const CString& name) const;
+    void SetNameWithIndex(const CString& name);
+    std::unique_ptr<CLineStudy> CreateLineStudy(UINT command, const RECT* rect);
+
+    CStdChartDrawer* GetEngine() const { return m_pEngine.get(); }
+    const RECT& DrawingRect() const { return m_drawRect; }
+    int GetBarSlotCount() const { return m_nBarSlots; }
+    const std::vector<std::unique_ptr<CLineStudy>>& LineStudies() const { return m_studies; }
+    CLineStudy* SelectedStudy() const { return m_pSelected; }
+    void AddLineStudy(std::unique_ptr<CLineStudy> study) { m_studies.push_back(std::move(study)); }
+    void SelectLineStudy(CLineStudy* study) { m_pSelected = study; }
+
+    // The no-value defaults of the ranges.
+    CalcValue m_valueMax;
+    CalcValue m_valueMin;
+    int m_nRowHeight = 18;
+    int m_nRowCount = 0;
+    int m_nColumnCount = 0;
+    BOOL m_bFixedRows = FALSE;
+    int m_nVisibleBars = 0;
+    std::vector<float> m_rowPositions;
+    std::vector<float> m_columnPositions;
+    std::vector<BarSlot> m_barPositions;
+    int m_nAxisLayout = 1;
+    int m_nPriceDivisor = 1000;
+    int m_nPriceDecimals = 2;
+    uint16_t m_wDisplayFlags = 0;
+    double m_dValueStep = 0.0;
+    int m_nCursorBar = -1;
+    int m_nPrevCursorBar = -1;
+    CString m_strIndicatorNames;
+    int m_nZoomLevel = -1;
+    int m_nTitleWidth = 0;
+    IndicatorLineStyle m_line;
+
+protected:
+    void SetDrawingRect(const RECT& rect);
+
+    int m_nBarSlots = 241;
+    RECT m_drawRect{};
+    std::unique_ptr<CStdChartDrawer> m_pEngine;
+    std::vector<std::unique_ptr<CLineStudy>> m_studies;
+    CLineStudy* m_pSelected = nullptr;
+    RECT m_margins{};
+};
+
+// The largest number of price decimals the figures show.
+constexpr int MAX_PRICE_DECIMALS = 3;
