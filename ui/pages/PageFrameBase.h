@@ -25,6 +25,8 @@ public:
     virtual void ExecuteOnActiveView(int, int) {}
     virtual void OnFormulaCommand(int /*command*/, int /*argument*/) {}
     virtual BOOL IsMultiViewFrame() const { return FALSE; }
+    // Reconnects every communication channel (the status bar's menu).
+    virtual void ReconnectAll() {}
     // Runs before the frame window is destroyed by its document's close.
     virtual void OnPreCloseFrame() {}
 

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "comm/CommDataManager.h"
 #include "core/FolderTable.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/WinMenu.h"
 #include "core/IniAccess.h"
 #include "core/MarketTable.h"
 #include "core/StockCode.h"
@@ -61,6 +64,7 @@ BEGIN_MESSAGE_MAP(CQKStatusBarWnd, CWnd)
     ON_WM_ERASEBKGND()
     ON_WM_TIMER()
     ON_WM_DESTROY()
+    ON_WM_LBUTTONDOWN()
     ON_REGISTERED_MESSAGE(g_compileData, OnCompileData)
 END_MESSAGE_MAP()
 
@@ -85,13 +89,6 @@ BOOL CQKStatusBarWnd::Create(CWnd* parent, const RECT& rect, UINT id)
     return CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id);
 }
 
-void CQKStatusBarWnd::SetConnectionState(int connected, int configuredButDown)
-{
-    m_nConnected = connected;
-    m_nConfiguredDown = configuredButDown;
-    if (::IsWindow(m_hWnd))
-        InvalidateRect(&m_rectIcons, FALSE);
-}
 
 int CQKStatusBarWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
@@ -292,12 +289,14 @@ void CQKStatusBarWnd::PaintIcons(CDC& dc)
         return;
     CImageList* images = GetPublicData()->m_pImageList;
     if (images) {
+        WORD configuredDown = 0;
+        const int connected = GetCommDataManager()->CountConnected(&configuredDown);
         int connection = 73;
-        if (m_nConnected > 0) {
+        if (connected > 0) {
             if (m_fProgress > 0.0f && m_fProgress != 1.0f)
                 connection = static_cast<int>(m_fProgress * 10) % 2 == 0 ? 72 : 71;
             else
-                connection = m_nConfiguredDown > 0 ? 104 : 71;
+                connection = configuredDown > 0 ? 104 : 71;
         }
         const int icons[3] = {connection, m_nBlinkState ? 77 : 35, 9};
         const int y = (m_rectIcons.bottom - 16) / 2;
@@ -487,4 +486,75 @@ void CQKStatusBarWnd::UpdateMarketBreadth(const BreadthRecord* first, const Brea
     }
     if (::IsWindow(m_hWnd))
         Invalidate();
+}
+
+int CQKStatusBarWnd::IconAt(CPoint point) const
+{
+    if (m_rectIcons.IsRectEmpty() || point.y < m_rectIcons.top || point.y >= m_rectIcons.bottom)
+        return -1;
+    for (int i = 0; i < 3; ++i) {
+        const int left = m_rectIcons.left + 2 + 19 * i;
+        if (point.x >= left && point.x < left + 16)
+            return i;
+    }
+    return -1;
+}
+
+void CQKStatusBarWnd::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (frame && m_rectTitle.PtInRect(point))
+        return;
+    switch (IconAt(point)) {
+    case 0:
+        ShowConnectMenu();
+        return;
+    case 1:
+        if (frame)
+            frame->SendMessage(WM_COMMAND, 30024, 0);  // 预警列表...
+        return;
+    case 2:
+        // The information prompt list belongs to the information client.
+        return;
+    default:
+        break;
+    }
+    // Clicks on the client title and the index names are swallowed.
+    if (point.x < m_rectTicker.left)
+        return;
+    CWnd::OnLButtonDown(nFlags, point);
+}
+
+void CQKStatusBarWnd::ShowConnectMenu()
+{
+    CCommDataManager* comm = GetCommDataManager();
+    CMenu menu;
+    menu.CreatePopupMenu();
+    if (!comm->BuildConnectMenu(&menu, CString(), TRUE))
+        return;
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (!frame) {
+        menu.EnableMenuItem(CONNECT_MENU_SETTINGS, MF_BYCOMMAND | MF_GRAYED);
+        menu.EnableMenuItem(CONNECT_MENU_RECONNECT_ALL, MF_BYCOMMAND | MF_GRAYED);
+    }
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    const UINT command = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, cursor.x, cursor.y, this);
+    if (command == 0)
+        return;
+    if (command == CONNECT_MENU_DISCONNECT_ALL) {
+        comm->SetKeepAliveTimer(FALSE, -1, FALSE);
+        comm->ToggleChannel(-1, nullptr);
+    } else if (command == CONNECT_MENU_SETTINGS) {
+        if (frame)
+            frame->SendMessage(WM_COMMAND, 30232, 0);  // 通讯设置...
+    } else if (command == CONNECT_MENU_RECONNECT_ALL) {
+        if (frame)
+            frame->ReconnectAll();
+    } else {
+        CString text;
+        menu.GetMenuString(command, text, MF_BYCOMMAND);
+        comm->SetKeepAliveTimer(FALSE, static_cast<int>(command & 0xF), FALSE);
+        comm->ToggleChannel(static_cast<int>(command & 0xF), &text);
+    }
 }

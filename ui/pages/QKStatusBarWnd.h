@@ -61,9 +61,6 @@ public:
     const CRect& ClockRect() const { return m_rectClock; }
     int FieldBoundary(int field) const { return m_boundaries[static_cast<size_t>(field)]; }
     BOOL IsBlinking() const { return m_nBlink; }
-    // Connected channels and channels with settings that are not connected;
-    // the connection icon follows them. Given by the communication layer.
-    void SetConnectionState(int connected, int configuredButDown);
 
     // "Status_RedGreen", "Status_DispInfo", "Status_DispAlarm" of the
     // advance settings file.
@@ -97,6 +94,10 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    // The icon under the point: 0 connection, 1 alarm, 2 information, -1 none.
+    int IconAt(CPoint point) const;
+    void ShowConnectMenu();
     afx_msg LRESULT OnCompileData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -108,8 +109,6 @@ protected:
     CString m_clockText;
     int m_nBlink = 0;
     int m_nBlinkState = 0;
-    int m_nConnected = 0;
-    int m_nConfiguredDown = 0;
     std::unique_ptr<IndexTickerSet> m_ticker;
     std::array<TickerItem, 20> m_items{};
     bool m_bItemsMade = false;

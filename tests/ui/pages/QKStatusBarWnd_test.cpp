@@ -18,6 +18,11 @@
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/IndexTickerSet.h"
 #include "ui/pages/QKStatusBarWnd.h"
+#include "platform/testing/Dialogs.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageViewBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 using namespace pages_test;
 namespace tt = tidemark::testing;
@@ -241,6 +246,42 @@ TEST(IndexTickerSet, FileRoundTripAndDamagedFiles)
     EXPECT_EQ(ReadFile(path), damaged);
     EXPECT_NE(RunLogText().find("UserDefineIndex.dat"), std::string::npos);
     DeleteFileA(path.c_str());
+}
+
+// A page frame that records the commands it is sent.
+class CCommandFrame : public CPageFrameBase {
+    DECLARE_DYNCREATE(CCommandFrame)
+public:
+    std::vector<UINT> commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return CPageFrameBase::OnCommand(wParam, lParam);
+    }
+};
+IMPLEMENT_DYNCREATE(CCommandFrame, CPageFrameBase)
+
+TEST_F(StatusBarTest, IconsOpenTheAlarmListAndTheConnectionMenu)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandFrame),
+                                         RUNTIME_CLASS(CPageViewBase));
+    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = DYNAMIC_DOWNCAST(CCommandFrame, GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    Make();
+    const CRect icons = bar->IconRect();
+    const int y = (icons.top + icons.bottom) / 2;
+    bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icons.left + 2 + 19 + 8, y));
+    tt::PickNextPopupMenuItem(110);  // 通讯设置...
+    bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(icons.left + 2 + 8, y));
+    EXPECT_EQ(frame->commands, (std::vector<UINT>{30024, 30232}));
+
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    delete tmpl;
 }
 
 TEST_F(StatusBarTest, ShortRotationIntervalsAreRaised)
