@@ -317,6 +317,19 @@ TEST(PageTemplates, TwentyTemplatesAndTheStartPage)
     EXPECT_EQ(start->GetPageInfo().m_strName, "动态显示牌");
     EXPECT_TRUE(start->GetActiveView()->IsKindOf(RUNTIME_CLASS(CPageViewBase)));
 
+    // A page file given by path (a quoted one, as the shell passes it) opens
+    // as a split page, whose cells are the program's own.
+    const std::string path = std::string(GetPageFolder().GetString()) + "外来页.qte";
+    WriteFile(path, "");
+    CDocument* opened = app.m_pDocManager->OpenDocumentFile(("\"" + path + "\" -x").c_str());
+    ASSERT_TRUE(opened);
+    CPageFrameBase* split = GetActivePageFrame();
+    ASSERT_TRUE(split);
+    EXPECT_NE(split, start);
+    EXPECT_STREQ(split->GetActiveView()->GetRuntimeClass()->m_lpszClassName, "CQKSplitViewBase");
+    EXPECT_EQ(app.m_pDocManager->OpenDocumentFile((path + ".missing").c_str()), nullptr);
+    DeleteFileA(path.c_str());
+
     CPageFrameBase::SetProgramClosing(TRUE);
     CPageFrameBase::CloseAllFrames();
     CPageFrameBase::SetProgramClosing(FALSE);
