@@ -1,0 +1,181 @@
+#include "draw/figures/TechKLine.h"
+
+#include <algorithm>
+
+#include "draw/base/PublicData.h"
+#include "draw/figures/ZoomTables.h"
+
+CDrawTechKLine::CDrawTechKLine(const RECT* rect, const char* name, int zoomLevel, bool wideTable)
+    : CQKMinuteFigure(rect, 0, 0, 0, 0), m_bWide(wideTable)
+{
+    m_line.m_strName = name ? name : "";
+    m_wDisplayFlags = 2;
+    m_nRowHeight = 54;
+    m_drawRect.top += 14;
+    m_nBarSlots = 0;
+    if (m_pEngine) {
+        m_pEngine->m_colorIds[1] = 88;
+        m_pEngine->m_colorIds[2] = 87;
+    }
+    SetZoomLevel(zoomLevel);
+}
+
+BOOL CDrawTechKLine::CanDraw() const
+{
+    // Picture output paints figures that no view shows.
+    return !m_line.m_strName.IsEmpty() && m_pEngine != nullptr;
+}
+
+void CDrawTechKLine::SetBars(const KLineRecord* bars, int count)
+{
+    m_pBars = bars;
+    m_nBarCount = bars ? std::max(count, 0) : 0;
+    m_nBarSlots = m_nBarCount;
+    ComputeAverages();
+    RecalAxisScalePos();
+}
+
+void CDrawTechKLine::SetZoomLevel(int level)
+{
+    m_nZoomLevel = zoom::ClampLevel(level);
+    m_dPitch = zoom::PitchAt(m_nZoomLevel, m_bWide);
+    m_dBody = zoom::BodyForLevel(m_dPitch, m_bWide);
+    RecalAxisScalePos();
+}
+
+void CDrawTechKLine::AddAverageLine(int period, const CColorItem& color)
+{
+    m_averages.push_back(AverageLine{std::max(period, 1), color, {}});
+    ComputeAverages();
+    RecalAxisScalePos();
+}
+
+void CDrawTechKLine::SetFirstBar(int first)
+{
+    m_nFirstBar = std::clamp(first, 0, std::max(0, m_nBarCount - 1));
+    ComputeValueRange();
+}
+
+void CDrawTechKLine::ComputeAverages()
+{
+    const double div = m_nPriceDivisor != 0 ? m_nPriceDivisor : 1;
+    for (AverageLine& line : m_averages) {
+        line.values.assign(static_cast<size_t>(m_nBarCount), CalcValue());
+        double sum = 0;
+        for (int i = 0; i < m_nBarCount; ++i) {
+            sum += m_pBars[i].m_nClose;
+            if (i >= line.period)
+                sum -= m_pBars[i - line.period].m_nClose;
+            if (i + 1 >= line.period)
+                line.values[static_cast<size_t>(i)] = CalcValue(sum / line.period / div);
+        }
+    }
+}
+
+void CDrawTechKLine::RecalAxisScalePos()
+{
+    if (!m_pEngine)
+        return;
+    m_barPositions.clear();
+    m_rowPositions.clear();
+    // The value axis on the left.
+    m_pEngine->RemoveStyle(0x40040 | 0x10010);
+    m_pEngine->AddStyle(0x10010);
+    const AxisSide& left = m_pEngine->GetSideRecord(0);
+    m_pEngine->SetAxisStrips(left.size, 0, 0, 0);
+    m_pEngine->SetRect(&m_drawRect);
+    const int plotWidth = m_pEngine->PlotWidth();
+    const int plotHeight = m_pEngine->PlotHeight();
+    m_pEngine->SetDataRange(0, 0, plotWidth, plotHeight);
+    m_pEngine->SetRect(&m_drawRect);
+
+    double pitch = m_dPitch;
+    double body = m_dBody;
+    if (pitch == zoom::kFitAll) {
+        const zoom::FitResult fit = zoom::FitAll(plotWidth, m_nBarCount);
+        pitch = fit.pitch;
+        body = fit.body;
+    }
+    m_nVisibleBars = zoom::VisibleBars(plotWidth, pitch);
+    if (m_nVisibleBars < 1)
+        return;
+    body = zoom::CentredBody(body);
+    m_dBody = body;
+    m_barPositions.resize(static_cast<size_t>(m_nVisibleBars) + 1);
+    const double x0 = m_pEngine->PlotLeft() + 2 + body / 2;
+    for (int i = 0; i < m_nVisibleBars; ++i)
+        m_barPositions[static_cast<size_t>(i)].x = static_cast<float>(x0 + i * pitch);
+    m_barPositions.back().x = static_cast<float>(m_pEngine->PlotRight());
+    m_dLayoutPitch = pitch;
+
+    int rows = m_nRowCount;
+    if (!m_bFixedRows && m_nRowHeight > 0)
+        rows = plotHeight / m_nRowHeight;
+    rows = std::max(rows, 1);
+    m_nRowCount = rows;
+    m_pEngine->SetGridRows(rows);
+    for (int r = 0; r <= rows; ++r)
+        m_rowPositions.push_back(
+            static_cast<float>(static_cast<int>(m_pEngine->PlotBottom() - r * (double)plotHeight / rows + 0.5)));
+
+    // Keep the newest bars in view.
+    if (m_nBarCount - m_nFirstBar < m_nVisibleBars || m_nFirstBar + m_nVisibleBars < m_nBarCount)
+        m_nFirstBar = std::max(0, m_nBarCount - m_nVisibleBars);
+    ComputeValueRange();
+}
+
+void CDrawTechKLine::ComputeValueRange()
+{
+    if (!m_pEngine || !m_pBars || m_nBarCount == 0)
+        return;
+    const double div = m_nPriceDivisor != 0 ? m_nPriceDivisor : 1;
+    const int end = std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars);
+    double hi = -2147483648.0;
+    double lo = 2147483647.0;
+    for (int i = m_nFirstBar; i < end; ++i) {
+        hi = std::max(hi, m_pBars[i].m_nHigh / div);
+        lo = std::min(lo, m_pBars[i].m_nLow / div);
+        for (const AverageLine& line : m_averages) {
+            const CalcValue& v = line.values[static_cast<size_t>(i)];
+            if (v.IsValid()) {
+                hi = std::max(hi, v.value);
+                lo = std::min(lo, v.value);
+            }
+        }
+    }
+    if (hi < lo)
+        return;
+    m_valueMax = CalcValue(hi);
+    m_valueMin = CalcValue(lo);
+    m_pEngine->SetValueScale(lo, hi, -1.0, -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);
+}
+
+int CDrawTechKLine::ValueToY(double value) const
+{
+    return m_pEngine->PlotBottom() - m_pEngine->ValueToPixel(value);
+}
+
+void CDrawTechKLine::Draw(CDC* dc, const RECT*)
+{
+    if (!CanDraw() || !m_pEngine->BeginDraw(dc))
+        return;
+    m_pEngine->DrawFrame();
+    m_pEngine->DrawGridLines(m_rowPositions.data(), static_cast<int>(m_rowPositions.size()), nullptr, 0);
+    const int n = std::min(m_nVisibleBars, m_nBarCount - m_nFirstBar);
+    if (m_pBars && n > 0) {
+        CPublicData* data = GetPublicData();
+        const CColorItem* up = data->GetColorItem(41);
+        const CColorItem* down = data->GetColorItem(42);
+        const CColorItem* upFill = data->GetColorItem(43);
+        const CColorItem* downFill = data->GetColorItem(44);
+        std::vector<float> xs(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            xs[static_cast<size_t>(i)] = m_barPositions[static_cast<size_t>(i)].x;
+        if (up && down && upFill && downFill)
+            m_pEngine->DrawCandles(xs.data(), m_pBars, m_nFirstBar, n, static_cast<int>(m_dBody), *up, *down,
+                                   *upFill, *downFill);
+        for (const AverageLine& line : m_averages)
+            m_pEngine->DrawValueLine(xs.data(), line.values.data(), m_nFirstBar, n, line.color);
+    }
+    m_pEngine->EndDraw();
+}
