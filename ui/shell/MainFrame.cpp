@@ -19,6 +19,7 @@
 #include "platform/frame/Shell.h"
 #include "platform/window/WinThread.h"
 #include "ui/controls/TimedMessageBox.h"
+#include "ui/pages/TabManagerWnd.h"
 #include "ui/shell/FrameOptions.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/QKControlApp.h"
@@ -187,11 +188,27 @@ void CMainFrame::ApplyFrameOptions()
     // are applied by the data tip and the page views as they land.
 }
 
+namespace {
+
+void DestroyTabManager()
+{
+    if (CTabManagerWnd* manager = GetTabManager()) {
+        manager->Detach();
+        SetTabManager(nullptr);
+        delete manager;
+    }
+}
+
+}  // namespace
+
 void CMainFrame::RebuildTabManager()
 {
-    // The page-tab manager comes with the page framework; its setting is
-    // read here so that the strip follows it once the manager exists.
-    ReadIniIntOr("Tab设置", "页面管理是否显示", 0, GetAdvanceFilePath().GetString());
+    DestroyTabManager();
+    if (ReadIniIntOr("Tab设置", "页面管理是否显示", 0, GetAdvanceFilePath().GetString()) == 0)
+        return;
+    auto* manager = new CTabManagerWnd;
+    SetTabManager(manager);
+    manager->Attach(this, TRUE);
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
@@ -251,7 +268,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CMainFrame::OnClose()
 {
     if (ReadFrameOptionNumber(OPTION_CONFIRM_EXIT, 0) != 0 &&
-        AfxMessageBox("是否退出系统？", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        ::MessageBoxA(m_hWnd, "是否退出系统？", "提示", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     EndProgram();
 }
@@ -264,6 +281,7 @@ void CMainFrame::OnEndOnRequest()
 
 void CMainFrame::EndProgram()
 {
+    DestroyTabManager();
     SetMainFrameClosing(1);
     SaveBarLayout();
     if (auto* app = dynamic_cast<CQKControlApp*>(AfxGetApp()))

@@ -9,6 +9,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/Time.h"
 #include "platform/controls/WinMenu.h"
@@ -172,10 +173,9 @@ LRESULT CMainFrame::OnPymWindowDataExchange(WPARAM wParam, LPARAM lParam)
 
 LRESULT CMainFrame::OnCompileData(WPARAM wParam, LPARAM lParam)
 {
-    // wParam 0 asks for the host-link block of the public data, which the
-    // drawing base answers once it exists.
+    // wParam 0 asks for the host-link block of the public data.
     if (wParam == 0)
-        return 0;
+        return reinterpret_cast<LRESULT>(&GetPublicData()->GetHostLinks());
     return ForwardToActivePage(this, RWM_COMPILE_DATA, wParam, lParam);
 }
 

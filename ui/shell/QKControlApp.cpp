@@ -9,7 +9,9 @@
 #include "platform/base/Library.h"
 #include "platform/base/StringTable.h"
 #include "platform/window/WinUser.h"
+#include "draw/base/PublicData.h"
 #include "ui/shell/ExRightsMode.h"
+#include "ui/shell/FrameOptions.h"
 #include "ui/shell/ProfileCheck.h"
 
 namespace {
@@ -70,14 +72,21 @@ void CQKControlApp::CallResourceLoader()
 
 void CQKControlApp::LoadPublicData()
 {
-    // The place of the public data's defaults and window style, the colour
-    // and font scheme and the hot-key template: the drawing base and the hot
-    // keys fill it as they land.
+    SetProgramProfilePath(g_programProfile.GetString());
+    LoadPublicDataAtStartUp();
+    // The frame reads its options (boss key, exit confirmation) from here.
+    SetFrameOptionReader(&ReadPublicOptionValue);
+    // The colour and font scheme and the hot-key template are applied here
+    // once the settings and hot-key parts exist.
 }
 
 void CQKControlApp::ReadExRightsMode()
 {
-    SetExRightsBits(ExRightsBitsFromProfile(static_cast<int>(GetProfileInt(kExRightsSection, kExRightsKey, 0))));
+    const ExRightsBits bits = ExRightsBitsFromProfile(static_cast<int>(GetProfileInt(kExRightsSection, kExRightsKey, 0)));
+    SetExRightsBits(bits);
+    CPublicData* data = GetPublicData();
+    data->ClearStyleFlags(OPTION_EXRIGHTS_ON | OPTION_EXRIGHTS_FORWARD, 0);
+    data->SetStyleFlags(bits.options, 0);
 }
 
 void CQKControlApp::WriteBackSettings()

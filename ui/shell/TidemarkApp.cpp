@@ -12,6 +12,9 @@
 #include "platform/frame/Shell.h"
 #include "platform/gdi/Gdiplus.h"
 #include "ui/controls/VerInfoDlg.h"
+#include "ui/pages/PageTemplates.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/TabManagerWnd.h"
 #include "ui/shell/ForceExit.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/MainMenu.h"
@@ -19,6 +22,7 @@
 #include "ui/shell/RegistryPublication.h"
 #include "ui/shell/TerminationRequest.h"
 #include "ui/shell/TidemarkCommandLine.h"
+#include "ui/shell/TidemarkDoc.h"
 
 namespace {
 
@@ -76,12 +80,15 @@ BOOL CTidemarkApp::InitInstance()
         ParseCommandLine(commandLine);
     } catch (...) {
     }
-    // 10. The page-tab manager is marked busy here once it exists.
+    // 10. The page-tab manager waits until the start page is there (the
+    // scope clears the mark on every way out).
+    TabManagerBusyScope tabManagerBusy;
     // 11.
     auto* frame = new CMainFrame;
     if (!frame->LoadFrame(IDR_MAINFRAME, kMainFrameStyle, nullptr, nullptr)) {
         WriteErrorLog(MODULE_PROGRAM, "TidemarkApp", __LINE__, "主窗口创建失败");
-        delete frame;
+        if (!frame->m_hWnd)
+            delete frame;  // a window that existed took its object with it
         return FALSE;
     }
     m_pMainWnd = frame;
@@ -92,8 +99,10 @@ BOOL CTidemarkApp::InitInstance()
     // 13. The start page.
     CTidemarkCommandLine commandLine;
     ParseCommandLine(commandLine);
-    if (!ProcessShellCommand(commandLine))
+    if (!ProcessShellCommand(commandLine)) {
+        WriteErrorLog(MODULE_PROGRAM, "TidemarkApp", __LINE__, "首页打开失败");
         return FALSE;
+    }
     // 14.
     g_keepToolTipsActive = TRUE;
     // 15.
@@ -120,9 +129,9 @@ void CTidemarkApp::WireDataLayers()
 
 void CTidemarkApp::RegisterPageTemplates()
 {
-    // The twenty page templates (ids 26043 to 30112) are registered here, in
-    // their table order, by the page framework's template class once it
-    // exists; the technical-analysis one is kept in m_pAnalysisTemplate.
+    // The templates find the document class by name: it must be linked in.
+    static_cast<void>(RUNTIME_CLASS(CTidemarkDoc));
+    m_pAnalysisTemplate = ::RegisterPageTemplates(*this);
 }
 
 int CTidemarkApp::ExitInstance()

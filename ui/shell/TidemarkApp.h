@@ -37,6 +37,7 @@ private:
     static void WireDataLayers();
     // The twenty page templates of the page framework.
     void RegisterPageTemplates();
+
 };
 
 // Whether tool tips stay active while the main window is inactive (set at

@@ -153,28 +153,69 @@ XSession::~XSession()
 int XSession::screenWidth() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
 int XSession::screenHeight() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
 
-std::optional<XSession::Window> XSession::MainWindowOf(int pid)
+std::vector<XSession::Window> XSession::WindowsOf(int pid)
 {
     ::Window root = DefaultRootWindow(m_display), parent = 0, *children = nullptr;
     unsigned int count = 0;
-    std::optional<Window> best;
+    std::vector<Window> found;
     if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
-        return best;
+        return found;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(m_display, children[i], &a) || a.map_state != IsViewable)
             continue;
         if (WindowPid(m_display, children[i]) != pid)
             continue;
-        if (best && best->width * best->height >= a.width * a.height)
-            continue;
-        Window w{children[i], a.x, a.y, a.width, a.height, {}};
-        w.title = Utf8Title(m_display, children[i]);
-        best = w;
+        found.push_back(Window{children[i], a.x, a.y, a.width, a.height, Utf8Title(m_display, children[i])});
     }
     if (children)
         XFree(children);
+    return found;
+}
+
+std::optional<XSession::Window> XSession::MainWindowOf(int pid)
+{
+    std::optional<Window> best;
+    for (const Window& w : WindowsOf(pid))
+        if (!best || best->width * best->height < w.width * w.height)
+            best = w;
     return best;
+}
+
+std::optional<XSession::Window> XSession::WaitForWindowTitled(Process& process, const std::string& title,
+                                                              std::chrono::milliseconds limit)
+{
+    XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+        }
+        for (const Window& w : WindowsOf(process.pid()))
+            if (w.title == title)
+                return w;
+        if (process.Ended() || std::chrono::steady_clock::now() > deadline)
+            return std::nullopt;
+        pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+        ::poll(&p, 1, 100);
+    }
+}
+
+void XSession::PressKey(unsigned long window, unsigned long keysym)
+{
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = m_display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(m_display);
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(m_display, static_cast<KeySym>(keysym));
+        event.xkey.time = CurrentTime;
+        XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(m_display);
 }
 
 std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, std::chrono::milliseconds limit,

@@ -60,6 +60,8 @@ public:
     };
     // The mapped top-level window of the process with the largest area.
     std::optional<Window> MainWindowOf(int pid);
+    // Every mapped top-level window of the process.
+    std::vector<Window> WindowsOf(int pid);
     // Waits (bounded) until the process shows a main window that the test
     // accepts; the window, or nullopt.
     std::optional<Window> WaitForMainWindow(Process& process, std::chrono::milliseconds limit,
@@ -68,6 +70,11 @@ public:
     QImage GrabScreen();
     // WM_DELETE_WINDOW, as the window manager's close button sends it.
     void RequestClose(unsigned long window);
+    // The process's mapped top-level window with the title, waited for (bounded).
+    std::optional<Window> WaitForWindowTitled(Process& process, const std::string& title,
+                                              std::chrono::milliseconds limit);
+    // A key pressed and released in the window (an X key symbol, e.g. 'y').
+    void PressKey(unsigned long window, unsigned long keysym);
 
 private:
     _XDisplay* m_display = nullptr;

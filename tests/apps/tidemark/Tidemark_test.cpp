@@ -49,6 +49,19 @@ bool ShowsMenuBar(const QImage& screen, int* bandTop)
     return false;
 }
 
+// The start page: a page frame in the MDI area below the menu bar, whose
+// active caption band is blue on the area's grey.
+bool ShowsStartPage(const QImage& screen, int bandTop)
+{
+    int blue = 0;
+    for (int y = bandTop + 20; y < bandTop + 80 && y < screen.height(); ++y)
+        for (int x = 0; x < 300; ++x) {
+            const QRgb c = screen.pixel(x, y);
+            blue += qBlue(c) > 90 && qBlue(c) > qRed(c) + 60;
+        }
+    return blue > 500;
+}
+
 std::string ReadText(const std::string& path)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -95,11 +108,18 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     do {
         screen = m_x->GrabScreen();
-    } while (!ShowsMenuBar(screen, &bandTop) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-    screen.save(QString::fromStdString(testing_support::PicturePath("main-frame.png")));
-    EXPECT_GE(bandTop, 0) << "no menu bar in " << testing_support::PicturePath("main-frame.png");
+    } while (!(ShowsMenuBar(screen, &bandTop) && ShowsStartPage(screen, bandTop)) &&
+             std::chrono::steady_clock::now() < deadline && !program.Ended());
+    const std::string picture = testing_support::PicturePath("main-frame.png");
+    screen.save(QString::fromStdString(picture));
+    ASSERT_GE(bandTop, 0) << "no menu bar in " << picture;
+    EXPECT_TRUE(ShowsStartPage(screen, bandTop)) << "no start page in " << picture;
 
+    // Closing asks first, as the program is set up out of the box; "Y" answers yes.
     m_x->RequestClose(window->id);
+    std::optional<XSession::Window> question = m_x->WaitForWindowTitled(program, "提示", 30s);
+    ASSERT_TRUE(question) << "no confirmation";
+    m_x->PressKey(question->id, 'y');
     const std::optional<int> status = program.Wait(30s);
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_EQ(*status, 0);
@@ -125,9 +145,8 @@ TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)
     root.write("Setting/LumoStar.ini", garbage);
 
     Process program(ProgramPath(), {"--root", root.str()}, m_xvfb->name());
-    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
-    ASSERT_TRUE(window);
-    m_x->RequestClose(window->id);
+    ASSERT_TRUE(m_x->WaitForMainWindow(program, 60s, &IsMaximised));
+    program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
     EXPECT_EQ(ReadText(root.str() + "Setting/LumoStar.ini.damaged"), garbage);
     EXPECT_NE(ReadText(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
@@ -154,8 +173,8 @@ TEST_F(ProgramTest, SecondStartOnTheSameRootEndsTheFirstAndAnotherRootLeavesBoth
     ASSERT_TRUE(otherWindow);
     EXPECT_FALSE(second.Ended()) << "a copy on another data root ended the first";
 
-    m_x->RequestClose(secondWindow->id);
-    m_x->RequestClose(otherWindow->id);
+    second.Signal(SIGTERM);
+    other.Signal(SIGTERM);
     EXPECT_EQ(second.Wait(30s).value_or(-1), 0);
     EXPECT_EQ(other.Wait(30s).value_or(-1), 0);
 }

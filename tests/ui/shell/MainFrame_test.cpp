@@ -74,6 +74,7 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        shell_test::App();  // its start-up installs the public data's reader
         Options().clear();
         SetFrameOptionReader(&ReadTestOption);
         m_frame = shell_test::MakeMainFrame();
@@ -176,6 +177,7 @@ TEST_F(MainFrameTest, CloseAnsweredNoKeepsTheProgramRunning)
     tidemark::testing::AnswerNextMessageBox(IDNO, &seen);
     m_frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(seen.text, "是否退出系统？");
+    EXPECT_EQ(seen.caption, "提示");
     EXPECT_TRUE(::IsWindow(m_frame->m_hWnd));
     EXPECT_EQ(IsMainFrameClosing(), 0);
 }
@@ -195,14 +197,16 @@ TEST_F(MainFrameTest, CloseWritesTheSettingsBackSavesTheLayoutAndQuitsWithZero)
     m_frame = nullptr;
     EXPECT_EQ(GetPrivateProfileIntA("system", "除权设置", 99, profile.c_str()), 1u);
     EXPECT_FALSE(shell_test::ReadFile(layout).empty());
+    // The loop is left with status 0: WM_QUIT comes once the pending messages are out.
     MSG msg{};
     bool quit = false;
-    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message == WM_QUIT) {
-            quit = true;
-            EXPECT_EQ(msg.wParam, 0u);
-        }
-    EXPECT_TRUE(quit);
+    for (int i = 0; i < 10000 && !quit && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        quit = msg.message == WM_QUIT;
+        if (!quit)
+            ::DispatchMessageA(&msg);
+    }
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(msg.wParam, 0u);
 }
 
 }  // namespace
