@@ -293,6 +293,10 @@ public:
     int GetFocusRecordIndex() const;
     virtual void OnPageKey(UINT key);
     void ScrollToRow(int row, int column, int leftSteps, int rightSteps);
+    // Up on the first row or Down on the last row of a page of a server-paged
+    // list moves the pages by one record instead of a whole page; true when
+    // the list slid (and its data was asked for).
+    bool SlidePages(bool forward);
     void SetServerPaged(bool paged) { m_serverPaged = paged ? 1 : 0; }
     bool IsServerPaged() const { return m_serverPaged != 0; }
     int GetRowsPerPanel() const { return m_rowsPerPanel; }

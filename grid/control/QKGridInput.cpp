@@ -425,8 +425,15 @@ void CQKGridCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
         case VK_UP:
             if (next.row > m_fixedRows)
                 --next.row;
+            else if (m_serverPaged && m_currentPage > 0 && SlidePages(false))
+                return;
             break;
         case VK_DOWN:
+            if (m_serverPaged && m_rowsPerPanel > 0 && next.row == m_panelCount * m_rowsPerPanel &&
+                !(m_currentPage == m_pageCount - 1 && GetFocusRecordIndex() >= m_totalRecords - 1)) {
+                if (SlidePages(true))
+                    return;
+            }
             if (next.row < lastRow)
                 ++next.row;
             break;

@@ -231,6 +231,8 @@ void CQKGridCtrl::ScrollToRow(int row, int column, int leftSteps, int rightSteps
         HandleHScroll(SB_LINERIGHT, 0, false);
     for (int k = 0; k < leftSteps; ++k)
         HandleHScroll(SB_LINELEFT, 0, false);
+    if (m_serverPaged)
+        return;  // a page shows all its rows; its vertical moves are page moves
     const int panelOfRow = m_rowsPerPanel > 0 ? (row - 1) / m_rowsPerPanel + 1 : 1;
     const int down = row - panelOfRow * visible.maxRow;
     for (int k = 0; k < down; ++k)
@@ -373,4 +375,61 @@ void CQKGridCtrl::OnPageKey(UINT key)
     } else {
         OnDataChanged(0, 0);
     }
+}
+
+bool CQKGridCtrl::SlidePages(bool forward)
+{
+    const int r = m_rowsPerPanel;
+    if (m_totalRecords <= 0 || r <= 0 || m_pageCount <= 1)
+        return false;
+    const int cap = m_panelCount * r;
+    const int lastRecord = m_totalRecords - 1;
+    const int step = forward ? 1 : -1;
+    const int focusRecord = GetFocusRecordIndex();
+    // The first page always starts at the first record; the later pages move.
+    for (int k = 1; k < static_cast<int>(m_pages.size()); ++k) {
+        PageRecord& page = m_pages[static_cast<size_t>(k)];
+        const bool last = k == static_cast<int>(m_pages.size()) - 1;
+        if (!last) {
+            page.first = static_cast<int16_t>(page.first + step);
+            page.last = static_cast<int16_t>(std::min(page.last + step, lastRecord));
+            continue;
+        }
+        page.first = static_cast<int16_t>(page.first + step);
+        const PageRecord& previous = m_pages[static_cast<size_t>(k - 1)];
+        if (page.first > lastRecord) {
+            if (previous.last >= lastRecord) {
+                m_pages.pop_back();
+            } else {
+                page.first = static_cast<int16_t>(previous.last + 1);
+                page.last = static_cast<int16_t>(lastRecord);
+            }
+        } else if (page.last - page.first + 1 > cap) {
+            const int newFirst = forward ? page.last + 1 : page.last;
+            if (forward && page.last + 1 <= lastRecord) {
+                page.last = static_cast<int16_t>(page.last + 1);
+                m_pages.push_back({static_cast<int16_t>(page.last + 1), static_cast<int16_t>(lastRecord)});
+            } else if (!forward) {
+                page.last = static_cast<int16_t>(page.last - 1);
+                m_pages.push_back({static_cast<int16_t>(newFirst), static_cast<int16_t>(lastRecord)});
+            }
+        }
+        break;
+    }
+    // Drop pages that a slide emptied.
+    std::erase_if(m_pages, [](const PageRecord& p) { return p.first > p.last; });
+    m_pageCount = static_cast<int>(m_pages.size());
+    if (forward && m_pages.size() > 1 && m_pages[1].first > m_pages[0].last + 1) {
+        const PageRecord inserted{static_cast<int16_t>(m_pages[0].first + 1),
+                                  static_cast<int16_t>(std::min(m_pages[0].last + 1, lastRecord))};
+        m_pages.insert(m_pages.begin() + 1, inserted);
+        m_pageCount = static_cast<int>(m_pages.size());
+    }
+    if (!forward && m_pages.size() > 1 && m_pages[0].first == m_pages[1].first) {
+        ComputePages(m_totalRecords, focusRecord, 0x1000000);
+    }
+    UpdatePageScrollBars();
+    GoToPageOfRecord(focusRecord + step, true);
+    OnDataChanged(0, 0);
+    return true;
 }

@@ -17,7 +17,12 @@ namespace {
 class PagedGrid : public CQKGridCtrl {
 public:
     PagedGrid() : CQKGridCtrl(1, 3, 1, 1) { m_deleteOnDestroy = 0; }
-    void SetPageRange(const PageRecord& page) override { shown.push_back(page); }
+    // A page's records become the rows under the header, as in a report table.
+    void SetPageRange(const PageRecord& page) override
+    {
+        shown.push_back(page);
+        SetRowCount(1 + page.last - page.first + 1);
+    }
     void OnDataChanged(int, int) override { ++dataChanged; }
     std::vector<PageRecord> shown;
     int dataChanged = 0;
@@ -103,6 +108,49 @@ TEST_F(GridPagesTest, QuickPageKeysAskForDataOnce)
     testing_support::DrainQueue();
     EXPECT_EQ(m_grid.dataChanged, 1);
     EXPECT_EQ(m_grid.GetCurrentPageIndex(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GridPagesTest, DownOnTheLastRowOfAPageSlidesByOneRecord)
+{
+    Make(1);
+    ASSERT_TRUE(m_grid.ComputePages(96, 1, 0));
+    m_grid.SetFocusCell(19, 1);
+    m_grid.dataChanged = 0;
+    m_grid.OnKeyDown(VK_DOWN, 1, 0);
+    EXPECT_EQ(m_grid.GetFocusCell().row, 20) << "inside the page the focus just moves";
+    EXPECT_EQ(m_grid.dataChanged, 0);
+
+    m_grid.OnKeyDown(VK_DOWN, 1, 0);
+    EXPECT_EQ(m_grid.dataChanged, 1) << "the slid rows are asked for";
+    ASSERT_FALSE(m_grid.shown.empty());
+    EXPECT_EQ(m_grid.shown.back().first, 2);
+    EXPECT_EQ(m_grid.shown.back().last, 21);
+    EXPECT_EQ(m_grid.GetFocusCell().row, 20) << "the focus stays at the bottom on the next record";
+    EXPECT_EQ(m_grid.GetFocusRecordIndex(), 21);
+
+    m_grid.SetFocusCell(1, 1);
+    m_grid.OnKeyDown(VK_UP, 1, 0);
+    EXPECT_EQ(m_grid.shown.back().first, 1) << "Up on the first row slides back";
+    EXPECT_EQ(m_grid.GetFocusRecordIndex(), 1);
+    EXPECT_EQ(m_grid.GetPageCount(), 5) << "back at the first page the pages are laid out again";
+}
+
+TEST_F(GridPagesTest, TwoPanelsSlideFromTheirLastDisplayRow)
+{
+    Make(2);
+    ASSERT_TRUE(m_grid.ComputePages(96, 1, 0));
+    m_grid.SetFocusCell(39, 1);
+    m_grid.dataChanged = 0;
+    m_grid.OnKeyDown(VK_DOWN, 1, 0);
+    EXPECT_EQ(m_grid.GetFocusCell().row, 40);
+    EXPECT_EQ(m_grid.dataChanged, 0);
+    m_grid.OnKeyDown(VK_DOWN, 1, 0);
+    EXPECT_EQ(m_grid.dataChanged, 1);
+    EXPECT_EQ(m_grid.GetFocusRecordIndex(), 41);
 }
 
 }  // namespace
