@@ -1,5 +1,11 @@
 #include "ui/pages/QKDocManager.h"
 
+#include <cstdlib>
+
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "draw/base/PageStockRecord.h"
+#include "draw/base/QKView.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/MessageBox.h"
@@ -27,6 +33,18 @@ void CQKDocManager::OnFileNew()
     if (!frame)
         return;
     frame->OnFormulaCommand(kStartPageCommand, 0);
+    // The start page may be asked for a quote category of its own.
+    const CString kind =
+        ReadIniStringOr("启动首页", "报价类别", "", GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg");
+    if (kind.IsEmpty())
+        return;
+    if (auto* view = dynamic_cast<CQKView*>(frame->GetActiveView())) {
+        PageStockRecord record{};
+        record.m_nPageKind = 130;
+        record.m_nParam = 0x8100;
+        record.m_code.Set(static_cast<uint16_t>(std::strtoul(kind, nullptr, 16)), "");
+        view->ChangeStock(&record, 1, 1, 0, 0);
+    }
 }
 
 void CQKDocManager::OnFileOpen()

@@ -13,6 +13,9 @@
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKDocManager.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "draw/base/QKView.h"
 
 using namespace pages_test;
 
@@ -291,6 +294,55 @@ public:
     void OnDraw(CDC*) override {}
 };
 IMPLEMENT_DYNCREATE(CViewQuote, CView)
+
+// A quote board that records the stock it is asked to show.
+class CBoardView : public CView, public CQKView {
+    DECLARE_DYNCREATE(CBoardView)
+public:
+    PageStockRecord shown{};
+    int changes = 0;
+    void OnDraw(CDC*) override {}
+    int ChangeStock(const PageStockRecord* record, int, int, int, int) override
+    {
+        shown = *record;
+        ++changes;
+        return 1;
+    }
+};
+IMPLEMENT_DYNCREATE(CBoardView, CView)
+
+TEST(PageTemplates, TheStartPageShowsTheConfiguredQuoteCategory)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    CWinApp& app = App();
+    app.m_pDocManager = new CQKDocManager;
+    auto* board = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                          RUNTIME_CLASS(CBoardView));
+    app.AddDocTemplate(board);
+    RegisterTemplateId(26201, board);
+    const CString filter = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
+    WriteIniString("启动首页", "报价类别", "2100", filter);
+
+    app.m_pDocManager->OnFileNew();
+    CPageFrameBase* start = GetActivePageFrame();
+    ASSERT_TRUE(start);
+    auto* view = DYNAMIC_DOWNCAST(CBoardView, start->GetActiveView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->changes, 1);
+    EXPECT_EQ(view->shown.m_nPageKind, 130);
+    EXPECT_EQ(view->shown.m_nParam, 0x8100);
+    EXPECT_EQ(view->shown.m_code.m_wMarket, 0x2100);
+
+    WriteIniString("启动首页", nullptr, nullptr, filter);
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    PumpPending();
+    delete app.m_pDocManager;
+    app.m_pDocManager = nullptr;
+    ClearTemplateIds();
+}
 
 TEST(PageTemplates, TwentyTemplatesAndTheStartPage)
 {
