@@ -5,6 +5,8 @@
 #include "core/FolderTable.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
+#include "platform/gdi/DC.h"
+#include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/PymCoolTab.h"
@@ -112,6 +114,7 @@ BEGIN_MESSAGE_MAP(CTabManagerWnd, CWnd)
     ON_MESSAGE(WM_MDICREATE, OnMDICreate)
     ON_MESSAGE(WM_MDIDESTROY, OnMDIDestroy)
     ON_WM_TIMER()
+    ON_WM_NCPAINT()
 END_MESSAGE_MAP()
 
 CTabManagerWnd::CTabManagerWnd() = default;
@@ -340,4 +343,18 @@ void CTabManagerWnd::Refresh()
             m_pMainFrame->RecalcLayout();
         m_pStrip->Invalidate();
     }
+}
+
+void CTabManagerWnd::OnNcPaint()
+{
+    // A 2-pixel frame: a light outer line and the program's frame colour.
+    CWindowDC dc(this);
+    CRect rect;
+    GetWindowRect(&rect);
+    rect.OffsetRect(-rect.left, -rect.top);
+    const COLORREF outer = 0xC8D0D4;
+    dc.Draw3dRect(&rect, outer, outer);
+    rect.DeflateRect(1, 1);
+    const COLORREF inner = PublicColor(PageColorIds::kChartFrame, RGB(128, 0, 0));
+    dc.Draw3dRect(&rect, inner, inner);
 }

@@ -41,6 +41,7 @@ protected:
     afx_msg LRESULT OnMDICreate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMDIDestroy(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnNcPaint();
     DECLARE_MESSAGE_MAP()
 
     CPymCoolTab* m_pStrip = nullptr;

@@ -179,6 +179,9 @@ TEST_F(PageTabsTest, OpeningSwitchingAndClosingPagesThroughTheTabs)
     ::GetWindowRect(main->m_hWndMDIClient, &client);
     main->ScreenToClient(&client);
     EXPECT_GE(client.top, strip.bottom) << "the MDI area starts below the strip";
+    EXPECT_EQ(picture.at(client.left, client.top + 40), RGB(0xD4, 0xD0, 0xC8)) << "the MDI area's outer frame line";
+    EXPECT_EQ(picture.at(client.left + 1, client.top + 40), GetPublicData()->GetColorItem(21)->m_crColor)
+        << "and its inner line in the frame colour";
 
     // Closing a work-area page keeps its tab without a window; the start
     // page's own tab goes with its frame.
