@@ -1,0 +1,18 @@
+#pragma once
+// The program-wide list of windows that want every distributed packet
+// (tickers, alarm lists, tool windows): they add and remove themselves, and
+// each answer is sent to every live one of them as "PYM Comm Data".
+// User-interface thread only.
+
+#include "platform/base/WinTypes.h"
+
+class CWnd;
+
+void RegisterDataWindow(CWnd* window);
+// Removes every occurrence; 0 for NULL, else the number removed.
+int UnregisterDataWindow(CWnd* window);
+// Sends to every live window of the list, the last registered first.
+void BroadcastCommData(WPARAM wParam, LPARAM lParam);
+
+// The registered message "PYM Comm Data".
+UINT CommDataMessage();
