@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 #include "platform/gdi/WinGdi.h"
 
@@ -49,6 +50,27 @@ struct AxisSide {
     int size;
     int line;
     int other;
+};
+
+// One value-axis text: where it stands, what it says and in which public
+// colour (-1: the engine's value-axis text colour, -2: the inverse of the
+// background, for the unit text).
+struct AxisLabel {
+    int x = 0;
+    int y = 0;
+    CString text;
+    int colorId = -1;
+};
+
+// A tick mark of an axis.
+struct AxisTick {
+    int x1, y1, x2, y2;
+};
+
+// The labels and ticks of one axis, computed before anything is painted.
+struct AxisLayout {
+    std::vector<AxisLabel> labels;
+    std::vector<AxisTick> ticks;
 };
 
 class CChartDrawer {
@@ -108,6 +130,26 @@ public:
         m_nAlignH = horizontal;
         m_nAlignV = vertical;
     }
+
+    // --- axes -------------------------------------------------------------
+    // The value with the decimals; a decimal point that ends the text goes.
+    static CString FormatAxisNumber(int decimals, double value);
+    // "x10" .. "x10亿"; "越界" for any other factor.
+    static CString GetUnitText(long long factor);
+    // The power of ten that makes labels of the measured width fit the
+    // strip (1 when they fit).
+    static long long MagnificationFactor(int characters, int width, int stripWidth);
+    // Labels and ticks of the value axes; the factor divides the range.
+    AxisLayout LeftAxisLayout(long long factor) const;
+    AxisLayout RightAxisLayout(long long factor) const;
+    // The fixed levels of the right axis (drawn instead of the rows).
+    std::vector<double> m_levels;
+    // Whether the figure belongs to the pane's first linked group: its
+    // axes then show changes against the reference.
+    void SetInFirstGroup(bool in) { m_bInFirstGroup = in; }
+    int RowSubdivisions() const { return m_nRowSubdivisions; }
+    int MinorRows() const { return m_nMinorRows; }
+    int Margin(int side) const { return m_margins[static_cast<size_t>(side & 3)]; }
 
     CQKMinuteFigure* GetFigure() const { return m_pFigure; }
     UINT GetStyle() const { return m_dwStyle; }
@@ -181,4 +223,5 @@ protected:
     int m_nColumnSubdivisions = 5;
     int m_nRowSubdivisions = 5;
     POINT m_current{};
+    bool m_bInFirstGroup = false;
 };

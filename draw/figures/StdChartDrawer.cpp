@@ -151,11 +151,10 @@ void CStdChartDrawer::DrawCandles(const float* xs, const KLineRecord* bars, int 
         const float x = xs[i - first];
         if (!IsValidFloat(&x))
             continue;
-        const double div = m_nDivisor != 0 ? m_nDivisor : 1;
-        const int yHigh = ValueToPixel(bar.m_nHigh / div);
-        const int yLow = ValueToPixel(bar.m_nLow / div);
-        const int yOpen = ValueToPixel(bar.m_nOpen / div);
-        const int yClose = ValueToPixel(bar.m_nClose / div);
+        const int yHigh = ValueToPixel(bar.m_nHigh);
+        const int yLow = ValueToPixel(bar.m_nLow);
+        const int yOpen = ValueToPixel(bar.m_nOpen);
+        const int yClose = ValueToPixel(bar.m_nClose);
         const float px = x - static_cast<float>(m_plot.left);
         POINT top{}, bottom{}, a{}, b{};
         PointToPixelF(&top, px, static_cast<float>(yHigh));
@@ -167,18 +166,7 @@ void CStdChartDrawer::DrawCandles(const float* xs, const KLineRecord* bars, int 
             continue;
         previousBody = body;
         const BOOL rising = IsRisingBar(bar, i > 0 ? &bars[i - 1] : nullptr);
-        m_pDC->SelectObject(rising ? &upPen : &downPen);
-        // The wick, then the body's interior and its outline over it.
-        m_pDC->MoveTo(top);
-        m_pDC->LineTo(bottom);
-        RECT inner{body.left + 1, body.top + 1, body.right, body.bottom};
-        if (inner.right > inner.left && inner.bottom > inner.top)
-            m_pDC->FillRect(&inner, rising ? &upBrush : &downBrush);
-        m_pDC->MoveTo(body.left, body.top);
-        m_pDC->LineTo(body.right, body.top);
-        m_pDC->LineTo(body.right, body.bottom);
-        m_pDC->LineTo(body.left, body.bottom);
-        m_pDC->LineTo(body.left, body.top);
+        DrawCandle(rising, top.x, top.y, bottom.y, body, &upPen, &upBrush, &downPen, &downBrush);
     }
     m_pDC->SelectObject(oldPen);
 }

@@ -9,8 +9,10 @@
 #include "draw/figures/ChartDrawer.h"
 #include "formula/engine/CalcValue.h"
 
+class CBrush;
 class CColorItem;
 class CDC;
+class CPen;
 
 class CStdChartDrawer : public CChartDrawer {
 public:
@@ -27,11 +29,37 @@ public:
     void EndDraw();
     CDC* GetDC() const { return m_pDC; }
 
-    // Fills the outer rectangle with the background and draws the frame
-    // around the plot.
+    // Fills the outer rectangle with the background (style 0x800) and draws
+    // the frame around the plot.
     void DrawFrame();
     // Horizontal grid at every row position, vertical at every column.
     void DrawGridLines(const float* rows, int rowCount, const float* columns, int columnCount);
+
+    // --- primitives -------------------------------------------------------
+    // dotStep 0: a line (in the record's pen, or the current pen without
+    // one); otherwise a dotted horizontal or vertical line of single pixels.
+    void DrawLine(int x1, int y1, int x2, int y2, int dotStep, const CColorItem* record);
+    void DrawGridLine(int x1, int y1, int x2, int y2, int width, int penStyle);
+    void DrawCircle(int x, int y, int r);
+    void DrawCross(POINT p, int r);
+    // Text placed by the engine's alignment modes (angle in degrees).
+    void DrawTextAt(int x, int y, int angle, const char* text, UINT mode);
+    // A point mark of one kind bit (1 plus .. 16384 text); other kinds draw nothing.
+    void DrawPointMark(int x, int y, int kind, int size, const char* text);
+
+    // --- bar shapes -------------------------------------------------------
+    void DrawCandle(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CBrush* upBrush,
+                    CPen* downPen, CBrush* downBrush);
+    void DrawUSBar(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen);
+    // Point-and-figure: crosses up, circles down, one per box of the body width.
+    void DrawXOColumn(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen);
+
+    // --- axes -------------------------------------------------------------
+    void DrawLeftValueAxis();
+    void DrawRightValueAxis();
+    // The magnification the value labels need in the strip, measured on
+    // the bound DC.
+    long long MeasureMagnification(int stripWidth) const;
 
     // Candles: wick from high to low, a body from open to close w wide;
     // rising bars in the up colours, falling in the down ones. xs are the

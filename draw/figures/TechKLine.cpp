@@ -58,7 +58,6 @@ void CDrawTechKLine::SetFirstBar(int first)
 
 void CDrawTechKLine::ComputeAverages()
 {
-    const double div = m_nPriceDivisor != 0 ? m_nPriceDivisor : 1;
     for (AverageLine& line : m_averages) {
         line.values.assign(static_cast<size_t>(m_nBarCount), CalcValue());
         double sum = 0;
@@ -67,7 +66,7 @@ void CDrawTechKLine::ComputeAverages()
             if (i >= line.period)
                 sum -= m_pBars[i - line.period].m_nClose;
             if (i + 1 >= line.period)
-                line.values[static_cast<size_t>(i)] = CalcValue(sum / line.period / div);
+                line.values[static_cast<size_t>(i)] = CalcValue(sum / line.period);
         }
     }
 }
@@ -128,13 +127,12 @@ void CDrawTechKLine::ComputeValueRange()
 {
     if (!m_pEngine || !m_pBars || m_nBarCount == 0)
         return;
-    const double div = m_nPriceDivisor != 0 ? m_nPriceDivisor : 1;
     const int end = std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars);
     double hi = -2147483648.0;
     double lo = 2147483647.0;
     for (int i = m_nFirstBar; i < end; ++i) {
-        hi = std::max(hi, m_pBars[i].m_nHigh / div);
-        lo = std::min(lo, m_pBars[i].m_nLow / div);
+        hi = std::max<double>(hi, m_pBars[i].m_nHigh);
+        lo = std::min<double>(lo, m_pBars[i].m_nLow);
         for (const AverageLine& line : m_averages) {
             const CalcValue& v = line.values[static_cast<size_t>(i)];
             if (v.IsValid()) {
@@ -177,5 +175,6 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         for (const AverageLine& line : m_averages)
             m_pEngine->DrawValueLine(xs.data(), line.values.data(), m_nFirstBar, n, line.color);
     }
+    m_pEngine->DrawLeftValueAxis();
     m_pEngine->EndDraw();
 }

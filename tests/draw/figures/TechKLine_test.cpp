@@ -93,8 +93,8 @@ TEST_F(TechKLineTest, CandlesAndAverageLinesOnScreen)
         if (std::abs(b.m_nClose - b.m_nOpen) < 250)
             continue;
         const int x = static_cast<int>(figure.GetBarX(i));
-        const int yOpen = figure.ValueToY(b.m_nOpen / 1000.0);
-        const int yClose = figure.ValueToY(b.m_nClose / 1000.0);
+        const int yOpen = figure.ValueToY(b.m_nOpen);
+        const int yClose = figure.ValueToY(b.m_nClose);
         const int y = (yOpen + yClose) / 2;
         bool lineNear = false;
         for (int k = 0; k < 2; ++k) {

@@ -1,0 +1,348 @@
+// The engine's primitives, bar shapes and value-axis painters.
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <numbers>
+#include <vector>
+
+#include "draw/base/PublicData.h"
+#include "draw/figures/StdChartDrawer.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
+
+namespace {
+
+int Trunc(double v) { return static_cast<int>(v); }
+
+constexpr int FONT_VERTICAL_AXIS = 2011;
+constexpr int FONT_MAGNIFIER = 2012;
+constexpr int COLOR_MIDDLE_LINE = 31;
+
+}  // namespace
+
+void CStdChartDrawer::DrawLine(int x1, int y1, int x2, int y2, int dotStep, const CColorItem* record)
+{
+    if (!m_pDC)
+        return;
+    if (dotStep != 0) {
+        if (!record)
+            return;
+        if (y1 == y2) {
+            for (int x = x1; x <= x2; x += dotStep)
+                m_pDC->SetPixel(x, y1, record->m_crColor);
+        } else if (y2 >= y1) {
+            for (int y = y1; y <= y2; y += dotStep)
+                m_pDC->SetPixel(x1, y, record->m_crColor);
+        }
+        return;
+    }
+    if (!record) {
+        m_pDC->MoveTo(x1, y1);
+        m_pDC->LineTo(x2, y2);
+        return;
+    }
+    CPen pen(record->m_nPenStyle < 0 ? PS_SOLID : record->m_nPenStyle, record->m_nPenWidth, record->m_crColor);
+    CPen* old = m_pDC->SelectObject(&pen);
+    m_pDC->MoveTo(x1, y1);
+    m_pDC->LineTo(x2, y2);
+    m_pDC->SelectObject(old);
+}
+
+void CStdChartDrawer::DrawGridLine(int x1, int y1, int x2, int y2, int width, int penStyle)
+{
+    if (!m_pDC)
+        return;
+    CPen pen(penStyle < 0 ? PS_SOLID : penStyle, width, GetPublicData()->ColorOf(COLOR_MIDDLE_LINE));
+    CPen* old = m_pDC->SelectObject(&pen);
+    m_pDC->MoveTo(x1, y1);
+    m_pDC->LineTo(x2, y2);
+    m_pDC->SelectObject(old);
+}
+
+void CStdChartDrawer::DrawCircle(int x, int y, int r)
+{
+    if (m_pDC)
+        m_pDC->Arc(x - r, y - r, x + r, y + r, x, y + r, x, y + r);
+}
+
+void CStdChartDrawer::DrawCross(POINT p, int r)
+{
+    if (!m_pDC)
+        return;
+    m_pDC->MoveTo(p.x - r, p.y - r);
+    m_pDC->LineTo(p.x + r, p.y + r);
+    m_pDC->MoveTo(p.x + r, p.y - r);
+    m_pDC->LineTo(p.x - r, p.y + r);
+}
+
+void CStdChartDrawer::DrawTextAt(int x, int y, int angle, const char* text, UINT mode)
+{
+    if (!m_pDC || !text)
+        return;
+    const CSize size = m_pDC->GetTextExtent(text, static_cast<int>(std::strlen(text)));
+    const double w = size.cx;
+    const double h = size.cy;
+    const double t = angle * std::numbers::pi / 180.0;
+    const double c = std::cos(t);
+    const double s = std::sin(t);
+    double l = x;
+    double top = y;
+    const int hm = m_nAlignH;
+    const int vm = m_nAlignV;
+    // Rotated texts in the centred-top and left-middle rows turn about the
+    // same corner as the other rows of their column.
+    if (hm == 0 && vm == 0) {
+    } else if (hm == 1 && vm == 0) {
+        l = x - c * w / 2;
+        top = y + s * w / 2;
+    } else if (hm == 1 && vm == 4) {
+        l = x - c * w / 2 - s * h / 2;
+        top = y + s * w / 2 - c * h / 2;
+    } else if (hm == 1 && vm == 8) {
+        l = x - c * w / 2 - s * h;
+        top = y + s * w / 2 - c * h;
+    } else if (hm == 2 && vm == 0) {
+        l = x - c * w;
+        top = y + s * w;
+    } else if (hm == 2 && vm == 4) {
+        l = x - c * w - s * h / 2;
+        top = y + s * w - c * h / 2;
+    } else if (hm == 2 && vm == 8) {
+        l = x - c * w - s * h;
+        top = y + s * w - c * h;
+    } else if (hm == 0 && vm == 4) {
+        l = x - s * h / 2;
+        top = y - c * h / 2;
+    } else {
+        l = x - s * h;
+        top = y - c * h;
+    }
+    const int lx = Trunc(l);
+    const int ty = Trunc(top);
+    if (mode & 2) {
+        if (CColorItem* frame = GetPublicData()->GetColorItem(m_colorIds[3])) {
+            CPen pen(PS_SOLID, frame->m_nPenWidth, frame->m_crColor);
+            CPen* old = m_pDC->SelectObject(&pen);
+            m_pDC->MoveTo(lx, ty);
+            m_pDC->LineTo(lx + size.cx, ty);
+            m_pDC->LineTo(lx + size.cx, ty + size.cy - 3);
+            m_pDC->LineTo(lx, ty + size.cy - 3);
+            m_pDC->LineTo(lx, ty);
+            m_pDC->SelectObject(old);
+        }
+    }
+    m_pDC->TextOut(lx, ty, text, static_cast<int>(std::strlen(text)));
+}
+
+void CStdChartDrawer::DrawPointMark(int x, int y, int kind, int s, const char* text)
+{
+    if (!m_pDC)
+        return;
+    const double k = s * std::sqrt(3.0) / 3.0;
+    auto line = [this](double ax, double ay, double bx, double by) {
+        m_pDC->MoveTo(Trunc(ax), Trunc(ay));
+        m_pDC->LineTo(Trunc(bx), Trunc(by));
+    };
+    auto polygon = [this](std::initializer_list<POINT> pts, bool filled) {
+        std::vector<POINT> v(pts);
+        if (filled) {
+            m_pDC->Polygon(v.data(), static_cast<int>(v.size()));
+        } else {
+            v.push_back(v.front());
+            m_pDC->Polyline(v.data(), static_cast<int>(v.size()));
+        }
+    };
+    const POINT up1{Trunc(x - s), Trunc(y + k)}, up2{Trunc(x + s), Trunc(y + k)}, up3{x, Trunc(y - 2 * k)};
+    switch (kind) {
+    case 1:
+        line(x - s, y, x + s, y);
+        line(x, y - s, x, y + s);
+        break;
+    case 2: {
+        const double d = s * std::sqrt(2.0) / 2.0;
+        line(x - d, y - d, x + d, y + d);
+        line(x + d, y - d, x - d, y + d);
+        break;
+    }
+    case 4:
+        line(x - s, y, x + s, y);
+        line(x - s / 2.0, y - s * std::sqrt(3.0) / 2, x + s / 2.0, y + s * std::sqrt(3.0) / 2);
+        line(x + s / 2.0, y - s * std::sqrt(3.0) / 2, x - s / 2.0, y + s * std::sqrt(3.0) / 2);
+        break;
+    case 8:
+        DrawCircle(x, y, 2);
+        break;
+    case 16:
+        polygon({up1, up2, up3}, false);
+        break;
+    case 32:
+        polygon({{x - s, y}, {x, y + s}, {x + s, y}, {x, y - s}}, false);
+        break;
+    case 64:
+        polygon({{x - s, y - s}, {x + s, y - s}, {x + s, y + s}, {x - s, y + s}}, false);
+        break;
+    case 128:
+        m_pDC->Ellipse(x - s, y - s, x + s, y + s);
+        break;
+    case 256:
+        polygon({up1, up2, up3}, true);
+        break;
+    case 512:
+        polygon({{x - s, y}, {x, y + s}, {x + s, y}, {x, y - s}}, true);
+        break;
+    case 1024:
+        m_pDC->Rectangle(x - s, y - s, x + s, y + s);
+        break;
+    case 2048:
+        m_pDC->PatBlt(x - s / 2, y - s / 2, s, s, DSTINVERT);
+        break;
+    case 4096:
+        polygon({{x, Trunc(y + k)}, {x - s, Trunc(y - 2 * k)}, {x + s, Trunc(y - 2 * k)}}, true);
+        break;
+    case 16384:
+        if (text)
+            m_pDC->TextOut(x - s / 2, y - s / 2, text, static_cast<int>(std::strlen(text)));
+        break;
+    default:
+        break;
+    }
+}
+
+void CStdChartDrawer::DrawCandle(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen,
+                                 CBrush* upBrush, CPen* downPen, CBrush* downBrush)
+{
+    CPen* old = m_pDC->SelectObject(up ? upPen : downPen);
+    m_pDC->MoveTo(x, highY);
+    m_pDC->LineTo(x, lowY);
+    const RECT inner{body.left + 1, body.top + 1, body.right, body.bottom};
+    if (inner.right > inner.left && inner.bottom > inner.top)
+        m_pDC->FillRect(&inner, up ? upBrush : downBrush);
+    m_pDC->MoveTo(body.left, body.top);
+    m_pDC->LineTo(body.right, body.top);
+    m_pDC->LineTo(body.right, body.bottom);
+    m_pDC->LineTo(body.left, body.bottom);
+    m_pDC->LineTo(body.left, body.top);
+    m_pDC->SelectObject(old);
+}
+
+void CStdChartDrawer::DrawUSBar(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen)
+{
+    CPen* old = m_pDC->SelectObject(up ? upPen : downPen);
+    m_pDC->MoveTo(x, highY);
+    m_pDC->LineTo(x, lowY);
+    // The left tick marks the open, the right tick the close.
+    if (up) {
+        m_pDC->MoveTo(x, body.top);
+        m_pDC->LineTo(body.right, body.top);
+        m_pDC->MoveTo(body.left, body.bottom);
+        m_pDC->LineTo(x, body.bottom);
+    } else {
+        m_pDC->MoveTo(body.left, body.top);
+        m_pDC->LineTo(x, body.top);
+        m_pDC->MoveTo(x, body.bottom);
+        m_pDC->LineTo(body.right, body.bottom);
+    }
+    m_pDC->SelectObject(old);
+}
+
+void CStdChartDrawer::DrawXOColumn(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen,
+                                   CPen* downPen)
+{
+    CPen* old = m_pDC->SelectObject(up ? upPen : downPen);
+    const int d = body.right - body.left;
+    if (d < 2) {
+        m_pDC->MoveTo(x, highY);
+        m_pDC->LineTo(x, lowY);
+    } else {
+        const int r = d / 2;
+        const int marks = std::abs(lowY - highY) / d + 1;
+        for (int k = 0; k < marks; ++k) {
+            const int cy = highY + r + k * d;
+            if (up)
+                DrawCross(POINT{x, cy}, r);
+            else
+                DrawCircle(x, cy, r);
+        }
+    }
+    m_pDC->SelectObject(old);
+}
+
+long long CStdChartDrawer::MeasureMagnification(int stripWidth) const
+{
+    if (!m_pDC || m_dValueMax == 0.0)
+        return 1;
+    CFont* font = GetPublicData()->FontOf(FONT_VERTICAL_AXIS);
+    CFont* old = font ? m_pDC->SelectObject(font) : nullptr;
+    const CString text = FormatAxisNumber(m_nDecimals, m_nDivisor != 0 ? m_dValueMax / m_nDivisor : m_dValueMax);
+    const int width = text.IsEmpty() ? 8 : m_pDC->GetTextExtent(text).cx;
+    if (old)
+        m_pDC->SelectObject(old);
+    return MagnificationFactor(text.GetLength(), width, stripWidth);
+}
+
+namespace {
+
+// Writes the labels and ticks of one axis in the axis font, each label in
+// its colour.
+void PaintAxis(CDC* dc, CStdChartDrawer& engine, const AxisLayout& layout, const CColorItem* tick,
+               COLORREF textColor)
+{
+    CPublicData* data = GetPublicData();
+    if (tick) {
+        CPen pen(PS_SOLID, tick->m_nPenWidth, tick->m_crColor);
+        CPen* old = dc->SelectObject(&pen);
+        for (const AxisTick& t : layout.ticks) {
+            dc->MoveTo(t.x1, t.y1);
+            dc->LineTo(t.x2, t.y2);
+        }
+        dc->SelectObject(old);
+    }
+    CFont* axisFont = data->FontOf(FONT_VERTICAL_AXIS);
+    CFont* oldFont = axisFont ? dc->SelectObject(axisFont) : nullptr;
+    const COLORREF oldColor = dc->SetTextColor(textColor);
+    for (const AxisLabel& l : layout.labels) {
+        COLORREF color = textColor;
+        CFont* magnifier = nullptr;
+        if (l.colorId >= 0) {
+            color = data->ColorOf(l.colorId);
+        } else if (l.colorId == -2) {
+            color = data->ColorOf(4) ^ 0x00FFFFFFu;
+            magnifier = data->FontOf(FONT_MAGNIFIER);
+        }
+        dc->SetTextColor(color);
+        CFont* before = magnifier ? dc->SelectObject(magnifier) : nullptr;
+        engine.DrawTextAt(l.x, l.y, 0, l.text.GetString(), l.colorId == -2 ? 2 : 1);
+        if (before)
+            dc->SelectObject(before);
+    }
+    dc->SetTextColor(oldColor);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+}
+
+}  // namespace
+
+void CStdChartDrawer::DrawLeftValueAxis()
+{
+    if (!m_pDC)
+        return;
+    SetTextAlign(2, 4);
+    const long long factor = MeasureMagnification(m_sides[0].size);
+    CPublicData* data = GetPublicData();
+    PaintAxis(m_pDC, *this, LeftAxisLayout(factor), data->GetColorItem(m_colorIds[4]), data->ColorOf(m_colorIds[5]));
+}
+
+void CStdChartDrawer::DrawRightValueAxis()
+{
+    if (!m_pDC)
+        return;
+    SetTextAlign(2, 4);
+    const long long factor = m_levels.empty() ? MeasureMagnification(m_strips[2]) : 1;
+    CPublicData* data = GetPublicData();
+    const AxisLayout layout = RightAxisLayout(factor);
+    PaintAxis(m_pDC, *this, layout, data->GetColorItem(m_colorIds[4]), data->ColorOf(m_colorIds[5]));
+    // Fixed levels carry a dotted grid line across the plot.
+    if (!m_levels.empty())
+        for (const AxisTick& t : layout.ticks)
+            DrawLine(m_plot.left + 1, t.y1, m_plot.right - 1, t.y1, 3, data->GetColorItem(m_colorIds[2]));
+}
