@@ -249,3 +249,25 @@ TEST_F(PageSettingsTest, PageForStockSearchesTheCurrentGroupInFileOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PageSettingsTest, DamagedSettingsFileReadsAsDefaultsAndStaysAsItWas)
+{
+    const std::string cases[] = {
+        std::string("[我的页面]\r\n快键=A\r\n页面I"),                 // cut in the middle of a key
+        std::string("\xff\xfe\x00\x01[我的页面]\r\n\x00\x00页面=", 30),  // binary bytes, a cut line
+        std::string("[我的页面]\r\n页面ID=abc\r\n所属组别=\r\n"),       // values that are not numbers
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        WriteFile(path, bytes);
+        PageInfo page;
+        EXPECT_EQ(settings.ReadPage("技术分析", &page), -1);
+        EXPECT_EQ(settings.ReadPage("我的页面", &page), 0) << "no usable page";
+        EXPECT_EQ(page.m_nMinWidth, 600);
+        EXPECT_EQ(ReadFile(path), bytes) << "reading changes nothing";
+    }
+}
+
+}  // namespace
