@@ -31,6 +31,7 @@ struct CoolTabItem {
     CString text;
     int id = -1;
     LPARAM data = 0;
+    CString value;  // what the strip's owner acts on for a configured tab
 };
 
 class CPymCoolTab : public CWnd {

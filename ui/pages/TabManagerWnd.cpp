@@ -181,8 +181,10 @@ BOOL CTabManagerWnd::CreateStrip()
     if (!m_pStrip)
         return FALSE;
     for (const auto& [key, value] : SectionPairs(kDynamicSection, profile)) {
-        if (!value.IsEmpty())
-            m_pStrip->InsertItem(TCIF_TEXT | TCIF_PARAM, m_pStrip->GetItemCount(), key, -1, 0, 0x40000000);
+        if (value.IsEmpty())
+            continue;
+        const int index = m_pStrip->InsertItem(TCIF_TEXT | TCIF_PARAM, m_pStrip->GetItemCount(), key, -1, 0, 0x40000000);
+        m_pStrip->GetItemRecord(index)->value = value;
     }
     return TRUE;
 }

@@ -251,6 +251,7 @@ TEST_F(PageTabsTest, WorkAreasAreSavedAndRestored)
     WritePrivateProfileStringA("TopTabDynamicItem", "空的", "", profile.c_str());
     Attach();
     EXPECT_EQ(TabTexts(), (std::vector<std::string>{"资讯"}));
+    EXPECT_EQ(Strip()->GetItemRecord(0)->value, "http://a") << "the tab keeps its value for the main frame";
     EXPECT_FALSE(SaveWorkAreaPage(&page)) << "no current work area";
 }
 
