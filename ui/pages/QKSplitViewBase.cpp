@@ -1,6 +1,8 @@
 #include "ui/pages/QKSplitViewBase.h"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "draw/base/QKView.h"
 #include "platform/base/Archive.h"
@@ -75,6 +77,41 @@ CString CQKSplitViewBase::GetTitle()
     return title;
 }
 
+// The cells of this cell's frame (itself when it has none).
+std::vector<CQKSplitViewBase*> CQKSplitViewBase::FrameCells()
+{
+    std::vector<CQKSplitViewBase*> cells;
+    CFrameWnd* frame = GetParentFrame();
+    std::function<void(HWND)> walk = [&](HWND parent) {
+        for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (auto* cell = DYNAMIC_DOWNCAST(CQKSplitViewBase, CWnd::FromHandlePermanent(child)))
+                cells.push_back(cell);
+            walk(child);
+        }
+    };
+    if (frame)
+        walk(frame->m_hWnd);
+    if (std::find(cells.begin(), cells.end(), this) == cells.end())
+        cells.push_back(this);
+    return cells;
+}
+
+void CQKSplitViewBase::RunLinkSettings()
+{
+    const std::vector<CQKSplitViewBase*> cells = FrameCells();
+    for (CQKSplitViewBase* cell : cells) {
+        cell->m_dwViewStyle |= kCellHeader | kCellLinkMarking;
+        cell->Invalidate(FALSE);
+    }
+    m_dwViewStyle |= kCellEdited;
+    RunLinkSettingsDialog();
+    m_dwViewStyle &= ~kCellEdited;
+    for (CQKSplitViewBase* cell : cells) {
+        cell->m_dwViewStyle &= ~(kCellHeader | kCellLinkMarking);
+        cell->Invalidate(FALSE);
+    }
+}
+
 void CQKSplitViewBase::OnDraw(CDC* pDC)
 {
     if (GetActiveWnd()) {
@@ -118,9 +155,8 @@ int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
         Invalidate();
         return 1;
     case kLinkSettings:
-        // The link settings dialog belongs to the settings pages; without it
-        // the cell only marks itself as edited while asked.
-        return 0;
+        RunLinkSettings();
+        return 1;
     case kLockUnit:
         m_dwViewStyle ^= kCellUnitLocked;
         Invalidate();

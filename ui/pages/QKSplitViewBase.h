@@ -4,6 +4,8 @@
 // carries a unit number for its title, offers the cell menu on a right
 // click and runs the cell commands (close, lock width, height or unit).
 
+#include <vector>
+
 #include "ui/pages/QKTabManagerView.h"
 
 // View style bits of a cell.
@@ -35,6 +37,9 @@ public:
     // "分析单元：%i" while the header shows, the active unit's title, or
     // empty without a unit.
     CString GetTitle();
+    // The display-fields dialog of the settings pages, shown modally for
+    // this cell while every cell shows its header; nothing until it exists.
+    virtual void RunLinkSettingsDialog() {}
 
     void OnDraw(CDC* pDC) override;
     void Serialize(CArchive& ar) override;
@@ -43,6 +48,8 @@ public:
 
 protected:
     void DrawHeader(CDC& dc);
+    void RunLinkSettings();
+    std::vector<CQKSplitViewBase*> FrameCells();
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -98,6 +98,41 @@ TEST_F(SplitCellTest, ChoosingAUnitReplacesTheShownOneOrJoinsIt)
     EXPECT_EQ(cell->GetTitle(), expected);
 }
 
+// A cell whose link settings dialog notes what the cells show meanwhile.
+class CLinkingCell : public CQKSplitViewBase {
+public:
+    std::vector<std::string> titles;
+    DWORD ownStyle = 0;
+    std::vector<CQKSplitViewBase*> others;
+    void RunLinkSettingsDialog() override
+    {
+        ownStyle = m_dwViewStyle;
+        titles.emplace_back(GetTitle().GetString());
+        for (CQKSplitViewBase* other : others)
+            titles.emplace_back(other->GetTitle().GetString());
+    }
+};
+
+TEST_F(SplitCellTest, LinkSettingsShowEveryCellsNumberWhileOpen)
+{
+    cell->OnUnitCommand(40533, FALSE);
+    auto* linking = new CLinkingCell;
+    ASSERT_TRUE(linking->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 200), host, 9));
+    linking->others.push_back(cell);
+    linking->OnUnitCommand(40536, FALSE);
+    ASSERT_EQ(linking->OnUnitCommand(40509, FALSE), 1);
+
+    CString own;
+    own.Format("分析单元：%i", linking->GetUnitNumber());
+    CString other;
+    other.Format("分析单元：%i", cell->GetUnitNumber());
+    EXPECT_EQ(linking->titles, (std::vector<std::string>{own.GetString(), other.GetString()}));
+    EXPECT_EQ(linking->ownStyle & (kCellHeader | kCellEdited | kCellLinkMarking),
+              kCellHeader | kCellEdited | kCellLinkMarking);
+    EXPECT_EQ(cell->GetTitle(), "走势图") << "afterwards the units' own titles";
+    EXPECT_EQ(linking->m_dwViewStyle & (kCellHeader | kCellEdited | kCellLinkMarking), 0u);
+}
+
 TEST_F(SplitCellTest, LocksToggle)
 {
     struct Case {
