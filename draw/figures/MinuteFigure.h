@@ -13,17 +13,6 @@
 #include "draw/figures/StdChartDrawer.h"
 #include "formula/engine/CalcValue.h"
 
-// One bar slot: its x pixel and a per-slot integer.
-struct BarSlot {
-    float x = 0.0f;
-    int32_t value = 0;
-};
-
-// A point in data coordinates.
-struct DataPoint {
-    double bar = 0.0;
-    double value = 0.0;
-};
 
 class CQKMinuteFigure : public CQKDrawObj {
     DECLARE_DYNCREATE(CQKMinuteFigure)
@@ -53,6 +42,8 @@ public:
     virtual BOOL CanDraw() const;
     virtual int FindPointAt(const BarSlot* points, float pitch, const int* x) const;
     virtual void* GetIndicatorObj() const { return nullptr; }
+    // Whether the bar with the index rose; figures without bars say no.
+    virtual BOOL IsUpBar(int) const { return FALSE; }
 
     void SetPriceScale(int divisor, int decimals, BOOL limit);
     BOOL HasIndicatorName(const CString& name) const;

@@ -7,12 +7,54 @@
 
 #include "core/KLineRecord.h"
 #include "draw/figures/ChartDrawer.h"
+#include "draw/figures/FigureTypes.h"
 #include "formula/engine/CalcValue.h"
 
 class CBrush;
 class CColorItem;
 class CDC;
 class CPen;
+
+// Draw-style bits of an indicator output line.
+constexpr uint32_t LINE_STICK = 0x1;
+constexpr uint32_t LINE_COLORSTICK = 0x2;
+constexpr uint32_t LINE_VOLSTICK = 0x4;
+constexpr uint32_t LINE_LINESTICK = 0x8;
+constexpr uint32_t LINE_CROSSDOT = 0x10;
+constexpr uint32_t LINE_CIRCLEDOT = 0x20;
+constexpr uint32_t LINE_POINTDOT = 0x40;
+constexpr uint32_t LINE_RECORDS = 0x100;
+constexpr uint32_t LINE_DRAW3D = 0x200;
+constexpr uint32_t LINE_ZERO = 0x1000;
+constexpr uint32_t LINE_LINEDRAW3D = 0x8000;
+constexpr uint32_t LINE_NOTDRAW = 0x10000;
+// A line colour whose sticks are drawn as boxes.
+constexpr int32_t PEN_STYLE_BOXES = -100;
+
+// Several stick lines that share one bar stand side by side.
+struct StickSplit {
+    int16_t lineCount;
+    int16_t subWidth;
+};
+
+// One output line of an indicator and how to paint it.
+struct IndicatorLinePaint {
+    uint32_t flags = 0;
+    const BarSlot* slots = nullptr;  // entry i: visible bar i
+    int dataOffset = 0;              // bar index of visible bar 0, for the rise test
+    int visibleCount = 0;
+    const CalcValue* values = nullptr;  // entry i: visible bar i
+    int first = 0;
+    int count = 0;
+    float barWidth = 1.0f;
+    const CColorItem* line = nullptr;
+    const CColorItem* upLine = nullptr;
+    const CColorItem* downLine = nullptr;
+    const CColorItem* upFill = nullptr;
+    const CColorItem* downFill = nullptr;
+    int ordinal = 0;
+    const StickSplit* split = nullptr;
+};
 
 class CStdChartDrawer : public CChartDrawer {
 public:
@@ -53,6 +95,16 @@ public:
     void DrawUSBar(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen);
     // Point-and-figure: crosses up, circles down, one per box of the body width.
     void DrawXOColumn(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen);
+
+    // --- indicator lines --------------------------------------------------
+    void DrawIndicatorLine(const IndicatorLinePaint& line);
+    // An inverted 6-pixel square when x is more than minGap past *lastX.
+    int DrawSpacedMark(int x, int y, int* lastX, int minGap);
+    void DrawMarkAt(float x, float y, int kind, int size);
+    // A shaded 3-D bar (flags bit 8 the second shading).
+    void Draw3DBar(int left, int top, int right, int bottom, const CColorItem& color, uint32_t flags);
+    // Rise of the bar with the index, asked of the figure.
+    BOOL IsUpBar(int index) const;
 
     // --- axes -------------------------------------------------------------
     void DrawLeftValueAxis();

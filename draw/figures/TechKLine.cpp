@@ -148,6 +148,13 @@ void CDrawTechKLine::ComputeValueRange()
     m_pEngine->SetValueScale(lo, hi, -1.0, -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);
 }
 
+BOOL CDrawTechKLine::IsUpBar(int index) const
+{
+    if (!m_pBars || index < 0 || index >= m_nBarCount)
+        return FALSE;
+    return m_pEngine->IsRisingBar(m_pBars[index], index > 0 ? &m_pBars[index - 1] : nullptr);
+}
+
 int CDrawTechKLine::ValueToY(double value) const
 {
     return m_pEngine->PlotBottom() - m_pEngine->ValueToPixel(value);
@@ -172,8 +179,18 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         if (up && down && upFill && downFill)
             m_pEngine->DrawCandles(xs.data(), m_pBars, m_nFirstBar, n, static_cast<int>(m_dBody), *up, *down,
                                    *upFill, *downFill);
-        for (const AverageLine& line : m_averages)
-            m_pEngine->DrawValueLine(xs.data(), line.values.data(), m_nFirstBar, n, line.color);
+        for (const AverageLine& line : m_averages) {
+            IndicatorLinePaint paint;
+            paint.slots = m_barPositions.data();
+            paint.dataOffset = m_nFirstBar;
+            paint.visibleCount = n;
+            paint.values = line.values.data() + m_nFirstBar;
+            paint.count = n;
+            paint.barWidth = static_cast<float>(m_dBody);
+            paint.line = &line.color;
+            paint.ordinal = static_cast<int>(&line - m_averages.data());
+            m_pEngine->DrawIndicatorLine(paint);
+        }
     }
     m_pEngine->DrawLeftValueAxis();
     m_pEngine->EndDraw();

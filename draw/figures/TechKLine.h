@@ -17,6 +17,7 @@ public:
     BOOL CanDraw() const override;
     void Draw(CDC* dc, const RECT* area) override;
     void RecalAxisScalePos() override;
+    BOOL IsUpBar(int index) const override;
 
     // The bars stay the caller's; the figure keeps the pointer until the next call.
     void SetBars(const KLineRecord* bars, int count);

@@ -1,0 +1,16 @@
+#pragma once
+// Small records shared by the figures and their engine.
+
+#include <cstdint>
+
+// One bar slot: its x pixel and a per-slot integer.
+struct BarSlot {
+    float x = 0.0f;
+    int32_t value = 0;
+};
+
+// A point in data coordinates.
+struct DataPoint {
+    double bar = 0.0;
+    double value = 0.0;
+};
