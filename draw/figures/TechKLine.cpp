@@ -45,9 +45,23 @@ void CDrawTechKLine::SetZoomLevel(int level)
 
 void CDrawTechKLine::AddAverageLine(int period, const CColorItem& color)
 {
-    m_averages.push_back(AverageLine{std::max(period, 1), color, {}});
+    m_averages.push_back(AverageLine{std::max(period, 1), color, {}, 0});
     ComputeAverages();
     RecalAxisScalePos();
+}
+
+void CDrawTechKLine::AddLine(std::vector<CalcValue> values, uint32_t flags, const CColorItem& color)
+{
+    AverageLine line{0, color, std::move(values), flags};
+    line.values.resize(static_cast<size_t>(m_nBarCount), CalcValue());
+    m_averages.push_back(std::move(line));
+    ComputeValueRange();
+}
+
+void CDrawTechKLine::SetShowBars(bool show)
+{
+    m_bShowBars = show;
+    ComputeValueRange();
 }
 
 void CDrawTechKLine::SetFirstBar(int first)
@@ -59,6 +73,10 @@ void CDrawTechKLine::SetFirstBar(int first)
 void CDrawTechKLine::ComputeAverages()
 {
     for (AverageLine& line : m_averages) {
+        if (line.period == 0) {
+            line.values.resize(static_cast<size_t>(m_nBarCount), CalcValue());
+            continue;
+        }
         line.values.assign(static_cast<size_t>(m_nBarCount), CalcValue());
         double sum = 0;
         for (int i = 0; i < m_nBarCount; ++i) {
@@ -131,13 +149,20 @@ void CDrawTechKLine::ComputeValueRange()
     double hi = -2147483648.0;
     double lo = 2147483647.0;
     for (int i = m_nFirstBar; i < end; ++i) {
-        hi = std::max<double>(hi, m_pBars[i].m_nHigh);
-        lo = std::min<double>(lo, m_pBars[i].m_nLow);
+        if (m_bShowBars) {
+            hi = std::max<double>(hi, m_pBars[i].m_nHigh);
+            lo = std::min<double>(lo, m_pBars[i].m_nLow);
+        }
         for (const AverageLine& line : m_averages) {
             const CalcValue& v = line.values[static_cast<size_t>(i)];
             if (v.IsValid()) {
                 hi = std::max(hi, v.value);
                 lo = std::min(lo, v.value);
+            }
+            // Sticks stand on zero, which so stays on the scale.
+            if (line.flags & (LINE_STICK | LINE_COLORSTICK | LINE_VOLSTICK | LINE_ZERO)) {
+                hi = std::max(hi, 0.0);
+                lo = std::min(lo, 0.0);
             }
         }
     }
@@ -176,7 +201,7 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         std::vector<float> xs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             xs[static_cast<size_t>(i)] = m_barPositions[static_cast<size_t>(i)].x;
-        if (up && down && upFill && downFill)
+        if (m_bShowBars && up && down && upFill && downFill)
             m_pEngine->DrawCandles(xs.data(), m_pBars, m_nFirstBar, n, static_cast<int>(m_dBody), *up, *down,
                                    *upFill, *downFill);
         for (const AverageLine& line : m_averages) {
@@ -188,6 +213,11 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
             paint.count = n;
             paint.barWidth = static_cast<float>(m_dBody);
             paint.line = &line.color;
+            paint.flags = line.flags;
+            paint.upLine = up;
+            paint.downLine = down;
+            paint.upFill = upFill;
+            paint.downFill = downFill;
             paint.ordinal = static_cast<int>(&line - m_averages.data());
             m_pEngine->DrawIndicatorLine(paint);
         }

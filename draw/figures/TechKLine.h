@@ -24,6 +24,11 @@ public:
     void SetZoomLevel(int level);
     // Moving average of the close over the period, drawn in the colour.
     void AddAverageLine(int period, const CColorItem& color);
+    // Any other output line over the bars (values in stored units), in the
+    // draw style of its flags.
+    void AddLine(std::vector<CalcValue> values, uint32_t flags, const CColorItem& color);
+    // Indicator figures show their lines without the candles.
+    void SetShowBars(bool show);
     void SetFirstBar(int first);
 
     int FirstBar() const { return m_nFirstBar; }
@@ -38,9 +43,10 @@ public:
 
 private:
     struct AverageLine {
-        int period;
+        int period;  // 0: values given, not averaged
         CColorItem color;
         std::vector<CalcValue> values;
+        uint32_t flags = 0;
     };
     void ComputeAverages();
     void ComputeValueRange();
@@ -52,5 +58,6 @@ private:
     double m_dBody = 0.0;
     double m_dLayoutPitch = 0.0;
     bool m_bWide = false;
+    bool m_bShowBars = true;
     std::vector<AverageLine> m_averages;
 };

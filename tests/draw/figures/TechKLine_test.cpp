@@ -7,6 +7,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
 #include "platform/gdi/DC.h"
+#include "tests/draw/figures/BarFixtures.h"
 #include "platform/testing/Pixels.h"
 #include "tests/support/Pictures.h"
 
@@ -14,30 +15,7 @@ namespace {
 
 namespace tt = tidemark::testing;
 
-// A random walk of daily bars around 10.00 (prices in thousandths), the same
-// on every run.
-std::vector<KLineRecord> MakeBars(int count)
-{
-    std::vector<KLineRecord> bars(static_cast<size_t>(count));
-    uint32_t seed = 12345;
-    auto next = [&seed](int range) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) % static_cast<uint32_t>(range));
-    };
-    int close = 10000;
-    for (int i = 0; i < count; ++i) {
-        KLineRecord& b = bars[static_cast<size_t>(i)];
-        b = KLineRecord{};
-        b.m_nDate = 20240101 + i;
-        b.m_nOpen = close + next(201) - 100;
-        b.m_nClose = b.m_nOpen + next(601) - 300;
-        b.m_nHigh = std::max(b.m_nOpen, b.m_nClose) + next(150);
-        b.m_nLow = std::min(b.m_nOpen, b.m_nClose) - next(150);
-        b.m_nVolume = 1000 + next(5000);
-        close = b.m_nClose;
-    }
-    return bars;
-}
+using bar_fixtures::MakeBars;
 
 class TechKLineTest : public ::testing::Test {
 protected:
@@ -124,6 +102,51 @@ TEST_F(TechKLineTest, CandlesAndAverageLinesOnScreen)
     const int y = figure.ValueToY(v.value);
     EXPECT_EQ(px.at(x, y), ma5.m_crColor) << "MA5 at bar " << bar;
     EXPECT_FALSE(figure.AverageSeries(0)[3].IsValid()) << "no average before five bars";
+}
+
+TEST_F(TechKLineTest, MacdFigureWithColourSticksAndZeroLine)
+{
+    CPublicData* data = GetPublicData();
+    const COLORREF background = data->ColorOf(4);
+    std::vector<KLineRecord> bars = MakeBars(300);
+    bar_fixtures::Macd macd = bar_fixtures::MakeMacd(bars);
+    CColorItem difColor = *data->GetIndicatorLineColor(0);
+    CColorItem deaColor = *data->GetIndicatorLineColor(1);
+    CColorItem stickColor = *data->GetIndicatorLineColor(2);
+
+    RECT r{0, 0, 1300, 300};
+    CDrawTechKLine figure(&r, "MACD", 4);
+    figure.SetBars(bars.data(), 300);
+    figure.SetShowBars(false);
+    figure.AddLine(macd.macd, LINE_COLORSTICK | LINE_ZERO, stickColor);
+    figure.AddLine(macd.dif, 0, difColor);
+    figure.AddLine(macd.dea, 0, deaColor);
+
+    tt::ScratchDC scratch(1300, 300, background);
+    figure.Draw(CDC::FromHandle(scratch.dc()), &r);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("macd.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+
+    const int zeroY = figure.ValueToY(0.0);
+    // The zero line runs in the sticks' line colour between the bars.
+    EXPECT_EQ(px.at(figure.GetEngine()->PlotLeft() + 1, zeroY), stickColor.m_crColor);
+    // Sticks: red above zero, the fall colour below, at the bar's x.
+    int checked = 0;
+    for (int i = 30; i < 300 && checked < 6; ++i) {
+        const double v = macd.macd[static_cast<size_t>(i)].value;
+        const int y = figure.ValueToY(v / 2);
+        if (std::abs(y - zeroY) < 4)
+            continue;
+        bool lineNear = false;
+        for (const auto* s : {&macd.dif, &macd.dea})
+            lineNear |= std::abs(figure.ValueToY((*s)[static_cast<size_t>(i)].value) - y) < 4;
+        if (lineNear)
+            continue;
+        const int x = static_cast<int>(figure.GetBarX(i));
+        EXPECT_EQ(px.at(x, y), data->ColorOf(v > 0 ? 41 : 42)) << "bar " << i << " value " << v;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
 }
 
 TEST_F(TechKLineTest, NothingIsDrawnWithoutAName)
