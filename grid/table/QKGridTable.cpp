@@ -66,6 +66,7 @@ void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
         if (nameColumn >= 0)
             CQKGridCtrl::SetItemText(row, nameColumn, records[k]->GetName());
     }
+    OnSorted();  // the 序 column numbers the rows
     UpdateScrollBars();
     InvalidateGrid();
 }
@@ -105,6 +106,18 @@ int CQKGridTable::FindColumnIndex(int columnId)
     // Columns move only through MoveColumn, which keeps the map.
     auto it = m_indexOfId.find(columnId);
     return it == m_indexOfId.end() ? -1 : it->second;
+}
+
+void CQKGridTable::OnSorted()
+{
+    const int column = FindColumnIndex(10073);
+    if (column < 0)
+        return;
+    for (int row = GetFixedRowCount(); row < GetRowCount(); ++row) {
+        CString number;
+        number.Format("%d", row - GetFixedRowCount() + 1);
+        CQKGridCtrl::SetItemText(row, column, number);
+    }
 }
 
 void CQKGridTable::OnColumnMoved()

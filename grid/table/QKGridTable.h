@@ -35,6 +35,8 @@ public:
     const CStockInfo* GetRowRecord(int row) override;
     const CStockInfo* GetFocusRecord() override;
     void OnColumnMoved() override;
+    // After a sort the 序 column (10073) numbers the rows again from 1.
+    void OnSorted() override;
 
     // RowCellSink: the fills' view of the table.
     int FindColumn(int columnId, CString* storedText) override;

@@ -410,3 +410,22 @@ TEST_F(ReportTableTest, HeaderPressWithoutMovingSorts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportTableTest, SequenceColumnNumbersTheRowsAfterASort)
+{
+    Make(3, {10073, 10058, 10047, 10057});
+    const int percent = m_table->FindColumnIndex(10057);
+    const char* texts[] = {"+1.00", "+3.00", "+2.00"};
+    for (int r = 1; r <= 3; ++r)
+        m_table->SetItemText(r, percent, texts[r - 1]);
+    EXPECT_EQ(std::string(m_table->GetItemText(3, 0).GetString()), "3");
+    m_table->OnHeaderClick({0, percent}, 0);  // descending
+    EXPECT_EQ(std::string(m_table->GetItemText(1, percent).GetString()), "+3.00");
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(std::string(m_table->GetItemText(r, 0).GetString()), std::to_string(r)) << "row " << r;
+    EXPECT_FALSE(m_table->IsSortableColumn(0)) << "序 itself does not sort";
+}
+
+}  // namespace
