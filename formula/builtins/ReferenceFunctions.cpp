@@ -6,6 +6,7 @@
 // summed afresh, as the definition reads.
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -27,7 +28,7 @@ using window::RangeBest;
 // The frame of the two-argument window functions: the argument guard, a
 // data source with bars, then X and N as a window pair.
 bool BeginWindow(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status, int32_t minimum,
-                 Operand& x, Operand& n, int32_t& count)
+                 Operand& x, Operand& n, int32_t& count, bool toWrite = false)
 {
     if (!GuardArguments(args, minimum, status))
         return false;
@@ -36,7 +37,7 @@ bool BeginWindow(CExpression* formula, CalcArgList* args, ExprResult* result, in
     CQKDataSource* source = ResolveDataSource(result, formula);
     if (!source || source->GetBarCount() <= 0 || !formula || !xNode || !nNode || !result)
         return false;
-    return EvaluateWindowPair(formula, xNode, nNode, result, x, n, count);
+    return EvaluateWindowPair(formula, xNode, nNode, result, x, n, count, toWrite);
 }
 
 // The frame of the bar counters: one argument that must be a series.
@@ -89,6 +90,36 @@ inline auto Members(const Operand& x)
     return [&x](int64_t k) { return x.At(k); };
 }
 
+// Writes out[start, count) from the sums of the windows [i - w + 1, i] of a
+// whole length w >= 2 (value(sum) for a window with a valid member, invalid
+// otherwise): plain running sums where the members are clean and the error
+// stays bounded, the exact sums elsewhere. A stretch the quick sums could not
+// take goes to the exact sums for at least a window's length, so that
+// anchoring the quick sums again costs a constant per bar.
+template <class Value>
+void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double floor, CalcValue* out,
+                      Value value)
+{
+    constexpr int64_t kBlock = window::QuickWindowSums::kBlock;
+    window::QuickWindowSums quick(x.Series(), count, w, floor);
+    ForwardWindow<MomentSums> exact(x.Series(), count);
+    double sums[kBlock];
+    double sum = 0.0;
+    for (int64_t b0 = start; b0 < count;) {
+        const int64_t b1 = std::min(b0 + kBlock, count);
+        if (quick.Block(b0, b1, sums)) {
+            for (int64_t i = b0; i < b1; ++i)
+                out[i].value = value(sums[i - b0]);
+            b0 = b1;
+            continue;
+        }
+        const int64_t e1 = std::min(b0 + std::max(w, kBlock), count);
+        for (int64_t i = b0; i < e1; ++i)
+            out[i].value = WindowTotal(exact.MoveTo(i - w + 1, i), x, i - w + 1, i, sum) ? value(sum) : X;
+        b0 = e1;
+    }
+}
+
 // The window length of HHV and LLV at bar i: a length of 0 or less, or one
 // longer than the bars so far, reaches back to bar 0.
 inline int64_t ExtremeWindowStart(double length, int64_t i)
@@ -131,6 +162,44 @@ private:
 // Members a scan would never take (NaN, and for HHV values not above its
 // starting -2147483648, for LLV invalid and larger values) never enter; an
 // earlier member stays ahead only while it is strictly better.
+//
+// A whole length moves the window start by one bar a bar, so at most one
+// candidate leaves at each bar and the queue never holds more than the
+// window: a ring of that size, candidates kept with their values so the
+// comparisons read no element twice.
+template <bool Highest>
+void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_t count, CalcValue* out)
+{
+    size_t capacity = 1;
+    while (static_cast<int64_t>(capacity) < std::min(span, count) + 1)
+        capacity <<= 1;
+    const size_t mask = capacity - 1;
+    std::vector<int64_t> where(capacity);
+    std::vector<double> best(capacity);
+    size_t head = 0;  // counters; the slots are taken modulo the capacity
+    size_t tail = 0;
+    auto step = [&](int64_t i) {
+        const double v = in[i].value;
+        if (Highest ? v > -2147483648.0 : v < kInvalidValue) {
+            while (tail > head && !(Highest ? best[(tail - 1) & mask] > v : best[(tail - 1) & mask] < v))
+                --tail;
+            where[tail & mask] = i;
+            best[tail & mask] = v;
+            ++tail;
+        }
+        if (head < tail && where[head & mask] <= i - span)
+            ++head;
+    };
+    // The members before the first valid bar (HHV takes the invalid value
+    // too) that the first windows hold.
+    for (int64_t i = std::max<int64_t>(first - span + 1, 0); i < std::min(first, count); ++i)
+        step(i);
+    for (int64_t i = first; i < count; ++i) {
+        step(i);
+        out[i].value = head < tail ? best[head & mask] : X;
+    }
+}
+
 template <bool Highest>
 void SlideExtremes(const Operand& x, double length, int64_t count, CalcValue* out)
 {
@@ -139,6 +208,10 @@ void SlideExtremes(const Operand& x, double length, int64_t count, CalcValue* ou
     // A whole length gives the window start in integers, and the queue never
     // holds more than the window: a ring of that size.
     const bool whole = length >= 1.0 && length < 4503599627370496.0 && length == std::floor(length);
+    if (whole && count <= members) {
+        SlideWholeExtremes<Highest>(in, static_cast<int64_t>(length), x.FirstValid(), count, out);
+        return;
+    }
     const auto span = whole ? static_cast<int64_t>(length) : 0;
     const int64_t most = std::min<int64_t>(members, whole ? span : members) + 1;
     size_t capacity = 1;
@@ -174,9 +247,11 @@ CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* re
     Operand x(result);
     Operand n(result);
     int32_t count = 0;
-    if (!BeginWindow(formula, args, result, status, 1, x, n, count))
+    if (!BeginWindow(formula, args, result, status, 1, x, n, count, true))
         return X;
     CalcValue* out = result->series;
+    // The sliding windows write every bar from the first valid one on.
+    FillValues(out, n.IsSeries() ? count : std::min(x.FirstValid(), count), CalcValue(X));
     ExtremesFromStart fromStart(x, highest);
     if (n.IsSeries()) {
         // Windows of any start: the best member of each from a tree.
@@ -327,6 +402,11 @@ TM_BUILTIN(FnSum)
     }
     // Any length below 1 sums from bar 0; no window starts before the first valid bar.
     const double back = (length > 1.0 ? length : 1.0) - 1.0;
+    if (length >= 2.0 && length < 4503599627370496.0 && length == std::floor(length)) {
+        const auto w = static_cast<int64_t>(length);
+        SlideWholeWindow(x, w, f + w - 1, count, 1.0, out, [](double s) { return s; });
+        return kSeriesMarker;
+    }
     ForwardWindow<MomentSums> window(x.Series(), x.Count());
     for (int64_t i = TruncSat(static_cast<double>(f) + back); i < count; ++i) {
         const int64_t a = back > 0.0 ? TruncSat(static_cast<double>(i) - back) : 0;
@@ -341,9 +421,17 @@ TM_BUILTIN(FnMa)
     Operand x(result);
     Operand n(result);
     int32_t count = 0;
-    if (!BeginWindow(formula, args, result, status, 2, x, n, count))
+    if (!BeginWindow(formula, args, result, status, 2, x, n, count, true))
         return X;
     CalcValue* out = result->series;
+    const int64_t w = std::max<int64_t>(TruncSat(n.Value()), 1);
+    const int64_t f = x.FirstValid();
+    if (n.IsSeries() || w == 1) {
+        FillValues(out, count, CalcValue(X));
+    } else {
+        // Bars before the first whole window; the window pass writes the rest.
+        FillValues(out, static_cast<int32_t>(std::min<int64_t>(f + w - 1, count)), CalcValue(X));
+    }
     double sum = 0.0;
     // The sum of the valid members over the full window length.
     if (n.IsSeries()) {
@@ -363,8 +451,6 @@ TM_BUILTIN(FnMa)
         }
         return kSeriesMarker;
     }
-    const int64_t w = std::max<int64_t>(TruncSat(n.Value()), 1);
-    const int64_t f = x.FirstValid();
     if (w == 1) {
         for (int64_t i = f; i < count; ++i) {
             if (Valid(x.At(i)))
@@ -373,11 +459,7 @@ TM_BUILTIN(FnMa)
         return kSeriesMarker;
     }
     const double wd = static_cast<double>(w);
-    ForwardWindow<MomentSums> window(x.Series(), x.Count());
-    for (int64_t i = f + w - 1; i < count; ++i) {
-        if (WindowTotal(window.MoveTo(i - w + 1, i), x, i - w + 1, i, sum))
-            out[i].value = sum / wd;
-    }
+    SlideWholeWindow(x, w, f + w - 1, count, wd, out, [wd](double s) { return s / wd; });
     return kSeriesMarker;
 }
 

@@ -130,12 +130,22 @@ inline bool MakeSeries(ExprResult* result, int64_t n)
     return result->series != nullptr;
 }
 
+// Sizes the call's result series to n elements that the routine then
+// writes, every one of them: no invalid fill first.
+inline bool MakeSeriesToWrite(ExprResult* result, int64_t n)
+{
+    if (!result || n <= 0 || n > std::numeric_limits<int32_t>::max())
+        return false;
+    return result->SetSizeToWrite(static_cast<int32_t>(n));
+}
+
 // The two arguments of a window function: X and N evaluated in that order,
 // at least one of them a series, the call's series sized to the longer (its
 // length in count). A number X given with a series N stands for that number
-// at every bar. False when there is nothing to compute.
+// at every bar. False when there is nothing to compute. With toWrite the
+// series is not filled first: the routine writes every element.
 inline bool EvaluateWindowPair(CExpression* formula, ExprNode* xNode, ExprNode* nNode, ExprResult* result,
-                               Operand& x, Operand& n, int32_t& count)
+                               Operand& x, Operand& n, int32_t& count, bool toWrite = false)
 {
     x.Evaluate(formula, xNode);
     n.Evaluate(formula, nNode);
@@ -144,7 +154,7 @@ inline bool EvaluateWindowPair(CExpression* formula, ExprNode* xNode, ExprNode* 
     count = std::max(x.Count(), n.Count());
     if (!x.IsSeries() && !x.Broadcast(count))
         return false;
-    return MakeSeries(result, count);
+    return toWrite ? MakeSeriesToWrite(result, count) : MakeSeries(result, count);
 }
 
 // Running count of members that are valid and not 0: any window in one step.

@@ -101,6 +101,36 @@ double SquaredDeviations(const MomentSums& w, double mean)
     return std::max(sum.Value(), 0.0);
 }
 
+// STD, STDP, VAR and VARP of the windows [i - n + 1, i] for i in
+// [start, count), every bar written: the variance from the window's exact
+// moments, its root for the deviations.
+void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out)
+{
+    const double nd = static_cast<double>(n);
+    const bool sample = kind == Statistic::Std || kind == Statistic::Var;
+    const bool root = kind == Statistic::Std || kind == Statistic::StdP;
+    const double scale = sample ? nd * (nd - 1.0) : nd * nd;
+    ForwardWindow<MomentSums> sums(in, count, true);
+    for (int64_t i = start; i < count; ++i) {
+        const int64_t a = i - n + 1;
+        const MomentSums& w = sums.MoveTo(a, i);
+        if (w.wild > 0) {
+            out[i].value = X;
+            DirectStatistic(in, a, i, nd, kind, out[i]);
+            continue;
+        }
+        const double s1 = w.s1.Value();
+        const double s2 = w.s2.Value();
+        double v = X;
+        if (s1 != 0.0 && s2 != 0.0) {
+            v = Spread(nd, s1, s2) / scale;
+            if (root)
+                v = std::sqrt(v);
+        }
+        out[i].value = v;
+    }
+}
+
 CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* result, int32_t* status,
                           Statistic kind)
 {
@@ -119,7 +149,7 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
     }
     Operand x(result);
     const double xv = x.Evaluate(formula, xNode);
-    if (!Valid(xv) || !x.IsSeries() || !MakeSeries(result, x.Count())) {
+    if (!Valid(xv) || !x.IsSeries() || !MakeSeriesToWrite(result, x.Count())) {
         result->FreeSeries();
         return X;
     }
@@ -129,6 +159,14 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
     const double nd = static_cast<double>(n);
     const double inverse = 1.0 / nd;
     const int64_t start = (kind == Statistic::Std ? x.FirstValid() : 0) + n - 1;
+    if (start >= count || kind == Statistic::DevSq || kind == Statistic::AveDev) {
+        FillValues(out, count, CalcValue(X));
+    } else {
+        // The moments write every bar of their windows.
+        FillValues(out, static_cast<int32_t>(start), CalcValue(X));
+        MomentStatistic(in, n, start, count, kind, out);
+        return kSeriesMarker;
+    }
     if (start >= count)
         return kSeriesMarker;
     const bool deviations = kind == Statistic::AveDev;

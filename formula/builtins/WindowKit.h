@@ -13,8 +13,10 @@
 // is left to the routine's direct scan, which gives what the definition gives.
 // Internal to the built-in library.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "formula/engine/CalcValue.h"
@@ -297,6 +299,115 @@ private:
     int64_t m_next = 0;
     int64_t m_total = 0;
     Exact m_totalSum;
+};
+
+}  // namespace builtin::window
+
+namespace builtin::window {
+
+// Sums of the windows of a constant whole length w >= 2 over clean members
+// (valid and tame), a block of bars at a time, as plain running sums: one
+// addition per bar, against the exact sums' dozen. Each bar's rounding error
+// is bounded as it goes (u·(|d| + |s|) for the change d and the new sum s),
+// and a block is only taken when the bound of every sum in it stays below
+// kTolerance relative (or below kTolerance·floor absolute); otherwise, or
+// when a member is not clean, the block is left to the exact sums. The
+// running sum is re-anchored from an exact sum of the window whenever the
+// bound has grown too far, so the error never accumulates beyond it.
+class QuickWindowSums {
+public:
+    static constexpr int64_t kBlock = 256;
+
+    QuickWindowSums(const CalcValue* x, int64_t count, int64_t w, double floor)
+        : m_x(x), m_count(count), m_w(w), m_floor(floor)
+    {
+    }
+
+    // The sums of the windows ending at b0 .. b1 - 1 (b1 - b0 <= kBlock,
+    // b0 >= w - 1, b1 <= count) into sums; false when the block is left to
+    // the exact sums (then sums holds nothing of use).
+    bool Block(int64_t b0, int64_t b1, double* sums)
+    {
+        if (m_anchoredAt == b0) {
+            const Outcome outcome = Run(b0, b1, sums);
+            if (outcome != Outcome::Loose)
+                return outcome == Outcome::Taken;
+        }
+        // Afresh from an exact sum of the window before b0, once.
+        return Anchor(b0) && Run(b0, b1, sums) == Outcome::Taken;
+    }
+
+private:
+    static constexpr double kTolerance = 1e-11;
+    // The unit roundoff with room for the bound's own roundings.
+    static constexpr double kUnit = 1.2e-16;
+
+    static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
+
+    // s: the exact sum of [b0 - w, b0 - 1] (members before bar 0 count as 0).
+    bool Anchor(int64_t b0)
+    {
+        m_anchoredAt = -1;
+        Exact sum;
+        for (int64_t k = std::max<int64_t>(b0 - m_w, 0); k < b0; ++k) {
+            const double v = m_x[k].value;
+            if (!Clean(v))
+                return false;
+            sum.Add(v);
+        }
+        m_sum = sum.Value();
+        m_bound = std::fabs(m_sum);
+        m_anchoredAt = b0;
+        return true;
+    }
+
+    enum class Outcome { Taken, Unclean, Loose };
+
+    Outcome Run(int64_t b0, int64_t b1, double* sums)
+    {
+        double s = m_sum;
+        double bound = m_bound;
+        double least = std::numeric_limits<double>::infinity();
+        bool clean = true;
+        int64_t i = b0;
+        if (i < m_w) {
+            // The first window: nothing leaves it yet.
+            const double v = m_x[i].value;
+            clean = Clean(v);
+            s += v;
+            bound += std::fabs(v) + std::fabs(s);
+            least = std::fabs(s);
+            sums[0] = s;
+            ++i;
+        }
+        for (; i < b1; ++i) {
+            const double vin = m_x[i].value;
+            clean &= Clean(vin);
+            const double d = vin - m_x[i - m_w].value;
+            s += d;
+            bound += std::fabs(d) + std::fabs(s);
+            least = std::min(least, std::fabs(s));
+            sums[i - b0] = s;
+        }
+        if (!clean) {
+            m_anchoredAt = -1;
+            return Outcome::Unclean;
+        }
+        if (!(kUnit * bound <= kTolerance * std::max(least, m_floor)))
+            return Outcome::Loose;
+        m_sum = s;
+        m_bound = bound;
+        m_anchoredAt = b1;
+        return Outcome::Taken;
+    }
+
+    const CalcValue* m_x;
+    int64_t m_count;
+    int64_t m_w;
+    double m_floor;
+    double m_sum = 0.0;    // the sum of the window before m_anchoredAt
+    double m_bound = 0.0;  // its error bound over the unit roundoff
+    int64_t m_anchoredAt = -1;
 };
 
 }  // namespace builtin::window

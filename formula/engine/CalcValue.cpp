@@ -74,7 +74,9 @@ class SeriesPool {
 public:
     ~SeriesPool() { Flush(); }
 
-    CalcValue* Take(int32_t count)
+    // fill: every element set invalid, as the host makes them; otherwise
+    // the values are left for the caller to write.
+    CalcValue* Take(int32_t count, bool fill)
     {
         for (size_t i = m_blocks.size(); i-- > 0;) {
             const KeptBlock kept = m_blocks[i];
@@ -82,15 +84,16 @@ public:
                 continue;
             m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(i));
             m_bytes -= Bytes(count);
-            // As the host makes them: every element invalid, no attachment.
-            // Attachments are rare: looked for first, then a plain fill.
+            // No attachment, and (when asked) every element invalid, as the
+            // host makes them. Attachments are rare: looked for first (a
+            // read-only pass), then a plain fill.
             CalcValue* elements = kept.first;
             bool attached = false;
             for (int32_t k = 0; k < count; ++k)
                 attached |= elements[k].extra != nullptr;
             for (int32_t k = 0; attached && k < count; ++k)
                 elements[k].Release();
-            for (int32_t k = 0; k < count; ++k)
+            for (int32_t k = 0; fill && k < count; ++k)
                 elements[k].value = kInvalidValue;
             return elements;
         }
@@ -152,10 +155,19 @@ void* HostAlloc(intptr_t argument, uint32_t kind)
     if (!g_hostAlloc)
         return nullptr;
     if (kind == kAllocCalcValues && argument > 0 && argument <= INT32_MAX) {
-        if (CalcValue* kept = Pool().Take(static_cast<int32_t>(argument)))
+        if (CalcValue* kept = Pool().Take(static_cast<int32_t>(argument), true))
             return kept;
     }
     return g_hostAlloc(argument, kind);
+}
+
+CalcValue* HostAllocSeriesToWrite(int32_t count)
+{
+    if (!g_hostAlloc || count <= 0)
+        return nullptr;
+    if (CalcValue* kept = Pool().Take(count, false))
+        return kept;
+    return static_cast<CalcValue*>(g_hostAlloc(count, kAllocCalcValues));
 }
 
 void HostFree(void* block, uint32_t kind)

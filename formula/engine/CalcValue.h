@@ -9,6 +9,7 @@
 
 class CString;
 struct CalcExtra;
+struct CalcValue;
 
 // The engine's mark of a missing number: 2147483647 as a double, compared
 // exactly. Truncated to a 32-bit integer it is 2147483647 as well.
@@ -45,6 +46,10 @@ void SetHostHooks(HostAllocFn alloc, HostFreeFn free);
 // request of the same length (a bounded pool); each kept array goes back
 // through the release hook of the pair that made it.
 void* HostAlloc(intptr_t argument, uint32_t kind);
+// A series array of count elements, none with an attachment, whose values the
+// caller writes every one of: a kept array comes back without its invalid
+// fill (a fresh one from the hook is filled, as the hook makes it).
+CalcValue* HostAllocSeriesToWrite(int32_t count);
 void HostFree(void* block, uint32_t kind);
 // Releases the arrays this thread keeps through their hooks.
 void FlushSeriesPool();

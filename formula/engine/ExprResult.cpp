@@ -57,6 +57,22 @@ void ExprResult::SetSize(int32_t n, CalcValue fill)
     fill.Release();
 }
 
+bool ExprResult::SetSizeToWrite(int32_t n)
+{
+    if (n <= 0) {
+        FreeSeries();
+        return false;
+    }
+    if (n != count || !series || (flags & kResultBorrowed)) {
+        FreeSeries();
+        flags &= ~kResultBorrowed;
+        series = HostAllocSeriesToWrite(n);
+        if (series)
+            count = n;
+    }
+    return series != nullptr;
+}
+
 // ---- CalcArgList ----
 
 ExprNode* CalcArgList::GetAt(int32_t i) const

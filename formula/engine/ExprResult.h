@@ -37,6 +37,10 @@ public:
     // Sizes the series to n elements (keeping an array of the same size) and
     // sets every value to fill.value; releases fill's own attachment.
     void SetSize(int32_t n, CalcValue fill);
+    // Sizes the series to n elements whose values the caller then writes,
+    // every one of them (an array of the same size is kept, attachments and
+    // all); false when there is no series.
+    bool SetSizeToWrite(int32_t n);
     void FreeSeries();
     // Takes someone else's series without owning it.
     void Borrow(CalcValue* data, int32_t n);

@@ -487,3 +487,46 @@ TEST_F(WindowAgreementTest, WildMembersAreSummedAsTheDefinitionReads)
 }
 
 }  // namespace
+
+namespace {
+
+// Long runs of clean prices, where the window sums run as plain running
+// sums under an error bound: members a trillion times the others pass
+// through the windows, and every sum after them must still agree with the
+// fresh sum of its members (a running sum alone would keep the big member's
+// rounding error long after it left). Windows short and long, over stretches
+// of clean bars much longer than the fixture above.
+class LongWindowAgreementTest : public BuiltinTest {
+protected:
+    static constexpr int kBars = 3000;
+
+    void SetUp() override
+    {
+        BuiltinTest::SetUp();
+        std::vector<double> closes;
+        uint32_t seed = 31415u;
+        for (int i = 0; i < kBars; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            closes.push_back(10.0 + static_cast<double>((seed >> 8) % 30000) / 1000.0);
+        }
+        // The only closes outside 10 .. 40: where the big members go.
+        closes[1300] = 45.0;
+        closes[2100] = 5.0;
+        LoadCloses(closes);
+    }
+};
+
+TEST_F(LongWindowAgreementTest, RunningSumsStayWithinTheirBound)
+{
+    for (const std::string xText : {"C", "C+(C>40)*4*POW(10,13)-(C<6)*7.5*POW(10,12)"}) {
+        const Values x = Series(xText);
+        ASSERT_EQ(x.size(), static_cast<size_t>(kBars));
+        for (double w : {2.0, 5.0, 20.0, 300.0, 1000.0}) {
+            const Length n{std::to_string(static_cast<int>(w)), false, w, {}};
+            EXPECT_TRUE(Agree(Series("MA(" + xText + "," + n.text + ")"), DirectMa(x, n))) << xText << " MA " << w;
+            EXPECT_TRUE(Agree(Series("SUM(" + xText + "," + n.text + ")"), DirectSum(x, n))) << xText << " SUM " << w;
+        }
+    }
+}
+
+}  // namespace

@@ -278,4 +278,36 @@ TEST_F(CalcValueTest, ReleasedSeriesAreReusedAndGoBackThroughTheHooksThatMadeThe
     EXPECT_TRUE(g_blocks.live.empty());
 }
 
+TEST_F(CalcValueTest, ASeriesSizedToWriteIsAKeptArrayWithoutAttachments)
+{
+    CalcValue* first = nullptr;
+    {
+        ExprResult r(0u);
+        r.SetSize(700, CalcValue(kInvalidValue));
+        first = r.series;
+        r.series[3].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
+        r.series[699].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));
+    }
+    ExprResult w(0u);
+    ASSERT_TRUE(w.SetSizeToWrite(700));
+    EXPECT_EQ(w.series, first) << "the kept array serves the request";
+    EXPECT_EQ(+w.count, 700);
+    EXPECT_EQ(+w.series[3].extra, nullptr);
+    EXPECT_EQ(+w.series[699].extra, nullptr);
+
+    // A borrowed series is never written: the record takes its own.
+    auto* owned = static_cast<CalcValue*>(HostAlloc(8, kAllocCalcValues));
+    ExprResult borrower(0u);
+    borrower.Borrow(owned, 8);
+    ASSERT_TRUE(borrower.SetSizeToWrite(8));
+    EXPECT_NE(borrower.series, owned);
+    EXPECT_FALSE(borrower.TestFlags(kResultBorrowed));
+    HostFree(owned, kAllocCalcValues);
+
+    EXPECT_FALSE(w.SetSizeToWrite(0));
+    EXPECT_EQ(w.series, nullptr);
+    SetHostHooks(nullptr, nullptr);
+    EXPECT_FALSE(w.SetSizeToWrite(5)) << "no allocation hook, no series";
+}
+
 }  // namespace
