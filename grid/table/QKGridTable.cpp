@@ -8,6 +8,7 @@
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "grid/control/GridStyle.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/gdi/DC.h"
 
 IMPLEMENT_DYNCREATE(CQKGridTable, CQKGridCtrl)
@@ -62,9 +63,9 @@ void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
         if (GridCell* first = GetCell(row, 0))
             first->data = reinterpret_cast<LPARAM>(records[k]);
         if (codeColumn >= 0)
-            CQKGridCtrl::SetItemText(row, codeColumn, records[k]->GetCode());
+            SetCellText(row, codeColumn, records[k]->GetCode(), 0x18);
         if (nameColumn >= 0)
-            CQKGridCtrl::SetItemText(row, nameColumn, records[k]->GetName());
+            SetCellText(row, nameColumn, records[k]->GetName(), 0x18);
     }
     OnSorted();  // the 序 column numbers the rows
     UpdateScrollBars();
@@ -108,6 +109,68 @@ int CQKGridTable::FindColumnIndex(int columnId)
     return it == m_indexOfId.end() ? -1 : it->second;
 }
 
+void CQKGridTable::UpdateColumnWidthForText(int column, int textLength)
+{
+    ReportColumn* descriptor = GetColumnDescriptor(0, column);
+    if (!descriptor)
+        return;
+    const int caption = static_cast<int>(GbkByteLength(descriptor->GetColumnTitle().GetString()));
+    int& measured = descriptor->m_measuredWidth;
+    if (measured == 0)
+        measured = caption + 1;
+    measured = std::max(measured, textLength + 1);
+    if (column == GetSortColumn() && measured < caption + 2)
+        measured += 2;
+}
+
+void CQKGridTable::AutoSizeAllColumns()
+{
+    const int columns = GetColumnCount();
+    if (columns == 0)
+        return;
+    int sum = 0;
+    for (int c = 0; c < columns; ++c)
+        if (ReportColumn* d = GetColumnDescriptor(0, c))
+            sum += d->m_measuredWidth ? d->m_measuredWidth : d->GetColumnWidthChars();
+    int zero = 0;
+    {
+        CClientDC dc(m_hWnd ? this : nullptr);
+        CFont* old = dc.SelectObject(GetFont(1));
+        zero = dc.GetTextExtent("0", 1).cx;
+        dc.SelectObject(old);
+    }
+    int spare = 0;
+    if (zero > 0 && m_hWnd) {
+        CRect client;
+        GetClientRect(&client);
+        spare = (client.Width() - zero - zero / 2) / zero - sum;
+    }
+    int oneEach = 0, share = 0;
+    if (spare > 0 && spare < columns)
+        oneEach = spare;
+    else
+        share = std::max(0, spare / columns);
+    for (int c = 0; c < columns; ++c) {
+        ReportColumn* d = GetColumnDescriptor(0, c);
+        if (!d || d->m_measuredWidth == 0)
+            continue;
+        int chars = d->m_measuredWidth + share;
+        if (d->Id() == 10075 || d->Id() == 10076)
+            chars = 1;
+        else if (d->Id() == 10058)
+            chars = 9;
+        else if (oneEach > 0) {
+            ++chars;
+            --oneEach;
+        }
+        if (ColumnProperty* record = d->GetColumnRecord())
+            record->WidthChars = static_cast<int8_t>(std::clamp(chars, 1, 127));
+        d->m_measuredWidth = 0;
+        ApplyColumnWidthAt(c);
+    }
+    UpdateScrollBars();
+}
+
 void CQKGridTable::OnSorted()
 {
     const int column = FindColumnIndex(10073);
@@ -148,7 +211,15 @@ int CQKGridTable::FindColumn(int columnId, CString* storedText)
 void CQKGridTable::SetCellText(int row, int column, const CString& text, int flags)
 {
     GridCell* cell = GetCell(row, column);
-    if (!cell || cell->text == text)
+    if (!cell)
+        return;
+    if (flags & 0x10) {
+        CString plain = text;
+        plain.Replace("<sub>", "");
+        plain.Replace("</sub>", "");
+        UpdateColumnWidthForText(column, static_cast<int>(GbkByteLength(plain.GetString())));
+    }
+    if (cell->text == text)
         return;
     cell->text = text;
     ++m_changed;
@@ -297,8 +368,10 @@ int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count,
     }
     m_fillDC = nullptr;
     m_changed = changed;
-    if (!pushed)
+    if (!pushed) {
+        AutoSizeAllColumns();
         InvalidateGrid();
+    }
     return changed;
 }
 

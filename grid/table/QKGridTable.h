@@ -68,6 +68,12 @@ public:
     // The answer's items carry their codes, which find the rows.
     std::vector<uint8_t> BuildQuoteRequest(uint32_t ownerKey);
 
+    // Widths that follow the texts: a text written with setter flag 0x10
+    // raises its column's measured width (in characters); after a fill the
+    // measured columns take those widths plus a share of the spare room.
+    void UpdateColumnWidthForText(int column, int textLength);
+    void AutoSizeAllColumns();
+
     // The real-time redraw: flashes end, and the cells draw plainly again.
     void EndFlashes();
 

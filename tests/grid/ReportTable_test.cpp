@@ -324,8 +324,16 @@ std::vector<uint8_t> QuoteAnswer(uint16_t type, const std::vector<std::pair<cons
 
 class QuoteAnswerTest : public ::testing::Test {
 protected:
+    // Answers size the columns in the shared catalogue: every test starts
+    // and ends with the built-in widths.
+    static void ResetWidths()
+    {
+        for (int id : {10049, 10057, 10047, 10058})
+            GetColumnProperty(id)->WidthChars = 8;
+    }
     void SetUp() override
     {
+        ResetWidths();
         m_stocks = grid_test::MakeStocks(3000);
         ASSERT_TRUE(m_host.CreateHost(600, 400));
         m_table.m_deleteOnDestroy = 0;
@@ -338,6 +346,7 @@ protected:
         m_table.DestroyWindow();
         m_host.DestroyWindow();
         testing_support::DrainQueue();
+        ResetWidths();
     }
     std::string Price(int row) { return m_table.GetItemText(row, 2).GetString(); }
 
@@ -426,6 +435,24 @@ TEST_F(ReportTableTest, SequenceColumnNumbersTheRowsAfterASort)
     for (int r = 1; r <= 3; ++r)
         EXPECT_EQ(std::string(m_table->GetItemText(r, 0).GetString()), std::to_string(r)) << "row " << r;
     EXPECT_FALSE(m_table->IsSortableColumn(0)) << "序 itself does not sort";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuoteAnswerTest, AnsweredRowsSpreadTheColumnsOverTheWidth)
+{
+    const int before = m_table.GetVirtualWidth();
+    const auto packet = QuoteAnswer(0x0201, {{m_stocks[0].get(), 10100}, {m_stocks[1].get(), 9900}}, 2);
+    ASSERT_GT(m_table.OnAnswerQuotes(packet.data(), packet.size()), 0);
+    EXPECT_EQ(GetColumnProperty(10058)->WidthChars, 9) << "the code column is 9 characters";
+    CRect client;
+    m_table.GetClientRect(&client);
+    const int total = m_table.GetVirtualWidth();
+    EXPECT_LE(total, client.Width());
+    EXPECT_GT(total, before + client.Width() / 4) << "the spare room is handed out";
+    EXPECT_GT(GetColumnProperty(10049)->WidthChars, 8) << "the width in characters goes to the catalogue";
 }
 
 }  // namespace
