@@ -1,0 +1,128 @@
+// Start-up of the program to its first painted frame (the menu bar drawn on
+// the screen) on the 6,000-stock demo data root, against a plain Qt main
+// window started the same way, both on a virtual X server of the
+// benchmark's own. Reports the resident memory after start-up too.
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "bench/BenchDataRoot.h"
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+
+// Last: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+tidemark::testing::VirtualDisplay& Display()
+{
+    static tidemark::testing::VirtualDisplay display(1280, 1024);
+    return display;
+}
+
+// The demo data root, written once per run.
+const std::string& DemoRoot()
+{
+    static const std::string root = [] {
+        const std::string path = bench::BenchDataRoot() + "/demo/";
+        if (!e2e::GenerateDataRoot(path, 6000))
+            std::fprintf(stderr, "the demo data root was not written\n");
+        return path;
+    }();
+    return root;
+}
+
+// A menu bar at the top of the screen: dark text on a light band.
+bool MenuBarPainted(::Display* x)
+{
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, 400, 80, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    int dark = 0, light = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int i = 0; i < 400; ++i) {
+            const unsigned long p = XGetPixel(image, i, y);
+            const int l = static_cast<int>((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000);
+            dark += l < 90;
+            light += l > 200;
+        }
+    XDestroyImage(image);
+    return dark > 150 && light > 4000;
+}
+
+long ResidentKilobytes(int pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+void Blank(::Display* x)
+{
+    // The screen starts black for every run, so an earlier picture never counts.
+    XClearWindow(x, DefaultRootWindow(x));
+    XSync(x, False);
+}
+
+void RunStartup(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
+{
+    if (!Display().ok()) {
+        state.SkipWithError("no virtual X server");
+        return;
+    }
+    ::Display* x = XOpenDisplay(Display().name().c_str());
+    long resident = 0;
+    for (auto _ : state) {
+        Blank(x);
+        const auto start = std::chrono::steady_clock::now();
+        e2e::Process process(program, args, Display().name());
+        const auto deadline = start + 60s;
+        bool painted = false;
+        // Looked at every 2 ms, leaving the processor to the program in between.
+        while (!(painted = MenuBarPainted(x)) && std::chrono::steady_clock::now() < deadline && !process.Ended())
+            std::this_thread::sleep_for(2ms);
+        const auto end = std::chrono::steady_clock::now();
+        if (!painted) {
+            state.SkipWithError("no painted frame");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        resident = ResidentKilobytes(process.pid());
+        process.Signal(SIGTERM);
+        process.Wait(30s);
+    }
+    state.counters["resident_MB"] = static_cast<double>(resident) / 1024.0;
+    XCloseDisplay(x);
+}
+
+void BM_ProgramToFirstPaint(benchmark::State& state)
+{
+    RunStartup(state, ExecutableFolder() + "tidemark", {"--root", DemoRoot()});
+}
+BENCHMARK(BM_ProgramToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlainQtWindowToFirstPaint(benchmark::State& state)
+{
+    RunStartup(state, ExecutableFolder() + "bench_plain_qt_window", {});
+}
+BENCHMARK(BM_PlainQtWindowToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
