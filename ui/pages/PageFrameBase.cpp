@@ -13,6 +13,7 @@ std::vector<CPageFrameBase*>& LiveFrames()
 BOOL g_sendEnabled = TRUE;
 BOOL g_programClosing = FALSE;
 BOOL g_closingAll = FALSE;
+BOOL g_firstPageStarted = FALSE;
 
 }  // namespace
 
@@ -50,6 +51,19 @@ int CPageFrameBase::CountFrames()
     return static_cast<int>(
         std::count_if(LiveFrames().begin(), LiveFrames().end(), [](CPageFrameBase* f) { return ::IsWindow(f->m_hWnd); }));
 }
+
+int CPageFrameBase::RunFirstPageHook(CPageFrameBase* frame)
+{
+    if (g_firstPageStarted || !frame || !::IsWindow(frame->m_hWnd))
+        return 0;
+    // Set first: the hook may open further pages, which must not start the
+    // connection again.
+    g_firstPageStarted = TRUE;
+    frame->StartFirstPage();
+    return 1;
+}
+
+void CPageFrameBase::ResetFirstPageHook() { g_firstPageStarted = FALSE; }
 
 BOOL CPageFrameBase::IsMultiFrame() { return CountFrames() > 1 || g_closingAll; }
 

@@ -29,6 +29,15 @@ public:
     virtual void ReconnectAll() {}
     // Runs before the frame window is destroyed by its document's close.
     virtual void OnPreCloseFrame() {}
+    // The frame hub places its bars and starts the connection or the login
+    // here; the framework calls it once per program run (RunFirstPageHook).
+    virtual void StartFirstPage() {}
+
+    // Runs the frame's StartFirstPage when no page has started the program
+    // yet; 1 when it ran. Called after a page frame's initial update.
+    static int RunFirstPageHook(CPageFrameBase* frame);
+    // A restarted program (and a test standing for one) starts afresh.
+    static void ResetFirstPageHook();
 
     // Bit 1 while a page switch activates another frame.
     int m_nSwitching = 0;

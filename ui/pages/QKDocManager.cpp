@@ -36,15 +36,15 @@ void CQKDocManager::OnFileNew()
     // The start page may be asked for a quote category of its own.
     const CString kind =
         ReadIniStringOr("启动首页", "报价类别", "", GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg");
-    if (kind.IsEmpty())
-        return;
-    if (auto* view = dynamic_cast<CQKView*>(frame->GetActiveView())) {
+    auto* view = kind.IsEmpty() ? nullptr : dynamic_cast<CQKView*>(frame->GetActiveView());
+    if (view) {
         PageStockRecord record{};
         record.m_nPageKind = 130;
         record.m_nParam = 0x8100;
         record.m_code.Set(static_cast<uint16_t>(std::strtoul(kind, nullptr, 16)), "");
         view->ChangeStock(&record, 1, 1, 0, 0);
     }
+    CPageFrameBase::RunFirstPageHook(frame);
 }
 
 void CQKDocManager::OnFileOpen()

@@ -177,6 +177,7 @@ CDocument* CQKMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMake
     if (auto* pageFrame = DYNAMIC_DOWNCAST(CPageFrameBase, frame); pageFrame && !pageFrame->GetPageInfo().m_strName.IsEmpty())
         doc->SetTitle(pageFrame->GetPageInfo().m_strName);
     InitialUpdateFrame(frame, doc, bMakeVisible);
+    CPageFrameBase::RunFirstPageHook(DYNAMIC_DOWNCAST(CPageFrameBase, frame));
     // Every opened page gets its page tab (kept when the work area has it).
     if (CTabManagerWnd* tabs = GetTabManager(); tabs && bMakeVisible) {
         if (auto* pageFrame = DYNAMIC_DOWNCAST(CPageFrameBase, frame); pageFrame && ::IsWindow(frame->m_hWnd)) {

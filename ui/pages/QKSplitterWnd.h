@@ -30,6 +30,9 @@ public:
     virtual void OnTrackEnd(CRect /*rect*/) {}
     // Mode 4 tells whether its second column is visible after a drag.
     virtual void PublishSecondColumnShown(BOOL shown);
+    // The cell a split page's splitter calls current, -1 for none; plain
+    // splitters have no cells of their own.
+    virtual int IsCurrentCell() const { return -1; }
 
     // 2, 3, 4 or 5; a colour pointer replaces the bar colour of mode 4.
     void SetSplitMode(int mode, COLORREF* color = nullptr);

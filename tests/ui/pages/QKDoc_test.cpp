@@ -47,6 +47,8 @@ public:
     uint16_t word = 0x1111;
     int formulaCommand = 0;
     int formulaArgument = 0;
+    int started = 0;
+    void StartFirstPage() override { ++started; }
     void Serialize(CArchive& ar) override
     {
         if (ar.IsStoring())
@@ -251,6 +253,34 @@ TEST_F(PageDocTest, OpeningByTemplateId)
     EXPECT_EQ(GetActivePageFrame(), board);
 }
 
+TEST_F(PageDocTest, OnlyTheFirstPageOfARunStartsTheProgram)
+{
+    CPageFrameBase::ResetFirstPageHook();
+    CWordFrame* first = WordFrame(OpenPageByTemplateId(26201, TRUE));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->started, 1) << "the first page places the bars and starts the connection";
+    CWordFrame* second = WordFrame(OpenPageByTemplateId(-1, TRUE));
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->started, 0);
+    EXPECT_EQ(first->started, 1);
+    // Activating an open page is no new start either.
+    EXPECT_EQ(WordFrame(OpenPageByTemplateId(26201, TRUE)), first);
+    EXPECT_EQ(first->started, 1);
+    EXPECT_EQ(CPageFrameBase::RunFirstPageHook(first), 0);
+
+    // A restarted program starts again with its first page.
+    CPageFrameBase::ResetFirstPageHook();
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    PumpPending();
+    EXPECT_EQ(CPageFrameBase::RunFirstPageHook(nullptr), 0);
+    CWordFrame* reopened = WordFrame(OpenNew(&page));
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->started, 1);
+}
+
 TEST_F(PageDocTest, AUserPageOfATemplateDoesNotStandForItsSystemPage)
 {
     CPageFrameBase* user = OpenNew(&page);
@@ -324,9 +354,11 @@ TEST(PageTemplates, TheStartPageShowsTheConfiguredQuoteCategory)
     const CString filter = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
     WriteIniString("启动首页", "报价类别", "2100", filter);
 
+    CPageFrameBase::ResetFirstPageHook();
     app.m_pDocManager->OnFileNew();
     CPageFrameBase* start = GetActivePageFrame();
     ASSERT_TRUE(start);
+    EXPECT_EQ(CPageFrameBase::RunFirstPageHook(start), 0) << "the start page has started the program";
     auto* view = DYNAMIC_DOWNCAST(CBoardView, start->GetActiveView());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->changes, 1);
