@@ -1,5 +1,6 @@
 // The painting of one indicator output line in its draw style.
 #include <algorithm>
+#include <vector>
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/MinuteFigure.h"
@@ -47,7 +48,7 @@ void CStdChartDrawer::Draw3DBar(int left, int top, int right, int bottom, const 
 void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
 {
     if (!m_pDC || (in.flags & LINE_NOTDRAW) || in.count < 1 || in.visibleCount < 1 || in.first < 0 ||
-        !in.values || !in.slots || !in.line)
+        !in.values || !in.positions || !in.line)
         return;
     const int end = std::min(in.first + in.count, in.visibleCount);
     const bool colourSticks = (in.flags & (LINE_COLORSTICK | LINE_VOLSTICK)) != 0;
@@ -84,13 +85,23 @@ void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
         m_pDC->Polyline(pts, 5);
     };
 
+    // Consecutive segments of a plain line go out as one polyline.
+    std::vector<POINT> run;
+    auto flush = [&] {
+        if (run.size() > 1)
+            m_pDC->Polyline(run.data(), static_cast<int>(run.size()));
+        run.clear();
+    };
+    const bool selected = static_cast<int16_t>(in.ordinal & 0xFFFF) == m_nSelectedLine;
+
     for (int i = in.first; i < end; ++i) {
         const CalcValue& v = in.values[i];
         if (!v.IsValid()) {
             previousLevel = -1;
+            flush();
             continue;
         }
-        const float x = in.slots[i].x;
+        const float x = in.positions[i].x;
         if (!IsValidFloat(&x))
             continue;
         int left = Trunc(x - m_plot.left - 0.5 * in.barWidth);
@@ -163,7 +174,7 @@ void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
                 m_pDC->MoveTo(point(cx, bar.top));
                 m_pDC->LineTo(point(cx, bar.bottom));
                 if (hasPrevious) {
-                    m_pDC->MoveTo(point(in.slots[i - 1].x - m_plot.left, previousLevel));
+                    m_pDC->MoveTo(point(in.positions[i - 1].x - m_plot.left, previousLevel));
                     m_pDC->LineTo(point(cx, level));
                 }
             } else if (in.flags & LINE_STICK) {
@@ -178,15 +189,18 @@ void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
                 } else if (in.flags & LINE_POINTDOT) {
                     DrawPointMark(p.x, p.y, 128, 1, "");
                 } else if (hasPrevious) {
-                    const POINT q = point(in.slots[i - 1].x - m_plot.left, previousLevel);
+                    const POINT q = point(in.positions[i - 1].x - m_plot.left, previousLevel);
                     if ((in.flags & LINE_LINEDRAW3D) && q.y != p.y) {
                         Draw3DBar(q.x, q.y, p.x, p.y, *in.line, in.flags);
                     } else if (in.flags & LINE_LINEDRAW3D) {
                         m_pDC->MoveTo(q.x, q.y - 1);
                         m_pDC->LineTo(p.x, p.y - 1);
                     } else {
-                        m_pDC->MoveTo(q);
-                        m_pDC->LineTo(p);
+                        if (run.empty() || run.back().x != q.x || run.back().y != q.y) {
+                            flush();
+                            run.push_back(q);
+                        }
+                        run.push_back(p);
                     }
                 }
             }
@@ -194,9 +208,14 @@ void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
             havePreviousRect = true;
         }
         previousLevel = level;
-        if (static_cast<int16_t>(in.ordinal & 0xFFFF) == m_nSelectedLine)
+        if (selected) {
+            // The mark inverts what is drawn so far, the line included.
+            if (m_nPlotWidth / 10 < left - lastMark)
+                flush();
             DrawSpacedMark(left, level, &lastMark, m_nPlotWidth / 10);
+        }
     }
+    flush();
     if (in.flags & LINE_ZERO) {
         m_pDC->SelectObject(&linePen);
         const POINT a = point(0, zero);

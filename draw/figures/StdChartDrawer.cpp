@@ -143,6 +143,7 @@ void CStdChartDrawer::DrawCandles(const float* xs, const KLineRecord* bars, int 
     CBrush upBrush(upFill.m_crColor);
     CBrush downBrush(downFill.m_crColor);
     CPen* oldPen = m_pDC->SelectObject(&upPen);
+    BOOL selectedRising = TRUE;
     RECT previousBody{-1, -1, -1, -1};
     for (int i = first; i < first + n; ++i) {
         const KLineRecord& bar = bars[i];
@@ -166,7 +167,12 @@ void CStdChartDrawer::DrawCandles(const float* xs, const KLineRecord* bars, int 
             continue;
         previousBody = body;
         const BOOL rising = IsRisingBar(bar, i > 0 ? &bars[i - 1] : nullptr);
-        DrawCandle(rising, top.x, top.y, bottom.y, body, &upPen, &upBrush, &downPen, &downBrush);
+        // The pen changes only when the rise changes.
+        if (rising != selectedRising) {
+            m_pDC->SelectObject(rising ? &upPen : &downPen);
+            selectedRising = rising;
+        }
+        PaintCandle(top.x, top.y, bottom.y, body, rising ? &upBrush : &downBrush);
     }
     m_pDC->SelectObject(oldPen);
 }

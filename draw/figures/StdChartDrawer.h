@@ -40,7 +40,7 @@ struct StickSplit {
 // One output line of an indicator and how to paint it.
 struct IndicatorLinePaint {
     uint32_t flags = 0;
-    const BarSlot* slots = nullptr;  // entry i: visible bar i
+    const BarSlot* positions = nullptr;  // entry i: visible bar i
     int dataOffset = 0;              // bar index of visible bar 0, for the rise test
     int visibleCount = 0;
     const CalcValue* values = nullptr;  // entry i: visible bar i
@@ -126,6 +126,9 @@ public:
     virtual BOOL IsRisingBar(const KLineRecord& bar, const KLineRecord* previous) const;
 
 private:
+    // The candle in the pen already selected.
+    void PaintCandle(int x, int highY, int lowY, const RECT& body, CBrush* fill);
+
     CDC* m_pDC = nullptr;
     int m_nSavedBkMode = 0;
 };

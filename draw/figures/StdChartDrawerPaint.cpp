@@ -212,17 +212,26 @@ void CStdChartDrawer::DrawCandle(BOOL up, int x, int highY, int lowY, const RECT
                                  CBrush* upBrush, CPen* downPen, CBrush* downBrush)
 {
     CPen* old = m_pDC->SelectObject(up ? upPen : downPen);
+    PaintCandle(x, highY, lowY, body, up ? upBrush : downBrush);
+    m_pDC->SelectObject(old);
+}
+
+void CStdChartDrawer::PaintCandle(int x, int highY, int lowY, const RECT& body, CBrush* fill)
+{
     m_pDC->MoveTo(x, highY);
     m_pDC->LineTo(x, lowY);
     const RECT inner{body.left + 1, body.top + 1, body.right, body.bottom};
     if (inner.right > inner.left && inner.bottom > inner.top)
-        m_pDC->FillRect(&inner, up ? upBrush : downBrush);
-    m_pDC->MoveTo(body.left, body.top);
-    m_pDC->LineTo(body.right, body.top);
-    m_pDC->LineTo(body.right, body.bottom);
-    m_pDC->LineTo(body.left, body.bottom);
-    m_pDC->LineTo(body.left, body.top);
-    m_pDC->SelectObject(old);
+        m_pDC->FillRect(&inner, fill);
+    if (body.right == body.left) {
+        // A body without width is its open-to-close line.
+        m_pDC->MoveTo(body.left, body.top);
+        m_pDC->LineTo(body.left, body.bottom + 1);
+        return;
+    }
+    const POINT outline[] = {{body.left, body.top}, {body.right, body.top}, {body.right, body.bottom},
+                             {body.left, body.bottom}, {body.left, body.top}};
+    m_pDC->Polyline(outline, 5);
 }
 
 void CStdChartDrawer::DrawUSBar(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen)

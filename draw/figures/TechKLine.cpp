@@ -206,7 +206,7 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
                                    *upFill, *downFill);
         for (const AverageLine& line : m_averages) {
             IndicatorLinePaint paint;
-            paint.slots = m_barPositions.data();
+            paint.positions = m_barPositions.data();
             paint.dataOffset = m_nFirstBar;
             paint.visibleCount = n;
             paint.values = line.values.data() + m_nFirstBar;

@@ -60,7 +60,7 @@ protected:
         CColorItem line = Item(kLine, lineStyle);
         IndicatorLinePaint p;
         p.flags = flags;
-        p.slots = slots.data();
+        p.positions = slots.data();
         p.visibleCount = static_cast<int>(slots.size());
         p.values = series.data();
         p.count = static_cast<int>(series.size());
