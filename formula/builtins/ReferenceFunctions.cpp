@@ -100,16 +100,38 @@ template <class Value>
 void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double floor, CalcValue* out,
                       Value value)
 {
-    constexpr int64_t kBlock = window::QuickWindowSums::kBlock;
-    window::QuickWindowSums quick(x.Series(), count, w, floor);
+    constexpr int64_t kBlock = window::QuickWindowSums<false>::kBlock;
+    // Taken when no sum of the block can be further than 1e-11 relative from
+    // the exact one (or 1e-11·floor absolute): far inside the agreement the
+    // window functions keep with their definitions.
+    constexpr double kTolerance = 1e-11;
+    window::QuickWindowSums<false> quick(x.Series(), w);
     ForwardWindow<MomentSums> exact(x.Series(), count);
     double sums[kBlock];
+    auto accept = [&sums, floor](int64_t bars, double bound, double) {
+        // Four running minima: no chain of dependent comparisons.
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        double least[4] = {kNone, kNone, kNone, kNone};
+        int64_t j = 0;
+        for (; j + 4 <= bars; j += 4) {
+            for (int k = 0; k < 4; ++k)
+                least[k] = std::min(least[k], std::fabs(sums[j + k]));
+        }
+        for (; j < bars; ++j)
+            least[0] = std::min(least[0], std::fabs(sums[j]));
+        const double smallest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+        return bound <= kTolerance * std::max(smallest, floor);
+    };
     double sum = 0.0;
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);
-        if (quick.Block(b0, b1, sums)) {
+        if (quick.Block(b0, b1, sums, nullptr, accept)) {
+            // The values side by side first, where the compiler can take
+            // several at once; then into the elements.
+            for (int64_t j = 0; j < b1 - b0; ++j)
+                sums[j] = value(sums[j]);
             for (int64_t i = b0; i < b1; ++i)
-                out[i].value = value(sums[i - b0]);
+                out[i].value = sums[i - b0];
             b0 = b1;
             continue;
         }

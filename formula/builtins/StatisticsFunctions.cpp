@@ -102,32 +102,63 @@ double SquaredDeviations(const MomentSums& w, double mean)
 }
 
 // STD, STDP, VAR and VARP of the windows [i - n + 1, i] for i in
-// [start, count), every bar written: the variance from the window's exact
-// moments, its root for the deviations.
+// [start, count), every bar written: the variance from the window's
+// moments, its root for the deviations. Over clean stretches the moments
+// are plain running sums, taken where their error bounds keep every
+// variance within 1e-10 relative of the one from exact sums (and its sums
+// clear of 0, which leaves a bar without a value); elsewhere exact sums.
 void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out)
 {
+    constexpr int64_t kBlock = window::QuickWindowSums<true>::kBlock;
+    constexpr double kTolerance = 1e-10;
     const double nd = static_cast<double>(n);
     const bool sample = kind == Statistic::Std || kind == Statistic::Var;
     const bool root = kind == Statistic::Std || kind == Statistic::StdP;
     const double scale = sample ? nd * (nd - 1.0) : nd * nd;
-    ForwardWindow<MomentSums> sums(in, count, true);
-    for (int64_t i = start; i < count; ++i) {
-        const int64_t a = i - n + 1;
-        const MomentSums& w = sums.MoveTo(a, i);
-        if (w.wild > 0) {
-            out[i].value = X;
-            DirectStatistic(in, a, i, nd, kind, out[i]);
+    auto variance = [nd, scale](double s1, double s2) {
+        return (s1 != 0.0 && s2 != 0.0) ? Spread(nd, s1, s2) / scale : X;
+    };
+    window::QuickWindowSums<true> quick(in, n);
+    ForwardWindow<MomentSums> exact(in, count, true);
+    double sums[kBlock];
+    double squares[kBlock];
+    double values[kBlock];
+    auto accept = [&](int64_t bars, double bound, double squaresBound) {
+        bool close = true;
+        for (int64_t j = 0; j < bars; ++j) {
+            const double s1 = sums[j];
+            const double s2 = squares[j];
+            const double spread = nd * s2 - s1 * s1;
+            const double error = nd * squaresBound + (2.0 * std::fabs(s1) + bound) * bound;
+            close &= std::fabs(s1) > bound && s2 > squaresBound && error <= kTolerance * spread;
+            values[j] = variance(s1, s2);
+        }
+        return close;
+    };
+    for (int64_t b0 = start; b0 < count;) {
+        const int64_t b1 = std::min(b0 + kBlock, count);
+        if (quick.Block(b0, b1, sums, squares, accept)) {
+            // Accepted sums are clear of 0: every value is a number.
+            for (int64_t i = b0; i < b1; ++i)
+                out[i].value = root ? std::sqrt(values[i - b0]) : values[i - b0];
+            b0 = b1;
             continue;
         }
-        const double s1 = w.s1.Value();
-        const double s2 = w.s2.Value();
-        double v = X;
-        if (s1 != 0.0 && s2 != 0.0) {
-            v = Spread(nd, s1, s2) / scale;
-            if (root)
-                v = std::sqrt(v);
+        // A window's length at least, so that starting the quick sums
+        // again costs a constant per bar.
+        const int64_t e1 = std::min(b0 + std::max(n, kBlock), count);
+        for (int64_t i = b0; i < e1; ++i) {
+            const int64_t a = i - n + 1;
+            const MomentSums& w = exact.MoveTo(a, i);
+            out[i].value = X;
+            if (w.wild > 0) {
+                DirectStatistic(in, a, i, nd, kind, out[i]);
+                continue;
+            }
+            const double v = variance(w.s1.Value(), w.s2.Value());
+            out[i].value = (root && v != X) ? std::sqrt(v) : v;
         }
-        out[i].value = v;
+        b0 = e1;
     }
 }
 

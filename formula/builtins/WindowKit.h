@@ -14,6 +14,7 @@
 // Internal to the built-in library.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -309,65 +310,66 @@ namespace builtin::window {
 // (valid and tame), a block of bars at a time, as plain running sums: one
 // addition per bar, against the exact sums' dozen. Each bar's rounding error
 // is bounded as it goes (u·(|d| + |s|) for the change d and the new sum s),
-// and a block is only taken when the bound of every sum in it stays below
-// kTolerance relative (or below kTolerance·floor absolute); otherwise, or
-// when a member is not clean, the block is left to the exact sums. The
-// running sum is re-anchored from an exact sum of the window whenever the
-// bound has grown too far, so the error never accumulates beyond it.
+// and a block is only taken when the caller accepts the sums with their
+// bounds; otherwise, or when a member is not clean, the block is left to the
+// exact sums. The running sums start again from exact sums of the window
+// when a block was not accepted, so the error never accumulates past what
+// the caller accepts. With Squares, the sums of the squared members too.
+template <bool Squares>
 class QuickWindowSums {
 public:
     static constexpr int64_t kBlock = 256;
 
-    QuickWindowSums(const CalcValue* x, int64_t count, int64_t w, double floor)
-        : m_x(x), m_count(count), m_w(w), m_floor(floor)
-    {
-    }
+    QuickWindowSums(const CalcValue* x, int64_t w) : m_x(x), m_w(w) {}
 
     // The sums of the windows ending at b0 .. b1 - 1 (b1 - b0 <= kBlock,
-    // b0 >= w - 1, b1 <= count) into sums; false when the block is left to
-    // the exact sums (then sums holds nothing of use).
-    bool Block(int64_t b0, int64_t b1, double* sums)
+    // b0 >= w - 1, b1 no further than the series) into sums (and squares);
+    // accept(bars, bound, squaresBound) sees them with their error bounds.
+    // False when the block is left to the exact sums.
+    template <class Accept>
+    bool Block(int64_t b0, int64_t b1, double* sums, double* squares, Accept accept)
     {
         if (m_anchoredAt == b0) {
-            const Outcome outcome = Run(b0, b1, sums);
-            if (outcome != Outcome::Loose)
-                return outcome == Outcome::Taken;
+            if (!Run(b0, b1, sums, squares))
+                return false;
+            if (Accepted(b1 - b0, accept))
+                return true;
         }
-        // Afresh from an exact sum of the window before b0, once.
-        return Anchor(b0) && Run(b0, b1, sums) == Outcome::Taken;
+        // Afresh from exact sums of the window before b0, once.
+        return Anchor(b0) && Run(b0, b1, sums, squares) && Accepted(b1 - b0, accept);
     }
 
 private:
-    static constexpr double kTolerance = 1e-11;
     // The unit roundoff with room for the bound's own roundings.
     static constexpr double kUnit = 1.2e-16;
 
     static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
 
-    // s: the exact sum of [b0 - w, b0 - 1] (members before bar 0 count as 0).
+    // The exact sums of [b0 - w, b0 - 1] (members before bar 0 count as 0).
     bool Anchor(int64_t b0)
     {
         m_anchoredAt = -1;
         Exact sum;
+        Exact square;
         for (int64_t k = std::max<int64_t>(b0 - m_w, 0); k < b0; ++k) {
             const double v = m_x[k].value;
             if (!Clean(v))
                 return false;
             sum.Add(v);
+            if (Squares)
+                square.Add(v * v);
         }
-        m_sum = sum.Value();
-        m_bound = std::fabs(m_sum);
+        m_sum = {sum.Value(), square.Value()};
+        m_bound = {std::fabs(m_sum[0]), std::fabs(m_sum[1])};
         m_anchoredAt = b0;
         return true;
     }
 
-    enum class Outcome { Taken, Unclean, Loose };
-
-    Outcome Run(int64_t b0, int64_t b1, double* sums)
+    // False when a member is not clean (the sums are then forgotten).
+    bool Run(int64_t b0, int64_t b1, double* sums, double* squares)
     {
-        double s = m_sum;
-        double bound = m_bound;
-        double least = std::numeric_limits<double>::infinity();
+        double s = m_sum[0], q = m_sum[1];
+        double e = m_bound[0], f = m_bound[1];
         bool clean = true;
         int64_t i = b0;
         if (i < m_w) {
@@ -375,38 +377,58 @@ private:
             const double v = m_x[i].value;
             clean = Clean(v);
             s += v;
-            bound += std::fabs(v) + std::fabs(s);
-            least = std::fabs(s);
+            e += std::fabs(v) + std::fabs(s);
             sums[0] = s;
+            if (Squares) {
+                q += v * v;
+                f += v * v + std::fabs(q);
+                squares[0] = q;
+            }
             ++i;
         }
         for (; i < b1; ++i) {
             const double vin = m_x[i].value;
+            const double vout = m_x[i - m_w].value;
             clean &= Clean(vin);
-            const double d = vin - m_x[i - m_w].value;
+            const double d = vin - vout;
             s += d;
-            bound += std::fabs(d) + std::fabs(s);
-            least = std::min(least, std::fabs(s));
+            e += std::fabs(d) + std::fabs(s);
             sums[i - b0] = s;
+            if (Squares) {
+                const double dq = vin * vin - vout * vout;
+                q += dq;
+                f += std::fabs(dq) + std::fabs(q);
+                squares[i - b0] = q;
+            }
         }
         if (!clean) {
             m_anchoredAt = -1;
-            return Outcome::Unclean;
+            return false;
         }
-        if (!(kUnit * bound <= kTolerance * std::max(least, m_floor)))
-            return Outcome::Loose;
-        m_sum = s;
-        m_bound = bound;
-        m_anchoredAt = b1;
-        return Outcome::Taken;
+        m_next = {s, q};
+        m_nextBound = {e, f};
+        return true;
+    }
+
+    template <class Accept>
+    bool Accepted(int64_t bars, Accept accept)
+    {
+        if (!accept(bars, kUnit * m_nextBound[0], kUnit * m_nextBound[1])) {
+            m_anchoredAt = -1;
+            return false;
+        }
+        m_sum = m_next;
+        m_bound = m_nextBound;
+        m_anchoredAt += bars;
+        return true;
     }
 
     const CalcValue* m_x;
-    int64_t m_count;
     int64_t m_w;
-    double m_floor;
-    double m_sum = 0.0;    // the sum of the window before m_anchoredAt
-    double m_bound = 0.0;  // its error bound over the unit roundoff
+    std::array<double, 2> m_sum{};    // the sums of the window before m_anchoredAt
+    std::array<double, 2> m_bound{};  // their error bounds over the unit roundoff
+    std::array<double, 2> m_next{};   // the same after the block just run
+    std::array<double, 2> m_nextBound{};
     int64_t m_anchoredAt = -1;
 };
 

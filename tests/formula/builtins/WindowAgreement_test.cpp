@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/formula/builtins/BuiltinTestSupport.h"
@@ -490,8 +491,8 @@ TEST_F(WindowAgreementTest, WildMembersAreSummedAsTheDefinitionReads)
 
 namespace {
 
-// Long runs of clean prices, where the window sums run as plain running
-// sums under an error bound: members a trillion times the others pass
+// Long runs of clean prices, where the window sums (and sums of squares)
+// run as plain running sums under an error bound: members a trillion times the others pass
 // through the windows, and every sum after them must still agree with the
 // fresh sum of its members (a running sum alone would keep the big member's
 // rounding error long after it left). Windows short and long, over stretches
@@ -525,6 +526,11 @@ TEST_F(LongWindowAgreementTest, RunningSumsStayWithinTheirBound)
             const Length n{std::to_string(static_cast<int>(w)), false, w, {}};
             EXPECT_TRUE(Agree(Series("MA(" + xText + "," + n.text + ")"), DirectMa(x, n))) << xText << " MA " << w;
             EXPECT_TRUE(Agree(Series("SUM(" + xText + "," + n.text + ")"), DirectSum(x, n))) << xText << " SUM " << w;
+            for (const auto& [name, kind] : {std::pair{"STD", Stat::Std}, std::pair{"VARP", Stat::VarP}}) {
+                EXPECT_TRUE(Agree(Series(std::string(name) + "(" + xText + "," + n.text + ")"),
+                                  DirectStatistic(x, w, kind)))
+                    << xText << " " << name << " " << w;
+            }
         }
     }
 }
