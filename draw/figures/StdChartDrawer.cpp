@@ -80,24 +80,6 @@ void CStdChartDrawer::EndDraw()
     m_pDC = nullptr;
 }
 
-void CStdChartDrawer::DrawFrame()
-{
-    if (!m_pDC)
-        return;
-    CPublicData* data = GetPublicData();
-    if (m_dwStyle & CHART_FILL_BACKGROUND)
-        m_pDC->FillSolidRect(&m_outer, data->ColorOf(m_colorIds[0]));
-    CColorItem* frame = data->GetColorItem(m_colorIds[3]);
-    if (!frame)
-        return;
-    PenScope pen(m_pDC, *frame);
-    m_pDC->MoveTo(m_plot.left, m_plot.top);
-    m_pDC->LineTo(m_plot.right, m_plot.top);
-    m_pDC->LineTo(m_plot.right, m_plot.bottom);
-    m_pDC->LineTo(m_plot.left, m_plot.bottom);
-    m_pDC->LineTo(m_plot.left, m_plot.top);
-}
-
 void CStdChartDrawer::DrawGridLines(const float* rows, int rowCount, const float* columns, int columnCount)
 {
     if (!m_pDC)

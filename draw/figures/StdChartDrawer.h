@@ -72,8 +72,12 @@ public:
     CDC* GetDC() const { return m_pDC; }
 
     // Fills the outer rectangle with the background (style 0x800) and draws
-    // the frame around the plot.
+    // the frame around the plot in the figure's manner.
     void DrawFrame();
+    // The grid of the plot: vertical lines at the grid columns, horizontal
+    // ones at the rows or at the levels of the axis mode; with style 0x2000
+    // the zero line of a range that spans 0.
+    void DrawGrid();
     // Horizontal grid at every row position, vertical at every column.
     void DrawGridLines(const float* rows, int rowCount, const float* columns, int columnCount);
 

@@ -131,6 +131,7 @@ void CDrawTechKLine::RecalAxisScalePos()
     rows = std::max(rows, 1);
     m_nRowCount = rows;
     m_pEngine->SetGridRows(rows);
+    m_pEngine->SetGridColumns(m_nColumnCount);
     for (int r = 0; r <= rows; ++r)
         m_rowPositions.push_back(
             static_cast<float>(static_cast<int>(m_pEngine->PlotBottom() - r * (double)plotHeight / rows + 0.5)));
@@ -190,7 +191,7 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
     if (!CanDraw() || !m_pEngine->BeginDraw(dc))
         return;
     m_pEngine->DrawFrame();
-    m_pEngine->DrawGridLines(m_rowPositions.data(), static_cast<int>(m_rowPositions.size()), nullptr, 0);
+    m_pEngine->DrawGrid();
     const int n = std::min(m_nVisibleBars, m_nBarCount - m_nFirstBar);
     if (m_pBars && n > 0) {
         CPublicData* data = GetPublicData();
