@@ -1,0 +1,94 @@
+#pragma once
+// Bindings of the libraries the program drives without linking them: each
+// is loaded by name on first need, its exports looked up by name, and every
+// wrapper answers 0 (or NULL) while the library or the export is missing,
+// so the program runs on without it.
+
+#include <cstdint>
+
+#include "formgate/FormgateAbi.h"
+#include "platform/base/Library.h"
+
+class CWnd;
+
+// The formula library ("Formgate.dll", the program's own libformgate.so).
+class CFormgateLib {
+public:
+    CFormgateLib() = default;
+    virtual ~CFormgateLib();
+    CFormgateLib(const CFormgateLib&) = delete;
+    CFormgateLib& operator=(const CFormgateLib&) = delete;
+
+    // 1 at once when loaded (even with exports missing); else loads the
+    // library and looks up the eight exports; 0 when it cannot be loaded.
+    BOOL Load();
+    BOOL IsLoaded() const { return m_module != nullptr; }
+
+    void PymCloseCompile(int reserved);
+    // Loads the library first when it is not; 0 while it stays unbound.
+    LRESULT PymOpenExpress(int command, ExpressRequest* request);
+    uint32_t PymcedifExpress();
+    void* PymOpenCompile(HWND owner, int** showFlag, int mode, int reserved);
+    int PymOnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void SetControlColor(int mode, ControlColorScheme* scheme);
+    CExpression* QKFindExpression(const CString& name);
+
+    HMODULE m_module = nullptr;
+    PymCloseCompileFn m_closeCompile = nullptr;
+    PymOpenExpressFn m_openExpress = nullptr;
+    PymcedifExpressFn m_identity = nullptr;
+    PymOpenCompileFn m_openCompile = nullptr;
+    PymOnMessageFn m_onMessage = nullptr;
+    SetControlColorFn m_setControlColor = nullptr;
+    QKShowExpressionFn m_showExpression = nullptr;
+    QKFindExpressionFn m_findExpression = nullptr;
+};
+
+// The record of a download task (texts are the caller's).
+struct DownloadTaskInfo {
+    const char* name = "";
+    const char* workFolder = "";
+    int32_t fileFlag = 0;
+    HWND owner = nullptr;
+    int32_t unused = 0;
+    intptr_t fileFlagOrSite = 0;
+    const char* programFolder = "";
+    const char* workFolder2 = "";
+    int32_t kind = 0;  // 0 file task, 0xA0000 first task, 0x800000 download command
+};
+
+// The background downloader ("Download.dll", outside; optional).
+class CDownloadLib {
+public:
+    using OperatorFn = int (*)(DownloadTaskInfo* task);
+    CDownloadLib() = default;
+    virtual ~CDownloadLib();
+    CDownloadLib(const CDownloadLib&) = delete;
+    CDownloadLib& operator=(const CDownloadLib&) = delete;
+
+    BOOL Load();
+    int OperatorA(DownloadTaskInfo* task);
+
+    HMODULE m_module = nullptr;
+    FARPROC m_start = nullptr;
+    FARPROC m_end = nullptr;
+    OperatorFn m_operator = nullptr;
+    FARPROC m_setOption = nullptr;
+};
+
+// The trading window library ("qkjy.dll", outside; optional).
+class CQkjyLib {
+public:
+    using CreateJyWindowFn = CWnd* (*)(HWND parent, int reserved);
+    CQkjyLib() = default;
+    virtual ~CQkjyLib();
+    CQkjyLib(const CQkjyLib&) = delete;
+    CQkjyLib& operator=(const CQkjyLib&) = delete;
+
+    BOOL Load();
+    CWnd* CreateJyWindow(HWND parent, int reserved);
+
+    HMODULE m_module = nullptr;
+    CreateJyWindowFn m_create = nullptr;
+    CWnd* m_tradingWindow = nullptr;  // kept by the caller for the page views
+};
