@@ -27,6 +27,9 @@ public:
     virtual BOOL IsMultiViewFrame() const { return FALSE; }
     // Reconnects every communication channel (the status bar's menu).
     virtual void ReconnectAll() {}
+    // Sends the market request list with the frame's own requests under the
+    // serial (the status bar's changed indices).
+    virtual void RequestMarketQuotes(int /*serial*/) {}
     // Runs before the frame window is destroyed by its document's close.
     virtual void OnPreCloseFrame() {}
     // The frame hub places its bars and starts the connection or the login

@@ -19,8 +19,13 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/ImageList.h"
+#include "comm/Packet.h"
+#include "formula/engine/SharedRecords.h"
+#include "ui/controls/QKDataTip.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PopupListBox.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 namespace {
 
@@ -65,6 +70,9 @@ BEGIN_MESSAGE_MAP(CQKStatusBarWnd, CWnd)
     ON_WM_TIMER()
     ON_WM_DESTROY()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
     ON_REGISTERED_MESSAGE(g_compileData, OnCompileData)
 END_MESSAGE_MAP()
 
@@ -557,4 +565,117 @@ void CQKStatusBarWnd::ShowConnectMenu()
         comm->SetKeepAliveTimer(FALSE, static_cast<int>(command & 0xF), FALSE);
         comm->ToggleChannel(static_cast<int>(command & 0xF), &text);
     }
+}
+
+int CQKStatusBarWnd::FieldAt(CPoint point) const
+{
+    if (!m_rectTicker.PtInRect(point))
+        return -1;
+    for (int field = 0; field < IndexTickerSet::kFields; ++field) {
+        if (point.x < m_boundaries[static_cast<size_t>(field)])
+            return field;
+    }
+    return -1;
+}
+
+const IndexTickerSet::Entry* CQKStatusBarWnd::ShownEntry(int field)
+{
+    const int current = m_ticker->m_nCurrentPage;
+    if (field < 0 || current < 0 || current >= IndexTickerSet::kPages)
+        return nullptr;
+    for (int page = current; page >= 0; --page) {
+        const IndexTickerSet::Entry& entry = m_ticker->At(page, field);
+        if (!entry.IsEmpty())
+            return &entry;
+    }
+    return nullptr;
+}
+
+void CQKStatusBarWnd::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    const IndexTickerSet::Entry* entry = GetActivePageFrame() ? ShownEntry(FieldAt(point)) : nullptr;
+    if (!entry) {
+        CWnd::OnLButtonDblClk(nFlags, point);
+        return;
+    }
+    // The index's chart: the technical-analysis page switched to it.
+    const StockCode code = entry->stock.m_code;
+    CPageFrameBase* chart = OpenPageByTemplateId(-1, TRUE);
+    if (!chart)
+        return;
+    DragDataRecord record{};
+    record.Reset();
+    record.SetStock(&code);
+    chart->SendMessage(CompileDragDataMessage(), 4096, reinterpret_cast<LPARAM>(&record));
+}
+
+INT_PTR CQKStatusBarWnd::RunIndexDialog(IndexDialogValues& /*values*/) { return IDCANCEL; }
+
+void CQKStatusBarWnd::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    if (m_rectTicker.PtInRect(point)) {
+        IndexDialogValues values;
+        values.seconds = m_ticker->m_nIntervalMs / 1000;
+        values.showThird = m_ticker->m_bShowThird;
+        values.showFourth = m_ticker->m_bShowFourth;
+        if (RunIndexDialog(values) == IDOK)
+            ApplyIndexSettings(values);
+    }
+    CWnd::OnRButtonDown(nFlags, point);
+}
+
+void CQKStatusBarWnd::ApplyIndexSettings(const IndexDialogValues& values)
+{
+    KillTimer(kRotationTimer);
+    m_ticker->m_nIntervalMs = std::max(values.seconds, 0) * 1000;
+    m_ticker->m_bShowThird = values.showThird;
+    m_ticker->m_bShowFourth = values.showFourth;
+    // The rotation starts over at the first page on its next tick.
+    m_ticker->m_nCurrentPage = -1;
+    if (m_ticker->m_nIntervalMs > 0)
+        SetTimer(kRotationTimer, static_cast<UINT>(m_ticker->m_nIntervalMs), nullptr);
+    else
+        m_ticker->m_nCurrentPage = 0;
+    m_ticker->Save(GetIndexTickerPath());
+    ResetTickerTexts();
+    RecalcLayout(TRUE);
+    Invalidate(FALSE);
+    const int serial = NextRequestSerial(1);
+    if (CPageFrameBase* frame = GetActivePageFrame())
+        frame->RequestMarketQuotes(serial);
+}
+
+void CQKStatusBarWnd::ShowIconTip(CPoint screen, const CString& caption, const CString& text)
+{
+    ShowDataTip(screen.x, screen.y, caption, text, 0x52000000, this, FALSE);
+}
+
+void CQKStatusBarWnd::OnMouseMove(UINT nFlags, CPoint point)
+{
+    CWnd::OnMouseMove(nFlags, point);
+    if (FieldAt(point) >= 0)
+        return;
+    const int icon = IconAt(point);
+    if (icon < 0)
+        return;
+    CString caption;
+    CString text;
+    switch (icon) {
+    case 0:
+        caption = "连接/断开";
+        GetCommDataManager()->GetStatusText(text);
+        break;
+    case 1:
+        caption = "预警";
+        text = "鼠标单击图标，打开当前预警信息。";
+        break;
+    default:
+        caption = "信息提示";
+        text = "鼠标单击图标，打开信息提示列表。";
+        break;
+    }
+    // Just above the icon.
+    CPoint anchor(m_rectIcons.left + 2 + 19 * icon, m_rectIcons.top - 1);
+    ClientToScreen(&anchor);
+    ShowIconTip(anchor, caption, text);
 }

@@ -37,6 +37,13 @@ struct BreadthRecord {
     uint16_t total = 0;
 };
 
+// What the user-defined index dialog shows and changes.
+struct IndexDialogValues {
+    int seconds = 0;  // rotation interval; 0 keeps the first page
+    uint8_t showThird = 0;
+    uint8_t showFourth = 0;
+};
+
 class CQKStatusBarWnd : public CWnd {
 public:
     explicit CQKStatusBarWnd(int mode = 1);
@@ -97,6 +104,20 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     // The icon under the point: 0 connection, 1 alarm, 2 information, -1 none.
     int IconAt(CPoint point) const;
+    // The index field under the point by the kept boundaries, -1 for none.
+    int FieldAt(CPoint point) const;
+    // The field's entry of the current page, or of the nearest earlier page
+    // that has one; NULL when none has.
+    const IndexTickerSet::Entry* ShownEntry(int field);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    // The user-defined index dialog of the settings dialogs, modal; IDOK
+    // when the values were changed. Nothing is shown until it exists.
+    virtual INT_PTR RunIndexDialog(IndexDialogValues& values);
+    // The program's tip box at a screen point.
+    virtual void ShowIconTip(CPoint screen, const CString& caption, const CString& text);
+    void ApplyIndexSettings(const IndexDialogValues& values);
     void ShowConnectMenu();
     afx_msg LRESULT OnCompileData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -23,6 +23,9 @@
 #include "ui/pages/PageViewBase.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/PageTemplates.h"
+#include "ui/pages/PopupListBox.h"
+#include "formula/engine/SharedRecords.h"
 
 using namespace pages_test;
 namespace tt = tidemark::testing;
@@ -49,11 +52,12 @@ protected:
         WriteIniString("状态条设置", "Status_RedGreen", "0", GetAdvanceFilePath());
         DeleteFileA(GetIndexTickerPath());
     }
+    template <class Bar = CQKStatusBarWnd>
     void Make()
     {
         host = new CFrameWnd;
         ASSERT_TRUE(host->Create(nullptr, "host", WS_POPUP, CRect(0, 0, 900, 24)));
-        bar = std::make_unique<CQKStatusBarWnd>();
+        bar = std::make_unique<Bar>();
         ASSERT_TRUE(bar->Create(host, CRect(0, 0, 900, 24), 100));
         host->ShowWindow(SW_SHOW);
         bar->RecalcLayout(TRUE);
@@ -291,6 +295,191 @@ TEST_F(StatusBarTest, ShortRotationIntervalsAreRaised)
     ASSERT_TRUE(set.Save(GetIndexTickerPath()));
     Make();
     EXPECT_EQ(bar->Ticker().m_nIntervalMs, 2000);
+}
+
+// A status bar whose dialog answers as told and whose tips are recorded.
+class CScriptedBar : public CQKStatusBarWnd {
+public:
+    INT_PTR answer = IDCANCEL;
+    IndexDialogValues chosen;
+    int dialogs = 0;
+    IndexDialogValues shown;
+    struct Tip {
+        CPoint at;
+        std::string caption;
+        std::string text;
+    };
+    std::vector<Tip> tips;
+
+protected:
+    INT_PTR RunIndexDialog(IndexDialogValues& values) override
+    {
+        ++dialogs;
+        shown = values;
+        if (answer == IDOK)
+            values = chosen;
+        return answer;
+    }
+    void ShowIconTip(CPoint screen, const CString& caption, const CString& text) override
+    {
+        tips.push_back({screen, caption.GetString(), text.GetString()});
+    }
+};
+
+// A chart page frame that keeps the stock records it is sent.
+class CChartFrame : public CPageFrameBase {
+    DECLARE_DYNCREATE(CChartFrame)
+public:
+    std::vector<std::pair<WPARAM, StockCode>> shown;
+    int marketRequests = 0;
+    void RequestMarketQuotes(int) override { ++marketRequests; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CompileDragDataMessage() && lParam) {
+            shown.emplace_back(wParam, reinterpret_cast<const DragDataRecord*>(lParam)->stock);
+            return 1;
+        }
+        return CPageFrameBase::WindowProc(message, wParam, lParam);
+    }
+};
+IMPLEMENT_DYNCREATE(CChartFrame, CPageFrameBase)
+
+// A main frame with the technical-analysis page's template.
+class StatusBarPageTest : public TickerTest {
+protected:
+    void SetUp() override
+    {
+        TickerTest::SetUp();
+        ASSERT_TRUE(main.get());
+        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChartFrame),
+                                        RUNTIME_CLASS(CPageViewBase));
+        RegisterTemplateId(-1, chart);
+    }
+    void TearDown() override
+    {
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+        PumpPending();
+        ClearTemplateIds();
+        delete chart;
+        TickerTest::TearDown();
+    }
+    CChartFrame* OpenChart() { return DYNAMIC_DOWNCAST(CChartFrame, OpenPageByTemplateId(-1, TRUE)); }
+    CPoint InField(int field) const
+    {
+        const int left = field == 0 ? bar->TickerRect().left : bar->FieldBoundary(field - 1);
+        return CPoint((left + bar->FieldBoundary(field)) / 2, bar->TickerRect().CenterPoint().y);
+    }
+    MainFrameScope main;
+    CQKMultiDocTemplate* chart = nullptr;
+};
+
+TEST_F(StatusBarPageTest, DoubleClickOnAnIndexOpensItsChart)
+{
+    CChartFrame* frame = OpenChart();
+    ASSERT_TRUE(frame);
+    Make();
+    IndexTickerSet& ticker = bar->Ticker();
+    ticker.At(0, 0).stock.m_code.Set(0x1100, "1A0001");
+    ticker.At(0, 1).stock.m_code.Set(0x1101, "600036");
+    ticker.At(2, 0).stock.m_code.Set(0x1101, "600000");
+    ticker.m_nCurrentPage = 2;
+    ASSERT_GT(bar->FieldBoundary(1), bar->FieldBoundary(0)) << "the fields have been drawn";
+
+    auto dblclk = [&](CPoint point) { bar->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(point.x, point.y)); };
+    dblclk(InField(0));  // page 2's own entry
+    dblclk(InField(1));  // empty on pages 2 and 1: page 0's
+    dblclk(InField(2));  // empty on every page
+    dblclk(CPoint(bar->IconRect().left + 4, bar->IconRect().CenterPoint().y));
+    ASSERT_EQ(frame->shown.size(), 2u);
+    EXPECT_EQ(frame->shown[0].first, 4096u);
+    EXPECT_EQ(std::string(frame->shown[0].second.m_szCode, 6), "600000");
+    EXPECT_EQ(std::string(frame->shown[1].second.m_szCode, 6), "600036");
+    ticker.m_nCurrentPage = 1;
+    dblclk(InField(0));
+    ASSERT_EQ(frame->shown.size(), 3u);
+    EXPECT_EQ(frame->shown[2].second.m_wMarket, 0x1100);
+}
+
+TEST_F(StatusBarPageTest, IndexDialogChangesTheRotationOnlyOnOk)
+{
+    CChartFrame* frame = OpenChart();
+    ASSERT_TRUE(frame);
+    tt::ManualTimerClock clock;
+    Make<CScriptedBar>();
+    auto* scripted = static_cast<CScriptedBar*>(bar.get());
+    IndexTickerSet& ticker = bar->Ticker();
+    ticker.At(0, 0).stock.m_code.Set(0x1100, "1A0001");
+    ticker.At(1, 0).stock.m_code.Set(0x1101, "600000");
+    ticker.m_nCurrentPage = 1;
+    const CPoint inTicker = InField(0);
+    auto rclick = [&](CPoint point) { bar->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(point.x, point.y)); };
+
+    // Outside the ticker no dialog; a cancelled one changes nothing.
+    rclick(CPoint(bar->ClockRect().CenterPoint()));
+    EXPECT_EQ(scripted->dialogs, 0);
+    rclick(inTicker);
+    EXPECT_EQ(scripted->dialogs, 1);
+    EXPECT_EQ(scripted->shown.seconds, IndexTickerSet::kDefaultIntervalMs / 1000);
+    EXPECT_EQ(ticker.m_nCurrentPage, 1);
+    EXPECT_EQ(frame->marketRequests, 0);
+    EXPECT_FALSE(FileExists(GetIndexTickerPath().GetString()));
+
+    struct Case {
+        int seconds;
+        int pageAfterOk;
+        int pageAfterTick;
+    } cases[] = {{10, -1, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        ticker.m_nCurrentPage = 1;
+        scripted->answer = IDOK;
+        scripted->chosen = {c.seconds, 1, 0};
+        rclick(inTicker);
+        EXPECT_EQ(ticker.m_nIntervalMs, c.seconds * 1000);
+        EXPECT_EQ(ticker.m_nCurrentPage, c.pageAfterOk);
+        EXPECT_EQ(ticker.m_bShowThird, 1);
+        EXPECT_EQ(bar->TickerText(1), "     —") << "the texts wait for the new quotes";
+        clock.Advance(10s);
+        PumpPending();
+        EXPECT_EQ(ticker.m_nCurrentPage, c.pageAfterTick);
+        IndexTickerSet saved;
+        ASSERT_TRUE(saved.Load(GetIndexTickerPath()));
+        EXPECT_EQ(saved.m_nIntervalMs, c.seconds * 1000);
+    }
+    EXPECT_EQ(frame->marketRequests, 2) << "each OK asks for the quotes of all ticker indices";
+}
+
+TEST_F(StatusBarPageTest, IconTipsShowAboveTheIcons)
+{
+    WriteIniString("状态条设置", "Status_DispInfo", "1", GetAdvanceFilePath());
+    WriteIniString("状态条设置", "Status_DispAlarm", "1", GetAdvanceFilePath());
+    Make<CScriptedBar>();
+    WriteIniString("状态条设置", "Status_DispInfo", "0", GetAdvanceFilePath());
+    WriteIniString("状态条设置", "Status_DispAlarm", "0", GetAdvanceFilePath());
+    auto* scripted = static_cast<CScriptedBar*>(bar.get());
+    const CRect icons = bar->IconRect();
+    const int y = icons.CenterPoint().y;
+    auto move = [&](CPoint point) { bar->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y)); };
+    move(InField(0));
+    EXPECT_TRUE(scripted->tips.empty()) << "no tip over the ticker";
+    for (int icon = 0; icon < 3; ++icon)
+        move(CPoint(icons.left + 2 + 19 * icon + 8, y));
+    ASSERT_EQ(scripted->tips.size(), 3u);
+    EXPECT_EQ(scripted->tips[0].caption, "连接/断开");
+    EXPECT_EQ(scripted->tips[1].caption, "预警");
+    EXPECT_EQ(scripted->tips[1].text, "鼠标单击图标，打开当前预警信息。");
+    EXPECT_EQ(scripted->tips[2].caption, "信息提示");
+    EXPECT_EQ(scripted->tips[2].text, "鼠标单击图标，打开信息提示列表。");
+    CRect screenIcons = icons;
+    bar->ClientToScreen(&screenIcons);
+    for (int icon = 0; icon < 3; ++icon) {
+        EXPECT_EQ(scripted->tips[icon].at.x, screenIcons.left + 2 + 19 * icon);
+        EXPECT_LT(scripted->tips[icon].at.y, screenIcons.top);
+    }
 }
 
 }  // namespace
