@@ -429,18 +429,6 @@ bool CQKGridCtrl::IsCellEditable(int row, int column) const
     return !cell || !(cell->state & GCS_READONLY);
 }
 
-CString CQKGridCtrl::GetItemText(int row, int column)
-{
-    GridCell* cell = GetCell(row, column);
-    return cell ? cell->text : CString();
-}
-
-CString CQKGridCtrl::GetItemTipText(int row, int column)
-{
-    GridCell* cell = GetCell(row, column);
-    return cell ? cell->tipText : CString();
-}
-
 void CQKGridCtrl::SetItemText(int row, int column, const CString& text)
 {
     if (GridCell* cell = GetCell(row, column))

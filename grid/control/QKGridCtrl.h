@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "grid/control/GridCell.h"
+#include "platform/base/Map.h"
 #include "platform/window/Wnd.h"
 
+class CArchive;
 class CDC;
 class CFont;
 class CPen;
@@ -177,6 +179,25 @@ public:
     int GetSortColumn() const { return m_sortColumn; }
     bool IsSortAscending() const { return m_sortAscending != 0; }
     void ScrollRowIntoPosition(int row, int offset);
+
+    // ---- Header captions, inserted rows and copied columns ----
+    // Captions that replace a column's own in the header, by column id.
+    void SetCaptionOverride(int columnId, const CString& caption);
+    BOOL RemoveCaptionOverride(int columnId);
+    const CMapWordToString& GetCaptionOverrides() const { return m_captionOverrides; }
+    // The overrides as the class library stores a word-to-string map: the
+    // count, then each id and its text.
+    void SerializeCaptionOverrides(CArchive& ar);
+    // A header caption: the override of the descriptor's id, else its own.
+    CString GetHeaderCaption(const ReportColumn& descriptor) const;
+    // A row with the heading in column 0 at the position (-1 appends); its
+    // index, or -1 for a position past the rows.
+    int InsertRow(const CString& heading, int position = -1);
+    // A copy of a column (width and cells) at the position (-1 appends); its
+    // index, or -1 for a position past the columns or a missing source.
+    int CopyColumn(int source, int position = -1, bool update = true);
+    // After CopyColumn: the source's index (where it is now) and the copy's.
+    virtual void UpdateColumnDescriptor(int source, int copy) {}
 
     // ---- Column descriptors (report tables fill these in) ----
     virtual ReportColumn* GetColumnDescriptor(int row, int column);
@@ -453,6 +474,7 @@ protected:
     // Keyed by the cell object, so a flash moves with its row when rows sort.
     std::map<const GridCell*, CellFlash> m_flashes;
     LocalSortCache m_sortCache;
+    CMapWordToString m_captionOverrides;
     void ForgetFlashes(const GridRow& row);
 };
 

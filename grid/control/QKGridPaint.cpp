@@ -297,7 +297,7 @@ int CQKGridCtrl::DrawCell(CDC* dc, int row, int column, CRect rect, bool eraseBa
     const int drawMode = mode & 0xFFFF;
     const int xLimit = static_cast<int16_t>(static_cast<uint32_t>(mode) >> 16);
 
-    CString tagged = header && descriptor ? descriptor->GetColumnTitle() : cell->text;
+    CString tagged = header && descriptor ? GetHeaderCaption(*descriptor) : cell->text;
     CString shown = StripSubTags(tagged);
     if (shown.IsEmpty())
         shown = " ";
@@ -565,7 +565,7 @@ bool CQKGridCtrl::DrawBandHeader(CDC* dc, int row, int column, const CRect& rect
         CRect band(left, rect.top + 2, rect.right, rect.bottom);
         dc->DrawText(record->BandCaption, &band, DT_NOPREFIX | DT_SINGLELINE | DT_CENTER);
     }
-    CString caption = descriptor->GetColumnTitle();
+    CString caption = GetHeaderCaption(*descriptor);
     const int amp = caption.Find('&');
     if (amp >= 0)
         caption = caption.Left(amp);

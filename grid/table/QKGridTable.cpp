@@ -191,6 +191,16 @@ void CQKGridTable::OnColumnMoved()
             m_indexOfId.emplace(column->Id(), c);
 }
 
+void CQKGridTable::UpdateColumnDescriptor(int source, int copy)
+{
+    ReportColumn* original = GetColumnDescriptor(0, source);
+    if (!original)
+        return;
+    m_columnObjects.push_back(std::make_unique<ReportColumn>(original->Id()));
+    SetItemData(0, copy, reinterpret_cast<LPARAM>(m_columnObjects.back().get()));
+    OnColumnMoved();  // indices right of the copy moved
+}
+
 const CStockInfo* CQKGridTable::GetRowRecord(int row)
 {
     if (row < GetFixedRowCount() || row >= GetRowCount())

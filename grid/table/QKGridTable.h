@@ -35,6 +35,8 @@ public:
     const CStockInfo* GetRowRecord(int row) override;
     const CStockInfo* GetFocusRecord() override;
     void OnColumnMoved() override;
+    // A copied column gets a column object of its own with the same id.
+    void UpdateColumnDescriptor(int source, int copy) override;
     // After a sort the 序 column (10073) numbers the rows again from 1.
     void OnSorted() override;
 
