@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -147,6 +148,44 @@ TEST_F(TechKLineTest, MacdFigureWithColourSticksAndZeroLine)
         ++checked;
     }
     EXPECT_EQ(checked, 6);
+}
+
+TEST_F(TechKLineTest, LogarithmicScale)
+{
+    CPublicData* data = GetPublicData();
+    // A climb from 5.00 to about 40.00: on a log scale each doubling takes
+    // the same height.
+    std::vector<KLineRecord> bars = MakeBars(300);
+    for (int i = 0; i < 300; ++i) {
+        const int base = static_cast<int>(5000 * std::pow(2.0, 3.0 * i / 299));
+        KLineRecord& b = bars[static_cast<size_t>(i)];
+        b.m_nOpen = base;
+        b.m_nClose = base + base / 50 * ((i % 3) - 1);
+        b.m_nHigh = std::max(b.m_nOpen, b.m_nClose) + base / 100;
+        b.m_nLow = std::min(b.m_nOpen, b.m_nClose) - base / 100;
+    }
+    CColorItem ma = *data->GetIndicatorLineColor(0);
+    RECT r{0, 0, 1300, 400};
+    CDrawTechKLine figure(&r, "LOG", 4);
+    figure.GetEngine()->SetAxisMode(AXIS_MODE_LOG10);
+    figure.AddAverageLine(10, ma);
+    figure.SetBars(bars.data(), 300);
+    tt::ScratchDC scratch(1300, 400, data->ColorOf(4));
+    figure.Draw(CDC::FromHandle(scratch.dc()), &r);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("log_scale.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+
+    const CStdChartDrawer& e = *figure.GetEngine();
+    const double lo = std::log10(e.GetValueMin());
+    const double hi = std::log10(e.GetValueMax());
+    for (int bar : {60, 150, 240}) {
+        const double v = figure.AverageSeries(0)[static_cast<size_t>(bar)].value;
+        const int y = e.PlotBottom() - static_cast<int>((std::log10(v) - lo) * e.PlotHeight() / (hi - lo));
+        EXPECT_EQ(px.at(static_cast<int>(figure.GetBarX(bar)), y), ma.m_crColor) << "MA10 at bar " << bar;
+    }
+    // Equal ratios, equal heights: 10.00 lies midway between 5.00 and 20.00.
+    const int y5 = figure.ValueToY(5000), y10 = figure.ValueToY(10000), y20 = figure.ValueToY(20000);
+    EXPECT_NEAR(y5 - y10, y10 - y20, 1);
 }
 
 TEST_F(TechKLineTest, NothingIsDrawnWithoutAName)
