@@ -10,6 +10,7 @@
 #include "platform/controls/WinMenu.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/AnalysisUnitTable.h"
+#include "ui/pages/LinkedPagesDialog.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PymCoolTab.h"
@@ -94,6 +95,12 @@ std::vector<CQKSplitViewBase*> CQKSplitViewBase::FrameCells()
     if (std::find(cells.begin(), cells.end(), this) == cells.end())
         cells.push_back(this);
     return cells;
+}
+
+void CQKSplitViewBase::RunLinkSettingsDialog()
+{
+    CLinkedPagesDialog dialog(this);
+    dialog.DoModal();
 }
 
 void CQKSplitViewBase::RunLinkSettings()

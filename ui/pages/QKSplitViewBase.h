@@ -37,9 +37,11 @@ public:
     // "分析单元：%i" while the header shows, the active unit's title, or
     // empty without a unit.
     CString GetTitle();
-    // The display-fields dialog of the settings pages, shown modally for
-    // this cell while every cell shows its header; nothing until it exists.
-    virtual void RunLinkSettingsDialog() {}
+    // The linked-pages dialog, shown modally for this cell while every cell
+    // shows its header.
+    virtual void RunLinkSettingsDialog();
+    // The cells of this cell's frame (itself when it has none).
+    std::vector<CQKSplitViewBase*> FrameCells();
 
     void OnDraw(CDC* pDC) override;
     void Serialize(CArchive& ar) override;
@@ -49,7 +51,6 @@ public:
 protected:
     void DrawHeader(CDC& dc);
     void RunLinkSettings();
-    std::vector<CQKSplitViewBase*> FrameCells();
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
