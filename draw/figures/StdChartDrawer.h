@@ -8,6 +8,9 @@
 #include "core/KLineRecord.h"
 #include "draw/figures/ChartDrawer.h"
 #include "draw/figures/FigureTypes.h"
+#include "draw/figures/IndicatorLineStyle.h"
+
+#include <vector>
 #include "formula/engine/CalcValue.h"
 
 class CBrush;
@@ -54,6 +57,15 @@ struct IndicatorLinePaint {
     const CColorItem* downFill = nullptr;
     int ordinal = 0;
     const StickSplit* split = nullptr;
+};
+
+// One line of an indicator's title: its name, colour and series (entry i:
+// bar i); a line without a series shows its name only.
+struct TitleLine {
+    CString name;
+    COLORREF color = 0xFFFFFF;
+    const CalcValue* values = nullptr;
+    int count = 0;
 };
 
 class CStdChartDrawer : public CChartDrawer {
@@ -109,6 +121,16 @@ public:
     void Draw3DBar(int left, int top, int right, int bottom, const CColorItem& color, uint32_t flags);
     // Rise of the bar with the index, asked of the figure.
     BOOL IsUpBar(int index) const;
+
+    // --- titles -----------------------------------------------------------
+    // The title row above the plot: name, parameter text, then each line's
+    // "name:" and its value at the cursor bar. Texts that do not fit are
+    // left out whole; the result is the x where the title ends (0: nothing).
+    int DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines, int cursorBar,
+                           int decimals, int xOffset);
+    // The price of the window's highest (or lowest) bar with a leader line
+    // from the bar, the label pulled inside the plot.
+    void DrawExtremeMark(int x, int y, double price);
 
     // --- axes -------------------------------------------------------------
     void DrawLeftValueAxis();

@@ -46,6 +46,17 @@ void CDrawTechKLine::SetZoomLevel(int level)
 void CDrawTechKLine::AddAverageLine(int period, const CColorItem& color)
 {
     m_averages.push_back(AverageLine{std::max(period, 1), color, {}, 0});
+    // The parameter text lists the periods: "(5,10)".
+    CString params;
+    for (const AverageLine& line : m_averages) {
+        if (line.period == 0)
+            continue;
+        CString part;
+        part.Format(params.IsEmpty() ? "(%d" : ",%d", line.period);
+        params += part;
+    }
+    if (!params.IsEmpty())
+        m_line.m_strParamText = params + ")";
     ComputeAverages();
     RecalAxisScalePos();
 }
@@ -97,14 +108,16 @@ void CDrawTechKLine::RecalAxisScalePos()
     m_rowPositions.clear();
     // The value axis on the left.
     m_pEngine->RemoveStyle(0x40040 | 0x10010);
-    m_pEngine->AddStyle(0x10010);
+    m_pEngine->AddStyle(0x10010 | CHART_TOP_STRIP);
+    // The title row is the top strip above the plot.
     const AxisSide& left = m_pEngine->GetSideRecord(0);
-    m_pEngine->SetAxisStrips(left.size, 0, 0, 0);
-    m_pEngine->SetRect(&m_drawRect);
+    m_pEngine->SetAxisStrips(left.size, m_drawRect.top - m_rect.top, 0, 0);
+    RECT outer{m_drawRect.left, m_rect.top, m_drawRect.right, m_drawRect.bottom};
+    m_pEngine->SetRect(&outer);
     const int plotWidth = m_pEngine->PlotWidth();
     const int plotHeight = m_pEngine->PlotHeight();
     m_pEngine->SetDataRange(0, 0, plotWidth, plotHeight);
-    m_pEngine->SetRect(&m_drawRect);
+    m_pEngine->SetRect(&outer);
 
     double pitch = m_dPitch;
     double body = m_dBody;
@@ -174,6 +187,51 @@ void CDrawTechKLine::ComputeValueRange()
     m_pEngine->SetValueScale(lo, hi, -1.0, -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);
 }
 
+void CDrawTechKLine::DrawTitle()
+{
+    std::vector<TitleLine> lines;
+    for (const AverageLine& line : m_averages) {
+        TitleLine t;
+        if (line.period > 0)
+            t.name.Format("MA%d", line.period);
+        t.color = line.color.m_crColor;
+        t.values = line.values.data();
+        t.count = static_cast<int>(line.values.size());
+        lines.push_back(t);
+    }
+    // Without a cursor the title shows the newest bar shown.
+    const int end = std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars);
+    const int bar = m_nCursorBar >= 0 ? m_nCursorBar : end - 1;
+    const int decimals = m_nPriceDecimals;
+    // Values in stored units are shown divided like the axis.
+    std::vector<std::vector<CalcValue>> shown(lines.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (bar >= 0 && bar < lines[k].count && lines[k].values[bar].IsValid()) {
+            shown[k].assign(static_cast<size_t>(bar) + 1, CalcValue());
+            shown[k][static_cast<size_t>(bar)] =
+                CalcValue(lines[k].values[bar].value / (m_nPriceDivisor != 0 ? m_nPriceDivisor : 1));
+            lines[k].values = shown[k].data();
+            lines[k].count = bar + 1;
+        } else {
+            lines[k].values = nullptr;
+        }
+    }
+    m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, 0);
+
+    if (!m_bShowBars || !m_pBars || end <= m_nFirstBar)
+        return;
+    int hiBar = m_nFirstBar, loBar = m_nFirstBar;
+    for (int i = m_nFirstBar; i < end; ++i) {
+        if (m_pBars[i].m_nHigh > m_pBars[hiBar].m_nHigh)
+            hiBar = i;
+        if (m_pBars[i].m_nLow < m_pBars[loBar].m_nLow)
+            loBar = i;
+    }
+    const auto x = [this](int i) { return static_cast<int>(m_barPositions[static_cast<size_t>(i - m_nFirstBar)].x); };
+    m_pEngine->DrawExtremeMark(x(hiBar), ValueToY(m_pBars[hiBar].m_nHigh), m_pBars[hiBar].m_nHigh);
+    m_pEngine->DrawExtremeMark(x(loBar), ValueToY(m_pBars[loBar].m_nLow), m_pBars[loBar].m_nLow);
+}
+
 BOOL CDrawTechKLine::IsUpBar(int index) const
 {
     if (!m_pBars || index < 0 || index >= m_nBarCount)
@@ -224,5 +282,6 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         }
     }
     m_pEngine->DrawLeftValueAxis();
+    DrawTitle();
     m_pEngine->EndDraw();
 }

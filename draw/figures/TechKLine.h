@@ -48,6 +48,8 @@ private:
         std::vector<CalcValue> values;
         uint32_t flags = 0;
     };
+    // The title row and the window's extreme prices.
+    void DrawTitle();
     void ComputeAverages();
     void ComputeValueRange();
 

@@ -188,6 +188,45 @@ TEST_F(TechKLineTest, LogarithmicScale)
     EXPECT_NEAR(y5 - y10, y10 - y20, 1);
 }
 
+TEST_F(TechKLineTest, TitleShowsTheAveragesAtTheNewestBarAndLeavesOutWhatDoesNotFit)
+{
+    CPublicData* data = GetPublicData();
+    std::vector<KLineRecord> bars = MakeBars(60);
+    CColorItem ma5 = *data->GetIndicatorLineColor(1);
+    CColorItem ma10 = *data->GetIndicatorLineColor(2);
+    auto titleWidth = [&](int width, tt::PixelGrid* out) {
+        RECT r{0, 0, width, 200};
+        CDrawTechKLine figure(&r, "MA", 4);
+        figure.AddAverageLine(5, ma5);
+        figure.AddAverageLine(10, ma10);
+        figure.SetBars(bars.data(), 60);
+        EXPECT_STREQ(figure.m_line.m_strParamText.GetString(), "(5,10)");
+        tt::ScratchDC scratch(width, 200, data->ColorOf(4));
+        figure.Draw(CDC::FromHandle(scratch.dc()), &r);
+        tt::SavePng(scratch.dc(), testing_support::PicturePath("title.png"));
+        *out = scratch.Pixels();
+        return std::pair<int, int>(figure.m_nTitleWidth, figure.GetEngine()->PlotLeft());
+    };
+    auto countIn = [](const tt::PixelGrid& px, COLORREF c, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += px.at(x, y) == c;
+        return n;
+    };
+    tt::PixelGrid wide, narrow;
+    const auto [wideEnd, left] = titleWidth(600, &wide);
+    EXPECT_GT(countIn(wide, ma5.m_crColor, left, wideEnd), 10) << "MA5 in its colour";
+    EXPECT_GT(countIn(wide, ma10.m_crColor, left, wideEnd), 10) << "MA10 in its colour";
+
+    // A plot too narrow for the second line: it is left out whole.
+    const int narrowWidth = left + (wideEnd - left) - 20;
+    const auto [narrowEnd, left2] = titleWidth(narrowWidth, &narrow);
+    EXPECT_LT(narrowEnd, wideEnd);
+    EXPECT_EQ(countIn(narrow, ma10.m_crColor, left2, narrowWidth), 0) << "no part of MA10 shows";
+    EXPECT_GT(countIn(narrow, ma5.m_crColor, left2, narrowEnd), 10);
+}
+
 TEST_F(TechKLineTest, NothingIsDrawnWithoutAName)
 {
     RECT r{0, 0, 300, 200};

@@ -1,0 +1,125 @@
+// The texts over a figure's plot: the indicator title and the extreme labels.
+#include <vector>
+
+#include "draw/base/PublicData.h"
+#include "draw/figures/MinuteFigure.h"
+#include "draw/figures/StdChartDrawer.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
+
+namespace {
+
+constexpr int FONT_TITLE = 2013;
+constexpr int FONT_IN_FIGURE = 2014;
+constexpr uint16_t TITLE_NO_NAME = 256;
+constexpr uint16_t TITLE_NO_PARAMS = 512;
+constexpr uint16_t TITLE_DESCRIPTION = 2048;
+
+// Selects a font for a scope and puts the previous one back.
+class FontScope {
+public:
+    FontScope(CDC* dc, CFont* font) : m_dc(dc), m_old(font ? dc->SelectObject(font) : nullptr) {}
+    ~FontScope()
+    {
+        if (m_old)
+            m_dc->SelectObject(m_old);
+    }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    CDC* m_dc;
+    CFont* m_old;
+};
+
+}  // namespace
+
+int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines,
+                                        int cursorBar, int decimals, int xOffset)
+{
+    if (!m_pDC || (lines.empty() && title.m_strName.IsEmpty()))
+        return 0;
+    FontScope font(m_pDC, GetPublicData()->FontOf(FONT_TITLE));
+    SetTextAlign(0, 4);
+    const int y = (m_inner.top + m_plot.top) / 2;
+    const int limit = m_plot.left + m_nPlotWidth + 1;
+    int x = m_plot.left + xOffset + 2;
+    m_pDC->SetTextColor(title.m_crColor);
+    auto width = [this](const CString& text) { return m_pDC->GetTextExtent(text).cx; };
+
+    if (!(title.m_wFlags & TITLE_NO_NAME)) {
+        const CString& text = (title.m_wFlags & TITLE_DESCRIPTION) ? title.m_strDescription : title.m_strName;
+        const int w = width(text);
+        if (x + w + 10 <= limit) {
+            DrawTextAt(x, y, 0, text.GetString(), 1);
+            x += w;
+        }
+    }
+    if (!(title.m_wFlags & TITLE_NO_PARAMS) && !title.m_strParamText.IsEmpty()) {
+        const int w = width(title.m_strParamText);
+        if (x + w + 10 <= limit) {
+            DrawTextAt(x, y, 0, title.m_strParamText.GetString(), 1);
+            x += w + 4;
+        }
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const TitleLine& line = lines[k];
+        m_pDC->SetTextColor(line.color);
+        if (!line.name.IsEmpty()) {
+            CString text;
+            text.Format("%s:", line.name.GetString());
+            const int w = width(text);
+            if (x + w + 10 > limit)
+                break;
+            DrawTextAt(x, y, 0, text.GetString(), 1);
+            x += w;
+        }
+        if (line.values && cursorBar >= 0 && cursorBar < line.count && line.values[cursorBar].IsValid()) {
+            const CString text = FormatAxisNumber(decimals, line.values[cursorBar].value);
+            const int w = width(text);
+            if (x + w + 16 > limit)
+                break;
+            DrawTextAt(x, y, 0, text.GetString(), 1);
+            x += w;
+        }
+        if (k + 1 < lines.size())
+            x += 8;
+    }
+    return x;
+}
+
+void CStdChartDrawer::DrawExtremeMark(int x, int y, double price)
+{
+    if (!m_pDC || !m_pFigure || m_pFigure->TestStyle(0x40000))
+        return;
+    CPublicData* data = GetPublicData();
+    FontScope font(m_pDC, data->FontOf(FONT_IN_FIGURE));
+    SetTextAlign(0, 4);
+    const CColorItem* background = data->GetColorItem(4);
+    const COLORREF inverse = background ? background->GetInverseColor() : RGB(255, 255, 255);
+    const COLORREF oldColor = m_pDC->SetTextColor(inverse);
+    CPen pen(PS_SOLID, background ? background->m_nPenWidth : 1, inverse);
+    CPen* oldPen = m_pDC->SelectObject(&pen);
+
+    const CString text = FormatAxisNumber(m_nDecimals, m_nDivisor != 0 ? price / m_nDivisor : price);
+    const CSize size = m_pDC->GetTextExtent(text);
+    const int w = size.cx, h = size.cy;
+    int ly = y;
+    if (y < m_plot.top + h)
+        ly = m_plot.top + h / 2;
+    if (m_plot.bottom - h < ly)
+        ly = m_plot.bottom - h / 2;
+    int f = x;
+    if (m_plot.right - w < x)
+        f = m_plot.right - w - 5;
+    m_pDC->MoveTo(x, y);
+    m_pDC->LineTo(f + 5, ly);
+    DrawPointMark(x, y, 1, 2, "");
+    // At the right edge the label ends where the leader line ends.
+    if (f + 5 == m_plot.right - w)
+        f -= w;
+    DrawTextAt(f + 5, ly, 0, text.GetString(), 1);
+
+    m_pDC->SelectObject(oldPen);
+    m_pDC->SetTextColor(oldColor);
+}
