@@ -425,6 +425,9 @@ protected:
     void SelectCell(int row, int column, bool select);
     bool CellTextSelected(int row, int column) const;
     void DrawLines(CDC* dc, const CRect& rect, bool horizontal, bool vertical);
+    // Style 0x8000: a light line along top and left, a dark one along right
+    // and bottom.
+    void DrawRaisedEdges(CDC* dc, int row, const CRect& rect);
     int ResolveSelection(UINT flags, GridCellID cell);
     CString CellTextForExchange(int row, int column) { return GetItemText(row, column); }
 

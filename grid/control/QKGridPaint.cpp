@@ -152,6 +152,24 @@ void CQKGridCtrl::DrawLines(CDC* dc, const CRect& rect, bool horizontal, bool ve
     }
 }
 
+void CQKGridCtrl::DrawRaisedEdges(CDC* dc, int row, const CRect& rect)
+{
+    // The focus row of the data rows stays flat, so it reads as pressed.
+    if (!(m_flags & GGF_RAISED_FIXED) || (row >= m_fixedRows && row == m_focusCell.row))
+        return;
+    CPen light(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    CPen dark(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW));
+    CPen* old = dc->SelectObject(&light);
+    dc->MoveTo(rect.left, rect.bottom);
+    dc->LineTo(rect.left, rect.top);
+    dc->LineTo(rect.right + 1, rect.top);
+    dc->SelectObject(&dark);
+    dc->MoveTo(rect.right, rect.top + 1);
+    dc->LineTo(rect.right, rect.bottom);
+    dc->LineTo(rect.left, rect.bottom);
+    dc->SelectObject(old);
+}
+
 void CQKGridCtrl::DrawGrid(CDC* dc, int xOffset, int panel)
 {
     CRect client;
@@ -161,8 +179,10 @@ void CQKGridCtrl::DrawGrid(CDC* dc, int xOffset, int panel)
     GridCellRange visible;
     CRect visibleRect;
     GetVisibleNonFixedCellRange(&visible, &visibleRect);
-    const bool horz = (m_flags & (GGF_HORZ_LINES | GGF_BOTH_LINES)) != 0;
-    const bool vert = (m_flags & (GGF_VERT_LINES | GGF_BOTH_LINES)) != 0;
+    // Raised cells draw their own edges instead of grid lines.
+    const bool raised = (m_flags & GGF_RAISED_FIXED) != 0;
+    const bool horz = !raised && (m_flags & (GGF_HORZ_LINES | GGF_BOTH_LINES)) != 0;
+    const bool vert = !raised && (m_flags & (GGF_VERT_LINES | GGF_BOTH_LINES)) != 0;
     CPen horzPen(PS_SOLID, 1, GridColor(kColorHorzLine));
     CPen horzDot(PS_DOT, 1, GridColor(kColorHorzLine));
     CPen vertPen(PS_SOLID, 1, GridColor(kColorVertLine));
@@ -263,7 +283,7 @@ void CQKGridCtrl::DrawGrid(CDC* dc, int xOffset, int panel)
         }
     }
 
-    if (m_fixedColumns > 0) {
+    if (m_fixedColumns > 0 && !raised) {
         dc->SelectObject(&horzPen);
         if (!(m_flags & GGF_NO_LINES)) {
             dc->MoveTo(client.left, client.top);
@@ -330,6 +350,7 @@ int CQKGridCtrl::DrawCell(CDC* dc, int row, int column, CRect rect, bool eraseBa
 
     CFont* cellFont = font ? font : GetCellFont(row, column);
     CFont* oldFont = dc->SelectObject(cellFont);
+    DrawRaisedEdges(dc, row, rect);
     if (!(m_flags & (GGF_PANEL_NO_LINES | GGF_RAISED_FIXED | GGF_NO_LINES)) && drawMode != kDrawDragImage)
         DrawLines(dc, rect, (m_flags & (GGF_HORZ_LINES | GGF_BOTH_LINES)) != 0,
                   (m_flags & (GGF_VERT_LINES | GGF_BOTH_LINES)) != 0);
@@ -507,6 +528,7 @@ int CQKGridCtrl::DrawDataCell(CDC* dc, int row, int column, CRect rect, bool era
     if ((style & 0x400) && hasValue)
         cellFont = valueFont ? valueFont : cellFont;
     CFont* oldFont = dc->SelectObject(cellFont);
+    DrawRaisedEdges(dc, row, rect);
     CRect textRect = rect;
     textRect.DeflateRect(kCellMargin, 0);
     const bool dropMark = ((style & 0x400) && !(style & 0x800)) || (style & 0x100) || (style & 0x200);
