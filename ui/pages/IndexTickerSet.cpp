@@ -79,8 +79,10 @@ bool IndexTickerSet::Load(const char* path)
         CString line;
         line.Format("指数状态条文件无法读取:%s", path);
         WriteErrorLog(MODULE_PROGRAM, "QKStatusBarWnd", __LINE__, line);
+        m_bDamagedSource = true;
         return false;
     }
+    m_bDamagedSource = false;
     m_nIntervalMs = scratch->m_nIntervalMs;
     for (int page = 0; page < kPages; ++page)
         for (int field = 0; field < kFields; ++field)

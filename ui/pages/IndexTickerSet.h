@@ -48,6 +48,9 @@ public:
     int m_nIntervalMs = kDefaultIntervalMs;
     uint8_t m_bShowThird = 0;
     uint8_t m_bShowFourth = 0;
+    // The last load met a damaged file; it stays until the user saves a
+    // set of their own.
+    bool m_bDamagedSource = false;
 
 private:
     std::array<std::array<Entry, kFields>, kPages> m_entries;

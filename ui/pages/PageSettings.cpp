@@ -181,7 +181,22 @@ int CPageSettings::ReadPage(const char* name, PageInfo* page)
     // cannot open; it is left on disk for the user to mend or delete.
     bool unusable = page->m_nTemplateId == 0 ||
                     (page->m_nTemplateId == kSplitPageTemplateId && !FileExists(GetPageFilePath(pageName)));
+    if (unusable)
+        LogUnusablePage(pageName);
     return unusable ? 0 : 1;
+}
+
+// A run-log line for a page the file has but that cannot open; pages the
+// file does not have at all are not worth a line.
+void CPageSettings::LogUnusablePage(const CString& pageName)
+{
+    PageInfo probe;
+    probe.m_strName = pageName;
+    if (IsUserPage(&probe) != 1)
+        return;
+    CString line;
+    line.Format("页面设置无法使用:%s(%s)", pageName.GetString(), m_strIniPath.GetString());
+    WriteErrorLog(MODULE_PROGRAM, "PymDlgNewPage", __LINE__, line);
 }
 
 int CPageSettings::IsUserPage(const PageInfo* page)

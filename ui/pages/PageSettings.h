@@ -101,6 +101,7 @@ public:
 
 private:
     BOOL DeleteSection(const char* section);
+    void LogUnusablePage(const CString& pageName);
 };
 
 // The program-wide page settings on the default file, built on first use.

@@ -124,7 +124,9 @@ void CQKStatusBarWnd::StartRotation()
 
 void CQKStatusBarWnd::OnDestroy()
 {
-    m_ticker->Save(GetIndexTickerPath());
+    // A damaged ticker file the user has not replaced is left as it was.
+    if (!m_ticker->m_bDamagedSource)
+        m_ticker->Save(GetIndexTickerPath());
     KillTimer(kClockTimer);
     KillTimer(kRotationTimer);
     KillTimer(kBlinkTimer);
@@ -636,6 +638,7 @@ void CQKStatusBarWnd::ApplyIndexSettings(const IndexDialogValues& values)
         SetTimer(kRotationTimer, static_cast<UINT>(m_ticker->m_nIntervalMs), nullptr);
     else
         m_ticker->m_nCurrentPage = 0;
+    m_ticker->m_bDamagedSource = false;
     m_ticker->Save(GetIndexTickerPath());
     ResetTickerTexts();
     RecalcLayout(TRUE);

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "core/RunLog.h"
+#include "platform/base/File.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
 #include "platform/gdi/DC.h"
@@ -126,6 +128,19 @@ CTabManagerWnd::~CTabManagerWnd()
         g_tabManager = nullptr;
 }
 
+// A work-area file with bytes but no work area in it is damaged; it stays
+// as it is and the page tabs start empty.
+void CTabManagerWnd::LogUnreadableWorkAreas()
+{
+    const CString path = GetWindowTabIniPath();
+    CFileStatus status;
+    if (!CFile::GetStatus(path, status) || status.m_size == 0)
+        return;
+    CString line;
+    line.Format("工作区文件无法读取:%s", path.GetString());
+    WriteErrorLog(MODULE_PROGRAM, "TabManagerWnd", __LINE__, line);
+}
+
 BOOL CTabManagerWnd::Attach(CMDIFrameWnd* mainFrame, BOOL restore)
 {
     if (!mainFrame || !::IsWindow(mainFrame->m_hWnd) || m_pMainFrame || !mainFrame->m_hWndMDIClient)
@@ -138,6 +153,8 @@ BOOL CTabManagerWnd::Attach(CMDIFrameWnd* mainFrame, BOOL restore)
         CString area = GetCurrentWorkArea();
         if (area.IsEmpty())
             area = FirstSection(GetWindowTabIniPath());
+        if (area.IsEmpty())
+            LogUnreadableWorkAreas();
         LoadWorkArea(area, FALSE);
         m_pMainFrame->RecalcLayout();
         StartRefreshTimer();
@@ -218,8 +235,12 @@ void CTabManagerWnd::LoadWorkArea(LPCSTR name, BOOL openPages)
     bool haveFirst = false;
     for (const auto& [key, value] : SectionPairs(name, GetWindowTabIniPath())) {
         PageInfo page;
-        if (GetPageSettings().ReadPage(value, &page) == 0)
+        if (GetPageSettings().ReadPage(value, &page) == 0) {
+            CString line;
+            line.Format("工作区页面无法打开:%s(%s, %s)", value.GetString(), name, GetWindowTabIniPath().GetString());
+            WriteErrorLog(MODULE_PROGRAM, "TabManagerWnd", __LINE__, line);
             continue;
+        }
         m_pStrip->InsertItem(TCIF_TEXT | TCIF_PARAM, m_pStrip->GetItemCount(), value, -1, 0);
         if (!haveFirst) {
             first = page;

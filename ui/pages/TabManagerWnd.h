@@ -36,6 +36,7 @@ public:
 
 protected:
     BOOL CreateStrip();
+    void LogUnreadableWorkAreas();
 
     afx_msg LRESULT OnMDIActivate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMDICreate(WPARAM wParam, LPARAM lParam);

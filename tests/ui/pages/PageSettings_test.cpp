@@ -259,6 +259,7 @@ TEST_F(PageSettingsTest, DamagedSettingsFileReadsAsDefaultsAndStaysAsItWas)
         std::string("\xff\xfe\x00\x01[我的页面]\r\n\x00\x00页面=", 30),  // binary bytes, a cut line
         std::string("[我的页面]\r\n页面ID=abc\r\n所属组别=\r\n"),       // values that are not numbers
     };
+    const size_t logBefore = RunLogText().size();
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.size());
         WriteFile(path, bytes);
@@ -268,6 +269,7 @@ TEST_F(PageSettingsTest, DamagedSettingsFileReadsAsDefaultsAndStaysAsItWas)
         EXPECT_EQ(page.m_nMinWidth, 600);
         EXPECT_EQ(ReadFile(path), bytes) << "reading changes nothing";
     }
+    EXPECT_NE(RunLogText().find("页面设置无法使用:我的页面", logBefore), std::string::npos) << "the run log says which page";
 }
 
 }  // namespace

@@ -288,6 +288,22 @@ TEST_F(StatusBarTest, IconsOpenTheAlarmListAndTheConnectionMenu)
     delete tmpl;
 }
 
+TEST_F(StatusBarTest, ADamagedTickerFileOutlivesTheBar)
+{
+    IndexTickerSet set;
+    set.At(0, 0).stock.m_code.Set(0x1100, "1A0001");
+    ASSERT_TRUE(set.Save(GetIndexTickerPath()));
+    const std::string whole = ReadFile(GetIndexTickerPath().GetString());
+    const std::string damaged = whole.substr(0, whole.size() / 3);
+    WriteFile(GetIndexTickerPath().GetString(), damaged);
+    Make();
+    EXPECT_TRUE(bar->Ticker().At(0, 0).IsEmpty()) << "the bar starts with an empty set";
+    host->DestroyWindow();
+    host = nullptr;
+    bar.reset();
+    EXPECT_EQ(ReadFile(GetIndexTickerPath().GetString()), damaged) << "closing does not write over it";
+}
+
 TEST_F(StatusBarTest, ShortRotationIntervalsAreRaised)
 {
     IndexTickerSet set;

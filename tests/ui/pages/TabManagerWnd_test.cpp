@@ -259,9 +259,11 @@ TEST_F(PageTabsTest, DamagedWorkAreaFileOpensWithoutTabs)
 {
     const std::string damaged = "[看盘\r\n\x01\x02=\r\n=x\r\n";
     WriteFile(GetWindowTabIniPath().GetString(), damaged);
+    const size_t logBefore = RunLogText().size();
     Attach();
     EXPECT_TRUE(TabTexts().empty());
     EXPECT_EQ(ReadFile(GetWindowTabIniPath().GetString()), damaged);
+    EXPECT_NE(RunLogText().find("WindowTab.ini", logBefore), std::string::npos) << "the run log names the file";
 }
 
 TEST_F(PageTabsTest, AttachRefusesTwiceAndWithoutAFrame)
