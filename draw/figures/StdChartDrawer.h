@@ -93,6 +93,17 @@ public:
     // Horizontal grid at every row position, vertical at every column.
     void DrawGridLines(const float* rows, int rowCount, const float* columns, int columnCount);
 
+    // --- hit tests ------------------------------------------------------------
+    // The bar under the point: xs indexed by the bar itself; -1 none. A hit
+    // selects the bars (line 241) unless flags has 0x4000.
+    int HitTestBars(UINT flags, POINT pt, const float* xs, int n, const KLineRecord* bars, int first, int end, int w,
+                    short index);
+    // The value index of an output line under the point; -1 none. The
+    // values and xs are indexed by the bar; bars are needed by lines that
+    // mark bars (0x40000).
+    int HitTestLine(UINT flags, uint32_t style, POINT pt, const float* xs, int n, const CalcValue* values, int first,
+                    int end, const KLineRecord* bars, int w, short lineIndex);
+
     // --- primitives -------------------------------------------------------
     // dotStep 0: a line (in the record's pen, or the current pen without
     // one); otherwise a dotted horizontal or vertical line of single pixels.
