@@ -131,13 +131,13 @@ void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count,
             for (int64_t j = 0; j < b1 - b0; ++j)
                 sums[j] = value(sums[j]);
             for (int64_t i = b0; i < b1; ++i)
-                out[i].value = sums[i - b0];
+                WriteValue(out[i], sums[i - b0]);
             b0 = b1;
             continue;
         }
         const int64_t e1 = std::min(b0 + std::max(w, kBlock), count);
         for (int64_t i = b0; i < e1; ++i)
-            out[i].value = WindowTotal(exact.MoveTo(i - w + 1, i), x, i - w + 1, i, sum) ? value(sum) : X;
+            WriteValue(out[i], WindowTotal(exact.MoveTo(i - w + 1, i), x, i - w + 1, i, sum) ? value(sum) : X);
         b0 = e1;
     }
 }
@@ -218,7 +218,7 @@ void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_
         step(i);
     for (int64_t i = first; i < count; ++i) {
         step(i);
-        out[i].value = head < tail ? best[head & mask] : X;
+        WriteValue(out[i], head < tail ? best[head & mask] : X);
     }
 }
 
@@ -260,7 +260,7 @@ void SlideExtremes(const Operand& x, double length, int64_t count, CalcValue* ou
         }
         while (head < tail && queue[head & mask] < a)
             ++head;
-        out[i].value = head < tail ? in[queue[head & mask]].value : X;
+        WriteValue(out[i], head < tail ? in[queue[head & mask]].value : X);
     }
 }
 
@@ -273,7 +273,7 @@ CalcValue ExtremeRoutine(CExpression* formula, CalcArgList* args, ExprResult* re
         return X;
     CalcValue* out = result->series;
     // The sliding windows write every bar from the first valid one on.
-    FillValues(out, n.IsSeries() ? count : std::min(x.FirstValid(), count), CalcValue(X));
+    WriteValues(out, n.IsSeries() ? count : std::min(x.FirstValid(), count), X);
     ExtremesFromStart fromStart(x, highest);
     if (n.IsSeries()) {
         // Windows of any start: the best member of each from a tree.
@@ -449,10 +449,10 @@ TM_BUILTIN(FnMa)
     const int64_t w = std::max<int64_t>(TruncSat(n.Value()), 1);
     const int64_t f = x.FirstValid();
     if (n.IsSeries() || w == 1) {
-        FillValues(out, count, CalcValue(X));
+        WriteValues(out, count, X);
     } else {
         // Bars before the first whole window; the window pass writes the rest.
-        FillValues(out, static_cast<int32_t>(std::min<int64_t>(f + w - 1, count)), CalcValue(X));
+        WriteValues(out, std::min<int64_t>(f + w - 1, count), X);
     }
     double sum = 0.0;
     // The sum of the valid members over the full window length.

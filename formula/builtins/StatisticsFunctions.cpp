@@ -138,9 +138,12 @@ void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t coun
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);
         if (quick.Block(b0, b1, sums, squares, accept)) {
-            // Accepted sums are clear of 0: every value is a number.
+            // Accepted sums are clear of 0: every value is a number. The
+            // roots side by side first, where the compiler takes several at once.
+            for (int64_t j = 0; root && j < b1 - b0; ++j)
+                values[j] = std::sqrt(values[j]);
             for (int64_t i = b0; i < b1; ++i)
-                out[i].value = root ? std::sqrt(values[i - b0]) : values[i - b0];
+                WriteValue(out[i], values[i - b0]);
             b0 = b1;
             continue;
         }
@@ -150,7 +153,7 @@ void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t coun
         for (int64_t i = b0; i < e1; ++i) {
             const int64_t a = i - n + 1;
             const MomentSums& w = exact.MoveTo(a, i);
-            out[i].value = X;
+            WriteValue(out[i], X);
             if (w.wild > 0) {
                 DirectStatistic(in, a, i, nd, kind, out[i]);
                 continue;
@@ -191,10 +194,10 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
     const double inverse = 1.0 / nd;
     const int64_t start = (kind == Statistic::Std ? x.FirstValid() : 0) + n - 1;
     if (start >= count || kind == Statistic::DevSq || kind == Statistic::AveDev) {
-        FillValues(out, count, CalcValue(X));
+        WriteValues(out, count, X);
     } else {
         // The moments write every bar of their windows.
-        FillValues(out, static_cast<int32_t>(start), CalcValue(X));
+        WriteValues(out, start, X);
         MomentStatistic(in, n, start, count, kind, out);
         return kSeriesMarker;
     }

@@ -74,8 +74,9 @@ class SeriesPool {
 public:
     ~SeriesPool() { Flush(); }
 
-    // fill: every element set invalid, as the host makes them; otherwise
-    // the values are left for the caller to write.
+    // fill: every element set invalid and without attachment, as the host
+    // makes them; otherwise the block is left as it is for the caller to
+    // write (HostAllocSeriesToWrite).
     CalcValue* Take(int32_t count, bool fill)
     {
         for (size_t i = m_blocks.size(); i-- > 0;) {
@@ -84,16 +85,17 @@ public:
                 continue;
             m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(i));
             m_bytes -= Bytes(count);
-            // No attachment, and (when asked) every element invalid, as the
-            // host makes them. Attachments are rare: looked for first (a
-            // read-only pass), then a plain fill.
+            // As the host makes them: every element invalid, no attachment.
+            // Attachments are rare: looked for first, then a plain fill.
             CalcValue* elements = kept.first;
+            if (!fill)
+                return elements;
             bool attached = false;
             for (int32_t k = 0; k < count; ++k)
                 attached |= elements[k].extra != nullptr;
             for (int32_t k = 0; attached && k < count; ++k)
                 elements[k].Release();
-            for (int32_t k = 0; fill && k < count; ++k)
+            for (int32_t k = 0; k < count; ++k)
                 elements[k].value = kInvalidValue;
             return elements;
         }
@@ -295,6 +297,12 @@ void FillValues(CalcValue* elements, int32_t count, CalcValue fill)
             elements[i].value = fill.value;
     }
     fill.Release();
+}
+
+void WriteValues(CalcValue* elements, int64_t count, double v)
+{
+    for (int64_t i = 0; elements && i < count; ++i)
+        WriteValue(elements[i], v);
 }
 
 // ---- block layouts of kinds 3 and 4 ----

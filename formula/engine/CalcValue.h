@@ -46,9 +46,11 @@ void SetHostHooks(HostAllocFn alloc, HostFreeFn free);
 // request of the same length (a bounded pool); each kept array goes back
 // through the release hook of the pair that made it.
 void* HostAlloc(intptr_t argument, uint32_t kind);
-// A series array of count elements, none with an attachment, whose values the
-// caller writes every one of: a kept array comes back without its invalid
-// fill (a fresh one from the hook is filled, as the hook makes it).
+// A series array of count elements whose values the caller writes, every
+// one of them, with WriteValue or WriteValues: a kept array comes back as it
+// was released, neither filled nor looked through, and the writes give back
+// the attachments its elements may still carry, in the same pass over the
+// memory (a fresh array from the hook is filled, as the hook makes it).
 CalcValue* HostAllocSeriesToWrite(int32_t count);
 void HostFree(void* block, uint32_t kind);
 // Releases the arrays this thread keeps through their hooks.
@@ -149,6 +151,16 @@ inline bool both(double x, const CalcValue& v) { return x != 0.0 && v.value != 0
 // Sets the value of the first count elements to fill.value (extras untouched),
 // then releases fill's own attachment.
 void FillValues(CalcValue* elements, int32_t count, CalcValue fill);
+
+// The writes into an array sized to write: the value, the element's
+// attachment (if any) given back.
+inline void WriteValue(CalcValue& element, double v)
+{
+    if (element.extra) [[unlikely]]
+        element.Release();
+    element.value = v;
+}
+void WriteValues(CalcValue* elements, int64_t count, double v);
 
 // A value array in the kind-4 block layout (eight header bytes, the element
 // count in the 32-bit word directly before the first element), made and freed

@@ -38,8 +38,8 @@ public:
     // sets every value to fill.value; releases fill's own attachment.
     void SetSize(int32_t n, CalcValue fill);
     // Sizes the series to n elements whose values the caller then writes,
-    // every one of them (an array of the same size is kept, attachments and
-    // all); false when there is no series.
+    // every one of them, with WriteValue or WriteValues (an array of the
+    // same size is kept); false when there is no series.
     bool SetSizeToWrite(int32_t n);
     void FreeSeries();
     // Takes someone else's series without owning it.

@@ -278,8 +278,20 @@ TEST_F(CalcValueTest, ReleasedSeriesAreReusedAndGoBackThroughTheHooksThatMadeThe
     EXPECT_TRUE(g_blocks.live.empty());
 }
 
-TEST_F(CalcValueTest, ASeriesSizedToWriteIsAKeptArrayWithoutAttachments)
+// Attachments a kept array still carries are given back by the writes.
+int g_extrasReleased = 0;
+
+void ExtraCountingRelease(void* block, uint32_t kind)
 {
+    if (kind == kAllocCalcExtra && block)
+        ++g_extrasReleased;
+    ReleaseTyped(block, kind);
+}
+
+TEST_F(CalcValueTest, ASeriesSizedToWriteIsAKeptArrayWhoseWritesGiveBackAttachments)
+{
+    SetHostHooks(HostAllocHook, ExtraCountingRelease);
+    g_extrasReleased = 0;
     CalcValue* first = nullptr;
     {
         ExprResult r(0u);
@@ -292,8 +304,14 @@ TEST_F(CalcValueTest, ASeriesSizedToWriteIsAKeptArrayWithoutAttachments)
     ASSERT_TRUE(w.SetSizeToWrite(700));
     EXPECT_EQ(w.series, first) << "the kept array serves the request";
     EXPECT_EQ(+w.count, 700);
+    WriteValues(w.series, 600, kInvalidValue);
+    for (int32_t i = 600; i < 700; ++i)
+        WriteValue(w.series[i], i);
+    EXPECT_EQ(g_extrasReleased, 2);
     EXPECT_EQ(+w.series[3].extra, nullptr);
     EXPECT_EQ(+w.series[699].extra, nullptr);
+    EXPECT_EQ(+w.series[3].value, kInvalidValue);
+    EXPECT_EQ(+w.series[699].value, 699.0);
 
     // A borrowed series is never written: the record takes its own.
     auto* owned = static_cast<CalcValue*>(HostAlloc(8, kAllocCalcValues));
