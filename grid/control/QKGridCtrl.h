@@ -417,6 +417,16 @@ protected:
     void HandleVScroll(UINT code, UINT position, bool fromBar);
     void HandleHScroll(UINT code, UINT position, bool fromBar);
     void DeleteDeferredRows();
+    // Row resizing by a divider in the fixed columns; the new height is kept
+    // in the profile for the next start.
+    void HoverColumnDivider(CPoint point);
+    void HoverRowDivider(CPoint point);
+    void FinishRowResize(CPoint point);
+    // The auto-scroll timer while the button is held on the focus cell: the
+    // view follows the mouse out of the grid.
+    bool IsRowInsideView(int row);
+    void OnAutoScroll();
+    void StopAutoScroll();
     void QuickSortRows(int column, bool ascending, int low, int high, int base, std::vector<double>& keys);
     int CompareRows(int column, int a, int b, int base, const std::vector<double>& keys);
     int ComparePivot(int column, int row, const CString& pivotText, double pivotKey, int base,

@@ -12,6 +12,7 @@
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinControls.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/Clipboard.h"
 
 namespace {
@@ -164,6 +165,11 @@ void CQKGridCtrl::OnLButtonDown(UINT flags, CPoint point)
         SetCapture();
         return;
     }
+    if (m_mouseMode == GMM_OVER_ROW_DIVIDE) {
+        m_mouseMode = GMM_SIZING_ROW;
+        SetCapture();
+        return;
+    }
     if (m_buttonDownCell.row < m_fixedRows) {
         // A header press may become a column drag; a press that moved
         // nothing ends as a header click on release.
@@ -178,8 +184,14 @@ void CQKGridCtrl::OnLButtonDown(UINT flags, CPoint point)
         OnHeaderClick(m_buttonDownCell, -1);
         return;
     }
-    if (m_buttonDownCell == m_focusCell && IsCellVisible(m_focusCell.row, m_focusCell.col)) {
+    if (m_buttonDownCell == m_focusCell) {
         m_mouseMode = GMM_PREPARE_EDIT;
+        // On the first or last visible row the held button may lead out of
+        // the grid: the view follows it.
+        if (!(flags & MK_RBUTTON) && !IsRowInsideView(m_focusCell.row)) {
+            SetCapture();
+            m_autoScrollTimer = SetTimer(kAutoScrollTimer, 25, nullptr);
+        }
         return;
     }
     ResolveSelection(flags, m_buttonDownCell);
@@ -200,7 +212,12 @@ void CQKGridCtrl::OnLButtonDown(UINT flags, CPoint point)
 
 void CQKGridCtrl::OnLButtonUp(UINT flags, CPoint point)
 {
-    if (m_mouseMode == GMM_SIZING_COLUMN && m_sizingIndex >= 0) {
+    StopAutoScroll();
+    if (m_mouseMode == GMM_SIZING_ROW && m_sizingIndex >= 0) {
+        if (point != m_buttonDownPoint)
+            FinishRowResize(point);
+        ReleaseCapture();
+    } else if (m_mouseMode == GMM_SIZING_COLUMN && m_sizingIndex >= 0) {
         CPoint origin;
         CRect cellRect;
         if (GetCellRect(0, m_sizingIndex, &cellRect)) {
@@ -211,10 +228,76 @@ void CQKGridCtrl::OnLButtonUp(UINT flags, CPoint point)
         }
         ReleaseCapture();
     } else if (m_mouseMode == GMM_PREPARE_EDIT) {
+        if (::GetCapture() == m_hWnd)
+            ReleaseCapture();
         OnEditCell(m_focusCell.row, m_focusCell.col, VK_LBUTTON);
     }
     m_mouseMode = GMM_NOTHING;
     m_sizingIndex = -1;
+}
+
+void CQKGridCtrl::FinishRowResize(CPoint point)
+{
+    CRect rect;
+    if (!GetCellRect(m_sizingIndex, 0, &rect))
+        return;
+    const int height = std::max(static_cast<int>(point.y - rect.top), 20);
+    CWinApp* app = AfxGetApp();
+    if (m_sizingIndex < m_fixedRows) {
+        SetRowHeight(m_sizingIndex, height);
+        m_headerRowHeight = height;
+        // The reader adds the 4 back.
+        if (app)
+            app->WriteProfileInt("system", "表格头高度", height - 4);
+    } else {
+        SetRowHeights(height, m_fixedRows, m_rows);
+        m_defaultRowHeight = height;
+        if (app)
+            app->WriteProfileInt("system", "表格行高度", height);
+    }
+    UpdateScrollBars();
+    InvalidateGrid();
+}
+
+bool CQKGridCtrl::IsRowInsideView(int row)
+{
+    GridCellRange visible;
+    GetVisibleNonFixedCellRange(&visible);
+    return row > visible.minRow && row < visible.maxRow;
+}
+
+void CQKGridCtrl::StopAutoScroll()
+{
+    if (m_autoScrollTimer) {
+        KillTimer(m_autoScrollTimer);
+        m_autoScrollTimer = 0;
+    }
+}
+
+void CQKGridCtrl::OnAutoScroll()
+{
+    if (m_mouseMode == GMM_MOVE_COLUMN)
+        return;
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    CRect client;
+    GetClientRect(&client);
+    const GridCellID old = m_focusCell;
+    if (point.y > client.bottom)
+        OnKeyDown(VK_DOWN, 1, 0);
+    else if (point.y < GetFixedRowHeight())
+        OnKeyDown(VK_UP, 1, 0);
+    if ((m_flags & GGF_ROW_SELECT) && m_focusCell.row >= m_fixedRows && m_focusCell.row != old.row) {
+        SetRowsSelected(old.row, old.row, false);
+        SetRowsSelected(m_focusCell.row, m_focusCell.row, true);
+    }
+    if (m_panelCount == 1) {
+        if (point.x > client.right)
+            OnKeyDown(VK_RIGHT, 1, 0);
+        else if (point.x < GetFixedColumnWidth())
+            OnKeyDown(VK_LEFT, 1, 0);
+    }
 }
 
 void CQKGridCtrl::OnLButtonDblClk(UINT flags, CPoint point)
@@ -246,11 +329,18 @@ void CQKGridCtrl::OnMouseMove(UINT flags, CPoint point)
         return;
     if (flags & MK_LBUTTON)
         return;
-    // Hovering over a column divider in the header rows.
+    // Hovering over a column divider in the header rows, or a row divider
+    // in the fixed columns.
     m_mouseMode = GMM_NOTHING;
     m_sizingIndex = -1;
-    if (!(m_flags & GGF_COLUMN_RESIZE) || point.y >= GetFixedRowHeight())
-        return;
+    if ((m_flags & GGF_COLUMN_RESIZE) && point.y < GetFixedRowHeight())
+        HoverColumnDivider(point);
+    if (m_mouseMode == GMM_NOTHING && (m_flags & GGF_ROW_RESIZE) && point.x < GetFixedColumnWidth())
+        HoverRowDivider(point);
+}
+
+void CQKGridCtrl::HoverColumnDivider(CPoint point)
+{
     const GridCellID cell = GetCellFromPt(point);
     if (cell.col < 0)
         return;
@@ -263,6 +353,21 @@ void CQKGridCtrl::OnMouseMove(UINT flags, CPoint point)
     } else if (point.x <= rect.left + m_resizeCaptureRange && cell.col > 0) {
         m_mouseMode = GMM_OVER_COL_DIVIDE;
         m_sizingIndex = cell.col - 1;
+    }
+}
+
+void CQKGridCtrl::HoverRowDivider(CPoint point)
+{
+    const GridCellID cell = GetCellFromPt(point);
+    CRect rect;
+    if (cell.row < 0 || !GetCellRect(cell.row, 0, &rect))
+        return;
+    if (point.y <= rect.top + m_resizeCaptureRange && cell.row > 0) {
+        m_mouseMode = GMM_OVER_ROW_DIVIDE;
+        m_sizingIndex = cell.row - 1;
+    } else if (point.y >= rect.bottom - m_resizeCaptureRange) {
+        m_mouseMode = GMM_OVER_ROW_DIVIDE;
+        m_sizingIndex = cell.row;
     }
 }
 
@@ -279,10 +384,8 @@ BOOL CQKGridCtrl::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 
 void CQKGridCtrl::OnCaptureChanged(CWnd* wnd)
 {
-    if (wnd != this && m_autoScrollTimer) {
-        KillTimer(m_autoScrollTimer);
-        m_autoScrollTimer = 0;
-    }
+    if (wnd != this)
+        StopAutoScroll();
 }
 
 void CQKGridCtrl::OnTimer(UINT_PTR id)
@@ -296,15 +399,7 @@ void CQKGridCtrl::OnTimer(UINT_PTR id)
         m_pageTimer = 0;
         OnDataChanged(0, 0);
     } else if (id == kAutoScrollTimer) {
-        CPoint point;
-        ::GetCursorPos(&point);
-        ScreenToClient(&point);
-        CRect client;
-        GetClientRect(&client);
-        if (point.y > client.bottom)
-            OnKeyDown(VK_DOWN, 1, 0);
-        else if (point.y < GetFixedRowHeight())
-            OnKeyDown(VK_UP, 1, 0);
+        OnAutoScroll();
     } else {
         CWnd::OnTimer(id);
     }
