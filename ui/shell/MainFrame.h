@@ -116,6 +116,15 @@ int ShowWindowIfNeeded(CWnd* wnd, int showCommand);
 // The stock code an outside program passes in wParam: its hexadecimal
 // digits, left-padded with "0" to six characters.
 CString OutsideStockCodeText(WPARAM wParam);
+// Shows the menu (its first item's submenu when that opens one) through the
+// docking kit's popup at the screen point with the kit's flags; the chosen
+// command, 0 without owner or menu or when nothing was chosen.
+UINT TrackOwnerDrawPopupMenu(CWnd* owner, CMenu* menu, int x, int y, UINT flags);
+// TRUE when the DC (NULL: the screen's) has 1 to 8 bits per pixel.
+BOOL IsLowColorDisplay(HDC dc);
+// The folder chosen in the shell's folder browser, with a trailing
+// backslash; empty when nothing was chosen.
+CString BrowseForFolderPath(const char* title, UINT flags);
 // Whether "PYM_DOWNLOADDATA_MSG" is passed on: the update reminder date of
 // update.ini is 0, -1 or after today (a YYYYMMDD integer).
 BOOL UpdateReminderAllowsForward(int reminderDate, int today);

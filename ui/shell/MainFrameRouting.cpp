@@ -12,7 +12,14 @@
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/Time.h"
+#include "platform/base/Com.h"
+#include "platform/controls/CommonDialogs.h"
+#include "platform/controls/ShellFolder.h"
+#include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
+#include "platform/frame/ExtPopupMenuWnd.h"
+#include "platform/gdi/WinGdi.h"
+#include "platform/gdi/WinUserDraw.h"
 #include "platform/frame/Shell.h"
 #include "platform/frame/View.h"
 #include "platform/window/WinThread.h"
@@ -272,4 +279,56 @@ LRESULT CMainFrame::OnChangeActiveTab(WPARAM, LPARAM)
 LRESULT CMainFrame::OnTabRightButtonUp(WPARAM, LPARAM)
 {
     return 0;
+}
+
+UINT TrackOwnerDrawPopupMenu(CWnd* owner, CMenu* menu, int x, int y, UINT flags)
+{
+    if (!owner || !menu || !::IsWindow(owner->m_hWnd))
+        return 0;
+    CExtPopupMenuWnd popup;
+    if (!popup.UpdateFromMenu(owner->m_hWnd, menu, ::GetSubMenu(menu->m_hMenu, 0) != nullptr))
+        return 0;
+    // The commands are answered to the caller, which has no handlers for
+    // them: a frame owner must not grey them out while the menu opens.
+    auto* frame = dynamic_cast<CFrameWnd*>(owner);
+    const BOOL autoEnable = frame ? frame->m_bAutoMenuEnable : FALSE;
+    if (frame)
+        frame->m_bAutoMenuEnable = FALSE;
+    UINT chosen = 0;
+    const BOOL tracked = popup.TrackPopupMenu(flags, x, y, nullptr, &chosen);
+    if (frame && ::IsWindow(frame->m_hWnd))
+        frame->m_bAutoMenuEnable = autoEnable;
+    return tracked ? chosen : 0;
+}
+
+BOOL IsLowColorDisplay(HDC dc)
+{
+    HDC screen = dc ? nullptr : ::GetDC(::GetDesktopWindow());
+    const int bits = ::GetDeviceCaps(dc ? dc : screen, BITSPIXEL);
+    if (screen)
+        ::ReleaseDC(::GetDesktopWindow(), screen);
+    return bits >= 1 && bits <= 8;
+}
+
+CString BrowseForFolderPath(const char* title, UINT flags)
+{
+    char name[MAX_PATH] = {};
+    BROWSEINFOA info{};
+    CWnd* main = AfxGetMainWnd();
+    info.hwndOwner = main ? main->m_hWnd : nullptr;
+    info.pszDisplayName = name;
+    info.lpszTitle = title;
+    info.ulFlags = flags;
+    LPITEMIDLIST chosen = ::SHBrowseForFolderA(&info);
+    if (!chosen)
+        return {};
+    char path[MAX_PATH] = {};
+    const BOOL read = ::SHGetPathFromIDListA(chosen, path);
+    ::CoTaskMemFree(chosen);
+    if (!read || !path[0])
+        return {};
+    CString folder(path);
+    if (folder.Right(1) != "\\" && folder.Right(1) != "/")
+        folder += "\\";
+    return folder;
 }
