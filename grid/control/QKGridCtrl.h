@@ -119,6 +119,16 @@ struct GridNotify {
     int32_t column;
 };
 
+// A stock dragged out of a grid onto its page view: message 0x465, wParam
+// the grid's window, lParam this record.
+inline constexpr UINT kGridDropMessage = 0x465;
+class CQKGridCtrl;
+struct GridDropRecord {
+    int32_t kind = 1;
+    CQKGridCtrl* grid = nullptr;
+    const CStockInfo* record = nullptr;
+};
+
 class CQKGridCtrl : public CWnd {
     DECLARE_DYNCREATE(CQKGridCtrl)
 public:
@@ -350,8 +360,19 @@ public:
     // copy of the cell follows the mouse; releasing it sideways over another
     // column moves the column there. True when a column moved.
     virtual bool RunDragLoop(UINT flags, CPoint point);
-    // The column before which a drag at the point would drop, -1 for none.
+    // The column before which a drag at the point would drop, -1 for none;
+    // draws the drop marker (a bar before that column, or a frame round the
+    // first cell of the row a dragged row would go to).
     int TrackDragFeedback(CPoint point, int movedColumn);
+    const CRect& GetDropMarker() const { return m_dropMarker; }
+    // A sort column is set and its order is the server's, not the local
+    // sort cache's.
+    bool IsSortActive();
+    // Row drags: a moved row's record (a hook: 0, nothing moved), whether the
+    // grid may drop a stock into its page view, and that view.
+    virtual int MoveRecordRow(int from, int to, int flag) { return 0; }
+    virtual bool CanDropToView() { return false; }
+    virtual CWnd* GetOwnerPageView() { return nullptr; }
     // Moves a data column with its cells and width to before column "to";
     // 1 when moved.
     virtual int MoveColumn(int from, int to, bool redraw);
@@ -417,6 +438,11 @@ protected:
     void HandleVScroll(UINT code, UINT position, bool fromBar);
     void HandleHScroll(UINT code, UINT position, bool fromBar);
     void DeleteDeferredRows();
+    void ShowDropMarker(const CRect& rect, bool frame);
+    void EraseDropMarker();
+    // The record a press on the row may drag, null when rows cannot be dragged.
+    const CStockInfo* RowDragRecord(const GridCellID& pressed);
+    bool EndRowDrag(int row, const CStockInfo* record, CPoint last);
     // Row resizing by a divider in the fixed columns; the new height is kept
     // in the profile for the next start.
     void HoverColumnDivider(CPoint point);
@@ -488,6 +514,8 @@ protected:
     std::map<const GridCell*, CellFlash> m_flashes;
     LocalSortCache m_sortCache;
     CMapWordToString m_captionOverrides;
+    CRect m_dropMarker;
+    bool m_dropMarkerFrame = false;
     void ForgetFlashes(const GridRow& row);
 };
 

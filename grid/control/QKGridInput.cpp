@@ -208,6 +208,12 @@ void CQKGridCtrl::OnLButtonDown(UINT flags, CPoint point)
     }
     m_selectionStart = m_buttonDownCell;
     SetFocusCell(m_buttonDownCell.row, std::max(m_buttonDownCell.col, m_fixedColumns));
+    // A press on a fixed cell of a data row may drag the row's stock.
+    if (m_buttonDownCell.col < m_fixedColumns && !(flags & MK_RBUTTON)) {
+        const int mode = m_mouseMode;
+        m_mouseMode = GMM_DRAG_ROW;
+        m_mouseMode = RunDragLoop(flags, point) ? GMM_NOTHING : mode;
+    }
 }
 
 void CQKGridCtrl::OnLButtonUp(UINT flags, CPoint point)
@@ -675,89 +681,3 @@ LRESULT CQKGridCtrl::SendNotifyToParent(int row, int column, int code)
     return target ? target->SendMessage(WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify)) : 0;
 }
 
-// ---- Column drag ----
-
-int CQKGridCtrl::TrackDragFeedback(CPoint point, int movedColumn)
-{
-    GridCellRange visible;
-    GetVisibleNonFixedCellRange(&visible);
-    for (int c = visible.minCol; c <= visible.maxCol && c >= 0; ++c) {
-        CRect rect;
-        if (c == movedColumn || !GetCellRect(0, c, &rect))
-            continue;
-        const int half = GetColumnWidth(c) / 2;
-        if (point.x >= rect.left - half && point.x < rect.left + half)
-            return c;
-    }
-    CRect last;
-    if (visible.maxCol == m_columns - 1 && GetCellRect(0, visible.maxCol, &last) && point.x >= last.right)
-        return m_columns;  // past the last column: the column goes last
-    return -1;
-}
-
-bool CQKGridCtrl::RunDragLoop(UINT flags, CPoint point)
-{
-    const GridCellID pressed = m_buttonDownCell;
-    CRect cell;
-    if (m_mouseMode != GMM_MOVE_COLUMN || !GetCellRect(pressed.row, pressed.col, &cell))
-        return false;
-    CRect onScreen = cell;
-    ClientToScreen(&onScreen);
-    auto* drag = new PYMDragWnd;
-    if (!drag->CreateDragWindow(onScreen, onScreen, this, pressed.row, pressed.col, 0, 0)) {
-        delete drag;
-        return false;
-    }
-    SetCapture();
-    int target = -1;
-    CPoint last = point;
-    bool shown = false;
-    for (bool done = false; !done && ::GetCapture() == m_hWnd;) {
-        MSG msg;
-        if (!::GetMessageA(&msg, nullptr, 0, 0)) {
-            ::PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        switch (msg.message) {
-        case WM_MOUSEMOVE: {
-            CPoint at(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
-            if (msg.hwnd != m_hWnd) {
-                ::ClientToScreen(msg.hwnd, &at);
-                ScreenToClient(&at);
-            }
-            last = at;
-            CPoint centre = at;
-            ClientToScreen(&centre);
-            drag->SetWindowPos(nullptr, centre.x - onScreen.Width() / 2, centre.y - onScreen.Height() / 2, 0, 0,
-                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            // Shown once the mouse went right of or below the press.
-            if (!shown && (at.x > point.x || at.y > point.y)) {
-                drag->ShowWindow(SW_SHOWNOACTIVATE);
-                shown = true;
-            }
-            target = TrackDragFeedback(at, pressed.col);
-            break;
-        }
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-            last = CPoint(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
-            done = true;
-            break;
-        case WM_KEYDOWN:
-            if (msg.wParam == VK_ESCAPE) {
-                target = -1;
-                done = true;
-            }
-            break;
-        default:
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-            break;
-        }
-    }
-    ReleaseCapture();
-    drag->DestroyWindow();
-    if (last.x == point.x || target == -1 || target == pressed.col)
-        return false;
-    return MoveColumn(pressed.col, target, true) != 0;
-}
