@@ -194,3 +194,25 @@ AxisLayout CChartDrawer::RightAxisLayout(long long factor) const
     }
     return out;
 }
+
+BOOL CChartDrawer::GetValueTextAt(CString* out, int y, long long factor) const
+{
+    out->Empty();
+    if (y > m_plot.bottom || m_nPlotHeight == 0 || m_nDivisor == 0)
+        return FALSE;
+    const double f = factor > 0 ? static_cast<double>(factor) : 1.0;
+    const double max = m_dValueMax / f;
+    const double min = m_dValueMin / f;
+    double v;
+    if (m_nAxisMode == AXIS_MODE_LOG10) {
+        const double perPixel = std::pow(10.0, (std::log10(max) - std::log10(min)) / m_nPlotHeight);
+        v = max / std::pow(perPixel, y - m_plot.top);
+    } else {
+        v = max - (y - m_plot.top) * (max - min) / m_nPlotHeight;
+    }
+    // A small tolerance keeps the edge rows inside the range.
+    if (v > max + 1e-9 * std::fabs(max) || v < min - 1e-9 * std::fabs(min))
+        return FALSE;
+    *out = FormatAxisNumber(m_nDecimals, v / m_nDivisor);
+    return TRUE;
+}

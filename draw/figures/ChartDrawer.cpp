@@ -124,6 +124,45 @@ RECT* CChartDrawer::GetTitleRect(RECT* out) const
     return out;
 }
 
+RECT* CChartDrawer::GetCornerBox(RECT* out, int type) const
+{
+    const int top = m_inner.top;
+    const int bottom = m_inner.top + m_strips[1];
+    if (m_dwStyle & CHART_RIGHT_STRIP) {
+        *out = RECT{m_plot.right, top, m_plot.right, bottom};
+    } else if (m_dwStyle & CHART_LEFT_STRIP) {
+        *out = RECT{m_inner.left, top, m_plot.left, bottom};
+        if (type == 1)
+            out->left = 0;
+        else if (type == 2)
+            out->left = out->right = m_inner.left + 1;
+    } else {
+        *out = RECT{};
+    }
+    return out;
+}
+
+int CChartDrawer::HitTestTitleButton(int x, int y, UINT buttons) const
+{
+    RECT box{};
+    GetCornerBox(&box, 2);
+    if (box.left == 0 && box.top == 0 && box.right == 0 && box.bottom == 0)
+        return -1;
+    box.right += 16;
+    const POINT pt{x, y};
+    // The buttons stand left to right in this order, each 16 pixels wide.
+    const UINT order[][2] = {{0x20, 0}, {0x100, 0x200}, {0x80, 0x40}};
+    for (const auto& choice : order) {
+        const UINT present = (buttons & choice[0]) ? choice[0] : (buttons & choice[1]);
+        if (!present)
+            continue;
+        if (PtInRect(&box, pt))
+            return static_cast<int>(present);
+        OffsetRect(&box, 16, 0);
+    }
+    return -1;
+}
+
 void CChartDrawer::SetValueScale(double min, double max, double step, double reference, int divisor, int decimals,
                                  int flags)
 {

@@ -96,6 +96,12 @@ public:
     // The first of the strips in the order left, top, right, bottom.
     RECT* GetAxisRect(RECT* out, UINT stripBit) const;
     RECT* GetTitleRect(RECT* out) const;
+    // The box of the title buttons at the top of the value strip: type 1
+    // from x 0, type 2 a zero-width box at the inner left + 1.
+    RECT* GetCornerBox(RECT* out, int type) const;
+    // The title button (0x20, 0x100 or 0x200, 0x80 or 0x40) under the point;
+    // -1 none.
+    int HitTestTitleButton(int x, int y, UINT buttons) const;
     void SetInnerFractions(double left, double top, double right, double bottom);
 
     // --- scales -----------------------------------------------------------
@@ -142,6 +148,9 @@ public:
     // Labels and ticks of the value axes; the factor divides the range.
     AxisLayout LeftAxisLayout(long long factor) const;
     AxisLayout RightAxisLayout(long long factor) const;
+    // The value text of the pixel row under the cursor; FALSE (and an empty
+    // text) outside the plot or the range.
+    BOOL GetValueTextAt(CString* out, int y, long long factor = 1) const;
     // The fixed levels of the right axis (drawn instead of the rows).
     std::vector<double> m_levels;
     // Whether the figure belongs to the pane's first linked group: its

@@ -144,3 +144,54 @@ TEST(ChartAxesTest, PaintedRightAxisUsesTheRiseAndFallColours)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChartAxesTest, ValueTextUnderTheCursor)
+{
+    auto engine = AxisEngine(4);
+    engine->SetValueScale(8000, 12000, -1.0, -1.0, 1000, 2, -1);
+    struct {
+        int y;
+        BOOL ok;
+        const char* text;
+    } cases[] = {{0, TRUE, "12.00"}, {50, TRUE, "11.00"}, {200, TRUE, "8.00"}, {201, FALSE, ""}, {-10, FALSE, ""}};
+    for (const auto& c : cases) {
+        CString text = "stale";
+        EXPECT_EQ(engine->GetValueTextAt(&text, c.y), c.ok) << "y " << c.y;
+        EXPECT_STREQ(text.GetString(), c.text) << "y " << c.y;
+    }
+    engine->SetAxisMode(AXIS_MODE_LOG10);
+    engine->SetValueScale(1000, 100000, -1.0, -1.0, 1000, 2, -1);
+    CString text;
+    ASSERT_TRUE(engine->GetValueTextAt(&text, 100));
+    EXPECT_STREQ(text.GetString(), "10.00") << "the middle row of 1..100 on a log scale";
+}
+
+TEST(ChartAxesTest, TitleButtonsStandSideBySideInTheCorner)
+{
+    CStdChartDrawer engine(nullptr);
+    engine.SetStyle(CHART_LEFT_STRIP | CHART_TOP_STRIP);
+    engine.SetAxisStrips(60, 20, 0, 0);
+    RECT r{0, 0, 300, 200};
+    engine.SetRect(&r);
+    RECT box{};
+    engine.GetCornerBox(&box, 0);
+    EXPECT_EQ(box.right, 60);
+    EXPECT_EQ(box.bottom, 20);
+    // Boxes of 16 from x 1: 0x20 at 1..16, then 0x100 (over 0x200), then 0x40.
+    struct {
+        int x;
+        UINT buttons;
+        int hit;
+    } cases[] = {{5, 0x20 | 0x100 | 0x40, 0x20}, {20, 0x20 | 0x100 | 0x40, 0x100}, {20, 0x20 | 0x200, 0x200},
+                 {40, 0x20 | 0x100 | 0x40, 0x40}, {5, 0x100, 0x100}, {60, 0x20 | 0x100 | 0x40, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(engine.HitTestTitleButton(c.x, 8, c.buttons), c.hit) << "x " << c.x << " buttons " << c.buttons;
+    CStdChartDrawer bare(nullptr);
+    bare.SetStyle(0);
+    bare.SetRect(&r);
+    EXPECT_EQ(bare.HitTestTitleButton(5, 5, 0x20), -1) << "no strip, no buttons";
+}
+
+}  // namespace
