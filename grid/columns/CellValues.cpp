@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
+#include "grid/columns/MarketListFlag.h"
 
 namespace {
 
@@ -39,6 +41,21 @@ T ReadAt(const uint8_t* base, int offset)
 
 // Rounds half away from zero, as the fills do for their ratios.
 int32_t RoundAway(double v) { return static_cast<int32_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+
+// The local date and time of a quote time (seconds since 1970).
+CString QuoteTimeText(uint32_t seconds)
+{
+    if (seconds == 0)
+        return NoValueText();
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return NoValueText();
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d-%d-%d %d:%d:%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
 
 class Filler {
 public:
@@ -399,8 +416,14 @@ int FillFuturesRow(RowCellSink& sink, const RowFillParams& p)
     f.Price(10189, qi(64));
     const int32_t settle = qi(40), compared = qi(44);
     f.Int(10190, compared != 0 ? compared - settle : 0, settle, p.priceUnit, p.decimals);
-    f.Int(10191, settle != 0 && compared != 0 ? static_cast<int32_t>((static_cast<int64_t>(compared) - settle) * 100) : 0,
-          0, settle != 0 ? settle : 1, 2);
+    CString stored;
+    if (p.stock && sink.FindColumn(10191, &stored) >= 0 &&
+        ReadMarketListFlag(static_cast<int16_t>(p.stock->m_code.m_wMarket), "SHOWTIME"))
+        f.Text(10191, QuoteTimeText(static_cast<uint32_t>(qi(76))));
+    else
+        f.Int(10191,
+              settle != 0 && compared != 0 ? static_cast<int32_t>((static_cast<int64_t>(compared) - settle) * 100) : 0,
+              0, settle != 0 ? settle : 1, 2);
     f.None({10060, 10067, 10126, 10127});
     return f.Count();
 }
