@@ -120,6 +120,21 @@ public:
     void DrawCandle(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CBrush* upBrush,
                     CPen* downPen, CBrush* downBrush);
     void DrawUSBar(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen);
+    // What the bar shapes carry from bar to bar within one drawing.
+    struct BarShapeState {
+        double totalVolume = 0;
+        POINT close{-1, -1};
+        int towerDirection = -1;  // -1 none, 1 rising, 0 falling
+        int towerTop = 0;
+        int towerBottom = 0;
+    };
+    // The close joined to the previous bar's close.
+    void DrawCloseLine(BarShapeState& state, BOOL up, int x, const RECT& body, CPen* upPen, CPen* downPen);
+    // Boxes that continue a run and turn only when the last box is broken.
+    void DrawTowerBar(BarShapeState& state, BOOL up, const RECT& body, CPen* upPen, CPen* downPen);
+    // A candle as wide as its share of the shown volume.
+    void DrawVolumeCandle(const BarShapeState& state, const KLineRecord& bar, BOOL up, int x, int highY, int lowY,
+                          const RECT& body, CPen* upPen, CPen* downPen);
     // Point-and-figure: crosses up, circles down, one per box of the body width.
     void DrawXOColumn(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen);
 

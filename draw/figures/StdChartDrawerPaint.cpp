@@ -276,6 +276,101 @@ void CStdChartDrawer::DrawXOColumn(BOOL up, int x, int highY, int lowY, const RE
     m_pDC->SelectObject(old);
 }
 
+void CStdChartDrawer::DrawCloseLine(BarShapeState& state, BOOL up, int x, const RECT& body, CPen* upPen,
+                                    CPen* downPen)
+{
+    const int y = up ? body.top : body.bottom;
+    if (state.close.x == -1 && state.close.y == -1) {
+        state.close = POINT{x, y};
+        m_pDC->MoveTo(x, y);
+        return;
+    }
+    if (x == state.close.x) {
+        m_pDC->MoveTo(x, state.close.y);
+        return;
+    }
+    CPen* old = m_pDC->SelectObject(up ? upPen : downPen);
+    m_pDC->MoveTo(state.close);
+    m_pDC->LineTo(x, y);
+    m_pDC->SelectObject(old);
+    state.close = POINT{x, y};
+}
+
+void CStdChartDrawer::DrawTowerBar(BarShapeState& state, BOOL up, const RECT& body, CPen* upPen, CPen* downPen)
+{
+    auto box = [this, &body](int top, int bottom, CPen* pen) {
+        CPen* old = m_pDC->SelectObject(pen);
+        const POINT pts[] = {{body.left, top}, {body.right, top}, {body.right, bottom}, {body.left, bottom},
+                             {body.left, top}};
+        m_pDC->Polyline(pts, 5);
+        m_pDC->SelectObject(old);
+    };
+    int& T = state.towerTop;
+    int& Bm = state.towerBottom;
+    if (state.towerDirection == -1) {
+        state.towerDirection = up ? 1 : 0;
+        T = body.top;
+        Bm = body.bottom;
+        return;
+    }
+    if ((state.towerDirection == 0 && !up) || (state.towerDirection == 1 && up)) {
+        box(body.top, body.bottom, state.towerDirection == 1 ? upPen : downPen);
+        T = body.top;
+        Bm = body.bottom;
+        return;
+    }
+    if (state.towerDirection == 0) {  // a rise after falls
+        if (body.top == T)
+            return;
+        if (body.top > T) {
+            box(body.top, Bm, downPen);
+        } else {
+            box(T, Bm, downPen);
+            box(body.top, T - 1, upPen);
+            state.towerDirection = 1;
+        }
+        if (body.top < Bm) {
+            T = body.top;
+        } else {
+            T = Bm;
+            Bm = body.top;
+        }
+        return;
+    }
+    if (body.bottom == Bm)  // a fall after rises
+        return;
+    if (body.bottom < Bm) {
+        box(T, body.bottom, upPen);
+    } else {
+        box(T, Bm, upPen);
+        box(Bm + 1, body.bottom, downPen);
+        state.towerDirection = 0;
+    }
+    Bm = body.bottom;
+    if (T >= body.bottom)
+        T = body.bottom;
+}
+
+void CStdChartDrawer::DrawVolumeCandle(const BarShapeState& state, const KLineRecord& bar, BOOL up, int x,
+                                       int highY, int lowY, const RECT& body, CPen* upPen, CPen* downPen)
+{
+    if (state.totalVolume <= 0)
+        return;
+    const double half =
+        static_cast<uint32_t>(bar.m_nVolume) * static_cast<double>(m_plot.right - m_plot.left) / state.totalVolume * 0.5;
+    const int left = Trunc(x - half);
+    const int right = Trunc(x + half);
+    CPen* old = m_pDC->SelectObject(up ? upPen : downPen);
+    m_pDC->MoveTo(x, highY);
+    m_pDC->LineTo(x, body.top);
+    m_pDC->MoveTo(x, lowY);
+    m_pDC->LineTo(x, body.bottom);
+    const POINT pts[] = {{left, body.top}, {right, body.top}, {right, body.bottom}, {left, body.bottom},
+                         {left, body.top}};
+    m_pDC->Polyline(pts, 5);
+    m_pDC->SelectObject(old);
+}
+
 long long CStdChartDrawer::MeasureMagnification(int stripWidth) const
 {
     if (!m_pDC || m_dValueMax == 0.0)
