@@ -381,6 +381,8 @@ protected:
         PumpPending();
         ClearTemplateIds();
         delete chart;
+        // The show flags live in the program profile: back to hidden.
+        IndexTickerSet().Save(GetIndexTickerPath());
         TickerTest::TearDown();
     }
     CChartFrame* OpenChart() { return DYNAMIC_DOWNCAST(CChartFrame, OpenPageByTemplateId(-1, TRUE)); }
