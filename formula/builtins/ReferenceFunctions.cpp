@@ -91,24 +91,22 @@ inline auto Members(const Operand& x)
 }
 
 // Writes out[start, count) from the sums of the windows [i - w + 1, i] of a
-// whole length w >= 2 (value(sum) for a window with a valid member, invalid
-// otherwise): plain running sums where the members are clean and the error
+// whole length w >= 2 (sum / divisor for a window with a valid member,
+// invalid otherwise): plain running sums where the members are clean and the error
 // stays bounded, the exact sums elsewhere. A stretch the quick sums could not
 // take goes to the exact sums for at least a window's length, so that
 // anchoring the quick sums again costs a constant per bar.
-template <class Value>
-void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double floor, CalcValue* out,
-                      Value value)
+void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double divisor, CalcValue* out)
 {
     constexpr int64_t kBlock = window::QuickWindowSums<false>::kBlock;
-    // Taken when no sum of the block can be further than 1e-11 relative from
-    // the exact one (or 1e-11·floor absolute): far inside the agreement the
-    // window functions keep with their definitions.
+    // Taken when no value of the block can be further than 1e-11 relative
+    // from the one of the exact sum (absolute below 1): far inside the
+    // agreement the window functions keep with their definitions.
     constexpr double kTolerance = 1e-11;
-    window::QuickWindowSums<false> quick(x.Series(), w);
+    window::QuickWindowSums<false> quick(x.Series(), w, divisor);
     ForwardWindow<MomentSums> exact(x.Series(), count);
-    double sums[kBlock];
-    auto accept = [&sums, floor](int64_t bars, double bound, double) {
+    double sums[kBlock];  // the sums over the divisor
+    auto accept = [&sums, divisor](int64_t bars, double bound, double) {
         // Four running minima: no chain of dependent comparisons.
         constexpr double kNone = std::numeric_limits<double>::infinity();
         double least[4] = {kNone, kNone, kNone, kNone};
@@ -120,24 +118,19 @@ void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count,
         for (; j < bars; ++j)
             least[0] = std::min(least[0], std::fabs(sums[j]));
         const double smallest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-        return bound <= kTolerance * std::max(smallest, floor);
+        return bound <= kTolerance * divisor * std::max(smallest, 1.0);
     };
     double sum = 0.0;
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);
         if (quick.Block(b0, b1, sums, nullptr, accept)) {
-            // The values side by side first, where the compiler can take
-            // several at once; then into the elements.
-            for (int64_t j = 0; j < b1 - b0; ++j)
-                sums[j] = value(sums[j]);
-            for (int64_t i = b0; i < b1; ++i)
-                WriteValue(out[i], sums[i - b0]);
+            WriteValues(out + b0, sums, b1 - b0);
             b0 = b1;
             continue;
         }
         const int64_t e1 = std::min(b0 + std::max(w, kBlock), count);
         for (int64_t i = b0; i < e1; ++i)
-            WriteValue(out[i], WindowTotal(exact.MoveTo(i - w + 1, i), x, i - w + 1, i, sum) ? value(sum) : X);
+            WriteValue(out[i], WindowTotal(exact.MoveTo(i - w + 1, i), x, i - w + 1, i, sum) ? sum / divisor : X);
         b0 = e1;
     }
 }
@@ -426,7 +419,7 @@ TM_BUILTIN(FnSum)
     const double back = (length > 1.0 ? length : 1.0) - 1.0;
     if (length >= 2.0 && length < 4503599627370496.0 && length == std::floor(length)) {
         const auto w = static_cast<int64_t>(length);
-        SlideWholeWindow(x, w, f + w - 1, count, 1.0, out, [](double s) { return s; });
+        SlideWholeWindow(x, w, f + w - 1, count, 1.0, out);
         return kSeriesMarker;
     }
     ForwardWindow<MomentSums> window(x.Series(), x.Count());
@@ -481,7 +474,7 @@ TM_BUILTIN(FnMa)
         return kSeriesMarker;
     }
     const double wd = static_cast<double>(w);
-    SlideWholeWindow(x, w, f + w - 1, count, wd, out, [wd](double s) { return s / wd; });
+    SlideWholeWindow(x, w, f + w - 1, count, wd, out);
     return kSeriesMarker;
 }
 

@@ -142,8 +142,7 @@ void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t coun
             // roots side by side first, where the compiler takes several at once.
             for (int64_t j = 0; root && j < b1 - b0; ++j)
                 values[j] = std::sqrt(values[j]);
-            for (int64_t i = b0; i < b1; ++i)
-                WriteValue(out[i], values[i - b0]);
+            WriteValues(out + b0, values, b1 - b0);
             b0 = b1;
             continue;
         }

@@ -320,10 +320,13 @@ class QuickWindowSums {
 public:
     static constexpr int64_t kBlock = 256;
 
-    QuickWindowSums(const CalcValue* x, int64_t w) : m_x(x), m_w(w) {}
+    // The sums are handed over divided by divisor (a mean's length), the
+    // division done alongside the running sum rather than after it.
+    QuickWindowSums(const CalcValue* x, int64_t w, double divisor = 1.0) : m_x(x), m_w(w), m_divisor(divisor) {}
 
     // The sums of the windows ending at b0 .. b1 - 1 (b1 - b0 <= kBlock,
-    // b0 >= w - 1, b1 no further than the series) into sums (and squares);
+    // b0 >= w - 1, b1 no further than the series) over the divisor into
+    // sums (and the sums of squares into squares);
     // accept(bars, bound, squaresBound) sees them with their error bounds.
     // False when the block is left to the exact sums.
     template <class Accept>
@@ -378,7 +381,7 @@ private:
             clean = Clean(v);
             s += v;
             e += std::fabs(v) + std::fabs(s);
-            sums[0] = s;
+            sums[0] = s / m_divisor;
             if (Squares) {
                 q += v * v;
                 f += v * v + std::fabs(q);
@@ -393,7 +396,7 @@ private:
             const double d = vin - vout;
             s += d;
             e += std::fabs(d) + std::fabs(s);
-            sums[i - b0] = s;
+            sums[i - b0] = s / m_divisor;
             if (Squares) {
                 const double dq = vin * vin - vout * vout;
                 q += dq;
@@ -425,6 +428,7 @@ private:
 
     const CalcValue* m_x;
     int64_t m_w;
+    double m_divisor;
     std::array<double, 2> m_sum{};    // the sums of the window before m_anchoredAt
     std::array<double, 2> m_bound{};  // their error bounds over the unit roundoff
     std::array<double, 2> m_next{};   // the same after the block just run

@@ -305,6 +305,12 @@ void WriteValues(CalcValue* elements, int64_t count, double v)
         WriteValue(elements[i], v);
 }
 
+void WriteValues(CalcValue* elements, const double* values, int64_t count)
+{
+    for (int64_t i = 0; elements && i < count; ++i)
+        WriteValue(elements[i], values[i]);
+}
+
 // ---- block layouts of kinds 3 and 4 ----
 
 CalcValue* NewCalcValueArray(int32_t count)

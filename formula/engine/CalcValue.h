@@ -161,6 +161,8 @@ inline void WriteValue(CalcValue& element, double v)
     element.value = v;
 }
 void WriteValues(CalcValue* elements, int64_t count, double v);
+// Element i takes values[i]: a block of values worked out side by side.
+void WriteValues(CalcValue* elements, const double* values, int64_t count);
 
 // A value array in the kind-4 block layout (eight header bytes, the element
 // count in the 32-bit word directly before the first element), made and freed
