@@ -802,9 +802,8 @@ void CFrameWnd::OnDestroy()
             ::DestroyMenu(m_hMenuDefault);
         m_hMenuDefault = nullptr;
     }
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd == this)
-        app->m_pMainWnd = nullptr;
+    // The main-window pointer stays until OnNcDestroy: that is where the
+    // thread's main window posts WM_QUIT and lets go of it.
     CWnd::OnDestroy();
 }
 

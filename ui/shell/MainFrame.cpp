@@ -292,9 +292,8 @@ void CMainFrame::EndProgram()
     GetCommDataManager()->CloseAll();
     ::UnregisterHotKey(m_hWnd, BOSS_KEY_ID);
     FreePackruneLib();
+    // As the application's main window, its end posts WM_QUIT with status 0.
     DestroyWindow();
-    // The loop ends here whatever the frame layer did with the main-window pointer.
-    AfxPostQuitMessage(0);
 }
 
 void CMainFrame::SaveBarLayout()
