@@ -49,14 +49,6 @@ std::vector<uint8_t> Batch(const std::vector<std::vector<uint8_t>>& parts)
     return out;
 }
 
-std::vector<uint8_t> StoredTypes(const RecordingSender& sender)
-{
-    std::vector<uint8_t> types;
-    for (const auto& d : sender.local)
-        types.push_back(static_cast<uint8_t>(GetPacketType(d.m_pData, static_cast<int>(d.m_dwLength)) >> 8));
-    return types;
-}
-
 struct Receiving {
     RecordingSender sender;
     RecordingReceiver receiver{&sender};
