@@ -101,3 +101,5 @@ CString GridOptionText(int optionId) { return g_source ? g_source->OptionText(op
 
 // The flash of changed cells is on unless a source says otherwise.
 bool GridOptionBit(unsigned mask) { return g_source ? g_source->OptionBit(mask) : mask == 0x4000000; }
+
+bool GridSaveOption(int optionId, const CString& text) { return g_source && g_source->SaveOption(optionId, text); }

@@ -21,6 +21,9 @@ public:
     virtual CString OptionText(int optionId) = 0;
     // The public data's option word tested against a mask.
     virtual bool OptionBit(unsigned mask) = 0;
+    // Writes the option item into the current colour scheme with the text
+    // as its value; false when there is no such item or no current scheme.
+    virtual bool SaveOption(int optionId, const CString& text) { return false; }
 };
 
 // The installed source, or null for the built-in scheme; not owned.
@@ -32,6 +35,7 @@ CFont* GridFont(int itemId);
 CFont* GridUnderlineFont(CFont* font);
 CString GridOptionText(int optionId);
 bool GridOptionBit(unsigned mask);
+bool GridSaveOption(int optionId, const CString& text);
 
 // Colour item ids the painters use.
 enum GridColorItem : int {

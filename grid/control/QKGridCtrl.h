@@ -225,6 +225,9 @@ public:
     // The title some grids draw in place of their hidden header; true when drawn.
     virtual bool DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font) { return false; }
     virtual int GetGridLineOptionID() { return 0; }
+    // Stores this kind of grid's line style (the text) in the current colour
+    // scheme; nothing for a grid without a line option.
+    virtual void SaveOptionValue(const CString& text);
     virtual DWORD GetGridLineStyle();
     int ApplyStyleSettings(int apply);
 

@@ -596,6 +596,12 @@ bool CQKGridCtrl::DrawBandHeader(CDC* dc, int row, int column, const CRect& rect
     return true;
 }
 
+void CQKGridCtrl::SaveOptionValue(const CString& text)
+{
+    if (const int option = GetGridLineOptionID())
+        GridSaveOption(option, text);
+}
+
 DWORD CQKGridCtrl::GetGridLineStyle()
 {
     if (m_panelCount > 1)

@@ -20,16 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// An application object for one test, its profile an ini file of the test's
-// own; the process is left without one again afterwards.
-class ScopedProfileApp : public CWinApp {
-public:
-    explicit ScopedProfileApp(const std::string& ini) : CWinApp("GridRowResizeTest")
-    {
-        std::free(const_cast<char*>(m_pszProfileName));
-        m_pszProfileName = ::strdup(ini.c_str());
-    }
-};
+using grid_test::ScopedProfileApp;
 
 class GridRowResizeTest : public ::testing::Test {
 protected:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "grid/columns/ColumnCatalogue.h"
 #include "tests/support/TempDir.h"
 
@@ -34,6 +37,12 @@ CatalogueEnvironment* g_environment =
     static_cast<CatalogueEnvironment*>(::testing::AddGlobalTestEnvironment(new CatalogueEnvironment));
 
 }  // namespace
+
+ScopedProfileApp::ScopedProfileApp(const std::string& ini) : CWinApp("GridTest")
+{
+    std::free(const_cast<char*>(m_pszProfileName));
+    m_pszProfileName = ::strdup(ini.c_str());
+}
 
 std::string CatalogueFile() { return g_environment->m_file; }
 

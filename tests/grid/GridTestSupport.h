@@ -12,6 +12,7 @@
 
 #include "core/StockInfo.h"
 #include "grid/columns/CellValues.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
 
 namespace grid_test {
@@ -51,6 +52,13 @@ struct QuoteItem {
 enum QuoteField : int {
     kOpen = 0, kHigh = 4, kLow = 8, kPrice = 12, kVolume = 16, kAmount = 20,
     kBid1Price = 24, kBid1Volume = 28, kAsk1Price = 64, kAsk1Volume = 68, kLotSize = 104,
+};
+
+// An application object for one test, its profile an ini file of the test's
+// own; the process is left without one again when it goes.
+class ScopedProfileApp : public CWinApp {
+public:
+    explicit ScopedProfileApp(const std::string& ini);
 };
 
 // The catalogue settings file the tests' catalogue reads and writes.
