@@ -19,6 +19,7 @@
 #include "platform/frame/Shell.h"
 #include "platform/window/WinThread.h"
 #include "ui/controls/TimedMessageBox.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TabManagerWnd.h"
 #include "ui/shell/FrameOptions.h"
 #include "ui/shell/MainMenu.h"
@@ -283,6 +284,9 @@ void CMainFrame::EndProgram()
 {
     DestroyTabManager();
     SetMainFrameClosing(1);
+    // With the program closing even the last page closes, and every page is saved.
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
     SaveBarLayout();
     if (auto* app = dynamic_cast<CQKControlApp*>(AfxGetApp()))
         app->WriteBackSettings();

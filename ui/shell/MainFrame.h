@@ -13,6 +13,8 @@
 #include "platform/frame/ExtToolControlBar.h"
 #include "platform/frame/MDIFrameWnd.h"
 
+class CPymCoolTab;
+
 // The frame's own marker in WM_SETTEXT: only texts carrying it change the caption.
 constexpr WPARAM MAINFRAME_TEXT_MARKER = 12;
 // The boss key's hot-key id.
@@ -75,6 +77,12 @@ public:
     virtual LRESULT OnChangeActiveTab(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnTabRightButtonUp(WPARAM wParam, LPARAM lParam);
 
+    // The page action of a tab: code -8 (the strip's close button) closes
+    // the page frame of the window, saving its page, unless it is the only
+    // one; any other code activates it and has it request its cells. FALSE
+    // when the window is no page frame or nothing happened.
+    BOOL ActivateOrClosePage(HWND pageWindow, int code);
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -98,6 +106,10 @@ private:
     BOOL CreateBars();
     // Saves the kit's bar state into the bar-layout file; failures are logged.
     void SaveBarLayout();
+    // Opens the page a tab stands for and links the tab to its frame.
+    LRESULT OpenTabPage(CPymCoolTab* strip, int index, const CString& name);
+    // The right-click menu of a page tab.
+    void ShowPageTabMenu(CPymCoolTab* strip, int index);
     UINT_PTR StartupTimerId() const { return reinterpret_cast<UINT_PTR>(this) + 101; }
 
     CExtMenuControlBar m_menuBar;

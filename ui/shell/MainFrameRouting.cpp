@@ -270,17 +270,6 @@ void CMainFrame::OnContextHelp()
     ForwardToActivePage(this, WM_COMMAND, 57669, 0);
 }
 
-LRESULT CMainFrame::OnChangeActiveTab(WPARAM, LPARAM)
-{
-    // Page-tab clicks become page actions once the page-tab manager exists.
-    return 0;
-}
-
-LRESULT CMainFrame::OnTabRightButtonUp(WPARAM, LPARAM)
-{
-    return 0;
-}
-
 UINT TrackOwnerDrawPopupMenu(CWnd* owner, CMenu* menu, int x, int y, UINT flags)
 {
     if (!owner || !menu || !::IsWindow(owner->m_hWnd))
