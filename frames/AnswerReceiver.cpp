@@ -4,6 +4,7 @@
 
 #include "core/RunLog.h"
 #include "formula/engine/SharedResultFile.h"
+#include "frames/BlockFileAnswer.h"
 #include "frames/DataWindowList.h"
 #include "frames/RequestSender.h"
 #include "platform/base/CString.h"
@@ -84,6 +85,20 @@ void CAnswerReceiver::OnL2Batch(CommEvent* event)
     if (!IsLocalConnection(event->m_hConnection) && !IsNeverStored(PKT_L2_BATCH))
         SaveAnswerLocally(packet, length);
     DistributePacket(event);
+}
+
+void CAnswerReceiver::OnServerPacket(CommEvent* event, int length, uint32_t)
+{
+    const uint8_t* answer = event->m_pData;
+    if (!answer || length < ANSWER_HEADER_SIZE)
+        return;
+    AnswerHeader header;
+    std::memcpy(&header, answer, sizeof header);
+    if (header.m_wType == PKT_0408 && header.m_dwOwner == OWNER_BLOCK_FILE_REQUEST) {
+        CString name;
+        if (SaveBlockFileAnswer(answer, length, &name))
+            OnBlockFileSaved(name);
+    }
 }
 
 bool CAnswerReceiver::IsLocalConnection(uint32_t handle)

@@ -12,6 +12,8 @@
 
 #include "comm/ReceivedPacketHandler.h"
 
+#include "platform/base/CString.h"
+
 class CRequestSender;
 class SharedResultFile;
 
@@ -22,6 +24,9 @@ constexpr int L2_FIRST_ITEM_OFFSET = 24;
 constexpr int L2_ITEM_HEAD = 12;
 constexpr int L2_RECORD_SIZE = 40;
 constexpr int L2_MAX_ITEM_RECORDS = 151;
+
+// Owner key of the frame's block-file request.
+constexpr uint32_t OWNER_BLOCK_FILE_REQUEST = 27190;
 
 class CAnswerReceiver : public CReceivedPacketHandler {
 public:
@@ -38,6 +43,8 @@ public:
 
 protected:
     void OnL2Batch(CommEvent* event) override;
+    // The per-type handling of the frame's own answers.
+    void OnServerPacket(CommEvent* event, int length, uint32_t handle) override;
     bool IsLocalConnection(uint32_t handle) override;
     int SaveAnswerLocally(uint8_t* answer, int length) override;
     void DistributePacket(CommEvent* event) override;
@@ -48,6 +55,9 @@ protected:
     virtual WPARAM ViewFlag(const CommEvent* event) { return 0; }
     // Opens the level-2 block when it is not; false when it cannot be.
     virtual bool OpenLevel2Memory();
+    // A block file of the frame's block request was saved (the frame
+    // announces it to the pages).
+    virtual void OnBlockFileSaved(const CString& blockName) {}
 
 private:
     // false when the batch is malformed or the block cannot be opened:

@@ -9,6 +9,7 @@
 #include "comm/BatchPacket.h"
 #include "comm/PacketTypes.h"
 #include "comm/PacketUnpack.h"
+#include "core/FolderTable.h"
 #include "formula/engine/SharedResultFile.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
@@ -283,6 +284,48 @@ TEST(AnswerReceiver, Level2WithoutBlockDropsThePacket)
     r.Receive(packet);
     EXPECT_EQ(r.receiver.GetLevel2Written(), 0);
     EXPECT_TRUE(r.receiver.distributed.empty());
+}
+
+} // namespace
+
+namespace {
+
+class BlockFileReceiver : public CAnswerReceiver {
+public:
+    using CAnswerReceiver::CAnswerReceiver;
+    std::vector<CString> saved;
+
+protected:
+    void OnBlockFileSaved(const CString& name) override { saved.push_back(name); }
+};
+
+std::vector<uint8_t> BlockFileAnswerOf(uint32_t owner, const char* name)
+{
+    auto answer = Answer(0x0408, 56);
+    std::memcpy(answer.data() + 4, &owner, 4);
+    std::memcpy(answer.data() + 16, name, std::strlen(name));
+    const int32_t size = 4;
+    std::memcpy(answer.data() + 48, &size, 4);
+    std::memcpy(answer.data() + 52, "\x78\x03\0\0", 4);
+    return answer;
+}
+
+TEST(AnswerReceiver, OnlyTheFramesBlockRequestSavesABlockFile)
+{
+    CreateFolderPath(GetFolderPath(FOLDER_MARKET_BLOCK), TRUE);
+    RecordingSender sender;
+    BlockFileReceiver receiver(&sender);
+    receiver.SetLogDrops(false);
+    for (auto answer : {BlockFileAnswerOf(1, "other"), BlockFileAnswerOf(27190, "..\\up"),
+                        BlockFileAnswerOf(27190, "mine")}) {
+        CommEvent event;
+        event.m_hConnection = kNetwork;
+        event.m_nState = COMM_DATA_COMPLETE;
+        event.m_pData = answer.data();
+        event.m_nTotal = event.m_nReceived = static_cast<int>(answer.size());
+        receiver.HandleDataEvent(&event);
+    }
+    EXPECT_EQ(receiver.saved, std::vector<CString>{CString("mine")});
 }
 
 } // namespace

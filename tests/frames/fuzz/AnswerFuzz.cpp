@@ -1,8 +1,9 @@
 // Fuzz entry of the page frame's answer handling: whatever arrives as a
 // received packet goes through the frame's receiver with a level-2 block
-// open and a few codes in its slot map; every byte that storage and the
-// views are promised is read. The first input byte picks the connection
-// (network or local data server), the rest is the packet.
+// open, a few codes in its slot map and a block folder for block files;
+// every byte that storage and the views are promised is read. The first
+// input byte picks the connection (network or local data server), the rest
+// is the packet.
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderTable.h"
 #include "formula/engine/SharedResultFile.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/RequestSender.h"
@@ -70,6 +72,13 @@ SharedResultFile& Consumer()
     return *consumer;
 }
 
+// The block folder exists, so block-file answers are really written.
+void BlockFolder()
+{
+    static const bool made = CreateFolderPath(GetFolderPath(FOLDER_MARKET_BLOCK), TRUE) != FALSE;
+    (void)made;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -77,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > (1u << 20))
         return 0;
     Consumer().BeginBatch(4);
+    BlockFolder();
     std::vector<uint8_t> packet(data + 1, data + size);
 
     TouchingSender sender;
