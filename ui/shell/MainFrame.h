@@ -7,6 +7,7 @@
 // writes its settings back, saves the bar layout and leaves the message loop.
 
 #include <cstdint>
+#include <map>
 
 #include "platform/base/Map.h"
 #include "platform/frame/ExtMenuControlBar.h"
@@ -58,6 +59,11 @@ public:
     void EndProgram();
     // Sends WM_CLOSE to every live frame of the thread but this one and `except`.
     void CloseAllFrames(CWnd* except);
+
+    // The caption text of a page frame, shown in the caption band while the
+    // page is active; empty for a page without one.
+    void SetPageCaption(HWND page, const CString& text);
+    CString GetPageCaption(HWND page) const;
 
     CExtMenuControlBar& MenuBar() { return m_menuBar; }
     CMapWordToPtr& BarMap() { return m_barMap; }
@@ -118,11 +124,17 @@ private:
     CMapWordToPtr m_barMap;
     uint16_t m_options = 0;
     CString m_titleText;
+    // Kept by window, so a closed page's text goes with it.
+    std::map<HWND, CString> m_pageCaptions;
 };
 
 // The active page frame of the main frame (NULL: the application's main
 // window): its active MDI child, or NULL before the first page opens.
 CFrameWnd* GetActiveChildFrame(CMainFrame* frame = nullptr);
+// Sets the active page's caption: "page-title", the title alone for a page
+// without a name, empty for a named page without a title. An empty title is
+// replaced by the active view's title unless `keep` is set.
+void UpdateMainTitle(const char* title, BOOL keep);
 // Calls ShowWindow only when it changes something; the show command (0 for NULL).
 int ShowWindowIfNeeded(CWnd* wnd, int showCommand);
 // The stock code an outside program passes in wParam: its hexadecimal
