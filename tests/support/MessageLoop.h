@@ -14,4 +14,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 // what it takes out, so tests do not see each other's leftovers.
 void DrainQueue();
 
+// Handles what is waiting now, keys translated to characters, as the
+// program's own loop would; bounded, so a window that keeps posting to
+// itself cannot hold a test. WM_QUIT is dropped.
+void PumpPending();
+
 }  // namespace testing_support

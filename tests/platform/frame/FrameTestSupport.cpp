@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/controls/WinMenu.h"
+#include "tests/support/MessageLoop.h"
 
 namespace frame_test {
 
@@ -57,13 +58,7 @@ void EnsureGui()
 
 void PumpPending()
 {
-    MSG msg;
-    for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    testing_support::PumpPending();
 }
 
 CMDIFrameWnd* MakeMdiFrame(int cx, int cy, HMENU menu)

@@ -7,6 +7,7 @@
 #include "core/RunLog.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
+#include "tests/support/MessageLoop.h"
 
 namespace pages_test {
 
@@ -33,13 +34,7 @@ void EnsureGui()
 
 void PumpPending()
 {
-    MSG msg;
-    for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        if (msg.message == WM_QUIT)
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
-    }
+    testing_support::PumpPending();
 }
 
 MainFrameScope::MainFrameScope(int cx, int cy)
