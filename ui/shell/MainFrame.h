@@ -116,6 +116,8 @@ private:
     LRESULT OpenTabPage(CPymCoolTab* strip, int index, const CString& name);
     // The right-click menu of a page tab.
     void ShowPageTabMenu(CPymCoolTab* strip, int index);
+    // The right-click menu of the strip's empty part: the work areas.
+    void ShowWorkAreaMenu();
     UINT_PTR StartupTimerId() const { return reinterpret_cast<UINT_PTR>(this) + 101; }
 
     CExtMenuControlBar m_menuBar;

@@ -1,6 +1,8 @@
 // Page-tab clicks reported by the strip above the MDI area become page
 // actions here: activating, opening and closing pages, and the page menu.
 
+#include <vector>
+
 #include "platform/base/Profile.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/Menu.h"
@@ -13,6 +15,7 @@
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TabManagerWnd.h"
+#include "ui/pages/WorkMan.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -48,6 +51,23 @@ CDocument* PageDocument(CPageFrameBase* page)
             return view->GetDocument();
     }
     return nullptr;
+}
+
+constexpr UINT kMenuManageWorkAreas = 1000;
+
+// The work areas in file order: the sections of the work-area file.
+std::vector<CString> WorkAreaNames()
+{
+    std::vector<char> buffer(1 << 16);
+    const DWORD length = ::GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                          GetWindowTabIniPath().GetString());
+    std::vector<CString> names;
+    for (DWORD at = 0; at < length && buffer[at];) {
+        CString name(&buffer[at]);
+        at += static_cast<DWORD>(name.GetLength()) + 1;
+        names.push_back(name);
+    }
+    return names;
 }
 
 CPymCoolTab* PageTabStrip()
@@ -143,11 +163,42 @@ LRESULT CMainFrame::OnTabRightButtonUp(WPARAM wParam, LPARAM lParam)
     // A right-click on another tab selects it first.
     if (notify->code != index)
         OnChangeActiveTab(wParam, lParam);
-    if (index == kCoolTabEmptyArea)
-        return 0;  // the work-area menu is not offered yet
-    if (CPymCoolTab* strip = PageTabStrip())
+    if (index == kCoolTabEmptyArea && notify->code == kCoolTabEmptyArea)
+        ShowWorkAreaMenu();
+    else if (CPymCoolTab* strip = PageTabStrip())
         ShowPageTabMenu(strip, index);
     return 0;
+}
+
+void CMainFrame::ShowWorkAreaMenu()
+{
+    CTabManagerWnd* manager = GetTabManager();
+    if (!manager || !manager->GetStrip())
+        return;
+    const std::vector<CString> areas = WorkAreaNames();
+    if (areas.empty())
+        return;
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    const CString current = GetCurrentWorkArea();
+    for (size_t i = 0; i < areas.size(); ++i) {
+        CString text;
+        text.Format("%i、%s", static_cast<int>(i + 1), areas[i].GetString());
+        const UINT checked = areas[i].CompareNoCase(current) == 0 ? MF_CHECKED : MF_UNCHECKED;
+        menu.AppendMenu(MF_STRING | checked, i + 1, text);
+    }
+    menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCSTR>(nullptr));
+    menu.AppendMenu(MF_STRING, kMenuManageWorkAreas, "管理工作区...");
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    const UINT chosen = TrackOwnerDrawPopupMenu(this, &menu, cursor.x, cursor.y, kKitMenuFlags);
+    if (chosen == kMenuManageWorkAreas) {
+        CWorkMan dialog(this);
+        dialog.DoModal();
+    } else if (chosen >= 1 && chosen <= areas.size() && GetTabManager() == manager) {
+        manager->LoadWorkArea(areas[chosen - 1].GetString(), TRUE);
+    }
 }
 
 void CMainFrame::ShowPageTabMenu(CPymCoolTab* strip, int index)

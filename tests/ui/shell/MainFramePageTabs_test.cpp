@@ -233,3 +233,79 @@ TEST_F(PageTabsTest, ClosingTheProgramClosesEveryPageWithTheClosingFlagSet)
 }
 
 }  // namespace
+
+namespace {
+
+struct MenuEntry {
+    UINT id;
+    std::string text;
+    bool checked;
+    bool operator==(const MenuEntry&) const = default;
+};
+
+std::vector<MenuEntry> MenuEntries(HMENU menu)
+{
+    std::vector<MenuEntry> entries;
+    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+        char text[256] = {};
+        ::GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        const bool checked = (::GetMenuState(menu, i, MF_BYPOSITION) & MF_CHECKED) != 0;
+        entries.push_back({::GetMenuItemID(menu, i), text, checked});
+    }
+    return entries;
+}
+
+// The work-area file holding exactly the given work areas while the test runs.
+class WorkAreaFile {
+public:
+    explicit WorkAreaFile(std::vector<std::string> areas) : m_areas(std::move(areas))
+    {
+        const std::string path = GetWindowTabIniPath().GetString();
+        m_saved = shell_test::ReadFile(path);
+        shell_test::WriteFile(path, "");
+        for (const std::string& area : m_areas)
+            ::WritePrivateProfileStringA(area.c_str(), area.c_str(), area.c_str(), path.c_str());
+    }
+    ~WorkAreaFile() { shell_test::WriteFile(GetWindowTabIniPath().GetString(), m_saved); }
+
+private:
+    std::vector<std::string> m_areas;
+    std::string m_saved;
+};
+
+TEST_F(PageTabsTest, TheEmptyPartOfTheStripOffersTheWorkAreasWithTheCurrentChecked)
+{
+    WorkAreaFile file({"看盘区", "短线"});
+    SetCurrentWorkArea("短线");
+    std::vector<MenuEntry> shown;
+    tidemark::testing::OnNextPopupMenu([&](HMENU menu, HWND) {
+        shown = MenuEntries(menu);
+        return 0u;
+    });
+    RightClick(static_cast<WPARAM>(kCoolTabEmptyArea), kCoolTabEmptyArea);
+    const std::vector<MenuEntry> expected{
+        {1, "1、看盘区", false}, {2, "2、短线", true}, {0, "", false}, {1000, "管理工作区...", false}};
+    EXPECT_EQ(shown, expected);
+    // Nothing chosen: the pages stay.
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 2);
+
+    // Choosing a work area loads it: the open pages close and it becomes current.
+    tidemark::testing::PickNextPopupMenuItem(1);
+    RightClick(static_cast<WPARAM>(kCoolTabEmptyArea), kCoolTabEmptyArea);
+    EXPECT_STREQ(GetCurrentWorkArea().GetString(), "看盘区");
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 0);
+}
+
+TEST_F(PageTabsTest, NoWorkAreaMenuWithoutWorkAreas)
+{
+    WorkAreaFile file({});
+    bool shown = false;
+    tidemark::testing::OnNextPopupMenu([&](HMENU, HWND) {
+        shown = true;
+        return 0u;
+    });
+    RightClick(static_cast<WPARAM>(kCoolTabEmptyArea), kCoolTabEmptyArea);
+    EXPECT_FALSE(shown);
+}
+
+}  // namespace
