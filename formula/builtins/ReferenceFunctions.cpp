@@ -179,25 +179,40 @@ private:
 // earlier member stays ahead only while it is strictly better.
 //
 // A whole length moves the window start by one bar a bar, so at most one
-// candidate leaves at each bar and the queue never holds more than the
-// window: a ring of that size, candidates kept with their values so the
-// comparisons read no element twice.
+// candidate leaves at each bar. The candidates sit in a ring with their
+// values, so the comparisons read no element twice; the ring starts small
+// and doubles when full (a long window seldom holds many candidates, and a
+// large block would go back to the system after every call).
 template <bool Highest>
 void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_t count, CalcValue* out)
 {
-    size_t capacity = 1;
-    while (static_cast<int64_t>(capacity) < std::min(span, count) + 1)
-        capacity <<= 1;
-    const size_t mask = capacity - 1;
+    size_t capacity = 256;
+    size_t mask = capacity - 1;
     std::vector<int64_t> where(capacity);
     std::vector<double> best(capacity);
     size_t head = 0;  // counters; the slots are taken modulo the capacity
     size_t tail = 0;
+    auto grow = [&] {
+        std::vector<int64_t> moreWhere(2 * capacity);
+        std::vector<double> moreBest(2 * capacity);
+        for (size_t k = head; k < tail; ++k) {
+            moreWhere[k - head] = where[k & mask];
+            moreBest[k - head] = best[k & mask];
+        }
+        where.swap(moreWhere);
+        best.swap(moreBest);
+        tail -= head;
+        head = 0;
+        capacity *= 2;
+        mask = capacity - 1;
+    };
     auto step = [&](int64_t i) {
         const double v = in[i].value;
         if (Highest ? v > -2147483648.0 : v < kInvalidValue) {
             while (tail > head && !(Highest ? best[(tail - 1) & mask] > v : best[(tail - 1) & mask] < v))
                 --tail;
+            if (tail - head == capacity)
+                grow();
             where[tail & mask] = i;
             best[tail & mask] = v;
             ++tail;

@@ -337,6 +337,10 @@ public:
                 return false;
             if (Accepted(b1 - b0, accept))
                 return true;
+            // Summing a window afresh costs its length: not again before
+            // as many bars have gone by, so that it costs a constant per bar.
+            if (b0 - m_lastAnchor < m_w)
+                return false;
         }
         // Afresh from exact sums of the window before b0, once.
         return Anchor(b0) && Run(b0, b1, sums, squares) && Accepted(b1 - b0, accept);
@@ -365,6 +369,7 @@ private:
         m_sum = {sum.Value(), square.Value()};
         m_bound = {std::fabs(m_sum[0]), std::fabs(m_sum[1])};
         m_anchoredAt = b0;
+        m_lastAnchor = b0;
         return true;
     }
 
@@ -434,6 +439,7 @@ private:
     std::array<double, 2> m_next{};   // the same after the block just run
     std::array<double, 2> m_nextBound{};
     int64_t m_anchoredAt = -1;
+    int64_t m_lastAnchor = 0;  // where the sums were last made afresh
 };
 
 }  // namespace builtin::window

@@ -536,3 +536,27 @@ TEST_F(LongWindowAgreementTest, RunningSumsStayWithinTheirBound)
 }
 
 }  // namespace
+
+namespace {
+
+class ManyCandidatesTest : public BuiltinTest {};
+
+TEST_F(ManyCandidatesTest, ExtremesOfLongWindowsOverSteadyRuns)
+{
+    // Falling closes: every bar stays a candidate for the highest until it
+    // leaves the window, so the queue of candidates holds whole windows.
+    std::vector<double> closes;
+    for (int i = 0; i < 2500; ++i)
+        closes.push_back(3000.0 - i * 0.5 + (i % 7 == 0 ? 0.25 : 0.0));
+    LoadCloses(closes);
+    for (const std::string xText : {"C", "0-C"}) {
+        const Values x = Series(xText);
+        for (double w : {300.0, 1000.0, 2500.0}) {
+            const Length n{std::to_string(static_cast<int>(w)), false, w, {}};
+            EXPECT_TRUE(Agree(Series("HHV(" + xText + "," + n.text + ")"), DirectExtreme(x, n, true))) << xText << " " << w;
+            EXPECT_TRUE(Agree(Series("LLV(" + xText + "," + n.text + ")"), DirectExtreme(x, n, false))) << xText << " " << w;
+        }
+    }
+}
+
+}  // namespace
