@@ -14,6 +14,7 @@
 #include "platform/frame/ExtToolControlBar.h"
 #include "platform/frame/MDIFrameWnd.h"
 
+class CPageFrameBase;
 class CPymCoolTab;
 
 // The frame's own marker in WM_SETTEXT: only texts carrying it change the caption.
@@ -116,6 +117,9 @@ private:
     LRESULT OpenTabPage(CPymCoolTab* strip, int index, const CString& name);
     // The right-click menu of a page tab.
     void ShowPageTabMenu(CPymCoolTab* strip, int index);
+    // The page dialog on the tab's page: a rename the page settings take
+    // renames the tab; the edited record goes back into the frame.
+    void EditPageProperties(CPymCoolTab* strip, int index, CPageFrameBase* page);
     // The right-click menu of the strip's empty part: the work areas.
     void ShowWorkAreaMenu();
     UINT_PTR StartupTimerId() const { return reinterpret_cast<UINT_PTR>(this) + 101; }

@@ -12,6 +12,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/PymCoolTab.h"
+#include "ui/pages/PymDlgNewPage.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TabManagerWnd.h"
@@ -241,6 +242,10 @@ void CMainFrame::ShowPageTabMenu(CPymCoolTab* strip, int index)
         RemoveWorkAreaPage(name.GetString());
         ActivateOrClosePage(page ? page->m_hWnd : nullptr, kTabCloseButton);
         break;
+    case kMenuPageSettings:
+        if (page)
+            EditPageProperties(strip, index, page);
+        break;
     case kMenuSavePageAs:
         if (CPageFrameBase* active = GetActivePageFrame())
             active->SendMessage(WM_COMMAND, kMenuSavePageAs, 0);
@@ -248,4 +253,25 @@ void CMainFrame::ShowPageTabMenu(CPymCoolTab* strip, int index)
     default:
         break;
     }
+}
+
+void CMainFrame::EditPageProperties(CPymCoolTab* strip, int index, CPageFrameBase* page)
+{
+    CPymDlgNewPage dialog(this);
+    dialog.m_nMode = CPymDlgNewPage::kProperties;
+    dialog.m_strTitle = "页面属性";
+    dialog.m_page.CopyFrom(&page->GetPageInfo());
+    const HWND pageWindow = page->m_hWnd;
+    if (dialog.DoModal() != IDOK || !::IsWindow(pageWindow))
+        return;
+    const CString oldName = page->GetPageInfo().m_strName;
+    const CString& newName = dialog.m_page.m_strName;
+    if (newName != oldName) {
+        // The tab follows only a rename the page settings took.
+        if (GetPageSettings().RenamePage(oldName.GetString(), newName.GetString()) && index < strip->GetItemCount())
+            strip->SetItemText(index, newName.GetString());
+    } else {
+        GetPageSettings().WritePageBasics(&dialog.m_page, TRUE);
+    }
+    page->SetPageInfo(&dialog.m_page);
 }

@@ -309,3 +309,65 @@ TEST_F(PageTabsTest, NoWorkAreaMenuWithoutWorkAreas)
 }
 
 }  // namespace
+
+#include "ui/pages/PageSettings.h"
+
+namespace {
+
+// The page dialog's name box and keyboard-wizard field.
+constexpr int kPageNameBox = 10269;
+constexpr int kPageHotKeyEdit = 10151;
+// A page template that needs no layout file to open.
+constexpr int kSinglePageTemplate = 26050;
+
+TEST_F(PageTabsTest, PageSettingsRenameTheTabOnlyWhenThePageSettingsTakeTheRename)
+{
+    const std::string ini = GetPageSettings().GetIniPathText().GetString();
+    struct Case {
+        const char* name;
+        bool recorded;  // the page has a record in the page settings
+        const char* newName;
+        const char* tabText;
+        const char* storedHotKey;  // a rename moves the record; a kept name rewrites its basics
+    };
+    const Case cases[] = {
+        {"recorded page", true, "改名页面乙", "改名页面乙", "GMJ"},
+        {"page without a record", false, "改名页面乙", "改名页面甲", ""},
+        {"name kept", true, "改名页面甲", "改名页面甲", "GMY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* section : {"改名页面甲", "改名页面乙"})
+            ::WritePrivateProfileStringA(section, nullptr, nullptr, ini.c_str());
+        m_first->GetPageInfo().m_strName = "改名页面甲";
+        m_first->GetPageInfo().m_strHotKey = "GMJ";
+        m_first->GetPageInfo().m_nTemplateId = kSinglePageTemplate;
+        if (c.recorded) {
+            ASSERT_TRUE(GetPageSettings().WritePageBasics(&m_first->GetPageInfo(), TRUE));
+        }
+        m_strip->SetItemText(0, "改名页面甲");
+        std::string caption;
+        tidemark::testing::PickNextPopupMenuItem(2);
+        tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& dialog) {
+            caption = dialog.Caption();
+            dialog.SetText(kPageNameBox, c.newName);
+            dialog.SetText(kPageHotKeyEdit, "GMY");
+            dialog.Click(IDOK);
+        });
+        RightClick(0, 0);
+        EXPECT_EQ(caption, "页面属性");
+        EXPECT_STREQ(m_strip->GetItemText(0).GetString(), c.tabText);
+        // The edited record goes back into the frame either way.
+        EXPECT_STREQ(m_first->GetPageInfo().m_strHotKey.GetString(), "GMY");
+        // The page settings hold the record under the name it ends with.
+        PageInfo stored;
+        EXPECT_EQ(GetPageSettings().ReadPage(c.tabText, &stored) != 0, c.recorded);
+        if (c.recorded) {
+            EXPECT_STREQ(stored.m_strHotKey.GetString(), c.storedHotKey);
+        }
+    }
+    for (const char* section : {"改名页面甲", "改名页面乙"})
+        ::WritePrivateProfileStringA(section, nullptr, nullptr, ini.c_str());
+}
+
+}  // namespace
