@@ -13,6 +13,7 @@
 #include "platform/gdi/Gdiplus.h"
 #include "ui/controls/VerInfoDlg.h"
 #include "ui/pages/PageTemplates.h"
+#include "ui/pages/QKDocManager.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TabManagerWnd.h"
 #include "ui/shell/ForceExit.h"
@@ -99,7 +100,9 @@ BOOL CTidemarkApp::InitInstance()
     // 13. The start page.
     CTidemarkCommandLine commandLine;
     ParseCommandLine(commandLine);
-    if (!ProcessShellCommand(commandLine)) {
+    // The page framework's form: the start page is retried once, a page file
+    // given on the command line opens as a split page.
+    if (!ProcessPageShellCommand(*this, commandLine)) {
         WriteErrorLog(MODULE_PROGRAM, "TidemarkApp", __LINE__, "首页打开失败");
         return FALSE;
     }
