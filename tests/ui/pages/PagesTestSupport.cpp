@@ -1,5 +1,7 @@
 #include "tests/ui/pages/PagesTestSupport.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,14 +10,24 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TempDir.h"
 
 namespace pages_test {
 
 namespace {
 
+// The profile lives in a folder of the test program's own, so programs run
+// side by side in one working folder never share it.
 class CPagesTestApp : public CWinApp {
 public:
-    CPagesTestApp() : CWinApp("PagesTest") {}
+    CPagesTestApp() : CWinApp("PagesTest")
+    {
+        std::free(const_cast<char*>(m_pszProfileName));
+        m_pszProfileName = ::strdup((m_profileDir / "PagesTest.INI").string().c_str());
+    }
+
+private:
+    testing_support::TempDir m_profileDir;
 };
 
 }  // namespace
