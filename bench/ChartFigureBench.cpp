@@ -208,13 +208,3 @@ void BM_QPainterSameFrame(benchmark::State& state)
 BENCHMARK(BM_QPainterSameFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -243,14 +243,3 @@ void BM_GridPushedAnswerOf200Quotes(benchmark::State& state)
 BENCHMARK(BM_GridPushedAnswerOf200Quotes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    AfxWinInit();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
