@@ -142,16 +142,6 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
     return FALSE;
 }
 
-BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
-{
-    if (CMDIChildWnd* child = MDIGetActive()) {
-        CPushRoutingFrame push(this);
-        if (child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-            return TRUE;
-    }
-    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
-
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (CMDIChildWnd* child = MDIGetActive()) {
