@@ -69,15 +69,18 @@ bool CPeriodMerger::IsSameWeek(int32_t dateA, int32_t dateB)
     return b - a <= DaysToWeekEnd(a);
 }
 
+// The holders are per thread: a merged answer is read by the thread that asked
+// for it, and the local data server and formula evaluation merge on threads of
+// their own.
 KLineBuffer& CPeriodMerger::HolderA()
 {
-    static KLineBuffer holder;
+    thread_local KLineBuffer holder;
     return holder;
 }
 
 KLineBuffer& CPeriodMerger::HolderB()
 {
-    static KLineBuffer holder;
+    thread_local KLineBuffer holder;
     return holder;
 }
 
@@ -290,6 +293,7 @@ KLineBuffer* CPeriodMerger::MergePeriods(KLineRecord* records, int count, const 
 KLineBuffer* ReadHistoryData(KLineRecord* records, int count, const KLineRequestBody* period, int selector,
                              int exRightsMode)
 {
-    static CPeriodMerger merger;
+    // The merger keeps its place between records: one per thread.
+    thread_local CPeriodMerger merger;
     return merger.MergePeriods(records, count, period, selector, exRightsMode);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <optional>
 
 #include "comm/local/PeriodMerger.h"
@@ -77,13 +76,6 @@ std::optional<KLineRequestBody> MergeRequest(const PeriodKeyword& from, const Pe
     return std::nullopt;
 }
 
-// The merge fills program-wide holders; merges from formulas take turns.
-std::mutex& MergeLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 }  // namespace
 
 bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBars& out)
@@ -107,8 +99,8 @@ bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBa
         request->m_code = stock->stock;
     // The merge may adjust its input in place: it gets a copy.
     std::vector<KLineRecord> input(bars, bars + count);
-    std::lock_guard<std::mutex> guard(MergeLock());
-    static CPeriodMerger merger;
+    // The merger and its holders are per thread (see the data layer).
+    thread_local CPeriodMerger merger;
     const KLineBuffer* merged =
         merger.MergePeriods(input.data(), count, &*request, MERGE_HOLDER_B, 0);
     if (!merged || merged->m_nCount <= 0)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "comm/local/ExRightsAdjust.h"
@@ -206,6 +207,31 @@ TEST_F(PeriodMergerTest, FailuresAndHolders)
     KLineBuffer* b = ReadHistoryData(input.data(), 1, &period, 1, 0);
     EXPECT_EQ(ReadHistoryData(input.data(), 1, &period, 2, 0), a) << "selectors 0 and 2 share a holder";
     EXPECT_NE(a, b);
+}
+
+TEST_F(PeriodMergerTest, AMergeOnAnotherThreadLeavesThisThreadsAnswerAlone)
+{
+    // The local data server and formula evaluation merge on threads of their
+    // own; each reads its answer after the call.
+    auto days = DayBars({20240506, 20240507, 20240508, 20240509, 20240510, 20240513});
+    KLineRequestBody week = Period(7, 16);
+    KLineBuffer* mine = ReadHistoryData(days.data(), static_cast<int>(days.size()), &week, 0, 0);
+    ASSERT_NE(mine, nullptr);
+    const std::vector<KLineRecord> before(mine->m_pRecords, mine->m_pRecords + mine->m_nCount);
+
+    std::thread other([] {
+        auto one = DayBars({20240102});
+        KLineRequestBody day = Period(1, 16);
+        ReadHistoryData(one.data(), 1, &day, 0, 0);
+    });
+    other.join();
+
+    ASSERT_EQ(mine->m_nCount, static_cast<int>(before.size()));
+    EXPECT_EQ(GroupSizes(std::vector<KLineRecord>(mine->m_pRecords, mine->m_pRecords + mine->m_nCount), {}),
+              (std::vector<int>{5, 1}));
+    const int32_t firstDate = mine->m_pRecords[0].m_nDate;
+    const int32_t firstDateBefore = before[0].m_nDate;
+    EXPECT_EQ(firstDate, firstDateBefore);
 }
 
 int g_adjustedCount = 0;
