@@ -77,6 +77,29 @@ BOOL ReadIniSectionEntries(const char* section, CStringArray& out, const char* p
     return TRUE;
 }
 
+std::vector<std::pair<CString, CString>> ReadIniSectionPairs(const char* section, const char* path)
+{
+    std::vector<std::pair<CString, CString>> pairs;
+    if (!FileExists(path))
+        return pairs;
+    std::vector<char> buffer(1 << 16);
+    DWORD length = 0;
+    for (;;) {
+        length = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), path);
+        if (length + 2 < buffer.size())
+            break;
+        buffer.resize(buffer.size() * 2);  // a section longer than the buffer comes back cut
+    }
+    for (DWORD at = 0; at < length && buffer[at];) {
+        CString line(&buffer[at]);
+        at += static_cast<DWORD>(line.GetLength()) + 1;
+        int eq = line.Find('=');
+        if (eq > 0)
+            pairs.emplace_back(line.Left(eq), line.Mid(eq + 1));
+    }
+    return pairs;
+}
+
 BOOL ReadIniInt(const char* section, const char* key, int& out, const char* path)
 {
     if (!FileExists(path))

@@ -6,6 +6,8 @@
 // never create files.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
@@ -18,6 +20,9 @@ constexpr int INI_MISSING_INT = static_cast<int>(0x80000000u);
 BOOL ReadIniSectionKeys(const char* section, CStringArray& out, const char* path);
 // The value of every key of the section, in key order.
 BOOL ReadIniSectionEntries(const char* section, CStringArray& out, const char* path);
+// Every "key=value" line of the section as its key and value, in file order;
+// lines without a key are left out, a missing file or section gives none.
+std::vector<std::pair<CString, CString>> ReadIniSectionPairs(const char* section, const char* path);
 // 1 with out = the value when present; 0 with out = 0 when absent; 0 with out
 // untouched for a NULL path or a missing file.
 BOOL ReadIniInt(const char* section, const char* key, int& out, const char* path);

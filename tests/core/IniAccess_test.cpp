@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "core/IniAccess.h"
 #include "tests/support/TempDir.h"
@@ -71,6 +72,22 @@ TEST_F(IniAccessTest, LongValuesAndListsInFileOrder)
     EXPECT_EQ(keys.GetSize(), 0);
     CString empty = Write("empty.ini", "");
     EXPECT_FALSE(ReadIniSectionKeys("Z", keys, empty));
+}
+
+TEST_F(IniAccessTest, SectionPairsInFileOrderWhateverTheSectionsLength)
+{
+    std::string text = "[S]\nb=2\n=nokey\nnoequals\na=x=y\n[T]\n";
+    for (int i = 0; i < 9000; ++i)  // well over the first 64 KiB read
+        text += "key" + std::to_string(i) + "=value" + std::to_string(i) + "\n";
+    CString path = Write("p.ini", text);
+    auto pairs = ReadIniSectionPairs("S", path);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_STREQ(pairs[0].first, "b");
+    EXPECT_STREQ(pairs[1].second, "x=y");
+    auto many = ReadIniSectionPairs("T", path);
+    ASSERT_EQ(many.size(), 9000u);
+    EXPECT_STREQ(many.back().second, "value8999");
+    EXPECT_TRUE(ReadIniSectionPairs("S", dir.str().append("missing.ini").c_str()).empty());
 }
 
 TEST_F(IniAccessTest, IniTextInMemory)

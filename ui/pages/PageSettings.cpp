@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "core/SplitString.h"
 #include "platform/base/FileSystem.h"
@@ -38,23 +39,6 @@ CString WithoutExtension(const char* name)
 }
 
 bool FileExists(const char* path) { return _access(path, 0) == 0; }
-
-// Every "key=value" text of a section, in file order.
-std::vector<std::pair<CString, CString>> ReadSectionPairs(const char* section, const char* path)
-{
-    std::vector<char> buffer(1 << 16);
-    DWORD length = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), path);
-    std::vector<std::pair<CString, CString>> pairs;
-    for (DWORD at = 0; at < length && buffer[at];) {
-        CString line(&buffer[at]);
-        at += static_cast<DWORD>(line.GetLength()) + 1;
-        int eq = line.Find('=');
-        if (eq <= 0)
-            continue;
-        pairs.emplace_back(line.Left(eq), line.Mid(eq + 1));
-    }
-    return pairs;
-}
 
 }  // namespace
 
@@ -316,7 +300,7 @@ BOOL CPageSettings::RenamePage(const char* oldName, const char* newName)
         return FALSE;
     // Every key moves with the page, not only the basic ones, and the old
     // section goes whatever the page's group.
-    for (const auto& [key, value] : ReadSectionPairs(from, m_strIniPath))
+    for (const auto& [key, value] : ReadIniSectionPairs(from, m_strIniPath))
         WriteProfileString(to, key, value);
     page.m_strName = to;
     WritePageBasics(&page, TRUE);

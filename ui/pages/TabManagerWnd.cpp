@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "platform/base/File.h"
 #include "draw/base/PublicData.h"
@@ -27,22 +28,6 @@ constexpr UINT_PTR kRefreshTimerId = 0x7104;
 // A tab added for an opened page (not one of the work area's) goes when
 // its page frame goes.
 constexpr DWORD kTabGoesWithWindow = 0x4;
-
-// The keys and values of a section in file order.
-std::vector<std::pair<CString, CString>> SectionPairs(const char* section, const char* path)
-{
-    std::vector<char> buffer(1 << 16);
-    DWORD length = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()), path);
-    std::vector<std::pair<CString, CString>> pairs;
-    for (DWORD at = 0; at < length && buffer[at];) {
-        CString line(&buffer[at]);
-        at += static_cast<DWORD>(line.GetLength()) + 1;
-        int eq = line.Find('=');
-        if (eq > 0)
-            pairs.emplace_back(line.Left(eq), line.Mid(eq + 1));
-    }
-    return pairs;
-}
 
 CString FirstSection(const char* path)
 {
@@ -197,7 +182,7 @@ BOOL CTabManagerWnd::CreateStrip()
     m_pStrip = CreateCoolTab(m_pMainFrame, style | 0x828000);
     if (!m_pStrip)
         return FALSE;
-    for (const auto& [key, value] : SectionPairs(kDynamicSection, profile)) {
+    for (const auto& [key, value] : ReadIniSectionPairs(kDynamicSection, profile)) {
         if (value.IsEmpty())
             continue;
         const int index = m_pStrip->InsertItem(TCIF_TEXT | TCIF_PARAM, m_pStrip->GetItemCount(), key, -1, 0, 0x40000000);
@@ -233,7 +218,7 @@ void CTabManagerWnd::LoadWorkArea(LPCSTR name, BOOL openPages)
     m_pStrip->DeleteAllItems();
     PageInfo first;
     bool haveFirst = false;
-    for (const auto& [key, value] : SectionPairs(name, GetWindowTabIniPath())) {
+    for (const auto& [key, value] : ReadIniSectionPairs(name, GetWindowTabIniPath())) {
         PageInfo page;
         if (GetPageSettings().ReadPage(value, &page) == 0) {
             CString line;

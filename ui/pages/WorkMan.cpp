@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/IniAccess.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
@@ -12,22 +13,6 @@ namespace {
 
 constexpr int kAreaList = 1184;
 constexpr int kPageList = 1145;
-
-std::vector<std::pair<CString, CString>> SectionPairs(const char* section)
-{
-    std::vector<char> buffer(1 << 16);
-    DWORD length = GetPrivateProfileSectionA(section, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                             GetWindowTabIniPath());
-    std::vector<std::pair<CString, CString>> pairs;
-    for (DWORD at = 0; at < length && buffer[at];) {
-        CString line(&buffer[at]);
-        at += static_cast<DWORD>(line.GetLength()) + 1;
-        int eq = line.Find('=');
-        if (eq > 0)
-            pairs.emplace_back(line.Left(eq), line.Mid(eq + 1));
-    }
-    return pairs;
-}
 
 std::vector<CString> SectionNames()
 {
@@ -105,7 +90,7 @@ void CWorkMan::FillPageList(const CString& area)
     if (area.IsEmpty())
         return;
     int firstPage = -1;
-    for (const auto& [key, value] : SectionPairs(area)) {
+    for (const auto& [key, value] : ReadIniSectionPairs(area, GetWindowTabIniPath())) {
         PageInfo page;
         const bool reads = GetPageSettings().ReadPage(value, &page) != 0;
         // Keys before the first readable page are left out.
@@ -184,7 +169,7 @@ void CWorkMan::OnAreaLabelEdited(NMHDR* header, LRESULT* result)
     const CString renamed = info->item.pszText;
     if (renamed.IsEmpty() || renamed.CompareNoCase(old) == 0)
         return;
-    const auto pairs = SectionPairs(old);
+    const auto pairs = ReadIniSectionPairs(old, GetWindowTabIniPath());
     m_areas.SetItemText(info->item.iItem, 0, renamed);
     const CString path = GetWindowTabIniPath();
     WritePrivateProfileStringA(old, nullptr, nullptr, path);
