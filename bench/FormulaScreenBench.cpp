@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
+#include "bench/BenchDayBarRoot.h"
 #include "bench/BenchDataRoot.h"
 #include "bench/BuiltinBenchWorld.h"
 #include "comm/local/HistoryFiles.h"
@@ -44,18 +45,7 @@ const std::vector<DayFile>& DayFiles()
 {
     static const std::vector<DayFile> files = [] {
         AfxWinInit();
-        DataGenOptions options;
-        options.stocks = kStocksPerPass;
-        options.years = 8;
-        options.oneMinuteDays = 0;
-        options.fiveMinuteDays = 0;
-        options.databaseDays = 0;
-        options.databaseStocks = 0;
-        std::string error;
-        if (!GenerateDataRoot(options, nullptr, &error)) {
-            std::fprintf(stderr, "data generation failed: %s\n", error.c_str());
-            std::abort();
-        }
+        bench::GenerateDayBarRoot(kStocksPerPass, 8);
         CPtrArray all;
         CollectStocks(&all, 0);
         std::vector<DayFile> list;

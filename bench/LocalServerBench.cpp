@@ -18,6 +18,7 @@
 
 #include "bench/BenchDataRoot.h"
 #include "apps/datagen/DataGenerator.h"
+#include "bench/BenchDayBarRoot.h"
 #include "comm/Packet.h"
 #include "comm/local/HistoryFiles.h"
 #include "comm/local/LocalCommHandler.h"
@@ -165,18 +166,7 @@ struct ScanFixture {
     ScanFixture()
     {
         Answers();
-        DataGenOptions options;
-        options.stocks = 6000;
-        options.years = 10;
-        options.oneMinuteDays = 0;
-        options.fiveMinuteDays = 0;
-        options.databaseDays = 0;
-        options.databaseStocks = 0;
-        std::string error;
-        if (!GenerateDataRoot(options, nullptr, &error)) {
-            std::fprintf(stderr, "data generation failed: %s\n", error.c_str());
-            std::abort();
-        }
+        bench::GenerateDayBarRoot(6000, 10);
         CPtrArray all;
         CollectStocks(&all, 0);
         for (void* p : all) {
