@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "core/KLineRecord.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/CString.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/window/WinApp.h"
 
 namespace {
 
@@ -39,6 +42,25 @@ int RowOf(double hi, double price, double span, int height)
 }
 
 }  // namespace
+
+BOOL CCostDistribution::SaveSettings(CWinApp& app) const
+{
+    CostDistributionSettings copy = m_settings;
+    return app.WriteProfileBinary("UserData", "MoveCostData", reinterpret_cast<LPBYTE>(&copy), sizeof copy);
+}
+
+BOOL CCostDistribution::LoadSettings(CWinApp& app)
+{
+    LPBYTE data = nullptr;
+    UINT size = 0;
+    if (!app.GetProfileBinary("UserData", "MoveCostData", &data, &size))
+        return FALSE;
+    const std::unique_ptr<BYTE[]> owner(data);
+    if (size != sizeof(CostDistributionSettings))
+        return FALSE;
+    std::memcpy(&m_settings, data, sizeof m_settings);
+    return TRUE;
+}
 
 int CCostDistribution::LayerOf(int age, int previous, int window, uint32_t options) const
 {

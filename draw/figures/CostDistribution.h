@@ -14,6 +14,7 @@ struct KLineRecord;
 class CColorItem;
 class CDC;
 class CFont;
+class CWinApp;
 
 // Bits of the chart option word that choose the layers and the placement.
 constexpr uint32_t COST_GROW_LEFT = 0x200000;
@@ -68,6 +69,10 @@ class CCostDistribution {
 public:
     CostDistributionSettings& Settings() { return m_settings; }
     const CostDistributionSettings& Settings() const { return m_settings; }
+    // The settings as the 148-byte value "MoveCostData" of section "UserData";
+    // a value of any other size is refused and the settings stay.
+    BOOL SaveSettings(CWinApp& app) const;
+    BOOL LoadSettings(CWinApp& app);
 
     // capital: total share capital in units of 10,000 shares, COST_NO_VALUE
     // without finance data. FALSE when nothing could be computed.

@@ -8,7 +8,11 @@
 #include "draw/figures/CostDistribution.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
+#include "platform/window/WinApp.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -125,6 +129,28 @@ TEST(CostDistribution, TriangleHoldsAboutTheVolumeAndASameRowBarNothing)
     for (int r = 0; r <= 10; ++r)
         EXPECT_EQ(cost.Layer(0, r), expected[r]) << "row " << r;
     EXPECT_EQ(cost.Layer(0, 50), 0.0);
+}
+
+TEST(CostDistribution, SettingsRoundTripThroughTheProfileAndAWrongSizeIsRefused)
+{
+    testing_support::TempDir dir;
+    CWinApp app("CostTest");
+    std::free(const_cast<char*>(app.m_pszProfileName));
+    app.m_pszProfileName = ::strdup((dir / "cost.ini").string().c_str());
+
+    CCostDistribution saved;
+    saved.Settings().mode = 2;
+    saved.Settings().listB[3] = 77;
+    saved.Settings().countB = 4;
+    ASSERT_TRUE(saved.SaveSettings(app));
+    CCostDistribution loaded;
+    ASSERT_TRUE(loaded.LoadSettings(app));
+    EXPECT_EQ(std::memcmp(&loaded.Settings(), &saved.Settings(), sizeof(CostDistributionSettings)), 0);
+
+    BYTE shorter[10] = {1};
+    ASSERT_TRUE(app.WriteProfileBinary("UserData", "MoveCostData", shorter, sizeof shorter));
+    EXPECT_FALSE(loaded.LoadSettings(app));
+    EXPECT_EQ(loaded.Settings().listB[3], 77) << "the settings stay";
 }
 
 std::array<CColorItem, COST_LAYERS> LayerColors()
