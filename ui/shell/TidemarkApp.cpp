@@ -19,6 +19,7 @@
 #include "ui/shell/ForceExit.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/MainMenu.h"
+#include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/ProfileCheck.h"
 #include "ui/shell/RegistryPublication.h"
 #include "ui/shell/TerminationRequest.h"
@@ -139,6 +140,7 @@ void CTidemarkApp::RegisterPageTemplates()
 
 int CTidemarkApp::ExitInstance()
 {
+    EndPromptThread();  // the normal exit leaves no thread of ours running
     FreePackruneLib();
     return CQKControlApp::ExitInstance();
 }

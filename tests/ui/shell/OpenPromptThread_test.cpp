@@ -1,0 +1,156 @@
+// The please-wait prompt on its own user-interface thread: it shows the
+// given text in a window of that thread, takes new texts, hides, and its
+// thread stays until ended.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/gdi/WinUserDraw.h"
+#include "platform/testing/Pixels.h"
+#include "platform/testing/Window.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/shell/DlgPrompt.h"
+#include "ui/shell/OpenPromptThread.h"
+
+namespace {
+
+using testing_support::PumpUntil;
+
+std::string TextOf(HWND hwnd)
+{
+    char buffer[256] = {};
+    ::GetWindowTextA(hwnd, buffer, sizeof buffer);
+    return buffer;
+}
+
+// The prompt's window once it is on screen; null when it never came.
+HWND WaitForShownPrompt()
+{
+    HWND shown = nullptr;
+    PumpUntil([&] {
+        shown = PromptWindow();
+        return shown && ::IsWindowVisible(shown);
+    });
+    return shown && ::IsWindowVisible(shown) ? shown : nullptr;
+}
+
+// Black text pixels in the window's middle band, where the one line is drawn.
+int TextPixels(HWND hwnd)
+{
+    const tidemark::testing::PixelGrid grid = tidemark::testing::GrabWindow(hwnd, true);
+    int count = 0;
+    for (int y = grid.height / 4; y < grid.height * 3 / 4; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            count += grid.at(x, y) == RGB(0, 0, 0);
+    return count;
+}
+
+class OpenPromptThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { shell_test::App(); }
+    void TearDown() override
+    {
+        EndPromptThread();
+        testing_support::DrainQueue();
+    }
+};
+
+TEST_F(OpenPromptThreadTest, ShowsTheTextInAWindowOfItsOwnThread)
+{
+    ShowPromptText("正在加载公式库，请稍候...");
+    const HWND prompt = WaitForShownPrompt();
+    ASSERT_NE(prompt, nullptr) << "the prompt never showed";
+    EXPECT_NE(::GetWindowThreadProcessId(prompt, nullptr), ::GetCurrentThreadId());
+    EXPECT_EQ(TextOf(prompt), "正在加载公式库，请稍候...");
+
+    // Centred on the screen.
+    RECT r{};
+    ::GetWindowRect(prompt, &r);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    EXPECT_LE(std::abs((r.left + r.right) / 2 - screenWidth / 2), 2);
+
+    // Face colour around, black text in the middle.
+    EXPECT_TRUE(PumpUntil([&] { return TextPixels(prompt) > 20; })) << "the text never reached the screen";
+    const tidemark::testing::PixelGrid grid = tidemark::testing::GrabWindow(prompt, true);
+    EXPECT_EQ(grid.at(2, 2), ::GetSysColor(COLOR_BTNFACE));
+    tidemark::testing::SaveWindowPng(prompt, testing_support::PicturePath("please-wait-prompt.png"));
+}
+
+TEST_F(OpenPromptThreadTest, LaterTextsGoToTheSameWindowAndTheLastOneWins)
+{
+    // Quick calls, before or after the window exists: only the last stays.
+    ShowPromptText("正在登录...");
+    ShowPromptText("正在下载...");
+    ShowPromptText("连接已断开");
+    const HWND prompt = WaitForShownPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return TextOf(prompt) == "连接已断开"; })) << TextOf(prompt);
+
+    const int before = TextPixels(prompt);
+    ShowPromptText("正在接收数据，请稍候............");
+    EXPECT_EQ(PromptWindow(), prompt);
+    EXPECT_EQ(TextOf(prompt), "正在接收数据，请稍候............");
+    EXPECT_TRUE(PumpUntil([&] { return TextPixels(prompt) > before; })) << "the longer text was not redrawn";
+}
+
+TEST_F(OpenPromptThreadTest, HidesOnRequestAndANewTextShowsItAgain)
+{
+    ShowPromptText("正在连接服务器...");
+    const HWND prompt = WaitForShownPrompt();
+    ASSERT_NE(prompt, nullptr);
+
+    HidePrompt();
+    EXPECT_FALSE(::IsWindowVisible(prompt));
+    EXPECT_EQ(PromptWindow(), prompt) << "hiding keeps the window and its thread";
+
+    ShowPromptText("正在重新连接...");
+    EXPECT_TRUE(::IsWindowVisible(prompt));
+    EXPECT_EQ(TextOf(prompt), "正在重新连接...");
+}
+
+// The window alone, on this thread: no text, no show.
+TEST_F(OpenPromptThreadTest, APromptWithoutTextDoesNotShow)
+{
+    CDlgPrompt* slot = nullptr;
+    auto* prompt = new CDlgPrompt("", &slot);
+    ASSERT_TRUE(prompt->CreatePrompt());
+    EXPECT_EQ(slot, prompt);
+    EXPECT_EQ(prompt->ShowPrompt(SW_SHOW), 0);
+    EXPECT_FALSE(prompt->IsWindowVisible());
+
+    prompt->SetPromptText("请稍候");
+    prompt->ShowPrompt(SW_SHOW);
+    EXPECT_TRUE(prompt->IsWindowVisible());
+    prompt->ShowPrompt(SW_HIDE);
+    EXPECT_FALSE(prompt->IsWindowVisible());
+
+    prompt->DestroyWindow();  // deletes itself
+    EXPECT_EQ(slot, nullptr) << "the owner's pointer is cleared with the window";
+}
+
+TEST_F(OpenPromptThreadTest, TheThreadStaysUntilEndedAndTheNextPromptStartsAnew)
+{
+    ShowPromptText("正在初始化...");
+    const HWND first = WaitForShownPrompt();
+    ASSERT_NE(first, nullptr);
+    HidePrompt();
+    EXPECT_TRUE(::IsWindow(first)) << "the thread and its window stay while hidden";
+
+    EndPromptThread();
+    EXPECT_EQ(PromptWindow(), nullptr);
+    EXPECT_FALSE(::IsWindow(first));
+
+    ShowPromptText("正在初始化...");
+    const HWND second = WaitForShownPrompt();
+    ASSERT_NE(second, nullptr) << "no new thread after the first ended";
+    EXPECT_NE(second, first);
+    EndPromptThread();
+    EndPromptThread();  // nothing left to end
+    EXPECT_EQ(PromptWindow(), nullptr);
+}
+
+}  // namespace
