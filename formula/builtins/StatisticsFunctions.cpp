@@ -46,20 +46,14 @@ void DirectStatistic(const CalcValue* in, int64_t a, int64_t i, double nd, Stati
     }
     switch (kind) {
     case Statistic::Std:
-        if (s1 != 0.0 && s2 != 0.0)
-            out.value = std::sqrt(Spread(nd, s1, s2) / (nd * (nd - 1.0)));
-        break;
     case Statistic::StdP:
-        if (s1 != 0.0 && s2 != 0.0)
-            out.value = std::sqrt(Spread(nd, s1, s2) / (nd * nd));
-        break;
     case Statistic::Var:
-        if (s1 != 0.0 && s2 != 0.0)
-            out.value = Spread(nd, s1, s2) / (nd * (nd - 1.0));
-        break;
     case Statistic::VarP:
-        if (s1 != 0.0 && s2 != 0.0)
-            out.value = Spread(nd, s1, s2) / (nd * nd);
+        if (s1 != 0.0 && s2 != 0.0) {
+            const bool sample = kind == Statistic::Std || kind == Statistic::Var;
+            const double variance = Spread(nd, s1, s2) / (sample ? nd * (nd - 1.0) : nd * nd);
+            out.value = kind == Statistic::Std || kind == Statistic::StdP ? std::sqrt(variance) : variance;
+        }
         break;
     case Statistic::DevSq: {
         const double mean = s1 * inverse;
@@ -192,16 +186,17 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
     const double nd = static_cast<double>(n);
     const double inverse = 1.0 / nd;
     const int64_t start = (kind == Statistic::Std ? x.FirstValid() : 0) + n - 1;
-    if (start >= count || kind == Statistic::DevSq || kind == Statistic::AveDev) {
+    if (start >= count) {
         WriteValues(out, count, X);
-    } else {
+        return kSeriesMarker;
+    }
+    if (kind != Statistic::DevSq && kind != Statistic::AveDev) {
         // The moments write every bar of their windows.
         WriteValues(out, start, X);
         MomentStatistic(in, n, start, count, kind, out);
         return kSeriesMarker;
     }
-    if (start >= count)
-        return kSeriesMarker;
+    WriteValues(out, count, X);
     const bool deviations = kind == Statistic::AveDev;
     ForwardWindow<MomentSums> sums(in, count, !deviations);
     std::optional<DeviationWindow> ranked;
@@ -215,40 +210,18 @@ CalcValue WindowStatistic(CExpression* formula, CalcArgList* args, ExprResult* r
             continue;
         }
         const double s1 = w.s1.Value();
-        const double s2 = w.s2.Value();
-        switch (kind) {
-        case Statistic::Std:
-            if (s1 != 0.0 && s2 != 0.0)
-                out[i].value = std::sqrt(Spread(nd, s1, s2) / (nd * (nd - 1.0)));
-            break;
-        case Statistic::StdP:
-            if (s1 != 0.0 && s2 != 0.0)
-                out[i].value = std::sqrt(Spread(nd, s1, s2) / (nd * nd));
-            break;
-        case Statistic::Var:
-            if (s1 != 0.0 && s2 != 0.0)
-                out[i].value = Spread(nd, s1, s2) / (nd * (nd - 1.0));
-            break;
-        case Statistic::VarP:
-            if (s1 != 0.0 && s2 != 0.0)
-                out[i].value = Spread(nd, s1, s2) / (nd * nd);
-            break;
-        case Statistic::DevSq: {
+        if (!deviations) {
             const double mean = s1 * inverse;
             if (mean != 0.0)
                 out[i].value = SquaredDeviations(w, mean);
-            break;
+            continue;
         }
-        case Statistic::AveDev: {
-            if (in[i].value == kInvalidValue || s1 == 0.0)
-                break;
-            ranked->MoveTo(a, i);
-            const double d = ranked->AbsoluteDeviation(s1 * inverse);
-            if (d != 0.0)
-                out[i].value = d * inverse;
-            break;
-        }
-        }
+        if (in[i].value == kInvalidValue || s1 == 0.0)
+            continue;
+        ranked->MoveTo(a, i);
+        const double d = ranked->AbsoluteDeviation(s1 * inverse);
+        if (d != 0.0)
+            out[i].value = d * inverse;
     }
     return kSeriesMarker;
 }
