@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "comm/local/InfoServiceParts.h"
+#include "core/BlockFiles.h"
 #include "core/FolderTable.h"
 #include "core/RunLog.h"
 #include "platform/base/File.h"
@@ -33,9 +34,7 @@ bool SaveBlockFileAnswer(const uint8_t* answer, int length, CString* blockName)
     if (size < 0 || size > length - BLOCK_ANSWER_DATA_OFFSET)
         return Refuse("bad length");
 
-    CString path;
-    path.Format("%s%s.BLK", static_cast<const char*>(GetFolderPath(FOLDER_MARKET_BLOCK)),
-                static_cast<const char*>(name));
+    const CString path = GetBlockFilePath(name);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone))
         return Refuse("cannot open the file");
