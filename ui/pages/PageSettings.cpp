@@ -114,14 +114,7 @@ CPageSettings::CPageSettings(const char* iniPath)
 
 CStringArray& CPageSettings::GetSectionNames(CStringArray& out)
 {
-    out.RemoveAll();
-    std::vector<char> buffer(1 << 16);
-    DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), m_strIniPath);
-    for (DWORD at = 0; at < length && buffer[at];) {
-        CString name(&buffer[at]);
-        at += static_cast<DWORD>(name.GetLength()) + 1;
-        out.Add(name);
-    }
+    ReadIniSectionKeys(nullptr, out, m_strIniPath);
     return out;
 }
 

@@ -169,13 +169,9 @@ void CQKStatusBarWnd::RecalcLayout(BOOL /*noResize*/)
     m_rectInfo = CRect(m_rectTicker.right + 1, 4, m_rectIcons.left - 2, client.bottom - 5);
     if (m_rectInfo.right <= m_rectInfo.left)
         m_rectInfo.left = m_boundaries[1] + 1;
-    // Without an information window of its own the strip counts as hidden.
-    const bool infoShown = false;
-    if (m_nShowBreadth == 0 && infoShown)
-        m_rectBreadth.SetRectEmpty();
-    else
-        m_rectBreadth = CRect(m_rectTicker.right, client.top + 3, m_rectTicker.right + m_nBreadthWidth + 1,
-                              client.bottom);
+    // Without an information window of its own the breadth strip always has
+    // its place.
+    m_rectBreadth = CRect(m_rectTicker.right, client.top + 3, m_rectTicker.right + m_nBreadthWidth + 1, client.bottom);
     Invalidate();
 }
 

@@ -25,16 +25,6 @@ constexpr const char* kDynamicSection = "TopTabDynamicItem";
 constexpr DWORD kDefaultStripStyle = 0x7000000;
 constexpr UINT kRefreshMs = 1000;
 constexpr UINT_PTR kRefreshTimerId = 0x7104;
-// A tab added for an opened page (not one of the work area's) goes when
-// its page frame goes.
-constexpr DWORD kTabGoesWithWindow = 0x4;
-
-CString FirstSection(const char* path)
-{
-    std::vector<char> buffer(1 << 16);
-    DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), path);
-    return length > 0 ? CString(buffer.data()) : CString();
-}
 
 CString PageNameOf(HWND child)
 {
@@ -65,6 +55,13 @@ void ClearTabManagerBusy()
 
 TabManagerBusyScope::TabManagerBusyScope() { SetTabManagerBusy(); }
 TabManagerBusyScope::~TabManagerBusyScope() { ClearTabManagerBusy(); }
+
+std::vector<CString> GetWorkAreaNames()
+{
+    CStringArray sections;
+    ReadIniSectionKeys(nullptr, sections, GetWindowTabIniPath());
+    return std::vector<CString>(sections.begin(), sections.end());
+}
 
 CString GetWindowTabIniPath() { return GetFolderPath(FOLDER_SETTING) + "WindowTab.ini"; }
 
@@ -136,8 +133,10 @@ BOOL CTabManagerWnd::Attach(CMDIFrameWnd* mainFrame, BOOL restore)
     if (restore) {
         CreateStrip();
         CString area = GetCurrentWorkArea();
-        if (area.IsEmpty())
-            area = FirstSection(GetWindowTabIniPath());
+        if (area.IsEmpty()) {
+            const std::vector<CString> areas = GetWorkAreaNames();
+            area = areas.empty() ? CString() : areas.front();
+        }
         if (area.IsEmpty())
             LogUnreadableWorkAreas();
         LoadWorkArea(area, FALSE);

@@ -4,6 +4,8 @@
 // page frames, reserves the strip's band at the top of the MDI area, and
 // loads work areas (named lists of pages in "WindowTab.ini").
 
+#include <vector>
+
 #include "platform/frame/Frame.h"
 #include "platform/window/Window.h"
 
@@ -70,6 +72,13 @@ CString GetWindowTabIniPath();
 // The current work area of the program profile ("TAB页面分组").
 CString GetCurrentWorkArea();
 void SetCurrentWorkArea(LPCSTR name);
+// The work areas in file order: the sections of "WindowTab.ini".
+std::vector<CString> GetWorkAreaNames();
+
+// The style mark of a tab added for an opened page (not one the current work
+// area keeps): the tab goes when its page frame goes.
+constexpr DWORD kTabGoesWithWindow = 0x4;
+
 // Adds the page to / removes it from the current work area; nothing
 // without one.
 BOOL SaveWorkAreaPage(const PageInfo* page);

@@ -14,19 +14,6 @@ namespace {
 constexpr int kAreaList = 1184;
 constexpr int kPageList = 1145;
 
-std::vector<CString> SectionNames()
-{
-    std::vector<char> buffer(1 << 16);
-    DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), GetWindowTabIniPath());
-    std::vector<CString> names;
-    for (DWORD at = 0; at < length && buffer[at];) {
-        CString name(&buffer[at]);
-        at += static_cast<DWORD>(name.GetLength()) + 1;
-        names.push_back(name);
-    }
-    return names;
-}
-
 int Selected(const CListCtrl& list) { return list.GetNextItem(-1, LVNI_SELECTED); }
 
 void SelectRow(CListCtrl& list, int row)
@@ -69,7 +56,7 @@ BOOL CWorkMan::OnInitDialog()
     }
     CString current = GetCurrentWorkArea();
     int chosen = -1;
-    for (const CString& name : SectionNames()) {
+    for (const CString& name : GetWorkAreaNames()) {
         const int row = m_areas.InsertItem(m_areas.GetItemCount(), name, 0);
         if (chosen < 0 && !current.IsEmpty() && name.CompareNoCase(current) == 0)
             chosen = row;

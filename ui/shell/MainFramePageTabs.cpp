@@ -27,9 +27,6 @@ constexpr int kTabHover = -6;
 constexpr int kTabCloseButton = -8;
 constexpr int kFixedItemInert = 0x2000;
 constexpr UINT kKitMenuFlags = 0xE81;
-// The page-tab manager's mark of a tab that goes with its page frame (one
-// not kept by the current work area).
-constexpr DWORD kTabGoesWithWindow = 0x4;
 constexpr UINT kMenuRemoveFromWorkArea = 1;
 constexpr UINT kMenuAddToWorkArea = 100;
 constexpr UINT kMenuSavePageAs = 40505;
@@ -55,21 +52,6 @@ CDocument* PageDocument(CPageFrameBase* page)
 }
 
 constexpr UINT kMenuManageWorkAreas = 1000;
-
-// The work areas in file order: the sections of the work-area file.
-std::vector<CString> WorkAreaNames()
-{
-    std::vector<char> buffer(1 << 16);
-    const DWORD length = ::GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                          GetWindowTabIniPath().GetString());
-    std::vector<CString> names;
-    for (DWORD at = 0; at < length && buffer[at];) {
-        CString name(&buffer[at]);
-        at += static_cast<DWORD>(name.GetLength()) + 1;
-        names.push_back(name);
-    }
-    return names;
-}
 
 CPymCoolTab* PageTabStrip()
 {
@@ -176,7 +158,7 @@ void CMainFrame::ShowWorkAreaMenu()
     CTabManagerWnd* manager = GetTabManager();
     if (!manager || !manager->GetStrip())
         return;
-    const std::vector<CString> areas = WorkAreaNames();
+    const std::vector<CString> areas = GetWorkAreaNames();
     if (areas.empty())
         return;
     CMenu menu;

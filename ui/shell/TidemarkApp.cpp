@@ -76,9 +76,9 @@ BOOL CTidemarkApp::InitInstance()
     WireDataLayers();
     // 6.
     PublishProgramPath();
-    // 9. The command line (an unreadable one is ignored).
+    // 9. The command line (an unreadable one is ignored: the start page opens).
+    CTidemarkCommandLine commandLine;
     try {
-        CTidemarkCommandLine commandLine;
         ParseCommandLine(commandLine);
     } catch (...) {
     }
@@ -98,11 +98,8 @@ BOOL CTidemarkApp::InitInstance()
     ApplyMenuFilter(frame);
     // 12.
     RegisterPageTemplates();
-    // 13. The start page.
-    CTidemarkCommandLine commandLine;
-    ParseCommandLine(commandLine);
-    // The page framework's form: the start page is retried once, a page file
-    // given on the command line opens as a split page.
+    // 13. The start page, in the page framework's form: the start page is
+    // retried once, a page file given on the command line opens as a split page.
     if (!ProcessPageShellCommand(*this, commandLine)) {
         WriteErrorLog(MODULE_PROGRAM, "TidemarkApp", __LINE__, "首页打开失败");
         return FALSE;
