@@ -53,17 +53,6 @@ bool InTree(HWND root, HWND hWnd) { return hWnd && (hWnd == root || IsChild(root
 
 HWND Owned(HWND hWnd) { return FindOwned(hWnd) ? hWnd : nullptr; }
 
-// Tells a window that it lost the activation or the focus: at once on this
-// thread; to another thread's window without waiting for it, so showing a
-// window never waits on a thread that is busy or blocked.
-void TellLosing(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (FindOwned(hWnd))
-        SendMessageA(hWnd, message, wParam, lParam);
-    else
-        SendNotifyMessageA(hWnd, message, wParam, lParam);
-}
-
 void TellApplication(bool active)
 {
     std::vector<HWND> tops;
@@ -84,8 +73,10 @@ HWND ChangeFocus(HWND hWnd, bool toQt)
     if (old == hWnd)
         return old;
     Exchange(&FocusState::focus, hWnd);
+    // Losing windows of another thread are told without waiting (here and at
+    // activation), so moving the focus never waits on a busy or blocked thread.
     if (old && IsWindow(old))
-        TellLosing(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+        SendNotifyMessageA(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
     if (hWnd && Read(&FocusState::focus) == hWnd && IsWindow(hWnd))
         SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
     if (toQt && hWnd && Read(&FocusState::focus) == hWnd)
@@ -148,9 +139,9 @@ void Activate(HWND top, int how, bool raiseWidget)
         }
     }
     if (old) {
-        TellLosing(old, WM_NCACTIVATE, FALSE, 0);
+        SendNotifyMessageA(old, WM_NCACTIVATE, FALSE, 0);
         if (IsWindow(old))
-            TellLosing(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(top));
+            SendNotifyMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(top));
     }
     if (tellApplication)
         TellApplication(true);
@@ -193,9 +184,9 @@ void ApplicationActivated(bool active)
     }
     HWND old = Exchange(&FocusState::active, nullptr);
     if (old) {
-        TellLosing(old, WM_NCACTIVATE, FALSE, 0);
+        SendNotifyMessageA(old, WM_NCACTIVATE, FALSE, 0);
         if (IsWindow(old))
-            TellLosing(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), 0);
+            SendNotifyMessageA(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), 0);
     }
     TellApplication(false);
     if (Read(&FocusState::focus))
