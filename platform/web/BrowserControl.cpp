@@ -109,7 +109,7 @@ struct EventArgs {
     void Plain(size_t i, const VARIANT& value) { args[i] = value; }
 };
 
-class BrowserControl final : public IWebBrowser2 {
+class BrowserControl final : public IWebBrowser2, private tidemark::com::RefCounted {
 public:
     // Holds the control while its code runs: a handler of an event it fires
     // may let go of the last reference (closing the window that held it).
@@ -136,14 +136,8 @@ public:
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG AddRef() override { return AddRefCount(); }
+    ULONG Release() override { return ReleaseCount(); }
 
     // IDispatch: the Parts call the browser through its own methods.
     HRESULT GetTypeInfoCount(UINT* pctinfo) override
@@ -323,7 +317,7 @@ public:
     }
 
 private:
-    ~BrowserControl() = default;
+    ~BrowserControl() override = default;
 
     HRESULT Go(const QString& address, VARIANT* flags, VARIANT* postData, VARIANT* headers);
     HRESULT History(bool back)
@@ -418,7 +412,6 @@ private:
     HRESULT SaveAs(const QString& path);
     HRESULT PrintToFile(const QString& path);
 
-    std::atomic<ULONG> m_refs{1};
     HWND m_hwnd = nullptr;
     QPointer<QWebEngineView> m_view;
     QPointer<BrowserPage> m_page;

@@ -38,19 +38,12 @@ using Link = std::shared_ptr<const DocumentLink>;
 
 // Reference counting and the IDispatch members no Part calls.
 template <typename Interface>
-class FacadeObject : public Interface {
+class FacadeObject : public Interface, private tidemark::com::RefCounted {
 public:
     explicit FacadeObject(Link link) : m_link(std::move(link)) {}
-    virtual ~FacadeObject() = default;
 
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG AddRef() override { return this->AddRefCount(); }
+    ULONG Release() override { return this->ReleaseCount(); }
     HRESULT GetTypeInfoCount(UINT* pctinfo) override
     {
         if (pctinfo)
@@ -112,9 +105,6 @@ protected:
     }
 
     Link m_link;
-
-private:
-    std::atomic<ULONG> m_refs{1};
 };
 
 IHTMLElement* MakeElement(const Link& link, int handle);
