@@ -46,19 +46,6 @@ void ChooseFiles(const char*& file, const char*& second, CString& profile)
 
 bool FileExists(const char* path) { return !IsEmpty(path) && ::PathFileExists(path); }
 
-void AppendNames(const std::string& buffer, CStringArray& out)
-{
-    size_t pos = 0;
-    while (pos < buffer.size() && buffer[pos] != '\0') {
-        size_t end = buffer.find('\0', pos);
-        if (end == std::string::npos)
-            end = buffer.size();
-        if (end > pos)
-            out.Add(CString(buffer.substr(pos, end - pos).c_str()));
-        pos = end + 1;
-    }
-}
-
 // The lines after "[section]" up to the next line that starts with '[', for
 // files the profile reader could not list.
 void AppendSectionLines(const char* section, const char* file, CStringArray& out)
@@ -131,12 +118,10 @@ BOOL CPublicData::ReadIniKeys(const char* section, CStringArray& out, const char
             ReadIniKeys(section, out, second, nullptr);
         return FALSE;
     }
-    std::string buffer(static_cast<size_t>(length) + 2, '\0');
-    DWORD got = section ? ::GetPrivateProfileString(section, nullptr, "", buffer.data(),
-                                                    static_cast<DWORD>(length + 1), file)
-                        : ::GetPrivateProfileSectionNames(buffer.data(), static_cast<DWORD>(length + 1), file);
-    if (got > 0 || length < 3)
-        AppendNames(buffer, out);
+    CStringArray names;
+    ReadIniSectionKeys(section, names, file);
+    if (names.GetSize() > 0 || length < 3)
+        out.Append(names);
     else
         AppendSectionLines(section, file, out);
     if (!IsEmpty(second))
