@@ -69,11 +69,6 @@ int FindItem(const void* answer, const StockCode* code, int headSize, int countO
 
 HWND ViewWindow(CQKView* view) { return view ? view->GetSafeHwnd() : nullptr; }
 
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CQKBase, CObject)
@@ -226,7 +221,7 @@ BOOL CQKBase::OnLButtonDown(UINT, int x, int y, void*)
     RECT start{};
     GetBoundRect(&start);
     RECT tracked = TrackDrag(x, y, clip);
-    if (SameRect(tracked, start))
+    if (::EqualRect(&tracked, &start))
         return FALSE;
     MoveTo(tracked);
     RecalcLayout();

@@ -44,11 +44,6 @@ std::function<void()>& HistoryHider()
     return hide;
 }
 
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 CStockInfo* StockOfRecord(const PageStockRecord& record)
@@ -209,7 +204,7 @@ BOOL CQKView::InvalidateObject(CQKBase* object)
     if (::IsRectEmpty(&r))
         return FALSE;
     RECT clipped{};
-    if (SameRect(r, g_lastInvalidRect)) {
+    if (::EqualRect(&r, &g_lastInvalidRect)) {
         clipped = g_lastClippedRect;
     } else {
         g_lastInvalidRect = r;
@@ -244,7 +239,7 @@ void CQKView::DrawBackground(CDC* dc, RECT rect)
 
 void CQKView::SetWorkRect(RECT rect)
 {
-    if (SameRect(rect, m_workRect))
+    if (::EqualRect(&rect, &m_workRect))
         return;
     m_workRect = rect;
     InvalidateObject(nullptr);
