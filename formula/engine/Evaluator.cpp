@@ -76,6 +76,12 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
     if (!result)
         return kInvalidValue;
     const int32_t count = std::max(leftRecord.series ? leftRecord.count : 0, rightRecord.series ? rightRecord.count : 0);
+    // Taking an operand's array moves it, not its elements: read the operands
+    // from where they are now.
+    const CalcValue* a = leftRecord.series;
+    const CalcValue* b = rightRecord.series;
+    const int32_t aCount = leftRecord.count;
+    const int32_t bCount = rightRecord.count;
     // Operands are read before their element is written, so an operand's
     // own array can take the results.
     const bool leftInPlace = TakeOperandSeries(result, leftRecord, count);
@@ -85,12 +91,8 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
     CalcValue* out = result->series;
     if (!out)
         return kInvalidValue;
-    const CalcValue* a = leftInPlace ? out : leftRecord.series;
-    const CalcValue* b = inPlace && !leftInPlace ? out : rightRecord.series;
     if (a && b) {
         // Series of unequal length meet only where both have elements.
-        const int32_t aCount = leftInPlace ? count : leftRecord.count;
-        const int32_t bCount = inPlace && !leftInPlace ? count : rightRecord.count;
         const int32_t n = std::min({aCount, bCount, result->count});
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
@@ -104,7 +106,7 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
             Store(out[i], kInvalidValue);
     } else if (a) {
         // The scalar takes part as it is, even when it is the invalid value.
-        const int32_t n = std::min(leftInPlace ? count : leftRecord.count, result->count);
+        const int32_t n = std::min(aCount, result->count);
         const double y = right;
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
@@ -114,7 +116,7 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
                 Store(out[i], kInvalidValue);
         }
     } else {
-        const int32_t n = std::min(inPlace ? count : rightRecord.count, result->count);
+        const int32_t n = std::min(bCount, result->count);
         const double x = left;
         for (int32_t i = 0; i < n; ++i) {
             const double y = b[i].value;
@@ -201,13 +203,13 @@ double UnaryFrame(ExprNode* operand, ExprResult* result, CExpression* formula, d
     if (!result)
         return kInvalidValue;
     const int32_t count = record.count;
+    const CalcValue* in = record.series;  // where it stays if the result takes it
     const bool inPlace = TakeOperandSeries(result, record, count);
     if (!inPlace)
         result->SetSize(count, CalcValue(kInvalidValue));
     CalcValue* out = result->series;
     if (!out)
         return kInvalidValue;
-    const CalcValue* in = inPlace ? out : record.series;
     const int32_t n = std::min(count, result->count);
     for (int32_t i = 0; i < n; ++i) {
         const double x = in[i].value;
