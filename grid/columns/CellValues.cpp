@@ -223,6 +223,11 @@ CString FormatDoubleText(double value, double reference, double divisor, int16_t
     return Compose(Mark(value, reference, flags), body, flags);
 }
 
+bool DropsLeadingMark(int32_t style)
+{
+    return ((style & 0x400) && !(style & 0x800)) || (style & 0x100) || (style & 0x200);
+}
+
 CString VisibleCellText(const CString& text, int32_t style)
 {
     if (text.IsEmpty())
@@ -230,8 +235,7 @@ CString VisibleCellText(const CString& text, int32_t style)
     const char first = text.GetString()[0];
     if (first == '!')
         return " ";
-    const bool dropMark = ((style & 0x400) && !(style & 0x800)) || (style & 0x100) || (style & 0x200);
-    if (dropMark && (first == '-' || first == '+' || first == ' ') && text != NoValueText())
+    if (DropsLeadingMark(style) && (first == '-' || first == '+' || first == ' ') && text != NoValueText())
         return text.Mid(1);
     return text;
 }

@@ -30,6 +30,9 @@ CString FormatDoubleText(double value, double reference, double divisor, int16_t
 // The text a data cell of a column with this style shows: a leading mark is
 // dropped for style 0x100, 0x200, or 0x400 without 0x800; '!' blanks it.
 CString VisibleCellText(const CString& text, int32_t columnStyle);
+// Whether a column of this style shows its values without their leading
+// sign or mark.
+bool DropsLeadingMark(int32_t columnStyle);
 
 // Where a row fill writes: the table's column lookup and its text setter,
 // which writes only a text that differs from the cell's.

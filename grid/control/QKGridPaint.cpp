@@ -531,8 +531,7 @@ int CQKGridCtrl::DrawDataCell(CDC* dc, int row, int column, CRect rect, bool era
     DrawRaisedEdges(dc, row, rect);
     CRect textRect = rect;
     textRect.DeflateRect(kCellMargin, 0);
-    const bool dropMark = ((style & 0x400) && !(style & 0x800)) || (style & 0x100) || (style & 0x200);
-    if (dropMark && (first == '-' || first == '+' || first == ' ') && hasValue && shown.GetLength() > 1) {
+    if (DropsLeadingMark(style) && (first == '-' || first == '+' || first == ' ') && hasValue && shown.GetLength() > 1) {
         shown = shown.Mid(1);
         tagged = tagged.Mid(1);
     }
