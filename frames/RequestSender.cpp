@@ -9,18 +9,19 @@
 #include "draw/base/RequestGrouping.h"
 #include "platform/base/Thread.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/PageFrameBase.h"
 
 namespace {
-
-int g_sendEnabled = 1;
 
 bool IsAlwaysStored(uint16_t type) { return (type >= 0x0501 && type <= 0x0505) || type == PKT_0A08; }
 
 } // namespace
 
-int IsSendEnabled() { return g_sendEnabled; }
+// One flag for the whole program: the page framework clears it while a page
+// opens, and the request road must see that.
+int IsSendEnabled() { return CPageFrameBase::IsSendEnabled() ? 1 : 0; }
 
-void SetSendEnabled(int enabled) { g_sendEnabled = enabled; }
+void SetSendEnabled(int enabled) { CPageFrameBase::SetSendEnabled(enabled ? TRUE : FALSE); }
 
 CRequestSender::CRequestSender() : m_nThread(GetCurrentThreadId()) {}
 
@@ -42,7 +43,7 @@ bool CRequestSender::OnOwnThread() const { return GetCurrentThreadId() == m_nThr
 
 void CRequestSender::SendRequestPacket(const uint8_t* packet, int length, UINT flags, int channel)
 {
-    if (!OnOwnThread() || !g_sendEnabled || !packet || length <= 0)
+    if (!OnOwnThread() || !IsSendEnabled() || !packet || length <= 0)
         return;
 
     bool channelUsed = false;
@@ -87,7 +88,7 @@ void CRequestSender::SendRequestPacket(const uint8_t* packet, int length, UINT f
 
 int CRequestSender::SendAuto(const uint8_t* packet, int length, UINT flags, int channel)
 {
-    if (!g_sendEnabled)
+    if (!IsSendEnabled())
         return 0;
     if (channel == 0) {
         channel = GetRequestChannel(packet, length);

@@ -1,0 +1,99 @@
+#include "frames/ChildFrame.h"
+
+#include "platform/frame/CreateContext.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+CChildFrame* g_lastFrame = nullptr;
+
+struct PageRow {
+    const char* viewClass;
+    int templateId;
+    int menuId;
+    int toolBarId;
+};
+
+// First match wins: a row takes every class derived from the one it names.
+constexpr PageRow kPageRows[] = {
+    {"CViewNewSplit", 28497, 26018, 26031},      {"CViewSuperStock", 28495, 26018, 26031},
+    {"CViewCompare", 30109, 26018, 26031},       {"CViewTLFX", 30268, 26018, 26031},
+    {"CViewLevel2Quote", 30112, 26018, 26031},   {"CViewQuote", -1, 26018, 26031},
+    {"CViewXHSSmall", -1, 26018, 26031},         {"CViewSzbSmall", -1, 26018, 26031},
+    {"CViewReport", 26201, 26019, 26019},        {"CViewMulti", 30066, 26020, 26020},
+    {"CViewMenuPage", 30331, 26021, 26021},      {"CQKHtmlView", 30331, 24101, 26021},
+    {"CViewInfo", 28491, 26022, 26022},          {"CViewSpecial", 26040, 26022, 7003},
+    {"CViewDetail", 26023, 26022, 26023},        {"CViewReportAnalysis", 26024, 26024, 26024},
+    {"CQKGraphicFinanceView", 30859, 26022, 26024}, {"CViewFinanceAnalysis", 26025, 26022, 26013},
+    {"CFLHomeView", 26043, 26022, 26013},        {"CInfoTreeDisp", 28496, 26022, 26013},
+    {"CViewSearch", 26041, 26022, 26013},        {"CQKSplitViewBase", 26043, 26043, 26043},
+};
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CChildFrame, CQKChildFrame)
+
+CChildFrame::CChildFrame() { g_lastFrame = this; }
+
+CChildFrame::~CChildFrame()
+{
+    if (g_lastFrame == this)
+        g_lastFrame = nullptr;
+}
+
+CChildFrame* CChildFrame::GetLastFrame() { return g_lastFrame; }
+
+int CChildFrame::DetachLastFrame()
+{
+    m_pCurrentView = nullptr;
+    g_lastFrame = nullptr;
+    return 0;
+}
+
+BOOL CChildFrame::LookupPageIds(const CRuntimeClass* viewClass, PageIds* out)
+{
+    if (!viewClass)
+        return FALSE;
+    for (const PageRow& row : kPageRows) {
+        const CRuntimeClass* named = CRuntimeClass::FromName(row.viewClass);
+        if (named && viewClass->IsDerivedFrom(named)) {
+            if (out)
+                *out = {row.templateId, row.menuId, row.toolBarId};
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.style &= ~(WS_BORDER | WS_THICKFRAME);
+    if (!CQKChildFrame::PreCreateWindow(cs))
+        return FALSE;
+    cs.style |= WS_MAXIMIZE;
+    return TRUE;
+}
+
+void CChildFrame::ActivateFrame(int)
+{
+    CQKChildFrame::ActivateFrame(SW_SHOWMAXIMIZED);
+    PageInfo copy;
+    copy.CopyFrom(&m_pageInfo);
+    SetPageRecord(&copy, FALSE);
+}
+
+BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    if (pContext && pContext->m_pNewViewClass && LookupPageIds(pContext->m_pNewViewClass, &m_ids)) {
+        m_nTemplateId = m_ids.templateId;
+        if (m_ids.templateId != -1 && m_ids.templateId != 30112)
+            return CQKChildFrame::OnCreateClient(lpcs, pContext);
+    }
+    // Quote pages and views no row names: the view is the frame's main view.
+    if (!pContext || !pContext->m_pNewViewClass)
+        return TRUE;
+    CWnd* view = CreateView(pContext, AFX_IDW_PANE_FIRST);
+    m_pClientView = DYNAMIC_DOWNCAST(CView, view);
+    m_pCurrentView = m_pClientView;
+    return view != nullptr;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The ordinary page frame: the page templates create it by class. From the
+// view class of the page it takes the page's template id, menu and tool
+// bar; it always shows its page maximised; and the newest one stays known
+// as the fallback of the active-page lookup.
+
+#include "frames/QKChildFrame.h"
+
+class CChildFrame : public CQKChildFrame {
+    DECLARE_DYNCREATE(CChildFrame)
+public:
+    CChildFrame();
+    ~CChildFrame() override;
+
+    // The template id, menu id and tool-bar id of a page view class; FALSE
+    // when no row of the table takes the class.
+    struct PageIds {
+        int templateId = -1;
+        int menuId = 0;
+        int toolBarId = 0;
+    };
+    static BOOL LookupPageIds(const CRuntimeClass* viewClass, PageIds* out);
+
+    int GetMenuId() const { return m_ids.menuId; }
+    int GetToolBarId() const { return m_ids.toolBarId; }
+    // Forgets the current view and the last-frame pointer.
+    int DetachLastFrame();
+    // The newest page frame of this class still alive, NULL when none.
+    static CChildFrame* GetLastFrame();
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // A page is always shown maximised, whatever the caller asked.
+    void ActivateFrame(int nCmdShow = -1) override;
+
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+
+    PageIds m_ids;
+};

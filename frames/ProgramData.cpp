@@ -1,0 +1,61 @@
+#include "frames/ProgramData.h"
+
+#include <cstring>
+
+#include "comm/CommDataManager.h"
+#include "comm/local/DataAccessLinks.h"
+#include "comm/local/LocalCommHandler.h"
+#include "comm/local/MarketIntradayFile.h"
+#include "core/MarketTableLoader.h"
+#include "core/startup/RegisteredMessages.h"
+#include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
+#include "platform/window/Wnd.h"
+
+namespace {
+
+BOOL g_initialised = FALSE;
+
+}  // namespace
+
+BOOL IsProgramDataInitialised() { return g_initialised; }
+
+uint32_t OpenLocalDataServer(HWND owner)
+{
+    CRequestSender* sender = GetProgramRequestSender();
+    if (uint32_t old = sender->GetLocalConnection())
+        GetLocalCommHandler()->Close(old);
+    sender->SetLocalConnection(0);
+    SiteRecord site{};
+    std::strncpy(site.m_szSiteName, "行情站点信息", sizeof site.m_szSiteName - 1);
+    std::strncpy(site.m_szKeyPrefix, "Socket/Http/Https", sizeof site.m_szKeyPrefix - 1);
+    site.m_dwOwnerWnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner));
+    uint32_t handle = 0;
+    if (!GetLocalCommHandler()->Open(&site, &handle))
+        return 0;
+    sender->SetLocalConnection(handle);
+    return handle;
+}
+
+int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
+{
+    if (g_initialised)
+        return 0;
+    // Set first: a page opened while loading must not load again.
+    g_initialised = TRUE;
+    CWnd* owner = mainWindow && ::IsWindow(mainWindow->m_hWnd) ? mainWindow : frame;
+    HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
+
+    ReadStockByFile("");
+    InstallDataAccessLinks();
+    OpenLocalDataServer(ownerHwnd);
+
+    // Channels are made here but connect only when the start-up asks for it.
+    CCommDataManager* manager = GetCommDataManager();
+    manager->m_byTimerAtCreation = 0;
+    if (ownerHwnd)
+        manager->ConnectChannels(ownerHwnd, RWM_PYM_COMM_DATA, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE, nullptr);
+
+    ReloadMarketCaches();
+    return 1;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The base of every page view: a scroll view that is also the drawing
+// objects' view (CQKView). It paints its objects through one off-screen
+// image, hands every answer that reaches it to its objects, selects and
+// drags objects with the mouse, offers keys to the objects first and
+// registers itself with its page frame when it is first shown.
+// Drawing objects work in logical units of 100 to the inch on screen and
+// on paper alike.
+
+#include "draw/base/QKView.h"
+#include "platform/frame/View.h"
+#include "platform/gdi/DC.h"
+
+class CQKChildFrame;
+class CQKBase;
+
+class CQKBaseView : public CScrollView, public CQKView {
+    DECLARE_DYNCREATE(CQKBaseView)
+public:
+    CQKBaseView();
+    ~CQKBaseView() override;
+
+    // Drag modes of the mouse.
+    enum DragMode { kDragNone = 0, kDragBand = 1, kDragMove = 2, kDragHandle = 3 };
+
+    // --- the view-object interface ------------------------------------------
+    HWND GetSafeHwnd() override { return m_hWnd; }
+    CWnd* GetWnd() override { return this; }
+    CDocument* GetDocument() override { return m_pDocument; }
+    void LogicalToDevicePoint(POINT* point) override;
+    void LogicalToDeviceRect(RECT* rect) override;
+    void DeviceToLogicalRect(RECT* rect) override;
+    void DeviceToLogicalPoint(POINT* point) override;
+    // The client area in logical units.
+    void GetDrawRect(RECT* out) override;
+    void PrepareDC(CDC* dc, CPrintInfo* info) override { OnPrepareDC(dc, info); }
+    void Serialize(CArchive& ar) override { CQKView::Serialize(ar); }
+    // A plain base view asks for nothing; page views gather their panes'.
+    int GatherRequests(CStockInfo**, BYTE, short* count, int, CPtrArray*, CPtrArray*, CWordArray*) override
+    {
+        if (count)
+            *count = 0;
+        return 0;
+    }
+
+    // --- hooks of the page views ----------------------------------------------
+    virtual void DrawUnderlay(CDC*) {}
+    virtual void DrawOverlay(CDC*, RECT) {}
+    virtual void DrawTopLayer(CDC*, RECT) {}
+    // Offers a key to the selected objects, then to every visible object;
+    // TRUE when one took it.
+    virtual BOOL DispatchKeyToObjects(UINT flags, UINT key, UINT repeat, UINT keyFlags);
+    // "PYM Comm Data": lParam is the data event; its packet goes to every
+    // object of the view in list order.
+    virtual LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    // The page frame the view belongs to, NULL outside one.
+    CQKChildFrame* GetPageFrame() const;
+
+    // --- class-library operations ---------------------------------------------
+    BOOL IsSelected(const CObject* item) const override;
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void OnUpdate(CView*, LPARAM, CObject*) override {}
+    void OnDraw(CDC* pDC) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // The object under a device point: the last visible one whose rectangle
+    // takes the point; NULL when none.
+    CQKBase* HitObject(CPoint devicePoint);
+    BOOL IsViewActive() const { return m_bActive; }
+    void SetViewActive(BOOL active) { m_bActive = active; }
+    int GetDragMode() const { return m_nDragMode; }
+
+protected:
+    // Paints the background, the hooks and the objects on a prepared DC.
+    void DrawAll(CDC* dc, const RECT& drawRect);
+    void DrawObjects(CDC* dc);
+    void SelectOnly(CQKBase* object, BOOL add);
+
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnCommDataMessage(WPARAM wParam, LPARAM lParam) { return OnCommData(wParam, lParam); }
+    DECLARE_MESSAGE_MAP()
+
+    BOOL m_bActive = FALSE;
+    CString m_strCaption;
+    int m_nDragMode = kDragNone;
+    int m_nHandle = 0;
+    UINT m_nPressFlags = 0;
+    CPoint m_bandStart;
+    CPoint m_bandEnd;
+    CPoint m_lastLogical;
+    CPoint m_lastMove{-1, -1};
+    BOOL m_bToolCursor = TRUE;
+};

@@ -1,0 +1,434 @@
+#include "frames/QKChildFrame.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/CommDataManager.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/QKBase.h"
+#include "draw/base/RequestGrouping.h"
+#include "frames/AnswerReceiver.h"
+#include "frames/ProgramData.h"
+#include "frames/QKBaseView.h"
+#include "frames/RequestSender.h"
+#include "platform/frame/CreateContext.h"
+#include "platform/frame/MDIFrameWnd.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+CRequestSender* g_sender = nullptr;
+
+// The registry of open pages: page name (compared without case) -> frame.
+struct NoCaseLess {
+    bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
+};
+std::map<CString, CQKChildFrame*, NoCaseLess>& Registry()
+{
+    static std::map<CString, CQKChildFrame*, NoCaseLess> registry;
+    return registry;
+}
+
+// The answer side of one frame: the views it hands answers to are the
+// frame's.
+class CFrameAnswers final : public CAnswerReceiver {
+public:
+    explicit CFrameAnswers(CQKChildFrame* frame) : CAnswerReceiver(GetProgramRequestSender()), m_pFrame(frame) {}
+
+protected:
+    void SendToViews(CommEvent* event, WPARAM flag) override { m_pFrame->SendAnswerToViews(event, flag); }
+    WPARAM ViewFlag(const CommEvent* event) override { return m_pFrame->AnswerFlag(event); }
+
+private:
+    CQKChildFrame* m_pFrame;
+};
+
+bool IsLiveWindow(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
+
+// An object's request joins the list unless the object put it there itself.
+void AppendBuiltRequest(CQKDrawObj* object, BYTE serial, CPtrArray* requests, CWordArray* lengths, CPtrArray* extra)
+{
+    if (!object)
+        return;
+    short length = 0;
+    CStockInfo* stock = nullptr;
+    void* packet = object->MakeRequest(&stock, serial, &length, 0, extra, requests, lengths);
+    if (!packet || length <= 0)
+        return;
+    for (INT_PTR i = 0; i < requests->GetSize(); ++i) {
+        if (requests->GetAt(i) == packet)
+            return;
+    }
+    requests->Add(packet);
+    lengths->Add(static_cast<WORD>(length));
+}
+
+}  // namespace
+
+CRequestSender* GetProgramRequestSender()
+{
+    if (!g_sender) {
+        static CRequestSender program;
+        program.Install();
+        g_sender = &program;
+    }
+    return g_sender;
+}
+
+void SetProgramRequestSender(CRequestSender* sender)
+{
+    g_sender = sender;
+    if (sender)
+        sender->Install();
+    else
+        GetProgramRequestSender()->Install();
+}
+
+IMPLEMENT_DYNCREATE(CQKChildFrame, CPageFrameBase)
+
+BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
+    ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_WM_ERASEBKGND()
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_INIT_DATA, OnInitDataMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnWindowDataExchangeMessage)
+    ON_REGISTERED_MESSAGE(RWM_DOWNLOAD_QK_MESSAGE, OnDownloadMessageMessage)
+    ON_REGISTERED_MESSAGE(RWM_COMPILE_DATA, OnCompileDataMessage)
+    ON_REGISTERED_MESSAGE(RWM_COMPILE_UPDATE_DATA, OnCompileUpdateDataMessage)
+    ON_REGISTERED_MESSAGE(RWM_COMPILE_DRAG_DATA, OnCompileDragDataMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_GET_PYMMAIN, OnMainNotifyMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_DOWNLOADDATA_OTHER_MSG, OnReturnZero)
+    ON_REGISTERED_MESSAGE(RWM_QK_MENU_SELECT_MSG, OnReturnZero)
+    ON_REGISTERED_MESSAGE(RWM_STATUSBAR_SEND_PARENT, OnReturnZero)
+END_MESSAGE_MAP()
+
+CQKChildFrame::CQKChildFrame() : m_answers(std::make_unique<CFrameAnswers>(this)) {}
+
+CQKChildFrame::~CQKChildFrame()
+{
+    // A frame destroyed without its window's destruction still leaves the registry.
+    for (auto it = Registry().begin(); it != Registry().end();) {
+        if (it->second == this)
+            it = Registry().erase(it);
+        else
+            ++it;
+    }
+}
+
+// --- creation and destruction ------------------------------------------------
+
+int CQKChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CPageFrameBase::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    InitProgramData(this, AfxGetMainWnd());
+    return 0;
+}
+
+BOOL CQKChildFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
+{
+    if (!pContext || !pContext->m_pNewViewClass)
+        return TRUE;
+    CWnd* view = CreateView(pContext, AFX_IDW_PANE_FIRST);
+    m_pClientView = DYNAMIC_DOWNCAST(CView, view);
+    return view != nullptr;
+}
+
+LRESULT CQKChildFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The main window's title carries the page name; the frame's caption stays.
+    if (message == WM_SETTEXT)
+        return 0;
+    return CPageFrameBase::WindowProc(message, wParam, lParam);
+}
+
+void CQKChildFrame::OnClose()
+{
+    // The last page cannot be closed by itself, only with the program.
+    if (IsProgramClosing() || IsMultiFrame())
+        CPageFrameBase::OnClose();
+}
+
+void CQKChildFrame::OnDestroy()
+{
+    if (!IsProgramClosing() && !m_pageInfo.m_strName.IsEmpty()) {
+        auto it = Registry().find(m_pageInfo.m_strName);
+        if (it != Registry().end() && it->second == this)
+            Registry().erase(it);
+    }
+    CPageFrameBase::OnDestroy();
+}
+
+BOOL CQKChildFrame::OnEraseBkgnd(CDC*) { return TRUE; }
+
+// --- views -------------------------------------------------------------------
+
+CQKBaseView* CQKChildFrame::GetActiveBaseView()
+{
+    CView* active = GetActiveView();
+    if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, active)) {
+        if (base->IsSelfManaged() == 0 || base->HasViewStyleA(2))
+            return base;
+    }
+    for (CView* remembered : {m_pLastView, m_pCurrentView}) {
+        if (remembered)
+            return DYNAMIC_DOWNCAST(CQKBaseView, remembered);
+    }
+    return DYNAMIC_DOWNCAST(CQKBaseView, active);
+}
+
+void CQKChildFrame::AddViewToDocument(CView* view, BOOL attach)
+{
+    if (attach && m_pCurrentView) {
+        if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, m_pCurrentView)) {
+            if (CDocument* doc = base->CQKView::GetDocument(); doc && view)
+                doc->AddView(view);
+        }
+        m_pCurrentView = nullptr;
+    }
+    if (!m_pCurrentView) {
+        m_pCurrentView = view;
+        if (view)
+            AddViewToList(view);
+    }
+}
+
+void CQKChildFrame::AddViewToList(CView* view)
+{
+    if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+        m_views.push_back(view);
+}
+
+void CQKChildFrame::RemoveView(CView* view)
+{
+    std::erase(m_views, view);
+    for (CView** slot : {&m_pCurrentView, &m_pLastView, &m_pClientView, &m_pFocusedView}) {
+        if (*slot == view)
+            *slot = nullptr;
+    }
+}
+
+BOOL CQKChildFrame::SetFocusedView(CView* view)
+{
+    if (view == m_pFocusedView) {
+        if (!IsLiveWindow(view))
+            return FALSE;
+        SetActiveView(view, FALSE);
+        return view->SetFocus() != nullptr;
+    }
+    m_pFocusedView = view;
+    if (!IsLiveWindow(view)) {
+        SetActiveView(nullptr, FALSE);
+        return FALSE;
+    }
+    SetActiveView(view, FALSE);
+    view->SetFocus();
+    return TRUE;
+}
+
+CView* CQKChildFrame::GetFocusedView() const { return IsLiveWindow(m_pFocusedView) ? m_pFocusedView : nullptr; }
+
+void CQKChildFrame::SetActiveViewDirect(CView* view)
+{
+    SetActiveView(view, FALSE);
+    m_pFocusedView = nullptr;
+}
+
+CQKBaseView* CQKChildFrame::FindChildBaseView()
+{
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (auto* view = DYNAMIC_DOWNCAST(CQKBaseView, child))
+            return view;
+    }
+    return GetActiveBaseView();
+}
+
+CQKView* CQKChildFrame::GetActiveViewObject() { return GetActiveBaseView(); }
+
+PageStockRecord* CQKChildFrame::GetCurrentContext()
+{
+    CQKBaseView* view = GetActiveBaseView();
+    return view ? view->GetContextBlock() : nullptr;
+}
+
+CStockInfo* CQKChildFrame::GetCurrentStock()
+{
+    if (CQKBaseView* view = GetActiveBaseView())
+        m_pCachedStock = view->GetCurStockInfo(0);
+    return m_pCachedStock;
+}
+
+void CQKChildFrame::RefreshViews()
+{
+    for (CView* view : m_views) {
+        if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, view); base && IsLiveWindow(base))
+            base->NotifyPage(0, 0, 0);
+    }
+    if (CQKBaseView* active = GetActiveBaseView(); active && IsLiveWindow(active))
+        active->InvalidateObject(nullptr);
+}
+
+// --- page record and registry ------------------------------------------------
+
+void CQKChildFrame::SetPageRecord(const PageInfo* page, BOOL reg)
+{
+    if (!page)
+        return;
+    if (reg)
+        RegisterPageFrame(page->m_strName, this);
+    SetPageInfo(page);
+}
+
+CQKChildFrame* CQKChildFrame::FindFrameByPageName(const CString& name)
+{
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+CQKChildFrame* CQKChildFrame::RegisterPageFrame(const CString& name, CQKChildFrame* frame)
+{
+    if (!frame)
+        return nullptr;
+    const CString& old = frame->m_pageInfo.m_strName;
+    if (old.CompareNoCase(name) != 0) {
+        auto it = Registry().find(old);
+        if (it != Registry().end() && it->second == frame)
+            Registry().erase(it);
+    }
+    auto [it, inserted] = Registry().emplace(name, frame);
+    return it->second;
+}
+
+BOOL CQKChildFrame::UnregisterPageFrame(const CString& name) { return Registry().erase(name) > 0; }
+
+int CQKChildFrame::RegisteredPageCount() { return static_cast<int>(Registry().size()); }
+
+// --- requests ----------------------------------------------------------------
+
+int CQKChildFrame::GatherRequests(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra)
+{
+    if (!requests || !lengths)
+        return 0;
+    auto gatherFrom = [&](CQKView* view) {
+        CPtrArray own;
+        short count = 0;
+        CStockInfo* stock = nullptr;
+        view->GatherRequests(&stock, serial, &count, 0, extra, &own, lengths);
+        for (INT_PTR i = 0; i < own.GetSize(); ++i) {
+            if (own[i])
+                requests->Add(own[i]);
+        }
+    };
+    if (m_nTemplateId == TEMPLATE_SPLIT_PAGE) {
+        if (m_views.empty() && !m_pCurrentView)
+            return 0;
+        if (m_views.empty()) {
+            if (auto* current = DYNAMIC_DOWNCAST(CQKBaseView, m_pCurrentView))
+                gatherFrom(current);
+        }
+        for (CView* view : m_views) {
+            if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, view))
+                gatherFrom(base);
+        }
+    } else {
+        CQKBaseView* page = GetActiveBaseView();
+        if (!page)
+            return 0;
+        gatherFrom(page);
+        if (CQKView* linked = page->GetLinkedViewObj())
+            AppendBuiltRequest(linked->GetRightManager(), serial, requests, lengths, extra);
+    }
+    return static_cast<int>(requests->GetSize());
+}
+
+int CQKChildFrame::GatherRequests2(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra)
+{
+    return GatherRequests(requests, serial, lengths, extra);
+}
+
+void CQKChildFrame::RequestAllCells()
+{
+    if (!IsSendEnabled())
+        return;
+    if (m_nTemplateId == TEMPLATE_SPLIT_PAGE) {
+        CPtrArray requests;
+        CWordArray lengths;
+        CPtrArray extra;
+        const int serial = NextRequestSerial(1);
+        GatherRequests(&requests, static_cast<BYTE>(serial), &lengths, &extra);
+        SendDataRequests(serial, &requests, &lengths, &extra, 1);
+        return;
+    }
+    if (CQKBaseView* page = GetActiveBaseView())
+        page->RequestData();
+}
+
+int CQKChildFrame::SendAuto(const uint8_t* packet, int length, UINT flags, int channel)
+{
+    return GetProgramRequestSender()->SendAuto(packet, length, flags, channel);
+}
+
+void CQKChildFrame::Send(const uint8_t* packet, int length, UINT flags, int channel)
+{
+    GetProgramRequestSender()->SendRequestPacket(packet, length, flags, channel);
+}
+
+LRESULT CQKChildFrame::OnWindowDataExchange(WPARAM, LPARAM record)
+{
+    if (!record)
+        return 0;
+    FrameDataExchange exchange;
+    std::memcpy(&exchange, reinterpret_cast<const void*>(record), sizeof exchange);
+    if (((exchange.code >> 16) & 0xF) != 0x1)
+        return 1;
+    if (exchange.code == FRAME_EXCHANGE_SEND && exchange.a && exchange.b > 0)
+        SendAuto(reinterpret_cast<const uint8_t*>(exchange.a), static_cast<int>(exchange.b), 2, 0);
+    return 0;
+}
+
+LRESULT CQKChildFrame::OnCompileData(WPARAM, LPARAM) { return 0; }
+
+// --- answers -----------------------------------------------------------------
+
+LRESULT CQKChildFrame::OnCommData(WPARAM wParam, LPARAM lParam)
+{
+    return GetCommDataManager()->OnCommEvent(this, wParam, lParam);
+}
+
+LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
+{
+    if (wParam != 0 || !event)
+        return 0;
+    switch (event->m_nEvent) {
+    case COMM_EVENT_NOTICE:
+        DestroyWindow();
+        return 0;
+    case COMM_EVENT_DATA:
+        m_answers->HandleDataEvent(event);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+WPARAM CQKChildFrame::AnswerFlag(const CommEvent* event) const
+{
+    CCommChannel* quotes = GetCommDataManager()->GetChannel(1);
+    return quotes && event && quotes->GetHandle() != event->m_hConnection ? 1 : 0;
+}
+
+void CQKChildFrame::SendAnswerToViews(CommEvent* event, WPARAM flag)
+{
+    const LPARAM lParam = reinterpret_cast<LPARAM>(event);
+    if (IsMultiViewFrame()) {
+        for (CWnd* cell : m_cellWindows) {
+            if (IsLiveWindow(cell))
+                cell->SendMessage(RWM_PYM_COMM_DATA, flag, lParam);
+        }
+        return;
+    }
+    if (CQKBaseView* view = FindChildBaseView(); view && IsLiveWindow(view))
+        view->SendMessage(RWM_PYM_COMM_DATA, flag, lParam);
+}

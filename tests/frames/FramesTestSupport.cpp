@@ -1,0 +1,73 @@
+#include "tests/frames/FramesTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/startup/RegisteredMessages.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TempDir.h"
+
+namespace frames_test {
+
+namespace {
+
+// The profile lives in a folder of the test program's own.
+class CFramesTestApp : public CWinApp {
+public:
+    CFramesTestApp() : CWinApp("FramesTest")
+    {
+        std::free(const_cast<char*>(m_pszProfileName));
+        m_pszProfileName = ::strdup((m_profileDir / "FramesTest.INI").string().c_str());
+    }
+
+private:
+    testing_support::TempDir m_profileDir;
+};
+
+}  // namespace
+
+CWinApp& App()
+{
+    static CFramesTestApp app;
+    return app;
+}
+
+void EnsureGui()
+{
+    App();
+    AfxWinInit();
+}
+
+void PumpPending() { testing_support::PumpPending(); }
+
+BEGIN_MESSAGE_MAP(CTestMainFrame, CMDIFrameWnd)
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
+END_MESSAGE_MAP()
+
+LRESULT CTestMainFrame::OnCommData(WPARAM wParam, LPARAM lParam)
+{
+    CMDIChildWnd* page = MDIGetActive();
+    return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
+}
+
+MainFrameScope::MainFrameScope(int cx, int cy)
+{
+    EnsureGui();
+    m_frame = new CTestMainFrame;
+    if (!m_frame->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW, CRect(0, 0, cx, cy))) {
+        delete m_frame;
+        m_frame = nullptr;
+        return;
+    }
+    App().m_pMainWnd = m_frame;
+}
+
+MainFrameScope::~MainFrameScope()
+{
+    if (m_frame && ::IsWindow(m_frame->m_hWnd))
+        m_frame->DestroyWindow();
+    App().m_pMainWnd = nullptr;
+    PumpPending();
+}
+
+}  // namespace frames_test
