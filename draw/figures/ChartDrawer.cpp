@@ -349,3 +349,16 @@ int CChartDrawer::GetFontHeight(int kind)
     }
     return font.lfHeight;
 }
+
+void CChartDrawer::SetLinkRect(const CString& link, const RECT& rect) { m_links[std::string(link.GetString())] = rect; }
+
+int CChartDrawer::FindLinkAt(int x, int y)
+{
+    const POINT p{x, y};
+    const auto hit = std::find_if(m_links.begin(), m_links.end(),
+                                  [&p](const auto& entry) { return PtInRect(&entry.second, p) != FALSE; });
+    if (hit == m_links.end())
+        return 0;
+    m_strLink = hit->first.c_str();
+    return 1;
+}

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -160,6 +162,14 @@ public:
     int MinorRows() const { return m_nMinorRows; }
     int Margin(int side) const { return m_margins[static_cast<size_t>(side & 3)]; }
 
+    // --- links ----------------------------------------------------------------
+    // Where each link text was drawn last; a later drawing replaces it.
+    void SetLinkRect(const CString& link, const RECT& rect);
+    // 1 when a link's rectangle holds the point (its text becomes the
+    // current link text), 0 otherwise.
+    int FindLinkAt(int x, int y);
+    CString GetLinkText() const { return m_strLink; }
+
     CQKMinuteFigure* GetFigure() const { return m_pFigure; }
     UINT GetStyle() const { return m_dwStyle; }
     void SetStyle(UINT style) { m_dwStyle = style; }
@@ -233,4 +243,6 @@ protected:
     int m_nRowSubdivisions = 5;
     POINT m_current{};
     bool m_bInFirstGroup = false;
+    std::map<std::string, RECT> m_links;
+    CString m_strLink;
 };

@@ -93,11 +93,15 @@ void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
         run.clear();
     };
     const bool selected = static_cast<int16_t>(in.ordinal & 0xFFFF) == m_nSelectedLine;
+    const bool records = (in.flags & LINE_RECORDS) != 0;
+    RecordLineState recordState;
 
     for (int i = in.first; i < end; ++i) {
         const CalcValue& v = in.values[i];
         if (!v.IsValid()) {
             previousLevel = -1;
+            recordState.previousLevel = -1;
+            recordState.previousSecondLevel = -1;
             flush();
             continue;
         }
@@ -119,7 +123,11 @@ void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
         const double cx = x - m_plot.left;
         const bool hasPrevious = previousLevel != -1 && i > 0;
 
-        if (!(havePreviousRect && EqualRect(&bar, &previousRect))) {
+        if (records) {
+            // A finished whole-line record ends the bar loop.
+            if (!PaintRecordBar(in, i, level, bar, recordState))
+                break;
+        } else if (!(havePreviousRect && EqualRect(&bar, &previousRect))) {
             if (colourSticks) {
                 bool barUp;
                 if ((in.flags & LINE_COLORSTICK) && v.value >= 0)

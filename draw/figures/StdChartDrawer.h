@@ -3,6 +3,7 @@
 // tests in data coordinates, the drawing bracket and the painters of
 // candles and indicator lines.
 
+#include <array>
 #include <cstdint>
 
 #include "core/KLineRecord.h"
@@ -33,6 +34,10 @@ constexpr uint32_t LINE_LINEDRAW3D = 0x8000;
 constexpr uint32_t LINE_NOTDRAW = 0x10000;
 // A line colour whose sticks are drawn as boxes.
 constexpr int32_t PEN_STYLE_BOXES = -100;
+// Set on a line's flag word once one of its VERTLINE records was painted.
+constexpr uint32_t LINE_HAS_VERTLINE = 0x40000000;
+
+struct CalcExtra;
 
 // Several stick lines that share one bar stand side by side.
 struct StickSplit {
@@ -57,6 +62,22 @@ struct IndicatorLinePaint {
     const CColorItem* downFill = nullptr;
     int ordinal = 0;
     const StickSplit* split = nullptr;
+    // The line's whole series (entry k: bar k of the data) and its flag word,
+    // for drawing-record lines: whole-line records sit on its elements and a
+    // VERTLINE record marks the word. Without a series the visible values
+    // stand in for it.
+    const CalcValue* lineSeries = nullptr;
+    int lineSeriesCount = 0;
+    uint32_t* lineFlags = nullptr;
+};
+
+// The anchor points of one drawing record: P1 and P2 of the value series,
+// Q1 and Q2 of the record-number series (two-series kinds only).
+struct RecordAnchors {
+    POINT p1{};
+    POINT p2{};
+    POINT q1{};
+    POINT q2{};
 };
 
 // One line of an indicator's title: its name, colour and series (entry i:
@@ -148,6 +169,20 @@ public:
     // Rise of the bar with the index, asked of the figure.
     BOOL IsUpBar(int index) const;
 
+    // --- formula drawing records -------------------------------------------
+    // Draws one record of a drawing-record line at its anchors (both may be
+    // moved); positions start at the record's bar.
+    void DrawFormulaRecord(uint32_t flags, int ordinal, const CColorItem& line, RecordAnchors& at,
+                           const CalcValue& element, const CalcExtra& record, int bar, float barWidth,
+                           const BarSlot* positions, const RECT& barRect);
+    // A record that describes the whole line (histogram, slope line,
+    // gradient plot, order panel); 1 when the line is finished.
+    int DrawWholeLineRecord(const IndicatorLinePaint& line, int& bar, int barWidth, const RECT& barRect);
+    // The share of each order value in its pair (a pair summing to 0 divides by 1).
+    static std::array<double, 6> OrderPanelShares(const std::array<double, 6>& values);
+    // DRAWTEXT texts are centred once a kind-20 record has been painted.
+    static bool s_bCentreTexts;
+
     // --- titles -----------------------------------------------------------
     // The title row above the plot: name, parameter text, then each line's
     // "name:" and its value at the cursor bar. Texts that do not fit are
@@ -178,6 +213,21 @@ public:
     virtual BOOL IsRisingBar(const KLineRecord& bar, const KLineRecord* previous) const;
 
 private:
+    // What the record loop of a drawing-record line carries from bar to bar.
+    struct RecordLineState {
+        int previousLevel = -1;
+        int previousSecondLevel = -1;
+        bool polylineStarted = false;
+        RecordAnchors anchors;
+    };
+    // Anchors and painting of the record on visible bar i; false ends the line.
+    bool PaintRecordBar(const IndicatorLinePaint& in, int i, int level, const RECT& bar, RecordLineState& state);
+    void FillGradientColumn(const IndicatorLinePaint& in, int i, const CalcExtra& record);
+    void FillRegionColumn(const IndicatorLinePaint& in, int i, int level, int secondLevel, RecordLineState& state);
+    void FillBandColumn(const IndicatorLinePaint& in, int i, const CalcExtra& record);
+    void DrawRecordText(const CalcExtra& record, const CColorItem& line, RecordAnchors& at);
+    void DrawOrderPanel(const CalcExtra& record);
+
     // The candle in the pen already selected.
     void PaintCandle(int x, int highY, int lowY, const RECT& body, CBrush* fill);
 
