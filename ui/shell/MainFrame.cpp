@@ -11,6 +11,7 @@
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/Archive.h"
+#include "platform/base/File.h"
 #include "platform/base/MemFile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
@@ -21,6 +22,9 @@
 #include "ui/controls/TimedMessageBox.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TabManagerWnd.h"
+#include "ui/shell/DlgToolBarInfoXiaDan.h"
+#include "ui/shell/DlgToolBarStatus.h"
+#include "ui/shell/FrameBars.h"
 #include "ui/shell/FrameOptions.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/QKControlApp.h"
@@ -65,6 +69,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(30658, OnHelpTopics)
     ON_COMMAND(ID_END_ON_REQUEST, OnEndOnRequest)
     ON_COMMAND(57669, OnContextHelp)
+    ON_COMMAND(ID_VIEW_ORDER_ENTRY, OnOrderEntry)
     ON_UPDATE_COMMAND_UI(57649, OnUpdateWindowMenu)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnPymCommData)
     ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnPymWindowDataExchange)
@@ -89,7 +94,7 @@ CMainFrame::CMainFrame()
     RegisterMainFrameClass();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() { RemoveAllFrameBars(&m_barMap, TRUE); }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {
@@ -125,9 +130,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
             SendMessage(WM_SETICON, 0, reinterpret_cast<LPARAM>(icon));
         }
     }
-    // The status-bar host (bar type 4099) comes with the bar factory.
     if (!CreateBars())
         return -1;
+    LoadBarLayout();
     m_options = 5;
     RebuildTabManager();
     // The program-wide allocation and release hooks are the core's own
@@ -165,6 +170,8 @@ BOOL CMainFrame::CreateBars()
     DockControlBar(&m_menuBar, AFX_IDW_DOCKBAR_TOP);
     if (ReadIniIntOr("选项", "是否显示菜单条", 0, FilterMenuPath().GetString()) != 0)
         ShowControlBar(&m_menuBar, FALSE, FALSE);
+    if (auto* status = dynamic_cast<CDlgToolBarStatus*>(CreateFrameBar(&m_barMap, this, nullptr, BAR_STATUS)))
+        status->CreateStatusWindow(&m_statusWindow);
     // The main dialog bar (template 30875) comes with the dialog bars.
     return TRUE;
 }
@@ -321,6 +328,37 @@ void CMainFrame::SaveBarLayout()
     } catch (...) {
         WriteErrorLog(MODULE_PROGRAM, "MainFrame", __LINE__, "保存工具栏布局失败");
     }
+}
+
+BOOL CMainFrame::LoadBarLayout()
+{
+    auto* app = dynamic_cast<CQKControlApp*>(AfxGetApp());
+    if (!app || app->m_barStateFile.IsEmpty())
+        return FALSE;
+    try {
+        CFile file;
+        if (!file.Open(app->m_barStateFile.GetString(), CFile::modeRead | CFile::shareDenyWrite))
+            return FALSE;
+        CArchive archive(&file, CArchive::load, 4096);
+        CDockState state;
+        state.Serialize(archive);
+        archive.Close();
+        SetDockState(state);
+        return TRUE;
+    } catch (...) {
+        WriteErrorLog(MODULE_PROGRAM, "MainFrame", __LINE__, "工具栏布局文件无法读取");
+        return FALSE;
+    }
+}
+
+void CMainFrame::ToggleOrderEntryBar()
+{
+    if (CControlBar* bar = FindFrameBar(&m_barMap, BAR_ORDER_ENTRY); bar && bar->m_hWnd) {
+        ShowControlBar(bar, !bar->IsVisible(), FALSE);
+        return;
+    }
+    if (CControlBar* bar = CreateFrameBar(&m_barMap, this, nullptr, BAR_ORDER_ENTRY))
+        ShowControlBar(bar, TRUE, FALSE);
 }
 
 void CMainFrame::CloseAllFrames(CWnd* except)

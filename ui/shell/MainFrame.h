@@ -16,6 +16,7 @@
 
 class CPageFrameBase;
 class CPymCoolTab;
+class CQKStatusBarWnd;
 
 // The frame's own marker in WM_SETTEXT: only texts carrying it change the caption.
 constexpr WPARAM MAINFRAME_TEXT_MARKER = 12;
@@ -66,6 +67,15 @@ public:
     CString GetPageCaption(HWND page) const;
 
     CExtMenuControlBar& MenuBar() { return m_menuBar; }
+    CExtToolControlBar& MainToolBar() { return m_mainToolBar; }
+    CQKStatusBarWnd* StatusWindow() const { return m_statusWindow; }
+    // The order-entry bar: made and shown on the first call, then shown or hidden.
+    void ToggleOrderEntryBar();
+    // Saves the kit's bar state into the bar-layout file; failures are logged.
+    void SaveBarLayout();
+    // Restores the bars from the bar-layout file; a missing or damaged file
+    // leaves them as they were made.
+    BOOL LoadBarLayout();
     CMapWordToPtr& BarMap() { return m_barMap; }
     uint16_t Options() const { return m_options; }
     void SetOptions(uint16_t options) { m_options = options; }
@@ -105,13 +115,12 @@ protected:
     afx_msg void OnHelpTopics();
     afx_msg void OnEndOnRequest();
     afx_msg void OnContextHelp();
+    afx_msg void OnOrderEntry() { ToggleOrderEntryBar(); }
     afx_msg void OnUpdateWindowMenu(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
     BOOL CreateBars();
-    // Saves the kit's bar state into the bar-layout file; failures are logged.
-    void SaveBarLayout();
     // Opens the page a tab stands for and links the tab to its frame.
     LRESULT OpenTabPage(CPymCoolTab* strip, int index, const CString& name);
     // The right-click menu of a page tab.
@@ -127,6 +136,7 @@ private:
     CExtToolControlBar m_floatingToolBar;
     CExtToolControlBar m_mainToolBar;
     CMapWordToPtr m_barMap;
+    CQKStatusBarWnd* m_statusWindow = nullptr;  // cleared by its bar when it goes
     uint16_t m_options = 0;
     CString m_titleText;
     // Kept by window, so a closed page's text goes with it.

@@ -1,0 +1,41 @@
+#pragma once
+// CDlgToolBarStatus: the bottom bar of the main frame that hosts the
+// program's status window (and, when the option file asks for it, the room
+// of a hypertext strip above it). Not resizable; docked at the bottom; its
+// menu offers no left or right docking.
+
+#include "ui/shell/DlgToolBarBase.h"
+
+class CQKStatusBarWnd;
+
+// The status window's control id and the strip's template.
+constexpr UINT IDC_STATUS_WINDOW = 1001;
+
+class CDlgToolBarStatus : public CDlgToolBarBase {
+    DECLARE_DYNAMIC(CDlgToolBarStatus)
+public:
+    CDlgToolBarStatus();
+    ~CDlgToolBarStatus() override;
+
+    // Makes the status window as the bar's child and records it in the
+    // creator's slot; NULL when it cannot be made.
+    CQKStatusBarWnd* CreateStatusWindow(CQKStatusBarWnd** ownerSlot);
+    CQKStatusBarWnd* StatusWindow() const { return m_statusWindow; }
+
+    void LayoutContent() override;
+    void ReleaseContent() override;
+    CSize GetDefaultSize() const override;
+    BOOL OffersSideDocking() const override { return FALSE; }
+
+    // The strip's height option of "FilterMenu.cfg" (0: no strip).
+    static int HypertextStripHeight();
+
+protected:
+    afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CQKStatusBarWnd* m_statusWindow = nullptr;
+    CQKStatusBarWnd** m_ownerSlot = nullptr;
+};

@@ -1,0 +1,21 @@
+#include "ui/shell/ExtControlBarPym.h"
+
+IMPLEMENT_DYNCREATE(CExtControlBarPym, CExtControlBar)
+
+BEGIN_MESSAGE_MAP(CExtControlBarPym, CExtControlBar)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CExtControlBarPym::CExtControlBarPym() = default;
+CExtControlBarPym::~CExtControlBarPym() = default;
+
+int CExtControlBarPym::OnCreateBar(LPCREATESTRUCT lpCreateStruct)
+{
+    return CControlBar::OnCreate(lpCreateStruct) == -1 ? -1 : 0;
+}
+
+void CExtControlBarPym::OnSizeBar(UINT nType, int cx, int cy)
+{
+    CExtControlBar::OnSize(nType, cx, cy);  // lays out the content too
+}
