@@ -1,0 +1,220 @@
+// The main icon inside a program file's resource section: replaced from an
+// .ico file in place, and exported as one.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/ProgramIcon.h"
+#include "platform/base/PathMap.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, size_t at, uint32_t v)
+{
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(Bytes& b, size_t at, uint32_t v)
+{
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+uint32_t Get32(const Bytes& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+struct Image {
+    uint8_t side;
+    uint32_t size;
+    uint8_t fill;
+};
+
+// A program file with a section table entry ".rsrc" and a resource section
+// holding group icons {10111 (the images given), 200 (none)} and the images.
+Bytes MakeProgram(const std::vector<Image>& images, uint16_t groupId = kMainIconId)
+{
+    constexpr uint32_t kSectionPos = 0x200;
+    constexpr uint32_t kSectionVa = 0x5000;
+    Bytes b(kSectionPos, 0xCC);
+    const std::string name = ".rsrc";
+    std::copy(name.begin(), name.end(), b.begin() + 0x100);
+    Put32(b, 0x100 + 12, kSectionVa);
+    Put32(b, 0x100 + 20, kSectionPos);
+
+    // Directories are laid out in one block; offsets are section-relative.
+    Bytes s(0x400, 0);
+    auto dir = [&](size_t at, std::vector<std::pair<uint32_t, uint32_t>> entries) {
+        Put16(s, at + 14, static_cast<uint32_t>(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Put32(s, at + 16 + i * 8, entries[i].first);
+            Put32(s, at + 20 + i * 8, entries[i].second);
+        }
+    };
+    const uint32_t sub = 0x80000000u;
+    dir(0x00, {{3, 0x40 | sub}, {14, 0x80 | sub}});
+    std::vector<std::pair<uint32_t, uint32_t>> imageIds;
+    for (size_t i = 0; i < images.size(); ++i)
+        imageIds.emplace_back(static_cast<uint32_t>(i + 1), static_cast<uint32_t>(0x100 + i * 0x20) | sub);
+    dir(0x40, imageIds);
+    dir(0x80, {{groupId, 0xC0 | sub}});
+    dir(0xC0, {{0x804, 0xE0}});
+    // Data: the group directory at 0x200, the images from 0x280.
+    const uint32_t groupSize = static_cast<uint32_t>(6 + 14 * images.size());
+    Put32(s, 0xE0, kSectionVa + 0x200);
+    Put32(s, 0xE4, groupSize);
+    Put16(s, 0x200 + 2, 1);
+    Put16(s, 0x200 + 4, static_cast<uint32_t>(images.size()));
+    uint32_t data = 0x280;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const size_t langDir = 0x100 + i * 0x20;
+        const size_t entry = 0x380 + i * 0x10;
+        dir(langDir, {{0x804, static_cast<uint32_t>(entry)}});
+        Put32(s, entry, kSectionVa + data);
+        Put32(s, entry + 4, images[i].size);
+        const size_t g = 0x200 + 6 + i * 14;
+        s[g] = s[g + 1] = images[i].side;
+        Put16(s, g + 4, 1);
+        Put16(s, g + 6, 32);
+        Put32(s, g + 8, images[i].size);
+        Put16(s, g + 12, static_cast<uint32_t>(i + 1));
+        if (s.size() < data + images[i].size)
+            s.resize(data + images[i].size);
+        std::fill_n(s.begin() + data, images[i].size, images[i].fill);
+        data += images[i].size;
+    }
+    b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+
+Bytes MakeIconFile(const std::vector<Image>& images)
+{
+    Bytes b(6 + 16 * images.size(), 0);
+    Put16(b, 2, 1);
+    Put16(b, 4, static_cast<uint32_t>(images.size()));
+    uint32_t offset = static_cast<uint32_t>(b.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const size_t e = 6 + i * 16;
+        b[e] = b[e + 1] = images[i].side;
+        Put16(b, e + 4, 1);
+        Put16(b, e + 6, 32);
+        Put32(b, e + 8, images[i].size);
+        Put32(b, e + 12, offset);
+        offset += images[i].size;
+    }
+    for (const Image& image : images)
+        b.insert(b.end(), image.size, image.fill);
+    return b;
+}
+
+class ProgramIconTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const Bytes& bytes)
+    {
+        const std::string path = dir.str() + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    static Bytes Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    testing_support::TempDir dir;
+};
+
+TEST_F(ProgramIconTest, SmallerImagesReplaceTheMainIconInPlace)
+{
+    const Bytes before = MakeProgram({{32, 64, 0x11}, {16, 40, 0x22}});
+    const std::string program = Write("prog.exe", before);
+    const std::string icon = Write("new.ico", MakeIconFile({{48, 60, 0xA1}, {24, 40, 0xB2}}));
+    ASSERT_EQ(ReplaceMainIcon(program.c_str(), icon.c_str()), REPLACE_ICON_OK);
+
+    const Bytes after = Read(program);
+    ASSERT_EQ(after.size(), before.size());
+    const size_t group = 0x200 + 0x200;
+    EXPECT_EQ(after[group + 6], 48);          // width taken from the icon file
+    EXPECT_EQ(Get32(after, group + 6 + 8), 60u);
+    EXPECT_EQ(after[group + 6 + 14], 24);
+    const size_t firstImage = 0x200 + 0x280;
+    EXPECT_EQ(after[firstImage], 0xA1);
+    EXPECT_EQ(after[firstImage + 59], 0xA1);
+    EXPECT_EQ(after[firstImage + 60], 0x11);  // the rest of the old image stays
+    EXPECT_EQ(after[firstImage + 64], 0xB2);  // the second image's own place
+}
+
+TEST_F(ProgramIconTest, RefusalsLeaveTheProgramUntouched)
+{
+    const Bytes program = MakeProgram({{32, 64, 0x11}, {16, 40, 0x22}});
+    struct Case {
+        const char* what;
+        Bytes programBytes;
+        Bytes iconBytes;
+        int expected;
+    };
+    Bytes noSection = program;
+    noSection[0x100] = 'x';
+    Bytes shortIcon = MakeIconFile({{32, 10, 1}, {16, 10, 2}});
+    shortIcon.resize(shortIcon.size() - 5);
+    const Case cases[] = {
+        {"one image more", program, MakeIconFile({{32, 10, 1}, {16, 10, 2}, {8, 10, 3}}), REPLACE_ICON_SHAPE_DIFFERS},
+        {"an image larger", program, MakeIconFile({{32, 10, 1}, {16, 41, 2}}), REPLACE_ICON_IMAGE_TOO_LARGE},
+        {"no resource section", noSection, MakeIconFile({{32, 10, 1}, {16, 10, 2}}), REPLACE_ICON_NO_RESOURCES},
+        {"no group 10111", MakeProgram({{32, 64, 0x11}, {16, 40, 0x22}}, 200), MakeIconFile({{32, 10, 1}, {16, 10, 2}}),
+         REPLACE_ICON_NO_MAIN_ICON},
+        {"icon file cut short", program, shortIcon, REPLACE_ICON_NO_ICON_FILE},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Write("p.exe", c.programBytes);
+        const std::string icon = Write("i.ico", c.iconBytes);
+        EXPECT_EQ(ReplaceMainIcon(path.c_str(), icon.c_str()), c.expected) << c.what;
+        EXPECT_EQ(Read(path), c.programBytes) << c.what;
+    }
+    EXPECT_EQ(ReplaceMainIcon("", "x.ico"), REPLACE_ICON_NO_NAME);
+    EXPECT_EQ(ReplaceMainIcon((dir.str() + "missing.exe").c_str(), "x.ico"), REPLACE_ICON_NO_PROGRAM);
+    const std::string good = Write("g.exe", program);
+    EXPECT_EQ(ReplaceMainIcon(good.c_str(), (dir.str() + "missing.ico").c_str()), REPLACE_ICON_NO_ICON_FILE);
+}
+
+TEST_F(ProgramIconTest, ExportedIconFileHasRunningOffsetsAndTheImages)
+{
+    const std::string program = Write("prog.exe", MakeProgram({{48, 100, 1}, {32, 70, 2}, {16, 30, 3}}));
+    const std::string target = dir.str() + "out/sub/main.ico";
+    ASSERT_EQ(ExportMainIconFrom(program.c_str(), target.c_str()), 1);
+    const Bytes ico = Read(target);
+    ASSERT_EQ(ico.size(), 54u + 200u);
+    EXPECT_EQ(Get32(ico, 6 + 12), 54u);
+    EXPECT_EQ(Get32(ico, 22 + 12), 154u);
+    EXPECT_EQ(Get32(ico, 38 + 12), 224u);
+    EXPECT_EQ(ico[54], 1);
+    EXPECT_EQ(ico[154], 2);
+    EXPECT_EQ(ico[253], 3);
+    // Exported and replaced again, the program is the same.
+    const Bytes before = Read(program);
+    EXPECT_EQ(ReplaceMainIcon(program.c_str(), target.c_str()), REPLACE_ICON_OK);
+    EXPECT_EQ(Read(program), before);
+}
+
+TEST_F(ProgramIconTest, TheRunningProgramExportsItsResourceIcon)
+{
+    const std::string target = dir.str() + "main.ico";
+    ASSERT_EQ(ExportMainIcon(target.c_str()), 1);
+    const Bytes ico = Read(target);
+    ASSERT_GT(ico.size(), 22u + 8u);
+    EXPECT_EQ(ico[2], 1);
+    EXPECT_EQ(ico[4], 1);
+    EXPECT_EQ(Get32(ico, 18), 22u);
+    EXPECT_EQ(Get32(ico, 14), ico.size() - 22);
+    EXPECT_EQ(ico[23], 'P');  // a PNG image
+}
+
+}  // namespace
