@@ -12,6 +12,7 @@
 #include "draw/base/PublicData.h"
 #include "ui/shell/ExRightsMode.h"
 #include "ui/shell/FrameOptions.h"
+#include "ui/shell/HotKeys.h"
 #include "ui/shell/ProfileCheck.h"
 
 namespace {
@@ -76,8 +77,8 @@ void CQKControlApp::LoadPublicData()
     LoadPublicDataAtStartUp();
     // The frame reads its options (boss key, exit confirmation) from here.
     SetFrameOptionReader(&ReadPublicOptionValue);
-    // The colour and font scheme and the hot-key template are applied here
-    // once the settings and hot-key parts exist.
+    // The colour and font scheme are applied here once the settings part exists.
+    LoadHotKeyTemplate();
 }
 
 void CQKControlApp::ReadExRightsMode()
