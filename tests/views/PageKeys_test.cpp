@@ -1,0 +1,169 @@
+// The page keyboard on a live page: what each key does to the page's block,
+// the shortcut codes that Enter runs, and the user's menu items of F9.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/FolderTable.h"
+#include "platform/base/PathMap.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "views/StockMenuItems.h"
+
+using namespace views_test;
+
+namespace {
+
+class PageKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        InstallMarket();
+        ShortcutCodeText().Empty();
+        page = MakePage<RecordingPage>(host.get());
+        ASSERT_NE(page, nullptr);
+    }
+    void Show(int kind, uint32_t param, const char* code, uint16_t market = 0x1101)
+    {
+        page->m_context.m_nPageKind = kind;
+        page->m_context.m_nParam = static_cast<int32_t>(param);
+        page->m_context.m_code.Set(market, code);
+    }
+    int Press(UINT key) { return static_cast<int>(page->SendMessage(WM_KEYDOWN, key, 1)); }
+    int Type(const char* text)
+    {
+        ShortcutCodeText() = text;
+        return page->HandleKeyDown(VK_RETURN, 1, 0);
+    }
+    int Period() const { return page->m_context.m_nParam & 0xFF; }
+
+    Host host{500, 300};
+    RecordingPage* page = nullptr;
+};
+
+TEST_F(PageKeysTest, PgDnAndPgUpStepThroughTheIndexPages)
+{
+    Show(34, 0, "1A0001", 0x1100);
+    page->HandleKeyDown(VK_NEXT, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 16);
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "1B0007") << "kind 16 shows the 180 index";
+    page->HandleKeyDown(VK_PRIOR, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 34);
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "1A0001");
+}
+
+TEST_F(PageKeysTest, PeriodKeysOnTheKLinePage)
+{
+    struct Case {
+        UINT key;
+        int from;
+        int to;
+        const char* title;
+    } cases[] = {
+        {VK_F8, 9, 1, "1分钟"}, {VK_F7, 1, 9, "多日线"}, {VK_F7, 7, 6, "日线"}, {VK_F7, 10, 6, "日线"},
+        {VK_F8, 10, 6, "日线"},
+    };
+    for (const Case& c : cases) {
+        Show(105, 0x30000u | static_cast<uint32_t>(c.from), "600000");
+        page->HandleKeyDown(c.key, 1, 0);
+        EXPECT_EQ(page->m_context.m_nPageKind, 105);
+        EXPECT_EQ(Period(), c.to) << "from " << c.from;
+        CString title;
+        page->GetPageTitle(title);
+        EXPECT_NE(title.Find(c.title), -1) << title.GetString();
+        EXPECT_NE(title.Find("浦发银行"), -1) << title.GetString();
+    }
+    Show(96, 0x30, "600000");
+    page->HandleKeyDown(VK_F8, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 105) << "F8 on the minute trend does what F5 does";
+    EXPECT_EQ(Period(), 6);
+}
+
+TEST_F(PageKeysTest, F5SwitchesTheChartAndBack)
+{
+    Show(105, 0x30006, "600000");
+    page->HandleKeyDown(VK_F5, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 96);
+    page->HandleKeyDown(VK_F5, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 105);
+    EXPECT_EQ(Period(), 6);
+}
+
+TEST_F(PageKeysTest, ShortcutCodesActAsTheirKeys)
+{
+    Show(105, 0x30006, "600000");
+    EXPECT_EQ(Type("01"), 1);
+    ASSERT_EQ(page->openedTemplates, std::vector<int>{26023}) << "\"01\" is F1: the detail table";
+    EXPECT_EQ(page->shownBlocks.back().m_nPageKind, 97);
+    page->openedTemplates.clear();
+    page->HandleKeyDown(VK_F1, 1, 0);
+    EXPECT_EQ(page->openedTemplates, std::vector<int>{26023}) << "F1 itself";
+
+    page->openedTemplates.clear();
+    EXPECT_EQ(Type("0"), 1);
+    EXPECT_EQ(page->openedTemplates, std::vector<int>{30331}) << "the main-menu page";
+    EXPECT_TRUE(ShortcutCodeText().IsEmpty()) << "the code is used up";
+
+    page->openedTemplates.clear();
+    Type("61");
+    EXPECT_EQ(page->openedTemplates, (std::vector<int>{0, 26201})) << "the list in the quote board (0), which comes forward";
+    ASSERT_FALSE(page->shownBlocks.empty());
+    EXPECT_EQ(page->shownBlocks.back().m_code.m_wMarket, 0x1101) << "Shanghai A shares";
+
+    page->openedTemplates.clear();
+    EXPECT_EQ(Type("999999"), 0) << "no such stock";
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "600000");
+}
+
+TEST_F(PageKeysTest, TypedStockKeepsTheChartKind)
+{
+    Show(105, 0x30006, "600001");
+    EXPECT_EQ(Type("600000"), 1);
+    EXPECT_EQ(page->m_context.m_nPageKind, 105);
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "600000");
+    EXPECT_EQ(Period(), 6);
+    EXPECT_EQ(Type("1A0001"), 1);
+    EXPECT_EQ(page->m_context.m_nPageKind, 36) << "an index on a K-line page gets the index K-line kind";
+}
+
+TEST(StockMenuItemsTest, ItemsOfTheKeysCodeOpenTheirLinks)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "views_stockmenu_test.ini";
+    {
+        std::ofstream out(file);
+        out << "[新增菜单]\n"
+               "a=资料,30128,P\n"
+               "b=新闻, 30128xyz,http://n.example/s\n"
+               "c=短,30128\n"
+               "d=F11,30129,Q\n";
+    }
+    CString code("600000");
+    const std::vector<CString> f9 = views::StockMenuLinks(file.string().c_str(), 30128, code);
+    ASSERT_EQ(f9.size(), 2u) << "both F9 items, the short one skipped";
+    EXPECT_EQ(f9[0], "P/600000.html?;urlnotbar");
+    EXPECT_EQ(f9[1], "http://n.example/s/600000.html?;urlnotbar");
+    const std::vector<CString> f11 = views::StockMenuLinks(file.string().c_str(), 30129, code);
+    ASSERT_EQ(f11.size(), 1u);
+    EXPECT_EQ(f11[0], "Q/600000.html?;urlnotbar");
+    EXPECT_TRUE(views::StockMenuLinks("/nonexistent/STockMenu.ini", 30128, code).empty());
+    std::filesystem::remove(file);
+}
+
+TEST_F(PageKeysTest, F9OpensTheUsersItemsForThePagesStock)
+{
+    const std::string path = ToNativePath(views::StockMenuPath().GetString());
+    const bool existed = std::filesystem::exists(path);
+    ASSERT_FALSE(existed) << "the test writes its own menu file";
+    {
+        std::ofstream out(path);
+        out << "[新增菜单]\nx=资料,30128,P\n";
+    }
+    Show(105, 0x30006, "600000");
+    EXPECT_EQ(page->HandleKeyDown(VK_F9, 1, 0), 1);
+    std::filesystem::remove(path);
+    EXPECT_EQ(page->links, std::vector<std::string>{"P/600000.html?;urlnotbar"});
+}
+
+}  // namespace

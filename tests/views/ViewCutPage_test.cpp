@@ -1,0 +1,336 @@
+// The page view base: its record of the page file, its cells and their
+// numbers, the links between pages (and what closing a page leaves), the
+// wheel and the automatic page turn.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
+#include "platform/base/Archive.h"
+#include "platform/base/MemFile.h"
+#include "platform/testing/TimerClock.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKSplitterWnd.h"
+
+using namespace views_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<uint8_t> Store(CViewCutPage& page)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        page.Serialize(ar);
+        ar.Close();
+    }
+    const auto size = static_cast<size_t>(file.GetLength());
+    std::vector<uint8_t> bytes(size);
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(size));
+    return bytes;
+}
+
+void Load(CViewCutPage& page, const std::vector<uint8_t>& bytes)
+{
+    CMemFile file;
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    page.Serialize(ar);
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + offset, sizeof(word));
+    return word;
+}
+
+// Where the record's fields after the context block start: two words, then
+// the block with a six-character code (kind, param, market, 1+6 code, 32
+// name bytes, 12 shorts).
+constexpr size_t kAfterContext = 8 + 4 + 4 + 2 + 7 + 32 + 24;
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        InstallMarket();
+        SetPageFileVersion(kPageFileVersion);
+        ShortcutCodeText().Empty();
+    }
+    void TearDown() override { SetPageFileVersion(kPageFileVersion); }
+};
+
+TEST_F(PageTest, SideBySideSplitStoresItsRatioAndReloadsItsCells)
+{
+    Host host(600, 300);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+    page->m_context.m_code.Set(0x1101, "600000");
+    ASSERT_TRUE(page->SplitCell(2));
+    const std::vector<uint8_t> bytes = Store(*page);
+
+    ASSERT_GE(bytes.size(), kAfterContext + 18);
+    EXPECT_EQ(WordAt(bytes, 4), 2u) << "split mode: side by side";
+    EXPECT_EQ(WordAt(bytes, kAfterContext + 4), 0x3F000000u) << "w1 holds the ratio 0.5 as float bits";
+    const uint32_t w0 = WordAt(bytes, kAfterContext);
+    EXPECT_EQ(w0 >> 16, 0u) << "minimum widths are 0";
+    EXPECT_NEAR(static_cast<int>(w0 & 0xFFFF), 300, 4) << "column 0 takes half of 600";
+
+    Host other(600, 300);
+    CViewCutPage* reloaded = MakePage<CViewCutPage>(other.get());
+    Load(*reloaded, bytes);
+    EXPECT_EQ(reloaded->GetSplitMode(), 2);
+    ASSERT_NE(reloaded->GetFirstCell(), nullptr);
+    ASSERT_NE(reloaded->GetSecondCell(), nullptr);
+    EXPECT_EQ(reloaded->GetFirstCell()->GetCellNumber(), 2);
+    EXPECT_EQ(reloaded->GetSecondCell()->GetCellNumber(), 3);
+    EXPECT_FLOAT_EQ(*reloaded->GetCellSplitter()->GetSplitRatio(), 0.5f);
+    const std::vector<uint8_t> again = Store(*reloaded);
+    ASSERT_EQ(again.size(), bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        EXPECT_EQ(again[i], bytes[i]) << "a reloaded page writes the same record; byte " << i;
+}
+
+TEST_F(PageTest, ContentClassOfTheRecordDecidesTheCellsContent)
+{
+    struct Case {
+        const char* className;
+        bool content;
+    } cases[] = {{"CNoSuchPage", false}, {"", false}, {"RecordingPage", true}, {"CFrameWnd", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << uint32_t{0} << uint32_t{0};
+            PageStockRecord block;
+            block.m_nPageKind = 105;
+            block.m_code.Set(0x1101, "600000");
+            block.Serialize(ar);
+            ar << CString(c.className) << BYTE{0} << int32_t{7} << BYTE{0} << uint16_t{4};
+            ar << uint32_t{0xCAFEF00D};
+            ar.Close();
+        }
+        file.SeekToBegin();
+        Host host(300, 200);
+        CViewCutPage* cell = MakePage<CViewCutPage>(host.get());
+        CArchive ar(&file, CArchive::load);
+        cell->Serialize(ar);
+        uint32_t marker = 0;
+        ar >> marker;
+        EXPECT_EQ(marker, 0xCAFEF00Du) << "the whole record was read";
+        EXPECT_EQ(cell->GetContentView() != nullptr, c.content);
+        EXPECT_EQ(cell->GetTabItemId(), 7);
+        EXPECT_EQ(cell->GetCellNumber(), 4);
+        EXPECT_EQ(cell->m_context.m_code.GetCode(), "600000");
+        if (c.content)
+            EXPECT_TRUE(cell->GetContentView()->HasViewStyle(2)) << "content inside a cell is embedded";
+    }
+}
+
+TEST_F(PageTest, OlderLayoutVersionsLackTheOptionalItems)
+{
+    Host host(300, 200);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << uint32_t{0} << uint32_t{0};
+        PageStockRecord().Serialize(ar);
+        // Version 3: no layout byte, no report byte.
+        ar << CString("CNoSuchPage") << int32_t{-1} << uint16_t{9} << uint32_t{0xABCD};
+        ar.Close();
+    }
+    file.SeekToBegin();
+    SetPageFileVersion(3);
+    CViewCutPage* cell = MakePage<CViewCutPage>(host.get());
+    CArchive ar(&file, CArchive::load);
+    cell->Serialize(ar);
+    uint32_t marker = 0;
+    ar >> marker;
+    EXPECT_EQ(marker, 0xABCDu);
+    EXPECT_EQ(cell->GetCellNumber(), 9);
+}
+
+TEST_F(PageTest, CellsAreNumberedDepthFirstFromTwo)
+{
+    Host host(400, 300);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    EXPECT_EQ(page->GetCellNumber(), kNoCellNumber) << "outside a split page";
+    ASSERT_TRUE(page->SplitCell(1));
+    EXPECT_FALSE(page->SplitCell(2)) << "a divided page is not divided again";
+    CViewCutPage* second = page->GetSecondCell();
+    ASSERT_TRUE(second->SplitCell(2));
+    EXPECT_EQ(page->GetFirstCell()->GetCellNumber(), 2);
+    EXPECT_EQ(second->GetCellNumber(), 3);
+    EXPECT_EQ(second->GetFirstCell()->GetCellNumber(), 4);
+    EXPECT_EQ(second->GetSecondCell()->GetCellNumber(), 5);
+    EXPECT_EQ(page->GetFrameViewList().size(), 4u);
+    EXPECT_EQ(second->GetSecondCell()->GetTopPageView(), page);
+
+    CRect first;
+    page->GetFirstCell()->GetClientRect(&first);
+    EXPECT_NEAR(first.Height(), 150, 4) << "rows divide the page's height evenly";
+
+    page->SendMessage(WM_USER + 103, 0, 0);
+    EXPECT_EQ(page->GetSplitMode(), 0);
+    EXPECT_EQ(page->GetFirstCell(), nullptr);
+    EXPECT_TRUE(page->GetFrameViewList().empty());
+    EXPECT_TRUE(page->SplitCell(2)) << "an emptied page divides again";
+}
+
+// Closing any linked page must leave no pointer to it behind.
+TEST_F(PageTest, ClosedPagesLeaveNoLinksBehind)
+{
+    Host host(400, 300);
+    CViewCutPage* main = MakePage<CViewCutPage>(host.get(), 1);
+    CViewCutPage* side = MakePage<CViewCutPage>(host.get(), 2);
+    CViewCutPage* follower = MakePage<CViewCutPage>(host.get(), 3);
+    CViewCutPage* other = MakePage<CViewCutPage>(host.get(), 4);
+    main->LinkView(side);
+    main->AddLinkedView(follower);
+    main->AddLinkedView(other);
+    EXPECT_EQ(side->GetPartnerView(), main);
+    EXPECT_EQ(follower->GetPartnerView(), main);
+    EXPECT_EQ(main->GetTargetView(), side);
+
+    side->DestroyWindow();
+    EXPECT_EQ(main->GetPartnerView(), nullptr) << "the side panel closed";
+    follower->DestroyWindow();
+    ASSERT_EQ(main->GetLinkedViews().size(), 1u) << "the follower closed";
+    EXPECT_EQ(main->GetLinkedViews()[0], other);
+    main->DestroyWindow();
+    EXPECT_EQ(other->GetPartnerView(), nullptr) << "the leading page closed";
+
+    // A cell that closes leaves its page's cell pointers.
+    CViewCutPage* split = MakePage<CViewCutPage>(host.get(), 5);
+    ASSERT_TRUE(split->SplitCell(2));
+    split->GetSecondCell()->DestroyWindow();
+    EXPECT_EQ(split->GetSecondCell(), nullptr);
+    EXPECT_EQ(split->GetFrameViewList().size(), 1u);
+}
+
+TEST_F(PageTest, FollowersTakeTheLeadersStock)
+{
+    Host host(400, 300);
+    CViewCutPage* main = MakePage<CViewCutPage>(host.get(), 1);
+    CViewCutPage* follower = MakePage<CViewCutPage>(host.get(), 2);
+    follower->m_context.m_nPageKind = 105;
+    follower->m_context.m_code.Set(0x1101, "600001");
+    main->AddLinkedView(follower);
+    StockCode code;
+    code.Set(0x1101, "600000");
+    main->ChangeStockOfFollowers(&code);
+    EXPECT_EQ(follower->m_context.m_code.GetCode(), "600000");
+}
+
+TEST_F(PageTest, WheelTurnsIntoPageKeysOnChartPages)
+{
+    struct Case {
+        short delta;
+        std::vector<UINT> keys;
+    } cases[] = {{240, {VK_PRIOR, VK_PRIOR}}, {119, {}}, {-360, {VK_NEXT, VK_NEXT, VK_NEXT}}};
+    for (const Case& c : cases) {
+        Host host(300, 200);
+        auto* page = MakePage<RecordingPage>(host.get());
+        page->m_context.m_nPageKind = 96;
+        // Marked as forwarded: handled here, never passed on again.
+        EXPECT_EQ(page->RouteMouseWheel(kWheelForwarded, c.delta, 10, 10), 0);
+        Pump();
+        EXPECT_EQ(page->keys, c.keys) << "delta " << c.delta;
+    }
+}
+
+TEST_F(PageTest, WheelOnAnotherPageIsPassedToItOnce)
+{
+    Host host(400, 200);
+    auto* left = MakePage<RecordingPage>(host.get(), 1);
+    auto* right = MakePage<RecordingPage>(host.get(), 2);
+    left->MoveWindow(0, 0, 200, 200);
+    right->MoveWindow(200, 0, 200, 200);
+    left->m_context.m_nPageKind = right->m_context.m_nPageKind = 105;
+    CPoint inRight(300, 100);
+    host.get()->ClientToScreen(&inRight);
+    EXPECT_EQ(left->RouteMouseWheel(0, 120, inRight.x, inRight.y), 1) << "the page under the point takes it";
+    Pump();
+    EXPECT_TRUE(left->keys.empty());
+    EXPECT_EQ(right->keys, std::vector<UINT>{VK_PRIOR});
+}
+
+TEST_F(PageTest, UserMessagesOfThePage)
+{
+    Host host(300, 200);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    EXPECT_EQ(page->SendMessage(WM_USER + 100, 1, 0), 26203);
+    EXPECT_EQ(page->SendMessage(WM_USER + 100, 10, 0), 26221);
+    for (WPARAM unknown : {4, 8, 9})
+        EXPECT_EQ(page->SendMessage(WM_USER + 100, unknown, 0), -1) << unknown;
+    EXPECT_EQ(page->SendMessage(WM_USER + 102, 0, 0), -1) << "no root pane";
+    const UINT drag = RegisterWindowMessageA("Compile Drag Data");
+    EXPECT_EQ(page->SendMessage(drag, 4111, 1), 0);
+}
+
+// A pane that counts the keys it gets.
+class CountingPane : public CQKDrawObj {
+public:
+    int OnKeyDown(UINT key, UINT, UINT) override
+    {
+        keys.push_back(key);
+        return 1;
+    }
+    std::vector<UINT> keys;
+};
+
+TEST_F(PageTest, PageTurnFollowsItsOption)
+{
+    GetPublicData()->InitDefaults();
+    COptionItem* option = GetPublicData()->FindOptionItem(kPageTurnOption);
+    ASSERT_NE(option, nullptr);
+    const CString saved = option->m_strValue;
+    tidemark::testing::ManualTimerClock clock;
+    Host host(300, 200);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    EXPECT_FALSE(page->SetAutoPageTimer(TRUE)) << "nothing to turn without a pane";
+    auto owned = std::make_unique<CountingPane>();
+    CountingPane* pane = owned.get();
+    page->AddObject(pane);
+    page->SetCurrentPane(pane);
+
+    option->m_strValue = "2.5";
+    ASSERT_TRUE(page->SetAutoPageTimer(TRUE));
+    clock.Advance(2499ms);
+    Pump();
+    EXPECT_TRUE(pane->keys.empty());
+    clock.Advance(1ms);
+    Pump();
+    EXPECT_EQ(pane->keys, std::vector<UINT>{VK_NEXT}) << "turned after 2.5 s";
+
+    option->m_strValue = "abc";
+    clock.Advance(2500ms);  // the tick that reads the new text
+    Pump();
+    EXPECT_EQ(option->m_strValue, "1") << "a text that is no number becomes 1";
+    pane->keys.clear();
+    clock.Advance(1000ms);
+    Pump();
+    EXPECT_EQ(pane->keys.size(), 1u) << "one second after";
+
+    page->SetAutoPageTimer(FALSE);
+    clock.Advance(5000ms);
+    Pump();
+    EXPECT_EQ(pane->keys.size(), 1u) << "stopped";
+    option->m_strValue = saved;
+    page->RemoveAllObjects();
+    page->SetCurrentPane(nullptr);
+}
+
+}  // namespace

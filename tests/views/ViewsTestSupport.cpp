@@ -1,0 +1,109 @@
+#include "tests/views/ViewsTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TempDir.h"
+
+namespace views_test {
+
+namespace {
+
+// The profile lives in a folder of the test program's own.
+class CViewsTestApp : public CWinApp {
+public:
+    CViewsTestApp() : CWinApp("ViewsTest")
+    {
+        std::free(const_cast<char*>(m_pszProfileName));
+        m_pszProfileName = ::strdup((m_profileDir / "ViewsTest.INI").string().c_str());
+    }
+
+private:
+    testing_support::TempDir m_profileDir;
+};
+
+}  // namespace
+
+void EnsureGui()
+{
+    static CViewsTestApp app;
+    AfxWinInit();
+}
+
+void Pump() { testing_support::PumpPending(); }
+
+void InstallMarket()
+{
+    struct Entry {
+        uint16_t type;
+        const char* code;
+        const char* name;
+    };
+    static const Entry entries[] = {
+        {0x1100, "1A0001", "上证指数"}, {0x1100, "1B0007", "上证180"}, {0x1100, "1A0002", "Ａ股指数"},
+        {0x1100, "1A0003", "Ｂ股指数"}, {0x1100, "1B0001", "上证工业"}, {0x1101, "600000", "浦发银行"},
+        {0x1101, "600001", "邯郸钢铁"}, {0x1101, "600004", "白云机场"},
+    };
+    FreeAllMarkets();
+    auto* market = new CMarketData(0x1100);
+    market->m_nTradeDate = 20240506;
+    CPtrArray* array = market->AllocMarketStocks(static_cast<int>(std::size(entries)));
+    int i = 0;
+    for (const Entry& e : entries) {
+        auto* stock = static_cast<CStockInfo*>(array->GetAt(i));
+        stock->m_code.Set(e.type, e.code);
+        stock->SetName(e.name);
+        market->AddStockKeys(e.code, e.name, "", i);
+        ++i;
+    }
+    market->m_nSubMarkets = 2;
+    market->m_subMarkets[0].m_wType = 0x1100;
+    market->m_subMarkets[0].m_nStockCount = 5;
+    market->m_subMarkets[1].m_wType = 0x1101;
+    market->m_subMarkets[1].m_nStockCount = 3;
+    AddMarket(market);
+}
+
+Host::Host(int cx, int cy)
+{
+    EnsureGui();
+    m_frame = new CFrameWnd;
+    if (!m_frame->Create(nullptr, "host", WS_POPUP | WS_VISIBLE, CRect(0, 0, cx, cy))) {
+        m_frame = nullptr;
+        return;
+    }
+}
+
+Host::~Host()
+{
+    if (m_frame && ::IsWindow(m_frame->m_hWnd))
+        m_frame->DestroyWindow();
+    Pump();
+}
+
+IMPLEMENT_DYNCREATE(RecordingPage, CViewCutPage)
+
+int RecordingPage::ShowContextInPage(const PageStockRecord* block, int templateId, BOOL)
+{
+    openedTemplates.push_back(templateId);
+    shownBlocks.push_back(*block);
+    return 1;
+}
+
+CViewCutPage* RecordingPage::OpenTemplatePage(int templateId)
+{
+    openedTemplates.push_back(templateId);
+    return nullptr;
+}
+
+int RecordingPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    keys.push_back(key);
+    return CViewCutPage::HandleKeyDown(key, repeat, flags);
+}
+
+}  // namespace views_test

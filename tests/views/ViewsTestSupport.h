@@ -1,0 +1,63 @@
+#pragma once
+// What the page-view tests share: the application and GUI, a host window
+// for pages, a small Shanghai market (浦发银行 600000 and its neighbours,
+// the indices 1A0001 and 1B0007), and a page that records what it opens.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frame/Frame.h"
+#include "platform/window/Window.h"
+#include "views/ViewCutPage.h"
+
+namespace views_test {
+
+void EnsureGui();
+void Pump();
+
+// Shanghai 0x1100: 600000 浦发银行 ... and the indices of the index pages.
+void InstallMarket();
+
+// A visible top-level frame that holds pages as children.
+class Host {
+public:
+    Host(int cx = 640, int cy = 400);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    CFrameWnd* get() const { return m_frame; }
+
+private:
+    CFrameWnd* m_frame = nullptr;
+};
+
+// A page that keeps what it was asked to open instead of opening pages.
+class RecordingPage : public CViewCutPage {
+    DECLARE_DYNCREATE(RecordingPage)
+public:
+    int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw) override;
+    CViewCutPage* OpenTemplatePage(int templateId) override;
+    void OpenInfoLink(const CString& link) override { links.push_back(link.GetString()); }
+    int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
+
+    std::vector<int> openedTemplates;
+    std::vector<PageStockRecord> shownBlocks;
+    std::vector<std::string> links;
+    std::vector<UINT> keys;
+};
+
+// Creates a page of the class as a child filling the host.
+template <typename Page>
+Page* MakePage(CWnd* parent, UINT id = AFX_IDW_PANE_FIRST)
+{
+    auto* page = new Page;
+    CRect area;
+    parent->GetClientRect(&area);
+    if (!page->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, area, parent, id))
+        return nullptr;
+    page->OnInitialUpdate();
+    return page;
+}
+
+}  // namespace views_test

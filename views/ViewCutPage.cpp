@@ -1,0 +1,571 @@
+#include "views/ViewCutPage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "draw/base/MainContext.h"
+#include "draw/base/QKBase.h"
+#include "grid/control/QKGridCtrl.h"
+#include "platform/gdi/DC.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/QKSplitterWnd.h"
+#include "views/PageKinds.h"
+
+namespace {
+
+const UINT g_commDataMessage = RegisterWindowMessageA("PYM Comm Data");
+const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
+
+CViewCutPage* g_currentPageView = nullptr;
+
+// A page without a context of its own falls back on this one: the page
+// itself is the default view, and a refresh repaints it.
+class CPageContext : public CMainContext {
+public:
+    explicit CPageContext(CViewCutPage* page) : m_page(page) {}
+    CQKView* GetDefaultView() override { return m_page; }
+    void RefreshContext(int, int) override
+    {
+        if (::IsWindow(m_page->m_hWnd))
+            m_page->Invalidate(FALSE);
+    }
+
+private:
+    CViewCutPage* m_page;
+};
+
+bool IsLive(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CViewCutPage, CView)
+
+BEGIN_MESSAGE_MAP(CViewCutPage, CView)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_SIZE()
+    ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_KEYDOWN()
+    ON_WM_SYSKEYDOWN()
+    ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_MOUSEWHEEL, OnWheelMessage)
+    ON_MESSAGE(WM_USER + 100, OnBlockMenuByNumber)
+    ON_MESSAGE(WM_USER + 102, OnRootPaneCommandUpdate)
+    ON_MESSAGE(WM_USER + 103, OnRemoveCellsMessage)
+    ON_MESSAGE(WM_USER + 104, OnRequestDataMessage)
+    ON_MESSAGE(WM_USER + 105, OnActiveFrameTest)
+    ON_REGISTERED_MESSAGE(g_commDataMessage, OnCommDataMessage)
+    ON_REGISTERED_MESSAGE(g_compileDragMessage, OnCompileDragDataMessage)
+END_MESSAGE_MAP()
+
+CString& ShortcutCodeText()
+{
+    static CString text;
+    return text;
+}
+
+InfoLinkOpenerFn& InfoLinkOpener()
+{
+    static InfoLinkOpenerFn opener;
+    return opener;
+}
+
+CViewCutPage::CViewCutPage() { m_pSelf = this; }
+
+CViewCutPage::~CViewCutPage()
+{
+    if (g_currentPageView == this)
+        g_currentPageView = nullptr;
+    CleanUp();
+    if (GetContextObject() == m_ownContext.get())
+        SetContextObject(nullptr);
+}
+
+CViewCutPage* CViewCutPage::GetCurrentPageView() { return g_currentPageView; }
+void CViewCutPage::ForgetCurrentPageView() { g_currentPageView = nullptr; }
+
+BOOL CViewCutPage::PreCreateWindow(CREATESTRUCT& cs)
+{
+    cs.dwExStyle = 0;
+    cs.style &= ~WS_BORDER;
+    return CView::PreCreateWindow(cs);
+}
+
+int CViewCutPage::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (!GetContextObject()) {
+        if (!GetMainContext(nullptr))
+            m_ownContext = std::make_unique<CPageContext>(this);
+        SetContextObject(m_ownContext ? m_ownContext.get() : GetMainContext(nullptr));
+    }
+    return 0;
+}
+
+void CViewCutPage::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+}
+
+void CViewCutPage::OnDestroy()
+{
+    CleanUp();
+    KillTimer(kPageTurnTimer);
+    CView::OnDestroy();
+}
+
+// The links are plain pointers: a closing page takes itself out of every
+// page that points at it, so no page ever reaches a closed one.
+void CViewCutPage::CleanUp()
+{
+    if (m_pCellSplitter) {
+        m_pFirstCell = m_pSecondCell = nullptr;
+        if (IsLive(m_pCellSplitter))
+            m_pCellSplitter->DestroyWindow();
+        delete m_pCellSplitter;
+        m_pCellSplitter = nullptr;
+    }
+    if (m_pPartner)
+        m_pPartner->DropLink(this);
+    for (CViewCutPage* follower : m_linkedViews)
+        follower->DropLink(this);
+    m_pPartner = nullptr;
+    m_linkedViews.clear();
+    if (CViewCutPage* parent = GetParentCell()) {
+        if (parent->m_pFirstCell == this)
+            parent->m_pFirstCell = nullptr;
+        if (parent->m_pSecondCell == this)
+            parent->m_pSecondCell = nullptr;
+        if (parent->m_pContentView == this)
+            parent->m_pContentView = nullptr;
+    }
+    if (CViewCutPage* top = GetTopPageView())
+        std::erase(top->m_frameViews, this);
+    m_frameViews.clear();
+    m_pContentView = nullptr;
+    m_pHostedTable = nullptr;
+    RemoveAllObjects();
+    m_selection.RemoveAll();
+}
+
+void CViewCutPage::DropLink(CViewCutPage* page)
+{
+    if (m_pPartner == page)
+        m_pPartner = nullptr;
+    std::erase(m_linkedViews, page);
+}
+
+// --- content ------------------------------------------------------------------------------------
+
+void CViewCutPage::GetDrawRect(RECT* out)
+{
+    CRect client;
+    if (m_hWnd)
+        GetClientRect(&client);
+    *out = client;
+}
+
+CQKDrawObj* CViewCutPage::GetRootPane()
+{
+    if (m_pCurrentPane)
+        return m_pCurrentPane;
+    POSITION pos = m_objects.GetHeadPosition();
+    return pos ? static_cast<CQKDrawObj*>(m_objects.GetNext(pos)) : nullptr;
+}
+
+BOOL CViewCutPage::IsEmptyPage() { return !GetHostedReportWindow() && !GetRootPane(); }
+
+CWnd* CViewCutPage::GetHostedReportWindow()
+{
+    if (!IsLive(m_pHostedTable) || m_pHostedTable->GetParent() != this)
+        return nullptr;
+    return m_pHostedTable;
+}
+
+void CViewCutPage::LayoutContent(RECT rect, int /*flags*/)
+{
+    CRect area(rect);
+    if (area.IsRectEmpty())
+        GetDrawRect(&area);
+    if (CQKDrawObj* root = GetRootPane())
+        root->SetRect(&area, this);
+    if (CWnd* report = GetHostedReportWindow()) {
+        CRect now;
+        report->GetWindowRect(&now);
+        ScreenToClient(&now);
+        if (now != area)
+            report->MoveWindow(&area, FALSE);
+    }
+    LayoutTabStrip();
+}
+
+void CViewCutPage::OnSize(UINT nType, int cx, int cy)
+{
+    CView::OnSize(nType, cx, cy);
+    if (cx == 0 && cy == 0)
+        return;
+    if (m_pCellSplitter && IsLive(m_pCellSplitter))
+        LayoutSplitter();
+    else if (m_pContentView && IsLive(m_pContentView))
+        m_pContentView->MoveWindow(0, 0, cx, cy);
+    LayoutContent(RECT{}, -1);
+}
+
+BOOL CViewCutPage::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CViewCutPage::OnDraw(CDC* pDC)
+{
+    CRect area;
+    GetDrawRect(&area);
+    DrawBackground(pDC, area);
+    if (GetHostedReportWindow() || (m_nSplitMode != 0 && !GetRootPane()))
+        return;
+    POSITION pos = m_objects.GetHeadPosition();
+    while (pos) {
+        auto* object = dynamic_cast<CQKDrawObj*>(static_cast<CQKBase*>(m_objects.GetNext(pos)));
+        if (object && object->IsVisible())
+            object->Draw(pDC, &area);
+    }
+}
+
+void CViewCutPage::RequestData()
+{
+    if (CQKDrawObj* root = GetRootPane()) {
+        root->RequestData();
+        return;
+    }
+    if (CWnd* report = GetHostedReportWindow())
+        report->SendMessage(WM_USER + 104, 0, 0);
+}
+
+CStockInfo* CViewCutPage::CurrentStock()
+{
+    if (CStockInfo* stock = GetCurStock())
+        return stock;
+    if (m_context.m_code.m_wMarket == 0 && m_context.m_code.GetCode().IsEmpty())
+        return nullptr;
+    return FindStockByCode(&m_context.m_code, FALSE);
+}
+
+// --- display kind and title --------------------------------------------------------------------
+
+int CViewCutPage::GetDisplayKind(const PageStockRecord* context)
+{
+    if (!context)
+        context = &m_context;
+    return views::DisplayKindOfPageKind(context->m_nPageKind);
+}
+
+BOOL CViewCutPage::IsChartKind() { return views::IsChartDisplayKind(GetDisplayKind()); }
+
+int CViewCutPage::IndexPageCommandOfContext() { return views::IndexPageCommandOfKind(m_context.m_nPageKind); }
+
+void CViewCutPage::GetPageTitle(CString& title)
+{
+    CStockInfo* stock = CurrentStock();
+    if (!stock) {
+        title.Empty();
+        return;
+    }
+    CString suffix;
+    const int period = m_context.m_nParam & 0xFF;
+    switch (GetDisplayMode() ? GetDisplayMode() : GetDisplayKind()) {
+    case 1: suffix += "报价表"; break;
+    case 2: suffix += "排名报价表"; break;
+    case 3: suffix += "分时走势"; break;
+    case 4: suffix += views::PeriodName(period); break;
+    case 5: suffix = CString("大盘") + views::PeriodName(period); break;
+    case 6: case 9: suffix = "大盘分时走势"; break;
+    case 7: suffix = "大盘ADM分时走势"; break;
+    case 15: suffix = "星空图"; break;
+    default: break;
+    }
+    title.Format(" %s-%s %s ", stock->GetName().GetString(), stock->m_code.GetCode().GetString(),
+                 suffix.GetString());
+}
+
+CString CViewCutPage::GetPageTitleText()
+{
+    CString title;
+    GetPageTitle(title);
+    return title;
+}
+
+// --- links -------------------------------------------------------------------------------------
+
+void CViewCutPage::LinkView(CViewCutPage* other)
+{
+    if (!other || other == this)
+        return;
+    m_pPartner = other;
+    other->m_pPartner = this;
+}
+
+CViewCutPage* CViewCutPage::AddLinkedView(CViewCutPage* follower)
+{
+    if (!follower || follower == this)
+        return follower;
+    if (std::find(m_linkedViews.begin(), m_linkedViews.end(), follower) == m_linkedViews.end())
+        m_linkedViews.push_back(follower);
+    follower->m_pPartner = this;
+    return follower;
+}
+
+CViewCutPage* CViewCutPage::GetTargetView()
+{
+    if (m_pPartner)
+        return m_pPartner;
+    return IsSidePanel() ? this : nullptr;
+}
+
+void CViewCutPage::ChangeStockOfFollowers(const StockCode* code)
+{
+    if (!code)
+        return;
+    for (CViewCutPage* follower : std::vector<CViewCutPage*>(m_linkedViews)) {
+        PageStockRecord block = follower->m_context;
+        if (block.m_code == *code)
+            continue;
+        block.m_code = *code;
+        follower->ChangeStock(&block, 1, 1, 0, 0);
+        follower->LayoutContent(RECT{}, -1);
+        follower->RequestData();
+    }
+}
+
+// --- answers and notifications -------------------------------------------------------------------
+
+LRESULT CViewCutPage::OnCommData(WPARAM /*wParam*/, LPARAM lParam)
+{
+    try {
+        ProcessCommData(0, lParam);
+        if (m_pPartner && IsLive(m_pPartner))
+            m_pPartner->ProcessCommData(0, lParam);
+        for (CViewCutPage* follower : std::vector<CViewCutPage*>(m_linkedViews))
+            if (IsLive(follower))
+                follower->ProcessCommData(0, lParam);
+    } catch (CException&) {
+        // A receiver that threw ends this distribution; the answer is still consumed.
+    }
+    return -2;
+}
+
+int CViewCutPage::ProcessCommData(WPARAM /*wParam*/, LPARAM lParam)
+{
+    if (CWnd* report = GetHostedReportWindow())
+        return static_cast<int>(report->SendMessage(g_commDataMessage, 0, lParam));
+    if (!GetRootPane())
+        return -2;
+    POSITION pos = m_objects.GetHeadPosition();
+    while (pos) {
+        auto* object = static_cast<CQKBase*>(m_objects.GetNext(pos));
+        if (object->IsVisible())
+            object->OnUpdate(reinterpret_cast<void*>(lParam), this);
+    }
+    return -2;
+}
+
+int CViewCutPage::OnNotify(int code, int param)
+{
+    if (CWnd* report = GetHostedReportWindow()) {
+        report->Invalidate(FALSE);
+    } else if (CQKDrawObj* root = GetRootPane()) {
+        (void)code;
+        (void)param;
+        root->Invalidate(this);
+    }
+    return 1;
+}
+
+int CViewCutPage::OnCompileDragData(int code, void* record)
+{
+    if (code == 4111)
+        return 0;
+    if (!record)
+        return OnNotify(0, 0);
+    CQKDrawObj* root = GetRootPane();
+    if (!root || GetActivePage() != this)
+        return 0;
+    if (code == 4103) {
+        root->OnCommand(4096, reinterpret_cast<LPARAM>(record));
+        return 0;
+    }
+    if (code == 4117)
+        return root->OnCommand(4117, reinterpret_cast<LPARAM>(record));
+    // Other codes travel in a 14-byte block: its size, then the record.
+#pragma pack(push, 1)
+    struct DragBlock {
+        uint16_t size = 14;
+        uint8_t unused[4] = {};
+        void* record = nullptr;
+    } block;
+#pragma pack(pop)
+    block.record = record;
+    return root->OnCommand(static_cast<UINT>(code), reinterpret_cast<LPARAM>(&block));
+}
+
+LRESULT CViewCutPage::OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam)
+{
+    return OnCompileDragData(static_cast<int>(wParam), reinterpret_cast<void*>(lParam));
+}
+
+// --- mouse -------------------------------------------------------------------------------------
+
+void CViewCutPage::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    g_currentPageView = this;
+    if (CWnd* report = GetHostedReportWindow()) {
+        report->SendMessage(WM_LBUTTONDOWN, nFlags, MAKELPARAM(point.x, point.y));
+        return;
+    }
+    SetFocus();
+    if (CQKDrawObj* root = GetRootPane())
+        root->OnLButtonDown(nFlags, point.x, point.y, nullptr);
+}
+
+void CViewCutPage::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    if (CQKDrawObj* root = GetRootPane())
+        root->OnLButtonUp(nFlags, point.x, point.y, nullptr);
+}
+
+void CViewCutPage::OnRButtonDown(UINT nFlags, CPoint point)
+{
+    g_currentPageView = this;
+    if (CQKDrawObj* root = GetRootPane())
+        root->OnRButtonDown(nFlags, point.x, point.y, this, nullptr);
+    SetFocus();
+}
+
+void CViewCutPage::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (CQKDrawObj* root = GetRootPane())
+        root->OnMouseMove(nFlags, point.x, point.y, nullptr);
+}
+
+// --- wheel -------------------------------------------------------------------------------------
+
+LRESULT CViewCutPage::OnWheelMessage(WPARAM wParam, LPARAM lParam)
+{
+    const auto flags = static_cast<UINT>(LOWORD(wParam));
+    const auto delta = static_cast<short>(HIWORD(wParam));
+    const auto x = static_cast<short>(LOWORD(lParam));
+    const auto y = static_cast<short>(HIWORD(lParam));
+    return RouteMouseWheel(flags, delta, x, y);
+}
+
+int CViewCutPage::RouteMouseWheel(UINT flags, short delta, int x, int y)
+{
+    const LPARAM where = MAKELPARAM(x, y);
+    const auto forwardWith = [&](UINT keyFlags) {
+        return static_cast<WPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(delta)) << 16) | keyFlags |
+                                   kWheelForwarded);
+    };
+    if (flags & kWheelForwarded) {
+        // Forwarded once already: handled here, never passed on again.
+        flags &= 0x0FFF;
+    } else {
+        CWnd* under = CWnd::FromHandle(::WindowFromPoint(POINT{x, y}));
+        if (auto* other = dynamic_cast<CViewCutPage*>(under); other && other != this) {
+            other->PostMessage(WM_MOUSEWHEEL, forwardWith(flags), where);
+            return 1;
+        }
+    }
+    if (IsSidePanel() && m_pPartner) {
+        m_pPartner->PostMessage(WM_MOUSEWHEEL, forwardWith(flags), where);
+        return 1;
+    }
+    const int display = GetDisplayKind();
+    if (((display >= 3 && display <= 9) || display == 17)) {
+        const views::WheelKeys keys = views::WheelKeysOfDelta(delta);
+        for (int i = 0; i < keys.count; ++i)
+            PostMessage(WM_KEYDOWN, static_cast<WPARAM>(keys.key), 1);
+    } else if (CWnd* report = GetHostedReportWindow()) {
+        const views::WheelKeys keys = views::WheelKeysOfDelta(delta);
+        report->SetFocus();
+        for (int i = 0; i < keys.count; ++i)
+            PostMessage(WM_KEYDOWN, keys.key == 33 ? VK_UP : VK_DOWN, 1);
+    }
+    return 0;
+}
+
+// --- the user messages ---------------------------------------------------------------------------
+
+LRESULT CViewCutPage::OnBlockMenuByNumber(WPARAM wParam, LPARAM /*lParam*/)
+{
+    static constexpr std::pair<int, int> kCommands[] = {{1, 26203}, {2, 26204}, {3, 26206}, {5, 26201},
+                                                         {6, 26202}, {7, 26205}, {10, 26221}};
+    for (const auto& [number, command] : kCommands) {
+        if (static_cast<int>(wParam) == number) {
+            SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0);
+            return command;
+        }
+    }
+    return -1;
+}
+
+LRESULT CViewCutPage::OnRootPaneCommandUpdate(WPARAM wParam, LPARAM lParam)
+{
+    CQKDrawObj* root = GetRootPane();
+    return root ? root->OnUpdateCommand(reinterpret_cast<CCmdUI*>(wParam), lParam) : -1;
+}
+
+LRESULT CViewCutPage::OnRemoveCellsMessage(WPARAM, LPARAM)
+{
+    RemoveCells();
+    return 0;
+}
+
+LRESULT CViewCutPage::OnRequestDataMessage(WPARAM, LPARAM)
+{
+    RequestData();
+    return 0;
+}
+
+LRESULT CViewCutPage::OnActiveFrameTest(WPARAM, LPARAM)
+{
+    CFrameWnd* frame = GetParentFrame();
+    CWnd* main = AfxGetMainWnd();
+    auto* mdi = dynamic_cast<CMDIFrameWnd*>(main);
+    return (frame && mdi && mdi->MDIGetActive() == frame) ? 1 : 0;
+}
+
+// --- other pages -------------------------------------------------------------------------------
+
+CViewCutPage* CViewCutPage::GetActivePage()
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (frame) {
+        if (auto* active = dynamic_cast<CViewCutPage*>(frame->GetActiveView()); IsLive(active))
+            return active;
+    }
+    return this;
+}
+
+CViewCutPage* CViewCutPage::OpenTemplatePage(int templateId)
+{
+    CPageFrameBase* frame = OpenPageByTemplateId(templateId, TRUE);
+    if (!frame)
+        return nullptr;
+    return dynamic_cast<CViewCutPage*>(frame->GetActiveView());
+}
+
+int CViewCutPage::ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw)
+{
+    CViewCutPage* page = OpenTemplatePage(templateId == 0 ? 26201 : templateId);
+    if (!page)
+        return 0;
+    page->ChangeStock(block, 1, 1, 0, 0);
+    page->LayoutContent(RECT{}, -1);
+    if (redraw)
+        page->RequestData();
+    return 1;
+}

@@ -1,0 +1,238 @@
+#pragma once
+// CViewCutPage: the base of every page view. A page shows a tree of chart
+// panes (its root pane, made by the pane factory for the page kind), hosts a
+// report window, or is divided into two cells that are page views
+// themselves. It routes the mouse, the wheel and the answers to its content,
+// keeps its linked pages (a partner and followers that change stock with
+// it), writes and reads its record of the page file, turns keys into page
+// changes and runs the page tools and the user's menu items.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "draw/base/QKView.h"
+#include "platform/frame/Frame.h"
+#include "platform/window/Window.h"
+
+class CQKSplitterWnd;
+class CStockInfo;
+
+// Timer of the automatic page turn.
+inline constexpr UINT kPageTurnTimer = 30013;
+// Option of the public data holding the page turn's seconds.
+inline constexpr int kPageTurnOption = 26165;
+// The mark of a wheel message that a page has already forwarded.
+inline constexpr UINT kWheelForwarded = 0xF000;
+// The key event of a keyboard-wizard key (flags << 16 | repeat).
+inline constexpr UINT kWizardKeyEvent = 0x1000;
+// Cell number of a page outside a split page.
+inline constexpr uint16_t kNoCellNumber = 0xFFFF;
+
+class CViewCutPage : public CView, public CQKView {
+    DECLARE_DYNCREATE(CViewCutPage)
+public:
+    CViewCutPage();
+    ~CViewCutPage() override;
+
+    // --- the two bases' shared operations -------------------------------------
+    CDocument* GetDocument() override { return m_pDocument; }
+    HWND GetSafeHwnd() override { return m_hWnd; }
+    CWnd* GetWnd() override { return this; }
+    void GetDrawRect(RECT* out) override;
+    void Serialize(CArchive& ar) override;
+    void OnDraw(CDC* pDC) override;
+    void OnInitialUpdate() override;
+    void RequestData() override;
+    // A page takes every page kind; its panes decide what they show.
+    BOOL AcceptsRecord(const PageStockRecord* record) override { return record != nullptr; }
+    BOOL IsInSplit() override { return GetSplitMode() != 0 || GetParentCell() != nullptr; }
+
+    // --- content ----------------------------------------------------------------
+    // The root pane: the first drawing object of the page.
+    CQKDrawObj* GetRootPane();
+    BOOL IsEmptyPage();
+    // Gives the root pane the drawing rectangle (an empty rect: the page's).
+    virtual void LayoutContent(RECT rect, int flags);
+    // The hosted report window when the page shows a report (its display
+    // mode is 1 or 2); NULL otherwise.
+    CWnd* GetHostedReportWindow();
+    void SetHostedReportWindow(CWnd* window) { m_pHostedTable = window; }
+
+    // --- display kind, title ----------------------------------------------------
+    // The display kind of a context block (the page's own without one).
+    int GetDisplayKind(const PageStockRecord* context = nullptr);
+    BOOL IsChartKind();
+    int GetIndexPageCommand() { return IndexPageCommandOfContext(); }
+    // " 名称-代码 后缀 " with the suffix of the display mode; empty without a stock.
+    virtual void GetPageTitle(CString& title);
+    CString GetPageTitleText() override;
+
+    // --- links ------------------------------------------------------------------
+    // A page and its side panel: each is the other's partner.
+    void LinkView(CViewCutPage* other);
+    // A follower: changes stock with this page.
+    CViewCutPage* AddLinkedView(CViewCutPage* follower);
+    CViewCutPage* GetPartnerView() const { return m_pPartner; }
+    const std::vector<CViewCutPage*>& GetLinkedViews() const { return m_linkedViews; }
+    // The page an operation acts on: the partner, else this page when it is a
+    // side panel, else NULL (the frame's side page is not part of this library).
+    CViewCutPage* GetTargetView();
+    virtual BOOL IsSidePanel() { return FALSE; }
+    // Every follower shows the stock (or its main pane takes it).
+    void ChangeStockOfFollowers(const StockCode* code);
+
+    // --- cells ------------------------------------------------------------------
+    int GetSplitMode() const { return m_nSplitMode; }
+    BOOL HasSplitter();
+    // Divides an empty page into two cells (1 above each other, 2 side by side).
+    BOOL SplitCell(int mode);
+    // Removes both cells (WM_USER+103).
+    void RemoveCells();
+    CViewCutPage* GetFirstCell() const { return m_pFirstCell; }
+    CViewCutPage* GetSecondCell() const { return m_pSecondCell; }
+    CQKSplitterWnd* GetCellSplitter() const { return m_pCellSplitter; }
+    // The page whose cell this page is, NULL outside a split page.
+    CViewCutPage* GetParentCell();
+    // The outermost page of the split tree.
+    CViewCutPage* GetTopPageView();
+    // Numbers the leaves of the tree from 2, depth first, and lists them.
+    void RenumberCells();
+    const std::vector<CViewCutPage*>& GetFrameViewList() const { return m_frameViews; }
+    uint16_t GetCellNumber() const { return m_nCellNumber; }
+    void SetCellNumber(uint16_t number) { m_nCellNumber = number; }
+    BOOL MatchCellNumber(int number) const { return m_nCellNumber == number; }
+    // The cell's content page (a page of another class inside the cell).
+    virtual CViewCutPage* GetContentView() { return m_pContentView; }
+    const uint32_t* GetCellGeometry() const { return m_cellGeometry; }
+
+    // --- page file record ---------------------------------------------------------
+    void SerializePageState(CArchive& ar);
+    void SerializeCell(CArchive& ar);
+    // Reads a content class name; NULL for an empty or unknown one (the cell
+    // stays empty and the record is still read to its end).
+    virtual CViewCutPage* CreateContentFromArchive(CArchive& ar, BOOL keepContext);
+    virtual CViewCutPage* CreateContentView(CRuntimeClass* cls, BOOL keepContext);
+    BOOL LoadSplit(CArchive& ar, int mode);
+    int GetTabItemId() const { return m_nTabItemId; }
+    void SetTabItemId(int id) { m_nTabItemId = id; }
+
+    // --- answers and notifications -------------------------------------------------
+    // "PYM Comm Data": this page, its partner and its followers; -2.
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    virtual int ProcessCommData(WPARAM wParam, LPARAM lParam);
+    // "Compile Drag Data" from the formula library.
+    virtual int OnCompileDragData(int code, void* record);
+    virtual int OnNotify(int code, int param);
+
+    // --- wheel ---------------------------------------------------------------------
+    // Screen coordinates; 1 when the message went to another page.
+    int RouteMouseWheel(UINT flags, short delta, int x, int y);
+
+    // --- keys ----------------------------------------------------------------------
+    virtual int HandleKeyDown(UINT key, UINT repeat, UINT flags);
+    // The key to the page's registered receivers, then to its current pane.
+    virtual int PageAction(UINT key, UINT repeat, UINT flags);
+    virtual int ShowTickDetail(CViewCutPage* active, const PageStockRecord* given);
+    virtual int ShowPriceTable(CViewCutPage* active, const PageStockRecord* given);
+    virtual int ShowShanghaiLead();
+    virtual int ShowShenzhenLead();
+    virtual int ToggleTrendKLine();
+    virtual int ShowDefaultBlock();
+    virtual int PrevPeriodPage(int message, int period);
+    virtual int NextPeriodPage(int message, int period);
+    virtual int ShowStockInfo();
+    virtual int RunWizardCode();
+    virtual int NextIndexPage(CViewCutPage* active);
+    virtual int PrevIndexPage(CViewCutPage* active);
+    virtual int NextIndexIndicator(CViewCutPage* active);
+    virtual int PrevIndexIndicator(CViewCutPage* active);
+    virtual int OnIndexPageCommand(int id);
+    // The frame's active page (this page when the frame has none).
+    CViewCutPage* GetActivePage();
+    // Whether the page is a linked display (view style 2 or 0x1000000).
+    BOOL IsLinkedDisplay() { return HasViewStyle(2) || HasViewStyle(0x1000000); }
+
+    // --- pages of other templates ----------------------------------------------------
+    // Shows the block in the page of a template (0 = the quote board); 1
+    // when a page showed it.
+    virtual int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw);
+    // Opens or activates a template's page; its active page, or NULL.
+    virtual CViewCutPage* OpenTemplatePage(int templateId);
+    // Opens a link of the user's menu items (address ";" option).
+    virtual void OpenInfoLink(const CString& link);
+
+    // --- tools -----------------------------------------------------------------------
+    BOOL SetAutoPageTimer(BOOL on);
+    BOOL IsAutoTurnOn() const { return m_bAutoTurnOn != 0; }
+    // F9 and F11: the user's menu items for the page's stock; 1024.
+    int RunStockMenuItemsF9();
+    int RunStockMenuItemsF11();
+    int RunStockMenuItemsForCode(const CString& code, int menuCode);
+
+    // The program-wide current page view (the page last clicked).
+    static CViewCutPage* GetCurrentPageView();
+    static void ForgetCurrentPageView();
+
+protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // Lets the page release what it holds before its window goes.
+    virtual void CleanUp();
+    int IndexPageCommandOfContext();
+    void DropLink(CViewCutPage* page);
+    void NumberCells(CViewCutPage* node, uint16_t* counter);
+    void LayoutSplitter();
+    // The re-show of step 8 of the key entry: the active page takes this
+    // page's block.
+    void ReshowFrom(CViewCutPage* active);
+    CStockInfo* CurrentStock();
+    void ReadGeometryFromSplitter();
+    void ApplyGeometryToSplitter();
+    CViewCutPage* MakeCell(int row, int col);
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg LRESULT OnWheelMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBlockMenuByNumber(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRootPaneCommandUpdate(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRemoveCellsMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRequestDataMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnActiveFrameTest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCommDataMessage(WPARAM wParam, LPARAM lParam) { return OnCommData(wParam, lParam); }
+    afx_msg LRESULT OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+    uint32_t m_cellGeometry[4] = {};
+    CQKSplitterWnd* m_pCellSplitter = nullptr;
+    CViewCutPage* m_pFirstCell = nullptr;
+    CViewCutPage* m_pSecondCell = nullptr;
+    CViewCutPage* m_pPartner = nullptr;
+    CWnd* m_pHostedTable = nullptr;
+    std::vector<CViewCutPage*> m_linkedViews;
+    uint8_t m_bAutoTurnOn = 0;
+    int m_nTabItemId = -1;
+    int m_nSplitMode = 0;
+    uint16_t m_nCellNumber = kNoCellNumber;
+    CViewCutPage* m_pContentView = nullptr;
+    std::vector<CViewCutPage*> m_frameViews;  // the leaves, on the top page
+    BOOL m_bFirstClick = TRUE;
+    // The context of a page that found none in the program.
+    std::unique_ptr<CMainContext> m_ownContext;
+};
+
+// The program-wide text the keyboard wizard typed (the Enter key runs it).
+CString& ShortcutCodeText();
+// How a page opens a link of the user's menu items: the page frame installs
+// its link opener here.
+using InfoLinkOpenerFn = std::function<void(const CString&)>;
+InfoLinkOpenerFn& InfoLinkOpener();

@@ -1,0 +1,376 @@
+// The cells of a page (two page views in a splitter, divided again as
+// needed) and the page's record of the page file.
+
+#include <bit>
+#include <cstring>
+
+#include "core/StockInfo.h"
+#include "platform/base/Archive.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKSplitterWnd.h"
+#include "views/ViewCutPage.h"
+
+namespace {
+
+bool IsLive(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
+
+uint32_t SizeWord(int current, int minimum)
+{
+    return (static_cast<uint32_t>(current) & 0xFFFFu) | (static_cast<uint32_t>(minimum) << 16);
+}
+int LowHalf(uint32_t word) { return static_cast<int>(word & 0xFFFFu); }
+int HighHalf(uint32_t word) { return static_cast<int>(word >> 16); }
+
+}  // namespace
+
+BOOL CViewCutPage::HasSplitter()
+{
+    if (!m_pCellSplitter)
+        return FALSE;
+    if (IsLive(m_pCellSplitter))
+        return TRUE;
+    delete m_pCellSplitter;
+    m_pCellSplitter = nullptr;
+    return FALSE;
+}
+
+CViewCutPage* CViewCutPage::GetParentCell()
+{
+    if (!m_hWnd)
+        return nullptr;
+    CWnd* parent = GetParent();
+    if (parent && dynamic_cast<CSplitterWnd*>(parent))
+        parent = parent->GetParent();
+    return dynamic_cast<CViewCutPage*>(parent);
+}
+
+CViewCutPage* CViewCutPage::GetTopPageView()
+{
+    CViewCutPage* top = this;
+    for (CViewCutPage* up = GetParentCell(); up; up = up->GetParentCell())
+        top = up;
+    return top;
+}
+
+CViewCutPage* CViewCutPage::MakeCell(int row, int col)
+{
+    if (!m_pCellSplitter->CreateView(row, col, RUNTIME_CLASS(CViewCutPage), CSize(0, 0), nullptr))
+        return nullptr;
+    auto* cell = dynamic_cast<CViewCutPage*>(m_pCellSplitter->GetPane(row, col));
+    if (cell) {
+        cell->m_context = m_context;
+    }
+    return cell;
+}
+
+BOOL CViewCutPage::SplitCell(int mode)
+{
+    if (HasSplitter() || !IsEmptyPage() || mode == 0)
+        return FALSE;
+    if (mode != 1 && mode != 2)
+        return FALSE;
+    AddViewStyle(0x40, TRUE);
+    m_nSplitMode = mode;
+    const int rows = mode == 1 ? 2 : 1;
+    const int cols = mode == 1 ? 1 : 2;
+    m_pCellSplitter = new CQKSplitterWnd;
+    if (!m_pCellSplitter->CreateStatic(this, rows, cols, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
+        delete m_pCellSplitter;
+        m_pCellSplitter = nullptr;
+        m_nSplitMode = 0;
+        return FALSE;
+    }
+    m_pCellSplitter->SetSplitMode(5);
+    m_pFirstCell = MakeCell(0, 0);
+    m_pSecondCell = MakeCell(mode == 1 ? 1 : 0, mode == 1 ? 0 : 1);
+    CRect area;
+    GetDrawRect(&area);
+    for (int r = 0; r < rows; ++r)
+        m_pCellSplitter->SetRowInfo(r, area.Height() / rows, 0);
+    for (int c = 0; c < cols; ++c)
+        m_pCellSplitter->SetColumnInfo(c, area.Width() / cols, 0);
+    LayoutSplitter();
+    for (CViewCutPage* cell : {m_pFirstCell, m_pSecondCell})
+        if (cell)
+            cell->LayoutContent(RECT{}, -1);
+    RenumberCells();
+    return TRUE;
+}
+
+void CViewCutPage::LayoutSplitter()
+{
+    CRect area;
+    GetDrawRect(&area);
+    m_pCellSplitter->MoveWindow(&area, TRUE);
+    m_pCellSplitter->RecalcLayout();
+}
+
+void CViewCutPage::RemoveCells()
+{
+    ForgetCurrentPageView();
+    m_pFirstCell = m_pSecondCell = nullptr;
+    if (m_pCellSplitter) {
+        if (IsLive(m_pCellSplitter))
+            m_pCellSplitter->DestroyWindow();
+        delete m_pCellSplitter;
+        m_pCellSplitter = nullptr;
+    }
+    m_nSplitMode = 0;
+    RemoveViewStyle(0x40, TRUE);
+    RenumberCells();
+    Invalidate(FALSE);
+}
+
+void CViewCutPage::RenumberCells()
+{
+    CViewCutPage* top = GetTopPageView();
+    top->m_frameViews.clear();
+    uint16_t counter = 1;
+    NumberCells(top, &counter);
+}
+
+void CViewCutPage::NumberCells(CViewCutPage* node, uint16_t* counter)
+{
+    for (CViewCutPage* cell : {node->m_pFirstCell, node->m_pSecondCell}) {
+        if (!cell)
+            continue;
+        cell->SetCellNumber(++*counter);
+        GetTopPageView()->m_frameViews.push_back(cell);
+        NumberCells(cell, counter);
+    }
+}
+
+// --- geometry ------------------------------------------------------------------------------------
+
+void CViewCutPage::ReadGeometryFromSplitter()
+{
+    if (!HasSplitter())
+        return;
+    int cur = 0;
+    int min = 0;
+    const uint32_t ratio = std::bit_cast<uint32_t>(*m_pCellSplitter->GetSplitRatio());
+    if (m_nSplitMode == 1) {
+        m_cellGeometry[0] = ratio;
+        m_pCellSplitter->GetRowInfo(0, cur, min);
+        m_cellGeometry[1] = SizeWord(cur, min);
+        m_pCellSplitter->GetColumnInfo(0, cur, min);
+        m_cellGeometry[2] = SizeWord(cur, min);
+        m_pCellSplitter->GetRowInfo(1, cur, min);
+        m_cellGeometry[3] = SizeWord(cur, min);
+    } else {
+        m_pCellSplitter->GetColumnInfo(0, cur, min);
+        m_cellGeometry[0] = SizeWord(cur, min);
+        m_cellGeometry[1] = ratio;
+        m_pCellSplitter->GetColumnInfo(1, cur, min);
+        m_cellGeometry[2] = SizeWord(cur, min);
+        m_pCellSplitter->GetRowInfo(0, cur, min);
+        m_cellGeometry[3] = SizeWord(cur, min);
+    }
+}
+
+void CViewCutPage::ApplyGeometryToSplitter()
+{
+    const uint32_t* w = m_cellGeometry;
+    if (m_nSplitMode == 1) {
+        m_pCellSplitter->SetSplitRatio(std::bit_cast<float>(w[0]));
+        m_pCellSplitter->SetRowInfo(0, LowHalf(w[1]), HighHalf(w[1]));
+        m_pCellSplitter->SetColumnInfo(0, LowHalf(w[2]), HighHalf(w[2]));
+        m_pCellSplitter->SetRowInfo(1, LowHalf(w[3]), HighHalf(w[3]));
+    } else {
+        m_pCellSplitter->SetColumnInfo(0, LowHalf(w[0]), HighHalf(w[0]));
+        m_pCellSplitter->SetSplitRatio(std::bit_cast<float>(w[1]));
+        m_pCellSplitter->SetColumnInfo(1, LowHalf(w[2]), HighHalf(w[2]));
+        m_pCellSplitter->SetRowInfo(0, LowHalf(w[3]), HighHalf(w[3]));
+    }
+}
+
+// --- the page file record ------------------------------------------------------------------------
+
+void CViewCutPage::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        CViewCutPage* content = GetContentView();
+        if (content) {
+            m_context = content->m_context;
+            if (CStockInfo* stock = content->CurrentStock())
+                m_context.m_code = stock->m_code;
+        } else {
+            content = this;
+        }
+        ar << static_cast<uint32_t>(GetDisplayMode()) << static_cast<uint32_t>(m_nSplitMode);
+        m_context.Serialize(ar);
+        if (m_nSplitMode == 0) {
+            ar << CString(content->GetRuntimeClass()->m_lpszClassName);
+            content->SerializeLayout(ar);
+            SerializePageState(ar);
+            ar << static_cast<uint16_t>(GetCellNumber());
+            return;
+        }
+        const bool split = HasSplitter();
+        if (split)
+            ReadGeometryFromSplitter();
+        for (uint32_t word : m_cellGeometry)
+            ar << word;
+        ar << static_cast<uint16_t>(GetCellNumber());
+        if (!split)
+            return;
+        ar << static_cast<BYTE>(m_pFirstCell ? 1 : 0);
+        if (m_pFirstCell)
+            m_pFirstCell->Serialize(ar);
+        ar << static_cast<BYTE>(m_pSecondCell ? 2 : 0);
+        if (m_pSecondCell)
+            m_pSecondCell->Serialize(ar);
+        return;
+    }
+
+    uint32_t display = 0;
+    uint32_t split = 0;
+    ar >> display >> split;
+    SetDisplayMode(static_cast<int>(display));
+    m_context.Serialize(ar);
+    if (split == 0) {
+        CViewCutPage* content = CreateContentFromArchive(ar, FALSE);
+        if (GetPageFileVersion() >= 6) {
+            if (content) {
+                content->SerializeLayout(ar);
+            } else {
+                BYTE present = 0;
+                ar >> present;
+                if (present == 1)
+                    throw CArchiveException(CArchiveException::badSchema);
+            }
+        }
+        SerializePageState(ar);
+        uint16_t number = 0;
+        ar >> number;
+        SetCellNumber(number);
+        return;
+    }
+    for (uint32_t& word : m_cellGeometry)
+        ar >> word;
+    uint16_t number = 0;
+    ar >> number;
+    SetCellNumber(number);
+    LoadSplit(ar, static_cast<int>(split));
+}
+
+void CViewCutPage::SerializePageState(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(m_nTabItemId);
+        // The report host's own layout is not part of this library yet: no report record.
+        ar << static_cast<BYTE>(0);
+        return;
+    }
+    int32_t tab = -1;
+    ar >> tab;
+    m_nTabItemId = tab;
+    if (GetPageFileVersion() >= 4) {
+        BYTE report = 0;
+        ar >> report;
+        if (report)
+            throw CArchiveException(CArchiveException::badSchema);
+    }
+}
+
+void CViewCutPage::SerializeCell(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        if (CStockInfo* stock = CurrentStock())
+            m_context.m_code = stock->m_code;
+        m_context.Serialize(ar);
+        ar << CString(GetRuntimeClass()->m_lpszClassName);
+        SerializePageState(ar);
+        ar << static_cast<uint16_t>(GetCellNumber());
+        return;
+    }
+    PageStockRecord block;
+    block.Serialize(ar);
+    m_context = block;
+    CViewCutPage* content = CreateContentFromArchive(ar, TRUE);
+    CViewCutPage* target = content ? content : this;
+    if (content)
+        content->ChangeStock(&block, 1, 1, 0, 0);
+    target->SerializePageState(ar);
+    uint16_t number = 0;
+    ar >> number;
+    target->SetCellNumber(number);
+}
+
+CViewCutPage* CViewCutPage::CreateContentFromArchive(CArchive& ar, BOOL keepContext)
+{
+    CString name;
+    ar >> name;
+    if (name.IsEmpty())
+        return nullptr;
+    CRuntimeClass* cls = CRuntimeClass::FromName(name);
+    if (!cls || !cls->IsDerivedFrom(RUNTIME_CLASS(CViewCutPage)))
+        return nullptr;
+    if (GetRuntimeClass() == cls) {
+        ChangeStock(&m_context, 1, 1, 0, 0);
+        LayoutContent(RECT{}, -1);
+        return this;
+    }
+    CViewCutPage* content = CreateContentView(cls, keepContext);
+    if (!content)
+        return nullptr;
+    content->AddViewStyle(2, TRUE);
+    if (!keepContext)
+        content->ChangeStock(&m_context, 1, 1, 0, 0);
+    return content;
+}
+
+CViewCutPage* CViewCutPage::CreateContentView(CRuntimeClass* cls, BOOL /*keepContext*/)
+{
+    if (!m_hWnd)
+        return nullptr;
+    auto* content = dynamic_cast<CViewCutPage*>(cls->CreateObject());
+    if (!content)
+        return nullptr;
+    CRect area;
+    GetClientRect(&area);
+    CCreateContext context;
+    context.m_pCurrentDoc = m_pDocument;
+    if (!content->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, area, this, AFX_IDW_PANE_FIRST, &context)) {
+        return nullptr;  // a view that failed to create has deleted itself
+    }
+    content->m_context = m_context;
+    content->OnInitialUpdate();
+    m_pContentView = content;
+    return content;
+}
+
+BOOL CViewCutPage::LoadSplit(CArchive& ar, int mode)
+{
+    if (HasSplitter() || mode == 0)
+        return FALSE;
+    if (mode != 1 && mode != 2) {
+        m_nSplitMode = 0;
+        return FALSE;
+    }
+    m_nSplitMode = mode;
+    AddViewStyle(0x40, TRUE);
+    const int rows = mode == 1 ? 2 : 1;
+    const int cols = mode == 1 ? 1 : 2;
+    m_pCellSplitter = new CQKSplitterWnd;
+    if (!m_hWnd || !m_pCellSplitter->CreateStatic(this, rows, cols, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
+        delete m_pCellSplitter;
+        m_pCellSplitter = nullptr;
+        m_nSplitMode = 0;
+        throw CArchiveException(CArchiveException::genericException);
+    }
+    m_pCellSplitter->SetSplitMode(5);
+    BYTE tag = 0;
+    m_pFirstCell = MakeCell(0, 0);
+    ar >> tag;
+    if (tag && m_pFirstCell)
+        m_pFirstCell->Serialize(ar);
+    m_pSecondCell = MakeCell(mode == 1 ? 1 : 0, mode == 1 ? 0 : 1);
+    ar >> tag;
+    if (tag && m_pSecondCell)
+        m_pSecondCell->Serialize(ar);
+    ApplyGeometryToSplitter();
+    LayoutSplitter();
+    RenumberCells();
+    return TRUE;
+}

@@ -1,0 +1,407 @@
+// The page keyboard: the key table, the key operations that edit the
+// page's block, the shortcut codes that Enter runs, and the re-show of the
+// active page from the edited block.
+
+#include <cctype>
+#include <cstdlib>
+
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "draw/base/QKBase.h"
+#include "frames/ShortcutKeys.h"
+#include "views/PageKinds.h"
+#include "views/ViewCutPage.h"
+
+namespace {
+
+bool IsLive(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
+
+bool AllDigits(const CString& text)
+{
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return !text.IsEmpty();
+}
+
+CStockInfo* FindTypedStock(const CString& text)
+{
+    for (int flags : {FIND_BY_CODE, FIND_BY_PINYIN, FIND_BY_NAME})
+        if (CStockInfo* stock = FindStock(text, 0, flags, FALSE))
+            return stock;
+    return nullptr;
+}
+
+}  // namespace
+
+void CViewCutPage::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!HandleKeyDown(nChar, nRepCnt, nFlags))
+        Default();
+}
+
+// F10 arrives as a system key; the page handles it as a plain key.
+void CViewCutPage::OnSysKeyDown(UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/)
+{
+    SendMessage(WM_KEYDOWN, nChar, static_cast<LPARAM>(0xFFFF0000u));
+}
+
+int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    CViewCutPage* active = GetActivePage();
+    if (!IsLive(active))
+        return 0;
+    int h = 0;
+    switch (key) {
+    case VK_RETURN: {
+        const int result = RunWizardCode();
+        switch (result) {
+        case 241: return HandleKeyDown(VK_F1, repeat, flags);
+        case 242: return HandleKeyDown(VK_F2, repeat, flags);
+        case 1024: case 240: case 28490: case 30331: case -1: return 1;
+        case 6: case 66: OpenTemplatePage(26201); return 1;
+        case 76: OpenTemplatePage(28691); return 1;
+        case 71: OpenTemplatePage(28491); return 1;
+        case 86: OpenTemplatePage(30066); return 1;
+        default: h = result; break;
+        }
+        break;
+    }
+    case VK_PRIOR: h = PrevIndexPage(active); break;
+    case VK_NEXT: h = NextIndexPage(active); break;
+    case VK_INSERT:
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SendMessage(WM_COMMAND, 30207, 0);
+        return 1;
+    case VK_DELETE: case VK_MULTIPLY: case 190: h = PrevIndexIndicator(active); break;
+    case VK_DIVIDE: case 191: h = NextIndexIndicator(active); break;
+    case VK_F1: ShowTickDetail(active, nullptr); return 1;
+    case VK_F2: ShowPriceTable(active, nullptr); return 1;
+    case VK_F3: case VK_F4: {
+        const int result = key == VK_F3 ? ShowShanghaiLead() : ShowShenzhenLead();
+        if (result == 1024)
+            return 1;
+        h = result;
+        break;
+    }
+    case VK_F5: {
+        const int result = ToggleTrendKLine();
+        if (result == 1024)
+            return 1024;
+        h = result;
+        break;
+    }
+    case VK_F6: ShowDefaultBlock(); return 1;
+    case VK_F7: h = PrevPeriodPage(0, 0); break;
+    case VK_F8: {
+        const int result = NextPeriodPage(0, 0);
+        if (result == 1024)
+            return 1024;
+        h = result;
+        break;
+    }
+    case VK_F9: RunStockMenuItemsF9(); return 1;
+    case VK_F10: ShowStockInfo(); return 1;
+    case VK_F11: RunStockMenuItemsF11(); return 1;
+    case VK_F12:
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SendMessage(WM_COMMAND, 29122, 0);
+        return 1;
+    default: break;
+    }
+    if (h && !active->IsSidePanel()) {
+        ReshowFrom(active);
+        return h;
+    }
+    if (key != VK_ESCAPE && active->PageAction(key, repeat, flags))
+        h = 1;
+    return h;
+}
+
+void CViewCutPage::ReshowFrom(CViewCutPage* active)
+{
+    active->ChangeStock(&m_context, 1, 1, 0, 0);
+    active->LayoutContent(RECT{}, -1);
+    active->RequestData();
+    active->Invalidate(FALSE);
+    if (CFrameWnd* frame = active->GetParentFrame(); frame && active->GetParentCell() == nullptr)
+        frame->SetWindowText(active->GetPageTitleText());
+}
+
+int CViewCutPage::PageAction(UINT key, UINT repeat, UINT flags)
+{
+    CQKDrawObj* pane = GetCurrentPane();
+    return pane ? pane->OnKeyDown(key, repeat, flags) : 0;
+}
+
+// --- the key operations ----------------------------------------------------------------------------
+
+int CViewCutPage::ShowTickDetail(CViewCutPage* active, const PageStockRecord* given)
+{
+    PageStockRecord block = given ? *given : (active ? active->m_context : m_context);
+    if (!given && active)
+        if (CStockInfo* stock = active->CurrentStock())
+            block.m_code = stock->m_code;
+    block.m_nPageKind = IsIndexType(block.m_code.m_wMarket) ? 102 : 97;
+    ShowContextInPage(&block, 26023, TRUE);
+    return 1024;
+}
+
+int CViewCutPage::ShowPriceTable(CViewCutPage* active, const PageStockRecord* given)
+{
+    PageStockRecord block = given ? *given : (active ? active->m_context : m_context);
+    if (!given && active)
+        if (CStockInfo* stock = active->CurrentStock())
+            block.m_code = stock->m_code;
+    block.m_nPageKind = IsIndexType(block.m_code.m_wMarket) ? 103 : 98;
+    ShowContextInPage(&block, 26023, TRUE);
+    return 1024;
+}
+
+int CViewCutPage::ShowShanghaiLead()
+{
+    if (m_context.m_nPageKind == 1)
+        return 0;
+    OnIndexPageCommand(28467);
+    return 1024;
+}
+
+int CViewCutPage::ShowShenzhenLead()
+{
+    if (m_context.m_nPageKind == 1)
+        return 0;
+    OnIndexPageCommand(28476);
+    return 1024;
+}
+
+int CViewCutPage::OnIndexPageCommand(int id)
+{
+    if (id < 28465 || id > 28483)
+        return 0;
+    const int kind = id - 28449;
+    uint16_t market = 0;
+    CString code;
+    m_context.m_nPageKind = kind;
+    if (views::IndexStockOfKind(kind, &market, &code))
+        m_context.m_code.Set(market, code);
+    ChangeStock(&m_context, 1, 1, 0, 0);
+    LayoutContent(RECT{}, -1);
+    RequestData();
+    return 1;
+}
+
+int CViewCutPage::ToggleTrendKLine()
+{
+    if (CStockInfo* stock = CurrentStock())
+        m_context.m_code = stock->m_code;
+    return views::ToggleTrendKLine(&m_context, GetStockKind(&m_context.m_code), IsLinkedDisplay() != 0);
+}
+
+int CViewCutPage::ShowDefaultBlock()
+{
+    if (m_context.m_nPageKind == 1)
+        return 1024;
+    PageStockRecord block = m_context;
+    block.SetName("自选板块");
+    block.m_code.m_wMarket = static_cast<uint16_t>(block.m_code.m_wMarket + 1);
+    block.m_nPageKind = 130;
+    block.m_nParam = 0x8300;
+    ShowContextInPage(&block, 0, TRUE);
+    return 1024;
+}
+
+int CViewCutPage::PrevPeriodPage(int /*message*/, int /*period*/)
+{
+    int low = 0;
+    if (m_context.m_nPageKind == 96)
+        low = (m_context.m_nParam & 0xFF00) | 1;
+    else
+        low = views::PrevKeyPeriod(GetPeriod());
+    if (CStockInfo* stock = CurrentStock())
+        m_context.m_code = stock->m_code;
+    views::SetKLinePeriod(&m_context, low, IsLinkedDisplay() != 0);
+    return 1;
+}
+
+int CViewCutPage::NextPeriodPage(int message, int period)
+{
+    if (m_context.m_nPageKind == 96)
+        return ToggleTrendKLine();
+    static const UINT parentMessage = RegisterWindowMessageA("PYM_PARENT_MSG");
+    const int low = (period != 0 && static_cast<UINT>(message) == parentMessage) ? period
+                                                                                 : views::NextKeyPeriod(GetPeriod());
+    if (CStockInfo* stock = CurrentStock())
+        m_context.m_code = stock->m_code;
+    views::SetKLinePeriod(&m_context, low, IsLinkedDisplay() != 0);
+    return 1;
+}
+
+int CViewCutPage::ShowStockInfo()
+{
+    PageStockRecord block;
+    block.m_nPageKind = 80;
+    block.m_nParam = 96;
+    if (CStockInfo* stock = GetActivePage()->CurrentStock())
+        block.m_code = stock->m_code;
+    else
+        block.m_code = m_context.m_code;
+    ShowContextInPage(&block, 28491, TRUE);
+    return 1024;
+}
+
+int CViewCutPage::NextIndexPage(CViewCutPage* active)
+{
+    const int kind = (active ? active : this)->m_context.m_nPageKind;
+    if (kind == 272)
+        return 1;
+    const int next = views::NextIndexKind(kind);
+    if (!next)
+        return 0;
+    m_context.m_nPageKind = next;
+    uint16_t market = 0;
+    CString code;
+    views::IndexStockOfKind(next, &market, &code);
+    CStockInfo* stock = FindStock(code, market, FIND_BY_CODE, FALSE);
+    if (!stock)
+        return 0;
+    m_context.m_code = stock->m_code;
+    return 1;
+}
+
+int CViewCutPage::PrevIndexPage(CViewCutPage* active)
+{
+    const int kind = (active ? active : this)->m_context.m_nPageKind;
+    if (kind == 272)
+        return 1;
+    const int prev = views::PrevIndexKind(kind);
+    if (!prev)
+        return 0;
+    m_context.m_nPageKind = prev;
+    uint16_t market = 0;
+    CString code;
+    views::IndexStockOfKind(prev, &market, &code);
+    CStockInfo* stock = FindStock(code, market, FIND_BY_CODE, FALSE);
+    if (!stock)
+        return 0;
+    m_context.m_code = stock->m_code;
+    return 1;
+}
+
+int CViewCutPage::NextIndexIndicator(CViewCutPage* active)
+{
+    const PageStockRecord& block = (active ? active : this)->m_context;
+    if (block.m_nPageKind < 16 || block.m_nPageKind > 34)
+        return 0;
+    const int kind = views::StepIndexIndicator(m_context.m_nPageKind, block.m_code.m_wMarket, true);
+    if (!kind)
+        return 0;
+    m_context.m_nPageKind = kind;
+    return 1;
+}
+
+int CViewCutPage::PrevIndexIndicator(CViewCutPage* active)
+{
+    if (!active || active->HasViewStyle(0x10000))
+        return 0;
+    const PageStockRecord& block = active->m_context;
+    if (block.m_nPageKind < 16 || block.m_nPageKind > 34)
+        return 0;
+    const int kind = views::StepIndexIndicator(m_context.m_nPageKind, block.m_code.m_wMarket, false);
+    if (!kind)
+        return 0;
+    m_context.m_nPageKind = kind;
+    return 1;
+}
+
+// --- the shortcut codes of Enter ----------------------------------------------------------------------
+
+int CViewCutPage::RunWizardCode()
+{
+    if (::GetKeyState(VK_CONTROL) < 0)
+        return 0;
+    CViewCutPage* active = GetActivePage();
+    if (!active)
+        return 0;
+    CString& buffer = ShortcutCodeText();
+    const CString text = buffer;
+    buffer.Empty();
+    const int n = std::atoi(text.GetString());
+    if (text.GetLength() == 1) {
+        if (text == "0" || !AllDigits(text)) {
+            OpenTemplatePage(30331);
+            return 30331;
+        }
+        PageStockRecord block = m_context;
+        if (MapKeyToMarketList(&block, n))
+            return ShowContextInPage(&block, 0, TRUE) ? 6 : 0;
+        return 0;
+    }
+    if ((text.GetLength() == 2 || text.GetLength() == 4) && AllDigits(text)) {
+        switch (n) {
+        case 1: return 241;
+        case 2: return 242;
+        case 3: return ShowShanghaiLead();
+        case 4: return ShowShenzhenLead();
+        case 5: PostMessage(WM_KEYDOWN, VK_F5, 1); return 1024;
+        case 6: return ShowDefaultBlock();
+        case 7: return PrevPeriodPage(0, 0);
+        case 8: return NextPeriodPage(0, 0);
+        case 10: return ShowStockInfo();
+        default: break;
+        }
+        PageStockRecord block = m_context;
+        if (!MapKeyToMarketList(&block, n))
+            return 1;
+        if ((n >= 60 && n <= 70) || n == 31) {
+            ShowContextInPage(&block, 0, TRUE);
+            return 66;
+        }
+        if (n >= 71 && n <= 76) {
+            ShowContextInPage(&block, 28491, TRUE);
+            return 76;
+        }
+        if ((n >= 80 && n <= 90) || (n / 100 >= 80 && n / 100 <= 90))
+            return 86;
+        return 1;
+    }
+    CStockInfo* stock = FindTypedStock(text);
+    if (!stock)
+        return 0;
+    const PageStockRecord& activeBlock = active->m_context;
+    if (active != this)
+        m_context = activeBlock;
+    const bool index = IsIndexType(stock->m_code.m_wMarket) != 0;
+    m_context.m_code = stock->m_code;
+    switch (activeBlock.m_nPageKind) {
+    case 130:
+        ShowContextInPage(&m_context, 0, TRUE);
+        return 6;
+    case 36:
+        m_context.m_nPageKind = index ? 36 : 105;
+        m_context.m_nParam = activeBlock.m_nParam;
+        break;
+    case 105:
+        if (index) {
+            m_context.m_nPageKind = 36;
+            m_context.m_nParam = activeBlock.m_nParam;
+        }
+        break;
+    case 96:
+        if (index)
+            m_context.m_nPageKind = GetStockKind(&stock->m_code);
+        break;
+    case 40:
+        if (!index) {
+            m_context.m_nPageKind = 96;
+            m_context.m_nParam = 48;
+        }
+        break;
+    default:
+        m_context.m_nPageKind = GetStockKind(&stock->m_code);
+        if (m_context.m_nPageKind == 96)
+            m_context.m_nParam = 48;
+        break;
+    }
+    return 1;
+}
