@@ -14,6 +14,7 @@
 #include "grid/columns/CellValues.h"
 #include "grid/columns/ReportColumn.h"
 #include "grid/control/QKGridCtrl.h"
+#include "grid/table/ReportRequestParam.h"
 
 class CStockInfo;
 
@@ -79,6 +80,12 @@ public:
     // The real-time redraw: flashes end, and the cells draw plainly again.
     void EndFlashes();
 
+    // What the table is asked to show, and the name its settings go under.
+    void SetRequestParam(const ReportRequestParam& request) { m_request = request; }
+    const ReportRequestParam& GetRequestParam() const { return m_request; }
+    void SetSettingsName(const CString& name) { m_settingsName = name; }
+    const CString& GetSettingsName() const { return m_settingsName; }
+
 protected:
     afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
@@ -95,6 +102,8 @@ private:
     mutable std::unordered_map<const CStockInfo*, int> m_rowOfRecord;
     int m_changed = 0;
     bool m_flashTimer = false;
+    ReportRequestParam m_request;
+    CString m_settingsName;
 };
 
 // Timer id of the real-time redraw (every 2000 ms while cells flash).

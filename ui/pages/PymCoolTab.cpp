@@ -12,6 +12,16 @@ constexpr COLORREF kLightBack = RGB(255, 255, 255);
 constexpr COLORREF kDarkBack = RGB(0x48, 0x48, 0x48);
 constexpr COLORREF kSelectedBack = RGB(0xFF, 0xE8, 0xA0);
 constexpr COLORREF kEdge = RGB(0x80, 0x80, 0x80);
+constexpr COLORREF kFixedItemText = RGB(0xFF, 0xFF, 0x00);
+
+struct MarketShortcut {
+    DWORD bit;
+    const char* text;
+};
+constexpr MarketShortcut kMarketShortcuts[] = {
+    {0x1, "沪深"},  {0x2, "港股"},  {0x8, "期货"},     {0x10, "外汇"},    {0x20, "板块"},
+    {0x40, "自定"}, {0x80, "排名"}, {0x1000, "^"}, {0x2000000, "指标"}, {0x4000000, "模板"},
+};
 
 }  // namespace
 
@@ -192,6 +202,114 @@ BOOL CPymCoolTab::SetItemTextByData(LPARAM data, LPCSTR text)
     return FALSE;
 }
 
+int CPymCoolTab::FindItemByData(LPARAM data) const
+{
+    const auto found = std::find_if(m_items.begin(), m_items.end(), [data](const auto& item) { return item->data == data; });
+    return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
+}
+
+BOOL CPymCoolTab::InsertFixedItem(int id, LPCSTR text, LPARAM data, DWORD itemStyle)
+{
+    const CString name = text ? text : "";
+    for (const auto& item : m_fixed)
+        if (item->id == id && item->text.CompareNoCase(name) == 0)
+            return FALSE;
+    auto item = std::make_unique<CoolTabItem>();
+    item->style = itemStyle;
+    item->id = id;
+    item->text = name;
+    item->data = data;
+    m_fixed.push_back(std::move(item));
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+    return TRUE;
+}
+
+void CPymCoolTab::AddCommandItem(DWORD itemStyle, LPCSTR caption, LPCSTR command)
+{
+    auto item = std::make_unique<CoolTabItem>();
+    item->style = itemStyle;
+    item->id = kCoolTabCommandItemId;
+    item->text = caption ? caption : "";
+    item->extra = command ? command : "";
+    m_fixed.push_back(std::move(item));
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+}
+
+BOOL CPymCoolTab::HasFixedItem(int id) const
+{
+    return std::any_of(m_fixed.begin(), m_fixed.end(), [id](const auto& item) { return item->id == id; });
+}
+
+BOOL CPymCoolTab::SetFixedItemText(int id, LPCSTR text)
+{
+    for (auto& item : m_fixed) {
+        if (item->id == id) {
+            item->text = text ? text : "";
+            if (::IsWindow(m_hWnd))
+                Invalidate();
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+CoolTabItem* CPymCoolTab::GetFixedItem(int index)
+{
+    return index >= 0 && index < GetFixedItemCount() ? m_fixed[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void CPymCoolTab::DeleteFixedItems()
+{
+    m_fixed.clear();
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+}
+
+int CPymCoolTab::HitTestFixedItem(CPoint point) const
+{
+    for (int i = 0; i < GetFixedItemCount(); ++i)
+        if (m_fixed[static_cast<size_t>(i)]->rect.PtInRect(point))
+            return i;
+    return -1;
+}
+
+void CPymCoolTab::BuildMarketTabs(DWORD flags)
+{
+    for (const MarketShortcut& shortcut : kMarketShortcuts) {
+        if (!(flags & shortcut.bit) || HasFixedItem(static_cast<int>(shortcut.bit)))
+            continue;
+        const DWORD style = shortcut.bit == 0x1 && (flags & 0x100000) ? 0x100000 : 0;
+        InsertFixedItem(static_cast<int>(shortcut.bit), shortcut.text, 0, style);
+    }
+}
+
+BOOL CPymCoolTab::GetIdealRect(LPRECT rect)
+{
+    if (!rect)
+        return FALSE;
+    *rect = CRect(0, 0, 0, 0);
+    if (m_items.empty() && m_fixed.empty())
+        return FALSE;
+    int width = 7;
+    int height = 12;
+    if (::IsWindow(m_hWnd)) {
+        CClientDC dc(this);
+        CFont* old = nullptr;
+        if (CFont* font = PublicFont(kIndexBarFontId))
+            old = dc.SelectObject(font);
+        const CSize size = dc.GetTextExtent("A", 1);
+        width = size.cx + 1;
+        height = size.cy;
+        if (old)
+            dc.SelectObject(old);
+    }
+    height += 4;
+    *rect = CRect(0, 0, width, height + height / 5);
+    return TRUE;
+}
+
 int CPymCoolTab::GetIdealHeight()
 {
     if (!::IsWindow(m_hWnd))
@@ -211,6 +329,14 @@ void CPymCoolTab::LayoutItems(CDC& dc)
     CRect client;
     GetClientRect(&client);
     int x = client.left + 2;
+    // Fixed items first, then the tabs after the last of them.
+    for (auto& item : m_fixed) {
+        const int width = dc.GetTextExtent(item->text).cx + 12;
+        item->rect = CRect(x, client.top, x + width, client.bottom);
+        x += width;
+    }
+    if (!m_fixed.empty())
+        x += 4;
     for (auto& item : m_items) {
         const int width = dc.GetTextExtent(item->text).cx + 2 * m_nGap;
         item->rect = CRect(x, client.top, x + width, client.bottom);
@@ -241,6 +367,13 @@ void CPymCoolTab::OnPaint()
         old = dc.SelectObject(font);
     LayoutItems(dc);
     dc.SetBkMode(TRANSPARENT);
+    for (const auto& item : m_fixed) {
+        CRect rect = item->rect;
+        rect.top += 1;
+        dc.SetTextColor(kFixedItemText);
+        dc.DrawText(item->text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, rect.Height() - 4, kEdge);
+    }
     for (int i = 0; i < GetItemCount(); ++i) {
         CoolTabItem& item = *m_items[static_cast<size_t>(i)];
         CRect rect = item.rect;
@@ -270,8 +403,19 @@ void CPymCoolTab::Notify(UINT message, WPARAM wParam, int code)
     parent->SendMessage(message, wParam, reinterpret_cast<LPARAM>(&m_notify));
 }
 
+void CPymCoolTab::ActivateFixedItem(CoolTabItem& item, int code)
+{
+    // Command items run through the owner's command handling; the strip
+    // never runs their text itself.
+    Notify(CoolTabChangeMessage(), reinterpret_cast<WPARAM>(&item), code);
+}
+
 void CPymCoolTab::OnLButtonDown(UINT, CPoint point)
 {
+    if (const int fixed = HitTestFixedItem(point); fixed >= 0) {
+        ActivateFixedItem(*m_fixed[static_cast<size_t>(fixed)], kCoolTabFixedItem);
+        return;
+    }
     const int index = HitTestTab(point);
     if (index < 0)
         return;
@@ -291,6 +435,10 @@ void CPymCoolTab::OnLButtonDblClk(UINT, CPoint point)
 
 void CPymCoolTab::OnRButtonUp(UINT, CPoint point)
 {
+    if (const int fixed = HitTestFixedItem(point); fixed >= 0) {
+        ActivateFixedItem(*m_fixed[static_cast<size_t>(fixed)], kCoolTabFixedItemRight);
+        return;
+    }
     const int index = HitTestTab(point);
     Notify(CoolTabRightUpMessage(), static_cast<WPARAM>(index < 0 ? kCoolTabEmptyArea : index),
            index < 0 ? kCoolTabEmptyArea : m_nCurSel);

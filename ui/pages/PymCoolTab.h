@@ -4,8 +4,8 @@
 // click is reported to the parent with "BCGM_ONCHANGE_ACTIVE_TAB" and every
 // right-button release with "BCGM_ONRBUP_ACTIVE_TAB", each with a
 // CoolTabNotify record as lParam. This is the strip's core: the tabs, their
-// selection and notifications; the fixed items, push buttons and list mode
-// come with the report host.
+// selection and notifications, and the fixed items at the left (market and
+// category shortcuts, command items) that the report host adds.
 
 #include <memory>
 #include <vector>
@@ -23,7 +23,11 @@ struct CoolTabNotify {
 // Notification codes of the strip.
 inline constexpr int kCoolTabSelect = -1;
 inline constexpr int kCoolTabDoubleClick = -2;
+inline constexpr int kCoolTabFixedItem = -3;
+inline constexpr int kCoolTabFixedItemRight = -5;
 inline constexpr int kCoolTabEmptyArea = -7;
+// Id of a command item: a left fixed item that runs its command text.
+inline constexpr int kCoolTabCommandItemId = 0x40000000;
 
 struct CoolTabItem {
     DWORD style = 0;
@@ -32,6 +36,7 @@ struct CoolTabItem {
     int id = -1;
     LPARAM data = 0;
     CString value;  // what the strip's owner acts on for a configured tab
+    CString extra;  // the command of a command item
 };
 
 class CPymCoolTab : public CWnd {
@@ -56,6 +61,8 @@ public:
     BOOL SetItemData(int index, LPARAM data);
     // The tab with that text (without regard to case when asked), or -1.
     int FindItem(LPCSTR text, BOOL noCase = TRUE) const;
+    // The first tab whose data is data, or -1; only the tabs are searched.
+    int FindItemByData(LPARAM data) const;
     BOOL SetItemTextByData(LPARAM data, LPCSTR text);
     CoolTabItem* GetItemRecord(int index);
 
@@ -65,9 +72,30 @@ public:
     int GetIdealHeight();
     int HitTestTab(CPoint point) const;
 
+    // Left fixed items. A second item with the same id and text (case
+    // ignored) is not added: FALSE.
+    BOOL InsertFixedItem(int id, LPCSTR text, LPARAM data = 0, DWORD itemStyle = 0);
+    void AddCommandItem(DWORD itemStyle, LPCSTR caption, LPCSTR command);
+    BOOL HasFixedItem(int id) const;
+    BOOL SetFixedItemText(int id, LPCSTR text);
+    int GetFixedItemCount() const { return static_cast<int>(m_fixed.size()); }
+    CoolTabItem* GetFixedItem(int index);
+    void DeleteFixedItems();
+    int HitTestFixedItem(CPoint point) const;
+    // The market and category shortcuts for the bits of flags not there yet
+    // (0x1 沪深, 0x2 港股, 0x8 期货, 0x10 外汇, 0x20 板块, 0x40 自定, 0x80 排名,
+    // 0x1000 ^, 0x2000000 指标, 0x4000000 模板).
+    void BuildMarketTabs(DWORD flags);
+    // (0, 0, width, h + h/5) of the text height h + 4; FALSE and an empty
+    // rectangle for a strip without any item.
+    BOOL GetIdealRect(LPRECT rect);
+
 protected:
     void Notify(UINT message, WPARAM wParam, int code);
     void LayoutItems(CDC& dc);
+    // A left click on a fixed item (code -3) or a right click on one (-5):
+    // command items run their command, the others tell the parent.
+    virtual void ActivateFixedItem(CoolTabItem& item, int code);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
@@ -76,6 +104,7 @@ protected:
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
+    std::vector<std::unique_ptr<CoolTabItem>> m_fixed;
     std::vector<std::unique_ptr<CoolTabItem>> m_items;
     int m_nCurSel = -1;
     DWORD m_dwStyle;

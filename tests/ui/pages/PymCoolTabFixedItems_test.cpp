@@ -1,0 +1,120 @@
+// The tab strip's fixed items at the left: the market shortcuts, their
+// notifications, and tab lookups that never reach past the tabs.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/testing/Window.h"
+#include "tests/ui/pages/PagesTestSupport.h"
+#include "ui/pages/PymCoolTab.h"
+
+namespace tt = tidemark::testing;
+
+namespace {
+
+UINT g_change = CoolTabChangeMessage();
+
+// Records what the strip tells its parent.
+class ListenerWnd : public CWnd {
+public:
+    struct Heard {
+        WPARAM wParam;
+        int code;
+    };
+    std::vector<Heard> heard;
+
+protected:
+    afx_msg LRESULT OnChange(WPARAM wParam, LPARAM lParam)
+    {
+        heard.push_back({wParam, reinterpret_cast<CoolTabNotify*>(lParam)->code});
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ListenerWnd, CWnd)
+    ON_REGISTERED_MESSAGE(g_change, OnChange)
+END_MESSAGE_MAP()
+
+class CoolTabFixedItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pages_test::EnsureGui();
+        ASSERT_TRUE(m_parent.CreateEx(0, nullptr, "strip parent", WS_POPUP | WS_VISIBLE, 0, 0, 500, 40, nullptr,
+                                      nullptr));
+        ASSERT_TRUE(m_strip.Create(&m_parent, WS_CHILD | WS_VISIBLE));
+        m_strip.MoveWindow(0, 0, 500, 24);
+    }
+    void TearDown() override
+    {
+        m_strip.DestroyWindow();
+        m_parent.DestroyWindow();
+        tt::DrainMessages();
+    }
+    ListenerWnd m_parent;
+    CPymCoolTab m_strip{0x80000};
+};
+
+TEST_F(CoolTabFixedItemsTest, MarketShortcutsComeOnceEach)
+{
+    m_strip.BuildMarketTabs(0x1 | 0x20 | 0x40 | 0x100000);
+    m_strip.BuildMarketTabs(0x1 | 0x80);
+    ASSERT_EQ(m_strip.GetFixedItemCount(), 4);
+    EXPECT_STREQ(m_strip.GetFixedItem(0)->text.GetString(), "沪深");
+    EXPECT_EQ(m_strip.GetFixedItem(0)->style, 0x100000u) << "the extended market menu";
+    EXPECT_STREQ(m_strip.GetFixedItem(3)->text.GetString(), "排名");
+    EXPECT_FALSE(m_strip.InsertFixedItem(0x20, "板块"));
+    EXPECT_TRUE(m_strip.InsertFixedItem(0x20, "行业"));
+    EXPECT_TRUE(m_strip.SetFixedItemText(0x40, "自定义"));
+    EXPECT_FALSE(m_strip.SetFixedItemText(0x2, "港股"));
+    // Tabs go after the fixed items and are unaffected by them.
+    EXPECT_EQ(m_strip.GetItemCount(), 0);
+    m_strip.DeleteAllItems();
+    EXPECT_EQ(m_strip.GetFixedItemCount(), 5);
+}
+
+TEST_F(CoolTabFixedItemsTest, ClicksOnFixedItemsAndTabsAreToldApart)
+{
+    m_strip.BuildMarketTabs(0x1);
+    m_strip.InsertItem(TCIF_TEXT | TCIF_PARAM, 0, "上证A股", 0, 77);
+    tt::DrainMessages();
+    const CRect fixed = m_strip.GetFixedItem(0)->rect;
+    const CRect tab = m_strip.GetItemRecord(0)->rect;
+    ASSERT_FALSE(fixed.IsRectEmpty());
+    EXPECT_GE(tab.left, fixed.right) << "tabs start after the fixed items";
+
+    tt::Click(m_strip.m_hWnd, POINT{fixed.CenterPoint().x, fixed.CenterPoint().y});
+    tt::Click(m_strip.m_hWnd, POINT{fixed.CenterPoint().x, fixed.CenterPoint().y}, tt::MouseButton::Right);
+    tt::Click(m_strip.m_hWnd, POINT{tab.CenterPoint().x, tab.CenterPoint().y});
+    tt::DrainMessages();
+    ASSERT_EQ(m_parent.heard.size(), 3u);
+    EXPECT_EQ(m_parent.heard[0].code, kCoolTabFixedItem);
+    EXPECT_EQ(m_parent.heard[0].wParam, reinterpret_cast<WPARAM>(m_strip.GetFixedItem(0)));
+    EXPECT_EQ(m_parent.heard[1].code, kCoolTabFixedItemRight);
+    EXPECT_EQ(m_parent.heard[2].code, kCoolTabSelect);
+    EXPECT_EQ(m_parent.heard[2].wParam, 0u);
+}
+
+TEST_F(CoolTabFixedItemsTest, FindByDataSearchesOnlyTheTabs)
+{
+    m_strip.InsertFixedItem(0x1, "沪深", 5);
+    m_strip.InsertItem(TCIF_TEXT | TCIF_PARAM, 0, "a", 0, 7);
+    m_strip.InsertItem(TCIF_TEXT | TCIF_PARAM, 1, "b", 0, 9);
+    EXPECT_EQ(m_strip.FindItemByData(9), 1);
+    EXPECT_EQ(m_strip.FindItemByData(5), -1) << "fixed items are not tabs";
+    EXPECT_EQ(m_strip.FindItemByData(0), -1);
+}
+
+TEST_F(CoolTabFixedItemsTest, IdealRectIsEmptyWithoutItems)
+{
+    CRect rect(1, 1, 2, 2);
+    EXPECT_FALSE(m_strip.GetIdealRect(&rect));
+    EXPECT_TRUE(rect.IsRectEmpty());
+    m_strip.BuildMarketTabs(0x2);
+    EXPECT_TRUE(m_strip.GetIdealRect(&rect));
+    EXPECT_GT(rect.Height(), 0);
+}
+
+}  // namespace

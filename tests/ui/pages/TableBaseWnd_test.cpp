@@ -1,0 +1,363 @@
+// The report host: tabs from the tab files or the page, the grid a tab asks
+// for, the web tab in the grid's place, the page's tab lines, and what an
+// empty host shows.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "core/StockInfo.h"
+#include "grid/table/QKGridTable.h"
+#include "platform/base/FileSystem.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/ui/pages/PagesTestSupport.h"
+#include "ui/pages/TableBaseWnd.h"
+
+namespace tt = tidemark::testing;
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kWebGreen = RGB(0, 160, 0);
+
+std::string SettingsFile(const char* name) { return (GetFolderPath(FOLDER_SETTING) + name).GetString(); }
+
+// A plain visible top-level window to hold the host.
+class HolderWnd : public CWnd {
+public:
+    BOOL CreateHolder(int width, int height)
+    {
+        return CreateEx(0, nullptr, "report holder", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr, nullptr);
+    }
+};
+
+// Stands in for the browser: a child painted green that remembers its address.
+class WebStandIn : public CWnd {
+public:
+    CString address;
+
+protected:
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, kWebGreen);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(WebStandIn, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+int CountColour(const tt::PixelGrid& grab, const CRect& rect, COLORREF colour)
+{
+    int n = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            n += grab.at(x, y) == colour;
+    return n;
+}
+
+ReportRequestParam Request(int32_t kind, uint16_t market)
+{
+    ReportRequestParam request;
+    request.kind = kind;
+    request.flags = 0x100;
+    request.stock.m_wMarket = market;
+    return request;
+}
+
+class TableBaseWndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pages_test::EnsureGui();
+        ASSERT_TRUE(m_holder.CreateHolder(640, 360));
+        CTableBaseWnd::SetWebViewFactory([this](CWnd* parent, UINT id, const CString& address) {
+            auto* view = new WebStandIn;
+            view->address = address;
+            view->CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent->m_hWnd,
+                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
+            m_webViews.push_back(view);
+            return view;
+        });
+    }
+    void TearDown() override
+    {
+        if (m_host && ::IsWindow(m_host->m_hWnd))
+            m_host->DestroyWindow();
+        m_host.reset();
+        m_holder.DestroyWindow();
+        CTableBaseWnd::SetWebViewFactory(nullptr);
+        ::DeleteFileA(SettingsFile("ReportTab.ini").c_str());
+        ::DeleteFileA(SettingsFile("ReportTabUsr.ini").c_str());
+        tt::DrainMessages();
+    }
+    void MakeHost(const ReportRequestParam* request, ReportTabPageContext* context = nullptr)
+    {
+        m_host = std::make_unique<CTableBaseWnd>();
+        m_host->SetTabsOnTop(false);
+        ASSERT_TRUE(m_host->Create(request, CRect(0, 0, 640, 360), &m_holder, 101, context));
+        tt::DrainMessages();
+    }
+    void WriteTabFiles()
+    {
+        // The user file has the section without keys: the system file's is used.
+        pages_test::WriteFile(SettingsFile("ReportTabUsr.ini"), "[1000]\n[2000]\n港股主板=82;100;2101;\n");
+        pages_test::WriteFile(SettingsFile("ReportTab.ini"),
+                              "[1000]\n"
+                              "A=82;200;1101;B\n"
+                              "a=82;100;1101;again\n"
+                              "沪深=82;100;1100;x;1\n"
+                              "网页=82;0;1101;;800;http://example.invalid/report\n"
+                              "短=82;200\n"
+                              "资讯=0;0;0;;40000000;资讯;url;http://example.invalid/\n"
+                              "深圳A股=82;100;1201;\n");
+    }
+    CoolTabItem* Tab(int index) { return m_host->GetTabStrip().GetItemRecord(index); }
+    tt::PixelGrid Grab(const char* picture)
+    {
+        tt::DrainMessages();
+        tt::SaveWindowPng(m_host->m_hWnd, testing_support::PicturePath(picture), true);
+        return tt::GrabWindow(m_host->m_hWnd, true);
+    }
+    void ClickTab(int index)
+    {
+        const CRect rect = Tab(index)->rect;
+        tt::Click(m_host->GetTabStrip().m_hWnd, POINT{rect.CenterPoint().x, rect.CenterPoint().y});
+        tt::DrainMessages();
+    }
+
+    HolderWnd m_holder;
+    std::unique_ptr<CTableBaseWnd> m_host;
+    std::vector<WebStandIn*> m_webViews;
+};
+
+TEST_F(TableBaseWndTest, EmptyHostShowsTheLoadPromptInRed)
+{
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    EXPECT_EQ(m_host->GetGrid(), nullptr);
+    EXPECT_EQ(m_host->GetTabStrip().GetItemCount(), 0);
+    const tt::PixelGrid grab = Grab("empty-host.png");
+    EXPECT_GT(CountColour(grab, CRect(200, 18, 440, 40), kRed), 10) << "the prompt below the top edge";
+    EXPECT_EQ(CountColour(grab, CRect(0, 60, 640, 360), kRed), 0) << "nothing red further down";
+}
+
+TEST_F(TableBaseWndTest, TabsComeFromTheSectionOfTheMarketClass)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    CPymCoolTab& strip = m_host->GetTabStrip();
+    // "a" repeats "A" and the short line makes nothing.
+    ASSERT_EQ(strip.GetItemCount(), 3);
+    EXPECT_STREQ(strip.GetItemText(0).GetString(), "A");
+    EXPECT_STREQ(strip.GetItemText(1).GetString(), "网页");
+    EXPECT_STREQ(strip.GetItemText(2).GetString(), "深圳A股");
+    EXPECT_EQ(Tab(1)->id, kWebTabId);
+
+    const auto* a = reinterpret_cast<ReportTabRecord*>(strip.GetItemData(0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->request.kind, 0x82);
+    EXPECT_EQ(a->request.BlockClass(), 0x200);
+    EXPECT_EQ(a->request.stock.m_wMarket, 0x1101);
+    EXPECT_STREQ(a->GetText().GetString(), "B");
+
+    // The five-field line is a left fixed item whatever its type; the
+    // seven-field command line a command item with its command.
+    ASSERT_EQ(strip.GetFixedItemCount(), 2);
+    EXPECT_STREQ(strip.GetFixedItem(0)->text.GetString(), "沪深");
+    EXPECT_EQ(strip.GetFixedItem(0)->id, 1);
+    EXPECT_EQ(strip.GetFixedItem(1)->id, kCoolTabCommandItemId);
+    EXPECT_STREQ(strip.GetFixedItem(1)->extra.GetString(), "url");
+    // The tab lines mirror what was read.
+    const CStringArray& lines = m_host->GetTabLines();
+    ASSERT_GE(lines.GetSize(), 6);
+    EXPECT_STREQ(lines[0].GetString(), "A=82;200;1101;B");
+    EXPECT_STREQ(lines[lines.GetSize() - 1].GetString(), "深圳A股=82;100;1201;");
+}
+
+TEST_F(TableBaseWndTest, UserSectionWithKeysWins)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x2101);
+    MakeHost(&request);
+    ASSERT_EQ(m_host->GetTabStrip().GetItemCount(), 1);
+    EXPECT_STREQ(m_host->GetTabStrip().GetItemText(0).GetString(), "港股主板");
+}
+
+TEST_F(TableBaseWndTest, RequestsOfOtherKindsLeaveTheTabs)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    ReportRequestParam detail = Request(97, 0x1101);
+    EXPECT_FALSE(m_host->LoadTabs(&detail, 1, "", nullptr, nullptr));
+    EXPECT_EQ(m_host->GetTabStrip().GetItemCount(), 3);
+}
+
+TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    auto* a = reinterpret_cast<ReportTabRecord*>(m_host->GetTabStrip().GetItemData(0));
+    a->request.SetBlockName("A");
+    m_host->ShowReport(&a->request, nullptr, 0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetRequestParam().kind, 0x82);
+    EXPECT_EQ(m_host->GetTabStrip().GetCurSel(), 0);
+
+    std::vector<std::unique_ptr<CStockInfo>> stocks;
+    std::vector<const CStockInfo*> records;
+    for (int k = 0; k < 30; ++k) {
+        auto stock = std::make_unique<CStockInfo>();
+        char code[16];
+        std::snprintf(code, sizeof(code), "%06d", 600000 + k);
+        stock->m_code.Set(0x1101, code);
+        stock->SetName(("股票" + std::to_string(k)).c_str());
+        stock->m_nRefPrice = 10000;
+        records.push_back(stock.get());
+        stocks.push_back(std::move(stock));
+    }
+    grid->SetColumnIDs({10058, 10047, 10049, 10050}, 2);
+    grid->SetRecords(records);
+    tt::DrainMessages();
+
+    CRect gridRect;
+    grid->GetWindowRect(&gridRect);
+    m_host->ScreenToClient(&gridRect);
+    CRect stripRect;
+    m_host->GetTabStrip().GetWindowRect(&stripRect);
+    m_host->ScreenToClient(&stripRect);
+    EXPECT_EQ(gridRect.top, 0);
+    EXPECT_EQ(stripRect.bottom, 360) << "tabs below the grid";
+    EXPECT_EQ(gridRect.bottom, stripRect.top);
+    EXPECT_GT(stripRect.Height(), 10);
+
+    const tt::PixelGrid withGrid = Grab("host-grid.png");
+    EXPECT_EQ(CountColour(withGrid, CRect(0, 0, 640, 360), kRed), 0) << "no load prompt over a grid";
+    // The grid paints its own background, not the empty host's.
+    EXPECT_EQ(withGrid.at(gridRect.left + 5, gridRect.top + 5), tt::GrabWindow(grid->m_hWnd, true).at(4, 4));
+
+    ClickTab(1);
+    EXPECT_TRUE(m_host->IsWebMode());
+    ASSERT_NE(m_host->GetWebView(), nullptr);
+    EXPECT_STREQ(m_webViews.back()->address.GetString(), "http://example.invalid/report");
+    EXPECT_FALSE(grid->IsWindowVisible());
+    const tt::PixelGrid web = Grab("host-web.png");
+    EXPECT_GT(CountColour(web, CRect(gridRect.left, gridRect.top, gridRect.right, gridRect.bottom), kWebGreen),
+              gridRect.Width() * gridRect.Height() * 9 / 10);
+
+    ClickTab(0);
+    EXPECT_FALSE(m_host->IsWebMode());
+    EXPECT_EQ(m_host->GetWebView(), nullptr);
+    EXPECT_TRUE(grid->IsWindowVisible());
+    EXPECT_EQ(m_host->GetGrid(), grid) << "the same kind keeps its grid";
+    EXPECT_EQ(CountColour(Grab("host-back.png"), gridRect, kWebGreen), 0);
+}
+
+TEST_F(TableBaseWndTest, ARequestWithoutCaptionOrTabIsNamedAfterTheUsersBlock)
+{
+    const ReportRequestParam first = Request(0x82, 0x1101);
+    MakeHost(&first);
+    ReportRequestParam unnamed = Request(0x82, 0x1101);
+    unnamed.flags = 0x999;
+    m_host->ShowReport(&unnamed, nullptr, 0);
+    ASSERT_EQ(m_host->GetTabStrip().GetItemCount(), 1);
+    EXPECT_STREQ(m_host->GetTabStrip().GetItemText(0).GetString(), "自选板块");
+    EXPECT_EQ(m_host->GetTabStrip().GetItemRecord(0)->id, kSpareTabId);
+}
+
+TEST_F(TableBaseWndTest, SavingThePageAddsTheCurrentTabsLineOnce)
+{
+    ReportTabPageContext context;
+    context.keepsTabs = true;
+    context.selected = 9;  // beyond the last tab: the first tab's record
+    context.tabLines.Add("A=82;200;1101;A");
+    context.tabLines.Add("C=82;200;1101;C");
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request, &context);
+    ASSERT_EQ(m_host->GetTabStrip().GetItemCount(), 2);
+
+    m_host->GetTabStrip().SetCurSel(1);
+    m_host->SaveTabsToPage(0);
+    EXPECT_EQ(context.selected, 1);
+    EXPECT_EQ(context.tabLines.GetSize(), 2) << "C has its line";
+
+    ReportRequestParam block = Request(0x82, 0x1101);
+    block.flags = 0x300;
+    block.SetBlockName("我的股票");
+    int index = -1;
+    m_host->SelectOrAddTab("我的股票", block, &index, nullptr);
+    m_host->SaveTabsToPage(0);
+    ASSERT_EQ(context.tabLines.GetSize(), 3);
+    EXPECT_STREQ(context.tabLines[2].GetString(), "我的股票=82;300;1101;");
+    EXPECT_EQ(context.selected, index);
+}
+
+TEST_F(TableBaseWndTest, BlockCommandSelectsTheBlocksOwnTab)
+{
+    ReportTabPageContext context;
+    context.keepsTabs = true;
+    context.tabLines.Add("A=82;200;1101;A");
+    context.tabLines.Add("自选板块=82;300;1101;自选板块");
+    context.tabLines.Add("C=82;200;1101;C");
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request, &context);
+
+    // A block that has its line already: that line's tab, nothing added.
+    EXPECT_EQ(m_host->AddBlockTabLine("自选板块"), 1);
+    EXPECT_EQ(m_host->GetTabStrip().GetCurSel(), 1);
+    EXPECT_EQ(m_host->GetTabLines().GetSize(), 3);
+
+    // A new block: its line is added and its tab shown.
+    EXPECT_EQ(m_host->AddBlockTabLine("新能源"), 3);
+    ASSERT_EQ(m_host->GetTabLines().GetSize(), 4);
+    EXPECT_STREQ(m_host->GetTabLines()[3].GetString(), "新能源=82;200;1101;新能源");
+    EXPECT_EQ(m_host->GetTabStrip().GetCurSel(), 3);
+    ASSERT_NE(m_host->GetGrid(), nullptr);
+    EXPECT_STREQ(m_host->GetGrid()->GetRequestParam().GetBlockName().GetString(), "新能源");
+}
+
+TEST_F(TableBaseWndTest, SplitterDragStaysWithinItsBounds)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    auto* a = reinterpret_cast<ReportTabRecord*>(m_host->GetTabStrip().GetItemData(0));
+    a->request.SetBlockName("A");
+    m_host->ShowReport(&a->request, nullptr, 0);
+    tt::DrainMessages();
+    CRect grip = m_host->GetSplitterRect();
+    ASSERT_FALSE(grip.IsRectEmpty());
+    const CPoint start = grip.CenterPoint();
+    tt::MousePress(m_host->m_hWnd, POINT{start.x, start.y});
+    tt::DrainMessages();
+    // The captured move, over the tab strip's place.
+    m_host->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1, start.y));
+    tt::MouseRelease(m_host->m_hWnd, POINT{1, start.y});
+    tt::DrainMessages();
+    EXPECT_EQ(m_host->GetScrollBarWidth(), 640 - 50);
+
+    grip = m_host->GetSplitterRect();
+    tt::MousePress(m_host->m_hWnd, POINT{grip.CenterPoint().x, grip.CenterPoint().y});
+    tt::DrainMessages();
+    m_host->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(639, grip.CenterPoint().y));
+    tt::MouseRelease(m_host->m_hWnd, POINT{639, grip.CenterPoint().y});
+    tt::DrainMessages();
+    CRect ideal;
+    m_host->GetTabStrip().GetIdealRect(&ideal);
+    EXPECT_EQ(m_host->GetScrollBarWidth(), 2 * ideal.Height());
+}
+
+}  // namespace

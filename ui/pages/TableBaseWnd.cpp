@@ -1,0 +1,813 @@
+#include "ui/pages/TableBaseWnd.h"
+
+#include <algorithm>
+
+#include "core/FolderTable.h"
+#include "core/MarketTable.h"
+#include "draw/base/PublicData.h"
+#include "grid/table/QKGridTable.h"
+#include "platform/base/Profile.h"
+#include "platform/controls/Menu.h"
+#include "platform/gdi/DC.h"
+#include "ui/pages/PageColors.h"
+
+namespace {
+
+constexpr COLORREF kEmptyHostText = RGB(255, 0, 0);
+constexpr COLORREF kScrollBarBand = RGB(0xF7, 0xF3, 0xE9);
+constexpr int kSplitterWidth = 5;
+constexpr DWORD kGridStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
+
+UINT g_stripChange = CoolTabChangeMessage();
+UINT g_stripRightUp = CoolTabRightUpMessage();
+
+CTableBaseWnd::WebViewFactory& WebFactory()
+{
+    static CTableBaseWnd::WebViewFactory factory;
+    return factory;
+}
+
+bool IsReportGridKind(int32_t kind) { return kind == 0x82 || kind == 0x84 || kind == 0x85 || kind == 0x110; }
+
+// The record's own name as a sub-market's name for "市场名" lines; false
+// when the market or sub-market is unknown.
+bool TakeSubMarketName(ReportTabRecord& record)
+{
+    const uint16_t type = record.request.stock.m_wMarket;
+    const CMarketData* market = GetMarketInfo(static_cast<uint16_t>(type & 0xFFF0));
+    const int sub = GetMarketSubType(type);
+    if (!market || sub >= market->m_nSubMarkets || sub >= MAX_SUB_MARKETS)
+        return false;
+    record.SetName(market->m_subMarkets[sub].GetName().c_str());
+    return true;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CTableBaseWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CTableBaseWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_SETCURSOR()
+    ON_WM_KEYDOWN()
+    ON_WM_DESTROY()
+    ON_REGISTERED_MESSAGE(g_stripChange, OnStripChange)
+    ON_REGISTERED_MESSAGE(g_stripRightUp, OnStripRightUp)
+END_MESSAGE_MAP()
+
+void CTableBaseWnd::SetWebViewFactory(WebViewFactory factory) { WebFactory() = std::move(factory); }
+
+CTableBaseWnd::CTableBaseWnd()
+{
+    m_tabsOnTop = static_cast<BYTE>(
+        ::GetPrivateProfileIntA("Tab设置", "报价TAB顶部显示", 0, GetAdvanceFilePath()) != 0 ? 1 : 0);
+    m_spare.owner = this;
+}
+
+CTableBaseWnd::~CTableBaseWnd()
+{
+    if (m_grid && ::IsWindow(m_grid->m_hWnd))
+        m_grid->DestroyWindow();
+}
+
+BOOL CTableBaseWnd::Create(const ReportRequestParam* request, const RECT& rect, CWnd* parent, UINT id,
+                           ReportTabPageContext* context)
+{
+    m_context = context;
+    if (!CWnd::Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id))
+        return FALSE;
+    m_strip.SetStripStyle(m_strip.GetStripStyle() | (m_tabsOnTop ? 0x328000u : 0x20308000u));
+    m_strip.Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0xFFFFFFFF);
+    m_strip.BuildMarketTabs(m_tabSetFlags);
+    ReportRequestParam first = request ? *request : ReportRequestParam{};
+    if (context) {
+        const CStringArray saved = context->tabLines;
+        LoadTabs(request ? &first : nullptr, 0, "", &saved, context);
+    } else {
+        LoadTabs(request ? &first : nullptr, 0, "", nullptr, nullptr);
+    }
+    Relayout();
+    return TRUE;
+}
+
+int CTableBaseWnd::OnCreate(LPCREATESTRUCT cs)
+{
+    if (CWnd::OnCreate(cs) == -1)
+        return -1;
+    m_hScroll.Create(WS_CHILD | WS_VISIBLE | SBS_HORZ, CRect(0, 0, 0, 0), this, kReportHostHScrollId);
+    m_vScroll.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 0, 0), this, kReportHostVScrollId);
+    if (m_skin.LoadBitmap(10300)) {
+        m_hScroll.SetBitmap(static_cast<HBITMAP>(m_skin.GetSafeHandle()));
+        m_vScroll.SetBitmap(static_cast<HBITMAP>(m_skin.GetSafeHandle()));
+    }
+    return 0;
+}
+
+CSkinScrollBarEx* CTableBaseWnd::GetSkinScrollBar(int which, CWnd* target)
+{
+    CSkinScrollBarEx* bar = which == 0 ? &m_hScroll : which == 1 ? &m_vScroll : nullptr;
+    if (bar)
+        bar->SetTargetWnd(target ? target->m_hWnd : nullptr);
+    return bar;
+}
+
+ReportTabRecord* CTableBaseWnd::GetRecord(int index) const
+{
+    return index >= 0 && index < GetRecordCount() ? m_records[static_cast<size_t>(index)].get() : nullptr;
+}
+
+ReportTabRecord* CTableBaseWnd::GetCurrentRecord()
+{
+    return reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(m_strip.GetCurSel()));
+}
+
+// ---------------------------------------------------------------------------
+// Layout and painting
+
+void CTableBaseWnd::Relayout()
+{
+    if (!::IsWindow(m_hWnd))
+        return;
+    CRect client;
+    GetClientRect(&client);
+    Layout(client.Width(), client.Height());
+}
+
+void CTableBaseWnd::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    Layout(cx, cy);
+}
+
+void CTableBaseWnd::Layout(int cx, int cy)
+{
+    if (!::IsWindow(m_hWnd) || std::abs(cx) + std::abs(cy) < 1 || !::IsWindow(m_strip.m_hWnd))
+        return;
+    const CRect c(0, 0, cx, cy);
+    CRect ideal;
+    const bool showStrip = m_tabsShown && (PageHasStyle() || m_strip.GetFixedItemCount() + m_strip.GetItemCount() > 0);
+    if (showStrip)
+        m_strip.GetIdealRect(&ideal);
+    const int h = showStrip ? ideal.Height() : 0;
+    const bool hVisible = ::IsWindow(m_hScroll.m_hWnd) && m_hScroll.IsWindowVisible();
+    int b = PageHasStyle() || !hVisible ? 0 : std::min(m_hScrollWidth, c.Width());
+    int bandTop = c.bottom - h;
+    m_splitter.SetRectEmpty();
+    if (m_grid && ::IsWindow(m_grid->m_hWnd)) {
+        const bool vVisible = m_vScroll.IsWindowVisible() != FALSE;
+        const int v = PageHasStyle() ? 0 : m_vScroll.CellSize();
+        const int gridRight = c.right - (vVisible ? v : 0);
+        CRect gridRect;
+        if (m_tabsOnTop) {
+            gridRect = CRect(c.left, c.top + h, gridRight, c.bottom);
+            m_hScroll.MoveWindow(c.right, 0, 0, h);
+            if (hVisible)
+                m_splitter = CRect(c.right - kSplitterWidth, 0, c.right, h);
+            m_vScroll.MoveWindow(gridRight, h, v, gridRect.Height());
+            bandTop = 0;
+            b = 0;
+        } else {
+            gridRect = CRect(c.left, c.top, gridRight, c.bottom - h);
+            m_hScroll.MoveWindow(c.right - b, c.bottom - h, b, h);
+            if (hVisible)
+                m_splitter = CRect(c.right - b - kSplitterWidth, c.bottom - h - 1, c.right - b, c.bottom);
+            m_vScroll.MoveWindow(gridRight, 0, v, c.bottom - h - c.top);
+        }
+        m_grid->MoveWindow(&gridRect);
+        if (m_webMode && m_webView && ::IsWindow(m_webView->m_hWnd)) {
+            CRect webRect = gridRect;
+            webRect.right += v;
+            m_webView->MoveWindow(&webRect);
+            if (m_grid->IsWindowVisible())
+                m_grid->ShowWindow(SW_HIDE);
+        }
+    }
+    const int stripWidth = c.right - b - c.left - (hVisible && b > 0 ? kSplitterWidth : 0);
+    m_strip.MoveWindow(c.left, bandTop, std::max(0, stripWidth), h);
+    Invalidate();
+}
+
+BOOL CTableBaseWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CTableBaseWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    if (!m_grid) {
+        dc.FillSolidRect(&client, PublicColor(PageColorIds::kBackground, RGB(0, 0, 0)));
+        CFont* old = nullptr;
+        if (CFont* font = PublicFont(kIndexBarFontId))
+            old = dc.SelectObject(font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(kEmptyHostText);
+        CRect text = client;
+        text.top += 18;
+        dc.DrawText("鼠标单击加载报价...", &text, DT_CENTER | DT_VCENTER);
+        if (old)
+            dc.SelectObject(old);
+    }
+    if (!m_splitter.IsRectEmpty()) {
+        CRect grip = m_splitter;
+        dc.FillSolidRect(&grip, ::GetSysColor(COLOR_BTNFACE));
+        dc.Draw3dRect(&grip, ::GetSysColor(COLOR_3DDKSHADOW), ::GetSysColor(COLOR_BTNSHADOW));
+        grip.DeflateRect(1, 1);
+        dc.Draw3dRect(&grip, ::GetSysColor(COLOR_BTNHIGHLIGHT), ::GetSysColor(COLOR_BTNSHADOW));
+    }
+    if (::IsWindow(m_hScroll.m_hWnd) && m_hScroll.IsWindowVisible() && !m_splitter.IsRectEmpty()) {
+        CRect bar;
+        m_hScroll.GetWindowRect(&bar);
+        ScreenToClient(&bar);
+        dc.FillSolidRect(bar.left, m_splitter.top, bar.Width(), client.bottom - m_splitter.top, kScrollBarBand);
+    }
+}
+
+BOOL CTableBaseWnd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
+{
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    if (!m_splitter.IsRectEmpty() && m_splitter.PtInRect(point)) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_SIZEWE));
+        return TRUE;
+    }
+    return CWnd::OnSetCursor(wnd, hitTest, message);
+}
+
+void CTableBaseWnd::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (m_grid && m_splitter.PtInRect(point)) {
+        SetCapture();
+        m_dragging = true;
+        m_lastMouse = point;
+        return;
+    }
+    // An empty host offers the tab definitions; their dialog belongs to the
+    // blocks and is not part of the host.
+    CWnd::OnLButtonDown(flags, point);
+}
+
+void CTableBaseWnd::OnMouseMove(UINT flags, CPoint point)
+{
+    if (!m_dragging) {
+        CWnd::OnMouseMove(flags, point);
+        return;
+    }
+    CRect client;
+    GetClientRect(&client);
+    CRect ideal;
+    m_strip.GetIdealRect(&ideal);
+    const int least = 2 * ideal.Height();
+    const int most = client.Width() - 50;
+    m_hScrollWidth = std::max(least, std::min(most, m_hScrollWidth + (m_lastMouse.x - point.x)));
+    m_lastMouse = point;
+    Relayout();
+    UpdateWindow();
+}
+
+void CTableBaseWnd::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        ::ReleaseCapture();
+        return;
+    }
+    CWnd::OnLButtonUp(flags, point);
+}
+
+void CTableBaseWnd::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (m_grid && ::IsWindow(m_grid->m_hWnd)) {
+        m_grid->SendMessage(WM_KEYDOWN, key, static_cast<LPARAM>((repeat & 0xFFFF) | ((flags & 0xFFFF) << 16)));
+        return;
+    }
+    CWnd::OnKeyDown(key, repeat, flags);
+}
+
+void CTableBaseWnd::OnDestroy()
+{
+    ClearTabs(TRUE);
+    if (m_webView && ::IsWindow(m_webView->m_hWnd))
+        m_webView->DestroyWindow();
+    m_webView.reset();
+    CWnd::OnDestroy();
+}
+
+// ---------------------------------------------------------------------------
+// Tab notifications
+
+LRESULT CTableBaseWnd::OnStripChange(WPARAM wParam, LPARAM lParam)
+{
+    OnTabChanged(wParam, reinterpret_cast<CoolTabNotify*>(lParam));
+    return 0;
+}
+
+LRESULT CTableBaseWnd::OnStripRightUp(WPARAM wParam, LPARAM lParam)
+{
+    OnTabRightButton(wParam, reinterpret_cast<CoolTabNotify*>(lParam));
+    return 0;
+}
+
+void CTableBaseWnd::OnTabChanged(WPARAM, CoolTabNotify* notify)
+{
+    const int code = notify ? notify->code : kCoolTabSelect;
+    // Hovers, double clicks, fixed items (whose menus ran already) and
+    // right clicks on them change nothing here.
+    if (code == -6 || code == kCoolTabFixedItemRight || code == kCoolTabDoubleClick || code == kCoolTabFixedItem)
+        return;
+    const int current = m_strip.GetCurSel();
+    CoolTabItem* tab = m_strip.GetItemRecord(current);
+    auto* record = tab ? reinterpret_cast<ReportTabRecord*>(tab->data) : nullptr;
+    if (!record)
+        return;
+    tab->text = record->GetName();
+    if (tab->id == kWebTabId) {
+        ShowWebView(record, TRUE);
+        return;
+    }
+    if (m_webMode)
+        ShowWebView(record, FALSE);
+    if (record->request.IsBlock())
+        record->request.SetBlockName(record->GetName());
+    if (!m_grid) {
+        ShowReport(&record->request, nullptr, 0);
+        Relayout();
+        return;
+    }
+    m_grid->SetFocus();
+    SelectRecordGrid(*record, tab->text);
+    RequestData(-1, -1);
+}
+
+void CTableBaseWnd::SelectRecordGrid(ReportTabRecord& record, const CString& tabName)
+{
+    m_grid->SetRequestParam(record.request);
+    NormalizeMarketList(record.request);
+    m_grid->SetSettingsName(tabName);
+    record.grid = m_grid.get();
+}
+
+void CTableBaseWnd::OnTabRightButton(WPARAM wParam, CoolTabNotify* notify)
+{
+    const int code = notify ? notify->code : kCoolTabEmptyArea;
+    if (static_cast<int>(wParam) == kCoolTabEmptyArea && code == kCoolTabEmptyArea)
+        return;
+    // The strip made the tab current already; a change shows its report.
+    if (static_cast<int>(wParam) != code)
+        OnTabChanged(wParam, notify);
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+void CTableBaseWnd::RequestData(int, int)
+{
+    if (m_grid && ::IsWindow(m_grid->m_hWnd))
+        ++m_requests;
+}
+
+void CTableBaseWnd::ShowReport(const ReportRequestParam* request, ReportTabRecord* record, int flag)
+{
+    if (!request)
+        return;
+    const ReportRequestParam asked = *request;
+    const uint16_t marketClass = asked.MarketClass();
+    const bool firstShow = !asked.IsBlock() && m_marketRecords.find(marketClass) == m_marketRecords.end();
+    if (!PageHasStyle() && m_grid && flag && m_grid->GetRequestParam().MarketClass() != marketClass &&
+        !asked.IsBlock()) {
+        ReportRequestParam copy = asked;
+        LoadTabs(&copy, 0, "", nullptr, nullptr);
+    }
+    CString name = GetTabCaption(asked);
+    if (name.IsEmpty())
+        name = m_strip.GetCurSel() >= 0 ? m_strip.GetItemText(m_strip.GetCurSel()) : CString("自选板块");
+    int index = -1;
+    ReportTabRecord* shown = SelectOrAddTab(name, asked, &index, record);
+    if (shown) {
+        m_marketRecords[marketClass] = shown;
+        const CoolTabItem* tab = m_strip.GetItemRecord(index);
+        if (tab && tab->id == kWebTabId)
+            ShowWebView(shown, TRUE);
+        else if (m_webMode)
+            ShowWebView(shown, FALSE);
+        shown->grid = CreateGrid(asked, shown, name);
+        shown->SetName(name);
+        SetWindowText(name);
+    }
+    if (index >= 0 && asked.kind != 0x83)
+        m_strip.SetItemText(index, name);
+    // On a first show a leading web tab takes the place of an empty report.
+    if (firstShow && m_strip.GetItemCount() > 0 && m_strip.GetItemRecord(0)->id == kWebTabId && !m_grid) {
+        auto* web = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(0));
+        m_strip.SetCurSel(0);
+        ShowWebView(web, TRUE);
+    }
+    Relayout();
+}
+
+CQKGridTable* CTableBaseWnd::CreateGrid(const ReportRequestParam& request, ReportTabRecord* record,
+                                        const CString& name)
+{
+    if (!m_grid || m_grid->GetRequestParam().kind != request.kind) {
+        if (!IsReportGridKind(request.kind))
+            return nullptr;
+        if (m_grid && ::IsWindow(m_grid->m_hWnd))
+            m_grid->DestroyWindow();
+        m_grid = std::make_unique<CQKGridTable>();
+        m_grid->m_deleteOnDestroy = 0;
+        if (!m_grid->Create(CRect(0, 0, 0, 0), this, kReportHostGridId, kGridStyle)) {
+            m_grid.reset();
+            return nullptr;
+        }
+        GetSkinScrollBar(0, m_grid.get());
+        GetSkinScrollBar(1, m_grid.get());
+    }
+    m_grid->SetRequestParam(request);
+    m_grid->SetSettingsName(name);
+    if (record)
+        record->request = request;
+    if (m_webMode)
+        m_grid->ShowWindow(SW_HIDE);
+    return m_grid.get();
+}
+
+void CTableBaseWnd::ShowWebView(ReportTabRecord* record, BOOL on)
+{
+    if (on) {
+        if (!m_webView && WebFactory()) {
+            CWnd* view = WebFactory()(this, kReportHostWebViewId, record ? record->extra : CString());
+            m_webView.reset(view);
+        }
+        m_webMode = 1;
+        if (m_webView && ::IsWindow(m_webView->m_hWnd)) {
+            m_webView->ShowWindow(SW_SHOW);
+            m_webView->EnableWindow(TRUE);
+        }
+        m_vScroll.ShowWindow(SW_HIDE);
+        m_vScroll.EnableWindow(FALSE);
+        if (m_grid && ::IsWindow(m_grid->m_hWnd)) {
+            m_grid->ShowWindow(SW_HIDE);
+            m_grid->EnableWindow(FALSE);
+        }
+    } else {
+        if (m_webView && ::IsWindow(m_webView->m_hWnd))
+            m_webView->DestroyWindow();
+        m_webView.reset();
+        m_webMode = 0;
+        m_vScroll.ShowWindow(SW_SHOW);
+        m_vScroll.EnableWindow(TRUE);
+        if (m_grid && ::IsWindow(m_grid->m_hWnd)) {
+            m_grid->ShowWindow(SW_SHOW);
+            m_grid->EnableWindow(TRUE);
+        }
+    }
+    Relayout();
+}
+
+// ---------------------------------------------------------------------------
+// Tab definitions
+
+ReportTabRecord* CTableBaseWnd::AddReportTab(const CString& name, const CString& value, ReportTabRecord* parent)
+{
+    ReportTabLine line;
+    if (!ParseReportTabValue(value, &line))
+        return nullptr;
+    auto record = std::make_unique<ReportTabRecord>();
+    record->owner = this;
+    record->SetName(name);
+    record->request.kind = line.kind;
+    record->request.flags = line.flags;
+    if (line.hasList)
+        std::copy(std::begin(line.marketList), std::end(line.marketList), record->request.marketList);
+    else
+        record->request.stock.m_wMarket = line.marketType;
+    if (name.Find("市场名") >= 0 && !TakeSubMarketName(*record))
+        return nullptr;
+    if (line.fieldCount >= 4)
+        record->SetText(line.text);
+    if (parent) {
+        parent->children.push_back(std::move(record));
+        return parent->children.back().get();
+    }
+    int id = 0;
+    bool fixed = false;
+    if (line.fieldCount == 5) {
+        id = static_cast<int>(line.type);
+        fixed = true;
+    } else if (line.fieldCount >= 6) {
+        id = static_cast<int>(line.type);
+        switch (line.type) {
+        case kTabGroup: {
+            CStringArray keys;
+            CString file;
+            ReadReportTabKeys(line.extra, keys, &file);
+            for (int i = 0; i < keys.GetSize(); ++i) {
+                CString child;
+                if (CPublicData::ReadSetting(line.extra, keys[i], &child, file) && !child.IsEmpty())
+                    AddReportTab(keys[i], child, record.get());
+            }
+            break;
+        }
+        case kTabBlockCategory:
+        case kTabWeb:
+            record->extra = line.extra;
+            break;
+        case kTabCommandItem:
+            if (line.fieldCount > 6)
+                m_strip.AddCommandItem(0, line.extra, line.command);
+            return nullptr;
+        default:
+            fixed = true;
+            break;
+        }
+    }
+    if (fixed) {
+        record->flags |= kRecordFixedItem;
+    } else if (TabNameExists(record->GetName())) {
+        return nullptr;
+    }
+    ReportTabRecord* added = record.get();
+    m_records.push_back(std::move(record));
+    if (fixed)
+        m_strip.InsertFixedItem(id, added->GetName(), reinterpret_cast<LPARAM>(added));
+    else
+        m_strip.InsertItem(TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM, m_strip.GetItemCount(), added->GetName(), id,
+                           reinterpret_cast<LPARAM>(added));
+    return added;
+}
+
+BOOL CTableBaseWnd::TabNameExists(const CString& name) const
+{
+    return std::any_of(m_records.begin(), m_records.end(), [&name](const auto& record) {
+        return !record->IsFixedItem() && record->GetName().CompareNoCase(name) == 0;
+    });
+}
+
+BOOL CTableBaseWnd::LoadTabs(ReportRequestParam* request, int mode, const CString& section, const CStringArray* saved,
+                             ReportTabPageContext* context)
+{
+    if (request && request->kind != 0x82 && request->kind != 0x110)
+        return FALSE;
+    ClearTabs(FALSE);
+    if (saved && context) {
+        for (int i = 0; i < saved->GetSize(); ++i) {
+            const CString& line = saved->GetAt(i);
+            const int equals = line.Find('=');
+            if (equals >= 0)
+                AddReportTab(line.Left(equals), line.Mid(equals + 1), nullptr);
+        }
+        m_tabLines.Copy(*saved);
+        if (m_records.empty())
+            return FALSE;
+        ReportTabRecord* record = nullptr;
+        if (context->selected >= 0 && context->selected < m_strip.GetItemCount()) {
+            m_strip.SetCurSel(context->selected);
+            record = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(context->selected));
+        }
+        if (!record)
+            record = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(0));
+        ReportRequestParam shown = request ? *request : ReportRequestParam{};
+        if (record) {
+            shown = record->request;
+            if (shown.IsBlock())
+                shown.SetBlockName(record->GetName());
+            if (request)
+                *request = shown;
+        }
+        if (mode == 2) {
+            ShowReport(&shown, nullptr, 0);
+            RequestData(-1, -1);
+        }
+        return TRUE;
+    }
+    CString name = section;
+    if (!name.IsEmpty()) {
+        if (m_context)
+            m_context->fixedCategory = name;
+    } else if (m_context && !m_context->fixedCategory.IsEmpty()) {
+        name = m_context->fixedCategory;
+    } else {
+        name = ReportTabSection(request ? request->stock.m_wMarket : MARKET_CLASS_SECURITIES);
+    }
+    CStringArray keys;
+    CString file;
+    ReadReportTabKeys(name, keys, &file);
+    ReportTabRecord* firstTab = nullptr;
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        CString value;
+        if (!CPublicData::ReadSetting(name, keys[i], &value, file) || value.IsEmpty())
+            continue;
+        ReportTabRecord* record = AddReportTab(keys[i], value, nullptr);
+        if (record && !firstTab && !record->IsFixedItem())
+            firstTab = record;
+        m_tabLines.Add(keys[i] + "=" + value);
+    }
+    if (mode != 0 && request && !m_records.empty()) {
+        const ReportTabRecord* record = firstTab ? firstTab : m_records.front().get();
+        if (((record->request.stock.m_wMarket ^ request->stock.m_wMarket) & 0xFFF0) != 0 &&
+            request->blockName[0] == '\0')
+            *request = record->request;
+    }
+    return TRUE;
+}
+
+void CTableBaseWnd::SaveTabsToPage(int flag)
+{
+    if (flag || !m_context)
+        return;
+    m_context->selected = static_cast<int16_t>(m_strip.GetCurSel());
+    if (const ReportTabRecord* record = GetCurrentRecord()) {
+        const int start = m_tabLines.GetSize() - m_strip.GetItemCount();
+        bool found = false;
+        for (int i = std::max(0, start); start >= 0 && i < m_tabLines.GetSize(); ++i)
+            found = found || m_tabLines[i].Find(record->GetName()) == 0;
+        if (!found)
+            m_tabLines.Add(FormatReportTabLine(*record));
+    }
+    m_context->tabLines.Copy(m_tabLines);
+}
+
+ReportTabRecord* CTableBaseWnd::SelectOrAddTab(const CString& name, const ReportRequestParam& request, int* index,
+                                               ReportTabRecord* record)
+{
+    if (index)
+        *index = -1;
+    if (name.IsEmpty())
+        return nullptr;
+    int match = -1;
+    if (record) {
+        match = m_strip.FindItemByData(reinterpret_cast<LPARAM>(record));
+    } else {
+        for (int i = 0; i < m_strip.GetItemCount() && match < 0; ++i) {
+            CString text = m_strip.GetItemText(i);
+            if (text.Trim().CompareNoCase(name) == 0)
+                match = i;
+        }
+    }
+    if (match >= 0) {
+        auto* found = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(match));
+        if (found) {
+            m_strip.SetCurSel(match);
+            found->request = request;
+            if (index)
+                *index = match;
+            return found;
+        }
+    }
+    m_strip.SetCurSel(-1);
+    m_spare.request = request;
+    m_spare.SetName(name);
+    int spare = m_strip.FindItemByData(reinterpret_cast<LPARAM>(&m_spare));
+    if (spare < 0)
+        spare = m_strip.InsertItem(TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM, m_strip.GetItemCount(), name, kSpareTabId,
+                                   reinterpret_cast<LPARAM>(&m_spare));
+    m_strip.SetCurSel(spare);
+    if (index)
+        *index = spare;
+    return &m_spare;
+}
+
+ReportTabRecord* CTableBaseWnd::FindTabForRequest(const ReportRequestParam& request, int* index, const CString& name)
+{
+    if (index)
+        *index = -1;
+    for (int i = 0; i < m_strip.GetItemCount(); ++i) {
+        auto* record = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(i));
+        if (!record)
+            continue;
+        const ReportRequestParam& own = record->request;
+        bool match = false;
+        if (own.kind == 0x99)
+            match = (own.flags & 0xF) == (request.flags & 0xF);
+        else if (own.kind == 0x83)
+            match = own.stock.m_wMarket == request.stock.m_wMarket;
+        else if (own.kind == request.kind && own.BlockClass() == request.BlockClass())
+            match = own.BlockClass() == 0x100 ? own.stock.m_wMarket == request.stock.m_wMarket : own.IsBlock();
+        if (match) {
+            if (index)
+                *index = i;
+            m_strip.SetCurSel(i);
+            record->request = request;
+            return record;
+        }
+    }
+    if (request.kind == 0x83)
+        return m_records.empty() ? nullptr : m_records.front().get();
+    auto record = std::make_unique<ReportTabRecord>();
+    record->owner = this;
+    record->request = request;
+    record->SetName(name);
+    m_records.push_back(std::move(record));
+    return m_records.back().get();
+}
+
+void CTableBaseWnd::SetTabText(const ReportRequestParam* request, int index)
+{
+    if (index == -1)
+        index = m_strip.GetCurSel();
+    if (request && index >= 0 && index < m_strip.GetItemCount())
+        m_strip.SetItemText(index, GetTabCaption(*request));
+}
+
+CString CTableBaseWnd::GetTabCaption(const ReportRequestParam& request)
+{
+    switch (request.BlockClass()) {
+    case 0x100: {
+        const CMarketData* market = GetMarketInfo(static_cast<uint16_t>(request.stock.m_wMarket & 0xFFF0));
+        const int sub = GetMarketSubType(request.stock.m_wMarket);
+        if (market && sub < market->m_nSubMarkets && sub < MAX_SUB_MARKETS)
+            return market->m_subMarkets[sub].GetName().c_str();
+        return CString();
+    }
+    case 0x200:
+    case 0x300: return request.GetBlockName();
+    case 0x700: return "条件选股";
+    case 0xA00: return "股本权息";
+    case 0xB00: return "财务数据";
+    case 0xC00: return "财务指标";
+    case 0xD00: return "基金周报";
+    default: return CString();
+    }
+}
+
+void CTableBaseWnd::ClearTabs(BOOL withGrid)
+{
+    // The market map points at records that go now; only the spare stays.
+    std::erase_if(m_marketRecords, [this](const auto& entry) { return entry.second != &m_spare; });
+    m_records.clear();
+    if (::IsWindow(m_strip.m_hWnd) || m_strip.GetItemCount() > 0) {
+        m_strip.DeleteAllItems();
+        m_strip.DeleteFixedItems();
+    }
+    if (withGrid && m_grid) {
+        if (::IsWindow(m_grid->m_hWnd))
+            m_grid->DestroyWindow();
+        m_grid.reset();
+    }
+    m_tabLines.RemoveAll();
+}
+
+int CTableBaseWnd::ShowChildrenMenu(ReportTabRecord& record, CPoint point)
+{
+    if (record.children.empty())
+        return 0;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    for (size_t i = 0; i < record.children.size(); ++i)
+        menu.AppendMenu(MF_STRING, i + 1, record.children[i]->GetName());
+    const int choice = static_cast<int>(
+        menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, point.x, point.y, this));
+    menu.DestroyMenu();
+    if (choice <= 0 || choice > static_cast<int>(record.children.size()))
+        return 0;
+    ReportTabRecord& child = *record.children[static_cast<size_t>(choice - 1)];
+    if (child.request.IsBlock())
+        child.request.SetBlockName(child.GetName());
+    ShowReport(&child.request, &record, 0);
+    return choice;
+}
+
+// ---------------------------------------------------------------------------
+// Tab-set commands
+
+int CTableBaseWnd::AddBlockTabLine(const CString& blockName)
+{
+    if (!PageHasStyle() || blockName.IsEmpty())
+        return -1;
+    CString line = blockName + "=82;" + (blockName.CompareNoCase("自选板块") == 0 ? "300;" : "200;") + "1101;" + blockName;
+    CStringArray lines;
+    lines.Copy(m_tabLines);
+    bool present = false;
+    for (int i = 0; i < lines.GetSize() && !present; ++i) {
+        const int equals = lines[i].Find('=');
+        present = (equals < 0 ? lines[i] : lines[i].Left(equals)).CompareNoCase(blockName) == 0;
+    }
+    if (!present)
+        lines.Add(line);
+    // The lines are loaded once to learn which tab is the block's own (a
+    // line may make a fixed item or repeat a name), then shown with it.
+    ReportRequestParam request;
+    request.kind = 0x82;
+    m_context->selected = -1;
+    LoadTabs(&request, 0, "", &lines, m_context);
+    m_context->selected = static_cast<int16_t>(m_strip.FindItem(blockName));
+    LoadTabs(&request, 2, "", &lines, m_context);
+    return m_context->selected;
+}
+
+BOOL CTableBaseWnd::LoadSectionByCaption(const CString& caption)
+{
+    ReportRequestParam request;
+    request.kind = 0x82;
+    if (const ReportTabRecord* current = GetCurrentRecord())
+        request = current->request;
+    if (request.kind != 0x82 && request.kind != 0x110)
+        request.kind = 0x82;
+    return LoadTabs(&request, 1, ReportTabCaptionSection(caption), nullptr, nullptr);
+}
