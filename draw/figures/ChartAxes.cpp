@@ -216,3 +216,144 @@ BOOL CChartDrawer::GetValueTextAt(CString* out, int y, long long factor) const
     *out = FormatAxisNumber(m_nDecimals, v / m_nDivisor);
     return TRUE;
 }
+
+namespace {
+
+// Style bits of the time axis.
+constexpr UINT TIME_LABELS = 0x8000;
+constexpr UINT NO_FIRST_TICK = 0x800000;
+constexpr UINT NO_LAST_TICK = 0x1000000;
+
+}  // namespace
+
+AxisLayout CChartDrawer::TimeAxisLayout(const std::function<int(const CString&)>& measure) const
+{
+    AxisLayout out;
+    const int m = m_nMinorColumns;
+    const int interval = m_nColumnSubdivisions > 0 ? m_nColumnSubdivisions : 1;
+    if (m <= 0)
+        return out;
+    const int labelY = m_plot.bottom + m_margins[3];
+    bool havePrevious = false;
+    int previousX = 0;
+    for (int i = 0; i <= m; ++i) {
+        if ((i == 0 && (m_dwStyle & NO_FIRST_TICK)) || (i == m && (m_dwStyle & NO_LAST_TICK)))
+            continue;
+        const int x = Trunc(m_plot.left + static_cast<double>(m_nPlotWidth) * i / m);
+        const bool inside = i > 0 && i < m;
+        if (i % interval != 0) {
+            if (inside)
+                out.ticks.push_back(AxisTick{x, m_plot.bottom, x, m_plot.bottom + 2});
+            continue;
+        }
+        CString text;
+        if (m_dwStyle & TIME_LABELS) {
+            const int time = Trunc((i / interval) * m_dTimeStep + m_dTimeReference);
+            const int mode = m_nTimeTextMode == 3 && i == m ? 4 : m_nTimeTextMode;
+            text = m_timeText ? m_timeText(time, mode) : FormatAxisNumber(0, time);
+        } else {
+            double v = m_dTimeMin + (m_dTimeMax - m_dTimeMin) * i / m;
+            if (m_nTimeDivisor != 0)
+                v /= m_nTimeDivisor;
+            text = FormatAxisNumber(m_nTimeDecimals, v);
+        }
+        // A label that would touch the one before is left out with its tick.
+        if (text.IsEmpty() || (havePrevious && x - previousX < measure(text) + 1))
+            continue;
+        out.labels.push_back(AxisLabel{x, labelY, text, -1});
+        if (inside)
+            out.ticks.push_back(AxisTick{x, m_plot.bottom, x, m_plot.bottom + m_margins[3]});
+        havePrevious = true;
+        previousX = x;
+    }
+    return out;
+}
+
+namespace {
+
+// The colour of a labelled row of a minute axis by its half of the plot.
+int HalfColour(int row, int rows)
+{
+    if (row < rows / 2)
+        return COLOR_UP;
+    if (row > rows / 2)
+        return COLOR_DOWN;
+    return COLOR_FLAT;
+}
+
+}  // namespace
+
+AxisLayout CChartDrawer::TrendPriceAxisLayout() const
+{
+    AxisLayout out;
+    const int n = m_nMinorRows;
+    const int interval = m_nRowSubdivisions > 0 ? m_nRowSubdivisions : 1;
+    if ((m_dValueMin == 0.0 && m_dValueMax == 0.0) || n <= 0)
+        return out;
+    const int left = m_plot.left - m_margins[0];
+    for (int i = 0; i <= n; ++i) {
+        const int y = Trunc(m_plot.top + static_cast<double>(m_nPlotHeight) * i / n);
+        const bool major = i % interval == 0;
+        if (major && ((i != 0 || (m_dwStyle & LABEL_FIRST_ROW)) &&
+                      (i / interval != n / interval || (m_dwStyle & LABEL_LAST_ROW)))) {
+            double v = m_dValueMax - (m_dValueMax - m_dValueMin) * i / n;
+            if (m_nDivisor != 0)
+                v /= m_nDivisor;
+            out.labels.push_back(AxisLabel{left, y, FormatAxisNumber(m_nDecimals, v), HalfColour(i / interval, n / interval)});
+        }
+        if (i > 0 && i < n)
+            out.ticks.push_back(AxisTick{major ? left : m_plot.left - 1, y, m_plot.left, y});
+    }
+    return out;
+}
+
+AxisLayout CChartDrawer::TrendPercentAxisLayout() const
+{
+    AxisLayout out;
+    const int n = m_nMinorRows;
+    const int interval = m_nRowSubdivisions > 0 ? m_nRowSubdivisions : 1;
+    if ((m_dValueMin == 0.0 && m_dValueMax == 0.0) || n <= 0 || (m_nAxisMode != 0 && m_nAxisMode != 1))
+        return out;
+    const int right = m_plot.right + m_margins[2];
+    for (int i = 0; i <= n; ++i) {
+        const int y = Trunc(m_plot.top + static_cast<double>(m_nPlotHeight) * i / n);
+        const bool major = i % interval == 0;
+        if (major && ((i != 0 || (m_dwStyle & LABEL_FIRST_ROW)) &&
+                      (i / interval != n / interval || (m_dwStyle & LABEL_LAST_ROW)))) {
+            const double v = m_dValueMax - (m_dValueMax - m_dValueMin) * i / n;
+            CString text;
+            if (m_dwStyle & VALUES_ONLY) {
+                text = FormatAxisNumber(m_nDecimals, m_nDivisor != 0 ? v / m_nDivisor : v);
+            } else {
+                const double pct = m_dReference != 0.0 ? std::fabs((v - m_dReference) / m_dReference) * 100.0 : 0.0;
+                text = Printf("%.2f%%", pct);
+            }
+            out.labels.push_back(AxisLabel{right, y, text, HalfColour(i / interval, n / interval)});
+        }
+        if (i > 0 && i < n)
+            out.ticks.push_back(AxisTick{m_plot.right, y, major ? right : m_plot.right + 2, y});
+    }
+    return out;
+}
+
+void CChartDrawer::SetMeasuredSizes(const std::array<int, 5>& sizes)
+{
+    m_measured = sizes;
+    SetAxisStrips(sizes[0], sizes[3], sizes[2], sizes[4]);
+}
+
+std::array<int, 4> CChartDrawer::ComputeAxisStrips(SIZE* out, int flags) const
+{
+    const bool compact = (flags & 1) != 0;
+    std::array<int, 4> strips{};
+    strips[0] = (m_dwStyle & CHART_LEFT_STRIP) ? m_measured[0] : 0;
+    if (out)
+        out->cy = m_measured[1] + (compact ? 1 : 3);
+    if (m_dwStyle & CHART_TOP_STRIP)
+        strips[1] = m_measured[3];
+    else
+        strips[1] = (m_dwStyle & LABEL_FIRST_ROW) ? (compact ? m_measured[1] / 2 + 5 : m_measured[3]) : 0;
+    strips[2] = (m_dwStyle & CHART_RIGHT_STRIP) ? (compact ? m_measured[2] : 50) : 0;
+    strips[3] = (m_dwStyle & CHART_BOTTOM_STRIP) ? m_measured[4] + (compact ? 3 : 1) : 0;
+    return strips;
+}

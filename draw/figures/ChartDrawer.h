@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +151,27 @@ public:
     // Labels and ticks of the value axes; the factor divides the range.
     AxisLayout LeftAxisLayout(long long factor) const;
     AxisLayout RightAxisLayout(long long factor) const;
+    // The labels and ticks under the plot; measure gives a text's width.
+    AxisLayout TimeAxisLayout(const std::function<int(const CString&)>& measure) const;
+    // The price and percentage axes of minute figures, rows coloured by
+    // their half of the plot.
+    AxisLayout TrendPriceAxisLayout() const;
+    AxisLayout TrendPercentAxisLayout() const;
+    // How the time axis writes the time of a tick: the pane's export text
+    // (time, mode); without one the time is written as a number.
+    using TimeTextSource = std::function<CString(int time, int mode)>;
+    void SetTimeTextSource(TimeTextSource source, int mode)
+    {
+        m_timeText = std::move(source);
+        m_nTimeTextMode = mode;
+    }
+    // The measured text sizes of the axes: value label width, its height
+    // plus a third, percentage width, title height, time label height.
+    void SetMeasuredSizes(const std::array<int, 5>& sizes);
+    const std::array<int, 5>& MeasuredSizes() const { return m_measured; }
+    // The strips the measured sizes give (left, top, right, bottom) and the
+    // height of the cursor value box in out; flags bit 0 the compact sizes.
+    std::array<int, 4> ComputeAxisStrips(SIZE* out, int flags) const;
     // The value text of the pixel row under the cursor; FALSE (and an empty
     // text) outside the plot or the range.
     BOOL GetValueTextAt(CString* out, int y, long long factor = 1) const;
@@ -244,5 +266,8 @@ protected:
     POINT m_current{};
     bool m_bInFirstGroup = false;
     std::map<std::string, RECT> m_links;
+    TimeTextSource m_timeText;
+    int m_nTimeTextMode = 3;
+    std::array<int, 5> m_measured{};
     CString m_strLink;
 };

@@ -89,6 +89,17 @@ struct TitleLine {
     int count = 0;
 };
 
+// One item of a title row: a label and, unless 0.0, a value after it.
+constexpr uint8_t TITLE_ITEM_ARROW = 0x1;      // an up or down triangle before the value
+constexpr uint8_t TITLE_ITEM_HIGHLIGHT = 0x2;  // the label on the highlight background
+struct TitleItem {
+    const char* text = nullptr;
+    double value = 0.0;
+    COLORREF color = 0xFFFFFF;
+    int16_t decimals = 2;
+    uint8_t flags = 0;
+};
+
 class CStdChartDrawer : public CChartDrawer {
 public:
     explicit CStdChartDrawer(CQKMinuteFigure* figure) : CChartDrawer(figure) {}
@@ -189,6 +200,13 @@ public:
     // left out whole; the result is the x where the title ends (0: nothing).
     int DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines, int cursorBar,
                            int decimals, int xOffset);
+    // A row of labelled values above the plot; items that do not fit are
+    // left out with all after them. The x where the row ends.
+    int DrawTitleItems(const std::vector<TitleItem>& items);
+    // A short line in the current pen and the text, in the right margin.
+    void DrawLegendLine(COLORREF color, int row, const char* text);
+    // One text in the bottom strip: alignment 2 at the right, else the left.
+    void DrawBottomCaption(const char* text, int alignment);
     // The price of the window's highest (or lowest) bar with a leader line
     // from the bar, the label pulled inside the plot.
     void DrawExtremeMark(int x, int y, double price);
@@ -196,6 +214,12 @@ public:
     // --- axes -------------------------------------------------------------
     void DrawLeftValueAxis();
     void DrawRightValueAxis();
+    void DrawTimeAxis();
+    // The price and percentage axes of minute figures.
+    void DrawTrendPriceAxis();
+    void DrawTrendPercentAxis();
+    // Measures the axis texts in their fonts and sizes the strips by them.
+    std::array<int, 5> MeasureAxisWidths(CDC* dc);
     // The magnification the value labels need in the strip, measured on
     // the bound DC.
     long long MeasureMagnification(int stripWidth) const;

@@ -16,6 +16,9 @@ int Trunc(double v) { return static_cast<int>(v); }
 
 constexpr int FONT_VERTICAL_AXIS = 2011;
 constexpr int FONT_MAGNIFIER = 2012;
+constexpr int FONT_HORIZONTAL_AXIS = 2010;
+constexpr int FONT_FIGURE_TITLE = 2013;
+constexpr int FONT_FLOATING_WINDOW = 2015;
 constexpr int COLOR_MIDDLE_LINE = 31;
 
 }  // namespace
@@ -389,7 +392,7 @@ namespace {
 // Writes the labels and ticks of one axis in the axis font, each label in
 // its colour.
 void PaintAxis(CDC* dc, CStdChartDrawer& engine, const AxisLayout& layout, const CColorItem* tick,
-               COLORREF textColor)
+               COLORREF textColor, int fontId = FONT_VERTICAL_AXIS)
 {
     CPublicData* data = GetPublicData();
     if (tick) {
@@ -401,7 +404,7 @@ void PaintAxis(CDC* dc, CStdChartDrawer& engine, const AxisLayout& layout, const
         }
         dc->SelectObject(old);
     }
-    CFont* axisFont = data->FontOf(FONT_VERTICAL_AXIS);
+    CFont* axisFont = data->FontOf(fontId);
     CFont* oldFont = axisFont ? dc->SelectObject(axisFont) : nullptr;
     const COLORREF oldColor = dc->SetTextColor(textColor);
     for (const AxisLabel& l : layout.labels) {
@@ -449,4 +452,61 @@ void CStdChartDrawer::DrawRightValueAxis()
     if (!m_levels.empty())
         for (const AxisTick& t : layout.ticks)
             DrawLine(m_plot.left + 1, t.y1, m_plot.right - 1, t.y1, 3, data->GetColorItem(m_colorIds[2]));
+}
+
+void CStdChartDrawer::DrawTimeAxis()
+{
+    if (!m_pDC)
+        return;
+    CPublicData* data = GetPublicData();
+    CFont* font = data->FontOf(FONT_HORIZONTAL_AXIS);
+    CFont* old = font ? m_pDC->SelectObject(font) : nullptr;
+    const AxisLayout layout = TimeAxisLayout([this](const CString& text) { return m_pDC->GetTextExtent(text).cx; });
+    if (old)
+        m_pDC->SelectObject(old);
+    SetTextAlign(1, 0);
+    PaintAxis(m_pDC, *this, layout, data->GetColorItem(m_colorIds[4]), data->ColorOf(m_colorIds[5]),
+              FONT_HORIZONTAL_AXIS);
+}
+
+void CStdChartDrawer::DrawTrendPriceAxis()
+{
+    if (!m_pDC)
+        return;
+    SetTextAlign(2, 4);
+    CPublicData* data = GetPublicData();
+    PaintAxis(m_pDC, *this, TrendPriceAxisLayout(), data->GetColorItem(m_colorIds[4]), data->ColorOf(m_colorIds[5]));
+}
+
+void CStdChartDrawer::DrawTrendPercentAxis()
+{
+    if (!m_pDC)
+        return;
+    SetTextAlign(0, 4);
+    CPublicData* data = GetPublicData();
+    PaintAxis(m_pDC, *this, TrendPercentAxisLayout(), data->GetColorItem(m_colorIds[4]), data->ColorOf(m_colorIds[5]));
+}
+
+std::array<int, 5> CStdChartDrawer::MeasureAxisWidths(CDC* dc)
+{
+    std::array<int, 5> sizes{};
+    if (!dc)
+        return sizes;
+    CPublicData* data = GetPublicData();
+    auto extent = [dc, data](int fontId, const char* text) {
+        CFont* font = data->FontOf(fontId);
+        CFont* old = font ? dc->SelectObject(font) : nullptr;
+        const CSize size = dc->GetTextExtent(text, static_cast<int>(std::strlen(text)));
+        if (old)
+            dc->SelectObject(old);
+        return size;
+    };
+    const CSize value = extent(FONT_VERTICAL_AXIS, "999999.99");
+    sizes[0] = std::max(value.cx, extent(FONT_FLOATING_WINDOW, "+19990909 ").cx) + 4;
+    sizes[1] = value.cy + value.cy / 3;
+    sizes[2] = extent(FONT_VERTICAL_AXIS, "999.99%").cx;
+    sizes[3] = extent(FONT_FIGURE_TITLE, "测").cy + 4;
+    sizes[4] = extent(FONT_HORIZONTAL_AXIS, "测").cy + 4;
+    SetMeasuredSizes(sizes);
+    return sizes;
 }

@@ -1,4 +1,5 @@
 // The texts over a figure's plot: the indicator title and the extreme labels.
+#include <cstring>
 #include <vector>
 
 #include "draw/base/PublicData.h"
@@ -122,4 +123,78 @@ void CStdChartDrawer::DrawExtremeMark(int x, int y, double price)
 
     m_pDC->SelectObject(oldPen);
     m_pDC->SetTextColor(oldColor);
+}
+
+int CStdChartDrawer::DrawTitleItems(const std::vector<TitleItem>& items)
+{
+    if (!m_pDC)
+        return 0;
+    CPublicData* data = GetPublicData();
+    FontScope font(m_pDC, data->FontOf(FONT_TITLE));
+    SetTextAlign(0, 4);
+    int x = m_plot.left + 1;
+    const int limit = m_plot.left + m_nPlotWidth + 1;
+    const int y = (m_inner.top + m_plot.top) / 2 + 1;
+    const COLORREF oldColor = m_pDC->GetTextColor();
+    for (const TitleItem& item : items) {
+        m_pDC->SetTextColor(item.color);
+        const char* label = item.text ? item.text : "";
+        const CSize size = m_pDC->GetTextExtent(label, static_cast<int>(std::strlen(label)));
+        const int w = size.cx + 4;
+        if (x + w + 16 > limit)
+            break;
+        if (item.flags & TITLE_ITEM_HIGHLIGHT)
+            m_pDC->FillSolidRect(x, m_inner.top, w, size.cy, data->ColorOf(89));
+        DrawTextAt(x, y, 0, label, 1);
+        x += w;
+        if (item.value == 0.0)
+            continue;
+        const CString value = FormatAxisNumber(item.decimals, item.value);
+        if (item.flags & TITLE_ITEM_ARROW) {
+            CPen pen(PS_SOLID, 1, item.color);
+            CBrush brush(item.color);
+            CPen* oldPen = m_pDC->SelectObject(&pen);
+            CBrush* oldBrush = m_pDC->SelectObject(&brush);
+            DrawPointMark(x + 4, y, value.Left(1) == "-" ? 4096 : 256, 6, "");
+            m_pDC->SelectObject(oldPen);
+            m_pDC->SelectObject(oldBrush);
+            x += 12;
+        }
+        const int valueWidth = m_pDC->GetTextExtent(value).cx;
+        if (x + valueWidth + 4 + 16 > limit)
+            break;
+        DrawTextAt(x, y, 0, value.GetString(), 1);
+        x += valueWidth + 4;
+    }
+    m_pDC->SetTextColor(oldColor);
+    return x;
+}
+
+void CStdChartDrawer::DrawLegendLine(COLORREF color, int row, const char* text)
+{
+    if (!m_pDC)
+        return;
+    GetFontHeight(3);
+    CFont font;
+    font.CreateFontIndirect(&SharedLogFont());
+    FontScope scope(m_pDC, &font);
+    const int d = (m_inner.right - m_plot.right) / 20 + 1;
+    // The height is negative: rows go downwards.
+    const int y = m_plot.top - row * SharedLogFont().lfHeight * 3 / 2;
+    m_pDC->MoveTo(m_plot.right + 2 * d, y);
+    m_pDC->LineTo(m_plot.right + 6 * d, y);
+    const COLORREF oldColor = m_pDC->SetTextColor(color);
+    SetTextAlign(0, 4);
+    DrawTextAt(m_plot.right + 7 * d, y, 0, text ? text : "", 1);
+    m_pDC->SetTextColor(oldColor);
+}
+
+void CStdChartDrawer::DrawBottomCaption(const char* text, int alignment)
+{
+    if (!m_pDC || !text)
+        return;
+    FontScope font(m_pDC, GetPublicData()->FontOf(2010));
+    SetTextAlign(alignment, 4);
+    const int x = alignment == 2 ? m_plot.right - 8 : m_plot.left + 8;
+    DrawTextAt(x, m_plot.bottom + m_strips[3] / 2 + 1, 0, text, 1);
 }
