@@ -41,9 +41,9 @@ bool IsLive(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
 
 }  // namespace
 
-IMPLEMENT_DYNCREATE(CViewCutPage, CView)
+IMPLEMENT_DYNCREATE(CViewCutPage, CQKBaseView)
 
-BEGIN_MESSAGE_MAP(CViewCutPage, CView)
+BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_WM_CREATE()
     ON_WM_DESTROY()
     ON_WM_SIZE()
@@ -61,7 +61,6 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CView)
     ON_MESSAGE(WM_USER + 103, OnRemoveCellsMessage)
     ON_MESSAGE(WM_USER + 104, OnRequestDataMessage)
     ON_MESSAGE(WM_USER + 105, OnActiveFrameTest)
-    ON_REGISTERED_MESSAGE(g_commDataMessage, OnCommDataMessage)
     ON_REGISTERED_MESSAGE(g_compileDragMessage, OnCompileDragDataMessage)
 END_MESSAGE_MAP()
 
@@ -94,13 +93,12 @@ void CViewCutPage::ForgetCurrentPageView() { g_currentPageView = nullptr; }
 BOOL CViewCutPage::PreCreateWindow(CREATESTRUCT& cs)
 {
     cs.dwExStyle = 0;
-    cs.style &= ~WS_BORDER;
-    return CView::PreCreateWindow(cs);
+    return CQKBaseView::PreCreateWindow(cs);
 }
 
 int CViewCutPage::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
-    if (CView::OnCreate(lpCreateStruct) == -1)
+    if (CQKBaseView::OnCreate(lpCreateStruct) == -1)
         return -1;
     if (!GetContextObject()) {
         if (!GetMainContext(nullptr))
@@ -112,14 +110,16 @@ int CViewCutPage::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
 void CViewCutPage::OnInitialUpdate()
 {
-    CView::OnInitialUpdate();
+    CQKBaseView::OnInitialUpdate();
+    // A page never scrolls: its content always fits its window.
+    SetScrollSizes(MM_TEXT, CSize(0, 0), CSize(0, 0), CSize(0, 0));
 }
 
 void CViewCutPage::OnDestroy()
 {
     CleanUp();
     KillTimer(kPageTurnTimer);
-    CView::OnDestroy();
+    CQKBaseView::OnDestroy();
 }
 
 // The links are plain pointers: a closing page takes itself out of every
@@ -165,14 +165,6 @@ void CViewCutPage::DropLink(CViewCutPage* page)
 
 // --- content ------------------------------------------------------------------------------------
 
-void CViewCutPage::GetDrawRect(RECT* out)
-{
-    CRect client;
-    if (m_hWnd)
-        GetClientRect(&client);
-    *out = client;
-}
-
 CQKDrawObj* CViewCutPage::GetRootPane()
 {
     if (m_pCurrentPane)
@@ -198,18 +190,20 @@ void CViewCutPage::LayoutContent(RECT rect, int /*flags*/)
     if (CQKDrawObj* root = GetRootPane())
         root->SetRect(&area, this);
     if (CWnd* report = GetHostedReportWindow()) {
+        CRect device = area;
+        LogicalToDeviceRect(&device);
         CRect now;
         report->GetWindowRect(&now);
         ScreenToClient(&now);
-        if (now != area)
-            report->MoveWindow(&area, FALSE);
+        if (now != device)
+            report->MoveWindow(&device, FALSE);
     }
     LayoutTabStrip();
 }
 
 void CViewCutPage::OnSize(UINT nType, int cx, int cy)
 {
-    CView::OnSize(nType, cx, cy);
+    CQKBaseView::OnSize(nType, cx, cy);
     if (cx == 0 && cy == 0)
         return;
     if (m_pCellSplitter && IsLive(m_pCellSplitter))
@@ -223,17 +217,10 @@ BOOL CViewCutPage::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CViewCutPage::OnDraw(CDC* pDC)
 {
-    CRect area;
-    GetDrawRect(&area);
-    DrawBackground(pDC, area);
+    // The cells and the report window draw themselves.
     if (GetHostedReportWindow() || (m_nSplitMode != 0 && !GetRootPane()))
         return;
-    POSITION pos = m_objects.GetHeadPosition();
-    while (pos) {
-        auto* object = dynamic_cast<CQKDrawObj*>(static_cast<CQKBase*>(m_objects.GetNext(pos)));
-        if (object && object->IsVisible())
-            object->Draw(pDC, &area);
-    }
+    CQKBaseView::OnDraw(pDC);
 }
 
 void CViewCutPage::RequestData()
@@ -358,18 +345,12 @@ LRESULT CViewCutPage::OnCommData(WPARAM /*wParam*/, LPARAM lParam)
     return -2;
 }
 
-int CViewCutPage::ProcessCommData(WPARAM /*wParam*/, LPARAM lParam)
+int CViewCutPage::ProcessCommData(WPARAM wParam, LPARAM lParam)
 {
     if (CWnd* report = GetHostedReportWindow())
-        return static_cast<int>(report->SendMessage(g_commDataMessage, 0, lParam));
-    if (!GetRootPane())
-        return -2;
-    POSITION pos = m_objects.GetHeadPosition();
-    while (pos) {
-        auto* object = static_cast<CQKBase*>(m_objects.GetNext(pos));
-        if (object->IsVisible())
-            object->OnUpdate(reinterpret_cast<void*>(lParam), this);
-    }
+        return static_cast<int>(report->SendMessage(g_commDataMessage, wParam, lParam));
+    if (GetRootPane())
+        CQKBaseView::OnCommData(wParam, lParam);
     return -2;
 }
 
@@ -426,29 +407,40 @@ void CViewCutPage::OnLButtonDown(UINT nFlags, CPoint point)
         report->SendMessage(WM_LBUTTONDOWN, nFlags, MAKELPARAM(point.x, point.y));
         return;
     }
+    CQKBaseView::OnLButtonDown(nFlags, point);
     SetFocus();
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
     if (CQKDrawObj* root = GetRootPane())
-        root->OnLButtonDown(nFlags, point.x, point.y, nullptr);
+        root->OnLButtonDown(nFlags, logical.x, logical.y, nullptr);
 }
 
 void CViewCutPage::OnLButtonUp(UINT nFlags, CPoint point)
 {
+    CQKBaseView::OnLButtonUp(nFlags, point);
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
     if (CQKDrawObj* root = GetRootPane())
-        root->OnLButtonUp(nFlags, point.x, point.y, nullptr);
+        root->OnLButtonUp(nFlags, logical.x, logical.y, nullptr);
 }
 
 void CViewCutPage::OnRButtonDown(UINT nFlags, CPoint point)
 {
     g_currentPageView = this;
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
     if (CQKDrawObj* root = GetRootPane())
-        root->OnRButtonDown(nFlags, point.x, point.y, this, nullptr);
+        root->OnRButtonDown(nFlags, logical.x, logical.y, this, nullptr);
     SetFocus();
 }
 
 void CViewCutPage::OnMouseMove(UINT nFlags, CPoint point)
 {
+    CQKBaseView::OnMouseMove(nFlags, point);
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
     if (CQKDrawObj* root = GetRootPane())
-        root->OnMouseMove(nFlags, point.x, point.y, nullptr);
+        root->OnMouseMove(nFlags, logical.x, logical.y, nullptr);
 }
 
 // --- wheel -------------------------------------------------------------------------------------

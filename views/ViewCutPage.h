@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw/base/QKView.h"
+#include "frames/QKBaseView.h"
 #include "platform/frame/Frame.h"
 #include "platform/window/Window.h"
 
@@ -30,17 +31,13 @@ inline constexpr UINT kWizardKeyEvent = 0x1000;
 // Cell number of a page outside a split page.
 inline constexpr uint16_t kNoCellNumber = 0xFFFF;
 
-class CViewCutPage : public CView, public CQKView {
+class CViewCutPage : public CQKBaseView {
     DECLARE_DYNCREATE(CViewCutPage)
 public:
     CViewCutPage();
     ~CViewCutPage() override;
 
-    // --- the two bases' shared operations -------------------------------------
-    CDocument* GetDocument() override { return m_pDocument; }
-    HWND GetSafeHwnd() override { return m_hWnd; }
-    CWnd* GetWnd() override { return this; }
-    void GetDrawRect(RECT* out) override;
+    // --- the base view's operations ----------------------------------------------
     void Serialize(CArchive& ar) override;
     void OnDraw(CDC* pDC) override;
     void OnInitialUpdate() override;
@@ -120,7 +117,7 @@ public:
 
     // --- answers and notifications -------------------------------------------------
     // "PYM Comm Data": this page, its partner and its followers; -2.
-    LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam) override;
     virtual int ProcessCommData(WPARAM wParam, LPARAM lParam);
     // "Compile Drag Data" from the formula library.
     virtual int OnCompileDragData(int code, void* record);
@@ -208,7 +205,6 @@ protected:
     afx_msg LRESULT OnRemoveCellsMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnActiveFrameTest(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnCommDataMessage(WPARAM wParam, LPARAM lParam) { return OnCommData(wParam, lParam); }
     afx_msg LRESULT OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

@@ -84,7 +84,7 @@ BOOL CViewCutPage::SplitCell(int mode)
     m_pFirstCell = MakeCell(0, 0);
     m_pSecondCell = MakeCell(mode == 1 ? 1 : 0, mode == 1 ? 0 : 1);
     CRect area;
-    GetDrawRect(&area);
+    GetClientRect(&area);
     for (int r = 0; r < rows; ++r)
         m_pCellSplitter->SetRowInfo(r, area.Height() / rows, 0);
     for (int c = 0; c < cols; ++c)
@@ -100,7 +100,7 @@ BOOL CViewCutPage::SplitCell(int mode)
 void CViewCutPage::LayoutSplitter()
 {
     CRect area;
-    GetDrawRect(&area);
+    GetClientRect(&area);
     m_pCellSplitter->MoveWindow(&area, TRUE);
     m_pCellSplitter->RecalcLayout();
 }

@@ -38,7 +38,7 @@ CStockInfo* FindTypedStock(const CString& text)
 void CViewCutPage::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
     if (!HandleKeyDown(nChar, nRepCnt, nFlags))
-        Default();
+        CQKBaseView::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 // F10 arrives as a system key; the page handles it as a plain key.

@@ -28,7 +28,7 @@ BOOL CViewCutPage::SetAutoPageTimer(BOOL on)
 void CViewCutPage::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent != kPageTurnTimer) {
-        CView::OnTimer(nIDEvent);
+        CQKBaseView::OnTimer(nIDEvent);
         return;
     }
     if (!GetRootPane())
