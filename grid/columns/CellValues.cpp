@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/FinanceTable.h"
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
 #include "grid/columns/MarketListFlag.h"
@@ -240,6 +241,31 @@ CString VisibleCellText(const CString& text, int32_t style)
     return text;
 }
 
+namespace {
+
+bool HasFinanceValue(double value) { return value != FINANCE_NO_VALUE && value != 0; }
+
+// 换手率 and 市盈率 from the stock's finance record; without one, or without
+// the figure they divide by, the cells show no value.
+void FinanceFigures(Filler& f, const RowFillParams& p, int32_t volume, int32_t price)
+{
+    const FinanceRecord* finance = p.stock ? FindFinanceRecord(&p.stock->m_code) : nullptr;
+    const double shares = finance ? GetCirculatingShares(finance, &p.stock->m_code).m_dValue : FINANCE_NO_VALUE;
+    if (HasFinanceValue(shares))
+        f.Double(10122, shares > 10000 ? volume * 10000.0 / shares : volume / shares, 0, 10000, 2);
+    else
+        f.None({10122});
+    const double earnings = finance ? GetFinanceField(finance, FINANCE_COL_EARNINGS_PER_SHARE).m_dValue
+                                    : FINANCE_NO_VALUE;
+    const double unit = p.priceUnit > 0 ? p.priceUnit : 1;
+    if (HasFinanceValue(earnings) && price != 0)
+        f.Double(10124, price / (earnings * unit) * unit, 0, unit, 2);
+    else
+        f.None({10124});
+}
+
+}  // namespace
+
 int FillStockRow(RowCellSink& sink, const RowFillParams& p)
 {
     if (!p.quote || !p.common)
@@ -317,6 +343,7 @@ int FillStockRow(RowCellSink& sink, const RowFillParams& p)
     f.Int(10126, qi(108), 0, 10000, p.decimals);
     f.Int(10127, qi(108), 0, 100, 0);
     f.Int(10123, static_cast<int32_t>(average5), 0, 1, 0);
+    FinanceFigures(f, p, volume, price);
 
     // Order statistics of the common part: inflow/outflow pairs of the
     // extra-large, large, medium and small classes.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "GridTestSupport.h"
+#include "core/FinanceTable.h"
 #include "grid/columns/ReportColumn.h"
 
 namespace {
@@ -367,3 +368,59 @@ TEST(MoneyFlowFill, NetInflowAndOutflowsInTheFallColour)
 }
 
 }  // namespace
+
+// 换手率 and 市盈率 from the finance table: 1,000,000 shares traded of
+// 100,000,000 circulating (10,000 in the record's unit of ten thousand) is
+// 1.00; 10.50 over earnings of 0.50 a share is 21.00.
+struct FinanceCase {
+    const char* name;
+    bool withRecord;
+    float circulating;
+    float earnings;
+    int32_t price;
+    const char* turnover;
+    const char* priceEarnings;
+};
+
+class FinanceFillTest : public ::testing::TestWithParam<FinanceCase> {
+protected:
+    void TearDown() override { FreeFinanceMap(FALSE); }
+};
+
+TEST_P(FinanceFillTest, ShowsTurnoverAndPriceEarnings)
+{
+    const FinanceCase& c = GetParam();
+    auto stocks = grid_test::MakeStocks(1, 10000);
+    ResetFinanceTable();
+    if (c.withRecord) {
+        FinanceRecord record{};
+        record.m_nValid = 1;
+        for (float& value : record.m_fValues)
+            value = static_cast<float>(FINANCE_NO_VALUE);
+        record.m_fValues[FINANCE_COL_FLOATING_A_SHARES - 11149] = c.circulating;
+        record.m_fValues[FINANCE_COL_EARNINGS_PER_SHARE - 11161] = c.earnings;
+        ASSERT_TRUE(AddFinanceRecord("600000", record));
+    }
+    QuoteItem item;
+    item.Quote(grid_test::kPrice, c.price);
+    item.Quote(grid_test::kVolume, 1000000);
+    FakeTable table({10122, 10124});
+    RowFillParams params;
+    params.stock = stocks[0].get();
+    params.priceUnit = 1000;
+    params.previousClose = 10000;
+    params.quote = item.quote();
+    params.common = item.common();
+    FillStockRow(table, params);
+    EXPECT_EQ(table.Shown(10122), c.turnover) << "raw \"" << table.Raw(10122) << "\"";
+    EXPECT_EQ(table.Shown(10124), c.priceEarnings) << "raw \"" << table.Raw(10124) << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, FinanceFillTest,
+    ::testing::Values(FinanceCase{"both", true, 10000.0f, 0.5f, 10500, "1.00", "21.00"},
+                      FinanceCase{"noFinanceRecord", false, 0, 0, 10500, " －", " －"},
+                      FinanceCase{"noCirculatingShares", true, 0.0f, 0.5f, 10500, " －", "21.00"},
+                      FinanceCase{"noEarnings", true, 10000.0f, 0.0f, 10500, "1.00", " －"},
+                      FinanceCase{"noPrice", true, 10000.0f, 0.5f, 0, "1.00", " －"}),
+    [](const auto& info) { return std::string(info.param.name); });
