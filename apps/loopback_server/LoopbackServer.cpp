@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
@@ -114,12 +115,19 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
     if (!m_providers.empty() || length < ANSWER_HEADER_SIZE)
         return false;
     const uint16_t type = GetPacketType(request, length);
-    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type);
+    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !ServesDownloads(request, length);
+}
+
+bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const
+{
+    return !m_options.dataRoot.empty() && GetPacketType(request, length) == PKT_DOWNLOAD_LIST;
 }
 
 std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request, int length)
 {
     std::vector<std::vector<uint8_t>> answers;
+    if (ServesDownloads(request, length))
+        return AnswerDownloadRequest(request, length, m_options.dataRoot);
     if (GetPacketType(request, length) != PKT_BATCH) {
         std::vector<uint8_t> answer;
         if (AnswerOne(request, length, answer))

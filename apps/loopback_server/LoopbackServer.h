@@ -1,7 +1,8 @@
 #pragma once
 // The loopback quote server (test support): listens on 127.0.0.1, speaks the
 // transport stand-in's framing, answers the login with a login answer, the
-// market initialisation from a data root's market cache files and every
+// market initialisation from a data root's market cache files, the download
+// requests from its history files (DownloadAnswers.h) and every
 // other request with an echo of its body; batches come back as batches.
 // Commands on its control stream let a test drop the connections, stall,
 // push packets or send malformed ones.
@@ -19,7 +20,7 @@ namespace loopback {
 
 struct ServerOptions {
     uint16_t port = 0;              // 0: any free port
-    std::string dataRoot;           // market cache files for 0x0101
+    std::string dataRoot;           // market cache files for 0x0101, history files for 0x0403
     uint32_t serverId = 0x00012345;
     uint16_t classMask = 0x0001;    // flag word of the login answer
     std::string settingsText = "loopback";
@@ -69,6 +70,8 @@ private:
     static bool IsLoginRequest(uint16_t type);
     // A request answered with its own bytes (AnswerOne's last case).
     bool IsEchoed(const uint8_t* request, int length) const;
+    // A download request while there is a data root to serve it from.
+    bool ServesDownloads(const uint8_t* request, int length) const;
 
     ServerOptions m_options;
     int m_listen = -1;

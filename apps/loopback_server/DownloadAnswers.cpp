@@ -1,0 +1,133 @@
+#include "apps/loopback_server/DownloadAnswers.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "comm/local/MarketFolderName.h"
+#include "comm/tools/DownloadProtocol.h"
+#include "core/KLineRecord.h"
+#include "platform/base/PathMap.h"
+
+namespace loopback {
+
+namespace {
+
+// The markets the service looks for, in list order.
+constexpr std::array<uint16_t, 7> kMarkets = {0x1100, 0x1200, 0x2100, 0x4100, 0x4200, 0x4300, 0x4500};
+
+struct BarPlace {
+    const char* subfolder;
+    const char* extension;
+};
+
+bool PlaceOf(uint32_t period, BarPlace& place)
+{
+    switch (period) {
+    case 0x10: place = {"day", ".day"}; return true;
+    case 0x30: place = {"min", ".nmn"}; return true;
+    case 0xC0: place = {"min1", ".nmn"}; return true;
+    default: return false;
+    }
+}
+
+std::string MarketFolder(const std::string& dataRoot, uint16_t market)
+{
+    const std::string root = dataRoot.empty() || dataRoot.back() == '/' ? dataRoot : dataRoot + "/";
+    return root + "data/" + GetMarketFolderName(market).GetString() + "/";
+}
+
+std::vector<KLineRecord> ReadBars(const std::string& path)
+{
+    std::ifstream in(ToNativePath(path), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<KLineRecord> bars(bytes.size() / sizeof(KLineRecord));
+    if (!bars.empty())
+        std::memcpy(bars.data(), bytes.data(), bars.size() * sizeof(KLineRecord));
+    return bars;
+}
+
+// Codes of the bar files of one market and period, in name order.
+std::vector<std::string> CodesInFolder(const std::string& folder, const char* extension)
+{
+    std::vector<std::string> codes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ToNativePath(folder), error)) {
+        const std::filesystem::path name = entry.path().filename();
+        if (entry.is_regular_file() && EqualsNoCaseAscii(name.extension().string(), extension) &&
+            name.stem().string().size() <= 6)
+            codes.push_back(name.stem().string());
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+void AnswerOneFile(const DownloadRequestFields& request, const StockCode& stock, const std::string& path,
+                   std::vector<std::vector<uint8_t>>& answers)
+{
+    std::vector<KLineRecord> bars = ReadBars(path);
+    const bool everything = request.first == DOWNLOAD_ALL && request.last == DOWNLOAD_ALL;
+    if (!everything) {
+        std::erase_if(bars, [&](const KLineRecord& bar) {
+            const uint32_t date = static_cast<uint32_t>(bar.m_nDate);
+            return date < request.first || date > request.last;
+        });
+    }
+    if (bars.empty())
+        return;
+    answers.push_back(BuildDownloadFileAnswer(request.owner, stock,
+                                              everything ? DOWNLOAD_ANSWER_WHOLE_FILE : DOWNLOAD_ANSWER_MERGE,
+                                              static_cast<uint16_t>(request.period), bars.data(),
+                                              static_cast<uint32_t>(bars.size() * sizeof(KLineRecord))));
+}
+
+// A code names a file in its folder only: letters and digits.
+bool IsPlainCode(const std::string& code)
+{
+    return !code.empty() && std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+}  // namespace
+
+std::vector<std::vector<uint8_t>> AnswerDownloadRequest(const uint8_t* request, int length,
+                                                        const std::string& dataRoot)
+{
+    auto fields = ParseDownloadRequest(request, length);
+    if (!fields)
+        return {};
+    std::vector<std::vector<uint8_t>> answers;
+    if (fields->kind == DOWNLOAD_REQUEST_LIST) {
+        std::vector<DownloadListEntry> entries;
+        for (uint16_t market : kMarkets) {
+            std::error_code error;
+            if (std::filesystem::is_directory(ToNativePath(MarketFolder(dataRoot, market)), error))
+                entries.push_back({market, GetMarketFolderName(market)});
+        }
+        answers.push_back(BuildDownloadListAnswer(fields->owner, entries));
+        return answers;
+    }
+    BarPlace place{};
+    if (fields->kind == DOWNLOAD_REQUEST_FILES && PlaceOf(fields->period, place)) {
+        for (const StockCode& code : fields->codes) {
+            const std::string folder = MarketFolder(dataRoot, code.m_wMarket) + place.subfolder + "/";
+            std::string text = code.GetCode().GetString();
+            text.erase(std::find(text.begin(), text.end(), ' '), text.end());
+            std::vector<std::string> codes = text.empty() ? CodesInFolder(folder, place.extension)
+                                                          : std::vector<std::string>{text};
+            for (const std::string& one : codes) {
+                if (!IsPlainCode(one))
+                    continue;
+                StockCode stock{};
+                stock.Set(code.m_wMarket, one.c_str());
+                AnswerOneFile(*fields, stock, folder + one + place.extension, answers);
+            }
+        }
+    }
+    answers.push_back(BuildDownloadEndAnswer(fields->owner));
+    return answers;
+}
+
+}  // namespace loopback

@@ -1,0 +1,155 @@
+#pragma once
+// CDataDownload: the data download dialog. Each instance is modeless and the
+// main window of a user-interface thread of its own (CDataDownloadThread),
+// with a private communication manager and its own connection to the
+// download server, so downloads never share the quote connection and
+// several can run side by side. It asks the server for the list of
+// markets, lets the user check markets and stocks, and writes the bar files
+// the server sends into the local history files.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "comm/CommDataManager.h"
+#include "comm/CommDataNotify.h"
+#include "comm/SiteRecord.h"
+#include "comm/tools/DownloadProtocol.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/DateTimeCtrl.h"
+#include "platform/window/WinThread.h"
+#include "ui/controls/PymBaseDialog.h"
+#include "ui/controls/TreeCtrlSkin.h"
+
+// Control ids of dialog 309.
+constexpr int IDD_DATA_DOWNLOAD = 309;
+constexpr int IDC_DOWNLOAD_TREE = 1589;
+constexpr int IDC_DOWNLOAD_KIND = 1007;
+constexpr int IDC_DOWNLOAD_FROM = 10132;
+constexpr int IDC_DOWNLOAD_TO = 10133;
+constexpr int IDC_DOWNLOAD_FILL_ALL = 1019;
+constexpr int IDC_DOWNLOAD_START = 1006;
+constexpr int IDC_DOWNLOAD_STATUS = 1011;
+constexpr int IDC_DOWNLOAD_COUNTER = 1020;
+constexpr int IDC_DOWNLOAD_PROGRESS = 1010;
+constexpr int IDC_DOWNLOAD_AUTO_CLOSE = 10131;
+constexpr int IDC_DOWNLOAD_CLOSE_PROGRAM = 10134;
+constexpr int IDC_DOWNLOAD_SETTINGS = 10064;
+constexpr int IDC_DOWNLOAD_RECONNECT = 10065;
+constexpr int IDC_DOWNLOAD_ADD_STOCK = 10066;
+constexpr int IDC_DOWNLOAD_NEW = 10067;
+constexpr int IDC_DOWNLOAD_HIDE_MAIN = 10068;
+constexpr int IDC_DOWNLOAD_DATA_FOLDER = 10070;
+constexpr int IDC_DOWNLOAD_PASSWORD = 10363;
+
+// The program-wide switch of the server maintenance mode: a constant, off.
+constexpr bool kDownloadServerMode = false;
+
+class CDataDownload : public CPymBaseDialog, public CCommDataNotify {
+public:
+    CDataDownload();
+    ~CDataDownload() override;
+
+    // Makes the window from template 309 and shows it (on the calling thread).
+    BOOL CreateModeless() override;
+
+    // What the dialog sends and counts (for its own thread and for tests).
+    const DownloadRequestFields& LastRequest() const { return m_lastRequest; }
+    int Done() const { return m_done; }
+    int Total() const { return m_total; }
+    bool HasList() const { return m_root != nullptr; }
+
+    // The number of download dialogs alive, process-wide.
+    static int InstanceCount();
+    // The close-program-when-all-done flag.
+    static bool CloseProgramWhenDone();
+
+    // CCommDataNotify: the dialog's channel events (its manager routes them here).
+    LRESULT OnChannelEvent(WPARAM wParam, CommEvent* event) override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    afx_msg void OnDestroy();
+    afx_msg void OnStart();
+    afx_msg void OnFillAll();
+    afx_msg void OnCloseProgramFlag();
+    afx_msg void OnKindChange();
+    afx_msg void OnSettings();
+    afx_msg void OnReconnect();
+    afx_msg void OnNewDownload();
+    afx_msg void OnHideMain();
+    afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCompileDragData(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ReadSite();
+    void ConnectDownloadChannel();
+    void ClearTree();
+    void SetStatus(const CString& text);
+    void EnableControls(BOOL enable);
+    int SelectedKind() const;
+    void StartDownload();
+    void StopDownload();
+    void HandleAnswer(const uint8_t* packet, int length);
+    void InsertList(const DownloadAnswer& answer);
+    void WriteFileAnswer(const DownloadAnswer& answer);
+    void FinishDownload();
+    void CloseDownload();
+    LRESULT RunIdle();
+
+    CTreeCtrlSkin m_tree;
+    CComboBox m_kindList;
+    CDateTimeCtrl m_from;
+    CDateTimeCtrl m_to;
+    CProgressCtrl m_progress;
+
+    CCommDataManager m_comm;
+    ServerChoice m_site{};
+    void* m_toServer = nullptr;  // the server mode's forwarding tool; null with the mode off
+    std::vector<std::unique_ptr<StockCode>> m_entries;  // item data of the tree
+    HTREEITEM m_root = nullptr;  // "所有品种"; null until the list arrived
+    uint16_t m_kind = 0;
+    uint32_t m_period = 0;
+    uint32_t m_start = 0;
+    uint32_t m_end = 0;
+    CString m_realtimeFolder;
+    std::vector<const StockCode*> m_marketItems;
+    uint8_t m_tickFiles = 0;
+    uint8_t m_completeData = 1;
+    uint8_t m_wordOrder = 0;
+    uint8_t m_recordConversion = 0;
+    int m_done = 0;
+    int m_total = 0;
+
+    DownloadRequestFields m_lastRequest;
+    bool m_downloading = false;
+    bool m_closing = false;
+    uint32_t m_ownerKey = 0;
+};
+
+// The user-interface thread of one download dialog.
+class CDataDownloadThread : public CWinThread {
+    DECLARE_DYNCREATE(CDataDownloadThread)
+public:
+    CDataDownloadThread() = default;
+    BOOL InitInstance() override;
+
+    CPymBaseDialog* m_dialog = nullptr;  // taken from the waiting slot when null
+};
+
+// Starts a download dialog (made by the caller, no window yet) on a thread
+// of its own at the highest priority. The first call records the calling
+// thread's main window as the program's main window. Returns the thread.
+CWinThread* StartDownloadThread(CDataDownload* dialog);
+
+// The window of the most recently started download dialog once it exists
+// (tests and the program's shut-down); null before.
+HWND LastDownloadWindow();
+
+// Registers template 309 (the program's resources may replace it).
+void RegisterDownloadTemplates();
