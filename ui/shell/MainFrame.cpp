@@ -170,8 +170,12 @@ BOOL CMainFrame::CreateBars()
     DockControlBar(&m_menuBar, AFX_IDW_DOCKBAR_TOP);
     if (ReadIniIntOr("选项", "是否显示菜单条", 0, FilterMenuPath().GetString()) != 0)
         ShowControlBar(&m_menuBar, FALSE, FALSE);
-    if (auto* status = dynamic_cast<CDlgToolBarStatus*>(CreateFrameBar(&m_barMap, this, nullptr, BAR_STATUS)))
+    if (auto* status = dynamic_cast<CDlgToolBarStatus*>(CreateFrameBar(&m_barMap, this, nullptr, BAR_STATUS))) {
         status->CreateStatusWindow(&m_statusWindow);
+        // First in the layout, so the status bar stays the frame's bottom
+        // edge below every docked bar.
+        status->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     // The main dialog bar (template 30875) comes with the dialog bars.
     return TRUE;
 }
