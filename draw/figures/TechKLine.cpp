@@ -31,8 +31,13 @@ void CDrawTechKLine::SetBars(const KLineRecord* bars, int count)
     m_pBars = bars;
     m_nBarCount = bars ? std::max(count, 0) : 0;
     m_nBarSlots = m_nBarCount;
+    if (m_nCursorBar >= m_nBarCount)
+        m_nCursorBar = -1;
     ComputeAverages();
     RecalAxisScalePos();
+    // New bars show their newest end.
+    m_nFirstBar = std::max(0, m_nBarCount - m_nVisibleBars);
+    ComputeValueRange();
 }
 
 void CDrawTechKLine::SetZoomLevel(int level)
@@ -134,7 +139,7 @@ void CDrawTechKLine::RecalAxisScalePos()
     m_barPositions.resize(static_cast<size_t>(m_nVisibleBars) + 1);
     const double x0 = m_pEngine->PlotLeft() + 2 + body / 2;
     for (int i = 0; i < m_nVisibleBars; ++i)
-        m_barPositions[static_cast<size_t>(i)].x = static_cast<float>(x0 + i * pitch);
+        m_barPositions[static_cast<size_t>(i)] = BarSlot{static_cast<float>(x0 + i * pitch), i};
     m_barPositions.back().x = static_cast<float>(m_pEngine->PlotRight());
     m_dLayoutPitch = pitch;
 
@@ -149,9 +154,12 @@ void CDrawTechKLine::RecalAxisScalePos()
         m_rowPositions.push_back(
             static_cast<float>(static_cast<int>(m_pEngine->PlotBottom() - r * (double)plotHeight / rows + 0.5)));
 
-    // Keep the newest bars in view.
-    if (m_nBarCount - m_nFirstBar < m_nVisibleBars || m_nFirstBar + m_nVisibleBars < m_nBarCount)
-        m_nFirstBar = std::max(0, m_nBarCount - m_nVisibleBars);
+    // The window keeps the cursor in view and stays filled to the newest bar.
+    if (m_nCursorBar >= m_nFirstBar + m_nVisibleBars)
+        m_nFirstBar = m_nCursorBar - m_nVisibleBars + 1;
+    else if (m_nBarCount - m_nFirstBar < m_nVisibleBars)
+        m_nFirstBar = m_nBarCount - m_nVisibleBars;
+    m_nFirstBar = std::clamp(m_nFirstBar, 0, std::max(0, m_nBarCount - 1));
     ComputeValueRange();
 }
 
@@ -159,29 +167,48 @@ void CDrawTechKLine::ComputeValueRange()
 {
     if (!m_pEngine || !m_pBars || m_nBarCount == 0)
         return;
-    const int end = std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars);
-    double hi = -2147483648.0;
-    double lo = 2147483647.0;
-    for (int i = m_nFirstBar; i < end; ++i) {
+    double lo = 0, hi = 0;
+    if (RangeOver(m_nFirstBar, std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars), &lo, &hi))
+        TakeRange(lo, hi);
+}
+
+bool CDrawTechKLine::RangeOver(int from, int to, double* lo, double* hi) const
+{
+    if (!m_pBars)
+        return false;
+    from = std::max(from, 0);
+    to = std::min(to, m_nBarCount);
+    double top = -2147483648.0;
+    double bottom = 2147483647.0;
+    for (int i = from; i < to; ++i) {
         if (m_bShowBars) {
-            hi = std::max<double>(hi, m_pBars[i].m_nHigh);
-            lo = std::min<double>(lo, m_pBars[i].m_nLow);
+            top = std::max<double>(top, m_pBars[i].m_nHigh);
+            bottom = std::min<double>(bottom, m_pBars[i].m_nLow);
         }
         for (const AverageLine& line : m_averages) {
+            if (static_cast<size_t>(i) >= line.values.size())
+                continue;
             const CalcValue& v = line.values[static_cast<size_t>(i)];
             if (v.IsValid()) {
-                hi = std::max(hi, v.value);
-                lo = std::min(lo, v.value);
+                top = std::max(top, v.value);
+                bottom = std::min(bottom, v.value);
             }
             // Sticks stand on zero, which so stays on the scale.
             if (line.flags & (LINE_STICK | LINE_COLORSTICK | LINE_VOLSTICK | LINE_ZERO)) {
-                hi = std::max(hi, 0.0);
-                lo = std::min(lo, 0.0);
+                top = std::max(top, 0.0);
+                bottom = std::min(bottom, 0.0);
             }
         }
     }
-    if (hi < lo)
-        return;
+    if (top < bottom)
+        return false;
+    *lo = bottom;
+    *hi = top;
+    return true;
+}
+
+void CDrawTechKLine::TakeRange(double lo, double hi)
+{
     m_valueMax = CalcValue(hi);
     m_valueMin = CalcValue(lo);
     m_pEngine->SetValueScale(lo, hi, -1.0, -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);

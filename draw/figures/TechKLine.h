@@ -3,11 +3,38 @@
 // level, candles in the rise and fall colours, moving-average lines over
 // them, value range taken from the visible window.
 
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "core/ExRightsTable.h"
 #include "core/KLineRecord.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/MinuteFigure.h"
+
+// The block with which the pane hands its bars over: the stock's whole loaded
+// history and the first bar that is new in it.
+constexpr uint16_t KLINE_LIVE_ANSWER = 0x0A01;
+struct KLineDataBlock {
+    uint16_t type = 0;  // KLINE_LIVE_ANSWER, anything else a local re-feed
+    int32_t count = 0;
+    int32_t start = 0;
+    const KLineRecord* bars = nullptr;
+};
+
+// A zoom step of the pane's zoom history: 1 fit value bars ending at the end
+// bar, 2 restore the pitch value with the cursor at the end bar, 3 widen the
+// pitch by value pixels, 4 restore after 3, 5 clear the history. The chained
+// record undoes this one.
+struct ZoomRecord {
+    uint8_t kind = 0;
+    float value = 0.0f;
+    float endBar = 0.0f;
+    std::unique_ptr<ZoomRecord> chained;
+};
+
+// What a data block or a scroll left to repaint.
+enum class FigureRepaint { None, Span, Whole };
 
 class CDrawTechKLine : public CQKMinuteFigure {
 public:
@@ -41,6 +68,64 @@ public:
     // The y pixel of a shown value on the plot.
     int ValueToY(double value) const;
 
+    // --- data window ---------------------------------------------------------
+    // Takes a block of bars: the window follows the pane's pending first bar
+    // or the newest bars, and a live answer widens the value range only when
+    // it grows (live blocks recompute only their last bars when incremental).
+    void OnKLineData(const KLineDataBlock& block, bool incremental);
+    // The first visible bar to restore when the next block arrives; -1 none.
+    void SetPendingFirstBar(int bar) { m_nPendingFirstBar = bar; }
+    int PendingFirstBar() const { return m_nPendingFirstBar; }
+    // Moves the window to start at the bar and takes the range over it.
+    void CalcIndicators(int first);
+    // The cursor to the bar, scrolling it into view at the nearer end.
+    void ScrollToBar(int bar);
+    // End (exclusive) of the visible window.
+    int GetEndIndex() const;
+    // The centre x of an absolute bar; -1 when it is not visible.
+    float GetBarCentreX(int bar) const;
+    // The index of the bar of the date; -1 when absent (nearest: the
+    // closest earlier bar), -2 without bars.
+    int FindBarByDate(int date, int* nearest) const;
+    // Bars from one date to another, inclusive; 0 when the end is missing.
+    int CountBarsInRange(int fromDate, int toDate) const;
+    // The open of the first visible bar; 2147483647 without one.
+    double GetFirstVisibleOpen() const;
+    // Highest high over [from, to) and in low the lowest low; 0 when none.
+    int GetVisibleHighLow(int from, int to, double* low) const;
+    // The window's high and low in percent of its first open; FALSE (and
+    // zeros) when that open is missing or 0.
+    BOOL GetPercentRange(double* highPct, double* lowPct) const;
+    // Steps the window page by page; see the pane's cross-cursor paging.
+    BOOL PageScroll(int steps, BOOL reset);
+    // The repaint the last data block or scroll asked for.
+    FigureRepaint LastRepaint() const { return m_repaint; }
+    const RECT& DirtyRect() const { return m_dirty; }
+
+    // --- mouse geometry ------------------------------------------------------
+    int BarFromX(int x, int y, BOOL exact) const override;
+    // Every bar gets the pixel formula, those left of the window too (they
+    // land left of the first slot), so line-study anchors stay pixels.
+    POINT* DataToPixel(POINT* out, double bar, double value) const override;
+    // The end of a drag from x1 to x2: over more than one bar the zoom
+    // record fits the dragged bars, its chained record restores the pitch.
+    // Time-axis stretches (actions 9, 18) widen the pitch by x1 pixels.
+    // The record goes to the zoom sink when one is set. TRUE when built.
+    BOOL OnTrackEnd(int x1, int y1, int x2, int y2, uint8_t* action);
+    const ZoomRecord& GetZoomRecord() const { return m_zoom; }
+    // Where zoom records go (the pane's key handler): key 1025 for kinds
+    // 1 and 2, 1024 for 3 to 5.
+    using ZoomSink = std::function<void(int key, ZoomRecord& record)>;
+    void SetZoomSink(ZoomSink sink) { m_zoomSink = std::move(sink); }
+    // Applies a zoom record of the pane; TRUE only when a pitch delta took.
+    BOOL SetBarPitch(const ZoomRecord& record);
+
+    // --- tips ----------------------------------------------------------------
+    // "YYYY年MM月DD日除权(每十股:送..股,配..股,配股价..,红利..元)".
+    static CString ExRightsTipText(const ExRightsEvent& event);
+    // The checked item of the value-axis menu for the engine's axis mode and style.
+    static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
+
 private:
     struct AverageLine {
         int period;  // 0: values given, not averaged
@@ -52,6 +137,12 @@ private:
     void DrawTitle();
     void ComputeAverages();
     void ComputeValueRange();
+    // Highest and lowest shown value over bars [from, to); false when none.
+    bool RangeOver(int from, int to, double* lo, double* hi) const;
+    void TakeRange(double lo, double hi);
+    // The pitch set directly: body = pitch - 1, a quarter less above 3.
+    void SetPitchDirectly(double pitch);
+    BOOL ApplyPitchDelta(const ZoomRecord& record);
 
     const KLineRecord* m_pBars = nullptr;
     int m_nBarCount = 0;
@@ -62,4 +153,10 @@ private:
     bool m_bWide = false;
     bool m_bShowBars = true;
     std::vector<AverageLine> m_averages;
+    int m_nPendingFirstBar = -1;
+    int m_nPageOffset = 0;
+    FigureRepaint m_repaint = FigureRepaint::None;
+    RECT m_dirty{};
+    ZoomRecord m_zoom;
+    ZoomSink m_zoomSink;
 };
