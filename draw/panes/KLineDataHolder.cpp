@@ -1,6 +1,7 @@
 #include "draw/panes/KLineDataHolder.h"
 
 #include <algorithm>
+#include <iterator>
 
 KLineDataHolder::KLineDataHolder(uint16_t number, const StockCode* stock) : m_wNumber(number)
 {
@@ -40,6 +41,38 @@ void KLineDataHolder::Reset()
     m_nState = 0;
     m_nRequested = 0;
     m_live.lastQuoteVolume = 0;
+}
+
+void KLineDataHolder::AppendRawBars(std::span<const KLineRecord> records, bool minuteDates)
+{
+    if (records.empty())
+        return;
+    auto valid = [minuteDates](const KLineRecord& b) {
+        const bool dated = minuteDates ? b.MinuteTime() != 0 : b.m_nDate > 0;
+        return dated && b.m_nOpen > 0 && b.m_nHigh > 0 && b.m_nLow > 0 && b.m_nClose > 0;
+    };
+    if (m_rawBars.empty()) {
+        std::copy_if(records.begin(), records.end(), std::back_inserter(m_rawBars), valid);
+        return;
+    }
+    std::vector<KLineRecord> all = m_rawBars;
+    all.insert(all.end(), records.begin(), records.end());
+    std::stable_sort(all.begin(), all.end(), [](const KLineRecord& a, const KLineRecord& b) {
+        return a.MinuteTime() < b.MinuteTime();
+    });
+    std::vector<KLineRecord> taken;
+    for (const KLineRecord& b : all) {
+        if (!valid(b))
+            continue;
+        if (!taken.empty() && taken.back().m_nDate == b.m_nDate) {
+            if ((b.m_wFlags & 0x0800) == 0)
+                taken.back() = b;
+            continue;
+        }
+        taken.push_back(b);
+    }
+    if (!taken.empty())
+        m_rawBars = std::move(taken);
 }
 
 void KLineDataHolder::InvertPrices(int scale)

@@ -35,6 +35,12 @@ public:
     BOOL IsUpBar(int index) const;
     // One bar per run of closes in one direction (flat bars join the run).
     void CompressBarsByDirection();
+    // Takes bars of an answer into the raw copy: bars with a date, open,
+    // high, low and close are kept in date order, a later bar of a date
+    // replaces an earlier one unless it came from the local files (flag
+    // 0x0800). Minute dates are packed times above 2^31 from 2012 on, so
+    // they are compared and tested as unsigned values.
+    void AppendRawBars(std::span<const KLineRecord> records, bool minuteDates);
     // One bar for each of main's dates: the own bar of that date or a
     // placeholder.
     void AlignToMain(const KLineDataHolder& main);

@@ -1,0 +1,45 @@
+#pragma once
+// The base of the chart panes: a drawing object that owns its figures (the
+// child list) and splitter bars (the bar list), its hover and line tips,
+// and the cursor mode; a page view drives it through the drawing-object
+// operations and CViewPane.
+
+#include <memory>
+#include <vector>
+
+#include "draw/base/QKBase.h"
+#include "draw/base/QKView.h"
+#include "draw/panes/PaneTip.h"
+
+class CCutBase : public CQKDrawObj, public CViewPane {
+public:
+    CCutBase(const RECT* rect, CQKView* view);
+    // Kills the tips' timers and frees every figure and bar.
+    ~CCutBase() override;
+
+    // Lays the children out over the rectangle; proportional keeps the
+    // heights a splitter drag left.
+    virtual int LayoutChildren(const RECT& rect, CQKView* view, int proportional);
+    virtual void OnCrossCursorMove(int, int, CQKView*) {}
+    virtual int GetCursorBar() { return -1; }
+
+    // The cross cursor goes off; the previous mode is returned (0 for 2).
+    int EndTracking() override;
+
+    CPaneTip& HoverTip() { return m_hoverTip; }
+    CPaneTip& LineTip() { return m_lineTip; }
+    int CursorMode() const { return m_nCursorMode; }
+    void SetCursorMode(int mode) { m_nCursorMode = mode; }
+
+    uint8_t m_byAutoAttach = 1;
+    UINT m_dwPaneStyle = 4;
+
+protected:
+    // The window of the view, for timers and repaints; NULL without one.
+    HWND ViewWindow() const;
+    void Repaint();
+
+    CPaneTip m_hoverTip{0x2000};
+    CPaneTip m_lineTip{0x4000};
+    int m_nCursorMode = 0;
+};

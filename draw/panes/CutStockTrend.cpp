@@ -1,0 +1,443 @@
+#include "draw/panes/CutStockTrend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/Packet.h"
+#include "core/MarketInfo.h"
+#include "core/StockInfo.h"
+#include "core/SubMarket.h"
+#include "draw/base/NumberFormat.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/BarTime.h"
+#include "platform/gdi/DC.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr uint16_t kFullDayAnswer = 0x0301;
+constexpr int kItemsOffset = 312;
+constexpr int kQuoteBlockOffset = 200;
+constexpr int kAxisWidth = 56;
+constexpr int kTitleHeight = 16;
+constexpr int kTimeAxisHeight = 16;
+
+constexpr int kColorBackground = 4;
+constexpr int kColorFixedText = 5;
+constexpr int kColorRise = 9;
+constexpr int kColorFall = 10;
+constexpr int kColorEven = 11;
+constexpr int kColorVolume = 12;
+constexpr int kColorDateText = 15;
+constexpr int kColorGrid = 19;
+constexpr int kColorFrame = 21;
+constexpr int kFontAxis = 2010;
+
+int32_t ReadI32(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+}  // namespace
+
+CCutStockTrend::CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo* stock) : CCutBase(rect, view)
+{
+    AddStyle(0x1);
+    SetName("[分时走势]");
+    m_sessions = {570, 690, 780, 900, 0xFFFF};
+    if (stock != nullptr)
+        OnStockChanged(stock);
+    else
+        m_series.Resize(m_nPointsPerDay);
+}
+
+int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
+{
+    if (stock == nullptr)
+        return -1;
+    if (!m_pStock)
+        m_pStock = std::make_unique<CStockInfo>();
+    m_pStock->CopyFrom(stock);
+    const uint16_t type = stock->m_code.m_wMarket;
+    const int minutes = GetMinutesPerDay(type);
+    m_nPointsPerDay = minutes > 0 ? minutes + 1 : 241;
+    if (const SubMarketInfo* info = GetSubMarketInfo(type); info != nullptr && minutes > 0) {
+        std::vector<uint16_t> sessions;
+        for (const TradingSession& s : info->m_sessions) {
+            if (s.m_nStart < 0 || s.m_nEnd <= s.m_nStart)
+                break;
+            sessions.push_back(static_cast<uint16_t>(s.m_nStart));
+            sessions.push_back(static_cast<uint16_t>(s.m_nEnd));
+        }
+        if (!sessions.empty()) {
+            sessions.push_back(0xFFFF);
+            m_sessions = std::move(sessions);
+        }
+    }
+    const int16_t unit = GetStockPriceUnit(&stock->m_code);
+    m_nPriceDivisor = unit > 1 ? unit : 1000;
+    m_facts.marketClass = type & 0xF000;
+    m_facts.previousClose = stock->m_nRefPrice;
+    m_facts.fiveDayVolume = stock->m_nAvgVolume5;
+    m_facts.quoteOpen = 0;
+    m_series.Resize(m_nPointsPerDay);
+    m_nCursorIndex = -1;
+    m_nDate = 0;
+    ComputeRange();
+    return 0;
+}
+
+void CCutStockTrend::SetChartType(int type)
+{
+    // The ETF-line type shows as the plain trend in the view's record.
+    m_nChartType = type == 52 ? kChartTrend : std::clamp(type, kChartTrend, kChartOpenInterest);
+}
+
+void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> items, int32_t quoteOpen)
+{
+    m_nDate = date;
+    m_facts.quoteOpen = quoteOpen;
+    m_series.Resize(m_nPointsPerDay);
+    m_series.AccumulateFullDay(items, m_facts);
+    ComputeRange();
+    Repaint();
+}
+
+void CCutStockTrend::OnUpdate(void* answer, CQKView*) { OnAnswer(static_cast<const uint8_t*>(answer), -1); }
+
+void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
+{
+    if (answer == nullptr || !m_pStock || !IsAnswerType(answer, kFullDayAnswer))
+        return;
+    StockCode code;
+    std::memcpy(&code, answer + 8, 8);
+    if (!(code == m_pStock->m_code))
+        return;
+    const int32_t n = std::max(ReadI32(answer + 16), 0);
+    int offset = kItemsOffset;
+    // Longer answers carry extra 8-byte units before the items.
+    if (length > kItemsOffset + 8 * n && (length - kItemsOffset - 8 * n) % 8 == 0)
+        offset = length - 8 * n;
+    const int32_t fit = length < 0 ? n : std::max(0, (length - offset) / 8);
+    const int32_t count = std::min({n, fit, m_nPointsPerDay});
+    std::vector<minute_series::Item> items(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* p = answer + offset + 8 * static_cast<size_t>(i);
+        items[static_cast<size_t>(i)].price = ReadI32(p);
+        std::memcpy(&items[static_cast<size_t>(i)].cumulativeVolume, p + 4, 4);
+    }
+    SetDay(m_nDate, items, ReadI32(answer + kQuoteBlockOffset));
+}
+
+bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume)
+{
+    if ((m_facts.marketClass == 0x2000 || m_facts.marketClass == 0x5000) || m_series.Count() < 1)
+        return false;
+    if (!m_series.ApplyPush(minute, price, cumulativeVolume, m_facts))
+        return false;
+    ComputeRange();
+    Repaint();
+    return true;
+}
+
+int CCutStockTrend::PointClockMinutes(int point) const
+{
+    return bar_time::SessionOffset(m_nDate > 0 ? m_nDate : 1, point, m_sessions);
+}
+
+CString CCutStockTrend::GetExportText(int point, int type) const
+{
+    const int clock = PointClockMinutes(point);
+    CString text;
+    if (type == 0)
+        text.Format("%02d%02d%02d%02d", m_nDate / 100 % 100, m_nDate % 100, clock / 60, clock % 60);
+    else
+        text.Format("%02d:%02d", clock / 60, clock % 60);
+    return text;
+}
+
+CString CCutStockTrend::DayCaption() const
+{
+    CString text;
+    if (m_nDate <= 0)
+        return text;
+    const int y = m_nDate / 10000, m = m_nDate / 100 % 100, d = m_nDate % 100;
+    // Weekday() counts from Monday; the names count from Sunday (1).
+    const int sundayFirst = (bar_time::Weekday(y, m, d) + 1) % 7 + 1;
+    text.Format("%04d/%02d/%02d %s", y, m, d, GetWeekDayName(sundayFirst).GetString());
+    return text;
+}
+
+// --- geometry ---------------------------------------------------------------
+
+RECT CCutStockTrend::TimeAxisRect() const
+{
+    return RECT{m_rect.left + kAxisWidth, m_rect.bottom - kTimeAxisHeight, m_rect.right - 2, m_rect.bottom};
+}
+
+RECT CCutStockTrend::PriceRect() const
+{
+    const int plotBottom = TimeAxisRect().top;
+    const int top = m_rect.top + kTitleHeight;
+    const int priceBottom = top + (plotBottom - top) * 2 / 3;
+    return RECT{m_rect.left + kAxisWidth, top, m_rect.right - 2, priceBottom};
+}
+
+RECT CCutStockTrend::VolumeRect() const
+{
+    const RECT price = PriceRect();
+    return RECT{price.left, price.bottom + 1, price.right, TimeAxisRect().top};
+}
+
+BOOL CCutStockTrend::SetRect(const RECT* rect, CQKView* view)
+{
+    if (rect == nullptr)
+        return FALSE;
+    m_rect = *rect;
+    if (view != nullptr)
+        m_pView = view;
+    Repaint();
+    return TRUE;
+}
+
+void CCutStockTrend::ComputeRange()
+{
+    // The price range stays symmetric around the previous close.
+    const int32_t ref = m_facts.previousClose;
+    int32_t span = 0;
+    int32_t maxVolume = 1;
+    for (int i = 0; i < m_series.Count(); ++i) {
+        const auto k = static_cast<size_t>(i);
+        for (int32_t p : {m_series.Prices()[k], m_series.Averages()[k]})
+            if (p > 0)
+                span = std::max(span, std::abs(p - ref));
+        maxVolume = std::max(maxVolume, m_series.Volumes()[k]);
+    }
+    if (span == 0)
+        span = std::max(1, ref / 100);
+    m_nHigh = ref + span;
+    m_nLow = ref - span;
+    m_nMaxVolume = maxVolume;
+}
+
+int CCutStockTrend::PointX(int point) const
+{
+    const RECT r = PriceRect();
+    if (m_nPointsPerDay <= 1)
+        return r.left;
+    return r.left + static_cast<int>(static_cast<double>(point) * (r.right - r.left - 1) / (m_nPointsPerDay - 1));
+}
+
+int CCutStockTrend::PriceY(int32_t price) const
+{
+    const RECT r = PriceRect();
+    if (m_nHigh <= m_nLow)
+        return (r.top + r.bottom) / 2;
+    return r.bottom - 1 -
+           static_cast<int>(static_cast<double>(price - m_nLow) * (r.bottom - r.top - 2) / (m_nHigh - m_nLow));
+}
+
+int CCutStockTrend::VolumeY(int32_t volume) const
+{
+    const RECT r = VolumeRect();
+    return r.bottom - 1 - static_cast<int>(static_cast<double>(volume) * (r.bottom - r.top - 2) / m_nMaxVolume);
+}
+
+// --- mouse and keys -----------------------------------------------------------
+
+BOOL CCutStockTrend::OnLButtonDown(UINT flags, int x, int y, void* extra)
+{
+    if (!::PtInRect(&m_rect, POINT{x, y}))
+        return FALSE;
+    m_nCursorMode = 1;
+    return OnMouseMove(flags, x, y, extra);
+}
+
+BOOL CCutStockTrend::OnMouseMove(UINT, int x, int y, void*)
+{
+    if (m_nCursorMode == 0 || m_series.Count() == 0 || !::PtInRect(&m_rect, POINT{x, y}))
+        return FALSE;
+    const RECT r = PriceRect();
+    const double pitch = m_nPointsPerDay > 1 ? static_cast<double>(r.right - r.left - 1) / (m_nPointsPerDay - 1) : 1;
+    const int point = std::clamp(static_cast<int>((x - r.left) / pitch + 0.5), 0, m_series.Count() - 1);
+    OnCrossCursorMove(point, y, m_pView);
+    return TRUE;
+}
+
+void CCutStockTrend::OnCrossCursorMove(int point, int y, CQKView*)
+{
+    m_nCursorIndex = point;
+    m_nCrossY = y;
+    if (point < 0) {
+        m_lineTip.Hide();
+    } else {
+        const RECT axis = TimeAxisRect();
+        const int x = PointX(point);
+        m_lineTip.ShowNow(GetExportText(point, 1), RECT{x - 24, axis.top, x + 24, axis.bottom});
+    }
+    Repaint();
+}
+
+int CCutStockTrend::OnKeyDown(UINT key, UINT, UINT)
+{
+    const int count = m_series.Count();
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+        if (count == 0)
+            return 0;
+        if (m_nCursorMode == 0) {
+            m_nCursorMode = 1;
+            OnCrossCursorMove(count - 1, m_nCrossY, m_pView);
+        } else {
+            OnCrossCursorMove(std::clamp(m_nCursorIndex + (key == VK_LEFT ? -1 : 1), 0, count - 1), m_nCrossY,
+                              m_pView);
+        }
+        return 1;
+    case VK_ESCAPE:
+        return EndTracking() != 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+// --- painting -----------------------------------------------------------------
+
+void CCutStockTrend::Draw(CDC* dc, const RECT*)
+{
+    if (dc == nullptr || !IsVisible())
+        return;
+    CPublicData* pd = GetPublicData();
+    CBrush background;
+    background.CreateSolidBrush(pd->ColorOf(kColorBackground));
+    dc->FillRect(&m_rect, &background);
+    CBrush frame;
+    frame.CreateSolidBrush(pd->ColorOf(kColorFrame));
+    const RECT price = PriceRect();
+    const RECT volume = VolumeRect();
+    dc->FrameRect(&price, &frame);
+    dc->FrameRect(&volume, &frame);
+
+    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(pd->ColorOf(kColorDateText));
+    CString title = DayCaption();
+    if (m_pStock)
+        title = m_pStock->GetName() + "  " + title;
+    dc->TextOut(m_rect.left + kAxisWidth + 2, m_rect.top + 1, title);
+    dc->SelectObject(oldFont);
+
+    DrawPrices(dc);
+    DrawVolumes(dc);
+    DrawTimeAxis(dc);
+    DrawCursor(dc);
+    m_lineTip.Draw(dc);
+}
+
+void CCutStockTrend::DrawPrices(CDC* dc)
+{
+    CPublicData* pd = GetPublicData();
+    const RECT r = PriceRect();
+    // The previous close across the middle, and the value labels.
+    CPen grid(PS_DOT, 1, pd->ColorOf(kColorGrid));
+    CPen* oldPen = dc->SelectObject(&grid);
+    const int mid = PriceY(m_facts.previousClose);
+    dc->MoveTo(r.left, mid);
+    dc->LineTo(r.right, mid);
+    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
+    for (int32_t v : {m_nHigh, m_facts.previousClose, m_nLow}) {
+        CString label;
+        label.Format("%.*f", m_nPriceDecimals, static_cast<double>(v) / m_nPriceDivisor);
+        const int colour = v > m_facts.previousClose ? kColorRise : v < m_facts.previousClose ? kColorFall : kColorEven;
+        dc->SetTextColor(pd->ColorOf(colour));
+        RECT box{m_rect.left, PriceY(v) - 7, r.left - 3, PriceY(v) + 7};
+        dc->DrawText(label, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    }
+    dc->SelectObject(oldFont);
+    const int n = m_series.Count();
+    if (n > 0) {
+        CPen pricePen(PS_SOLID, 1, pd->ColorOf(kColorEven));
+        dc->SelectObject(&pricePen);
+        dc->MoveTo(PointX(0), PriceY(m_series.Prices()[0]));
+        for (int i = 1; i < n; ++i)
+            dc->LineTo(PointX(i), PriceY(m_series.Prices()[static_cast<size_t>(i)]));
+        CPen averagePen(PS_SOLID, 1, pd->ColorOf(kColorVolume));
+        dc->SelectObject(&averagePen);
+        dc->MoveTo(PointX(0), PriceY(m_series.Averages()[0]));
+        for (int i = 1; i < n; ++i)
+            dc->LineTo(PointX(i), PriceY(m_series.Averages()[static_cast<size_t>(i)]));
+    }
+    dc->SelectObject(oldPen);
+}
+
+void CCutStockTrend::DrawVolumes(CDC* dc)
+{
+    CPublicData* pd = GetPublicData();
+    const RECT r = VolumeRect();
+    CPen rise(PS_SOLID, 1, pd->ColorOf(kColorRise));
+    CPen fall(PS_SOLID, 1, pd->ColorOf(kColorFall));
+    CPen* oldPen = dc->SelectObject(&rise);
+    for (int i = 0; i < m_series.Count(); ++i) {
+        const auto k = static_cast<size_t>(i);
+        const int32_t v = m_series.Volumes()[k];
+        if (v <= 0)
+            continue;
+        const int32_t before = i > 0 ? m_series.Prices()[k - 1] : m_facts.previousClose;
+        dc->SelectObject(m_series.Prices()[k] >= before ? &rise : &fall);
+        const int x = PointX(i);
+        dc->MoveTo(x, r.bottom - 1);
+        dc->LineTo(x, VolumeY(v));
+    }
+    dc->SelectObject(oldPen);
+}
+
+void CCutStockTrend::DrawTimeAxis(CDC* dc)
+{
+    CPublicData* pd = GetPublicData();
+    const RECT axis = TimeAxisRect();
+    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
+    dc->SetTextColor(pd->ColorOf(kColorFixedText));
+    int lastRight = -1000;
+    for (int point = 0; point < m_nPointsPerDay; point += 60) {
+        const int x = PointX(point);
+        CString label = GetExportText(point, 1);
+        const int width = dc->GetTextExtent(label).cx;
+        const int left = std::clamp(x - width / 2, static_cast<int>(axis.left), static_cast<int>(axis.right) - width);
+        if (left < lastRight + 4)
+            continue;
+        dc->TextOut(left, axis.top + 2, label);
+        lastRight = left + width;
+    }
+    dc->SelectObject(oldFont);
+}
+
+void CCutStockTrend::DrawCursor(CDC* dc)
+{
+    if (m_nCursorMode == 0 || m_nCursorIndex < 0)
+        return;
+    const int oldRop = dc->SetROP2(R2_XORPEN);
+    CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+    CPen* oldPen = dc->SelectObject(&pen);
+    const int x = PointX(m_nCursorIndex);
+    dc->MoveTo(x, PriceRect().top);
+    dc->LineTo(x, VolumeRect().bottom);
+    if (m_nCrossY >= PriceRect().top && m_nCrossY < VolumeRect().bottom) {
+        dc->MoveTo(PriceRect().left, m_nCrossY);
+        dc->LineTo(PriceRect().right, m_nCrossY);
+    }
+    dc->SelectObject(oldPen);
+    dc->SetROP2(oldRop);
+}
+
+void RegisterTrendPane()
+{
+    RegisterPaneCreator(PaneClass::Trend, [](const PaneCreateArgs& args) -> CQKDrawObj* {
+        RECT r{};
+        if (args.view != nullptr)
+            args.view->GetDrawRect(&r);
+        return new CCutStockTrend(&r, args.view, args.stock);
+    });
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The minute-trend pane: one stock's trading day as a price line with its
+// average-price line, the minute volumes below, a time axis and the cursor
+// quote; full-day answers fill it and pushed quotes extend it.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "draw/panes/CutBase.h"
+#include "draw/panes/MinuteSeries.h"
+
+class CStockInfo;
+
+// Chart types of the pane.
+constexpr int kChartTrend = 48;
+constexpr int kChartBuySellForce = 49;
+constexpr int kChartVolumeRatio = 50;
+constexpr int kChartOpenInterest = 51;
+
+class CCutStockTrend : public CCutBase {
+public:
+    CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo* stock);
+
+    BOOL SetRect(const RECT* rect, CQKView* view) override;
+    void Draw(CDC* dc, const RECT* area) override;
+    void OnUpdate(void* answer, CQKView* view) override;
+    BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
+    BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
+    int OnKeyDown(UINT key, UINT low, UINT high) override;
+    void OnCrossCursorMove(int point, int y, CQKView* view) override;
+    int GetCursorBar() override { return m_nCursorIndex; }
+
+    // Switches to the stock: a day of the market's trading minutes + 1 points
+    // (241 when the market gives none); -1 for NULL.
+    int OnStockChanged(const CStockInfo* stock);
+    // A full-day answer (0x0301) with its length when known (-1: trust its count).
+    void OnAnswer(const uint8_t* answer, int length);
+    // The day's points directly (the date is YYYYMMDD).
+    void SetDay(int32_t date, std::span<const minute_series::Item> items, int32_t quoteOpen);
+    // A pushed quote for the minute index of the day.
+    bool OnPush(int minute, int32_t price, uint32_t cumulativeVolume);
+    void SetChartType(int type);
+    // The trading day (YYYYMMDD) the next full-day answer belongs to.
+    void SetTradingDate(int32_t date) { m_nDate = date; }
+
+    // The clock minute of a point: its place in the trading sessions.
+    int PointClockMinutes(int point) const;
+    // "%02d:%02d" (type 1) or the digits "%02d%02d%02d%02d" of month, day,
+    // hour and minute (type 0).
+    CString GetExportText(int point, int type) const;
+    // "%04d/%02d/%02d %s": the day and its weekday.
+    CString DayCaption() const;
+
+    const minute_series::MinuteSeries& Series() const { return m_series; }
+    int PointsPerDay() const { return m_nPointsPerDay; }
+    int ChartType() const { return m_nChartType; }
+    int32_t Date() const { return m_nDate; }
+    RECT PriceRect() const;
+    RECT VolumeRect() const;
+    RECT TimeAxisRect() const;
+    int PointX(int point) const;
+    int PriceY(int32_t price) const;
+    int VolumeY(int32_t volume) const;
+
+private:
+    void DrawPrices(CDC* dc);
+    void DrawVolumes(CDC* dc);
+    void DrawTimeAxis(CDC* dc);
+    void DrawCursor(CDC* dc);
+    void ComputeRange();
+
+    minute_series::MinuteSeries m_series;
+    minute_series::StockFacts m_facts;
+    int m_nPointsPerDay = 241;
+    int m_nChartType = kChartTrend;
+    int m_nCursorIndex = -1;
+    int m_nCrossY = -1;
+    int32_t m_nDate = 0;
+    int m_nPriceDivisor = 1000;
+    int m_nPriceDecimals = 2;
+    int32_t m_nHigh = 0;
+    int32_t m_nLow = 0;
+    int32_t m_nMaxVolume = 1;
+    std::vector<uint16_t> m_sessions;  // pairs of minutes of the day, 0xFFFF at the end
+};
+
+// The pane of the minute-trend class of the factory.
+void RegisterTrendPane();

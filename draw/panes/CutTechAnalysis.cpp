@@ -1,0 +1,846 @@
+#include "draw/panes/CutTechAnalysis.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/Packet.h"
+#include "core/FolderTable.h"
+#include "core/QuoteUtilities.h"
+#include "core/StockInfo.h"
+#include "core/SubMarket.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutStockTrend.h"
+#include "draw/panes/FundFlowFile.h"
+#include "draw/panes/GroupLayout.h"
+#include "draw/panes/KLineExport.h"
+#include "draw/panes/TechPaneTexts.h"
+#include "platform/gdi/DC.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr uint16_t kHistoryRequest = 0x0402;
+constexpr int kHistoryRequestSize = 44;
+constexpr int kFundFlowRequestSize = 28;
+constexpr int kTimeAxisHeight = 16;
+constexpr int kInfoPanelHeight = 18;
+
+// Public colour items the pane paints with.
+constexpr int kColorBackground = 4;
+constexpr int kColorFixedText = 5;
+constexpr int kColorRise = 9;
+constexpr int kColorFall = 10;
+constexpr int kColorVolumeText = 12;
+constexpr int kColorDateText = 15;
+constexpr int kColorHorizontal = 17;
+constexpr int kColorAxisText = 23;
+constexpr int kFontTimeAxis = 2010;
+constexpr int kFontTip = 2015;
+
+int32_t ReadI32(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+std::vector<CalcValue> MovingAverage(const std::vector<double>& values, int period)
+{
+    std::vector<CalcValue> out(values.size());
+    double sum = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        sum += values[i];
+        if (i >= static_cast<size_t>(period))
+            sum -= values[i - static_cast<size_t>(period)];
+        if (i + 1 >= static_cast<size_t>(period))
+            out[i] = CalcValue(sum / period);
+    }
+    return out;
+}
+
+struct MacdLines {
+    std::vector<CalcValue> dif, dea, macd;
+};
+
+MacdLines Macd(std::span<const KLineRecord> bars)
+{
+    MacdLines m;
+    double e12 = 0, e26 = 0, dea = 0;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const double c = bars[i].m_nClose;
+        e12 = i == 0 ? c : (2 * c + 11 * e12) / 13;
+        e26 = i == 0 ? c : (2 * c + 25 * e26) / 27;
+        const double dif = e12 - e26;
+        dea = i == 0 ? dif : (2 * dif + 8 * dea) / 10;
+        m.dif.emplace_back(dif);
+        m.dea.emplace_back(dea);
+        m.macd.emplace_back(2 * (dif - dea));
+    }
+    return m;
+}
+
+CColorItem LineColor(int index, int width = 1)
+{
+    CColorItem item = *GetPublicData()->GetIndicatorLineColor(index);
+    item.m_nPenWidth = width;
+    return item;
+}
+
+// Names drawn over the K-line of the main figure: they take no figure of their own.
+bool IsDrawnOnMain(const std::string& name) { return name == "MA" || name == "净值"; }
+
+}  // namespace
+
+CCutTechAnalysis::CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int figureCount,
+                                   int period, uint8_t chartKind, uint8_t simpleMode)
+    : CCutBase(rect, view), m_byChartKind(chartKind), m_bySimpleMode(simpleMode)
+{
+    SetName("[技术分析]");
+    AddStyle(0x1);
+    m_nPriceDecimals = 2;
+    m_nPeriod = period >= 1 && period <= 10 ? period : bar_time::kDay;
+    m_strPeriodName = tech_pane::PeriodName(m_nPeriod, nullptr);
+    m_holders.push_back(std::make_unique<KLineDataHolder>(0, stock ? &stock->m_code : nullptr));
+    BuildDefaultSet(figureCount);
+    if (stock != nullptr)
+        OnStockChanged(stock);
+    else
+        RebuildFigures();
+}
+
+CCutTechAnalysis::~CCutTechAnalysis()
+{
+    // The figures point into the holders' bars and the series: they go first.
+    m_figures.clear();
+    m_holders.clear();
+}
+
+void CCutTechAnalysis::BuildDefaultSet(int n)
+{
+    if (n < 1 || n > 3)
+        n = 3;
+    m_groups.clear();
+    const uint16_t market = MainData() ? MainData()->m_stock.m_wMarket : 0;
+    const uint16_t marketClass = market & 0xF000;
+    Group main;
+    main.members = {{"KLINE", kFigureMain}, {"MA", 0}, {"净值", kFigureNetValue, false}};
+    m_groups.push_back(main);
+    if (m_bySimpleMode == 1)
+        return;
+    if (marketClass != 0x8000 && n >= 2)
+        m_groups.push_back(Group{{{"VOL", kFigureVolume}}, {}});
+    if (n >= 3) {
+        m_groups.push_back(Group{{{marketClass == 0x4000 ? "OPI" : "MACD", kFigureBottom}}, {}});
+        if (marketClass == 0x8000)
+            m_groups.push_back(Group{{{"KDJ", 0}}, {}});
+    }
+}
+
+CDrawTechKLine* CCutTechAnalysis::FindFigure(UINT id) const
+{
+    for (const auto& f : m_figures)
+        if (f->GetObjectId() == id)
+            return f.get();
+    return nullptr;
+}
+
+void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec)
+{
+    const KLineDataHolder* data = MainData();
+    const std::span<const KLineRecord> bars = data ? data->Bars() : std::span<const KLineRecord>{};
+    figure->SetBars(bars.data(), static_cast<int>(bars.size()));
+    if (spec.name == "KLINE") {
+        figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+        static constexpr int kAverages[] = {5, 10, 20, 60};
+        for (int i = 0; i < 4; ++i)
+            figure->AddAverageLine(kAverages[i], LineColor(i));
+        return;
+    }
+    figure->SetShowBars(false);
+    if (spec.name == "VOL") {
+        figure->SetPriceScale(m_nVolumeDivisor, 0, FALSE);
+        std::vector<double> volumes;
+        for (const KLineRecord& b : bars)
+            volumes.push_back(b.m_nVolume);
+        std::vector<CalcValue> sticks(volumes.begin(), volumes.end());
+        figure->AddLine(std::move(sticks), LINE_VOLSTICK, LineColor(2));
+        figure->AddLine(MovingAverage(volumes, 5), 0, LineColor(0));
+        figure->AddLine(MovingAverage(volumes, 10), 0, LineColor(1));
+        return;
+    }
+    figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+    MacdLines m = Macd(bars);
+    figure->AddLine(std::move(m.macd), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
+    figure->AddLine(std::move(m.dif), 0, LineColor(0));
+    figure->AddLine(std::move(m.dea), 0, LineColor(1));
+}
+
+void CCutTechAnalysis::RebuildFigures()
+{
+    m_figures.clear();
+    m_children.RemoveAll();
+    for (Group& g : m_groups) {
+        for (FigureSpec& spec : g.members) {
+            if (IsDrawnOnMain(spec.name))
+                continue;
+            RECT r = g.rect;
+            auto figure = std::make_unique<CDrawTechKLine>(&r, spec.name.c_str(), std::max(m_nZoomLevel, 0));
+            if (spec.id != 0)
+                figure->m_nId = spec.id;
+            else
+                spec.id = figure->GetObjectId();
+            figure->SetView(m_pView);
+            figure->SetParent(this);
+            FeedFigure(figure.get(), spec);
+            if (!spec.visible)
+                figure->ShowObject(FALSE, nullptr);
+            AddChild(figure.get());
+            m_figures.push_back(std::move(figure));
+        }
+    }
+    LayoutChildren(m_rect, m_pView, FALSE);
+}
+
+RECT CCutTechAnalysis::InfoPanelRect() const
+{
+    return RECT{m_rect.left, m_rect.bottom - kInfoPanelHeight, m_rect.right, m_rect.bottom};
+}
+
+RECT CCutTechAnalysis::TimeAxisRect() const
+{
+    const RECT info = InfoPanelRect();
+    return RECT{m_rect.left, info.top - kTimeAxisHeight, m_rect.right, info.top};
+}
+
+int CCutTechAnalysis::LayoutChildren(const RECT& rect, CQKView*, int proportional)
+{
+    if (m_groups.empty())
+        return 1;
+    RECT area = rect;
+    area.bottom = std::max(area.top, TimeAxisRect().top);
+    std::vector<RECT> old;
+    for (const Group& g : m_groups)
+        old.push_back(g.rect);
+    const group_layout::Result res =
+        group_layout::Compute(area, static_cast<int>(m_groups.size()), proportional != 0, old);
+    m_splitters = res.splitters;
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+        m_groups[i].rect = res.groups[i];
+        // The splitter under a group takes its bottom 5 pixels.
+        RECT fr = res.groups[i];
+        if (i + 1 < m_groups.size())
+            fr.bottom = std::max(fr.top, fr.bottom);
+        for (const FigureSpec& spec : m_groups[i].members)
+            if (CDrawTechKLine* f = FindFigure(spec.id))
+                f->SetRect(&fr, m_pView);
+    }
+    Repaint();
+    return 1;
+}
+
+BOOL CCutTechAnalysis::SetRect(const RECT* rect, CQKView* view)
+{
+    if (rect == nullptr)
+        return FALSE;
+    m_rect = *rect;
+    if (view != nullptr)
+        m_pView = view;
+    LayoutChildren(m_rect, m_pView, FALSE);
+    return TRUE;
+}
+
+int CCutTechAnalysis::ZoomBy(int step)
+{
+    m_nZoomLevel = tech_pane::ZoomStep(m_nZoomLevel, step);
+    for (const auto& f : m_figures)
+        f->SetZoomLevel(m_nZoomLevel);
+    LayoutChildren(m_rect, m_pView, FALSE);
+    return m_nZoomLevel;
+}
+
+int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
+{
+    if (stock == nullptr)
+        return 0;
+    if (m_pStock && m_pStock->m_code == stock->m_code && std::strncmp(m_pStock->m_szName, stock->m_szName, 16) == 0 &&
+        MainData() && MainData()->BarCount() > 0)
+        return 0;
+    if (!m_pStock)
+        m_pStock = std::make_unique<CStockInfo>();
+    m_pStock->CopyFrom(stock);
+    for (auto& h : m_holders)
+        h->Reset();
+    m_holders.resize(1);
+    MainData()->m_stock = stock->m_code;
+    // Without the market tables the unit reads 1: prices are then in thousandths.
+    const int32_t unit = GetStockPriceUnit(&stock->m_code);
+    m_nPriceDivisor = unit > 1 ? unit : 1000;
+    m_nPriceDecimals = unit > 1 ? std::clamp<int>(GetPriceDecimals(&stock->m_code), 0, MAX_PRICE_DECIMALS) : 2;
+    m_nCursorBar = -1;
+    m_nPeriodSubMode = 0;
+    m_nCrossY = -1;
+    m_nCursorMode = 0;
+    m_nReceived = 0;
+    m_hoverTip.Hide();
+    m_lineTip.Hide();
+    if (!keepZoom)
+        m_nZoomLevel = -1;
+    BuildDefaultSet(static_cast<int>(m_groups.size()));
+    m_nZoomLevel = tech_pane::ZoomLevelAfterStockChange(m_nZoomLevel, keepZoom);
+    RebuildFigures();
+    return m_nZoomLevel;
+}
+
+int CCutTechAnalysis::SetPeriod(int period, const CStockInfo* stock)
+{
+    if (period != -1) {
+        m_nPeriod = period;
+        m_strPeriodName = tech_pane::PeriodName(period, nullptr);
+        m_nVolumeDivisor = 1;
+        if (m_pView != nullptr)
+            m_pView->SetPeriod(period);
+    }
+    CStockInfo copy;
+    if (stock == nullptr && m_pStock) {
+        copy.CopyFrom(m_pStock.get());
+        stock = &copy;
+    }
+    m_pStock.reset();  // a new period reloads the same stock
+    return OnStockChanged(stock, true);
+}
+
+std::vector<uint8_t> CCutTechAnalysis::BuildHistoryRequest(BYTE serial, const StockCode& stock)
+{
+    int16_t multiplier = 1;
+    uint16_t kind = 0x10;
+    CString name;
+    int type = 0;
+    if (!GetPeriodInfo(m_nPeriod, &multiplier, &kind, &name, &type))
+        return {};
+    m_wBarsWanted = tech_pane::HistoryBarsWanted(m_wBarsWanted, multiplier);
+    std::vector<uint8_t> packet(kHistoryRequestSize, 0);
+    const int16_t items = 3;
+    const uint32_t owner = GetOwnerKey();
+    const int16_t requestMultiplier = kind == 0xC0 ? 1 : multiplier;
+    std::memcpy(packet.data(), &kHistoryRequest, 2);
+    packet[2] = serial;
+    std::memcpy(packet.data() + 4, &owner, 4);
+    std::memcpy(packet.data() + 8, &stock, 8);
+    std::memcpy(packet.data() + 16, &items, 2);
+    std::memcpy(packet.data() + 20, &requestMultiplier, 2);
+    std::memcpy(packet.data() + 24, &m_nReceived, 4);
+    std::memcpy(packet.data() + 28, &m_wBarsWanted, 2);
+    std::memcpy(packet.data() + 30, &kind, 2);
+    std::memcpy(packet.data() + 32, &stock, 8);
+    return packet;
+}
+
+void* CCutTechAnalysis::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray*,
+                                    CPtrArray* packets, CWordArray* lengths)
+{
+    if (m_bySimpleMode == 1)
+        return nullptr;
+    CStockInfo* info = (stock != nullptr && *stock != nullptr) ? *stock : GetCurCode();
+    if (info == nullptr) {
+        *length = 0;
+        return nullptr;
+    }
+    if (packets != nullptr && lengths != nullptr) {
+        uint8_t* flow = AllocRequestPacket(kFundFlowRequestSize);
+        const uint16_t type = fund_flow::kAnswerType;
+        const int16_t items = 1;
+        const uint32_t owner = GetOwnerKey();
+        std::memcpy(flow, &type, 2);
+        flow[2] = serial;
+        std::memcpy(flow + 4, &owner, 4);
+        std::memcpy(flow + 8, &info->m_code, 8);
+        std::memcpy(flow + 16, &items, 2);
+        std::memcpy(flow + 20, &info->m_code, 8);
+        packets->Add(flow);
+        lengths->Add(kFundFlowRequestSize);
+    }
+    if (m_nReceived <= 0 && m_wBarsWanted < 30)
+        m_wBarsWanted = 0;
+    const std::vector<uint8_t> history = BuildHistoryRequest(serial, info->m_code);
+    if (history.empty()) {
+        *length = 0;
+        return nullptr;
+    }
+    uint8_t* packet = AllocRequestPacket(kHistoryRequestSize);
+    std::memcpy(packet, history.data(), history.size());
+    *length = kHistoryRequestSize;
+    return packet;
+}
+
+void CCutTechAnalysis::RequestData()
+{
+    if (m_bySimpleMode == 1 || !m_pStock || !MainData())
+        return;
+    m_nReceived = 0;
+    CPtrArray packets;
+    CWordArray lengths;
+    CPtrArray extra;
+    const BYTE serial = NextRequestSerial(1);
+    short length = 0;
+    CStockInfo* stock = m_pStock.get();
+    if (void* main = MakeRequest(&stock, serial, &length, 0, &extra, &packets, &lengths)) {
+        packets.Add(main);
+        lengths.Add(static_cast<WORD>(length));
+    }
+    SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
+}
+
+void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)
+{
+    KLineDataHolder* holder = nullptr;
+    StockCode code{};
+    std::memcpy(&code, answer + 8, 8);
+    for (auto& h : m_holders)
+        if (h->m_stock == code)
+            holder = h.get();
+    if (holder == nullptr)
+        return;
+    const int32_t n = ReadI32(answer + 16);
+    // The count comes from the wire: take only the items that arrived.
+    const int32_t fit = length < 0 ? n : std::max(0, (length - 20) / 32);
+    const int32_t count = std::min(n, fit);
+    if (count <= 0)
+        return;
+    std::vector<KLineRecord> records(static_cast<size_t>(count), KLineRecord{});
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(&records[static_cast<size_t>(i)], answer + 20 + 32 * static_cast<size_t>(i), 32);
+    m_nReceived += count;
+    holder->AppendRawBars(records, bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode));
+    holder->RestoreRawBars();
+    if (m_nBarMode == kBarModeCompressed)
+        holder->CompressBarsByDirection();
+    if (m_bInverseRate)
+        holder->InvertPrices(m_nPriceDivisor);
+    RebuildFigures();
+    ScrollToNewest();
+}
+
+void CCutTechAnalysis::ScrollToNewest()
+{
+    if (m_nCursorMode == 0 && MainData() != nullptr)
+        m_nCursorBar = MainData()->BarCount() - 1;
+}
+
+void CCutTechAnalysis::OnUpdate(void* data, CQKView*) { OnAnswer(static_cast<const uint8_t*>(data), -1); }
+
+void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
+{
+    if (answer == nullptr || m_bySimpleMode == 1)
+        return;
+    if (IsAnswerType(answer, fund_flow::kAnswerType)) {
+        const int32_t n = ReadI32(answer + 16);
+        const size_t size = length >= 0 ? static_cast<size_t>(length)
+                                        : fund_flow::kRecordsOffset + fund_flow::kRecordSize * std::max(n, 0);
+        fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA));
+        return;
+    }
+    if (!IsAnswerForCurrentRequest(answer) || !IsOwnerOf(answer))
+        return;
+    if (IsAnswerType(answer, kHistoryRequest))
+        ApplyHistoryAnswer(answer, length);
+}
+
+bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& quote, int tradingDate,
+                                                   int clockMinutes, int quoteSecond)
+{
+    KLineDataHolder* holder = MainData();
+    if (holder == nullptr || m_nPeriod == bar_time::kMinute180 || m_bInverseRate)
+        return bar_time::MergeResult::Updated;
+    bar_time::MergeContext ctx;
+    ctx.period = m_nPeriod;
+    ctx.subMode = m_nPeriodSubMode;
+    ctx.priceDivisor = m_nPriceDivisor;
+    ctx.tradingDate = tradingDate;
+    ctx.clockMinutes = clockMinutes;
+    ctx.quoteSecond = quoteSecond;
+    ctx.marketType = holder->m_stock.m_wMarket;
+    if (holder->m_live.lastQuoteVolume == 0 && (ctx.marketType & 0xF000) != 0x8000) {
+        // The first quote seeds the totals, so only later quotes add volume.
+        holder->m_live.lastQuoteVolume = quote.volume;
+        holder->m_live.lastQuoteAmount = quote.amount;
+    }
+    std::vector<KLineRecord> raw(holder->RawBars().begin(), holder->RawBars().end());
+    KLineRecord bar = raw.empty() ? KLineRecord{} : raw.back();
+    bar.m_wFlags = 0;
+    bar.m_nExtra = 0;
+    const bar_time::MergeResult result = bar_time::MergeQuoteIntoBar(&bar, quote, ctx, &holder->m_live, raw);
+    if (result == bar_time::MergeResult::NewBar)
+        raw.push_back(bar);
+    else if (!raw.empty())
+        raw.back() = bar;
+    holder->SetRawBars(std::move(raw));
+    holder->RestoreRawBars();
+    RebuildFigures();
+    ScrollToNewest();
+    return result;
+}
+
+void CCutTechAnalysis::SetInverseRate(bool on)
+{
+    if (on == m_bInverseRate || MainData() == nullptr)
+        return;
+    m_bInverseRate = on;
+    MainData()->RestoreRawBars();
+    if (on)
+        MainData()->InvertPrices(m_nPriceDivisor);
+    RebuildFigures();
+}
+
+void CCutTechAnalysis::SetBarMode(int mode)
+{
+    m_nBarMode = mode;
+    if (MainData() == nullptr)
+        return;
+    MainData()->RestoreRawBars();
+    if (mode == kBarModeCompressed)
+        MainData()->CompressBarsByDirection();
+    RebuildFigures();
+}
+
+int CCutTechAnalysis::BarX(int bar) const
+{
+    const CDrawTechKLine* main = MainFigure();
+    if (main == nullptr)
+        return -1;
+    const int slot = bar - main->FirstBar();
+    if (slot < 0 || slot >= main->VisibleBars())
+        return -1;
+    return static_cast<int>(main->GetBarX(slot));
+}
+
+CString CCutTechAnalysis::FormatBarDateText(int bar) const
+{
+    const KLineDataHolder* data = MainData();
+    CString text;
+    if (data == nullptr || bar < 0 || bar >= data->BarCount())
+        return text;
+    const int32_t date = data->Bars()[static_cast<size_t>(bar)].m_nDate;
+    if (bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode)) {
+        // The year comes from the date itself, whatever decade it is.
+        const bar_time::CivilTime t = bar_time::UnpackMinute(static_cast<uint32_t>(date));
+        text.Format("%04d/%02d/%02d %02d:%02d", t.year, t.month, t.day, t.hour, t.minute);
+    } else {
+        text.Format("%04d/%02d/%02d", date / 10000, date / 100 % 100, date % 100);
+    }
+    return text;
+}
+
+std::vector<CString> CCutTechAnalysis::InfoPanelTexts(int bar) const
+{
+    std::vector<CString> texts;
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || bar < 0 || bar >= data->BarCount())
+        return texts;
+    const KLineRecord& b = data->Bars()[static_cast<size_t>(bar)];
+    const int32_t previous = bar > 0 ? data->Bars()[static_cast<size_t>(bar) - 1].m_nClose : 0;
+    auto price = [this](int32_t p) {
+        CString s;
+        s.Format("%.*f", m_nPriceDecimals, static_cast<double>(p) / m_nPriceDivisor);
+        return s;
+    };
+    texts.push_back(FormatBarDateText(bar));
+    texts.push_back("开 " + price(b.m_nOpen));
+    texts.push_back("高 " + price(b.m_nHigh));
+    texts.push_back("低 " + price(b.m_nLow));
+    texts.push_back("收 " + price(b.m_nClose));
+    if ((data->m_stock.m_wMarket & 0xF000) != 0x8000)
+        texts.push_back("量 " + tech_pane::VolumeText(static_cast<uint32_t>(b.m_nVolume) /
+                                                     static_cast<uint32_t>(std::max(m_nVolumeDivisor, 1))));
+    if (previous > 0) {
+        CString change;
+        change.Format("涨幅 %.2f%%", (b.m_nClose - previous) * 100.0 / previous);
+        texts.push_back(change);
+    }
+    texts.push_back("额 " + tech_pane::AmountText(b.m_nAmount, m_nPriceDecimals));
+    return texts;
+}
+
+void CCutTechAnalysis::OnCrossCursorMove(int bar, int y, CQKView*)
+{
+    m_nCursorBar = bar;
+    m_nCrossY = y;
+    if (bar < 0) {
+        m_hoverTip.Hide();
+        m_lineTip.Hide();
+        Repaint();
+        return;
+    }
+    const RECT axis = TimeAxisRect();
+    const int x = BarX(bar);
+    const CString date = FormatBarDateText(bar);
+    const int half = 60;
+    RECT label{std::max<int>(m_rect.left, x - half), axis.top, 0, axis.bottom};
+    label.right = std::min<int>(m_rect.right, label.left + 2 * half);
+    m_lineTip.ShowNow(date, label);
+    Repaint();
+}
+
+BOOL CCutTechAnalysis::OnMouseMove(UINT, int x, int y, void*)
+{
+    if (m_nCursorMode == 0 || !::PtInRect(&m_rect, POINT{x, y}))
+        return FALSE;
+    const CDrawTechKLine* main = MainFigure();
+    if (main == nullptr || MainData() == nullptr || MainData()->BarCount() == 0)
+        return FALSE;
+    // The slot nearest to x along the K-line figure's pitch (the figure
+    // base's own lookup spreads slots over the whole width, as minute charts do).
+    const double pitch = main->LayoutPitch();
+    const float x0 = main->GetBarX(0);
+    int slot = pitch > 0 && x0 >= 0 ? static_cast<int>((x - x0) / pitch + 0.5) : 0;
+    slot = std::clamp(slot, 0, std::max(0, main->VisibleBars() - 1));
+    const int bar = std::min(main->FirstBar() + slot, MainData()->BarCount() - 1);
+    const RECT axis = TimeAxisRect();
+    OnCrossCursorMove(bar, std::min(y, static_cast<int>(axis.top) - 1), m_pView);
+    return TRUE;
+}
+
+BOOL CCutTechAnalysis::OnLButtonDown(UINT flags, int x, int y, void* extra)
+{
+    if (!::PtInRect(&m_rect, POINT{x, y}))
+        return FALSE;
+    m_nCursorMode = 1;
+    return OnMouseMove(flags, x, y, extra);
+}
+
+int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
+{
+    switch (key) {
+    case VK_F8: {
+        const int period = (high != 0 && low == high) ? static_cast<int>(high) : tech_pane::NextPeriodOnF8(m_nPeriod);
+        SetPeriod(period, nullptr);
+        RequestData();
+        return 1;
+    }
+    case VK_UP:
+        ZoomBy(1);
+        return 0;
+    case VK_DOWN:
+        ZoomBy(-1);
+        return 0;
+    case VK_LEFT:
+    case VK_RIGHT: {
+        const int count = MainData() ? MainData()->BarCount() : 0;
+        if (count == 0)
+            return 0;
+        if (m_nCursorMode == 0) {
+            m_nCursorMode = 1;
+            m_nCursorBar = count - 1;
+        } else {
+            m_nCursorBar = std::clamp(m_nCursorBar + (key == VK_LEFT ? -1 : 1), 0, count - 1);
+        }
+        OnCrossCursorMove(m_nCursorBar, m_nCrossY, m_pView);
+        return 1;
+    }
+    case VK_ESCAPE:
+        return EndTracking() != 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void CCutTechAnalysis::ExportStyle(TechStyleRecord* record, int skip) const
+{
+    if (skip != 0 || record == nullptr)
+        return;
+    std::vector<StyleGroup> groups;
+    for (const Group& g : m_groups) {
+        StyleGroup sg;
+        for (const FigureSpec& spec : g.members)
+            sg.push_back(StyleMember{spec.name, 0});
+        groups.push_back(std::move(sg));
+    }
+    tech_style::Export(record, m_byChartKind, m_nPeriod, m_strPeriodName.GetString(), m_nZoomLevel, groups);
+}
+
+std::string CCutTechAnalysis::ArrangementText() const
+{
+    std::string text;
+    for (const Group& g : m_groups) {
+        for (size_t i = 0; i < g.members.size(); ++i)
+            text += (i ? "," : "") + g.members[i].name;
+        text += ";";
+    }
+    return text;
+}
+
+int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)
+{
+    if (format == 2)
+        return CQKDrawObj::SaveAs(path, format, window);
+    const KLineDataHolder* data = MainData();
+    const CDrawTechKLine* main = MainFigure();
+    if (!m_pStock || data == nullptr || main == nullptr)
+        return -1;
+    const int first = main->FirstBar();
+    const int end = std::min(data->BarCount(), first + main->VisibleBars());
+    kline_export::StockBars bars{m_pStock->GetName().GetString(), m_pStock->GetCode().GetString(),
+                                 static_cast<double>(m_nPriceDivisor), data->Bars()};
+    const std::string text = kline_export::BuildText(bars, {}, {}, first, end);
+    return kline_export::WriteText(path, text) ? 1 : -1;
+}
+
+// --- painting ---------------------------------------------------------------
+
+void CCutTechAnalysis::Draw(CDC* dc, const RECT* area)
+{
+    if (dc == nullptr || !IsVisible())
+        return;
+    CPublicData* pd = GetPublicData();
+    CBrush background;
+    background.CreateSolidBrush(pd->ColorOf(kColorBackground));
+    dc->FillRect(&m_rect, &background);
+    for (const auto& f : m_figures)
+        if (f->IsVisible())
+            f->Draw(dc, area);
+    CBrush splitter;
+    splitter.CreateSolidBrush(pd->ColorOf(kColorHorizontal));
+    for (const RECT& s : m_splitters) {
+        RECT line{s.left, s.top, s.right, s.top + 1};
+        dc->FillRect(&line, &splitter);
+    }
+    DrawPeriodBox(dc);
+    DrawTimeAxis(dc);
+    DrawInfoPanel(dc);
+    DrawCrossLines(dc);
+    m_hoverTip.Draw(dc);
+    m_lineTip.Draw(dc);
+}
+
+void CCutTechAnalysis::DrawPeriodBox(CDC* dc)
+{
+    const CDrawTechKLine* main = MainFigure();
+    if (main == nullptr)
+        return;
+    CPublicData* pd = GetPublicData();
+    CFont* old = dc->SelectObject(pd->FontOf(kFontTimeAxis));
+    const SIZE size = dc->GetTextExtent(m_strPeriodName);
+    // In the pane's own coordinates: the right end of the main figure's title row.
+    const RECT& fr = main->m_rect;
+    RECT box{fr.right - size.cx - 8, fr.top + 1, fr.right - 2, fr.top + size.cy + 2};
+    CBrush frame;
+    frame.CreateSolidBrush(pd->ColorOf(kColorHorizontal));
+    dc->FrameRect(&box, &frame);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(pd->ColorOf(kColorFixedText));
+    dc->DrawText(m_strPeriodName, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->SelectObject(old);
+}
+
+void CCutTechAnalysis::DrawTimeAxis(CDC* dc)
+{
+    const KLineDataHolder* data = MainData();
+    const CDrawTechKLine* main = MainFigure();
+    if (data == nullptr || main == nullptr || data->BarCount() == 0)
+        return;
+    CPublicData* pd = GetPublicData();
+    const RECT axis = TimeAxisRect();
+    CPen pen(PS_SOLID, 1, pd->ColorOf(kColorHorizontal));
+    CPen* oldPen = dc->SelectObject(&pen);
+    dc->MoveTo(m_rect.left, axis.top);
+    dc->LineTo(m_rect.right, axis.top);
+    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontTimeAxis));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(pd->ColorOf(kColorAxisText));
+    const bool minutes = bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode);
+    const int first = main->FirstBar();
+    const int end = std::min(data->BarCount(), first + main->VisibleBars());
+    int lastRight = -1000;
+    int previousKey = -1;
+    for (int i = first; i < end; ++i) {
+        const int32_t date = data->Bars()[static_cast<size_t>(i)].m_nDate;
+        // A label where the month (days and longer) or the day (minutes) changes.
+        int key;
+        CString label;
+        if (minutes) {
+            const bar_time::CivilTime t = bar_time::UnpackMinute(static_cast<uint32_t>(date));
+            key = t.year * 10000 + t.month * 100 + t.day;
+            label.Format("%02d/%02d", t.month, t.day);
+        } else {
+            key = date / 100;
+            label.Format(date / 100 % 100 == 1 ? "%04d" : "%02d", date / 100 % 100 == 1 ? date / 10000 : date / 100 % 100);
+        }
+        if (key == previousKey)
+            continue;
+        previousKey = key;
+        const int x = BarX(i);
+        if (x < 0 || x < lastRight + 4)
+            continue;
+        dc->MoveTo(x, axis.top);
+        dc->LineTo(x, axis.top + 4);
+        dc->TextOut(x + 2, axis.top + 2, label);
+        lastRight = x + 2 + dc->GetTextExtent(label).cx;
+    }
+    dc->SelectObject(oldFont);
+    dc->SelectObject(oldPen);
+}
+
+void CCutTechAnalysis::DrawInfoPanel(CDC* dc)
+{
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || data->BarCount() == 0)
+        return;
+    const int bar = m_nCursorBar >= 0 ? m_nCursorBar : data->BarCount() - 1;
+    CPublicData* pd = GetPublicData();
+    const RECT panel = InfoPanelRect();
+    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontTip));
+    dc->SetBkMode(TRANSPARENT);
+    int x = panel.left + 4;
+    const std::vector<CString> texts = InfoPanelTexts(bar);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const KLineRecord& b = data->Bars()[static_cast<size_t>(bar)];
+        COLORREF color = pd->ColorOf(kColorFixedText);
+        if (i == 0)
+            color = pd->ColorOf(kColorDateText);
+        else if (i >= 1 && i <= 4)
+            color = pd->ColorOf(b.m_nClose >= b.m_nOpen ? kColorRise : kColorFall);
+        else if (texts[i].Find("量") == 0)
+            color = pd->ColorOf(kColorVolumeText);
+        dc->SetTextColor(color);
+        dc->TextOut(x, panel.top + 2, texts[i]);
+        x += dc->GetTextExtent(texts[i]).cx + 12;
+        if (x >= panel.right)
+            break;
+    }
+    dc->SelectObject(oldFont);
+}
+
+void CCutTechAnalysis::DrawCrossLines(CDC* dc)
+{
+    if (m_nCursorMode == 0 || m_nCursorBar < 0)
+        return;
+    const int x = BarX(m_nCursorBar);
+    const RECT axis = TimeAxisRect();
+    // XOR lines: drawn twice they vanish, and they show on any background.
+    const int oldRop = dc->SetROP2(R2_XORPEN);
+    CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+    CPen* oldPen = dc->SelectObject(&pen);
+    if (x >= 0) {
+        dc->MoveTo(x, m_rect.top);
+        dc->LineTo(x, axis.top);
+    }
+    if (m_nCrossY >= m_rect.top && m_nCrossY < axis.top) {
+        dc->MoveTo(m_rect.left, m_nCrossY);
+        dc->LineTo(m_rect.right, m_nCrossY);
+    }
+    dc->SelectObject(oldPen);
+    dc->SetROP2(oldRop);
+}
+
+// --- factory ------------------------------------------------------------------
+
+void RegisterChartPanes()
+{
+    RegisterTrendPane();
+    RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
+        RECT r{};
+        if (args.view != nullptr)
+            args.view->GetDrawRect(&r);
+        return new CCutTechAnalysis(&r, args.view, args.stock, 3, args.param);
+    });
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The technical-analysis pane: one stock in one K-line period as a column
+// of figure groups (the main K-line group on top, indicator sub-charts
+// below, splitter bars between), with its data holders, requests, answers,
+// live bar merge, zoom, cross cursor, information panel, time axis, export
+// and fund-flow files.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/figures/TechKLine.h"
+#include "draw/panes/BarTime.h"
+#include "draw/panes/CutBase.h"
+#include "draw/panes/KLineDataHolder.h"
+#include "draw/panes/TechStyleRecord.h"
+
+class CStockInfo;
+
+// Figure ids of the pane.
+constexpr UINT kFigureMain = 0x20000;
+constexpr UINT kFigureVolume = 0x20001;
+constexpr UINT kFigureBottom = 0x20002;
+constexpr UINT kFigureNetValue = 0x20003;
+
+// Bar modes of the pane.
+constexpr int kBarModePlain = 28748;
+constexpr int kBarModeCompressed = 28749;
+
+class CCutTechAnalysis : public CCutBase {
+public:
+    // figureCount 1..3 (else 3) figures of the default set; period 1..10 (else 6).
+    CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int figureCount, int period,
+                     uint8_t chartKind = 0, uint8_t simpleMode = 0);
+    ~CCutTechAnalysis() override;
+
+    // --- drawing object ----------------------------------------------------
+    BOOL SetRect(const RECT* rect, CQKView* view) override;
+    void Draw(CDC* dc, const RECT* area) override;
+    void OnUpdate(void* answer, CQKView* view) override;
+    // An answer with its length when the caller knows it (-1: trust its count).
+    void OnAnswer(const uint8_t* answer, int length);
+    int OnKeyDown(UINT key, UINT low, UINT high) override;
+    BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
+    BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
+    void RequestData() override;
+    void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
+                      CWordArray* lengths) override;
+    int SaveAs(CString path, int format, CWnd* window) override;
+    int LayoutChildren(const RECT& rect, CQKView* view, int proportional) override;
+    void OnCrossCursorMove(int bar, int y, CQKView* view) override;
+    int GetCursorBar() override { return m_nCursorBar; }
+
+    // --- pane operations ---------------------------------------------------
+    // Switches to the stock; returns the zoom level reached (0 when nothing changed).
+    int OnStockChanged(const CStockInfo* stock, bool keepZoom = false);
+    // Sets the period (-1 keeps it) and switches to the stock again.
+    int SetPeriod(int period, const CStockInfo* stock);
+    // One zoom step (+1 narrower bars to -1 wider); the level reached.
+    int ZoomBy(int step);
+    // A live quote of the main stock at the clock minute of the trading date.
+    bar_time::MergeResult ApplyQuote(const bar_time::LiveQuote& quote, int tradingDate, int clockMinutes,
+                                     int quoteSecond = 0);
+    // Prices shown inverted (the rate's inverse) or not.
+    void SetInverseRate(bool on);
+    void SetBarMode(int mode);
+    // Fills the layout record's part of the pane; nothing with skip.
+    void ExportStyle(TechStyleRecord* record, int skip) const;
+    // The indicator names of the groups, "KLINE,MA,净值;VOL;MACD;".
+    std::string ArrangementText() const;
+    // The bar date as the information panel and the hover label write it.
+    CString FormatBarDateText(int bar) const;
+    // The texts of the information panel for the bar.
+    std::vector<CString> InfoPanelTexts(int bar) const;
+
+    int Period() const { return m_nPeriod; }
+    const CString& PeriodName() const { return m_strPeriodName; }
+    int ZoomLevel() const { return m_nZoomLevel; }
+    int CrossY() const { return m_nCrossY; }
+    KLineDataHolder* MainData() const { return m_holders.empty() ? nullptr : m_holders.front().get(); }
+    CDrawTechKLine* FindFigure(UINT id) const;
+    CDrawTechKLine* MainFigure() const { return FindFigure(kFigureMain); }
+    int GroupCount() const { return static_cast<int>(m_groups.size()); }
+    RECT GroupRect(int group) const { return m_groups[static_cast<size_t>(group)].rect; }
+    RECT SplitterRect(int index) const { return m_splitters[static_cast<size_t>(index)]; }
+    int SplitterCount() const { return static_cast<int>(m_splitters.size()); }
+    // The x of a bar on the main figure; -1 when it is not in view.
+    int BarX(int bar) const;
+    RECT TimeAxisRect() const;
+    RECT InfoPanelRect() const;
+
+    uint16_t m_wBarsWanted = 0;  // base bars asked for by the next history request
+
+private:
+    struct FigureSpec {
+        std::string name;
+        UINT id;
+        bool visible = true;
+    };
+    struct Group {
+        std::vector<FigureSpec> members;
+        RECT rect{};
+    };
+
+    void BuildDefaultSet(int figureCount);
+    // Makes the figures again from the specs and the main holder's bars.
+    void RebuildFigures();
+    void FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec);
+    void ApplyHistoryAnswer(const uint8_t* answer, int length);
+    void DrawTimeAxis(CDC* dc);
+    void DrawInfoPanel(CDC* dc);
+    void DrawCrossLines(CDC* dc);
+    void DrawPeriodBox(CDC* dc);
+    void ScrollToNewest();
+    std::vector<uint8_t> BuildHistoryRequest(BYTE serial, const StockCode& stock);
+
+    int m_nPeriod = bar_time::kDay;
+    CString m_strPeriodName = "日线";
+    int m_nPeriodSubMode = 0;
+    int m_nVolumeDivisor = 1;
+    int m_nPriceDivisor = 1000;
+    int m_nPriceDecimals = 2;
+    int m_nCursorBar = -1;
+    int m_nZoomLevel = -1;
+    int m_nCrossY = -1;
+    uint8_t m_byChartKind = 0;
+    uint8_t m_bySimpleMode = 0;
+    bool m_bInverseRate = false;
+    int m_nBarMode = kBarModePlain;
+    int m_nReceived = 0;
+    std::vector<std::unique_ptr<KLineDataHolder>> m_holders;
+    std::vector<Group> m_groups;
+    std::vector<RECT> m_splitters;
+    std::vector<std::unique_ptr<CDrawTechKLine>> m_figures;
+    // Volume and indicator series the figures point into.
+    std::vector<std::vector<CalcValue>> m_series;
+};
+
+// Registers the chart panes with the pane factory of draw/base.
+void RegisterChartPanes();

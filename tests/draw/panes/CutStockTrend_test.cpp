@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/panes/CutStockTrend.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
+#include "platform/window/WinUser.h"
+#include "tests/draw/panes/PaneFixtures.h"
+#include "tests/support/Pictures.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+
+constexpr RECT kRect{0, 0, 720, 420};
+
+class TrendPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        stock.m_code = pane_fixtures::Code600000();
+        stock.SetName("浦发银行");
+        stock.m_nRefPrice = 10000;
+        stock.m_nAvgVolume5 = 240000;
+    }
+    // A morning of 120 minutes around the previous close.
+    std::vector<minute_series::Item> Morning() const
+    {
+        std::vector<minute_series::Item> items;
+        uint32_t cumulative = 0;
+        for (int i = 0; i < 120; ++i) {
+            cumulative += 100 + static_cast<uint32_t>(i % 9) * 40;
+            items.push_back({10000 + (i % 40) * 5 - (i / 40) * 30, cumulative});
+        }
+        return items;
+    }
+    CStockInfo stock;
+};
+
+TEST_F(TrendPaneTest, ADayOfTwentyTwentyTwoWithPushedMinutesOnScreen)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    EXPECT_EQ(pane.PointsPerDay(), 241);
+    pane.SetTradingDate(20220301);
+    pane.SetDay(20220301, Morning(), 10010);
+    ASSERT_EQ(pane.Series().Count(), 120);
+    EXPECT_STREQ(pane.DayCaption(), "2022/03/01 二");
+    EXPECT_STREQ(pane.GetExportText(0, 1), "09:30");
+    EXPECT_STREQ(pane.GetExportText(121, 1), "13:01");
+    EXPECT_STREQ(pane.GetExportText(121, 0), "03011301");
+
+    // Pushed quotes after the break: the gap is filled and the day goes on.
+    uint32_t cumulative = static_cast<uint32_t>(pane.Series().CumulativeVolume());
+    for (int minute = 125; minute <= 130; ++minute) {
+        cumulative += 500;
+        ASSERT_TRUE(pane.OnPush(minute, 10100 + minute, cumulative));
+    }
+    EXPECT_EQ(pane.Series().Count(), 131);
+    EXPECT_EQ(pane.Series().Volumes()[130], 500);
+    EXPECT_EQ(pane.Series().Volumes()[122], 0);
+
+    tt::ScratchDC scratch(720, 420, RGB(1, 2, 3));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &kRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("trend_600000.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    CPublicData* pd = GetPublicData();
+    EXPECT_EQ(px.Count(RGB(1, 2, 3)), 0);
+    // The price line passes through a flat stretch of pushed points in its colour.
+    const int x = pane.PointX(128);
+    bool priceLine = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        priceLine = priceLine || px.at(x, pane.PriceY(pane.Series().Prices()[128]) + dy) == pd->ColorOf(11);
+    EXPECT_TRUE(priceLine);
+    // A volume stick of a pushed minute stands in the rise colour.
+    const int vx = pane.PointX(130);
+    const int vy = (pane.VolumeY(500) + pane.VolumeRect().bottom) / 2;
+    EXPECT_EQ(px.at(vx, vy), pd->ColorOf(9));
+    // No stick where the gap was filled with volume 0.
+    EXPECT_EQ(px.at(pane.PointX(122), pane.VolumeRect().bottom - 3), pd->ColorOf(4));
+}
+
+TEST_F(TrendPaneTest, TheCursorFollowsTheMouseAndTheKeys)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20240510);
+    pane.SetDay(20240510, Morning(), 0);
+    const int x = pane.PointX(60);
+    ASSERT_TRUE(pane.OnLButtonDown(MK_LBUTTON, x, 100, nullptr));
+    EXPECT_EQ(pane.GetCursorBar(), 60);
+    EXPECT_STREQ(pane.LineTip().Text(), "10:30");
+    // Beyond the last point the cursor stays on it.
+    ASSERT_TRUE(pane.OnMouseMove(0, pane.PointX(200), 100, nullptr));
+    EXPECT_EQ(pane.GetCursorBar(), 119);
+    EXPECT_EQ(pane.OnKeyDown(VK_LEFT, 0, 0), 1);
+    EXPECT_EQ(pane.GetCursorBar(), 118);
+    EXPECT_EQ(pane.OnKeyDown(VK_ESCAPE, 0, 0), 1);
+    EXPECT_FALSE(pane.OnMouseMove(0, x, 100, nullptr));
+}
+
+TEST_F(TrendPaneTest, AnswersOfOtherStocksAndEmptyDaysLeaveThePane)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    EXPECT_EQ(pane.OnStockChanged(nullptr), -1);
+    EXPECT_FALSE(pane.OnPush(3, 10000, 100)) << "no push before the first full answer";
+    std::vector<uint8_t> answer(312 + 8 * 2, 0);
+    const uint16_t type = 0x0301;
+    const int32_t n = 2;
+    StockCode other{};
+    other.Set(0x1201, "000001");
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 8, &other, 8);
+    std::memcpy(answer.data() + 16, &n, 4);
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(pane.Series().Count(), 0);
+    StockCode own = pane_fixtures::Code600000();
+    std::memcpy(answer.data() + 8, &own, 8);
+    const int32_t item[4] = {10010, 300, 10020, 700};
+    std::memcpy(answer.data() + 312, item, sizeof item);
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    ASSERT_EQ(pane.Series().Count(), 2);
+    EXPECT_EQ(pane.Series().Volumes()[1], 400);
+    // A count beyond the bytes that came reads only what came.
+    const int32_t lying = 5000;
+    std::memcpy(answer.data() + 16, &lying, 4);
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(pane.Series().Count(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/Packet.h"
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "draw/panes/TechPaneTexts.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
+#include "platform/testing/TimerClock.h"
+#include "platform/testing/Window.h"
+#include "platform/window/Wnd.h"
+#include "platform/window/WinUser.h"
+#include "tests/draw/panes/PaneFixtures.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+using namespace pane_fixtures;
+
+constexpr RECT kPaneRect{0, 0, 900, 600};
+
+class TechPaneTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        stock.m_code = Code600000();
+        stock.SetName("浦发银行");
+        // Requests leave through a recorder instead of a channel.
+        SetRequestPacketSender([this](const uint8_t*, int, UINT, int) { ++sent; });
+    }
+    void TearDown() override { SetRequestPacketSender(nullptr); }
+
+    std::unique_ptr<CCutTechAnalysis> MakePane(int period = bar_time::kDay, int figures = 3)
+    {
+        return std::make_unique<CCutTechAnalysis>(&kPaneRect, nullptr, &stock, figures, period);
+    }
+    // Hands the pane an answer of its current request with the bars.
+    void Answer(CCutTechAnalysis& pane, const std::vector<KLineRecord>& bars)
+    {
+        const uint8_t serial = NextRequestSerial(1);
+        std::vector<uint8_t> answer = HistoryAnswer(stock.m_code, serial, pane.GetOwnerKey(), bars);
+        pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    }
+
+    CStockInfo stock;
+    int sent = 0;
+};
+
+TEST_F(TechPaneTest, DefaultSetAndGroupSplit)
+{
+    auto pane = MakePane();
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
+    ASSERT_EQ(pane->GroupCount(), 3);
+    const int top = kPaneRect.top;
+    const int height = pane->TimeAxisRect().top - top;
+    EXPECT_EQ(pane->GroupRect(0).bottom, top + 5 * (height / 8));
+    ASSERT_EQ(pane->SplitterCount(), 2);
+    EXPECT_EQ(pane->SplitterRect(0).top, pane->GroupRect(0).bottom);
+    EXPECT_EQ(pane->SplitterRect(0).bottom - pane->SplitterRect(0).top, 5);
+    EXPECT_EQ(pane->GroupRect(2).bottom, pane->TimeAxisRect().top);
+
+    auto two = MakePane(bar_time::kDay, 2);
+    EXPECT_EQ(two->ArrangementText(), "KLINE,MA,净值;VOL;");
+    EXPECT_EQ(two->GroupRect(0).bottom, top + (height / 8) * 5);
+    EXPECT_EQ(two->GroupRect(1).top, two->GroupRect(0).bottom);
+
+    // An index has no volume but MACD and KDJ; futures show OPI instead of MACD.
+    CStockInfo index;
+    index.m_code.Set(0x8100, "1A0001");
+    CCutTechAnalysis indexPane(&kPaneRect, nullptr, &index, 3, bar_time::kDay);
+    EXPECT_EQ(indexPane.ArrangementText(), "KLINE,MA,净值;MACD;KDJ;");
+    CStockInfo future;
+    future.m_code.Set(0x4101, "IF2401");
+    CCutTechAnalysis futurePane(&kPaneRect, nullptr, &future, 3, bar_time::kDay);
+    EXPECT_EQ(futurePane.ArrangementText(), "KLINE,MA,净值;VOL;OPI;");
+}
+
+TEST_F(TechPaneTest, RequestsAskForHistoryAndFundFlow)
+{
+    auto pane = MakePane(bar_time::kMinute15);
+    CPtrArray packets;
+    CWordArray lengths;
+    short length = 0;
+    CStockInfo* info = nullptr;
+    auto* history = static_cast<uint8_t*>(pane->MakeRequest(&info, 7, &length, 0, nullptr, &packets, &lengths));
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(length, 44);
+    uint16_t type, wanted, kind;
+    int16_t multiplier;
+    std::memcpy(&type, history, 2);
+    std::memcpy(&multiplier, history + 20, 2);
+    std::memcpy(&wanted, history + 28, 2);
+    std::memcpy(&kind, history + 30, 2);
+    EXPECT_EQ(type, 0x0402);
+    EXPECT_EQ(history[2], 7);
+    EXPECT_EQ(multiplier, 3);
+    EXPECT_EQ(kind, 0x30);
+    EXPECT_EQ(wanted, 240);  // 80 bars of three five-minute bars each
+    EXPECT_EQ(0, std::memcmp(history + 32, &stock.m_code, 8));
+    ASSERT_EQ(packets.GetSize(), 1);
+    auto* flow = static_cast<uint8_t*>(packets[0]);
+    std::memcpy(&type, flow, 2);
+    EXPECT_EQ(type, 0x0B0D);
+    EXPECT_EQ(lengths[0], 28);
+    EXPECT_EQ(0, std::memcmp(flow + 20, &stock.m_code, 8));
+    FreeRequestPacket(flow);
+    FreeRequestPacket(history);
+}
+
+TEST_F(TechPaneTest, DayBarsOf600000OnScreen)
+{
+    auto pane = MakePane();
+    EXPECT_EQ(pane->ZoomLevel(), 12);
+    const std::vector<KLineRecord> bars = DayBars(300);
+    Answer(*pane, bars);
+    ASSERT_EQ(pane->MainData()->BarCount(), 300);
+    CDrawTechKLine* main = pane->MainFigure();
+    ASSERT_NE(main, nullptr);
+    ASSERT_GE(main->VisibleBars(), 20);
+    EXPECT_EQ(main->FirstBar(), 300 - main->VisibleBars()) << "the newest bars are in view";
+
+    CPublicData* pd = GetPublicData();
+    tt::ScratchDC scratch(900, 600, RGB(1, 2, 3));
+    pane->Draw(CDC::FromHandle(scratch.dc()), &kPaneRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("tech_day_600000.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+
+    // The background is the public background colour, not the scratch fill.
+    EXPECT_EQ(px.Count(RGB(1, 2, 3)), 0);
+    // Candles of the newest bars stand at their x between open and close:
+    // falling bars filled in the fall colour, rising bars outlined in the rise colour.
+    int probed = 0;
+    for (int i = 299; i > 250 && probed < 4; --i) {
+        const KLineRecord& b = bars[static_cast<size_t>(i)];
+        if (std::abs(b.m_nClose - b.m_nOpen) < 200)
+            continue;
+        const int x = pane->BarX(i);
+        ASSERT_GE(x, 0);
+        const int y = (main->ValueToY(b.m_nOpen) + main->ValueToY(b.m_nClose)) / 2;
+        if (b.m_nClose < b.m_nOpen) {
+            // Most of the body column is the fill (average lines may cross it).
+            const int top = main->ValueToY(b.m_nOpen) + 1, bottom = main->ValueToY(b.m_nClose) - 1;
+            int filled = 0;
+            for (int yy = top; yy <= bottom; ++yy)
+                filled += px.at(x, yy) == pd->ColorOf(44) ? 1 : 0;
+            EXPECT_GT(filled * 2, bottom - top + 1) << "falling bar " << i;
+        } else {
+            const int edge = x - static_cast<int>(main->Body() / 2);
+            bool outline = false;
+            for (int dx = -1; dx <= 1; ++dx)
+                outline = outline || px.at(edge + dx, y) == pd->ColorOf(41);
+            EXPECT_TRUE(outline) << "rising bar " << i;
+        }
+        ++probed;
+    }
+    EXPECT_EQ(probed, 4);
+    // The splitter line in the horizontal-line colour across the pane.
+    const RECT s = pane->SplitterRect(0);
+    EXPECT_EQ(px.at(450, s.top), pd->ColorOf(17));
+    // The information panel writes something in the date colour at its left.
+    const RECT info = pane->InfoPanelRect();
+    bool dateText = false;
+    for (int x = info.left; x < info.left + 80 && !dateText; ++x)
+        for (int y = info.top; y < info.bottom && !dateText; ++y)
+            dateText = px.at(x, y) == pd->ColorOf(15);
+    EXPECT_TRUE(dateText);
+    const std::vector<CString> texts = pane->InfoPanelTexts(299);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_STREQ(texts[0], pane->FormatBarDateText(299));
+    EXPECT_EQ(CString(texts[0]).Left(4), CString("2024"));
+}
+
+TEST_F(TechPaneTest, F8WalksThePeriodsAndAsksAgain)
+{
+    auto pane = MakePane(bar_time::kMinute60);
+    const char* expected[] = {"日线", "周线", "月线", "多日线", "1分钟", "5分钟"};
+    for (const char* name : expected) {
+        const int before = sent;
+        EXPECT_EQ(pane->OnKeyDown(VK_F8, 0, 0), 1);
+        EXPECT_STREQ(pane->PeriodName(), name);
+        EXPECT_GT(sent, before) << name << ": the period change asks for its bars";
+    }
+    EXPECT_EQ(pane->OnKeyDown(VK_F8, 8, 8), 1);  // straight to the month
+    EXPECT_STREQ(pane->PeriodName(), "月线");
+}
+
+TEST_F(TechPaneTest, ALiveQuoteUpdatesTheLastDayBarOrOpensTheNext)
+{
+    auto pane = MakePane();
+    const std::vector<KLineRecord> bars = DayBars(60);
+    Answer(*pane, bars);
+    const int32_t lastDate = bars.back().m_nDate;
+    bar_time::LiveQuote quote{bars.back().m_nOpen, 99999, 500, 12345, 2000000, 0, 100, 1};
+    EXPECT_EQ(pane->ApplyQuote(quote, lastDate, 14 * 60), bar_time::MergeResult::Updated);
+    ASSERT_EQ(pane->MainData()->BarCount(), 60);
+    EXPECT_EQ(pane->MainData()->Bars().back().m_nClose, 12345);
+    EXPECT_EQ(pane->MainData()->Bars().back().m_nHigh, 99999);
+
+    bar_time::CivilTime next{lastDate / 10000, lastDate / 100 % 100, lastDate % 100};
+    bar_time::AddDays(&next, 1);
+    const int nextDate = next.year * 10000 + next.month * 100 + next.day;
+    bar_time::LiveQuote tomorrow{12000, 12500, 11900, 12400, 3000, 0, 100, 2};
+    EXPECT_EQ(pane->ApplyQuote(tomorrow, nextDate, 9 * 60 + 31), bar_time::MergeResult::NewBar);
+    ASSERT_EQ(pane->MainData()->BarCount(), 61);
+    EXPECT_EQ(pane->MainData()->Bars().back().m_nDate, nextDate);
+    EXPECT_EQ(pane->MainData()->Bars().back().m_nOpen, 12000);
+    EXPECT_EQ(pane->GetCursorBar(), 60);
+}
+
+TEST_F(TechPaneTest, FiveMinuteBarsOfTwentyTwentyTwoAreKeptWithTheirDates)
+{
+    auto pane = MakePane(bar_time::kMinute5);
+    const std::vector<KLineRecord> bars = FiveMinuteBars(200);
+    ASSERT_LT(bars.front().m_nDate, 0) << "the packed date lies above 2^31";
+    Answer(*pane, bars);
+    ASSERT_EQ(pane->MainData()->BarCount(), 200);
+    EXPECT_STREQ(pane->FormatBarDateText(0), "2022/03/01 09:35");
+    EXPECT_EQ(pane->MainData()->Bars()[0].MinuteTime(), 3203010935u);
+    // A later answer merges in date order, a repeated bar replacing its date.
+    std::vector<KLineRecord> more = FiveMinuteBars(210);
+    more[205].m_nClose = 777;
+    Answer(*pane, more);
+    ASSERT_EQ(pane->MainData()->BarCount(), 210);
+    EXPECT_EQ(pane->MainData()->Bars()[205].m_nClose, 777);
+}
+
+TEST_F(TechPaneTest, MouseMovesTheCrossLines)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(300));
+    CDrawTechKLine* main = pane->MainFigure();
+    const int bar = main->FirstBar() + main->VisibleBars() / 2;
+    const int x = pane->BarX(bar);
+    const int y = pane->GroupRect(0).top + 100;
+    ASSERT_TRUE(pane->OnLButtonDown(MK_LBUTTON, x, y, nullptr));
+    EXPECT_EQ(pane->GetCursorBar(), bar);
+    EXPECT_EQ(pane->CrossY(), y);
+    EXPECT_TRUE(pane->LineTip().IsShown());
+    EXPECT_STREQ(pane->LineTip().Text(), pane->FormatBarDateText(bar));
+
+    tt::ScratchDC with(900, 600);
+    pane->Draw(CDC::FromHandle(with.dc()), &kPaneRect);
+    tt::SavePng(with.dc(), testing_support::PicturePath("tech_cross.png"));
+    const tt::PixelGrid a = with.Pixels();
+    // The horizontal line crosses the empty left of the value strip; the
+    // vertical line runs through the volume group at the bar.
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    EXPECT_NE(a.at(pane->GroupRect(0).left + 2, y), background);
+    const int volumeY = (pane->GroupRect(1).top + pane->GroupRect(1).bottom) / 2;
+    int crossCount = 0;
+    for (int yy = pane->GroupRect(1).top + 16; yy < volumeY; ++yy)
+        crossCount += a.at(x, yy) != background ? 1 : 0;
+    EXPECT_GT(crossCount, 0);
+
+    const int later = bar + 5;
+    ASSERT_TRUE(pane->OnMouseMove(0, pane->BarX(later), y + 40, nullptr));
+    EXPECT_EQ(pane->GetCursorBar(), later);
+    EXPECT_EQ(pane->CrossY(), y + 40);
+    EXPECT_EQ(pane->OnKeyDown(VK_LEFT, 0, 0), 1);
+    EXPECT_EQ(pane->GetCursorBar(), later - 1);
+    EXPECT_EQ(pane->OnKeyDown(VK_ESCAPE, 0, 0), 1);
+    EXPECT_FALSE(pane->LineTip().IsShown());
+    EXPECT_FALSE(pane->OnMouseMove(0, x, y, nullptr)) << "no cross cursor after Escape";
+}
+
+TEST_F(TechPaneTest, ZoomStepsAndTheStockChangeLevel)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(300));
+    const int wide = pane->MainFigure()->VisibleBars();
+    EXPECT_EQ(pane->OnKeyDown(VK_DOWN, 0, 0), 0);
+    EXPECT_EQ(pane->ZoomLevel(), 11);
+    EXPECT_GT(pane->MainFigure()->VisibleBars(), wide);
+    pane->OnKeyDown(VK_UP, 0, 0);
+    pane->OnKeyDown(VK_UP, 0, 0);
+    EXPECT_EQ(pane->ZoomLevel(), 13);
+    CStockInfo other;
+    other.m_code.Set(0x1201, "000001");
+    EXPECT_EQ(pane->OnStockChanged(&other), 12);
+    EXPECT_EQ(pane->MainData()->BarCount(), 0);
+}
+
+TEST_F(TechPaneTest, ExportWritesTheVisibleBarsAndTheStyleRecord)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(300));
+    testing_support::TempDir dir;
+    const std::string path = dir.str() + "k.txt";
+    ASSERT_EQ(pane->SaveAs(path.c_str(), 0, nullptr), 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    int lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    const CDrawTechKLine* main = pane->MainFigure();
+    EXPECT_EQ(lines, 2 + std::min(300 - main->FirstBar(), main->VisibleBars()));
+
+    TechStyleRecord record{};
+    pane->ExportStyle(&record, 1);
+    EXPECT_EQ(record.groupCount, 0) << "skip leaves the record";
+    pane->ExportStyle(&record, 0);
+    EXPECT_EQ(record.period, 6);
+    EXPECT_EQ(record.zoomLevel, 12);
+    const std::vector<StyleGroup> groups = tech_style::ReadGroups(record);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[2][0].name, "MACD");
+}
+
+TEST_F(TechPaneTest, InverseRateAndCompressionReuseTheRawBars)
+{
+    auto pane = MakePane();
+    std::vector<KLineRecord> bars = DayBars(10);
+    bars[3].m_nOpen = bars[3].m_nHigh = bars[3].m_nLow = 8000;
+    bars[3].m_nClose = 8000;
+    Answer(*pane, bars);
+    pane->SetInverseRate(true);
+    EXPECT_EQ(pane->MainData()->Bars()[3].m_nClose, 125);
+    pane->SetInverseRate(false);
+    EXPECT_EQ(pane->MainData()->Bars()[3].m_nClose, 8000);
+    pane->SetBarMode(kBarModeCompressed);
+    EXPECT_LT(pane->MainData()->BarCount(), 10);
+    pane->SetBarMode(kBarModePlain);
+    EXPECT_EQ(pane->MainData()->BarCount(), 10);
+}
+
+// A view with a window, for the tips' timers.
+class WindowView : public CQKView {
+public:
+    WindowView()
+    {
+        wnd.CreateEx(0, AfxRegisterWndClass(0), "view", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, 0);
+    }
+    ~WindowView() override { wnd.DestroyWindow(); }
+    HWND GetSafeHwnd() override { return wnd.GetSafeHwnd(); }
+    CWnd* GetWnd() override { return &wnd; }
+    CWnd wnd;
+};
+
+TEST_F(TechPaneTest, TipTimersGoWithThePane)
+{
+    tt::ManualTimerClock clock;
+    WindowView view;
+    const int tipsBefore = CPaneTip::LiveCount();
+    auto pane = std::make_unique<CCutTechAnalysis>(&kPaneRect, &view, &stock, 3, bar_time::kDay);
+    EXPECT_EQ(CPaneTip::LiveCount(), tipsBefore + 2);
+    pane->HoverTip().Request(view.GetSafeHwnd(), "10.25", RECT{10, 10, 80, 30});
+    ASSERT_TRUE(pane->HoverTip().IsPending());
+    const uint32_t key = pane->HoverTip().Key();
+
+    // The timer shows the tip after its delay and hides it later.
+    clock.Advance(std::chrono::milliseconds(CPaneTip::kShowDelay + 10));
+    tt::DrainMessages();
+    EXPECT_TRUE(pane->HoverTip().IsShown());
+    ASSERT_TRUE(pane->HoverTip().IsPending()) << "the hide timer runs";
+
+    pane.reset();
+    EXPECT_EQ(CPaneTip::LiveCount(), tipsBefore);
+    // The pane's timer is gone with it: nothing is left to fire at freed memory.
+    EXPECT_FALSE(::KillTimer(view.GetSafeHwnd(), key));
+    clock.Advance(std::chrono::milliseconds(CPaneTip::kHideDelay + 10));
+    tt::DrainMessages();
+}
+
+TEST_F(TechPaneTest, TheFactoryMakesThePaneByClass)
+{
+    RegisterChartPanes();
+    PaneCreateArgs args;
+    args.stock = &stock;
+    args.param = bar_time::kWeek;
+    std::unique_ptr<CQKDrawObj> made(CreatePane(PaneClass::TechAnalysis, args));
+    auto* pane = dynamic_cast<CCutTechAnalysis*>(made.get());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->Period(), bar_time::kWeek);
+    RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
+}
+
+}  // namespace
