@@ -22,11 +22,25 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/tables/DrawRTable.h"
+#include "tests/support/TempDir.h"
+#include "platform/base/DataRoot.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/Wnd.h"
 #include "platform/window/WinUser.h"
 
 namespace tables_test {
+
+// One data root for the test program, below a folder of its own.
+inline const testing_support::TempDir& UseTestDataRoot()
+{
+    static testing_support::TempDir root;
+    static const bool set = [] {
+        SetDataRoot(root.str());
+        return true;
+    }();
+    (void)set;
+    return root;
+}
 
 struct MarketStock {
     uint16_t type;
