@@ -497,7 +497,7 @@ LRESULT CViewCutPage::OnBlockMenuByNumber(WPARAM wParam, LPARAM /*lParam*/)
                                                          {6, 26202}, {7, 26205}, {10, 26221}};
     for (const auto& [number, command] : kCommands) {
         if (static_cast<int>(wParam) == number) {
-            SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0);
+            OnBlockCommand(command);
             return command;
         }
     }

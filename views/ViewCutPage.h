@@ -160,6 +160,11 @@ public:
     // Opens a link of the user's menu items (address ";" option).
     virtual void OpenInfoLink(const CString& link);
 
+    // --- block commands ------------------------------------------------------------
+    // A market, block or special-classification list command: the list is
+    // shown in this page or the quote board; 0 for ids it does not know.
+    int OnBlockCommand(int id);
+
     // --- tools -----------------------------------------------------------------------
     BOOL SetAutoPageTimer(BOOL on);
     BOOL IsAutoTurnOn() const { return m_bAutoTurnOn != 0; }
@@ -225,6 +230,12 @@ protected:
     // The context of a page that found none in the program.
     std::unique_ptr<CMainContext> m_ownContext;
 };
+
+// The special classifications: keys of section "@股票特别分类@" of the
+// Block folder's "UsrDefblock.def", chosen by the commands 27038 onward.
+inline constexpr int kFirstSpecialClassCommand = 27038;
+CString SpecialClassificationPath();
+int SpecialClassificationKeyIndex(int id);
 
 // The program-wide text the keyboard wizard typed (the Enter key runs it).
 CString& ShortcutCodeText();

@@ -167,3 +167,45 @@ TEST_F(PageKeysTest, F9OpensTheUsersItemsForThePagesStock)
 }
 
 }  // namespace
+
+namespace {
+
+// Every key of the special classifications can be chosen, the first one too.
+TEST_F(PageKeysTest, SpecialClassificationCommandsReachEveryKey)
+{
+    const std::string path = ToNativePath(SpecialClassificationPath().GetString());
+    ASSERT_FALSE(std::filesystem::exists(path)) << "the test writes its own catalogue";
+    {
+        std::ofstream out(path);
+        out << "[@股票特别分类@]\n首类=1\n次类=2\n";
+    }
+    struct Case {
+        int id;
+        const char* name;
+    } cases[] = {{kFirstSpecialClassCommand, "首类"}, {kFirstSpecialClassCommand + 1, "次类"},
+                 {kFirstSpecialClassCommand + 2, ""}};
+    for (const Case& c : cases) {
+        Show(105, 0x30006, "600000");
+        page->m_context.SetName("");
+        page->shownBlocks.clear();
+        EXPECT_EQ(page->OnBlockCommand(c.id), 1);
+        ASSERT_EQ(page->shownBlocks.size(), 1u);
+        EXPECT_EQ(page->shownBlocks[0].GetName(), c.name) << "command " << c.id;
+        EXPECT_EQ(page->shownBlocks[0].m_nPageKind, 130);
+        EXPECT_EQ(page->shownBlocks[0].m_nParam, 0x8200);
+    }
+    std::filesystem::remove(path);
+}
+
+TEST_F(PageKeysTest, BlockMenuNumbersRunTheirListCommands)
+{
+    Show(105, 0x30006, "600000");
+    EXPECT_EQ(page->SendMessage(WM_USER + 100, 2, 0), 26204);
+    ASSERT_EQ(page->shownBlocks.size(), 1u);
+    EXPECT_EQ(page->shownBlocks[0].m_nPageKind, 130);
+    EXPECT_EQ(page->shownBlocks[0].m_nParam, 0x8100);
+    EXPECT_EQ(page->shownBlocks[0].m_code.m_wMarket, 0x1102) << "the second Shanghai list";
+    EXPECT_EQ(page->openedTemplates, std::vector<int>{0}) << "in the quote board";
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The technical-analysis page and the quote board page in page frames of
+// their templates: typing a code shows its chart, F5 switches the chart and
+// back, the strip below follows the kind; "61" opens the board with its
+// rows, whose "03" acts as F3 on the grid and "07" does nothing. Each state
+// is grabbed for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
+#include "grid/table/QKGridTable.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PymCoolTab.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKDocManager.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "views/ViewQuote.h"
+#include "views/ViewReport.h"
+
+using namespace views_test;
+namespace tt = tidemark::testing;
+
+namespace {
+
+constexpr COLORREF kKLineColour = RGB(200, 30, 30);
+constexpr COLORREF kTrendColour = RGB(30, 30, 200);
+
+// Stands in for a chart pane: fills its rectangle in its colour and keeps
+// the stock it was made for.
+class StandInPane : public CQKDrawObj {
+public:
+    StandInPane(CQKView* view, COLORREF colour, CStockInfo* stock) : m_colour(colour)
+    {
+        if (stock)
+            code = stock->m_code.GetCode();
+        SetView(view);
+    }
+    int AttachView(CQKView* view, BOOL) override
+    {
+        view->AddObject(this);
+        return 1;
+    }
+    int ApplyRecord(const void* stock) override
+    {
+        if (stock)
+            code = static_cast<const CStockInfo*>(stock)->m_code.GetCode();
+        return 1;
+    }
+    void Draw(CDC* dc, const RECT* rect) override
+    {
+        CBrush brush(m_colour);
+        dc->FillRect(rect, &brush);
+    }
+    int OnKeyDown(UINT, UINT, UINT) override { return 0; }
+    CString code;
+
+private:
+    COLORREF m_colour;
+};
+
+// The kinds of stand-in pane made, in order.
+std::vector<COLORREF>& MadePanes()
+{
+    static std::vector<COLORREF> made;
+    return made;
+}
+
+void RegisterStandInPanes()
+{
+    RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
+        MadePanes().push_back(kKLineColour);
+        return new StandInPane(args.view, kKLineColour, args.stock);
+    });
+    RegisterPaneCreator(PaneClass::Trend, [](const PaneCreateArgs& args) -> CQKDrawObj* {
+        MadePanes().push_back(kTrendColour);
+        return new StandInPane(args.view, kTrendColour, args.stock);
+    });
+}
+
+// The Shanghai A shares of the board: 6,000 codes from 600000.
+void InstallBoardMarket(int count)
+{
+    FreeAllMarkets();
+    auto* market = new CMarketData(0x1100);
+    market->m_nTradeDate = 20240506;
+    CPtrArray* array = market->AllocMarketStocks(count);
+    for (int i = 0; i < count; ++i) {
+        auto* stock = static_cast<CStockInfo*>(array->GetAt(i));
+        CString code;
+        code.Format("%06d", 600000 + i);
+        CString name = i == 0 ? CString("浦发银行") : CString();
+        if (i != 0)
+            name.Format("股票%04d", i);
+        stock->m_code.Set(0x1101, code);
+        stock->SetName(name);
+        market->AddStockKeys(code, name, "", i);
+    }
+    market->m_nSubMarkets = 2;
+    market->m_subMarkets[1].m_wType = 0x1101;
+    market->m_subMarkets[1].m_nStockCount = count;
+    AddMarket(market);
+}
+
+int CountColour(const tt::PixelGrid& grab, COLORREF colour)
+{
+    return grab.Count(colour);
+}
+
+class PagesInFramesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        GetPublicData()->InitDefaults();
+        InstallBoardMarket(6000);
+        RegisterStandInPanes();
+        MadePanes().clear();
+        ShortcutCodeText().Empty();
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 640)));
+        AfxGetApp()->m_pMainWnd = main;
+        CPageFrameBase::SetProgramClosing(FALSE);
+        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                        RUNTIME_CLASS(CViewQuote));
+        board = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                        RUNTIME_CLASS(CViewReport));
+        RegisterTemplateId(-1, chart);
+        RegisterTemplateId(26201, board);
+    }
+    void TearDown() override
+    {
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+        Pump();
+        ClearTemplateIds();
+        delete chart;
+        delete board;
+        if (::IsWindow(main->m_hWnd))
+            main->DestroyWindow();
+        AfxGetApp()->m_pMainWnd = nullptr;
+        Pump();
+        RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
+        RegisterPaneCreator(PaneClass::Trend, nullptr);
+    }
+    template <typename Page>
+    Page* Open(int templateId)
+    {
+        CPageFrameBase* frame = OpenPageByTemplateId(templateId, TRUE);
+        if (!frame)
+            return nullptr;
+        frame->MDIMaximize();
+        tt::DrainMessages();
+        return dynamic_cast<Page*>(frame->GetActiveView());
+    }
+    void Enter(CViewCutPage* page, const char* typed)
+    {
+        ShortcutCodeText() = typed;
+        page->HandleKeyDown(VK_RETURN, 1, 0);
+        tt::DrainMessages();
+    }
+    tt::PixelGrid Grab(CWnd* window, const char* name)
+    {
+        tt::DrainMessages();
+        window->UpdateWindow();
+        tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath(name));
+        return tt::GrabWindow(window->m_hWnd, true);
+    }
+
+    CMDIFrameWnd* main = nullptr;
+    CQKMultiDocTemplate* chart = nullptr;
+    CQKMultiDocTemplate* board = nullptr;
+};
+
+TEST_F(PagesInFramesTest, TypedCodeShowsItsDailyChartAndF5SwitchesIt)
+{
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr) << "the technical-analysis template makes a CViewQuote";
+    Enter(page, "600000");
+    EXPECT_EQ(page->m_context.m_nPageKind, 105);
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "600000");
+    EXPECT_EQ(page->m_context.m_nParam & 0xFF, 6) << "daily K-lines";
+    ASSERT_EQ(MadePanes(), std::vector<COLORREF>{kKLineColour});
+    CString title;
+    page->GetPageTitle(title);
+    EXPECT_NE(title.Find("浦发银行"), -1) << title.GetString();
+    EXPECT_NE(title.Find("日线"), -1) << title.GetString();
+
+    tt::PixelGrid grab = Grab(page, "chart-daily.png");
+    CRect client;
+    page->GetClientRect(&client);
+    CPymCoolTab* strip = page->GetTabCtrl();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->FindItem("MACD"), 0) << "the daily strip shows indicator tabs";
+    const int stripHeight = strip->GetIdealHeight();
+    EXPECT_EQ(grab.at(client.Width() / 2, client.Height() / 2), kKLineColour) << "the chart fills the page";
+    EXPECT_NE(grab.at(client.Width() / 2, client.bottom - stripHeight / 2), kKLineColour)
+        << "the strip below the chart";
+    EXPECT_EQ(grab.at(client.Width() / 2, client.bottom - stripHeight - 2), kKLineColour);
+
+    page->HandleKeyDown(VK_F5, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 96);
+    grab = Grab(page, "chart-minute.png");
+    EXPECT_EQ(grab.at(client.Width() / 2, client.Height() / 2), kTrendColour) << "the minute trend";
+    EXPECT_GT(CountColour(grab, kTrendColour), client.Width() * (client.Height() - stripHeight) * 9 / 10);
+    ASSERT_NE(page->GetTabCtrl(), nullptr);
+    EXPECT_EQ(page->GetTabCtrl()->FindItem("量比指标"), 1) << "the minute strip";
+    EXPECT_FALSE(strip->GetStyle() & WS_VISIBLE) << "the daily strip hides";
+
+    page->HandleKeyDown(VK_F5, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 105);
+    grab = Grab(page, "chart-daily-again.png");
+    EXPECT_EQ(grab.at(client.Width() / 2, client.Height() / 2), kKLineColour);
+    EXPECT_EQ(MadePanes().size(), 2u) << "the K-line pane is kept for reuse";
+}
+
+TEST_F(PagesInFramesTest, SixtyOneOpensTheBoardWithItsRows)
+{
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr);
+    Enter(page, "61");
+    CPageFrameBase* frame = GetActivePageFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* quotes = dynamic_cast<CViewReport*>(frame->GetActiveView());
+    ASSERT_NE(quotes, nullptr) << "the quote board came forward";
+    CQKGridTable* grid = quotes->GetReportGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetRowCount(), 6001) << "a header row and 6,000 stocks";
+    CString title;
+    quotes->GetPageTitle(title);
+    EXPECT_EQ(title, " ");
+    tt::PixelGrid grab = Grab(quotes, "board.png");
+    EXPECT_GT(grab.width, 0);
+    CRect cell;
+    ASSERT_TRUE(grid->GetCellRect(1, 1, &cell));
+    EXPECT_GT(cell.Height(), 0);
+}
+
+// A board that keeps what it sends its grid.
+class RecordingBoard : public CViewReport {
+public:
+    LRESULT SendToWindow(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        sent.push_back({message, wParam, lParam});
+        return 1;
+    }
+    struct Sent {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Sent> sent;
+};
+
+TEST_F(PagesInFramesTest, BoardShortcutCodesGoToItsGrid)
+{
+    Host host(600, 400);
+    auto* boardPage = MakePage<RecordingBoard>(host.get());
+    ASSERT_NE(boardPage, nullptr);
+    ASSERT_NE(boardPage->GetReportGrid(), nullptr);
+    ShortcutCodeText() = "03";
+    EXPECT_EQ(boardPage->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0), 1);
+    ASSERT_EQ(boardPage->sent.size(), 1u);
+    EXPECT_EQ(boardPage->sent[0].message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(boardPage->sent[0].wParam, static_cast<WPARAM>(VK_F3)) << "\"03\" is F3 on the grid";
+    EXPECT_EQ(boardPage->sent[0].lParam, static_cast<LPARAM>(kWizardKeyEvent));
+
+    ShortcutCodeText() = "07";
+    EXPECT_EQ(boardPage->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0), 1);
+    EXPECT_EQ(boardPage->sent.size(), 1u) << "\"07\" does nothing";
+    EXPECT_TRUE(ShortcutCodeText().IsEmpty());
+}
+
+}  // namespace

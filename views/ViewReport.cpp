@@ -1,0 +1,160 @@
+#include "views/ViewReport.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "grid/table/QKGridTable.h"
+#include "grid/table/ReportRequestParam.h"
+#include "ui/pages/TableBaseWnd.h"
+
+namespace {
+
+// The columns of a board that has no saved columns of its own: code, name,
+// price, change, percent, volume, and so on.
+const std::vector<int> kBoardColumns = {10058, 10047, 10049, 10050, 10057, 10051, 10060, 10071, 10072, 10059};
+
+ReportRequestParam RequestOfBlock(const PageStockRecord& block)
+{
+    ReportRequestParam request;
+    request.kind = block.m_nPageKind;
+    request.flags = static_cast<uint32_t>(block.m_nParam);
+    request.stock = block.m_code;
+    request.SetBlockName(block.GetName());
+    return request;
+}
+
+// Every stock of the market types of the block: of the sub-market when the
+// block names one, else of the whole market.
+std::vector<const CStockInfo*> StocksOfMarket(uint16_t type)
+{
+    std::vector<const CStockInfo*> stocks;
+    CMarketData* market = GetMarketInfoByType(type);
+    if (!market)
+        return stocks;
+    for (int i = 0; i < market->GetMarketStockCount(); ++i) {
+        const CStockInfo* stock = market->GetMarketStock(i);
+        if (stock && ((type & 0xF) == 0 || stock->m_code.m_wMarket == type))
+            stocks.push_back(stock);
+    }
+    return stocks;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CViewReport, CViewCutPage)
+
+BEGIN_MESSAGE_MAP(CViewReport, CViewCutPage)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+CViewReport::CViewReport()
+{
+    // The board opens on the Shanghai A shares.
+    m_context.m_nPageKind = 272;
+    m_context.m_nParam = 320;
+    m_context.m_code.m_wMarket = 0x1101;
+}
+
+CViewReport::~CViewReport()
+{
+    m_pHostedTable = nullptr;
+    if (m_host && ::IsWindow(m_host->m_hWnd))
+        m_host->DestroyWindow();
+}
+
+int CViewReport::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CViewCutPage::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    m_host = std::make_unique<CTableBaseWnd>();
+    const ReportRequestParam request = RequestOfBlock(m_context);
+    CRect client;
+    GetClientRect(&client);
+    if (!m_host->Create(&request, client, this, 101)) {
+        m_host.reset();
+        return 0;
+    }
+    SetHostedReportWindow(m_host.get());
+    SetDisplayMode(1);
+    return 0;
+}
+
+void CViewReport::OnInitialUpdate()
+{
+    CViewCutPage::OnInitialUpdate();
+    if (!GetReportGrid())
+        ChangeStock(&m_context, 1, 1, 0, 0);
+}
+
+CQKGridTable* CViewReport::GetReportGrid() { return m_host ? m_host->GetGrid() : nullptr; }
+
+int CViewReport::ChangeStock(const PageStockRecord* record, int /*lookUp*/, int /*redraw*/, int, int)
+{
+    if (!record || !m_host)
+        return 0;
+    m_context = *record;
+    const ReportRequestParam request = RequestOfBlock(m_context);
+    m_host->ShowReport(&request, nullptr, 1);
+    FillRowsOfBlock(m_context);
+    return 1;
+}
+
+void CViewReport::FillRowsOfBlock(const PageStockRecord& block)
+{
+    CQKGridTable* grid = GetReportGrid();
+    if (!grid)
+        return;
+    if (grid->GetColumnCount() <= 1)
+        grid->SetColumnIDs(kBoardColumns, 2);
+    grid->SetRecords(StocksOfMarket(block.m_code.m_wMarket));
+    grid->Invalidate(FALSE);
+}
+
+void CViewReport::LayoutContent(RECT /*rect*/, int /*flags*/)
+{
+    if (!m_host || !::IsWindow(m_host->m_hWnd))
+        return;
+    CRect client;
+    GetClientRect(&client);
+    m_host->MoveWindow(&client, TRUE);
+}
+
+void CViewReport::RequestData()
+{
+    if (m_host && ::IsWindow(m_host->m_hWnd))
+        m_host->RequestData(-1, -1);
+}
+
+LRESULT CViewReport::SendToWindow(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CQKGridTable* grid = GetReportGrid();
+    if (!grid || !::IsWindow(grid->m_hWnd))
+        return 0;
+    return grid->SendMessage(message, wParam, lParam);
+}
+
+int CViewReport::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    // Only a key the keyboard wizard forwards is the board's own.
+    const bool wizardKey = ((flags << 16) | repeat) == kWizardKeyEvent;
+    if (!wizardKey || key != VK_RETURN || ShortcutCodeText().GetLength() != 2)
+        return CViewCutPage::HandleKeyDown(key, repeat, flags);
+    const int code = std::atoi(ShortcutCodeText().GetString());
+    if (code >= 1 && code <= 6) {
+        ShortcutCodeText().Empty();
+        const UINT fKey = VK_F1 + static_cast<UINT>(code - 1);
+        if (GetReportGrid())
+            SendToWindow(WM_KEYDOWN, fKey, kWizardKeyEvent);
+        else
+            CViewCutPage::HandleKeyDown(fKey, repeat, flags);
+        return 1;
+    }
+    if (code == 7 || code == 8) {
+        ShortcutCodeText().Empty();
+        return 1;
+    }
+    return CViewCutPage::HandleKeyDown(key, repeat, flags);
+}
