@@ -1,9 +1,14 @@
 #include "views/ViewQuote.h"
 
+#include <iterator>
+#include <vector>
+
+#include "core/FolderTable.h"
 #include "core/StockCode.h"
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
 #include "ui/pages/PymCoolTab.h"
+#include "views/IndicatorTabs.h"
 
 namespace {
 
@@ -108,9 +113,8 @@ int CViewQuote::UpdateTabStrip()
 void CViewQuote::FillStrip(CPymCoolTab& strip, int kind)
 {
     if (IsKLineKind(kind)) {
-        for (const char* name : kDailyIndicators)
-            AddTab(strip, name, 0);
-        AddTab(strip, "更多...", 30072);
+        views::FillDailyTabs(strip, GetAdvanceFilePath(), std::vector<CString>(std::begin(kDailyIndicators),
+                                                                               std::end(kDailyIndicators)));
     } else if (IsMinuteKind(kind)) {
         for (const CommandTab& tab : kMinuteTabs)
             AddTab(strip, tab.text, tab.command);
