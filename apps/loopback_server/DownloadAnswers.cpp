@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "comm/PacketTypes.h"
 #include "comm/local/MarketFolderName.h"
 #include "comm/tools/DownloadProtocol.h"
 #include "core/KLineRecord.h"
@@ -34,10 +35,14 @@ bool PlaceOf(uint32_t period, BarPlace& place)
     }
 }
 
+std::string RootFolder(const std::string& dataRoot)
+{
+    return dataRoot.empty() || dataRoot.back() == '/' ? dataRoot : dataRoot + "/";
+}
+
 std::string MarketFolder(const std::string& dataRoot, uint16_t market)
 {
-    const std::string root = dataRoot.empty() || dataRoot.back() == '/' ? dataRoot : dataRoot + "/";
-    return root + "data/" + GetMarketFolderName(market).GetString() + "/";
+    return RootFolder(dataRoot) + "data/" + GetMarketFolderName(market).GetString() + "/";
 }
 
 std::vector<KLineRecord> ReadBars(const std::string& path)
@@ -128,6 +133,31 @@ std::vector<std::vector<uint8_t>> AnswerDownloadRequest(const uint8_t* request, 
     }
     answers.push_back(BuildDownloadEndAnswer(fields->owner));
     return answers;
+}
+
+std::vector<uint8_t> AnswerUpdateFileRequest(const uint8_t* request, int length, const std::string& dataRoot)
+{
+    constexpr size_t kNameAt = 32;
+    constexpr size_t kDataAt = 280;
+    if (!request || length < static_cast<int>(kNameAt + 256))
+        return {};
+    const char* field = reinterpret_cast<const char*>(request + kNameAt);
+    const std::string name(field, strnlen(field, 256));
+    std::vector<char> content;
+    const bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+    if (plain) {
+        std::ifstream in(ToNativePath(RootFolder(dataRoot) + "update/" + name), std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<uint8_t> answer(kDataAt + content.size(), 0);
+    const uint16_t type = PKT_UPDATE_FILE;
+    const uint32_t size = static_cast<uint32_t>(content.size());
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 4, request + 4, 4);
+    std::memcpy(answer.data() + 276, &size, 4);
+    if (size)
+        std::memcpy(answer.data() + kDataAt, content.data(), size);
+    return answer;
 }
 
 }  // namespace loopback

@@ -4,7 +4,8 @@
 // folder, as the download dialog expects: the list of markets present, then
 // per requested stock or market one answer per bar file (the whole file when
 // the range is everything, else the bars inside the range as a merge
-// answer), then the end answer.
+// answer), then the end answer. It also answers the auto-update's file
+// requests (0x0401) from the data root's "update" folder.
 
 #include <cstdint>
 #include <string>
@@ -16,5 +17,9 @@ namespace loopback {
 // that is not one (or is malformed).
 std::vector<std::vector<uint8_t>> AnswerDownloadRequest(const uint8_t* request, int length,
                                                         const std::string& dataRoot);
+
+// The answer to one 0x0401 request: the file named in it with the request's
+// owner key (length 0 when there is no such plain-named file).
+std::vector<uint8_t> AnswerUpdateFileRequest(const uint8_t* request, int length, const std::string& dataRoot);
 
 }  // namespace loopback

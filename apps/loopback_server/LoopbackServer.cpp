@@ -94,6 +94,10 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
     if (length < ANSWER_HEADER_SIZE)
         return false;
     uint16_t type = GetPacketType(request, length);
+    if (type == PKT_UPDATE_FILE && !m_options.dataRoot.empty()) {
+        answer = AnswerUpdateFileRequest(request, length, m_options.dataRoot);
+        return !answer.empty();
+    }
     if (type == PKT_MARKET_INIT) {
         answer = BuildMarketInitAnswer(request, length, ReadMarketBlocks(m_options.dataRoot), 0);
         return true;
@@ -120,13 +124,14 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
 
 bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const
 {
-    return !m_options.dataRoot.empty() && GetPacketType(request, length) == PKT_DOWNLOAD_LIST;
+    const uint16_t type = GetPacketType(request, length);
+    return !m_options.dataRoot.empty() && (type == PKT_DOWNLOAD_LIST || type == PKT_UPDATE_FILE);
 }
 
 std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request, int length)
 {
     std::vector<std::vector<uint8_t>> answers;
-    if (ServesDownloads(request, length))
+    if (ServesDownloads(request, length) && GetPacketType(request, length) == PKT_DOWNLOAD_LIST)
         return AnswerDownloadRequest(request, length, m_options.dataRoot);
     if (GetPacketType(request, length) != PKT_BATCH) {
         std::vector<uint8_t> answer;

@@ -2,8 +2,9 @@
 // The loopback quote server (test support): listens on 127.0.0.1, speaks the
 // transport stand-in's framing, answers the login with a login answer, the
 // market initialisation from a data root's market cache files, the download
-// requests from its history files (DownloadAnswers.h) and every
-// other request with an echo of its body; batches come back as batches.
+// and update requests from its history and update files (DownloadAnswers.h)
+// and every other request with an echo of its body; batches come back as
+// batches.
 // Commands on its control stream let a test drop the connections, stall,
 // push packets or send malformed ones.
 
@@ -70,7 +71,7 @@ private:
     static bool IsLoginRequest(uint16_t type);
     // A request answered with its own bytes (AnswerOne's last case).
     bool IsEchoed(const uint8_t* request, int length) const;
-    // A download request while there is a data root to serve it from.
+    // A download or update request while there is a data root to serve it from.
     bool ServesDownloads(const uint8_t* request, int length) const;
 
     ServerOptions m_options;

@@ -122,3 +122,36 @@ TEST_F(DownloadAnswersTest, CodesWithPathsAndMalformedRequestsAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateAnswersTest, SendsThePlainNamedFileWithTheOwnerKey)
+{
+    testing_support::TempDir root;
+    root.write("update/a.dll", "abc");
+    root.write("secret.txt", "no");
+    auto ask = [&](const char* name) {
+        std::vector<uint8_t> request(288, 0);
+        const uint16_t type = 0x0401;
+        const uint32_t key = 42;
+        std::memcpy(request.data(), &type, 2);
+        std::memcpy(request.data() + 4, &key, 4);
+        std::memcpy(request.data() + 32, name, std::strlen(name));
+        return loopback::AnswerUpdateFileRequest(request.data(), 288, root.str());
+    };
+    auto answer = ask("a.dll");
+    ASSERT_EQ(answer.size(), 283u);
+    uint32_t key, size;
+    std::memcpy(&key, answer.data() + 4, 4);
+    std::memcpy(&size, answer.data() + 276, 4);
+    EXPECT_EQ(key, 42u);
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(std::string(answer.begin() + 280, answer.end()), "abc");
+
+    answer = ask("../secret.txt");
+    ASSERT_EQ(answer.size(), 280u) << "a name with a path is answered empty";
+    std::memcpy(&size, answer.data() + 276, 4);
+    EXPECT_EQ(size, 0u);
+}
+
+}  // namespace
