@@ -51,21 +51,31 @@ void CQKGridTable::SetColumnIDs(const std::vector<int>& ids, int fixedColumns)
 
 void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
 {
+    if (m_deferredRecords) {
+        KillTimer(kDeferredFillTimer);
+        m_deferredRecords = 0;
+    }
     m_records = records;
     m_rowOfRecord.clear();
     SetRowCount(GetFixedRowCount() + static_cast<int>(records.size()));
+    FillRecordRows(0, static_cast<int>(records.size()));
+}
+
+void CQKGridTable::FillRecordRows(int first, int end)
+{
     const int codeColumn = FindColumnIndex(10058);
     const int nameColumn = FindColumnIndex(10047);
-    for (size_t k = 0; k < records.size(); ++k) {
-        const int row = GetFixedRowCount() + static_cast<int>(k);
+    for (int k = first; k < end && k < static_cast<int>(m_records.size()); ++k) {
+        const int row = GetFixedRowCount() + k;
+        const CStockInfo* record = m_records[static_cast<size_t>(k)];
         // The row's record rides in its first cell, so it moves with the row
         // when the table sorts.
-        if (GridCell* first = GetCell(row, 0))
-            first->data = reinterpret_cast<LPARAM>(records[k]);
+        if (GridCell* cell = GetCell(row, 0))
+            cell->data = reinterpret_cast<LPARAM>(record);
         if (codeColumn >= 0)
-            SetCellText(row, codeColumn, records[k]->GetCode(), 0x18);
+            SetCellText(row, codeColumn, record->GetCode(), 0x18);
         if (nameColumn >= 0)
-            SetCellText(row, nameColumn, records[k]->GetName(), 0x18);
+            SetCellText(row, nameColumn, record->GetName(), 0x18);
     }
     OnSorted();  // the 序 column numbers the rows
     UpdateScrollBars();
@@ -185,10 +195,19 @@ void CQKGridTable::OnSorted()
 
 void CQKGridTable::OnColumnMoved()
 {
+    SaveColumnOrder(RebuildColumnMap());
+}
+
+std::vector<int> CQKGridTable::RebuildColumnMap()
+{
     m_indexOfId.clear();
+    std::vector<int> order;
     for (int c = 0; c < GetColumnCount(); ++c)
-        if (ReportColumn* column = GetColumnDescriptor(0, c))
+        if (ReportColumn* column = GetColumnDescriptor(0, c)) {
             m_indexOfId.emplace(column->Id(), c);
+            order.push_back(column->Id());
+        }
+    return order;
 }
 
 void CQKGridTable::UpdateColumnDescriptor(int source, int copy)
@@ -198,7 +217,7 @@ void CQKGridTable::UpdateColumnDescriptor(int source, int copy)
         return;
     m_columnObjects.push_back(std::make_unique<ReportColumn>(original->Id()));
     SetItemData(0, copy, reinterpret_cast<LPARAM>(m_columnObjects.back().get()));
-    OnColumnMoved();  // indices right of the copy moved
+    RebuildColumnMap();  // indices right of the copy moved
 }
 
 const CStockInfo* CQKGridTable::GetRowRecord(int row)
@@ -415,8 +434,17 @@ void CQKGridTable::EndFlashes()
 
 void CQKGridTable::OnTimer(UINT_PTR id)
 {
-    if (id == kRealTimeRedrawTimer)
+    if (id == kRealTimeRedrawTimer) {
         EndFlashes();
-    else
+    } else if (id == kDeferredFillTimer) {
+        KillTimer(id);
+        const int shown = GetRowCount() - GetFixedRowCount();
+        m_deferredRecords = 0;
+        SetRowCount(GetFixedRowCount() + static_cast<int>(m_records.size()));
+        FillRecordRows(shown, static_cast<int>(m_records.size()));
+    } else if (id == kAutoPageTimer) {
+        OnAutoPageTimer();
+    } else {
         CQKGridCtrl::OnTimer(id);
+    }
 }

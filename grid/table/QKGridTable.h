@@ -80,6 +80,41 @@ public:
     // The real-time redraw: flashes end, and the cells draw plainly again.
     void EndFlashes();
 
+    // Column sets of the report tabs: the tab's name keys the set chosen for
+    // it in the profile ("报表TAB对应的抬头" and "<market class>-报表标签设置").
+    void SetTabName(const CString& name) { m_tabName = name; }
+    const CString& GetTabName() const { return m_tabName; }
+    void SetColumnSetName(const CString& name) { m_columnSetName = name; }
+    const CString& GetColumnSetName() const { return m_columnSetName; }
+    CString GetTabSettingsSection() const;
+    // The set of the tab: its chosen set or the profile's (TRUE), else the
+    // word of the report's market (FALSE); FALSE without a tab name.
+    BOOL GetTabCaption(CString* text);
+    CString GetTabGroupName() override;
+    void SetTabGroupName(const CString& name) override;
+    // Shows a set of "TableColGroup.cfg" ("缺省": the default columns) and
+    // remembers it for the tab; FALSE for a set without entries.
+    BOOL ApplyColumnSet(const CString& name);
+    void SaveTabCaption(const CString& setName);
+    // Header captions of "TableColMap.cfg" for the request's market or list.
+    void LoadColumnCaptions(const ReportRequestParam* request);
+
+    // Menu commands: column sets 27448-27467, sorting by the clicked column
+    // (27433 up, 27434 down), grid lines 27435-27438, alignment 27439-27441,
+    // printing 27470. FALSE for other commands.
+    BOOL OnMenuCommand(UINT id);
+    void SetClickedColumn(int column) { m_clickedColumn = static_cast<int16_t>(column); }
+    int GetClickedColumn() const { return m_clickedColumn; }
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // Automatic page turning: 0 line up, 1 line down, 2 page up, 3 page
+    // down (the scroll codes), -1 off.
+    void SetAutoPageTurn(int mode);
+    int GetAutoPageTurn() const { return m_autoPageMode; }
+    // Long lists show their first 30 rows at once and the rest a second
+    // later (timer 4096).
+    void SetRecordsDeferred(const std::vector<const CStockInfo*>& records);
+    int GetDeferredRecordCount() const { return m_deferredRecords; }
+
     // What the table is asked to show, and the name its settings go under.
     void SetRequestParam(const ReportRequestParam& request) { m_request = request; }
     const ReportRequestParam& GetRequestParam() const { return m_request; }
@@ -87,7 +122,14 @@ public:
     const CString& GetSettingsName() const { return m_settingsName; }
 
 protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnTimer(UINT_PTR id);
+    void OnAutoPageTimer();
+    // A moved column order is kept in the tab's set when the set has entries.
+    void SaveColumnOrder(const std::vector<int>& ids);
+    // The id -> index map again; the ids in column order.
+    std::vector<int> RebuildColumnMap();
+    void FillRecordRows(int first, int end);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -104,7 +146,16 @@ private:
     bool m_flashTimer = false;
     ReportRequestParam m_request;
     CString m_settingsName;
+    CString m_tabName;
+    CString m_columnSetName;
+    int m_autoPageMode = -1;
+    uint32_t m_pageTurnTick = 0;
+    int m_deferredRecords = 0;
 };
+
+// Timers of the report table: the deferred fill and the automatic page turn.
+inline constexpr UINT_PTR kDeferredFillTimer = 4096;
+inline constexpr UINT_PTR kAutoPageTimer = 30240;
 
 // Timer id of the real-time redraw (every 2000 ms while cells flash).
 inline constexpr UINT_PTR kRealTimeRedrawTimer = 0x7A3F;
