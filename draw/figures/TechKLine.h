@@ -59,6 +59,9 @@ public:
     void SetFirstBar(int first);
 
     int FirstBar() const { return m_nFirstBar; }
+    // The bars shown (the pane's), and how many.
+    const KLineRecord* Bars() const { return m_pBars; }
+    int BarCount() const { return m_nBarCount; }
     double Pitch() const { return m_dPitch; }
     double Body() const { return m_dBody; }
     // The pitch of the layout: the level's, or the fitted one at the fit-all level.

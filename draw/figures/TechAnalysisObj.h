@@ -1,0 +1,185 @@
+#pragma once
+// The indicator objects of the K-line figures: the output lines of one
+// formula with their styles, their value range, painting through the
+// figure's engine, and their data as text for export and the clipboard; the
+// price chart and the MIKE levels as built-in kinds, and the factory that
+// makes the right kind from an indicator name.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/KLineRecord.h"
+#include "draw/figures/FigureTypes.h"
+#include "draw/figures/IndicatorLineStyle.h"
+#include "formula/engine/CalcValue.h"
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class CDC;
+class CDrawTechKLine;
+
+// The formula type an object is bound to.
+constexpr uint32_t TECH_INDICATOR = 0x1;
+constexpr uint32_t TECH_SELECTION = 0x2;
+constexpr uint32_t TECH_TRADING = 0x4;
+constexpr uint32_t TECH_COLOR_KLINE = 0x8;
+// Flags of an output line.
+constexpr uint32_t TECH_LINE_HIDDEN = 0x100000;
+constexpr uint32_t TECH_LINE_DRAWN = 0x200000;
+constexpr uint32_t TECH_LINE_NO_RANGE = 0x40000000;
+// Chart-type command ids of the price chart.
+constexpr UINT CHART_KLINE = 28724;
+constexpr UINT CHART_CLOSE = 28725;
+constexpr UINT CHART_BAR = 28726;
+constexpr UINT CHART_TWR = 28727;
+constexpr UINT CHART_CNDEQV = 28728;
+constexpr UINT CHART_NEWPRICE = 28730;
+constexpr UINT CHART_XO = 28731;
+
+// The range markers: no maximum, no minimum.
+constexpr double TECH_NO_MAX = -2147483648.0;
+constexpr double TECH_NO_MIN = 2147483647.0;
+
+// One output line of the formula, one value per bar.
+struct TechOutputLine {
+    CString name;
+    std::vector<CalcValue> series;
+    uint16_t kind = 0;  // bit 0: the line depends on the shown window
+    uint32_t flags = 0;
+    int16_t colorId = -1;
+    COLORREF color = 0xFFFFFF;
+    int32_t penStyle = 0;
+    int32_t width = 0;
+    CString text;
+    double minimum = TECH_NO_MIN;
+    double maximum = TECH_NO_MIN;
+
+    bool HasSeries() const { return !series.empty(); }
+    bool IsDrawn() const { return (flags & TECH_LINE_DRAWN) != 0; }
+};
+
+// One output of a compiled formula as a binding reads it: its name, output
+// flags (0x200000 drawn, 0x400000 unnamed), the value of a reference line
+// and up to five style values (-1 not given).
+struct FormulaOutput {
+    CString name;
+    uint32_t flags = TECH_LINE_DRAWN;
+    double value = 0.0;
+    std::vector<double> styles;
+};
+
+class CTechAnalysisObj {
+public:
+    CTechAnalysisObj();
+    virtual ~CTechAnalysisObj() = default;
+    CTechAnalysisObj(const CTechAnalysisObj&) = delete;
+    CTechAnalysisObj& operator=(const CTechAnalysisObj&) = delete;
+
+    virtual BOOL IsMainChart() const { return FALSE; }
+    // The range over bars [from, to) of the drawn lines; reset starts afresh.
+    virtual int CalcValueRange(int from, int to, BOOL reset);
+    virtual void CalcExtremes(int, int) {}
+    virtual int GetMaxParam() const;
+    virtual int Calculate(const KLineRecord* bars, int from, int to, int* status);
+    // The drawn lines over bars first .. first + count through the owner's engine.
+    virtual void Paint(CDC* dc, int first, int count);
+    virtual UINT GetChartType() const { return static_cast<UINT>(-1); }
+    virtual void SetChartType(UINT) {}
+    virtual BOOL IsChartType(UINT) const { return FALSE; }
+
+    // "12,26,9": each value with three decimals, trailing zeros dropped.
+    static CString GetParamText(const std::vector<double>& params);
+    // Styles line index from the output (created when missing): its drawn
+    // flag, name, style flags, colour, pen and kind; a "REFLINE" output is
+    // not drawn and gives its value and style values as reference levels.
+    // colourIndex runs over the default indicator line colours.
+    void ApplyOutput(size_t index, const FormulaOutput& output, int& colourIndex, std::vector<double>* referenceLevels);
+    // Sizes every line for the bars, keeping the values it has.
+    void SetDataCount(int bars);
+    void TruncateLines(size_t n);
+    TechOutputLine* GetLine(int index);
+    size_t LineCount() const { return m_lines.size(); }
+    void GetValueRange(double* min, double* max) const
+    {
+        *min = m_rangeMin;
+        *max = m_rangeMax;
+    }
+
+    // "name.line" (the object's name alone for an unnamed line) of each line
+    // with the separator after it.
+    CString GetExportHeader(const char* separator) const;
+    // Every line's value at the bar ("%-.3f") and the separator; a missing
+    // value leaves the separator alone. Empty outside the data.
+    CString GetExportRow(int bar, const char* separator) const;
+    // The table of dates and values (the bars' prices for the price chart)
+    // as text on the clipboard. FALSE when the clipboard cannot be had or
+    // nothing could be copied; the message tells the user when it was.
+    BOOL CopyAllData(HWND owner);
+    // The text CopyAllData puts on the clipboard; empty without bars.
+    CString AllDataText() const;
+
+    uint32_t m_typeFlags = 0;
+    int m_gridRows = 3;
+    IndicatorLineStyle m_title;
+    std::vector<std::unique_ptr<TechOutputLine>> m_lines;
+    int m_dataCount = 0;
+    double m_rangeMax = TECH_NO_MAX;
+    double m_rangeMin = TECH_NO_MIN;
+    std::vector<int> m_params;
+    std::vector<std::vector<int>> m_arrays;
+    uint8_t m_visible = 1;
+    int m_activeMark = 0;
+    uint8_t m_multiValueTip = 0;
+    CDrawTechKLine* m_pOwner = nullptr;
+    int m_lineCounter = 0;
+
+protected:
+    // A value the text keeps: any valid one, the range's own ends included.
+    static bool Exported(const CalcValue& v) { return v.IsValid(); }
+};
+
+// The price chart: bars in one of the chart types, range with margins.
+class CTechAnalysisKLine : public CTechAnalysisObj {
+public:
+    explicit CTechAnalysisKLine(UINT chartType = CHART_KLINE);
+    BOOL IsMainChart() const override { return TRUE; }
+    // Highest high and lowest low over [from, to) widened by 5 % each way.
+    int CalcValueRange(int from, int to, BOOL reset) override;
+    void CalcExtremes(int from, int to) override;
+    int Calculate(const KLineRecord*, int, int, int*) override { return 0; }
+    void Paint(CDC*, int, int) override {}
+    UINT GetChartType() const override { return m_chartType; }
+    void SetChartType(UINT id) override { m_chartType = id; }
+    BOOL IsChartType(UINT id) const override { return id == static_cast<UINT>(-1) || id == m_chartType; }
+
+    struct Extreme {
+        int bar = -1;
+        double value = 0.0;
+    };
+    const Extreme& LowExtreme() const { return m_low; }
+    const Extreme& HighExtreme() const { return m_high; }
+    double VolumeSum() const { return m_volumeSum; }
+
+private:
+    UINT m_chartType;
+    Extreme m_low;
+    Extreme m_high;
+    double m_volumeSum = 0.0;
+};
+
+// The MIKE levels: three resistances, three supports and the close over
+// the N bars before each bar.
+class CTechAnalysisMIKE : public CTechAnalysisObj {
+public:
+    CTechAnalysisMIKE();
+    // The levels of bars [end, count); a parameter below 1 stops it and is
+    // answered with its index + 1, else 0.
+    int Calculate(const KLineRecord* bars, int end, int count, int* status) override;
+    int CalcValueRange(int, int, BOOL) override { return 0; }
+};
+
+// "KLINE", "BAR", "CLOSE", "TWR", "XO", "CNDEQV", "NEWPRICE" (any case) make
+// the price chart of that type; another name a plain object, or nothing
+// when only built-in kinds are asked for.
+std::unique_ptr<CTechAnalysisObj> CreateTechAnalysisObj(const char* name, BOOL builtInOnly);
