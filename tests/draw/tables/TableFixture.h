@@ -49,11 +49,12 @@ struct MarketStock {
     int32_t refPrice;
 };
 
-// Market 0x1100: sub-market 0 the indices, 1 the stocks.
-inline void InstallMarket(std::initializer_list<MarketStock> stocks)
+// One market (0x1100 unless told: sub-market 0 the indices, 1 the stocks),
+// replacing every other.
+inline void InstallMarket(std::initializer_list<MarketStock> stocks, uint16_t marketKey = 0x1100)
 {
     FreeAllMarkets();
-    auto* m = new CMarketData(0x1100);
+    auto* m = new CMarketData(marketKey);
     m->m_nTradeDate = 20240506;
     CPtrArray* array = m->AllocMarketStocks(static_cast<int>(stocks.size()));
     int i = 0;
