@@ -22,6 +22,7 @@
 #include "ui/controls/TimedMessageBox.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TabManagerWnd.h"
+#include "ui/shell/DlgDailyTip.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/DlgToolBarStatus.h"
 #include "ui/shell/FrameBars.h"
@@ -70,6 +71,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_END_ON_REQUEST, OnEndOnRequest)
     ON_COMMAND(57669, OnContextHelp)
     ON_COMMAND(ID_VIEW_ORDER_ENTRY, OnOrderEntry)
+    ON_COMMAND(CDlgDailyTip::ID_DAILY_TIP, OnDailyTip)
     ON_UPDATE_COMMAND_UI(57649, OnUpdateWindowMenu)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnPymCommData)
     ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnPymWindowDataExchange)
@@ -353,6 +355,12 @@ BOOL CMainFrame::LoadBarLayout()
         WriteErrorLog(MODULE_PROGRAM, "MainFrame", __LINE__, "工具栏布局文件无法读取");
         return FALSE;
     }
+}
+
+void CMainFrame::OnDailyTip()
+{
+    CDlgDailyTip tip(this);
+    tip.DoModal();
 }
 
 void CMainFrame::ToggleOrderEntryBar()

@@ -116,6 +116,8 @@ protected:
     afx_msg void OnEndOnRequest();
     afx_msg void OnContextHelp();
     afx_msg void OnOrderEntry() { ToggleOrderEntryBar(); }
+    // The tip of the day on command (a page frame that has a page answers it first).
+    afx_msg void OnDailyTip();
     afx_msg void OnUpdateWindowMenu(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 

@@ -16,6 +16,7 @@
 #include "ui/pages/QKDocManager.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TabManagerWnd.h"
+#include "ui/shell/DlgDailyTip.h"
 #include "ui/shell/ForceExit.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/MainMenu.h"
@@ -113,7 +114,13 @@ BOOL CTidemarkApp::InitInstance()
     CString caption;
     frame->GetWindowText(caption);
     RegisterClientWindow(caption.GetString());
-    // 17. The tip of the day shows here once it exists.
+    // 17. The tip of the day, unless the command line leaves out the
+    // start-up screen ("-nologo"); constructing it moves on by one tip.
+    if (commandLine.m_bShowSplash) {
+        CDlgDailyTip tip(frame);
+        if (tip.m_bStartup)
+            tip.DoModal();
+    }
     // 18.
     RunUnattendedScreening(GetActiveChildFrame(frame));
     return TRUE;

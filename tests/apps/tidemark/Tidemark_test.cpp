@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "platform/base/DataRoot.h"
@@ -62,6 +64,24 @@ bool ShowsStartPage(const QImage& screen, int bandTop)
     return blue > 500;
 }
 
+// The status bar along the bottom of the main window: a light band across
+// nearly the whole width within its last 24 rows, above which the MDI
+// area's grey lies.
+bool ShowsStatusBar(const QImage& screen, const XSession::Window& w)
+{
+    const int bottom = std::min(w.y + w.height, screen.height());
+    const int left = std::max(w.x, 0);
+    const int right = std::min(w.x + w.width, screen.width());
+    for (int y = bottom - 24; y < bottom; ++y) {
+        int light = 0;
+        for (int x = left; x < right; ++x)
+            light += Luminance(screen.pixel(x, y)) > 170;
+        if (light > (right - left) * 3 / 5)
+            return true;
+    }
+    return false;
+}
+
 std::string ReadText(const std::string& path)
 {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -101,6 +121,10 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
     ASSERT_TRUE(window) << "no maximised main window; exit status " << program.Wait(0ms).value_or(-1);
     EXPECT_EQ(window->title, "星桥财富终端");
+    // Out of the box the tip of the day shows at start; Escape closes it.
+    std::optional<XSession::Window> tip = m_x->WaitForWindowTitled(program, "每日提示", 30s);
+    ASSERT_TRUE(tip) << "no tip of the day";
+    m_x->PressKey(tip->id, XK_Escape);
 
     // The frame paints after it maps: look until the menu bar shows.
     QImage screen;
@@ -114,6 +138,7 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     screen.save(QString::fromStdString(picture));
     ASSERT_GE(bandTop, 0) << "no menu bar in " << picture;
     EXPECT_TRUE(ShowsStartPage(screen, bandTop)) << "no start page in " << picture;
+    EXPECT_TRUE(ShowsStatusBar(screen, *window)) << "no status bar in " << picture;
 
     // Closing asks first, as the program is set up out of the box; "Y" answers yes.
     m_x->RequestClose(window->id);
@@ -131,7 +156,7 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
 TEST_F(ProgramTest, RequestToEndClosesInOrderWithTheSettingsKept)
 {
     testing_support::TempDir root;
-    Process program(ProgramPath(), {"--root", root.str()}, m_xvfb->name());
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
     ASSERT_TRUE(m_x->WaitForMainWindow(program, 60s, &IsMaximised));
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
@@ -144,7 +169,7 @@ TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)
     const std::string garbage("[system]\r\n\x01\x02\0\x03\xFF\xFE", 16);
     root.write("Setting/LumoStar.ini", garbage);
 
-    Process program(ProgramPath(), {"--root", root.str()}, m_xvfb->name());
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
     ASSERT_TRUE(m_x->WaitForMainWindow(program, 60s, &IsMaximised));
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
@@ -158,17 +183,17 @@ TEST_F(ProgramTest, SecondStartOnTheSameRootEndsTheFirstAndAnotherRootLeavesBoth
     testing_support::TempDir rootA;
     testing_support::TempDir rootB;
 
-    Process first(ProgramPath(), {"--root", rootA.str()}, m_xvfb->name());
+    Process first(ProgramPath(), {"--root", rootA.str(), "-nologo"}, m_xvfb->name());
     ASSERT_TRUE(m_x->WaitForMainWindow(first, 60s, &IsMaximised));
 
-    Process second(ProgramPath(), {"--root", rootA.str()}, m_xvfb->name());
+    Process second(ProgramPath(), {"--root", rootA.str(), "-nologo"}, m_xvfb->name());
     EXPECT_TRUE(first.Wait(30s).has_value()) << "the first copy was not ended";
     std::optional<XSession::Window> secondWindow = m_x->WaitForMainWindow(second, 60s, &IsMaximised);
     ASSERT_TRUE(secondWindow);
     EXPECT_NE(ReadText(rootA.str() + "Setting/runlog.dat").find("成功关闭 nProcess:" + std::to_string(first.pid())),
               std::string::npos);
 
-    Process other(ProgramPath(), {"--root", rootB.str()}, m_xvfb->name());
+    Process other(ProgramPath(), {"--root", rootB.str(), "-nologo"}, m_xvfb->name());
     std::optional<XSession::Window> otherWindow = m_x->WaitForMainWindow(other, 60s, &IsMaximised);
     ASSERT_TRUE(otherWindow);
     EXPECT_FALSE(second.Ended()) << "a copy on another data root ended the first";
