@@ -3,12 +3,14 @@
 // level, candles in the rise and fall colours, moving-average lines over
 // them, value range taken from the visible window.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "core/ExRightsTable.h"
 #include "core/KLineRecord.h"
+#include "core/StockCode.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/MinuteFigure.h"
 
@@ -32,6 +34,32 @@ struct ZoomRecord {
     float endBar = 0.0f;
     std::unique_ptr<ZoomRecord> chained;
 };
+
+// The statistics of a range of bars, as the interval dialog shows them.
+struct IntervalStatsRecord {
+    int32_t fromDate = 0;  // -1 with toDate -1: the dragged interval
+    int32_t toDate = 0;
+    int32_t callerInts[4] = {-1, -1, 0, 0};
+    uint8_t callerByte = 0;
+    StockCode stock{};
+    int32_t barCount = 0;
+    int32_t firstOpen = 0;
+    int64_t firstTime = 0;
+    int32_t highest = 0;
+    int64_t highestTime = 0;
+    int32_t lowest = 0;
+    int64_t lowestTime = 0;
+    int32_t lastClose = 0;
+    int64_t lastTime = 0;
+    int32_t referencePrice = 0;
+    double amountSum = 0.0;
+    double volumeSum = 0.0;
+    double closeSum = 0.0;
+    double tradableCapital = 0.0;
+};
+
+// The texts of the interval dialog's controls 0 to 19 ("" where nothing is shown).
+using IntervalStatsTexts = std::array<CString, 20>;
 
 // What a data block or a scroll left to repaint.
 enum class FigureRepaint { None, Span, Whole };
@@ -123,6 +151,38 @@ public:
     // Applies a zoom record of the pane; TRUE only when a pitch delta took.
     BOOL SetBarPitch(const ZoomRecord& record);
 
+    // --- interval statistics and replay ---------------------------------------
+    // Fills the record for its dates (or the dragged interval); FALSE for an
+    // empty range. The reference price is the close before the range (the
+    // first bar's open at the start of the data).
+    BOOL GetIntervalStats(IntervalStatsRecord* record) const;
+    // The dialog texts of a filled record: prices in the unit and decimals,
+    // the sums with their units, change, amplitude, averages and turnover.
+    static IntervalStatsTexts MakeIntervalStatsTexts(const IntervalStatsRecord& record, int priceUnit, int decimals,
+                                                     bool byDates);
+    // An amount in thousands of yuan with its unit: "千亿", "亿" or "万".
+    static CString FormatAmountSum(double thousands, int decimals, bool plainWan);
+    // The bars [first, last] of the dragged interval; FALSE when there is none.
+    BOOL GetDraggedInterval(int* first, int* last) const;
+    void SetStock(const StockCode& stock) { m_stock = stock; }
+    // The pane's period: 1..5 minute periods (packed minute times), else days.
+    void SetPeriod(int period) { m_nPeriod = period; }
+
+    // Renders the figure into dc and rect at zoom level 8 with the bar in the
+    // middle and a dotted yellow line through it, then restores the figure.
+    int PaintAtBar(CDC* dc, int bar, const RECT* rect);
+
+    void BeginReplay();
+    void ReplayStep(int n);
+    void EndReplay();
+    BOOL IsReplaying() const { return m_bReplaying; }
+    int ReplayPosition() const { return m_nReplayPos; }
+    int ReplayEnd() const { return m_nReplayEnd; }
+    // The date of bar replay start + index; FALSE without bars.
+    BOOL GetBarDate(int index, SYSTEMTIME* out) const;
+    // The offset from the replay start of the bar closest to the date; -1 none.
+    int FindBarNearDate(const SYSTEMTIME* date) const;
+
     // --- tips ----------------------------------------------------------------
     // "YYYY年MM月DD日除权(每十股:送..股,配..股,配股价..,红利..元)".
     static CString ExRightsTipText(const ExRightsEvent& event);
@@ -162,4 +222,13 @@ private:
     RECT m_dirty{};
     ZoomRecord m_zoom;
     ZoomSink m_zoomSink;
+    StockCode m_stock{};
+    int m_nPeriod = 6;
+    bool m_bReplaying = false;
+    int m_nReplayPos = 0;
+    int m_nReplayStart = 0;
+    int m_nReplayEnd = 0;
+    int m_nReplayWindow = 0;
+    int m_nReplayLevel = 0;
+    double m_dReplayPitch = 0.0;
 };
