@@ -160,6 +160,19 @@ public:
     // Opens a link of the user's menu items (address ";" option).
     virtual void OpenInfoLink(const CString& link);
 
+    // --- opening pages by stock ----------------------------------------------------
+    // The user page of the page style for the stock and command: 1 with its
+    // name (the save-as dialog offered when the page does not exist yet),
+    // 30112 for the level-2 template, 0 for none.
+    virtual int OpenPageRecord(const StockCode* code, int command, CString* name);
+    virtual void OfferSavePageAs(const CString& name);
+    // The page of that name from the page settings, opened; NULL when none.
+    virtual CViewCutPage* OpenPageByName(const CString& name);
+    // 技术分析 (30222): the stock (the page's own when NULL) as a K-line page.
+    int ShowTechnicalAnalysis(const StockCode* stock);
+    // 分时走势 (30223): the page's stock as its minute trend.
+    void ShowMinuteTrend();
+
     // --- block commands ------------------------------------------------------------
     // A market, block or special-classification list command: the list is
     // shown in this page or the quote board; 0 for ids it does not know.
@@ -204,6 +217,8 @@ protected:
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnTechnicalAnalysis() { ShowTechnicalAnalysis(nullptr); }
+    afx_msg void OnMinuteTrend() { ShowMinuteTrend(); }
     afx_msg LRESULT OnWheelMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBlockMenuByNumber(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRootPaneCommandUpdate(WPARAM wParam, LPARAM lParam);
