@@ -8,6 +8,7 @@
 
 #include "platform/base/WinTypes.h"
 
+class CArchive;
 class CDC;
 class CQKMinuteFigure;
 class CQKView;
@@ -21,6 +22,8 @@ public:
     // Takes over every setting of the other study of the same kind, with
     // copies of whatever the other owns (never shares it).
     virtual void CopyFrom(const CLineStudy& other) = 0;
+    // The study's own settings after its command id in the figure's list.
+    virtual void Serialize(CArchive&) {}
 
     UINT m_nCommand = 0;
     CQKMinuteFigure* m_pOwner = nullptr;

@@ -5,6 +5,7 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
+#include "platform/base/Archive.h"
 #include "platform/base/Geometry.h"
 
 IMPLEMENT_DYNCREATE(CQKMinuteFigure, CQKDrawObj)
@@ -298,5 +299,38 @@ int CQKMinuteFigure::OnViewNotify(CQKView* view, int command, int any)
         return static_cast<int>(m_studies.size());
     default:
         return 0;
+    }
+}
+
+void CQKMinuteFigure::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<int>(m_studies.size());
+        for (const auto& study : m_studies) {
+            ar << static_cast<int>(study->m_nCommand);
+            study->Serialize(ar);
+        }
+        return;
+    }
+    int count = 0;
+    ar >> count;
+    for (int k = 0; k < count; ++k) {
+        int command = 0;
+        ar >> command;
+        const RECT empty{};
+        std::unique_ptr<CLineStudy> study = CreateLineStudy(static_cast<UINT>(command), &empty);
+        if (!study)
+            continue;
+        study->Serialize(ar);
+        study->m_pOwner = this;
+        study->m_nCommand = static_cast<UINT>(command);
+        CLineStudy* added = study.get();
+        m_studies.push_back(std::move(study));
+        if (m_pView)
+            m_pView->InvalidateObject(this);
+        // Its pixel geometry follows from what it just read.
+        RECT r{};
+        added->GetRect(&r);
+        added->SetRect(&r, m_pView);
     }
 }

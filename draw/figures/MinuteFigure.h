@@ -27,6 +27,10 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     void Draw(CDC* dc, const RECT* area) override;
     int OnViewNotify(CQKView* view, int command, int any) override;
+    // The line-study list: a count, then each study's command id and its own
+    // settings. Loading appends the studies it recognises to the list; an
+    // unknown id makes no study.
+    void Serialize(CArchive& ar) override;
 
     virtual void SetBarCount(int n);
     virtual void SetRowHeight(int px);
