@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gdi/DC.h"
+#include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageColors.h"
 
 namespace {
@@ -45,13 +46,19 @@ BEGIN_MESSAGE_MAP(CPymCoolTab, CWnd)
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
     ON_WM_RBUTTONUP()
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CPymCoolTab::CPymCoolTab(DWORD style) : m_dwStyle(style) {}
 
+CPymCoolTab::~CPymCoolTab() = default;
+
 BOOL CPymCoolTab::Create(CWnd* parent, DWORD windowStyle, UINT id)
 {
-    return CWnd::Create(nullptr, "", windowStyle | WS_CHILD, CRect(0, 0, 0, 0), parent, id);
+    if (!CWnd::Create(nullptr, "", windowStyle | WS_CHILD, CRect(0, 0, 0, 0), parent, id))
+        return FALSE;
+    CreateButtons();
+    return TRUE;
 }
 
 CPymCoolTab* CreateCoolTab(CWnd* parent, DWORD style)
@@ -401,13 +408,6 @@ void CPymCoolTab::Notify(UINT message, WPARAM wParam, int code)
         return;
     m_notify = CoolTabNotify{code, this};
     parent->SendMessage(message, wParam, reinterpret_cast<LPARAM>(&m_notify));
-}
-
-void CPymCoolTab::ActivateFixedItem(CoolTabItem& item, int code)
-{
-    // Command items run through the owner's command handling; the strip
-    // never runs their text itself.
-    Notify(CoolTabChangeMessage(), reinterpret_cast<WPARAM>(&item), code);
 }
 
 void CPymCoolTab::OnLButtonDown(UINT, CPoint point)

@@ -7,13 +7,17 @@
 // selection and notifications, and the fixed items at the left (market and
 // category shortcuts, command items) that the report host adds.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/base/Array.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/window/Window.h"
 
 class CPymCoolTab;
+class CCoolTabButton;
 
 struct CoolTabNotify {
     int code;
@@ -26,6 +30,7 @@ inline constexpr int kCoolTabDoubleClick = -2;
 inline constexpr int kCoolTabFixedItem = -3;
 inline constexpr int kCoolTabFixedItemRight = -5;
 inline constexpr int kCoolTabEmptyArea = -7;
+inline constexpr int kCoolTabButton1203 = -8;
 // Id of a command item: a left fixed item that runs its command text.
 inline constexpr int kCoolTabCommandItemId = 0x40000000;
 
@@ -43,6 +48,7 @@ class CPymCoolTab : public CWnd {
     DECLARE_DYNCREATE(CPymCoolTab)
 public:
     explicit CPymCoolTab(DWORD style = 0x80000);
+    ~CPymCoolTab() override;
 
     BOOL Create(CWnd* parent, DWORD windowStyle, UINT id = 0);
 
@@ -90,12 +96,42 @@ public:
     // rectangle for a strip without any item.
     BOOL GetIdealRect(LPRECT rect);
 
+    // The push buttons the style asks for (0x200000 tab list 1202, 0x800000
+    // 1203, 0x2000000 "页面" 1204, 0x1000000 "下单" 1205, 0x4000000 "手机炒股"
+    // 1206, 0x20000000 "设置" 1208), at the right end in creation order.
+    CCoolTabButton* GetButton(UINT id) const;
+    int GetButtonRowWidth() const { return m_buttonRowWidth; }
+    // A popup of the tabs first..last-1 ("%i、%s", the current one checked);
+    // a choice becomes current. The command (index + 1), 0 when cancelled.
+    int ShowTabListMenu(int first = -1, int last = -1);
+    virtual void OnButtonCommand(UINT id);
+    // The tab-set commands: 27870-27880 the sections of the commodity-class
+    // menu, 27881 the tab definitions, 27882 a block tab.
+    virtual void OnTabMenuCommand(UINT id);
+    // The caption stored for a commodity-class command, empty when none.
+    CString GetCommandCaption(UINT id) const;
+
+    // The tab-definition editor (27881) and the block picker (27882) belong
+    // to the blocks; they are installed by the program. The editor gets the
+    // lines to edit (a page's own lines, or a section of the tab files with
+    // its caption) and answers TRUE after OK; the picker a block name.
+    using TabDefinitionEditor = std::function<BOOL(CStringArray& lines, bool pageMode, const CString& caption)>;
+    using BlockPicker = std::function<BOOL(CString* blockName)>;
+    static void SetTabDefinitionEditor(TabDefinitionEditor editor);
+    static void SetBlockPicker(BlockPicker picker);
+
 protected:
     void Notify(UINT message, WPARAM wParam, int code);
     void LayoutItems(CDC& dc);
     // A left click on a fixed item (code -3) or a right click on one (-5):
     // command items run their command, the others tell the parent.
     virtual void ActivateFixedItem(CoolTabItem& item, int code);
+    void RunCommandItem(const CoolTabItem& item);
+    void CreateButtons();
+    void LayoutButtons();
+    void ShowCommodityClassMenu();
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    afx_msg void OnSize(UINT type, int cx, int cy);
 
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
@@ -110,7 +146,15 @@ protected:
     DWORD m_dwStyle;
     int m_nGap = 6;
     CoolTabNotify m_notify{};
+    std::vector<std::unique_ptr<CCoolTabButton>> m_buttons;
+    std::vector<CCoolTabButton*> m_buttonRow;
+    int m_buttonRowWidth = 0;
+    std::map<UINT, CString> m_commandCaptions;
 };
+
+// The open kind of a frame command text: "url" 1, "urlie" 2, "txt" 3,
+// "xiadan" 4, "urlnotBar" 5 (case ignored), 0 for any other text.
+int ParseFrameKind(const CString& text);
 
 // A new strip as a visible child of the parent, or NULL.
 CPymCoolTab* CreateCoolTab(CWnd* parent, DWORD style);

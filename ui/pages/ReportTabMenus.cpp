@@ -200,3 +200,90 @@ BOOL AppendMarketItems(CMenu& menu, uint16_t marketType, uint16_t current, const
     }
     return added;
 }
+
+std::vector<uint16_t> MarketTypesOfClass(uint16_t marketClass)
+{
+    CPtrArray markets;
+    CollectMarkets(marketClass, &markets);
+    std::vector<uint16_t> types;
+    for (int i = 0; i < markets.GetSize(); ++i)
+        if (const auto* market = static_cast<const CMarketData*>(markets[i]))
+            types.push_back(market->m_wType);
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+BOOL ShowMarketBlockMenu(UINT mode, int x, int y, CWnd* owner, const std::vector<uint16_t>& markets,
+                         const std::vector<uint16_t>& excluded, const CString& text,
+                         const ReportRequestParam* current)
+{
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return FALSE;
+    const uint16_t currentMarket = current && current->BlockClass() == 0x100 ? current->stock.m_wMarket : 0;
+    bool marketItems = false;
+    for (size_t i = 0; i < markets.size(); ++i) {
+        if (i > 0)
+            menu.AppendMenu(MF_SEPARATOR);
+        marketItems = AppendMarketItems(menu, markets[i], currentMarket, excluded) || marketItems;
+    }
+    if (mode == 0x200 || mode == 0x300) {
+        const UINT base = mode == 0x300 ? 26237 : 26265;
+        const CString title = mode == 0x300 ? CString("自定义板块") : text.IsEmpty() ? CString("查看系统板块") : text;
+        const CString currentBlock =
+            current && (current->flags == 0x8200 || current->flags == 0x8300) ? current->GetBlockName() : CString();
+        if (marketItems)
+            menu.AppendMenu(MF_SEPARATOR | MF_MENUBARBREAK);
+        CStringArray names;
+        if (CPublicData* data = GetPublicData())
+            data->LoadBlockDefinitions(mode == 0x300 ? 1 : 2, &names, nullptr);
+        CMenu blocks;
+        blocks.CreatePopupMenu();
+        for (int i = 0; i < names.GetSize(); ++i)
+            blocks.AppendMenu(MF_STRING | (names[i] == currentBlock && !currentBlock.IsEmpty() ? MF_CHECKED : 0),
+                              base + static_cast<UINT>(i), names[i]);
+        if (names.GetSize() == 0)
+            blocks.AppendMenu(MF_STRING | MF_GRAYED, 0, "无");
+        menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(blocks.Detach()), title);
+    }
+    menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, owner);
+    menu.DestroyMenu();
+    return TRUE;
+}
+
+BOOL ShowMarketMenu(CWnd* owner, int x, int y, int id, DWORD style, const CString& text,
+                    const ReportRequestParam* current)
+{
+    switch (id) {
+    case 0x1: {
+        const std::vector<uint16_t> excluded =
+            (style & 0x100000) ? std::vector<uint16_t>{0x40, 0x1100, 0x1200} : std::vector<uint16_t>{};
+        return ShowMarketBlockMenu(0, x, y, owner, {0x1100, 0x1200, 0x1140}, excluded, CString(), current);
+    }
+    case 0x2:
+    case 0x4:
+    case 0x8:
+    case 0x10: {
+        const uint16_t marketClass = id == 0x2 ? 0x2000 : id == 0x4 ? 0x4000 : id == 0x8 ? 0x5000 : 0x8000;
+        const std::vector<uint16_t> types = MarketTypesOfClass(marketClass);
+        if (types.empty())
+            return FALSE;
+        return ShowMarketBlockMenu(0, x, y, owner, types, {}, CString(), current);
+    }
+    case 0x20: return ShowMarketBlockMenu(0x200, x, y, owner, {}, {}, text, current);
+    case 0x40: return ShowMarketBlockMenu(0x300, x, y, owner, {}, {}, CString(), current);
+    case 0x80: return ShowRankMenu(x, y, owner);
+    default: return FALSE;
+    }
+}
+
+BOOL ShowRankMenu(int x, int y, CWnd* owner, int currentId, int direction)
+{
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return FALSE;
+    AppendRankItems(menu, ReadRankMenuItems(), currentId, direction);
+    menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, owner);
+    menu.DestroyMenu();
+    return TRUE;
+}

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "grid/table/ReportRequestParam.h"
 #include "platform/base/Array.h"
 #include "platform/controls/Menu.h"
+
+class CWnd;
 
 // One ranking definition, kept hex-encoded in the program profile.
 #pragma pack(push, 1)
@@ -52,3 +55,20 @@ BOOL InsertRankItems(CMenu* menu, UINT placeholderId, int index, const std::vect
 // byte (categories) or its low 4 bits (categories) is an excluded value.
 // TRUE when any item was added.
 BOOL AppendMarketItems(CMenu& menu, uint16_t marketType, uint16_t current, const std::vector<uint16_t>& excluded);
+
+// The market types of a market class, ascending.
+std::vector<uint16_t> MarketTypesOfClass(uint16_t marketClass);
+// Market items of the markets (a separator between markets) and, for mode
+// 0x200 (system blocks, commands from 26265) or 0x300 (user blocks, from
+// 26237), the blocks after them; the current market or block checked. The
+// popup is tracked at (x, y) for the owner, which gets the command.
+BOOL ShowMarketBlockMenu(UINT mode, int x, int y, CWnd* owner, const std::vector<uint16_t>& markets,
+                         const std::vector<uint16_t>& excluded, const CString& text,
+                         const ReportRequestParam* current);
+// The popup of a left fixed item of the report tab strip: 1 沪深 (without
+// the whole markets for the item style 0x100000), 2 港股, 4, 8 期货, 0x10 外汇,
+// 0x20 板块, 0x40 自定, 0x80 排名. FALSE for other ids.
+BOOL ShowMarketMenu(CWnd* owner, int x, int y, int id, DWORD style, const CString& text,
+                    const ReportRequestParam* current);
+// The rankings as a popup at (x, y) for the owner.
+BOOL ShowRankMenu(int x, int y, CWnd* owner, int currentId = -1, int direction = 255);

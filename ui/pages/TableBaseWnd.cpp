@@ -555,6 +555,8 @@ BOOL CTableBaseWnd::LoadTabs(ReportRequestParam* request, int mode, const CStrin
     if (request && request->kind != 0x82 && request->kind != 0x110)
         return FALSE;
     ClearTabs(FALSE);
+    // The market shortcuts of the host stay in front of the lines' items.
+    m_strip.BuildMarketTabs(m_tabSetFlags);
     if (saved && context) {
         for (int i = 0; i < saved->GetSize(); ++i) {
             const CString& line = saved->GetAt(i);
@@ -810,4 +812,28 @@ BOOL CTableBaseWnd::LoadSectionByCaption(const CString& caption)
     if (request.kind != 0x82 && request.kind != 0x110)
         request.kind = 0x82;
     return LoadTabs(&request, 1, ReportTabCaptionSection(caption), nullptr, nullptr);
+}
+
+BOOL CTableBaseWnd::ReloadPageTabs(const CStringArray& lines)
+{
+    if (!m_context)
+        return FALSE;
+    ReportRequestParam request;
+    request.kind = 0x82;
+    const BOOL loaded = LoadTabs(&request, 2, "", &lines, m_context);
+    Relayout();
+    return loaded;
+}
+
+CString CTableBaseWnd::GetCurrentSection()
+{
+    if (m_context && !m_context->fixedCategory.IsEmpty())
+        return m_context->fixedCategory;
+    const ReportTabRecord* record = GetCurrentRecord();
+    uint16_t market = record ? record->request.stock.m_wMarket : 0;
+    if (!market && m_grid)
+        market = m_grid->GetRequestParam().stock.m_wMarket;
+    if (!market && record)
+        market = record->request.marketList[0];
+    return ReportTabSection(market ? market : MARKET_CLASS_SECURITIES);
 }

@@ -101,6 +101,13 @@ public:
     // The commodity-class command 27870-27880 with its caption: the tabs of
     // that section.
     BOOL LoadSectionByCaption(const CString& caption);
+    // Edited page tab lines shown, the page's selected tab kept.
+    BOOL ReloadPageTabs(const CStringArray& lines);
+    // Whether the page keeps its own tab list (page style 0x1000000).
+    bool KeepsPageTabs() const { return PageHasStyle(); }
+    // The section the tabs come from: the page's fixed category, else the
+    // market class of the current tab (Shanghai and Shenzhen without one).
+    CString GetCurrentSection();
 
 protected:
     virtual void OnTabChanged(WPARAM wParam, CoolTabNotify* notify);
