@@ -319,8 +319,10 @@ void CQKMinuteFigure::Serialize(CArchive& ar)
         ar >> command;
         const RECT empty{};
         std::unique_ptr<CLineStudy> study = CreateLineStudy(static_cast<UINT>(command), &empty);
+        // The size of an unknown study's settings is unknown too: nothing
+        // after it can be read, and the reader is told so.
         if (!study)
-            continue;
+            AfxThrowArchiveException(CArchiveException::badClass);
         study->Serialize(ar);
         study->m_pOwner = this;
         study->m_nCommand = static_cast<UINT>(command);

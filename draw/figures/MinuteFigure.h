@@ -14,6 +14,8 @@
 #include "formula/engine/CalcValue.h"
 
 
+struct StockCode;
+
 class CQKMinuteFigure : public CQKDrawObj {
     DECLARE_DYNCREATE(CQKMinuteFigure)
 public:
@@ -28,9 +30,12 @@ public:
     void Draw(CDC* dc, const RECT* area) override;
     int OnViewNotify(CQKView* view, int command, int any) override;
     // The line-study list: a count, then each study's command id and its own
-    // settings. Loading appends the studies it recognises to the list; an
-    // unknown id makes no study.
+    // settings. Loading appends the studies to the list; an unknown id ends
+    // the load with an archive exception (badClass), the studies before it kept.
     void Serialize(CArchive& ar) override;
+    // Loads or stores the studies of the main K-line chart (object id
+    // 0x20000) in the stock's line-study file; other figures keep none.
+    BOOL SaveUserLines(const StockCode* stock, BOOL store);
 
     virtual void SetBarCount(int n);
     virtual void SetRowHeight(int px);
