@@ -350,7 +350,22 @@ void CTableBaseWnd::SelectRecordGrid(ReportTabRecord& record, const CString& tab
     m_grid->SetRequestParam(record.request);
     NormalizeMarketList(record.request);
     m_grid->SetSettingsName(tabName);
+    ShowTabColumns(tabName, record.GetText(), record.request);
     record.grid = m_grid.get();
+}
+
+void CTableBaseWnd::ShowTabColumns(const CString& tabName, const CString& recordText,
+                                   const ReportRequestParam& request)
+{
+    // The set chosen for the tab, else the one the tab's line names, else
+    // the board's default columns.
+    m_grid->SetTabName(tabName);
+    m_grid->SetColumnSetName(CString());
+    CString stored;
+    const bool chosen = m_grid->GetTabCaption(&stored) != FALSE;
+    if (!(chosen && m_grid->ApplyColumnSet(stored)) && !(!recordText.IsEmpty() && m_grid->ApplyColumnSet(recordText)))
+        m_grid->ApplyColumnSet("缺省");
+    m_grid->LoadColumnCaptions(&request);
 }
 
 void CTableBaseWnd::OnTabRightButton(WPARAM wParam, CoolTabNotify* notify)
@@ -430,6 +445,7 @@ CQKGridTable* CTableBaseWnd::CreateGrid(const ReportRequestParam& request, Repor
     }
     m_grid->SetRequestParam(request);
     m_grid->SetSettingsName(name);
+    ShowTabColumns(name, record ? record->GetText() : CString(), request);
     if (record)
         record->request = request;
     if (m_webMode)

@@ -115,6 +115,7 @@ protected:
     bool PageHasStyle() const { return m_context && m_context->keepsTabs; }
     void Layout(int cx, int cy);
     void SelectRecordGrid(ReportTabRecord& record, const CString& tabName);
+    void ShowTabColumns(const CString& tabName, const CString& recordText, const ReportRequestParam& request);
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);

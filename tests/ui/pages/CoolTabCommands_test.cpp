@@ -106,6 +106,7 @@ protected:
         ::DeleteFileA(SettingsFile("ReportTab.ini").c_str());
         ::DeleteFileA(SettingsFile("ReportTabUsr.ini").c_str());
         ::WritePrivateProfileStringA("TAB添加按钮", nullptr, nullptr, GetProgramProfilePath());
+        ::WritePrivateProfileStringA("报表TAB对应的抬头", nullptr, nullptr, GetProgramProfilePath());
         tt::DrainMessages();
     }
     void MakeHost(ReportTabPageContext* context = nullptr, DWORD tabSets = 0)

@@ -10,8 +10,11 @@
 
 #include "core/FolderTable.h"
 #include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "grid/table/ColumnSets.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Profile.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
@@ -98,6 +101,9 @@ protected:
         CTableBaseWnd::SetWebViewFactory(nullptr);
         ::DeleteFileA(SettingsFile("ReportTab.ini").c_str());
         ::DeleteFileA(SettingsFile("ReportTabUsr.ini").c_str());
+        // The column sets the tabs chose are kept in the profile.
+        ::WritePrivateProfileStringA("报表TAB对应的抬头", nullptr, nullptr, GetProgramProfilePath());
+        ::WritePrivateProfileStringA("1000-报表标签设置", nullptr, nullptr, GetProgramProfilePath());
         tt::DrainMessages();
     }
     void MakeHost(const ReportRequestParam* request, ReportTabPageContext* context = nullptr)
@@ -216,6 +222,7 @@ TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->GetRequestParam().kind, 0x82);
     EXPECT_EQ(m_host->GetTabStrip().GetCurSel(), 0);
+    EXPECT_EQ(grid->GetColumnCount(), static_cast<int>(DefaultColumnSet().size())) << "the board's columns";
 
     std::vector<std::unique_ptr<CStockInfo>> stocks;
     std::vector<const CStockInfo*> records;
@@ -264,6 +271,27 @@ TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
     EXPECT_TRUE(grid->IsWindowVisible());
     EXPECT_EQ(m_host->GetGrid(), grid) << "the same kind keeps its grid";
     EXPECT_EQ(CountColour(Grab("host-back.png"), gridRect, kWebGreen), 0);
+}
+
+TEST_F(TableBaseWndTest, ATabShowsTheColumnSetItsLineNames)
+{
+    pages_test::WriteFile(SettingsFile("TableColGroup.cfg"), "[简洁]\n0=10049\n1=10047\n2=10058\n");
+    pages_test::WriteFile(SettingsFile("ReportTab.ini"),
+                          "[1000]\n上证A股=82;100;1101;简洁\n深证A股=82;100;1201;\n");
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    ClickTab(0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->GetColumnCount(), 3);
+    EXPECT_EQ(grid->GetColumnDescriptor(0, 0)->Id(), 10058) << "code and name stay in front";
+    EXPECT_EQ(grid->GetFixedColumnCount(), 2);
+
+    ClickTab(1);
+    EXPECT_EQ(m_host->GetGrid(), grid);
+    EXPECT_EQ(grid->GetColumnCount(), static_cast<int>(DefaultColumnSet().size()));
+    EXPECT_EQ(grid->GetRequestParam().stock.m_wMarket, 0x1201);
+    ::DeleteFileA(SettingsFile("TableColGroup.cfg").c_str());
 }
 
 TEST_F(TableBaseWndTest, ARequestWithoutCaptionOrTabIsNamedAfterTheUsersBlock)
