@@ -91,6 +91,11 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
         if (provider(request, length, answer))
             return true;
     }
+    // The transfer windows' connection mark comes back as it is.
+    if (length == 4 && GetPacketType(request, length) == 0x1905) {
+        answer.assign(request, request + length);
+        return true;
+    }
     if (length < ANSWER_HEADER_SIZE)
         return false;
     uint16_t type = GetPacketType(request, length);
