@@ -29,6 +29,7 @@
 #include "ui/shell/FrameOptions.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/QKControlApp.h"
+#include "ui/shell/TopToolButton.h"
 
 namespace {
 
@@ -163,6 +164,29 @@ BOOL CMainFrame::CreateBars()
             return TRUE;
         }
         return FALSE;
+    };
+    // The "Top" button group in the menu bar's free area on the right.
+    m_menuBar.m_pfnPaintGroup = [](CDC* dc, const CRect& free) {
+        TopToolButtonGroup& group = MenuBarTopGroup();
+        group.SetGroupRect(free.left, free.top, free.right, free.bottom, 1);
+        group.PaintRightToLeft(dc, group.settings);
+    };
+    m_menuBar.m_pfnGroupMouse = [this](UINT message, CPoint point) -> BOOL {
+        TopToolButtonGroup& group = MenuBarTopGroup();
+        if (message == WM_MOUSEMOVE) {
+            group.OnHover(point, &m_menuBar);
+            return FALSE;
+        }
+        TopToolButton* button = group.HitTestButtons(point);
+        if (!button)
+            return FALSE;
+        if (message == WM_LBUTTONDOWN) {
+            CPoint corner(button->rect.left, button->rect.bottom);
+            m_menuBar.ClientToScreen(&corner);
+            button->OnButtonClick(this, corner.x, corner.y, nullptr);
+            m_menuBar.Invalidate(FALSE);
+        }
+        return TRUE;  // a double click on a button is swallowed
     };
     if (!m_menuBar.Create(nullptr, this, static_cast<UINT>(-1), 0x5000281C))
         return FALSE;

@@ -1,0 +1,38 @@
+#include "ui/shell/SkinBitmaps.h"
+
+#include "core/FolderTable.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
+#include "ui/controls/MaskBitmapCache.h"
+
+CString GetFaceFolder(int face)
+{
+    CString folder;
+    folder.Format("%sFace\\%i\\", GetProgramFolder().GetString(), face);
+    return folder;
+}
+
+CString GetFaceImagePath(const char* name, int face)
+{
+    CString path;
+    path.Format("%simages\\%s", GetFaceFolder(face).GetString(), name ? name : "");
+    return path;
+}
+
+int DrawFaceBitmap(CDC* pDC, int x, int y, int width, int height, const char* name, int face)
+{
+    if (!pDC || !name || !*name)
+        return 0;
+    CBitmap bitmap;
+    if (!LoadBitmapFile(bitmap, GetFaceImagePath(name, face).GetString()))
+        return 0;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(pDC))
+        return 0;
+    BITMAP info{};
+    bitmap.GetBitmap(&info);
+    CBitmap* old = memory.SelectObject(&bitmap);
+    pDC->StretchBlt(x, y, width, height, &memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    memory.SelectObject(old);
+    return 1;
+}

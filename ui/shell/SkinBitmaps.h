@@ -1,0 +1,17 @@
+#pragma once
+// Skin bitmaps: numbered face folders under the program folder hold an
+// "images" folder of .bmp files that replace parts of the bars' drawing.
+// A missing file leaves the caller's own drawing.
+
+#include "platform/base/CString.h"
+
+class CDC;
+
+// "<program folder>Face\<n>\".
+CString GetFaceFolder(int face);
+// "<face folder>images\<name>".
+CString GetFaceImagePath(const char* name, int face);
+// Stretches the face's image over the rectangle; 1 when it drew, 0 when
+// the file cannot be loaded. The file is read on every call, so a file
+// put in place or removed shows at the next paint.
+int DrawFaceBitmap(CDC* pDC, int x, int y, int width, int height, const char* name, int face);
