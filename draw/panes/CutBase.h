@@ -25,6 +25,8 @@ public:
 
     // The cross cursor goes off; the previous mode is returned (0 for 2).
     int EndTracking() override;
+    // Keys a view offers its objects are the pane's key entry.
+    BOOL OnObjectKey(UINT key, UINT, UINT, CQKView*) override { return OnKeyDown(key, 0, 0) != 0; }
 
     CPaneTip& HoverTip() { return m_hoverTip; }
     CPaneTip& LineTip() { return m_lineTip; }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "comm/Packet.h"
+#include "core/MarketData.h"
 #include "core/MarketInfo.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/NumberFormat.h"
@@ -85,9 +87,49 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     m_facts.quoteOpen = 0;
     m_series.Resize(m_nPointsPerDay);
     m_nCursorIndex = -1;
-    m_nDate = 0;
+    const CMarketData* market = GetMarketInfoByType(type);
+    m_nDate = market != nullptr ? market->GetInfo()->m_nTradeDate : 0;
     ComputeRange();
     return 0;
+}
+
+void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray*, CPtrArray*,
+                                  CWordArray*)
+{
+    const CStockInfo* info = (stock != nullptr && *stock != nullptr) ? *stock : m_pStock.get();
+    if (info == nullptr) {
+        *length = 0;
+        return nullptr;
+    }
+    constexpr int kSize = 28;
+    uint8_t* packet = AllocRequestPacket(kSize);
+    const int16_t items = 1;
+    const uint32_t owner = GetOwnerKey();
+    std::memcpy(packet, &kFullDayAnswer, 2);
+    packet[2] = serial;
+    std::memcpy(packet + 4, &owner, 4);
+    std::memcpy(packet + 8, &info->m_code, 8);
+    std::memcpy(packet + 16, &items, 2);
+    std::memcpy(packet + 20, &info->m_code, 8);
+    *length = kSize;
+    return packet;
+}
+
+void CCutStockTrend::RequestData()
+{
+    if (!m_pStock)
+        return;
+    CPtrArray packets;
+    CWordArray lengths;
+    CPtrArray extra;
+    const BYTE serial = NextRequestSerial(1);
+    short length = 0;
+    CStockInfo* stock = m_pStock.get();
+    if (void* packet = MakeRequest(&stock, serial, &length, 0, &extra, &packets, &lengths)) {
+        packets.Add(packet);
+        lengths.Add(static_cast<WORD>(length));
+    }
+    SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
 }
 
 void CCutStockTrend::SetChartType(int type)
@@ -110,7 +152,7 @@ void CCutStockTrend::OnUpdate(void* answer, CQKView*) { OnAnswer(static_cast<con
 
 void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !m_pStock || !IsAnswerType(answer, kFullDayAnswer))
+    if (answer == nullptr || !m_pStock || !IsAnswerType(answer, kFullDayAnswer) || !IsOwnerOf(answer))
         return;
     StockCode code;
     std::memcpy(&code, answer + 8, 8);

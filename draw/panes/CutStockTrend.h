@@ -30,6 +30,10 @@ public:
     int OnKeyDown(UINT key, UINT low, UINT high) override;
     void OnCrossCursorMove(int point, int y, CQKView* view) override;
     int GetCursorBar() override { return m_nCursorIndex; }
+    // The full-day request (0x0301) of the stock.
+    void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
+                      CWordArray* lengths) override;
+    void RequestData() override;
 
     // Switches to the stock: a day of the market's trading minutes + 1 points
     // (241 when the market gives none); -1 for NULL.

@@ -10,6 +10,7 @@
 #include "core/SubMarket.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutRMainManager.h"
 #include "draw/panes/CutStockTrend.h"
 #include "draw/panes/FundFlowFile.h"
 #include "draw/panes/GroupLayout.h"
@@ -82,7 +83,13 @@ MacdLines Macd(std::span<const KLineRecord> bars)
 
 CColorItem LineColor(int index, int width = 1)
 {
-    CColorItem item = *GetPublicData()->GetIndicatorLineColor(index);
+    // Before the public data is loaded there are no line colours: white lines.
+    const CColorItem* known = GetPublicData()->GetIndicatorLineColor(index);
+    CColorItem item;
+    if (known != nullptr)
+        item = *known;
+    else
+        item.m_crColor = RGB(255, 255, 255);
     item.m_nPenWidth = width;
     return item;
 }
@@ -837,6 +844,7 @@ void CCutTechAnalysis::DrawCrossLines(CDC* dc)
 void RegisterChartPanes()
 {
     RegisterTrendPane();
+    RegisterRightManagerPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
         if (args.view != nullptr)

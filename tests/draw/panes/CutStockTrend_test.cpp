@@ -111,7 +111,9 @@ TEST_F(TrendPaneTest, AnswersOfOtherStocksAndEmptyDaysLeaveThePane)
     const int32_t n = 2;
     StockCode other{};
     other.Set(0x1201, "000001");
+    const uint32_t owner = pane.GetOwnerKey();
     std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 4, &owner, 4);
     std::memcpy(answer.data() + 8, &other, 8);
     std::memcpy(answer.data() + 16, &n, 4);
     pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
@@ -120,6 +122,11 @@ TEST_F(TrendPaneTest, AnswersOfOtherStocksAndEmptyDaysLeaveThePane)
     std::memcpy(answer.data() + 8, &own, 8);
     const int32_t item[4] = {10010, 300, 10020, 700};
     std::memcpy(answer.data() + 312, item, sizeof item);
+    const uint32_t stranger = owner + 1;
+    std::memcpy(answer.data() + 4, &stranger, 4);
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(pane.Series().Count(), 0) << "another object's answer";
+    std::memcpy(answer.data() + 4, &owner, 4);
     pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
     ASSERT_EQ(pane.Series().Count(), 2);
     EXPECT_EQ(pane.Series().Volumes()[1], 400);

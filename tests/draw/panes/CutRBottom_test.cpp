@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutRBottom.h"
+#include "draw/panes/CutRMainManager.h"
+#include "draw/panes/CutStockTrend.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
+#include "tests/support/Pictures.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+
+// A right-side table of the test: a coloured block of a fixed height that
+// logs what reaches it.
+class FakeTable : public CQKDrawObj, public CRightTableInfo {
+public:
+    FakeTable(RightObject kind, std::vector<std::string>* log, int height, COLORREF color)
+        : m_kind(kind), m_log(log), m_height(height), m_color(color)
+    {
+        m_rect = RECT{0, 0, 100, height};
+    }
+    int VisibleRowCount() const override { return rows; }
+    void OnUpdate(void*, CQKView*) override { m_log->push_back("answer " + std::to_string(static_cast<int>(m_kind))); }
+    void* MakeRequest(CStockInfo**, BYTE serial, short* length, int, CPtrArray*, CPtrArray*, CWordArray*) override
+    {
+        m_log->push_back("request " + std::to_string(static_cast<int>(m_kind)));
+        uint8_t* packet = AllocRequestPacket(20);
+        const uint16_t type = 0x0201;
+        std::memcpy(packet, &type, 2);
+        packet[2] = serial;
+        *length = 20;
+        return packet;
+    }
+    BOOL SetRect(const RECT* rect, CQKView*) override
+    {
+        m_rect = *rect;
+        return TRUE;
+    }
+    void Draw(CDC* dc, const RECT*) override
+    {
+        CBrush brush;
+        brush.CreateSolidBrush(m_color);
+        dc->FillRect(&m_rect, &brush);
+    }
+    int rows = 0;
+
+private:
+    RightObject m_kind;
+    std::vector<std::string>* m_log;
+    int m_height;
+    COLORREF m_color;
+};
+
+class RightBottomTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        stock.m_code.Set(0x1101, "600000");
+        stock.SetName("浦发银行");
+        stock.m_nRefPrice = 10000;
+        for (int k = 0; k < static_cast<int>(RightObject::Count); ++k) {
+            const auto kind = static_cast<RightObject>(k);
+            RegisterRightObjectCreator(kind, [this, kind](CQKView*, const CStockInfo*) {
+                ++made[static_cast<size_t>(kind)];
+                order.push_back("answer " + std::to_string(static_cast<int>(kind)));
+                const int height = kind == RightObject::Title ? 20 : 120;
+                auto table = std::make_unique<FakeTable>(kind, &log, height, RGB(10 + static_cast<int>(kind), 200, 30));
+                table->rows = rows;
+                return table;
+            });
+        }
+        SetRequestPacketSender([this](const uint8_t* packet, int length, UINT, int) {
+            sent.emplace_back(packet, packet + length);
+        });
+    }
+    void TearDown() override
+    {
+        for (int k = 0; k < static_cast<int>(RightObject::Count); ++k)
+            RegisterRightObjectCreator(static_cast<RightObject>(k), nullptr);
+        SetRequestPacketSender(nullptr);
+    }
+    // The requests of the pane for its current page, by type.
+    std::vector<uint16_t> RequestTypes(CCutRBottom& pane, std::vector<std::vector<uint8_t>>* bodies = nullptr)
+    {
+        CPtrArray packets;
+        CWordArray lengths;
+        short length = 0;
+        void* main = pane.MakeRequest(nullptr, 9, &length, 0, nullptr, &packets, &lengths);
+        if (main != nullptr) {
+            packets.Add(main);
+            lengths.Add(static_cast<WORD>(length));
+        }
+        std::vector<uint16_t> types;
+        for (INT_PTR i = 0; i < packets.GetSize(); ++i) {
+            auto* p = static_cast<uint8_t*>(packets[i]);
+            uint16_t type;
+            std::memcpy(&type, p, 2);
+            types.push_back(type);
+            if (bodies != nullptr)
+                bodies->emplace_back(p, p + lengths[i]);
+            FreeRequestPacket(p);
+        }
+        return types;
+    }
+
+    CStockInfo stock;
+    std::vector<std::string> log;
+    std::vector<std::vector<uint8_t>> sent;
+    int made[static_cast<size_t>(RightObject::Count)] = {};
+    std::vector<std::string> order;  // "answer <kind>" of the objects in the order they were made
+    CQKView view;                    // a full page: title strip, quote table, page
+    int rows = 0;
+    RECT rect{0, 0, 300, 600};
+};
+
+TEST_F(RightBottomTest, PageCaptions)
+{
+    struct Case {
+        UINT id;
+        const char* longCaption;
+        const char* shortCaption;
+    };
+    const Case cases[] = {{40000, "报价", "报"}, {40001, "分笔明细", "笔"}, {40008, "成本分布", "成"},
+                          {40028, "多空统计表", "多"}, {40045, nullptr, "龙"}, {40040, "标题", "标题"}};
+    for (const Case& c : cases) {
+        const RightPageInfo* page = FindRightPage(c.id);
+        ASSERT_NE(page, nullptr) << c.id;
+        if (c.longCaption == nullptr)
+            EXPECT_EQ(page->longCaption, nullptr);
+        else
+            EXPECT_STREQ(page->longCaption, c.longCaption);
+        EXPECT_STREQ(page->shortCaption, c.shortCaption);
+    }
+    EXPECT_EQ(FindRightPage(40009), nullptr);
+    EXPECT_EQ(FindRightPage(39999), nullptr);
+}
+
+TEST_F(RightBottomTest, DefaultPagesByKindAndObjectsMadeWhenFirstShown)
+{
+    struct Case {
+        int kind;
+        UINT page;
+    };
+    const Case cases[] = {{3, 40001}, {15, 40001}, {4, 40003}, {18, 40042}, {19, 40043}};
+    for (const Case& c : cases) {
+        CCutRBottom pane(&rect, &stock, &view);
+        pane.SetPageKind(c.kind);
+        EXPECT_EQ(pane.CurrentPage(), c.page) << c.kind;
+    }
+    std::fill(std::begin(made), std::end(made), 0);
+    CCutRBottom pane(&rect, &stock, &view);
+    EXPECT_EQ(pane.ObjectCount(), 0);
+    pane.SwitchPage(40002);
+    EXPECT_EQ(made[static_cast<size_t>(RightObject::PriceTable)], 1);
+    EXPECT_EQ(made[static_cast<size_t>(RightObject::StockQuote1)], 1) << "the quote table of an A share";
+    EXPECT_EQ(made[static_cast<size_t>(RightObject::PeriodStats)], 0);
+    pane.SwitchPage(40024);
+    pane.SwitchPage(40002);
+    EXPECT_EQ(made[static_cast<size_t>(RightObject::PriceTable)], 1) << "kept for the pane's life";
+    EXPECT_EQ(made[static_cast<size_t>(RightObject::PeriodStats)], 1);
+}
+
+TEST_F(RightBottomTest, SwitchingToTheCurrentPageSendsNothing)
+{
+    CCutRBottom pane(&rect, &stock, &view);
+    pane.SwitchPage(40002);
+    const auto requests = [this] { return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+                                       return l.rfind("request", 0) == 0;
+                                   }); };
+    const auto after = requests();
+    EXPECT_GT(after, 0) << "the page's requests were built";
+    EXPECT_EQ(pane.SwitchPage(40002), 0u);
+    EXPECT_EQ(requests(), after);
+}
+
+TEST_F(RightBottomTest, TickRequestsAskForTheVisibleRowsPlusTwo)
+{
+    struct Case {
+        int rows;
+        int16_t ticks;
+    };
+    for (const Case& c : {Case{0, 18}, Case{1, 18}, Case{10, 12}}) {
+        rows = c.rows;
+        CCutRBottom pane(&rect, &stock, &view);
+        pane.SwitchPage(40001);
+        std::vector<std::vector<uint8_t>> bodies;
+        const std::vector<uint16_t> types = RequestTypes(pane, &bodies);
+        ASSERT_EQ(types, std::vector<uint16_t>{0x0603});
+        ASSERT_EQ(bodies[0].size(), 36u);
+        int16_t ticks;
+        std::memcpy(&ticks, bodies[0].data() + 28, 2);
+        EXPECT_EQ(ticks, c.ticks) << c.rows << " rows";
+    }
+    // A Hong Kong stock adds the push request of its ticks.
+    CStockInfo hk;
+    hk.m_code.Set(0x2101, "00700");
+    CCutRBottom pane(&rect, &hk, nullptr);
+    pane.SwitchPage(40001);
+    EXPECT_EQ(RequestTypes(pane), (std::vector<uint16_t>{0x0A06, 0x0603}));
+}
+
+TEST_F(RightBottomTest, DoubleClickEnlargesTheTicksOverTheQuote)
+{
+    CCutRBottom pane(&rect, &stock, &view);
+    pane.SwitchPage(40001);
+    CQKDrawObj* quote = pane.QuoteObject();
+    CQKDrawObj* ticks = pane.TickTable();
+    ASSERT_NE(quote, nullptr);
+    ASSERT_NE(ticks, nullptr);
+    EXPECT_TRUE(quote->IsVisible());
+    EXPECT_GE(ticks->m_rect.top, quote->m_rect.bottom);
+    EXPECT_TRUE(pane.OnLButtonDblClk(0, 50, 300, nullptr));
+    EXPECT_TRUE(pane.IsFolded(40001));
+    EXPECT_FALSE(quote->IsVisible());
+    // Right under the 20-pixel title strip.
+    EXPECT_EQ(ticks->m_rect.top, rect.top + 20 + 1);
+    EXPECT_TRUE(pane.OnLButtonDblClk(0, 50, 300, nullptr));
+    EXPECT_FALSE(pane.IsFolded(40001));
+    EXPECT_TRUE(quote->IsVisible());
+}
+
+TEST_F(RightBottomTest, AnswersReachEveryObjectFromTheLastMade)
+{
+    CCutRBottom pane(&rect, &stock, &view);
+    pane.SwitchPage(40002);
+    log.clear();
+    uint8_t answer[20] = {};
+    pane.OnUpdate(answer, nullptr);
+    ASSERT_GE(order.size(), 3u) << "the price table, the title, the quote table and the tick table";
+    const std::vector<std::string> expected(order.rbegin(), order.rend());
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(RightBottomTest, TrendPageOnScreen)
+{
+    CCutRBottom pane(&rect, &stock, &view);
+    pane.SwitchPage(40003);
+    CCutStockTrend* trend = pane.TrendPane();
+    ASSERT_NE(trend, nullptr);
+    std::vector<minute_series::Item> items;
+    uint32_t cumulative = 0;
+    for (int i = 0; i < 200; ++i) {
+        cumulative += 100 + static_cast<uint32_t>(i % 5) * 30;
+        items.push_back({10000 + (i % 50) * 4, cumulative});
+    }
+    trend->SetDay(20230704, items, 10000);
+    tt::ScratchDC scratch(300, 600);
+    // As the view paints: the pane, then its registered objects in turn.
+    pane.Draw(CDC::FromHandle(scratch.dc()), &rect);
+    for (POSITION pos = view.m_objects.GetHeadPosition(); pos;) {
+        auto* object = static_cast<CQKDrawObj*>(view.m_objects.GetNext(pos));
+        if (object->IsVisible())
+            object->Draw(CDC::FromHandle(scratch.dc()), &rect);
+    }
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("right_bottom_trend.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    // The quote table block on top, the trend below it.
+    const RECT q = pane.QuoteObject()->m_rect;
+    EXPECT_EQ(px.at((q.left + q.right) / 2, (q.top + q.bottom) / 2),
+              RGB(10 + static_cast<int>(RightObject::StockQuote1), 200, 30));
+    EXPECT_GE(trend->m_rect.top, q.bottom);
+    EXPECT_EQ(px.at(trend->PointX(100), trend->PriceY(trend->Series().Prices()[100])), GetPublicData()->ColorOf(11));
+}
+
+TEST_F(RightBottomTest, TheManagerPicksItsSubPane)
+{
+    // Kind 5 with a stock that is no exchange index becomes kind 3.
+    CCutRMainManager manager(5, &stock, &view);
+    EXPECT_EQ(manager.Kind(), 3);
+    EXPECT_EQ(manager.ActiveSubPane(), manager.GetRightBottomPane());
+    EXPECT_EQ(manager.GetRightBottomPane()->CurrentPage(), 40001u);
+
+    CStockInfo index;
+    index.m_code.Set(0x1100, "1A0001");
+    CCutRMainManager indexArea(5, &index, &view);
+    EXPECT_EQ(indexArea.Kind(), 5);
+    EXPECT_NE(dynamic_cast<CCutStockTrend*>(indexArea.ActiveSubPane()), nullptr);
+
+    CCutRMainManager nothing(17, &index, &view);
+    EXPECT_EQ(nothing.ActiveSubPane(), nullptr);
+    EXPECT_EQ(nothing.GetContextMenuId(0, 0, 0), -1);
+    EXPECT_EQ(nothing.SwitchPage(40035), 0u);
+    EXPECT_EQ(nothing.ActiveSubPane(), nullptr);
+    nothing.ShowIndexPage(17);
+    EXPECT_EQ(nothing.ActiveSubPane(), nothing.GetRightBottomPane());
+    nothing.SwitchPage(40002);
+    EXPECT_EQ(nothing.GetRightBottomPane()->CurrentPage(), 40002u) << "passed on to the right-bottom pane";
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "tests/draw/panes/PageFrameSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "apps/datagen/DataGenerator.h"
+#include "comm/Packet.h"
+#include "comm/local/MarketIntradayFile.h"
+#include "core/MarketTable.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "frames/ChildFrame.h"
+#include "frames/ProgramData.h"
+#include "frames/QKChildFrame.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TempDir.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+namespace pane_page {
+
+namespace {
+
+class CPanesTestApp : public CWinApp {
+public:
+    CPanesTestApp() : CWinApp("PanesTest")
+    {
+        std::free(const_cast<char*>(m_pszProfileName));
+        m_pszProfileName = ::strdup((m_profileDir / "PanesTest.INI").string().c_str());
+    }
+
+private:
+    testing_support::TempDir m_profileDir;
+};
+
+CWinApp& App()
+{
+    static CPanesTestApp app;
+    return app;
+}
+
+}  // namespace
+
+void EnsureDataRoot()
+{
+    static bool generated = false;
+    if (generated)
+        return;
+    generated = true;
+    DataGenOptions options;
+    options.stocks = 6;
+    options.years = 1;
+    options.databaseStocks = 0;
+    options.databaseDays = 0;
+    std::string error;
+    ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
+    CloseAllIntradayFiles();
+    FreeAllMarkets();
+}
+
+BEGIN_MESSAGE_MAP(CPaneMainFrame, CMDIFrameWnd)
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
+END_MESSAGE_MAP()
+
+LRESULT CPaneMainFrame::OnCommData(WPARAM wParam, LPARAM lParam)
+{
+    CMDIChildWnd* page = MDIGetActive();
+    return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
+}
+
+MainWindow::MainWindow()
+{
+    App();
+    AfxWinInit();
+    m_frame = new CPaneMainFrame;
+    if (!m_frame->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW, CRect(0, 0, 1000, 700))) {
+        delete m_frame;
+        m_frame = nullptr;
+        return;
+    }
+    App().m_pMainWnd = m_frame;
+    m_frame->ShowWindow(SW_SHOW);
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_frame && ::IsWindow(m_frame->m_hWnd))
+        m_frame->DestroyWindow();
+    App().m_pMainWnd = nullptr;
+    testing_support::PumpPending();
+}
+
+PaneClass CPanePageView::s_paneClass = PaneClass::TechAnalysis;
+int CPanePageView::s_param = 6;
+
+IMPLEMENT_DYNCREATE(CPanePageView, CQKBaseView)
+
+BEGIN_MESSAGE_MAP(CPanePageView, CQKBaseView)
+    ON_WM_SIZE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+CPanePageView::~CPanePageView()
+{
+    if (m_pane)
+        RemoveObject(m_pane.get());
+}
+
+void CPanePageView::OnInitialUpdate()
+{
+    CQKBaseView::OnInitialUpdate();
+    m_stock.m_code.Set(0x1101, "600000");
+    if (const CStockInfo* known = FindStockByCode(&m_stock.m_code, FALSE))
+        m_stock.CopyFrom(known);
+    RegisterChartPanes();
+    PaneCreateArgs args;
+    args.view = this;
+    args.stock = &m_stock;
+    args.param = s_param;
+    m_pane.reset(CreatePane(s_paneClass, args));
+    if (m_pane)
+        AddObject(m_pane.get());
+}
+
+void CPanePageView::OnSize(UINT type, int cx, int cy)
+{
+    CQKBaseView::OnSize(type, cx, cy);
+    if (m_pane) {
+        RECT r{0, 0, cx, cy};
+        m_pane->SetRect(&r, this);
+    }
+}
+
+void CPanePageView::OnLButtonDown(UINT flags, CPoint point)
+{
+    SetFocus();
+    DeviceToLogicalPoint(&point);
+    if (m_pane && m_pane->OnLButtonDown(flags, point.x, point.y, nullptr))
+        Invalidate(FALSE);
+}
+
+void CPanePageView::OnMouseMove(UINT flags, CPoint point)
+{
+    DeviceToLogicalPoint(&point);
+    if (m_pane && m_pane->OnMouseMove(flags, point.x, point.y, nullptr))
+        Invalidate(FALSE);
+}
+
+int CPanePageView::GatherRequests(CStockInfo**, BYTE serial, short* count, int, CPtrArray* extra,
+                                  CPtrArray* requests, CWordArray* lengths)
+{
+    if (m_pane) {
+        short length = 0;
+        CStockInfo* stock = nullptr;
+        if (void* packet = m_pane->MakeRequest(&stock, serial, &length, 0, extra, requests, lengths)) {
+            requests->Add(packet);
+            lengths->Add(static_cast<WORD>(length));
+        }
+    }
+    *count = static_cast<short>(requests->GetSize());
+    return 1;
+}
+
+void CPanePageView::RequestData()
+{
+    CPtrArray requests;
+    CWordArray lengths;
+    CPtrArray extra;
+    short count = 0;
+    const int serial = NextRequestSerial(1);
+    GatherRequests(nullptr, static_cast<BYTE>(serial), &count, 0, &extra, &requests, &lengths);
+    SendDataRequests(serial, &requests, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
+}
+
+CQKChildFrame* OpenPanePage()
+{
+    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                         RUNTIME_CLASS(CPanePageView));
+    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    return DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+}
+
+}  // namespace pane_page

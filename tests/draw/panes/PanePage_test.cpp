@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apps/datagen/DataGenerator.h"
+#include "comm/Packet.h"
+#include "comm/local/QKDisk.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "frames/ProgramData.h"
+#include "frames/QKChildFrame.h"
+#include "platform/testing/Window.h"
+#include "tests/draw/panes/PageFrameSupport.h"
+#include "tests/support/Pictures.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+using namespace pane_page;
+
+class PanePageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureDataRoot();
+        GetPublicData()->InitDefaults();
+        ASSERT_TRUE(main.get());
+    }
+    // Opens the page of the pane class and lets the local data server answer.
+    CCutTechAnalysis* OpenTechPage(int period)
+    {
+        CPanePageView::s_paneClass = PaneClass::TechAnalysis;
+        CPanePageView::s_param = period;
+        frame = OpenPanePage();
+        if (frame == nullptr)
+            return nullptr;
+        if (IsProgramDataInitialised())
+            OpenLocalDataServer(main.get()->m_hWnd);
+        view = DYNAMIC_DOWNCAST(CPanePageView, frame->GetActiveView());
+        if (view == nullptr)
+            return nullptr;
+        frame->RequestAllCells();
+        tt::DrainMessages();
+        return dynamic_cast<CCutTechAnalysis*>(view->Pane());
+    }
+
+    // What the quote server would answer to the pane's history request,
+    // read from the generated files.
+    static void GiveServerAnswer(CCutTechAnalysis& pane)
+    {
+        short length = 0;
+        CStockInfo* stock = nullptr;
+        auto* request = static_cast<uint8_t*>(
+            pane.MakeRequest(&stock, NextRequestSerial(1), &length, 0, nullptr, nullptr, nullptr));
+        ASSERT_NE(request, nullptr);
+        CQKDisk disk;
+        KLineBuffer* bars = disk.ReadKLine(request, length, 1, 0);
+        ASSERT_NE(bars, nullptr);
+        const int n = bars->m_nCount;
+        std::vector<uint8_t> answer(20 + 32 * static_cast<size_t>(n));
+        std::memcpy(answer.data(), request, 16);
+        std::memcpy(answer.data() + 16, &n, 4);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(answer.data() + 20 + 32 * static_cast<size_t>(i), &bars->m_pRecords[i], 32);
+        FreeRequestPacket(request);
+        pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    }
+
+    MainWindow main;
+    CQKChildFrame* frame = nullptr;
+    CPanePageView* view = nullptr;
+};
+
+TEST_F(PanePageTest, DayBarsOf600000FromTheLocalDataServer)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->MainData(), nullptr);
+    ASSERT_GT(pane->MainData()->BarCount(), 200) << "a year of day bars came from the local data server";
+    EXPECT_EQ(pane->MainData()->Bars().back().m_nDate, DataGenOptions{}.date);
+    EXPECT_EQ(pane->ZoomLevel(), 12);
+
+    const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
+    tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_600000.png"), true);
+    ASSERT_GT(px.width, 0);
+    CPublicData* pd = GetPublicData();
+    // The newest candle stands at its bar, in the rise or fall colour somewhere
+    // along its column between high and low.
+    const KLineRecord& last = pane->MainData()->Bars().back();
+    const int x = pane->BarX(pane->MainData()->BarCount() - 1);
+    ASSERT_GE(x, 0);
+    CDrawTechKLine* main = pane->MainFigure();
+    int candle = 0;
+    for (int y = main->ValueToY(last.m_nHigh); y <= main->ValueToY(last.m_nLow); ++y) {
+        const COLORREF c = px.at(x, y);
+        candle += (c == pd->ColorOf(41) || c == pd->ColorOf(44) || c == pd->ColorOf(42)) ? 1 : 0;
+    }
+    EXPECT_GT(candle, 0);
+    EXPECT_EQ(px.at(px.width / 2, pane->SplitterRect(0).top), pd->ColorOf(17));
+}
+
+TEST_F(PanePageTest, F8AndTheMouseDriveThePane)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kMonth);
+    ASSERT_NE(pane, nullptr);
+    const int months = pane->MainData()->BarCount();
+    ASSERT_GT(months, 6);
+
+    // F8 through the view: multi-day, then one-minute bars of the generated
+    // days, whose packed dates lie above 2^31.
+    tt::Key(view->GetSafeHwnd(), VK_F8);
+    tt::DrainMessages();
+    EXPECT_STREQ(pane->PeriodName(), "多日线");
+    tt::Key(view->GetSafeHwnd(), VK_F8);
+    tt::DrainMessages();
+    EXPECT_STREQ(pane->PeriodName(), "1分钟");
+    // The local data server leaves minute bars to the quote server: its
+    // answer is made here from the generated one-minute file of the stock.
+    GiveServerAnswer(*pane);
+    ASSERT_GT(pane->MainData()->BarCount(), 200) << "the minute bars were kept";
+    const CString last = pane->FormatBarDateText(pane->MainData()->BarCount() - 1);
+    EXPECT_EQ(std::string(last.GetString()).substr(0, 10), "2024/05/10");
+    tt::Key(view->GetSafeHwnd(), VK_F8);
+    tt::DrainMessages();
+    EXPECT_STREQ(pane->PeriodName(), "5分钟");
+    GiveServerAnswer(*pane);
+    EXPECT_GT(pane->MainData()->BarCount(), 100);
+    EXPECT_EQ(std::string(pane->FormatBarDateText(pane->MainData()->BarCount() - 1).GetString()).substr(0, 10),
+              "2024/05/10");
+
+    // A press in the main group switches the cross cursor on; moves carry it.
+    const RECT g = pane->GroupRect(0);
+    const int bar = pane->MainFigure()->FirstBar() + 3;
+    tt::MousePress(view->GetSafeHwnd(), POINT{pane->BarX(bar), g.top + 60});
+    tt::MouseRelease(view->GetSafeHwnd(), POINT{pane->BarX(bar), g.top + 60});
+    tt::DrainMessages();
+    EXPECT_EQ(pane->GetCursorBar(), bar);
+    tt::MouseMove(view->GetSafeHwnd(), POINT{pane->BarX(bar + 4), g.top + 90});
+    tt::DrainMessages();
+    EXPECT_EQ(pane->GetCursorBar(), bar + 4);
+    // The point arrives in the view's logical units, within the window's edge.
+    EXPECT_NEAR(pane->CrossY(), g.top + 90, 6);
+    const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
+    tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_cross.png"), true);
+    // The horizontal cross line runs through the empty value strip on the
+    // left, and the vertical one through the sub-chart below at the bar.
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    EXPECT_NE(px.at(g.left + 2, pane->CrossY()), background);
+    EXPECT_NE(px.at(pane->BarX(bar + 4), pane->GroupRect(2).top + 30), background);
+    EXPECT_EQ(px.at(pane->BarX(bar + 4) + 3, pane->GroupRect(2).top + 30), background);
+}
+
+}  // namespace
