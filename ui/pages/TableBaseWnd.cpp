@@ -4,6 +4,7 @@
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "core/RunLog.h"
 #include "draw/base/PublicData.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/base/Profile.h"
@@ -391,7 +392,7 @@ void CTableBaseWnd::ShowReport(const ReportRequestParam* request, ReportTabRecor
 {
     if (!request)
         return;
-    const ReportRequestParam asked = *request;
+    ReportRequestParam asked = *request;
     const uint16_t marketClass = asked.MarketClass();
     const bool firstShow = !asked.IsBlock() && m_marketRecords.find(marketClass) == m_marketRecords.end();
     if (!PageHasStyle() && m_grid && flag && m_grid->GetRequestParam().MarketClass() != marketClass &&
@@ -414,6 +415,7 @@ void CTableBaseWnd::ShowReport(const ReportRequestParam* request, ReportTabRecor
         shown->grid = CreateGrid(asked, shown, name);
         shown->SetName(name);
         SetWindowText(name);
+        OnRequestChanged(asked, 1);
     }
     if (index >= 0 && asked.kind != 0x83)
         m_strip.SetItemText(index, name);
@@ -432,17 +434,52 @@ CQKGridTable* CTableBaseWnd::CreateGrid(const ReportRequestParam& request, Repor
     if (!m_grid || m_grid->GetRequestParam().kind != request.kind) {
         if (!IsReportGridKind(request.kind))
             return nullptr;
-        if (m_grid && ::IsWindow(m_grid->m_hWnd))
-            m_grid->DestroyWindow();
-        m_grid = std::make_unique<CQKGridTable>();
-        m_grid->m_deleteOnDestroy = 0;
-        if (!m_grid->Create(CRect(0, 0, 0, 0), this, kReportHostGridId, kGridStyle)) {
-            m_grid.reset();
+        // The quote report of the report library when the program has it.
+        if (!InstallGrid(NewGridOfClass("CGridTableReport")))
+            InstallGrid(std::make_unique<CQKGridTable>());
+        if (!m_grid)
             return nullptr;
-        }
-        GetSkinScrollBar(0, m_grid.get());
-        GetSkinScrollBar(1, m_grid.get());
     }
+    PrepareGrid(request, record, name);
+    return m_grid.get();
+}
+
+std::unique_ptr<CQKGridTable> CTableBaseWnd::NewGridOfClass(const char* className)
+{
+    CObject* object = CRuntimeClass::CreateObject(className);
+    auto* grid = dynamic_cast<CQKGridTable*>(object);
+    if (!grid) {
+        delete object;
+        return nullptr;
+    }
+    return std::unique_ptr<CQKGridTable>(grid);
+}
+
+bool CTableBaseWnd::InstallGrid(std::unique_ptr<CQKGridTable> grid)
+{
+    if (!grid)
+        return false;
+    DestroyGrid();
+    grid->m_deleteOnDestroy = 0;
+    if (!grid->Create(CRect(0, 0, 0, 0), this, kReportHostGridId, kGridStyle))
+        return false;
+    m_grid = std::move(grid);
+    GetSkinScrollBar(0, m_grid.get());
+    GetSkinScrollBar(1, m_grid.get());
+    return true;
+}
+
+void CTableBaseWnd::DestroyGrid()
+{
+    if (!m_grid)
+        return;
+    if (::IsWindow(m_grid->m_hWnd) && !m_grid->DestroyWindow())
+        WriteErrorLog(MODULE_PROGRAM, "TableBaseWnd", __LINE__, "删除表格错误");
+    m_grid.reset();
+}
+
+void CTableBaseWnd::PrepareGrid(const ReportRequestParam& request, ReportTabRecord* record, const CString& name)
+{
     m_grid->SetRequestParam(request);
     m_grid->SetSettingsName(name);
     ShowTabColumns(name, record ? record->GetText() : CString(), request);
@@ -450,7 +487,6 @@ CQKGridTable* CTableBaseWnd::CreateGrid(const ReportRequestParam& request, Repor
         record->request = request;
     if (m_webMode)
         m_grid->ShowWindow(SW_HIDE);
-    return m_grid.get();
 }
 
 void CTableBaseWnd::ShowWebView(ReportTabRecord* record, BOOL on)
@@ -729,11 +765,13 @@ void CTableBaseWnd::SetTabText(const ReportRequestParam* request, int index)
 {
     if (index == -1)
         index = m_strip.GetCurSel();
-    if (request && index >= 0 && index < m_strip.GetItemCount())
-        m_strip.SetItemText(index, GetTabCaption(*request));
+    if (request && index >= 0 && index < m_strip.GetItemCount()) {
+        ReportRequestParam copy = *request;
+        m_strip.SetItemText(index, GetTabCaption(copy));
+    }
 }
 
-CString CTableBaseWnd::GetTabCaption(const ReportRequestParam& request)
+CString CTableBaseWnd::GetTabCaption(ReportRequestParam& request)
 {
     switch (request.BlockClass()) {
     case 0x100: {
@@ -763,11 +801,8 @@ void CTableBaseWnd::ClearTabs(BOOL withGrid)
         m_strip.DeleteAllItems();
         m_strip.DeleteFixedItems();
     }
-    if (withGrid && m_grid) {
-        if (::IsWindow(m_grid->m_hWnd))
-            m_grid->DestroyWindow();
-        m_grid.reset();
-    }
+    if (withGrid)
+        DestroyGrid();
     m_tabLines.RemoveAll();
 }
 

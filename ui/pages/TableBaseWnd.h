@@ -80,7 +80,9 @@ public:
                                             ReportTabRecord* record);
     virtual ReportTabRecord* FindTabForRequest(const ReportRequestParam& request, int* index, const CString& name);
     virtual void SetTabText(const ReportRequestParam* request, int index);
-    virtual CString GetTabCaption(const ReportRequestParam& request);
+    // The caption of a report; the detail host puts the request's kind in
+    // its normal form first.
+    virtual CString GetTabCaption(ReportRequestParam& request);
     BOOL TabNameExists(const CString& name) const;
     void ClearTabs(BOOL withGrid);
     // The sub-tab popup of a group tab; the chosen child's report is shown.
@@ -89,6 +91,7 @@ public:
     // Reports.
     virtual void ShowReport(const ReportRequestParam* request, ReportTabRecord* record, int flag);
     virtual CQKGridTable* CreateGrid(const ReportRequestParam& request, ReportTabRecord* record, const CString& name);
+    virtual void OnRequestChanged(const ReportRequestParam& request, int flag) {}
     void ShowWebView(ReportTabRecord* record, BOOL on);
     virtual void RequestData(int a, int b);
     int GetRequestCount() const { return m_requests; }
@@ -116,6 +119,12 @@ protected:
     void Layout(int cx, int cy);
     void SelectRecordGrid(ReportTabRecord& record, const CString& tabName);
     void ShowTabColumns(const CString& tabName, const CString& recordText, const ReportRequestParam& request);
+    // A grid of a run-time class registered by that name, or null.
+    static std::unique_ptr<CQKGridTable> NewGridOfClass(const char* className);
+    // The grid's window made in the host, replacing the current grid.
+    bool InstallGrid(std::unique_ptr<CQKGridTable> grid);
+    void DestroyGrid();
+    void PrepareGrid(const ReportRequestParam& request, ReportTabRecord* record, const CString& name);
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);

@@ -1,0 +1,28 @@
+#pragma once
+// The report host of the analysis reports (indicator ranking, strength,
+// period ranking, screening results, hot blocks): the table made anew for
+// every request, and the market shortcuts only for the reports that use them.
+
+#include "ui/pages/TableBaseWnd.h"
+
+// The caption of an analysis report; the period ranking by its analysis
+// (the request's third word), empty for other kinds.
+CString AnalysisReportCaption(int32_t kind, int32_t analysis);
+
+class CTableBaseWndReportAnalysis : public CTableBaseWnd {
+    DECLARE_DYNCREATE(CTableBaseWndReportAnalysis)
+public:
+    CTableBaseWndReportAnalysis();
+
+    CQKGridTable* CreateGrid(const ReportRequestParam& request, ReportTabRecord* record,
+                             const CString& name) override;
+    CString GetTabCaption(ReportRequestParam& request) override;
+    // The analysis reports go without market shortcuts; the fixed items are
+    // made again for the flags left.
+    void OnRequestChanged(const ReportRequestParam& request, int flag) override;
+    ReportTabRecord* ResetAndSelect(const CString& name, const ReportRequestParam& request, int* index);
+
+protected:
+    afx_msg LRESULT OnGridMessage(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+};
