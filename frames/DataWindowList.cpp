@@ -51,3 +51,14 @@ void BroadcastCommData(WPARAM wParam, LPARAM lParam)
             ::SendMessageA(hwnd, CommDataMessage(), wParam, lParam);
     }
 }
+
+void ForEachDataWindow(const std::function<void(CWnd*)>& visit)
+{
+    const std::vector<CWnd*> snapshot = DataWindows();
+    for (CWnd* window : snapshot) {
+        const auto& now = DataWindows();
+        HWND hwnd = window->GetSafeHwnd();
+        if (std::find(now.begin(), now.end(), window) != now.end() && hwnd && ::IsWindow(hwnd))
+            visit(window);
+    }
+}

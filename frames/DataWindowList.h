@@ -4,6 +4,8 @@
 // each answer is sent to every live one of them as "PYM Comm Data".
 // User-interface thread only.
 
+#include <functional>
+
 #include "platform/base/WinTypes.h"
 
 class CWnd;
@@ -13,6 +15,10 @@ void RegisterDataWindow(CWnd* window);
 int UnregisterDataWindow(CWnd* window);
 // Sends to every live window of the list, the last registered first.
 void BroadcastCommData(WPARAM wParam, LPARAM lParam);
+
+// Calls the function for every live window of the list, the first
+// registered first.
+void ForEachDataWindow(const std::function<void(CWnd*)>& visit);
 
 // The registered message "PYM Comm Data".
 UINT CommDataMessage();

@@ -6,7 +6,11 @@
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/MarketIntradayFile.h"
+#include "core/HostAlloc.h"
 #include "core/MarketTableLoader.h"
+#include "draw/base/HostLinks.h"
+#include "draw/base/PublicData.h"
+#include "frames/FormulaHost.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
@@ -15,6 +19,14 @@
 namespace {
 
 BOOL g_initialised = FALSE;
+
+// The report columns' groups the formula library is handed; the report
+// tables fill them.
+CPtrArray& ColumnGroups()
+{
+    static CPtrArray groups;
+    return groups;
+}
 
 }  // namespace
 
@@ -47,6 +59,9 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
 
     ReadStockByFile("");
+    // The formula library's links to the program's tables and hooks.
+    BuildHostLinks(GetPublicData(), &ColumnGroups(), reinterpret_cast<void*>(&HostAllocHook),
+                   reinterpret_cast<void*>(&ReleaseTyped), const_cast<std::map<std::string, int32_t>*>(&GetLevel2CodeIndex()));
     InstallDataAccessLinks();
     OpenLocalDataServer(ownerHwnd);
 

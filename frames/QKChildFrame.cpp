@@ -5,9 +5,9 @@
 
 #include "comm/CommDataManager.h"
 #include "core/startup/RegisteredMessages.h"
-#include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
+#include "frames/FormulaHost.h"
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
 #include "frames/RequestSender.h"
@@ -36,6 +36,16 @@ public:
     explicit CFrameAnswers(CQKChildFrame* frame) : CAnswerReceiver(GetProgramRequestSender()), m_pFrame(frame) {}
 
 protected:
+    void OnServerInfo(CommEvent* event) override { m_pFrame->OnServerInfo(event); }
+    void OnServerNotice(uint8_t* packet, CommEvent* event) override
+    {
+        m_pFrame->OnServerNotice(packet, event ? event->m_nTotal : 0, event);
+    }
+    void OnServerPacket(CommEvent* event, int length, uint32_t handle) override
+    {
+        CAnswerReceiver::OnServerPacket(event, length, handle);
+        m_pFrame->OnFramePacket(event, length, handle);
+    }
     void SendToViews(CommEvent* event, WPARAM flag) override { m_pFrame->SendAnswerToViews(event, flag); }
     WPARAM ViewFlag(const CommEvent* event) override { return m_pFrame->AnswerFlag(event); }
 
@@ -44,24 +54,6 @@ private:
 };
 
 bool IsLiveWindow(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
-
-// An object's request joins the list unless the object put it there itself.
-void AppendBuiltRequest(CQKDrawObj* object, BYTE serial, CPtrArray* requests, CWordArray* lengths, CPtrArray* extra)
-{
-    if (!object)
-        return;
-    short length = 0;
-    CStockInfo* stock = nullptr;
-    void* packet = object->MakeRequest(&stock, serial, &length, 0, extra, requests, lengths);
-    if (!packet || length <= 0)
-        return;
-    for (INT_PTR i = 0; i < requests->GetSize(); ++i) {
-        if (requests->GetAt(i) == packet)
-            return;
-    }
-    requests->Add(packet);
-    lengths->Add(static_cast<WORD>(length));
-}
 
 }  // namespace
 
@@ -104,7 +96,10 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_REGISTERED_MESSAGE(RWM_STATUSBAR_SEND_PARENT, OnReturnZero)
 END_MESSAGE_MAP()
 
-CQKChildFrame::CQKChildFrame() : m_answers(std::make_unique<CFrameAnswers>(this)) {}
+CQKChildFrame::CQKChildFrame() : m_answers(std::make_unique<CFrameAnswers>(this))
+{
+    m_answers->SetLevel2Slots(GetLevel2CodeIndex());
+}
 
 CQKChildFrame::~CQKChildFrame()
 {
@@ -305,65 +300,7 @@ BOOL CQKChildFrame::UnregisterPageFrame(const CString& name) { return Registry()
 
 int CQKChildFrame::RegisteredPageCount() { return static_cast<int>(Registry().size()); }
 
-// --- requests ----------------------------------------------------------------
-
-int CQKChildFrame::GatherRequests(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra)
-{
-    if (!requests || !lengths)
-        return 0;
-    auto gatherFrom = [&](CQKView* view) {
-        CPtrArray own;
-        short count = 0;
-        CStockInfo* stock = nullptr;
-        view->GatherRequests(&stock, serial, &count, 0, extra, &own, lengths);
-        for (INT_PTR i = 0; i < own.GetSize(); ++i) {
-            if (own[i])
-                requests->Add(own[i]);
-        }
-    };
-    if (m_nTemplateId == TEMPLATE_SPLIT_PAGE) {
-        if (m_views.empty() && !m_pCurrentView)
-            return 0;
-        if (m_views.empty()) {
-            if (auto* current = DYNAMIC_DOWNCAST(CQKBaseView, m_pCurrentView))
-                gatherFrom(current);
-        }
-        for (CView* view : m_views) {
-            if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, view))
-                gatherFrom(base);
-        }
-    } else {
-        CQKBaseView* page = GetActiveBaseView();
-        if (!page)
-            return 0;
-        gatherFrom(page);
-        if (CQKView* linked = page->GetLinkedViewObj())
-            AppendBuiltRequest(linked->GetRightManager(), serial, requests, lengths, extra);
-    }
-    return static_cast<int>(requests->GetSize());
-}
-
-int CQKChildFrame::GatherRequests2(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra)
-{
-    return GatherRequests(requests, serial, lengths, extra);
-}
-
-void CQKChildFrame::RequestAllCells()
-{
-    if (!IsSendEnabled())
-        return;
-    if (m_nTemplateId == TEMPLATE_SPLIT_PAGE) {
-        CPtrArray requests;
-        CWordArray lengths;
-        CPtrArray extra;
-        const int serial = NextRequestSerial(1);
-        GatherRequests(&requests, static_cast<BYTE>(serial), &lengths, &extra);
-        SendDataRequests(serial, &requests, &lengths, &extra, 1);
-        return;
-    }
-    if (CQKBaseView* page = GetActiveBaseView())
-        page->RequestData();
-}
+// --- sending ----------------------------------------------------------------
 
 int CQKChildFrame::SendAuto(const uint8_t* packet, int length, UINT flags, int channel)
 {
@@ -388,7 +325,6 @@ LRESULT CQKChildFrame::OnWindowDataExchange(WPARAM, LPARAM record)
     return 0;
 }
 
-LRESULT CQKChildFrame::OnCompileData(WPARAM, LPARAM) { return 0; }
 
 // --- answers -----------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 // message's handling by overriding the operation.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "frames/DataFrameBase.h"
 #include "ui/pages/PageFrameBase.h"
 
+struct DragDataRecord;
+struct StockCode;
+struct InfoTreeLoadParams;
 class CAnswerReceiver;
 class CQKBaseView;
 class CRequestSender;
@@ -55,7 +59,9 @@ public:
     // Record {int code, a, b}: 0x10002 sends packet a of length b.
     virtual LRESULT OnWindowDataExchange(WPARAM, LPARAM record);
     virtual LRESULT OnDownloadMessage(WPARAM, LPARAM) { return 0; }
-    virtual LRESULT OnMainNotify(WPARAM, LPARAM) { return 0; }
+    // "PYM_GET_PYMMAIN": wParam 0 asks for the frame's context; the
+    // message's own id plus a code is a notification to the frame.
+    virtual LRESULT OnMainNotify(WPARAM wParam, LPARAM lParam);
     // "PYM Comm Data": through the communication manager to the channel
     // event operations below.
     virtual LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
@@ -71,6 +77,18 @@ public:
     // --- the data frame -------------------------------------------------------
     int GatherRequests(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra) override;
     int GatherRequests2(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra) override;
+    // Push registrations that keep the watched stocks' quotes coming: the
+    // codes every data window lists when asked ("Compile Data" 7).
+    int GatherAlarmStockRequests(CPtrArray* requests, CWordArray* lengths);
+    // The registrations of the ticker's indices; the number appended.
+    int BuildMarketRequestList(CPtrArray* requests, CWordArray* lengths);
+    // Where the ticker's index codes come from (the status bar sets it).
+    static void SetIndexCodeSource(std::function<std::vector<StockCode>()> source);
+    // A command of the formula library or a web page (command id at *command,
+    // the stock from the record's code when given); 1 when the page ran it.
+    virtual int RunFormulaCommand(int* command, int a, int b, DragDataRecord* record);
+    void OnFormulaCommand(int command, int argument) override { RunFormulaCommand(&command, argument, 0, nullptr); }
+    void RequestMarketQuotes(int serial) override;
     int SendAuto(const uint8_t* packet, int length, UINT flags, int channel) override;
     void Send(const uint8_t* packet, int length, UINT flags, int channel) override;
     void RequestAllCells() override;
@@ -82,6 +100,35 @@ public:
     // --- channel events -------------------------------------------------------
     LRESULT OnChannelEvent(WPARAM wParam, CommEvent* event) override;
     LRESULT OnInfoChannelEvent(WPARAM, CommEvent*) override { return 1; }
+
+    // --- the server session ---------------------------------------------------
+    // A login answer: records the server and starts the settings loader,
+    // which hands the channel back ready (OnChannelReady); 1 when the answer
+    // only carried the server identifier.
+    virtual int OnServerInfo(CommEvent* event);
+    // The loader is done: the channel is ready and its initial transfer
+    // starts. Takes the record over.
+    virtual LRESULT OnChannelReady(InfoTreeLoadParams* record);
+    // Notices 0x0103 (end of the initial transfer), 0x0104 (a text) and
+    // 0x010E (a server switch).
+    virtual void OnServerNotice(const uint8_t* answer, int length, CommEvent* event);
+    // The frame's own handling of server packets (market tables, settings
+    // files, express files, data files).
+    virtual void OnFramePacket(CommEvent* event, int length, uint32_t handle);
+    // The initial transfer of a channel kind (mode 0: what changed since
+    // the last one; 2: everything).
+    virtual void StartInitialTransfer(int mode, int kind);
+    // Fills the immediate and bulk lists; the size of the immediate list.
+    int BuildInitialRequests(BYTE serial, CPtrArray* immediate, CWordArray* immediateLengths, CPtrArray* bulk,
+                             CWordArray* bulkLengths, int mode, int kind);
+    // The market-table request (0x0101) of a channel kind.
+    uint8_t* BuildMarketInitRequest(BYTE serial, short* length, int mode, int kind);
+    // Connection commands of the frame.
+    virtual void ConnectServer();
+    virtual void DisconnectServer();
+    virtual void Reconnect() { ConnectServer(); }
+    void ReconnectAll() override { ConnectServer(); }
+    void StartFirstPage() override;
 
     // --- views ----------------------------------------------------------------
     // The view page-level operations act on (see the rules in the source).
@@ -116,6 +163,9 @@ public:
     // The answer side (tests and the formula-library host reach its level-2
     // state through it).
     CAnswerReceiver& Answers() { return *m_answers; }
+    // The formula-library host's code (the alarm feed period).
+    int GetHostCode() const { return m_nHostCode; }
+    void SetHostCode(int code) { m_nHostCode = code; }
     // The flag a view gets with an answer: 1 when it came on another
     // connection than the quote channel's.
     WPARAM AnswerFlag(const CommEvent* event) const;
@@ -152,6 +202,7 @@ protected:
     int m_nViewKind = -1;
     CStockInfo* m_pCachedStock = nullptr;
     UINT m_dwModeBits = 0;
+    int m_nHostCode = 0;
     // Cell windows of a frame of several cells; each gets every answer.
     std::vector<CWnd*> m_cellWindows;
 

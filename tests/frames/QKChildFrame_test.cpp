@@ -11,11 +11,16 @@
 #include "comm/local/MarketIntradayFile.h"
 #include "core/startup/RegisteredMessages.h"
 #include "core/KLineRecord.h"
+#include "core/MarketTableLoader.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/SymbolMap.h"
 #include "frames/ChildFrame.h"
+#include "frames/FormulaHost.h"
+#include "frames/FormulaLibrary.h"
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
 #include "tests/frames/FramesTestSupport.h"
@@ -154,9 +159,16 @@ protected:
         EnsureDataRoot();
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        // The local data server answers the frame through this main window.
-        if (IsProgramDataInitialised())
+        // Another test's frame may have loaded the program's data before
+        // the root was generated: the tables are read again, and the local
+        // data server answers through this main window.
+        // Sender tests may have put theirs in place of the program's.
+        SetProgramRequestSender(nullptr);
+        if (IsProgramDataInitialised()) {
+            ReadStockByFile("");
+            ReloadMarketCaches();
             OpenLocalDataServer(main->m_hWnd);
+        }
     }
     MainFrameScope main;
 };
@@ -178,6 +190,23 @@ TEST_F(PageFrameTest, AViewGetsTheDayBarsItAskedTheLocalDataServerFor)
     ASSERT_GT(dates.size(), 200u);
     EXPECT_EQ(dates.back(), DataGenOptions{}.date) << "the newest bar is the generated day";
     EXPECT_TRUE(std::is_sorted(dates.begin(), dates.end()));
+}
+
+TEST_F(PageFrameTest, TheFormulaLibraryIsBoundByNameAndTakesTheProgramsTablesFromItsFrame)
+{
+    CQKChildFrame* frame = OpenPage(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CDayBarsView));
+    ASSERT_TRUE(frame);
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    ASSERT_TRUE(library.IsBound()) << "libformgate.so is built next to the test";
+    EXPECT_EQ(library.identity(), kFormgateIdentity);
+    CSymbolMap* builtins = GetPublicData()->m_pBuiltinTable;
+    ASSERT_TRUE(builtins) << "the first frame built the host links";
+    // The start-up may have opened the library with another host already.
+    library.closeCompile(0);
+    ASSERT_TRUE(StartFormulaLibrary(frame->m_hWnd));
+    EXPECT_GT(builtins->GetCount(), 200) << "the library asked the frame for the links and filled its built-ins";
+    EXPECT_EQ(library.closeCompile(0), 0);
+    EXPECT_EQ(builtins->GetCount(), 0);
 }
 
 TEST_F(PageFrameTest, NoRequestLeavesWhileAPageOpens)

@@ -1,0 +1,64 @@
+#include "frames/FormulaHost.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "core/RunLog.h"
+#include "frames/FormulaLibrary.h"
+#include "platform/base/File.h"
+#include "platform/base/FileSystem.h"
+
+namespace {
+
+constexpr size_t kCodeListRecord = 11;
+constexpr int kOpenManagerHidden = 2;
+
+std::map<std::string, int32_t>& CodeIndex()
+{
+    static std::map<std::string, int32_t> index;
+    return index;
+}
+
+}  // namespace
+
+BOOL StartFormulaLibrary(HWND host)
+{
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!library.IsBound() || !host)
+        return FALSE;
+    return library.openCompile(host, nullptr, kOpenManagerHidden, 0) != nullptr;
+}
+
+const std::map<std::string, int32_t>& GetLevel2CodeIndex() { return CodeIndex(); }
+
+int ParseLevel2CodeList(const uint8_t* bytes, size_t length)
+{
+    CodeIndex().clear();
+    if (!bytes)
+        return 0;
+    int taken = 0;
+    for (size_t at = 0; at + kCodeListRecord <= length; at += kCodeListRecord) {
+        int32_t slot;
+        std::memcpy(&slot, bytes + at, sizeof slot);
+        const char* code = reinterpret_cast<const char*>(bytes + at + 4);
+        CodeIndex()[std::string(code, strnlen(code, 6))] = slot;
+        ++taken;
+    }
+    return taken;
+}
+
+BOOL LoadLevel2CodeList()
+{
+    const CString folder = GetFolderPath(FOLDER_DOWNLOAD_TEMP) + "CodeList\\";
+    if (!CreateFolderPath(folder, TRUE))
+        return FALSE;
+    CFile file;
+    if (!file.Open(folder + "CodeList.css", CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        return FALSE;
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
+    if (bytes.empty())
+        return FALSE;
+    bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+    return ParseLevel2CodeList(bytes.data(), bytes.size()) > 0;
+}

@@ -1,0 +1,48 @@
+#include "frames/FormulaLibrary.h"
+
+#include "core/RunLog.h"
+#include "platform/base/Library.h"
+
+namespace {
+
+template <class Fn>
+Fn Bind(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(::GetProcAddress(module, name));
+}
+
+}  // namespace
+
+CFormulaLibrary& CFormulaLibrary::Get()
+{
+    static CFormulaLibrary library;
+    if (!library.m_bTried)
+        library.Load();
+    return library;
+}
+
+BOOL CFormulaLibrary::Load()
+{
+    m_bTried = TRUE;
+    if (m_bBound)
+        return TRUE;
+    if (!m_hModule)
+        m_hModule = ::LoadLibraryA(FORMULA_LIBRARY_NAME);
+    if (!m_hModule) {
+        WriteErrorLog(MODULE_PROGRAM, "FormulaLibrary", __LINE__, "公式库装入失败");
+        return FALSE;
+    }
+    openCompile = Bind<PymOpenCompileFn>(m_hModule, "PymOpenCompile");
+    closeCompile = Bind<PymCloseCompileFn>(m_hModule, "PymCloseCompile");
+    openExpress = Bind<PymOpenExpressFn>(m_hModule, "PymOpenExpress");
+    onMessage = Bind<PymOnMessageFn>(m_hModule, "PymOnMessage");
+    identity = Bind<PymcedifExpressFn>(m_hModule, "PymcedifExpress");
+    findExpression = Bind<QKFindExpressionFn>(m_hModule, "QKFindExpression");
+    showExpression = Bind<QKShowExpressionFn>(m_hModule, "QKShowExpression");
+    setControlColor = Bind<SetControlColorFn>(m_hModule, "SetControlColor");
+    m_bBound = openCompile && closeCompile && openExpress && onMessage && identity && findExpression &&
+               showExpression && setControlColor;
+    if (!m_bBound)
+        WriteErrorLog(MODULE_PROGRAM, "FormulaLibrary", __LINE__, "公式库函数不全");
+    return m_bBound;
+}

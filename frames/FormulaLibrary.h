@@ -1,0 +1,35 @@
+#pragma once
+// The formula library as the program binds it: loaded by its name, once,
+// from the program's own folder, its eight functions bound by name. A
+// library named by a server is never loaded (only this one name is).
+
+#include "formgate/FormgateAbi.h"
+#include "platform/base/WinTypes.h"
+
+class CFormulaLibrary {
+public:
+    // The program-wide binding; loads the library on first use.
+    static CFormulaLibrary& Get();
+
+    // TRUE when the library loaded and every function was found.
+    BOOL IsBound() const { return m_bBound; }
+    // The load (and its failure) is tried once; a test may try again.
+    BOOL Load();
+
+    PymOpenCompileFn openCompile = nullptr;
+    PymCloseCompileFn closeCompile = nullptr;
+    PymOpenExpressFn openExpress = nullptr;
+    PymOnMessageFn onMessage = nullptr;
+    PymcedifExpressFn identity = nullptr;
+    QKFindExpressionFn findExpression = nullptr;
+    QKShowExpressionFn showExpression = nullptr;
+    SetControlColorFn setControlColor = nullptr;
+
+private:
+    HMODULE m_hModule = nullptr;
+    BOOL m_bBound = FALSE;
+    BOOL m_bTried = FALSE;
+};
+
+// The name the program loads the library by.
+constexpr const char* FORMULA_LIBRARY_NAME = "Formgate.dll";

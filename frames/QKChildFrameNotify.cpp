@@ -1,0 +1,97 @@
+// "PYM_GET_PYMMAIN" notifications of the page frame: work that other parts
+// of the program (often other threads, or the frame itself) have done on the
+// frame's own thread: the start-up, renewed requests, the initial transfer
+// after a login and the end of it.
+
+#include <cstring>
+
+#include "comm/PacketTypes.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/RequestGrouping.h"
+#include "frames/FormulaHost.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+enum : UINT {
+    kNotifyStart = 0,
+    kNotifyRenew = 2,
+    kNotifyMarketRequests = 100,
+    kNotifyRenewQuietly = 102,
+    kNotifyTransfer = 103,
+    kNotifyTransferDone = 104,
+    kNotifyServerSwitch = 105,
+    kNotifyChannelReady = 112,
+};
+
+// The market classes a login flag word starts the initial transfer for, in
+// the order they start.
+constexpr struct {
+    LPARAM bit;
+    int kind;
+} kTransferKinds[] = {
+    {0x01, CONNECT_KIND_QUOTES}, {0x02, CONNECT_KIND_HONGKONG}, {0x04, CONNECT_KIND_FOREIGN},
+    {0x08, CONNECT_KIND_FUTURES}, {0x10, CONNECT_KIND_FOREX},
+};
+
+}  // namespace
+
+void CQKChildFrame::StartFirstPage() { SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kNotifyStart, 0); }
+
+LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT context = reinterpret_cast<LRESULT>(static_cast<CMainContext*>(this));
+    if (wParam < RWM_PYM_GET_PYMMAIN)
+        return context;
+    switch (wParam - RWM_PYM_GET_PYMMAIN) {
+    case kNotifyStart: {
+        CWnd* main = AfxGetMainWnd();
+        if (main && ::IsWindow(main->m_hWnd))
+            StartFormulaLibrary(main->m_hWnd);
+        else
+            AfxMessageBox("系统启动不正常,调入主窗口失败!");
+        ConnectServer();
+        return 1;
+    }
+    case kNotifyRenew:
+    case kNotifyRenewQuietly: {
+        const int serial = NextRequestSerial(1);
+        CPtrArray requests;
+        CWordArray lengths;
+        CPtrArray extra;
+        GatherRequests(&requests, static_cast<BYTE>(serial), &lengths, &extra);
+        BuildMarketRequestList(&requests, &lengths);
+        SendDataRequests(serial, &requests, &lengths, &extra, 2);
+        return context;
+    }
+    case kNotifyMarketRequests:
+        RequestMarketQuotes(0);
+        return context;
+    case kNotifyTransfer: {
+        bool started = false;
+        for (const auto& entry : kTransferKinds) {
+            if (lParam & entry.bit) {
+                StartInitialTransfer(0, entry.kind);
+                started = true;
+            }
+        }
+        if (!started)
+            StartInitialTransfer(0, static_cast<int>((lParam >> 16) & 0xFFFF));
+        return 0;
+    }
+    case kNotifyTransferDone:
+        RequestAllCells();
+        return context;
+    case kNotifyServerSwitch:
+        // The record was posted to the frame, which owns it now.
+        delete[] reinterpret_cast<uint8_t*>(lParam);
+        return context;
+    case kNotifyChannelReady:
+        return OnChannelReady(reinterpret_cast<InfoTreeLoadParams*>(lParam));
+    default:
+        return context;
+    }
+}

@@ -1,0 +1,234 @@
+// The page frame's side of a server session: the login answer, the channel
+// becoming ready, the server's notices and the server packets the frame
+// handles itself rather than its views.
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "comm/CommDataManager.h"
+#include "comm/CommThreadData.h"
+#include "comm/InitPacketWorker.h"
+#include "comm/PacketTypes.h"
+#include "comm/PacketUnpack.h"
+#include "core/InfoTreeLoader.h"
+#include "core/RunLog.h"
+#include "core/startup/RegisteredMessages.h"
+#include "frames/QKChildFrame.h"
+#include "frames/ServerConnection.h"
+#include "frames/ServerSession.h"
+#include "platform/window/WinApp.h"
+
+namespace {
+
+constexpr uint16_t kNoticeTransferEnd = 0x0103;
+constexpr uint16_t kNoticeText = 0x0104;
+constexpr uint16_t kNoticeServerSwitch = 0x010E;
+constexpr int kServerSwitchSize = 52;
+constexpr int kServerSwitchHandle = 44;
+constexpr UINT kNotifyTransfer = 103;
+constexpr UINT kNotifyTransferDone = 104;
+constexpr UINT kNotifyServerSwitch = 105;
+// Where the loader record keeps what the frame needs back: whether the
+// answer came from the main quote server and whether it was accepted.
+constexpr int kRecordIsQuoteServer = 0;
+constexpr int kRecordAccepted = 1;
+// The channel event copied into the loader record, as the 32-bit record
+// kept it: the connection handle at 4, the channel kind at 12.
+constexpr int kEventHandle = 4;
+constexpr int kEventKind = 12;
+
+template <class T>
+T Read(const uint8_t* p, int offset)
+{
+    T v;
+    std::memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+// The market-table worker outlives any one frame, so it reports to this.
+class CProgramInitFrame final : public CInitPacketFrame {
+public:
+    void LoadKeyboardOrder() override {}
+};
+
+CProgramInitFrame& InitFrame()
+{
+    static CProgramInitFrame frame;
+    return frame;
+}
+
+// What the loader is handed and gives back; lives until OnChannelReady.
+struct SessionRecord {
+    InfoTreeLoadParams params;
+    CString homePage;
+    CStringArray expressNames;
+    CStringArray extra;
+    int32_t parserFlag = 0;
+};
+
+// Records whose loader runs, by the params the loader was handed.
+std::map<InfoTreeLoadParams*, std::unique_ptr<SessionRecord>>& PendingSessions()
+{
+    static std::map<InfoTreeLoadParams*, std::unique_ptr<SessionRecord>> pending;
+    return pending;
+}
+
+}  // namespace
+
+int CQKChildFrame::OnServerInfo(CommEvent* event)
+{
+    if (!event || !event->m_pData)
+        return 0;
+    std::vector<uint8_t> holder;
+    int length = event->m_nTotal;
+    const uint8_t* answer = event->m_pData;
+    if (GetPacketType(answer, length) == PKT_COMPRESSED) {
+        CommEvent copy = *event;
+        answer = UnpackPacket(event->m_pData, length, &copy, holder);
+        if (!answer)
+            return 0;
+        length = copy.m_nTotal;
+    }
+    if (length < LOGIN_TEXT) {
+        WriteErrorLog(MODULE_PROGRAM, "QKChildFrameSession", __LINE__, "登录应答太短");
+        return 0;
+    }
+    const uint32_t serverId = Read<uint32_t>(answer, LOGIN_SERVER_ID);
+    WORD channelNumber = 0;
+    CommThreadData* record = nullptr;
+    CCommChannel* channel = GetCommDataManager()->FindChannelByHandle(event->m_hConnection, &channelNumber, &record);
+    if (channel && AfxGetApp()) {
+        const CString site = GetChannelSiteName(ConnectKindOfChannel(channelNumber));
+        AfxGetApp()->WriteProfileInt("服务器标识", site, static_cast<int>(serverId));
+    }
+    const uint16_t flags = Read<uint16_t>(answer, LOGIN_FLAGS);
+    if (flags & LOGIN_FLAG_IGNORE)
+        return 1;
+    const bool quoteServer = Read<uint16_t>(answer, LOGIN_SERVER_KIND) == SERVER_KIND_MAIN_QUOTES;
+    if (quoteServer)
+        SetQuoteServerFlags(flags);
+    if (GetPacketType(answer, length) == 0x0107) {
+        const int8_t factor = static_cast<int8_t>(answer[3]);
+        SetHkQuoteDelay(!(flags & LOGIN_FLAG_HK_DELAY) ? 0 : factor > 0 ? 10 * factor : 1);
+    }
+    if (record)
+        record->m_wServerFlags = flags;
+    const bool accepted = Read<int16_t>(answer, LOGIN_RESULT) >= 0;
+
+    auto session = std::make_unique<SessionRecord>();
+    InfoTreeLoadParams& params = session->params;
+    params.m_pAnswer = answer;
+    params.m_nAnswerLength = length;
+    params.m_pHomePage = &session->homePage;
+    params.m_pExpressList = &session->expressNames;
+    params.m_pGroupList = &session->extra;
+    params.m_pClass = &session->parserFlag;
+    params.m_hNotifyWnd = m_hWnd;
+    params.m_nNotifyMessage = RWM_PYM_GET_PYMMAIN;
+    const uint32_t handle = event->m_hConnection;
+    const uint16_t kind = static_cast<uint16_t>(event->m_nChannelRef ? event->m_nChannelRef
+                                                                     : ConnectKindOfChannel(channelNumber));
+    std::memcpy(params.m_event + kEventHandle, &handle, sizeof handle);
+    std::memcpy(params.m_event + kEventKind, &kind, sizeof kind);
+    params.m_nFlags[kRecordIsQuoteServer] = quoteServer ? 1 : 0;
+    params.m_nFlags[kRecordAccepted] = accepted ? 1 : 0;
+    // The loader takes its own copy of the answer before this returns; the
+    // record is the frame's again in OnChannelReady.
+    InfoTreeLoadParams* key = &session->params;
+    PendingSessions()[key] = std::move(session);
+    StartInfoTreeLoader(key);
+
+    if (!accepted) {
+        int32_t textLength = Read<int32_t>(answer, LOGIN_TEXT_LENGTH);
+        const int room = length - LOGIN_TEXT;
+        const char* text = reinterpret_cast<const char*>(answer + LOGIN_TEXT);
+        const int shown = textLength > 0 ? std::min<int>(textLength, room) : static_cast<int>(strnlen(text, room));
+        ShowFramePrompt(CString(text, shown));
+    }
+    return 0;
+}
+
+LRESULT CQKChildFrame::OnChannelReady(InfoTreeLoadParams* params)
+{
+    auto found = PendingSessions().find(params);
+    if (found == PendingSessions().end())
+        return 0;
+    std::unique_ptr<SessionRecord> session = std::move(found->second);
+    PendingSessions().erase(found);
+    CStringArray& names = GetExpressNames();
+    names.RemoveAll();
+    names.Append(session->expressNames);
+    if (!session->params.m_nFlags[kRecordAccepted])
+        return 0;
+    const uint32_t handle = Read<uint32_t>(session->params.m_event, kEventHandle);
+    const uint16_t kind = Read<uint16_t>(session->params.m_event, kEventKind);
+    WORD channelNumber = 0;
+    CommThreadData* record = nullptr;
+    CCommChannel* channel = GetCommDataManager()->FindChannelByHandle(handle, &channelNumber, &record);
+    if (channel)
+        ShowFramePrompt(GetChannelSiteName(ConnectKindOfChannel(channelNumber)) + ":" + "连接成功");
+    if (record) {
+        const LPARAM word = (static_cast<LPARAM>(kind) << 16) | record->m_wServerFlags;
+        PostMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kNotifyTransfer, word);
+    }
+    if (channel)
+        channel->SetLoginData(nullptr, 0, 0);
+    return 0;
+}
+
+void CQKChildFrame::OnServerNotice(const uint8_t* answer, int length, CommEvent* event)
+{
+    switch (GetPacketType(answer, length)) {
+    case kNoticeText: {
+        if (length < 20)
+            return;
+        const int32_t textLength = std::min<int32_t>(Read<int32_t>(answer, 16), length - 20);
+        if (textLength >= 1)
+            ShowFramePrompt(CString(reinterpret_cast<const char*>(answer + 20), textLength));
+        return;
+    }
+    case kNoticeServerSwitch: {
+        if (length < kServerSwitchSize || !event)
+            return;
+        auto* copy = new uint8_t[kServerSwitchSize];
+        std::memcpy(copy, answer, kServerSwitchSize);
+        std::memcpy(copy + kServerSwitchHandle, &event->m_hConnection, sizeof(uint32_t));
+        if (!PostMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kNotifyServerSwitch, reinterpret_cast<LPARAM>(copy)))
+            delete[] copy;
+        return;
+    }
+    case kNoticeTransferEnd:
+        PostMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kNotifyTransferDone, 0);
+        return;
+    default:
+        return;
+    }
+}
+
+void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
+{
+    const uint8_t* answer = event ? event->m_pData : nullptr;
+    switch (GetPacketType(answer, length)) {
+    case 0x0101:
+        // The worker rebuilds the market tables from its own copy.
+        if (auto record = MakeInitQueueRecord(event, &InitFrame()))
+            EnqueueInitPacket(std::move(record));
+        return;
+    case 0x0405:
+        ApplyServerSettingsFile(answer, length);
+        return;
+    case PKT_INIT_DONE:
+        // The communication layer passes the end notice on as a plain packet.
+        OnServerNotice(answer, length, event);
+        return;
+    default:
+        return;
+    }
+}
+
+void CQKChildFrame::ConnectServer() { CServerConnection(this).ConnectServer(); }
+
+void CQKChildFrame::DisconnectServer() { CServerConnection(this).DisconnectServer(); }

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comm/CommDataManager.h"
+#include "comm/CommSiteConfig.h"
+#include "comm/RelaywireApi.h"
+#include "comm/CommChannel.h"
+#include "comm/PacketTypes.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/MarketTable.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/RequestGrouping.h"
+#include "frames/ChildFrame.h"
+#include "frames/ServerSession.h"
+#include "platform/base/FileSystem.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "tests/frames/TestMarkets.h"
+#include "tests/support/MessageLoop.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/PageViewBase.h"
+
+using namespace frames_test;
+
+namespace {
+
+// A page frame that records the initial transfers it is asked to start.
+class CTransferRecordingFrame : public CChildFrame {
+    DECLARE_DYNCREATE(CTransferRecordingFrame)
+public:
+    void StartInitialTransfer(int mode, int kind) override { transfers.emplace_back(mode, kind); }
+    std::vector<std::pair<int, int>> transfers;
+};
+IMPLEMENT_DYNCREATE(CTransferRecordingFrame, CChildFrame)
+
+constexpr uint32_t kHandle = 0x4D2;
+
+// A transport that is always ready and connected and sends nowhere.
+class CStandInTransport : public CRelaywireApi {
+public:
+    CStandInTransport() : CRelaywireApi(NoLibrary{}) {}
+    int PymCommInit(const char*, SiteRecord*) override { return 1; }
+    uint32_t PymConnect(SiteRecord*) override { return 0; }
+    int PymIsConnect(uint32_t) override { return 1; }
+    int PymDisconnect(uint32_t) override { return 1; }
+    int PymSendData(uint32_t, const void*, int length) override { return length; }
+};
+std::unique_ptr<CRelaywireApi> MakeStandIn() { return std::make_unique<CStandInTransport>(); }
+
+std::vector<uint8_t> LoginAnswer(uint16_t flags, uint32_t serverId)
+{
+    std::vector<uint8_t> answer(24, 0);
+    const uint16_t type = 0x0102;
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + LOGIN_SERVER_ID, &serverId, 4);
+    std::memcpy(answer.data() + LOGIN_SERVER_KIND, &SERVER_KIND_MAIN_QUOTES, 2);
+    std::memcpy(answer.data() + LOGIN_FLAGS, &flags, 2);
+    return answer;
+}
+
+class FrameSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(main.get());
+        main->ShowWindow(SW_SHOW);
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CTransferRecordingFrame),
+                                             RUNTIME_CLASS(CPageViewBase));
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        frame = DYNAMIC_DOWNCAST(CTransferRecordingFrame, GetActivePageFrame());
+        ASSERT_TRUE(frame);
+        frame->transfers.clear();
+        // The channels run on a stand-in transport; the quote channel stands
+        // connected on a handle of the test's.
+        CCommChannel::SetTransportFactory(&MakeStandIn);
+        GetCommDataManager()->CloseAll();
+        GetCommDataManager()->m_byTimerAtCreation = 0;
+        GetCommDataManager()->ConnectChannels(main->m_hWnd, RWM_PYM_COMM_DATA, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE,
+                                              FALSE, nullptr);
+        quotes = GetCommDataManager()->GetChannel(1);
+        ASSERT_TRUE(quotes) << "the first frame made the channels";
+        quotes->SetHandle(kHandle);
+        quotes->GetSite().SetSiteName("行情一");
+    }
+    void TearDown() override
+    {
+        if (quotes)
+            quotes->SetHandle(0);
+        GetCommDataManager()->CloseAll();
+        CCommChannel::SetTransportFactory(nullptr);
+        testing_support::DrainQueue();
+    }
+    // The answer reaches the frame as the main window hands it on.
+    void Receive(std::vector<uint8_t>& answer)
+    {
+        CommEvent event;
+        event.m_hConnection = kHandle;
+        event.m_nEvent = COMM_EVENT_DATA;
+        event.m_nState = COMM_DATA_COMPLETE;
+        event.m_nTotal = event.m_nReceived = static_cast<int32_t>(answer.size());
+        event.m_pData = answer.data();
+        main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+    }
+    MainFrameScope main;
+    CTransferRecordingFrame* frame = nullptr;
+    CCommChannel* quotes = nullptr;
+};
+
+TEST_F(FrameSessionTest, ALoginAnswerStartsTheTransfersItsFlagsName)
+{
+    auto answer = LoginAnswer(LOGIN_FLAG_QUOTES | LOGIN_FLAG_FUTURES, 77);
+    Receive(answer);
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return frame->transfers.size() >= 2; }));
+    const std::vector<std::pair<int, int>> expected{{0, CONNECT_KIND_QUOTES}, {0, CONNECT_KIND_FUTURES}};
+    EXPECT_EQ(frame->transfers, expected);
+    EXPECT_EQ(GetQuoteServerFlags(), LOGIN_FLAG_QUOTES | LOGIN_FLAG_FUTURES);
+}
+
+TEST_F(FrameSessionTest, AnAnswerToIgnoreOnlyRecordsTheServer)
+{
+    SetQuoteServerFlags(0x0100);
+    auto answer = LoginAnswer(LOGIN_FLAG_IGNORE | LOGIN_FLAG_QUOTES, 4321);
+    Receive(answer);
+    testing_support::PumpPending();
+    EXPECT_TRUE(frame->transfers.empty());
+    EXPECT_EQ(GetQuoteServerFlags(), 0x0100);
+    const CString site = GetChannelSiteName(CONNECT_KIND_QUOTES);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt("服务器标识", site, -1), 4321u);
+}
+
+TEST_F(FrameSessionTest, TheEndOfTheTransferMakesThePageAskAgain)
+{
+    std::vector<uint8_t> end(16, 0);
+    const uint16_t type = PKT_INIT_DONE;
+    std::memcpy(end.data(), &type, 2);
+    Receive(end);
+    const std::vector<std::pair<int, int>> none;
+    EXPECT_EQ(frame->transfers, none);
+    // The notice is posted: it is the frame's own queue that runs it.
+    EXPECT_TRUE(testing_support::PumpUntil([] { return true; }));
+}
+
+// --- the initial transfer's requests ------------------------------------------
+
+struct Requests {
+    CPtrArray packets;
+    CWordArray lengths;
+    ~Requests()
+    {
+        for (INT_PTR i = 0; i < packets.GetSize(); ++i)
+            FreeRequestPacket(packets[i]);
+    }
+    int Count(uint16_t type) const
+    {
+        int n = 0;
+        for (INT_PTR i = 0; i < packets.GetSize(); ++i)
+            n += GetPacketType(packets[i], lengths[i]) == type ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(FrameSessionTest, TheMarketRequestCountsOnlyTheMarketsItCarries)
+{
+    AddTestMarket(0x4100, {{0x4101, {"IF01"}}});
+    struct Case {
+        int mode;
+        int kind;
+        bool futuresItem;
+    } cases[] = {{2, CONNECT_KIND_FUTURES, false}, {0, CONNECT_KIND_FUTURES, true}, {0, CONNECT_KIND_INFO, false}};
+    for (const Case& c : cases) {
+        short length = 0;
+        uint8_t* packet = frame->BuildMarketInitRequest(5, &length, c.mode, c.kind);
+        ASSERT_TRUE(packet);
+        uint16_t count16 = 0, items = 0;
+        std::memcpy(&count16, packet + 16, 2);
+        std::memcpy(&items, packet + 20, 2);
+        EXPECT_EQ(count16, items + 2) << c.mode << " " << c.kind;
+        EXPECT_EQ(length, 36 + 8 * items);
+        EXPECT_EQ(items, c.futuresItem ? 1 : 0);
+        for (int i = 0; i < items; ++i) {
+            uint16_t type = 0;
+            std::memcpy(&type, packet + 24 + 8 * i, 2);
+            EXPECT_EQ(type & 0xF000, 0x4000);
+        }
+        FreeRequestPacket(packet);
+    }
+    RemoveMarket(0x4100);
+}
+
+TEST_F(FrameSessionTest, OnlyTheLastSwitchedOnChannelAsksForTheFiles)
+{
+    const CString ini = GetFolderPath(FOLDER_SETTING) + "Communication.ini";
+    CommonSiteInfo info{};
+    info.m_byChannelEnable[0] = 1;  // quotes
+    info.m_byChannelEnable[1] = 1;  // futures
+    info.m_byChannelEnable[2] = 1;  // information: never transfers
+    ASSERT_TRUE(WriteCommonInfo(&info, ini));
+    struct Case {
+        int kind;
+        int files;
+        int archives;
+        int ends;
+    } cases[] = {{CONNECT_KIND_QUOTES, 0, 0, 1}, {CONNECT_KIND_FUTURES, 15, 9, 1}, {CONNECT_KIND_INFO, 0, 0, 0}};
+    for (const Case& c : cases) {
+        Requests immediate, bulk;
+        frame->BuildInitialRequests(3, &immediate.packets, &immediate.lengths, &bulk.packets, &bulk.lengths, 0, c.kind);
+        EXPECT_EQ(immediate.Count(0x0505) + bulk.Count(0x0505), c.files) << c.kind;
+        EXPECT_EQ(bulk.Count(0x0808), c.archives) << c.kind;
+        EXPECT_EQ(immediate.Count(PKT_INIT_DONE), c.ends) << c.kind;
+    }
+    DeleteFileA(ini);
+}
+
+// --- the settings file a server sends -------------------------------------------
+
+std::vector<uint8_t> SettingsAnswer(const char* name, const std::string& text)
+{
+    std::vector<uint8_t> answer(SETTINGS_FILE_DATA + text.size(), 0);
+    std::strncpy(reinterpret_cast<char*>(answer.data() + SETTINGS_FILE_NAME), name, 255);
+    const int32_t length = static_cast<int32_t>(text.size());
+    std::memcpy(answer.data() + SETTINGS_FILE_LENGTH, &length, 4);
+    std::memcpy(answer.data() + SETTINGS_FILE_DATA, text.data(), text.size());
+    return answer;
+}
+
+TEST(ServerSettingsFile, MergedOrReplacedInsideTheSettingsFolderOnly)
+{
+    EnsureGui();
+    const CString folder = GetFolderPath(FOLDER_SETTING);
+    const CString path = folder + "Site.ini";
+    WriteIniString("Old", "keep", "1", path);
+    WriteIniString("Mine", "a", "local", path);
+
+    auto merged = SettingsAnswer("Site.ini", "[站点公共信息]\r\n当前版本号=7\r\n[Mine]\r\na=server\r\nb=2\r\n");
+    EXPECT_EQ(ApplyServerSettingsFile(merged.data(), static_cast<int>(merged.size())), 0);
+    EXPECT_EQ(ReadIniStringOr("Mine", "a", "", path), "server");
+    EXPECT_EQ(ReadIniStringOr("Mine", "b", "", path), "2");
+    EXPECT_EQ(ReadIniStringOr("Old", "keep", "", path), "1") << "keys only the local file has stay";
+    EXPECT_EQ(ReadIniStringOr("站点公共信息", "当前版本号", "", path), "7");
+
+    // A backup from an earlier replacement is there already: the file is
+    // still replaced whole and never goes missing.
+    WriteIniString("Stale", "x", "1", path + "Bak");
+    auto forced = SettingsAnswer("Site.ini", "[站点公共信息]\r\n强制使用服务器配置=1\r\n[New]\r\nk=v\r\n");
+    EXPECT_EQ(ApplyServerSettingsFile(forced.data(), static_cast<int>(forced.size())), 1);
+    EXPECT_EQ(ReadIniStringOr("New", "k", "", path), "v");
+    EXPECT_EQ(ReadIniStringOr("Old", "keep", "", path), "") << "replaced, not merged";
+    EXPECT_EQ(ReadIniStringOr("Mine", "a", "", path + "Bak"), "server") << "the old file is the backup";
+
+    for (const char* hostile : {"..\\outside.ini", "/etc/outside.ini", "C:\\outside.ini", ""}) {
+        auto answer = SettingsAnswer(hostile, "[站点公共信息]\r\n强制使用服务器配置=1\r\n");
+        EXPECT_EQ(ApplyServerSettingsFile(answer.data(), static_cast<int>(answer.size())), -1) << hostile;
+    }
+    EXPECT_EQ(GetFileAttributesA(folder + "..\\outside.ini"), INVALID_FILE_ATTRIBUTES);
+    auto lying = SettingsAnswer("Site.ini", "[x]\r\n");
+    const int32_t huge = 1 << 20;
+    std::memcpy(lying.data() + SETTINGS_FILE_LENGTH, &huge, 4);
+    EXPECT_EQ(ApplyServerSettingsFile(lying.data(), static_cast<int>(lying.size())), -1) << "a length past the answer";
+}
+
+}  // namespace
