@@ -5,6 +5,7 @@
 
 #include "comm/Packet.h"
 #include "core/FolderTable.h"
+#include "platform/base/Archive.h"
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
@@ -131,7 +132,7 @@ void CCutTechAnalysis::BuildDefaultSet(int n)
     const uint16_t market = MainData() ? MainData()->m_stock.m_wMarket : 0;
     const uint16_t marketClass = market & 0xF000;
     Group main;
-    main.members = {{"KLINE", kFigureMain}, {"MA", 0}, {"净值", kFigureNetValue, false}};
+    main.members = {{"KLINE", kFigureMain}, {"MA", 0}, {"净值", kFigureNetValue, IsNetValueStock()}};
     m_groups.push_back(main);
     if (m_bySimpleMode == 1)
         return;
@@ -674,6 +675,111 @@ std::string CCutTechAnalysis::ArrangementText() const
         text += ";";
     }
     return text;
+}
+
+bool CCutTechAnalysis::IsNetValueStock() const
+{
+    if (!m_pStock)
+        return false;
+    const uint16_t t = m_pStock->m_code.m_wMarket;
+    return (t & 0xF000) == 0x1000 && ((t & 0xF) == 4 || (t & 0xF) == 8);
+}
+
+int CCutTechAnalysis::LoadIndicatorSet(const std::vector<std::vector<std::string>>& groups)
+{
+    if (groups.empty())
+        return 0;
+    std::vector<Group> loaded;
+    const auto isKLine = [](const std::string& name) { return CString(name.c_str()).CompareNoCase("KLINE") == 0; };
+    if (groups.front().empty() || !isKLine(groups.front().front()))
+        loaded.push_back(Group{{{"KLINE", kFigureMain}, {"MA", 0}, {"净值", kFigureNetValue, IsNetValueStock()}}, {}});
+    bool first = loaded.empty();
+    for (const std::vector<std::string>& names : groups) {
+        Group g;
+        for (const std::string& name : names) {
+            if (name.empty())
+                continue;
+            UINT id = first ? kFigureMain : 0;
+            first = false;
+            bool visible = true;
+            if (name == "净值") {
+                id = kFigureNetValue;
+                visible = IsNetValueStock();
+            }
+            g.members.push_back(FigureSpec{name, id, visible});
+        }
+        if (!g.members.empty())
+            loaded.push_back(std::move(g));
+    }
+    m_groups = std::move(loaded);
+    m_nCursorMode = 0;
+    RebuildFigures();
+    return 1;
+}
+
+void CCutTechAnalysis::Serialize(CArchive& ar)
+{
+    CCutBase::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<BYTE>(m_byChartKind);
+        ar << static_cast<int32_t>(m_nPeriod);
+        ar << m_strPeriodName;
+        ar << static_cast<int32_t>(m_nZoomLevel);
+        ar << static_cast<int32_t>(m_groups.size());
+        for (const Group& g : m_groups) {
+            ar << static_cast<int32_t>(g.members.size());
+            for (const FigureSpec& spec : g.members) {
+                ar << static_cast<int32_t>(1);
+                ar << CString(spec.name.c_str());
+                ar << static_cast<int32_t>(0);
+                ar << static_cast<int32_t>(spec.id);
+            }
+        }
+        const std::string text = ArrangementText();
+        if (!text.empty())
+            CPublicData::WriteSetting("日线初始指标组合", "日线初始指标组合", text.c_str(), GetAdvanceFilePath());
+        return;
+    }
+    BYTE kind = 0;
+    int32_t period = 0, zoom = 0, groupCount = 0;
+    CString name;
+    ar >> kind;
+    ar >> period;
+    ar >> name;
+    ar >> zoom;
+    ar >> groupCount;
+    std::vector<Group> groups;
+    for (int32_t g = 0; g < groupCount; ++g) {
+        int32_t members = 0;
+        ar >> members;
+        Group group;
+        for (int32_t k = 0; k < members; ++k) {
+            int32_t present = 0;
+            ar >> present;
+            if (present == 0)
+                continue;
+            CString member;
+            int32_t flag = 0, id = 0;
+            ar >> member;
+            ar >> flag;
+            ar >> id;
+            const std::string text = member.GetString();
+            // The figures keep their stored ids; the net-value line shows only for its stocks.
+            group.members.push_back(
+                FigureSpec{text, static_cast<UINT>(id), text != "净值" || IsNetValueStock()});
+        }
+        if (!group.members.empty())
+            groups.push_back(std::move(group));
+    }
+    m_byChartKind = kind;
+    m_nPeriod = period >= 1 && period <= 10 ? period : bar_time::kDay;
+    m_strPeriodName = name;
+    m_nZoomLevel = zoom;
+    if (groups.empty())
+        return;
+    m_groups = std::move(groups);
+    m_nCursorMode = 0;
+    RebuildFigures();
 }
 
 int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)

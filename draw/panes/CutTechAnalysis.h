@@ -68,6 +68,14 @@ public:
     void ExportStyle(TechStyleRecord* record, int skip) const;
     // The indicator names of the groups, "KLINE,MA,净值;VOL;MACD;".
     std::string ArrangementText() const;
+    // The arrangement in a page file; storing also keeps its text as the
+    // initial indicator combination of the day charts.
+    void Serialize(CArchive& ar) override;
+    // Groups of indicator names, the first the main chart; a set whose first
+    // group is not "KLINE" gets "KLINE,MA,净值" in front. 0 for an empty set.
+    int LoadIndicatorSet(const std::vector<std::vector<std::string>>& groups);
+    // Class 0x1000 with sub-type 4 or 8: the net-value line is shown.
+    bool IsNetValueStock() const;
     // The bar date as the information panel and the hover label write it.
     CString FormatBarDateText(int bar) const;
     // The texts of the information panel for the bar.

@@ -13,6 +13,11 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/panes/TechPaneTexts.h"
+#include "core/FolderTable.h"
+#include "platform/base/Archive.h"
+#include "platform/base/MemFile.h"
+#include "platform/base/File.h"
+#include "platform/base/FileSystem.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
 #include "platform/testing/TimerClock.h"
@@ -384,6 +389,79 @@ TEST_F(TechPaneTest, TheFactoryMakesThePaneByClass)
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->Period(), bar_time::kWeek);
     RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, TheArrangementGoesIntoThePageFileAndTheSettings)
+{
+    // The settings file of an installed program; the pane never makes it.
+    _mkdir(GetFolderPath(FOLDER_SETTING));
+    {
+        CFile cfg;
+        ASSERT_TRUE(cfg.Open(GetAdvanceFilePath(), CFile::modeCreate | CFile::modeWrite));
+    }
+    auto pane = MakePane();
+    pane->ZoomBy(1);
+    CMemFile file;
+    {
+        CArchive store(&file, CArchive::store);
+        pane->Serialize(store);
+    }
+    CString saved;
+    ASSERT_TRUE(CPublicData::ReadSetting("日线初始指标组合", "日线初始指标组合", &saved, GetAdvanceFilePath()));
+    EXPECT_STREQ(saved, "KLINE,MA,净值;VOL;MACD;");
+
+    auto other = MakePane(bar_time::kMinute5, 1);
+    EXPECT_EQ(other->ArrangementText(), "KLINE,MA,净值;");
+    file.SeekToBegin();
+    {
+        CArchive load(&file, CArchive::load);
+        other->Serialize(load);
+    }
+    EXPECT_EQ(other->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
+    EXPECT_EQ(other->Period(), bar_time::kDay);
+    EXPECT_EQ(other->ZoomLevel(), 13);
+    EXPECT_NE(other->FindFigure(kFigureVolume), nullptr);
+}
+
+TEST_F(TechPaneTest, AnIndicatorSetWithoutTheKLineGetsItInFront)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(100));
+    EXPECT_EQ(pane->LoadIndicatorSet({}), 0);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;") << "an empty set changes nothing";
+    ASSERT_EQ(pane->LoadIndicatorSet({{"MACD"}, {"VOL"}}), 1);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;MACD;VOL;");
+    ASSERT_EQ(pane->GroupCount(), 3);
+    EXPECT_NE(pane->MainFigure(), nullptr);
+    EXPECT_EQ(pane->MainFigure()->VisibleBars() > 0, true);
+    ASSERT_EQ(pane->LoadIndicatorSet({{"kline", "MA"}, {"VOL"}}), 1);
+    EXPECT_EQ(pane->ArrangementText(), "kline,MA;VOL;");
+    EXPECT_NE(pane->FindFigure(kFigureMain), nullptr);
+}
+
+TEST_F(TechPaneTest, ThePeriodBoxStaysInsideAPaneOffTheLeftEdge)
+{
+    const RECT offset{300, 40, 1200, 640};
+    CCutTechAnalysis pane(&offset, nullptr, &stock, 3, bar_time::kWeek);
+    Answer(pane, DayBars(200));
+    tt::ScratchDC scratch(1200, 640, RGB(1, 2, 3));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &offset);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("tech_offset.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    // Nothing of the pane lands left of it.
+    for (int y = 0; y < 640; y += 7)
+        for (int x = 0; x < 300; x += 5)
+            ASSERT_EQ(px.at(x, y), RGB(1, 2, 3)) << x << "," << y;
+    // The period name stands in its box at the right of the main chart's title row.
+    const COLORREF frame = GetPublicData()->ColorOf(17);
+    int framePixels = 0;
+    for (int x = 1000; x < 1200; ++x)
+        framePixels += px.at(x, offset.top + 1) == frame ? 1 : 0;
+    EXPECT_GT(framePixels, 10);
 }
 
 }  // namespace
