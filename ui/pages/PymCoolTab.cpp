@@ -6,6 +6,7 @@
 #include "platform/gdi/DC.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageColors.h"
+#include "ui/pages/PopupListBox.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ CPymCoolTab* CreateCoolTab(CWnd* parent, DWORD style)
 
 int CPymCoolTab::InsertItem(UINT mask, int index, LPCSTR text, int image, LPARAM data, DWORD style)
 {
+    if (IsListMode())
+        return m_listBox->AddItem(reinterpret_cast<const uint8_t*>(data));
     auto item = std::make_unique<CoolTabItem>();
     item->style = style;
     if (mask & TCIF_TEXT)
@@ -79,7 +82,7 @@ int CPymCoolTab::InsertItem(UINT mask, int index, LPCSTR text, int image, LPARAM
         item->id = image;
     if (mask & TCIF_PARAM)
         item->data = data;
-    index = std::clamp(index, 0, GetItemCount());
+    index = std::clamp(index, 0, TabCount());
     m_items.insert(m_items.begin() + index, std::move(item));
     if (m_nCurSel >= index)
         ++m_nCurSel;
@@ -90,12 +93,22 @@ int CPymCoolTab::InsertItem(UINT mask, int index, LPCSTR text, int image, LPARAM
 
 CoolTabItem* CPymCoolTab::GetItemRecord(int index)
 {
-    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
+    if (IsListMode())
+        return nullptr;
+    return index >= 0 && index < TabCount() ? m_items[static_cast<size_t>(index)].get() : nullptr;
 }
 
 BOOL CPymCoolTab::GetItem(int index, TCITEM* item) const
 {
-    if (!item || index < 0 || index >= GetItemCount())
+    if (IsListMode()) {
+        // Only the record behind a list item can be read.
+        if (!item || index < 0 || index >= m_listBox->GetCount())
+            return FALSE;
+        if (item->mask & TCIF_PARAM)
+            item->lParam = static_cast<LPARAM>(m_listBox->GetItemData(index));
+        return TRUE;
+    }
+    if (!item || index < 0 || index >= TabCount())
         return FALSE;
     const CoolTabItem& tab = *m_items[static_cast<size_t>(index)];
     if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0) {
@@ -112,6 +125,8 @@ BOOL CPymCoolTab::GetItem(int index, TCITEM* item) const
 
 BOOL CPymCoolTab::SetItem(int index, const TCITEM* item)
 {
+    if (IsListMode())
+        return FALSE;
     CoolTabItem* tab = GetItemRecord(index);
     if (!tab || !item)
         return FALSE;
@@ -128,7 +143,9 @@ BOOL CPymCoolTab::SetItem(int index, const TCITEM* item)
 
 BOOL CPymCoolTab::DeleteItem(int index)
 {
-    if (index < 0 || index >= GetItemCount())
+    if (IsListMode())
+        return FALSE;
+    if (index < 0 || index >= TabCount())
         return FALSE;
     m_items.erase(m_items.begin() + index);
     if (m_nCurSel == index)
@@ -142,6 +159,10 @@ BOOL CPymCoolTab::DeleteItem(int index)
 
 void CPymCoolTab::DeleteAllItems()
 {
+    if (IsListMode()) {
+        m_listBox->ResetContent();
+        return;
+    }
     m_items.clear();
     m_nCurSel = -1;
     m_dwStyle &= ~0x3u;
@@ -151,8 +172,10 @@ void CPymCoolTab::DeleteAllItems()
 
 int CPymCoolTab::SetCurSel(int index, BOOL notify)
 {
+    if (IsListMode())
+        return m_listBox->SetCurSel(index);
     const int previous = m_nCurSel;
-    m_nCurSel = index >= 0 && index < GetItemCount() ? index : -1;
+    m_nCurSel = index >= 0 && index < TabCount() ? index : -1;
     if (::IsWindow(m_hWnd))
         Invalidate();
     if (notify)
@@ -162,7 +185,7 @@ int CPymCoolTab::SetCurSel(int index, BOOL notify)
 
 CString CPymCoolTab::GetItemText(int index) const
 {
-    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)]->text : CString();
+    return index >= 0 && index < TabCount() ? m_items[static_cast<size_t>(index)]->text : CString();
 }
 
 BOOL CPymCoolTab::SetItemText(int index, LPCSTR text)
@@ -178,7 +201,7 @@ BOOL CPymCoolTab::SetItemText(int index, LPCSTR text)
 
 LPARAM CPymCoolTab::GetItemData(int index) const
 {
-    return index >= 0 && index < GetItemCount() ? m_items[static_cast<size_t>(index)]->data : 0;
+    return index >= 0 && index < TabCount() ? m_items[static_cast<size_t>(index)]->data : 0;
 }
 
 BOOL CPymCoolTab::SetItemData(int index, LPARAM data)
@@ -192,7 +215,7 @@ BOOL CPymCoolTab::SetItemData(int index, LPARAM data)
 
 int CPymCoolTab::FindItem(LPCSTR text, BOOL noCase) const
 {
-    for (int i = 0; i < GetItemCount(); ++i) {
+    for (int i = 0; i < TabCount(); ++i) {
         const CString& own = m_items[static_cast<size_t>(i)]->text;
         if (noCase ? own.CompareNoCase(text) == 0 : own == text)
             return i;
@@ -202,7 +225,7 @@ int CPymCoolTab::FindItem(LPCSTR text, BOOL noCase) const
 
 BOOL CPymCoolTab::SetItemTextByData(LPARAM data, LPCSTR text)
 {
-    for (int i = 0; i < GetItemCount(); ++i) {
+    for (int i = 0; i < TabCount(); ++i) {
         if (m_items[static_cast<size_t>(i)]->data == data)
             return SetItemText(i, text);
     }
@@ -211,6 +234,13 @@ BOOL CPymCoolTab::SetItemTextByData(LPARAM data, LPCSTR text)
 
 int CPymCoolTab::FindItemByData(LPARAM data) const
 {
+    // In list mode the list box's records are searched, never the tab array.
+    if (IsListMode()) {
+        for (int i = 0; i < m_listBox->GetCount(); ++i)
+            if (static_cast<LPARAM>(m_listBox->GetItemData(i)) == data)
+                return i;
+        return -1;
+    }
     const auto found = std::find_if(m_items.begin(), m_items.end(), [data](const auto& item) { return item->data == data; });
     return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
 }
@@ -297,7 +327,7 @@ BOOL CPymCoolTab::GetIdealRect(LPRECT rect)
     if (!rect)
         return FALSE;
     *rect = CRect(0, 0, 0, 0);
-    if (m_items.empty() && m_fixed.empty())
+    if (IsListMode() || (m_items.empty() && m_fixed.empty()))
         return FALSE;
     int width = 7;
     int height = 12;
@@ -353,7 +383,7 @@ void CPymCoolTab::LayoutItems(CDC& dc)
 
 int CPymCoolTab::HitTestTab(CPoint point) const
 {
-    for (int i = 0; i < GetItemCount(); ++i) {
+    for (int i = 0; i < TabCount(); ++i) {
         if (m_items[static_cast<size_t>(i)]->rect.PtInRect(point))
             return i;
     }
@@ -365,6 +395,8 @@ BOOL CPymCoolTab::OnEraseBkgnd(CDC*) { return TRUE; }
 void CPymCoolTab::OnPaint()
 {
     CPaintDC dc(this);
+    if (IsListMode())
+        return;  // the list box shows the items
     CRect client;
     GetClientRect(&client);
     const bool dark = (m_dwStyle & 0x8000) != 0;
@@ -381,7 +413,7 @@ void CPymCoolTab::OnPaint()
         dc.DrawText(item->text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, rect.Height() - 4, kEdge);
     }
-    for (int i = 0; i < GetItemCount(); ++i) {
+    for (int i = 0; i < TabCount(); ++i) {
         CoolTabItem& item = *m_items[static_cast<size_t>(i)];
         CRect rect = item.rect;
         rect.top += 1;
@@ -442,4 +474,46 @@ void CPymCoolTab::OnRButtonUp(UINT, CPoint point)
     const int index = HitTestTab(point);
     Notify(CoolTabRightUpMessage(), static_cast<WPARAM>(index < 0 ? kCoolTabEmptyArea : index),
            index < 0 ? kCoolTabEmptyArea : m_nCurSel);
+}
+
+int CPymCoolTab::GetItemCount() const { return IsListMode() ? m_listBox->GetCount() : TabCount(); }
+
+int CPymCoolTab::GetCurSel() const { return IsListMode() ? m_listBox->GetCurSel() : m_nCurSel; }
+
+BOOL CPymCoolTab::IsListMode() const
+{
+    return m_listBox && ::IsWindow(m_listBox->m_hWnd) && (m_dwStyle & 0x1000);
+}
+
+BOOL CPymCoolTab::SetListMode(BOOL on)
+{
+    if (on)
+        m_dwStyle |= 0x1000;
+    else
+        m_dwStyle &= ~0x1000u;
+    if (m_listBox && ::IsWindow(m_listBox->m_hWnd)) {
+        m_listBox->ShowWindow(on ? SW_SHOW : SW_HIDE);
+        if (on) {
+            CRect client;
+            GetClientRect(&client);
+            m_listBox->MoveWindow(&client);
+        }
+        Invalidate();
+        return TRUE;
+    }
+    if (!on)
+        return FALSE;
+    auto box = std::make_unique<CQKListBoxIndex>();
+    CRect client;
+    if (::IsWindow(m_hWnd))
+        GetClientRect(&client);
+    if (!::IsWindow(m_hWnd) ||
+        !box->Create(WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT |
+                         LBS_OWNERDRAWFIXED,
+                     client, this, 1001)) {
+        m_dwStyle &= ~0x1000u;
+        return FALSE;
+    }
+    m_listBox = std::move(box);
+    return TRUE;
 }

@@ -18,6 +18,7 @@
 
 class CPymCoolTab;
 class CCoolTabButton;
+class CQKListBoxIndex;
 
 struct CoolTabNotify {
     int code;
@@ -57,8 +58,9 @@ public:
     BOOL SetItem(int index, const TCITEM* item);
     BOOL DeleteItem(int index);
     void DeleteAllItems();
-    int GetItemCount() const { return static_cast<int>(m_items.size()); }
-    int GetCurSel() const { return m_nCurSel; }
+    // In list mode the items are the list box's.
+    int GetItemCount() const;
+    int GetCurSel() const;
     // -1 clears the selection; with notify the parent hears of it as a click.
     int SetCurSel(int index, BOOL notify = FALSE);
     CString GetItemText(int index) const;
@@ -100,6 +102,12 @@ public:
     // 1203, 0x2000000 "页面" 1204, 0x1000000 "下单" 1205, 0x4000000 "手机炒股"
     // 1206, 0x20000000 "设置" 1208), at the right end in creation order.
     CCoolTabButton* GetButton(UINT id) const;
+
+    // List mode: a list box of 256-byte records (CQKListBoxIndex) stands in
+    // for the drawn tabs; InsertItem copies 256 bytes from its data.
+    BOOL SetListMode(BOOL on);
+    BOOL IsListMode() const;
+    CQKListBoxIndex* GetListBox() const { return m_listBox.get(); }
     int GetButtonRowWidth() const { return m_buttonRowWidth; }
     // A popup of the tabs first..last-1 ("%i、%s", the current one checked);
     // a choice becomes current. The command (index + 1), 0 when cancelled.
@@ -150,6 +158,10 @@ protected:
     std::vector<CCoolTabButton*> m_buttonRow;
     int m_buttonRowWidth = 0;
     std::map<UINT, CString> m_commandCaptions;
+    std::unique_ptr<CQKListBoxIndex> m_listBox;
+
+private:
+    int TabCount() const { return static_cast<int>(m_items.size()); }
 };
 
 // The open kind of a frame command text: "url" 1, "urlie" 2, "txt" 3,

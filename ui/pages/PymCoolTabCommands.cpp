@@ -14,6 +14,7 @@
 #include "platform/window/WinApp.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageColors.h"
+#include "ui/pages/PopupListBox.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/ReportTabMenus.h"
@@ -59,12 +60,6 @@ CWnd* MenuOwner()
         if (CWnd* active = mdi->MDIGetActive())
             return active;
     return main;
-}
-
-UINT CompileDragDataMessage()
-{
-    static const UINT message = ::RegisterWindowMessageA("Compile Drag Data");
-    return message;
 }
 
 // Splits at the first separator that gives two pieces: ";" then ",".
@@ -159,6 +154,10 @@ void CPymCoolTab::LayoutButtons()
 void CPymCoolTab::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
+    if (IsListMode()) {
+        m_listBox->MoveWindow(0, 0, cx, cy);
+        return;
+    }
     LayoutButtons();
 }
 
