@@ -51,7 +51,8 @@ struct MarketStock {
 
 // One market (0x1100 unless told: sub-market 0 the indices, 1 the stocks),
 // replacing every other.
-inline void InstallMarket(std::initializer_list<MarketStock> stocks, uint16_t marketKey = 0x1100)
+inline void InstallMarket(std::initializer_list<MarketStock> stocks, uint16_t marketKey = 0x1100, int16_t priceUnit = 100,
+                          int16_t decimals = 2)
 {
     FreeAllMarkets();
     auto* m = new CMarketData(marketKey);
@@ -69,8 +70,8 @@ inline void InstallMarket(std::initializer_list<MarketStock> stocks, uint16_t ma
             std::snprintf(rec.m_szName, sizeof(rec.m_szName), "sub%d", s.type & 0xF);
             rec.m_wType = s.type;
             rec.m_nFirstIndex = static_cast<int16_t>(i);
-            rec.m_nPriceUnit = 100;
-            rec.m_nDecimals = 2;
+            rec.m_nPriceUnit = priceUnit;
+            rec.m_nDecimals = decimals;
             rec.m_nLastMinute = 239;
             rec.m_sessions[0] = {570, 690};
             rec.m_sessions[1] = {780, 900};
