@@ -7,6 +7,8 @@
 #include "core/FolderTable.h"
 #include "platform/base/Archive.h"
 #include "core/QuoteUtilities.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/PublicData.h"
@@ -23,6 +25,10 @@
 namespace {
 
 constexpr uint16_t kHistoryRequest = 0x0402;
+constexpr uint16_t kPushedQuotes = 0x0A01;
+// A pushed record: its minute index at 8 and the day's quote block at 192.
+constexpr int kPushMinuteOffset = 8;
+constexpr int kPushQuoteOffset = 192;
 constexpr int kHistoryRequestSize = 44;
 constexpr int kFundFlowRequestSize = 28;
 constexpr int kTimeAxisHeight = 16;
@@ -448,10 +454,53 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
         fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA));
         return;
     }
+    if (IsAnswerType(answer, kPushedQuotes)) {
+        ApplyPushedQuotes(answer, length);
+        return;
+    }
     if (!IsAnswerForCurrentRequest(answer) || !IsOwnerOf(answer))
         return;
     if (IsAnswerType(answer, kHistoryRequest))
         ApplyHistoryAnswer(answer, length);
+}
+
+void CCutTechAnalysis::ApplyPushedQuotes(const uint8_t* answer, int length)
+{
+    KLineDataHolder* holder = MainData();
+    if (holder == nullptr || m_nPeriod == bar_time::kMinute180 || m_bInverseRate)
+        return;
+    CStockInfo info;
+    info.m_code = holder->m_stock;
+    CPtrArray records;
+    const void* first = nullptr;
+    if (FindCodeInAnswerList(answer, &first, &info, &records, 0, length) <= 0)
+        return;
+    const uint16_t type = holder->m_stock.m_wMarket;
+    const CMarketData* market = GetMarketInfoByType(type);
+    if (market == nullptr)
+        return;
+    const int tradingDate = market->GetInfo()->m_nTradeDate;
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+        const auto* record = static_cast<const uint8_t*>(records[i]);
+        uint16_t minute = 0;
+        std::memcpy(&minute, record + kPushMinuteOffset, 2);
+        const uint8_t* block = record + kPushQuoteOffset;
+        bar_time::LiveQuote quote;
+        quote.open = ReadI32(block);
+        quote.high = ReadI32(block + 4);
+        quote.low = ReadI32(block + 8);
+        quote.price = ReadI32(block + 12);
+        quote.volume = ReadI32(block + 16);
+        std::memcpy(&quote.amount, block + 20, 4);
+        quote.lotSize = ReadI32(block + 104);
+        quote.count = ReadI32(block + 108);
+        // The clock minute of the quote from the market's session table.
+        CTime when;
+        int clock = 0;
+        if (MinuteIndexToCTime(&when, type, minute, FALSE))
+            clock = when.GetHour() * 60 + when.GetMinute();
+        ApplyQuote(quote, tradingDate, clock);
+    }
 }
 
 bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& quote, int tradingDate,

@@ -115,6 +115,8 @@ private:
     void RebuildFigures();
     void FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec);
     void ApplyHistoryAnswer(const uint8_t* answer, int length);
+    // Pushed quote records (0x0A01) of the stocks the holders keep.
+    void ApplyPushedQuotes(const uint8_t* answer, int length);
     void DrawTimeAxis(CDC* dc);
     void DrawInfoPanel(CDC* dc);
     void DrawCrossLines(CDC* dc);

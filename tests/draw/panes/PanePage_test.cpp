@@ -102,6 +102,38 @@ TEST_F(PanePageTest, DayBarsOf600000FromTheLocalDataServer)
     EXPECT_EQ(px.at(px.width / 2, pane->SplitterRect(0).top), pd->ColorOf(17));
 }
 
+TEST_F(PanePageTest, APushedQuoteUpdatesTheDayBarOfTheTradingDate)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    const int bars = pane->MainData()->BarCount();
+    ASSERT_GT(bars, 200);
+    const KLineRecord before = pane->MainData()->Bars().back();
+    ASSERT_EQ(before.m_nDate, DataGenOptions{}.date);
+
+    // One pushed record of 600000 (304 bytes: the quote block at 192) at minute 100.
+    std::vector<uint8_t> answer(20 + 304, 0);
+    const uint16_t type = 0x0A01;
+    const int32_t count = 1;
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 16, &count, 4);
+    uint8_t* record = answer.data() + 20;
+    StockCode code{};
+    code.Set(0x1101, "600000");
+    std::memcpy(record, &code, 8);
+    const uint16_t minute = 100;
+    std::memcpy(record + 8, &minute, 2);
+    const int32_t block[6] = {before.m_nOpen, before.m_nHigh + 500, before.m_nLow, before.m_nHigh + 300, 0, 0};
+    std::memcpy(record + 192, block, sizeof block);
+    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+
+    ASSERT_EQ(pane->MainData()->BarCount(), bars) << "the quote belongs to the last day";
+    const KLineRecord& after = pane->MainData()->Bars().back();
+    EXPECT_EQ(after.m_nClose, before.m_nHigh + 300);
+    EXPECT_EQ(after.m_nHigh, before.m_nHigh + 500);
+    EXPECT_EQ(after.m_nDate, before.m_nDate);
+}
+
 TEST_F(PanePageTest, F8AndTheMouseDriveThePane)
 {
     CCutTechAnalysis* pane = OpenTechPage(bar_time::kMonth);
