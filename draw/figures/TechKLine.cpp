@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draw/base/PublicData.h"
+#include "draw/figures/LineStudy.h"
 #include "draw/figures/ZoomTables.h"
 
 CDrawTechKLine::CDrawTechKLine(const RECT* rect, const char* name, int zoomLevel, bool wideTable)
@@ -309,6 +310,9 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         }
     }
     m_pEngine->DrawLeftValueAxis();
+    // The user's studies over the bars, in list order.
+    for (const auto& study : m_studies)
+        study->Draw(dc, nullptr);
     DrawTitle();
     m_pEngine->EndDraw();
 }
