@@ -11,6 +11,7 @@
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/DlgToolBarMain.h"
 #include "ui/shell/DlgToolBarPage.h"
+#include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/DlgToolBarStatus.h"
 #include "ui/shell/MainFrame.h"
 
@@ -31,6 +32,7 @@ std::map<UINT, FrameBarCreator>& Creators()
 // The control-bar styles of the dialog bars the factory makes itself.
 constexpr UINT kStyleLeft = 0x1400;
 constexpr UINT kStyleBottom = 0x8200;
+constexpr UINT kStyleRight = 0x4108;
 // The kit bars' window styles.
 constexpr DWORD kInfoTreeStyle = 0x5040143C;
 constexpr DWORD kOrderEntryStyle = 0x5000823C;
@@ -136,6 +138,18 @@ CControlBar* CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView* pageVie
             bar->GetTabStrip();
             return Adopt(map, frame, type, bar);
         }
+        return nullptr;
+    case BAR_RIGHT_CHART:
+        if (auto* bar = MakeDialogBar<CDlgToolBarRight>(frame, kStyleRight))
+            return Adopt(map, frame, type, bar);
+        return nullptr;
+    case BAR_LEVEL2_RIGHT:
+        if (auto* bar = MakeDialogBar<CLvl2Right>(frame, kStyleRight))
+            return Adopt(map, frame, type, bar);
+        return nullptr;
+    case BAR_LEVEL2_SIMPLE:
+        if (auto* bar = MakeDialogBar<CLvl2Simple>(frame, kStyleRight))
+            return Adopt(map, frame, type, bar);
         return nullptr;
     case BAR_INFO_TREE:
     case BAR_ORDER_ENTRY:
