@@ -19,6 +19,7 @@
 #include "draw/panes/GroupLayout.h"
 #include "draw/panes/KLineExport.h"
 #include "draw/panes/TechPaneTexts.h"
+#include "platform/controls/WinDialogs.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
 
@@ -169,6 +170,7 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec
         static constexpr int kAverages[] = {5, 10, 20, 60};
         for (int i = 0; i < 4; ++i)
             figure->AddAverageLine(kAverages[i], LineColor(i));
+        AddOverlayLines(figure);
         return;
     }
     figure->SetShowBars(false);
@@ -188,6 +190,86 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec
     figure->AddLine(std::move(m.macd), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
     figure->AddLine(std::move(m.dif), 0, LineColor(0));
     figure->AddLine(std::move(m.dea), 0, LineColor(1));
+}
+
+void CCutTechAnalysis::AddOverlayLines(CDrawTechKLine* main)
+{
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || data->BarCount() == 0)
+        return;
+    const std::span<const KLineRecord> mainBars = data->Bars();
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        const KLineDataHolder& overlay = *m_holders[h];
+        const std::span<const KLineRecord> bars = overlay.Bars();
+        if (bars.size() != mainBars.size())
+            continue;
+        // Both start from the first date they share: the overlay's change
+        // from there is drawn on the main stock's price.
+        size_t ref = 0;
+        while (ref < bars.size() && (bars[ref].m_nDate == kMissingBarDate || bars[ref].m_nClose <= 0))
+            ++ref;
+        if (ref == bars.size())
+            continue;
+        const double scale = static_cast<double>(mainBars[ref].m_nClose) / bars[ref].m_nClose;
+        std::vector<CalcValue> line(bars.size());
+        for (size_t i = ref; i < bars.size(); ++i)
+            if (bars[i].m_nDate != kMissingBarDate && bars[i].m_nClose > 0)
+                line[i] = CalcValue(bars[i].m_nClose * scale);
+        main->AddLine(std::move(line), 0, LineColor(overlay.m_wNumber + 6));
+    }
+}
+
+int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
+{
+    KLineDataHolder* main = MainData();
+    if (stock == nullptr || main == nullptr || main->BarCount() == 0)
+        return -1;
+    for (const auto& h : m_holders)
+        if (h->m_stock == stock->m_code)
+            return -1;
+    const bool pinned = m_pPinned && m_pPinned->m_code == stock->m_code;
+    const size_t limit = m_pPinned ? 3 : 4;
+    if (!pinned && m_holders.size() >= limit) {
+        ::MessageBoxA(nullptr, "超出最大叠加支数，不能再叠加！", "叠加提示", MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    std::vector<const KLineDataHolder*> holders;
+    for (const auto& h : m_holders)
+        holders.push_back(h.get());
+    m_holders.push_back(std::make_unique<KLineDataHolder>(NextOverlayNumber(holders), &stock->m_code));
+    // Its history comes with the next answer for its stock.
+    CPtrArray packets;
+    CWordArray lengths;
+    CPtrArray extra;
+    const BYTE serial = NextRequestSerial(1);
+    const std::vector<uint8_t> request = BuildHistoryRequest(serial, stock->m_code);
+    if (request.empty())
+        return -1;
+    uint8_t* packet = AllocRequestPacket(kHistoryRequestSize);
+    std::memcpy(packet, request.data(), request.size());
+    packets.Add(packet);
+    lengths.Add(kHistoryRequestSize);
+    m_holders.back()->m_nRequested = 1;
+    SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
+    return 0;
+}
+
+void CCutTechAnalysis::RemoveOverlays()
+{
+    if (m_holders.size() <= 1)
+        return;
+    m_holders.resize(1);
+    RebuildFigures();
+}
+
+void CCutTechAnalysis::SetPinnedOverlay(const CStockInfo* stock)
+{
+    if (stock == nullptr) {
+        m_pPinned.reset();
+        return;
+    }
+    m_pPinned = std::make_unique<CStockInfo>();
+    m_pPinned->CopyFrom(stock);
 }
 
 void CCutTechAnalysis::RebuildFigures()
@@ -424,13 +506,21 @@ void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)
     std::vector<KLineRecord> records(static_cast<size_t>(count), KLineRecord{});
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(&records[static_cast<size_t>(i)], answer + 20 + 32 * static_cast<size_t>(i), 32);
-    m_nReceived += count;
+    if (holder == MainData())
+        m_nReceived += count;
     holder->AppendRawBars(records, bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode));
     holder->RestoreRawBars();
     if (m_nBarMode == kBarModeCompressed)
         holder->CompressBarsByDirection();
     if (m_bInverseRate)
         holder->InvertPrices(m_nPriceDivisor);
+    // Overlays keep one bar per main bar: aligned again whenever either changes.
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        if (holder != MainData() && holder != m_holders[h].get())
+            continue;
+        m_holders[h]->RestoreRawBars();
+        m_holders[h]->AlignToMain(*MainData());
+    }
     RebuildFigures();
     ScrollToNewest();
 }

@@ -61,6 +61,17 @@ public:
     // A live quote of the main stock at the clock minute of the trading date.
     bar_time::MergeResult ApplyQuote(const bar_time::LiveQuote& quote, int tradingDate, int clockMinutes,
                                      int quoteSecond = 0);
+    // Adds a stock drawn over the main chart, its closes scaled to the main
+    // stock's first visible close; its bars come with its history answer.
+    // -1 when refused: no stock, the stock already shown, no main bars, or
+    // the limit (3 overlays, 2 beside a pinned stock; the pinned stock itself
+    // always passes), which says so in a message box.
+    int AddOverlayStock(const CStockInfo* stock);
+    void RemoveOverlays();
+    // The stock kept as an overlay across stock changes.
+    void SetPinnedOverlay(const CStockInfo* stock);
+    int OverlayCount() const { return static_cast<int>(m_holders.size()) - 1; }
+    KLineDataHolder* Holder(int index) const { return m_holders[static_cast<size_t>(index)].get(); }
     // Prices shown inverted (the rate's inverse) or not.
     void SetInverseRate(bool on);
     void SetBarMode(int mode);
@@ -114,6 +125,8 @@ private:
     // Makes the figures again from the specs and the main holder's bars.
     void RebuildFigures();
     void FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec);
+    // The overlays' closes on the main chart's scale.
+    void AddOverlayLines(CDrawTechKLine* main);
     void ApplyHistoryAnswer(const uint8_t* answer, int length);
     // Pushed quote records (0x0A01) of the stocks the holders keep.
     void ApplyPushedQuotes(const uint8_t* answer, int length);
@@ -144,6 +157,7 @@ private:
     std::vector<std::unique_ptr<CDrawTechKLine>> m_figures;
     // Volume and indicator series the figures point into.
     std::vector<std::vector<CalcValue>> m_series;
+    std::unique_ptr<CStockInfo> m_pPinned;
 };
 
 // Registers the chart panes with the pane factory of draw/base.

@@ -19,6 +19,7 @@
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gdi/DC.h"
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Pixels.h"
 #include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
@@ -462,6 +463,80 @@ TEST_F(TechPaneTest, ThePeriodBoxStaysInsideAPaneOffTheLeftEdge)
     for (int x = 1000; x < 1200; ++x)
         framePixels += px.at(x, offset.top + 1) == frame ? 1 : 0;
     EXPECT_GT(framePixels, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, OverlaysAlignToTheMainDatesAndKeepTheirLimit)
+{
+    auto pane = MakePane();
+    CStockInfo index;
+    index.m_code.Set(0x1100, "1A0001");
+    EXPECT_EQ(pane->AddOverlayStock(&index), -1) << "no main bars yet";
+    const std::vector<KLineRecord> bars = DayBars(120);
+    Answer(*pane, bars);
+    EXPECT_EQ(pane->AddOverlayStock(&stock), -1) << "the main stock itself";
+    ASSERT_EQ(pane->AddOverlayStock(&index), 0);
+    EXPECT_EQ(pane->AddOverlayStock(&index), -1) << "already shown";
+
+    // The index's history lacks every tenth day of the main stock.
+    std::vector<KLineRecord> indexBars;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        if (i % 10 == 5)
+            continue;
+        KLineRecord b = bars[i];
+        b.m_nOpen = b.m_nOpen * 3;
+        b.m_nHigh = b.m_nHigh * 3;
+        b.m_nLow = b.m_nLow * 3;
+        b.m_nClose = b.m_nClose * 3 + static_cast<int32_t>(i % 7) * 40;
+        indexBars.push_back(b);
+    }
+    const uint8_t serial = NextRequestSerial(1);
+    std::vector<uint8_t> answer = HistoryAnswer(index.m_code, serial, pane->GetOwnerKey(), indexBars);
+    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    ASSERT_EQ(pane->OverlayCount(), 1);
+    const KLineDataHolder* overlay = pane->Holder(1);
+    EXPECT_EQ(overlay->m_wNumber, 1);
+    ASSERT_EQ(overlay->BarCount(), 120);
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(overlay->Bars()[static_cast<size_t>(i)].m_nDate == kMissingBarDate, i % 10 == 5) << i;
+
+    // Its closes run over the main chart in the overlay's line colour.
+    tt::ScratchDC scratch(900, 600);
+    pane->Draw(CDC::FromHandle(scratch.dc()), &kPaneRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("tech_overlay.png"));
+    CColorItem color = *GetPublicData()->GetIndicatorLineColor(7);
+    EXPECT_GT(scratch.Pixels().Count(color.m_crColor), 50);
+
+    // Three overlays at most; the refusal says so.
+    CStockInfo more[3];
+    const char* codes[] = {"600001", "600002", "600003"};
+    for (int i = 0; i < 3; ++i)
+        more[i].m_code.Set(0x1101, codes[i]);
+    EXPECT_EQ(pane->AddOverlayStock(&more[0]), 0);
+    EXPECT_EQ(pane->AddOverlayStock(&more[1]), 0);
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    EXPECT_EQ(pane->AddOverlayStock(&more[2]), -1);
+    EXPECT_EQ(seen.text, "超出最大叠加支数，不能再叠加！");
+    EXPECT_EQ(seen.caption, "叠加提示");
+    EXPECT_EQ(pane->OverlayCount(), 3);
+
+    // With a pinned stock the limit is two, and the pinned stock always passes.
+    pane->RemoveOverlays();
+    pane->SetPinnedOverlay(&more[2]);
+    EXPECT_EQ(pane->AddOverlayStock(&more[0]), 0);
+    EXPECT_EQ(pane->AddOverlayStock(&more[1]), 0);
+    tt::AnswerNextMessageBox(IDOK);
+    EXPECT_EQ(pane->AddOverlayStock(&index), -1);
+    EXPECT_EQ(pane->AddOverlayStock(&more[2]), 0);
+    EXPECT_EQ(pane->OverlayCount(), 3);
+    // Numbers are reused after a removal.
+    pane->RemoveOverlays();
+    EXPECT_EQ(pane->AddOverlayStock(&index), 0);
+    EXPECT_EQ(pane->Holder(1)->m_wNumber, 1);
 }
 
 }  // namespace
