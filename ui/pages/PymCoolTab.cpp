@@ -375,7 +375,8 @@ void CPymCoolTab::LayoutItems(CDC& dc)
     if (!m_fixed.empty())
         x += 4;
     for (auto& item : m_items) {
-        const int width = dc.GetTextExtent(item->text).cx + 2 * m_nGap;
+        item->arrowWidth = HasArrow(*item) ? dc.GetTextExtent(ArrowText()).cx : 0;
+        const int width = dc.GetTextExtent(item->text).cx + 2 * m_nGap + item->arrowWidth;
         item->rect = CRect(x, client.top, x + width, client.bottom);
         x += width + 1;
     }
@@ -424,7 +425,8 @@ void CPymCoolTab::OnPaint()
             dc.SetTextColor(dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
         }
         dc.Draw3dRect(&rect, kEdge, kEdge);
-        dc.DrawText(item.text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        const CString label = item.arrowWidth ? item.text + ArrowText() : item.text;
+        dc.DrawText(label, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     // The edge toward the client the strip stands over.
     const int edgeY = (m_dwStyle & 0x20000) ? client.bottom - 1 : client.top;
@@ -450,6 +452,8 @@ void CPymCoolTab::OnLButtonDown(UINT, CPoint point)
     }
     const int index = HitTestTab(point);
     if (index < 0)
+        return;
+    if (OnArrowClick(*m_items[static_cast<size_t>(index)], point))
         return;
     const bool again = index == m_nCurSel;
     m_nCurSel = index;

@@ -43,6 +43,7 @@ struct CoolTabItem {
     LPARAM data = 0;
     CString value;  // what the strip's owner acts on for a configured tab
     CString extra;  // the command of a command item
+    int arrowWidth = 0;  // of the sub-tab arrow, measured when laid out
 };
 
 class CPymCoolTab : public CWnd {
@@ -135,6 +136,12 @@ protected:
     // command items run their command, the others tell the parent.
     virtual void ActivateFixedItem(CoolTabItem& item, int code);
     void RunCommandItem(const CoolTabItem& item);
+    // Group tabs (id 256 with sub-tabs) and block-category tabs (id 1024
+    // with a category) of a report host carry an arrow that opens their
+    // sub-tabs. A click on the arrow is handled here: TRUE.
+    bool HasArrow(const CoolTabItem& item) const;
+    CString ArrowText() const;
+    BOOL OnArrowClick(CoolTabItem& item, CPoint point);
     void CreateButtons();
     void LayoutButtons();
     void ShowCommodityClassMenu();

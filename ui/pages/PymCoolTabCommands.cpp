@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "formula/engine/SharedRecords.h"
@@ -380,4 +381,51 @@ void CPymCoolTab::RunCommandItem(const CoolTabItem& item)
     record.code = kind;
     record.SetText(second);
     frame->SendMessage(CompileDragDataMessage(), 0x1009, reinterpret_cast<LPARAM>(&record));
+}
+
+// ---------------------------------------------------------------------------
+// Sub-tab arrows
+
+bool CPymCoolTab::HasArrow(const CoolTabItem& item) const
+{
+    if (item.id != 256 && item.id != 1024)
+        return false;
+    if (!dynamic_cast<CTableBaseWnd*>(GetParent()))
+        return false;
+    const auto* record = reinterpret_cast<const ReportTabRecord*>(item.data);
+    if (!record)
+        return false;
+    return item.id == 256 ? !record->children.empty() : !record->extra.IsEmpty();
+}
+
+CString CPymCoolTab::ArrowText() const { return (m_dwStyle & 0x20000) ? " ▼" : " ▲"; }
+
+BOOL CPymCoolTab::OnArrowClick(CoolTabItem& item, CPoint point)
+{
+    if (!HasArrow(item))
+        return FALSE;
+    auto* host = dynamic_cast<CTableBaseWnd*>(GetParent());
+    auto* record = reinterpret_cast<ReportTabRecord*>(item.data);
+    if (item.id == 1024 && record->children.empty()) {
+        // A block category gets its blocks as sub-tabs on first use.
+        const CString file = GetFolderPath(FOLDER_MARKET_BLOCK) + "block.def";
+        CStringArray keys;
+        ReadIniSectionKeys(record->GetName(), keys, file);
+        for (int i = 0; i < keys.GetSize(); ++i) {
+            auto child = std::make_unique<ReportTabRecord>();
+            child->owner = host;
+            child->SetName(keys[i]);
+            child->request.kind = 130;
+            child->request.flags = 0x200;
+            record->children.push_back(std::move(child));
+        }
+    }
+    if (point.x < item.rect.right - item.arrowWidth || point.x >= item.rect.right)
+        return FALSE;
+    CRect window;
+    GetWindowRect(&window);
+    CPoint at(window.left + item.rect.left, (m_dwStyle & 0x20000) ? window.bottom : window.top);
+    host->ShowChildrenMenu(*record, at);
+    host->RequestData(-1, -1);
+    return TRUE;
 }

@@ -401,6 +401,11 @@ void CTableBaseWnd::ShowReport(const ReportRequestParam* request, ReportTabRecor
         LoadTabs(&copy, 0, "", nullptr, nullptr);
     }
     CString name = GetTabCaption(asked);
+    // Without a caption a report shown under a given tab keeps that tab's
+    // name; else it takes the current tab's.
+    const int recordTab = record ? m_strip.FindItemByData(reinterpret_cast<LPARAM>(record)) : -1;
+    if (name.IsEmpty() && recordTab >= 0)
+        name = m_strip.GetItemText(recordTab);
     if (name.IsEmpty())
         name = m_strip.GetCurSel() >= 0 ? m_strip.GetItemText(m_strip.GetCurSel()) : CString("自选板块");
     int index = -1;

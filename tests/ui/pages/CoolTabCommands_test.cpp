@@ -19,8 +19,10 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/CoolTabButton.h"
+#include "grid/table/QKGridTable.h"
 #include "ui/pages/ReportTabMenus.h"
 #include "ui/pages/TableBaseWnd.h"
 
@@ -333,6 +335,57 @@ TEST_F(MarketItemsTest, ExtendedShanghaiShenzhenMenuLeavesOutTheExcludedEntries)
     const std::vector<uint16_t> excluded = {0x40, 0x1100, 0x1200};
     EXPECT_EQ(Texts(0x1100, 0, excluded), (std::vector<std::string>{"上证A股", "上证B股"}));
     EXPECT_EQ(Texts(0x1140, 0, excluded), (std::vector<std::string>{"沪深其他"})) << "the category 0x40 goes";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoolTabCommandsTest, GroupTabArrowOpensItsSubTabs)
+{
+    pages_test::WriteFile(SettingsFile("ReportTab.ini"),
+                          "[1000]\n组合=82;100;1101;;100;子项\n板块分类=82;200;1101;;400;行业\n"
+                          "[子项]\n上证=82;100;1101;\n深证=82;100;1201;\n");
+    const std::string blockDef = (GetFolderPath(FOLDER_MARKET_BLOCK) + "block.def").GetString();
+    pages_test::WriteFile(blockDef, "[板块分类]\n银行=1\n证券=1\n");
+    MakeHost();
+    ASSERT_EQ(Strip().GetItemCount(), 2);
+    tt::DrainMessages();
+    const CoolTabItem* group = Strip().GetItemRecord(0);
+    ASSERT_GT(group->arrowWidth, 0) << "a group tab with sub-tabs shows its arrow";
+    ASSERT_GT(Strip().GetItemRecord(1)->arrowWidth, 0) << "a block category shows its arrow";
+
+    std::vector<MenuItem> shown;
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) {
+        shown = Items(menu);
+        return 2u;
+    });
+    tt::Click(Strip().m_hWnd, POINT{group->rect.right - group->arrowWidth / 2, group->rect.CenterPoint().y});
+    tt::DrainMessages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "上证");
+    EXPECT_EQ(shown[1].text, "深证");
+    ASSERT_NE(m_host->GetGrid(), nullptr);
+    EXPECT_EQ(m_host->GetGrid()->GetRequestParam().stock.m_wMarket, 0x1201) << "the chosen sub-tab's report";
+    EXPECT_EQ(Strip().GetCurSel(), 0) << "shown under the group's tab";
+    EXPECT_STREQ(Strip().GetItemText(0).GetString(), "组合") << "which keeps its name";
+    tt::DrainMessages();
+    tt::SaveWindowPng(m_host->m_hWnd, testing_support::PicturePath("group-tab.png"), true);
+
+    const CoolTabItem* category = Strip().GetItemRecord(1);
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) {
+        shown = Items(menu);
+        return 0u;
+    });
+    tt::Click(Strip().m_hWnd, POINT{category->rect.right - category->arrowWidth / 2, category->rect.CenterPoint().y});
+    tt::DrainMessages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "银行");
+    const auto* record = reinterpret_cast<const ReportTabRecord*>(category->data);
+    ASSERT_EQ(record->children.size(), 2u);
+    EXPECT_EQ(record->children[1]->request.kind, 130);
+    EXPECT_EQ(record->children[1]->request.BlockClass(), 0x200);
+    ::DeleteFileA(blockDef.c_str());
 }
 
 }  // namespace
