@@ -8,6 +8,7 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/MinuteFigure.h"
+#include "draw/figures/RegressionLineTool.h"
 #include "platform/base/Archive.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/TextEncoding.h"
@@ -352,6 +353,9 @@ std::unique_ptr<CLineStudy> CreateBuiltinLineStudy(UINT command)
     switch (command) {
     case 30294: return std::make_unique<CTrendLineTool>(nullptr, nullptr, false);
     case 30295: return std::make_unique<CTrendLineTool>(nullptr, nullptr, true);
+    case 30300: return std::make_unique<CRegressionLineTool>(nullptr, nullptr);
+    case 30301: return std::make_unique<CRegressionBandTool>(nullptr, nullptr);
+    case 30302: return std::make_unique<CRegressionChannelTool>(nullptr, nullptr);
     default: return nullptr;
     }
 }
