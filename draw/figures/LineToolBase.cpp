@@ -9,6 +9,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/figures/RegressionLineTool.h"
+#include "draw/figures/TextArrowTools.h"
 #include "platform/base/Archive.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/TextEncoding.h"
@@ -356,6 +357,9 @@ std::unique_ptr<CLineStudy> CreateBuiltinLineStudy(UINT command)
     case 30300: return std::make_unique<CRegressionLineTool>(nullptr, nullptr);
     case 30301: return std::make_unique<CRegressionBandTool>(nullptr, nullptr);
     case 30302: return std::make_unique<CRegressionChannelTool>(nullptr, nullptr);
+    case 30308: return std::make_unique<CTextTool>(nullptr, nullptr);
+    case 30309:
+    case 30310: return std::make_unique<CArrowTool>(command, nullptr, nullptr);
     default: return nullptr;
     }
 }
