@@ -131,8 +131,10 @@ void CPanePageView::OnInitialUpdate()
 void CPanePageView::OnSize(UINT type, int cx, int cy)
 {
     CQKBaseView::OnSize(type, cx, cy);
+    // The pane works in the view's logical units.
     if (m_pane) {
-        RECT r{0, 0, cx, cy};
+        RECT r;
+        GetDrawRect(&r);
         m_pane->SetRect(&r, this);
     }
 }

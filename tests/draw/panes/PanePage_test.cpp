@@ -83,6 +83,7 @@ TEST_F(PanePageTest, DayBarsOf600000FromTheLocalDataServer)
     EXPECT_EQ(pane->MainData()->Bars().back().m_nDate, DataGenOptions{}.date);
     EXPECT_EQ(pane->ZoomLevel(), 12);
 
+    view->UpdateWindow();
     const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
     tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_600000.png"), true);
     ASSERT_GT(px.width, 0);
@@ -93,13 +94,20 @@ TEST_F(PanePageTest, DayBarsOf600000FromTheLocalDataServer)
     const int x = pane->BarX(pane->MainData()->BarCount() - 1);
     ASSERT_GE(x, 0);
     CDrawTechKLine* main = pane->MainFigure();
+    // The pane works in the view's logical units; the grab is in pixels.
+    POINT high{x, main->ValueToY(last.m_nHigh)};
+    POINT low{x, main->ValueToY(last.m_nLow)};
+    view->LogicalToDevicePoint(&high);
+    view->LogicalToDevicePoint(&low);
     int candle = 0;
-    for (int y = main->ValueToY(last.m_nHigh); y <= main->ValueToY(last.m_nLow); ++y) {
-        const COLORREF c = px.at(x, y);
+    for (int y = high.y; y <= low.y; ++y) {
+        const COLORREF c = px.at(high.x, y);
         candle += (c == pd->ColorOf(41) || c == pd->ColorOf(44) || c == pd->ColorOf(42)) ? 1 : 0;
     }
     EXPECT_GT(candle, 0);
-    EXPECT_EQ(px.at(px.width / 2, pane->SplitterRect(0).top), pd->ColorOf(17));
+    POINT splitter{pane->SplitterRect(0).left + 400, pane->SplitterRect(0).top};
+    view->LogicalToDevicePoint(&splitter);
+    EXPECT_EQ(px.at(splitter.x, splitter.y), pd->ColorOf(17));
 }
 
 TEST_F(PanePageTest, APushedQuoteUpdatesTheDayBarOfTheTradingDate)
@@ -164,25 +172,33 @@ TEST_F(PanePageTest, F8AndTheMouseDriveThePane)
               "2024/05/10");
 
     // A press in the main group switches the cross cursor on; moves carry it.
+    // Input comes in pixels, the pane works in the view's logical units.
+    auto device = [this](int x, int y) {
+        POINT p{x, y};
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
     const RECT g = pane->GroupRect(0);
     const int bar = pane->MainFigure()->FirstBar() + 3;
-    tt::MousePress(view->GetSafeHwnd(), POINT{pane->BarX(bar), g.top + 60});
-    tt::MouseRelease(view->GetSafeHwnd(), POINT{pane->BarX(bar), g.top + 60});
+    tt::MousePress(view->GetSafeHwnd(), device(pane->BarX(bar), g.top + 60));
+    tt::MouseRelease(view->GetSafeHwnd(), device(pane->BarX(bar), g.top + 60));
     tt::DrainMessages();
     EXPECT_EQ(pane->GetCursorBar(), bar);
-    tt::MouseMove(view->GetSafeHwnd(), POINT{pane->BarX(bar + 4), g.top + 90});
+    tt::MouseMove(view->GetSafeHwnd(), device(pane->BarX(bar + 4), g.top + 90));
     tt::DrainMessages();
     EXPECT_EQ(pane->GetCursorBar(), bar + 4);
-    // The point arrives in the view's logical units, within the window's edge.
-    EXPECT_NEAR(pane->CrossY(), g.top + 90, 6);
+    EXPECT_NEAR(pane->CrossY(), g.top + 90, 1);
+    view->UpdateWindow();
     const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
     tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_cross.png"), true);
     // The horizontal cross line runs through the empty value strip on the
     // left, and the vertical one through the sub-chart below at the bar.
     const COLORREF background = GetPublicData()->ColorOf(4);
-    EXPECT_NE(px.at(g.left + 2, pane->CrossY()), background);
-    EXPECT_NE(px.at(pane->BarX(bar + 4), pane->GroupRect(2).top + 30), background);
-    EXPECT_EQ(px.at(pane->BarX(bar + 4) + 3, pane->GroupRect(2).top + 30), background);
+    const POINT left = device(g.left + 2, pane->CrossY());
+    EXPECT_NE(px.at(left.x, left.y), background);
+    const POINT below = device(pane->BarX(bar + 4), pane->GroupRect(2).top + 30);
+    EXPECT_NE(px.at(below.x, below.y), background);
+    EXPECT_EQ(px.at(below.x + 3, below.y), background);
 }
 
 }  // namespace
