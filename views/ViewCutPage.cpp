@@ -175,6 +175,54 @@ CQKDrawObj* CViewCutPage::GetRootPane()
     return pos ? static_cast<CQKDrawObj*>(m_objects.GetNext(pos)) : nullptr;
 }
 
+int CViewCutPage::ShowFactoryPane(int pair, PaneClass cls, CStockInfo* stock, int param)
+{
+    CQKDrawObj*& live = m_panes[pair][0];
+    PaneMadeFor& madeFor = m_paneMadeFor[static_cast<size_t>(pair)];
+    const StockCode code = stock ? stock->m_code : StockCode{};
+    // The chart panes take their stock and period when they are made: a pane
+    // made for another stock or period is made anew; the same one is kept.
+    if (live && !(madeFor.code == code && madeFor.param == param)) {
+        RemoveObject(live);
+        if (m_pCurrentPane == live)
+            m_pCurrentPane = nullptr;
+        live->Delete();
+        live = nullptr;
+    }
+    if (!live) {
+        PaneCreateArgs args;
+        args.view = this;
+        args.stock = stock;
+        args.record = &m_context;
+        args.param = param;
+        live = CreatePane(cls, args);
+        if (!live)
+            return 0;
+        madeFor = {code, param};
+    }
+    // Only the page's current pane is drawn and takes the input.
+    RemoveAllObjects();
+    AddObject(live);
+    m_pCurrentPane = live;
+    return 1;
+}
+
+int CViewCutPage::InitDailyIndicators(CStockInfo* stock, int /*flag*/)
+{
+    const int period = GetPeriod();
+    return ShowFactoryPane(PANE_PAIR_KLINE, PaneClass::TechAnalysis, stock, period >= 1 && period <= 10 ? period : 6);
+}
+
+int CViewCutPage::ShowTrendPane(CStockInfo* stock)
+{
+    const bool fresh = m_panes[PANE_PAIR_TREND][0] == nullptr;
+    if (!ShowFactoryPane(PANE_PAIR_TREND, PaneClass::Trend, stock, GetPeriod()))
+        return 0;
+    if (fresh)
+        m_pCurrentPane->AddStyle(0x3000);
+    return 1;
+}
+
 BOOL CViewCutPage::IsEmptyPage() { return !GetHostedReportWindow() && !GetRootPane(); }
 
 CWnd* CViewCutPage::GetHostedReportWindow()

@@ -7,6 +7,7 @@
 // it), writes and reads its record of the page file, turns keys into page
 // changes and runs the page tools and the user's menu items.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,10 @@ public:
     BOOL IsInSplit() override { return GetSplitMode() != 0 || GetParentCell() != nullptr; }
 
     // --- content ----------------------------------------------------------------
+    // The page's chart panes come from the pane factory, one per slot pair,
+    // kept while the page shows the stock and period they were made for.
+    int InitDailyIndicators(CStockInfo* stock, int flag) override;
+    int ShowTrendPane(CStockInfo* stock) override;
     // The root pane: the first drawing object of the page.
     CQKDrawObj* GetRootPane();
     BOOL IsEmptyPage();
@@ -146,6 +151,9 @@ public:
     virtual int NextIndexIndicator(CViewCutPage* active);
     virtual int PrevIndexIndicator(CViewCutPage* active);
     virtual int OnIndexPageCommand(int id);
+    // The next or previous stock of the page's own stock list when it is in
+    // use, else of its stock's market; NULL when there is none.
+    CStockInfo* StepStock(bool forward);
     // The frame's active page (this page when the frame has none).
     CViewCutPage* GetActivePage();
     // Whether the page is a linked display (view style 2 or 0x1000000).
@@ -205,6 +213,8 @@ protected:
     void ReadGeometryFromSplitter();
     void ApplyGeometryToSplitter();
     CViewCutPage* MakeCell(int row, int col);
+    // Shows the pane of a factory slot pair for the stock, alone on the page.
+    int ShowFactoryPane(int pair, PaneClass cls, CStockInfo* stock, int param);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
@@ -242,6 +252,12 @@ protected:
     CViewCutPage* m_pContentView = nullptr;
     std::vector<CViewCutPage*> m_frameViews;  // the leaves, on the top page
     BOOL m_bFirstClick = TRUE;
+    // The stock and parameter each factory pane was made for.
+    struct PaneMadeFor {
+        StockCode code;
+        int param = 0;
+    };
+    std::array<PaneMadeFor, PANE_PAIR_COUNT> m_paneMadeFor{};
     // The context of a page that found none in the program.
     std::unique_ptr<CMainContext> m_ownContext;
 };

@@ -115,8 +115,26 @@ int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
         return h;
     }
     if (key != VK_ESCAPE && active->PageAction(key, repeat, flags))
-        h = 1;
+        return 1;
+    // A chart page whose pane leaves PgUp/PgDn alone pages through the stocks.
+    if ((key == VK_PRIOR || key == VK_NEXT) && active->IsChartKind()) {
+        if (CStockInfo* next = active->StepStock(key == VK_NEXT)) {
+            m_context = active->m_context;
+            m_context.m_code = next->m_code;
+            ReshowFrom(active);
+            return 1;
+        }
+    }
     return h;
+}
+
+CStockInfo* CViewCutPage::StepStock(bool forward)
+{
+    if (m_stockList && m_nStockIndex >= 0)
+        return StepStockList(&m_context, forward ? TRUE : FALSE);
+    const CString code = m_context.m_code.GetCode();
+    return forward ? NextStockInSubMarket(code, m_context.m_code.m_wMarket, FIND_BY_CODE)
+                   : PrevStockInSubMarket(code, m_context.m_code.m_wMarket, FIND_BY_CODE);
 }
 
 void CViewCutPage::ReshowFrom(CViewCutPage* active)

@@ -46,17 +46,6 @@ public:
             code = stock->m_code.GetCode();
         SetView(view);
     }
-    int AttachView(CQKView* view, BOOL) override
-    {
-        view->AddObject(this);
-        return 1;
-    }
-    int ApplyRecord(const void* stock) override
-    {
-        if (stock)
-            code = static_cast<const CStockInfo*>(stock)->m_code.GetCode();
-        return 1;
-    }
     void Draw(CDC* dc, const RECT* rect) override
     {
         CBrush brush(m_colour);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "comm/Packet.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
 #include "platform/base/Archive.h"
@@ -331,6 +332,55 @@ TEST_F(PageTest, PageTurnFollowsItsOption)
     option->m_strValue = saved;
     page->RemoveAllObjects();
     page->SetCurrentPane(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A pane that counts the answers it gets, and can throw on one.
+class AnswerPane : public CQKDrawObj {
+public:
+    void OnUpdate(void*, CQKView*) override
+    {
+        ++answers;
+        if (throws)
+            throw CArchiveException(CArchiveException::genericException);
+    }
+    int answers = 0;
+    bool throws = false;
+};
+
+TEST_F(PageTest, AnswersReachThePagePartnerAndFollowers)
+{
+    Host host(400, 300);
+    std::vector<std::unique_ptr<AnswerPane>> panes;
+    std::vector<CViewCutPage*> pages;
+    for (UINT id = 1; id <= 3; ++id) {
+        pages.push_back(MakePage<CViewCutPage>(host.get(), id));
+        panes.push_back(std::make_unique<AnswerPane>());
+        pages.back()->AddObject(panes.back().get());
+        pages.back()->SetCurrentPane(panes.back().get());
+    }
+    pages[0]->LinkView(pages[1]);
+    pages[0]->AddLinkedView(pages[2]);
+    uint8_t packet[20] = {};
+    CommEvent event;
+    event.m_pData = packet;
+    const UINT message = RegisterWindowMessageA("PYM Comm Data");
+    EXPECT_EQ(pages[0]->SendMessage(message, 0, reinterpret_cast<LPARAM>(&event)), -2);
+    EXPECT_EQ(panes[0]->answers, 1);
+    EXPECT_EQ(panes[1]->answers, 1) << "the partner";
+    EXPECT_EQ(panes[2]->answers, 1) << "the follower";
+
+    panes[1]->throws = true;
+    EXPECT_EQ(pages[0]->SendMessage(message, 0, reinterpret_cast<LPARAM>(&event)), -2)
+        << "a receiver that throws ends the distribution, which still answers -2";
+    EXPECT_EQ(panes[2]->answers, 1) << "the views after it are skipped";
+    for (CViewCutPage* page : pages) {
+        page->RemoveAllObjects();
+        page->SetCurrentPane(nullptr);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The technical-analysis page in a real page frame with the real chart
+// panes on a generated data root, its day bars coming from the local data
+// server: "600000" and Enter shows 浦发银行's day K-lines, F5 switches to the
+// minute chart and back, PgDn steps to the next stock.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apps/datagen/DataGenerator.h"
+#include "comm/local/MarketIntradayFile.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "draw/panes/CutStockTrend.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "frames/ChildFrame.h"
+#include "frames/ProgramData.h"
+#include "frames/QKChildFrame.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "views/ViewQuote.h"
+
+namespace tt = tidemark::testing;
+using namespace views_test;
+
+namespace {
+
+void EnsureDataRoot()
+{
+    static bool generated = false;
+    if (generated)
+        return;
+    generated = true;
+    DataGenOptions options;
+    options.stocks = 6;
+    options.years = 8;
+    options.databaseStocks = 0;
+    options.databaseDays = 0;
+    std::string error;
+    ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
+    CloseAllIntradayFiles();
+    FreeAllMarkets();
+}
+
+// The program's main window passes data events to the active page.
+class CMainWindow : public CMDIFrameWnd {
+public:
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam)
+    {
+        CMDIChildWnd* page = MDIGetActive();
+        return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CMainWindow, CMDIFrameWnd)
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
+END_MESSAGE_MAP()
+
+class ChartEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        EnsureDataRoot();
+        GetPublicData()->InitDefaults();
+        RegisterChartPanes();
+        ShortcutCodeText().Empty();
+        main = new CMainWindow;
+        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1000, 700)));
+        AfxGetApp()->m_pMainWnd = main;
+        CPageFrameBase::SetProgramClosing(FALSE);
+        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                        RUNTIME_CLASS(CViewQuote));
+        RegisterTemplateId(-1, chart);
+    }
+    void TearDown() override
+    {
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+        Pump();
+        ClearTemplateIds();
+        delete chart;
+        if (::IsWindow(main->m_hWnd))
+            main->DestroyWindow();
+        AfxGetApp()->m_pMainWnd = nullptr;
+        Pump();
+        RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
+        RegisterPaneCreator(PaneClass::Trend, nullptr);
+    }
+    CViewQuote* OpenChartPage()
+    {
+        CPageFrameBase* frame = OpenPageByTemplateId(-1, TRUE);
+        if (!frame)
+            return nullptr;
+        if (IsProgramDataInitialised())
+            OpenLocalDataServer(main->m_hWnd);
+        frame->MDIMaximize();
+        tt::DrainMessages();
+        return dynamic_cast<CViewQuote*>(frame->GetActiveView());
+    }
+    void Key(CViewCutPage* page, UINT key)
+    {
+        page->HandleKeyDown(key, 1, 0);
+        tt::DrainMessages();
+    }
+
+    CMainWindow* main = nullptr;
+    CQKMultiDocTemplate* chart = nullptr;
+};
+
+TEST_F(ChartEndToEndTest, TypedCodeShowsDayBarsAndF5AndPgDnMoveOn)
+{
+    CViewQuote* page = OpenChartPage();
+    ASSERT_NE(page, nullptr);
+    ShortcutCodeText() = "600000";
+    Key(page, VK_RETURN);
+    auto* pane = dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane());
+    ASSERT_NE(pane, nullptr) << "the technical-analysis pane of the factory";
+    tt::DrainMessages();
+    ASSERT_NE(pane->MainData(), nullptr);
+    EXPECT_GT(pane->MainData()->BarCount(), 200) << "day bars from the local data server";
+    EXPECT_EQ(pane->Period(), 6);
+    CString title;
+    page->GetPageTitle(title);
+    EXPECT_NE(title.Find("浦发银行"), -1) << title.GetString();
+
+    tt::DrainMessages();
+    page->UpdateWindow();
+    tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("e2e-daily.png"));
+    const tt::PixelGrid px = tt::GrabWindow(page->m_hWnd, true);
+    ASSERT_GT(px.width, 0);
+    // The newest candle stands at its bar in the rise, fall or level colour.
+    CPublicData* pd = GetPublicData();
+    const KLineRecord& last = pane->MainData()->Bars().back();
+    const int x = pane->BarX(pane->MainData()->BarCount() - 1);
+    ASSERT_GE(x, 0);
+    CDrawTechKLine* figure = pane->MainFigure();
+    // The pane works in the page's logical units.
+    POINT high{x, figure->ValueToY(last.m_nHigh)};
+    POINT low{x, figure->ValueToY(last.m_nLow)};
+    page->LogicalToDevicePoint(&high);
+    page->LogicalToDevicePoint(&low);
+    int candle = 0;
+    for (int y = high.y; y <= low.y; ++y) {
+        const COLORREF c = px.at(high.x, y);
+        candle += (c == pd->ColorOf(41) || c == pd->ColorOf(44) || c == pd->ColorOf(42)) ? 1 : 0;
+    }
+    EXPECT_GT(candle, 0);
+
+    Key(page, VK_F5);
+    EXPECT_EQ(page->m_context.m_nPageKind, 96);
+    EXPECT_NE(dynamic_cast<CCutStockTrend*>(page->GetCurrentPane()), nullptr) << "the minute chart";
+    page->UpdateWindow();
+    tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("e2e-minute.png"));
+
+    Key(page, VK_F5);
+    EXPECT_EQ(page->m_context.m_nPageKind, 105);
+    ASSERT_NE(dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane()), nullptr) << "back to the K-lines";
+
+    const CString before = page->m_context.m_code.GetCode();
+    Key(page, VK_NEXT);
+    EXPECT_NE(page->m_context.m_code.GetCode(), before) << "PgDn steps to the next stock";
+    auto* next = dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane());
+    ASSERT_NE(next, nullptr);
+    EXPECT_GT(next->MainData()->BarCount(), 200) << "its day bars came too";
+    EXPECT_EQ(next->MainData()->m_stock.GetCode(), page->m_context.m_code.GetCode()) << "the pane shows the new stock";
+    page->GetPageTitle(title);
+    EXPECT_EQ(title.Find("浦发银行"), -1) << title.GetString();
+    page->UpdateWindow();
+    tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("e2e-next.png"));
+}
+
+}  // namespace
