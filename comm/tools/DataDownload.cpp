@@ -11,6 +11,7 @@
 #include "comm/local/HistoryFiles.h"
 #include "comm/local/LocalDataRoots.h"
 #include "comm/tools/BarFileWriter.h"
+#include "comm/tools/ServerMode.h"
 #include "core/FolderTable.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
@@ -28,16 +29,6 @@ std::atomic<HWND> g_lastWindow{nullptr};
 std::mutex g_waitingLock;
 CPymBaseDialog* g_waiting = nullptr;  // the dialog the next download thread takes
 LONG g_idleCount = 0;
-
-struct KindItem {
-    const char* text;
-    int data;
-};
-constexpr KindItem kKinds[] = {
-    {"1分钟数据", DOWNLOAD_ITEM_ONE_MINUTE},
-    {"5分钟数据", DOWNLOAD_ITEM_FIVE_MINUTE},
-    {"日线", DOWNLOAD_ITEM_DAY},
-};
 
 bool IsBarItem(int item) { return item >= DOWNLOAD_ITEM_ONE_MINUTE && item <= DOWNLOAD_ITEM_DAY; }
 
@@ -105,7 +96,7 @@ BOOL CDataDownload::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
     InitLocalDataRoots();
-    for (const KindItem& kind : kKinds) {
+    for (const DownloadKindItem& kind : DownloadKindList(kDownloadServerMode)) {
         const int index = m_kindList.AddString(kind.text);
         m_kindList.SetItemData(index, static_cast<DWORD_PTR>(kind.data));
         if (kind.data == DOWNLOAD_ITEM_DAY)
@@ -169,11 +160,14 @@ void CDataDownload::EnableControls(BOOL enable)
         fill->EnableWindow(enable);
     m_from.EnableWindow(enable);
     m_to.EnableWindow(enable);
-    if (!enable || !IsBarItem(SelectedKind()))
+    if (!enable)
         return;
-    const BOOL fillAll = IsDlgButtonChecked(IDC_DOWNLOAD_FILL_ALL);
-    m_from.EnableWindow(!fillAll);
-    m_to.EnableWindow(!fillAll);
+    const KindEnableRule rule = EnableRuleOfKind(SelectedKind());
+    if (CWnd* fill = GetDlgItem(IDC_DOWNLOAD_FILL_ALL))
+        fill->EnableWindow(rule.fillAll);
+    const bool pickers = rule.pickersFollowFillAll ? !IsDlgButtonChecked(IDC_DOWNLOAD_FILL_ALL) : rule.pickers;
+    m_from.EnableWindow(pickers);
+    m_to.EnableWindow(pickers);
 }
 
 void CDataDownload::OnFillAll()
