@@ -18,6 +18,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/comm/CommTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -71,10 +72,15 @@ StockCode Code(uint16_t market, const char* text)
     return c;
 }
 
+constexpr const char* kChildVariable = "TIDEMARK_DOWNLOAD_ON_X_CHILD";
+
 class DataDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The child run of the real-X test shows its windows on the X server.
+        if (testing_support::IsChildProcess(kChildVariable))
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         EnsureGui();
         CCommChannel::SetTransportFactory(nullptr);
         DeleteFileA(GetCommunicationIniPath());
@@ -239,6 +245,38 @@ TEST_F(DataDownloadTest, DownloadsDayAndMinuteBarsOfAMarketIntoTheHistoryFiles)
     const int y = treeRect.bottom - window.top - 12;
     EXPECT_EQ(grid.at(x, y), RGB(255, 255, 255)) << "tree background";
     EXPECT_NE(grid.at(treeRect.right - window.left + 3, y), RGB(255, 255, 255)) << "dialog face";
+}
+
+// The same dialog on a real X server: shown, and started by a click of the
+// mouse on its button.
+TEST_F(DataDownloadTest, ShownAndAnsweredOnARealXServer)
+{
+    if (!testing_support::IsChildProcess(kChildVariable)) {
+        testing_support::ChildXServer display;
+        if (!display.available())
+            GTEST_SKIP() << "no X server: DISPLAY is not set and Xvfb is not installed";
+        ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+        std::string output;
+        EXPECT_EQ(testing_support::RunChild(kChildVariable, "DataDownloadTest.ShownAndAnsweredOnARealXServer",
+                                            display.display(), &output),
+                  0)
+            << output;
+        return;
+    }
+    Open();
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }));
+    CheckFirstMarket();
+    SetDate(IDC_DOWNLOAD_FROM, 2008, 1, 2);
+    SetDate(IDC_DOWNLOAD_TO, 2008, 1, 5);
+    HWND start = ::GetDlgItem(dialog, IDC_DOWNLOAD_START);
+    RECT button{};
+    ::GetClientRect(start, &button);
+    tidemark::testing::Click(start, POINT{button.right / 2, button.bottom / 2});
+    ASSERT_TRUE(PumpUntil([&] { return Status() == "顺利完成"; }, 20s)) << Status();
+    EXPECT_EQ(Dates(ReadBars(PathOf("600001", HISTORY_KIND_DAY))), (std::vector<int32_t>{20080102, 20080104}));
+    ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    ASSERT_TRUE(tidemark::testing::SaveWindowPng(dialog, testing_support::PicturePath("download-x.png")));
 }
 
 TEST_F(DataDownloadTest, ReversedDatesAreRefusedBeforeAnythingIsSent)
