@@ -312,6 +312,11 @@ public:
     const CellFlash* GetCellFlash(int row, int column) const;
 
     // ---- Scrolling and pages ----
+    // Scroll bars of the host window standing in for the grid's own (the
+    // report host's skinned bars): positions, ranges and pages live in them,
+    // and the grid's own bars stay hidden. Null: the grid's own bars.
+    void SetSkinScrollBars(CScrollBar* horizontal, CScrollBar* vertical);
+    CScrollBar* GetSkinBar(int bar) const { return bar == SB_HORZ ? m_skinBars[0] : bar == SB_VERT ? m_skinBars[1] : nullptr; }
     int GetScrollPos32(int bar, bool track = false);
     bool SetScrollPos32(int bar, int position, bool redraw = true);
     virtual void UpdateScrollBars();
@@ -439,6 +444,8 @@ protected:
     // Vertical scroll handling; fromBar: the message came from a scroll-bar
     // control, so the focus row follows the view.
     void HandleVScroll(UINT code, UINT position, bool fromBar);
+    BOOL SetBarInfo(int bar, SCROLLINFO* info, BOOL redraw);
+    BOOL GetBarInfo(int bar, SCROLLINFO* info, UINT mask);
     void HandleHScroll(UINT code, UINT position, bool fromBar);
     void DeleteDeferredRows();
     void ShowDropMarker(const CRect& rect, bool frame);
@@ -518,6 +525,7 @@ protected:
     LocalSortCache m_sortCache;
     CMapWordToString m_captionOverrides;
     CRect m_dropMarker;
+    CScrollBar* m_skinBars[2] = {};
     bool m_dropMarkerFrame = false;
     void ForgetFlashes(const GridRow& row);
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "grid/control/QKGridCtrl.h"
+#include "platform/controls/ScrollBar.h"
 
 int CQKGridCtrl::GetScrollPos32(int bar, bool track)
 {
@@ -11,7 +12,7 @@ int CQKGridCtrl::GetScrollPos32(int bar, bool track)
         return 0;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
-    if (!GetScrollInfo(bar, &si, track ? SIF_TRACKPOS : SIF_POS))
+    if (!GetBarInfo(bar, &si, track ? SIF_TRACKPOS : SIF_POS))
         return 0;
     return track ? si.nTrackPos : si.nPos;
 }
@@ -24,7 +25,30 @@ bool CQKGridCtrl::SetScrollPos32(int bar, int position, bool redraw)
     si.cbSize = sizeof(si);
     si.fMask = SIF_POS;
     si.nPos = position;
-    return SetScrollInfo(bar, &si, redraw) != 0;
+    return SetBarInfo(bar, &si, redraw) != 0;
+}
+
+void CQKGridCtrl::SetSkinScrollBars(CScrollBar* horizontal, CScrollBar* vertical)
+{
+    m_skinBars[0] = horizontal;
+    m_skinBars[1] = vertical;
+    if (m_hWnd && (horizontal || vertical))
+        ShowScrollBar(SB_BOTH, FALSE);
+    UpdateScrollBars();
+}
+
+BOOL CQKGridCtrl::SetBarInfo(int bar, SCROLLINFO* info, BOOL redraw)
+{
+    if (CScrollBar* skin = GetSkinBar(bar); skin && ::IsWindow(skin->m_hWnd))
+        return skin->SetScrollInfo(info, redraw);
+    return SetScrollInfo(bar, info, redraw);
+}
+
+BOOL CQKGridCtrl::GetBarInfo(int bar, SCROLLINFO* info, UINT mask)
+{
+    if (CScrollBar* skin = GetSkinBar(bar); skin && ::IsWindow(skin->m_hWnd))
+        return skin->GetScrollInfo(info, mask);
+    return GetScrollInfo(bar, info, mask);
 }
 
 void CQKGridCtrl::UpdateScrollBars()
@@ -50,12 +74,12 @@ void CQKGridCtrl::UpdateScrollBars()
     si.nMin = 0;
     si.nMax = m_hScrollMax;
     si.nPage = static_cast<UINT>(area.Width());
-    SetScrollInfo(SB_HORZ, &si, TRUE);
+    SetBarInfo(SB_HORZ, &si, TRUE);
     si.nMax = m_vScrollMax;
     si.nPage = static_cast<UINT>(area.Height());
-    SetScrollInfo(SB_VERT, &si, TRUE);
-    if (IsHeaderHidden())
-        ShowScrollBar(SB_VERT, FALSE);
+    SetBarInfo(SB_VERT, &si, TRUE);
+    if (IsHeaderHidden() || m_skinBars[0] || m_skinBars[1])
+        ShowScrollBar(m_skinBars[0] || m_skinBars[1] ? SB_BOTH : SB_VERT, FALSE);
 }
 
 void CQKGridCtrl::UpdatePageScrollBars()
@@ -68,7 +92,7 @@ void CQKGridCtrl::UpdatePageScrollBars()
     si.nMin = 0;
     si.nMax = m_pageCount;
     si.nPage = 1;
-    SetScrollInfo(SB_VERT, &si, TRUE);
+    SetBarInfo(SB_VERT, &si, TRUE);
 }
 
 void CQKGridCtrl::OnHScroll(UINT code, UINT position, CScrollBar* bar) { HandleHScroll(code, position, bar != nullptr); }

@@ -57,6 +57,8 @@ BEGIN_MESSAGE_MAP(CTableBaseWnd, CWnd)
     ON_WM_MOUSEMOVE()
     ON_WM_SETCURSOR()
     ON_WM_KEYDOWN()
+    ON_WM_HSCROLL()
+    ON_WM_VSCROLL()
     ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(g_stripChange, OnStripChange)
     ON_REGISTERED_MESSAGE(g_stripRightUp, OnStripRightUp)
@@ -471,7 +473,19 @@ bool CTableBaseWnd::InstallGrid(std::unique_ptr<CQKGridTable> grid)
     m_grid = std::move(grid);
     GetSkinScrollBar(0, m_grid.get());
     GetSkinScrollBar(1, m_grid.get());
+    m_grid->SetSkinScrollBars(&m_hScroll, &m_vScroll);
     return true;
+}
+
+void CTableBaseWnd::OnHScroll(UINT code, UINT position, CScrollBar* bar) { PassScroll(WM_HSCROLL, code, position, bar); }
+
+void CTableBaseWnd::OnVScroll(UINT code, UINT position, CScrollBar* bar) { PassScroll(WM_VSCROLL, code, position, bar); }
+
+void CTableBaseWnd::PassScroll(UINT message, UINT code, UINT position, CScrollBar* bar)
+{
+    // The skinned bars tell the host; the grid they scroll is told.
+    if (m_grid && ::IsWindow(m_grid->m_hWnd) && bar)
+        m_grid->SendMessage(message, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(bar->m_hWnd));
 }
 
 void CTableBaseWnd::DestroyGrid()

@@ -136,6 +136,9 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnDestroy();
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
+    afx_msg void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    void PassScroll(UINT message, UINT code, UINT position, CScrollBar* bar);
     afx_msg LRESULT OnStripChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnStripRightUp(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

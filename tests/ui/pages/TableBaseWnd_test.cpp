@@ -273,6 +273,43 @@ TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
     EXPECT_EQ(CountColour(Grab("host-back.png"), gridRect, kWebGreen), 0);
 }
 
+TEST_F(TableBaseWndTest, SkinnedBarsScrollTheGrid)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    ClickTab(0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    std::vector<std::unique_ptr<CStockInfo>> stocks;
+    std::vector<const CStockInfo*> records;
+    for (int k = 0; k < 100; ++k) {
+        auto stock = std::make_unique<CStockInfo>();
+        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
+        stock->SetName(("股票" + std::to_string(k)).c_str());
+        records.push_back(stock.get());
+        stocks.push_back(std::move(stock));
+    }
+    grid->SetRecords(records);
+    tt::DrainMessages();
+
+    CSkinScrollBarEx* bar = m_host->GetSkinScrollBar(1, grid);
+    ASSERT_NE(bar, nullptr);
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(bar->CScrollBar::GetScrollInfo(&info, SIF_RANGE | SIF_PAGE));
+    EXPECT_GT(info.nMax, 0) << "the grid's range lives in the host's bar";
+    EXPECT_FALSE(grid->GetStyle() & WS_VSCROLL) << "the grid's own bar stays hidden";
+
+    const int top = grid->GetTopLeftNonFixedCell().row;
+    const CRect down = bar->GetPartRect(CSkinScrollBar::kSecondArrow);
+    tt::Click(bar->m_hWnd, POINT{down.CenterPoint().x, down.CenterPoint().y});
+    tt::DrainMessages();
+    EXPECT_EQ(grid->GetTopLeftNonFixedCell().row, top + 1) << "a line down";
+    const tt::PixelGrid grab = Grab("host-skin-bars.png");
+    EXPECT_FALSE(grab.pixels.empty());
+}
+
 TEST_F(TableBaseWndTest, ATabShowsTheColumnSetItsLineNames)
 {
     pages_test::WriteFile(SettingsFile("TableColGroup.cfg"), "[简洁]\n0=10049\n1=10047\n2=10058\n");
