@@ -422,6 +422,10 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
         return 0;
     if (!record)
         return OnNotify(0, 0);
+    if (code == 4096 || code == 4097) {
+        if (const int offered = OfferSelection(code, static_cast<const DragDataRecord*>(record)))
+            return offered;
+    }
     CQKDrawObj* root = GetRootPane();
     if (!root || GetActivePage() != this)
         return 0;
@@ -442,6 +446,8 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
     block.record = record;
     return root->OnCommand(static_cast<UINT>(code), reinterpret_cast<LPARAM>(&block));
 }
+
+int CViewCutPage::OfferSelection(int, const DragDataRecord*) { return 0; }
 
 LRESULT CViewCutPage::OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam)
 {

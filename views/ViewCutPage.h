@@ -19,6 +19,7 @@
 #include "platform/window/Window.h"
 
 class CQKSplitterWnd;
+struct DragDataRecord;
 class CStockInfo;
 
 // Timer of the automatic page turn.
@@ -124,8 +125,13 @@ public:
     // "PYM Comm Data": this page, its partner and its followers; -2.
     LRESULT OnCommData(WPARAM wParam, LPARAM lParam) override;
     virtual int ProcessCommData(WPARAM wParam, LPARAM lParam);
-    // "Compile Drag Data" from the formula library.
+    // "Compile Drag Data" from the formula library; codes 4096 and 4097 (a
+    // stock chosen in the keyboard wizard) are offered to the page first.
     virtual int OnCompileDragData(int code, void* record);
+    // A stock chosen elsewhere (record: the drag record, its stock at +260):
+    // the result of taking it, 4096 when the page declines it, 0 when the
+    // page has nothing to do with it.
+    virtual int OfferSelection(int code, const DragDataRecord* record);
     virtual int OnNotify(int code, int param);
 
     // --- wheel ---------------------------------------------------------------------

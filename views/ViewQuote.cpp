@@ -7,6 +7,7 @@
 #include "core/StockCode.h"
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
+#include "formula/engine/SharedRecords.h"
 #include "ui/pages/PymCoolTab.h"
 #include "views/IndicatorTabs.h"
 
@@ -163,12 +164,12 @@ void CViewQuote::OnLButtonDblClk(UINT nFlags, CPoint point)
         SendMessage(WM_KEYDOWN, VK_F5, 1);
 }
 
-int CViewQuote::OfferSelection(int code, const StockCode* stock)
+int CViewQuote::OfferSelection(int code, const DragDataRecord* record)
 {
-    if (code != 4096 || !stock)
+    if (code != 4096 || !record || record->code == 4097)
         return 0;
-    if (GetMarketClass(stock->m_wMarket) != GetMarketClass(m_context.m_code.m_wMarket))
+    if (GetMarketClass(record->stock.m_wMarket) != GetMarketClass(m_context.m_code.m_wMarket))
         return 4096;
-    ShortcutCodeText() = stock->GetCode();
+    ShortcutCodeText() = record->stock.GetCode();
     return HandleKeyDown(VK_RETURN, 4096, 0);
 }

@@ -27,7 +27,7 @@ public:
     void LayoutContent(RECT rect, int flags) override;
     // A stock chosen elsewhere: taken (as Enter) when it has the market class
     // of the page's stock, else declined with 4096.
-    int OfferSelection(int code, const StockCode* stock);
+    int OfferSelection(int code, const DragDataRecord* record) override;
 
 protected:
     void HideAllStrips();

@@ -6,6 +6,7 @@
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "formula/engine/SharedRecords.h"
 #include "grid/table/QKGridTable.h"
 #include "grid/table/ReportRequestParam.h"
 #include "ui/pages/TableBaseWnd.h"
@@ -126,6 +127,15 @@ void CViewReport::RequestData()
 {
     if (m_host && ::IsWindow(m_host->m_hWnd))
         m_host->RequestData(-1, -1);
+}
+
+int CViewReport::OfferSelection(int code, const DragDataRecord* record)
+{
+    if (!record || (code != 4096 && code != 4097))
+        return 0;
+    if (code == 4096 && GetMarketClass(record->stock.m_wMarket) != GetMarketClass(m_context.m_code.m_wMarket))
+        return 4096;
+    return CViewCutPage::HandleKeyDown(VK_RETURN, 4096, 0);
 }
 
 LRESULT CViewReport::SendToWindow(UINT message, WPARAM wParam, LPARAM lParam)

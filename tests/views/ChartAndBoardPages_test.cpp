@@ -14,6 +14,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "formula/engine/SharedRecords.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
@@ -269,6 +270,31 @@ TEST_F(PagesInFramesTest, BoardShortcutCodesGoToItsGrid)
     EXPECT_EQ(boardPage->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0), 1);
     EXPECT_EQ(boardPage->sent.size(), 1u) << "\"07\" does nothing";
     EXPECT_TRUE(ShortcutCodeText().IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A stock chosen in the keyboard wizard reaches the page as "Compile Drag
+// Data" 4096: the chart page opens it, unless it lies in another market class.
+TEST_F(PagesInFramesTest, WizardChoiceOpensTheStock)
+{
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr);
+    Enter(page, "600000");
+    const UINT drag = RegisterWindowMessageA("Compile Drag Data");
+    DragDataRecord record{};
+    record.code = 0;
+    record.stock.Set(0x1101, "600003");
+    EXPECT_NE(page->SendMessage(drag, 4096, reinterpret_cast<LPARAM>(&record)), 4096);
+    tt::DrainMessages();
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "600003");
+    EXPECT_EQ(page->m_context.m_nPageKind, 105);
+
+    record.stock.Set(0x2001, "00005");
+    EXPECT_EQ(page->SendMessage(drag, 4096, reinterpret_cast<LPARAM>(&record)), 4096) << "another market class";
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "600003");
 }
 
 }  // namespace
