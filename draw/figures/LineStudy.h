@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
 class CArchive;
@@ -24,6 +25,11 @@ public:
     virtual void CopyFrom(const CLineStudy& other) = 0;
     // The study's own settings after its command id in the figure's list.
     virtual void Serialize(CArchive&) {}
+    // Handle number under the point, minus a segment number, or 0.
+    virtual int HitTestHandle(int, int) { return 0; }
+    virtual BOOL MoveHandleTo(int, int, int, CQKView*) { return FALSE; }
+    // The name the kind was created under (at most 32 bytes kept).
+    virtual void SetStudyText(const CString&) {}
 
     UINT m_nCommand = 0;
     CQKMinuteFigure* m_pOwner = nullptr;

@@ -47,12 +47,12 @@ public:
     virtual LineSegment GetSegment(int index) const = 0;
     // The lines of the study in the pen already selected.
     virtual void DrawShape(CDC* dc) = 0;
-    virtual BOOL MoveHandleTo(int handle, int x, int y, CQKView* view);
+    BOOL MoveHandleTo(int handle, int x, int y, CQKView* view) override;
     virtual void SerializeOwn(CArchive&) {}
 
     // --- shared -----------------------------------------------------------------
     // Handle number, minus the segment number, or 0.
-    int HitTestHandle(int x, int y);
+    int HitTestHandle(int x, int y) override;
     // The marks of the selected study: 5 x 5 inverted squares on the handles.
     void DrawTracker(CDC* dc);
     BOOL Intersects(const RECT* rect) const;
@@ -63,7 +63,7 @@ public:
     // Arrow keys move the study (with Ctrl only its second anchor); plus and
     // minus change the step within 4..30.
     BOOL OnEditKey(UINT key, bool control);
-    void SetStudyText(const CString& text);
+    void SetStudyText(const CString& text) override;
     // The corners of the anchors in pixels, recomputed from the anchors.
     RECT AnchorPixels() const;
 

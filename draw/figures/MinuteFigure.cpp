@@ -336,3 +336,91 @@ void CQKMinuteFigure::Serialize(CArchive& ar)
         added->SetRect(&r, m_pView);
     }
 }
+
+namespace {
+
+// The creation rectangle's size, first handle and name of each study kind.
+struct StudyKind {
+    UINT command;
+    int width, height;
+    int firstHandle;
+    const char* name;
+};
+constexpr StudyKind kStudyKinds[] = {
+    {30292, 100, 100, 2, "阻速线"},   {30293, 100, 100, 2, "上下甘线"},   {30294, 100, 100, 2, "线段"},
+    {30295, 100, 100, 2, "直线"},     {30296, 100, 100, 2, "平行线"},     {30297, 100, 100, 2, "黄金分割线"},
+    {30298, 100, 100, 2, "波段线"},   {30299, 100, 100, 2, "百分比线"},   {30300, 100, 100, 2, "线性回归"},
+    {30301, 100, 100, 2, "线性回归带"}, {30302, 100, 100, 2, "回归通道"}, {30303, 100, 100, 2, "周期线"},
+    {30304, 100, 100, 2, "费波拉契线"}, {30305, 100, 100, 5, "矩形"},     {30306, 100, 100, 2, "圆弧"},
+    {30307, 100, 100, 2, "圆弧"},     {30308, 100, 20, 5, "文本"},        {30309, 12, 18, 5, "向上箭头"},
+    {30310, 12, 18, 5, "向下箭头"},
+};
+
+constexpr int kStudyHasMouse = -32000;
+
+}  // namespace
+
+int CQKMinuteFigure::HitTestStudies(int x, int y, BOOL down, BOOL mouseMove, UINT* lineState, CQKView* view)
+{
+    const UINT state = lineState ? *lineState : 0;
+    auto repaint = [this, view] {
+        if (view)
+            view->InvalidateObject(this);
+    };
+    if (state == 0) {
+        if (!down) {
+            if (!m_pSelected) {
+                m_nSelectedHandle = 0;
+                return 0;
+            }
+            m_nSelectedHandle = m_pSelected->HitTestHandle(x, y);
+            if (m_nSelectedHandle == 0)
+                return 0;
+            repaint();
+            return kStudyHasMouse;
+        }
+        if (mouseMove && m_pSelected)
+            return kStudyHasMouse;
+        if (!mouseMove) {
+            if (m_pSelected)
+                repaint();
+            m_pSelected = nullptr;
+            for (const auto& study : m_studies) {
+                const int hit = study->HitTestHandle(x, y);
+                if (hit != 0) {
+                    m_pSelected = study.get();
+                    m_nSelectedHandle = hit;
+                    repaint();
+                    return kStudyHasMouse;
+                }
+            }
+        }
+        return BarFromX(x, y, TRUE) + 1;
+    }
+    if (!down) {
+        m_nSelectedHandle = 0;
+        return 0;
+    }
+    const UINT command = state & 0xFFFF;
+    if (command == 3)
+        return -1;
+    const auto kind = std::find_if(std::begin(kStudyKinds), std::end(kStudyKinds),
+                                   [command](const StudyKind& k) { return k.command == command; });
+    if (kind == std::end(kStudyKinds)) {
+        m_nSelectedHandle = 0;
+        return 0;
+    }
+    const RECT r{x, y, x + kind->width, y + kind->height};
+    std::unique_ptr<CLineStudy> study = CreateLineStudy(command, &r);
+    if (!study)
+        return 0;
+    study->SetStudyText(kind->name);
+    if (m_pSelected)
+        repaint();
+    m_pSelected = study.get();
+    m_studies.push_back(std::move(study));
+    m_nSelectedHandle = kind->firstHandle;
+    if (lineState)
+        *lineState = 0x76670000;
+    return kStudyHasMouse;
+}

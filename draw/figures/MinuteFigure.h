@@ -33,6 +33,15 @@ public:
     // settings. Loading appends the studies to the list; an unknown id ends
     // the load with an archive exception (badClass), the studies before it kept.
     void Serialize(CArchive& ar) override;
+    // The user's line studies under the mouse. lineState is the view's
+    // line-drawing state: the low word the study kind picked from the menu
+    // (0 none), the high word 0x7667 while a new study is being stretched.
+    // A press on a study selects it, a press with a kind picked creates that
+    // study there (the state becomes 0x76670000, its first handle selected);
+    // -32000 when a study has the mouse, -1 for the drag command 3, else the
+    // bar under the point + 1, or 0.
+    int HitTestStudies(int x, int y, BOOL down, BOOL mouseMove, UINT* lineState, CQKView* view);
+    int SelectedHandle() const { return m_nSelectedHandle; }
     // Loads or stores the studies of the main K-line chart (object id
     // 0x20000) in the stock's line-study file; other figures keep none.
     BOOL SaveUserLines(const StockCode* stock, BOOL store);
@@ -98,6 +107,7 @@ protected:
     std::unique_ptr<CStdChartDrawer> m_pEngine;
     std::vector<std::unique_ptr<CLineStudy>> m_studies;
     CLineStudy* m_pSelected = nullptr;
+    int m_nSelectedHandle = 0;
     RECT m_margins{};
 };
 

@@ -62,7 +62,7 @@ int CBoxStudyBase::HitTestBox(int x, int y)
         m_last = POINT{x, y};
         return -1;
     }
-    return HitTestHandle(x, y);
+    return CLineToolBase::HitTestHandle(x, y);
 }
 
 CTextTool::CTextTool(const RECT* rect, CQKMinuteFigure* figure) : CBoxStudyBase(rect, figure) {}

@@ -22,6 +22,7 @@ public:
     BOOL MoveHandleTo(int handle, int x, int y, CQKView* view) override;
     // Inside the box (right and bottom edges out) is the body.
     int HitTestBox(int x, int y);
+    int HitTestHandle(int x, int y) override { return HitTestBox(x, y); }
 };
 
 class CTextTool : public CBoxStudyBase, public CTextEditOwner {

@@ -166,6 +166,39 @@ TEST_F(LineStudyTest, ArrowKeysAndTheirStep)
     EXPECT_FALSE(line->OnEditKey('Q', false));
 }
 
+TEST_F(LineStudyTest, APressWithAKindPickedCreatesItAndTheDragPlacesItsSecondEnd)
+{
+    const int first = figure.FirstBar();
+    const POINT press = At(first + 20, figure.m_valueMin.value + 200);
+    const POINT release = At(first + 70, figure.m_valueMax.value - 200);
+    UINT state = 30294;
+    EXPECT_EQ(figure.HitTestStudies(press.x, press.y, TRUE, FALSE, &state, nullptr), -32000);
+    EXPECT_EQ(state, 0x76670000u) << "stretching the new study";
+    ASSERT_EQ(figure.LineStudies().size(), 1u);
+    auto* line = static_cast<CLineToolBase*>(figure.SelectedStudy());
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line->Name().GetString(), "线段");
+    ASSERT_EQ(figure.SelectedHandle(), 2);
+    // The view drags the selected handle to where the button goes up.
+    line->MoveHandleTo(figure.SelectedHandle(), release.x, release.y, nullptr);
+    EXPECT_EQ(line->Anchors().bar1, first + 20.0);
+    EXPECT_EQ(line->Anchors().bar2, first + 70.0);
+
+    // Later presses: on the line it is selected again, elsewhere nothing is.
+    state = 0;
+    const POINT onLine = At(first + 45, (line->Anchors().value1 + line->Anchors().value2) / 2);
+    figure.SelectLineStudy(nullptr);
+    EXPECT_EQ(figure.HitTestStudies(onLine.x, onLine.y, TRUE, FALSE, &state, nullptr), -32000);
+    EXPECT_EQ(figure.SelectedStudy(), line);
+    const POINT empty = At(first + 45, figure.m_valueMax.value - 50);
+    EXPECT_EQ(figure.HitTestStudies(empty.x, empty.y, TRUE, FALSE, &state, nullptr), first + 45 + 1);
+    EXPECT_EQ(figure.SelectedStudy(), nullptr);
+
+    UINT text = 30308;
+    figure.HitTestStudies(press.x, press.y, TRUE, FALSE, &text, nullptr);
+    EXPECT_EQ(figure.SelectedHandle(), 5) << "box-shaped kinds drag their corner";
+}
+
 TEST_F(LineStudyTest, TrendLineRecordIsTheCommonPartAndRoundTrips)
 {
     const int first = figure.FirstBar();
