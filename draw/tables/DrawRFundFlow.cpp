@@ -86,12 +86,9 @@ void* CDrawRFundFlow::MakeRequest(CStockInfo** stock, BYTE serial, short* length
 
 void CDrawRFundFlow::OnUpdate(void* pNewData, CQKView*)
 {
-    const auto* event = static_cast<const CommEvent*>(pNewData);
-    if (!event || event->m_nState != COMM_DATA_COMPLETE || !event->m_pData)
-        return;
-    const uint8_t* p = event->m_pData;
-    int length = event->m_nTotal;
-    if (length < 30 + 30 * 3 + 16)
+    const auto* p = static_cast<const uint8_t*>(pNewData);
+    int length = m_nAnswerLength >= 0 ? m_nAnswerLength : 0x3FFFFFFF;
+    if (!p || length < 30 + 30 * 3 + 16)
         return;
     uint16_t type = ReadU16(p);
     if ((type != PKT_FUND_FLOW && type != PKT_FUND_FLOW_TODAY) || ReadI32(p + 16) < 1 ||

@@ -121,11 +121,10 @@ void* CDrawRPriceTable::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
 
 void CDrawRPriceTable::OnUpdate(void* pNewData, CQKView*)
 {
-    const auto* event = static_cast<const CommEvent*>(pNewData);
-    if (!event || event->m_nState != COMM_DATA_COMPLETE || !event->m_pData || event->m_nTotal < 20)
+    const auto* packet = static_cast<const uint8_t*>(pNewData);
+    int length = m_nAnswerLength >= 0 ? m_nAnswerLength : 0x3FFFFFFF;
+    if (!packet || length < 20)
         return;
-    const uint8_t* packet = event->m_pData;
-    int length = event->m_nTotal;
     if (!IsAnswerForCurrentRequest(packet, length) || Stock()->m_code.m_wMarket == 0)
         return;
     uint16_t type = ReadU16(packet);

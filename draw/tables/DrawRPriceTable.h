@@ -33,6 +33,13 @@ public:
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;
     void OnUpdate(void* pNewData, CQKView* pView) override;
+    // An answer whose length is known.
+    void OnAnswer(const uint8_t* packet, int length)
+    {
+        m_nAnswerLength = length;
+        OnUpdate(const_cast<uint8_t*>(packet), m_pView);
+        m_nAnswerLength = -1;
+    }
     void Draw(CDC* dc, const RECT* clip) override;
     int HitTestHandle(int x, int y, CQKView* view, int select = 0, int flags = 0) override;
     virtual int OnNavigateKey(UINT vk, UINT repeat, UINT flags, CQKView* view);
@@ -50,6 +57,7 @@ public:
     CString FormatPrice(int32_t price) const;
 
 private:
+    int m_nAnswerLength = -1;
     CStockInfo* Stock() const { return m_pStock.get(); }
     bool IsHongKong() const;
     void ComputeGrid();

@@ -25,6 +25,8 @@ const COLORREF kSharedBlack = 0;
 constexpr COLORREF kHotFill = 0xFF0000;  // blue
 constexpr COLORREF kFocusRed = RGB(255, 0, 0);
 constexpr int kArrowWidth = 10;
+// The bound of an answer handed on without its length.
+constexpr int kUnknownAnswerLength = 0x3FFFFFFF;
 
 // A DC to measure with: the view's window, else the screen.
 class MeasureDC {
@@ -711,21 +713,18 @@ void* CDrawRTable::MakeRequest(CStockInfo**, BYTE serial, short* length, int, CP
     return packet;
 }
 
-const uint8_t* CDrawRTable::CompletePacket(const void* pNewData, int* length)
+void CDrawRTable::OnAnswer(const uint8_t* packet, int length)
 {
-    const auto* event = static_cast<const CommEvent*>(pNewData);
-    if (!event || event->m_nState != COMM_DATA_COMPLETE || !event->m_pData || event->m_nTotal < 3)
-        return nullptr;
-    if (length)
-        *length = event->m_nTotal;
-    return event->m_pData;
+    m_nAnswerLength = length;
+    OnUpdate(const_cast<uint8_t*>(packet), m_pView);
+    m_nAnswerLength = -1;
 }
 
 const uint8_t* CDrawRTable::AcceptAnswer(const void* pNewData, int* length) const
 {
-    int total = 0;
-    const uint8_t* packet = CompletePacket(pNewData, &total);
-    if (!packet || !TableStock() || !IsAnswerForCurrentRequest(packet, total))
+    const auto* packet = static_cast<const uint8_t*>(pNewData);
+    int total = m_nAnswerLength >= 0 ? m_nAnswerLength : kUnknownAnswerLength;
+    if (!packet || total < 3 || !TableStock() || !IsAnswerForCurrentRequest(packet, total))
         return nullptr;
     if (length)
         *length = total;

@@ -4,7 +4,9 @@
 // rectangle (optionally in several side-by-side groups) and painted by the
 // table itself into the pane's DC. Every cell text starts with a one-char
 // sign marker that chooses its colour and is stripped before drawing.
-// Answers reach a table as a CommEvent* through OnUpdate. UI thread only.
+// Answers reach a table as the packet through OnUpdate (the view's road);
+// OnAnswer hands the packet with its length, so every read stays inside
+// it. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -125,6 +127,8 @@ public:
     void Draw(CDC* dc, const RECT* clip) override;
     int HitTestHandle(int x, int y, CQKView* view, int select = 0, int flags = 0) override;
     virtual int EndTrack(BOOL done, CQKView* view);
+    // An answer whose length is known.
+    void OnAnswer(const uint8_t* packet, int length);
     virtual int OnNavigateKey(UINT vk, UINT repeat, UINT flags, CQKView* view);
 
     // --- the table's own virtual operations --------------------------------
@@ -165,11 +169,9 @@ public:
     const CStockInfo* StockBuffer() const { return m_stocks.empty() ? nullptr : m_stocks.front().get(); }
 
 protected:
-    // The complete packet of a channel event, with its length; NULL for an
-    // incomplete event or one without data.
-    static const uint8_t* CompletePacket(const void* pNewData, int* length);
-    // The packet of a complete event for a table with a stock that answers
-    // the current request (pushed lists always do); NULL otherwise.
+    // The packet for a table with a stock when it answers the current
+    // request (pushed lists always do), with its length (a bound that never
+    // stops a read when the caller did not give it); NULL otherwise.
     const uint8_t* AcceptAnswer(const void* pNewData, int* length) const;
     // The table stock's record in a pushed quote list, or NULL.
     const uint8_t* FindPushedRecord(const uint8_t* packet, int length);
@@ -214,6 +216,7 @@ protected:
     int m_nHotCell = -1;
     std::vector<std::unique_ptr<CStockInfo>> m_stocks;
     CellActivation m_lastActivation;
+    int m_nAnswerLength = -1;  // of the answer OnAnswer is handing on
 
 private:
     void DrawFrame(CDC* dc, RECT& area);

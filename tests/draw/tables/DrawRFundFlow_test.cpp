@@ -73,14 +73,14 @@ TEST(FundFlowTest, AmountsShowIn万AndOnlyTheCurrentAnswerCounts)
 
     BYTE serial = NextRequestSerial(1);
     std::vector<uint8_t> stale = FlowAnswer(static_cast<BYTE>(serial - 1), stock.m_code, {9e6f, 0, 0, 0}, {0, 0, 0, 0});
-    CommEvent s = Event(stale);
-    flow.OnUpdate(&s, nullptr);
+    Delivery s = Event(stale);
+    flow.OnAnswer(s.data, s.length);
     EXPECT_EQ(flow.InflowTotal(), 0.0f) << "an answer to an older request is not taken";
 
     std::vector<uint8_t> current =
         FlowAnswer(serial, stock.m_code, {1234567, 0, 0, 0}, {100000, 200000, 300000, 400000});
-    CommEvent c = Event(current);
-    flow.OnUpdate(&c, nullptr);
+    Delivery c = Event(current);
+    flow.OnAnswer(c.data, c.length);
     EXPECT_NEAR(flow.Inflow()[0].amount, 123.4567f, 1e-3);
     EXPECT_FLOAT_EQ(flow.InflowShare()[0], 100.0f);
     EXPECT_EQ(flow.Inflow()[1].volume, 20);

@@ -67,8 +67,8 @@ protected:
     template <typename Table>
     void Send(Table& table, std::vector<uint8_t> packet)
     {
-        CommEvent e = Event(packet);
-        table.OnUpdate(&e, nullptr);
+        Delivery e = Event(packet);
+        table.OnAnswer(e.data, e.length);
     }
     CStockInfo* contract = nullptr;
 };
@@ -147,9 +147,9 @@ TEST_F(FuturesTest, ThePositionTableReadsShortClosesAndShowsTheDaysChange)
     Futures f;
     f.shortClosed = 0;
     std::vector<uint8_t> answer = QuoteAnswer(0x0201, NextRequestSerial(1), {FuturesRecord(contract->m_code, f)});
-    CommEvent e = Event(answer);
-    info.OnUpdate(&e, nullptr);
-    position.OnUpdate(&e, nullptr);
+    Delivery e = Event(answer);
+    info.OnAnswer(e.data, e.length);
+    position.OnAnswer(e.data, e.length);
     EXPECT_EQ(position.CellText(0, 12), " －") << "no short closes, not the information table's average";
     EXPECT_EQ(position.CellText(0, 9), "+2000") << "日增";
     EXPECT_EQ(position.CellText(0, 8), " －") << "增仓 needs a previous update";
@@ -181,8 +181,8 @@ TEST(StatisticsTest, StatisticsAnswersFillTheRowsAndQuoteAnswersLeaveThem)
     PutI32(stats, 28, 1000);
     for (int i = 0; i < 7; ++i)
         PutI32(stats, 52 + 4 * i, 990 + 5 * i);
-    CommEvent e = Event(stats);
-    table.OnUpdate(&e, nullptr);
+    Delivery e = Event(stats);
+    table.OnAnswer(e.data, e.length);
     EXPECT_EQ(table.CellText(0, 2), " 10.00");
     EXPECT_EQ(table.CellText(0, 6), "+10.20");
 
@@ -190,8 +190,8 @@ TEST(StatisticsTest, StatisticsAnswersFillTheRowsAndQuoteAnswersLeaveThem)
     StockCode futures;
     futures.Set(0x4501, "IF2406");
     quote = QuoteAnswer(0x0201, serial, {{stock->m_code, {}, std::vector<uint8_t>(112, 7)}});
-    CommEvent q = Event(quote);
-    table.OnUpdate(&q, nullptr);
+    Delivery q = Event(quote);
+    table.OnAnswer(q.data, q.length);
     EXPECT_EQ(table.CellText(0, 2), " 10.00") << "a quote answer keeps row 2";
     EXPECT_EQ(table.CellText(0, 6), "+10.20") << "and row 6";
     FreeAllMarkets();
@@ -216,8 +216,8 @@ TEST(ForexTest, ForeignExchangeQuotesFillTheForexLayout)
     PutI32(block, 16, 71410);
     PutI32(block, 20, 71430);
     std::vector<uint8_t> answer = QuoteAnswer(0x0201, NextRequestSerial(1), {{pair->m_code, {}, block}});
-    CommEvent e = Event(answer);
-    table.OnUpdate(&e, nullptr);
+    Delivery e = Event(answer);
+    table.OnAnswer(e.data, e.length);
     EXPECT_EQ(table.CellText(0, 0), "+714.20") << "现价";
     EXPECT_EQ(table.CellText(0, 4), "+714.10") << "买入, not a stock's ask price";
     EXPECT_EQ(table.CellText(0, 5), "+714.30") << "卖出";

@@ -80,8 +80,8 @@ protected:
     void Quote(Table& table, const CStockInfo* stock, const HK& h)
     {
         std::vector<uint8_t> answer = QuoteAnswer(0x0201, NextRequestSerial(1), {HKRecord(stock->m_code, h)});
-        CommEvent e = Event(answer);
-        table.OnUpdate(&e, nullptr);
+        Delivery e = Event(answer);
+        table.OnAnswer(e.data, e.length);
     }
     CStockInfo* share = nullptr;
     CStockInfo* warrant = nullptr;
@@ -121,8 +121,8 @@ TEST_F(HKTest, TheSummaryDerivesFiveLevelsFromTheBestPricesAndTheirSteps)
     w.ask = 300;
     w.bid = 295;
     std::vector<uint8_t> answer = QuoteAnswer(0x0201, NextRequestSerial(1), {HKRecord(warrant->m_code, w)});
-    CommEvent e = Event(answer);
-    cheap.OnUpdate(&e, nullptr);
+    Delivery e = Event(answer);
+    cheap.OnAnswer(e.data, e.length);
     EXPECT_EQ(cheap.CellText(0, 4), "+0.350") << "a warrant's step of 0.05 is 50 whole units";
 }
 
@@ -170,8 +170,8 @@ TEST_F(HKTest, TheStaticAnswerFillsTheHistoricRowsAndTheQuoteTheRest)
     PutI32(answer, 60, 13000);
     PutI32(answer, 64, 11000);
     PutI32(answer, 76, 25500);
-    CommEvent e = Event(answer);
-    table.OnUpdate(&e, nullptr);
+    Delivery e = Event(answer);
+    table.OnAnswer(e.data, e.length);
     EXPECT_EQ(table.CellText(0, 1), " 25.500") << "historic volatility";
     EXPECT_EQ(table.CellText(0, 2), "+13.000");
     EXPECT_TRUE(table.CellText(0, 0).IsEmpty()) << "the range waits for a quote";
@@ -233,8 +233,8 @@ TEST_F(HKTest, TheBrokerQueueGroupsItsSideByLevelAndPages)
     queue.UpdateCells(share, 1, nullptr);
     std::vector<uint8_t> answer = Queue(NextRequestSerial(1), share->m_code,
                                         {{"1234", 1, -1}, {"", 1, -1}, {"2345", 1, -1}, {"9999", 0, 1}, {"3456", 1, -2}});
-    CommEvent e = Event(answer);
-    queue.OnUpdate(&e, nullptr);
+    Delivery e = Event(answer);
+    queue.OnAnswer(e.data, e.length);
     std::vector<std::string> shown;
     for (int i = 0; i < 5; ++i)
         shown.push_back(queue.CellText(i / queue.GetColCount(), 1 + i % queue.GetColCount()).GetString());
@@ -249,8 +249,8 @@ TEST_F(HKTest, TheBrokerQueueGroupsItsSideByLevelAndPages)
     // 28 slots a page (7 rows of 4 columns): 30 entries of one level open a second page.
     std::vector<std::tuple<const char*, int, int>> many(30, {"1111", 1, -1});
     std::vector<uint8_t> longQueue = Queue(NextRequestSerial(1), share->m_code, many);
-    CommEvent l = Event(longQueue);
-    queue.OnUpdate(&l, nullptr);
+    Delivery l = Event(longQueue);
+    queue.OnAnswer(l.data, l.length);
     ASSERT_EQ(queue.GetPageCount(), 2);
     RECT arrow{};
     ASSERT_TRUE(queue.GetCellRect(cols - 1, 0, &arrow));

@@ -58,8 +58,8 @@ protected:
     void SendQuote(const IndexValues& v, BYTE serial)
     {
         std::vector<uint8_t> packet = QuoteAnswer(0x0201, serial, {{index->m_code, {}, IndexBlockBytes(v)}});
-        CommEvent e = Event(packet);
-        table.OnUpdate(&e, nullptr);
+        Delivery e = Event(packet);
+        table.OnAnswer(e.data, e.length);
     }
 
     RECT rect{0, 0, 260, 240};
@@ -119,12 +119,12 @@ TEST_F(IndexTableTest, OnlyAnswersOfTheCurrentRequestAndTheRightModeAreTaken)
     std::vector<uint8_t> block = IndexBlockBytes(v);
     std::copy(block.begin(), block.end(), trend.begin() + 24);
     PutI32(trend, 20, 290000);
-    CommEvent e = Event(trend);
-    table.OnUpdate(&e, nullptr);
+    Delivery e = Event(trend);
+    table.OnAnswer(e.data, e.length);
     EXPECT_TRUE(table.CellText(0, 3).IsEmpty()) << "a trend answer outside history mode";
 
     table.AddStyle(RT_HISTORY);
-    table.OnUpdate(&e, nullptr);
+    table.OnAnswer(e.data, e.length);
     EXPECT_EQ(table.CellText(0, 3), "+5万");
     EXPECT_EQ(HistoryRefPrice(), 290000);
     EXPECT_EQ(table.CellText(0, 11), " 2900.00") << "the past day's previous close";
@@ -133,15 +133,13 @@ TEST_F(IndexTableTest, OnlyAnswersOfTheCurrentRequestAndTheRightModeAreTaken)
     v.volume = 9999;
     block = IndexBlockBytes(v);
     std::copy(block.begin(), block.end(), live.begin() + 16);
-    CommEvent l = Event(live);
-    table.OnUpdate(&l, nullptr);
+    Delivery l = Event(live);
+    table.OnAnswer(l.data, l.length);
     EXPECT_EQ(table.CellText(0, 3), "+5万") << "a live index answer in history mode";
     table.RemoveStyle(RT_HISTORY);
-    table.OnUpdate(&l, nullptr);
+    table.OnAnswer(l.data, l.length);
     EXPECT_EQ(table.CellText(0, 3), "+9999");
 
-    CommEvent partial = Event(live);
-    partial.m_nState = COMM_DATA_PARTIAL;
     v.volume = 54321;
     SendQuote(v, serial);
     EXPECT_EQ(table.CellText(0, 3), "+5万");
@@ -163,8 +161,8 @@ TEST_F(IndexTableTest, PushedQuotesFillTheTableAndItDrawsInTheSignColours)
     std::vector<uint8_t> stockBlock(112, 0);
     std::vector<uint8_t> pushed =
         QuoteAnswer(0x0A01, 0, {{stockCode, {}, stockBlock}, {index->m_code, {}, IndexBlockBytes(v)}});
-    CommEvent e = Event(pushed);
-    table.OnUpdate(&e, nullptr);
+    Delivery e = Event(pushed);
+    table.OnAnswer(e.data, e.length);
     ASSERT_EQ(table.CellText(0, 3), "+1.23亿");
     EXPECT_EQ(table.CellText(0, 4), "+2.50亿") << "2,500,000 hundreds of yuan";
 

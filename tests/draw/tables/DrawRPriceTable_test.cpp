@@ -42,8 +42,8 @@ protected:
             PutI32(p, 20 + 24 * i + 12, trades[i].bid);
             PutI32(p, 20 + 24 * i + 16, trades[i].ask);
         }
-        CommEvent e = Event(p);
-        chart.OnUpdate(&e, nullptr);
+        Delivery e = Event(p);
+        chart.OnAnswer(e.data, e.length);
     }
     RECT rect{0, 0, 300, 320};
     CDrawRPriceTable chart{&rect, kMargins};

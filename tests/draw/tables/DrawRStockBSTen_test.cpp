@@ -93,8 +93,8 @@ protected:
     template <typename Table>
     void Send(Table& table, std::vector<uint8_t> packet)
     {
-        CommEvent e = Event(packet);
-        table.OnUpdate(&e, nullptr);
+        Delivery e = Event(packet);
+        table.OnAnswer(e.data, e.length);
     }
     CStockInfo* stock = nullptr;
 };

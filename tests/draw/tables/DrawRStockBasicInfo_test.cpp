@@ -97,13 +97,13 @@ protected:
     void SendQuote(const Quote& q)
     {
         std::vector<uint8_t> packet = QuoteAnswer(0x0201, NextRequestSerial(1), {Record(stock->m_code, q)});
-        CommEvent e = Event(packet);
-        table->OnUpdate(&e, nullptr);
+        Delivery e = Event(packet);
+        table->OnAnswer(e.data, e.length);
     }
     void Push(std::vector<uint8_t> packet)
     {
-        CommEvent e = Event(packet);
-        table->OnUpdate(&e, nullptr);
+        Delivery e = Event(packet);
+        table->OnAnswer(e.data, e.length);
     }
     std::string Shown(int row) const
     {
@@ -250,14 +250,14 @@ TEST_F(StockTableTest, StaleAndForeignAnswersChangeNothingAndTheTableDraws)
     Quote q;
     BYTE serial = NextRequestSerial(1);
     std::vector<uint8_t> stale = QuoteAnswer(0x0201, static_cast<BYTE>(serial - 1), {Record(stock->m_code, q)});
-    CommEvent e = Event(stale);
-    table->OnUpdate(&e, nullptr);
+    Delivery e = Event(stale);
+    table->OnAnswer(e.data, e.length);
     EXPECT_TRUE(table->CellText(0, Row("成交")).IsEmpty());
     StockCode other;
     other.Set(0x1100, "000001");
     std::vector<uint8_t> foreign = QuoteAnswer(0x0201, serial, {Record(other, q)});
-    CommEvent f = Event(foreign);
-    table->OnUpdate(&f, nullptr);
+    Delivery f = Event(foreign);
+    table->OnAnswer(f.data, f.length);
     EXPECT_TRUE(table->CellText(0, Row("成交")).IsEmpty());
 
     q.last = 960;

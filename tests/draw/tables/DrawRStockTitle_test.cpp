@@ -36,8 +36,8 @@ protected:
     {
         std::vector<uint8_t> answer = QuoteAnswer(0x0201, NextRequestSerial(1), {{stock->m_code, {}, std::vector<uint8_t>(112, 0)}});
         std::memcpy(answer.data() + 48, four, 4);
-        CommEvent e = Event(answer);
-        title.OnUpdate(&e, nullptr);
+        Delivery e = Event(answer);
+        title.OnAnswer(e.data, e.length);
     }
     RECT rect{0, 0, 280, 24};
     CDrawRStockTitle title{&rect};

@@ -69,8 +69,8 @@ protected:
     }
     void Send(std::vector<uint8_t> packet)
     {
-        CommEvent e = Event(packet);
-        table->OnUpdate(&e, nullptr);
+        Delivery e = Event(packet);
+        table->OnAnswer(e.data, e.length);
     }
 
     RECT rect{0, 0, 240, 200};

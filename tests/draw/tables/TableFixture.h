@@ -124,15 +124,14 @@ inline std::vector<uint8_t> QuoteAnswer(uint16_t type, BYTE serial, const std::v
     return p;
 }
 
-// A complete channel event carrying the packet.
-inline CommEvent Event(std::vector<uint8_t>& packet)
+// A packet as the view hands it on, with its length.
+struct Delivery {
+    const uint8_t* data;
+    int length;
+};
+inline Delivery Event(const std::vector<uint8_t>& packet)
 {
-    CommEvent e;
-    e.m_nState = COMM_DATA_COMPLETE;
-    e.m_pData = packet.data();
-    e.m_nTotal = static_cast<int32_t>(packet.size());
-    e.m_nReceived = e.m_nTotal;
-    return e;
+    return Delivery{packet.data(), static_cast<int>(packet.size())};
 }
 
 // The market table's record of a stock of the installed market.

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "comm/Packet.h"
+#include "draw/figures/TechKLine.h"
+#include "draw/panes/CutRBottom.h"
+#include "draw/tables/CutPriceLevelPane.h"
+#include "draw/tables/DrawRPriceTable.h"
+#include "draw/tables/DrawRStockBasicInfo.h"
+#include "draw/tables/DrawRStockTitle.h"
+#include "draw/tables/DrawRTickTable.h"
+#include "draw/tables/RightTableCreators.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
+#include "tests/draw/tables/TableFixture.h"
+#include "tests/support/Pictures.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+using namespace tables_test;
+
+// The right-bottom pane makes its tables through the creators and hands
+// them the answers of the page, which fill them.
+TEST(RightTableCreatorsTest, TheRightBottomPaneShowsFilledTables)
+{
+    GetPublicData()->InitDefaults();
+    InstallMarket({{0x1101, "600000", "浦发银行", 1000}});
+    CStockInfo* stock = FindStock(0x1101, "600000");
+    ASSERT_NE(stock, nullptr);
+    RegisterRightTables();
+    RECT rect{0, 0, 280, 700};
+    CCutRBottom pane(&rect, stock, nullptr);
+    pane.SwitchPage(kPageTicks);
+    pane.SetRect(&rect, nullptr);
+    auto* quote = dynamic_cast<CDrawRStockBasicInfo*>(pane.QuoteObject());
+    auto* ticks = dynamic_cast<CDrawRTickTable*>(pane.TickTable());
+    ASSERT_NE(quote, nullptr) << "a Shanghai stock's quote summary";
+    ASSERT_NE(ticks, nullptr);
+    EXPECT_EQ(quote->GetKind(), RSTOCK_KIND_STOCK);
+    EXPECT_EQ(ticks->GetMode(), 0);
+    EXPECT_STREQ(quote->TableStock()->GetCode().GetString(), "600000");
+
+    // A live quote through the pane reaches both tables.
+    QuoteRecord record;
+    record.code = stock->m_code;
+    record.block.assign(112, 0);
+    PutI32(record.block, 12, 1050);
+    Put32(record.block, 16, 5000);
+    PutI32(record.block, 24, 1049);
+    PutI32(record.block, 64, 1051);
+    Put16(record.trade, 0, 3);
+    std::vector<uint8_t> pushed = QuoteAnswer(0x0A01, 0, {record});
+    pane.OnUpdate(pushed.data(), nullptr);
+    EXPECT_EQ(quote->CellText(0, 11), "+10.50") << "成交";
+    EXPECT_EQ(ticks->GetRowCount(), 1) << "the push became a trade";
+
+    tt::ScratchDC scratch(280, 700, RGB(0, 0, 0));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &rect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("right-bottom.png"));
+    EXPECT_GT(scratch.Pixels().Count(*TableColor(9)), 30) << "prices above the close in 上涨";
+
+    pane.SwitchPage(kPagePriceTable);
+    EXPECT_NE(dynamic_cast<CDrawRPriceTable*>(pane.Object(RightObject::PriceTable)), nullptr);
+    pane.SwitchPage(kPageCost);
+    auto* cost = dynamic_cast<CCutPriceLevelPane*>(pane.Object(RightObject::PriceLevel0));
+    ASSERT_NE(cost, nullptr);
+    EXPECT_NE(cost->Figure(), nullptr);
+    FreeAllMarkets();
+}
+
+TEST(CostPaneTest, LinesKeepOneRecordPerNameAndIndexAndTheIndicatorPageTakesTwoThirds)
+{
+    CStockInfo stock;
+    stock.m_code.Set(0x1101, "600000");
+    RECT rect{0, 0, 200, 300};
+    CCutPriceLevelPane pane(&rect, &stock, nullptr, 1);
+    pane.AddFigure(40041, nullptr, nullptr);
+    ASSERT_NE(pane.Figure(), nullptr);
+    pane.SetRect(&rect, nullptr);
+    EXPECT_EQ(pane.Figure()->m_rect.bottom, 200) << "the upper two thirds";
+
+    PicturePoint points[2] = {{1.0, "up.bmp"}, {0.0, "down.bmp"}};
+    int zero = 0;
+    int one = 1;
+    PictureNotifyRecord record{&zero, 0, 1, points, 2, "SIGNAL"};
+    EXPECT_EQ(pane.OnChildNotify(PANE_NOTIFY_PICTURE, &record), 1);
+    EXPECT_EQ(pane.OnChildNotify(PANE_NOTIFY_PICTURE, &record), 1);
+    EXPECT_EQ(pane.GetValueCount(), 1) << "the same line replaces its record";
+    record.lineIndex = &one;
+    pane.OnChildNotify(PANE_NOTIFY_PICTURE, &record);
+    EXPECT_EQ(pane.GetValueCount(), 2) << "another index keeps its own";
+    record.item = 5;
+    EXPECT_EQ(pane.OnChildNotify(PANE_NOTIFY_PICTURE, &record), 0) << "an item past the block";
+    record.item = 1;
+    record.flag = 0;
+    EXPECT_EQ(pane.OnChildNotify(PANE_NOTIFY_PICTURE, &record), 0);
+
+    CCutPriceLevelPane empty(&rect, &stock, nullptr, 2);
+    empty.AddFigure(40046, nullptr, nullptr);
+    EXPECT_EQ(empty.Figure(), nullptr) << "mode 2 has no figure";
+}
+
+}  // namespace
