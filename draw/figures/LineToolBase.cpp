@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "draw/base/PublicData.h"
+#include "draw/figures/LevelLineTools.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/figures/RegressionLineTool.h"
 #include "draw/figures/TextArrowTools.h"
@@ -352,8 +353,15 @@ void CTrendLineTool::DrawShape(CDC* dc)
 std::unique_ptr<CLineStudy> CreateBuiltinLineStudy(UINT command)
 {
     switch (command) {
+    case 30292: return std::make_unique<CSpeedLineTool>(nullptr, nullptr);
     case 30294: return std::make_unique<CTrendLineTool>(nullptr, nullptr, false);
     case 30295: return std::make_unique<CTrendLineTool>(nullptr, nullptr, true);
+    case 30297:
+    case 30298:
+    case 30299: return std::make_unique<CGoldenLineTool>(command, nullptr, nullptr);
+    case 30303:
+    case 30304: return std::make_unique<CCycleLineTool>(command, nullptr, nullptr);
+    case 30305: return std::make_unique<CRectTool>(nullptr, nullptr);
     case 30300: return std::make_unique<CRegressionLineTool>(nullptr, nullptr);
     case 30301: return std::make_unique<CRegressionBandTool>(nullptr, nullptr);
     case 30302: return std::make_unique<CRegressionChannelTool>(nullptr, nullptr);
