@@ -8,6 +8,7 @@
 #include "platform/frame/ExtControlBar.h"
 #include "platform/frame/FrameWnd.h"
 #include "ui/shell/DlgToolBarBase.h"
+#include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/DlgToolBarMain.h"
 #include "ui/shell/DlgToolBarPage.h"
@@ -75,7 +76,7 @@ CControlBar* MakeKitBar(CMapWordToPtr* map, CFrameWnd* frame, UINT type)
     if (type == BAR_ORDER_ENTRY)
         bar = std::make_unique<CDlgToolBarInfoXiaDan>();
     else
-        return nullptr;  // the information tree bar is not part of the program yet
+        bar = std::make_unique<CDlgToolBarInfoTree>();
     if (frame) {
         CRect client;
         frame->GetClientRect(&client);

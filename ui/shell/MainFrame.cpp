@@ -23,6 +23,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TabManagerWnd.h"
 #include "ui/shell/DlgDailyTip.h"
+#include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/DlgToolBarStatus.h"
 #include "ui/shell/FrameBars.h"
@@ -72,6 +73,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_END_ON_REQUEST, OnEndOnRequest)
     ON_COMMAND(57669, OnContextHelp)
     ON_COMMAND(ID_VIEW_ORDER_ENTRY, OnOrderEntry)
+    ON_COMMAND(ID_VIEW_INFO_TREE, OnInfoTree)
     ON_COMMAND(CDlgDailyTip::ID_DAILY_TIP, OnDailyTip)
     ON_UPDATE_COMMAND_UI(57649, OnUpdateWindowMenu)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnPymCommData)
@@ -380,6 +382,8 @@ BOOL CMainFrame::LoadBarLayout()
         return FALSE;
     }
 }
+
+void CMainFrame::OnInfoTree() { ShowInfoTreePage(1); }
 
 void CMainFrame::OnDailyTip()
 {

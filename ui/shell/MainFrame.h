@@ -116,6 +116,7 @@ protected:
     afx_msg void OnEndOnRequest();
     afx_msg void OnContextHelp();
     afx_msg void OnOrderEntry() { ToggleOrderEntryBar(); }
+    afx_msg void OnInfoTree();
     // The tip of the day on command (a page frame that has a page answers it first).
     afx_msg void OnDailyTip();
     afx_msg void OnUpdateWindowMenu(CCmdUI* pCmdUI);

@@ -1,0 +1,183 @@
+// The information tree bar: folders and items from the tree definition
+// file (nested by "-", reused, system sections left out), reloaded when the
+// service says the file changed; the hover preview that waits 1.5 seconds
+// and starts again for another item; the bar shown in the main frame.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "comm/Packet.h"
+#include "core/FolderTable.h"
+#include "core/startup/RegisteredMessages.h"
+#include "platform/base/FileSystem.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/testing/TimerClock.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/pages/PymCoolTab.h"
+#include "ui/shell/DlgToolBarInfoTree.h"
+#include "ui/shell/FrameBars.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tidemark::testing::DrainMessages;
+
+std::string DefinitionFile() { return (GetFolderPath(FOLDER_SETTING) + INFO_TREE_FILE).GetString(); }
+
+// The tree below the item as indented lines "text" (kind in brackets for leaves).
+void Describe(CTreeCtrl& tree, HTREEITEM item, int depth, std::vector<std::string>* out)
+{
+    for (; item; item = tree.GetNextSiblingItem(item)) {
+        std::string line(static_cast<size_t>(depth) * 2, ' ');
+        line += tree.GetItemText(item).GetString();
+        if (auto* record = reinterpret_cast<InfoTreeItem*>(tree.GetItemData(item)))
+            line += " [" + std::to_string(record->kind) + " " + record->text.GetString() + "]";
+        out->push_back(line);
+        Describe(tree, tree.GetChildItem(item), depth + 1, out);
+    }
+}
+
+class InfoTreeBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell_test::App();
+        shell_test::WriteFile(DefinitionFile(),
+                              "[行情-沪深-公告]\n上证公告=a.htm;html\n官网=http://x;url\n无分号=abc\n"
+                              "[行情-港股]\n港股新闻=b.htm;html\n菜单分割条1=x;y\n"
+                              "[添加主菜单1]\n不显示=c;d\n");
+        m_frame = shell_test::MakeMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        m_frame->SendMessage(WM_COMMAND, ID_VIEW_INFO_TREE, 0);
+        m_bar = dynamic_cast<CDlgToolBarInfoTree*>(FindFrameBar(&m_frame->BarMap(), BAR_INFO_TREE));
+        ASSERT_NE(m_bar, nullptr);
+        ASSERT_NE(m_bar->InfoTree(), nullptr);
+    }
+    void TearDown() override
+    {
+        shell_test::DestroyMainFrame(m_frame);
+        ::DeleteFileA(DefinitionFile().c_str());
+        InfoPreviewDefinitions().clear();
+        tidemark::testing::ClearPendingHooks();
+    }
+
+    std::vector<std::string> Tree()
+    {
+        std::vector<std::string> lines;
+        Describe(*m_bar->InfoTree(), m_bar->InfoTree()->GetRootItem(), 0, &lines);
+        return lines;
+    }
+
+    HTREEITEM FindItem(const char* text)
+    {
+        CTreeCtrl& tree = *m_bar->InfoTree();
+        std::vector<HTREEITEM> stack{tree.GetRootItem()};
+        while (!stack.empty()) {
+            HTREEITEM item = stack.back();
+            stack.pop_back();
+            for (; item; item = tree.GetNextSiblingItem(item)) {
+                if (tree.GetItemText(item) == text)
+                    return item;
+                stack.push_back(tree.GetChildItem(item));
+            }
+        }
+        return nullptr;
+    }
+
+    CMainFrame* m_frame = nullptr;
+    CDlgToolBarInfoTree* m_bar = nullptr;
+};
+
+TEST_F(InfoTreeBarTest, DefinitionSectionsBecomeNestedFoldersOfItems)
+{
+    const std::vector<std::string> expected{
+        "我的资讯",
+        "行情",
+        "  沪深",
+        "    公告",
+        "      上证公告 [4 a.htm]",
+        "      官网 [6 http://x]",
+        "  港股",
+        "    港股新闻 [4 b.htm]",
+    };
+    EXPECT_EQ(Tree(), expected);
+    EXPECT_EQ(m_bar->InfoTree()->GetSelectedItem(), FindItem("行情")) << "the last root is selected";
+
+    // The service's notice of a new definition file reloads the tree.
+    shell_test::WriteFile(DefinitionFile(), "[研究]\n日报=r.htm;html\n");
+    std::vector<uint8_t> answer(ANSWER_HEADER_SIZE + 4 + 192, 0);
+    answer[0] = 0x05;
+    answer[1] = 0x05;
+    CommEvent event;
+    event.m_nEvent = COMM_EVENT_DATA;
+    event.m_nState = COMM_DATA_COMPLETE;
+    event.m_pData = answer.data();
+    event.m_nTotal = static_cast<int32_t>(answer.size());
+    m_bar->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"我的资讯", "研究", "  日报 [4 r.htm]"}));
+}
+
+TEST_F(InfoTreeBarTest, APreviewWaitsAndAnotherItemStartsTheWaitAgain)
+{
+    tidemark::testing::ManualTimerClock clock;
+    InfoPreviewDefinitions()["上证公告"] = "320,200,preview.htm";
+    InfoPreviewDefinitions()["港股新闻"] = "";
+    HTREEITEM first = FindItem("上证公告");
+    HTREEITEM second = FindItem("港股新闻");
+    ASSERT_TRUE(first && second);
+
+    m_bar->OnItemInfoTip(FindItem("官网"));
+    EXPECT_EQ(m_bar->PendingItem(), nullptr) << "an item without a preview definition waits for nothing";
+    m_bar->OnItemInfoTip(first);
+    EXPECT_EQ(m_bar->PendingItem(), first);
+    EXPECT_STREQ(m_bar->PendingDefinition().GetString(), "preview.htm;320;200;上证公告");
+    clock.Advance(1000ms);
+    m_bar->OnItemInfoTip(second);  // another item within the wait: the wait starts again
+    EXPECT_EQ(m_bar->PendingItem(), second);
+    EXPECT_STREQ(m_bar->PendingDefinition().GetString(), "港股新闻");
+    clock.Advance(1000ms);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(m_bar->PendingItem(), second) << "1.5 seconds have not passed for the second item";
+    clock.Advance(600ms);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(m_bar->PendingItem(), nullptr) << "the wait ended";
+
+    SetInfoPreviewEnabled(false);
+    m_bar->OnItemInfoTip(first);
+    EXPECT_EQ(m_bar->PendingItem(), nullptr);
+    SetInfoPreviewEnabled(true);
+}
+
+TEST_F(InfoTreeBarTest, TheBarShowsTheTreeInTheMainFrame)
+{
+    m_frame->RecalcLayout();
+    m_bar->InfoTree()->Expand(FindItem("行情"), TVE_EXPAND);
+    ASSERT_TRUE(DrainMessages());
+    CRect bar;
+    m_bar->GetWindowRect(&bar);
+    m_frame->ScreenToClient(&bar);
+    EXPECT_EQ(bar.left, 0) << "docked along the left edge";
+    EXPECT_GT(bar.Width(), 100);
+    ASSERT_NE(m_bar->TabStrip(), nullptr);
+    EXPECT_EQ(m_bar->TabStrip()->GetItemCount(), 1);
+    EXPECT_STREQ(m_bar->TabStrip()->GetItemText(0).GetString(), "资讯");
+
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_frame->m_hWnd, true);
+    tidemark::testing::SaveWindowPng(m_frame->m_hWnd, testing_support::PicturePath("info-tree-bar.png"), true);
+    CRect item;
+    ASSERT_TRUE(m_bar->InfoTree()->GetItemRect(FindItem("行情"), &item, TRUE));
+    m_bar->InfoTree()->ClientToScreen(&item);
+    m_frame->ScreenToClient(&item);
+    int dark = 0;
+    for (int y = item.top; y < item.bottom; ++y)
+        for (int x = item.left; x < item.right; ++x)
+            dark += (GetRValue(grab.at(x, y)) + GetGValue(grab.at(x, y)) + GetBValue(grab.at(x, y))) < 200;
+    EXPECT_GT(dark, 10) << "the item's text is drawn";
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+#include "ui/shell/DlgToolBarInfoTree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "comm/Packet.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/SplitString.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Profile.h"
+#include "platform/frame/FrameWnd.h"
+#include "platform/controls/CommCtrl.h"
+#include "platform/gdi/DC.h"
+#include "platform/window/WinApp.h"
+#include "ui/pages/PymCoolTab.h"
+#include "ui/shell/FrameBars.h"
+#include "ui/shell/MainFrame.h"
+
+IMPLEMENT_DYNCREATE(CDlgToolBarInfoTree, CExtControlBarPym)
+
+BEGIN_MESSAGE_MAP(CDlgToolBarInfoTree, CExtControlBarPym)
+END_MESSAGE_MAP()
+
+namespace {
+
+bool g_previewEnabled = true;
+constexpr int kColorBackground = 83;
+constexpr int kImageFolder = 9;
+constexpr int kImageItem = 2;
+constexpr DWORD kTreeStyle = 0x50000823;
+constexpr WORD kInfoTreeKey = 1;
+
+// Sections of the information menus that are not tree items.
+bool IsSystemSection(const CString& name)
+{
+    for (const char* prefix : {"添加主菜单", "添加资料子菜单", "_系统信息_", "$$$$$$"})
+        if (name.Find(prefix) == 0)
+            return true;
+    return false;
+}
+
+// The section names of an ini file, in file order.
+CStringArray SectionNames(const CString& path)
+{
+    std::vector<char> buffer(4096);
+    DWORD length = 0;
+    for (;;) {
+        length = ::GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), path.GetString());
+        if (length + 2 < buffer.size())
+            break;
+        buffer.resize(buffer.size() * 2);
+    }
+    CStringArray names;
+    for (const char* name = buffer.data(); *name; name += std::strlen(name) + 1)
+        names.Add(name);
+    return names;
+}
+
+// The preview of an item: its text in a small window by the pointer.
+class CInfoPreviewWnd : public CWnd {
+public:
+    explicit CInfoPreviewWnd(CString text) : m_text(std::move(text)) {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT) {
+            CPaintDC dc(this);
+            CRect client;
+            GetClientRect(&client);
+            dc.FillSolidRect(&client, RGB(255, 255, 225));
+            CBrush frame(RGB(0, 0, 0));
+            dc.FrameRect(&client, &frame);
+            client.DeflateRect(4, 4);
+            dc.SetBkMode(TRANSPARENT);
+            dc.DrawText(m_text, &client, DT_LEFT | DT_WORDBREAK);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    CString m_text;
+};
+
+}  // namespace
+
+std::map<CString, CString>& InfoPreviewDefinitions()
+{
+    static std::map<CString, CString> definitions;
+    return definitions;
+}
+
+void SetInfoPreviewEnabled(bool on) { g_previewEnabled = on; }
+
+CDlgToolBarInfoTree::CDlgToolBarInfoTree() = default;
+
+CDlgToolBarInfoTree::~CDlgToolBarInfoTree()
+{
+    if (m_preview && m_preview->m_hWnd)
+        m_preview->DestroyWindow();
+    if (m_strip) {
+        if (m_strip->m_hWnd)
+            m_strip->DestroyWindow();
+        delete m_strip;
+    }
+}
+
+int CDlgToolBarInfoTree::OnCreateBar(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CExtControlBarPym::OnCreateBar(lpCreateStruct) == -1)
+        return -1;
+    if (!m_strip)
+        m_strip = CreateCoolTab(this, 0x80000);
+    if (m_strip)
+        m_strip->SetStripStyle(m_strip->GetStripStyle() | 0x8000);
+    // The indicator tree tab comes from the formula library, bound by the page frames.
+    AddInfoTreeTab();
+    ShowPanel(InfoTree(), FALSE);
+    if (m_strip)
+        m_strip->SetCurSel(0, FALSE);
+    return 0;
+}
+
+void CDlgToolBarInfoTree::AddInfoTreeTab()
+{
+    if (!m_tree.Create(kTreeStyle, CRect(0, 0, 0, 0), this, IDC_INFO_TREE))
+        return;
+    if (CPublicData* data = GetPublicData(); data && data->m_pImageList)
+        m_tree.SetImageList(data->m_pImageList, TVSIL_NORMAL);
+    m_panels.push_back(&m_tree);
+    if (m_strip) {
+        const int index = m_strip->InsertItem(TCIF_TEXT | TCIF_PARAM, m_strip->GetItemCount(), "资讯", -1,
+                                              reinterpret_cast<LPARAM>(&m_tree));
+        if (CoolTabItem* item = m_strip->GetItemRecord(index))
+            item->id = kInfoTreeKey;  // the tab's key
+    }
+    m_tree.DeleteAllItems();
+    m_records.clear();
+    m_tree.InsertItem(INFO_TREE_ROOT, kImageFolder, kImageFolder);
+    FillTreeFromDefinitions(&m_tree, INFO_TREE_FILE);
+}
+
+void CDlgToolBarInfoTree::DoPaint(CDC* pDC)
+{
+    CRect client;
+    GetClientRect(&client);
+    CPublicData* data = GetPublicData();
+    pDC->FillSolidRect(&client, data ? data->ColorOf(kColorBackground) : RGB(0, 0, 0));
+}
+
+void CDlgToolBarInfoTree::LayoutContent()
+{
+    CRect client;
+    GetClientRect(&client);
+    if (m_strip && m_strip->m_hWnd) {
+        const int height = m_strip->GetIdealHeight();
+        m_strip->MoveWindow(client.left, client.top, client.Width(), height);
+        client.top += height;
+    }
+    if (m_currentPanel && m_currentPanel->m_hWnd)
+        m_currentPanel->MoveWindow(&client);
+    Invalidate(FALSE);
+}
+
+void CDlgToolBarInfoTree::ShowPanel(CWnd* panel, BOOL show)
+{
+    if (!panel)
+        return;
+    for (CWnd* each : m_panels) {
+        if (!each->m_hWnd)
+            continue;
+        if (each == panel) {
+            if (show)
+                each->ShowWindow(SW_SHOW);
+            each->EnableWindow(TRUE);
+            m_currentPanel = each;
+        } else {
+            if (show)
+                each->ShowWindow(SW_HIDE);
+            each->EnableWindow(FALSE);
+        }
+    }
+    LayoutContent();
+}
+
+int CDlgToolBarInfoTree::SelectPanelByKey(WORD key)
+{
+    if (!m_strip)
+        return 0;
+    int found = -1;
+    for (int i = 0; i < m_strip->GetItemCount(); ++i) {
+        CoolTabItem* item = m_strip->GetItemRecord(i);
+        if (item && item->id == key) {
+            found = i;
+            auto* panel = reinterpret_cast<CWnd*>(m_strip->GetItemData(i));
+            if (panel == &m_tree)
+                if (HTREEITEM root = m_tree.GetRootItem())
+                    m_tree.Expand(root, TVE_EXPAND);
+            ShowPanel(panel, TRUE);
+            break;
+        }
+    }
+    m_strip->SetCurSel(found, FALSE);
+    m_strip->Invalidate();
+    return found >= 0;
+}
+
+InfoTreeItem* CDlgToolBarInfoTree::NewRecord(uint8_t kind, const CString& text, const CString& path)
+{
+    auto record = std::make_unique<InfoTreeItem>();
+    record->kind = kind;
+    record->text = text;
+    record->path = path;
+    m_records.push_back(std::move(record));
+    return m_records.back().get();
+}
+
+void CDlgToolBarInfoTree::DeleteItemRecords(HTREEITEM item)
+{
+    for (HTREEITEM child = m_tree.GetChildItem(item); child; child = m_tree.GetNextSiblingItem(child))
+        DeleteItemRecords(child);
+    auto* record = reinterpret_cast<InfoTreeItem*>(m_tree.GetItemData(item));
+    if (!record)
+        return;
+    m_tree.SetItemData(item, 0);
+    std::erase_if(m_records, [record](const std::unique_ptr<InfoTreeItem>& each) { return each.get() == record; });
+}
+
+HTREEITEM CDlgToolBarInfoTree::FindChild(HTREEITEM parent, const CString& text) const
+{
+    HTREEITEM child = parent == TVI_ROOT ? m_tree.GetRootItem() : m_tree.GetChildItem(parent);
+    for (; child; child = m_tree.GetNextSiblingItem(child))
+        if (m_tree.GetItemText(child) == text)
+            return child;
+    return nullptr;
+}
+
+void CDlgToolBarInfoTree::FillTreeFromDefinitions(CTreeCtrl* tree, const CString& fileName)
+{
+    if (!tree || tree != &m_tree || !m_tree.m_hWnd)
+        return;
+    const CString path = GetFolderPath(FOLDER_SETTING) + fileName;
+    // Every root but "我的资讯" goes, with its records.
+    for (HTREEITEM root = m_tree.GetRootItem(); root;) {
+        HTREEITEM next = m_tree.GetNextSiblingItem(root);
+        if (m_tree.GetItemText(root) != INFO_TREE_ROOT) {
+            DeleteItemRecords(root);
+            m_tree.DeleteItem(root);
+        }
+        root = next;
+    }
+    const bool stockSelection = fileName.CompareNoCase("SelectStockTree.ini") == 0;
+    const CStringArray sections = SectionNames(path);
+    for (INT_PTR s = 0; s < sections.GetSize(); ++s) {
+        CString section = sections[s];
+        section.Trim();
+        if (section.IsEmpty() || IsSystemSection(section))
+            continue;
+        CStringArray folders;
+        SplitString(section, "-", folders);
+        HTREEITEM parent = TVI_ROOT;
+        for (INT_PTR f = 0; f < folders.GetSize(); ++f) {
+            HTREEITEM folder = FindChild(parent, folders[f]);
+            if (!folder)
+                folder = m_tree.InsertItem(folders[f].GetString(), kImageFolder, kImageFolder, parent);
+            parent = folder;
+        }
+        CStringArray keys;
+        ReadIniSectionKeys(sections[s].GetString(), keys, path.GetString());
+        for (INT_PTR k = 0; k < keys.GetSize(); ++k) {
+            if (keys[k].Find("菜单分割条") == 0)
+                continue;
+            CString value;
+            ReadIniString(sections[s].GetString(), keys[k].GetString(), value, path.GetString());
+            CStringArray parts;
+            if (SplitString(value, ";", parts) < 2)
+                continue;
+            const uint8_t kind = parts[1].CompareNoCase("url") == 0 ? 6 : stockSelection ? 7 : 4;
+            HTREEITEM leaf = m_tree.InsertItem(keys[k].GetString(), kImageItem, kImageItem, parent);
+            m_tree.SetItemData(leaf, reinterpret_cast<DWORD_PTR>(NewRecord(kind, parts[0], section)));
+        }
+    }
+    HTREEITEM last = nullptr;
+    for (HTREEITEM root = m_tree.GetRootItem(); root; root = m_tree.GetNextSiblingItem(root))
+        last = root;
+    if (last)
+        m_tree.SelectItem(last);
+}
+
+void CDlgToolBarInfoTree::AddFolderFiles(const CString& folderPath, const CString& caption, HTREEITEM parent)
+{
+    const DWORD attributes = ::GetFileAttributesA(folderPath.GetString());
+    if (!m_tree.m_hWnd || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    if (!caption.IsEmpty())
+        parent = m_tree.InsertItem(caption.GetString(), kImageFolder, kImageFolder, parent);
+    CString folder = folderPath;
+    folder.Replace('/', '\\');
+    if (folder.Right(1) != "\\")
+        folder += "\\";
+    WIN32_FIND_DATAA found{};
+    HANDLE search = ::FindFirstFileA((folder + "*").GetString(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (found.cFileName[0] == '.' || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        CString title = found.cFileName;
+        const int dot = title.ReverseFind('.');
+        if (dot > 0)
+            title = title.Left(dot);
+        HTREEITEM item = m_tree.InsertItem(title.GetString(), kImageItem, kImageItem, parent);
+        m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(NewRecord(5, title, folder + found.cFileName)));
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+}
+
+void CDlgToolBarInfoTree::ClearPending()
+{
+    m_pendingItem = nullptr;
+    m_pendingText.Empty();
+    m_pendingDefinition.Empty();
+    if (m_previewTimer != static_cast<UINT_PTR>(-1) && m_hWnd)
+        KillTimer(m_previewTimer);
+    m_previewTimer = static_cast<UINT_PTR>(-1);
+}
+
+void CDlgToolBarInfoTree::OnItemInfoTip(HTREEITEM item)
+{
+    if (!g_previewEnabled || !item)
+        return;
+    const CString text = m_tree.GetItemText(item);
+    const auto found = InfoPreviewDefinitions().find(text);
+    if (found == InfoPreviewDefinitions().end())
+        return;
+    CString definition = text;
+    if (!found->second.IsEmpty()) {
+        int width = 400;
+        int height = 300;
+        char rest[1024] = {};
+        if (std::sscanf(found->second.GetString(), "%d,%d,%1023[^\n]", &width, &height, rest) < 3) {
+            const int comma = found->second.ReverseFind(',');
+            std::snprintf(rest, sizeof rest, "%s", comma >= 0 ? found->second.Mid(comma + 1).GetString() : "");
+            width = 400;
+            height = 300;
+        }
+        definition.Format("%s;%d;%d;%s", rest, width, height, text.GetString());
+    }
+    if (m_pendingItem) {
+        if (m_pendingText.CompareNoCase(text) == 0)
+            return;  // the same item keeps waiting
+        ClearPending();
+    }
+    m_pendingItem = item;
+    m_pendingText = text;
+    m_pendingDefinition = definition;
+    m_previewTimer = SetTimer(INFO_PREVIEW_TIMER, INFO_PREVIEW_DELAY_MS, nullptr);
+}
+
+void CDlgToolBarInfoTree::OnPreviewTimer()
+{
+    if (m_tree.m_hWnd && m_pendingItem && !m_pendingText.IsEmpty() && !m_pendingDefinition.IsEmpty()) {
+        CPoint cursor;
+        ::GetCursorPos(&cursor);
+        CPoint inTree = cursor;
+        m_tree.ScreenToClient(&inTree);
+        CRect itemText;
+        if (::WindowFromPoint(cursor) == m_tree.m_hWnd && m_tree.GetItemRect(m_pendingItem, &itemText, TRUE) &&
+            itemText.PtInRect(inTree)) {
+            if (m_preview && m_preview->m_hWnd)
+                m_preview->DestroyWindow();
+            m_preview = std::make_unique<CInfoPreviewWnd>(m_pendingDefinition);
+            m_preview->CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, "", WS_POPUP | WS_VISIBLE,
+                                CRect(cursor.x + 12, cursor.y + 12, cursor.x + 272, cursor.y + 92), this, 0);
+        }
+    }
+    ClearPending();
+}
+
+BOOL CDlgToolBarInfoTree::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && header->idFrom == IDC_INFO_TREE && header->code == TVN_GETINFOTIP) {
+        OnItemInfoTip(reinterpret_cast<NMTVGETINFOTIP*>(lParam)->hItem);
+        if (pResult)
+            *pResult = 0;
+        return TRUE;
+    }
+    return CExtControlBarPym::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CDlgToolBarInfoTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_TIMER && wParam == INFO_PREVIEW_TIMER) {
+        OnPreviewTimer();
+        return 0;
+    }
+    if (message == RWM_PYM_COMM_DATA && message != 0) {
+        if (wParam == RWM_PYM_COMM_DATA) {
+            // Refresh the current panel.
+            if (m_currentPanel && m_currentPanel->m_hWnd && m_currentPanel != &m_tree)
+                m_currentPanel->SendMessage(RWM_PYM_COMM_DATA, RWM_PYM_COMM_DATA, 0);
+            return 0;
+        }
+        const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+        if (event && event->m_nEvent == COMM_EVENT_DATA && event->m_pData && event->m_nTotal >= 2) {
+            uint16_t type = 0;
+            std::memcpy(&type, event->m_pData, sizeof type);
+            if (type == PKT_INFO_DEFINITION_FILE)
+                FillTreeFromDefinitions(&m_tree, INFO_TREE_FILE);
+        }
+        return 0;
+    }
+    return CExtControlBarPym::WindowProc(message, wParam, lParam);
+}
+
+int ShowInfoTreePage(int key)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!frame)
+        return 0;
+    auto* bar = dynamic_cast<CDlgToolBarInfoTree*>(FindFrameBar(&frame->BarMap(), BAR_INFO_TREE));
+    const bool existed = bar && bar->m_hWnd;
+    if (!existed) {
+        bar = dynamic_cast<CDlgToolBarInfoTree*>(CreateFrameBar(&frame->BarMap(), frame, nullptr, BAR_INFO_TREE));
+        if (!bar)
+            return 0;
+        // Made from the main frame, the bar stands along its left edge.
+        bar->EnableDocking(CBRS_ALIGN_ANY);
+        frame->DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT);
+    }
+    if (!bar->IsVisible())
+        frame->ShowControlBar(bar, TRUE, FALSE);
+    bar->SelectPanelByKey(static_cast<WORD>(key));
+    bar->PostMessage(RWM_PYM_COMM_DATA, RWM_PYM_COMM_DATA, 0);
+    return existed ? 1 : 0;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// CDlgToolBarInfoTree: the information tree bar, a docking bar on the left
+// of the main frame. A tab strip stands above its panels; the information
+// tree lists "我的资讯" and the items the information service publishes in
+// its tree definition file ("InfoTree.ini"), reloaded when the service says
+// the file changed. Resting the pointer on an item that has a preview
+// definition shows the preview after 1.5 seconds.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/controls/TreeCtrl.h"
+#include "ui/shell/ExtControlBarPym.h"
+
+class CPymCoolTab;
+
+// An item record of the information tree.
+struct InfoTreeItem {
+    uint8_t kind = 0;  // 4 definition item, 5 own file, 6 address, 7 stock-selection item
+    CString text;
+    CString path;
+    int value = 0;
+    CString extra1;
+    CString extra2;
+    int value2 = 0;
+};
+
+constexpr int IDC_INFO_TREE = 1001;
+constexpr UINT INFO_PREVIEW_TIMER = 11111;
+constexpr UINT INFO_PREVIEW_DELAY_MS = 1500;
+constexpr const char* INFO_TREE_FILE = "InfoTree.ini";
+constexpr const char* INFO_TREE_ROOT = "我的资讯";
+// The information service's answer: a definition file arrived.
+constexpr uint16_t PKT_INFO_DEFINITION_FILE = 0x0505;
+
+// Preview definitions by item text ("width,height,rest" or empty), and
+// whether previews are on.
+std::map<CString, CString>& InfoPreviewDefinitions();
+void SetInfoPreviewEnabled(bool on);
+
+class CDlgToolBarInfoTree : public CExtControlBarPym {
+    DECLARE_DYNCREATE(CDlgToolBarInfoTree)
+public:
+    CDlgToolBarInfoTree();
+    ~CDlgToolBarInfoTree() override;
+
+    virtual CSize GetDefaultSize() const { return CSize(127, 200); }
+    void DoPaint(CDC* pDC) override;
+    void LayoutContent() override;
+
+    // Shows the panel (others hidden and disabled); NULL does nothing.
+    void ShowPanel(CWnd* panel, BOOL show);
+    // Selects the tab of the key and shows its panel; 0 without a strip.
+    int SelectPanelByKey(WORD key);
+    // Rebuilds the tree's definition items from the file in the settings folder.
+    void FillTreeFromDefinitions(CTreeCtrl* tree, const CString& fileName);
+    // Adds a folder item with the caption and one item per file of the folder.
+    void AddFolderFiles(const CString& folder, const CString& caption, HTREEITEM parent);
+
+    CTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
+    CPymCoolTab* TabStrip() const { return m_strip; }
+    // The item waiting for its preview, its text and definition.
+    HTREEITEM PendingItem() const { return m_pendingItem; }
+    const CString& PendingDefinition() const { return m_pendingDefinition; }
+    CWnd* PreviewWindow() const { return m_preview.get(); }
+
+    // TVN_GETINFOTIP of the tree for the item.
+    void OnItemInfoTip(HTREEITEM item);
+    // The preview timer's end.
+    void OnPreviewTimer();
+
+protected:
+    int OnCreateBar(LPCREATESTRUCT lpCreateStruct) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void AddInfoTreeTab();
+    void ClearPending();
+    HTREEITEM FindChild(HTREEITEM parent, const CString& text) const;
+    InfoTreeItem* NewRecord(uint8_t kind, const CString& text, const CString& path);
+    void DeleteItemRecords(HTREEITEM item);
+
+    CTreeCtrl m_tree;
+    CPymCoolTab* m_strip = nullptr;
+    CWnd* m_currentPanel = nullptr;
+    std::vector<CWnd*> m_panels;
+    std::vector<std::unique_ptr<InfoTreeItem>> m_records;
+    std::unique_ptr<CWnd> m_preview;
+    CString m_pendingDefinition;
+    CString m_pendingText;
+    UINT_PTR m_previewTimer = static_cast<UINT_PTR>(-1);
+    HTREEITEM m_pendingItem = nullptr;
+};
+
+// The information tree bar of the main frame at the tab of the key: made and
+// shown when missing (0), shown when hidden (1); the bar is asked to
+// refresh its panel.
+int ShowInfoTreePage(int key);
+// The menu command that shows the information tree.
+constexpr UINT ID_VIEW_INFO_TREE = 28496;
