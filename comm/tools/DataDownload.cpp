@@ -562,3 +562,5 @@ CWinThread* StartDownloadThread(CDataDownload* dialog)
 }
 
 HWND LastDownloadWindow() { return g_lastWindow; }
+
+void SetDownloadMainWindow(HWND window) { g_mainWindow = window; }

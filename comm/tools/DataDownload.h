@@ -147,6 +147,11 @@ public:
 // thread's main window as the program's main window. Returns the thread.
 CWinThread* StartDownloadThread(CDataDownload* dialog);
 
+// The program's main window, told to close when the last download dialog
+// closes with "全部完成主程序关闭。" checked; StartDownloadThread records it
+// from the calling thread when not set.
+void SetDownloadMainWindow(HWND window);
+
 // The window of the most recently started download dialog once it exists
 // (tests and the program's shut-down); null before.
 HWND LastDownloadWindow();

@@ -14,6 +14,8 @@
 #include "comm/local/MarketFolderName.h"
 #include "comm/tools/DataDownload.h"
 #include "core/FolderTable.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/testing/Dialogs.h"
@@ -279,6 +281,63 @@ TEST_F(DataDownloadTest, ShownAndAnsweredOnARealXServer)
     ASSERT_TRUE(tidemark::testing::SaveWindowPng(dialog, testing_support::PicturePath("download-x.png")));
 }
 
+TEST_F(DataDownloadTest, AutoCloseEndsTheDialogWhenTheDownloadEnds)
+{
+    Open();
+    CheckFirstMarket();
+    ::SendMessageA(::GetDlgItem(dialog, IDC_DOWNLOAD_AUTO_CLOSE), BM_SETCHECK, BST_CHECKED, 0);
+    SetDate(IDC_DOWNLOAD_FROM, 2008, 1, 2);
+    SetDate(IDC_DOWNLOAD_TO, 2008, 1, 5);
+    Click(IDC_DOWNLOAD_START);
+    EXPECT_TRUE(PumpUntil([] { return LastDownloadWindow() == nullptr; }, 20s)) << "the end answer closes it";
+    EXPECT_EQ(Dates(ReadBars(PathOf("600001", HISTORY_KIND_DAY))), (std::vector<int32_t>{20080102, 20080104}));
+    dialog = nullptr;
+}
+
+// The main window as the download dialogs see it: counts the close requests.
+class ClosingMainWindow : public CWnd {
+public:
+    int closes = 0;
+    BOOL CreateHidden() { return CreateEx(0, nullptr, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr); }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CLOSE) {
+            ++closes;
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(DataDownloadTest, TheLastDialogToCloseClosesTheProgramWhenAsked)
+{
+    ClosingMainWindow main;
+    ASSERT_TRUE(main.CreateHidden());
+    SetDownloadMainWindow(main);
+    Open();
+    HWND first = dialog;
+    ::SendMessageA(::GetDlgItem(first, IDC_DOWNLOAD_CLOSE_PROGRAM), BM_SETCHECK, BST_CHECKED, 0);
+    Click(IDC_DOWNLOAD_CLOSE_PROGRAM);
+    EXPECT_TRUE(CDataDownload::CloseProgramWhenDone());
+    Click(IDC_DOWNLOAD_NEW);
+    ASSERT_TRUE(PumpUntil([&] { return LastDownloadWindow() && LastDownloadWindow() != first; }));
+    HWND second = LastDownloadWindow();
+    EXPECT_EQ(::SendMessageA(::GetDlgItem(second, IDC_DOWNLOAD_CLOSE_PROGRAM), BM_GETCHECK, 0, 0), BST_CHECKED)
+        << "a new dialog shows the flag";
+    EXPECT_TRUE(PumpUntil([] { return CDataDownload::InstanceCount() == 2; }));
+
+    ::SendMessageA(first, WM_COMMAND, IDCANCEL, 0);
+    testing_support::PumpPending();
+    EXPECT_EQ(main.closes, 0) << "one dialog is still open";
+    ::SendMessageA(second, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(PumpUntil([&] { return main.closes == 1; }));
+    dialog = nullptr;
+    SetDownloadMainWindow(nullptr);
+    main.DestroyWindow();
+}
+
 TEST_F(DataDownloadTest, ReversedDatesAreRefusedBeforeAnythingIsSent)
 {
     Open();
@@ -341,6 +400,27 @@ protected:
     CDataDownload* dialog = nullptr;
     HWND hwnd = nullptr;
 };
+
+TEST_F(DownloadBadAnswersTest, ADroppedStockIsAddedOnce)
+{
+    FreeAllMarkets();
+    auto* market = new CMarketData(0x1100);
+    market->m_wType = 0x1100;
+    CPtrArray* stocks = market->AllocMarketStocks(1);
+    auto* stock = static_cast<CStockInfo*>(stocks->GetAt(0));
+    stock->m_code.Set(0x1101, "600000");
+    market->AddStockKeys(stock->GetCode(), "", "", 0);
+    ASSERT_TRUE(AddMarket(market));
+    std::vector<uint8_t> record(268, 0);
+    StockCode code = Code(0x1101, "600000");
+    std::memcpy(record.data() + 260, &code, sizeof code);
+    HWND tree = ::GetDlgItem(hwnd, IDC_DOWNLOAD_TREE);
+    const LRESULT before = ::SendMessageA(tree, TVM_GETCOUNT, 0, 0);
+    for (int i = 0; i < 2; ++i)
+        ::SendMessageA(hwnd, RegisterWindowMessageA("Compile Drag Data"), 1, reinterpret_cast<LPARAM>(record.data()));
+    EXPECT_EQ(::SendMessageA(tree, TVM_GETCOUNT, 0, 0), before + 1) << "dropping the same stock twice adds one item";
+    FreeAllMarkets();
+}
 
 TEST_F(DownloadBadAnswersTest, ListFillsTheTreeOnce)
 {
