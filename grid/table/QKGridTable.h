@@ -96,6 +96,9 @@ public:
     // remembers it for the tab; FALSE for a set without entries.
     BOOL ApplyColumnSet(const CString& name);
     void SaveTabCaption(const CString& setName);
+    // The set and tab names in a page file (set name, then tab name); a
+    // loaded set is shown again: its result, 0 without one.
+    int SerializeTabNames(CArchive& ar);
     // Header captions of "TableColMap.cfg" for the request's market or list.
     void LoadColumnCaptions(const ReportRequestParam* request);
 

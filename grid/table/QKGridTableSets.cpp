@@ -3,6 +3,7 @@
 #include "draw/base/PublicData.h"
 #include "grid/table/ColumnSets.h"
 #include "grid/table/QKGridTable.h"
+#include "platform/base/Archive.h"
 #include "platform/base/Profile.h"
 
 namespace {
@@ -127,4 +128,17 @@ void CQKGridTable::LoadColumnCaptions(const ReportRequestParam* request)
     }
     if (::IsWindow(m_hWnd))
         InvalidateGrid();
+}
+
+int CQKGridTable::SerializeTabNames(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_columnSetName << m_tabName;
+        return 0;
+    }
+    CString setName;
+    CString tabName;
+    ar >> setName >> tabName;
+    m_tabName = tabName;
+    return setName.IsEmpty() ? 0 : ApplyColumnSet(setName);
 }

@@ -15,7 +15,7 @@ struct ReportRequestParam {
     int32_t kind = 0;
     uint32_t flags = 0;
     StockCode stock;
-    char blockName[32] = {};
+    char blockName[32] = {};  // UTF-8 here; page files keep it as GBK
     uint16_t marketList[12] = {};
 
     uint16_t BlockClass() const { return static_cast<uint16_t>(flags & 0x0F00); }

@@ -5,8 +5,10 @@
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/RunLog.h"
+#include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "grid/table/QKGridTable.h"
+#include "platform/base/Archive.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/gdi/DC.h"
@@ -906,4 +908,89 @@ CString CTableBaseWnd::GetCurrentSection()
     if (!market && record)
         market = record->request.marketList[0];
     return ReportTabSection(market ? market : MARKET_CLASS_SECURITIES);
+}
+
+namespace {
+
+// A request in a page file has the page records' layout, its block name as
+// the record's name.
+PageStockRecord ToPageRecord(const ReportRequestParam& request)
+{
+    PageStockRecord record;
+    record.m_nPageKind = request.kind;
+    record.m_nParam = static_cast<int32_t>(request.flags);
+    record.m_code = request.stock;
+    record.SetName(request.GetBlockName());
+    for (int i = 0; i < 12; ++i)
+        record.m_values[i] = static_cast<int16_t>(request.marketList[i]);
+    return record;
+}
+
+ReportRequestParam FromPageRecord(const PageStockRecord& record)
+{
+    ReportRequestParam request;
+    request.kind = record.m_nPageKind;
+    request.flags = static_cast<uint32_t>(record.m_nParam);
+    request.stock = record.m_code;
+    request.SetBlockName(record.GetName());
+    for (int i = 0; i < 12; ++i)
+        request.marketList[i] = static_cast<uint16_t>(record.m_values[i]);
+    return request;
+}
+
+}  // namespace
+
+void CTableBaseWnd::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_strip.GetItemCount();
+        for (int i = 0; i < m_strip.GetItemCount(); ++i) {
+            ar << m_strip.GetItemText(i);
+            const auto* record = reinterpret_cast<const ReportTabRecord*>(m_strip.GetItemData(i));
+            PageStockRecord stored = ToPageRecord(record ? record->request : ReportRequestParam{});
+            stored.Serialize(ar);
+        }
+        return;
+    }
+    try {
+        int count = 0;
+        ar >> count;
+        for (int i = 0; i < count; ++i) {
+            CString text;
+            ar >> text;
+            PageStockRecord stored;
+            stored.Serialize(ar);
+            if (i >= m_strip.GetItemCount())
+                continue;  // more stored tabs than the page has now
+            m_strip.SetItemText(i, text);
+            auto* record = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(i));
+            if (record && record->grid && record->grid == m_grid.get())
+                m_grid->SetRequestParam(FromPageRecord(stored));
+        }
+    } catch (CException&) {
+        // A damaged page keeps the tabs as they are.
+    }
+}
+
+void CTableBaseWnd::SerializeGrid(CArchive& ar)
+{
+    if (GetPageRecordFormat() < 4)
+        return;
+    if (ar.IsStoring()) {
+        ar << static_cast<BYTE>(m_grid ? 1 : 0);
+        if (m_grid)
+            m_grid->SerializeTabNames(ar);
+        return;
+    }
+    BYTE present = 0;
+    ar >> present;
+    if (!present)
+        return;
+    if (m_grid) {
+        m_grid->SerializeTabNames(ar);
+    } else {
+        CString setName;  // read past the names a grid would take
+        CString tabName;
+        ar >> setName >> tabName;
+    }
 }

@@ -88,6 +88,13 @@ public:
     // The sub-tab popup of a group tab; the chosen child's report is shown.
     int ShowChildrenMenu(ReportTabRecord& record, CPoint point);
 
+    // The tabs in the page file: their count, then each tab's text and
+    // request; loading gives the texts back to the tabs there are and the
+    // requests to their grids. Unreadable data is left alone.
+    void Serialize(CArchive& ar) override;
+    // The grid's set and tab names in page files of the fourth format on.
+    void SerializeGrid(CArchive& ar);
+
     // Reports.
     virtual void ShowReport(const ReportRequestParam* request, ReportTabRecord* record, int flag);
     virtual CQKGridTable* CreateGrid(const ReportRequestParam& request, ReportTabRecord* record, const CString& name);

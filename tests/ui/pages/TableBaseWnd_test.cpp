@@ -10,10 +10,13 @@
 
 #include "core/FolderTable.h"
 #include "core/StockInfo.h"
+#include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "grid/table/ColumnSets.h"
 #include "grid/table/QKGridTable.h"
+#include "platform/base/Archive.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/MemFile.h"
 #include "platform/base/Profile.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Window.h"
@@ -308,6 +311,53 @@ TEST_F(TableBaseWndTest, SkinnedBarsScrollTheGrid)
     EXPECT_EQ(grid->GetTopLeftNonFixedCell().row, top + 1) << "a line down";
     const tt::PixelGrid grab = Grab("host-skin-bars.png");
     EXPECT_FALSE(grab.pixels.empty());
+}
+
+TEST_F(TableBaseWndTest, TabsAndTheGridsSetGoIntoThePageFile)
+{
+    pages_test::WriteFile(SettingsFile("TableColGroup.cfg"), "[简洁]\n0=10058\n1=10049\n");
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    ClickTab(0);
+    ASSERT_NE(m_host->GetGrid(), nullptr);
+    ASSERT_TRUE(m_host->GetGrid()->ApplyColumnSet("简洁"));
+    m_host->GetTabStrip().SetItemText(0, "改名");
+    auto* a = reinterpret_cast<ReportTabRecord*>(m_host->GetTabStrip().GetItemData(0));
+    a->request.SetBlockName("我的");
+
+    const int format = GetPageRecordFormat();
+    SetPageRecordFormat(6);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        m_host->Serialize(ar);
+        m_host->SerializeGrid(ar);
+        ar << 12345;  // what follows in the page stays readable
+        ar.Close();
+    }
+    // The same page opened again: a fresh host with the file's tabs.
+    m_host->DestroyWindow();
+    ::WritePrivateProfileStringA("报表TAB对应的抬头", nullptr, nullptr, GetProgramProfilePath());
+    MakeHost(&request);
+    ClickTab(0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetColumnCount(), static_cast<int>(DefaultColumnSet().size()));
+    file.SeekToBegin();
+    {
+        CArchive ar(&file, CArchive::load);
+        m_host->Serialize(ar);
+        m_host->SerializeGrid(ar);
+        int after = 0;
+        ar >> after;
+        EXPECT_EQ(after, 12345);
+    }
+    SetPageRecordFormat(format);
+    EXPECT_STREQ(m_host->GetTabStrip().GetItemText(0).GetString(), "改名");
+    EXPECT_STREQ(grid->GetRequestParam().GetBlockName().GetString(), "我的");
+    EXPECT_EQ(grid->GetColumnCount(), 2) << "the grid's set again";
+    ::DeleteFileA(SettingsFile("TableColGroup.cfg").c_str());
 }
 
 TEST_F(TableBaseWndTest, ATabShowsTheColumnSetItsLineNames)
