@@ -131,7 +131,7 @@ void CDrawRFuturesBase::OnUpdate(void* pNewData, CQKView* pView)
         break;
     case 0x0304:
     case 0x0309:
-        if (InHistoryMode() && length >= 138 && length >= 24 + FUTURES_BLOCK_SIZE) {
+        if (InHistoryMode() && length >= 138 && length >= 24 + FUTURES_BLOCK_SIZE && IsShownHistoryDay(packet)) {
             HistoryRefPrice() = ReadI32(packet + 20);
             FuturesQuote q = FuturesQuote::Read(nullptr, packet + 24);
             q.minute = ReadU16(packet + 136);

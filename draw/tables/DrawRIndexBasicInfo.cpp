@@ -159,7 +159,7 @@ void CDrawRIndexBasicInfo::OnUpdate(void* pNewData, CQKView* pView)
             return;
         FillFromIndexBlock(IndexBlock::Read(packet + 16), nullptr, 0);
     } else if ((type == 0x0304 || type == 0x0309) && InHistoryMode()) {
-        if (length < 24 + INDEX_BLOCK_SIZE)
+        if (length < 24 + INDEX_BLOCK_SIZE || !IsShownHistoryDay(packet))
             return;
         HistoryRefPrice() = ReadI32(packet + 20);
         FillFromIndexBlock(IndexBlock::Read(packet + 24), nullptr, ReadI32(packet + 20));

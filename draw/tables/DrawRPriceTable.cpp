@@ -11,6 +11,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutStockTrend.h"
 #include "draw/tables/DrawRTable.h"
 #include "draw/tables/TableShared.h"
 #include "platform/gdi/DC.h"
@@ -112,7 +113,10 @@ void* CDrawRPriceTable::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
         m_levels.clear();
         int16_t all = -1;
         std::memcpy(packet + 28, &all, 2);
-        // The trend pane's date is not known to the chart; 0 asks for the day shown.
+        // The day the page's trend pane shows; 0 without one.
+        auto* trend = m_pView ? dynamic_cast<CCutStockTrend*>(m_pView->GetCurrentPane()) : nullptr;
+        int32_t date = trend ? trend->Date() : 0;
+        std::memcpy(packet + 32, &date, 4);
     }
     if (length)
         *length = static_cast<short>(size);

@@ -98,7 +98,7 @@ void CDrawRTenLevelBase::OnUpdate(void* pNewData, CQKView* pView)
             handled = quote(200, 176, 0, nullptr);
         } else if (type == 0x0305 && !InHistoryMode()) {
             handled = quote(40, 16, 0, nullptr);
-        } else if ((type == 0x0304 || type == 0x0309) && InHistoryMode() && length >= 138) {
+        } else if ((type == 0x0304 || type == 0x0309) && InHistoryMode() && length >= 138 && IsShownHistoryDay(packet)) {
             int prev = ReadI32(packet + 20);
             HistoryRefPrice() = prev;
             TradeData trade;

@@ -255,7 +255,7 @@ bool CDrawRStockBasicInfo::HandleQuoteAnswer(const uint8_t* packet, int length, 
         default: return false;
         }
     }
-    if ((type != 0x0304 && type != 0x0309) || length < 138 || length < 24 + STOCK_BLOCK_SIZE)
+    if ((type != 0x0304 && type != 0x0309) || length < 138 || length < 24 + STOCK_BLOCK_SIZE || !IsShownHistoryDay(packet))
         return false;
     int prev = ReadI32(packet + 20);
     HistoryRefPrice() = prev;

@@ -10,6 +10,8 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutStockTrend.h"
+#include "draw/tables/TableShared.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/WinGdi.h"
@@ -729,6 +731,13 @@ const uint8_t* CDrawRTable::AcceptAnswer(const void* pNewData, int* length) cons
     if (length)
         *length = total;
     return packet;
+}
+
+bool CDrawRTable::IsShownHistoryDay(const uint8_t* packet) const
+{
+    CQKView* view = m_pView;
+    auto* trend = view ? dynamic_cast<CCutStockTrend*>(view->GetCurrentPane()) : nullptr;
+    return !trend || trend->Date() == ReadI32(packet + 16);
 }
 
 const uint8_t* CDrawRTable::FindPushedRecord(const uint8_t* packet, int length)

@@ -178,6 +178,9 @@ protected:
     // Whether the answer names the table's stock.
     bool NamesTableStock(const uint8_t* packet, int length);
     bool InHistoryMode() const { return TestStyle(RT_HISTORY) != 0; }
+    // A past day's trend answer belongs to the day the page's trend pane
+    // shows (any day when the current pane is no trend pane).
+    bool IsShownHistoryDay(const uint8_t* packet) const;
     // The content rectangle of an object rectangle, and back.
     RECT ContentRect(const RECT& outer) const;
     RECT OuterRect(const RECT& content) const;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "comm/Packet.h"
+#include "draw/panes/CutStockTrend.h"
 #include "draw/tables/DrawRIndexBasicInfo.h"
 #include "draw/tables/TableShared.h"
 #include "platform/gdi/DC.h"
@@ -143,6 +144,29 @@ TEST_F(IndexTableTest, OnlyAnswersOfTheCurrentRequestAndTheRightModeAreTaken)
     v.volume = 54321;
     SendQuote(v, serial);
     EXPECT_EQ(table.CellText(0, 3), "+5万");
+}
+
+TEST_F(IndexTableTest, APastDaysAnswerCountsOnlyForTheDayTheTrendPaneShows)
+{
+    CQKView view;
+    RECT none{};
+    CCutStockTrend trend(&none, &view, index);
+    trend.SetTradingDate(20240503);
+    view.SetCurrentPane(&trend);
+    table.SetView(&view);
+    table.AddStyle(RT_HISTORY);
+    IndexValues v;
+    v.volume = 54321;
+    std::vector<uint8_t> answer = tables_test::Answer(0x0304, NextRequestSerial(1), index->m_code, 24 + INDEX_BLOCK_SIZE);
+    std::vector<uint8_t> block = IndexBlockBytes(v);
+    std::copy(block.begin(), block.end(), answer.begin() + 24);
+    PutI32(answer, 16, 20240502);
+    table.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_TRUE(table.CellText(0, 3).IsEmpty()) << "another day than the trend pane's";
+    PutI32(answer, 16, 20240503);
+    table.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(table.CellText(0, 3), "+5万");
+    table.SetView(nullptr);
 }
 
 TEST_F(IndexTableTest, PushedQuotesFillTheTableAndItDrawsInTheSignColours)
