@@ -91,6 +91,10 @@ public:
     BOOL HasSplitter();
     // Divides an empty page into two cells (1 above each other, 2 side by side).
     BOOL SplitCell(int mode);
+    // Gives this cell the whole page in every split above it, or gives the
+    // parked cells back (command 30197); FALSE outside a split page.
+    BOOL ToggleCellMaximized();
+    BOOL IsCellMaximized();
     // Removes both cells (WM_USER+103).
     void RemoveCells();
     CViewCutPage* GetFirstCell() const { return m_pFirstCell; }
@@ -235,6 +239,7 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnTechnicalAnalysis() { ShowTechnicalAnalysis(nullptr); }
     afx_msg void OnMinuteTrend() { ShowMinuteTrend(); }
+    afx_msg void OnToggleCellMaximized() { ToggleCellMaximized(); }
     afx_msg LRESULT OnWheelMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBlockMenuByNumber(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRootPaneCommandUpdate(WPARAM wParam, LPARAM lParam);

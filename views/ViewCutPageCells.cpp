@@ -8,6 +8,7 @@
 #include "platform/base/Archive.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKSplitterWnd.h"
+#include "views/ST_SplitterWnd.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -73,7 +74,7 @@ BOOL CViewCutPage::SplitCell(int mode)
     m_nSplitMode = mode;
     const int rows = mode == 1 ? 2 : 1;
     const int cols = mode == 1 ? 1 : 2;
-    m_pCellSplitter = new CQKSplitterWnd;
+    m_pCellSplitter = new ST_SplitterWnd(0, mode == 2);
     if (!m_pCellSplitter->CreateStatic(this, rows, cols, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
         delete m_pCellSplitter;
         m_pCellSplitter = nullptr;
@@ -103,6 +104,28 @@ void CViewCutPage::LayoutSplitter()
     GetClientRect(&area);
     m_pCellSplitter->MoveWindow(&area, TRUE);
     m_pCellSplitter->RecalcLayout();
+}
+
+BOOL CViewCutPage::ToggleCellMaximized()
+{
+    BOOL toggled = FALSE;
+    CViewCutPage* cell = this;
+    for (CViewCutPage* parent = GetParentCell(); parent; cell = parent, parent = parent->GetParentCell()) {
+        if (auto* splitter = dynamic_cast<ST_SplitterWnd*>(parent->m_pCellSplitter)) {
+            splitter->ToggleMaximize(cell);
+            toggled = TRUE;
+        }
+    }
+    return toggled;
+}
+
+BOOL CViewCutPage::IsCellMaximized()
+{
+    for (CViewCutPage* parent = GetParentCell(); parent; parent = parent->GetParentCell())
+        if (auto* splitter = dynamic_cast<ST_SplitterWnd*>(parent->m_pCellSplitter);
+            splitter && !splitter->IsCollapsedCell(-1))
+            return TRUE;
+    return FALSE;
 }
 
 void CViewCutPage::RemoveCells()
@@ -352,7 +375,7 @@ BOOL CViewCutPage::LoadSplit(CArchive& ar, int mode)
     AddViewStyle(0x40, TRUE);
     const int rows = mode == 1 ? 2 : 1;
     const int cols = mode == 1 ? 1 : 2;
-    m_pCellSplitter = new CQKSplitterWnd;
+    m_pCellSplitter = new ST_SplitterWnd(0, mode == 2);
     if (!m_hWnd || !m_pCellSplitter->CreateStatic(this, rows, cols, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST)) {
         delete m_pCellSplitter;
         m_pCellSplitter = nullptr;

@@ -68,6 +68,13 @@ int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
         }
         break;
     }
+    case VK_ESCAPE:
+        // A maximised cell gives the page back first.
+        if (IsCellMaximized()) {
+            ToggleCellMaximized();
+            return 1;
+        }
+        break;
     case VK_PRIOR: h = PrevIndexPage(active); break;
     case VK_NEXT: h = NextIndexPage(active); break;
     case VK_INSERT:

@@ -18,6 +18,7 @@
 #include "tests/views/ViewsTestSupport.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKSplitterWnd.h"
+#include "views/ST_SplitterWnd.h"
 
 using namespace views_test;
 using namespace std::chrono_literals;
@@ -381,6 +382,49 @@ TEST_F(PageTest, AnswersReachThePagePartnerAndFollowers)
         page->RemoveAllObjects();
         page->SetCurrentPane(nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageTest, ACellTakesTheWholePageAndGivesItBack)
+{
+    Host host(600, 300);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_TRUE(page->SplitCell(2));
+    CViewCutPage* first = page->GetFirstCell();
+    CViewCutPage* second = page->GetSecondCell();
+    auto* splitter = dynamic_cast<ST_SplitterWnd*>(page->GetCellSplitter());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_TRUE(splitter->IsCollapsedCell(-1)) << "nothing parked at first";
+    EXPECT_FALSE(first->IsCellMaximized());
+
+    ASSERT_TRUE(second->ToggleCellMaximized());
+    Pump();
+    EXPECT_TRUE(splitter->IsCollapsedCell(0)) << "the first column is parked";
+    EXPECT_EQ(splitter->GetPane(0, 0), second) << "the right cell moved to column 0";
+    EXPECT_FALSE(first->IsWindowVisible());
+    CRect whole;
+    second->GetWindowRect(&whole);
+    EXPECT_GT(whole.Width(), 560) << "the cell fills the page";
+    EXPECT_TRUE(second->IsCellMaximized());
+
+    second->ToggleCellMaximized();
+    Pump();
+    EXPECT_TRUE(splitter->IsCollapsedCell(-1));
+    EXPECT_EQ(splitter->GetPane(0, 0), first);
+    EXPECT_EQ(splitter->GetPane(0, 1), second);
+    EXPECT_TRUE(first->IsWindowVisible());
+    CRect left;
+    first->GetWindowRect(&left);
+    EXPECT_NEAR(left.Width(), 300, 6) << "the saved widths come back";
+    EXPECT_FALSE(page->ToggleCellMaximized()) << "the page itself is in no split";
+
+    first->SendMessage(WM_COMMAND, 30197, 0);
+    EXPECT_TRUE(first->IsCellMaximized()) << "command 30197";
+    EXPECT_EQ(first->HandleKeyDown(VK_ESCAPE, 1, 0), 1);
+    EXPECT_FALSE(first->IsCellMaximized()) << "Esc gives the page back";
 }
 
 }  // namespace

@@ -1,0 +1,205 @@
+#include "views/ST_SplitterWnd.h"
+
+#include <vector>
+
+namespace {
+
+const UINT g_commDataMessage = RegisterWindowMessageA("PYM Comm Data");
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(ST_SplitterWnd, CQKSplitterWnd)
+
+BEGIN_MESSAGE_MAP(ST_SplitterWnd, CQKSplitterWnd)
+    ON_REGISTERED_MESSAGE(g_commDataMessage, OnCommData)
+END_MESSAGE_MAP()
+
+ST_SplitterWnd::ST_SplitterWnd(int owner, BOOL sideBySide) : m_bSideBySide(sideBySide ? 1 : 0), m_nOwner(owner) {}
+
+CWnd* ST_SplitterWnd::GetPaneChecked(int row, int col)
+{
+    if (row < 0 || col < 0 || row >= m_nRows || col >= m_nCols)
+        return nullptr;
+    return GetPane(row, col);
+}
+
+BOOL ST_SplitterWnd::IsCollapsedCell(int index) const
+{
+    return (m_bSideBySide ? m_nCollapsedColumn : m_nCollapsedRow) == index;
+}
+
+void ST_SplitterWnd::SaveSizes()
+{
+    for (ST_SplitterWnd* child : {m_pChildA, m_pChildB})
+        if (child)
+            child->SaveSizes();
+    GetClientRect(&m_savedClientRect);
+    if (m_bSideBySide && m_nCollapsedColumn < 0 && m_nCols >= 2) {
+        m_savedSizes = {m_pColInfo[0].nIdealSize, m_pColInfo[1].nIdealSize, m_pColInfo[0].nMinSize,
+                        m_pColInfo[1].nMinSize};
+    } else if (!m_bSideBySide && m_nCollapsedRow < 0 && m_nRows >= 2) {
+        m_savedSizes = {m_pRowInfo[0].nIdealSize, m_pRowInfo[1].nIdealSize, m_pRowInfo[0].nMinSize,
+                        m_pRowInfo[1].nMinSize};
+    }
+}
+
+void ST_SplitterWnd::CollapseColumn(int index)
+{
+    if (index < 0 || index >= m_nCols || m_nCollapsedColumn >= 0 || m_nCols < 2)
+        return;
+    SaveSizes();
+    m_nCollapsedColumn = index;
+    for (int r = 0; r < m_nRows; ++r) {
+        std::vector<CWnd*> row;
+        for (int c = 0; c < m_nCols; ++c)
+            row.push_back(GetPane(r, c));
+        // The parked pane keeps its window, hidden, one past the last column.
+        if (CWnd* parked = row[static_cast<size_t>(index)]) {
+            parked->ShowWindow(SW_HIDE);
+            parked->SetDlgCtrlID(IdFromRowCol(r, m_nCols));
+        }
+        for (int c = index + 1; c < m_nCols; ++c)
+            if (CWnd* pane = row[static_cast<size_t>(c)])
+                pane->SetDlgCtrlID(IdFromRowCol(r, c - 1));
+    }
+    const int ideal = m_pColInfo[index].nIdealSize;
+    --m_nCols;
+    m_pColInfo[m_nCols - 1].nIdealSize = ideal;
+    RecalcLayout();
+}
+
+void ST_SplitterWnd::CollapseRow(int index)
+{
+    if (index < 0 || index >= m_nRows || m_nCollapsedRow >= 0 || m_nRows < 2)
+        return;
+    SaveSizes();
+    m_nCollapsedRow = index;
+    for (int c = 0; c < m_nCols; ++c) {
+        std::vector<CWnd*> column;
+        for (int r = 0; r < m_nRows; ++r)
+            column.push_back(GetPane(r, c));
+        if (CWnd* parked = column[static_cast<size_t>(index)]) {
+            parked->ShowWindow(SW_HIDE);
+            parked->SetDlgCtrlID(IdFromRowCol(m_nRows, c));
+        }
+        for (int r = index + 1; r < m_nRows; ++r)
+            if (CWnd* pane = column[static_cast<size_t>(r)])
+                pane->SetDlgCtrlID(IdFromRowCol(r - 1, c));
+    }
+    const int ideal = m_pRowInfo[index].nIdealSize;
+    --m_nRows;
+    m_pRowInfo[m_nRows - 1].nIdealSize = ideal;
+    RecalcLayout();
+}
+
+void ST_SplitterWnd::RestoreColumn()
+{
+    if (m_nCollapsedColumn < 0)
+        return;
+    // Parked one past the last column of the grid it left.
+    const int parkedColumn = m_nCols + 1;
+    ++m_nCols;
+    for (int r = 0; r < m_nRows; ++r) {
+        CWnd* parked = GetPane(r, parkedColumn);
+        for (int c = parkedColumn - 1; c >= m_nCollapsedColumn; --c)
+            if (CWnd* pane = GetPane(r, c))
+                pane->SetDlgCtrlID(IdFromRowCol(r, c + 1));
+        if (parked) {
+            parked->SetDlgCtrlID(IdFromRowCol(r, m_nCollapsedColumn));
+            parked->ShowWindow(SW_SHOWNA);
+        }
+    }
+    m_nCollapsedColumn = -1;
+    m_pColInfo[0].nIdealSize = m_savedSizes[0];
+    m_pColInfo[1].nIdealSize = m_savedSizes[1];
+    m_savedClientRect.SetRectEmpty();
+    RecalcLayout();
+}
+
+void ST_SplitterWnd::RestoreRow()
+{
+    if (m_nCollapsedRow < 0)
+        return;
+    const int parkedRow = m_nRows + 1;
+    ++m_nRows;
+    for (int c = 0; c < m_nCols; ++c) {
+        CWnd* parked = GetPane(parkedRow, c);
+        for (int r = parkedRow - 1; r >= m_nCollapsedRow; --r)
+            if (CWnd* pane = GetPane(r, c))
+                pane->SetDlgCtrlID(IdFromRowCol(r + 1, c));
+        if (parked) {
+            parked->SetDlgCtrlID(IdFromRowCol(m_nCollapsedRow, c));
+            parked->ShowWindow(SW_SHOWNA);
+        }
+    }
+    m_nCollapsedRow = -1;
+    m_pRowInfo[0].nIdealSize = m_savedSizes[0];
+    m_pRowInfo[1].nIdealSize = m_savedSizes[1];
+    m_savedClientRect.SetRectEmpty();
+    RecalcLayout();
+}
+
+void ST_SplitterWnd::ToggleCell(int index)
+{
+    if (m_bSideBySide) {
+        if (m_nCollapsedColumn < 0)
+            CollapseColumn(index);
+        else if (index == m_nCollapsedColumn)
+            RestoreColumn();
+    } else {
+        if (m_nCollapsedRow < 0)
+            CollapseRow(index);
+        else if (index == m_nCollapsedRow)
+            RestoreRow();
+    }
+}
+
+void ST_SplitterWnd::ToggleMaximize(CWnd* keep)
+{
+    if (m_nCollapsedColumn >= 0) {
+        RestoreColumn();
+        RestoreRow();
+        return;
+    }
+    if (m_nCollapsedRow >= 0) {
+        RestoreRow();
+        return;
+    }
+    for (int r = 0; r < m_nRows; ++r) {
+        for (int c = 0; c < m_nCols; ++c) {
+            if (GetPane(r, c) == keep)
+                continue;
+            if (m_nRows >= 2)
+                CollapseRow(r);
+            else if (m_nCols > 1)
+                CollapseColumn(c);
+            return;
+        }
+    }
+}
+
+void ST_SplitterWnd::UpdateRatio(RECT rect)
+{
+    if (GetSplitMode() != 5)
+        return;
+    CRect area(rect);
+    if (area.IsRectEmpty())
+        GetClientRect(&area);
+    const bool columns = m_nCols > 1;
+    const CRowColInfo* info = columns ? m_pColInfo : m_pRowInfo;
+    int total = columns ? area.Width() : area.Height();
+    if (total <= 0)
+        total = info[0].nCurSize + (((columns ? m_nCols : m_nRows) > 1) ? info[1].nIdealSize : 0);
+    SetSplitRatio(total > 0 ? static_cast<float>(info[0].nCurSize) / static_cast<float>(total) : 0.5f);
+}
+
+LRESULT ST_SplitterWnd::OnCommData(WPARAM wParam, LPARAM lParam)
+{
+    if (lParam == 0)
+        return 0;
+    for (int r = 0; r < m_nRows; ++r)
+        for (int c = 0; c < m_nCols; ++c)
+            if (CWnd* pane = GetPane(r, c))
+                pane->SendMessage(g_commDataMessage, wParam, lParam);
+    return 0;
+}

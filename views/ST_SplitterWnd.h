@@ -1,0 +1,48 @@
+#pragma once
+// ST_SplitterWnd: the splitter of a split page. It gives one cell the whole
+// area by parking the other row or column (hidden, with the id one past the
+// grid so the layout skips it) and brings it back with the sizes it had,
+// keeps the split ratio, and passes the data message on to its cells.
+
+#include <array>
+
+#include "ui/pages/QKSplitterWnd.h"
+
+class ST_SplitterWnd : public CQKSplitterWnd {
+    DECLARE_DYNCREATE(ST_SplitterWnd)
+public:
+    explicit ST_SplitterWnd(int owner = 0, BOOL sideBySide = FALSE);
+
+    // The pane, or NULL outside the current grid.
+    CWnd* GetPaneChecked(int row, int col);
+    // Whether the row (column when side by side) is the parked one; -1 asks
+    // whether nothing is parked.
+    BOOL IsCollapsedCell(int index) const;
+    void SaveSizes();
+    void CollapseColumn(int index);
+    void CollapseRow(int index);
+    void RestoreColumn();
+    void RestoreRow();
+    void ToggleCell(int index);
+    // Gives the cell `keep` the whole area, or restores the parked cell.
+    void ToggleMaximize(CWnd* keep);
+    // The ratio of the first cell along the split direction (mode 5 only).
+    void UpdateRatio(RECT rect);
+    void SetSideBySide(BOOL sideBySide) { m_bSideBySide = sideBySide ? 1 : 0; }
+    int GetCollapsedColumn() const { return m_nCollapsedColumn; }
+    int GetCollapsedRow() const { return m_nCollapsedRow; }
+
+protected:
+    afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+    ST_SplitterWnd* m_pChildA = nullptr;
+    ST_SplitterWnd* m_pChildB = nullptr;
+    int m_nCollapsedColumn = -1;
+    int m_nCollapsedRow = -1;
+    CRect m_savedClientRect;
+    // Ideal sizes of the first and second row or column, then their minimums.
+    std::array<int, 4> m_savedSizes{-1, -1, 10, 10};
+    BYTE m_bSideBySide = 0;
+    int m_nOwner = 0;
+};
