@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#include "draw/base/PublicData.h"
 
 #include "draw/figures/MinuteFigure.h"
 #include "platform/base/Archive.h"
@@ -43,6 +46,31 @@ void CLevelLineTool::SetLevels(std::initializer_list<double> levels)
     std::copy_n(levels.begin(), std::min<size_t>(levels.size(), STUDY_LEVELS), m_levels.begin());
 }
 
+void CLevelLineTool::LoadLevels(const char* section, const char* file)
+{
+    CString text;
+    if (!CPublicData::ReadSetting(section, "Percent", &text, file))
+        return;
+    m_levels.fill(0.0);
+    CStringArray tokens;
+    CPublicData::SplitTokens(text, ";", tokens);
+    for (int k = 0; k < tokens.GetSize() && k < STUDY_LEVELS; ++k)
+        m_levels[static_cast<size_t>(k)] = std::atof(tokens[k].GetString());
+}
+
+void CLevelLineTool::SaveLevels(const char* section, const char* file) const
+{
+    CString text;
+    for (double level : m_levels) {
+        if (level <= 0)
+            continue;
+        CString one;
+        one.Format("%lf;", level);
+        text += one;
+    }
+    CPublicData::WriteSetting(section, "Percent", text, file);
+}
+
 int CLevelLineTool::LevelCount() const
 {
     return static_cast<int>(std::count_if(m_levels.begin(), m_levels.end(), [](double v) { return v > 0; }));
@@ -68,6 +96,9 @@ CGoldenLineTool::CGoldenLineTool(UINT command, const RECT* rect, CQKMinuteFigure
     case 30298: SetLevels({0.25, 0.33, 0.5}); break;
     default: SetLevels({0.125, 0.25, 0.33, 0.375, 0.5, 0.625, 0.667, 0.75, 0.875}); break;
     }
+    const char* section = command == 30297 ? "GoldenLine" : command == 30298 ? "bdline" : "PercentLine";
+    LoadStyle(section);
+    LoadLevels(section);
 }
 
 int CGoldenLineTool::GetHandleCount() const { return (IsGolden() ? 2 : 3) + LevelCount(); }
@@ -160,6 +191,8 @@ CSpeedLineTool::CSpeedLineTool(const RECT* rect, CQKMinuteFigure* figure) : CLev
 {
     m_nCommand = 30292;
     m_dwStyle |= STUDY_RIGHT_OPEN;
+    LoadStyle("KuvSpeedLine");
+    LoadLevels("KuvSpeedLine");
 }
 
 POINT CSpeedLineTool::GetHandle(int h) const
@@ -203,6 +236,9 @@ CCycleLineTool::CCycleLineTool(UINT command, const RECT* rect, CQKMinuteFigure* 
         SetLevels({1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233});
     else
         SetLevels({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const char* section = command == 30304 ? "FeiBoNaQi" : "dengbi";
+    LoadStyle(section);
+    LoadLevels(section);
 }
 
 POINT CCycleLineTool::GetHandle(int h) const

@@ -17,6 +17,9 @@ public:
     int LevelCount() const;
     const std::array<double, STUDY_LEVELS>& Levels() const { return m_levels; }
     void SetLevels(std::initializer_list<double> levels);
+    // "Percent": the levels as "v;v;..." ("%lf;" for each level above 0).
+    void LoadLevels(const char* section, const char* file = nullptr);
+    void SaveLevels(const char* section, const char* file = nullptr) const;
 
 protected:
     std::array<double, STUDY_LEVELS> m_levels{};
@@ -70,7 +73,7 @@ private:
 
 class CRectTool : public CLineToolBase {
 public:
-    CRectTool(const RECT* rect, CQKMinuteFigure* figure) : CLineToolBase(rect, figure) {}
+    CRectTool(const RECT* rect, CQKMinuteFigure* figure) : CLineToolBase(rect, figure) { LoadStyle("dwrect"); }
     int GetHandleCount() const override { return 8; }
     POINT GetHandle(int handle) const override;
     LineSegment GetSegment(int index) const override;

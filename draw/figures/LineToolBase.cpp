@@ -2,6 +2,7 @@
 #include "draw/figures/LineToolBase.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -315,6 +316,35 @@ BOOL CLineToolBase::OnEditKey(UINT key, bool control)
     return TRUE;
 }
 
+void CLineToolBase::LoadStyle(const char* section, const char* file)
+{
+    CString value;
+    auto read = [&](const char* key) { return CPublicData::ReadSetting(section, key, &value, file) != FALSE; };
+    if (read("PenStyle"))
+        m_nPenStyle = std::atoi(value.GetString());
+    if (read("PenWidth"))
+        m_penWidth = POINT{std::atoi(value.GetString()), 0};
+    if (read("PenColor"))
+        m_penColor = static_cast<COLORREF>(std::atol(value.GetString()));
+    if (read("LeftOpen"))
+        m_dwStyle = value == "1" ? (m_dwStyle | STUDY_LEFT_OPEN) : (m_dwStyle & ~STUDY_LEFT_OPEN);
+    if (read("RightOpen"))
+        m_dwStyle = value == "1" ? (m_dwStyle | STUDY_RIGHT_OPEN) : (m_dwStyle & ~STUDY_RIGHT_OPEN);
+}
+
+void CLineToolBase::SaveStyle(const char* section, const char* file) const
+{
+    CString value;
+    value.Format("%d", static_cast<int>(m_nPenStyle));
+    CPublicData::WriteSetting(section, "PenStyle", value, file);
+    value.Format("%d", static_cast<int>(m_penWidth.x));
+    CPublicData::WriteSetting(section, "PenWidth", value, file);
+    value.Format("%ld", static_cast<long>(m_penColor));
+    CPublicData::WriteSetting(section, "PenColor", value, file);
+    CPublicData::WriteSetting(section, "LeftOpen", (m_dwStyle & STUDY_LEFT_OPEN) ? "1" : "0", file);
+    CPublicData::WriteSetting(section, "RightOpen", (m_dwStyle & STUDY_RIGHT_OPEN) ? "1" : "0", file);
+}
+
 void CLineToolBase::SetStudyText(const CString& text)
 {
     m_strName = TruncateUtf8ToGbkBytes(text.GetString(), kNameBytes).c_str();
@@ -324,6 +354,7 @@ CTrendLineTool::CTrendLineTool(const RECT* rect, CQKMinuteFigure* figure, bool o
 {
     if (openEnds)
         m_dwStyle |= STUDY_LEFT_OPEN | STUDY_RIGHT_OPEN;
+    LoadStyle(openEnds ? "LongLine" : "trendline");
 }
 
 POINT CTrendLineTool::GetHandle(int handle) const

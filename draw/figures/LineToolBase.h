@@ -64,6 +64,10 @@ public:
     // minus change the step within 4..30.
     BOOL OnEditKey(UINT key, bool control);
     void SetStudyText(const CString& text) override;
+    // The kind's default pen and open ends from its section of the program
+    // profile (or of the file given); keys that are missing leave them.
+    void LoadStyle(const char* section, const char* file = nullptr);
+    void SaveStyle(const char* section, const char* file = nullptr) const;
     // The corners of the anchors in pixels, recomputed from the anchors.
     RECT AnchorPixels() const;
 

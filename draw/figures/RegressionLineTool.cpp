@@ -16,6 +16,7 @@ void Load(CArchive& ar, StudyAnchors& a) { ar >> a.bar1 >> a.value1 >> a.bar2 >>
 
 CRegressionLineTool::CRegressionLineTool(const RECT* rect, CQKMinuteFigure* figure) : CLineToolBase(rect, figure)
 {
+    LoadStyle("HGLine");
     m_line = m_anchors;
 }
 
@@ -102,7 +103,10 @@ void CRegressionLineTool::SerializeOwn(CArchive& ar)
         Load(ar, m_line);
 }
 
-CRegressionBandTool::CRegressionBandTool(const RECT* rect, CQKMinuteFigure* figure) : CRegressionLineTool(rect, figure) {}
+CRegressionBandTool::CRegressionBandTool(const RECT* rect, CQKMinuteFigure* figure) : CRegressionLineTool(rect, figure)
+{
+    LoadStyle("HGDLine");
+}
 
 LineSegment CRegressionBandTool::GetSegment(int index) const
 {
@@ -166,4 +170,5 @@ CRegressionChannelTool::CRegressionChannelTool(const RECT* rect, CQKMinuteFigure
     : CRegressionBandTool(rect, figure)
 {
     m_dwStyle |= STUDY_RIGHT_OPEN;
+    LoadStyle("HGChannel");
 }

@@ -65,7 +65,7 @@ int CBoxStudyBase::HitTestBox(int x, int y)
     return CLineToolBase::HitTestHandle(x, y);
 }
 
-CTextTool::CTextTool(const RECT* rect, CQKMinuteFigure* figure) : CBoxStudyBase(rect, figure) {}
+CTextTool::CTextTool(const RECT* rect, CQKMinuteFigure* figure) : CBoxStudyBase(rect, figure) { LoadStyle("Text"); }
 
 CTextTool::~CTextTool()
 {
@@ -211,6 +211,7 @@ void CTextTool::OnTextEdited(const CString& text, CWnd* parent)
 CArrowTool::CArrowTool(UINT command, const RECT* rect, CQKMinuteFigure* figure) : CBoxStudyBase(rect, figure)
 {
     m_nCommand = command;
+    LoadStyle(command == 30309 ? "UpArrow" : "DownArrow");
 }
 
 void CArrowTool::Draw(CDC* dc, const RECT* area)

@@ -144,4 +144,32 @@ TEST_F(LevelStudyTest, LevelStudiesKeepTheirLevelsInTheFile)
     EXPECT_EQ(back->LevelCount(), 2);
 }
 
+TEST_F(LevelStudyTest, KindDefaultsFromTheProfile)
+{
+    testing_support::TempDir dir;
+    const std::string file = dir.write("profile.ini", "[trendline]\nLeftOpen=1\nPenColor=65280\nPenWidth=2\n"
+                                                      "[GoldenLine]\nPercent=0.5;0.25;\n");
+    auto* line = Make<CTrendLineTool>(30294, At(first + 40, lo + 200), At(first + 80, hi - 200));
+    line->LoadStyle("trendline", file.c_str());
+    EXPECT_EQ(line->Style() & STUDY_LEFT_OPEN, STUDY_LEFT_OPEN);
+    EXPECT_EQ(line->Style() & STUDY_RIGHT_OPEN, 0u);
+    EXPECT_EQ(line->PenColor(), RGB(0, 255, 0));
+    RECT plot{};
+    figure.GetEngine()->GetPlotRect(&plot);
+    const LineSegment s = line->GetSegment(1);
+    ASSERT_FALSE(s.IsEmpty());
+    EXPECT_TRUE(s.x1 == plot.left || s.y1 == plot.bottom || s.y1 == plot.top) << "the open end reaches the border";
+
+    auto* golden = Make<CGoldenLineTool>(30297, At(first + 20, lo + 100), At(first + 60, hi - 100));
+    golden->LoadLevels("GoldenLine", file.c_str());
+    EXPECT_EQ(golden->LevelCount(), 2);
+    EXPECT_EQ(golden->Levels()[0], 0.5);
+    golden->SetLevels({0.3, 0.0, 0.6});
+    golden->SaveLevels("GoldenLine", file.c_str());
+    line->SaveStyle("trendline", file.c_str());
+    const std::string saved = dir.read("profile.ini");
+    EXPECT_NE(saved.find("Percent=0.300000;0.600000;"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("RightOpen=0"), std::string::npos) << saved;
+}
+
 }  // namespace
