@@ -4,12 +4,12 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/QKBase.h"
 #include "frames/QKChildFrame.h"
-#include "platform/gdi/MemDC.h"
+#include "platform/gdi/GdiObject.h"
 #include "platform/window/WinUser.h"
 
 namespace {
 
-// Logical units per inch of every page view.
+// Logical units per inch of every page view on paper.
 constexpr int kLogicalPerInch = 100;
 // Painting reaches a little past the clip box, so the edges of objects
 // that straddle it are whole.
@@ -67,6 +67,10 @@ BOOL CQKBaseView::IsSelected(const CObject* item) const
 void CQKBaseView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
     CScrollView::OnPrepareDC(pDC, pInfo);
+    // On paper 100 logical units are an inch; on screen a logical unit is a
+    // pixel (the page views and panes lay themselves out in pixels).
+    if (!pDC->IsPrinting())
+        return;
     pDC->SetMapMode(MM_ANISOTROPIC);
     pDC->SetViewportExt(pDC->GetDeviceCaps(LOGPIXELSX), pDC->GetDeviceCaps(LOGPIXELSY));
     pDC->SetWindowExt(kLogicalPerInch, kLogicalPerInch);
@@ -177,10 +181,38 @@ void CQKBaseView::OnDraw(CDC* pDC)
         DrawAll(pDC, drawRect);
         return;
     }
-    // One off-screen image of the clip box; the objects never draw on the
-    // window itself, so a repaint does not flicker.
-    CMemDC memDC(pDC);
+    // One off-screen image of the clip box (a little more, in device units),
+    // drawn in the view's own mapping and copied to the window pixel for
+    // pixel, so a repaint never flickers.
+    CRect area = clip;
+    area.InflateRect(kPaintMargin, kPaintMargin);
+    pDC->LPtoDP(&area);
+    area.NormalizeRect();
+    CRect client;
+    GetClientRect(&client);
+    if (!area.IntersectRect(&area, &client))
+        return;
+    CDC memDC;
+    CBitmap image;
+    if (!memDC.CreateCompatibleDC(pDC) || !image.CreateCompatibleBitmap(pDC, area.Width(), area.Height())) {
+        DrawAll(pDC, drawRect);
+        return;
+    }
+    CBitmap* old = memDC.SelectObject(&image);
+    OnPrepareDC(&memDC);
+    const CPoint origin = memDC.GetViewportOrg();
+    memDC.SetViewportOrg(origin.x - area.left, origin.y - area.top);
+    memDC.SetBrushOrg(area.left % 8, area.top % 8);
+    memDC.IntersectClipRect(&clip);
     DrawAll(&memDC, drawRect);
+
+    const int saved = pDC->SaveDC();
+    pDC->SetMapMode(MM_TEXT);
+    pDC->SetViewportOrg(0, 0);
+    pDC->SetWindowOrg(0, 0);
+    pDC->BitBlt(area.left, area.top, area.Width(), area.Height(), &memDC, 0, 0, SRCCOPY);
+    pDC->RestoreDC(saved);
+    memDC.SelectObject(old);
 }
 
 BOOL CQKBaseView::OnEraseBkgnd(CDC*)

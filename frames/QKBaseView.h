@@ -4,8 +4,8 @@
 // image, hands every answer that reaches it to its objects, selects and
 // drags objects with the mouse, offers keys to the objects first and
 // registers itself with its page frame when it is first shown.
-// Drawing objects work in logical units of 100 to the inch on screen and
-// on paper alike.
+// Drawing objects work in logical units: pixels on screen, a hundredth of
+// an inch on paper.
 
 #include "draw/base/QKView.h"
 #include "platform/frame/View.h"

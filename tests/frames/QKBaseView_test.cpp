@@ -1,0 +1,159 @@
+#include "frames/QKBaseView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "comm/Packet.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
+#include "frames/ChildFrame.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/testing/Window.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "tests/support/Pictures.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+using namespace frames_test;
+using tidemark::testing::DrainMessages;
+using tidemark::testing::GrabWindow;
+
+namespace {
+
+constexpr COLORREF kBoxColor = RGB(200, 30, 40);
+constexpr COLORREF kOverColor = RGB(20, 160, 60);
+
+// A box in the view's logical units that fills itself and keeps the
+// answers it is handed.
+class CBox : public CQKDrawObj {
+public:
+    CBox(const RECT& rect, COLORREF color) : CQKDrawObj(&rect), m_color(color) {}
+    void Draw(CDC* dc, const RECT*) override
+    {
+        CBrush brush;
+        brush.CreateSolidBrush(m_color);
+        dc->FillRect(&m_rect, &brush);
+    }
+    void OnUpdate(void* pNewData, CQKView*) override { answers.push_back(pNewData); }
+    std::vector<void*> answers;
+
+private:
+    COLORREF m_color;
+};
+
+class CBoxView : public CQKBaseView {
+    DECLARE_DYNCREATE(CBoxView)
+public:
+    CBoxView()
+    {
+        // One inch in from the top left, an inch wide and half an inch high;
+        // a second box overlaps its right half.
+        box = std::make_unique<CBox>(RECT{100, 100, 200, 150}, kBoxColor);
+        over = std::make_unique<CBox>(RECT{150, 100, 250, 150}, kOverColor);
+        AddObject(box.get());
+        AddObject(over.get());
+    }
+    ~CBoxView() override { RemoveAllObjects(); }
+    std::unique_ptr<CBox> box;
+    std::unique_ptr<CBox> over;
+};
+IMPLEMENT_DYNCREATE(CBoxView, CQKBaseView)
+
+class BaseViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(main.get());
+        main->ShowWindow(SW_SHOW);
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                             RUNTIME_CLASS(CBoxView));
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+        ASSERT_TRUE(frame);
+        view = DYNAMIC_DOWNCAST(CBoxView, frame->GetActiveView());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(DrainMessages());
+    }
+    CPoint DeviceCentre(const RECT& logical)
+    {
+        CRect rect(logical);
+        view->LogicalToDeviceRect(&rect);
+        return rect.CenterPoint();
+    }
+    MainFrameScope main;
+    CBoxView* view = nullptr;
+};
+
+TEST_F(BaseViewTest, ObjectsArePaintedInOrderOverTheBackground)
+{
+    auto grid = GrabWindow(view->m_hWnd, true);
+    ASSERT_GT(grid.width, 300);
+    tidemark::testing::SaveWindowPng(view->m_hWnd, testing_support::PicturePath("base_view.png"), true);
+    CRect device(100, 100, 200, 150);
+    view->LogicalToDeviceRect(&device);
+    EXPECT_EQ(device, CRect(100, 100, 200, 150)) << "on screen a logical unit is a pixel";
+    EXPECT_EQ(grid.at(device.left + 5, device.CenterPoint().y), kBoxColor);
+    EXPECT_EQ(grid.at(device.right - 5, device.CenterPoint().y), kOverColor) << "the later object paints over";
+    EXPECT_EQ(grid.at(5, 5), GetPublicData()->GetBackgroundColor());
+    EXPECT_EQ(grid.at(grid.width - 1, grid.height - 1), GetPublicData()->GetBackgroundColor())
+        << "the image reaches the window's last pixel";
+    EXPECT_EQ(grid.at(device.left + 5, device.bottom + 5), GetPublicData()->GetBackgroundColor())
+        << device.left << "," << device.top << "," << device.right << "," << device.bottom;
+}
+
+TEST_F(BaseViewTest, TheLastRegisteredOfOverlappingObjectsIsHit)
+{
+    const CPoint overlap = DeviceCentre(RECT{150, 100, 200, 150});
+    EXPECT_EQ(view->HitObject(overlap), view->over.get());
+    EXPECT_EQ(view->HitObject(DeviceCentre(RECT{100, 100, 150, 150})), view->box.get());
+    EXPECT_EQ(view->HitObject(CPoint(2, 2)), nullptr);
+}
+
+TEST_F(BaseViewTest, APressSelectsOnlyWhileTheViewIsActive)
+{
+    const CPoint onBox = DeviceCentre(RECT{100, 100, 150, 150});
+    view->SetViewActive(FALSE);
+    view->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(onBox.x, onBox.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(onBox.x, onBox.y));
+    EXPECT_TRUE(view->GetSelectionList()->IsEmpty());
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    view->SetViewActive(TRUE);
+    view->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(onBox.x, onBox.y));
+    EXPECT_EQ(view->GetDragMode(), CQKBaseView::kDragMove);
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(onBox.x, onBox.y));
+    ASSERT_EQ(view->GetSelectionList()->GetCount(), 1);
+    EXPECT_EQ(view->GetSelectionList()->GetHead(), view->box.get());
+    EXPECT_TRUE(view->box->IsSelected());
+
+    // A band from an empty corner over both boxes selects both.
+    const CPoint start(2, 2);
+    const CPoint end = DeviceCentre(RECT{200, 140, 260, 160});
+    view->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(start.x, start.y));
+    EXPECT_EQ(view->GetDragMode(), CQKBaseView::kDragBand);
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
+    EXPECT_EQ(view->GetSelectionList()->GetCount(), 2);
+    EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+TEST_F(BaseViewTest, EveryObjectGetsTheAnswerInListOrder)
+{
+    uint8_t answer[20] = {};
+    CommEvent event;
+    event.m_nEvent = COMM_EVENT_DATA;
+    event.m_pData = answer;
+    event.m_nTotal = sizeof answer;
+    EXPECT_EQ(view->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event)), 0);
+    EXPECT_EQ(view->box->answers, std::vector<void*>{answer});
+    EXPECT_EQ(view->over->answers, std::vector<void*>{answer});
+    event.m_pData = nullptr;
+    view->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+    view->SendMessage(RWM_PYM_COMM_DATA, 0, 0);
+    EXPECT_EQ(view->box->answers.size(), 1u) << "no packet, nothing handed on";
+}
+
+}  // namespace
