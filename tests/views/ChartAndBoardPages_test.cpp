@@ -298,3 +298,49 @@ TEST_F(PagesInFramesTest, WizardChoiceOpensTheStock)
 }
 
 }  // namespace
+
+namespace {
+
+void AddHongKongStock()
+{
+    auto* market = new CMarketData(0x2000);
+    CPtrArray* array = market->AllocMarketStocks(1);
+    auto* stock = static_cast<CStockInfo*>(array->GetAt(0));
+    stock->m_code.Set(0x2001, "00005");
+    stock->SetName("汇丰控股");
+    market->AddStockKeys("00005", "汇丰控股", "", 0);
+    market->m_nSubMarkets = 2;
+    market->m_subMarkets[1].m_wType = 0x2001;
+    market->m_subMarkets[1].m_nStockCount = 1;
+    AddMarket(market);
+}
+
+// The strip below the chart is filled again only when the market class or
+// the strip changes; a kind without a strip hides them all.
+TEST_F(PagesInFramesTest, StripFollowsKindAndMarketClass)
+{
+    AddHongKongStock();
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr);
+    Enter(page, "600000");
+    CPymCoolTab* strip = page->GetTabCtrl();
+    ASSERT_NE(strip, nullptr);
+    strip->SetCurSel(2);
+    strip->SetItemText(0, "留下");  // a mark that a refill would lose
+
+    Enter(page, "600001");
+    EXPECT_EQ(page->GetTabCtrl(), strip);
+    EXPECT_EQ(strip->GetItemText(0), "留下") << "same market class: the tabs stay";
+    EXPECT_EQ(strip->GetCurSel(), -1) << "only the selection is cleared";
+
+    Enter(page, "00005");
+    EXPECT_EQ(page->m_context.m_code.m_wMarket, 0x2001);
+    EXPECT_EQ(strip->GetItemText(0), "MACD") << "another market class: the strip is filled again";
+
+    PageStockRecord list = page->m_context;
+    list.m_nPageKind = 130;
+    page->ChangeStock(&list, 1, 1, 0, 0);
+    EXPECT_FALSE(strip->GetStyle() & WS_VISIBLE) << "a list kind hides every strip";
+}
+
+}  // namespace
