@@ -12,7 +12,10 @@ namespace {
 
 constexpr COLORREF kLightBack = RGB(255, 255, 255);
 constexpr COLORREF kDarkBack = RGB(0x48, 0x48, 0x48);
-constexpr COLORREF kSelectedBack = RGB(0xFF, 0xE8, 0xA0);
+constexpr COLORREF kHighlightBack = RGB(0xD4, 0xD0, 0xC8);
+constexpr COLORREF kHighlightText = RGB(255, 0, 0);
+constexpr COLORREF kTabText = RGB(0xF7, 0xF3, 0xE9);
+constexpr COLORREF kBand = RGB(0x88, 0xA4, 0xBE);
 constexpr COLORREF kEdge = RGB(0x80, 0x80, 0x80);
 constexpr COLORREF kFixedItemText = RGB(0xFF, 0xFF, 0x00);
 
@@ -48,6 +51,8 @@ BEGIN_MESSAGE_MAP(CPymCoolTab, CWnd)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_RBUTTONUP()
     ON_WM_SIZE()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 CPymCoolTab::CPymCoolTab(DWORD style) : m_dwStyle(style) {}
@@ -365,6 +370,11 @@ void CPymCoolTab::LayoutItems(CDC& dc)
 {
     CRect client;
     GetClientRect(&client);
+    // The band takes two rows on the client's side, one more in its frame.
+    if (m_dwStyle & 0x20000)
+        client.DeflateRect(0, 2, 0, 3);
+    else
+        client.top += 3;
     int x = client.left + 2;
     // Fixed items first, then the tabs after the last of them.
     for (auto& item : m_fixed) {
@@ -373,10 +383,10 @@ void CPymCoolTab::LayoutItems(CDC& dc)
         x += width;
     }
     if (!m_fixed.empty())
-        x += 4;
+        x += 2 * m_nGap;
     for (auto& item : m_items) {
         item->arrowWidth = HasArrow(*item) ? dc.GetTextExtent(ArrowText()).cx : 0;
-        const int width = dc.GetTextExtent(item->text).cx + 2 * m_nGap + item->arrowWidth;
+        const int width = dc.GetTextExtent(item->text).cx + 8 + item->arrowWidth;
         item->rect = CRect(x, client.top, x + width, client.bottom);
         x += width + 1;
     }
@@ -401,7 +411,12 @@ void CPymCoolTab::OnPaint()
     CRect client;
     GetClientRect(&client);
     const bool dark = (m_dwStyle & 0x8000) != 0;
+    const bool above = (m_dwStyle & 0x20000) != 0;
     dc.FillSolidRect(&client, dark ? kDarkBack : kLightBack);
+    // The coloured band along the edge toward the client, lined in black.
+    const int bandTop = above ? client.bottom - 3 : client.top;
+    dc.FillSolidRect(client.left, bandTop, client.Width(), 3, RGB(0, 0, 0));
+    dc.FillSolidRect(client.left, above ? bandTop + 1 : bandTop, client.Width(), 2, kBand);
     CFont* old = nullptr;
     if (CFont* font = PublicFont(kIndexBarFontId))
         old = dc.SelectObject(font);
@@ -409,30 +424,39 @@ void CPymCoolTab::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     for (const auto& item : m_fixed) {
         CRect rect = item->rect;
-        rect.top += 1;
         dc.SetTextColor(kFixedItemText);
         dc.DrawText(item->text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, rect.Height() - 4, kEdge);
+        dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, std::max(0, rect.Height() - 4), kEdge);
     }
-    for (int i = 0; i < TabCount(); ++i) {
-        CoolTabItem& item = *m_items[static_cast<size_t>(i)];
-        CRect rect = item.rect;
-        rect.top += 1;
-        if (i == m_nCurSel) {
-            dc.FillSolidRect(&rect, kSelectedBack);
-            dc.SetTextColor(RGB(0, 0, 0));
-        } else {
-            dc.SetTextColor(dark ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        }
-        dc.Draw3dRect(&rect, kEdge, kEdge);
-        const CString label = item.arrowWidth ? item.text + ArrowText() : item.text;
-        dc.DrawText(label, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
-    // The edge toward the client the strip stands over.
-    const int edgeY = (m_dwStyle & 0x20000) ? client.bottom - 1 : client.top;
-    dc.FillSolidRect(client.left, edgeY, client.Width(), 1, kEdge);
+    for (int i = 0; i < TabCount(); ++i)
+        if (i != m_nCurSel && i != m_hot)
+            DrawTab(dc, *m_items[static_cast<size_t>(i)], false);
+    // The current and the hot tab on top of their neighbours.
+    if (CoolTabItem* current = GetItemRecord(m_nCurSel))
+        DrawTab(dc, *current, true);
+    if (CoolTabItem* hot = m_hot != m_nCurSel ? GetItemRecord(m_hot) : nullptr)
+        DrawTab(dc, *hot, true);
     if (old)
         dc.SelectObject(old);
+}
+
+void CPymCoolTab::DrawTab(CDC& dc, const CoolTabItem& item, bool highlight)
+{
+    CRect rect = item.rect;
+    const bool dark = (m_dwStyle & 0x8000) != 0;
+    if (highlight) {
+        dc.Draw3dRect(&rect, (m_dwStyle & 0x20000) ? kLightBack : RGB(0, 0, 0), RGB(0, 0, 0));
+        CRect inside = rect;
+        inside.DeflateRect(1, 1);
+        dc.FillSolidRect(&inside, kHighlightBack);
+        dc.SetTextColor(kHighlightText);
+    } else {
+        dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, std::max(0, rect.Height() - 4), kEdge);
+        // Pale text on the dark strip, black on a light one.
+        dc.SetTextColor(dark ? kTabText : RGB(0, 0, 0));
+    }
+    const CString label = item.arrowWidth ? item.text + ArrowText() : item.text;
+    dc.DrawText(label, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void CPymCoolTab::Notify(UINT message, WPARAM wParam, int code)
@@ -465,8 +489,11 @@ void CPymCoolTab::OnLButtonDown(UINT, CPoint point)
 void CPymCoolTab::OnLButtonDblClk(UINT, CPoint point)
 {
     const int index = HitTestTab(point);
-    if (index >= 0)
-        Notify(CoolTabChangeMessage(), static_cast<WPARAM>(index), kCoolTabDoubleClick);
+    if (index < 0)
+        return;
+    m_nCurSel = index;
+    Invalidate();
+    Notify(CoolTabChangeMessage(), static_cast<WPARAM>(index), kCoolTabDoubleClick);
 }
 
 void CPymCoolTab::OnRButtonUp(UINT, CPoint point)
@@ -520,4 +547,29 @@ BOOL CPymCoolTab::SetListMode(BOOL on)
     }
     m_listBox = std::move(box);
     return TRUE;
+}
+
+void CPymCoolTab::OnMouseMove(UINT, CPoint point)
+{
+    const int hot = HitTestFixedItem(point) >= 0 ? -1 : HitTestTab(point);
+    if (hot != m_hot) {
+        m_hot = hot;
+        Invalidate();
+    }
+    if (hot >= 0)
+        Notify(CoolTabChangeMessage(), reinterpret_cast<WPARAM>(m_items[static_cast<size_t>(hot)].get()),
+               kCoolTabHover);
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = m_hWnd;
+    ::TrackMouseEvent(&track);
+}
+
+void CPymCoolTab::OnMouseLeave()
+{
+    if (m_hot != -1) {
+        m_hot = -1;
+        Invalidate();
+    }
 }

@@ -29,6 +29,7 @@ struct CoolTabNotify {
 inline constexpr int kCoolTabSelect = -1;
 inline constexpr int kCoolTabDoubleClick = -2;
 inline constexpr int kCoolTabFixedItem = -3;
+inline constexpr int kCoolTabHover = -6;
 inline constexpr int kCoolTabFixedItemRight = -5;
 inline constexpr int kCoolTabEmptyArea = -7;
 inline constexpr int kCoolTabButton1203 = -8;
@@ -153,11 +154,15 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnMouseLeave();
+    void DrawTab(CDC& dc, const CoolTabItem& item, bool highlight);
     DECLARE_MESSAGE_MAP()
 
     std::vector<std::unique_ptr<CoolTabItem>> m_fixed;
     std::vector<std::unique_ptr<CoolTabItem>> m_items;
     int m_nCurSel = -1;
+    int m_hot = -1;
     DWORD m_dwStyle;
     int m_nGap = 6;
     CoolTabNotify m_notify{};

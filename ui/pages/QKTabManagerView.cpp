@@ -366,6 +366,9 @@ LRESULT CQKTabManagerView::OnStripChange(WPARAM wParam, LPARAM lParam)
 {
     auto* notify = reinterpret_cast<CoolTabNotify*>(lParam);
     const int code = notify ? notify->code : kCoolTabSelect;
+    // Hovers carry the tab's item, not its index.
+    if (code == kCoolTabHover)
+        return 0;
     const int index = static_cast<int>(wParam);
     if (index < 0)
         return 0;

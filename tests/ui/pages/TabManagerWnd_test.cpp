@@ -171,7 +171,7 @@ TEST_F(PageTabsTest, OpeningSwitchingAndClosingPagesThroughTheTabs)
     main->ScreenToClient(&strip);
     CRect current = Strip()->GetItemRecord(2)->rect;
     current.OffsetRect(strip.TopLeft());
-    EXPECT_EQ(picture.at(current.left + 3, current.top + 3), RGB(0xFF, 0xE8, 0xA0)) << "the current tab is marked";
+    EXPECT_EQ(picture.at(current.left + 3, current.top + 3), RGB(0xD4, 0xD0, 0xC8)) << "the current tab is marked";
     CRect other = Strip()->GetItemRecord(0)->rect;
     other.OffsetRect(strip.TopLeft());
     EXPECT_EQ(picture.at(other.left + 3, other.top + 3), RGB(0x48, 0x48, 0x48)) << "the page-tab strip is dark";

@@ -255,7 +255,11 @@ TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
     EXPECT_GT(stripRect.Height(), 10);
 
     const tt::PixelGrid withGrid = Grab("host-grid.png");
-    EXPECT_EQ(CountColour(withGrid, CRect(0, 0, 640, 360), kRed), 0) << "no load prompt over a grid";
+    EXPECT_EQ(CountColour(withGrid, gridRect, kRed), 0) << "no load prompt over a grid";
+    // The current tab: red text on grey.
+    const CRect current = Tab(0)->rect + stripRect.TopLeft();
+    EXPECT_GT(CountColour(withGrid, current, kRed), 5);
+    EXPECT_GT(CountColour(withGrid, current, RGB(0xD4, 0xD0, 0xC8)), current.Width() * current.Height() / 2);
     // The grid paints its own background, not the empty host's.
     EXPECT_EQ(withGrid.at(gridRect.left + 5, gridRect.top + 5), tt::GrabWindow(grid->m_hWnd, true).at(4, 4));
 
