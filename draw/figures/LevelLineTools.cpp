@@ -352,3 +352,317 @@ BOOL CRectTool::MoveHandleTo(int h, int x, int y, CQKView* view)
     }
     return SetRect(&r, view);
 }
+
+CSplineTool::CSplineTool(const RECT* rect, CQKMinuteFigure* figure) : CLevelLineTool(rect, figure, {})
+{
+    m_nCommand = 30293;
+    m_dwStyle |= STUDY_RIGHT_OPEN;
+    LoadStyle("spline");
+    SetLevels({0.125, 0.25, 0.333, 0.5});
+    LoadLevels("spline");
+}
+
+POINT CSplineTool::GetHandle(int h) const
+{
+    if (h == 1)
+        return POINT{m_rect.left, m_rect.top};
+    if (h == 2)
+        return POINT{m_rect.right, m_rect.bottom};
+    return POINT{-1, -1};
+}
+
+LineSegment CSplineTool::GetSegment(int k) const
+{
+    const StudyAnchors& a = m_anchors;
+    const int n = LevelCount();
+    const UINT open = m_dwStyle & kOpen;
+    auto level = [this](int i) { return m_levels[static_cast<size_t>(i)]; };
+    switch (k) {
+    case 1: return MakeSegment(a.bar1, a.value1, a.bar2, a.value1, 0);
+    case 2: return MakeSegment(a.bar2, a.value1, a.bar2, a.value2, 0);
+    case 3: return MakeSegment(a.bar2, a.value2, a.bar1, a.value2, 0);
+    case 4: return MakeSegment(a.bar1, a.value2, a.bar1, a.value1, 0);
+    default: break;
+    }
+    if (k >= 5 && k <= n + 4) {
+        const double v = a.value1 + (a.value2 - a.value1) * level(k - 5);
+        return MakeSegment(a.bar1, v, a.bar2, v, 0);
+    }
+    if (k >= n + 5 && k <= 2 * n + 4) {
+        const double b = a.bar1 + (a.bar2 - a.bar1) * level(k - n - 5);
+        return MakeSegment(b, a.value1, b, a.value2, 0);
+    }
+    if (k >= 2 * n + 5 && k <= 3 * n + 4)
+        return MakeSegment(a.bar1, a.value1, a.bar2, a.value1 + (a.value2 - a.value1) * level(k - 2 * n - 5), open);
+    if (k >= 3 * n + 5 && k <= 4 * n + 4)
+        return MakeSegment(a.bar1, a.value1, a.bar1 + (a.bar2 - a.bar1) * level(k - 3 * n - 5), a.value2, open);
+    if (k == 4 * n + 5)
+        return MakeSegment(a.bar1, a.value1, a.bar2, a.value2, 0);
+    return LineSegment{};
+}
+
+void CSplineTool::DrawShape(CDC* dc)
+{
+    for (int k = 1; k <= GetHandleCount(); ++k) {
+        const LineSegment s = GetSegment(k);
+        if (!s.IsEmpty())
+            DrawSegment(dc, s);
+    }
+}
+
+BOOL CSplineTool::MoveHandleTo(int h, int x, int y, CQKView* view)
+{
+    // Handles dragged off the figure change nothing.
+    if (!m_pOwner || !PtInRect(&m_pOwner->DrawingRect(), POINT{x, y}))
+        return FALSE;
+    return CLevelLineTool::MoveHandleTo(h, x, y, view);
+}
+
+CParallelLineTool::CParallelLineTool(const RECT* rect, CQKMinuteFigure* figure) : CLevelLineTool(rect, figure, {})
+{
+    m_nCommand = 30296;
+    m_dwStyle |= kOpen;
+    LoadStyle("prline");
+    LoadLevels("prline");
+}
+
+LineEquation CParallelLineTool::MainLine() const
+{
+    return LineEquation(POINT{m_rect.left, m_rect.top}, POINT{m_rect.right, m_rect.bottom});
+}
+
+POINT CParallelLineTool::GetHandle(int h) const
+{
+    if (h == 1)
+        return POINT{m_rect.left, m_rect.top};
+    if (h == 2)
+        return POINT{m_rect.right, m_rect.bottom};
+    const POINT start{m_rect.left, m_rect.top};
+    const LineEquation across = MainLine().Perpendicular(&start);
+    POINT p{-1, -1};
+    if (h == 3)
+        p = across.PointAtDistance(m_nDistance, &start);
+    else if (h >= 4 && h <= 15 && m_levels[static_cast<size_t>(h - 4)] > 0)
+        p = across.PointAtDistance(static_cast<int>(m_nDistance * m_levels[static_cast<size_t>(h - 4)]), &start);
+    else
+        return POINT{-1, -1};
+    if (!m_pOwner || !PtInRect(&m_pOwner->DrawingRect(), p))
+        return POINT{-1, -1};
+    return p;
+}
+
+LineSegment CParallelLineTool::GetSegment(int k) const
+{
+    if (k == 1 || k == 2)
+        return MakeSegment(m_anchors.bar1, m_anchors.value1, m_anchors.bar2, m_anchors.value2, m_dwStyle & kOpen);
+    const POINT p = GetHandle(k);
+    if ((p.x == -1 && p.y == -1) || !m_pOwner || !m_pOwner->GetEngine())
+        return LineSegment{};
+    RECT plot{};
+    m_pOwner->GetEngine()->GetPlotRect(&plot);
+    LineSegment s;
+    s.line = LineEquation(p, MainLine().slope);
+    POINT a{}, b{};
+    if (s.line.ClipToRect(plot, &a, &b) < 2)
+        return LineSegment{};
+    s.x1 = a.x;
+    s.y1 = a.y;
+    s.x2 = b.x;
+    s.y2 = b.y;
+    return s;
+}
+
+void CParallelLineTool::DrawShape(CDC* dc)
+{
+    for (int k = 1; k <= GetHandleCount(); ++k) {
+        const LineSegment s = GetSegment(k);
+        if (!s.IsEmpty())
+            DrawSegment(dc, s);
+    }
+}
+
+BOOL CParallelLineTool::MoveHandleTo(int h, int x, int y, CQKView* view)
+{
+    if (!m_pOwner || !PtInRect(&m_pOwner->DrawingRect(), POINT{x, y}))
+        return FALSE;
+    if (h == 1 || h == 2 || h < 0)
+        return CLevelLineTool::MoveHandleTo(h, x, y, view);
+    const int d = MainLine().SignedDistance(POINT{x, y});
+    if (h == 3) {
+        m_nDistance = d;
+        return TRUE;
+    }
+    if (h >= 4 && h <= 15 && m_levels[static_cast<size_t>(h - 4)] > 0 && m_nDistance != 0) {
+        m_levels[static_cast<size_t>(h - 4)] = static_cast<double>(d) / m_nDistance;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CParallelLineTool::SerializeOwn(CArchive& ar)
+{
+    CLevelLineTool::SerializeOwn(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<int>(m_nDistance);
+    } else {
+        int d = 0;
+        ar >> d;
+        m_nDistance = d;
+    }
+}
+
+POINT CArcTool::GetHandle(int h) const
+{
+    if (h == 1)
+        return POINT{m_rect.left, m_rect.top};
+    if (h == 2)
+        return POINT{m_rect.right, m_rect.bottom};
+    return POINT{0, 0};
+}
+
+LineSegment CArcTool::GetSegment(int) const
+{
+    return MakeSegment(m_anchors.bar1, m_anchors.value1, m_anchors.bar2, m_anchors.value2, m_dwStyle & kOpen);
+}
+
+void CArcTool::DrawShape(CDC* dc)
+{
+    const LineSegment s = GetSegment(1);
+    if (s.IsEmpty())
+        return;
+    const int xa = s.x1, ya = s.y1, xb = s.x2, yb = s.y2;
+    const int dx = xb - xa, dy = yb - ya;
+    const RECT box{xa, 2 * ya - yb, 2 * xb - xa, yb};
+    const POINT left{xa, ya}, right{2 * xb - xa, ya};
+    // The half through the second point, drawn counter-clockwise.
+    if (dy >= 0) {
+        if (dx > 0)
+            dc->Arc(&box, left, right);
+        else if (dx < 0)
+            dc->Arc(&box, right, left);
+        else {
+            dc->Arc(&box, left, right);
+            dc->Arc(&box, right, left);
+        }
+    } else {
+        if (dx >= 0)
+            dc->Arc(&box, right, left);
+        else
+            dc->Arc(&box, left, right);
+    }
+}
+
+int CArcTool::HitTestHandle(int x, int y)
+{
+    for (int h = 1; h <= 2; ++h) {
+        const POINT p = GetHandle(h);
+        if (x >= p.x - 3 && x <= p.x + 3 && y >= p.y - 3 && y <= p.y + 3)
+            return h;
+    }
+    m_last = POINT{x, y};
+    const LineSegment s = GetSegment(1);
+    if (s.IsEmpty())
+        return 0;
+    const int64_t dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    const int64_t e = dy * dy * dx * dx;
+    const int64_t px = x - s.x2, py = y - s.y1;
+    const int64_t a = px * px * dy * dy + py * py * dx * dx;
+    return e - 10000000 < a && a < e + 10000000 ? -1 : 0;
+}
+
+CHalfArcTool::CHalfArcTool(const RECT* rect, CQKMinuteFigure* figure)
+    : CLevelLineTool(rect, figure, {0.666666, 0.611111, 0.5, 0.388888, 0.333333})
+{
+    m_nCommand = 30307;
+    LoadStyle("ArcLine2");
+    LoadLevels("ArcLine2");
+}
+
+POINT CHalfArcTool::GetHandle(int h) const
+{
+    if (h == 1)
+        return POINT{m_rect.left, m_rect.top};
+    if (h == 2)
+        return POINT{m_rect.right, m_rect.bottom};
+    return POINT{-1, -1};
+}
+
+LineSegment CHalfArcTool::GetSegment(int k) const
+{
+    if (k == 1 || k == 2)
+        return MakeSegment(m_anchors.bar1, m_anchors.value1, m_anchors.bar2, m_anchors.value2, m_dwStyle & kOpen);
+    return LineSegment{};
+}
+
+void CHalfArcTool::DrawShape(CDC* dc)
+{
+    const LineSegment s = GetSegment(1);
+    if (s.IsEmpty())
+        return;
+    DrawSegment(dc, s);
+    const int xa = s.x1, ya = s.y1, xb = s.x2, yb = s.y2;
+    const int length = static_cast<int>(std::sqrt(static_cast<double>(xa - xb) * (xa - xb) + static_cast<double>(yb - ya) * (yb - ya)));
+    for (double level : m_levels) {
+        if (level <= 0)
+            continue;
+        const int r = static_cast<int>(length * level);
+        const RECT box{xa - r, ya - r, xa + r, ya + r};
+        // On anchor 2's side: the upper half when it is above anchor 1.
+        if (yb < ya)
+            dc->Arc(&box, POINT{xa + r, ya}, POINT{xa - r, ya});
+        else
+            dc->Arc(&box, POINT{xa - r, ya}, POINT{xa + r, ya});
+    }
+}
+
+int CHalfArcTool::HitTestHandle(int x, int y)
+{
+    for (int h = 1; h <= 2; ++h) {
+        const POINT p = GetHandle(h);
+        if (x >= p.x - 3 && x <= p.x + 3 && y >= p.y - 3 && y <= p.y + 3)
+            return h;
+    }
+    m_last = POINT{x, y};
+    const LineSegment s = GetSegment(1);
+    if (s.IsEmpty())
+        return 0;
+    if (s.Contains(POINT{x, y}))
+        return -1;
+    const double g = static_cast<double>(s.x2 - s.x1) * (s.x2 - s.x1) + static_cast<double>(s.y2 - s.y1) * (s.y2 - s.y1);
+    const double h = static_cast<double>(x - s.x1) * (x - s.x1) + static_cast<double>(y - s.y1) * (y - s.y1);
+    for (int k = 0; k < 5; ++k) {
+        const double level = m_levels[static_cast<size_t>(k)];
+        if (std::fabs(h - g * level * level) < 200)
+            return -1;
+    }
+    return 0;
+}
+
+BOOL CHalfArcTool::MoveHandleTo(int h, int x, int y, CQKView* view)
+{
+    if (h != 1 && h != 2 && h >= 0)
+        return FALSE;
+    RECT r = m_rect;
+    if (h == 1) {
+        r.left = x;
+        r.top = y;
+    } else if (h == 2) {
+        r.right = x;
+        r.bottom = y;
+    } else {
+        OffsetRect(&r, x - m_last.x, y - m_last.y);
+        m_last = POINT{x, y};
+    }
+    m_dLength = std::sqrt(static_cast<double>(r.left - r.right) * (r.left - r.right) +
+                          static_cast<double>(r.top - r.bottom) * (r.top - r.bottom));
+    return SetRect(&r, view);
+}
+
+void CHalfArcTool::SerializeOwn(CArchive& ar)
+{
+    CLevelLineTool::SerializeOwn(ar);
+    if (ar.IsStoring())
+        ar << m_dLength;
+    else
+        ar >> m_dLength;
+}

@@ -80,3 +80,62 @@ public:
     void DrawShape(CDC* dc) override;
     BOOL MoveHandleTo(int handle, int x, int y, CQKView* view) override;
 };
+
+// The Gann box (30293): the box of the anchors with its divisions at the
+// levels, fan lines from anchor 1 and the diagonal.
+class CSplineTool : public CLevelLineTool {
+public:
+    CSplineTool(const RECT* rect, CQKMinuteFigure* figure);
+    int GetHandleCount() const override { return 4 * LevelCount() + 5; }
+    POINT GetHandle(int handle) const override;
+    LineSegment GetSegment(int index) const override;
+    void DrawShape(CDC* dc) override;
+    BOOL MoveHandleTo(int handle, int x, int y, CQKView* view) override;
+};
+
+// Parallel lines (30296): the main line through the anchors and parallels
+// at a distance (and its levels) along the perpendicular through anchor 1.
+class CParallelLineTool : public CLevelLineTool {
+public:
+    CParallelLineTool(const RECT* rect, CQKMinuteFigure* figure);
+    int GetHandleCount() const override { return 3 + LevelCount(); }
+    POINT GetHandle(int handle) const override;
+    LineSegment GetSegment(int index) const override;
+    void DrawShape(CDC* dc) override;
+    BOOL MoveHandleTo(int handle, int x, int y, CQKView* view) override;
+    void SerializeOwn(CArchive& ar) override;
+    int Distance() const { return m_nDistance; }
+
+private:
+    LineEquation MainLine() const;
+    int m_nDistance = 20;
+};
+
+// The arc (30306): half an ellipse from anchor 1 with its apex at anchor 2.
+class CArcTool : public CLineToolBase {
+public:
+    CArcTool(const RECT* rect, CQKMinuteFigure* figure) : CLineToolBase(rect, figure) { LoadStyle("ArcLine1"); }
+    int GetHandleCount() const override { return 2; }
+    POINT GetHandle(int handle) const override;
+    LineSegment GetSegment(int index) const override;
+    void DrawShape(CDC* dc) override;
+    // Near the curve, not on the chord.
+    int HitTestHandle(int x, int y) override;
+};
+
+// The half arc (30307): half circles around anchor 1 at the ratios of the
+// distance to anchor 2, on anchor 2's side.
+class CHalfArcTool : public CLevelLineTool {
+public:
+    CHalfArcTool(const RECT* rect, CQKMinuteFigure* figure);
+    int GetHandleCount() const override { return 3 + LevelCount(); }
+    POINT GetHandle(int handle) const override;
+    LineSegment GetSegment(int index) const override;
+    void DrawShape(CDC* dc) override;
+    int HitTestHandle(int x, int y) override;
+    BOOL MoveHandleTo(int handle, int x, int y, CQKView* view) override;
+    void SerializeOwn(CArchive& ar) override;
+
+private:
+    double m_dLength = 1.0;
+};

@@ -385,14 +385,18 @@ std::unique_ptr<CLineStudy> CreateBuiltinLineStudy(UINT command)
 {
     switch (command) {
     case 30292: return std::make_unique<CSpeedLineTool>(nullptr, nullptr);
+    case 30293: return std::make_unique<CSplineTool>(nullptr, nullptr);
     case 30294: return std::make_unique<CTrendLineTool>(nullptr, nullptr, false);
     case 30295: return std::make_unique<CTrendLineTool>(nullptr, nullptr, true);
+    case 30296: return std::make_unique<CParallelLineTool>(nullptr, nullptr);
     case 30297:
     case 30298:
     case 30299: return std::make_unique<CGoldenLineTool>(command, nullptr, nullptr);
     case 30303:
     case 30304: return std::make_unique<CCycleLineTool>(command, nullptr, nullptr);
     case 30305: return std::make_unique<CRectTool>(nullptr, nullptr);
+    case 30306: return std::make_unique<CArcTool>(nullptr, nullptr);
+    case 30307: return std::make_unique<CHalfArcTool>(nullptr, nullptr);
     case 30300: return std::make_unique<CRegressionLineTool>(nullptr, nullptr);
     case 30301: return std::make_unique<CRegressionBandTool>(nullptr, nullptr);
     case 30302: return std::make_unique<CRegressionChannelTool>(nullptr, nullptr);

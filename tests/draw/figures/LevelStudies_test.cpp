@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -142,6 +143,58 @@ TEST_F(LevelStudyTest, LevelStudiesKeepTheirLevelsInTheFile)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->Levels()[1], 0.4);
     EXPECT_EQ(back->LevelCount(), 2);
+}
+
+TEST_F(LevelStudyTest, GannBoxParallelsAndArcs)
+{
+    const double mid = (lo + hi) / 2;
+    auto* box = Make<CSplineTool>(30293, At(first + 20, lo + 100), At(first + 60, hi - 100));
+    EXPECT_EQ(box->GetHandleCount(), 21) << "four levels: 21 segments";
+    int drawn = 0;
+    for (int k = 1; k <= box->GetHandleCount(); ++k)
+        drawn += !box->GetSegment(k).IsEmpty();
+    EXPECT_EQ(drawn, 21);
+    EXPECT_FALSE(box->MoveHandleTo(2, -50, 20, nullptr)) << "off the figure: nothing";
+
+    auto* parallel = Make<CParallelLineTool>(30296, At(first + 70, mid), At(first + 95, mid + 200));
+    ASSERT_EQ(parallel->GetHandleCount(), 3);
+    RECT r{};
+    parallel->GetRect(&r);
+    const POINT h3 = parallel->GetHandle(3);
+    const double d = std::hypot(h3.x - r.left, h3.y - r.top);
+    EXPECT_NEAR(d, 20.0, 1.5) << "20 pixels from anchor 1 along the perpendicular";
+    RECT plot{};
+    figure.GetEngine()->GetPlotRect(&plot);
+    const LineSegment third = parallel->GetSegment(3);
+    ASSERT_FALSE(third.IsEmpty());
+    EXPECT_TRUE(third.x1 == plot.left || third.x2 == plot.left || third.y1 == plot.top || third.y1 == plot.bottom)
+        << "parallels span the plot";
+
+    auto* arc = Make<CArcTool>(30306, At(first + 100, mid), At(first + 140, mid + 300));
+    arc->GetRect(&r);
+    // The apex is anchor 2; the chord runs from anchor 1 to its mirror.
+    EXPECT_EQ(arc->HitTestHandle(r.right, r.bottom + 1), 2);
+    const int a = (r.right - r.left), b = (r.top - r.bottom);
+    const POINT onCurve{r.right + static_cast<int>(a * std::cos(0.5)), r.top - static_cast<int>(b * std::sin(0.5))};
+    EXPECT_EQ(arc->HitTestHandle(onCurve.x, onCurve.y), -1) << "near the curve";
+    EXPECT_EQ(arc->HitTestHandle(r.right, r.top), 0) << "the chord's middle";
+
+    auto* half = Make<CHalfArcTool>(30307, At(first + 150, mid), At(first + 165, mid + 150));
+    EXPECT_EQ(half->LevelCount(), 5);
+
+    tt::ScratchDC scratch(800, 400, GetPublicData()->ColorOf(4));
+    figure.Draw(CDC::FromHandle(scratch.dc()), &rect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("geometric_studies.png"));
+
+    testing_support::TempDir dir;
+    const CString path = (dir.str() + "kinds.dawline").c_str();
+    ASSERT_TRUE(SerializeObjectFile(&figure, path, FALSE));
+    EXPECT_EQ(std::filesystem::file_size(ToNativePath(path.GetString())), 20u + 4 * 4 + 249 + 253 + 153 + 257);
+    RECT r2{0, 0, 800, 400};
+    CDrawTechKLine loaded(&r2, "K", 4);
+    ASSERT_TRUE(SerializeObjectFile(&loaded, path, TRUE));
+    ASSERT_EQ(loaded.LineStudies().size(), 4u);
+    EXPECT_EQ(static_cast<const CParallelLineTool&>(*loaded.LineStudies()[1]).Distance(), 20);
 }
 
 TEST_F(LevelStudyTest, KindDefaultsFromTheProfile)
