@@ -254,6 +254,80 @@ int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
     return 0;
 }
 
+int CCutTechAnalysis::GroupOf(UINT id) const
+{
+    int found = -1;
+    for (size_t g = 0; g < m_groups.size(); ++g)
+        for (const FigureSpec& spec : m_groups[g].members)
+            if (spec.id == id)
+                found = static_cast<int>(g);
+    return found;
+}
+
+int CCutTechAnalysis::DeleteFigure(UINT id, UINT flags)
+{
+    const int g = GroupOf(id);
+    if (g < 0 || (id == kFigureMain && (flags & 2) == 0))
+        return 0;
+    if ((flags & 1) != 0 &&
+        ::MessageBoxA(ViewWindow(), "您真的确定删除？", nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return 0;
+    std::vector<FigureSpec>& members = m_groups[static_cast<size_t>(g)].members;
+    std::erase_if(members, [id](const FigureSpec& spec) { return spec.id == id; });
+    if (members.empty())
+        m_groups.erase(m_groups.begin() + g);
+    RebuildFigures();
+    return 2;
+}
+
+int CCutTechAnalysis::MoveFigureToGroup(UINT sourceId, int targetId, bool asOwnGroup)
+{
+    if (static_cast<int>(sourceId) == targetId || m_groups.empty())
+        return 0;
+    const int source = GroupOf(sourceId);
+    if (source < 0)
+        return 0;
+    int target;
+    if (targetId == -100) {
+        target = 0;
+        asOwnGroup = true;
+    } else if (targetId == -200) {
+        target = static_cast<int>(m_groups.size()) - 1;
+        asOwnGroup = true;
+    } else {
+        target = GroupOf(static_cast<UINT>(targetId));
+    }
+    if (target < 0)
+        return 1;
+    const auto take = [&](int group) {
+        std::vector<FigureSpec>& members = m_groups[static_cast<size_t>(group)].members;
+        auto it = std::find_if(members.begin(), members.end(), [&](const FigureSpec& s) { return s.id == sourceId; });
+        FigureSpec spec = *it;
+        members.erase(it);
+        return spec;
+    };
+    if (asOwnGroup) {
+        if (m_groups[static_cast<size_t>(source)].members.size() > 1 && sourceId != kFigureMain) {
+            // Split off as a new group in the target's place.
+            const int place = targetId == -200 ? target + 1 : target;
+            Group group{{take(source)}, {}};
+            m_groups.insert(m_groups.begin() + place, std::move(group));
+        } else if (source != target) {
+            std::swap(m_groups[static_cast<size_t>(source)].members, m_groups[static_cast<size_t>(target)].members);
+        }
+    } else {
+        if (source == target)
+            return 1;
+        FigureSpec spec = take(source);
+        const bool emptied = m_groups[static_cast<size_t>(source)].members.empty();
+        m_groups[static_cast<size_t>(target)].members.push_back(std::move(spec));
+        if (emptied)
+            m_groups.erase(m_groups.begin() + source);
+    }
+    RebuildFigures();
+    return 1;
+}
+
 void CCutTechAnalysis::RemoveOverlays()
 {
     if (m_holders.size() <= 1)
@@ -728,8 +802,29 @@ void CCutTechAnalysis::OnCrossCursorMove(int bar, int y, CQKView*)
     Repaint();
 }
 
+BOOL CCutTechAnalysis::OnLButtonUp(UINT, int, int y, void*)
+{
+    if (m_nDragSplitter < 0)
+        return FALSE;
+    const auto i = static_cast<size_t>(m_nDragSplitter);
+    m_nDragSplitter = -1;
+    if (i + 1 >= m_groups.size())
+        return TRUE;
+    // The bar may not leave either neighbour without height.
+    Group& above = m_groups[i];
+    Group& below = m_groups[i + 1];
+    const int top = std::clamp(y - m_nDragOffset, static_cast<int>(above.rect.top) + 10,
+                               static_cast<int>(below.rect.bottom) - 10);
+    above.rect.bottom = top;
+    below.rect.top = top;
+    LayoutChildren(m_rect, m_pView, TRUE);
+    return TRUE;
+}
+
 BOOL CCutTechAnalysis::OnMouseMove(UINT, int x, int y, void*)
 {
+    if (m_nDragSplitter >= 0)
+        return TRUE;
     if (m_nCursorMode == 0 || !::PtInRect(&m_rect, POINT{x, y}))
         return FALSE;
     const CDrawTechKLine* main = MainFigure();
@@ -751,6 +846,16 @@ BOOL CCutTechAnalysis::OnLButtonDown(UINT flags, int x, int y, void* extra)
 {
     if (!::PtInRect(&m_rect, POINT{x, y}))
         return FALSE;
+    // A press on a splitter bar drags it; the groups follow on release.
+    for (size_t i = 0; i < m_splitters.size(); ++i) {
+        RECT grip = m_splitters[i];
+        grip.top -= 1;
+        if (::PtInRect(&grip, POINT{x, y})) {
+            m_nDragSplitter = static_cast<int>(i);
+            m_nDragOffset = y - m_splitters[i].top;
+            return TRUE;
+        }
+    }
     m_nCursorMode = 1;
     return OnMouseMove(flags, x, y, extra);
 }

@@ -43,6 +43,7 @@ public:
     int OnKeyDown(UINT key, UINT low, UINT high) override;
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
+    BOOL OnLButtonUp(UINT flags, int x, int y, void* extra) override;
     void RequestData() override;
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;
@@ -61,6 +62,13 @@ public:
     // A live quote of the main stock at the clock minute of the trading date.
     bar_time::MergeResult ApplyQuote(const bar_time::LiveQuote& quote, int tradingDate, int clockMinutes,
                                      int quoteSecond = 0);
+    // Deletes a figure: 0 refused (no such figure, or the main chart without
+    // flag 2), 2 deleted. A group left empty goes with one splitter bar.
+    int DeleteFigure(UINT id, UINT flags);
+    // Moves a figure into the group of the target (merge), or, as its own
+    // group, splits it off above the target or swaps single groups. -100 is
+    // above the first group, -200 below the last. 0 for invalid ids, else 1.
+    int MoveFigureToGroup(UINT sourceId, int targetId, bool asOwnGroup);
     // Adds a stock drawn over the main chart, its closes scaled to the main
     // stock's first visible close; its bars come with its history answer.
     // -1 when refused: no stock, the stock already shown, no main bars, or
@@ -122,6 +130,8 @@ private:
     };
 
     void BuildDefaultSet(int figureCount);
+    // The group holding the figure id (the last such), -1 when none.
+    int GroupOf(UINT id) const;
     // Makes the figures again from the specs and the main holder's bars.
     void RebuildFigures();
     void FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec);
@@ -158,6 +168,8 @@ private:
     // Volume and indicator series the figures point into.
     std::vector<std::vector<CalcValue>> m_series;
     std::unique_ptr<CStockInfo> m_pPinned;
+    int m_nDragSplitter = -1;  // the splitter bar being dragged
+    int m_nDragOffset = 0;     // pointer y minus the bar's top at the press
 };
 
 // Registers the chart panes with the pane factory of draw/base.

@@ -540,3 +540,57 @@ TEST_F(TechPaneTest, OverlaysAlignToTheMainDatesAndKeepTheirLimit)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, DeletingAndMovingFigures)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(80));
+    EXPECT_EQ(pane->DeleteFigure(kFigureMain, 0), 0) << "the main chart needs flag 2";
+    EXPECT_EQ(pane->DeleteFigure(0x12345, 2), 0);
+    ASSERT_EQ(pane->DeleteFigure(kFigureVolume, 0), 2);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;MACD;");
+    EXPECT_EQ(pane->SplitterCount(), 1) << "the emptied group went with its bar";
+    EXPECT_EQ(pane->FindFigure(kFigureVolume), nullptr);
+
+    // A confirmation answered No keeps the figure.
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDNO, &seen);
+    EXPECT_EQ(pane->DeleteFigure(kFigureBottom, 1), 0);
+    EXPECT_EQ(seen.text, "您真的确定删除？");
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;MACD;");
+
+    // Own group above the first group, then back into the main group's place.
+    ASSERT_EQ(pane->MoveFigureToGroup(kFigureBottom, -100, false), 1);
+    EXPECT_EQ(pane->ArrangementText(), "MACD;KLINE,MA,净值;");
+    ASSERT_EQ(pane->MoveFigureToGroup(kFigureBottom, static_cast<int>(kFigureMain), true), 1);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;MACD;") << "two single groups swap";
+    EXPECT_EQ(pane->MoveFigureToGroup(kFigureBottom, static_cast<int>(kFigureBottom), false), 0);
+    // A merge into the main group leaves one group.
+    ASSERT_EQ(pane->MoveFigureToGroup(kFigureBottom, static_cast<int>(kFigureMain), false), 1);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值,MACD;");
+    EXPECT_EQ(pane->GroupCount(), 1);
+    EXPECT_EQ(pane->SplitterCount(), 0);
+}
+
+TEST_F(TechPaneTest, DraggingASplitterKeepsTheNewHeights)
+{
+    auto pane = MakePane(bar_time::kDay, 2);
+    Answer(*pane, DayBars(80));
+    const RECT bar = pane->SplitterRect(0);
+    const int before = pane->GroupRect(0).bottom;
+    ASSERT_TRUE(pane->OnLButtonDown(MK_LBUTTON, 400, bar.top + 2, nullptr));
+    EXPECT_TRUE(pane->OnMouseMove(MK_LBUTTON, 400, bar.top + 62, nullptr));
+    ASSERT_TRUE(pane->OnLButtonUp(0, 400, bar.top + 62, nullptr));
+    EXPECT_NEAR(pane->GroupRect(0).bottom, before + 60, 1);
+    EXPECT_EQ(pane->GroupRect(1).top, pane->GroupRect(0).bottom);
+    EXPECT_EQ(pane->SplitterRect(0).top, pane->GroupRect(0).bottom);
+    EXPECT_EQ(pane->GetCursorBar(), 79) << "no cross cursor from a splitter press";
+    // A drag past the last group stops short of it.
+    ASSERT_TRUE(pane->OnLButtonDown(MK_LBUTTON, 400, pane->SplitterRect(0).top + 1, nullptr));
+    ASSERT_TRUE(pane->OnLButtonUp(0, 400, 5000, nullptr));
+    EXPECT_GT(pane->GroupRect(1).bottom - pane->GroupRect(1).top, 0);
+}
+
+}  // namespace

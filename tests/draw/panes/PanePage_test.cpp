@@ -69,6 +69,14 @@ protected:
         pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
     }
 
+    // The whole view painted afresh, so the grab shows the pane as it stands
+    // now rather than what the view's partial repaints left.
+    void RepaintWhole()
+    {
+        ::InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
+        view->UpdateWindow();
+    }
+
     MainWindow main;
     CQKChildFrame* frame = nullptr;
     CPanePageView* view = nullptr;
@@ -83,7 +91,7 @@ TEST_F(PanePageTest, DayBarsOf600000FromTheLocalDataServer)
     EXPECT_EQ(pane->MainData()->Bars().back().m_nDate, DataGenOptions{}.date);
     EXPECT_EQ(pane->ZoomLevel(), 12);
 
-    view->UpdateWindow();
+    RepaintWhole();
     const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
     tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_600000.png"), true);
     ASSERT_GT(px.width, 0);
@@ -188,7 +196,7 @@ TEST_F(PanePageTest, F8AndTheMouseDriveThePane)
     tt::DrainMessages();
     EXPECT_EQ(pane->GetCursorBar(), bar + 4);
     EXPECT_NEAR(pane->CrossY(), g.top + 90, 1);
-    view->UpdateWindow();
+    RepaintWhole();
     const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
     tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_cross.png"), true);
     // The horizontal cross line runs through the empty value strip on the
