@@ -594,3 +594,32 @@ TEST_F(TechPaneTest, DraggingASplitterKeepsTheNewHeights)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, AFundFlowAnswerBecomesTheStocksDayFile)
+{
+    auto pane = MakePane();
+    std::vector<uint8_t> answer(20 + 3 * 160, 0);
+    const uint16_t type = 0x0B0D;
+    const int32_t n = 3;
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 16, &n, 4);
+    for (int i = 0; i < 3; ++i) {
+        uint8_t* record = answer.data() + 20 + 160 * i;
+        std::memset(record, 0x30 + i, 160);
+        std::memcpy(record + 6, "600000", 6);
+    }
+    // No serial or owner test applies to this answer.
+    answer[2] = static_cast<uint8_t>(NextRequestSerial(0) + 7);
+    pane->OnUpdate(answer.data(), nullptr);
+    CFile file;
+    const CString path = GetFolderPath(FOLDER_DATA) + "zjlxday\\600000.zjlx";
+    ASSERT_TRUE(file.Open(path, CFile::modeRead));
+    std::vector<uint8_t> stored(static_cast<size_t>(file.GetLength()));
+    ASSERT_EQ(stored.size(), 480u);
+    file.Read(stored.data(), 480);
+    EXPECT_EQ(0, std::memcmp(stored.data(), answer.data() + 20, 480));
+}
+
+}  // namespace
