@@ -30,6 +30,7 @@
 #include "ui/shell/FrameOptions.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/QKControlApp.h"
+#include "ui/shell/SkinPaintManager.h"
 #include "ui/shell/TopToolButton.h"
 
 namespace {
@@ -97,6 +98,8 @@ END_MESSAGE_MAP()
 CMainFrame::CMainFrame()
 {
     RegisterMainFrameClass();
+    // The kit's Office style, with the program's skin bitmaps.
+    g_PaintManager.InstallPaintManager(new CSkinPaintManager);
 }
 
 CMainFrame::~CMainFrame() { RemoveAllFrameBars(&m_barMap, TRUE); }

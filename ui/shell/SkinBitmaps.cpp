@@ -1,6 +1,7 @@
 #include "ui/shell/SkinBitmaps.h"
 
 #include "core/FolderTable.h"
+#include "platform/base/PathMap.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "ui/controls/MaskBitmapCache.h"
@@ -19,12 +20,18 @@ CString GetFaceImagePath(const char* name, int face)
     return path;
 }
 
+bool LoadSkinBitmap(CBitmap& bitmap, const CString& path)
+{
+    // The file reader takes the file system's own names.
+    return LoadBitmapFile(bitmap, ToNativePath(path.GetString()));
+}
+
 int DrawFaceBitmap(CDC* pDC, int x, int y, int width, int height, const char* name, int face)
 {
     if (!pDC || !name || !*name)
         return 0;
     CBitmap bitmap;
-    if (!LoadBitmapFile(bitmap, GetFaceImagePath(name, face).GetString()))
+    if (!LoadSkinBitmap(bitmap, GetFaceImagePath(name, face)))
         return 0;
     CDC memory;
     if (!memory.CreateCompatibleDC(pDC))

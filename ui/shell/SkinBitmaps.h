@@ -5,12 +5,15 @@
 
 #include "platform/base/CString.h"
 
+class CBitmap;
 class CDC;
 
 // "<program folder>Face\<n>\".
 CString GetFaceFolder(int face);
 // "<face folder>images\<name>".
 CString GetFaceImagePath(const char* name, int face);
+// Reads a bitmap file named by a program path (backslashes, any case).
+bool LoadSkinBitmap(CBitmap& bitmap, const CString& path);
 // Stretches the face's image over the rectangle; 1 when it drew, 0 when
 // the file cannot be loaded. The file is read on every call, so a file
 // put in place or removed shows at the next paint.

@@ -126,9 +126,9 @@ TopToolButton* TopToolButton::ParseButtonLine(TopToolButtonGroup* group, const C
     button->caption = Token(tokens, 6);
     if (!settings || !settings->IsTextMode()) {
         const CString path = GetFaceImagePath(button->image.GetString(), kSkinFace);
-        if (!LoadBitmapFile(button->normalBitmap, path.GetString()))
+        if (!LoadSkinBitmap(button->normalBitmap, path))
             return nullptr;
-        LoadBitmapFile(button->hoverBitmap, (path + ".bmp").GetString());
+        LoadSkinBitmap(button->hoverBitmap, path + ".bmp");
         if (group) {
             BITMAP info{};
             button->normalBitmap.GetBitmap(&info);

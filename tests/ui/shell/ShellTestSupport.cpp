@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -58,6 +59,30 @@ void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(ToNativePath(path), std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+std::string SolidBitmapFile(unsigned long color)
+{
+    std::string file(54 + 48, '\0');
+    auto put32 = [&file](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 4);
+    put32(22, 4);
+    file[26] = 1;
+    file[28] = 24;
+    for (size_t pixel = 0; pixel < 16; ++pixel) {
+        file[54 + 3 * pixel] = static_cast<char>((color >> 16) & 0xFF);
+        file[54 + 3 * pixel + 1] = static_cast<char>((color >> 8) & 0xFF);
+        file[54 + 3 * pixel + 2] = static_cast<char>(color & 0xFF);
+    }
+    return file;
 }
 
 }  // namespace shell_test

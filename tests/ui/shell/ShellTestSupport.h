@@ -23,5 +23,7 @@ void DestroyMainFrame(CMainFrame* frame);
 // program's own (backslashes, any case).
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The bytes of a 4 x 4 24-bit bitmap file of one colour (0x00BBGGRR).
+std::string SolidBitmapFile(unsigned long color);
 
 }  // namespace shell_test

@@ -19,6 +19,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
+#include "ui/shell/SkinBitmaps.h"
 #include "ui/shell/TopToolButton.h"
 
 namespace {
@@ -107,6 +108,31 @@ TEST_F(TopToolButtonTest, ALineGivesItsFieldsTrimmed)
     EXPECT_EQ(page->id, 1);
     EXPECT_STREQ(page->caption.GetString(), "我的页面");
     EXPECT_EQ(TopToolButton::MakePageButton("", &settings), nullptr);
+}
+
+TEST_F(TopToolButtonTest, BitmapButtonsShowTheirFaceImageAndItsHoverImage)
+{
+    ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
+    ::CreateDirectoryA(GetFaceFolder(3).GetString(), nullptr);
+    ::CreateDirectoryA((GetFaceFolder(3) + "images").GetString(), nullptr);
+    const std::string image = GetFaceImagePath("top.bmp", 3).GetString();
+    shell_test::WriteFile(image, shell_test::SolidBitmapFile(RGB(0, 90, 200)));
+    shell_test::WriteFile(image + ".bmp", shell_test::SolidBitmapFile(RGB(250, 120, 0)));
+    TopToolButtonGroup group;
+    TopToolButton* button = TopToolButton::ParseButtonLine(&group, Tokens({"top.bmp", "0", "5", "甲"}), nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(group.width, 4);
+    EXPECT_EQ(group.height, 4);
+    tidemark::testing::ScratchDC scratch(10, 10, RGB(255, 255, 255));
+    CDC* cdc = CDC::FromHandle(scratch.dc());
+    button->DrawButton(cdc, CRect(2, 2, 6, 6), nullptr, false);
+    EXPECT_EQ(tidemark::testing::ReadPixels(scratch.dc()).at(3, 3), RGB(0, 90, 200));
+    EXPECT_EQ(button->rect, CRect(2, 2, 6, 6));
+    button->flags |= TOPBTN_HOVER;
+    button->DrawButton(cdc, CRect(2, 2, 6, 6), nullptr, false);
+    EXPECT_EQ(tidemark::testing::ReadPixels(scratch.dc()).at(3, 3), RGB(250, 120, 0));
+    ::DeleteFileA(image.c_str());
+    ::DeleteFileA((image + ".bmp").c_str());
 }
 
 TEST_F(TopToolButtonTest, AGroupKeepsItsLinesInOrderWithTheLastDropDownAtTheEnd)
