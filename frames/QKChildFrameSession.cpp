@@ -17,6 +17,7 @@
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/QKChildFrame.h"
+#include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
 #include "frames/ServerSession.h"
 #include "platform/window/WinApp.h"
@@ -219,6 +220,15 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         return;
     case 0x0405:
         ApplyServerSettingsFile(answer, length);
+        return;
+    case 0x0708:
+        SaveExpressFile(answer, length);
+        return;
+    case 0x0806:
+        SaveSystemBlocks(answer, length);
+        return;
+    case 0x0808:
+        SaveDataFileAnswer(answer, length);
         return;
     case PKT_INIT_DONE:
         // The communication layer passes the end notice on as a plain packet.

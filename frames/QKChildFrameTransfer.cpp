@@ -15,6 +15,7 @@
 #include "core/RunLog.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/QKChildFrame.h"
+#include "frames/ReceivedFiles.h"
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "frames/StockLists.h"
@@ -31,6 +32,8 @@ constexpr uint16_t kConfigFileRequest = 0x0505;
 constexpr int kConfigFileSize = 436;
 constexpr uint16_t kTransferEnd = 0x0103;
 constexpr int kSmallRequestSize = 28;
+constexpr uint16_t kExpressRequest = 0x0708;
+constexpr int kExpressRequestSize = 292;
 constexpr uint16_t kArchiveRequest = 0x0808;
 constexpr int kArchiveSize = 284;
 
@@ -157,6 +160,21 @@ uint8_t* BuildArchiveRequest(const Archive& archive, BYTE serial, int mode, shor
     return packet;
 }
 
+// An express file the server offers, with the version of the stored copy.
+uint8_t* BuildExpressFileRequest(const CString& name, short* length)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    uint8_t* packet = AllocRequestPacket(kExpressRequestSize);
+    Put<uint16_t>(packet, 0, kExpressRequest);
+    Put<uint16_t>(packet, 16, 272);
+    Put<uint16_t>(packet, 20, 13);
+    Put<uint32_t>(packet, 24, GetLibraryVersion(name));
+    std::strncpy(reinterpret_cast<char*>(packet + 36), name, 255);
+    *length = kExpressRequestSize;
+    return packet;
+}
+
 uint8_t* BuildEndRequest(short* length)
 {
     uint8_t* packet = AllocRequestPacket(kSmallRequestSize);
@@ -228,6 +246,14 @@ int CQKChildFrame::BuildInitialRequests(BYTE serial, CPtrArray* immediate, CWord
                 Append(packet, length, kind, bulk, bulkLengths);
             else
                 Append(packet, length, kind, immediate, immediateLengths);
+        }
+        const CStringArray& express = GetExpressNames();
+        for (INT_PTR i = 0; i < express.GetSize(); ++i) {
+            CString name = express[i];
+            if (const int colon = name.Find(':'); colon >= 0)
+                name = name.Left(colon);
+            packet = BuildExpressFileRequest(name, &length);
+            Append(packet, length, kind, bulk, bulkLengths);
         }
         const CString negative = SettingsPath("NegativeIndex.ini");
         for (const auto& [key, value] : ReadIniSectionPairs("SHOWVALUE", negative)) {
