@@ -109,6 +109,19 @@ public:
     void SetClickedColumn(int column) { m_clickedColumn = static_cast<int16_t>(column); }
     int GetClickedColumn() const { return m_clickedColumn; }
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // A right click on the header offers the column sets (and the display
+    // fields, 27442) of a table that may switch them.
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    BOOL ShowColumnMenu(CPoint screenPoint);
+
+    // Block editing of code-list reports: a row moved from one place to
+    // another (before the target when moving down), the block file written
+    // again in the new order; 0 when nothing moved.
+    int MoveRecordRow(int from, int to, int flag) override;
+    // The block's stocks as "market code name" lines of a text file the user
+    // names; the number of lines, -1 when cancelled or not written.
+    int ExportBlockToText();
+    int ExportBlockToFile(const char* path);
     // Automatic page turning: 0 line up, 1 line down, 2 page up, 3 page
     // down (the scroll codes), -1 off.
     void SetAutoPageTurn(int mode);

@@ -3,9 +3,15 @@
 
 #include <algorithm>
 
+#include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "grid/table/ColumnSets.h"
 #include "grid/table/QKGridTable.h"
+#include "platform/base/File.h"
+#include "platform/controls/CommonDialogs.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/window/WaitCursor.h"
 
 namespace {
 
@@ -151,4 +157,109 @@ void CQKGridTable::SetRecordsDeferred(const std::vector<const CStockInfo*>& reco
     FillRecordRows(0, kDeferredFillRows);
     m_deferredRecords = count - kDeferredFillRows;
     SetTimer(kDeferredFillTimer, 1000, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Column menu
+
+void CQKGridTable::OnRButtonUp(UINT flags, CPoint point)
+{
+    const GridCellID cell = GetCellFromPt(point);
+    if (cell.row >= 0 && cell.row < GetFixedRowCount() && cell.col >= 0) {
+        m_clickedColumn = static_cast<int16_t>(cell.col);
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        ShowColumnMenu(screen);
+        return;
+    }
+    CQKGridCtrl::OnRButtonUp(flags, point);
+}
+
+BOOL CQKGridTable::ShowColumnMenu(CPoint screenPoint)
+{
+    if (IsHeaderHidden() || !CanSwitchTabGroup())
+        return FALSE;
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return FALSE;
+    menu.AppendMenu(MF_STRING, 27442, "设置显示字段");
+    CMenu sets;
+    sets.CreatePopupMenu();
+    if (AppendColumnSetItems(sets, GetTabGroupName()) == 0)
+        sets.AppendMenu(MF_STRING | MF_GRAYED, 0, "无");
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sets.Detach()), "字段分组选择");
+    // The choice comes back to the table as a menu command.
+    menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, this);
+    menu.DestroyMenu();
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Block editing
+
+int CQKGridTable::MoveRecordRow(int from, int to, int)
+{
+    const int fixed = GetFixedRowCount();
+    const int count = static_cast<int>(m_records.size());
+    const int source = from - fixed;
+    const int target = to - fixed;
+    if (source < 0 || target < 0 || source >= count || target >= count || source == target)
+        return 0;
+    // Moving down puts the row before the target, as the drop marker shows.
+    const int final = source < target ? target - 1 : target;
+    if (final == source)
+        return 0;
+    auto rotate = [source, final](auto begin) {
+        if (source < final)
+            std::rotate(begin + source, begin + source + 1, begin + final + 1);
+        else
+            std::rotate(begin + final, begin + source, begin + source + 1);
+    };
+    rotate(m_records.begin());
+    rotate(m_rowObjects.begin() + fixed);
+    m_rowOfRecord.clear();
+    if (m_request.IsBlock() && !m_request.GetBlockName().IsEmpty()) {
+        if (CPublicData* data = GetPublicData()) {
+            CPtrArray stocks;
+            for (const CStockInfo* record : m_records)
+                stocks.Add(const_cast<CStockInfo*>(record));
+            data->SaveBlockFile(m_request.GetBlockName(), 2, nullptr);
+            data->SaveBlockFile(m_request.GetBlockName(), 1, &stocks);
+        }
+    }
+    OnSorted();
+    InvalidateGrid();
+    OnDataChanged(0, 0);
+    return 1;
+}
+
+int CQKGridTable::ExportBlockToFile(const char* path)
+{
+    CStdioFile file;
+    if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText))
+        return -1;
+    int lines = 0;
+    for (const CStockInfo* record : m_records) {
+        if (!record)
+            continue;
+        CString line;
+        line.Format("%i %s %s\n", static_cast<int>(record->m_code.m_wMarket), record->GetCode().GetString(),
+                    record->GetName().GetString());
+        file.WriteString(line);
+        ++lines;
+    }
+    file.Close();
+    return lines;
+}
+
+int CQKGridTable::ExportBlockToText()
+{
+    CFileDialog dialog(FALSE, "txt", GetTitle(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "文本文件(*.txt)|*.txt||", this);
+    if (dialog.DoModal() != IDOK)
+        return -1;
+    CWaitCursor wait;
+    const int lines = ExportBlockToFile(dialog.GetPathName());
+    if (lines < 0)
+        AfxMessageBox("导出板块失败, 请重试!");
+    return lines;
 }
