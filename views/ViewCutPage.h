@@ -18,6 +18,7 @@
 #include "platform/frame/Frame.h"
 #include "platform/window/Window.h"
 
+class CMenu;
 class CQKSplitterWnd;
 struct DragDataRecord;
 class CStockInfo;
@@ -190,6 +191,15 @@ public:
     int ShowTechnicalAnalysis(const StockCode* stock);
     // 分时走势 (30223): the page's stock as its minute trend.
     void ShowMinuteTrend();
+
+    // --- indicator menus -------------------------------------------------------------
+    // Fills the moving-average groups and the indicator combinations of a
+    // popup that is about to open.
+    void FillIndicatorMenus(CMenu* popup);
+    void OnMaGroupCommand(UINT id);
+    void OnFavoriteComboCommand(UINT id);
+    // The chart-style and indicator commands of the panes.
+    void ForwardToCurrentPane(UINT id);
 
     // --- block commands ------------------------------------------------------------
     // A market, block or special-classification list command: the list is

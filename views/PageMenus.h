@@ -1,0 +1,29 @@
+#pragma once
+// Finding items of the page's popup menus by their text.
+
+#include "platform/base/CString.h"
+
+class CMenu;
+
+namespace views {
+
+// The position of the first item whose text, without blanks at either end,
+// equals text ignoring case (exact) or contains it; with recurse a submenu's
+// own items are searched first and the position inside it is returned; -1
+// when none.
+int FindMenuItemByText(CMenu* menu, const CString& text, bool exact, bool recurse);
+// The submenu of the first item whose trimmed text equals text ignoring case.
+CMenu* FindSubMenuByText(CMenu* menu, const CString& text);
+
+// Menu ids of the indicator menus.
+inline constexpr int kMaGroupFirst = 29443;
+inline constexpr int kNoMaGroup = 29454;
+inline constexpr int kFavoriteFirst = 29068;
+// The profile section of the indicator combinations and its default entry.
+inline constexpr const char* kFavoriteSection = "我的收藏夹";
+inline constexpr const char* kDefaultFavorite = "缺省";
+inline constexpr const char* kDefaultFavoriteValue = "VOL;MACD";
+// "ma" (index 0) or "ma1" .. "ma9".
+CString MaGroupFormulaName(int index);
+
+}  // namespace views

@@ -1,0 +1,99 @@
+// The indicator menus of a page: the moving-average groups and the
+// indicator combinations, filled when a popup opens, and their commands.
+
+#include "core/IniAccess.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
+#include "platform/base/Profile.h"
+#include "platform/controls/Menu.h"
+#include "views/PageMenus.h"
+#include "views/ViewCutPage.h"
+
+namespace {
+
+const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
+
+// The combination names of the profile; the default one is written first
+// when the section lacks it.
+CStringArray FavoriteNames()
+{
+    CStringArray keys;
+    ReadIniSectionKeys(views::kFavoriteSection, keys, GetProgramProfilePath());
+    for (int i = 0; i < keys.GetSize(); ++i)
+        if (keys[i] == views::kDefaultFavorite)
+            return keys;
+    WritePrivateProfileStringA(views::kFavoriteSection, views::kDefaultFavorite, views::kDefaultFavoriteValue,
+                               GetProgramProfilePath());
+    keys.RemoveAll();
+    ReadIniSectionKeys(views::kFavoriteSection, keys, GetProgramProfilePath());
+    return keys;
+}
+
+}  // namespace
+
+void CViewCutPage::FillIndicatorMenus(CMenu* popup)
+{
+    if (!popup || !GetCurrentPane())
+        return;
+    if (CMenu* groups = views::FindSubMenuByText(popup, "均线组切换")) {
+        groups->RemoveMenu(0, MF_BYPOSITION);  // the placeholder
+        int added = 0;
+        for (int i = 0; i < 10; ++i) {
+            CString name = views::MaGroupFormulaName(i);
+            name.MakeUpper();
+            if (!GetPublicData()->FindFormula(name, 1))
+                continue;
+            CString text("均线组");
+            if (i > 0)
+                text.Format("均线组%d", i);
+            groups->AppendMenu(MF_STRING, static_cast<UINT_PTR>(views::kMaGroupFirst + i), text);
+            ++added;
+        }
+        if (added == 0)
+            groups->AppendMenu(MF_STRING, views::kNoMaGroup, "无均线");
+    }
+    if (CMenu* combos = views::FindSubMenuByText(popup, "指标图选择")) {
+        const CStringArray names = FavoriteNames();
+        if (names.GetSize() > 0)
+            combos->AppendMenu(MF_SEPARATOR);
+        int k = 0;
+        for (int i = 0; i < names.GetSize(); ++i) {
+            if (names[i].IsEmpty())
+                continue;
+            // A new column at every 15th name.
+            const UINT flags = MF_STRING | ((k > 0 && k % 15 == 0) ? MF_MENUBARBREAK : 0u);
+            combos->AppendMenu(flags, static_cast<UINT_PTR>(views::kFavoriteFirst + k), names[i]);
+            ++k;
+        }
+    }
+}
+
+void CViewCutPage::OnMaGroupCommand(UINT id)
+{
+    if (id < static_cast<UINT>(views::kMaGroupFirst) || id >= static_cast<UINT>(views::kNoMaGroup))
+        return;
+    CString name = views::MaGroupFormulaName(static_cast<int>(id) - views::kMaGroupFirst);
+    name.MakeUpper();
+    void* formula = GetPublicData()->FindFormula(name, 1);
+    CFrameWnd* frame = GetParentFrame();
+    if (formula && frame)
+        frame->SendMessage(g_compileDragMessage, 4098, reinterpret_cast<LPARAM>(formula));
+}
+
+void CViewCutPage::OnFavoriteComboCommand(UINT id)
+{
+    const int index = static_cast<int>(id) - views::kFavoriteFirst;
+    CStringArray names;
+    ReadIniSectionKeys(views::kFavoriteSection, names, GetProgramProfilePath());
+    CFrameWnd* frame = GetParentFrame();
+    if (index < 0 || index >= names.GetSize() || !frame)
+        return;
+    CString name = names[index];
+    frame->SendMessage(g_compileDragMessage, 4102, reinterpret_cast<LPARAM>(&name));
+}
+
+void CViewCutPage::ForwardToCurrentPane(UINT id)
+{
+    if (CQKDrawObj* pane = GetCurrentPane())
+        pane->OnMenuCommand(id, 0);
+}
