@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "comm/CommDataManager.h"
+#include "comm/CommThreadData.h"
+#include "comm/PacketTypes.h"
+#include "platform/window/WinThread.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
@@ -11,6 +14,7 @@
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
 #include "frames/RequestSender.h"
+#include "frames/ServerSession.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinUser.h"
@@ -337,13 +341,64 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
 {
     if (wParam != 0 || !event)
         return 0;
+    CCommDataManager* manager = GetCommDataManager();
+    WORD number = 0;
+    CommThreadData* record = nullptr;
+    CCommChannel* channel = manager->FindChannelByHandle(event->m_hConnection, &number, &record);
+    const CString server = channel ? GetChannelSiteName(ConnectKindOfChannel(number)) + ":" : CString();
     switch (event->m_nEvent) {
+    case COMM_EVENT_CONNECTING:
+        if (channel)
+            ShowFramePrompt(server + "正在尝试连接...");
+        return 0;
+    case COMM_EVENT_CONNECT_FAILED: {
+        const char* reason = static_cast<const char*>(event->m_pInfo);
+        CString text;
+        if (reason && *reason)
+            text.Format("登陆失败,服务器%s%s", server.GetString(), reason);
+        else
+            text.Format("登陆失败,服务器%s请查看网络", server.GetString());
+        ShowFramePrompt(text);
+        if (record)
+            record->m_strLastError = reason ? CString(reason) : CString();
+        if (manager->m_byStatusTip) {
+            CString status;
+            manager->GetStatusText(status);
+            ShowFramePrompt(status);
+            manager->m_byStatusTip = 0;
+        }
+        return 0;
+    }
+    case COMM_EVENT_CONNECTED: {
+        // The transport hands the login answer over with the event.
+        CommEvent login = *event;
+        login.m_pData = static_cast<uint8_t*>(const_cast<void*>(event->m_pInfo));
+        return login.m_pData && login.m_nTotal > 0 ? OnServerInfo(&login) : 0;
+    }
     case COMM_EVENT_NOTICE:
         DestroyWindow();
         return 0;
     case COMM_EVENT_DATA:
         m_answers->HandleDataEvent(event);
         return 0;
+    case COMM_EVENT_STATUS_TEXT:
+        if (channel && event->m_nState)
+            ShowFramePrompt(reinterpret_cast<const char*>(event->m_nState));
+        return 0;
+    case COMM_EVENT_IDLE: {
+        // A long transfer keeps the window alive: idle work runs until a
+        // message waits, then one message is handled.
+        CWinThread* thread = AfxGetThread();
+        MSG message;
+        LONG count = 0;
+        while (thread && !::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) && thread->OnIdle(count++)) {
+        }
+        if (thread && ::PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            thread->PumpMessage();
+            return 1;
+        }
+        return 0;
+    }
     default:
         return 0;
     }

@@ -6,6 +6,7 @@
 
 #include "comm/CommDataManager.h"
 #include "comm/CommSiteConfig.h"
+#include "comm/CommThreadData.h"
 #include "comm/RelaywireApi.h"
 #include "comm/CommChannel.h"
 #include "comm/PacketTypes.h"
@@ -118,6 +119,44 @@ TEST_F(FrameSessionTest, ALoginAnswerStartsTheTransfersItsFlagsName)
     const std::vector<std::pair<int, int>> expected{{0, CONNECT_KIND_QUOTES}, {0, CONNECT_KIND_FUTURES}};
     EXPECT_EQ(frame->transfers, expected);
     EXPECT_EQ(GetQuoteServerFlags(), LOGIN_FLAG_QUOTES | LOGIN_FLAG_FUTURES);
+}
+
+TEST_F(FrameSessionTest, ChannelEventsOfTheConnection)
+{
+    // Connected: the login answer comes with the event.
+    auto answer = LoginAnswer(LOGIN_FLAG_FOREX, 5);
+    CommEvent connected;
+    connected.m_hConnection = kHandle;
+    connected.m_nEvent = COMM_EVENT_CONNECTED;
+    connected.m_pInfo = answer.data();
+    connected.m_pData = answer.data();
+    connected.m_nTotal = connected.m_nReceived = static_cast<int32_t>(answer.size());
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&connected));
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return !frame->transfers.empty(); }));
+    EXPECT_EQ(frame->transfers.front(), std::make_pair(0, CONNECT_KIND_FOREX));
+
+    // Refused: the reason is kept as the channel's last error.
+    CommThreadData* record = nullptr;
+    GetCommDataManager()->GetChannel(1, &record);
+    ASSERT_TRUE(record);
+    CommEvent refused;
+    refused.m_hConnection = kHandle;
+    refused.m_nEvent = COMM_EVENT_CONNECT_FAILED;
+    refused.m_pInfo = "用户名错误";
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&refused));
+    EXPECT_EQ(record->m_strLastError, "用户名错误");
+    refused.m_pInfo = nullptr;
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&refused));
+    EXPECT_TRUE(record->m_strLastError.IsEmpty()) << "no reason clears the text";
+
+    // The notice event closes the frame.
+    CommEvent notice;
+    notice.m_hConnection = kHandle;
+    notice.m_nEvent = COMM_EVENT_NOTICE;
+    HWND window = frame->m_hWnd;
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&notice));
+    EXPECT_FALSE(::IsWindow(window));
+    frame = nullptr;
 }
 
 TEST_F(FrameSessionTest, AnAnswerToIgnoreOnlyRecordsTheServer)
