@@ -35,6 +35,7 @@ constexpr int kColorDateText = 15;
 constexpr int kColorGrid = 19;
 constexpr int kColorFrame = 21;
 constexpr int kFontAxis = 2010;
+constexpr UINT kRequestDelay = 150;
 
 int32_t ReadI32(const uint8_t* p)
 {
@@ -341,6 +342,19 @@ int CCutStockTrend::OnKeyDown(UINT key, UINT, UINT)
         return 1;
     case VK_ESCAPE:
         return EndTracking() != 0 ? 1 : 0;
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (m_pView == nullptr || TestStyle(0x800000 | 0x200000))
+            return 0;
+        const CStockInfo* next = m_pView->StepStockList(m_pView->GetContextBlock(), key == VK_NEXT);
+        if (next == nullptr)
+            return 0;
+        OnStockChanged(next);
+        Repaint();
+        // A run of presses asks once, after the last.
+        m_requestTimer.Start(ViewWindow(), kRequestDelay);
+        return 1;
+    }
     default:
         return 0;
     }

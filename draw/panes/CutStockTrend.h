@@ -9,6 +9,7 @@
 
 #include "draw/panes/CutBase.h"
 #include "draw/panes/MinuteSeries.h"
+#include "draw/panes/PaneTimer.h"
 
 class CStockInfo;
 
@@ -57,6 +58,8 @@ public:
     CString DayCaption() const;
 
     const minute_series::MinuteSeries& Series() const { return m_series; }
+    // The requests deferred by PgUp and PgDn, sent 150 ms after the last press.
+    const CPaneTimer& RequestTimer() const { return m_requestTimer; }
     int PointsPerDay() const { return m_nPointsPerDay; }
     int ChartType() const { return m_nChartType; }
     int32_t Date() const { return m_nDate; }
@@ -87,6 +90,7 @@ private:
     int32_t m_nLow = 0;
     int32_t m_nMaxVolume = 1;
     std::vector<uint16_t> m_sessions;  // pairs of minutes of the day, 0xFFFF at the end
+    CPaneTimer m_requestTimer{[this] { RequestData(); }};
 };
 
 // The pane of the minute-trend class of the factory.

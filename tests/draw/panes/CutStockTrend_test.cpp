@@ -7,6 +7,12 @@
 #include "draw/panes/CutStockTrend.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
+#include "platform/testing/TimerClock.h"
+#include "platform/testing/Window.h"
+#include "platform/window/Wnd.h"
+#include "draw/base/RequestGrouping.h"
+#include "comm/Packet.h"
+#include <memory>
 #include "platform/window/WinUser.h"
 #include "tests/draw/panes/PaneFixtures.h"
 #include "tests/support/Pictures.h"
@@ -135,6 +141,67 @@ TEST_F(TrendPaneTest, AnswersOfOtherStocksAndEmptyDaysLeaveThePane)
     std::memcpy(answer.data() + 16, &lying, 4);
     pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
     EXPECT_EQ(pane.Series().Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A view with a window and a list of stocks to page through.
+class ListView : public CQKView {
+public:
+    ListView()
+    {
+        wnd.CreateEx(0, AfxRegisterWndClass(0), "view", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, 0);
+        const char* codes[] = {"600000", "600004", "600009"};
+        for (CStockInfo& s : stocks) {
+            s.m_code.Set(0x1101, codes[&s - stocks]);
+            s.m_nRefPrice = 10000;
+        }
+        m_stockList = std::make_unique<CPtrArray>();
+        for (CStockInfo& s : stocks)
+            m_stockList->Add(&s);
+        m_nStockIndex = 0;
+    }
+    ~ListView() override { wnd.DestroyWindow(); }
+    HWND GetSafeHwnd() override { return wnd.GetSafeHwnd(); }
+    CWnd* GetWnd() override { return &wnd; }
+    CWnd wnd;
+    CStockInfo stocks[3];
+};
+
+TEST_F(TrendPaneTest, PagingThroughStocksAsksOnceAfterTheLastPress)
+{
+    tt::ManualTimerClock clock;
+    ListView view;
+    std::vector<std::vector<uint8_t>> sent;
+    SetRequestPacketSender([&](const uint8_t* p, int n, UINT, int) { sent.emplace_back(p, p + n); });
+    auto pane = std::make_unique<CCutStockTrend>(&kRect, &view, &view.stocks[0]);
+    EXPECT_EQ(pane->OnKeyDown(VK_NEXT, 0, 0), 1);
+    EXPECT_EQ(pane->OnKeyDown(VK_NEXT, 0, 0), 1);
+    EXPECT_STREQ(pane->GetCurCode()->GetCode(), "600009");
+    EXPECT_TRUE(pane->RequestTimer().IsPending());
+    EXPECT_TRUE(sent.empty()) << "nothing before the delay";
+    clock.Advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(pane->OnKeyDown(VK_PRIOR, 0, 0), 1);  // a later press starts the delay again
+    clock.Advance(std::chrono::milliseconds(100));
+    tt::DrainMessages();
+    EXPECT_TRUE(sent.empty());
+    clock.Advance(std::chrono::milliseconds(60));
+    tt::DrainMessages();
+    EXPECT_EQ(sent.size(), 1u) << "one request for the stock the presses ended on";
+    EXPECT_FALSE(pane->RequestTimer().IsPending());
+    EXPECT_STREQ(pane->GetCurCode()->GetCode(), "600004");
+
+    // A pane that goes while its timer is pending takes the timer with it.
+    pane->OnKeyDown(VK_NEXT, 0, 0);
+    const uint32_t key = pane->RequestTimer().Key();
+    pane.reset();
+    EXPECT_FALSE(::KillTimer(view.GetSafeHwnd(), key));
+    clock.Advance(std::chrono::milliseconds(500));
+    tt::DrainMessages();
+    EXPECT_EQ(sent.size(), 1u);
+    SetRequestPacketSender(nullptr);
 }
 
 }  // namespace
