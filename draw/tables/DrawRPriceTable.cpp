@@ -293,13 +293,14 @@ void CDrawRPriceTable::Redraw()
 CString CDrawRPriceTable::FormatPrice(int32_t price) const
 {
     char text[64] = {};
-    if (m_nPriceDecimals > 0) {
+    int digits = std::clamp(m_nPriceDecimals, 0, 9);
+    if (digits > 0) {
         int scale = 1;
-        for (int i = 0; i < m_nPriceDecimals; ++i)
+        for (int i = 0; i < digits; ++i)
             scale *= 10;
-        int64_t fraction = static_cast<int64_t>(std::llabs(price) % m_nPriceUnit) * scale / m_nPriceUnit;
-        std::snprintf(text, sizeof(text), "%01d.%0*lld", price / m_nPriceUnit, m_nPriceDecimals,
-                      static_cast<long long>(fraction));
+        // Below one unit of the price, so below scale.
+        int fraction = static_cast<int>(static_cast<int64_t>(std::llabs(price) % m_nPriceUnit) * scale / m_nPriceUnit);
+        std::snprintf(text, sizeof(text), "%01d.%0*d", price / m_nPriceUnit, digits, fraction % scale);
     } else {
         std::snprintf(text, sizeof(text), "%ld", static_cast<long>(price / m_nPriceUnit));
     }

@@ -56,6 +56,12 @@ bool RectsOverlap(const RECT& a, const RECT& b)
 
 }  // namespace
 
+static CellFormulaOpener& FormulaOpener()
+{
+    static CellFormulaOpener opener;
+    return opener;
+}
+
 // --- items ---------------------------------------------------------------------
 
 void RTableItem::Init(int itemSize, const char* caption, uint16_t flagsWord, uint16_t textFormat,
@@ -93,6 +99,8 @@ RTableItem MakeItem(const char* caption, uint8_t flags, uint16_t format, const C
     item.Init(size, caption, static_cast<uint16_t>(flags << 8), format, captionColor, valueColor);
     return item;
 }
+
+void SetCellFormulaOpener(CellFormulaOpener opener) { FormulaOpener() = std::move(opener); }
 
 const COLORREF* TableColor(int id)
 {
@@ -629,6 +637,8 @@ BOOL CDrawRTable::OnLButtonDblClk(UINT kind, int x, int y, void* view)
     const char* visible = StripMarker(text.GetString(), nullptr);
     m_lastActivation.value = visible ? std::abs(std::atof(visible)) : 0.0;
     m_lastActivation.valid = true;
+    if (FormulaOpener())
+        FormulaOpener()(RTABLE_OPEN_FORMULA_CODE, m_lastActivation, TableStock());
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 // it. UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,13 @@ struct CellActivation {
     double value = 0.0;
     bool valid = false;
 };
+
+// Where a double click on a cell goes: the page context's formula opener
+// (code 3344 with the kind code, the table's stock and the cell's value).
+// The page framework installs it; without one the click is only recorded.
+constexpr int RTABLE_OPEN_FORMULA_CODE = 3344;
+using CellFormulaOpener = std::function<void(int code, const CellActivation&, const CStockInfo* stock)>;
+void SetCellFormulaOpener(CellFormulaOpener opener);
 
 class CDrawRTable : public CQKDrawObj {
     DECLARE_DYNCREATE(CDrawRTable)

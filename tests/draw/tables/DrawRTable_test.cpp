@@ -247,10 +247,19 @@ TEST(RTableMouseTest, InjectedMouseInputFindsTheCellUnderThePointer)
     RECT other{};
     table.GetCellRect(0, 0, &other);
     EXPECT_EQ(px.at(other.right, other.top + 3), RGB(0, 0, 0)) << "only the hot cell";
+    int openedCode = 0;
+    double openedValue = 0;
+    SetCellFormulaOpener([&](int code, const CellActivation& cell, const CStockInfo*) {
+        openedCode = code;
+        openedValue = cell.value;
+    });
     tt::MouseDoubleClick(view.GetSafeHwnd(), inside);
     tt::DrainMessages();
+    SetCellFormulaOpener(nullptr);
     ASSERT_TRUE(table.LastActivation().valid);
     EXPECT_DOUBLE_EQ(table.LastActivation().value, 10.40);
+    EXPECT_EQ(openedCode, 3344) << "the double click asks the page to open the cell's formula";
+    EXPECT_DOUBLE_EQ(openedValue, 10.40) << "with the absolute value of the cell";
     tt::MouseMove(view.GetSafeHwnd(), POINT{250, 110});
     tt::DrainMessages();
     EXPECT_EQ(table.GetHotCell(), -1);
