@@ -1,0 +1,177 @@
+// The left tree bar: its folders, the information tree from the template
+// file (groups, sub-groups and items with their kinds), the template file
+// watched and reloaded when it changes, the title strip's tip and close box,
+// and a double-click that sends the item's command to the active page.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "platform/base/PathMap.h"
+#include "platform/controls/CommCtrl.h"
+#include "platform/gdi/WinUserDraw.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/testing/TimerClock.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/controls/LomCoolOutBarCtrl.h"
+#include "ui/shell/LeftTreeBar.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tidemark::testing::DrainMessages;
+
+// Records the commands that reach it.
+class CCommandPage : public CMDIChildWnd {
+public:
+    std::vector<UINT> commands;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+};
+
+void Describe(CTreeCtrl& tree, HTREEITEM item, int depth, std::vector<std::string>* out)
+{
+    for (; item; item = tree.GetNextSiblingItem(item)) {
+        std::string line(static_cast<size_t>(depth) * 2, ' ');
+        line += tree.GetItemText(item).GetString();
+        if (depth == 2)
+            if (auto* record = reinterpret_cast<LeftInfoItem*>(tree.GetItemData(item)))
+                line += " [" + std::to_string(record->kind) + " " + record->target.GetString() + "]";
+        out->push_back(line);
+        Describe(tree, tree.GetChildItem(item), depth + 1, out);
+    }
+}
+
+HTREEITEM FindRoot(CTreeCtrl& tree, const char* text)
+{
+    for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+        if (tree.GetItemText(item) == text)
+            return item;
+    return nullptr;
+}
+
+class LeftTreeBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell_test::App();
+        m_template = CLeftTreeBar::GetInfoTemplatePath().GetString();
+        shell_test::WriteFile(m_template, "[Group]\n1=A\n2=C\n[A,B]\nx=1,t.htm\ny=plain\n[A,B,Z]\nz=0,no\n[D,E]\nq=0,r\n");
+        SetFileTime(1000);
+        m_frame = shell_test::MakeMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        m_page = new CCommandPage;
+        ASSERT_TRUE(m_page->Create(nullptr, "页面", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                                   m_frame));
+        m_frame->MDIActivate(m_page);
+        m_bar = ShowLeftTreeBar(5);
+        ASSERT_NE(m_bar, nullptr);
+    }
+    void TearDown() override
+    {
+        shell_test::DestroyMainFrame(m_frame);
+        EXPECT_EQ(GetLeftTreeBar(), nullptr) << "the bar goes with the main frame";
+        tidemark::testing::ClearPendingHooks();
+    }
+
+    void SetFileTime(time_t when)
+    {
+        const std::string native = ToNativePath(m_template);
+        utimbuf times{when, when};
+        ASSERT_EQ(::utime(native.c_str(), &times), 0);
+    }
+
+    std::vector<std::string> InfoTree()
+    {
+        std::vector<std::string> lines;
+        Describe(m_bar->InfoTree(), m_bar->InfoTree().GetRootItem(), 0, &lines);
+        return lines;
+    }
+
+    std::string m_template;
+    CMainFrame* m_frame = nullptr;
+    CCommandPage* m_page = nullptr;
+    CLeftTreeBar* m_bar = nullptr;
+};
+
+TEST_F(LeftTreeBarTest, TheInformationTreeFollowsTheTemplateFile)
+{
+    const std::vector<std::string> expected{"A", "  B", "    x [2 t.htm]", "    y [1 plain]", "C"};
+    EXPECT_EQ(InfoTree(), expected) << "a section of three parts is ignored; a group without sub-groups stays";
+
+    // The watch reloads the tree when the file's time changes.
+    tidemark::testing::ManualTimerClock clock;
+    shell_test::WriteFile(m_template, "[Group]\n1=新组\n[新组,子]\nk=2,目标\n");
+    SetFileTime(5000);
+    clock.Advance(3000ms);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(InfoTree(), (std::vector<std::string>{"新组", "  子", "    k [50 目标]"}));
+}
+
+TEST_F(LeftTreeBarTest, ItsFoldersAndTitleStripShowInTheMainFrame)
+{
+    ASSERT_NE(m_bar->OutlookBar(), nullptr);
+    ASSERT_EQ(m_bar->OutlookBar()->GetFolderCount(), 4);
+    EXPECT_STREQ(m_bar->OutlookBar()->GetFolderText(0).GetString(), "功能");
+    EXPECT_STREQ(m_bar->OutlookBar()->GetFolderText(1).GetString(), "公式");
+    EXPECT_STREQ(m_bar->OutlookBar()->GetFolderText(2).GetString(), "股票");
+    EXPECT_STREQ(m_bar->OutlookBar()->GetFolderText(3).GetString(), "资讯");
+    EXPECT_EQ(m_bar->GetFolderWindow(LEFT_FOLDER_STOCKS), &m_bar->StockTree());
+    EXPECT_EQ(m_bar->GetFolderWindow(LEFT_FOLDER_FORMULAS), m_bar->OutlookBar()) << "a folder without its window";
+    EXPECT_EQ(m_bar->GetFolderWindow(LEFT_FOLDER_FAVOURITES), nullptr);
+
+    ASSERT_TRUE(DrainMessages());
+    CRect bar;
+    m_bar->GetWindowRect(&bar);
+    m_frame->ScreenToClient(&bar);
+    EXPECT_EQ(bar.left, 0);
+    EXPECT_EQ(bar.Width(), 180);
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_frame->m_hWnd, true);
+    tidemark::testing::SaveWindowPng(m_frame->m_hWnd, testing_support::PicturePath("left-tree-bar.png"), true);
+    // The title strip's dotted grip line.
+    EXPECT_EQ(grab.at(bar.left + 4, bar.top + 5), static_cast<COLORREF>(::GetSysColor(COLOR_BTNSHADOW)));
+    EXPECT_NE(grab.at(bar.left + 5, bar.top + 5), static_cast<COLORREF>(::GetSysColor(COLOR_BTNSHADOW)));
+
+    // The tip names the close box while the pointer is over it.
+    const CRect close = m_bar->CloseBox();
+    m_bar->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(close.left + 3, close.top + 3));
+    EXPECT_STREQ(m_bar->TipText().GetString(), "关闭");
+    m_bar->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(20, 40));
+    EXPECT_STREQ(m_bar->TipText().GetString(), "袖里匣");
+    // A click in the close box hides the bar.
+    m_bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(close.left + 3, close.top + 3));
+    EXPECT_FALSE(m_bar->IsVisible());
+}
+
+TEST_F(LeftTreeBarTest, DoubleClickingATradeOrBlockItemSendsItsCommand)
+{
+    CTreeCtrl& functions = m_bar->FunctionTree();
+    HTREEITEM trade = FindRoot(functions, "交易委托");
+    ASSERT_NE(trade, nullptr);
+    functions.SelectItem(trade);
+    NMHDR notice{functions.m_hWnd, IDC_FUNCTION_TREE, NM_DBLCLK};
+    m_bar->OutlookBar()->SendMessage(WM_NOTIFY, IDC_FUNCTION_TREE, reinterpret_cast<LPARAM>(&notice));
+
+    CTreeCtrl& stocks = m_bar->StockTree();
+    HTREEITEM user = FindRoot(stocks, "自定义板块");
+    ASSERT_NE(user, nullptr);
+    stocks.SelectItem(user);
+    NMHDR stockNotice{stocks.m_hWnd, IDC_STOCK_TREE, NM_DBLCLK};
+    m_bar->OutlookBar()->SendMessage(WM_NOTIFY, IDC_STOCK_TREE, reinterpret_cast<LPARAM>(&stockNotice));
+    EXPECT_EQ(m_page->commands, (std::vector<UINT>{29122, 241}));
+}
+
+}  // namespace
