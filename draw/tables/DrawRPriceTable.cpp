@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
@@ -300,7 +301,9 @@ CString CDrawRPriceTable::FormatPrice(int32_t price) const
             scale *= 10;
         // Below one unit of the price, so below scale.
         int fraction = static_cast<int>(static_cast<int64_t>(std::llabs(price) % m_nPriceUnit) * scale / m_nPriceUnit);
-        std::snprintf(text, sizeof(text), "%01d.%0*d", price / m_nPriceUnit, digits, fraction % scale);
+        std::string digitsText = std::to_string(fraction % scale);
+        digitsText.insert(0, static_cast<size_t>(digits) - std::min(digitsText.size(), static_cast<size_t>(digits)), '0');
+        std::snprintf(text, sizeof(text), "%01d.%s", price / m_nPriceUnit, digitsText.c_str());
     } else {
         std::snprintf(text, sizeof(text), "%ld", static_cast<long>(price / m_nPriceUnit));
     }
