@@ -36,23 +36,26 @@ int Deviation(const int32_t* values, int first, int end, int32_t base)
     return most;
 }
 
-// A polyline of int values over the figure's slots, skipping missing ones.
-void DrawIntSeries(CDC* dc, const CDrawTechKLine& figure, const int32_t* values, int first, int count,
-                   COLORREF colour)
+}  // namespace
+
+void DrawMinuteIntLine(CDC* dc, const CDrawTechKLine& figure, const int32_t* values, int first, int count,
+                       COLORREF colour, bool positiveOnly)
 {
+    CStdChartDrawer* engine = figure.GetEngine();
+    if (!dc || !engine || !values)
+        return;
     CPen pen(PS_SOLID, 1, colour);
     CPen* old = dc->SelectObject(&pen);
     bool started = false;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && static_cast<size_t>(i) < figure.m_barPositions.size(); ++i) {
         const int32_t v = values[first + i];
-        if (v <= 0 || v == 2147483647) {
+        if (v == 2147483647 || (positiveOnly && v <= 0)) {
             started = false;
             continue;
         }
         POINT p{};
-        figure.GetEngine()->PointToPixel(&p, figure.m_barPositions[static_cast<size_t>(i)].x -
-                                                 figure.GetEngine()->PlotLeft(),
-                                         figure.GetEngine()->ValueToPixel(v));
+        engine->PointToPixel(&p, figure.m_barPositions[static_cast<size_t>(i)].x - engine->PlotLeft(),
+                             engine->ValueToPixel(v));
         if (started)
             dc->LineTo(p);
         else
@@ -61,8 +64,6 @@ void DrawIntSeries(CDC* dc, const CDrawTechKLine& figure, const int32_t* values,
     }
     dc->SelectObject(old);
 }
-
-}  // namespace
 
 void SetPercentScaleMode(PercentScale* scale, int newMode)
 {
@@ -95,27 +96,32 @@ CDrawTStockTrend::CDrawTStockTrend(const RECT* rect, int slots, int rows) : CDra
     LayOutMinutes();
 }
 
+void LayOutMinuteSlots(CStdChartDrawer& engine, const RECT& drawRect, const RECT& rect, int slots,
+                       std::vector<BarSlot>& positions)
+{
+    const AxisSide& left = engine.GetSideRecord(0);
+    engine.RemoveStyle(0x40040 | 0x10010);
+    engine.AddStyle(0x10010 | CHART_TOP_STRIP);
+    engine.SetAxisStrips(left.size, drawRect.top - rect.top, 0, 0);
+    RECT outer{drawRect.left, rect.top, drawRect.right, drawRect.bottom};
+    engine.SetRect(&outer);
+    engine.SetDataRange(0, 0, engine.PlotWidth(), engine.PlotHeight());
+    // All points of the day fill the plot.
+    const double pitch = (engine.PlotWidth() - 2) / static_cast<double>(std::max(slots - 1, 1));
+    const double x0 = engine.PlotLeft() + 1;
+    positions.resize(static_cast<size_t>(std::max(slots, 0)) + 1);
+    for (int i = 0; i < slots; ++i)
+        positions[static_cast<size_t>(i)] =
+            BarSlot{static_cast<float>(std::min<double>(std::floor(x0 + i * pitch + 0.5), engine.PlotRight() - 1)), i};
+    positions.back() = BarSlot{static_cast<float>(engine.PlotRight()), slots};
+}
+
 void CDrawTStockTrend::LayOutMinutes()
 {
     if (!m_pEngine)
         return;
-    const AxisSide& left = m_pEngine->GetSideRecord(0);
-    m_pEngine->RemoveStyle(0x40040 | 0x10010);
-    m_pEngine->AddStyle(0x10010 | CHART_TOP_STRIP);
-    m_pEngine->SetAxisStrips(left.size, m_drawRect.top - m_rect.top, 0, 0);
-    RECT outer{m_drawRect.left, m_rect.top, m_drawRect.right, m_drawRect.bottom};
-    m_pEngine->SetRect(&outer);
-    m_pEngine->SetDataRange(0, 0, m_pEngine->PlotWidth(), m_pEngine->PlotHeight());
-    // All points of the day fill the plot.
-    const int slots = m_nBarSlots;
-    m_nVisibleBars = slots;
-    const double pitch = (m_pEngine->PlotWidth() - 2) / static_cast<double>(std::max(slots - 1, 1));
-    const double x0 = m_pEngine->PlotLeft() + 1;
-    m_barPositions.resize(static_cast<size_t>(slots) + 1);
-    for (int i = 0; i < slots; ++i)
-        m_barPositions[static_cast<size_t>(i)] =
-            BarSlot{static_cast<float>(std::min<double>(std::floor(x0 + i * pitch + 0.5), m_pEngine->PlotRight() - 1)), i};
-    m_barPositions.back() = BarSlot{static_cast<float>(m_pEngine->PlotRight()), slots};
+    m_nVisibleBars = m_nBarSlots;
+    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions);
     m_pEngine->SetGridRows(std::max(m_nRowCount, 1));
 }
 
@@ -204,9 +210,9 @@ void CDrawTStockTrend::Draw(CDC* dc, const RECT*)
     CPublicData* data = GetPublicData();
     if (n > 0) {
         if (m_pAverages)
-            DrawIntSeries(dc, *this, m_pAverages, 0, n, data->ColorOf(32));
+            DrawMinuteIntLine(dc, *this, m_pAverages, 0, n, data->ColorOf(32), true);
         if (m_pPrices)
-            DrawIntSeries(dc, *this, m_pPrices, 0, n, data->ColorOf(30));
+            DrawMinuteIntLine(dc, *this, m_pPrices, 0, n, data->ColorOf(30), true);
     }
     m_pEngine->DrawTrendPriceAxis();
     m_pEngine->EndDraw();
@@ -232,21 +238,8 @@ void CDrawTVolume::RecalAxisScalePos()
     if (!m_pEngine)
         return;
     // The same minute layout as the price figure.
-    const AxisSide& left = m_pEngine->GetSideRecord(0);
-    m_pEngine->RemoveStyle(0x40040 | 0x10010);
-    m_pEngine->AddStyle(0x10010 | CHART_TOP_STRIP);
-    m_pEngine->SetAxisStrips(left.size, m_drawRect.top - m_rect.top, 0, 0);
-    RECT outer{m_drawRect.left, m_rect.top, m_drawRect.right, m_drawRect.bottom};
-    m_pEngine->SetRect(&outer);
-    m_pEngine->SetDataRange(0, 0, m_pEngine->PlotWidth(), m_pEngine->PlotHeight());
-    const int slots = m_nBarSlots;
-    m_nVisibleBars = slots;
-    const double pitch = (m_pEngine->PlotWidth() - 2) / static_cast<double>(std::max(slots - 1, 1));
-    m_barPositions.resize(static_cast<size_t>(slots) + 1);
-    for (int i = 0; i < slots; ++i)
-        m_barPositions[static_cast<size_t>(i)] =
-            BarSlot{static_cast<float>(std::floor(m_pEngine->PlotLeft() + 1 + i * pitch + 0.5)), i};
-    m_barPositions.back() = BarSlot{static_cast<float>(m_pEngine->PlotRight()), slots};
+    m_nVisibleBars = m_nBarSlots;
+    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions);
     m_pEngine->SetGridRows(std::max(m_nRowCount, 1));
     if (m_nRowCount > 0)
         m_dValueStep = m_valueMax.value / m_nRowCount;

@@ -5,6 +5,7 @@
 // stocks; and the minute volume figure with its rise and fall sticks.
 
 #include <cstdint>
+#include <vector>
 
 #include "draw/figures/TechKLine.h"
 
@@ -19,7 +20,21 @@ struct MinuteSeriesInput {
     const int32_t* averages = nullptr;  // averages or a leading index
     const int32_t* volumes = nullptr;
     bool leading = false;  // the averages are a leading index
+    // The series of the index indicator figures (bid and ask totals, ratios,
+    // open interest, long/short, ADL).
+    const int32_t* series1 = nullptr;
+    const int32_t* series2 = nullptr;
 };
+
+// The layout of minute figures: the value strip on the left, the title row
+// on top, and every point of the day on the plot (slots + 1 positions).
+void LayOutMinuteSlots(CStdChartDrawer& engine, const RECT& drawRect, const RECT& rect, int slots,
+                       std::vector<BarSlot>& positions);
+
+// An integer line over the figure's slots from point first; missing values
+// (and, with positiveOnly, values of 0 or less) break it.
+void DrawMinuteIntLine(CDC* dc, const CDrawTechKLine& figure, const int32_t* values, int first, int count,
+                       COLORREF colour, bool positiveOnly);
 
 // How overlaid stocks share the percent scale: 0 each its own, 1 the
 // widest, 2 a fixed 10 percent.
