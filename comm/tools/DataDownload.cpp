@@ -29,6 +29,14 @@ std::atomic<HWND> g_lastWindow{nullptr};
 std::mutex g_waitingLock;
 CPymBaseDialog* g_waiting = nullptr;  // the dialog the next download thread takes
 LONG g_idleCount = 0;
+std::mutex g_hooksLock;
+DownloadDialogHooks g_hooks;
+
+DownloadDialogHooks Hooks()
+{
+    std::lock_guard guard(g_hooksLock);
+    return g_hooks;
+}
 
 bool IsBarItem(int item) { return item >= DOWNLOAD_ITEM_ONE_MINUTE && item <= DOWNLOAD_ITEM_DAY; }
 
@@ -55,6 +63,7 @@ BEGIN_MESSAGE_MAP(CDataDownload, CPymBaseDialog)
     ON_BN_CLICKED(IDC_DOWNLOAD_SETTINGS, OnSettings)
     ON_BN_CLICKED(IDC_DOWNLOAD_RECONNECT, OnReconnect)
     ON_BN_CLICKED(IDC_DOWNLOAD_NEW, OnNewDownload)
+    ON_BN_CLICKED(IDC_DOWNLOAD_ADD_STOCK, OnAddStock)
     ON_BN_CLICKED(IDC_DOWNLOAD_HIDE_MAIN, OnHideMain)
     ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
@@ -186,7 +195,31 @@ void CDataDownload::OnSettings()
     // The settings dialog belongs to the page frame; the dialog takes
     // whatever server it leaves in the settings file.
     m_comm.ToggleChannel(-1, nullptr);
+    if (auto open = Hooks().openCommSettings)
+        open(m_hWnd);
     ReadSite();
+}
+
+void CDataDownload::OnAddStock()
+{
+    if (auto wizard = Hooks().keyToWizard) {
+        MSG key{};
+        key.hwnd = m_tree.GetSafeHwnd();
+        key.message = WM_CHAR;
+        wizard(m_hWnd, key);
+    }
+}
+
+BOOL CDataDownload::PreTranslateMessage(MSG* pMsg)
+{
+    // A code typed in the tree opens the keyboard wizard; the space bar
+    // still checks and unchecks.
+    if (pMsg->hwnd == m_tree.GetSafeHwnd() && pMsg->message >= WM_KEYFIRST && pMsg->message <= 0x109 &&
+        pMsg->wParam != VK_SPACE && pMsg->wParam != ' ') {
+        if (auto wizard = Hooks().keyToWizard; wizard && wizard(m_hWnd, *pMsg))
+            return TRUE;
+    }
+    return CPymBaseDialog::PreTranslateMessage(pMsg);
 }
 
 void CDataDownload::ClearTree()
@@ -564,3 +597,9 @@ CWinThread* StartDownloadThread(CDataDownload* dialog)
 HWND LastDownloadWindow() { return g_lastWindow; }
 
 void SetDownloadMainWindow(HWND window) { g_mainWindow = window; }
+
+void SetDownloadDialogHooks(DownloadDialogHooks hooks)
+{
+    std::lock_guard guard(g_hooksLock);
+    g_hooks = std::move(hooks);
+}

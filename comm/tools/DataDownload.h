@@ -8,6 +8,7 @@
 // the server sends into the local history files.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,8 @@ protected:
     void OnOK() override;
     void OnCancel() override;
 
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    afx_msg void OnAddStock();
     afx_msg void OnDestroy();
     afx_msg void OnStart();
     afx_msg void OnFillAll();
@@ -151,6 +154,16 @@ CWinThread* StartDownloadThread(CDataDownload* dialog);
 // closes with "全部完成主程序关闭。" checked; StartDownloadThread records it
 // from the calling thread when not set.
 void SetDownloadMainWindow(HWND window);
+
+// What the dialog borrows from the page frame: the keyboard wizard (a key
+// typed in the tree, or "添加商品"; true when it took the key) and the
+// communication settings. The frame installs them; without them the keys
+// go to the tree and the settings button only re-reads the settings file.
+struct DownloadDialogHooks {
+    std::function<bool(HWND dialog, const MSG& key)> keyToWizard;
+    std::function<void(HWND dialog)> openCommSettings;
+};
+void SetDownloadDialogHooks(DownloadDialogHooks hooks);
 
 // The window of the most recently started download dialog once it exists
 // (tests and the program's shut-down); null before.

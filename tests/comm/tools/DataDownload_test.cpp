@@ -422,6 +422,36 @@ TEST_F(DownloadBadAnswersTest, ADroppedStockIsAddedOnce)
     FreeAllMarkets();
 }
 
+TEST_F(DownloadBadAnswersTest, KeysTypedInTheTreeGoToTheKeyboardWizard)
+{
+    std::vector<UINT> seen;
+    DownloadDialogHooks hooks;
+    hooks.keyToWizard = [&](HWND, const MSG& key) {
+        seen.push_back(key.message);
+        return key.message == WM_KEYDOWN;
+    };
+    SetDownloadDialogHooks(hooks);
+    HWND tree = ::GetDlgItem(hwnd, IDC_DOWNLOAD_TREE);
+    ::SetFocus(tree);
+    // Through the thread's own loop, which lets the windows look at keys first.
+    auto pump = [] {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT)
+            AfxPumpMessage();
+    };
+    ::PostMessageA(tree, WM_KEYDOWN, 'A', 0);
+    pump();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_KEYDOWN)), seen.end()) << "a typed code";
+    const size_t beforeSpace = seen.size();
+    ::PostMessageA(tree, WM_KEYDOWN, VK_SPACE, 0);
+    pump();
+    EXPECT_EQ(seen.size(), beforeSpace) << "the space bar stays with the tree";
+    ::SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_ADD_STOCK, BN_CLICKED), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), static_cast<UINT>(WM_CHAR)) << "\"添加商品\" opens the wizard too";
+    SetDownloadDialogHooks({});
+}
+
 TEST_F(DownloadBadAnswersTest, ListFillsTheTreeOnce)
 {
     ASSERT_TRUE(dialog->HasList());
