@@ -129,6 +129,17 @@ void CViewReport::RequestData()
         m_host->RequestData(-1, -1);
 }
 
+int CViewReport::ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw)
+{
+    if (templateId != 0 && templateId != 26201)
+        return CViewCutPage::ShowContextInPage(block, templateId, redraw);
+    ChangeStock(block, 1, 1, 0, 0);
+    LayoutContent(RECT{}, -1);
+    if (redraw)
+        RequestData();
+    return 1;
+}
+
 int CViewReport::OfferSelection(int code, const DragDataRecord* record)
 {
     if (!record || (code != 4096 && code != 4097))

@@ -27,6 +27,8 @@ public:
     void GetPageTitle(CString& title) override { title = " "; }
     void LayoutContent(RECT rect, int flags) override;
     void RequestData() override;
+    // The board shows the lists meant for the quote board itself.
+    int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw) override;
     // 4097 always runs Enter; 4096 only for a stock of the page's market class.
     int OfferSelection(int code, const DragDataRecord* record) override;
     // Sends a message to the grid of the report host; 0 without one.

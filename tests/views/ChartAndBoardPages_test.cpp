@@ -270,6 +270,11 @@ TEST_F(PagesInFramesTest, BoardShortcutCodesGoToItsGrid)
     EXPECT_EQ(boardPage->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0), 1);
     EXPECT_EQ(boardPage->sent.size(), 1u) << "\"07\" does nothing";
     EXPECT_TRUE(ShortcutCodeText().IsEmpty());
+
+    // A list chosen on the board shows in the board itself.
+    EXPECT_EQ(boardPage->OnBlockCommand(26211), 1);
+    EXPECT_EQ(boardPage->m_context.m_code.m_wMarket, 0x1200);
+    EXPECT_EQ(boardPage->GetReportGrid()->GetRequestParam().stock.m_wMarket, 0x1200);
 }
 
 }  // namespace
