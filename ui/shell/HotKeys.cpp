@@ -220,15 +220,15 @@ HotKey ParseHotKeyText(const char* text)
     if (!text || !*text)
         return hotKey;
     const std::string whole(text);
-    std::vector<std::string> pieces;
+    std::vector<std::string> parts;
     size_t start = 0;
     for (size_t plus = whole.find('+'); plus != std::string::npos; plus = whole.find('+', start)) {
-        pieces.push_back(whole.substr(start, plus - start));
+        parts.push_back(whole.substr(start, plus - start));
         start = plus + 1;
     }
-    pieces.push_back(whole.substr(start));
-    for (const std::string& piece : pieces) {
-        const CString word(piece.c_str());
+    parts.push_back(whole.substr(start));
+    for (const std::string& part : parts) {
+        const CString word(part.c_str());
         if (word.CompareNoCase("Ctrl") == 0)
             hotKey.modifiers |= HOTKEY_CTRL;
         else if (word.CompareNoCase("Shift") == 0)
@@ -236,7 +236,7 @@ HotKey ParseHotKeyText(const char* text)
         else if (word.CompareNoCase("Alt") == 0)
             hotKey.modifiers |= HOTKEY_ALT;
     }
-    hotKey.key = KeyNameToCode(pieces.back().c_str());
+    hotKey.key = KeyNameToCode(parts.back().c_str());
     return hotKey;
 }
 
