@@ -12,6 +12,7 @@
 #include "comm/local/LocalDataRoots.h"
 #include "comm/tools/BarFileWriter.h"
 #include "comm/tools/ServerMode.h"
+#include "comm/tools/ServerNoticeWnd.h"
 #include "core/FolderTable.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
@@ -327,11 +328,10 @@ void CDataDownload::HandleAnswer(const uint8_t* packet, int length)
         return;
     uint16_t type;
     std::memcpy(&type, packet, 2);
-    if (type == PKT_SERVER_NOTICE && length >= 20) {
-        uint32_t textLength;
-        std::memcpy(&textLength, packet + 16, 4);
-        textLength = std::min<uint32_t>(textLength, static_cast<uint32_t>(length - 20));
-        SetStatus(CString(std::string(reinterpret_cast<const char*>(packet + 20), textLength).c_str()));
+    if (type == PKT_SERVER_NOTICE) {
+        const CString text = ServerNoticeText(packet, length);
+        if (!text.IsEmpty())
+            CServerNoticeWnd::Show(this, text);
         return;
     }
     auto answer = ParseDownloadAnswer(packet, length);

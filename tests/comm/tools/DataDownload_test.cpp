@@ -13,6 +13,8 @@
 #include "comm/local/LocalDataRoots.h"
 #include "comm/local/MarketFolderName.h"
 #include "comm/tools/DataDownload.h"
+#include "comm/tools/ServerNoticeWnd.h"
+#include "platform/base/TextEncoding.h"
 #include "core/FolderTable.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
@@ -450,6 +452,25 @@ TEST_F(DownloadBadAnswersTest, KeysTypedInTheTreeGoToTheKeyboardWizard)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), static_cast<UINT>(WM_CHAR)) << "\"添加商品\" opens the wizard too";
     SetDownloadDialogHooks({});
+}
+
+TEST_F(DownloadBadAnswersTest, ServerNoticeShowsInAWindowOfItsOwn)
+{
+    const std::string text = Utf8ToGbk("今日数据已更新");
+    std::vector<uint8_t> packet(20 + text.size(), 0);
+    const uint16_t type = 0x0104;
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    std::memcpy(packet.data(), &type, 2);
+    std::memcpy(packet.data() + 16, &length, 4);
+    std::memcpy(packet.data() + 20, text.data(), text.size());
+    Deliver(packet, 1);  // cut: no notice
+    EXPECT_EQ(::FindWindowA(nullptr, "服务器通知"), nullptr);
+    Deliver(packet);
+    HWND notice = ::FindWindowA(nullptr, "服务器通知");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(TextOf(::GetDlgItem(notice, IDC_NOTICE_TEXT)), "今日数据已更新");
+    ::SendMessageA(notice, WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(::IsWindow(notice));
 }
 
 TEST_F(DownloadBadAnswersTest, ListFillsTheTreeOnce)
