@@ -169,6 +169,7 @@ void CPymCoolTab::DeleteAllItems()
         return;
     }
     m_items.clear();
+    m_firstVisible = 0;
     m_nCurSel = -1;
     m_dwStyle &= ~0x3u;
     if (::IsWindow(m_hWnd))
@@ -181,6 +182,7 @@ int CPymCoolTab::SetCurSel(int index, BOOL notify)
         return m_listBox->SetCurSel(index);
     const int previous = m_nCurSel;
     m_nCurSel = index >= 0 && index < TabCount() ? index : -1;
+    EnsureVisible(m_nCurSel);
     if (::IsWindow(m_hWnd))
         Invalidate();
     if (notify)
@@ -384,12 +386,59 @@ void CPymCoolTab::LayoutItems(CDC& dc)
     }
     if (!m_fixed.empty())
         x += 2 * m_nGap;
-    for (auto& item : m_items) {
-        item->arrowWidth = HasArrow(*item) ? dc.GetTextExtent(ArrowText()).cx : 0;
-        const int width = dc.GetTextExtent(item->text).cx + 8 + item->arrowWidth;
-        item->rect = CRect(x, client.top, x + width, client.bottom);
+    // Tabs before the first visible one and past the buttons are not shown.
+    const int limit = client.right - m_buttonRowWidth - 4;
+    for (int i = 0; i < TabCount(); ++i) {
+        CoolTabItem& item = *m_items[static_cast<size_t>(i)];
+        item.arrowWidth = HasArrow(item) ? dc.GetTextExtent(ArrowText()).cx : 0;
+        const int width = TabWidth(dc, item);
+        if (i < m_firstVisible || x >= limit) {
+            item.rect.SetRectEmpty();
+            continue;
+        }
+        item.rect = CRect(x, client.top, x + width, client.bottom);
         x += width + 1;
     }
+}
+
+int CPymCoolTab::TabWidth(CDC& dc, const CoolTabItem& item) const
+{
+    return dc.GetTextExtent(item.text).cx + 8 + item.arrowWidth;
+}
+
+int CPymCoolTab::EnsureVisible(int index)
+{
+    if (index < 0 || index >= TabCount() || !::IsWindow(m_hWnd))
+        return -1;
+    if (index < m_firstVisible) {
+        m_firstVisible = index;
+        return 1;
+    }
+    CClientDC dc(this);
+    CFont* old = nullptr;
+    if (CFont* font = PublicFont(kIndexBarFontId))
+        old = dc.SelectObject(font);
+    CRect client;
+    GetClientRect(&client);
+    int start = client.left + 2;
+    for (const auto& item : m_fixed)
+        start += dc.GetTextExtent(item->text).cx + 12;
+    if (!m_fixed.empty())
+        start += 2 * m_nGap;
+    const int room = client.right - m_buttonRowWidth - 4 - start;
+    // Walk back from the tab: where the tabs up to it no longer fit, the
+    // row starts after that tab (never after the tab itself).
+    int used = 0;
+    for (int k = index; k >= 0; --k) {
+        used += TabWidth(dc, *m_items[static_cast<size_t>(k)]) + 1;
+        if (used > room) {
+            m_firstVisible = std::min(k + 1, index);
+            break;
+        }
+    }
+    if (old)
+        dc.SelectObject(old);
+    return 1;
 }
 
 int CPymCoolTab::HitTestTab(CPoint point) const
@@ -429,7 +478,7 @@ void CPymCoolTab::OnPaint()
         dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, std::max(0, rect.Height() - 4), kEdge);
     }
     for (int i = 0; i < TabCount(); ++i)
-        if (i != m_nCurSel && i != m_hot)
+        if (i != m_nCurSel && i != m_hot && !m_items[static_cast<size_t>(i)]->rect.IsRectEmpty())
             DrawTab(dc, *m_items[static_cast<size_t>(i)], false);
     // The current and the hot tab on top of their neighbours.
     if (CoolTabItem* current = GetItemRecord(m_nCurSel))
@@ -443,6 +492,8 @@ void CPymCoolTab::OnPaint()
 void CPymCoolTab::DrawTab(CDC& dc, const CoolTabItem& item, bool highlight)
 {
     CRect rect = item.rect;
+    if (rect.IsRectEmpty())
+        return;
     const bool dark = (m_dwStyle & 0x8000) != 0;
     if (highlight) {
         dc.Draw3dRect(&rect, (m_dwStyle & 0x20000) ? kLightBack : RGB(0, 0, 0), RGB(0, 0, 0));

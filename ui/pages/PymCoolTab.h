@@ -81,6 +81,9 @@ public:
     // The height the strip wants: the text height of its tabs and its margins.
     int GetIdealHeight();
     int HitTestTab(CPoint point) const;
+    // Scrolls the row of tabs so that the tab shows; -1 out of range.
+    int EnsureVisible(int index);
+    int GetFirstVisible() const { return m_firstVisible; }
 
     // Left fixed items. A second item with the same id and text (case
     // ignored) is not added: FALSE.
@@ -129,6 +132,7 @@ public:
     using BlockPicker = std::function<BOOL(CString* blockName)>;
     static void SetTabDefinitionEditor(TabDefinitionEditor editor);
     static void SetBlockPicker(BlockPicker picker);
+    static const TabDefinitionEditor& GetTabDefinitionEditor();
 
 protected:
     void Notify(UINT message, WPARAM wParam, int code);
@@ -157,12 +161,14 @@ protected:
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnMouseLeave();
     void DrawTab(CDC& dc, const CoolTabItem& item, bool highlight);
+    int TabWidth(CDC& dc, const CoolTabItem& item) const;
     DECLARE_MESSAGE_MAP()
 
     std::vector<std::unique_ptr<CoolTabItem>> m_fixed;
     std::vector<std::unique_ptr<CoolTabItem>> m_items;
     int m_nCurSel = -1;
     int m_hot = -1;
+    int m_firstVisible = 0;
     DWORD m_dwStyle;
     int m_nGap = 6;
     CoolTabNotify m_notify{};

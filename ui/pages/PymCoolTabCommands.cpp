@@ -90,6 +90,7 @@ int ParseFrameKind(const CString& text)
 
 void CPymCoolTab::SetTabDefinitionEditor(TabDefinitionEditor editor) { Editor() = std::move(editor); }
 void CPymCoolTab::SetBlockPicker(BlockPicker picker) { Picker() = std::move(picker); }
+const CPymCoolTab::TabDefinitionEditor& CPymCoolTab::GetTabDefinitionEditor() { return Editor(); }
 
 // ---------------------------------------------------------------------------
 // Buttons
@@ -160,6 +161,8 @@ void CPymCoolTab::OnSize(UINT type, int cx, int cy)
         return;
     }
     LayoutButtons();
+    m_firstVisible = 0;
+    EnsureVisible(m_nCurSel);
 }
 
 BOOL CPymCoolTab::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -253,8 +253,16 @@ void CTableBaseWnd::OnLButtonDown(UINT flags, CPoint point)
         m_lastMouse = point;
         return;
     }
-    // An empty host offers the tab definitions; their dialog belongs to the
-    // blocks and is not part of the host.
+    // A click on an empty host edits the tab definitions; a page shows the
+    // edited tabs at once.
+    const auto& editor = CPymCoolTab::GetTabDefinitionEditor();
+    if (!m_grid && editor) {
+        CStringArray lines;
+        lines.Copy(m_tabLines);
+        if (editor(lines, true, CString()) && m_context)
+            ReloadPageTabs(lines);
+        return;
+    }
     CWnd::OnLButtonDown(flags, point);
 }
 
@@ -645,8 +653,12 @@ BOOL CTableBaseWnd::LoadTabs(ReportRequestParam* request, int mode, const CStrin
             m_strip.SetCurSel(context->selected);
             record = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(context->selected));
         }
-        if (!record)
+        if (!record) {
+            // The first tab stands for a selection that is not there.
             record = reinterpret_cast<ReportTabRecord*>(m_strip.GetItemData(0));
+            if (record)
+                m_strip.SetCurSel(0);
+        }
         ReportRequestParam shown = request ? *request : ReportRequestParam{};
         if (record) {
             shown = record->request;

@@ -160,6 +160,50 @@ TEST_F(TableBaseWndTest, EmptyHostShowsTheLoadPromptInRed)
     EXPECT_EQ(CountColour(grab, CRect(0, 60, 640, 360), kRed), 0) << "nothing red further down";
 }
 
+TEST_F(TableBaseWndTest, AClickOnTheEmptyHostEditsThePagesTabs)
+{
+    ReportTabPageContext context;
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request, &context);
+    ASSERT_EQ(m_host->GetGrid(), nullptr);
+    CPymCoolTab::SetTabDefinitionEditor([](CStringArray& lines, bool pageMode, const CString&) {
+        EXPECT_TRUE(pageMode);
+        EXPECT_EQ(lines.GetSize(), 0);
+        lines.Add("上证A股=82;100;1101;");
+        return TRUE;
+    });
+    tt::Click(m_host->m_hWnd, POINT{320, 100});
+    tt::DrainMessages();
+    CPymCoolTab::SetTabDefinitionEditor(nullptr);
+    ASSERT_EQ(m_host->GetTabStrip().GetItemCount(), 1);
+    ASSERT_NE(m_host->GetGrid(), nullptr) << "the edited tab's report is shown";
+    EXPECT_EQ(CountColour(Grab("edited-host.png"), CRect(0, 0, 640, 60), kRed), 0) << "no load prompt any more";
+}
+
+TEST_F(TableBaseWndTest, LongTabRowsScrollToTheCurrentTab)
+{
+    std::string lines = "[1000]\n";
+    for (int i = 0; i < 40; ++i)
+        lines += "第" + std::to_string(i) + "个报表=82;100;1101;\n";
+    pages_test::WriteFile(SettingsFile("ReportTab.ini"), lines);
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    CPymCoolTab& strip = m_host->GetTabStrip();
+    ASSERT_EQ(strip.GetItemCount(), 40);
+    strip.SetCurSel(39);
+    tt::DrainMessages();
+    EXPECT_GT(strip.GetFirstVisible(), 0);
+    const CRect last = strip.GetItemRecord(39)->rect;
+    ASSERT_FALSE(last.IsRectEmpty()) << "the current tab shows";
+    CRect client;
+    strip.GetClientRect(&client);
+    EXPECT_LE(last.right, client.right - strip.GetButtonRowWidth());
+    EXPECT_TRUE(strip.GetItemRecord(0)->rect.IsRectEmpty()) << "the first tabs scrolled away";
+    strip.SetCurSel(0);
+    tt::DrainMessages();
+    EXPECT_EQ(strip.GetFirstVisible(), 0);
+}
+
 TEST_F(TableBaseWndTest, TabsComeFromTheSectionOfTheMarketClass)
 {
     WriteTabFiles();
