@@ -65,8 +65,9 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
     const uint16_t type = stock->m_code.m_wMarket;
+    // The market's last minute index + 1: its trading minutes and the opening point.
     const int minutes = GetMinutesPerDay(type);
-    m_nPointsPerDay = minutes > 0 ? minutes + 1 : 241;
+    m_nPointsPerDay = minutes > 0 ? minutes : 241;
     if (const SubMarketInfo* info = GetSubMarketInfo(type); info != nullptr && minutes > 0) {
         std::vector<uint16_t> sessions;
         for (const TradingSession& s : info->m_sessions) {

@@ -176,6 +176,12 @@ TEST_F(TrendPaneTest, PagingThroughStocksAsksOnceAfterTheLastPress)
     ListView view;
     std::vector<std::vector<uint8_t>> sent;
     SetRequestPacketSender([&](const uint8_t* p, int n, UINT, int) { sent.emplace_back(p, p + n); });
+    // A request set some earlier code left waiting goes first.
+    if (HasPendingRequestSet()) {
+        clock.Advance(std::chrono::milliseconds(REQUEST_DEFER_MS + 10));
+        tt::DrainMessages();
+    }
+    sent.clear();
     auto pane = std::make_unique<CCutStockTrend>(&kRect, &view, &view.stocks[0]);
     EXPECT_EQ(pane->OnKeyDown(VK_NEXT, 0, 0), 1);
     EXPECT_EQ(pane->OnKeyDown(VK_NEXT, 0, 0), 1);

@@ -12,6 +12,7 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "frames/ProgramData.h"
 #include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
 #include "platform/testing/Window.h"
 #include "tests/draw/panes/PageFrameSupport.h"
 #include "tests/support/Pictures.h"
@@ -39,6 +40,10 @@ protected:
             return nullptr;
         if (IsProgramDataInitialised())
             OpenLocalDataServer(main.get()->m_hWnd);
+        // Other tests of the program put recorders in the request road: the
+        // program's sender takes it back.
+        if (CRequestSender* sender = GetProgramRequestSender())
+            sender->Install();
         view = DYNAMIC_DOWNCAST(CPanePageView, frame->GetActiveView());
         if (view == nullptr)
             return nullptr;
