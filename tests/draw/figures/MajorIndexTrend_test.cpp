@@ -43,6 +43,7 @@ TEST(MajorIndexTrendTest, UpdateSetsTheAxisAndOnlyRisesWidenIt)
     EXPECT_EQ(hi, 3060);
 
     prices.push_back(2900);  // a fall after the first update does not widen it
+    in.prices = prices.data();
     in.count = 5;
     in.firstChanged = 4;
     index.OnUpdate(in);
