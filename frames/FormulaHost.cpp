@@ -7,6 +7,7 @@
 #include "core/RunLog.h"
 #include "frames/FormulaLibrary.h"
 #include "platform/base/File.h"
+#include "platform/window/WinUser.h"
 #include "platform/base/FileSystem.h"
 
 namespace {
@@ -20,6 +21,8 @@ std::map<std::string, int32_t>& CodeIndex()
     return index;
 }
 
+HWND g_libraryHost = nullptr;
+
 }  // namespace
 
 BOOL StartFormulaLibrary(HWND host)
@@ -27,8 +30,13 @@ BOOL StartFormulaLibrary(HWND host)
     CFormulaLibrary& library = CFormulaLibrary::Get();
     if (!library.IsBound() || !host)
         return FALSE;
-    return library.openCompile(host, nullptr, kOpenManagerHidden, 0) != nullptr;
+    if (library.openCompile(host, nullptr, kOpenManagerHidden, 0) == nullptr)
+        return FALSE;
+    g_libraryHost = host;
+    return TRUE;
 }
+
+BOOL IsFormulaLibraryStarted() { return g_libraryHost && ::IsWindow(g_libraryHost) && CFormulaLibrary::Get().IsBound(); }
 
 const std::map<std::string, int32_t>& GetLevel2CodeIndex() { return CodeIndex(); }
 

@@ -14,6 +14,9 @@
 // Opens the library's manager for the host window (the library then asks
 // the host for its links); FALSE when the library is not there.
 BOOL StartFormulaLibrary(HWND host);
+// Whether the library was started for a host window that still lives (the
+// library's windows need it).
+BOOL IsFormulaLibraryStarted();
 
 // Reads "CodeList.css" of the download folder's "CodeList" sub-folder into
 // the index; FALSE when the folder or the file cannot be had, or it is empty.

@@ -85,6 +85,7 @@ IMPLEMENT_DYNCREATE(CQKChildFrame, CPageFrameBase)
 BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    ON_WM_CHAR()
     ON_WM_DESTROY()
     ON_WM_ERASEBKGND()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
@@ -161,6 +162,16 @@ void CQKChildFrame::OnDestroy()
 }
 
 BOOL CQKChildFrame::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CQKChildFrame::OnChar(UINT nChar, UINT, UINT)
+{
+    MSG message{};
+    message.hwnd = m_hWnd;
+    message.message = WM_CHAR;
+    message.wParam = nChar;
+    CWnd* page = GetActiveBaseView();
+    OnKeyToWizard(page ? page : this, &message);
+}
 
 // --- views -------------------------------------------------------------------
 

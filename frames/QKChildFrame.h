@@ -130,6 +130,15 @@ public:
     void ReconnectAll() override { ConnectServer(); }
     void StartFirstPage() override;
 
+    // --- pages ----------------------------------------------------------------
+    // Opens (or brings forward) the page of a name through its template and
+    // gives the frame its record; with request set its cells ask for their
+    // data. NULL when the page settings or templates know no such page.
+    static CQKChildFrame* OpenPage(const CString& name, BOOL request);
+    // Opens the formula library's keyboard wizard below the window for a
+    // typed key; the wizard's window, NULL when the key does not start it.
+    static CWnd* OnKeyToWizard(CWnd* window, MSG* message);
+
     // --- views ----------------------------------------------------------------
     // The view page-level operations act on (see the rules in the source).
     CQKBaseView* GetActiveBaseView();
@@ -179,6 +188,8 @@ protected:
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnClose();
+    // A character typed in the page starts the keyboard wizard.
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnDestroy();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     LRESULT OnCompileDataMessage(WPARAM w, LPARAM l) { return OnCompileData(w, l); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/startup/RegisteredMessages.h"
+#include "frames/FormulaLibrary.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
 
@@ -64,6 +65,10 @@ MainFrameScope::MainFrameScope(int cx, int cy)
 
 MainFrameScope::~MainFrameScope()
 {
+    // The formula library keeps the main window as its host; a page of this
+    // window may have opened it.
+    if (CFormulaLibrary::Get().IsBound())
+        CFormulaLibrary::Get().closeCompile(0);
     if (m_frame && ::IsWindow(m_frame->m_hWnd))
         m_frame->DestroyWindow();
     App().m_pMainWnd = nullptr;

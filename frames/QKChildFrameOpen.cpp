@@ -1,0 +1,95 @@
+// Opening pages by name through the page settings and their templates, and
+// starting the formula library's keyboard wizard from a key typed in a page.
+
+#include "core/RunLog.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/FormulaHost.h"
+#include "frames/FormulaLibrary.h"
+#include "frames/QKChildFrame.h"
+#include "ui/pages/PageSettings.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+namespace {
+
+bool KeyHeld(int virtualKey) { return (::GetKeyState(virtualKey) & 0x8000) != 0; }
+
+// Keys that never start the keyboard wizard: controls, navigation and the
+// function keys.
+bool IsWizardKey(UINT key)
+{
+    if ((key >= 12 && key <= 20) || (key >= 33 && key <= 47) || (key >= 112 && key <= 135))
+        return false;
+    switch (key) {
+    case 8:
+    case 9:
+    case 13:
+    case 27:
+    case 91:
+    case 92:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void LogPage(const char* what, const CString& name)
+{
+    CString text;
+    text.Format("%s:%s", what, name.GetString());
+    WriteErrorLog(MODULE_PROGRAM, "QKChildFrame", __LINE__, text);
+}
+
+}  // namespace
+
+CQKChildFrame* CQKChildFrame::OpenPage(const CString& name, BOOL request)
+{
+    LogPage("打开页面", name);
+    PageInfo record;
+    if (name.IsEmpty() || GetPageSettings().ReadPage(name, &record) == 0)
+        return nullptr;
+    CQKMultiDocTemplate* pageTemplate = FindTemplateById(record.m_nTemplateId);
+    if (!pageTemplate)
+        return nullptr;
+    // The new views' requests wait for the page's record.
+    SetSendEnabled(FALSE);
+    auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, pageTemplate->OpenPageByName(&record));
+    SetSendEnabled(TRUE);
+    if (!frame) {
+        // A page the user made stays: a page that fails to open today may
+        // open tomorrow, and its layout is the user's work.
+        LogPage("页面打开失败", name);
+        return nullptr;
+    }
+    frame->SetPageRecord(&record, TRUE);
+    if (request)
+        frame->RequestAllCells();
+    return frame;
+}
+
+CWnd* CQKChildFrame::OnKeyToWizard(CWnd* window, MSG* message)
+{
+    if (!window || !message || (message->message != WM_KEYDOWN && message->message != WM_CHAR))
+        return nullptr;
+    if (KeyHeld(VK_MENU) || KeyHeld(VK_SHIFT) || KeyHeld(VK_CONTROL))
+        return nullptr;
+    const UINT key = static_cast<UINT>(message->wParam);
+    if (!IsWizardKey(key))
+        return nullptr;
+    // A keypad digit is typed as its digit.
+    if (key >= 96 && key <= 105)
+        message->wParam = key - 48;
+    if (!IsFormulaLibraryStarted())
+        return nullptr;
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    KeyboardPlacement placement{};
+    window->GetWindowRect(&placement.anchor);
+    placement.anchor.top = placement.anchor.bottom;
+    placement.anchorFlags |= 0xC;
+    placement.owner = window->m_hWnd;
+    CString text;
+    text.Format("%c", static_cast<char>(message->wParam));
+    ExpressRequest wizard(EXPRESS_KEYBOARD_SHOW);
+    wizard.text = &text;
+    wizard.data = &placement;
+    return CWnd::FromHandle(reinterpret_cast<HWND>(library.openExpress(SW_SHOW, &wizard)));
+}
