@@ -201,6 +201,10 @@ public:
     // The chart-style and indicator commands of the panes.
     void ForwardToCurrentPane(UINT id);
 
+    // The page menu of a report or empty page at the client point: built,
+    // adapted to the page's report grid, and tracked.
+    virtual void BuildContextMenu(int request, int x, int y);
+
     // --- block commands ------------------------------------------------------------
     // A market, block or special-classification list command: the list is
     // shown in this page or the quote board; 0 for ids it does not know.
@@ -243,6 +247,7 @@ protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);

@@ -6,6 +6,7 @@
 #include "draw/base/QKBase.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
+#include "views/PageContextMenu.h"
 #include "views/PageMenus.h"
 #include "views/ViewCutPage.h"
 
@@ -96,4 +97,28 @@ void CViewCutPage::ForwardToCurrentPane(UINT id)
 {
     if (CQKDrawObj* pane = GetCurrentPane())
         pane->OnMenuCommand(id, 0);
+}
+
+void CViewCutPage::OnRButtonUp(UINT nFlags, CPoint point)
+{
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
+    if (CQKDrawObj* root = GetRootPane(); root && root->OnRButtonUp(nFlags, logical.x, logical.y, this, nullptr))
+        return;
+    if (IsEmptyPage() || GetHostedReportWindow())
+        BuildContextMenu(0, point.x, point.y);
+}
+
+void CViewCutPage::BuildContextMenu(int request, int x, int y)
+{
+    CMenu popup;
+    if (!popup.CreatePopupMenu())
+        return;
+    const bool report = GetHostedReportWindow() != nullptr;
+    views::FillPageMenu(popup, report);
+    views::AdaptPageMenuForGrid(popup, request, report ? views::ReportGridKind::Plain : views::ReportGridKind::None,
+                                report, false);
+    CPoint screen(x, y);
+    ClientToScreen(&screen);
+    popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }
