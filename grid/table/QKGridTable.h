@@ -131,6 +131,25 @@ public:
     void SetRecordsDeferred(const std::vector<const CStockInfo*>& records);
     int GetDeferredRecordCount() const { return m_deferredRecords; }
 
+    // Server-sorted pages. A table is server-sorted while a sort column is
+    // set whose values only the server has (not the code, the name or a
+    // finance column, which sort locally).
+    bool IsServerSorted();
+    // The body kind of a sorted request and the number of items sent with
+    // it, from the request's block class; false when the server cannot sort
+    // this report.
+    bool GetColumnMarketKind(int columnId, int* n, uint16_t* kind);
+    // The 0x0203 request of the current page in the sort column's order;
+    // empty without a current page or for a locally sorted column.
+    std::vector<uint8_t> BuildSortedPageRequest(uint32_t ownerKey, uint8_t serial);
+    // A 0x0203 answer: the page list follows the answer's total, and the
+    // page's rows take the answer's stocks in order (unknown stocks take no
+    // row). The number of rows filled; 0 when the answer is dropped.
+    int OnAnswerSortedPage(const uint8_t* packet, size_t length);
+    // A page of a server-paged table: its rows, with their records unless
+    // the server sorts them (then the answer brings them).
+    void SetPageRange(const PageRecord& page) override;
+
     // What the table is asked to show, and the name its settings go under.
     void SetRequestParam(const ReportRequestParam& request) { m_request = request; }
     const ReportRequestParam& GetRequestParam() const { return m_request; }

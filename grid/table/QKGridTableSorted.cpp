@@ -1,0 +1,237 @@
+// The report table's server-sorted pages: the sorted page request (0x0203),
+// its answer, and the rows of one page.
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/FinanceTable.h"
+#include "core/MarketTable.h"
+#include "core/RecordHelpers.h"
+#include "core/StockInfo.h"
+#include "grid/columns/CellValues.h"
+#include "grid/table/QKGridTable.h"
+
+namespace {
+
+constexpr uint16_t kSortedPageType = 0x0203;
+constexpr uint16_t kCodeListKind = 0x0800;
+
+bool IsFinanceColumn(int id) { return (id >= 11151 && id <= 11159) || (id >= 11172 && id <= 11199); }
+bool IsLocallySorted(int id) { return IsFinanceColumn(id) || id == 10047 || id == 10058; }
+bool HasFinanceValues(int id) { return id == 10122 || id == 10124; }
+
+template <typename T>
+void Put(std::vector<uint8_t>& packet, size_t at, T value)
+{
+    std::memcpy(packet.data() + at, &value, sizeof(T));
+}
+
+// The value the server sorts 换手率 (circulating shares) or 市盈率 (earnings a
+// share × 1000) by; 0 without a figure.
+float FinanceSortValue(const CStockInfo* stock, int id)
+{
+    const FinanceRecord* finance = stock ? FindFinanceRecord(&stock->m_code) : nullptr;
+    if (!finance)
+        return 0;
+    const double value = id == 10122 ? GetCirculatingShares(finance, &stock->m_code).m_dValue
+                                     : GetFinanceField(finance, FINANCE_COL_EARNINGS_PER_SHARE).m_dValue * 1000;
+    return value == FINANCE_NO_VALUE || value == 0 || value == FINANCE_NO_VALUE * 1000 ? 0.0f
+                                                                                          : static_cast<float>(value);
+}
+
+}  // namespace
+
+bool CQKGridTable::IsServerSorted()
+{
+    const int column = GetSortColumn();
+    const ReportColumn* descriptor = column >= 0 ? GetColumnDescriptor(0, column) : nullptr;
+    return descriptor && !IsLocallySorted(descriptor->Id());
+}
+
+bool CQKGridTable::GetColumnMarketKind(int columnId, int* n, uint16_t* kind)
+{
+    const int records = static_cast<int>(m_records.size());
+    *n = 0;
+    switch (m_request.BlockClass()) {
+    case 0x100:
+    case 0x400: {
+        uint16_t type = m_request.stock.m_wMarket;
+        if (type & 0x40)
+            type = static_cast<uint16_t>((type & 0x0F) + 0x1300);
+        *kind = type;
+        *n = HasFinanceValues(columnId) ? records : 0;
+        return type != 0xFFFF;
+    }
+    case 0x200:
+        // A system block goes to the server as a code list.
+        m_request.flags = (m_request.flags & ~0x0F00u) | 0x300u;
+        [[fallthrough]];
+    case 0x300:
+        *kind = kCodeListKind;
+        *n = records;
+        return true;
+    default:
+        *kind = 0xFFFF;
+        return false;
+    }
+}
+
+std::vector<uint8_t> CQKGridTable::BuildSortedPageRequest(uint32_t ownerKey, uint8_t serial)
+{
+    const int column = GetSortColumn();
+    const ReportColumn* descriptor = column >= 0 ? GetColumnDescriptor(0, column) : nullptr;
+    const PageRecord* page = GetCurrentPage();
+    if (!descriptor || !page || IsLocallySorted(descriptor->Id()))
+        return {};
+    const int id = descriptor->Id();
+    const bool named = m_request.BlockClass() == 0x400;
+    int n = 0;
+    uint16_t kind = 0;
+    if (!GetColumnMarketKind(id, &n, &kind))
+        return {};
+    int units = kind == kCodeListKind ? n + 3 : named ? ((9 * n) >> 1) + (n & 1) + 3 : 3;
+    if (HasFinanceValues(id))
+        units += ((4 * n + 4) >> 3) + (n % 2 == 0 ? 1 : 0);
+    std::vector<uint8_t> packet(static_cast<size_t>(units) * 8 + 20, 0);
+    Put(packet, 0, kSortedPageType);
+    packet[2] = serial;
+    packet[3] = (kind == kCodeListKind && n > 0) || named ? 4 : 0;
+    Put(packet, 4, ownerKey);
+    Put(packet, 16, static_cast<uint16_t>(units));
+    uint16_t options = 8;
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        const ReportColumn* shown = GetColumnDescriptor(0, c);
+        const int shownId = shown ? shown->Id() : 0;
+        if (shownId >= 10204 && shownId <= 10215)
+            options |= 0x10;
+        else if (shownId >= 10216 && shownId <= 10227)
+            options |= 0x20;
+        else if (shownId >= 10238 && shownId <= 10250)
+            options |= 0x40;
+    }
+    Put(packet, 18, options);
+    Put(packet, 20, kind);
+    Put(packet, 22, static_cast<uint16_t>(page->first - GetFixedRowCount()));
+    const PageRecord& sized = m_pages.empty() ? *page : m_pages.front();
+    Put(packet, 24, static_cast<uint16_t>(sized.last - sized.first + 1));
+    packet[26] = IsSortAscending() ? 0 : 1;
+    Put(packet, 28, static_cast<int32_t>(id == 10126 ? 10059 : id));
+    Put(packet, 32, static_cast<uint16_t>(n));
+    size_t at = 36;
+    if (kind == kCodeListKind) {
+        for (int k = 0; k < n; ++k, at += sizeof(StockCode))
+            if (const CStockInfo* stock = m_records[static_cast<size_t>(k)])
+                std::memcpy(packet.data() + at, &stock->m_code, sizeof(StockCode));
+    } else if (named) {
+        std::memcpy(packet.data() + 40, m_request.blockName, sizeof(m_request.blockName));
+    }
+    if (HasFinanceValues(id))
+        for (int k = 0; k < n && at + 4 <= packet.size(); ++k, at += 4)
+            Put(packet, at, FinanceSortValue(m_records[static_cast<size_t>(k)], id));
+    return packet;
+}
+
+int CQKGridTable::OnAnswerSortedPage(const uint8_t* packet, size_t length)
+{
+    constexpr size_t kItemsAt = 20;
+    if (!packet || length < kItemsAt)
+        return 0;
+    uint16_t count = 0;
+    uint16_t total = 0;
+    std::memcpy(&count, packet + 16, sizeof(count));
+    std::memcpy(&total, packet + 18, sizeof(total));
+    const PageRecord* current = GetCurrentPage();
+    if (count == 0 || !current)
+        return 0;
+    const int fixed = GetFixedRowCount();
+    const int pageIndex = m_currentPage;
+    if (IsServerPaged()) {
+        if (total > 0 && total != static_cast<int>(m_records.size())) {
+            m_records.resize(total, nullptr);
+            ComputePages(total + 1, 1, 0);
+        } else if (count < current->last - current->first + 1) {
+            const int end = current->first + count;
+            ComputePages(end, end - 1, 0);
+        }
+        m_currentPage = std::min(pageIndex, std::max(0, m_pageCount - 1));
+    }
+    const PageRecord* page = GetCurrentPage();
+    const int firstIndex = page ? page->first : fixed;
+    // The items as the quote answers carry them: one stride when they divide
+    // the answer evenly, else each by its market part; never past the end.
+    const size_t room = length - kItemsAt;
+    const size_t stride = room % count == 0 ? room / count : 0;
+    const int numberColumn = FindColumnIndex(10073);
+    const int codeColumn = FindColumnIndex(10058);
+    const int nameColumn = FindColumnIndex(10047);
+    int row = fixed;
+    size_t at = kItemsAt;
+    for (int k = 0; k < count && at + kQuoteCommonSize <= length && row < GetRowCount(); ++k) {
+        const uint8_t* item = packet + at;
+        StockCode code;
+        std::memcpy(&code, item, sizeof(code));
+        size_t size = stride;
+        if (size == 0) {
+            auto* base = const_cast<uint8_t*>(item + kQuoteCommonSize);
+            auto* end = static_cast<uint8_t*>(QuoteRecordMarketPart(&code, base));
+            const size_t part = end ? static_cast<size_t>(end - base) : 0;
+            if (part == 0)
+                break;
+            size = kQuoteCommonSize + part;
+        }
+        if (at + size > length)
+            break;
+        at += size;
+        const CStockInfo* record = FindStockByCode(&code, FALSE);
+        if (!record)
+            continue;  // the next known stock takes the row
+        if (GridCell* first = GetCell(row, 0))
+            first->data = reinterpret_cast<LPARAM>(record);
+        if (numberColumn >= 0) {
+            CString number;
+            number.Format("%d", firstIndex + row - fixed);
+            CQKGridCtrl::SetItemText(row, numberColumn, number);
+        }
+        if (codeColumn >= 0)
+            SetCellText(row, codeColumn, record->GetCode(), 0x18);
+        if (nameColumn >= 0)
+            SetCellText(row, nameColumn, record->GetName(), 0x18);
+        RowFillParams params;
+        params.row = row;
+        params.stock = record;
+        GetPriceFormat(record, &params.priceUnit, &params.decimals);
+        params.previousClose = record->m_nRefPrice;
+        params.common = item;
+        params.quote = item + kQuoteCommonSize;
+        params.flags = 0x18;
+        FillRowByMarket(*this, params);
+        ++row;
+    }
+    m_rowOfRecord.clear();
+    AutoSizeAllColumns();
+    InvalidateGrid();
+    return row - fixed;
+}
+
+void CQKGridTable::SetPageRange(const PageRecord& page)
+{
+    const int fixed = GetFixedRowCount();
+    SetRowCount(fixed + std::max(0, page.last - page.first + 1));
+    const bool serverSorted = IsServerSorted();
+    const int codeColumn = FindColumnIndex(10058);
+    const int nameColumn = FindColumnIndex(10047);
+    for (int row = fixed; row < GetRowCount(); ++row) {
+        const int index = page.first - fixed + row - fixed;
+        const CStockInfo* record = !serverSorted && index >= 0 && index < static_cast<int>(m_records.size())
+                                       ? m_records[static_cast<size_t>(index)]
+                                       : nullptr;
+        if (GridCell* first = GetCell(row, 0))
+            first->data = reinterpret_cast<LPARAM>(record);
+        if (codeColumn >= 0)
+            SetCellText(row, codeColumn, record ? record->GetCode() : CString(), 0x18);
+        if (nameColumn >= 0)
+            SetCellText(row, nameColumn, record ? record->GetName() : CString(), 0x18);
+    }
+    m_rowOfRecord.clear();
+    InvalidateGrid();
+}
