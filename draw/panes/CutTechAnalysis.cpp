@@ -825,8 +825,12 @@ BOOL CCutTechAnalysis::OnMouseMove(UINT, int x, int y, void*)
 {
     if (m_nDragSplitter >= 0)
         return TRUE;
-    if (m_nCursorMode == 0 || !::PtInRect(&m_rect, POINT{x, y}))
+    if (!::PtInRect(&m_rect, POINT{x, y}))
         return FALSE;
+    if (m_nCursorMode == 0) {
+        ShowValueTip(x, y);
+        return FALSE;
+    }
     const CDrawTechKLine* main = MainFigure();
     if (main == nullptr || MainData() == nullptr || MainData()->BarCount() == 0)
         return FALSE;
@@ -840,6 +844,26 @@ BOOL CCutTechAnalysis::OnMouseMove(UINT, int x, int y, void*)
     const RECT axis = TimeAxisRect();
     OnCrossCursorMove(bar, std::min(y, static_cast<int>(axis.top) - 1), m_pView);
     return TRUE;
+}
+
+void CCutTechAnalysis::ShowValueTip(int x, int y)
+{
+    // The price under the pointer on the main chart, shown after the
+    // hover delay by the tip's own timer.
+    const CDrawTechKLine* main = MainFigure();
+    if (main == nullptr || MainData() == nullptr || MainData()->BarCount() == 0 || !main->GetEngine()) {
+        m_hoverTip.Hide();
+        return;
+    }
+    const RECT& plot = main->DrawingRect();
+    if (y < plot.top || y >= plot.bottom) {
+        m_hoverTip.Hide();
+        return;
+    }
+    const DataPoint point = main->PixelToData(x, y);
+    CString text;
+    text.Format("%.*f", m_nPriceDecimals, point.value / m_nPriceDivisor);
+    m_hoverTip.Request(ViewWindow(), text, RECT{x + 12, y - 8, x + 80, y + 10});
 }
 
 BOOL CCutTechAnalysis::OnLButtonDown(UINT flags, int x, int y, void* extra)

@@ -145,6 +145,7 @@ private:
     void DrawCrossLines(CDC* dc);
     void DrawPeriodBox(CDC* dc);
     void ScrollToNewest();
+    void ShowValueTip(int x, int y);
     std::vector<uint8_t> BuildHistoryRequest(BYTE serial, const StockCode& stock);
 
     int m_nPeriod = bar_time::kDay;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -620,6 +621,37 @@ TEST_F(TechPaneTest, AFundFlowAnswerBecomesTheStocksDayFile)
     ASSERT_EQ(stored.size(), 480u);
     file.Read(stored.data(), 480);
     EXPECT_EQ(0, std::memcmp(stored.data(), answer.data() + 20, 480));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, HoveringShowsThePriceAfterTheDelayAndHidesItLater)
+{
+    tt::ManualTimerClock clock;
+    WindowView view;
+    CCutTechAnalysis pane(&kPaneRect, &view, &stock, 3, bar_time::kDay);
+    Answer(pane, DayBars(120));
+    CDrawTechKLine* main = pane.MainFigure();
+    const double price = (main->m_valueMax.value + main->m_valueMin.value) / 2;
+    const int y = main->ValueToY(price);
+    EXPECT_FALSE(pane.OnMouseMove(0, 400, y, nullptr)) << "the hover passes the move on";
+    EXPECT_TRUE(pane.HoverTip().IsPending());
+    EXPECT_FALSE(pane.HoverTip().IsShown());
+    clock.Advance(std::chrono::milliseconds(CPaneTip::kShowDelay - 50));
+    tt::DrainMessages();
+    EXPECT_FALSE(pane.HoverTip().IsShown());
+    clock.Advance(std::chrono::milliseconds(60));
+    tt::DrainMessages();
+    ASSERT_TRUE(pane.HoverTip().IsShown());
+    EXPECT_NEAR(std::atof(pane.HoverTip().Text()), price / 1000.0, 0.02);
+    clock.Advance(std::chrono::milliseconds(CPaneTip::kHideDelay + 10));
+    tt::DrainMessages();
+    EXPECT_FALSE(pane.HoverTip().IsShown());
+    // Below the plot there is no price to tell.
+    pane.OnMouseMove(0, 400, pane.InfoPanelRect().top + 2, nullptr);
+    EXPECT_FALSE(pane.HoverTip().IsPending());
 }
 
 }  // namespace
