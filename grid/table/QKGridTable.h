@@ -146,6 +146,14 @@ public:
     // page's rows take the answer's stocks in order (unknown stocks take no
     // row). The number of rows filled; 0 when the answer is dropped.
     int OnAnswerSortedPage(const uint8_t* packet, size_t length);
+    // A ranking by one column: the column takes the place of the first data
+    // column, which the server sorts by, highest first.
+    void EnterRanking(int columnId);
+    int GetRankingColumn() const { return m_rankingColumn; }
+    void SetSortState(int columnId, bool ascending);
+    // Esc in a sorted table ends the sort and a ranking (the columns of the
+    // tab again); false when nothing was sorted.
+    bool OnEscape() override;
     // A page of a server-paged table: its rows, with their records unless
     // the server sorts them (then the answer brings them).
     void SetPageRange(const PageRecord& page) override;
@@ -186,6 +194,8 @@ private:
     int m_autoPageMode = -1;
     uint32_t m_pageTurnTick = 0;
     int m_deferredRecords = 0;
+    int m_rankingColumn = -1;
+    std::vector<int> m_columnsBeforeRanking;
 };
 
 // Timers of the report table: the deferred fill and the automatic page turn.

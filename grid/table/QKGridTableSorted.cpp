@@ -235,3 +235,51 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
     m_rowOfRecord.clear();
     InvalidateGrid();
 }
+
+void CQKGridTable::EnterRanking(int columnId)
+{
+    std::vector<int> ids = RebuildColumnMap();
+    const int fixed = GetFixedColumnCount();
+    if (static_cast<int>(ids.size()) <= fixed)
+        return;
+    if (m_rankingColumn == -1)
+        m_columnsBeforeRanking = ids;
+    m_rankingColumn = columnId;
+    // The ranking column replaces the first data column (and any other
+    // place it had).
+    ids.erase(std::remove(ids.begin() + fixed, ids.end(), columnId), ids.end());
+    if (static_cast<int>(ids.size()) > fixed)
+        ids[static_cast<size_t>(fixed)] = columnId;
+    else
+        ids.push_back(columnId);
+    const std::vector<const CStockInfo*> records = m_records;
+    SetColumnIDs(ids, fixed);
+    if (!IsServerPaged())
+        SetRecords(records);
+    SetSortState(columnId, false);
+}
+
+void CQKGridTable::SetSortState(int columnId, bool ascending)
+{
+    const int column = FindColumnIndex(columnId);
+    if (column < 0)
+        return;
+    m_sortColumn = static_cast<int16_t>(column);
+    m_sortAscending = ascending ? 1 : 0;
+    InvalidateGrid();
+}
+
+bool CQKGridTable::OnEscape()
+{
+    if (!CQKGridCtrl::OnEscape())
+        return false;
+    if (m_rankingColumn != -1) {
+        m_rankingColumn = -1;
+        // The columns shown before the ranking again.
+        const std::vector<const CStockInfo*> records = m_records;
+        SetColumnIDs(m_columnsBeforeRanking, GetFixedColumnCount());
+        if (!IsServerPaged())
+            SetRecords(records);
+    }
+    return true;
+}

@@ -192,4 +192,25 @@ TEST_F(SortedPagesTest, AnswerTotalReshapesThePages)
     EXPECT_EQ(m_table->OnAnswerSortedPage(empty.data(), empty.size()), 0) << "an empty answer is dropped";
 }
 
+TEST_F(SortedPagesTest, RankingTakesTheFirstDataColumnUntilEscape)
+{
+    m_table->EnterRanking(10122);
+    EXPECT_EQ(m_table->GetRankingColumn(), 10122);
+    EXPECT_EQ(m_table->GetColumnDescriptor(0, 3)->Id(), 10122) << "in the first data column";
+    EXPECT_EQ(m_table->FindColumnIndex(10049), -1) << "which it replaces";
+    EXPECT_EQ(m_table->GetColumnCount(), 6) << "and leaves its old place";
+    EXPECT_EQ(m_table->GetSortColumn(), 3);
+    EXPECT_FALSE(m_table->IsSortAscending()) << "highest first";
+    const std::vector<uint8_t> packet = m_table->BuildSortedPageRequest(1, 1);
+    ASSERT_FALSE(packet.empty());
+    EXPECT_EQ(At<int32_t>(packet, 28), 10122);
+
+    EXPECT_TRUE(m_table->OnEscape());
+    EXPECT_EQ(m_table->GetRankingColumn(), -1);
+    EXPECT_EQ(m_table->GetSortColumn(), -1);
+    EXPECT_EQ(m_table->GetColumnDescriptor(0, 3)->Id(), 10049) << "the columns before the ranking";
+    EXPECT_EQ(m_table->GetColumnCount(), 7);
+    EXPECT_FALSE(m_table->OnEscape()) << "nothing left to end";
+}
+
 }  // namespace
