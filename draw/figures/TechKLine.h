@@ -186,6 +186,11 @@ public:
     // --- tips ----------------------------------------------------------------
     // "YYYY年MM月DD日除权(每十股:送..股,配..股,配股价..,红利..元)".
     static CString ExRightsTipText(const ExRightsEvent& event);
+    // The data tip of a bar of the price chart: date, prices in the divisor
+    // and decimals, volume, amount, change against the previous close (the
+    // no-value text on the first bar) and turnover when the capital is known.
+    static CString PriceTipText(const KLineRecord* bars, int count, int bar, int divisor, int decimals,
+                                double tradableCapital);
     // The checked item of the value-axis menu for the engine's axis mode and style.
     static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
 

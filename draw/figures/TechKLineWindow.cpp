@@ -3,6 +3,9 @@
 // records of drags and the texts of its tips.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "draw/base/QKBase.h"
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
@@ -394,6 +397,47 @@ CString CDrawTechKLine::ExRightsTipText(const ExRightsEvent& e)
     if (text.Right(1) == ",")
         text = text.Left(text.GetLength() - 1);
     return text + ")";
+}
+
+CString CDrawTechKLine::PriceTipText(const KLineRecord* bars, int count, int bar, int divisor, int decimals,
+                                     double tradableCapital)
+{
+    CString text;
+    if (!bars || bar < 0 || bar >= count)
+        return text;
+    const KLineRecord& b = bars[bar];
+    const double unit = divisor != 0 ? divisor : 1;
+    CString line;
+    line.Format("日   期:  %i \r\n", static_cast<int>(b.m_nDate));
+    text += line;
+    char priceFormat[32];
+    std::snprintf(priceFormat, sizeof priceFormat, "%%s%%-10.%dlf  \r\n", decimals);
+    const struct {
+        const char* label;
+        int32_t price;
+    } prices[] = {{"开   盘: ", b.m_nOpen}, {"最   高: ", b.m_nHigh}, {"最   低: ", b.m_nLow}, {"收   盘: ", b.m_nClose}};
+    for (const auto& p : prices) {
+        line.Format(priceFormat, p.label, p.price / unit);
+        text += line;
+    }
+    line.Format("%s%d  \r\n", "成交量: ", static_cast<int>(b.m_nVolume));
+    text += line;
+    line.Format(priceFormat, "成交额(万): ", static_cast<double>(b.m_nAmount / 10));
+    text += line;
+    // The change against the previous close; none on the first bar.
+    const int32_t previous = bar > 0 ? bars[bar - 1].m_nClose : 0;
+    const long change = previous != 0 ? static_cast<long>(b.m_nClose - previous) * 100 : 0;
+    char changeText[64] = {};
+    CQKDrawObj::FormatLongText(change, 0, previous != 0 ? previous : 1, 2, changeText, 4);
+    line.Format("%s%s  \r\n", "涨跌幅: ", changeText);
+    text += line;
+    CString turnover;
+    if (tradableCapital > 0)
+        turnover.Format("%.3f%%", b.m_nVolume / tradableCapital * 100);
+    line.Format("%s%s  \r\n", "换手率: ", turnover.GetString());
+    text += line;
+    // The last line break goes.
+    return text.Left(text.GetLength() - 2);
 }
 
 UINT CDrawTechKLine::AxisMenuCheckedItem(int axisMode, UINT engineStyle)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/KLineRecord.h"
+#include "draw/base/QKBase.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
 #include "platform/gdi/DC.h"
@@ -225,6 +227,32 @@ TEST(TechKLineTipTest, ExRightsTextListsTheNonZeroParts)
     };
     for (const auto& c : cases)
         EXPECT_STREQ(CDrawTechKLine::ExRightsTipText(c.event).GetString(), c.text);
+}
+
+TEST(TechKLineTipTest, PriceTipOfABar)
+{
+    std::vector<KLineRecord> bars = MakeBars(3);
+    bars[0].m_nClose = 10000;
+    bars[1] = bars[0];
+    bars[1].m_nDate = 20240105;
+    bars[1].m_nOpen = 10100;
+    bars[1].m_nHigh = 10600;
+    bars[1].m_nLow = 9900;
+    bars[1].m_nClose = 10500;
+    bars[1].m_nVolume = 2000;
+    bars[1].m_nAmount = 12345;
+    const CString tip = CDrawTechKLine::PriceTipText(bars.data(), 3, 1, 1000, 2, 100000);
+    EXPECT_STREQ(tip.GetString(),
+                 "日   期:  20240105 \r\n开   盘: 10.10       \r\n最   高: 10.60       \r\n"
+                 "最   低: 9.90        \r\n收   盘: 10.50       \r\n成交量: 2000  \r\n"
+                 "成交额(万): 1234.00     \r\n涨跌幅: +5.00%  \r\n换手率: 2.000%  ")
+        << tip.GetString();
+
+    char none[64] = {};
+    CQKDrawObj::FormatLongText(0, 0, 1, 2, none, 4);
+    const CString first = CDrawTechKLine::PriceTipText(bars.data(), 3, 0, 1000, 2, 0);
+    EXPECT_NE(first.Find(CString("涨跌幅: ") + none), -1) << "the first bar has no previous close";
+    EXPECT_TRUE(std::string(first.GetString()).ends_with("换手率:   ")) << "no capital, no turnover";
 }
 
 TEST(TechKLineTipTest, AxisMenuChecksOneItem)
