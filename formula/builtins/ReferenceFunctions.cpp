@@ -180,39 +180,44 @@ private:
 //
 // A whole length moves the window start by one bar a bar, so at most one
 // candidate leaves at each bar. The candidates sit in a ring with their
-// values, so the comparisons read no element twice; the ring starts small
-// and doubles when full (a long window seldom holds many candidates, and a
-// large block would go back to the system after every call).
+// values, so the comparisons read no element twice. The ring holds the
+// window's candidates at most, so it is sized once for the call; it is kept
+// by the thread, so a long window does not take a block from the system and
+// hand it back at every call. The loop keeps its state in locals: the
+// compiler holds them in registers.
+struct CandidateRing {
+    std::vector<int64_t> where;
+    std::vector<double> best;
+
+    // A ring of a power of two slots, at least slots; the mask of its slots.
+    size_t Reserve(int64_t slots)
+    {
+        size_t capacity = 256;
+        while (static_cast<int64_t>(capacity) < slots)
+            capacity <<= 1;
+        if (where.size() < capacity) {
+            where.resize(capacity);
+            best.resize(capacity);
+        }
+        return capacity - 1;
+    }
+};
+
 template <bool Highest>
 void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_t count, CalcValue* out)
 {
-    size_t capacity = 256;
-    size_t mask = capacity - 1;
-    std::vector<int64_t> where(capacity);
-    std::vector<double> best(capacity);
+    thread_local CandidateRing ring;
+    const int64_t from = std::max<int64_t>(first - span + 1, 0);
+    const size_t mask = ring.Reserve(std::min(span, count - from) + 1);
+    int64_t* const where = ring.where.data();
+    double* const best = ring.best.data();
     size_t head = 0;  // counters; the slots are taken modulo the capacity
     size_t tail = 0;
-    auto grow = [&] {
-        std::vector<int64_t> moreWhere(2 * capacity);
-        std::vector<double> moreBest(2 * capacity);
-        for (size_t k = head; k < tail; ++k) {
-            moreWhere[k - head] = where[k & mask];
-            moreBest[k - head] = best[k & mask];
-        }
-        where.swap(moreWhere);
-        best.swap(moreBest);
-        tail -= head;
-        head = 0;
-        capacity *= 2;
-        mask = capacity - 1;
-    };
     auto step = [&](int64_t i) {
         const double v = in[i].value;
         if (Highest ? v > -2147483648.0 : v < kInvalidValue) {
             while (tail > head && !(Highest ? best[(tail - 1) & mask] > v : best[(tail - 1) & mask] < v))
                 --tail;
-            if (tail - head == capacity)
-                grow();
             where[tail & mask] = i;
             best[tail & mask] = v;
             ++tail;
@@ -222,7 +227,7 @@ void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_
     };
     // The members before the first valid bar (HHV takes the invalid value
     // too) that the first windows hold.
-    for (int64_t i = std::max<int64_t>(first - span + 1, 0); i < std::min(first, count); ++i)
+    for (int64_t i = from; i < std::min(first, count); ++i)
         step(i);
     for (int64_t i = first; i < count; ++i) {
         step(i);

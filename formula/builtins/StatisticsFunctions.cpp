@@ -117,17 +117,22 @@ void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t coun
     double sums[kBlock];
     double squares[kBlock];
     double values[kBlock];
+    // An accepted block has every sum clear of 0, so each value is the
+    // spread over the scale; the loop has no branch, and the compiler takes
+    // several bars at once. A rejected block's values are never read.
+    const double inverseScale = 1.0 / scale;
     auto accept = [&](int64_t bars, double bound, double squaresBound) {
-        bool close = true;
+        int close = 1;
         for (int64_t j = 0; j < bars; ++j) {
             const double s1 = sums[j];
             const double s2 = squares[j];
             const double spread = nd * s2 - s1 * s1;
             const double error = nd * squaresBound + (2.0 * std::fabs(s1) + bound) * bound;
-            close &= std::fabs(s1) > bound && s2 > squaresBound && error <= kTolerance * spread;
-            values[j] = variance(s1, s2);
+            close &= static_cast<int>(std::fabs(s1) > bound) & static_cast<int>(s2 > squaresBound) &
+                     static_cast<int>(error <= kTolerance * spread);
+            values[j] = std::max(spread, 0.0) * inverseScale;
         }
-        return close;
+        return close != 0;
     };
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);

@@ -319,6 +319,7 @@ template <bool Squares>
 class QuickWindowSums {
 public:
     static constexpr int64_t kBlock = 256;
+    static constexpr int64_t kRefresh = 4 * kBlock;
 
     // The sums are handed over divided by divisor (a mean's length), the
     // division done alongside the running sum rather than after it.
@@ -332,7 +333,10 @@ public:
     template <class Accept>
     bool Block(int64_t b0, int64_t b1, double* sums, double* squares, Accept accept)
     {
-        if (m_anchoredAt == b0) {
+        // Made afresh every few blocks (at least a window's length apart, so
+        // that it costs a constant per bar) before the error bound has grown
+        // past what the caller takes: a rejected block costs its run twice.
+        if (m_anchoredAt == b0 && b0 - m_lastAnchor < std::max<int64_t>(kRefresh, 4 * m_w)) {
             if (!Run(b0, b1, sums, squares))
                 return false;
             if (Accepted(b1 - b0, accept))
@@ -351,6 +355,12 @@ private:
     static constexpr double kUnit = 1.2e-16;
 
     static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
+    // The same without a branch, for the running loop: both comparisons
+    // taken, their bits combined.
+    static bool CleanBits(double v)
+    {
+        return static_cast<bool>(static_cast<int>(v != kInvalidValue) & static_cast<int>(std::fabs(v) < 1e150));
+    }
 
     // The exact sums of [b0 - w, b0 - 1] (members before bar 0 count as 0).
     bool Anchor(int64_t b0)
@@ -397,7 +407,7 @@ private:
         for (; i < b1; ++i) {
             const double vin = m_x[i].value;
             const double vout = m_x[i - m_w].value;
-            clean &= Clean(vin);
+            clean &= CleanBits(vin);
             const double d = vin - vout;
             s += d;
             e += std::fabs(d) + std::fabs(s);

@@ -62,7 +62,10 @@ std::optional<PeriodKeyword> BasePeriod(const CQKDataSource& base)
 std::optional<KLineRequestBody> MergeRequest(const PeriodKeyword& from, const PeriodKeyword& to)
 {
     KLineRequestBody body{};
-    if (from.code == kPeriodDay && (to.code == kPeriodWeek || to.code == kPeriodMonth)) {
+    // Months group their members by the month of their dates, so weeks (each
+    // dated by its last day) make months as days do.
+    const bool monthOfWeeks = from.code == kPeriodWeek && to.code == kPeriodMonth;
+    if ((from.code == kPeriodDay && (to.code == kPeriodWeek || to.code == kPeriodMonth)) || monthOfWeeks) {
         body.m_wKind = BASE_PERIOD_DAY;
         body.m_nPeriod = static_cast<int16_t>(to.code == kPeriodWeek ? 7 : 30);
         return body;

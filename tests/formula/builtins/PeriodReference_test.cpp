@@ -144,6 +144,41 @@ TEST_F(PeriodReferenceTest, MonthlyLineTakesOneValuePerMonth)
     }
 }
 
+TEST_F(PeriodReferenceTest, MonthlyLineOfWeeklyBarsIsTheLineOfTheirMonths)
+{
+    // The weeks folded into months by the month of each week's date.
+    const std::vector<Bar> weeks = Weeks();
+    std::vector<Bar> months;
+    for (const Bar& w : weeks) {
+        if (months.empty() || months.back().date / 100 != w.date / 100) {
+            months.push_back(w);
+            continue;
+        }
+        Bar& m = months.back();
+        m.date = w.date;
+        m.high = std::max(m.high, w.high);
+        m.low = std::min(m.low, w.low);
+        m.close = w.close;
+        m.volume += w.volume;
+        m.amount += w.amount;
+    }
+    ASSERT_GE(months.size(), 4u);
+    LoadBars(months, kSourceDayBars, 8);
+    const std::vector<double> monthly = Series("\"KDJ.K\"");
+
+    std::vector<double> expected;
+    size_t m = 0;
+    for (const Bar& w : weeks) {
+        while (months[m].date < w.date)
+            ++m;
+        expected.push_back(monthly[m]);
+    }
+    LoadBars(weeks, kSourceDayBars, 7);
+    const std::vector<double> referenced = Series("\"KDJ.K#MONTH\"");
+    EXPECT_TRUE(SeriesNear(referenced, expected));
+    EXPECT_FALSE(SeriesNear(referenced, Series("\"KDJ.K\""))) << "the monthly line is not the weekly one";
+}
+
 TEST_F(PeriodReferenceTest, PeriodsTheBarsCannotMakeAreInvalid)
 {
     struct Case {
