@@ -165,6 +165,22 @@ public:
     // The next or previous stock of the page's own stock list when it is in
     // use, else of its stock's market; NULL when there is none.
     CStockInfo* StepStock(bool forward);
+    // The sixteen page actions of the hot-key table, in its order.
+    int HotKeyAction1(CWnd* page, int) override { return ShowTickDetail(AsPage(page), nullptr); }
+    int HotKeyAction2(CWnd* page, int) override { return ShowPriceTable(AsPage(page), nullptr); }
+    int HotKeyAction3(CWnd*) override { return ShowShanghaiLead(); }
+    int HotKeyAction4(CWnd*) override { return ShowShenzhenLead(); }
+    int HotKeyAction5(CWnd*) override { return ToggleTrendKLine(); }
+    int HotKeyAction6(CWnd*) override { return ShowDefaultBlock(); }
+    int HotKeyAction7(CWnd*, UINT, UINT) override { return PrevPeriodPage(0, 0); }
+    int HotKeyAction8(CWnd*, UINT, UINT) override { return NextPeriodPage(0, 0); }
+    int HotKeyAction9(CWnd*) override { return ShowStockInfo(); }
+    int HotKeyAction10(CWnd*) override { return RunWizardCode(); }
+    int HotKeyAction13(CWnd* page) override { return NextIndexPage(AsPage(page)); }
+    int HotKeyAction14(CWnd* page) override { return PrevIndexPage(AsPage(page)); }
+    int HotKeyAction15(CWnd* page) override { return NextIndexIndicator(AsPage(page)); }
+    int HotKeyAction16(CWnd* page) override { return PrevIndexIndicator(AsPage(page)); }
+    static CViewCutPage* AsPage(CWnd* page) { return dynamic_cast<CViewCutPage*>(page); }
     // The frame's active page (this page when the frame has none).
     CViewCutPage* GetActivePage();
     // Whether the page is a linked display (view style 2 or 0x1000000).
@@ -233,6 +249,7 @@ protected:
     // The re-show of step 8 of the key entry: the active page takes this
     // page's block.
     void ReshowFrom(CViewCutPage* active);
+    int RunKeyTable(CViewCutPage* active, UINT key, UINT repeat, UINT flags, int* h);
     CStockInfo* CurrentStock();
     void ReadGeometryFromSplitter();
     void ApplyGeometryToSplitter();

@@ -53,69 +53,20 @@ int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
     if (!IsLive(active))
         return 0;
     int h = 0;
-    switch (key) {
-    case VK_RETURN: {
-        const int result = RunWizardCode();
-        switch (result) {
-        case 241: return HandleKeyDown(VK_F1, repeat, flags);
-        case 242: return HandleKeyDown(VK_F2, repeat, flags);
-        case 1024: case 240: case 28490: case 30331: case -1: return 1;
-        case 6: case 66: OpenTemplatePage(26201); return 1;
-        case 76: OpenTemplatePage(28691); return 1;
-        case 71: OpenTemplatePage(28491); return 1;
-        case 86: OpenTemplatePage(30066); return 1;
-        default: h = result; break;
+    // A key bound in the hot-key table runs its page action instead of the key table.
+    bool bound = false;
+    if (HotKeyLookup lookup = GetHotKeyLookup()) {
+        if (const int action = lookup(key, GetHotKeyModifiers()); action >= 0 && action <= 15) {
+            bound = true;
+            h = RunHotKeyAction(action, repeat, flags, active);
+            if (h == 1024)
+                return 1;
         }
-        break;
     }
-    case VK_ESCAPE:
-        // A maximised cell gives the page back first.
-        if (IsCellMaximized()) {
-            ToggleCellMaximized();
-            return 1;
-        }
-        break;
-    case VK_PRIOR: h = PrevIndexPage(active); break;
-    case VK_NEXT: h = NextIndexPage(active); break;
-    case VK_INSERT:
-        if (CFrameWnd* frame = GetParentFrame())
-            frame->SendMessage(WM_COMMAND, 30207, 0);
-        return 1;
-    case VK_DELETE: case VK_MULTIPLY: case 190: h = PrevIndexIndicator(active); break;
-    case VK_DIVIDE: case 191: h = NextIndexIndicator(active); break;
-    case VK_F1: ShowTickDetail(active, nullptr); return 1;
-    case VK_F2: ShowPriceTable(active, nullptr); return 1;
-    case VK_F3: case VK_F4: {
-        const int result = key == VK_F3 ? ShowShanghaiLead() : ShowShenzhenLead();
-        if (result == 1024)
-            return 1;
-        h = result;
-        break;
-    }
-    case VK_F5: {
-        const int result = ToggleTrendKLine();
-        if (result == 1024)
-            return 1024;
-        h = result;
-        break;
-    }
-    case VK_F6: ShowDefaultBlock(); return 1;
-    case VK_F7: h = PrevPeriodPage(0, 0); break;
-    case VK_F8: {
-        const int result = NextPeriodPage(0, 0);
-        if (result == 1024)
-            return 1024;
-        h = result;
-        break;
-    }
-    case VK_F9: RunStockMenuItemsF9(); return 1;
-    case VK_F10: ShowStockInfo(); return 1;
-    case VK_F11: RunStockMenuItemsF11(); return 1;
-    case VK_F12:
-        if (CFrameWnd* frame = GetParentFrame())
-            frame->SendMessage(WM_COMMAND, 29122, 0);
-        return 1;
-    default: break;
+    if (!bound) {
+        const int table = RunKeyTable(active, key, repeat, flags, &h);
+        if (table >= 0)
+            return table;
     }
     if (h && !active->IsSidePanel()) {
         ReshowFrom(active);
@@ -142,6 +93,76 @@ CStockInfo* CViewCutPage::StepStock(bool forward)
     const CString code = m_context.m_code.GetCode();
     return forward ? NextStockInSubMarket(code, m_context.m_code.m_wMarket, FIND_BY_CODE)
                    : PrevStockInSubMarket(code, m_context.m_code.m_wMarket, FIND_BY_CODE);
+}
+// The key table; a result of 0 or more ends the key with that result, -1
+// goes on with *h.
+int CViewCutPage::RunKeyTable(CViewCutPage* active, UINT key, UINT repeat, UINT flags, int* h)
+{
+    switch (key) {
+    case VK_RETURN: {
+        const int result = RunWizardCode();
+        switch (result) {
+        case 241: return HandleKeyDown(VK_F1, repeat, flags);
+        case 242: return HandleKeyDown(VK_F2, repeat, flags);
+        case 1024: case 240: case 28490: case 30331: case -1: return 1;
+        case 6: case 66: OpenTemplatePage(26201); return 1;
+        case 76: OpenTemplatePage(28691); return 1;
+        case 71: OpenTemplatePage(28491); return 1;
+        case 86: OpenTemplatePage(30066); return 1;
+        default: *h = result; break;
+        }
+        break;
+    }
+    case VK_ESCAPE:
+        // A maximised cell gives the page back first.
+        if (IsCellMaximized()) {
+            ToggleCellMaximized();
+            return 1;
+        }
+        break;
+    case VK_PRIOR: *h = PrevIndexPage(active); break;
+    case VK_NEXT: *h = NextIndexPage(active); break;
+    case VK_INSERT:
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SendMessage(WM_COMMAND, 30207, 0);
+        return 1;
+    case VK_DELETE: case VK_MULTIPLY: case 190: *h = PrevIndexIndicator(active); break;
+    case VK_DIVIDE: case 191: *h = NextIndexIndicator(active); break;
+    case VK_F1: ShowTickDetail(active, nullptr); return 1;
+    case VK_F2: ShowPriceTable(active, nullptr); return 1;
+    case VK_F3: case VK_F4: {
+        const int result = key == VK_F3 ? ShowShanghaiLead() : ShowShenzhenLead();
+        if (result == 1024)
+            return 1;
+        *h = result;
+        break;
+    }
+    case VK_F5: {
+        const int result = ToggleTrendKLine();
+        if (result == 1024)
+            return 1024;
+        *h = result;
+        break;
+    }
+    case VK_F6: ShowDefaultBlock(); return 1;
+    case VK_F7: *h = PrevPeriodPage(0, 0); break;
+    case VK_F8: {
+        const int result = NextPeriodPage(0, 0);
+        if (result == 1024)
+            return 1024;
+        *h = result;
+        break;
+    }
+    case VK_F9: RunStockMenuItemsF9(); return 1;
+    case VK_F10: ShowStockInfo(); return 1;
+    case VK_F11: RunStockMenuItemsF11(); return 1;
+    case VK_F12:
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->SendMessage(WM_COMMAND, 29122, 0);
+        return 1;
+    default: break;
+    }
+    return -1;
 }
 
 void CViewCutPage::ReshowFrom(CViewCutPage* active)

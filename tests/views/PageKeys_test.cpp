@@ -209,3 +209,22 @@ TEST_F(PageKeysTest, BlockMenuNumbersRunTheirListCommands)
 }
 
 }  // namespace
+
+namespace {
+
+int BindXToF5(UINT key, UINT) { return key == 'X' ? 4 : -1; }
+
+TEST_F(PageKeysTest, HotKeysRunTheirPageActions)
+{
+    SetHotKeyLookup(&BindXToF5);
+    Show(105, 0x30006, "600000");
+    EXPECT_EQ(page->HandleKeyDown('X', 1, 0), 1);
+    EXPECT_EQ(page->m_context.m_nPageKind, 96) << "X is bound to the F5 action";
+    page->HandleKeyDown(VK_F8, 1, 0);
+    EXPECT_EQ(page->m_context.m_nPageKind, 105) << "unbound keys keep the key table";
+    SetHotKeyLookup(nullptr);
+    EXPECT_EQ(page->HandleKeyDown('X', 1, 0), 0) << "without the table X does nothing";
+    EXPECT_EQ(page->m_context.m_nPageKind, 105);
+}
+
+}  // namespace
