@@ -7,6 +7,7 @@ namespace minute_series {
 void MinuteSeries::Resize(int capacity)
 {
     m_count = 0;
+    m_pastDays.clear();
     m_capacity = std::max(capacity, 0);
     const auto n = static_cast<size_t>(m_capacity);
     m_prices.assign(n, 0);
@@ -132,6 +133,88 @@ bool MinuteSeries::ApplyPush(int minute, int32_t price, uint32_t cumulativeVolum
                                                                     : facts.previousClose;
     m_ratios[i] = VolumeRatio(m_capacity, m_u, at, facts.fiveDayVolume);
     return true;
+}
+
+void MinuteSeries::GrowAt(int at, int add)
+{
+    if (add <= 0)
+        return;
+    at = std::clamp(at, 0, m_capacity);
+    for (std::vector<int32_t>* series : {&m_prices, &m_volumes, &m_averages, &m_ratios})
+        series->insert(series->begin() + at, static_cast<size_t>(add), 0);
+    m_capacity += add;
+}
+
+void MinuteSeries::FillDay(int at, std::span<const Item> items, int32_t previousClose, int pointsPerDay)
+{
+    const int n = std::min(static_cast<int>(items.size()), pointsPerDay);
+    if (n <= 0 || at < 0 || at + n > m_capacity)
+        return;
+    uint32_t previousCumulative = 0;
+    double amount = 0;
+    for (int k = 0; k < n; ++k) {
+        const auto i = static_cast<size_t>(at + k);
+        const Item& item = items[static_cast<size_t>(k)];
+        const int64_t delta = static_cast<int64_t>(item.cumulativeVolume) - previousCumulative;
+        const int32_t volume = delta > 0 ? static_cast<int32_t>(delta) : 0;
+        previousCumulative = item.cumulativeVolume;
+        int32_t price = item.price;
+        if (!(volume > 0 || item.price >= 1))
+            price = k > 0 ? m_prices[i - 1] : previousClose;
+        amount += static_cast<double>(volume) * price;
+        m_prices[i] = price;
+        m_volumes[i] = volume;
+        m_averages[i] = item.cumulativeVolume > 0 ? static_cast<int32_t>(amount / item.cumulativeVolume + 0.5)
+                                                  : previousClose;
+        m_ratios[i] = 0;
+    }
+}
+
+void MinuteSeries::InsertHistoryDay(int32_t date, int32_t marketDate, std::span<const Item> items,
+                                    int32_t previousClose, int extraDays, int pointsPerDay)
+{
+    if (items.empty())
+        return;
+    const int p = std::max(pointsPerDay, 0);
+    if (date < 1)
+        date = marketDate;
+    // Today's points so far (pushes included); the past days are always whole.
+    int today = std::max(0, m_count - p * static_cast<int>(m_pastDays.size()));
+    auto held = std::find(m_pastDays.begin(), m_pastDays.end(), date);
+    int g;
+    if (held != m_pastDays.end()) {
+        g = p * static_cast<int>(held - m_pastDays.begin());
+    } else if (date < marketDate) {
+        int j = static_cast<int>(std::find_if(m_pastDays.begin(), m_pastDays.end(),
+                                              [date](int32_t d) { return d > date; }) -
+                                 m_pastDays.begin());
+        g = p * j;
+        if (static_cast<int>(m_pastDays.size()) < extraDays) {
+            GrowAt(g, p);
+        } else if (!m_pastDays.empty()) {
+            // The oldest day goes: the days before the new one move a day to the front.
+            if (g > p)
+                for (std::vector<int32_t>* series : {&m_prices, &m_volumes, &m_averages, &m_ratios})
+                    std::copy(series->begin() + p, series->begin() + g, series->begin());
+            g = std::max(0, g - p);
+            j = std::max(0, j - 1);
+            m_pastDays.erase(m_pastDays.begin());
+        }
+        m_pastDays.insert(m_pastDays.begin() + std::min<int>(j, static_cast<int>(m_pastDays.size())), date);
+    } else {
+        g = p * static_cast<int>(m_pastDays.size());
+        if (m_pastDays.empty())
+            Resize(p);
+        else if (m_capacity < g + p)
+            GrowAt(g, g + p - m_capacity);
+        today = std::min(static_cast<int>(items.size()), p);
+    }
+    for (std::vector<int32_t>* series : {&m_prices, &m_volumes, &m_averages})
+        std::fill_n(series->begin() + std::min(g, m_capacity), std::min(p, m_capacity - std::min(g, m_capacity)), 0);
+    FillDay(g, items, previousClose, p);
+    // Counted as whole past days and today's points: a day that replaces the
+    // oldest adds none.
+    m_count = std::min(m_capacity, p * static_cast<int>(m_pastDays.size()) + today);
 }
 
 }  // namespace minute_series

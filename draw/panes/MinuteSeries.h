@@ -41,6 +41,16 @@ public:
     // of a multi-day chart. False when the minute lies outside.
     bool ApplyPush(int minute, int32_t price, uint32_t cumulativeVolume, const StockFacts& facts, int offset = 0);
 
+    // A past or today's day of a multi-day chart: past days stand oldest
+    // first, pointsPerDay points each, today after them. A day already held
+    // is filled again; a new past day takes its place in date order, and
+    // when extraDays are held the oldest goes. The points of the day come
+    // from its cumulative volumes.
+    void InsertHistoryDay(int32_t date, int32_t marketDate, std::span<const Item> items, int32_t previousClose,
+                          int extraDays, int pointsPerDay);
+    // The dates of the past days held, oldest first.
+    const std::vector<int32_t>& PastDays() const { return m_pastDays; }
+
     int Capacity() const { return m_capacity; }
     int Count() const { return m_count; }
     double CumulativeVolume() const { return m_u; }
@@ -57,6 +67,9 @@ private:
     uint32_t VolumeOf(uint32_t c, uint16_t cls);
     int32_t AverageOrFallback(const StockFacts& facts) const;
     void FillGapTo(int a, const StockFacts& facts);
+    // add zeroed points at the index in every series.
+    void GrowAt(int at, int add);
+    void FillDay(int at, std::span<const Item> items, int32_t previousClose, int pointsPerDay);
 
     int m_capacity = 0;
     int m_count = 0;
@@ -66,6 +79,7 @@ private:
     std::vector<int32_t> m_volumes;
     std::vector<int32_t> m_averages;
     std::vector<int32_t> m_ratios;
+    std::vector<int32_t> m_pastDays;
 };
 
 }  // namespace minute_series

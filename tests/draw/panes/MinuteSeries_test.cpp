@@ -154,3 +154,53 @@ TEST(MinuteSeries, ForexPushesCountPriceChanges)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Item> Day(int32_t base)
+{
+    return {{base, 100}, {base + 20, 400}, {base + 10, 400}};
+}
+
+TEST(MinuteSeries, MultiDayChartKeepsTheNewestPastDaysInDateOrder)
+{
+    constexpr int P = 5;
+    MinuteSeries s;
+    s.Resize(P);
+    StockFacts facts;
+    facts.previousClose = 990;
+    s.InsertHistoryDay(20240510, 20240510, Day(1000), 990, 2, P);  // today
+    EXPECT_EQ(s.Capacity(), P);
+    EXPECT_EQ(s.Averages()[1], 1015);
+    s.InsertHistoryDay(20240508, 20240510, Day(2000), 1990, 2, P);
+    s.InsertHistoryDay(20240509, 20240510, Day(3000), 2990, 2, P);
+    ASSERT_EQ(s.PastDays(), (std::vector<int32_t>{20240508, 20240509}));
+    ASSERT_EQ(s.Capacity(), 3 * P);
+    struct Case {
+        int point;
+        int32_t price, volume;
+    };
+    // Past days first, oldest first, then today; volumes from the cumulative ones.
+    for (const Case& c : {Case{0, 2000, 100}, Case{1, 2020, 300}, Case{2, 2010, 0}, Case{P, 3000, 100},
+                          Case{2 * P, 1000, 100}, Case{2 * P + 1, 1020, 300}}) {
+        EXPECT_EQ(s.Prices()[static_cast<size_t>(c.point)], c.price) << c.point;
+        EXPECT_EQ(s.Volumes()[static_cast<size_t>(c.point)], c.volume) << c.point;
+    }
+    // A third past day drops the oldest; the chart keeps its size.
+    s.InsertHistoryDay(20240507, 20240510, Day(4000), 3990, 2, P);
+    EXPECT_EQ(s.PastDays(), (std::vector<int32_t>{20240507, 20240509}));
+    EXPECT_EQ(s.Capacity(), 3 * P);
+    EXPECT_EQ(s.Prices()[0], 4000);
+    EXPECT_EQ(s.Prices()[static_cast<size_t>(P)], 3000);
+    // A day held already is filled again in its place.
+    s.InsertHistoryDay(20240509, 20240510, Day(5000), 4990, 2, P);
+    EXPECT_EQ(s.Prices()[static_cast<size_t>(P)], 5000);
+    EXPECT_EQ(s.PastDays().size(), 2u);
+
+    // A push for today's minute m lands on point 2P + m.
+    ASSERT_TRUE(s.ApplyPush(2, 1030, 700, facts, s.Capacity() - P));
+    EXPECT_EQ(s.Prices()[static_cast<size_t>(2 * P + 2)], 1030);
+    EXPECT_EQ(s.Prices()[static_cast<size_t>(P + 2)], 5010) << "the past day stays";
+}
+
+}  // namespace
