@@ -94,6 +94,7 @@ CStockInfo* CViewCutPage::StepStock(bool forward)
     return forward ? NextStockInSubMarket(code, m_context.m_code.m_wMarket, FIND_BY_CODE)
                    : PrevStockInSubMarket(code, m_context.m_code.m_wMarket, FIND_BY_CODE);
 }
+
 // The key table; a result of 0 or more ends the key with that result, -1
 // goes on with *h.
 int CViewCutPage::RunKeyTable(CViewCutPage* active, UINT key, UINT repeat, UINT flags, int* h)
