@@ -146,6 +146,9 @@ public:
     // page's rows take the answer's stocks in order (unknown stocks take no
     // row). The number of rows filled; 0 when the answer is dropped.
     int OnAnswerSortedPage(const uint8_t* packet, size_t length);
+    // The request of what the table shows: the sorted page when the server
+    // sorts it (*flags 2), else the quotes of the rows on screen (*flags 1).
+    std::vector<uint8_t> BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags);
     // A ranking by one column: the column takes the place of the first data
     // column, which the server sorts by, highest first.
     void EnterRanking(int columnId);

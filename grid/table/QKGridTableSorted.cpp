@@ -283,3 +283,21 @@ bool CQKGridTable::OnEscape()
     }
     return true;
 }
+
+std::vector<uint8_t> CQKGridTable::BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags)
+{
+    if (IsServerSorted()) {
+        std::vector<uint8_t> sorted = BuildSortedPageRequest(ownerKey, serial);
+        if (!sorted.empty()) {
+            if (flags)
+                *flags = 2;
+            return sorted;
+        }
+    }
+    std::vector<uint8_t> quotes = BuildQuoteRequest(ownerKey);
+    if (!quotes.empty())
+        quotes[2] = serial;
+    if (flags)
+        *flags = 1;
+    return quotes;
+}

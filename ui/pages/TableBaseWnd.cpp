@@ -4,6 +4,7 @@
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "comm/Packet.h"
 #include "core/RunLog.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
@@ -394,10 +395,29 @@ void CTableBaseWnd::OnTabRightButton(WPARAM wParam, CoolTabNotify* notify)
 // ---------------------------------------------------------------------------
 // Reports
 
+namespace {
+
+CTableBaseWnd::RequestSender& Sender()
+{
+    static CTableBaseWnd::RequestSender sender;
+    return sender;
+}
+
+}  // namespace
+
+void CTableBaseWnd::SetRequestSender(RequestSender sender) { Sender() = std::move(sender); }
+
 void CTableBaseWnd::RequestData(int, int)
 {
-    if (m_grid && ::IsWindow(m_grid->m_hWnd))
-        ++m_requests;
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return;
+    ++m_requests;
+    // The grid's window handle is the 32-bit key its answers come back with.
+    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_grid->m_hWnd));
+    int flags = 0;
+    const std::vector<uint8_t> packet = m_grid->BuildDataRequest(owner, NextRequestSerial(1), &flags);
+    if (!packet.empty() && Sender())
+        Sender()(packet, flags);
 }
 
 void CTableBaseWnd::ShowReport(const ReportRequestParam* request, ReportTabRecord* record, int flag)

@@ -100,8 +100,12 @@ public:
     virtual CQKGridTable* CreateGrid(const ReportRequestParam& request, ReportTabRecord* record, const CString& name);
     virtual void OnRequestChanged(const ReportRequestParam& request, int flag) {}
     void ShowWebView(ReportTabRecord* record, BOOL on);
+    // Asks for what the grid shows: its request goes to the sender the page
+    // frames install (flags 1 quotes, 2 a sorted page).
     virtual void RequestData(int a, int b);
     int GetRequestCount() const { return m_requests; }
+    using RequestSender = std::function<void(const std::vector<uint8_t>& packet, int flags)>;
+    static void SetRequestSender(RequestSender sender);
 
     // The block tab line of the "设置商品分类" command: appended to the
     // page's lines unless a line of that name is there; the page's selected

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -406,6 +407,47 @@ TEST_F(TableBaseWndTest, TabsAndTheGridsSetGoIntoThePageFile)
     EXPECT_STREQ(grid->GetRequestParam().GetBlockName().GetString(), "我的");
     EXPECT_EQ(grid->GetColumnCount(), 2) << "the grid's set again";
     ::DeleteFileA(SettingsFile("TableColGroup.cfg").c_str());
+}
+
+TEST_F(TableBaseWndTest, RequestsGoToTheInstalledSender)
+{
+    std::vector<std::pair<std::vector<uint8_t>, int>> sent;
+    CTableBaseWnd::SetRequestSender([&](const std::vector<uint8_t>& packet, int flags) { sent.emplace_back(packet, flags); });
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    ClickTab(0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    std::vector<std::unique_ptr<CStockInfo>> stocks;
+    std::vector<const CStockInfo*> records;
+    for (int k = 0; k < 5; ++k) {
+        auto stock = std::make_unique<CStockInfo>();
+        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
+        records.push_back(stock.get());
+        stocks.push_back(std::move(stock));
+    }
+    grid->SetRecords(records);
+    sent.clear();
+    m_host->RequestData(-1, -1);
+    ASSERT_EQ(sent.size(), 1u);
+    uint16_t type = 0;
+    std::memcpy(&type, sent[0].first.data(), 2);
+    EXPECT_EQ(type, 0x0201) << "the quotes of the rows on screen";
+    EXPECT_EQ(sent[0].second, 1);
+    uint32_t owner = 0;
+    std::memcpy(&owner, sent[0].first.data() + 4, 4);
+    EXPECT_EQ(owner, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(grid->m_hWnd)));
+
+    grid->OnHeaderClick({0, grid->FindColumnIndex(10057)}, 0);
+    grid->SetServerPaged(true);
+    ASSERT_TRUE(grid->ComputePages(6, 1, 0));
+    m_host->RequestData(-1, -1);
+    ASSERT_EQ(sent.size(), 2u);
+    std::memcpy(&type, sent[1].first.data(), 2);
+    EXPECT_EQ(type, 0x0203) << "a page sorted by the server";
+    EXPECT_EQ(sent[1].second, 2);
+    CTableBaseWnd::SetRequestSender(nullptr);
 }
 
 TEST_F(TableBaseWndTest, ATabShowsTheColumnSetItsLineNames)
