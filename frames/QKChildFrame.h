@@ -39,6 +39,11 @@ struct FrameDataExchange {
 constexpr int32_t FRAME_EXCHANGE_WIZARD = 0x10001;
 constexpr int32_t FRAME_EXCHANGE_SEND = 0x10002;
 
+// The program's last selection, which pages and charts read as the latest
+// choice; NULL clears it (its kind word stays).
+void StoreLastSelection(const DragDataRecord* record);
+const DragDataRecord& GetLastSelection();
+
 // The program's request sender (made and installed on first use; a test
 // may put its own in place; NULL restores the program's).
 CRequestSender* GetProgramRequestSender();
@@ -53,8 +58,11 @@ public:
     // --- registered messages --------------------------------------------------
     virtual LRESULT OnCompileData(WPARAM code, LPARAM record);
     virtual LRESULT OnCompileUpdateData(WPARAM, LPARAM) { return 0; }
-    virtual LRESULT OnCompileDragData(WPARAM, LPARAM) { return 0; }
-    virtual LRESULT OnSelectionCode(WPARAM, LPARAM) { return 0; }
+    // A selection reported with "Compile Drag Data" (code, DragDataRecord*).
+    virtual LRESULT OnCompileDragData(WPARAM code, LPARAM record);
+    // The selections the frame hands its page: a stock switch (4096), the
+    // other views' turn (4098).
+    virtual LRESULT OnSelectionCode(WPARAM code, LPARAM record);
     virtual LRESULT OnInitData(WPARAM, LPARAM) { return 0; }
     // Record {int code, a, b}: 0x10002 sends packet a of length b.
     virtual LRESULT OnWindowDataExchange(WPARAM, LPARAM record);
@@ -129,6 +137,10 @@ public:
     virtual void Reconnect() { ConnectServer(); }
     void ReconnectAll() override { ConnectServer(); }
     void StartFirstPage() override;
+
+    // A chart period typed in the keyboard wizard (",D7", ",M15", ",S10")
+    // as the active page's period command.
+    void ApplyTypedPeriod(const DragDataRecord* record);
 
     // --- pages ----------------------------------------------------------------
     // Opens (or brings forward) the page of a name through its template and

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/startup/RegisteredMessages.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/ChildFrame.h"
+#include "frames/QKBaseView.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+using namespace frames_test;
+
+namespace {
+
+// A page frame that keeps the commands it is sent.
+class CCommandRecordingFrame : public CChildFrame {
+    DECLARE_DYNCREATE(CCommandRecordingFrame)
+public:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+    std::vector<UINT> commands;
+};
+IMPLEMENT_DYNCREATE(CCommandRecordingFrame, CChildFrame)
+
+// A page view that keeps the keys it is sent.
+class CKeyRecordingView : public CQKBaseView {
+    DECLARE_DYNCREATE(CKeyRecordingView)
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN)
+            keys.emplace_back(static_cast<UINT>(wParam), lParam);
+        return CQKBaseView::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::pair<UINT, LPARAM>> keys;
+};
+IMPLEMENT_DYNCREATE(CKeyRecordingView, CQKBaseView)
+
+class FrameDragTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(main.get());
+        main->ShowWindow(SW_SHOW);
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
+                                             RUNTIME_CLASS(CKeyRecordingView));
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        frame = DYNAMIC_DOWNCAST(CCommandRecordingFrame, GetActivePageFrame());
+        ASSERT_TRUE(frame);
+        view = DYNAMIC_DOWNCAST(CKeyRecordingView, frame->GetActiveView());
+        ASSERT_TRUE(view);
+        record.Reset();
+    }
+    void Select(WPARAM code) { frame->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(&record)); }
+    MainFrameScope main;
+    CCommandRecordingFrame* frame = nullptr;
+    CKeyRecordingView* view = nullptr;
+    DragDataRecord record;
+};
+
+TEST_F(FrameDragTest, ATypedPeriodBecomesThePagesPeriodCommand)
+{
+    struct Case {
+        const char* text;
+        std::vector<UINT> commands;
+    } cases[] = {
+        {",M15", {30222, 30056}}, {",D7", {30222, 30060}}, {",M0", {30222, 30248}},
+        {",M45", {30222, 30062}}, {",S10", {30222, 30062}}, {",X5", {30222}}, {"M15", {30222}},
+    };
+    for (const Case& c : cases) {
+        frame->commands.clear();
+        record.SetText(c.text);
+        Select(4114);
+        EXPECT_EQ(frame->commands, c.commands) << c.text;
+    }
+    record.SetText(",M45");
+    Select(4114);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt("多日线天数", "多周期类型", -1), 1u);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt("多日线天数", "多分钟", -1), 45u);
+}
+
+TEST_F(FrameDragTest, AChosenStockBecomesThePagesStockThroughItsEnterKey)
+{
+    StockCode code{};
+    code.Set(0x1101, "600036");
+    record.SetText("600036");
+    record.stock = code;  // SetStock clears the text
+    Select(4096);
+    EXPECT_EQ(view->GetContextBlock()->m_code.GetCode(), "600036");
+    ASSERT_EQ(view->keys.size(), 1u);
+    EXPECT_EQ(view->keys[0], std::make_pair(static_cast<UINT>(VK_RETURN), static_cast<LPARAM>(0x1000)));
+    EXPECT_EQ(GetLastSelection().stock.GetCode(), "600036") << "kept as the program's last selection";
+    EXPECT_EQ(frame->SendMessage(RWM_COMPILE_DRAG_DATA, 4096, 0), 0) << "no record, no switch";
+    EXPECT_EQ(view->keys.size(), 1u);
+}
+
+}  // namespace
