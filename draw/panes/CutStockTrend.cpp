@@ -19,6 +19,11 @@
 namespace {
 
 constexpr uint16_t kFullDayAnswer = 0x0301;
+constexpr uint16_t kHistoryDayAnswer = 0x0304;
+constexpr uint16_t kHistoryDayAnswer2 = 0x0309;
+constexpr int kHistoryCountOffset = 136;
+constexpr int kHistoryItemsOffset = 140;
+constexpr int kHistoryItemSize = 20;
 constexpr int kItemsOffset = 312;
 constexpr int kQuoteBlockOffset = 200;
 constexpr int kAxisWidth = 56;
@@ -154,11 +159,17 @@ void CCutStockTrend::OnUpdate(void* answer, CQKView*) { OnAnswer(static_cast<con
 
 void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !m_pStock || !IsAnswerType(answer, kFullDayAnswer) || !IsOwnerOf(answer))
+    if (answer == nullptr || !m_pStock || !IsOwnerOf(answer))
         return;
     StockCode code;
     std::memcpy(&code, answer + 8, 8);
     if (!(code == m_pStock->m_code))
+        return;
+    if (IsAnswerType(answer, kHistoryDayAnswer) || IsAnswerType(answer, kHistoryDayAnswer2)) {
+        OnHistoryDay(answer, length);
+        return;
+    }
+    if (!IsAnswerType(answer, kFullDayAnswer))
         return;
     const int32_t n = std::max(ReadI32(answer + 16), 0);
     int offset = kItemsOffset;
@@ -173,14 +184,83 @@ void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
         items[static_cast<size_t>(i)].price = ReadI32(p);
         std::memcpy(&items[static_cast<size_t>(i)].cumulativeVolume, p + 4, 4);
     }
+    if (IsMultiDay()) {
+        // Today takes its place after the past days instead of a fresh chart.
+        m_series.InsertHistoryDay(m_nDate, m_nDate, items, m_facts.previousClose, m_nExtraDays, m_nPointsPerDay);
+        ComputeRange();
+        Repaint();
+        return;
+    }
     SetDay(m_nDate, items, ReadI32(answer + kQuoteBlockOffset));
+}
+
+void CCutStockTrend::OnHistoryDay(const uint8_t* answer, int length)
+{
+    const int16_t n = static_cast<int16_t>(ReadI32(answer + kHistoryCountOffset) & 0xFFFF);
+    if (n <= 0)
+        return;
+    const int fit = length < 0 ? n : std::max(0, (length - kHistoryItemsOffset) / kHistoryItemSize);
+    const int count = std::min<int>({n, fit, m_nPointsPerDay});
+    std::vector<minute_series::Item> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* p = answer + kHistoryItemsOffset + kHistoryItemSize * static_cast<size_t>(i);
+        items[static_cast<size_t>(i)].price = ReadI32(p);
+        std::memcpy(&items[static_cast<size_t>(i)].cumulativeVolume, p + 4, 4);
+    }
+    int32_t date = ReadI32(answer + 16);
+    const int32_t previousClose = ReadI32(answer + 20) > 0 ? ReadI32(answer + 20) : m_facts.previousClose;
+    if (IsMultiDay()) {
+        m_series.InsertHistoryDay(date, m_nDate, items, previousClose, m_nExtraDays, m_nPointsPerDay);
+    } else {
+        if (date <= 0)
+            date = m_nDate;
+        m_nDate = date;
+        m_series.Resize(m_nPointsPerDay);
+        minute_series::StockFacts facts = m_facts;
+        facts.previousClose = previousClose;
+        facts.quoteOpen = ReadI32(answer + 24);
+        m_series.AccumulateFullDay(items, facts, false);
+    }
+    ComputeRange();
+    Repaint();
+}
+
+void CCutStockTrend::SetMultiDay(int extraDays)
+{
+    if (extraDays <= 0) {
+        RemoveStyle(kMultiDayStyle);
+    } else {
+        AddStyle(kMultiDayStyle);
+        m_nExtraDays = std::clamp(extraDays, 1, 9);
+    }
+    // The chart reloads for the new span.
+    m_series.Resize(m_nPointsPerDay);
+    m_nCursorIndex = -1;
+    ComputeRange();
+    Repaint();
+}
+
+int CCutStockTrend::ChartPoints() const
+{
+    return IsMultiDay() ? std::max(m_series.Capacity(), m_nPointsPerDay * (m_nExtraDays + 1)) : m_nPointsPerDay;
+}
+
+int32_t CCutStockTrend::PointDate(int point) const
+{
+    if (!IsMultiDay() || m_nPointsPerDay <= 0)
+        return m_nDate;
+    const int day = point / m_nPointsPerDay;
+    const std::vector<int32_t>& past = m_series.PastDays();
+    return day < static_cast<int>(past.size()) ? past[static_cast<size_t>(day)] : m_nDate;
 }
 
 bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume)
 {
     if ((m_facts.marketClass == 0x2000 || m_facts.marketClass == 0x5000) || m_series.Count() < 1)
         return false;
-    if (!m_series.ApplyPush(minute, price, cumulativeVolume, m_facts))
+    // Today stands after the past days of a multi-day chart.
+    const int offset = IsMultiDay() ? m_series.Capacity() - m_nPointsPerDay : 0;
+    if (!m_series.ApplyPush(minute, price, cumulativeVolume, m_facts, offset))
         return false;
     ComputeRange();
     Repaint();
@@ -189,15 +269,20 @@ bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume
 
 int CCutStockTrend::PointClockMinutes(int point) const
 {
+    if (IsMultiDay() && m_nPointsPerDay > 0)
+        point %= m_nPointsPerDay;
     return bar_time::SessionOffset(m_nDate > 0 ? m_nDate : 1, point, m_sessions);
 }
 
 CString CCutStockTrend::GetExportText(int point, int type) const
 {
     const int clock = PointClockMinutes(point);
+    const int32_t date = PointDate(point);
     CString text;
     if (type == 0)
-        text.Format("%02d%02d%02d%02d", m_nDate / 100 % 100, m_nDate % 100, clock / 60, clock % 60);
+        text.Format("%02d%02d%02d%02d", date / 100 % 100, date % 100, clock / 60, clock % 60);
+    else if (date != m_nDate)
+        text.Format("%02d/%02d-%02d:%02d", date / 100 % 100, date % 100, clock / 60, clock % 60);
     else
         text.Format("%02d:%02d", clock / 60, clock % 60);
     return text;
@@ -270,9 +355,10 @@ void CCutStockTrend::ComputeRange()
 int CCutStockTrend::PointX(int point) const
 {
     const RECT r = PriceRect();
-    if (m_nPointsPerDay <= 1)
+    const int points = ChartPoints();
+    if (points <= 1)
         return r.left;
-    return r.left + static_cast<int>(static_cast<double>(point) * (r.right - r.left - 1) / (m_nPointsPerDay - 1));
+    return r.left + static_cast<int>(static_cast<double>(point) * (r.right - r.left - 1) / (points - 1));
 }
 
 int CCutStockTrend::PriceY(int32_t price) const
@@ -305,7 +391,8 @@ BOOL CCutStockTrend::OnMouseMove(UINT, int x, int y, void*)
     if (m_nCursorMode == 0 || m_series.Count() == 0 || !::PtInRect(&m_rect, POINT{x, y}))
         return FALSE;
     const RECT r = PriceRect();
-    const double pitch = m_nPointsPerDay > 1 ? static_cast<double>(r.right - r.left - 1) / (m_nPointsPerDay - 1) : 1;
+    const int points = ChartPoints();
+    const double pitch = points > 1 ? static_cast<double>(r.right - r.left - 1) / (points - 1) : 1;
     const int point = std::clamp(static_cast<int>((x - r.left) / pitch + 0.5), 0, m_series.Count() - 1);
     OnCrossCursorMove(point, y, m_pView);
     return TRUE;
@@ -416,16 +503,28 @@ void CCutStockTrend::DrawPrices(CDC* dc)
     dc->SelectObject(oldFont);
     const int n = m_series.Count();
     if (n > 0) {
+        // Points without a price (days of a multi-day chart not yet here) break the lines.
+        auto polyline = [&](std::span<const int32_t> values) {
+            bool drawing = false;
+            for (int i = 0; i < n; ++i) {
+                const int32_t v = values[static_cast<size_t>(i)];
+                if (v <= 0) {
+                    drawing = false;
+                    continue;
+                }
+                if (drawing)
+                    dc->LineTo(PointX(i), PriceY(v));
+                else
+                    dc->MoveTo(PointX(i), PriceY(v));
+                drawing = true;
+            }
+        };
         CPen pricePen(PS_SOLID, 1, pd->ColorOf(kColorEven));
         dc->SelectObject(&pricePen);
-        dc->MoveTo(PointX(0), PriceY(m_series.Prices()[0]));
-        for (int i = 1; i < n; ++i)
-            dc->LineTo(PointX(i), PriceY(m_series.Prices()[static_cast<size_t>(i)]));
+        polyline(m_series.Prices());
         CPen averagePen(PS_SOLID, 1, pd->ColorOf(kColorVolume));
         dc->SelectObject(&averagePen);
-        dc->MoveTo(PointX(0), PriceY(m_series.Averages()[0]));
-        for (int i = 1; i < n; ++i)
-            dc->LineTo(PointX(i), PriceY(m_series.Averages()[static_cast<size_t>(i)]));
+        polyline(m_series.Averages());
     }
     dc->SelectObject(oldPen);
 }
@@ -458,9 +557,17 @@ void CCutStockTrend::DrawTimeAxis(CDC* dc)
     CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
     dc->SetTextColor(pd->ColorOf(kColorFixedText));
     int lastRight = -1000;
-    for (int point = 0; point < m_nPointsPerDay; point += 60) {
+    // A multi-day chart names each day at its start; one day shows the hours.
+    const int step = IsMultiDay() ? std::max(m_nPointsPerDay, 1) : 60;
+    for (int point = 0; point < ChartPoints(); point += step) {
         const int x = PointX(point);
-        CString label = GetExportText(point, 1);
+        CString label;
+        if (IsMultiDay()) {
+            const int32_t date = PointDate(point);
+            label.Format("%02d/%02d", date / 100 % 100, date % 100);
+        } else {
+            label = GetExportText(point, 1);
+        }
         const int width = dc->GetTextExtent(label).cx;
         const int left = std::clamp(x - width / 2, static_cast<int>(axis.left), static_cast<int>(axis.right) - width);
         if (left < lastRight + 4)

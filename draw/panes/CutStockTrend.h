@@ -21,6 +21,8 @@ constexpr int kChartOpenInterest = 51;
 
 class CCutStockTrend : public CCutBase {
 public:
+    static constexpr UINT kMultiDayStyle = 0x200000;
+
     CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo* stock);
 
     BOOL SetRect(const RECT* rect, CQKView* view) override;
@@ -46,6 +48,11 @@ public:
     // A pushed quote for the minute index of the day.
     bool OnPush(int minute, int32_t price, uint32_t cumulativeVolume);
     void SetChartType(int type);
+    // extraDays 1..9 past days beside today (the multi-day chart); 0 one day.
+    void SetMultiDay(int extraDays);
+    bool IsMultiDay() const { return TestStyle(kMultiDayStyle) != 0; }
+    // The date of a point: its past day's, else the trading date.
+    int32_t PointDate(int point) const;
     // The trading day (YYYYMMDD) the next full-day answer belongs to.
     void SetTradingDate(int32_t date) { m_nDate = date; }
 
@@ -80,6 +87,11 @@ private:
     minute_series::MinuteSeries m_series;
     minute_series::StockFacts m_facts;
     int m_nPointsPerDay = 241;
+    int m_nExtraDays = 2;
+    // The points across the chart: a day, or the days of the multi-day chart.
+    int ChartPoints() const;
+    // A history-day answer (0x0304, 0x0309).
+    void OnHistoryDay(const uint8_t* answer, int length);
     int m_nChartType = kChartTrend;
     int m_nCursorIndex = -1;
     int m_nCrossY = -1;

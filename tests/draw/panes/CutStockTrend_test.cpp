@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/StockInfo.h"
@@ -208,6 +209,95 @@ TEST_F(TrendPaneTest, PagingThroughStocksAsksOnceAfterTheLastPress)
     tt::DrainMessages();
     EXPECT_EQ(sent.size(), 1u);
     SetRequestPacketSender(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A history-day answer (0x0304) of the pane's stock: 20-byte items from 140.
+std::vector<uint8_t> HistoryDay(const CCutStockTrend& pane, int32_t date, int32_t base, int points)
+{
+    std::vector<uint8_t> answer(140 + 20 * static_cast<size_t>(points), 0);
+    const uint16_t type = 0x0304;
+    const uint32_t owner = pane.GetOwnerKey();
+    StockCode code = pane_fixtures::Code600000();
+    const int32_t previousClose = base;
+    const auto count = static_cast<int16_t>(points);
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 4, &owner, 4);
+    std::memcpy(answer.data() + 8, &code, 8);
+    std::memcpy(answer.data() + 16, &date, 4);
+    std::memcpy(answer.data() + 20, &previousClose, 4);
+    std::memcpy(answer.data() + 136, &count, 2);
+    uint32_t cumulative = 0;
+    for (int i = 0; i < points; ++i) {
+        const int32_t price = base + (i % 30) * 6;
+        cumulative += 200;
+        std::memcpy(answer.data() + 140 + 20 * static_cast<size_t>(i), &price, 4);
+        std::memcpy(answer.data() + 144 + 20 * static_cast<size_t>(i), &cumulative, 4);
+    }
+    return answer;
+}
+
+TEST_F(TrendPaneTest, MultiDayChartShowsThePastDaysBeforeToday)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220302);
+    pane.SetMultiDay(2);
+    ASSERT_TRUE(pane.IsMultiDay());
+    const int P = pane.PointsPerDay();
+    for (auto [date, base] : {std::pair{20220301, 10300}, std::pair{20220228, 9700}}) {
+        const std::vector<uint8_t> day = HistoryDay(pane, date, base, P);
+        pane.OnAnswer(day.data(), static_cast<int>(day.size()));
+    }
+    EXPECT_EQ(pane.Series().PastDays(), (std::vector<int32_t>{20220228, 20220301}));
+    ASSERT_EQ(pane.Series().Capacity(), 3 * P);
+    EXPECT_EQ(pane.Series().Prices()[0], 9700);
+    EXPECT_EQ(pane.Series().Prices()[static_cast<size_t>(P)], 10300);
+    EXPECT_STREQ(pane.GetExportText(10, 1), "02/28-09:40");
+    EXPECT_STREQ(pane.GetExportText(P + 10, 0), "03010940");
+    EXPECT_STREQ(pane.GetExportText(2 * P + 10, 1), "09:40");
+
+    // Today's day answer and a push land after the past days.
+    pane.SetDay(20220302, Morning(), 10000);  // a one-day answer is for the one-day chart only
+    pane.SetMultiDay(2);
+    for (auto [date, base] : {std::pair{20220301, 10300}, std::pair{20220228, 9700}}) {
+        const std::vector<uint8_t> day = HistoryDay(pane, date, base, P);
+        pane.OnAnswer(day.data(), static_cast<int>(day.size()));
+    }
+    std::vector<uint8_t> today(312 + 8 * 120, 0);
+    const uint16_t type = 0x0301;
+    const uint32_t owner = pane.GetOwnerKey();
+    StockCode code = pane_fixtures::Code600000();
+    const int32_t n = 120;
+    std::memcpy(today.data(), &type, 2);
+    std::memcpy(today.data() + 4, &owner, 4);
+    std::memcpy(today.data() + 8, &code, 8);
+    std::memcpy(today.data() + 16, &n, 4);
+    const std::vector<minute_series::Item> items = Morning();
+    for (int i = 0; i < n; ++i)
+        std::memcpy(today.data() + 312 + 8 * static_cast<size_t>(i), &items[static_cast<size_t>(i)], 8);
+    pane.OnAnswer(today.data(), static_cast<int>(today.size()));
+    EXPECT_EQ(pane.Series().Prices()[static_cast<size_t>(2 * P)], items[0].price);
+    EXPECT_EQ(pane.Series().Prices()[0], 9700) << "the past days stay";
+    ASSERT_TRUE(pane.OnPush(130, 10150, items.back().cumulativeVolume + 900));
+    EXPECT_EQ(pane.Series().Prices()[static_cast<size_t>(2 * P + 130)], 10150);
+
+    tt::ScratchDC scratch(720, 420, RGB(1, 2, 3));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &kRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("trend_multiday.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    // The first day's price line runs in the left third, today's in the right.
+    for (int point : {5, 2 * P + 5}) {
+        const int x = pane.PointX(point);
+        bool line = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            line = line || px.at(x, pane.PriceY(pane.Series().Prices()[static_cast<size_t>(point)]) + dy) ==
+                               GetPublicData()->ColorOf(11);
+        EXPECT_TRUE(line) << point;
+    }
+    EXPECT_LT(pane.PointX(P), (kRect.left + kRect.right) / 2);
 }
 
 }  // namespace
