@@ -111,6 +111,12 @@ public:
     uint16_t GetCellNumber() const { return m_nCellNumber; }
     void SetCellNumber(uint16_t number) { m_nCellNumber = number; }
     BOOL MatchCellNumber(int number) const { return m_nCellNumber == number; }
+    // The cell numbers linked to this cell: the page settings' list of its
+    // number, else every cell of the page; the count.
+    int CollectLinkedNumbers(CStringArray& list);
+    CViewCutPage* FindCellByNumber(const CString& number);
+    // The linked cells other than this one show the stock, each in its own kind.
+    int ShowStockInLinkedCells(const StockCode& code);
     // The cell's content page (a page of another class inside the cell).
     virtual CViewCutPage* GetContentView() { return m_pContentView; }
     const uint32_t* GetCellGeometry() const { return m_cellGeometry; }

@@ -2,10 +2,13 @@
 // needed) and the page's record of the page file.
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/StockInfo.h"
 #include "platform/base/Archive.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageSettings.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKSplitterWnd.h"
 #include "views/ST_SplitterWnd.h"
@@ -161,6 +164,59 @@ void CViewCutPage::NumberCells(CViewCutPage* node, uint16_t* counter)
         GetTopPageView()->m_frameViews.push_back(cell);
         NumberCells(cell, counter);
     }
+}
+
+int CViewCutPage::CollectLinkedNumbers(CStringArray& list)
+{
+    list.RemoveAll();
+    CString number;
+    number.Format("%i", static_cast<int>(GetCellNumber()));
+    if (auto* frame = dynamic_cast<CPageFrameBase*>(GetParentFrame());
+        frame && !frame->GetPageInfo().m_strName.IsEmpty())
+        GetPageSettings().ReadPageList(number, list, frame->GetPageInfo().m_strName);
+    if (list.GetSize() == 0) {
+        for (CViewCutPage* cell : GetTopPageView()->m_frameViews) {
+            if (cell->HasViewStyle(0x800))
+                continue;
+            CString text;
+            text.Format("%i", static_cast<int>(cell->GetCellNumber()));
+            list.Add(text);
+        }
+    }
+    return static_cast<int>(list.GetSize());
+}
+
+CViewCutPage* CViewCutPage::FindCellByNumber(const CString& number)
+{
+    CString wanted = number;
+    wanted.Trim();
+    const int value = std::atoi(wanted.GetString());
+    for (CViewCutPage* cell : GetTopPageView()->m_frameViews)
+        if (!cell->HasViewStyle(0x800) && cell->MatchCellNumber(value))
+            return cell;
+    return nullptr;
+}
+
+int CViewCutPage::ShowStockInLinkedCells(const StockCode& code)
+{
+    if (GetCellNumber() == kNoCellNumber)
+        return 0;
+    CStringArray numbers;
+    CollectLinkedNumbers(numbers);
+    int shown = 0;
+    for (int i = 0; i < numbers.GetSize(); ++i) {
+        CViewCutPage* cell = FindCellByNumber(numbers[i]);
+        if (!cell || cell == this || cell->IsEmptyPage() || cell->m_context.m_code == code)
+            continue;
+        PageStockRecord block = cell->m_context;
+        block.m_code = code;
+        cell->ChangeStock(&block, 1, 1, 0, 0);
+        cell->LayoutContent(RECT{}, -1);
+        cell->RequestData();
+        cell->Invalidate(FALSE);
+        ++shown;
+    }
+    return shown;
 }
 
 // --- geometry ------------------------------------------------------------------------------------

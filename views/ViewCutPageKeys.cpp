@@ -169,6 +169,8 @@ int CViewCutPage::RunKeyTable(CViewCutPage* active, UINT key, UINT repeat, UINT 
 void CViewCutPage::ReshowFrom(CViewCutPage* active)
 {
     active->ChangeStock(&m_context, 1, 1, 0, 0);
+    // Cells linked to this one follow its stock (those showing it already stay).
+    active->ShowStockInLinkedCells(active->m_context.m_code);
     active->LayoutContent(RECT{}, -1);
     active->RequestData();
     active->Invalidate(FALSE);

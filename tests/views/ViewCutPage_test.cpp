@@ -428,3 +428,44 @@ TEST_F(PageTest, ACellTakesTheWholePageAndGivesItBack)
 }
 
 }  // namespace
+
+namespace {
+
+// Without links in the page settings every cell of the page follows a
+// stock that one cell chose.
+TEST_F(PageTest, LinkedCellsFollowTheStockOfOne)
+{
+    Host host(600, 300);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_TRUE(page->SplitCell(2));
+    ASSERT_TRUE(page->GetSecondCell()->SplitCell(1));
+    std::vector<CViewCutPage*> leaves = {page->GetFirstCell(), page->GetSecondCell()->GetFirstCell(),
+                                         page->GetSecondCell()->GetSecondCell()};
+    // Only leaves that show something take part.
+    std::vector<std::unique_ptr<AnswerPane>> panes;
+    for (CViewCutPage* leaf : leaves) {
+        leaf->m_context.m_nPageKind = 105;
+        leaf->m_context.m_code.Set(0x1101, "600000");
+        panes.push_back(std::make_unique<AnswerPane>());
+        leaf->AddObject(panes.back().get());
+        leaf->SetCurrentPane(panes.back().get());
+    }
+    leaves[2]->m_context.m_nPageKind = 96;
+    EXPECT_EQ(page->FindCellByNumber(" 4 "), leaves[1]);
+    EXPECT_EQ(page->FindCellByNumber("9"), nullptr);
+    CStringArray numbers;
+    EXPECT_EQ(leaves[0]->CollectLinkedNumbers(numbers), 4) << "every cell of the page";
+
+    ShortcutCodeText() = "600001";
+    leaves[0]->HandleKeyDown(VK_RETURN, 1, 0);
+    EXPECT_EQ(leaves[0]->m_context.m_code.GetCode(), "600001");
+    EXPECT_EQ(leaves[1]->m_context.m_code.GetCode(), "600001") << "a linked cell follows";
+    EXPECT_EQ(leaves[2]->m_context.m_code.GetCode(), "600001");
+    EXPECT_EQ(leaves[2]->m_context.m_nPageKind, 96) << "each in its own kind";
+    for (CViewCutPage* leaf : leaves) {
+        leaf->RemoveAllObjects();
+        leaf->SetCurrentPane(nullptr);
+    }
+}
+
+}  // namespace
