@@ -234,3 +234,58 @@ void CStdChartDrawer::DrawIndicatorLine(const IndicatorLinePaint& in)
     if (oldBrush)
         m_pDC->SelectObject(oldBrush);
 }
+
+void CStdChartDrawer::DrawIntValueLine(uint32_t flags, const BarSlot* positions, const IntValueRecord* records,
+                                       int count, int max, int min, const CColorItem& line, int selected,
+                                       int legendRow, const char* legend)
+{
+    if (!m_pDC || count < 1 || !positions || !records)
+        return;
+    CPen pen;
+    PenOf(line, pen);
+    CPen* old = m_pDC->SelectObject(&pen);
+    auto levelOf = [&](int32_t v) { return Trunc(static_cast<double>(v - min) * m_nPlotHeight / (max - min)); };
+    auto point = [this, positions](int i, int level) {
+        POINT p{};
+        PointToPixelF(&p, positions[i].x - m_plot.left, static_cast<float>(level));
+        return p;
+    };
+    int previousLevel = -1;
+    int lastMark = 0;
+    POINT last{-1, -1};
+    for (int i = 0; i < count; ++i) {
+        const int32_t v = records[i].value;
+        if (v == NO_DATA_HIGH) {
+            previousLevel = -1;
+            continue;
+        }
+        if (max == min)
+            break;
+        if (!IsValidPrice(&records[i].value))
+            continue;
+        const int level = levelOf(v);
+        if (i > 0 && records[i - 1].value != NO_DATA_HIGH && IsValidPrice(&records[i - 1].value)) {
+            // After a gap the line starts again at the point before.
+            if (previousLevel < 0 || i == 1) {
+                previousLevel = levelOf(records[i - 1].value);
+                m_pDC->MoveTo(point(i - 1, previousLevel));
+            }
+            last = point(i, level);
+            m_pDC->LineTo(last);
+            if (records[i - 1].flags & 1)
+                DrawMarkAt(positions[i].x - m_plot.left, static_cast<float>(m_nPlotHeight), 8192, 10);
+            if (selected)
+                DrawSpacedMark(Trunc(positions[i].x - m_plot.left), level, &lastMark, m_nPlotWidth / 10);
+        } else {
+            last = point(i, level);
+        }
+        previousLevel = level;
+    }
+    if ((flags & INT_LINE_EXTEND) && last.x >= 0) {
+        m_pDC->MoveTo(last);
+        m_pDC->LineTo(m_plot.right, last.y);
+    }
+    if (legendRow > 0 && legend)
+        DrawLegendLine(static_cast<COLORREF>(selected), legendRow, legend);
+    m_pDC->SelectObject(old);
+}

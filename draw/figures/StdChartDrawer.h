@@ -80,6 +80,15 @@ struct RecordAnchors {
     POINT q2{};
 };
 
+// One value of an integer line: the value (2147483647 missing) and its
+// flags (bit 0: an ex-rights day).
+struct IntValueRecord {
+    int32_t value = 2147483647;
+    uint8_t flags = 0;
+};
+// Bit of DrawIntValueLine's flags: the last level runs on to the plot's right edge.
+constexpr uint32_t INT_LINE_EXTEND = 0x20000000;
+
 // One line of an indicator's title: its name, colour and series (entry i:
 // bar i); a line without a series shows its name only.
 struct TitleLine {
@@ -172,6 +181,11 @@ public:
 
     // --- indicator lines --------------------------------------------------
     void DrawIndicatorLine(const IndicatorLinePaint& line);
+    // A line of integer values scaled between min and max over the slots,
+    // broken at missing values; the selected line carries spaced marks and
+    // a legend row is written in the right margin when given.
+    void DrawIntValueLine(uint32_t flags, const BarSlot* positions, const IntValueRecord* records, int count, int max,
+                          int min, const CColorItem& line, int selected, int legendRow, const char* legend);
     // An inverted 6-pixel square when x is more than minGap past *lastX.
     int DrawSpacedMark(int x, int y, int* lastX, int minGap);
     void DrawMarkAt(float x, float y, int kind, int size);

@@ -183,4 +183,26 @@ TEST_F(IndicatorLineTest, SelectedLineCarriesSpacedMarks)
         EXPECT_GT(marks[k] - marks[k - 1], 20) << tt::Sketch(px, RECT{0, 40, 80, 60}, kBackground);
 }
 
+TEST_F(IndicatorLineTest, IntegerLineBetweenItsBoundsBreaksAtGapsAndRunsToTheEdge)
+{
+    // Bounds 0..100 on the 100-pixel plot: value v stands at y = 100 - v.
+    const IntValueRecord records[] = {{20, 0}, {40, 0}, {2147483647, 0}, {60, 0}};
+    CColorItem line = Item(kLine);
+    CStdChartDrawer& e = *figure.GetEngine();
+    e.BeginDraw(CDC::FromHandle(scratch.dc()));
+    e.DrawIntValueLine(INT_LINE_EXTEND, slots.data(), records, 4, 100, 0, line, 0, 0, nullptr);
+    e.EndDraw();
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("int_line.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    EXPECT_EQ(px.at(40, 70), kLine) << "half way from 20 at x 20 to 40 at x 60";
+    EXPECT_EQ(CountIn(px, kLine, 70, 130), 0) << "nothing across the gap";
+    EXPECT_EQ(px.at(180, 40), kLine) << "the last level runs on to the right edge";
+
+    tt::ScratchDC flat(200, 100, kBackground);
+    e.BeginDraw(CDC::FromHandle(flat.dc()));
+    e.DrawIntValueLine(0, slots.data(), records, 4, 50, 50, line, 0, 0, nullptr);
+    e.EndDraw();
+    EXPECT_EQ(flat.Pixels().Count(kLine), 0) << "equal bounds draw nothing";
+}
+
 }  // namespace
