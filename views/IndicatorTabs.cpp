@@ -58,9 +58,9 @@ CString ReadDailyIndicatorCombination(const char* advanceFile)
     return ReadIniStringOr(kDailyKey, kDailyKey, kDailyDefault, advanceFile);
 }
 
-std::vector<TabSpec> TabsOfList(const CString& list)
+std::vector<TabEntry> TabsOfList(const CString& list)
 {
-    std::vector<TabSpec> tabs;
+    std::vector<TabEntry> tabs;
     if (list.IsEmpty())
         return tabs;
     int index = 0;
@@ -69,7 +69,7 @@ std::vector<TabSpec> TabsOfList(const CString& list)
             continue;
         const std::vector<CString> parts = Split(item, ',');
         const int mode = parts.size() < 2 ? -1 : std::atoi(parts[1].GetString());
-        TabSpec tab;
+        TabEntry tab;
         tab.text = parts[0];
         tab.style = StyleOfName(parts[0]);
         if ((index > 0 || mode != -1) && mode != 0) {
@@ -96,18 +96,18 @@ std::vector<TabSpec> TabsOfList(const CString& list)
     return tabs;
 }
 
-std::vector<TabSpec> TemplateTabs(const std::vector<CString>& names)
+std::vector<TabEntry> TemplateTabs(const std::vector<CString>& names)
 {
-    std::vector<TabSpec> tabs;
+    std::vector<TabEntry> tabs;
     for (const CString& name : names)
         tabs.push_back({name, kTabTemplate, 0, kTabStyleNormal});
     tabs.push_back({"另存模板...", kTabSaveTemplate, 0, kTabStyleNormal});
     return tabs;
 }
 
-void AddTabs(CPymCoolTab& strip, const std::vector<TabSpec>& tabs)
+void AddTabs(CPymCoolTab& strip, const std::vector<TabEntry>& tabs)
 {
-    for (const TabSpec& tab : tabs) {
+    for (const TabEntry& tab : tabs) {
         const int at = strip.InsertItem(TCIF_TEXT | TCIF_PARAM, strip.GetItemCount(), tab.text, -1, tab.value,
                                         tab.style);
         if (CoolTabItem* record = strip.GetItemRecord(at))
@@ -118,7 +118,7 @@ void AddTabs(CPymCoolTab& strip, const std::vector<TabSpec>& tabs)
 void FillDailyTabs(CPymCoolTab& strip, const char* advanceFile, const std::vector<CString>& defaultIndicators)
 {
     const CString list = ReadIniStringOr("日线分析", "底部技术指标列表", "", advanceFile);
-    std::vector<TabSpec> tabs = TabsOfList(list);
+    std::vector<TabEntry> tabs = TabsOfList(list);
     if (tabs.empty()) {
         for (const CString& name : defaultIndicators)
             if (!name.IsEmpty())

@@ -39,19 +39,19 @@ std::vector<IndicatorGroup> ParseIndicatorCombination(const CString& value);
 // file has none).
 CString ReadDailyIndicatorCombination(const char* advanceFile);
 
-struct TabSpec {
+struct TabEntry {
     CString text;
     int kind = 0;
     LPARAM value = 0;
     DWORD style = kTabStyleNormal;
 };
 // The tabs of a tab list, ending with "更多..."; empty for an empty list.
-std::vector<TabSpec> TabsOfList(const CString& list);
+std::vector<TabEntry> TabsOfList(const CString& list);
 // Template tabs of the key names, then "另存模板...".
-std::vector<TabSpec> TemplateTabs(const std::vector<CString>& names);
+std::vector<TabEntry> TemplateTabs(const std::vector<CString>& names);
 
 // Appends the tabs to the strip (kind in the tab record's id).
-void AddTabs(CPymCoolTab& strip, const std::vector<TabSpec>& tabs);
+void AddTabs(CPymCoolTab& strip, const std::vector<TabEntry>& tabs);
 // The K-line strip: the list under "日线分析" of the settings file, else the
 // given indicator names as formula tabs and "其他指标...".
 void FillDailyTabs(CPymCoolTab& strip, const char* advanceFile, const std::vector<CString>& defaultIndicators);

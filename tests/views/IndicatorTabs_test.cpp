@@ -43,7 +43,7 @@ TEST(IndicatorTabsTest, TabListItems)
         {"", {}},
     };
     for (const Case& c : cases) {
-        const std::vector<views::TabSpec> tabs = views::TabsOfList(c.list);
+        const std::vector<views::TabEntry> tabs = views::TabsOfList(c.list);
         ASSERT_EQ(tabs.size(), c.tabs.size()) << c.list;
         for (size_t i = 0; i < tabs.size(); ++i) {
             EXPECT_EQ(tabs[i].text, c.tabs[i].text) << c.list << " #" << i;
@@ -57,7 +57,7 @@ TEST(IndicatorTabsTest, TabListItems)
 
 TEST(IndicatorTabsTest, TemplateTabsEndWithSaveAs)
 {
-    const std::vector<views::TabSpec> tabs = views::TemplateTabs({"短线", "长线"});
+    const std::vector<views::TabEntry> tabs = views::TemplateTabs({"短线", "长线"});
     ASSERT_EQ(tabs.size(), 3u);
     EXPECT_EQ(tabs[0].kind, views::kTabTemplate);
     EXPECT_EQ(tabs[2].text, "另存模板...");
