@@ -103,28 +103,31 @@ void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count,
     // from the one of the exact sum (absolute below 1): far inside the
     // agreement the window functions keep with their definitions.
     constexpr double kTolerance = 1e-11;
-    window::QuickWindowSums<false> quick(x.Series(), w, divisor);
+    // A mean's bound grows slowly against its tolerance: afresh every few blocks.
+    window::QuickWindowSums<false> quick(x.Series(), w, 4 * kBlock);
     ForwardWindow<MomentSums> exact(x.Series(), count);
-    double sums[kBlock];  // the sums over the divisor
-    auto accept = [&sums, divisor](int64_t bars, double bound, double) {
-        // Four running minima: no chain of dependent comparisons.
-        constexpr double kNone = std::numeric_limits<double>::infinity();
-        double least[4] = {kNone, kNone, kNone, kNone};
-        int64_t j = 0;
-        for (; j + 4 <= bars; j += 4) {
-            for (int k = 0; k < 4; ++k)
-                least[k] = std::min(least[k], std::fabs(sums[j + k]));
-        }
-        for (; j < bars; ++j)
-            least[0] = std::min(least[0], std::fabs(sums[j]));
-        const double smallest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-        return bound <= kTolerance * divisor * std::max(smallest, 1.0);
+    // Each sum over the divisor goes straight into its element in the
+    // running loop, the division alongside the running sum; the block's
+    // least magnitude is kept for the acceptance. A block not accepted is
+    // written again from the exact sums.
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    CalcValue* block = out;
+    double least = kNone;
+    auto visit = [&block, &least, divisor](int64_t j, double s, double) {
+        if (j == 0)
+            least = kNone;
+        const double mean = s / divisor;
+        WriteValue(block[j], mean);
+        least = std::min(least, std::fabs(mean));
+    };
+    auto accept = [&least, divisor](int64_t, double bound, double) {
+        return bound <= kTolerance * divisor * std::max(least, 1.0);
     };
     double sum = 0.0;
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);
-        if (quick.Block(b0, b1, sums, nullptr, accept)) {
-            WriteValues(out + b0, sums, b1 - b0);
+        block = out + b0;
+        if (quick.Block(b0, b1, visit, accept)) {
             b0 = b1;
             continue;
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "formula/builtins/BuiltinRoutines.h"
@@ -112,36 +113,50 @@ void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t coun
     auto variance = [nd, scale](double s1, double s2) {
         return (s1 != 0.0 && s2 != 0.0) ? Spread(nd, s1, s2) / scale : X;
     };
-    window::QuickWindowSums<true> quick(in, n);
+    // A spread is a difference of large sums, so its bound outgrows its
+    // tolerance within a few blocks: afresh at every block.
+    window::QuickWindowSums<true> quick(in, n, kBlock);
     ForwardWindow<MomentSums> exact(in, count, true);
-    double sums[kBlock];
-    double squares[kBlock];
-    double values[kBlock];
-    // An accepted block has every sum clear of 0, so each value is the
-    // spread over the scale; the loop has no branch, and the compiler takes
-    // several bars at once. A rejected block's values are never read.
+    // Each bar's value is worked out in the running loop and goes straight
+    // into its element, with what the acceptance needs of the whole block:
+    // the least and largest sums, the least spread, and whether every spread
+    // is a finite number. Accepted sums are clear of 0, so each value is the
+    // spread over the scale (its root for the deviations); a block not
+    // accepted is written again from the exact sums.
+    CalcValue* block = out;
     const double inverseScale = 1.0 / scale;
-    auto accept = [&](int64_t bars, double bound, double squaresBound) {
-        int close = 1;
-        for (int64_t j = 0; j < bars; ++j) {
-            const double s1 = sums[j];
-            const double s2 = squares[j];
-            const double spread = nd * s2 - s1 * s1;
-            const double error = nd * squaresBound + (2.0 * std::fabs(s1) + bound) * bound;
-            close &= static_cast<int>(std::fabs(s1) > bound) & static_cast<int>(s2 > squaresBound) &
-                     static_cast<int>(error <= kTolerance * spread);
-            values[j] = std::max(spread, 0.0) * inverseScale;
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double leastSum = kNone, largestSum = 0.0, leastSquares = kNone, leastSpread = kNone;
+    int finite = 1;
+    auto visit = [&](int64_t j, double s1, double s2) {
+        if (j == 0) {
+            leastSum = kNone;
+            largestSum = 0.0;
+            leastSquares = kNone;
+            leastSpread = kNone;
+            finite = 1;
         }
-        return close != 0;
+        const double spread = nd * s2 - s1 * s1;
+        const double size = std::fabs(s1);
+        leastSum = std::min(leastSum, size);
+        largestSum = std::max(largestSum, size);
+        leastSquares = std::min(leastSquares, s2);
+        leastSpread = std::min(leastSpread, spread);
+        finite &= static_cast<int>(spread <= std::numeric_limits<double>::max());
+        const double v = std::max(spread, 0.0) * inverseScale;
+        WriteValue(block[j], root ? std::sqrt(v) : v);
+    };
+    // Every bar's error bound, nd·squaresBound + (2|s1| + bound)·bound,
+    // within the tolerance of its spread: the largest bound against the
+    // least spread, so no bar is taken that a bar-by-bar test would refuse.
+    auto accept = [&](int64_t, double bound, double squaresBound) {
+        const double error = nd * squaresBound + (2.0 * largestSum + bound) * bound;
+        return finite != 0 && leastSum > bound && leastSquares > squaresBound && error <= kTolerance * leastSpread;
     };
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);
-        if (quick.Block(b0, b1, sums, squares, accept)) {
-            // Accepted sums are clear of 0: every value is a number. The
-            // roots side by side first, where the compiler takes several at once.
-            for (int64_t j = 0; root && j < b1 - b0; ++j)
-                values[j] = std::sqrt(values[j]);
-            WriteValues(out + b0, values, b1 - b0);
+        block = out + b0;
+        if (quick.Block(b0, b1, visit, accept)) {
             b0 = b1;
             continue;
         }

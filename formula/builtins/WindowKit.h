@@ -313,31 +313,35 @@ namespace builtin::window {
 // and a block is only taken when the caller accepts the sums with their
 // bounds; otherwise, or when a member is not clean, the block is left to the
 // exact sums. The running sums start again from exact sums of the window
-// when a block was not accepted, so the error never accumulates past what
-// the caller accepts. With Squares, the sums of the squared members too.
+// when a block was not accepted, and every few blocks anyway, so the error
+// never accumulates past what the caller accepts. With Squares, the sums of
+// the squared members too.
 template <bool Squares>
 class QuickWindowSums {
 public:
     static constexpr int64_t kBlock = 256;
-    static constexpr int64_t kRefresh = 4 * kBlock;
 
-    // The sums are handed over divided by divisor (a mean's length), the
-    // division done alongside the running sum rather than after it.
-    QuickWindowSums(const CalcValue* x, int64_t w, double divisor = 1.0) : m_x(x), m_w(w), m_divisor(divisor) {}
+    // The sums are made afresh from exact sums every refresh bars (at least
+    // four windows' length apart, so that it costs a constant per bar):
+    // often enough that the caller's acceptance seldom refuses a block, as
+    // a refused block costs its run twice.
+    QuickWindowSums(const CalcValue* x, int64_t w, int64_t refresh)
+        : m_x(x), m_w(w), m_refresh(std::max<int64_t>(refresh, 4 * w))
+    {
+    }
 
     // The sums of the windows ending at b0 .. b1 - 1 (b1 - b0 <= kBlock,
-    // b0 >= w - 1, b1 no further than the series) over the divisor into
-    // sums (and the sums of squares into squares);
-    // accept(bars, bound, squaresBound) sees them with their error bounds.
-    // False when the block is left to the exact sums.
-    template <class Accept>
-    bool Block(int64_t b0, int64_t b1, double* sums, double* squares, Accept accept)
+    // b0 >= w - 1, b1 no further than the series): visit(j, sum, squares)
+    // sees those of bar b0 + j in the running loop itself, so the caller's
+    // work on them costs no pass of its own (a block may be visited twice
+    // when its first run is not accepted, starting again at j = 0);
+    // accept(bars, bound, squaresBound) then takes them or not from their
+    // error bounds. False when the block is left to the exact sums.
+    template <class Visit, class Accept>
+    bool Block(int64_t b0, int64_t b1, Visit visit, Accept accept)
     {
-        // Made afresh every few blocks (at least a window's length apart, so
-        // that it costs a constant per bar) before the error bound has grown
-        // past what the caller takes: a rejected block costs its run twice.
-        if (m_anchoredAt == b0 && b0 - m_lastAnchor < std::max<int64_t>(kRefresh, 4 * m_w)) {
-            if (!Run(b0, b1, sums, squares))
+        if (m_anchoredAt == b0 && b0 - m_lastAnchor < m_refresh) {
+            if (!Run(b0, b1, visit))
                 return false;
             if (Accepted(b1 - b0, accept))
                 return true;
@@ -347,7 +351,7 @@ public:
                 return false;
         }
         // Afresh from exact sums of the window before b0, once.
-        return Anchor(b0) && Run(b0, b1, sums, squares) && Accepted(b1 - b0, accept);
+        return Anchor(b0) && Run(b0, b1, visit) && Accepted(b1 - b0, accept);
     }
 
 private:
@@ -384,7 +388,8 @@ private:
     }
 
     // False when a member is not clean (the sums are then forgotten).
-    bool Run(int64_t b0, int64_t b1, double* sums, double* squares)
+    template <class Visit>
+    bool Run(int64_t b0, int64_t b1, Visit& visit)
     {
         double s = m_sum[0], q = m_sum[1];
         double e = m_bound[0], f = m_bound[1];
@@ -396,12 +401,11 @@ private:
             clean = Clean(v);
             s += v;
             e += std::fabs(v) + std::fabs(s);
-            sums[0] = s / m_divisor;
             if (Squares) {
                 q += v * v;
                 f += v * v + std::fabs(q);
-                squares[0] = q;
             }
+            visit(0, s, q);
             ++i;
         }
         for (; i < b1; ++i) {
@@ -411,13 +415,12 @@ private:
             const double d = vin - vout;
             s += d;
             e += std::fabs(d) + std::fabs(s);
-            sums[i - b0] = s / m_divisor;
             if (Squares) {
                 const double dq = vin * vin - vout * vout;
                 q += dq;
                 f += std::fabs(dq) + std::fabs(q);
-                squares[i - b0] = q;
             }
+            visit(i - b0, s, q);
         }
         if (!clean) {
             m_anchoredAt = -1;
@@ -443,7 +446,7 @@ private:
 
     const CalcValue* m_x;
     int64_t m_w;
-    double m_divisor;
+    int64_t m_refresh;
     std::array<double, 2> m_sum{};    // the sums of the window before m_anchoredAt
     std::array<double, 2> m_bound{};  // their error bounds over the unit roundoff
     std::array<double, 2> m_next{};   // the same after the block just run
