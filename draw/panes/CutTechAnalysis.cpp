@@ -89,6 +89,32 @@ MacdLines Macd(std::span<const KLineRecord> bars)
     return m;
 }
 
+struct KdjLines {
+    std::vector<CalcValue> k, d, j;
+};
+
+// KDJ(9, 3, 3): RSV over nine bars, K and D its smoothed averages, J = 3K - 2D.
+KdjLines Kdj(std::span<const KLineRecord> bars)
+{
+    KdjLines out;
+    double k = 50, d = 50;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const size_t from = i >= 8 ? i - 8 : 0;
+        int32_t hi = bars[from].m_nHigh, lo = bars[from].m_nLow;
+        for (size_t t = from; t <= i; ++t) {
+            hi = std::max(hi, bars[t].m_nHigh);
+            lo = std::min(lo, bars[t].m_nLow);
+        }
+        const double rsv = hi > lo ? (bars[i].m_nClose - lo) * 100.0 / (hi - lo) : 50.0;
+        k = (2 * k + rsv) / 3;
+        d = (2 * d + k) / 3;
+        out.k.emplace_back(k);
+        out.d.emplace_back(d);
+        out.j.emplace_back(3 * k - 2 * d);
+    }
+    return out;
+}
+
 CColorItem LineColor(int index, int width = 1)
 {
     // Before the public data is loaded there are no line colours: white lines.
@@ -100,6 +126,16 @@ CColorItem LineColor(int index, int width = 1)
         item.m_crColor = RGB(255, 255, 255);
     item.m_nPenWidth = width;
     return item;
+}
+
+// The period name, with the multi-day count of the public option 26170
+// ("多日线天数") when it is there.
+CString NameOfPeriod(int period)
+{
+    CString days;
+    if (period == bar_time::kMultiDay && ReadPublicOptionValue(26170, &days))
+        return tech_pane::PeriodName(period, days);
+    return tech_pane::PeriodName(period, nullptr);
 }
 
 // Names drawn over the K-line of the main figure: they take no figure of their own.
@@ -115,7 +151,7 @@ CCutTechAnalysis::CCutTechAnalysis(const RECT* rect, CQKView* view, const CStock
     AddStyle(0x1);
     m_nPriceDecimals = 2;
     m_nPeriod = period >= 1 && period <= 10 ? period : bar_time::kDay;
-    m_strPeriodName = tech_pane::PeriodName(m_nPeriod, nullptr);
+    m_strPeriodName = NameOfPeriod(m_nPeriod);
     m_holders.push_back(std::make_unique<KLineDataHolder>(0, stock ? &stock->m_code : nullptr));
     BuildDefaultSet(figureCount);
     if (stock != nullptr)
@@ -186,10 +222,19 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec
         return;
     }
     figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
-    MacdLines m = Macd(bars);
-    figure->AddLine(std::move(m.macd), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
-    figure->AddLine(std::move(m.dif), 0, LineColor(0));
-    figure->AddLine(std::move(m.dea), 0, LineColor(1));
+    if (spec.name == "MACD") {
+        MacdLines m = Macd(bars);
+        figure->AddLine(std::move(m.macd), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
+        figure->AddLine(std::move(m.dif), 0, LineColor(0));
+        figure->AddLine(std::move(m.dea), 0, LineColor(1));
+    } else if (spec.name == "KDJ") {
+        KdjLines k = Kdj(bars);
+        figure->SetPriceScale(1, 2, FALSE);
+        figure->AddLine(std::move(k.k), 0, LineColor(0));
+        figure->AddLine(std::move(k.d), 0, LineColor(1));
+        figure->AddLine(std::move(k.j), 0, LineColor(2));
+    }
+    // Other indicators wait for the formula objects: their figure shows its title only.
 }
 
 void CCutTechAnalysis::AddOverlayLines(CDrawTechKLine* main)
@@ -466,7 +511,7 @@ int CCutTechAnalysis::SetPeriod(int period, const CStockInfo* stock)
 {
     if (period != -1) {
         m_nPeriod = period;
-        m_strPeriodName = tech_pane::PeriodName(period, nullptr);
+        m_strPeriodName = NameOfPeriod(period);
         m_nVolumeDivisor = 1;
         if (m_pView != nullptr)
             m_pView->SetPeriod(period);

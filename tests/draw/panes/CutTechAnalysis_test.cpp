@@ -192,7 +192,8 @@ TEST_F(TechPaneTest, DayBarsOf600000OnScreen)
 TEST_F(TechPaneTest, F8WalksThePeriodsAndAsksAgain)
 {
     auto pane = MakePane(bar_time::kMinute60);
-    const char* expected[] = {"日线", "周线", "月线", "多日线", "1分钟", "5分钟"};
+    // The public option 多日线天数 is empty by default: ten days.
+    const char* expected[] = {"日线", "周线", "月线", "10日线", "1分钟", "5分钟"};
     for (const char* name : expected) {
         const int before = sent;
         EXPECT_EQ(pane->OnKeyDown(VK_F8, 0, 0), 1);
@@ -652,6 +653,33 @@ TEST_F(TechPaneTest, HoveringShowsThePriceAfterTheDelayAndHidesItLater)
     // Below the plot there is no price to tell.
     pane.OnMouseMove(0, 400, pane.InfoPanelRect().top + 2, nullptr);
     EXPECT_FALSE(pane.HoverTip().IsPending());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, AnIndexShowsKdjBesideMacd)
+{
+    CStockInfo index;
+    index.m_code.Set(0x8100, "1A0001");
+    CCutTechAnalysis pane(&kPaneRect, nullptr, &index, 3, bar_time::kDay);
+    const uint8_t serial = NextRequestSerial(1);
+    std::vector<uint8_t> answer = HistoryAnswer(index.m_code, serial, pane.GetOwnerKey(), DayBars(100));
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    ASSERT_EQ(pane.GroupCount(), 3);
+    EXPECT_EQ(pane.ArrangementText(), "KLINE,MA,净值;MACD;KDJ;");
+    tt::ScratchDC scratch(900, 600);
+    pane.Draw(CDC::FromHandle(scratch.dc()), &kPaneRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("tech_index_kdj.png"));
+    // The last group's lines are drawn: its plot is not empty.
+    const RECT last = pane.GroupRect(2);
+    const tt::PixelGrid px = scratch.Pixels();
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    int drawn = 0;
+    for (int y = last.top + 20; y < last.bottom - 2; ++y)
+        drawn += px.at((last.left + last.right) / 2, y) != background ? 1 : 0;
+    EXPECT_GT(drawn, 0);
 }
 
 }  // namespace

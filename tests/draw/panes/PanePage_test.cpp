@@ -166,7 +166,7 @@ TEST_F(PanePageTest, F8AndTheMouseDriveThePane)
     // days, whose packed dates lie above 2^31.
     tt::Key(view->GetSafeHwnd(), VK_F8);
     tt::DrainMessages();
-    EXPECT_STREQ(pane->PeriodName(), "多日线");
+    EXPECT_STREQ(pane->PeriodName(), "10日线") << "the multi-day option is empty: ten days";
     tt::Key(view->GetSafeHwnd(), VK_F8);
     tt::DrainMessages();
     EXPECT_STREQ(pane->PeriodName(), "1分钟");
