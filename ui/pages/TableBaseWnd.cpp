@@ -691,6 +691,7 @@ BOOL CTableBaseWnd::LoadTabs(ReportRequestParam* request, int mode, const CStrin
             ShowReport(&shown, nullptr, 0);
             RequestData(-1, -1);
         }
+        Relayout();  // the strip's height follows its items
         return TRUE;
     }
     CString name = section;
@@ -721,6 +722,7 @@ BOOL CTableBaseWnd::LoadTabs(ReportRequestParam* request, int mode, const CStrin
             request->blockName[0] == '\0')
             *request = record->request;
     }
+    Relayout();
     return TRUE;
 }
 
@@ -1025,4 +1027,27 @@ void CTableBaseWnd::SerializeGrid(CArchive& ar)
         CString tabName;
         ar >> setName >> tabName;
     }
+}
+
+void CTableBaseWnd::RefreshView(int, int)
+{
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return;
+    if (::IsWindow(m_strip.m_hWnd))
+        m_strip.Invalidate();
+    Relayout();
+    m_grid->InvalidateGrid();
+}
+
+CString CTableBaseWnd::GetTitle()
+{
+    if (m_grid) {
+        const CString title = m_grid->GetTitle();
+        if (!title.IsEmpty())
+            return title;
+    }
+    CString text;
+    if (::IsWindow(m_hWnd))
+        GetWindowText(text);
+    return text.IsEmpty() ? CString(" ") : text;
 }

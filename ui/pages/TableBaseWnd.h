@@ -42,8 +42,8 @@ class CTableBaseWnd : public CWnd {
     DECLARE_DYNCREATE(CTableBaseWnd)
 public:
     // Makes the web view of a web tab: a child of parent with the id, showing
-    // the address. The program installs the browser; without a factory a web
-    // tab shows no page.
+    // the address; the host owns and destroys it. The program installs the
+    // browser; without a factory a web tab shows no page.
     using WebViewFactory = std::function<CWnd*(CWnd* parent, UINT id, const CString& address)>;
     static void SetWebViewFactory(WebViewFactory factory);
 
@@ -70,6 +70,11 @@ public:
     int GetRecordCount() const { return static_cast<int>(m_records.size()); }
     ReportTabRecord* GetRecord(int index) const;
     void Relayout();
+    // The strip takes its font again, the layout is redone and the grid
+    // repaints.
+    virtual void RefreshView(int a, int b);
+    // The grid's title, else the host's window text, else " ".
+    CString GetTitle();
 
     // Tab definitions.
     ReportTabRecord* AddReportTab(const CString& name, const CString& value, ReportTabRecord* parent);

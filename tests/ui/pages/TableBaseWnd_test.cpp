@@ -450,6 +450,23 @@ TEST_F(TableBaseWndTest, RequestsGoToTheInstalledSender)
     CTableBaseWnd::SetRequestSender(nullptr);
 }
 
+TEST_F(TableBaseWndTest, KeysGoToTheGridAndTheTitleFollowsIt)
+{
+    const ReportRequestParam first = Request(0x82, 0x1101);
+    MakeHost(&first);
+    EXPECT_STREQ(m_host->GetTitle().GetString(), " ") << "nothing shown yet";
+    WriteTabFiles();
+    m_host->LoadTabs(nullptr, 1, "", nullptr, nullptr);
+    tt::DrainMessages();
+    ClickTab(0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_STREQ(m_host->GetTitle().GetString(), grid->GetTitle().GetString());
+    m_host->SendMessage(WM_KEYDOWN, VK_SUBTRACT, 1);
+    EXPECT_EQ(grid->GetAutoPageTurn(), SB_PAGEDOWN) << "the key reached the grid";
+    m_host->RefreshView(0, 0);
+}
+
 TEST_F(TableBaseWndTest, ATabShowsTheColumnSetItsLineNames)
 {
     pages_test::WriteFile(SettingsFile("TableColGroup.cfg"), "[简洁]\n0=10049\n1=10047\n2=10058\n");
