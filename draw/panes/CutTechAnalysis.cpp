@@ -938,6 +938,18 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
         RequestData();
         return 1;
     }
+    case VK_PRIOR:
+    case VK_NEXT: {
+        // The previous or next stock of the page's list, asked for at once.
+        if (m_pView == nullptr)
+            return 0;
+        const CStockInfo* next = m_pView->StepStockList(m_pView->GetContextBlock(), key == VK_NEXT);
+        if (next == nullptr)
+            return 0;
+        OnStockChanged(next);
+        RequestData();
+        return 1;
+    }
     case VK_UP:
         ZoomBy(1);
         return 0;

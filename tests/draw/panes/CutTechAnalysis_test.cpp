@@ -683,3 +683,30 @@ TEST_F(TechPaneTest, AnIndexShowsKdjBesideMacd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, PageKeysStepThroughThePagesStocks)
+{
+    CQKView view;
+    CStockInfo list[2];
+    list[0].m_code.Set(0x1101, "600000");
+    list[1].m_code.Set(0x1101, "600004");
+    view.m_stockList = std::make_unique<CPtrArray>();
+    for (CStockInfo& s : list)
+        view.m_stockList->Add(&s);
+    view.m_nStockIndex = 0;
+    CCutTechAnalysis pane(&kPaneRect, &view, &list[0], 3, bar_time::kDay);
+    const int before = sent;
+    EXPECT_EQ(pane.OnKeyDown(VK_NEXT, 0, 0), 1);
+    EXPECT_STREQ(pane.GetCurCode()->GetCode(), "600004");
+    EXPECT_EQ(pane.MainData()->m_stock.GetCode(), CString("600004"));
+    EXPECT_EQ(pane.ZoomLevel(), 12);
+    EXPECT_GT(sent, before) << "its bars are asked for at once";
+    EXPECT_EQ(pane.OnKeyDown(VK_PRIOR, 0, 0), 1);
+    EXPECT_STREQ(pane.GetCurCode()->GetCode(), "600000");
+    CCutTechAnalysis alone(&kPaneRect, nullptr, &list[0], 3, bar_time::kDay);
+    EXPECT_EQ(alone.OnKeyDown(VK_NEXT, 0, 0), 0) << "no view, no list";
+}
+
+}  // namespace
