@@ -79,6 +79,61 @@ std::optional<KLineRequestBody> MergeRequest(const PeriodKeyword& from, const Pe
     return std::nullopt;
 }
 
+// A packed minute time ((year - 1990) * 100000000 + MMDDhhmm) past eight
+// digits; a day date (YYYYMMDD) otherwise.
+constexpr uint32_t kLargestDayDate = 99999999u;
+
+// The YYYYMMDD date of a packed minute time.
+uint32_t DayOfMinuteTime(uint32_t time) { return (time / 100000000u + 1990u) * 10000u + time % 100000000u / 10000u; }
+
+// The bars [first, first + count) merged into one by the data layer's merge
+// (first open, highest high, lowest low, last close, summed volume and
+// amount). Groups of 7 and 30 mean weeks and months to the merge, so such
+// a run is merged as its first bars and then the last one.
+std::optional<KLineRecord> MergeRun(CPeriodMerger& merger, const KLineRecord* first, int32_t count)
+{
+    auto merge = [&merger](KLineRecord* records, int32_t n) -> std::optional<KLineRecord> {
+        KLineRequestBody body{};
+        body.m_wKind = BASE_PERIOD_DAY;
+        body.m_nPeriod = static_cast<int16_t>(n);
+        const KLineBuffer* merged = merger.MergePeriods(records, n, &body, MERGE_HOLDER_B, 0);
+        if (!merged || merged->m_nCount != 1)
+            return std::nullopt;
+        return merged->m_pRecords[0];
+    };
+    std::vector<KLineRecord> run(first, first + count);
+    if (count != 7 && count != 30)
+        return merge(run.data(), count);
+    const std::optional<KLineRecord> head = merge(run.data(), count - 1);
+    if (!head)
+        return std::nullopt;
+    KLineRecord pair[2] = {*head, run.back()};
+    return merge(pair, 2);
+}
+
+// Minute bars merged into day bars, a day at a time, each dated by its day.
+bool MergeMinutesIntoDays(const KLineRecord* bars, int32_t count, std::vector<KLineRecord>& days)
+{
+    // The merger and its holders are per thread (see the data layer).
+    thread_local CPeriodMerger merger;
+    for (int32_t first = 0; first < count;) {
+        const uint32_t day = bars[first].MinuteTime() / 10000u;
+        int32_t next = first + 1;
+        while (next < count && bars[next].MinuteTime() / 10000u == day)
+            ++next;
+        // A run longer than a merge group can be is no day of minute bars.
+        if (next - first > 32767)
+            return false;
+        std::optional<KLineRecord> merged = MergeRun(merger, bars + first, next - first);
+        if (!merged)
+            return false;
+        merged->m_nDate = static_cast<int32_t>(DayOfMinuteTime(bars[next - 1].MinuteTime()));
+        days.push_back(*merged);
+        first = next;
+    }
+    return !days.empty();
+}
+
 }  // namespace
 
 bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBars& out)
@@ -95,6 +150,9 @@ bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBa
         out.samePeriod = true;
         return true;
     }
+    // Days from minute bars: each day's bars merged into one.
+    if (from->minutes > 0 && to->code == kPeriodDay)
+        return MergeMinutesIntoDays(bars, count, out.bars);
     std::optional<KLineRequestBody> request = MergeRequest(*from, *to);
     if (!request)
         return false;
@@ -119,9 +177,13 @@ std::vector<int32_t> PeriodBarOfEachBar(const CQKDataSource& base, const std::ve
     const KLineRecord* bars = base.GetBars();
     if (!bars)
         return owner;
+    // Minute bars against day bars compare by their day.
+    const bool periodDays = !periodBars.empty() && periodBars.back().MinuteTime() <= kLargestDayDate;
     size_t p = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t date = bars[i].MinuteTime();
+        uint32_t date = bars[i].MinuteTime();
+        if (periodDays && date > kLargestDayDate)
+            date = DayOfMinuteTime(date);
         while (p < periodBars.size() && periodBars[p].MinuteTime() < date)
             ++p;
         if (p < periodBars.size())

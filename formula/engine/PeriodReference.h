@@ -3,7 +3,7 @@
 // calculated on the bars of that period, made from the current bars by the
 // data layer's period merge, and each current bar then takes the value of
 // the period bar it belongs to. Bars that cannot be merged into the period
-// (a coarser current period, or minutes into days) give invalid values,
+// (a coarser current period, or minutes into weeks) give invalid values,
 // never the current period's.
 
 #include <cstdint>

@@ -179,6 +179,61 @@ TEST_F(PeriodReferenceTest, MonthlyLineOfWeeklyBarsIsTheLineOfTheirMonths)
     EXPECT_FALSE(SeriesNear(referenced, Series("\"KDJ.K\""))) << "the monthly line is not the weekly one";
 }
 
+TEST_F(PeriodReferenceTest, DailyLineOfMinuteBarsIsTheLineOfTheirDays)
+{
+    // Minute bars of the days, stamped (year - 1990) * 100000000 + MMDDhhmm,
+    // past 2^31 in 2024 (read as unsigned); the days have 1 to 31 bars, 7
+    // and 30 among them.
+    auto stampOf = [](int32_t date) {
+        return static_cast<uint32_t>(date / 10000 - 1990) * 100000000u + static_cast<uint32_t>(date % 10000) * 10000u;
+    };
+    std::vector<Bar> minutes;
+    std::vector<Bar> days;
+    for (size_t d = 0; d < 40; ++d) {
+        const Bar& day = m_days[d];
+        const uint32_t stamp = stampOf(day.date);
+        const int bars = 1 + static_cast<int>(d * 7 % 31);
+        Bar folded;
+        for (int k = 0; k < bars; ++k) {
+            Bar b = day;
+            b.date = static_cast<int32_t>(stamp + 931u + static_cast<uint32_t>(k));
+            b.open = day.open + 0.01 * k;
+            b.close = day.close - 0.02 * (k % 5);
+            b.high = std::max({b.open, b.close, day.high - 0.03 * (k % 3)});
+            b.low = std::min({b.open, b.close, day.low + 0.01 * (k % 4)});
+            b.volume = 100 + k;
+            b.amount = 1000 + k;
+            minutes.push_back(b);
+            if (k == 0) {
+                folded = b;
+                continue;
+            }
+            folded.high = std::max(folded.high, b.high);
+            folded.low = std::min(folded.low, b.low);
+            folded.close = b.close;
+            folded.volume += b.volume;
+            folded.amount += b.amount;
+        }
+        folded.date = day.date;
+        days.push_back(folded);
+    }
+    LoadBars(days, kSourceDayBars, 6);
+    const std::vector<double> daily = Series("\"KDJ.K\"");
+
+    std::vector<double> expected;
+    for (const Bar& m : minutes) {
+        const auto day = std::find_if(days.begin(), days.end(), [&](const Bar& d) {
+            return stampOf(d.date) == static_cast<uint32_t>(m.date) / 10000u * 10000u;
+        });
+        ASSERT_NE(day, days.end());
+        expected.push_back(daily[static_cast<size_t>(day - days.begin())]);
+    }
+    LoadBars(minutes, kSourceMinuteBars, 1);
+    const std::vector<double> referenced = Series("\"KDJ.K#DAY\"");
+    EXPECT_TRUE(SeriesNear(referenced, expected));
+    EXPECT_FALSE(SeriesNear(referenced, Series("\"KDJ.K\""))) << "the daily line is not the minute one";
+}
+
 TEST_F(PeriodReferenceTest, PeriodsTheBarsCannotMakeAreInvalid)
 {
     struct Case {
