@@ -196,12 +196,12 @@ CDrawTechKLine* CCutTechAnalysis::FindFigure(UINT id) const
     return nullptr;
 }
 
-void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec)
+void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& entry)
 {
     const KLineDataHolder* data = MainData();
     const std::span<const KLineRecord> bars = data ? data->Bars() : std::span<const KLineRecord>{};
     figure->SetBars(bars.data(), static_cast<int>(bars.size()));
-    if (spec.name == "KLINE") {
+    if (entry.name == "KLINE") {
         figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
         static constexpr int kAverages[] = {5, 10, 20, 60};
         for (int i = 0; i < 4; ++i)
@@ -210,7 +210,7 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec
         return;
     }
     figure->SetShowBars(false);
-    if (spec.name == "VOL") {
+    if (entry.name == "VOL") {
         figure->SetPriceScale(m_nVolumeDivisor, 0, FALSE);
         std::vector<double> volumes;
         for (const KLineRecord& b : bars)
@@ -222,12 +222,12 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec
         return;
     }
     figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
-    if (spec.name == "MACD") {
+    if (entry.name == "MACD") {
         MacdLines m = Macd(bars);
         figure->AddLine(std::move(m.macd), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
         figure->AddLine(std::move(m.dif), 0, LineColor(0));
         figure->AddLine(std::move(m.dea), 0, LineColor(1));
-    } else if (spec.name == "KDJ") {
+    } else if (entry.name == "KDJ") {
         KdjLines k = Kdj(bars);
         figure->SetPriceScale(1, 2, FALSE);
         figure->AddLine(std::move(k.k), 0, LineColor(0));
@@ -303,8 +303,8 @@ int CCutTechAnalysis::GroupOf(UINT id) const
 {
     int found = -1;
     for (size_t g = 0; g < m_groups.size(); ++g)
-        for (const FigureSpec& spec : m_groups[g].members)
-            if (spec.id == id)
+        for (const FigureEntry& entry : m_groups[g].members)
+            if (entry.id == id)
                 found = static_cast<int>(g);
     return found;
 }
@@ -317,8 +317,8 @@ int CCutTechAnalysis::DeleteFigure(UINT id, UINT flags)
     if ((flags & 1) != 0 &&
         ::MessageBoxA(ViewWindow(), "您真的确定删除？", nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;
-    std::vector<FigureSpec>& members = m_groups[static_cast<size_t>(g)].members;
-    std::erase_if(members, [id](const FigureSpec& spec) { return spec.id == id; });
+    std::vector<FigureEntry>& members = m_groups[static_cast<size_t>(g)].members;
+    std::erase_if(members, [id](const FigureEntry& entry) { return entry.id == id; });
     if (members.empty())
         m_groups.erase(m_groups.begin() + g);
     RebuildFigures();
@@ -345,11 +345,11 @@ int CCutTechAnalysis::MoveFigureToGroup(UINT sourceId, int targetId, bool asOwnG
     if (target < 0)
         return 1;
     const auto take = [&](int group) {
-        std::vector<FigureSpec>& members = m_groups[static_cast<size_t>(group)].members;
-        auto it = std::find_if(members.begin(), members.end(), [&](const FigureSpec& s) { return s.id == sourceId; });
-        FigureSpec spec = *it;
+        std::vector<FigureEntry>& members = m_groups[static_cast<size_t>(group)].members;
+        auto it = std::find_if(members.begin(), members.end(), [&](const FigureEntry& s) { return s.id == sourceId; });
+        FigureEntry entry = *it;
         members.erase(it);
-        return spec;
+        return entry;
     };
     if (asOwnGroup) {
         if (m_groups[static_cast<size_t>(source)].members.size() > 1 && sourceId != kFigureMain) {
@@ -363,9 +363,9 @@ int CCutTechAnalysis::MoveFigureToGroup(UINT sourceId, int targetId, bool asOwnG
     } else {
         if (source == target)
             return 1;
-        FigureSpec spec = take(source);
+        FigureEntry entry = take(source);
         const bool emptied = m_groups[static_cast<size_t>(source)].members.empty();
-        m_groups[static_cast<size_t>(target)].members.push_back(std::move(spec));
+        m_groups[static_cast<size_t>(target)].members.push_back(std::move(entry));
         if (emptied)
             m_groups.erase(m_groups.begin() + source);
     }
@@ -396,19 +396,19 @@ void CCutTechAnalysis::RebuildFigures()
     m_figures.clear();
     m_children.RemoveAll();
     for (Group& g : m_groups) {
-        for (FigureSpec& spec : g.members) {
-            if (IsDrawnOnMain(spec.name))
+        for (FigureEntry& entry : g.members) {
+            if (IsDrawnOnMain(entry.name))
                 continue;
             RECT r = g.rect;
-            auto figure = std::make_unique<CDrawTechKLine>(&r, spec.name.c_str(), std::max(m_nZoomLevel, 0));
-            if (spec.id != 0)
-                figure->m_nId = spec.id;
+            auto figure = std::make_unique<CDrawTechKLine>(&r, entry.name.c_str(), std::max(m_nZoomLevel, 0));
+            if (entry.id != 0)
+                figure->m_nId = entry.id;
             else
-                spec.id = figure->GetObjectId();
+                entry.id = figure->GetObjectId();
             figure->SetView(m_pView);
             figure->SetParent(this);
-            FeedFigure(figure.get(), spec);
-            if (!spec.visible)
+            FeedFigure(figure.get(), entry);
+            if (!entry.visible)
                 figure->ShowObject(FALSE, nullptr);
             AddChild(figure.get());
             m_figures.push_back(std::move(figure));
@@ -446,8 +446,8 @@ int CCutTechAnalysis::LayoutChildren(const RECT& rect, CQKView*, int proportiona
         RECT fr = res.groups[i];
         if (i + 1 < m_groups.size())
             fr.bottom = std::max(fr.top, fr.bottom);
-        for (const FigureSpec& spec : m_groups[i].members)
-            if (CDrawTechKLine* f = FindFigure(spec.id))
+        for (const FigureEntry& entry : m_groups[i].members)
+            if (CDrawTechKLine* f = FindFigure(entry.id))
                 f->SetRect(&fr, m_pView);
     }
     Repaint();
@@ -984,8 +984,8 @@ void CCutTechAnalysis::ExportStyle(TechStyleRecord* record, int skip) const
     std::vector<StyleGroup> groups;
     for (const Group& g : m_groups) {
         StyleGroup sg;
-        for (const FigureSpec& spec : g.members)
-            sg.push_back(StyleMember{spec.name, 0});
+        for (const FigureEntry& entry : g.members)
+            sg.push_back(StyleMember{entry.name, 0});
         groups.push_back(std::move(sg));
     }
     tech_style::Export(record, m_byChartKind, m_nPeriod, m_strPeriodName.GetString(), m_nZoomLevel, groups);
@@ -1031,7 +1031,7 @@ int CCutTechAnalysis::LoadIndicatorSet(const std::vector<std::vector<std::string
                 id = kFigureNetValue;
                 visible = IsNetValueStock();
             }
-            g.members.push_back(FigureSpec{name, id, visible});
+            g.members.push_back(FigureEntry{name, id, visible});
         }
         if (!g.members.empty())
             loaded.push_back(std::move(g));
@@ -1053,11 +1053,11 @@ void CCutTechAnalysis::Serialize(CArchive& ar)
         ar << static_cast<int32_t>(m_groups.size());
         for (const Group& g : m_groups) {
             ar << static_cast<int32_t>(g.members.size());
-            for (const FigureSpec& spec : g.members) {
+            for (const FigureEntry& entry : g.members) {
                 ar << static_cast<int32_t>(1);
-                ar << CString(spec.name.c_str());
+                ar << CString(entry.name.c_str());
                 ar << static_cast<int32_t>(0);
-                ar << static_cast<int32_t>(spec.id);
+                ar << static_cast<int32_t>(entry.id);
             }
         }
         const std::string text = ArrangementText();
@@ -1091,7 +1091,7 @@ void CCutTechAnalysis::Serialize(CArchive& ar)
             const std::string text = member.GetString();
             // The figures keep their stored ids; the net-value line shows only for its stocks.
             group.members.push_back(
-                FigureSpec{text, static_cast<UINT>(id), text != "净值" || IsNetValueStock()});
+                FigureEntry{text, static_cast<UINT>(id), text != "净值" || IsNetValueStock()});
         }
         if (!group.members.empty())
             groups.push_back(std::move(group));

@@ -119,22 +119,22 @@ public:
     uint16_t m_wBarsWanted = 0;  // base bars asked for by the next history request
 
 private:
-    struct FigureSpec {
+    struct FigureEntry {
         std::string name;
         UINT id;
         bool visible = true;
     };
     struct Group {
-        std::vector<FigureSpec> members;
+        std::vector<FigureEntry> members;
         RECT rect{};
     };
 
     void BuildDefaultSet(int figureCount);
     // The group holding the figure id (the last such), -1 when none.
     int GroupOf(UINT id) const;
-    // Makes the figures again from the specs and the main holder's bars.
+    // Makes the figures again from the group entries and the main holder's bars.
     void RebuildFigures();
-    void FeedFigure(CDrawTechKLine* figure, const FigureSpec& spec);
+    void FeedFigure(CDrawTechKLine* figure, const FigureEntry& entry);
     // The overlays' closes on the main chart's scale.
     void AddOverlayLines(CDrawTechKLine* main);
     void ApplyHistoryAnswer(const uint8_t* answer, int length);
