@@ -1,5 +1,9 @@
 #include "frames/ChildFrame.h"
 
+#include <cstring>
+
+#include "core/ControlPaintTools.h"
+#include "platform/base/Archive.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/window/WinUser.h"
 
@@ -63,6 +67,51 @@ BOOL CChildFrame::LookupPageIds(const CRuntimeClass* viewClass, PageIds* out)
         }
     }
     return FALSE;
+}
+
+WINDOWPLACEMENT CChildFrame::ClampPlacement(WINDOWPLACEMENT placement, bool smallScreen)
+{
+    const LONG width = smallScreen ? 800 : 1024;
+    const LONG height = smallScreen ? 600 : 768;
+    RECT& r = placement.rcNormalPosition;
+    if (r.left < 0 || r.left > width) {
+        r.left = 0;
+        r.right = width - 40;
+    }
+    if (r.top < 0 || r.top > height) {
+        r.top = 0;
+        r.bottom = smallScreen ? 470 : 638;
+    }
+    return placement;
+}
+
+void CChildFrame::Serialize(CArchive& ar)
+{
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    int32_t values[11] = {};
+    if (ar.IsStoring()) {
+        GetWindowPlacement(&placement);
+        std::memcpy(values, &placement, sizeof values);
+        for (int32_t value : values)
+            ar << static_cast<int>(value);
+        return;
+    }
+    // Page files written before frames kept their placement end here; the
+    // page then opens in the default place.
+    try {
+        for (int32_t& value : values) {
+            int read = 0;
+            ar >> read;
+            value = read;
+        }
+    } catch (const CArchiveException&) {
+        return;
+    }
+    std::memcpy(&placement, values, sizeof values);
+    placement = ClampPlacement(placement, IsSmallScreen() != 0);
+    if (m_hWnd)
+        SetWindowPlacement(&placement);
 }
 
 BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs)

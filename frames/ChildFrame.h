@@ -5,6 +5,7 @@
 // as the fallback of the active-page lookup.
 
 #include "frames/QKChildFrame.h"
+#include "platform/window/WinUser.h"
 
 class CChildFrame : public CQKChildFrame {
     DECLARE_DYNCREATE(CChildFrame)
@@ -27,6 +28,14 @@ public:
     int DetachLastFrame();
     // The newest page frame of this class still alive, NULL when none.
     static CChildFrame* GetLastFrame();
+
+    // The window placement as eleven 32-bit values; a loaded one outside the
+    // screen's limits is pulled back.
+    void Serialize(CArchive& ar) override;
+    // The limits: a small screen (800 wide or less) takes edges up to 800
+    // and 600 (an edge outside gives 0 to 760, 0 to 470), others up to 1024
+    // and 768 (0 to 984, 0 to 638).
+    static WINDOWPLACEMENT ClampPlacement(WINDOWPLACEMENT placement, bool smallScreen);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // A page is always shown maximised, whatever the caller asked.

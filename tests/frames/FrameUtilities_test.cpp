@@ -58,3 +58,56 @@ TEST(FrameUtilities, RecordsAndTexts)
 }
 
 }  // namespace
+
+#include "frames/ChildFrame.h"
+#include "platform/base/Archive.h"
+#include "platform/base/MemFile.h"
+#include "tests/frames/FramesTestSupport.h"
+
+namespace {
+
+TEST(ChildFramePlacement, PlacementsOutsideTheScreenArePulledBack)
+{
+    struct Case {
+        RECT stored;
+        bool smallScreen;
+        RECT loaded;
+    } cases[] = {
+        {{2000, 10, 2400, 300}, false, {0, 10, 984, 300}},
+        {{10, -5, 400, 300}, false, {10, 0, 400, 638}},
+        {{10, 20, 400, 300}, false, {10, 20, 400, 300}},
+        {{1024, 768, 1500, 900}, false, {1024, 768, 1500, 900}},
+        {{900, 10, 1000, 300}, true, {0, 10, 760, 300}},
+        {{10, 700, 400, 800}, true, {10, 0, 400, 470}},
+    };
+    for (const Case& c : cases) {
+        WINDOWPLACEMENT placement{};
+        placement.rcNormalPosition = c.stored;
+        const RECT loaded = CChildFrame::ClampPlacement(placement, c.smallScreen).rcNormalPosition;
+        EXPECT_TRUE(::EqualRect(&loaded, &c.loaded))
+            << c.stored.left << "," << c.stored.top << " -> " << loaded.left << "," << loaded.top << ","
+            << loaded.right << "," << loaded.bottom;
+    }
+}
+
+TEST(ChildFramePlacement, APageFileWithoutAPlacementStillLoads)
+{
+    frames_test::EnsureGui();
+    CChildFrame frame;
+    CMemFile empty;
+    CArchive load(&empty, CArchive::load);
+    EXPECT_NO_THROW(frame.Serialize(load)) << "page files written before the frames kept their placement";
+
+    CMemFile file;
+    {
+        CArchive store(&file, CArchive::store);
+        for (int value : {44, 0, 1, 0, 0, 0, 0, 10, 20, 400, 300})
+            store << value;
+        store.Close();
+    }
+    file.SeekToBegin();
+    CArchive again(&file, CArchive::load);
+    EXPECT_NO_THROW(frame.Serialize(again)) << "eleven values are read whole";
+}
+
+}  // namespace
