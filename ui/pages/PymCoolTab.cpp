@@ -350,6 +350,12 @@ BOOL CPymCoolTab::GetIdealRect(LPRECT rect)
             dc.SelectObject(old);
     }
     height += 4;
+    // Two rows of tabs past 9 tabs on a small screen (12 otherwise).
+    if (m_dwStyle & 0x4000) {
+        const int threshold = ::GetSystemMetrics(SM_CXSCREEN) <= 800 ? 9 : 12;
+        m_rows = TabCount() > threshold ? 2 : 1;
+        height = m_rows == 2 ? height / 2 + 2 * height : height + height / 4;
+    }
     *rect = CRect(0, 0, width, height + height / 5);
     return TRUE;
 }
@@ -386,8 +392,35 @@ void CPymCoolTab::LayoutItems(CDC& dc)
     }
     if (!m_fixed.empty())
         x += 2 * m_nGap;
-    // Tabs before the first visible one and past the buttons are not shown.
     const int limit = client.right - m_buttonRowWidth - 4;
+    if (m_dwStyle & 0x4000) {
+        // Two rows: the tabs share each row's width, the second row starts
+        // at the tab (count + 1) / rows.
+        const int rows = std::max(1, m_rows);
+        const int perRow = std::max(1, (TabCount() + 1) / rows);
+        const int rowHeight = client.Height() / rows;
+        const int width = std::max(1, (limit - x - 2) / perRow);
+        for (int i = 0; i < TabCount(); ++i) {
+            CoolTabItem& item = *m_items[static_cast<size_t>(i)];
+            item.arrowWidth = HasArrow(item) ? dc.GetTextExtent(ArrowText()).cx : 0;
+            const int row = std::min(i / perRow, rows - 1);
+            const int left = x + 2 + (i - row * perRow) * width;
+            item.rect = CRect(left, client.top + row * rowHeight, left + width, client.top + (row + 1) * rowHeight);
+        }
+        return;
+    }
+    if (m_dwStyle & 0x2000) {
+        // Fixed-width tabs share the row and always start at the first.
+        m_firstVisible = 0;
+        const int width = (limit - x) / std::max(1, TabCount());
+        for (int i = 0; i < TabCount(); ++i) {
+            CoolTabItem& item = *m_items[static_cast<size_t>(i)];
+            item.arrowWidth = HasArrow(item) ? dc.GetTextExtent(ArrowText()).cx : 0;
+            item.rect = width >= 1 ? CRect(x + i * width, client.top, x + (i + 1) * width, client.bottom) : CRect();
+        }
+        return;
+    }
+    // Tabs before the first visible one and past the buttons are not shown.
     for (int i = 0; i < TabCount(); ++i) {
         CoolTabItem& item = *m_items[static_cast<size_t>(i)];
         item.arrowWidth = HasArrow(item) ? dc.GetTextExtent(ArrowText()).cx : 0;
@@ -410,6 +443,8 @@ int CPymCoolTab::EnsureVisible(int index)
 {
     if (index < 0 || index >= TabCount() || !::IsWindow(m_hWnd))
         return -1;
+    if (m_dwStyle & (0x2000 | 0x4000))
+        return 1;  // every tab has its place
     if (index < m_firstVisible) {
         m_firstVisible = index;
         return 1;

@@ -169,6 +169,7 @@ protected:
     int m_nCurSel = -1;
     int m_hot = -1;
     int m_firstVisible = 0;
+    int m_rows = 1;  // rows of tabs in the two-row style
     DWORD m_dwStyle;
     int m_nGap = 6;
     CoolTabNotify m_notify{};

@@ -118,3 +118,42 @@ TEST_F(CoolTabFixedItemsTest, IdealRectIsEmptyWithoutItems)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoolTabFixedItemsTest, FixedWidthTabsShareTheRow)
+{
+    m_strip.SetStripStyle(m_strip.GetStripStyle() | 0x2000);
+    for (int i = 0; i < 4; ++i)
+        m_strip.InsertItem(TCIF_TEXT, i, i == 0 ? "很长很长的名字" : "短", 0, 0);
+    tt::DrainMessages();
+    const int width = m_strip.GetItemRecord(0)->rect.Width();
+    EXPECT_GT(width, 50);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(m_strip.GetItemRecord(i)->rect.Width(), width) << i;
+        EXPECT_EQ(m_strip.GetItemRecord(i)->rect.left, m_strip.GetItemRecord(i - 1)->rect.right);
+    }
+}
+
+TEST_F(CoolTabFixedItemsTest, ManyTabsTakeTwoRowsInTheTwoRowStyle)
+{
+    m_strip.SetStripStyle(m_strip.GetStripStyle() | 0x4000);
+    for (int i = 0; i < 8; ++i)
+        m_strip.InsertItem(TCIF_TEXT, i, "页", 0, 0);
+    CRect one;
+    ASSERT_TRUE(m_strip.GetIdealRect(&one));
+    for (int i = 8; i < 14; ++i)
+        m_strip.InsertItem(TCIF_TEXT, i, "页", 0, 0);
+    CRect two;
+    ASSERT_TRUE(m_strip.GetIdealRect(&two));
+    EXPECT_GT(two.Height(), one.Height()) << "more than twelve tabs (nine on small screens) take two rows";
+    m_strip.MoveWindow(0, 0, 500, two.Height());
+    tt::DrainMessages();
+    const CRect first = m_strip.GetItemRecord(0)->rect;
+    const CRect second = m_strip.GetItemRecord(7)->rect;  // (14 + 1) / 2 tabs a row
+    EXPECT_EQ(second.left, first.left) << "the second row starts under the first";
+    EXPECT_GE(second.top, first.bottom);
+    EXPECT_EQ(m_strip.GetItemRecord(6)->rect.top, first.top);
+}
+
+}  // namespace
