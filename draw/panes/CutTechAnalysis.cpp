@@ -283,20 +283,27 @@ int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
         holders.push_back(h.get());
     m_holders.push_back(std::make_unique<KLineDataHolder>(NextOverlayNumber(holders), &stock->m_code));
     // Its history comes with the next answer for its stock.
+    if (!SendHistoryRequest(stock->m_code))
+        return -1;
+    m_holders.back()->m_nRequested = 1;
+    return 0;
+}
+
+bool CCutTechAnalysis::SendHistoryRequest(const StockCode& stock)
+{
     CPtrArray packets;
     CWordArray lengths;
     CPtrArray extra;
     const BYTE serial = NextRequestSerial(1);
-    const std::vector<uint8_t> request = BuildHistoryRequest(serial, stock->m_code);
+    const std::vector<uint8_t> request = BuildHistoryRequest(serial, stock);
     if (request.empty())
-        return -1;
+        return false;
     uint8_t* packet = AllocRequestPacket(kHistoryRequestSize);
     std::memcpy(packet, request.data(), request.size());
     packets.Add(packet);
     lengths.Add(kHistoryRequestSize);
-    m_holders.back()->m_nRequested = 1;
     SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
-    return 0;
+    return true;
 }
 
 int CCutTechAnalysis::GroupOf(UINT id) const
@@ -575,8 +582,11 @@ void* CCutTechAnalysis::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
         packets->Add(flow);
         lengths->Add(kFundFlowRequestSize);
     }
-    if (m_nReceived <= 0 && m_wBarsWanted < 30)
+    // A new series starts from the default count, never from the last one's.
+    if (m_nReceived <= 0) {
         m_wBarsWanted = 0;
+        m_bMoreRequested = false;
+    }
     const std::vector<uint8_t> history = BuildHistoryRequest(serial, info->m_code);
     if (history.empty()) {
         *length = 0;
@@ -625,8 +635,10 @@ void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)
     std::vector<KLineRecord> records(static_cast<size_t>(count), KLineRecord{});
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(&records[static_cast<size_t>(i)], answer + 20 + 32 * static_cast<size_t>(i), 32);
-    if (holder == MainData())
+    if (holder == MainData()) {
         m_nReceived += count;
+        m_bMoreRequested = false;
+    }
     holder->AppendRawBars(records, bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode));
     holder->RestoreRawBars();
     if (m_nBarMode == kBarModeCompressed)
@@ -953,9 +965,22 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
     case VK_UP:
         ZoomBy(1);
         return 0;
-    case VK_DOWN:
+    case VK_DOWN: {
+        // Wider bars show more of the past: older bars are asked for once
+        // until they come.
+        CString days;
+        const int more = m_bMoreRequested ? 0
+                                          : tech_pane::MoreBarsCount(m_nPeriod, m_nReceived,
+                                                                     ReadPublicOptionValue(26170, &days) ? days.GetString()
+                                                                                                         : nullptr);
         ZoomBy(-1);
+        if (more > 0 && m_nReceived > 0 && m_pStock) {
+            m_bMoreRequested = true;
+            m_wBarsWanted = static_cast<uint16_t>(more);
+            SendHistoryRequest(m_pStock->m_code);
+        }
         return 0;
+    }
     case VK_LEFT:
     case VK_RIGHT: {
         const int count = MainData() ? MainData()->BarCount() : 0;

@@ -147,6 +147,8 @@ private:
     void ScrollToNewest();
     void ShowValueTip(int x, int y);
     std::vector<uint8_t> BuildHistoryRequest(BYTE serial, const StockCode& stock);
+    // Sends the history request of the stock alone, at once.
+    bool SendHistoryRequest(const StockCode& stock);
 
     int m_nPeriod = bar_time::kDay;
     CString m_strPeriodName = "日线";
@@ -161,7 +163,8 @@ private:
     uint8_t m_bySimpleMode = 0;
     bool m_bInverseRate = false;
     int m_nBarMode = kBarModePlain;
-    int m_nReceived = 0;
+    int m_nReceived = 0;        // bars of the main series received so far
+    bool m_bMoreRequested = false;  // older bars asked for and not come yet
     std::vector<std::unique_ptr<KLineDataHolder>> m_holders;
     std::vector<Group> m_groups;
     std::vector<RECT> m_splitters;

@@ -1,6 +1,7 @@
 #include "draw/panes/TechPaneTexts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -100,10 +101,10 @@ uint16_t HistoryBarsWanted(uint16_t wanted, int16_t multiplier)
 {
     if (wanted < 30)
         wanted = 80;
-    auto product = static_cast<uint16_t>(wanted * multiplier);
-    if (product > 32767)
-        product = 32000;
-    return product;
+    // Multiplied in full: a 16-bit product would wrap (3000 x 30 to 24464)
+    // and ask for an arbitrary count.
+    const int64_t product = static_cast<int64_t>(wanted) * std::max<int16_t>(multiplier, 1);
+    return product > 32767 ? 32000 : static_cast<uint16_t>(product);
 }
 
 int MoreBarsCount(int period, int received, const char* multiDayOption)

@@ -24,8 +24,8 @@ CString AmountText(int32_t amount, int decimals);
 int ZoomLevelAfterStockChange(int level, bool keepLevel);
 // One zoom step: the unset level takes the first step from 8; 0..16.
 int ZoomStep(int level, int step);
-// The base bars of a first history request: fewer than 30 become 80, times
-// the multiplier, above 32767 capped to 32000 (16-bit arithmetic).
+// The base bars of a history request: fewer than 30 become 80, times the
+// multiplier, above 32767 capped to 32000.
 uint16_t HistoryBarsWanted(uint16_t wanted, int16_t multiplier);
 // Further bars to ask for when scrolling back (factor by period x 100, at
 // least half of what came); 0 when nothing more can be asked.

@@ -710,3 +710,37 @@ TEST_F(TechPaneTest, PageKeysStepThroughThePagesStocks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, ZoomingOutAsksOnceForOlderBars)
+{
+    std::vector<std::vector<uint8_t>> packets;
+    SetRequestPacketSender([&](const uint8_t* p, int n, UINT, int) { packets.emplace_back(p, p + n); });
+    auto pane = MakePane(bar_time::kMonth);
+    Answer(*pane, DayBars(500));
+    packets.clear();
+    pane->OnKeyDown(VK_DOWN, 0, 0);
+    ASSERT_EQ(packets.size(), 1u);
+    // The history request is the batch's member: its wanted count, 30 months x 100 per month bar.
+    const std::vector<uint8_t>& batch = packets[0];
+    bool found = false;
+    for (size_t at = 0; at + 44 <= batch.size() && !found; ++at) {
+        uint16_t type, wanted, kind;
+        std::memcpy(&type, batch.data() + at, 2);
+        std::memcpy(&kind, batch.data() + at + 30, 2);
+        if (type != 0x0402 || kind != 0x10 || std::memcmp(batch.data() + at + 32, &stock.m_code, 8) != 0)
+            continue;
+        std::memcpy(&wanted, batch.data() + at + 28, 2);
+        EXPECT_EQ(wanted, 32000) << "3000 months of 30 days pass 32767";
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    pane->OnKeyDown(VK_DOWN, 0, 0);
+    EXPECT_EQ(packets.size(), 1u) << "not again before the answer";
+    Answer(*pane, DayBars(10));
+    pane->OnKeyDown(VK_DOWN, 0, 0);
+    EXPECT_EQ(packets.size(), 2u);
+}
+
+}  // namespace

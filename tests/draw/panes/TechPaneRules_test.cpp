@@ -65,6 +65,7 @@ TEST(TechPaneTexts, HistoryBarCounts)
     EXPECT_EQ(HistoryBarsWanted(20, 3), 240);  // 20 is raised to 80 before the multiplier
     EXPECT_EQ(HistoryBarsWanted(20000, 3), 32000);
     EXPECT_EQ(HistoryBarsWanted(300, 1), 300);
+    EXPECT_EQ(HistoryBarsWanted(3000, 30), 32000) << "no 16-bit wrap to 24464";
     EXPECT_EQ(MoreBarsCount(8, 500, nullptr), 3000);
     EXPECT_EQ(MoreBarsCount(8, 8000, nullptr), 4000);
     EXPECT_EQ(MoreBarsCount(9, 0, ""), 1000);
