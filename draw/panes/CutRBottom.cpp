@@ -651,6 +651,36 @@ int CCutRBottom::OnKeyDown(UINT key, UINT low, UINT high)
     return 0;
 }
 
+int CCutRBottom::OnMenuCommand(UINT id, LPARAM)
+{
+    if (id < 30198 || id > 30200)
+        return 0;
+    const auto setMode = [](CQKDrawObj* table, int mode) {
+        if (auto* info = dynamic_cast<CRightTableInfo*>(table))
+            info->SetNameMode(mode);
+    };
+    if (id == 30200) {
+        if (m_nPage == 40016)
+            SwitchPage(40014);
+        else if (m_nPage == 40017)
+            SwitchPage(40015);
+        return 0;
+    }
+    const int mode = id == 30198 ? 1 : 2;
+    if (m_nPage == 40014) {
+        setMode(Ensure(RightObject::BrokerBuyNames), mode);
+        SwitchPage(40016);
+    } else if (m_nPage == 40015) {
+        setMode(Ensure(RightObject::BrokerSellNames), mode);
+        SwitchPage(40017);
+    } else {
+        // Only the name tables that exist take the mode; the page stays.
+        setMode(Object(RightObject::BrokerBuyNames), mode);
+        setMode(Object(RightObject::BrokerSellNames), mode);
+    }
+    return 0;
+}
+
 CStockInfo* CCutRBottom::GetCurCode()
 {
     return m_pActiveExtra != nullptr ? m_pActiveExtra->GetCurCode() : m_pStock.get();

@@ -93,6 +93,8 @@ class CRightTableInfo {
 public:
     virtual ~CRightTableInfo() = default;
     virtual int VisibleRowCount() const = 0;
+    // Broker tables: 1 Chinese, 2 English broker names.
+    virtual void SetNameMode(int) {}
 };
 
 // The record the pane hands the view with a page id.
@@ -126,6 +128,9 @@ public:
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;
     int HitTest(UINT, int, int) override { return 0; }
+    // The broker-name commands: 30198 Chinese and 30199 English names, 30200
+    // broker codes. Always 0.
+    int OnMenuCommand(UINT id, LPARAM param) override;
     CStockInfo* GetCurCode() override;
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int pageId, CPtrArray* extra,
                       CPtrArray* packets, CWordArray* lengths) override;

@@ -30,6 +30,7 @@ public:
         m_rect = RECT{0, 0, 100, height};
     }
     int VisibleRowCount() const override { return rows; }
+    void SetNameMode(int mode) override { m_log->push_back("mode " + std::to_string(mode)); }
     void OnUpdate(void*, CQKView*) override { m_log->push_back("answer " + std::to_string(static_cast<int>(m_kind))); }
     void* MakeRequest(CStockInfo**, BYTE serial, short* length, int, CPtrArray*, CPtrArray*, CWordArray*) override
     {
@@ -296,6 +297,34 @@ TEST_F(RightBottomTest, TheManagerPicksItsSubPane)
     EXPECT_EQ(nothing.ActiveSubPane(), nothing.GetRightBottomPane());
     nothing.SwitchPage(40002);
     EXPECT_EQ(nothing.GetRightBottomPane()->CurrentPage(), 40002u) << "passed on to the right-bottom pane";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RightBottomTest, BrokerNameCommands)
+{
+    CCutRBottom pane(&rect, &stock, &view);
+    pane.SwitchPage(40014);
+    log.clear();
+    EXPECT_EQ(pane.OnMenuCommand(30199, 0), 0);
+    EXPECT_EQ(pane.CurrentPage(), 40016u) << "codes to names";
+    EXPECT_NE(std::find(log.begin(), log.end(), "mode 2"), log.end());
+    EXPECT_EQ(pane.OnMenuCommand(30200, 0), 0);
+    EXPECT_EQ(pane.CurrentPage(), 40014u) << "names back to codes";
+
+    // On another page only the name tables change, and only those that exist.
+    pane.SwitchPage(40002);
+    log.clear();
+    pane.OnMenuCommand(30198, 0);
+    EXPECT_EQ(pane.CurrentPage(), 40002u);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "mode 1"), 1) << "the buy-names table only";
+    EXPECT_EQ(pane.Object(RightObject::BrokerSellNames), nullptr);
+    pane.OnMenuCommand(30200, 0);
+    EXPECT_EQ(pane.CurrentPage(), 40002u);
+    EXPECT_EQ(pane.OnMenuCommand(30197, 0), 0);
+    EXPECT_EQ(pane.OnMenuCommand(30201, 0), 0);
 }
 
 }  // namespace
