@@ -77,6 +77,16 @@ std::map<InfoTreeLoadParams*, std::unique_ptr<SessionRecord>>& PendingSessions()
     return pending;
 }
 
+// The server's reason for refusing a login, within the answer.
+void ShowRefusal(const uint8_t* answer, int length)
+{
+    const int32_t textLength = Read<int32_t>(answer, LOGIN_TEXT_LENGTH);
+    const int room = length - LOGIN_TEXT;
+    const char* text = reinterpret_cast<const char*>(answer + LOGIN_TEXT);
+    const int shown = textLength > 0 ? std::min<int>(textLength, room) : static_cast<int>(strnlen(text, room));
+    ShowFramePrompt(CString(text, shown));
+}
+
 }  // namespace
 
 int CQKChildFrame::OnServerInfo(CommEvent* event)
@@ -118,6 +128,11 @@ int CQKChildFrame::OnServerInfo(CommEvent* event)
     if (record)
         record->m_wServerFlags = flags;
     const bool accepted = Read<int16_t>(answer, LOGIN_RESULT) >= 0;
+    if (!accepted)
+        ShowRefusal(answer, length);
+    // The loader hands the channel back to the frame's window.
+    if (!m_hWnd)
+        return 0;
 
     auto session = std::make_unique<SessionRecord>();
     InfoTreeLoadParams& params = session->params;
@@ -141,14 +156,6 @@ int CQKChildFrame::OnServerInfo(CommEvent* event)
     InfoTreeLoadParams* key = &session->params;
     PendingSessions()[key] = std::move(session);
     StartInfoTreeLoader(key);
-
-    if (!accepted) {
-        int32_t textLength = Read<int32_t>(answer, LOGIN_TEXT_LENGTH);
-        const int room = length - LOGIN_TEXT;
-        const char* text = reinterpret_cast<const char*>(answer + LOGIN_TEXT);
-        const int shown = textLength > 0 ? std::min<int>(textLength, room) : static_cast<int>(strnlen(text, room));
-        ShowFramePrompt(CString(text, shown));
-    }
     return 0;
 }
 
