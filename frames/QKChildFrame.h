@@ -66,7 +66,11 @@ public:
     virtual LRESULT OnInitData(WPARAM, LPARAM) { return 0; }
     // Record {int code, a, b}: 0x10002 sends packet a of length b.
     virtual LRESULT OnWindowDataExchange(WPARAM, LPARAM record);
-    virtual LRESULT OnDownloadMessage(WPARAM, LPARAM) { return 0; }
+    // "DOWNLOAD_QK_MESSAGE": 0 and 1 reload the finance and ex-rights files
+    // once the market tables are loaded, 5 answers the local data store,
+    // 1000 unpacks a block {4 bytes, packed length, unpacked length, zlib
+    // stream} (0 when it does not unpack to the announced length).
+    virtual LRESULT OnDownloadMessage(WPARAM code, LPARAM data);
     // "PYM_GET_PYMMAIN": wParam 0 asks for the frame's context; the
     // message's own id plus a code is a notification to the frame.
     virtual LRESULT OnMainNotify(WPARAM wParam, LPARAM lParam);

@@ -149,3 +149,50 @@ TEST(FrameFormulaHost, FixedAnswersTheFeedPeriodAndTheCodeList)
 }
 
 }  // namespace
+
+#include <zlib.h>
+
+#include "comm/local/LocalCommHandler.h"
+#include "frames/RequestSender.h"
+
+namespace {
+
+std::vector<uint8_t> PackedBlock(const std::vector<uint8_t>& bytes, int32_t announced)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::vector<uint8_t> stream(size);
+    compress(stream.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()));
+    std::vector<uint8_t> block(12 + size, 0);
+    const int32_t packed = static_cast<int32_t>(size);
+    std::memcpy(block.data() + 4, &packed, 4);
+    std::memcpy(block.data() + 8, &announced, 4);
+    std::memcpy(block.data() + 12, stream.data(), size);
+    return block;
+}
+
+TEST(FrameDownloadMessages, ABlockUnpacksOnlyToItsAnnouncedLength)
+{
+    EnsureGui();
+    CQKChildFrame frame;
+    std::vector<uint8_t> bytes(100);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    auto good = PackedBlock(bytes, 100);
+    const auto* unpacked = reinterpret_cast<const uint8_t*>(frame.OnDownloadMessage(1000, reinterpret_cast<LPARAM>(good.data())));
+    ASSERT_TRUE(unpacked);
+    EXPECT_EQ(std::vector<uint8_t>(unpacked, unpacked + 100), bytes);
+
+    std::vector<uint8_t> shorter(bytes.begin(), bytes.begin() + 99);
+    auto lying = PackedBlock(shorter, 100);
+    EXPECT_EQ(frame.OnDownloadMessage(1000, reinterpret_cast<LPARAM>(lying.data())), 0);
+    EXPECT_EQ(std::vector<uint8_t>(unpacked, unpacked + 100), bytes) << "the previous block stays";
+    auto negative = PackedBlock(bytes, -1);
+    EXPECT_EQ(frame.OnDownloadMessage(1000, reinterpret_cast<LPARAM>(negative.data())), 0);
+    EXPECT_EQ(frame.OnDownloadMessage(1000, 0), 0);
+
+    EXPECT_EQ(frame.OnDownloadMessage(5, 0),
+              reinterpret_cast<LRESULT>(CLocalCommHandler::FindConnection(GetProgramRequestSender()->GetLocalConnection())));
+    EXPECT_EQ(frame.OnDownloadMessage(77, 0), 0);
+}
+
+}  // namespace
