@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "comm/Packet.h"
+#include "core/ExRightsTable.h"
 #include "core/FolderTable.h"
 #include "platform/base/Archive.h"
 #include "core/QuoteUtilities.h"
@@ -640,16 +641,12 @@ void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)
         m_bMoreRequested = false;
     }
     holder->AppendRawBars(records, bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode));
-    holder->RestoreRawBars();
-    if (m_nBarMode == kBarModeCompressed)
-        holder->CompressBarsByDirection();
-    if (m_bInverseRate)
-        holder->InvertPrices(m_nPriceDivisor);
+    PrepareBars(holder);
     // Overlays keep one bar per main bar: aligned again whenever either changes.
     for (size_t h = 1; h < m_holders.size(); ++h) {
         if (holder != MainData() && holder != m_holders[h].get())
             continue;
-        m_holders[h]->RestoreRawBars();
+        PrepareBars(m_holders[h].get());
         m_holders[h]->AlignToMain(*MainData());
     }
     RebuildFigures();
@@ -753,32 +750,56 @@ bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& qu
     else if (!raw.empty())
         raw.back() = bar;
     holder->SetRawBars(std::move(raw));
-    holder->RestoreRawBars();
+    PrepareBars(holder);
     RebuildFigures();
     ScrollToNewest();
     return result;
 }
 
+void CCutTechAnalysis::PrepareBars(KLineDataHolder* holder)
+{
+    // Every transform starts again from the raw bars, so they combine in one
+    // order whatever was switched last.
+    holder->RestoreRawBars();
+    std::vector<KLineRecord>& bars = holder->MutableBars();
+    if (m_nExRights != 0 && m_nPeriod >= bar_time::kDay && m_nPeriod <= bar_time::kMultiDay && !bars.empty())
+        AdjustBarsForExRights(bars.data(), static_cast<int>(bars.size()), &holder->m_stock, m_nExRights);
+    if (m_nBarMode == kBarModeCompressed)
+        holder->CompressBarsByDirection();
+    if (m_bInverseRate)
+        holder->InvertPrices(m_nPriceDivisor);
+}
+
+void CCutTechAnalysis::PrepareAllBars()
+{
+    if (MainData() == nullptr)
+        return;
+    PrepareBars(MainData());
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        PrepareBars(m_holders[h].get());
+        m_holders[h]->AlignToMain(*MainData());
+    }
+    RebuildFigures();
+}
+
 void CCutTechAnalysis::SetInverseRate(bool on)
 {
-    if (on == m_bInverseRate || MainData() == nullptr)
+    if (on == m_bInverseRate)
         return;
     m_bInverseRate = on;
-    MainData()->RestoreRawBars();
-    if (on)
-        MainData()->InvertPrices(m_nPriceDivisor);
-    RebuildFigures();
+    PrepareAllBars();
 }
 
 void CCutTechAnalysis::SetBarMode(int mode)
 {
     m_nBarMode = mode;
-    if (MainData() == nullptr)
-        return;
-    MainData()->RestoreRawBars();
-    if (mode == kBarModeCompressed)
-        MainData()->CompressBarsByDirection();
-    RebuildFigures();
+    PrepareAllBars();
+}
+
+void CCutTechAnalysis::SetExRightsMode(int mode)
+{
+    m_nExRights = mode == EXRIGHTS_MODE_FORWARD || mode == EXRIGHTS_MODE_BACKWARD ? mode : 0;
+    PrepareAllBars();
 }
 
 int CCutTechAnalysis::BarX(int bar) const

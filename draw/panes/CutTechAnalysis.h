@@ -83,6 +83,9 @@ public:
     // Prices shown inverted (the rate's inverse) or not.
     void SetInverseRate(bool on);
     void SetBarMode(int mode);
+    // Day, week, month and multi-day bars adjusted for the stock's ex-rights
+    // events, forward (0x20000) or backward (0x40000); 0 shows them as they are.
+    void SetExRightsMode(int mode);
     // Fills the layout record's part of the pane; nothing with skip.
     void ExportStyle(TechStyleRecord* record, int skip) const;
     // The indicator names of the groups, "KLINE,MA,净值;VOL;MACD;".
@@ -145,6 +148,9 @@ private:
     void DrawCrossLines(CDC* dc);
     void DrawPeriodBox(CDC* dc);
     void ScrollToNewest();
+    // The working bars of a holder from its raw bars: ex-rights, compression, inversion.
+    void PrepareBars(KLineDataHolder* holder);
+    void PrepareAllBars();
     void ShowValueTip(int x, int y);
     std::vector<uint8_t> BuildHistoryRequest(BYTE serial, const StockCode& stock);
     // Sends the history request of the stock alone, at once.
@@ -163,6 +169,7 @@ private:
     uint8_t m_bySimpleMode = 0;
     bool m_bInverseRate = false;
     int m_nBarMode = kBarModePlain;
+    int m_nExRights = 0;
     int m_nReceived = 0;        // bars of the main series received so far
     bool m_bMoreRequested = false;  // older bars asked for and not come yet
     std::vector<std::unique_ptr<KLineDataHolder>> m_holders;

@@ -14,6 +14,8 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/panes/TechPaneTexts.h"
+#include "core/DateValues.h"
+#include "core/ExRightsTable.h"
 #include "core/FolderTable.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
@@ -741,6 +743,43 @@ TEST_F(TechPaneTest, ZoomingOutAsksOnceForOlderBars)
     Answer(*pane, DayBars(10));
     pane->OnKeyDown(VK_DOWN, 0, 0);
     EXPECT_EQ(packets.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, ExRightsAdjustTheBarsBeforeTheEventAndCombineWithTheOtherModes)
+{
+    auto pane = MakePane();
+    const std::vector<KLineRecord> bars = DayBars(80);
+    Answer(*pane, bars);
+    // One event of 600000: ten bonus shares for ten at bar 50's date.
+    std::vector<uint8_t> file(EXRIGHTS_FILE_HEADER_SIZE, 0);
+    auto append = [&file](const auto& value) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&value);
+        file.insert(file.end(), p, p + sizeof value);
+    };
+    ExRightsFileStock block{};
+    std::memcpy(block.m_szCode, "600000", 6);
+    append(block);
+    append(ExRightsFileEvent{static_cast<uint32_t>(PackedDateToTime(static_cast<uint32_t>(bars[50].m_nDate))), 1.0f,
+                             0, 0, 0});
+    append(EXRIGHTS_END_MARK);
+    testing_support::TempDir dir;
+    const std::string path = dir.write("x.PWR", std::string(file.begin(), file.end()));
+    ASSERT_GT(LoadExRightsFile(path.c_str()), 0);
+
+    pane->SetExRightsMode(EXRIGHTS_MODE_FORWARD);
+    EXPECT_NEAR(pane->MainData()->Bars()[10].m_nClose, bars[10].m_nClose / 2, 2) << "halved before the event";
+    EXPECT_EQ(pane->MainData()->Bars()[60].m_nClose, bars[60].m_nClose) << "as they are after it";
+    // Inversion on top of the adjustment, and back.
+    pane->SetInverseRate(true);
+    EXPECT_NEAR(pane->MainData()->Bars()[10].m_nClose, 1000.0 * 1000.0 / (bars[10].m_nClose / 2.0), 2);
+    pane->SetInverseRate(false);
+    pane->SetExRightsMode(0);
+    EXPECT_EQ(pane->MainData()->Bars()[10].m_nClose, bars[10].m_nClose);
+    FreeExRightsMap(TRUE);
 }
 
 }  // namespace
