@@ -132,12 +132,9 @@ TechOutputLine* CTechAnalysisObj::GetLine(int index)
                                                                      : nullptr;
 }
 
-int CTechAnalysisObj::Calculate(const KLineRecord*, int, int, int* status)
+int CTechAnalysisObj::Calculate(const KLineRecord* bars, int from, int to, int* status)
 {
-    // The series come from the formula engine through the pane's data source.
-    if (status)
-        *status = 0;
-    return 0;
+    return CalculateFormula(bars, from, to, status);
 }
 
 int CTechAnalysisObj::CalcValueRange(int from, int to, BOOL reset)
@@ -153,6 +150,14 @@ int CTechAnalysisObj::CalcValueRange(int from, int to, BOOL reset)
     if (reset) {
         m_rangeMax = TECH_NO_MAX;
         m_rangeMin = TECH_NO_MIN;
+    }
+    if (!m_lines.empty() && !m_referenceLevels.empty()) {
+        m_rangeMax = TECH_NO_MAX;
+        m_rangeMin = TECH_NO_MIN;
+        for (double level : m_referenceLevels) {
+            m_rangeMax = std::max(m_rangeMax, level);
+            m_rangeMin = std::min(m_rangeMin, level);
+        }
     }
     for (auto& line : m_lines) {
         if (!line->HasSeries() || !line->IsDrawn() || (line->flags & TECH_LINE_NO_RANGE))

@@ -18,6 +18,8 @@
 
 class CDC;
 class CDrawTechKLine;
+class CExpression;
+class CValue;
 
 // The formula type an object is bound to.
 constexpr uint32_t TECH_INDICATOR = 0x1;
@@ -119,6 +121,26 @@ public:
     // The text CopyAllData puts on the clipboard; empty without bars.
     CString AllDataText() const;
 
+    // --- binding to a formula of the formula table ----------------------------
+    // Binds to the formula of that name and type (1, 2, 4 or 8): one line per
+    // statement of the compiled formula, styled from its output attributes.
+    // FALSE for a bad name or type, another formula already bound, or a
+    // formula without drawn outputs; a formula that is missing or does not
+    // compile leaves the object unbound (title flag 4096) and TRUE.
+    BOOL BindFormula(const char* name, int type);
+    // The bound formula's definition in the formula table, compiled; NULL
+    // when there is none or it does not compile.
+    CExpression* GetFormula() const;
+    BOOL IsBound() const { return (m_title.m_wFlags & kTitleUnbound) == 0 && !m_lines.empty(); }
+    // Reference levels given by a "REFLINE" output; they widen the value range.
+    const std::vector<double>& ReferenceLevels() const { return m_referenceLevels; }
+    // 28719 copies all data to the clipboard; FALSE for other commands,
+    // which belong to the main window.
+    virtual BOOL OnCommand(UINT id, int arg);
+
+    static constexpr uint16_t kTitleUnbound = 4096;
+    static constexpr uint16_t kTitleDescription = 2048;
+
     uint32_t m_typeFlags = 0;
     int m_gridRows = 3;
     IndicatorLineStyle m_title;
@@ -135,6 +157,11 @@ public:
     int m_lineCounter = 0;
 
 protected:
+    // Evaluates the bound formula over bars [0, m_dataCount) and keeps the
+    // values of [from, to) in the lines; see Calculate.
+    int CalculateFormula(const KLineRecord* bars, int from, int to, int* status);
+    std::vector<double> m_referenceLevels;
+
     // A value the text keeps: any valid one, the range's own ends included.
     static bool Exported(const CalcValue& v) { return v.IsValid(); }
 };

@@ -1,0 +1,219 @@
+// Indicator objects bound to a formula of the formula table: the lines and
+// styles from the compiled formula, and the formula evaluated over the
+// figure's bars into the lines.
+#include <algorithm>
+#include <memory>
+
+#include "draw/base/PublicData.h"
+#include "draw/figures/TechAnalysisObj.h"
+#include "formula/engine/CompileError.h"
+#include "formula/engine/DataSource.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/FunExpresion.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SharedRecords.h"
+#include "formula/engine/SymbolMap.h"
+
+namespace {
+
+constexpr UINT kCopyDataCommand = 28719;
+
+bool IsFormulaType(int type) { return type == 1 || type == 2 || type == 4 || type == 8; }
+
+// The built-in ids of the attributes written after a line.
+constexpr uint16_t kStyleIdFirst = 400, kStyleIdLast = 414;
+constexpr uint16_t kColourIdFirst = 415, kColourIdLast = 425;
+constexpr uint16_t kPenIdFirst = 426, kPenIdLast = 430;
+
+CExpression* LookupIn(CSymbolMap* table, const char* name, uint8_t type)
+{
+    CString upper = name;
+    upper.MakeUpper();
+    CValue* entry = nullptr;
+    if (!LookupFormula(table, upper, type, entry) || !entry)
+        return nullptr;
+    return entry->GetFormula();
+}
+
+// The style list of an output from its attributes: 0 style bits, 1 colour,
+// 2 pen, 3 width, 4 kind (-1 not given); empty without attributes.
+std::vector<double> OutputStyles(CValue* entry)
+{
+    auto* line = DYNAMIC_DOWNCAST(CExpValue, entry);
+    CSymbolMap* attributes = line ? line->GetAttributes() : nullptr;
+    if (!attributes || attributes->GetOrderSize() == 0)
+        return {};
+    std::vector<double> styles(5, -1.0);
+    for (int32_t k = 0; k < attributes->GetOrderSize(); ++k) {
+        CValue* attribute = attributes->GetOrderAt(k);
+        CExpression* expression = attribute ? attribute->GetFormula() : nullptr;
+        ExprNode* root = expression ? expression->GetRoot() : nullptr;
+        BuiltinCallRecord* call = root ? root->GetCall() : nullptr;
+        if (!call || !call->function)
+            continue;
+        const uint16_t id = call->function->GetId();
+        const double value = expression->Evaluate(root, nullptr);
+        if (value == kInvalidValue)
+            continue;
+        if (id >= kStyleIdFirst && id <= kStyleIdLast)
+            styles[0] = static_cast<double>(static_cast<uint32_t>(std::max(styles[0], 0.0)) |
+                                            static_cast<uint32_t>(value));
+        else if (id >= kColourIdFirst && id <= kColourIdLast)
+            styles[1] = value;
+        else if (id >= kPenIdFirst && id <= kPenIdLast)
+            styles[2] = value;
+    }
+    return styles;
+}
+
+// Makes the object's own source the default one while the formula runs, so
+// every built-in of the formula reads the figure's bars.
+class ScopedDefaultSource {
+public:
+    explicit ScopedDefaultSource(CQKDataSource* source) : m_previous(GetDefaultDataSource())
+    {
+        SetDefaultDataSource(source);
+    }
+    ~ScopedDefaultSource() { SetDefaultDataSource(m_previous); }
+    ScopedDefaultSource(const ScopedDefaultSource&) = delete;
+    ScopedDefaultSource& operator=(const ScopedDefaultSource&) = delete;
+
+private:
+    CQKDataSource* m_previous;
+};
+
+}  // namespace
+
+CExpression* CTechAnalysisObj::GetFormula() const
+{
+    const CString& name = m_title.m_strName;
+    const uint8_t type = static_cast<uint8_t>(m_title.m_wFlags & 0xFF);
+    if (name.IsEmpty() || !IsFormulaType(type))
+        return nullptr;
+    CExpression* formula = GetPublicData()->FindFormula(name.GetString(), type);
+    if (!formula)
+        formula = LookupIn(GetFormulaTable(), name.GetString(), type);
+    if (!formula)
+        return nullptr;
+    if (formula->IsCompiled())
+        return formula;
+    if (formula->IsCompiling())
+        return nullptr;
+    ClearCompileErrors();
+    return formula->Compile() == 0 && formula->GetLocals() ? formula : nullptr;
+}
+
+BOOL CTechAnalysisObj::BindFormula(const char* name, int type)
+{
+    m_multiValueTip = 0;
+    if (!name || !*name || !IsFormulaType(type))
+        return FALSE;
+    const uint16_t typeBit = static_cast<uint16_t>(type);
+    if (!m_title.m_strName.IsEmpty() &&
+        !(m_title.m_strName.CompareNoCase(name) == 0 && (m_title.m_wFlags & typeBit)))
+        return FALSE;
+
+    m_title.m_wFlags &= static_cast<uint16_t>(~kTitleUnbound);
+    m_title.m_wFlags = static_cast<uint16_t>((m_title.m_wFlags & 0xFF00) | typeBit);
+    m_typeFlags = static_cast<uint32_t>(type);
+    m_title.m_strName = name;
+    m_referenceLevels.clear();
+
+    CExpression* formula = GetFormula();
+    CSymbolMap* locals = formula ? formula->GetLocals() : nullptr;
+    if (!locals || locals->GetOrderSize() == 0) {
+        m_title.m_wFlags |= kTitleUnbound;
+        return TRUE;
+    }
+    if (formula->GetType() == 1) {
+        m_title.m_strDescription = formula->GetName();
+        m_title.m_wFlags |= kTitleDescription;
+    }
+    int16_t drawn = 0;
+    locals->CountOutputs(drawn);
+    if (drawn < 1) {
+        m_lines.clear();
+        return FALSE;
+    }
+
+    const size_t outputs = static_cast<size_t>(locals->GetOrderSize());
+    TruncateLines(outputs);
+    const CString params = CExpression::ParameterValuesText(formula);
+    m_title.m_strParamText = params.IsEmpty() ? CString() : "(" + params + ")";
+    int colourIndex = 0;
+    // Reference levels count only for lines drawn in their own scale.
+    std::vector<double>* levels = formula->TestFlags(kFormulaMainChart) ? nullptr : &m_referenceLevels;
+    for (size_t i = 0; i < outputs; ++i) {
+        CValue* entry = locals->GetOrderAt(static_cast<int32_t>(i));
+        FormulaOutput output;
+        output.flags = entry ? (entry->GetFlags() & (kValueOutputLine | kValueUnnamedLine)) : 0;
+        output.name = entry ? locals->FindKeyOf(entry) : CString();
+        output.styles = OutputStyles(entry);
+        if (entry && output.name.CompareNoCase("REFLINE") == 0)
+            output.value = entry->GetValue(nullptr);
+        ApplyOutput(i, output, colourIndex, levels);
+    }
+    m_multiValueTip = (formula->GetFlags() & 0x10000000) ? 1 : 0;
+    if (m_dataCount > 0)
+        SetDataCount(m_dataCount);
+    return TRUE;
+}
+
+int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to, int* status)
+{
+    if (status)
+        *status = 0;
+    if (!bars || from < 0 || from >= to || to > m_dataCount)
+        return 0;
+    if (m_title.m_wFlags & kTitleUnbound) {
+        const CString name = m_title.m_strName;
+        m_title.m_strName.Empty();
+        if (!BindFormula(name.GetString(), static_cast<int>(m_typeFlags)))
+            m_title.m_strName = name;
+    }
+    CExpression* formula = GetFormula();
+    CSymbolMap* locals = formula ? formula->GetLocals() : nullptr;
+    if (!locals || (m_title.m_wFlags & kTitleUnbound))
+        return 0;
+
+    // The formula sees the figure's bars in their stored units, so its lines
+    // share the price chart's scale.
+    CQKDataSource source;
+    source.LoadBars(bars, m_dataCount, 1, 1, 0, 1, 0, kFieldAll, 0);
+    ScopedDefaultSource scope(&source);
+    CQKDataSource** previousSlot = formula->GetSourceSlot();
+    CQKDataSource* sourcePointer = &source;
+    formula->SetSourceSlot(&sourcePointer);
+
+    // Every statement is calculated in order, as later ones read the earlier.
+    const int32_t statements = locals->GetOrderSize();
+    std::vector<std::unique_ptr<IndicatorLine>> results;
+    for (int32_t i = 0; i < statements; ++i) {
+        results.push_back(std::make_unique<IndicatorLine>());
+        if (CValue* entry = locals->GetOrderAt(i))
+            entry->CalculateLine(results.back().get(), 0, 0, nullptr, nullptr);
+    }
+    for (size_t i = 0; i < m_lines.size() && i < results.size(); ++i) {
+        TechOutputLine& line = *m_lines[i];
+        const IndicatorLine& result = *results[i];
+        if (!line.HasSeries())
+            continue;
+        for (int k = from; k < to && static_cast<size_t>(k) < line.series.size(); ++k)
+            line.series[static_cast<size_t>(k)] =
+                result.series && k < result.count ? CalcValue(result.series[k].value) : CalcValue();
+    }
+    // The engine's lines borrow the results; they go with them.
+    for (int32_t i = 0; i < statements; ++i)
+        if (auto* value = DYNAMIC_DOWNCAST(CExpValue, locals->GetOrderAt(i)))
+            value->GetRange() = LineRange{};
+    formula->SetSourceSlot(previousSlot);
+    return 0;
+}
+
+BOOL CTechAnalysisObj::OnCommand(UINT id, int)
+{
+    if (id == kCopyDataCommand)
+        return CopyAllData(nullptr);
+    return FALSE;
+}

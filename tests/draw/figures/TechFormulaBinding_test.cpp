@@ -1,0 +1,179 @@
+// Indicator objects bound to formulas of the formula table: the lines and
+// styles taken from the compiled formula, the values evaluated over the
+// figure's bars, the range, and the failures that leave the object unbound.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "draw/base/PublicData.h"
+#include "draw/figures/TechAnalysisObj.h"
+#include "formula/builtins/BuiltinRegistry.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "tests/formula/EngineTables.h"
+
+namespace {
+
+// Bars with closes 10, 11, ... 19 in stored units.
+std::vector<KLineRecord> RisingBars(int count)
+{
+    std::vector<KLineRecord> bars(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        KLineRecord& b = bars[static_cast<size_t>(i)];
+        b = KLineRecord{};
+        b.m_nDate = 20240101 + i;
+        b.m_nClose = 10 + i;
+        b.m_nOpen = b.m_nClose - 1;
+        b.m_nHigh = b.m_nClose + 1;
+        b.m_nLow = b.m_nClose - 2;
+        b.m_nVolume = 100;
+    }
+    return bars;
+}
+
+std::vector<double> Values(const TechOutputLine& line)
+{
+    std::vector<double> out;
+    for (const CalcValue& v : line.series)
+        out.push_back(v.value);
+    return out;
+}
+
+constexpr double X = kInvalidValue;
+
+class TechFormulaBindingTest : public ::testing::Test, protected EngineTables {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        InstallEngineTables([](CSymbolMap*& table) { RegisterBuiltinFunctions(&table); });
+        AddFormula("TESTMA", 1, "LNA:MA(CLOSE,3),COLORRED;TMPV:=CLOSE*2;LNB:TMPV,STICK,DOT;");
+        AddFormula("BROKEN", 1, "LNA:MA(CLOSE,;");
+        AddFormula("NOLINES", 1, "TMPV:=CLOSE;");
+    }
+    void TearDown() override { RemoveEngineTables(); }
+
+    void AddFormula(const std::string& name, uint8_t type, const std::string& source)
+    {
+        auto* formula = new CExpression;
+        formula->SetName(CString(name));
+        formula->SetType(type);
+        formula->SetSource(CString(source));
+        auto* entry = new CExpValue;
+        entry->SetData(formula);
+        m_formulas->AddFormula(formula->GetKey(), entry);
+    }
+};
+
+TEST_F(TechFormulaBindingTest, LinesAndStylesComeFromTheCompiledFormula)
+{
+    CTechAnalysisObj obj;
+    ASSERT_TRUE(obj.BindFormula("testma", 1)) << "names are looked up without case";
+    EXPECT_TRUE(obj.IsBound());
+    EXPECT_EQ(obj.m_typeFlags, TECH_INDICATOR);
+    ASSERT_EQ(obj.LineCount(), 3u) << "one line per statement, the variable included";
+
+    ASSERT_TRUE(obj.GetLine(0) && obj.GetLine(2));
+    const TechOutputLine& a = *obj.GetLine(0);
+    EXPECT_STREQ(a.name.GetString(), "LNA");
+    EXPECT_TRUE(a.IsDrawn());
+    EXPECT_EQ(a.color, 0x0000FFu) << "COLORRED";
+    EXPECT_EQ(a.colorId, -1) << "an own colour";
+
+    EXPECT_FALSE(obj.GetLine(1)->IsDrawn()) << "a variable is not drawn";
+
+    const TechOutputLine& b = *obj.GetLine(2);
+    EXPECT_TRUE(b.IsDrawn());
+    EXPECT_EQ(b.flags & 0x1u, 0x1u) << "STICK";
+    EXPECT_EQ(b.penStyle, 2) << "DOT";
+    EXPECT_NE(b.colorId, -1) << "no colour given: the first default line colour";
+}
+
+TEST_F(TechFormulaBindingTest, CalculateEvaluatesTheFormulaOverTheBars)
+{
+    const auto bars = RisingBars(10);
+    CTechAnalysisObj obj;
+    ASSERT_TRUE(obj.BindFormula("TESTMA", 1));
+    obj.SetDataCount(10);
+    int status = 7;
+    obj.Calculate(bars.data(), 0, 10, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Values(*obj.GetLine(0)), (std::vector<double>{X, X, 11, 12, 13, 14, 15, 16, 17, 18}));
+    EXPECT_EQ(Values(*obj.GetLine(2)), (std::vector<double>{20, 22, 24, 26, 28, 30, 32, 34, 36, 38}));
+
+    obj.CalcValueRange(0, 10, TRUE);
+    double lo = 0, hi = 0;
+    obj.GetValueRange(&lo, &hi);
+    EXPECT_EQ(lo, 11.0);
+    EXPECT_EQ(hi, 38.0);
+    EXPECT_EQ(obj.m_lineCounter, 2);
+
+    // A later part of the data only changes those bars.
+    auto changed = bars;
+    changed[9].m_nClose = 100;
+    obj.Calculate(changed.data(), 9, 10, nullptr);
+    EXPECT_EQ(obj.GetLine(2)->series[8].value, 36.0);
+    EXPECT_EQ(obj.GetLine(2)->series[9].value, 200.0);
+}
+
+TEST_F(TechFormulaBindingTest, BadRangesChangeNothing)
+{
+    const auto bars = RisingBars(10);
+    CTechAnalysisObj obj;
+    ASSERT_TRUE(obj.BindFormula("TESTMA", 1));
+    obj.SetDataCount(10);
+    for (auto [from, to] : {std::pair{0, 11}, std::pair{-1, 5}, std::pair{5, 5}}) {
+        obj.Calculate(bars.data(), from, to, nullptr);
+        EXPECT_EQ(Values(*obj.GetLine(2)), std::vector<double>(10, X)) << from << ".." << to;
+    }
+    obj.Calculate(nullptr, 0, 10, nullptr);
+    EXPECT_EQ(Values(*obj.GetLine(2)), std::vector<double>(10, X));
+}
+
+TEST_F(TechFormulaBindingTest, RefusedBindings)
+{
+    CTechAnalysisObj obj;
+    EXPECT_FALSE(obj.BindFormula("", 1));
+    EXPECT_FALSE(obj.BindFormula("TESTMA", 3)) << "not a formula type";
+    EXPECT_FALSE(obj.BindFormula("NOLINES", 1)) << "nothing to draw";
+    EXPECT_EQ(obj.LineCount(), 0u);
+
+    CTechAnalysisObj bound;
+    ASSERT_TRUE(bound.BindFormula("TESTMA", 1));
+    EXPECT_FALSE(bound.BindFormula("OTHER", 1)) << "another formula needs a new object";
+    EXPECT_FALSE(bound.BindFormula("TESTMA", 2)) << "the same name of another type";
+    EXPECT_TRUE(bound.BindFormula("TESTMA", 1)) << "binding again refreshes";
+    EXPECT_EQ(bound.LineCount(), 3u);
+}
+
+TEST_F(TechFormulaBindingTest, AMissingOrBrokenFormulaLeavesTheObjectUnboundAndHarmless)
+{
+    const auto bars = RisingBars(10);
+    for (const char* name : {"MISSING", "BROKEN"}) {
+        CTechAnalysisObj obj;
+        EXPECT_TRUE(obj.BindFormula(name, 1)) << name;
+        EXPECT_FALSE(obj.IsBound()) << name;
+        EXPECT_NE(obj.m_title.m_wFlags & CTechAnalysisObj::kTitleUnbound, 0) << name;
+        obj.SetDataCount(10);
+        obj.Calculate(bars.data(), 0, 10, nullptr);
+        EXPECT_EQ(obj.LineCount(), 0u) << name;
+        EXPECT_EQ(obj.CalcValueRange(0, 10, TRUE), 0) << name;
+    }
+}
+
+TEST_F(TechFormulaBindingTest, AFormulaAddedLaterBindsOnTheNextCalculation)
+{
+    const auto bars = RisingBars(5);
+    CTechAnalysisObj obj;
+    ASSERT_TRUE(obj.BindFormula("LATE", 1));
+    EXPECT_FALSE(obj.IsBound());
+    AddFormula("LATE", 1, "LNL:CLOSE+1;");
+    obj.SetDataCount(5);
+    obj.Calculate(bars.data(), 0, 5, nullptr);
+    ASSERT_TRUE(obj.IsBound());
+    EXPECT_EQ(Values(*obj.GetLine(0)), (std::vector<double>{11, 12, 13, 14, 15}));
+}
+
+}  // namespace
