@@ -96,7 +96,9 @@ inline auto Members(const Operand& x)
 // stays bounded, the exact sums elsewhere. A stretch the quick sums could not
 // take goes to the exact sums for at least a window's length, so that
 // anchoring the quick sums again costs a constant per bar.
-void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double divisor, CalcValue* out)
+// Kept out of line: on its own, the running loop's state stays in registers.
+[[gnu::noinline]] void SlideWholeWindow(const Operand& x, int64_t w, int64_t start, int64_t count, double divisor,
+                                      CalcValue* out)
 {
     constexpr int64_t kBlock = window::QuickWindowSums<false>::kBlock;
     // Taken when no value of the block can be further than 1e-11 relative
@@ -206,8 +208,28 @@ struct CandidateRing {
     }
 };
 
+// One bar of the ring: member v at bar i enters (when a scan would take it)
+// after the candidates it beats leave from the back, and the front leaves
+// once it falls out of the window.
 template <bool Highest>
-void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_t count, CalcValue* out)
+inline void StepRing(double v, int64_t i, int64_t span, size_t mask, int64_t* where, double* best, size_t& head,
+                     size_t& tail)
+{
+    if (Highest ? v > -2147483648.0 : v < kInvalidValue) {
+        while (tail > head && !(Highest ? best[(tail - 1) & mask] > v : best[(tail - 1) & mask] < v))
+            --tail;
+        where[tail & mask] = i;
+        best[tail & mask] = v;
+        ++tail;
+    }
+    if (head < tail && where[head & mask] <= i - span)
+        ++head;
+}
+
+// Kept out of line: on its own, the loop's state stays in registers.
+template <bool Highest>
+[[gnu::noinline]] void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_t count,
+                                          CalcValue* out)
 {
     thread_local CandidateRing ring;
     const int64_t from = std::max<int64_t>(first - span + 1, 0);
@@ -216,24 +238,12 @@ void SlideWholeExtremes(const CalcValue* in, int64_t span, int64_t first, int64_
     double* const best = ring.best.data();
     size_t head = 0;  // counters; the slots are taken modulo the capacity
     size_t tail = 0;
-    auto step = [&](int64_t i) {
-        const double v = in[i].value;
-        if (Highest ? v > -2147483648.0 : v < kInvalidValue) {
-            while (tail > head && !(Highest ? best[(tail - 1) & mask] > v : best[(tail - 1) & mask] < v))
-                --tail;
-            where[tail & mask] = i;
-            best[tail & mask] = v;
-            ++tail;
-        }
-        if (head < tail && where[head & mask] <= i - span)
-            ++head;
-    };
     // The members before the first valid bar (HHV takes the invalid value
     // too) that the first windows hold.
     for (int64_t i = from; i < std::min(first, count); ++i)
-        step(i);
+        StepRing<Highest>(in[i].value, i, span, mask, where, best, head, tail);
     for (int64_t i = first; i < count; ++i) {
-        step(i);
+        StepRing<Highest>(in[i].value, i, span, mask, where, best, head, tail);
         WriteValue(out[i], head < tail ? best[head & mask] : X);
     }
 }

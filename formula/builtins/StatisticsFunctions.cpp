@@ -102,7 +102,9 @@ double SquaredDeviations(const MomentSums& w, double mean)
 // are plain running sums, taken where their error bounds keep every
 // variance within 1e-10 relative of the one from exact sums (and its sums
 // clear of 0, which leaves a bar without a value); elsewhere exact sums.
-void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind, CalcValue* out)
+// Kept out of line: on its own, the running loop's state stays in registers.
+[[gnu::noinline]] void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind,
+                                     CalcValue* out)
 {
     constexpr int64_t kBlock = window::QuickWindowSums<true>::kBlock;
     constexpr double kTolerance = 1e-10;
