@@ -36,14 +36,35 @@ CExpression* LookupIn(CSymbolMap* table, const char* name, uint8_t type)
     return entry->GetFormula();
 }
 
+double AttributeValue(CExpression* expression)
+{
+    ExprNode* root = expression ? expression->GetRoot() : nullptr;
+    return root ? expression->Evaluate(root, nullptr) : kInvalidValue;
+}
+
+// The levels written after a REFLINE output, in their order.
+std::vector<double> ReferenceStyles(CSymbolMap* attributes)
+{
+    std::vector<double> levels;
+    for (int32_t k = 0; k < attributes->GetOrderSize(); ++k) {
+        CValue* attribute = attributes->GetOrderAt(k);
+        const double value = AttributeValue(attribute ? attribute->GetFormula() : nullptr);
+        if (value != kInvalidValue)
+            levels.push_back(value);
+    }
+    return levels;
+}
+
 // The style list of an output from its attributes: 0 style bits, 1 colour,
 // 2 pen, 3 width, 4 kind (-1 not given); empty without attributes.
-std::vector<double> OutputStyles(CValue* entry)
+std::vector<double> OutputStyles(CValue* entry, bool referenceLine)
 {
     auto* line = DYNAMIC_DOWNCAST(CExpValue, entry);
     CSymbolMap* attributes = line ? line->GetAttributes() : nullptr;
     if (!attributes || attributes->GetOrderSize() == 0)
         return {};
+    if (referenceLine)
+        return ReferenceStyles(attributes);
     std::vector<double> styles(5, -1.0);
     for (int32_t k = 0; k < attributes->GetOrderSize(); ++k) {
         CValue* attribute = attributes->GetOrderAt(k);
@@ -53,7 +74,7 @@ std::vector<double> OutputStyles(CValue* entry)
         if (!call || !call->function)
             continue;
         const uint16_t id = call->function->GetId();
-        const double value = expression->Evaluate(root, nullptr);
+        const double value = AttributeValue(expression);
         if (value == kInvalidValue)
             continue;
         if (id >= kStyleIdFirst && id <= kStyleIdLast)
@@ -149,9 +170,12 @@ BOOL CTechAnalysisObj::BindFormula(const char* name, int type)
         FormulaOutput output;
         output.flags = entry ? (entry->GetFlags() & (kValueOutputLine | kValueUnnamedLine)) : 0;
         output.name = entry ? locals->FindKeyOf(entry) : CString();
-        output.styles = OutputStyles(entry);
-        if (entry && output.name.CompareNoCase("REFLINE") == 0)
-            output.value = entry->GetValue(nullptr);
+        const bool reference = output.name.CompareNoCase("REFLINE") == 0;
+        output.styles = OutputStyles(entry, reference);
+        if (entry && reference) {
+            CExpression* expression = entry->GetFormula();
+            output.value = AttributeValue(expression);
+        }
         ApplyOutput(i, output, colourIndex, levels);
     }
     m_multiValueTip = (formula->GetFlags() & 0x10000000) ? 1 : 0;

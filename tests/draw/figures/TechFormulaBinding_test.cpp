@@ -9,10 +9,15 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechAnalysisObj.h"
+#include "draw/figures/TechKLine.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
+#include "tests/draw/figures/BarFixtures.h"
 #include "tests/formula/EngineTables.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -52,6 +57,8 @@ protected:
         AddFormula("TESTMA", 1, "LNA:MA(CLOSE,3),COLORRED;TMPV:=CLOSE*2;LNB:TMPV,STICK,DOT;");
         AddFormula("BROKEN", 1, "LNA:MA(CLOSE,;");
         AddFormula("NOLINES", 1, "TMPV:=CLOSE;");
+        AddFormula("LEVELS", 1, "LNC:CLOSE;REFLINE:20,50,80;");
+        AddFormula("MA5", 1, "LNM:MA(CLOSE,5),COLORRED;");
     }
     void TearDown() override { RemoveEngineTables(); }
 
@@ -116,6 +123,68 @@ TEST_F(TechFormulaBindingTest, CalculateEvaluatesTheFormulaOverTheBars)
     obj.Calculate(changed.data(), 9, 10, nullptr);
     EXPECT_EQ(obj.GetLine(2)->series[8].value, 36.0);
     EXPECT_EQ(obj.GetLine(2)->series[9].value, 200.0);
+}
+
+TEST_F(TechFormulaBindingTest, AReferenceLineGivesLevelsInsteadOfALine)
+{
+    const auto bars = RisingBars(10);
+    CTechAnalysisObj obj;
+    ASSERT_TRUE(obj.BindFormula("LEVELS", 1));
+    ASSERT_EQ(obj.LineCount(), 2u);
+    EXPECT_FALSE(obj.GetLine(1)->IsDrawn());
+    EXPECT_EQ(obj.ReferenceLevels(), (std::vector<double>{20, 50, 80}));
+    obj.SetDataCount(10);
+    obj.Calculate(bars.data(), 0, 10, nullptr);
+    obj.CalcValueRange(0, 10, TRUE);
+    double lo = 0, hi = 0;
+    obj.GetValueRange(&lo, &hi);
+    EXPECT_EQ(lo, 10.0) << "the closes reach below the lowest level";
+    EXPECT_EQ(hi, 80.0) << "the highest level above the closes";
+}
+
+TEST_F(TechFormulaBindingTest, ABoundAverageIsPaintedAtItsValues)
+{
+    namespace tt = tidemark::testing;
+    std::vector<KLineRecord> bars = bar_fixtures::MakeBars(300);
+    RECT r{0, 0, 800, 240};
+    CDrawTechKLine figure(&r, "MA5", 4);
+    figure.SetShowBars(false);
+    figure.SetBars(bars.data(), 300);
+    CTechAnalysisObj obj;
+    obj.m_pOwner = &figure;
+    ASSERT_TRUE(obj.BindFormula("MA5", 1));
+    obj.SetDataCount(300);
+    obj.Calculate(bars.data(), 0, 300, nullptr);
+    const int first = figure.FirstBar();
+    const int count = figure.GetEndIndex() - first;
+    ASSERT_GT(count, 10);
+    obj.CalcValueRange(first, first + count, TRUE);
+    double lo = 0, hi = 0;
+    obj.GetValueRange(&lo, &hi);
+    figure.GetEngine()->SetValueScale(lo, hi, -1.0, -1.0, 1, 0, -1);
+    figure.m_valueMin = CalcValue(lo);
+    figure.m_valueMax = CalcValue(hi);
+
+    CPublicData* data = GetPublicData();
+    tt::ScratchDC scratch(800, 240, data->ColorOf(4));
+    obj.Paint(CDC::FromHandle(scratch.dc()), first, count);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("bound_formula_ma5.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    // The red line passes through (or right beside) each probed bar's average.
+    int hits = 0;
+    for (int i = first + 10; i < first + count; i += count / 6) {
+        double sum = 0;
+        for (int k = i - 4; k <= i; ++k)
+            sum += bars[static_cast<size_t>(k)].m_nClose;
+        const int x = static_cast<int>(figure.GetBarCentreX(i));
+        const int y = figure.ValueToY(sum / 5);
+        bool red = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            red = red || px.at(x, y + dy) == RGB(255, 0, 0);
+        EXPECT_TRUE(red) << "bar " << i << " at " << x << "," << y;
+        hits += red;
+    }
+    EXPECT_GE(hits, 5);
 }
 
 TEST_F(TechFormulaBindingTest, BadRangesChangeNothing)
