@@ -4,7 +4,10 @@
 // after a login and the end of it.
 
 #include <cstring>
+#include <memory>
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
 #include "comm/PacketTypes.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/RequestGrouping.h"
@@ -36,6 +39,35 @@ constexpr struct {
     {0x01, CONNECT_KIND_QUOTES}, {0x02, CONNECT_KIND_HONGKONG}, {0x04, CONNECT_KIND_FOREIGN},
     {0x08, CONNECT_KIND_FUTURES}, {0x10, CONNECT_KIND_FOREX},
 };
+
+// The server-switch record (a copy of the 0x010E notice): the new address
+// at 20 (text), the new port at 40 (0 keeps it), a switch flag at 42 (0:
+// ignore the record), the connection that received it at 44.
+constexpr int kSwitchAddress = 20;
+constexpr int kSwitchAddressSize = 20;
+constexpr int kSwitchPort = 40;
+constexpr int kSwitchFlag = 42;
+constexpr int kSwitchHandle = 44;
+
+void SwitchServer(const uint8_t* record)
+{
+    uint16_t flag = 0;
+    uint16_t port = 0;
+    uint32_t handle = 0;
+    std::memcpy(&flag, record + kSwitchFlag, 2);
+    std::memcpy(&port, record + kSwitchPort, 2);
+    std::memcpy(&handle, record + kSwitchHandle, 4);
+    CCommChannel* channel = flag ? GetCommDataManager()->FindChannelByHandle(handle) : nullptr;
+    if (!channel)
+        return;
+    if (channel->GetHandle() != 0)
+        channel->Disconnect();
+    const char* address = reinterpret_cast<const char*>(record + kSwitchAddress);
+    channel->GetSite().SetAddress(CString(address, static_cast<int>(strnlen(address, kSwitchAddressSize))));
+    if (port)
+        channel->GetSite().m_wPort = port;
+    channel->Connect();
+}
 
 }  // namespace
 
@@ -85,10 +117,13 @@ LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
     case kNotifyTransferDone:
         RequestAllCells();
         return context;
-    case kNotifyServerSwitch:
+    case kNotifyServerSwitch: {
         // The record was posted to the frame, which owns it now.
-        delete[] reinterpret_cast<uint8_t*>(lParam);
+        std::unique_ptr<uint8_t[]> record(reinterpret_cast<uint8_t*>(lParam));
+        if (record)
+            SwitchServer(record.get());
         return context;
+    }
     case kNotifyChannelReady:
         return OnChannelReady(reinterpret_cast<InfoTreeLoadParams*>(lParam));
     default:

@@ -45,7 +45,12 @@ class CStandInTransport : public CRelaywireApi {
 public:
     CStandInTransport() : CRelaywireApi(NoLibrary{}) {}
     int PymCommInit(const char*, SiteRecord*) override { return 1; }
-    uint32_t PymConnect(SiteRecord*) override { return 0; }
+    uint32_t PymConnect(SiteRecord*) override
+    {
+        ++connects;
+        return 0;
+    }
+    static inline int connects = 0;
     int PymIsConnect(uint32_t) override { return 1; }
     int PymDisconnect(uint32_t) override { return 1; }
     int PymSendData(uint32_t, const void*, int length) override { return length; }
@@ -157,6 +162,26 @@ TEST_F(FrameSessionTest, ChannelEventsOfTheConnection)
     main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&notice));
     EXPECT_FALSE(::IsWindow(window));
     frame = nullptr;
+}
+
+TEST_F(FrameSessionTest, AServerSwitchReconnectsTheChannelToTheNewServer)
+{
+    auto post = [&](uint16_t flag) {
+        auto* record = new uint8_t[52]();
+        std::strcpy(reinterpret_cast<char*>(record + 20), "10.0.0.9");
+        const uint16_t port = 9001;
+        std::memcpy(record + 40, &port, 2);
+        std::memcpy(record + 42, &flag, 2);
+        std::memcpy(record + 44, &kHandle, 4);
+        frame->OnMainNotify(RWM_PYM_GET_PYMMAIN + 105, reinterpret_cast<LPARAM>(record));
+    };
+    const int before = CStandInTransport::connects;
+    post(0);
+    EXPECT_EQ(CStandInTransport::connects, before) << "a record that says to ignore it";
+    post(1);
+    EXPECT_EQ(CStandInTransport::connects, before + 1);
+    EXPECT_STREQ(quotes->GetSite().m_szAddress, "10.0.0.9");
+    EXPECT_EQ(quotes->GetSite().m_wPort, 9001);
 }
 
 TEST_F(FrameSessionTest, AnAnswerToIgnoreOnlyRecordsTheServer)
