@@ -121,6 +121,15 @@ public:
     // The text CopyAllData puts on the clipboard; empty without bars.
     CString AllDataText() const;
 
+    // The bars of the owner figure's dragged interval (its fit-bars zoom
+    // record) with dates, prices in the price unit and decimals, volume,
+    // amount and every line's value, as text; the interval's first and last
+    // dates into the pointers. Empty without an interval or bars.
+    CString IntervalDataText(int priceUnit, int decimals, int* firstDate, int* lastDate) const;
+    // That text on the clipboard with a message naming the dates. FALSE when
+    // there is nothing to copy or the clipboard cannot be had.
+    BOOL CopyIntervalData(HWND owner, int priceUnit = 1000, int decimals = 2);
+
     // --- binding to a formula of the formula table ----------------------------
     // Binds to the formula of that name and type (1, 2, 4 or 8): one line per
     // statement of the compiled formula, styled from its output attributes.
