@@ -184,6 +184,16 @@ TEST_F(FrameSessionTest, AServerSwitchReconnectsTheChannelToTheNewServer)
     EXPECT_EQ(quotes->GetSite().m_wPort, 9001);
 }
 
+TEST_F(FrameSessionTest, TheQueryAndTheQuietCodesAnswerTheFramesContext)
+{
+    const LRESULT context = reinterpret_cast<LRESULT>(static_cast<CMainContext*>(frame));
+    const WPARAM id = RWM_PYM_GET_PYMMAIN;
+    for (WPARAM wParam : std::vector<WPARAM>{0, id + 1, id + 3, id + 106, id + 999}) {
+        EXPECT_EQ(frame->SendMessage(RWM_PYM_GET_PYMMAIN, wParam, 0), context) << wParam - RWM_PYM_GET_PYMMAIN;
+    }
+    EXPECT_TRUE(frame->transfers.empty()) << "no other effect";
+}
+
 TEST_F(FrameSessionTest, AnAnswerToIgnoreOnlyRecordsTheServer)
 {
     SetQuoteServerFlags(0x0100);
