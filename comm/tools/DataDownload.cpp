@@ -28,6 +28,11 @@ std::atomic<bool> g_closeProgram{false};
 std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<HWND> g_lastWindow{nullptr};
 std::mutex g_waitingLock;
+struct RunningThread {
+    DWORD id = 0;
+    HANDLE handle = nullptr;  // a duplicate, waited for by EndDownloadThreads
+};
+std::vector<RunningThread> g_threads;  // under g_waitingLock
 CPymBaseDialog* g_waiting = nullptr;  // the dialog the next download thread takes
 LONG g_idleCount = 0;
 std::mutex g_hooksLock;
@@ -548,6 +553,8 @@ void CDataDownload::OnOK()
 
 void CDataDownload::OnCancel() { CloseDownload(); }
 
+void CDataDownload::PostNcDestroy() { delete this; }
+
 void CDataDownload::OnDestroy()
 {
     HWND self = m_hWnd;
@@ -571,7 +578,6 @@ BOOL CDataDownloadThread::InitInstance()
     if (!dialog)
         return TRUE;
     m_dialog = dialog;
-    dialog->SetOwnerLink(&m_pMainWnd);
     m_pMainWnd = dialog;
     if (!dialog->CreateModeless()) {
         m_pMainWnd = nullptr;
@@ -591,7 +597,38 @@ CWinThread* StartDownloadThread(CDataDownload* dialog)
         std::lock_guard guard(g_waitingLock);
         g_waiting = dialog;
     }
-    return AfxBeginThread(RUNTIME_CLASS(CDataDownloadThread), THREAD_PRIORITY_HIGHEST, 0, 0, nullptr);
+    CWinThread* thread =
+        AfxBeginThread(RUNTIME_CLASS(CDataDownloadThread), THREAD_PRIORITY_HIGHEST, 0, CREATE_SUSPENDED, nullptr);
+    if (!thread)
+        return nullptr;
+    RememberDownloadThread(thread);
+    thread->ResumeThread();
+    return thread;
+}
+
+void RememberDownloadThread(CWinThread* thread)
+{
+    HANDLE handle = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), thread->m_hThread, ::GetCurrentProcess(), &handle, 0, FALSE,
+                           DUPLICATE_SAME_ACCESS))
+        return;
+    std::lock_guard guard(g_waitingLock);
+    g_threads.push_back({thread->m_nThreadID, handle});
+}
+
+void EndDownloadThreads()
+{
+    std::vector<RunningThread> threads;
+    {
+        std::lock_guard guard(g_waitingLock);
+        threads.swap(g_threads);
+    }
+    for (const RunningThread& thread : threads)
+        ::PostThreadMessageA(thread.id, WM_QUIT, 0, 0);
+    for (const RunningThread& thread : threads) {
+        ::WaitForSingleObject(thread.handle, INFINITE);
+        ::CloseHandle(thread.handle);
+    }
 }
 
 HWND LastDownloadWindow() { return g_lastWindow; }

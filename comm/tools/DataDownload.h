@@ -75,6 +75,8 @@ protected:
     void OnCancel() override;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The dialog is always made with new and lives as long as its window.
+    void PostNcDestroy() override;
     afx_msg void OnAddStock();
     afx_msg void OnDestroy();
     afx_msg void OnStart();
@@ -164,6 +166,12 @@ struct DownloadDialogHooks {
     std::function<void(HWND dialog)> openCommSettings;
 };
 void SetDownloadDialogHooks(DownloadDialogHooks hooks);
+
+// Ends every download thread started so far (dialogs still open are
+// destroyed with their threads) and waits for them: the program's end and tests.
+void EndDownloadThreads();
+// Counts a user-interface thread among the download threads EndDownloadThreads ends.
+void RememberDownloadThread(CWinThread* thread);
 
 // The window of the most recently started download dialog once it exists
 // (tests and the program's shut-down); null before.

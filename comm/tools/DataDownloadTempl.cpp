@@ -110,6 +110,8 @@ BOOL CDataDownloadTempl::OnInitDialog()
 
 void CDataDownloadTempl::OnCancel() { AnimatedShowWindow(SW_HIDE); }
 
+void CDataDownloadTempl::PostNcDestroy() { delete this; }
+
 void CDataDownloadTempl::OnDestroy()
 {
     m_comm.ToggleChannel(-1, nullptr);

@@ -43,6 +43,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnCancel() override;
+    // Always made with new; lives as long as its window.
+    void PostNcDestroy() override;
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);

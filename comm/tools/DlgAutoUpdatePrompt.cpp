@@ -18,6 +18,8 @@ namespace {
 
 std::atomic<HWND> g_lastUpdateWindow{nullptr};
 LONG g_idleCount = 0;
+std::mutex g_threadsLock;
+std::vector<std::pair<DWORD, HANDLE>> g_threads;  // id and a duplicate handle of each update thread
 
 constexpr const char* kUpdateTemplate = R"dlg(
 DIALOG 10142 0 0 302 151
@@ -129,6 +131,8 @@ void CDlgAutoUpdatePrompt::OnCancel()
 }
 
 void CDlgAutoUpdatePrompt::OnClose() { OnCancel(); }
+
+void CDlgAutoUpdatePrompt::PostNcDestroy() { delete this; }
 
 LRESULT CDlgAutoUpdatePrompt::OnCommData(WPARAM wParam, LPARAM lParam)
 {
@@ -243,8 +247,7 @@ IMPLEMENT_DYNCREATE(CUpdateProgramThread, CWinThread)
 
 BOOL CUpdateProgramThread::InitInstance()
 {
-    auto* dialog = new CDlgAutoUpdatePrompt;
-    dialog->SetOwnerLink(&m_pMainWnd);
+    auto* dialog = new CDlgAutoUpdatePrompt;  // deletes itself with its window
     m_pMainWnd = dialog;
     if (!dialog->CreateModeless()) {
         m_pMainWnd = nullptr;
@@ -258,7 +261,33 @@ CWinThread* StartUpdateThread(void*)
 {
     // The program's main window is not recorded: nothing here starts a setup
     // program or ends the program.
-    return AfxBeginThread(RUNTIME_CLASS(CUpdateProgramThread), THREAD_PRIORITY_HIGHEST, 0, 0, nullptr);
+    CWinThread* thread =
+        AfxBeginThread(RUNTIME_CLASS(CUpdateProgramThread), THREAD_PRIORITY_HIGHEST, 0, CREATE_SUSPENDED, nullptr);
+    if (!thread)
+        return nullptr;
+    HANDLE handle = nullptr;
+    if (::DuplicateHandle(::GetCurrentProcess(), thread->m_hThread, ::GetCurrentProcess(), &handle, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS)) {
+        std::lock_guard guard(g_threadsLock);
+        g_threads.push_back({thread->m_nThreadID, handle});
+    }
+    thread->ResumeThread();
+    return thread;
+}
+
+void EndUpdateThreads()
+{
+    std::vector<std::pair<DWORD, HANDLE>> threads;
+    {
+        std::lock_guard guard(g_threadsLock);
+        threads.swap(g_threads);
+    }
+    for (const auto& [id, handle] : threads)
+        ::PostThreadMessageA(id, WM_QUIT, 0, 0);
+    for (const auto& [id, handle] : threads) {
+        ::WaitForSingleObject(handle, INFINITE);
+        ::CloseHandle(handle);
+    }
 }
 
 HWND LastUpdateWindow() { return g_lastUpdateWindow; }

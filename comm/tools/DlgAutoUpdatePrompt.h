@@ -35,6 +35,8 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // Always made with new; lives as long as its window.
+    void PostNcDestroy() override;
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     afx_msg void OnClose();
     DECLARE_MESSAGE_MAP()
@@ -64,6 +66,8 @@ public:
 
 // Starts an update dialog on a thread of its own at the highest priority.
 CWinThread* StartUpdateThread(void* unused = nullptr);
+// Ends every update thread started so far and waits for them.
+void EndUpdateThreads();
 // The window of the last update dialog while it exists (tests).
 HWND LastUpdateWindow();
 void RegisterUpdateTemplates();

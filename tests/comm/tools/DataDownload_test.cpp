@@ -115,6 +115,7 @@ protected:
             ::SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(PumpUntil([] { return CDataDownload::InstanceCount() == 0 && !LastDownloadWindow(); }))
             << "closing the dialog ends it";
+        EndDownloadThreads();
         testing_support::DrainQueue();
     }
 

@@ -78,6 +78,7 @@ protected:
         if (HWND window = LastUpdateWindow())
             ::SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(PumpUntil([] { return LastUpdateWindow() == nullptr; }));
+        EndUpdateThreads();
         SetUpdatePlan({});
         testing_support::DrainQueue();
     }

@@ -9,6 +9,7 @@
 #include "platform/window/WinApp.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unpacked.h"
 
 using namespace tidemark::testing;
 
@@ -18,25 +19,25 @@ std::vector<int32_t> Dates(const CPtrArray& events)
 {
     std::vector<int32_t> dates;
     for (int i = 0; i < events.GetSize(); ++i)
-        dates.push_back(static_cast<const ExRightsEvent*>(events[i])->m_nDate);
+        dates.push_back(Unpacked(static_cast<const ExRightsEvent*>(events[i])->m_nDate));
     return dates;
 }
 
 TEST(ExRightsEditingTest, FieldsPerTenSharesMakeTheEvent)
 {
     const ExRightsEvent event = EventFromFields(20040601, 3, 2, 5.5, 1.2);
-    EXPECT_FLOAT_EQ(event.m_fBonus, 0.3f);
-    EXPECT_FLOAT_EQ(event.m_fRights, 0.2f);
-    EXPECT_FLOAT_EQ(event.m_fDividend, 0.12f);
-    EXPECT_FLOAT_EQ(event.m_fFactor, 1.5f);
-    EXPECT_FLOAT_EQ(event.m_fCash, 5.5f * 0.2f - 0.12f);
+    EXPECT_FLOAT_EQ(Unpacked(event.m_fBonus), 0.3f);
+    EXPECT_FLOAT_EQ(Unpacked(event.m_fRights), 0.2f);
+    EXPECT_FLOAT_EQ(Unpacked(event.m_fDividend), 0.12f);
+    EXPECT_FLOAT_EQ(Unpacked(event.m_fFactor), 1.5f);
+    EXPECT_FLOAT_EQ(Unpacked(event.m_fCash), 5.5f * 0.2f - 0.12f);
     const auto cells = ExRightsRowTexts(event);
     EXPECT_STREQ(cells[0], "2004/06/01");
     EXPECT_STREQ(cells[1], "3.000");
     EXPECT_STREQ(cells[3], "5.500");
     EXPECT_STREQ(cells[4], "1.200");
-    EXPECT_EQ(EventFromFields(20040601, 0, 0, 0, 0).m_nDate, 0) << "an event of four zeros is nothing";
-    EXPECT_FLOAT_EQ(EventFromFields(20040601, 0, 0, 0, 1).m_fFactor, 1.0f);
+    EXPECT_EQ(Unpacked(EventFromFields(20040601, 0, 0, 0, 0).m_nDate), 0) << "an event of four zeros is nothing";
+    EXPECT_FLOAT_EQ(Unpacked(EventFromFields(20040601, 0, 0, 0, 1).m_fFactor), 1.0f);
 }
 
 TEST(ExRightsEditingTest, AddsInDateOrderAndOnlyOncePerDate)
@@ -117,7 +118,7 @@ TEST_F(ExRightsDialogTest, AddsAnEventBetweenTheOthers)
     EXPECT_EQ(Dates(Events()), (std::vector<int32_t>{20030510, 20040601, 20050701}));
     EXPECT_EQ(Rows(), 3);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(reinterpret_cast<ExRightsEvent*>(notices[0])->m_nDate, 20040601);
+    EXPECT_EQ(Unpacked(reinterpret_cast<ExRightsEvent*>(notices[0])->m_nDate), 20040601);
 }
 
 TEST_F(ExRightsDialogTest, FutureDateIsRefused)
@@ -141,12 +142,12 @@ TEST_F(ExRightsDialogTest, FutureDateIsRefused)
 
 TEST_F(ExRightsDialogTest, UntickingLeavesTheEventOutOfTheAdjustment)
 {
-    ASSERT_EQ(static_cast<const ExRightsEvent*>(Events()[0])->m_byKind, 1);
+    ASSERT_EQ(Unpacked(static_cast<const ExRightsEvent*>(Events()[0])->m_byKind), 1);
     LVITEMA item{};
     item.stateMask = LVIS_STATEIMAGEMASK;
     item.state = INDEXTOSTATEIMAGEMASK(1);
     ::SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(static_cast<const ExRightsEvent*>(Events()[0])->m_byKind, 0);
+    EXPECT_EQ(Unpacked(static_cast<const ExRightsEvent*>(Events()[0])->m_byKind), 0);
     ASSERT_EQ(notices.size(), 1u) << "the page frame is told";
 }
 
