@@ -1,7 +1,6 @@
 // The dragged interval of a K-line figure copied as text: the bars with
 // their prices and the indicator's values.
 #include <algorithm>
-#include <cmath>
 
 #include "draw/base/NumberFormat.h"
 #include "draw/figures/TechAnalysisObj.h"
@@ -26,14 +25,10 @@ CString CTechAnalysisObj::IntervalDataText(int priceUnit, int decimals, int* fir
     const KLineRecord* bars = m_pOwner ? m_pOwner->Bars() : nullptr;
     if (!bars)
         return CString();
-    const ZoomRecord& zoom = m_pOwner->GetZoomRecord();
-    const int count = static_cast<int>(zoom.value);
-    if (zoom.kind != 1 || count < 1)
+    int first = 0, last = -1;
+    if (!m_pOwner->GetDraggedInterval(&first, &last))
         return CString();
-    // The record's end bar is the last dragged bar itself.
-    const int available = m_pOwner->BarCount();
-    const int end = std::min(static_cast<int>(std::trunc(zoom.endBar)) + 1, available);
-    const int first = std::max(end - count, 0);
+    const int end = std::min(last + 1, m_pOwner->BarCount());
     if (first >= end)
         return CString();
     if (priceUnit == 0)

@@ -58,11 +58,13 @@ CString Trimmed(const char* format, double v)
 
 BOOL CDrawTechKLine::GetDraggedInterval(int* first, int* last) const
 {
+    // The record's end bar is the last dragged bar itself: the interval is
+    // the n bars ending there, not bars past the drag.
     const int n = Trunc(m_zoom.value);
-    const int e = Trunc(m_zoom.endBar + 2);
+    const int e = Trunc(m_zoom.endBar);
     if (m_zoom.kind != 1 || n < 1)
         return FALSE;
-    *first = std::max(e - n, 0);
+    *first = std::max(e - n + 1, 0);
     *last = std::min(e, GetEndIndex() - 1);
     return *first < GetEndIndex() && *first <= *last ? TRUE : FALSE;
 }

@@ -103,3 +103,21 @@ TEST_F(TechIntervalCopyTest, CopyPutsTheTextOnTheClipboardAndNamesTheDates)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechIntervalCopyTest, TheStatisticsOfADragCoverTheDraggedBars)
+{
+    DragThreeBars();
+    int first = -1, last = -1;
+    ASSERT_TRUE(figure.GetDraggedInterval(&first, &last));
+    EXPECT_EQ(first, 70);
+    EXPECT_EQ(last, 72);
+    IntervalStatsRecord record;
+    record.fromDate = -1;
+    record.toDate = -1;
+    ASSERT_TRUE(figure.GetIntervalStats(&record));
+    EXPECT_EQ(record.barCount, 3);
+}
+
+}  // namespace
