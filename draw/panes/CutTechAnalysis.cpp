@@ -32,6 +32,9 @@ constexpr uint16_t kPushedQuotes = 0x0A01;
 constexpr int kPushMinuteOffset = 8;
 constexpr int kPushQuoteOffset = 192;
 constexpr int kHistoryRequestSize = 44;
+// The most items an answer of the history or fund-flow kind carries (a
+// request asks for at most 32000 bars).
+constexpr int32_t kMaxAnswerItems = 65535;
 constexpr int kFundFlowRequestSize = 28;
 constexpr int kTimeAxisHeight = 16;
 constexpr int kInfoPanelHeight = 18;
@@ -629,6 +632,9 @@ void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)
         return;
     const int32_t n = ReadI32(answer + 16);
     // The count comes from the wire: take only the items that arrived.
+    // Without a length only a count a server can send is believed.
+    if (length < 0 && n > kMaxAnswerItems)
+        return;
     const int32_t fit = length < 0 ? n : std::max(0, (length - 20) / 32);
     const int32_t count = std::min(n, fit);
     if (count <= 0)
@@ -667,6 +673,8 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
         return;
     if (IsAnswerType(answer, fund_flow::kAnswerType)) {
         const int32_t n = ReadI32(answer + 16);
+        if (length < 0 && n > kMaxAnswerItems)
+            return;
         const size_t size = length >= 0 ? static_cast<size_t>(length)
                                         : fund_flow::kRecordsOffset + fund_flow::kRecordSize * std::max(n, 0);
         fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA));

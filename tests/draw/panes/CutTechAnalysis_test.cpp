@@ -783,3 +783,20 @@ TEST_F(TechPaneTest, ExRightsAdjustTheBarsBeforeTheEventAndCombineWithTheOtherMo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, AnAnswerWithAnImpossibleCountIsIgnored)
+{
+    auto pane = MakePane();
+    const uint8_t serial = NextRequestSerial(1);
+    std::vector<uint8_t> answer = HistoryAnswer(stock.m_code, serial, pane->GetOwnerKey(), DayBars(3));
+    const int32_t lying = 1 << 30;
+    std::memcpy(answer.data() + 16, &lying, 4);
+    pane->OnUpdate(answer.data(), nullptr);  // no length known: the count alone is judged
+    EXPECT_EQ(pane->MainData()->BarCount(), 0);
+    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));  // with a length: what came is read
+    EXPECT_EQ(pane->MainData()->BarCount(), 3);
+}
+
+}  // namespace
