@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -359,11 +360,17 @@ private:
     static constexpr double kUnit = 1.2e-16;
 
     static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
-    // The same without a branch, for the running loop: both comparisons
-    // taken, their bits combined.
+    // The same without a branch, for the running loop, on the bits of the
+    // number: integer comparisons leave the floating-point units to the
+    // sums. Below the bits of 1e150 once the sign is cleared means tame
+    // (NaN and the infinities lie above); the invalid value has bits of its own.
     static bool CleanBits(double v)
     {
-        return static_cast<bool>(static_cast<int>(v != kInvalidValue) & static_cast<int>(std::fabs(v) < 1e150));
+        const auto bits = std::bit_cast<uint64_t>(v);
+        constexpr auto kTameBits = std::bit_cast<uint64_t>(1e150);
+        constexpr auto kInvalidBits = std::bit_cast<uint64_t>(kInvalidValue);
+        constexpr uint64_t kMagnitude = ~(uint64_t{1} << 63);
+        return static_cast<bool>(static_cast<int>((bits & kMagnitude) < kTameBits) & static_cast<int>(bits != kInvalidBits));
     }
 
     // The exact sums of [b0 - w, b0 - 1] (members before bar 0 count as 0).

@@ -483,8 +483,12 @@ TEST_F(WindowAgreementTest, WildMembersAreSummedAsTheDefinitionReads)
     // A member too large for exact sums (here 1e200 among prices) takes
     // the windows that hold it back to the member-by-member sums; the
     // others keep theirs.
-    ExpectAgreement("SUM", {"C+(C>38)*POW(10,200)"}, DirectSum, Lengths());
-    ExpectAgreement("MA", {"C+(C>38)*POW(10,200)"}, DirectMa, Lengths());
+    // Negative ones and infinities too (the quick sums tell them from the
+    // bits of the number).
+    for (const std::string x : {"C+(C>38)*POW(10,200)", "C-(C>38)*POW(10,200)", "C+(C>38)*POW(10,400)"}) {
+        ExpectAgreement("SUM", {x}, DirectSum, Lengths());
+        ExpectAgreement("MA", {x}, DirectMa, Lengths());
+    }
 }
 
 }  // namespace
