@@ -220,19 +220,30 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
         for (const KLineRecord& b : bars)
             volumes.push_back(b.m_nVolume);
         std::vector<CalcValue> sticks(volumes.begin(), volumes.end());
+        std::vector<CalcValue> ma5 = MovingAverage(volumes, 5);
+        std::vector<CalcValue> ma10 = MovingAverage(volumes, 10);
+        AddExportLine(entry.name, "VOLUME", sticks);
+        AddExportLine(entry.name, "MA1", ma5);
+        AddExportLine(entry.name, "MA2", ma10);
         figure->AddLine(std::move(sticks), LINE_VOLSTICK, LineColor(2));
-        figure->AddLine(MovingAverage(volumes, 5), 0, LineColor(0));
-        figure->AddLine(MovingAverage(volumes, 10), 0, LineColor(1));
+        figure->AddLine(std::move(ma5), 0, LineColor(0));
+        figure->AddLine(std::move(ma10), 0, LineColor(1));
         return;
     }
     figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
     if (entry.name == "MACD") {
         MacdLines m = Macd(bars);
+        AddExportLine(entry.name, "DIF", m.dif);
+        AddExportLine(entry.name, "DEA", m.dea);
+        AddExportLine(entry.name, "MACD", m.macd);
         figure->AddLine(std::move(m.macd), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
         figure->AddLine(std::move(m.dif), 0, LineColor(0));
         figure->AddLine(std::move(m.dea), 0, LineColor(1));
     } else if (entry.name == "KDJ") {
         KdjLines k = Kdj(bars);
+        AddExportLine(entry.name, "K", k.k);
+        AddExportLine(entry.name, "D", k.d);
+        AddExportLine(entry.name, "J", k.j);
         figure->SetPriceScale(1, 2, FALSE);
         figure->AddLine(std::move(k.k), 0, LineColor(0));
         figure->AddLine(std::move(k.d), 0, LineColor(1));
@@ -402,8 +413,19 @@ void CCutTechAnalysis::SetPinnedOverlay(const CStockInfo* stock)
     m_pPinned->CopyFrom(stock);
 }
 
+void CCutTechAnalysis::AddExportLine(const std::string& indicator, const char* line,
+                                     const std::vector<CalcValue>& values)
+{
+    ExportLine out{indicator + "." + line, {}};
+    out.values.reserve(values.size());
+    for (const CalcValue& v : values)
+        out.values.push_back(v.value);
+    m_exportLines.push_back(std::move(out));
+}
+
 void CCutTechAnalysis::RebuildFigures()
 {
+    m_exportLines.clear();
     m_figures.clear();
     m_children.RemoveAll();
     for (Group& g : m_groups) {
@@ -1173,7 +1195,22 @@ int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)
     const int end = std::min(data->BarCount(), first + main->VisibleBars());
     kline_export::StockBars bars{m_pStock->GetName().GetString(), m_pStock->GetCode().GetString(),
                                  static_cast<double>(m_nPriceDivisor), data->Bars()};
-    const std::string text = kline_export::BuildText(bars, {}, {}, first, end);
+    std::vector<kline_export::Column> columns;
+    for (const ExportLine& line : m_exportLines)
+        columns.push_back(kline_export::Column{line.caption, line.values});
+    // Overlays in the same range, named from the stock tables when known.
+    std::vector<std::string> names;
+    std::vector<kline_export::StockBars> overlays;
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        const KLineDataHolder& o = *m_holders[h];
+        const CStockInfo* known = FindStockByCode(&o.m_stock, FALSE);
+        if (known == nullptr)
+            continue;  // a stock missing from the tables is left out
+        const int16_t unit = GetStockPriceUnit(&o.m_stock);
+        overlays.push_back(kline_export::StockBars{known->GetName().GetString(), o.m_stock.GetCode().GetString(),
+                                                   unit > 1 ? static_cast<double>(unit) : 1000.0, o.Bars()});
+    }
+    const std::string text = kline_export::BuildText(bars, columns, overlays, first, end);
     return kline_export::WriteText(path, text) ? 1 : -1;
 }
 

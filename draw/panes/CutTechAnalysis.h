@@ -176,8 +176,13 @@ private:
     std::vector<Group> m_groups;
     std::vector<RECT> m_splitters;
     std::vector<std::unique_ptr<CDrawTechKLine>> m_figures;
-    // Volume and indicator series the figures point into.
-    std::vector<std::vector<CalcValue>> m_series;
+    // The indicator lines of the figures as the export writes them.
+    struct ExportLine {
+        std::string caption;  // "MACD.DIF"
+        std::vector<double> values;
+    };
+    std::vector<ExportLine> m_exportLines;
+    void AddExportLine(const std::string& indicator, const char* line, const std::vector<CalcValue>& values);
     std::unique_ptr<CStockInfo> m_pPinned;
     int m_nDragSplitter = -1;  // the splitter bar being dragged
     int m_nDragOffset = 0;     // pointer y minus the bar's top at the press

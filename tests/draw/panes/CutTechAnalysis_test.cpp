@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "core/FolderTable.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gdi/DC.h"
@@ -797,6 +799,35 @@ TEST_F(TechPaneTest, AnAnswerWithAnImpossibleCountIsIgnored)
     EXPECT_EQ(pane->MainData()->BarCount(), 0);
     pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));  // with a length: what came is read
     EXPECT_EQ(pane->MainData()->BarCount(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TechPaneTest, TheExportCarriesTheIndicatorColumns)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(120));
+    testing_support::TempDir dir;
+    const std::string path = dir.str() + "k.txt";
+    ASSERT_EQ(pane->SaveAs(path.c_str(), 0, nullptr), 1);
+    const std::string text = GbkToUtf8(dir.read("k.txt"));
+    const std::string header = text.substr(text.find("\r\n") + 2, text.find("\r\n", text.find("\r\n") + 2) - text.find("\r\n") - 2);
+    EXPECT_EQ(header, "日期\t开盘价\t最高价\t最低价\t收盘价\t成交量\t成交额\tVOL.VOLUME\tVOL.MA1\tVOL.MA2\t"
+                      "MACD.DIF\tMACD.DEA\tMACD.MACD\t");
+    // Every data line has as many cells as the header.
+    const size_t cells = static_cast<size_t>(std::count(header.begin(), header.end(), '\t'));
+    size_t at = text.find("\r\n", text.find("\r\n") + 2) + 2;
+    int lines = 0;
+    while (at < text.size()) {
+        const size_t end = text.find("\r\n", at);
+        const std::string line = text.substr(at, end - at);
+        EXPECT_EQ(static_cast<size_t>(std::count(line.begin(), line.end(), '\t')), cells) << line;
+        at = end + 2;
+        ++lines;
+    }
+    EXPECT_GT(lines, 10);
 }
 
 }  // namespace
