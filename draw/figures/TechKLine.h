@@ -162,6 +162,12 @@ public:
                                                      bool byDates);
     // An amount in thousands of yuan with its unit: "千亿", "亿" or "万".
     static CString FormatAmountSum(double thousands, int decimals, bool plainWan);
+    // The interval dialog's controls: texts of 0..19 and the date pickers 20
+    // (start) and 21 (end), for the dragged interval or for the pickers'
+    // dates. A range that cannot be had empties texts 0..19 and gives FALSE;
+    // fewer than 22 controls fill only what there is.
+    BOOL FillIntervalStatsBySelection(CWnd* const* controls, int count, int priceUnit, int decimals) const;
+    BOOL FillIntervalStatsByDates(CWnd* const* controls, int count, int priceUnit, int decimals) const;
     // The bars [first, last] of the dragged interval; FALSE when there is none.
     BOOL GetDraggedInterval(int* first, int* last) const;
     void SetStock(const StockCode& stock) { m_stock = stock; }
