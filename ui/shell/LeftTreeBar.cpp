@@ -54,8 +54,6 @@ constexpr int kColorText = 84;
 constexpr int kFontInfo = 2009;
 
 CLeftTreeBar* g_leftTreeBar = nullptr;
-// The template file's time when the information tree was last filled.
-time_t g_infoTemplateTime = 0;
 
 CString SectionNameList(const CString& path, CStringArray* names)
 {
@@ -415,9 +413,9 @@ void CLeftTreeBar::CheckInfoTemplate()
     if (!CFile::GetStatus(GetInfoTemplatePath().GetString(), status))
         return;
     const time_t changed = status.m_mtime.GetTime();
-    if (changed == g_infoTemplateTime)
+    if (m_infoTemplateTime && *m_infoTemplateTime == changed)
         return;
-    g_infoTemplateTime = changed;
+    m_infoTemplateTime = changed;
     FillInfoTree(&m_infoTree);
 }
 
@@ -433,8 +431,10 @@ void CLeftTreeBar::OnTimer(UINT_PTR nIDEvent)
 void CLeftTreeBar::OnTreeDoubleClick(CTreeCtrl& tree)
 {
     HTREEITEM item = tree.GetSelectedItem();
-    CPoint point;
-    ::GetCursorPos(&point);
+    // Where the double-click happened, not where the pointer is now: by the
+    // time a busy program handles the click the pointer may be elsewhere.
+    const DWORD at = ::GetMessagePos();
+    CPoint point(GET_X_LPARAM(at), GET_Y_LPARAM(at));
     tree.ScreenToClient(&point);
     UINT flags = 0;
     if (HTREEITEM hit = tree.HitTest(point, &flags); hit && (flags & TVHT_ONITEMLABEL))

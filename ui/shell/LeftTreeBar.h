@@ -7,7 +7,9 @@
 // Double-clicking a function or stock item sends its command to the
 // active page.
 
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/controls/ToolTipCtrl.h"
@@ -111,6 +113,9 @@ private:
     CLeftTreeCtrl m_stockTree{this};
     CLeftTreeCtrl m_infoTree{this};
     std::vector<std::unique_ptr<LeftInfoItem>> m_infoItems;
+    // The template file's time when this bar's information tree was last
+    // filled; a new bar has none, so it always fills its tree once.
+    std::optional<time_t> m_infoTemplateTime;
     bool m_watching = false;
 };
 

@@ -174,4 +174,36 @@ TEST_F(LeftTreeBarTest, DoubleClickingATradeOrBlockItemSendsItsCommand)
     EXPECT_EQ(m_page->commands, (std::vector<UINT>{29122, 241}));
 }
 
+TEST_F(LeftTreeBarTest, ADoubleClickTakesTheItemWhereItHappenedNotWhereThePointerMovedOn)
+{
+    m_bar->OutlookBar()->SetSelFolder(2);
+    CTreeCtrl& stocks = m_bar->StockTree();
+    HTREEITEM first = stocks.GetRootItem();
+    HTREEITEM user = FindRoot(stocks, "自定义板块");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(user, nullptr);
+    stocks.SelectItem(first);
+    ASSERT_TRUE(DrainMessages());
+    ASSERT_TRUE(stocks.IsWindowVisible());
+
+    auto screenCentre = [&stocks](HTREEITEM item) {
+        CRect row;
+        EXPECT_TRUE(stocks.GetItemRect(item, &row, TRUE));
+        CPoint centre = row.CenterPoint();
+        stocks.ClientToScreen(&centre);
+        return centre;
+    };
+    const CPoint onUser = screenCentre(user);
+    const CPoint onFirst = screenCentre(first);
+    CPoint client = onUser;
+    stocks.ScreenToClient(&client);
+    // The double-click is queued with the pointer on 自定义板块; the pointer
+    // has moved to 系统分类 (no command) before the program gets to it.
+    ::SetCursorPos(onUser.x, onUser.y);
+    stocks.PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+    ::SetCursorPos(onFirst.x, onFirst.y);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(m_page->commands, (std::vector<UINT>{241}));
+}
+
 }  // namespace
