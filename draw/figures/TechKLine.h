@@ -181,6 +181,8 @@ public:
     void BeginReplay();
     void ReplayStep(int n);
     void EndReplay();
+    // Draw while replaying: only the bars up to the replay position show.
+    void PaintReplay(CDC* dc, const RECT* area);
     BOOL IsReplaying() const { return m_bReplaying; }
     int ReplayPosition() const { return m_nReplayPos; }
     int ReplayEnd() const { return m_nReplayEnd; }

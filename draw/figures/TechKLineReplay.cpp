@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/DateValues.h"
 #include "draw/base/PublicData.h"
@@ -260,6 +261,19 @@ void CDrawTechKLine::ReplayStep(int n)
     }
     m_repaint = FigureRepaint::Whole;
     m_dirty = m_rect;
+}
+
+void CDrawTechKLine::PaintReplay(CDC* dc, const RECT* area)
+{
+    if (!m_bReplaying) {
+        Draw(dc, area);
+        return;
+    }
+    // The bars after the replay position are hidden for this painting only.
+    const int shown = std::clamp(m_nReplayStart + m_nReplayPos + 1, 0, m_nBarCount);
+    const int saved = std::exchange(m_nBarCount, shown);
+    Draw(dc, area);
+    m_nBarCount = saved;
 }
 
 void CDrawTechKLine::EndReplay()

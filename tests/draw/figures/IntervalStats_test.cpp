@@ -173,3 +173,50 @@ TEST_F(IntervalStatsTest, PaintAtBarCentresTheBarAndRestoresTheFigure)
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a candle's colours in the bar's column between its high and low.
+int CandlePixels(const tidemark::testing::PixelGrid& px, const CDrawTechKLine& figure, const KLineRecord& b, int bar)
+{
+    CPublicData* data = GetPublicData();
+    const int x = static_cast<int>(figure.GetBarX(bar));
+    int n = 0;
+    for (int y = figure.ValueToY(b.m_nHigh); y <= figure.ValueToY(b.m_nLow); ++y)
+        for (int item : {41, 42, 43, 44})
+            n += px.at(x, y) == data->ColorOf(item) && data->ColorOf(item) != data->ColorOf(4);
+    return n;
+}
+
+TEST_F(IntervalStatsTest, ReplayPaintsOnlyTheBarsUpToItsPosition)
+{
+    figure.BeginReplay();
+    figure.ReplayStep(20);
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    tt::ScratchDC replay(768, 300, background);
+    figure.PaintReplay(CDC::FromHandle(replay.dc()), &rect);
+    tt::SavePng(replay.dc(), testing_support::PicturePath("replay_at_20.png"));
+    tt::ScratchDC whole(768, 300, background);
+    figure.Draw(CDC::FromHandle(whole.dc()), &rect);
+
+    const tt::PixelGrid shown = replay.Pixels(), all = whole.Pixels();
+    for (int bar : {0, 10, 20})
+        EXPECT_GT(CandlePixels(shown, figure, bars[static_cast<size_t>(bar)], bar), 0) << "bar " << bar;
+    // Right of bar 20 nothing of a candle's colours: the later bars are not
+    // shown, though a plain painting shows them there.
+    CPublicData* data = GetPublicData();
+    auto candlesRightOf = [&](const tt::PixelGrid& px, int x0) {
+        int n = 0;
+        for (int x = x0; x < figure.GetEngine()->PlotRight(); ++x)
+            for (int y = figure.GetEngine()->PlotTop(); y < figure.GetEngine()->PlotBottom(); ++y)
+                for (int item : {41, 42, 44})
+                    n += px.at(x, y) == data->ColorOf(item);
+        return n;
+    };
+    const int after = static_cast<int>(figure.GetBarX(20)) + 5;
+    EXPECT_EQ(candlesRightOf(shown, after), 0);
+    EXPECT_GT(candlesRightOf(all, after), 0);
+    EXPECT_EQ(figure.BarCount(), 200) << "the bars stay the figure's";
+}
+
+}  // namespace
