@@ -169,36 +169,21 @@ int HotKeyDispatch(HotKeyTarget* target, UINT keyCode, UINT repeat, UINT flags, 
     return HotKeyDispatchWith(target, CurrentModifiers(), keyCode, repeat, flags, page);
 }
 
+int HotKeyBoundAction(UINT keyCode, UINT modifiers)
+{
+    const HotKey pressed{static_cast<uint16_t>(modifiers & 0xFFFF), static_cast<uint16_t>(keyCode & 0xFFFF)};
+    const auto found = HotKeyBindings().find(pressed.Value());
+    if (found == HotKeyBindings().end() || found->second < 0 || found->second >= HOTKEY_ACTION_COUNT)
+        return -1;
+    return found->second;
+}
+
 int HotKeyDispatchWith(HotKeyTarget* target, uint16_t modifiers, UINT keyCode, UINT repeat, UINT flags, CWnd* page)
 {
-    const HotKey pressed{modifiers, static_cast<uint16_t>(keyCode & 0xFFFF)};
-    const auto found = HotKeyBindings().find(pressed.Value());
-    if (found == HotKeyBindings().end() || !target)
+    const int action = HotKeyBoundAction(keyCode, modifiers);
+    if (action < 0 || !target)
         return HOTKEY_NOT_BOUND;
-    switch (found->second) {
-    case 0:
-        return target->HotKeyTradeDetail(page, 0);
-    case 1:
-        return target->HotKeyPriceTable(page, 0);
-    case 2:
-        return target->HotKeyShanghaiLeaders(page);
-    case 3:
-        return target->HotKeyShenzhenLeaders(page);
-    case 4:
-        return target->HotKeyToggleDayIntraday(page);
-    case 5:
-        return target->HotKeyOwnBlock(page);
-    case 6:
-        return target->HotKeyPeriodBack(page, repeat, flags);
-    case 7:
-        return target->HotKeyPeriodForward(page, repeat, flags);
-    case 8:
-        return target->HotKeyStockProfile(page);
-    default:
-        if (found->second >= 9 && found->second < HOTKEY_ACTION_COUNT)
-            return target->HotKeyExtra(found->second, page);
-        return HOTKEY_NOT_BOUND;
-    }
+    return target->RunHotKeyAction(action, repeat, flags, page);
 }
 
 uint16_t KeyNameToCode(const char* text)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "draw/base/HotKeyTarget.h"
 #include "platform/base/WinTypes.h"
 
 class CListCtrl;
@@ -43,23 +44,6 @@ struct HotKeyAction {
     HotKey hotKey;
 };
 
-// What a page view does for each action: operation n + 1 runs action n.
-class HotKeyTarget {
-public:
-    virtual ~HotKeyTarget() = default;
-    virtual int HotKeyTradeDetail(CWnd* page, int) { return 0; }
-    virtual int HotKeyPriceTable(CWnd* page, int) { return 0; }
-    virtual int HotKeyShanghaiLeaders(CWnd* page) { return 0; }
-    virtual int HotKeyShenzhenLeaders(CWnd* page) { return 0; }
-    virtual int HotKeyToggleDayIntraday(CWnd* page) { return 0; }
-    virtual int HotKeyOwnBlock(CWnd* page) { return 0; }
-    virtual int HotKeyPeriodBack(CWnd* page, UINT repeat, UINT flags) { return 0; }
-    virtual int HotKeyPeriodForward(CWnd* page, UINT repeat, UINT flags) { return 0; }
-    virtual int HotKeyStockProfile(CWnd* page) { return 0; }
-    // Actions 9 to 15 (no default entry).
-    virtual int HotKeyExtra(int action, CWnd* page) { return 0; }
-};
-
 // The process-wide tables.
 std::vector<std::unique_ptr<HotKeyAction>>& HotKeyActions();
 std::map<uint32_t, int>& HotKeyBindings();
@@ -75,6 +59,9 @@ int HotKeyLoadSave(const char* path, int mode);
 // template from the keyboard folder; an empty name loads nothing.
 void LoadHotKeyTemplate();
 
+// The action (0-15) bound to the key with the modifiers, -1 when none: the
+// look-up the page views' own HotKeyDispatch goes through once installed.
+int HotKeyBoundAction(UINT keyCode, UINT modifiers);
 // The action the key (with the modifiers held now) is bound to, run on the
 // target; HOTKEY_NOT_BOUND without a binding, an action or a target.
 int HotKeyDispatch(HotKeyTarget* target, UINT keyCode, UINT repeat, UINT flags, CWnd* page);

@@ -467,23 +467,31 @@ BOOL CLeftTreeCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LR
     return CTreeCtrl::OnChildNotify(message, wParam, lParam, pResult);
 }
 
-CLeftTreeBar* GetLeftTreeBar() { return g_leftTreeBar; }
+CLeftTreeBar* GetLeftTreeBar(bool create)
+{
+    if ((g_leftTreeBar && g_leftTreeBar->m_hWnd) || !create)
+        return g_leftTreeBar;
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!frame)
+        return g_leftTreeBar;
+    delete g_leftTreeBar;
+    g_leftTreeBar = nullptr;
+    auto bar = std::make_unique<CLeftTreeBar>();
+    if (!bar->Create(frame, IDD_LEFT_TREE_BAR, 0x1408, ID_LEFT_TREE_BAR))
+        return nullptr;
+    bar->m_bAutoDelete = TRUE;  // goes with the main frame's window
+    g_leftTreeBar = bar.release();
+    // Unfilled until its first show.
+    frame->ShowControlBar(g_leftTreeBar, FALSE, FALSE);
+    return g_leftTreeBar;
+}
 
 CLeftTreeBar* ShowLeftTreeBar(int mode)
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
-    if (!frame)
+    CLeftTreeBar* bar = frame ? GetLeftTreeBar(true) : nullptr;
+    if (!bar)
         return nullptr;
-    if (!g_leftTreeBar || !g_leftTreeBar->m_hWnd) {
-        delete g_leftTreeBar;
-        g_leftTreeBar = nullptr;
-        auto bar = std::make_unique<CLeftTreeBar>();
-        if (!bar->Create(frame, IDD_LEFT_TREE_BAR, 0x1408, ID_LEFT_TREE_BAR))
-            return nullptr;
-        bar->m_bAutoDelete = TRUE;  // goes with the main frame's window
-        g_leftTreeBar = bar.release();
-    }
-    CLeftTreeBar* bar = g_leftTreeBar;
     if (!bar->GetFolderWindow(LEFT_FOLDER_FORMULAS)) {
         bar->AddTreeFolder(&bar->FunctionTree(), LEFT_FOLDER_FUNCTIONS);
         bar->FillFunctionTree(&bar->FunctionTree());

@@ -123,4 +123,6 @@ private:
 // request and filled on its first show; mode 5 shows it, any other mode
 // hides it. The bar, or NULL when the main window is no main frame.
 CLeftTreeBar* ShowLeftTreeBar(int mode);
-CLeftTreeBar* GetLeftTreeBar();
+// The bar; with `create` it is made (hidden, unfilled) when there is none
+// and the main window is a main frame.
+CLeftTreeBar* GetLeftTreeBar(bool create = false);

@@ -28,6 +28,7 @@
 #include "ui/shell/DlgToolBarStatus.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/FrameOptions.h"
+#include "ui/shell/MainFrameShellBars.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/QKControlApp.h"
 #include "ui/shell/SkinPaintManager.h"
@@ -124,6 +125,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
+    InstallShellBars();
     static bool startupTimerSet = false;
     if (!startupTimerSet) {
         startupTimerSet = true;

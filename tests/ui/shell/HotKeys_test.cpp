@@ -24,12 +24,12 @@ std::string TempPath(const char* name)
 class CRecordingTarget : public HotKeyTarget {
 public:
     std::vector<std::string> calls;
-    int HotKeyTradeDetail(CWnd*, int) override { return Record("trade detail"); }
-    int HotKeyPeriodBack(CWnd*, UINT repeat, UINT flags) override
+    int HotKeyAction1(CWnd*, int) override { return Record("trade detail"); }
+    int HotKeyAction7(CWnd*, UINT repeat, UINT flags) override
     {
         return Record("period back " + std::to_string(repeat) + " " + std::to_string(flags));
     }
-    int HotKeyExtra(int action, CWnd*) override { return Record("extra " + std::to_string(action)); }
+    int HotKeyAction13(CWnd*) override { return Record("action 13"); }
 
 private:
     int Record(std::string call)
@@ -101,7 +101,7 @@ TEST_F(HotKeysTest, DispatchRunsTheBoundActionWithTheModifiersHeld)
     EXPECT_EQ(HotKeyDispatchWith(&target, 0x8, 0x74, 1, 0, nullptr), HOTKEY_NOT_BOUND);
     EXPECT_EQ(HotKeyDispatchWith(&target, 0x0, 0x42, 1, 0, nullptr), HOTKEY_NOT_BOUND);
     EXPECT_EQ(HotKeyDispatchWith(nullptr, 0xC, 0x74, 1, 0, nullptr), HOTKEY_NOT_BOUND);
-    EXPECT_EQ(target.calls, (std::vector<std::string>{"trade detail", "period back 3 30", "extra 12"}));
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"trade detail", "period back 3 30", "action 13"}));
 }
 
 TEST_F(HotKeysTest, TheKeyboardFileRoundTripsAndKeepsItsLayout)

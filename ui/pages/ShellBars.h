@@ -1,0 +1,44 @@
+#pragma once
+// What page frames and views reach of the main frame's bars. They cannot
+// link the shell, so the main frame installs an implementation here when it
+// is created; until then (and in programs without the shell) there is none
+// and GetShellBars() answers NULL.
+
+#include "platform/base/CString.h"
+#include "platform/base/Map.h"
+#include "platform/base/WinTypes.h"
+
+class CControlBar;
+class CFrameWnd;
+class CView;
+class CWnd;
+
+class IShellBars {
+public:
+    virtual ~IShellBars() = default;
+
+    // The left tree bar, made in the main frame on request; NULL when the
+    // main window is no main frame.
+    virtual CWnd* GetLeftTreeBar(BOOL create) = 0;
+    // SW_SHOW (5) shows the left tree bar (made and filled on first use),
+    // any other command hides it.
+    virtual CWnd* ShowLeftTreeBar(int showCommand) = 0;
+    // The window of the left tree bar's folder with the id (the folder
+    // strip itself when the folder has no window of its own); NULL without
+    // the bar or the folder.
+    virtual CWnd* GetMainWndData(int id) = 0;
+
+    // A frame's bar map: the bar of the type, made on first request (4096
+    // to 4105); see the shell's bar factory.
+    virtual CControlBar* CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView* pageView, UINT type) = 0;
+    virtual CControlBar* FindFrameBar(CMapWordToPtr* map, UINT type) = 0;
+    virtual void RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy) = 0;
+    // The page view a right chart or level-2 bar hosts; NULL for other bars.
+    virtual CWnd* GetBarView(CControlBar* bar) = 0;
+
+    // The please-wait prompt.
+    virtual void ShowPromptText(const CString& text) = 0;
+};
+
+void SetShellBars(IShellBars* bars);
+IShellBars* GetShellBars();

@@ -1,0 +1,46 @@
+#include "ui/shell/MainFrameShellBars.h"
+
+#include "draw/base/HotKeyTarget.h"
+#include "platform/window/WinApp.h"
+#include "ui/shell/DlgToolBarRight.h"
+#include "ui/shell/FrameBars.h"
+#include "ui/shell/HotKeys.h"
+#include "ui/shell/LeftTreeBar.h"
+#include "ui/shell/OpenPromptThread.h"
+
+CWnd* CMainFrameShellBars::GetLeftTreeBar(BOOL create)
+{
+    return ::GetLeftTreeBar(create != FALSE);
+}
+
+CWnd* CMainFrameShellBars::ShowLeftTreeBar(int showCommand) { return ::ShowLeftTreeBar(showCommand); }
+
+CWnd* CMainFrameShellBars::GetMainWndData(int id)
+{
+    CLeftTreeBar* bar = ::GetLeftTreeBar();
+    return bar ? bar->GetFolderWindow(id) : nullptr;
+}
+
+CControlBar* CMainFrameShellBars::CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView* pageView, UINT type)
+{
+    return ::CreateFrameBar(map, frame, pageView, type);
+}
+
+CControlBar* CMainFrameShellBars::FindFrameBar(CMapWordToPtr* map, UINT type) { return ::FindFrameBar(map, type); }
+
+void CMainFrameShellBars::RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy) { ::RemoveAllFrameBars(map, destroy); }
+
+CWnd* CMainFrameShellBars::GetBarView(CControlBar* bar)
+{
+    auto* right = dynamic_cast<CDlgToolBarRightBase*>(bar);
+    return right ? right->HostedView() : nullptr;
+}
+
+void CMainFrameShellBars::ShowPromptText(const CString& text) { ::ShowPromptText(text); }
+
+void InstallShellBars()
+{
+    static CMainFrameShellBars bars;
+    SetShellBars(&bars);
+    SetHotKeyLookup(&HotKeyBoundAction);
+}
