@@ -72,6 +72,13 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
+CString GetFaceFolder(int face)
+{
+    CString folder;
+    folder.Format("%sFace\\%i\\", GetProgramFolder().GetString(), face);
+    return folder;
+}
+
 CString GetProgramFolder()
 {
     static const CString folder = [] {

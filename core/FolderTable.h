@@ -51,6 +51,8 @@ CString GetFolderPath(int folderId, int marketType = 0);
 CString GetMarketFolderPrefix(int marketType);
 // The folder of the running module, ending in a separator; computed once.
 CString GetProgramFolder();
+// "<program folder>Face\<n>\": the folder of skin set n.
+CString GetFaceFolder(int face);
 // Settings folder + "AdvanceFile.cfg".
 CString GetAdvanceFilePath();
 // Name of the packed archive of a user folder, empty for other ids.

@@ -83,13 +83,6 @@ int DrawBitmapTransparent(const char* file, CDC* dc, int x, int y, COLORREF key,
     return BlitImage(dc, *image, left, y, w, key) ? image->height : 0;
 }
 
-CString GetFaceFolder(int n)
-{
-    CString folder;
-    folder.Format("%sFace\\%i\\", GetProgramFolder().GetString(), n);
-    return folder;
-}
-
 CString GetFaceImagePath(int n, const char* file)
 {
     CString path;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "draw/base/PublicData.h"
+#include "core/FolderTable.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
@@ -32,8 +33,6 @@ int CachedImageDecodes();
 // the drawn height, 0 when the file cannot be used.
 int DrawBitmapTransparent(const char* file, CDC* dc, int x, int y, COLORREF key, int mode);
 
-// "<program folder>Face\<n>\".
-CString GetFaceFolder(int n);
 // "<face folder n>images\<file>".
 CString GetFaceImagePath(int n, const char* file);
 // A picture file copied 1:1 at (x, y), or with mode low word 1 stretched by

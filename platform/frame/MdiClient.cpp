@@ -67,7 +67,8 @@ std::string WindowText(HWND hWnd)
     return text;
 }
 
-// The frame's caption: its own text, and " - [child]" while a child shows maximised.
+// The frame's caption: its own text, and " - [child]" while a child with a
+// caption shows maximised (an untitled one adds nothing rather than "[]").
 void UpdateFrameCaption(MdiClientState& s)
 {
     if (!s.frame || !::IsWindow(s.frame))
@@ -79,8 +80,10 @@ void UpdateFrameCaption(MdiClientState& s)
         ::SetPropA(s.frame, kFrameTextProp, base);
     }
     std::string text = *base;
-    if (s.maximized && s.active)
-        text += " - [" + WindowText(s.active) + "]";
+    if (s.maximized && s.active) {
+        if (const std::string child = WindowText(s.active); !child.empty())
+            text += " - [" + child + "]";
+    }
     if (WindowText(s.frame) != text)
         ::DefWindowProcA(s.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }

@@ -6,13 +6,6 @@
 #include "platform/gdi/GdiObject.h"
 #include "ui/controls/MaskBitmapCache.h"
 
-CString GetFaceFolder(int face)
-{
-    CString folder;
-    folder.Format("%sFace\\%i\\", GetProgramFolder().GetString(), face);
-    return folder;
-}
-
 CString GetFaceImagePath(const char* name, int face)
 {
     CString path;

@@ -3,13 +3,12 @@
 // "images" folder of .bmp files that replace parts of the bars' drawing.
 // A missing file leaves the caller's own drawing.
 
+#include "core/FolderTable.h"
 #include "platform/base/CString.h"
 
 class CBitmap;
 class CDC;
 
-// "<program folder>Face\<n>\".
-CString GetFaceFolder(int face);
 // "<face folder>images\<name>".
 CString GetFaceImagePath(const char* name, int face);
 // Reads a bitmap file named by a program path (backslashes, any case).

@@ -51,17 +51,19 @@ bool ShowsMenuBar(const QImage& screen, int* bandTop)
     return false;
 }
 
-// The start page: a page frame in the MDI area below the menu bar, whose
-// active caption band is blue on the area's grey.
+// The start page: the quote board filling the area below the menu bar, its
+// stock codes and names yellow on black.
 bool ShowsStartPage(const QImage& screen, int bandTop)
 {
-    int blue = 0;
-    for (int y = bandTop + 20; y < bandTop + 80 && y < screen.height(); ++y)
-        for (int x = 0; x < 300; ++x) {
+    int yellow = 0;
+    int black = 0;
+    for (int y = bandTop + 40; y < bandTop + 300 && y < screen.height(); ++y)
+        for (int x = 100; x < 240 && x < screen.width(); ++x) {
             const QRgb c = screen.pixel(x, y);
-            blue += qBlue(c) > 90 && qBlue(c) > qRed(c) + 60;
+            yellow += qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100;
+            black += Luminance(c) < 20;
         }
-    return blue > 500;
+    return yellow > 300 && black > 140 * 260 / 2;
 }
 
 // The status bar along the bottom of the main window: a light band across

@@ -133,6 +133,11 @@ TEST(FrameTitleTest, MdiFrameShowsTheActiveDocumentAndTheMaximisedChild)
     frame->MDIRestore(child);
     frame->GetWindowText(text);
     EXPECT_EQ(text, "Tidemark");
+    // An untitled child shown maximised leaves the caption as it is.
+    child->SetWindowText("");
+    frame->MDIMaximize(child);
+    frame->GetWindowText(text);
+    EXPECT_EQ(text, "Tidemark");
     frame->DestroyWindow();
     App().m_pMainWnd = nullptr;
     PumpPending();
