@@ -1,0 +1,304 @@
+#include "views/ViewMulti.h"
+
+#include <algorithm>
+
+#include "core/StockInfo.h"
+#include "draw/base/MainContext.h"
+#include "draw/base/PageStockRecord.h"
+#include "draw/base/QKBase.h"
+#include "ui/pages/QKSplitterWnd.h"
+
+IMPLEMENT_DYNCREATE(CViewMultiCell, CViewCutPage)
+IMPLEMENT_DYNCREATE(CViewMulti, CViewCutPage)
+
+namespace {
+
+// Page kinds and parameters the cells are shown with.
+constexpr int kTrendKind = 96;
+constexpr int kTrendParam = 48;
+constexpr int kKLineKind = 105;
+constexpr int kIndexKLineKind = 36;
+constexpr int kFirstKLinePeriod = 2;  // 5分钟
+
+}  // namespace
+
+// --- the cell ---------------------------------------------------------------------
+
+CViewMulti* CViewMultiCell::GetMultiPage()
+{
+    CWnd* splitter = GetParent();
+    return splitter ? dynamic_cast<CViewMulti*>(splitter->GetParent()) : nullptr;
+}
+
+int CViewMultiCell::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (CViewMulti* page = GetMultiPage())
+        if (page->OnCellKey(key, repeat, flags))
+            return 1;
+    return CViewCutPage::HandleKeyDown(key, repeat, flags);
+}
+
+// --- the page ---------------------------------------------------------------------
+
+CViewMulti::~CViewMulti() { DestroyCells(); }
+
+void CViewMulti::CleanUp()
+{
+    DestroyCells();
+    CViewCutPage::CleanUp();
+}
+
+void CViewMulti::DestroyCells()
+{
+    m_cells.clear();
+    if (!m_pGrid)
+        return;
+    if (::IsWindow(m_pGrid->GetSafeHwnd()))
+        m_pGrid->DestroyWindow();
+    delete m_pGrid;
+    m_pGrid = nullptr;
+}
+
+CViewMultiCell* CViewMulti::GetCell(int index) const
+{
+    return index >= 0 && index < GetCellCount() ? m_cells[index] : nullptr;
+}
+
+BOOL CViewMulti::CreateCells(MultiGridSize grid)
+{
+    DestroyCells();
+    // Neither the page nor the grid may paint over the cells.
+    ModifyStyle(0, WS_CLIPCHILDREN);
+    m_pGrid = new CQKSplitterWnd;
+    if (!m_pGrid->CreateStatic(this, grid.rows, grid.cols, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                               AFX_IDW_PANE_FIRST)) {
+        delete m_pGrid;
+        m_pGrid = nullptr;
+        return FALSE;
+    }
+    m_grid = grid;
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int col = 0; col < grid.cols; ++col) {
+            if (!m_pGrid->CreateView(row, col, RUNTIME_CLASS(CViewMultiCell), CSize(0, 0), nullptr))
+                continue;
+            if (auto* cell = dynamic_cast<CViewMultiCell*>(m_pGrid->GetPane(row, col))) {
+                cell->m_context = m_context;
+                if (!cell->GetContextObject())
+                    cell->SetContextObject(GetContextObject());
+                // A cell made by the grid is not updated by a document.
+                cell->OnInitialUpdate();
+                m_cells.push_back(cell);
+            }
+        }
+    }
+    return !m_cells.empty();
+}
+
+void CViewMulti::LayoutContent(RECT rect, int flags)
+{
+    if (!m_pGrid || !::IsWindow(m_pGrid->GetSafeHwnd())) {
+        CViewCutPage::LayoutContent(rect, flags);
+        return;
+    }
+    // Equal rows and columns over the whole page.
+    CRect area;
+    GetClientRect(&area);
+    for (int row = 0; row < m_grid.rows; ++row)
+        m_pGrid->SetRowInfo(row, area.Height() / m_grid.rows, 0);
+    for (int col = 0; col < m_grid.cols; ++col)
+        m_pGrid->SetColumnInfo(col, area.Width() / m_grid.cols, 0);
+    m_pGrid->MoveWindow(&area, TRUE);
+    m_pGrid->RecalcLayout();
+    for (CViewMultiCell* cell : m_cells)
+        cell->LayoutContent(RECT{}, -1);
+}
+
+void CViewMulti::OnDraw(CDC* pDC)
+{
+    // The cells draw themselves.
+    if (!m_pGrid)
+        CViewCutPage::OnDraw(pDC);
+}
+
+std::vector<CStockInfo*> CViewMulti::StocksOfBlock(const PageStockRecord* block)
+{
+    CPtrArray found;
+    CMainContext* context = GetContextObject() ? GetContextObject() : GetMainContext(this);
+    if (!context || context->FillMarketStocks(block, &found, 0) <= 0)
+        return {};
+    std::vector<CStockInfo*> stocks;
+    stocks.reserve(found.GetSize());
+    for (INT_PTR i = 0; i < found.GetSize(); ++i)
+        if (auto* stock = static_cast<CStockInfo*>(found.GetAt(i)))
+            stocks.push_back(stock);
+    return stocks;
+}
+
+int CViewMulti::Build(const PageStockRecord* block, const CString& option, const std::vector<CStockInfo*>& stocks)
+{
+    if (!block)
+        return 0;
+    if (!CreateCells(MultiModeGrid(m_nMultiMode, option)))
+        return 0;
+    m_context = *block;
+    m_stocks.clear();
+    m_nStart = 0;
+    int filled = 0;
+    switch (m_nMultiMode) {
+    case kMultiStock:
+        filled = FillStockCells(block, stocks);
+        break;
+    case kMultiPeriod:
+        filled = FillPeriodCells(block);
+        break;
+    case kMultiDayTrend:
+        filled = FillDayCells(block);
+        break;
+    default:
+        break;
+    }
+    LayoutContent(RECT{}, -1);
+    if (filled > 0)
+        RequestData();
+    return filled;
+}
+
+void CViewMulti::ShowInCell(CViewMultiCell* cell, const StockCode& code, int kind, int param)
+{
+    PageStockRecord record;
+    record.m_nPageKind = kind;
+    record.m_nParam = param;
+    record.m_code = code;
+    cell->ChangeStock(&record, 1, 1, 0, 0);
+    // The frame refreshes only its active page; a cell repaints itself.
+    cell->LayoutContent(RECT{}, -1);
+    cell->Invalidate(FALSE);
+}
+
+int CViewMulti::FillStockCells(const PageStockRecord* block, const std::vector<CStockInfo*>& stocks)
+{
+    m_stocks = stocks.empty() ? StocksOfBlock(block) : stocks;
+    if (m_stocks.empty())
+        return 0;
+    // The stock the page was opened on comes first.
+    const CString code = block->m_code.GetCode();
+    auto it = std::find_if(m_stocks.begin(), m_stocks.end(),
+                           [&](const CStockInfo* s) { return !code.IsEmpty() && s->m_code.GetCode() == code; });
+    if (it != m_stocks.end()) {
+        m_nStart = static_cast<int>(it - m_stocks.begin());
+        m_firstStock = (*it)->m_code;
+    }
+    ShowStocksFrom(m_nStart);
+    return std::min(GetCellCount(), static_cast<int>(m_stocks.size()));
+}
+
+void CViewMulti::ShowStocksFrom(int from)
+{
+    const int length = static_cast<int>(m_stocks.size());
+    int kind = kTrendKind;
+    int param = kTrendParam;
+    if (m_context.m_nPageKind == kKLineKind || m_context.m_nPageKind == kIndexKLineKind) {
+        const int period = m_context.m_nParam & 0xFF;
+        kind = m_context.m_nPageKind;
+        param = (period >= 1 && period <= 9 ? period : 6) | 0x20000;
+    }
+    if (length == 0)
+        return;
+    // A list shorter than the grid starts again in the remaining cells.
+    for (int i = 0; i < GetCellCount(); ++i)
+        ShowInCell(m_cells[i], m_stocks[MultiCellPosition(from, i, length)]->m_code, kind, param);
+}
+
+int CViewMulti::FillPeriodCells(const PageStockRecord* block)
+{
+    if (GetCellCount() == 0)
+        return 0;
+    // The minute trend first, then the K-line periods from 5分钟 on.
+    ShowInCell(m_cells[0], block->m_code, kTrendKind, 0x20030);
+    int period = kFirstKLinePeriod;
+    for (int i = 1; i < GetCellCount(); ++i) {
+        ShowInCell(m_cells[i], block->m_code, kKLineKind, period | 0x10000);
+        period = NextPeriod(period);
+    }
+    return GetCellCount();
+}
+
+int CViewMulti::FillDayCells(const PageStockRecord* block)
+{
+    for (int row = 0; row < m_grid.rows; ++row) {
+        for (int col = 0; col < m_grid.cols; ++col) {
+            CViewMultiCell* cell = GetCell(row * m_grid.cols + col);
+            if (!cell)
+                continue;
+            cell->SetDayOffset(MultiDayOffset(row, col, m_grid.rows, m_grid.cols));
+            ShowInCell(cell, block->m_code, kTrendKind, kTrendParam);
+        }
+    }
+    return GetCellCount();
+}
+
+int CViewMulti::OnCellKey(UINT key, UINT repeat, UINT flags)
+{
+    const int cells = GetCellCount();
+    const int length = static_cast<int>(m_stocks.size());
+    const bool perStock = m_nMultiMode & (kMultiDayTrend | kMultiPeriod);
+    switch (key) {
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (perStock) {
+            // Every cell steps to the neighbouring stock of the page.
+            CStockInfo* next = StepStock(key == VK_NEXT);
+            if (!next)
+                return 1;
+            m_context.m_code = next->m_code;
+            for (CViewMultiCell* cell : m_cells) {
+                PageStockRecord record = cell->m_context;
+                record.m_code = next->m_code;
+                cell->ChangeStock(&record, 1, 1, 0, 0);
+            }
+            break;
+        }
+        const std::optional<int> start = MultiPageStart(key, m_nStart, cells, length);
+        if (!start)
+            return 1;
+        m_nStart = *start;
+        ShowStocksFrom(m_nStart);
+        break;
+    }
+    case VK_END:
+    case VK_HOME:
+        if (perStock)
+            return 0;
+        ShowStocksFrom(MultiEdgeStart(key, cells, length));
+        break;
+    case VK_UP:
+    case VK_DOWN:
+        if (perStock)
+            return 0;
+        for (CViewMultiCell* cell : m_cells)
+            if (CQKDrawObj* pane = cell->GetRootPane())
+                pane->OnKeyDown(key, repeat, flags);
+        return 1;
+    default:
+        return 0;
+    }
+    RequestData();
+    return 1;
+}
+
+int CViewMulti::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (OnCellKey(key, repeat, flags))
+        return 1;
+    return CViewCutPage::HandleKeyDown(key, repeat, flags);
+}
+
+void CViewMulti::RequestData()
+{
+    if (m_cells.empty()) {
+        CViewCutPage::RequestData();
+        return;
+    }
+    for (CViewMultiCell* cell : m_cells)
+        cell->RequestData();
+}
