@@ -278,6 +278,7 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         return;
     m_pEngine->DrawFrame();
     m_pEngine->DrawGrid();
+    DrawPeriodSeparatorLines();
     const int n = std::min(m_nVisibleBars, m_nBarCount - m_nFirstBar);
     if (m_pBars && n > 0) {
         CPublicData* data = GetPublicData();
@@ -315,4 +316,46 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         study->Draw(dc, nullptr);
     DrawTitle();
     m_pEngine->EndDraw();
+}
+
+int CDrawTechKLine::DrawPeriodSeparators(CDC* dc)
+{
+    if (!m_periodStart || !m_pEngine->BeginDraw(dc))
+        return 0;
+    const int drawn = DrawPeriodSeparatorLines();
+    m_pEngine->EndDraw();
+    return drawn;
+}
+
+namespace {
+// The chart option "日线图, 纵坐标": lines at the period starts.
+constexpr uint32_t OPTION_KLINE_VALUE_AXIS = 0x4;
+}  // namespace
+
+int CDrawTechKLine::DrawPeriodSeparatorLines()
+{
+    CPublicData* data = GetPublicData();
+    const CColorItem* colour = data->GetColorItem(88);
+    if (!m_periodStart || !colour || !data->TestOption(OPTION_KLINE_VALUE_AXIS))
+        return 0;
+    // Lines closer than this would merge into a band at small pitches.
+    constexpr int kMinGap = 20;
+    const int step = std::max(1, static_cast<int>(m_dPitch));
+    int drawn = 0, lastX = 0;
+    for (int k = m_nFirstBar; k < GetEndIndex();) {
+        const int bar = m_periodStart(k);
+        if (bar < 0)
+            break;
+        const int x = static_cast<int>(GetBarCentreX(bar));
+        if (x < 0)
+            break;
+        if (x >= lastX + kMinGap) {
+            m_pEngine->DrawLine(x, m_pEngine->PlotTop(), x, m_pEngine->PlotBottom(), 0, colour);
+            lastX = x;
+            ++drawn;
+        }
+        // Never backwards, so a finder that answers an earlier bar still ends.
+        k = std::max(bar, k) + step;
+    }
+    return drawn;
 }

@@ -148,6 +148,14 @@ public:
     // 1 and 2, 1024 for 3 to 5.
     using ZoomSink = std::function<void(int key, ZoomRecord& record)>;
     void SetZoomSink(ZoomSink sink) { m_zoomSink = std::move(sink); }
+    // The bar where the next period (week, month...) starts at or after a
+    // bar, negative when none; the pane knows the periods.
+    using PeriodStartFinder = std::function<int(int bar)>;
+    void SetPeriodStartFinder(PeriodStartFinder finder) { m_periodStart = std::move(finder); }
+    // Vertical lines at the period starts of the shown bars, at least 20
+    // pixels apart, when the chart option asks for them and the pane gives
+    // the periods; the number of lines drawn.
+    int DrawPeriodSeparators(CDC* dc);
     // Applies a zoom record of the pane; TRUE only when a pitch delta took.
     BOOL SetBarPitch(const ZoomRecord& record);
 
@@ -235,6 +243,8 @@ private:
     RECT m_dirty{};
     ZoomRecord m_zoom;
     ZoomSink m_zoomSink;
+    PeriodStartFinder m_periodStart;
+    int DrawPeriodSeparatorLines();
     StockCode m_stock{};
     int m_nPeriod = 6;
     bool m_bReplaying = false;

@@ -239,3 +239,49 @@ TEST_F(TechKLineTest, NothingIsDrawnWithoutAName)
 }
 
 }  // namespace
+
+namespace {
+
+// Month starts every 20 bars: lines at those bars when they are 20 pixels apart.
+TEST(PeriodSeparators, LinesAtThePeriodStartsOfTheShownBars)
+{
+    namespace tt = tidemark::testing;
+    GetPublicData()->InitDefaults();
+    RECT r{0, 0, 768, 300};
+    std::vector<KLineRecord> bars = bar_fixtures::MakeBars(100);
+    CDrawTechKLine figure(&r, "K", 10);  // pitch 10: bars 30..99 shown
+    figure.SetBars(bars.data(), 100);
+    ASSERT_EQ(figure.FirstBar(), 30);
+    CPublicData* data = GetPublicData();
+    const COLORREF background = data->ColorOf(4);
+
+    tt::ScratchDC plain(768, 300, background);
+    EXPECT_EQ(figure.DrawPeriodSeparators(CDC::FromHandle(plain.dc())), 0) << "no periods without the pane";
+
+    std::vector<int> asked;
+    figure.SetPeriodStartFinder([&](int bar) {
+        asked.push_back(bar);
+        const int next = (bar + 19) / 20 * 20;
+        return next < 100 ? next : -1;
+    });
+    tt::ScratchDC scratch(768, 300, background);
+    data->ClearStyleFlags(0x4, 0);
+    EXPECT_EQ(figure.DrawPeriodSeparators(CDC::FromHandle(scratch.dc())), 0) << "the chart option is off";
+    data->SetStyleFlags(0x4, 0);
+    EXPECT_EQ(figure.DrawPeriodSeparators(CDC::FromHandle(scratch.dc())), 3) << "bars 40, 60 and 80";
+    data->InitDefaults();
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("period_separators.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    const COLORREF line = data->ColorOf(88);
+    auto columnHits = [&](int x) {
+        int n = 0;
+        for (int y = figure.GetEngine()->PlotTop(); y < figure.GetEngine()->PlotBottom(); ++y)
+            n += px.at(x, y) == line;
+        return n;
+    };
+    for (int bar : {40, 60, 80})
+        EXPECT_GT(columnHits(static_cast<int>(figure.GetBarCentreX(bar))), 20) << "bar " << bar;
+    EXPECT_EQ(columnHits(static_cast<int>(figure.GetBarCentreX(50))), 0);
+}
+
+}  // namespace
