@@ -1,0 +1,154 @@
+#include "views/ViewRight.h"
+
+#include "platform/base/Archive.h"
+
+IMPLEMENT_DYNCREATE(CViewRight, CViewCutPage)
+
+BEGIN_MESSAGE_MAP(CViewRight, CViewCutPage)
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+namespace {
+constexpr UINT kStripId = 0xFFFF;
+}
+
+// --- the strip --------------------------------------------------------------------
+
+CTabRight::CTabRight() : CPymCoolTab(0x80000 | 0x8000) {}
+
+int CTabRight::AddTab(UINT id, int index)
+{
+    const int found = FindPanelTab(id);
+    if (found >= 0)
+        return found;
+    const CString text = GetRightPanelName(id, TRUE);
+    if (text.IsEmpty())
+        return -1;
+    return InsertItem(TCIF_TEXT | TCIF_PARAM, index < 0 ? GetItemCount() : index, text, -1, static_cast<LPARAM>(id));
+}
+
+UINT CTabRight::GetPanelAt(int index) const
+{
+    return index >= 0 && index < GetItemCount() ? static_cast<UINT>(GetItemData(index)) : 0;
+}
+
+int CTabRight::RebuildTabs(const RightTabContext& context)
+{
+    if (GetItemCount() > 0 &&
+        SameRightTabSet(context.displayKind, context.marketType, m_nLastDisplayKind, m_wLastMarketType))
+        return 1;
+    m_nLastDisplayKind = context.displayKind;
+    m_wLastMarketType = context.marketType;
+    DeleteAllItems();
+    int index = 0;
+    for (UINT id : RightPanelTabIds(context))
+        AddTab(id, index++);
+    if (GetItemCount() > 0)
+        SetCurSel(0, FALSE);
+    return 0;
+}
+
+// --- the view ---------------------------------------------------------------------
+
+CViewRight::~CViewRight() = default;
+
+int CViewRight::OnCreate(LPCREATESTRUCT create)
+{
+    if (CViewCutPage::OnCreate(create) == -1)
+        return -1;
+    m_pStrip = std::make_unique<CTabRight>();
+    m_pStrip->SetOwnerView(this);
+    if (!m_pStrip->Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, kStripId))
+        m_pStrip.reset();
+    m_pPlacing = std::make_unique<CDefRightPlacing>();
+    if (!m_pPlacing->CreatePanel(this, kPanelPlacing))
+        m_pPlacing.reset();
+    else
+        m_pPlacing->ShowWindow(SW_HIDE);
+    return 0;
+}
+
+void CViewRight::CleanUp()
+{
+    for (CWnd* window : {static_cast<CWnd*>(m_pStrip.get()), static_cast<CWnd*>(m_pPlacing.get())})
+        if (window && ::IsWindow(window->GetSafeHwnd()))
+            window->DestroyWindow();
+    m_pStrip.reset();
+    m_pPlacing.reset();
+    CViewCutPage::CleanUp();
+}
+
+void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
+{
+    m_code = code;
+    if (m_pStrip) {
+        RightTabContext context;
+        context.isIndex = IsIndexType(code.m_wMarket);
+        context.displayKind = displayKind;
+        context.marketType = code.m_wMarket;
+        if (m_pStrip->RebuildTabs(context) == 0 || m_pStrip->FindPanelTab(m_nCurPanelId) < 0)
+            m_nCurPanelId = static_cast<int>(m_pStrip->GetPanelAt(0));
+    }
+    SelectPanel(static_cast<UINT>(m_nCurPanelId));
+}
+
+void CViewRight::SelectPanel(UINT id)
+{
+    m_nCurPanelId = static_cast<int>(id);
+    if (m_pStrip) {
+        const int tab = m_pStrip->FindPanelTab(id);
+        if (tab >= 0)
+            m_pStrip->SetCurSel(tab, FALSE);
+    }
+    if (m_pPlacing) {
+        const bool placing = id == kPanelPlacing;
+        if (placing)
+            m_pPlacing->ShowStock(m_code);
+        m_pPlacing->ShowWindow(placing ? SW_SHOW : SW_HIDE);
+    }
+    LayoutContent(RECT{}, -1);
+    Invalidate(TRUE);
+}
+
+int CViewRight::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if ((key == VK_ADD || key == VK_SUBTRACT) && m_pStrip && m_pStrip->GetItemCount() > 0) {
+        const int count = m_pStrip->GetItemCount();
+        const int cur = m_pStrip->GetCurSel();
+        int next = 0;
+        if (key == VK_ADD)
+            next = cur < 0 || cur + 1 >= count ? 0 : cur + 1;
+        else
+            next = cur <= 0 ? count - 1 : cur - 1;
+        SelectPanel(m_pStrip->GetPanelAt(next));
+        return 1;
+    }
+    return CViewCutPage::HandleKeyDown(key, repeat, flags);
+}
+
+void CViewRight::LayoutContent(RECT rect, int flags)
+{
+    CViewCutPage::LayoutContent(rect, flags);
+    CRect client;
+    GetClientRect(&client);
+    // The strip along the bottom, the panel above it.
+    int stripHeight = 0;
+    if (m_pStrip && ::IsWindow(m_pStrip->GetSafeHwnd())) {
+        stripHeight = m_pStrip->GetIdealHeight();
+        m_pStrip->MoveWindow(client.left, client.bottom - stripHeight, client.Width(), stripHeight);
+    }
+    if (m_pPlacing && ::IsWindow(m_pPlacing->GetSafeHwnd()))
+        m_pPlacing->MoveWindow(client.left, client.top, client.Width(), client.Height() - stripHeight - 1);
+}
+
+void CViewRight::SerializeRightState(CArchive& ar)
+{
+    SerializePageState(ar);
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(m_nCurPanelId);
+    } else {
+        int32_t id = 0;
+        ar >> id;
+        SelectPanel(static_cast<UINT>(id));
+    }
+}

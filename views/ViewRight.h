@@ -1,0 +1,64 @@
+#pragma once
+// CViewRight: the right small-chart view. It shows one panel at a time for
+// the current stock, chosen on a tab strip (CTabRight) whose tabs fit the
+// stock's market class and the active page's display kind; + and - on the
+// keypad step through the tabs. The placing panel is a window of its own.
+
+#include <memory>
+
+#include "ui/pages/PymCoolTab.h"
+#include "views/DefRightPlacing.h"
+#include "views/RightPanelTabs.h"
+#include "views/ViewCutPage.h"
+
+class CViewRight;
+
+class CTabRight : public CPymCoolTab {
+public:
+    CTabRight();
+    void SetOwnerView(CViewRight* owner) { m_pOwner = owner; }
+    // Index of the tab of the panel, -1 when none.
+    int FindPanelTab(UINT id) const { return FindItemByData(static_cast<LPARAM>(id)); }
+    // Fills the strip for the stock; 1 when the set is unchanged or the
+    // early (foreign exchange, web only) paths completed it.
+    int RebuildTabs(const RightTabContext& context);
+    // Puts the panel's tab at index (-1 appends) unless it is there; its index.
+    int AddTab(UINT id, int index);
+    UINT GetPanelAt(int index) const;
+
+private:
+    CViewRight* m_pOwner = nullptr;
+    int m_nLastDisplayKind = -1;
+    uint16_t m_wLastMarketType = 0;
+};
+
+class CViewRight : public CViewCutPage {
+    DECLARE_DYNCREATE(CViewRight)
+public:
+    CViewRight() = default;
+    ~CViewRight() override;
+
+    CTabRight* GetTabStrip() const { return m_pStrip.get(); }
+    CDefRightPlacing* GetPlacingPanel() const { return m_pPlacing.get(); }
+    int GetCurPanelId() const { return m_nCurPanelId; }
+
+    // The stock and the active page's display kind: the tabs are rebuilt
+    // when they no longer fit, and the current panel follows the stock.
+    void ShowStockPanels(const StockCode& code, int displayKind);
+    // Makes the panel current: its tab selected, its window shown.
+    void SelectPanel(UINT id);
+    int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
+    void LayoutContent(RECT rect, int flags) override;
+    void SerializeRightState(CArchive& ar);
+
+protected:
+    void CleanUp() override;
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<CTabRight> m_pStrip;
+    std::unique_ptr<CDefRightPlacing> m_pPlacing;
+    int m_nCurPanelId = 40000;
+    StockCode m_code;
+};
