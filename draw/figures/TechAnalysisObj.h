@@ -140,6 +140,9 @@ public:
     // The bound formula's definition in the formula table, compiled; NULL
     // when there is none or it does not compile.
     CExpression* GetFormula() const;
+    // The parameter values of the formula of that name and type; empty
+    // when there is no such formula or it has no parameters.
+    static std::vector<double> FormulaParamValues(const char* name, int type);
     BOOL IsBound() const { return (m_title.m_wFlags & kTitleUnbound) == 0 && !m_lines.empty(); }
     // Reference levels given by a "REFLINE" output; they widen the value range.
     const std::vector<double>& ReferenceLevels() const { return m_referenceLevels; }

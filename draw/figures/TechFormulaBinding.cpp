@@ -104,12 +104,9 @@ private:
     CQKDataSource* m_previous;
 };
 
-}  // namespace
-
-CExpression* CTechAnalysisObj::GetFormula() const
+// The formula of the formula table, compiled; NULL when missing or broken.
+CExpression* CompiledFormula(const CString& name, uint8_t type)
 {
-    const CString& name = m_title.m_strName;
-    const uint8_t type = static_cast<uint8_t>(m_title.m_wFlags & 0xFF);
     if (name.IsEmpty() || !IsFormulaType(type))
         return nullptr;
     CExpression* formula = GetPublicData()->FindFormula(name.GetString(), type);
@@ -123,6 +120,29 @@ CExpression* CTechAnalysisObj::GetFormula() const
         return nullptr;
     ClearCompileErrors();
     return formula->Compile() == 0 && formula->GetLocals() ? formula : nullptr;
+}
+
+std::vector<double> ParamValues(const CExpression* formula)
+{
+    std::vector<double> values;
+    const CSymbolMap* table = formula ? formula->GetSymbols() : nullptr;
+    for (int32_t i = 0; table && i < table->GetOrderSize(); ++i)
+        if (CValue* entry = table->GetOrderAt(i))
+            values.push_back(entry->GetValue(nullptr));
+    return values;
+}
+
+}  // namespace
+
+CExpression* CTechAnalysisObj::GetFormula() const
+{
+    return CompiledFormula(m_title.m_strName, static_cast<uint8_t>(m_title.m_wFlags & 0xFF));
+}
+
+std::vector<double> CTechAnalysisObj::FormulaParamValues(const char* name, int type)
+{
+    return name && IsFormulaType(type) ? ParamValues(CompiledFormula(name, static_cast<uint8_t>(type)))
+                                       : std::vector<double>{};
 }
 
 BOOL CTechAnalysisObj::BindFormula(const char* name, int type)
@@ -160,7 +180,11 @@ BOOL CTechAnalysisObj::BindFormula(const char* name, int type)
 
     const size_t outputs = static_cast<size_t>(locals->GetOrderSize());
     TruncateLines(outputs);
-    const CString params = CExpression::ParameterValuesText(formula);
+    const std::vector<double> values = ParamValues(formula);
+    m_params.clear();
+    for (double v : values)
+        m_params.push_back(static_cast<int>(v));
+    const CString params = GetParamText(values);
     m_title.m_strParamText = params.IsEmpty() ? CString() : "(" + params + ")";
     int colourIndex = 0;
     // Reference levels count only for lines drawn in their own scale.

@@ -4,6 +4,7 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/LineStudy.h"
+#include "draw/figures/TechAnalysisObj.h"
 #include "draw/figures/ZoomTables.h"
 
 CDrawTechKLine::CDrawTechKLine(const RECT* rect, const char* name, int zoomLevel, bool wideTable)
@@ -358,4 +359,16 @@ int CDrawTechKLine::DrawPeriodSeparatorLines()
         k = std::max(bar, k) + step;
     }
     return drawn;
+}
+
+int CDrawTechKLine::RequiredExtraBars(const std::vector<CString>& indicators) const
+{
+    // Longer periods are whole-history settings, not a lookback to fetch.
+    constexpr double kLongestLookback = 360;
+    int largest = 0;
+    for (const CString& name : indicators)
+        for (double p : CTechAnalysisObj::FormulaParamValues(name.GetString(), TECH_INDICATOR))
+            if (p < kLongestLookback)
+                largest = std::max(largest, static_cast<int>(p));
+    return m_nVisibleBars + largest - m_nBarSlots;
 }

@@ -148,6 +148,11 @@ public:
     // 1 and 2, 1024 for 3 to 5.
     using ZoomSink = std::function<void(int key, ZoomRecord& record)>;
     void SetZoomSink(ZoomSink sink) { m_zoomSink = std::move(sink); }
+    // Bars to ask for beyond the slots so that the indicators of the pane
+    // (technical-indicator formulas by name) have their longest period
+    // before the first shown bar: the visible bars plus the largest
+    // parameter below 360, less the bar slots.
+    int RequiredExtraBars(const std::vector<CString>& indicators) const;
     // The bar where the next period (week, month...) starts at or after a
     // bar, negative when none; the pane knows the periods.
     using PeriodStartFinder = std::function<int(int bar)>;

@@ -13,6 +13,7 @@
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/NumericValue.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
 #include "tests/draw/figures/BarFixtures.h"
@@ -62,15 +63,22 @@ protected:
     }
     void TearDown() override { RemoveEngineTables(); }
 
-    void AddFormula(const std::string& name, uint8_t type, const std::string& source)
+    CExpression* AddFormula(const std::string& name, uint8_t type, const std::string& source,
+                            const std::vector<std::pair<const char*, double>>& params = {})
     {
         auto* formula = new CExpression;
+        for (const auto& [paramName, value] : params) {
+            auto n = std::make_unique<CNumericValue>();
+            n->SetValue(value);
+            formula->AddParameter(paramName, n.release());
+        }
         formula->SetName(CString(name));
         formula->SetType(type);
         formula->SetSource(CString(source));
         auto* entry = new CExpValue;
         entry->SetData(formula);
         m_formulas->AddFormula(formula->GetKey(), entry);
+        return formula;
     }
 };
 
@@ -185,6 +193,35 @@ TEST_F(TechFormulaBindingTest, ABoundAverageIsPaintedAtItsValues)
         hits += red;
     }
     EXPECT_GE(hits, 5);
+}
+
+TEST_F(TechFormulaBindingTest, ParametersGiveTheTitleTextAndTheLookback)
+{
+    AddFormula("PMACD", 1, "DIFF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);", {{"SHORT", 12}, {"LONG", 26}, {"MID", 9}});
+    AddFormula("PHALF", 1, "LNH:CLOSE*K;", {{"K", 0.5}, {"N", 10}});
+    AddFormula("PYEAR", 1, "LNY:MA(CLOSE,N);", {{"N", 500}, {"M", 60}});
+    const struct {
+        const char* name;
+        const char* text;
+        int maxParam;
+    } cases[] = {{"PMACD", "(12,26,9)", 26}, {"PHALF", "(0.5,10)", 10}, {"TESTMA", "", 0}};
+    for (const auto& c : cases) {
+        CTechAnalysisObj obj;
+        ASSERT_TRUE(obj.BindFormula(c.name, 1)) << c.name;
+        EXPECT_STREQ(obj.m_title.m_strParamText.GetString(), c.text) << c.name;
+        EXPECT_EQ(obj.GetMaxParam(), c.maxParam) << c.name;
+    }
+
+    // 70 bars shown in 70 slots: the extra bars are the longest lookback
+    // below 360 of the pane's indicators.
+    std::vector<KLineRecord> bars = bar_fixtures::MakeBars(100);
+    RECT r{0, 0, 768, 300};
+    CDrawTechKLine figure(&r, "K", 10);
+    figure.SetBars(bars.data(), 100);
+    const int base = figure.VisibleBars() - figure.GetBarSlotCount();
+    EXPECT_EQ(figure.RequiredExtraBars({}), base);
+    EXPECT_EQ(figure.RequiredExtraBars({"PMACD", "PHALF", "MISSING"}), base + 26);
+    EXPECT_EQ(figure.RequiredExtraBars({"PYEAR"}), base + 60) << "500 is past the lookback and left out";
 }
 
 TEST_F(TechFormulaBindingTest, BadRangesChangeNothing)
