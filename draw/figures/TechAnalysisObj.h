@@ -140,6 +140,13 @@ public:
     // The bound formula's definition in the formula table, compiled; NULL
     // when there is none or it does not compile.
     CExpression* GetFormula() const;
+    // The ends of the value axis shared by the figures of one group (the
+    // indicators of the figures over the same rectangle, this one among
+    // them): main charts in their price units, formulas drawn in the main
+    // chart's scale as they are; an indicator in its own scale keeps its
+    // own range. 0 for no range.
+    double GetMinValue(const std::vector<const CTechAnalysisObj*>& group) const;
+    double GetMaxValue(const std::vector<const CTechAnalysisObj*>& group) const;
     // The parameter values of the formula of that name and type; empty
     // when there is no such formula or it has no parameters.
     static std::vector<double> FormulaParamValues(const char* name, int type);
@@ -172,6 +179,7 @@ protected:
     // Evaluates the bound formula over bars [0, m_dataCount) and keeps the
     // values of [from, to) in the lines; see Calculate.
     int CalculateFormula(const KLineRecord* bars, int from, int to, int* status);
+    double GroupEnd(const std::vector<const CTechAnalysisObj*>& group, bool maximum) const;
     std::vector<double> m_referenceLevels;
 
     // A value the text keeps: any valid one, the range's own ends included.

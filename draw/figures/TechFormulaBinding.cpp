@@ -265,3 +265,43 @@ BOOL CTechAnalysisObj::OnCommand(UINT id, int)
         return CopyAllData(nullptr);
     return FALSE;
 }
+
+double CTechAnalysisObj::GetMinValue(const std::vector<const CTechAnalysisObj*>& group) const
+{
+    return GroupEnd(group, false);
+}
+
+double CTechAnalysisObj::GetMaxValue(const std::vector<const CTechAnalysisObj*>& group) const
+{
+    return GroupEnd(group, true);
+}
+
+double CTechAnalysisObj::GroupEnd(const std::vector<const CTechAnalysisObj*>& group, bool maximum) const
+{
+    const double marker = maximum ? TECH_NO_MAX : TECH_NO_MIN;
+    const double own = maximum ? m_rangeMax : m_rangeMin;
+    auto orZero = [marker](double v) { return v == marker ? 0.0 : v; };
+    if (!m_pOwner || group.size() < 2)
+        return orZero(own);
+    const auto inMainScale = [](const CTechAnalysisObj& obj) {
+        const CExpression* formula = obj.GetFormula();
+        return formula && formula->TestFlags(kFormulaMainChart);
+    };
+    // An indicator in its own scale does not share the main chart's axis.
+    if (!IsMainChart() && GetFormula() && !inMainScale(*this))
+        return own;
+    const auto better = [maximum](double candidate, double running) {
+        return maximum ? candidate > running : candidate < running;
+    };
+    // Formula lines are computed over the stored prices, so the price chart
+    // and the formulas drawn over it share one unit: no divisor to apply.
+    double running = marker;
+    for (const CTechAnalysisObj* member : group) {
+        if (!member || (!member->IsMainChart() && !inMainScale(*member)))
+            continue;
+        const double end = maximum ? member->m_rangeMax : member->m_rangeMin;
+        if (end != marker && better(end, running))
+            running = end;
+    }
+    return orZero(running);
+}

@@ -224,6 +224,44 @@ TEST_F(TechFormulaBindingTest, ParametersGiveTheTitleTextAndTheLookback)
     EXPECT_EQ(figure.RequiredExtraBars({"PYEAR"}), base + 60) << "500 is past the lookback and left out";
 }
 
+TEST_F(TechFormulaBindingTest, AGroupSharesTheAxisOfTheFormulasInTheMainScale)
+{
+    AddFormula("OVER", 1, "LNO:CLOSE*3;")->SetFlags(kFormulaMainChart);
+    const auto bars = RisingBars(10);
+    RECT r{0, 0, 600, 300};
+    CDrawTechKLine figure(&r, "K", 10);
+    figure.SetBars(bars.data(), 10);
+
+    CTechAnalysisKLine price;
+    price.m_pOwner = &figure;
+    price.SetDataCount(10);
+    price.CalcValueRange(0, 10, TRUE);  // lows 8..17, highs 11..20, 5 % margins
+    double priceLo = 0, priceHi = 0;
+    price.GetValueRange(&priceLo, &priceHi);
+
+    auto bound = [&](const char* name) {
+        auto obj = std::make_unique<CTechAnalysisObj>();
+        obj->m_pOwner = &figure;
+        EXPECT_TRUE(obj->BindFormula(name, 1));
+        obj->SetDataCount(10);
+        obj->Calculate(bars.data(), 0, 10, nullptr);
+        obj->CalcValueRange(0, 10, TRUE);
+        return obj;
+    };
+    auto over = bound("OVER");    // 30..57, in the price chart's scale
+    auto own = bound("TESTMA");   // 11..38, a scale of its own
+    const std::vector<const CTechAnalysisObj*> group{&price, over.get(), own.get()};
+
+    EXPECT_EQ(price.GetMinValue(group), priceLo);
+    EXPECT_EQ(price.GetMaxValue(group), 57.0) << "the overlay reaches higher than the bars";
+    EXPECT_EQ(over->GetMaxValue(group), 57.0);
+    EXPECT_EQ(own->GetMinValue(group), 11.0) << "its own range";
+    EXPECT_EQ(own->GetMaxValue(group), 38.0);
+    EXPECT_EQ(price.GetMaxValue({&price}), priceHi) << "alone: its own range";
+    CTechAnalysisObj empty;
+    EXPECT_EQ(empty.GetMaxValue({}), 0.0) << "no range";
+}
+
 TEST_F(TechFormulaBindingTest, BadRangesChangeNothing)
 {
     const auto bars = RisingBars(10);
