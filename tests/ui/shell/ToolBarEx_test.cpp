@@ -1,0 +1,297 @@
+// The customisable tool bar: labels by the shared text option, its button
+// table and the control's customisation notifications, the saved state with
+// the bar's 8-byte prefix (icon option, text option) and its profile copy,
+// reset to the resource's buttons, and the overflow menu of a bar docked on
+// the side.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/IniAccess.h"
+#include "platform/base/PathMap.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Registry.h"
+#include "platform/base/StringTable.h"
+#include "platform/controls/Menu.h"
+#include "platform/frame/FrameWnd.h"
+#include "platform/testing/Pixels.h"
+#include "platform/testing/Window.h"
+#include "platform/window/WinApp.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/shell/ToolBarEx.h"
+
+namespace {
+
+using tidemark::testing::DrainMessages;
+
+constexpr UINT kNew = 40001;
+constexpr UINT kOpen = 40002;
+constexpr UINT kSave = 40003;
+constexpr UINT kExtra = 40004;
+constexpr int kStateId = 24201;
+
+// Command strings: the menu text, then the label after the last line feed.
+void LoadCommandStrings()
+{
+    static bool loaded = [] {
+        testing_support::TempDir* dir = new testing_support::TempDir;
+        const std::string path = (dir->path() / "toolbar-strings.txt").string();
+        std::ofstream(path) << "40001\t新建页面\\n新建\n40002\t打开页面\\n打开\n40003\t保存页面\n40004\t打印\\n打印\n";
+        return tidemark::LoadStringTableFile(reinterpret_cast<HINSTANCE>(0x7B00), path) != FALSE;
+    }();
+    ASSERT_TRUE(loaded);
+}
+
+class ToolBarExTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell_test::App();
+        LoadCommandStrings();
+        AfxGetApp()->WriteProfileInt("工具条", "工具条-DispText", 0);
+        ASSERT_TRUE(m_frame->Create(nullptr, "tools", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300)));
+        m_bar = new CToolBarEx;
+        ASSERT_TRUE(m_bar->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER));
+        const UINT ids[] = {kNew, kOpen, ID_SEPARATOR, kSave};
+        ASSERT_TRUE(m_bar->SetButtons(ids, 4));
+        const std::vector<ToolButtonInfo> extra{ToolButtonInfo{TBBUTTON{3, static_cast<int>(kExtra), TBSTATE_ENABLED,
+                                                                         TBSTYLE_BUTTON, {}, 0, -1},
+                                                                 "打印", 0}};
+        m_bar->InitButtonTable(&extra);
+        SetStateId();
+        m_frame->ShowWindow(SW_SHOW);
+        m_frame->RecalcLayout();
+    }
+    void TearDown() override
+    {
+        if (::IsWindow(m_frame->m_hWnd))
+            m_frame->DestroyWindow();
+        else
+            delete m_frame;
+        delete m_bar;
+    }
+    void SetStateId()
+    {
+        // A bar of no tool bar resource takes its state id from its creator.
+        ASSERT_EQ(m_bar->StateId(), -1);
+        m_bar->SetStateId(kStateId);
+        m_stateId = m_bar->StateId();
+    }
+
+    LRESULT Notify(UINT code, NMHDR* header)
+    {
+        header->hwndFrom = m_bar->m_hWnd;
+        header->idFrom = AFX_IDW_TOOLBAR;
+        header->code = code;
+        return m_frame->SendMessage(WM_NOTIFY, AFX_IDW_TOOLBAR, reinterpret_cast<LPARAM>(header));
+    }
+    std::vector<int> Commands()
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < m_bar->GetToolBarCtrl().GetButtonCount(); ++i) {
+            TBBUTTON button{};
+            m_bar->GetToolBarCtrl().GetButton(i, &button);
+            ids.push_back(button.idCommand);
+        }
+        return ids;
+    }
+    TBBUTTON Button(int index)
+    {
+        TBBUTTON button{};
+        m_bar->GetToolBarCtrl().GetButton(index, &button);
+        return button;
+    }
+
+    CFrameWnd* m_frame = new CFrameWnd;  // deletes itself with its window
+    CToolBarEx* m_bar = nullptr;
+    int m_stateId = -1;
+};
+
+TEST_F(ToolBarExTest, TheTextOptionComesFromTheProfileAndAnUnknownOneMeansNoLabels)
+{
+    struct Row {
+        int stored;
+        int option;
+    };
+    for (const Row row : {Row{0, 0}, Row{1, 1}, Row{2, 2}, Row{-1, 2}, Row{7, 2}}) {
+        AfxGetApp()->WriteProfileInt("工具条", "工具条-DispText", row.stored);
+        CToolBarEx bar;
+        EXPECT_EQ(CToolBarEx::GetTextOption(), row.option) << row.stored;
+        EXPECT_EQ(CToolBarEx::GetIconOption(), 0);
+    }
+}
+
+TEST_F(ToolBarExTest, TheTableHoldsTheBarsButtonsWithTheirLabelsThenTheExtraOnes)
+{
+    const auto& table = m_bar->ButtonTable();
+    ASSERT_EQ(table.size(), 5u);
+    const char* labels[] = {"新建", "打开", "", "保存页面", "打印"};
+    for (size_t i = 0; i < table.size(); ++i) {
+        EXPECT_STREQ(table[i].text.GetString(), labels[i]) << i;
+        EXPECT_EQ(table[i].visibleByDefault, i < 4 ? 1 : 0) << i;
+    }
+    EXPECT_TRUE(m_bar->GetToolBarCtrl().GetStyle() & CCS_ADJUSTABLE);
+
+    // The customisation asks entry by entry until the table ends.
+    char text[64] = {};
+    NMTOOLBARA info{};
+    info.iItem = 4;
+    info.pszText = text;
+    info.cchText = sizeof text;
+    EXPECT_TRUE(Notify(TBN_GETBUTTONINFO, &info.hdr));
+    EXPECT_EQ(info.tbButton.idCommand, static_cast<int>(kExtra));
+    EXPECT_STREQ(text, "打印");
+    info.iItem = 5;
+    EXPECT_FALSE(Notify(TBN_GETBUTTONINFO, &info.hdr));
+
+    // A hidden button with a command stays; any other may go.
+    NMTOOLBARA query{};
+    query.tbButton.idCommand = static_cast<int>(kOpen);
+    query.tbButton.fsState = TBSTATE_HIDDEN;
+    EXPECT_FALSE(Notify(TBN_QUERYDELETE, &query.hdr));
+    query.tbButton.fsState = TBSTATE_ENABLED;
+    EXPECT_TRUE(Notify(TBN_QUERYDELETE, &query.hdr));
+    query.tbButton = TBBUTTON{0, 0, TBSTATE_HIDDEN, TBSTYLE_SEP, {}, 0, -1};
+    EXPECT_TRUE(Notify(TBN_QUERYDELETE, &query.hdr));
+}
+
+TEST_F(ToolBarExTest, EachTextOptionSetsTheLabelsAndTheBarsStyle)
+{
+    struct Row {
+        int option;
+        bool hasString;
+        bool showText;
+        bool list;
+    };
+    for (const Row row : {Row{0, true, false, false}, Row{1, true, true, true}, Row{2, false, false, false}}) {
+        m_bar->SetTextOption(row.option, TRUE);
+        const TBBUTTON first = Button(0);
+        EXPECT_EQ(first.iString >= 0, row.hasString) << row.option;
+        EXPECT_EQ((first.fsStyle & BTNS_SHOWTEXT) != 0, row.showText) << row.option;
+        EXPECT_TRUE(first.fsStyle & BTNS_AUTOSIZE);
+        EXPECT_EQ((m_bar->GetToolBarCtrl().GetStyle() & TBSTYLE_LIST) != 0, row.list) << row.option;
+        EXPECT_EQ(Button(2).iString, -1) << "a separator has no label";
+    }
+    m_bar->SetTextOption(0, TRUE);
+    ASSERT_TRUE(DrainMessages());
+    tidemark::testing::SaveWindowPng(m_frame->m_hWnd, testing_support::PicturePath("toolbar-labels.png"), true);
+    // The label is drawn inside its button: some of the button's pixels are text-dark.
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, true);
+    CRect first;
+    m_bar->GetToolBarCtrl().GetItemRect(0, &first);
+    int dark = 0;
+    for (int y = first.top; y < first.bottom; ++y)
+        for (int x = first.left; x < first.right; ++x)
+            dark += GetRValue(grab.at(x, y)) < 160 ? 1 : 0;
+    EXPECT_GT(dark, 10);
+    EXPECT_STREQ(m_bar->GetToolBarCtrl().GetButtonText(kNew).GetString(), "新建");
+}
+
+std::vector<BYTE> RegistryValue(const char* name)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, TOOLBAR_REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    DWORD size = 0;
+    DWORD type = 0;
+    ::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    std::vector<BYTE> bytes(size);
+    if (size)
+        ::RegQueryValueExA(key, name, nullptr, &type, bytes.data(), &size);
+    ::RegCloseKey(key);
+    return bytes;
+}
+
+TEST_F(ToolBarExTest, TheSavedStateStartsWithTheOptionsAndComesBackWithThem)
+{
+    m_bar->SetTextOption(1, FALSE);
+    m_bar->SetIconOption(1, FALSE);
+    m_bar->SaveState();
+    const std::vector<BYTE> saved = RegistryValue("ToolBars-24201");
+    ASSERT_EQ(saved.size(), 8u + 4u * 12u) << "the 8 bytes of the bar, then a record per button";
+    ToolBarStatePrefix prefix;
+    std::memcpy(&prefix, saved.data(), sizeof prefix);
+    EXPECT_EQ(prefix.iconOption, 1);
+    EXPECT_EQ(prefix.textOption, 1);
+    // The profile keeps a copy and the two options.
+    const char* profile = AfxGetApp()->m_pszProfileName;
+    CString copy;
+    ASSERT_TRUE(ReadIniString("Toolbar Setting", "ToolBars-24201", copy, profile));
+    EXPECT_EQ(copy.GetLength(), static_cast<int>(saved.size()) * 2) << copy.GetString();
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("Toolbar Setting", "TextOptions", -5, profile)), 1);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("Toolbar Setting", "IconOptions", -5, profile)), 1);
+
+    // Customised away, then restored: the options and the buttons return.
+    m_bar->SetTextOption(2, FALSE);
+    m_bar->SetIconOption(0, FALSE);
+    m_bar->GetToolBarCtrl().DeleteButton(0);
+    m_bar->GetToolBarCtrl().RestoreState(HKEY_CURRENT_USER, TOOLBAR_REGISTRY_KEY, "ToolBars-24201");
+    EXPECT_EQ(CToolBarEx::GetTextOption(), 1);
+    EXPECT_EQ(CToolBarEx::GetIconOption(), 1);
+    EXPECT_EQ(Commands(), (std::vector<int>{int(kNew), int(kOpen), 0, int(kSave)}));
+}
+
+TEST_F(ToolBarExTest, ResetShowsTheResourcesButtonsInOrderWithoutLabelsAndWithSmallImages)
+{
+    m_bar->SetTextOption(0, FALSE);
+    m_bar->SetIconOption(1, FALSE);
+    CToolBarCtrl& control = m_bar->GetToolBarCtrl();
+    control.DeleteButton(1);
+    TBBUTTON extra = m_bar->ButtonTable()[4].button;
+    control.InsertButton(0, &extra);
+    NMHDR header{};
+    EXPECT_TRUE(Notify(TBN_RESET, &header));
+    EXPECT_EQ(Commands(), (std::vector<int>{int(kNew), int(kOpen), 0, int(kSave)}));
+    EXPECT_EQ(CToolBarEx::GetTextOption(), TOOLBAR_TEXT_NONE);
+    EXPECT_EQ(CToolBarEx::GetIconOption(), 0);
+    EXPECT_EQ(Button(0).iString, -1);
+}
+
+TEST_F(ToolBarExTest, ASideDockedBarListsTheButtonsInItsLastFiftyPixelsInBarOrder)
+{
+    m_frame->EnableDocking(CBRS_ALIGN_ANY);
+    m_bar->EnableDocking(CBRS_ALIGN_ANY);
+    m_frame->DockControlBar(m_bar, AFX_IDW_DOCKBAR_LEFT);
+    // Too short for the bar's buttons.
+    m_frame->SetWindowPos(nullptr, 0, 0, 400, 110, SWP_NOZORDER | SWP_NOMOVE);
+    m_frame->RecalcLayout();
+    ASSERT_TRUE(DrainMessages());
+    ASSERT_TRUE(m_bar->HasOverflowArea());
+    CRect window;
+    m_bar->GetWindowRect(&window);
+    m_bar->ScreenToClient(&window);
+    const int areaTop = window.bottom - TOOLBAR_OVERFLOW_HEIGHT;
+    std::vector<UINT> expected;
+    CToolBarCtrl& control = m_bar->GetToolBarCtrl();
+    for (int i = 0; i < control.GetButtonCount(); ++i) {
+        CRect rect;
+        control.GetItemRect(i, &rect);
+        if (rect.bottom > areaTop)
+            expected.push_back(static_cast<UINT>(Button(i).idCommand));
+    }
+    ASSERT_FALSE(expected.empty());
+    tidemark::testing::SaveWindowPng(m_frame->m_hWnd, testing_support::PicturePath("toolbar-left.png"), true);
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    const int entries = m_bar->BuildOverflowMenu(&menu);
+    std::vector<UINT> listed;
+    for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+        listed.push_back(menu.GetMenuItemID(i) == static_cast<UINT>(-1) ? 0 : menu.GetMenuItemID(i));
+    EXPECT_EQ(entries, static_cast<int>(listed.size()));
+    EXPECT_EQ(listed, expected);
+
+    // Docked along the top it has no overflow area; neither has the main tool bar.
+    m_frame->DockControlBar(m_bar, AFX_IDW_DOCKBAR_TOP);
+    EXPECT_FALSE(m_bar->HasOverflowArea());
+    m_frame->DockControlBar(m_bar, AFX_IDW_DOCKBAR_LEFT);
+    m_bar->SetStateId(MAIN_TOOLBAR_STATE_ID);
+    EXPECT_FALSE(m_bar->HasOverflowArea());
+}
+
+}  // namespace

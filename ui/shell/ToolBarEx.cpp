@@ -1,0 +1,426 @@
+#include "ui/shell/ToolBarEx.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/IniAccess.h"
+#include "platform/base/Registry.h"
+#include "platform/controls/Menu.h"
+#include "platform/frame/FrameWnd.h"
+#include "platform/window/WinApp.h"
+
+IMPLEMENT_DYNCREATE(CToolBarEx, CToolBar)
+
+BEGIN_MESSAGE_MAP(CToolBarEx, CToolBar)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_CONTEXTMENU()
+    ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(TB_CUSTOMIZE, OnCustomize)
+    ON_NOTIFY_REFLECT(TBN_GETBUTTONINFO, OnGetButtonInfo)
+    ON_NOTIFY_REFLECT(TBN_QUERYINSERT, OnQueryInsert)
+    ON_NOTIFY_REFLECT(TBN_QUERYDELETE, OnQueryDelete)
+    ON_NOTIFY_REFLECT(TBN_INITCUSTOMIZE, OnInitCustomize)
+    ON_NOTIFY_REFLECT(TBN_RESET, OnReset)
+    ON_NOTIFY_REFLECT(TBN_TOOLBARCHANGE, OnToolBarChange)
+    ON_NOTIFY_REFLECT(TBN_SAVE, OnSave)
+    ON_NOTIFY_REFLECT(TBN_RESTORE, OnRestore)
+    ON_NOTIFY_REFLECT(TBN_DROPDOWN, OnDropDown)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr const char* kTextSection = "工具条";
+constexpr const char* kTextKey = "工具条-DispText";
+constexpr const char* kSettingSection = "Toolbar Setting";
+constexpr size_t kProfileCopyLimit = 260;
+
+int g_textOption = TOOLBAR_TEXT_NONE;
+int g_iconOption = 0;
+
+int ValidTextOption(int option)
+{
+    return option == TOOLBAR_TEXT_BELOW || option == TOOLBAR_TEXT_RIGHT ? option : TOOLBAR_TEXT_NONE;
+}
+
+CString ProfilePath()
+{
+    CWinApp* app = AfxGetApp();
+    return app && app->m_pszProfileName ? CString(app->m_pszProfileName) : CString();
+}
+
+// The label of a command: its string after the last "\n".
+CString LabelOf(UINT commandId)
+{
+    CString text;
+    if (!commandId || !text.LoadString(commandId))
+        return CString();
+    const int newline = text.ReverseFind('\n');
+    return newline >= 0 ? text.Mid(newline + 1) : text;
+}
+
+// The menu text of a command: its string up to the first "\n".
+CString MenuTextOf(UINT commandId)
+{
+    CString text;
+    if (!commandId || !text.LoadString(commandId))
+        return CString();
+    const int newline = text.Find('\n');
+    return newline >= 0 ? text.Left(newline) : text;
+}
+
+bool IsSeparator(const TBBUTTON& button) { return (button.fsStyle & TBSTYLE_SEP) != 0; }
+
+}  // namespace
+
+CToolBarEx::CToolBarEx()
+{
+    if (CWinApp* app = AfxGetApp())
+        g_textOption = ValidTextOption(app->GetProfileInt(kTextSection, kTextKey, TOOLBAR_TEXT_NONE));
+    g_iconOption = 0;
+}
+
+CToolBarEx::~CToolBarEx() = default;
+
+int CToolBarEx::GetTextOption() { return g_textOption; }
+int CToolBarEx::GetIconOption() { return g_iconOption; }
+
+CString CToolBarEx::StateValueName() const
+{
+    CString name;
+    name.Format("ToolBars-%i", m_stateId);
+    return name;
+}
+
+int CToolBarEx::OnCreate(LPCREATESTRUCT lpCreateStruct) { return CToolBar::OnCreate(lpCreateStruct); }
+
+void CToolBarEx::OnDestroy()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kTextSection, kTextKey, g_textOption);
+    CToolBar::OnDestroy();
+}
+
+BOOL CToolBarEx::LoadToolBarEx(UINT resourceId)
+{
+    if (!LoadToolBar(resourceId))
+        return FALSE;
+    m_stateId = static_cast<int>(resourceId);
+    return TRUE;
+}
+
+void CToolBarEx::InitButtonTable(const std::vector<ToolButtonInfo>* extra)
+{
+    CToolBarCtrl& control = GetToolBarCtrl();
+    m_buttons.clear();
+    const int count = control.GetButtonCount();
+    for (int i = 0; i < count; ++i) {
+        ToolButtonInfo info;
+        control.GetButton(i, &info.button);
+        info.text = IsSeparator(info.button) ? CString() : LabelOf(static_cast<UINT>(info.button.idCommand));
+        info.visibleByDefault = 1;
+        m_buttons.push_back(info);
+        ApplyTextOption(m_buttons.back(), i);
+    }
+    if (extra)
+        m_buttons.insert(m_buttons.end(), extra->begin(), extra->end());
+    control.SetStyle(control.GetStyle() | CCS_ADJUSTABLE);
+    control.SetMaxTextRows(g_textOption == TOOLBAR_TEXT_NONE ? 0 : 1);
+}
+
+void CToolBarEx::ApplyTextOption(ToolButtonInfo& info, int index)
+{
+    if (IsSeparator(info.button))
+        return;
+    CToolBarCtrl& control = GetToolBarCtrl();
+    TBBUTTON now = info.button;
+    if (index >= 0)
+        control.GetButton(index, &now);
+    TBBUTTON wanted = now;
+    const std::string label = info.text.GetString();
+    auto found = m_labels.find(label);
+    switch (g_textOption) {
+    case TOOLBAR_TEXT_BELOW:
+        if (found == m_labels.end() && !label.empty()) {
+            std::string strings = label;
+            strings.push_back('\0');
+            found = m_labels.emplace(label, control.AddStrings(strings.c_str())).first;
+        }
+        wanted.iString = found == m_labels.end() ? -1 : found->second;
+        wanted.fsStyle = static_cast<BYTE>((wanted.fsStyle | BTNS_AUTOSIZE) & ~BTNS_SHOWTEXT);
+        break;
+    case TOOLBAR_TEXT_RIGHT:
+        if (found != m_labels.end()) {
+            wanted.iString = found->second;
+            wanted.fsStyle = static_cast<BYTE>(wanted.fsStyle | BTNS_AUTOSIZE | BTNS_SHOWTEXT);
+        } else {
+            wanted.fsStyle = static_cast<BYTE>(wanted.fsStyle | BTNS_AUTOSIZE);
+        }
+        break;
+    default:
+        wanted.iString = -1;
+        wanted.fsStyle = static_cast<BYTE>((wanted.fsStyle | BTNS_AUTOSIZE) & ~BTNS_SHOWTEXT);
+        break;
+    }
+    info.button = wanted;
+    if (index < 0 || std::memcmp(&wanted, &now, sizeof wanted) == 0)
+        return;
+    SetRedraw(FALSE);
+    control.DeleteButton(index);
+    control.InsertButton(index, &wanted);
+    SetRedraw(TRUE);
+    CRect rect;
+    control.GetItemRect(index, &rect);
+    InvalidateRect(&rect);
+}
+
+void CToolBarEx::ApplyTextOptionToAll(BOOL relayout)
+{
+    CToolBarCtrl& control = GetToolBarCtrl();
+    const int count = control.GetButtonCount();
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button{};
+        control.GetButton(i, &button);
+        auto entry = std::find_if(m_buttons.begin(), m_buttons.end(), [&](const ToolButtonInfo& info) {
+            return !IsSeparator(info.button) && info.button.idCommand == button.idCommand;
+        });
+        if (entry != m_buttons.end())
+            ApplyTextOption(*entry, i);
+    }
+    const bool right = g_textOption == TOOLBAR_TEXT_RIGHT;
+    control.SetStyle(right ? control.GetStyle() | TBSTYLE_LIST : control.GetStyle() & ~TBSTYLE_LIST);
+    const DWORD extended = control.GetExtendedStyle();
+    control.SetExtendedStyle(right ? extended | TBSTYLE_EX_MIXEDBUTTONS : extended & ~TBSTYLE_EX_MIXEDBUTTONS);
+    control.SetMaxTextRows(g_textOption == TOOLBAR_TEXT_NONE ? 0 : 1);
+    if (relayout)
+        Relayout();
+}
+
+void CToolBarEx::SetTextOption(int option, BOOL relayout)
+{
+    g_textOption = ValidTextOption(option);
+    ApplyTextOptionToAll(relayout);
+}
+
+void CToolBarEx::SetIconOption(int option, BOOL relayout)
+{
+    g_iconOption = option == 1 ? 1 : 0;
+    const CSize image = g_iconOption ? CSize(24, 24) : CSize(16, 15);
+    GetToolBarCtrl().SetBitmapSize(image);
+    if (relayout)
+        Relayout();
+}
+
+void CToolBarEx::Relayout()
+{
+    GetToolBarCtrl().AutoSize();
+    if (CFrameWnd* frame = GetParentFrame()) {
+        frame->RecalcLayout();
+        frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    }
+}
+
+void CToolBarEx::EnableToolButton(UINT commandId, BOOL enable)
+{
+    SendMessage(TB_ENABLEBUTTON, commandId, MAKELPARAM(enable, 0));
+}
+
+LRESULT CToolBarEx::OnCustomize(WPARAM, LPARAM)
+{
+    // The options dialog joins the control's own customisation elsewhere;
+    // here the control runs it and the result is saved.
+    const LRESULT result = Default();
+    SaveState();
+    return result;
+}
+
+void CToolBarEx::SaveState()
+{
+    if (m_stateId < 0)
+        return;
+    const CString value = StateValueName();
+    GetToolBarCtrl().SaveState(HKEY_CURRENT_USER, TOOLBAR_REGISTRY_KEY, value.GetString());
+    const CString profile = ProfilePath();
+    if (profile.IsEmpty())
+        return;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, TOOLBAR_REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    std::vector<BYTE> bytes(kProfileCopyLimit);
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>(bytes.size());
+    const LONG read = ::RegQueryValueExA(key, value.GetString(), nullptr, &type, bytes.data(), &size);
+    ::RegCloseKey(key);
+    if (read != ERROR_SUCCESS && read != ERROR_MORE_DATA)
+        return;
+    const int length = static_cast<int>(std::min<size_t>(size, kProfileCopyLimit));
+    WriteIniHex(kSettingSection, value.GetString(), bytes.data(), length, profile.GetString());
+    WriteIniInt(kSettingSection, "TextOptions", g_textOption, profile.GetString());
+    WriteIniInt(kSettingSection, "IconOptions", g_iconOption, profile.GetString());
+}
+
+void CToolBarEx::OnGetButtonInfo(NMHDR* header, LRESULT* result)
+{
+    auto* info = reinterpret_cast<NMTOOLBARA*>(header);
+    if (info->iItem < 0 || static_cast<size_t>(info->iItem) >= m_buttons.size()) {
+        *result = FALSE;
+        return;
+    }
+    const ToolButtonInfo& entry = m_buttons[static_cast<size_t>(info->iItem)];
+    info->tbButton = entry.button;
+    if (info->pszText && info->cchText > 0) {
+        std::strncpy(info->pszText, entry.text.GetString(), static_cast<size_t>(info->cchText) - 1);
+        info->pszText[info->cchText - 1] = '\0';
+    }
+    *result = TRUE;
+}
+
+void CToolBarEx::OnQueryDelete(NMHDR* header, LRESULT* result)
+{
+    const auto* info = reinterpret_cast<NMTOOLBARA*>(header);
+    const bool hidden = (info->tbButton.fsState & TBSTATE_HIDDEN) != 0;
+    *result = !(hidden && info->tbButton.idCommand != 0);
+}
+
+void CToolBarEx::OnReset(NMHDR*, LRESULT* result)
+{
+    CToolBarCtrl& control = GetToolBarCtrl();
+    while (control.GetButtonCount() > 0)
+        control.DeleteButton(0);
+    for (const ToolButtonInfo& entry : m_buttons)
+        if (entry.visibleByDefault) {
+            TBBUTTON button = entry.button;
+            control.InsertButton(control.GetButtonCount(), &button);
+        }
+    SetTextOption(TOOLBAR_TEXT_NONE, FALSE);
+    SetIconOption(0, FALSE);
+    Relayout();
+    *result = TRUE;
+}
+
+void CToolBarEx::OnToolBarChange(NMHDR*, LRESULT* result)
+{
+    ApplyTextOptionToAll(TRUE);
+    *result = 0;
+}
+
+void CToolBarEx::OnSave(NMHDR* header, LRESULT* result)
+{
+    auto* save = reinterpret_cast<NMTBSAVE*>(header);
+    *result = 0;
+    if (save->iItem != -1)
+        return;
+    // The bar's 8 bytes go first: a larger block of our own, handed over to
+    // the control, which frees it.
+    const UINT grown = save->cbData + sizeof(ToolBarStatePrefix);
+    auto* data = static_cast<BYTE*>(std::malloc(grown));
+    if (!data)
+        return;
+    const ToolBarStatePrefix prefix{g_iconOption, g_textOption};
+    std::memcpy(data, &prefix, sizeof prefix);
+    std::free(save->pData);
+    save->pData = reinterpret_cast<DWORD*>(data);
+    save->pCurrent = reinterpret_cast<DWORD*>(data + sizeof prefix);
+    save->cbData = grown;
+}
+
+void CToolBarEx::OnRestore(NMHDR* header, LRESULT* result)
+{
+    auto* restore = reinterpret_cast<NMTBRESTORE*>(header);
+    *result = 0;
+    if (restore->iItem != -1 || restore->cbData < sizeof(ToolBarStatePrefix))
+        return;
+    ToolBarStatePrefix prefix;
+    std::memcpy(&prefix, restore->pData, sizeof prefix);
+    g_iconOption = prefix.iconOption == 1 ? 1 : 0;
+    g_textOption = ValidTextOption(prefix.textOption);
+    restore->pCurrent = reinterpret_cast<DWORD*>(reinterpret_cast<BYTE*>(restore->pData) + sizeof prefix);
+    if (restore->cbBytesPerRecord > 0)
+        restore->cButtons = static_cast<int>((restore->cbData - sizeof prefix) / restore->cbBytesPerRecord);
+}
+
+void CToolBarEx::OnDropDown(NMHDR* header, LRESULT* result)
+{
+    const auto* info = reinterpret_cast<NMTOOLBARA*>(header);
+    *result = FALSE;
+    const auto found = m_dropDowns.find(static_cast<UINT>(info->iItem));
+    if (found == m_dropDowns.end())
+        return;
+    CRect rect;
+    GetToolBarCtrl().GetRect(info->iItem, &rect);
+    ClientToScreen(&rect);
+    CMenu menu;
+    if (!menu.LoadMenu(found->second))
+        return;
+    if (CMenu* popup = menu.GetSubMenu(0)) {
+        TPMPARAMS params{sizeof(TPMPARAMS), rect};
+        ::TrackPopupMenuEx(popup->GetSafeHmenu(), TPM_LEFTALIGN | TPM_VERTICAL, rect.left, rect.bottom,
+                           AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : m_hWnd, &params);
+    }
+    *result = TRUE;
+}
+
+bool CToolBarEx::HasOverflowArea() const
+{
+    // Only a bar docked on the left or right has one; the main tool bar never.
+    return m_stateId != static_cast<int>(MAIN_TOOLBAR_STATE_ID) && m_pDockBar && !IsFloating() &&
+           (GetBarStyle() & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) != 0;
+}
+
+int CToolBarEx::BuildOverflowMenu(CMenu* menu)
+{
+    if (!menu)
+        return 0;
+    CRect window;
+    GetWindowRect(&window);
+    ScreenToClient(&window);
+    const int areaTop = window.bottom - TOOLBAR_OVERFLOW_HEIGHT;
+    CToolBarCtrl& control = GetToolBarCtrl();
+    int entries = 0;
+    // From the last button back to the first one that lies fully before
+    // the area; each goes in at the top, so the menu keeps the bar's order.
+    for (int i = control.GetButtonCount() - 1; i >= 0; --i) {
+        CRect rect;
+        control.GetItemRect(i, &rect);
+        if (rect.bottom <= areaTop)
+            break;
+        TBBUTTON button{};
+        control.GetButton(i, &button);
+        const UINT id = static_cast<UINT>(button.idCommand);
+        if (IsSeparator(button)) {
+            menu->InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR, 0, static_cast<LPCSTR>(nullptr));
+        } else if (auto drop = m_dropDowns.find(id); drop != m_dropDowns.end()) {
+            CMenu loaded;
+            if (!loaded.LoadMenu(drop->second) || !loaded.GetSubMenu(0))
+                continue;
+            HMENU popup = loaded.GetSubMenu(0)->GetSafeHmenu();
+            ::RemoveMenu(loaded.GetSafeHmenu(), 0, MF_BYPOSITION);
+            menu->InsertMenu(0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), MenuTextOf(id).GetString());
+        } else {
+            const CString text = MenuTextOf(id);
+            if (text.IsEmpty())
+                continue;
+            menu->InsertMenu(0, MF_BYPOSITION | MF_STRING, id, text.GetString());
+        }
+        ++entries;
+    }
+    return entries;
+}
+
+void CToolBarEx::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    if (HasOverflowArea()) {
+        CRect client;
+        GetClientRect(&client);
+        if (point.y >= client.bottom - TOOLBAR_OVERFLOW_HEIGHT) {
+            CMenu menu;
+            if (menu.CreatePopupMenu() && BuildOverflowMenu(&menu) > 0) {
+                CPoint screen = point;
+                ClientToScreen(&screen);
+                menu.TrackPopupMenu(TPM_LEFTALIGN, screen.x, screen.y, AfxGetMainWnd() ? AfxGetMainWnd() : this);
+            }
+            return;
+        }
+    }
+    CToolBar::OnLButtonDown(nFlags, point);
+}
