@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/IniAccess.h"
 #include "platform/base/Registry.h"
 #include "platform/controls/Menu.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/window/WinApp.h"
+#include "ui/shell/CustomizeDialog.h"
 
 IMPLEMENT_DYNCREATE(CToolBarEx, CToolBar)
 
@@ -225,11 +227,36 @@ void CToolBarEx::EnableToolButton(UINT commandId, BOOL enable)
     SendMessage(TB_ENABLEBUTTON, commandId, MAKELPARAM(enable, 0));
 }
 
+namespace {
+
+// The options dialog waiting for the customisation's window, and the hook.
+thread_local CCustomizeDialog* t_waiting = nullptr;
+thread_local HHOOK t_hook = nullptr;
+
+LRESULT CALLBACK AttachCustomizeDialog(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && t_waiting && !t_waiting->m_hWnd)
+        t_waiting->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    return ::CallNextHookEx(t_hook, code, wParam, lParam);
+}
+
+}  // namespace
+
 LRESULT CToolBarEx::OnCustomize(WPARAM, LPARAM)
 {
-    // The options dialog joins the control's own customisation elsewhere;
-    // here the control runs it and the result is saved.
+    auto dialog = std::make_unique<CCustomizeDialog>(this, g_textOption, g_iconOption);
+    m_customizeDialog = dialog.get();
+    t_waiting = dialog.get();
+    t_hook = ::SetWindowsHookExA(WH_CBT, AttachCustomizeDialog, nullptr, ::GetCurrentThreadId());
     const LRESULT result = Default();
+    if (t_hook)
+        ::UnhookWindowsHookEx(t_hook);
+    t_hook = nullptr;
+    t_waiting = nullptr;
+    m_customizeDialog = nullptr;
+    if (dialog->m_hWnd)
+        dialog->UnsubclassWindow();
+    dialog.reset();
     SaveState();
     return result;
 }
@@ -292,6 +319,10 @@ void CToolBarEx::OnReset(NMHDR*, LRESULT* result)
             TBBUTTON button = entry.button;
             control.InsertButton(control.GetButtonCount(), &button);
         }
+    if (m_customizeDialog) {
+        m_customizeDialog->SetTextOption(g_textOption);
+        m_customizeDialog->SetIconOption(g_iconOption);
+    }
     SetTextOption(TOOLBAR_TEXT_NONE, FALSE);
     SetIconOption(0, FALSE);
     Relayout();

@@ -15,6 +15,7 @@
 #include "platform/frame/ToolBar.h"
 #include "platform/frame/ToolBarCtrl.h"
 
+class CCustomizeDialog;
 class CMenu;
 
 struct ToolButtonInfo {
@@ -101,4 +102,6 @@ private:
     std::map<UINT, UINT> m_dropDowns;
     std::map<std::string, int> m_labels;
     int m_stateId = -1;
+    // The options dialog while the customisation runs.
+    CCustomizeDialog* m_customizeDialog = nullptr;
 };

@@ -24,6 +24,8 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "platform/testing/Dialogs.h"
+#include "ui/shell/CustomizeDialog.h"
 #include "ui/shell/ToolBarEx.h"
 
 namespace {
@@ -292,6 +294,68 @@ TEST_F(ToolBarExTest, ASideDockedBarListsTheButtonsInItsLastFiftyPixelsInBarOrde
     m_frame->DockControlBar(m_bar, AFX_IDW_DOCKBAR_LEFT);
     m_bar->SetStateId(MAIN_TOOLBAR_STATE_ID);
     EXPECT_FALSE(m_bar->HasOverflowArea());
+}
+
+
+TEST_F(ToolBarExTest, TheCustomisationOffersTheTextOptionAndSavesWhatWasChosen)
+{
+    m_bar->SetTextOption(TOOLBAR_TEXT_NONE, TRUE);
+    m_bar->SetWindowText("常用");
+    std::string caption;
+    std::vector<std::string> entries;
+    int chosenBefore = -1;
+    int labelAfterChoice = -1;
+    CRect comboPlace;
+    CRect dialogClient;
+    tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& d) {
+        caption = d.Caption();
+        HWND combo = d.Item(IDC_CUSTOMIZE_TEXT_OPTION);
+        ASSERT_NE(combo, nullptr);
+        const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char text[64] = {};
+            ::SendMessageA(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            entries.emplace_back(text);
+        }
+        chosenBefore = static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
+        ::GetWindowRect(combo, &comboPlace);
+        ::GetClientRect(d.hwnd(), &dialogClient);
+        ::ScreenToClient(d.hwnd(), &comboPlace.TopLeft());
+        // Choosing labels below the icons relabels the bar while the dialog is open.
+        ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
+        ::SendMessageA(d.hwnd(), WM_COMMAND, MAKEWPARAM(IDC_CUSTOMIZE_TEXT_OPTION, CBN_SELENDOK),
+                       reinterpret_cast<LPARAM>(combo));
+        labelAfterChoice = Button(0).iString;
+        d.GrabPng(testing_support::PicturePath("toolbar-customize.png"));
+        d.End(IDOK);
+    });
+    m_bar->GetToolBarCtrl().Customize();
+    EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0);
+
+    EXPECT_TRUE(caption.size() > 9 && caption.ends_with(" - 常用")) << caption;
+    EXPECT_EQ(entries, (std::vector<std::string>{"显示文字标签", "选择性地将文字置于右侧", "无文字标签"}));
+    EXPECT_EQ(chosenBefore, TOOLBAR_TEXT_NONE);
+    EXPECT_GE(labelAfterChoice, 0);
+    EXPECT_GT(comboPlace.top, dialogClient.bottom - 40) << "below the dialog's own controls";
+    EXPECT_EQ(CToolBarEx::GetTextOption(), TOOLBAR_TEXT_BELOW);
+    // The state is saved when the customisation ends, with the new option first.
+    const std::vector<BYTE> saved = RegistryValue("ToolBars-24201");
+    ASSERT_GE(saved.size(), 8u);
+    ToolBarStatePrefix prefix;
+    std::memcpy(&prefix, saved.data(), sizeof prefix);
+    EXPECT_EQ(prefix.textOption, TOOLBAR_TEXT_BELOW);
+}
+
+TEST_F(ToolBarExTest, TheCustomisationListsAreSizedToTheImageSize)
+{
+    struct Row {
+        int iconOption;
+        int height;
+    };
+    for (const Row row : {Row{0, 21}, Row{1, 30}}) {
+        m_bar->SetIconOption(row.iconOption, FALSE);
+        EXPECT_EQ(CCustomizeDialog::ListItemHeight(), row.height);
+    }
 }
 
 }  // namespace
