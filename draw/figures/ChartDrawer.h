@@ -5,6 +5,7 @@
 // and font heights. Painters that use it live in CStdChartDrawer.
 // User-interface thread only.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -201,6 +202,10 @@ public:
     double GetValueMax() const { return m_dValueMax; }
     double GetReference() const { return m_dReference; }
     int GetDivisor() const { return m_nDivisor; }
+    // Device pixels per screen pixel while printing: marks grow with it so
+    // they stay visible on paper.
+    void SetPrintScale(int scale) { m_nPrintScale = std::max(1, scale); }
+    int GetPrintScale() const { return m_nPrintScale; }
     int GetDecimals() const { return m_nDecimals; }
     int PlotLeft() const { return m_plot.left; }
     int PlotRight() const { return m_plot.right; }
@@ -227,6 +232,7 @@ protected:
     double m_dValueStep = 1.0;
     double m_dReference = 0.0;
     int m_nDivisor = 1;
+    int m_nPrintScale = 1;
     int m_nDecimals = 0;
     int m_nAxisFlags = 0;
     double m_dTimeMin = 0.0;

@@ -101,7 +101,7 @@ void CStdChartDrawer::DrawFormulaRecord(uint32_t, int, const CColorItem& line, R
         if ((p1.x == p2.x && p1.y == p2.y) || p1.x >= p2.x)
             break;
         segment(p1, p2);
-        const int s = 2;
+        const int s = dc.IsPrinting() ? 2 * m_nPrintScale : 2;
         dc.FillSolidRect(p1.x - s, p1.y - s, 2 * s, 2 * s, line.m_crColor);
         dc.FillSolidRect(p2.x - s, p2.y - s, 2 * s, 2 * s, line.m_crColor);
         if (r.param3 < 1 || r.param3 > 3)

@@ -95,7 +95,9 @@ public:
         p.barWidth = width;
         p.line = &item;
         p.lineFlags = lineFlags;
-        engine().BeginDraw(CDC::FromHandle(scratch.dc()));
+        CDC* dc = CDC::FromHandle(scratch.dc());
+        dc->m_bPrinting = printing;
+        engine().BeginDraw(dc);
         engine().DrawIndicatorLine(p);
         engine().EndDraw();
         tt::SavePng(scratch.dc(), testing_support::PicturePath(picture));
@@ -105,6 +107,7 @@ public:
     RECT rect;
     CQKMinuteFigure figure;
     tt::ScratchDC scratch;
+    bool printing = false;
     std::vector<BarSlot> slots;
 };
 
@@ -161,6 +164,25 @@ TEST_F(FormulaRecordTest, DrawLineExtendedBothWaysCrossesThePlotThroughBothPoint
     EXPECT_TRUE(ColumnHas(px, 196, 4, 7, kLine)) << "reaches the right edge";
     EXPECT_TRUE(ColumnHas(px, 100, 29, 31, kLine)) << "between and beyond the points";
     EXPECT_EQ(px.at(20, 50), kLine) << "the end square at the first point";
+}
+
+TEST_F(FormulaRecordTest, DrawLineEndSquaresGrowWithThePrintScale)
+{
+    const struct {
+        bool printing;
+        int scale;
+        int half;
+    } cases[] = {{false, 3, 2}, {true, 1, 2}, {true, 3, 6}};
+    for (const auto& c : cases) {
+        RecordFigure fig(RECT{0, 0, 200, 100});
+        fig.engine().SetPrintScale(c.scale);
+        fig.printing = c.printing;
+        RecordLine line({50, kGap});
+        line.Attach(0, 2, 50, 1);  // (20, 50) to (60, 50)
+        const tt::PixelGrid px = fig.Paint(line, {20, 60}, "drawline_print.png");
+        EXPECT_EQ(px.at(20 - c.half, 50 - c.half), kLine) << "printing " << c.printing << " scale " << c.scale;
+        EXPECT_NE(px.at(20 - c.half - 1, 50 - c.half - 1), kLine) << "printing " << c.printing << " scale " << c.scale;
+    }
 }
 
 TEST_F(FormulaRecordTest, SteepExtensionStopsAtThePlotEdges)
