@@ -1,0 +1,190 @@
+// The chart page title strip: its title text, the auto-hide form shown by
+// the pointer at the top edge of a cell of the active page and hidden when
+// the pointer leaves, and the glyphs at its right end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "platform/testing/Pixels.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/shell/SuperTitle.h"
+
+namespace {
+
+using tidemark::testing::DrainMessages;
+
+// A chart cell: records the commands it gets.
+class CCellView : public CWnd {
+public:
+    std::vector<UINT> commands;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+};
+
+class SuperTitleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell_test::App();
+        ASSERT_NE(GetPublicData(), nullptr);
+        m_savedOptions = GetPublicData()->m_dwOptionLow;
+        GetPublicData()->m_dwOptionLow |= OPTION_AUTOHIDE_CHART_TITLES;
+        m_frame = shell_test::MakeMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        m_page = MakePage("页面一");
+        m_cell = MakeCell(m_page);
+    }
+    void TearDown() override
+    {
+        m_strips.clear();
+        shell_test::DestroyMainFrame(m_frame);
+        GetPublicData()->m_dwOptionLow = m_savedOptions;
+    }
+
+    CMDIChildWnd* MakePage(const char* title)
+    {
+        auto* page = new CMDIChildWnd;
+        EXPECT_TRUE(page->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300),
+                                 m_frame));
+        m_frame->MDIActivate(page);
+        return page;
+    }
+    CCellView* MakeCell(CMDIChildWnd* page)
+    {
+        auto* cell = new CCellView;
+        m_cells.emplace_back(cell);
+        CRect client;
+        page->GetClientRect(&client);
+        EXPECT_TRUE(cell->Create(nullptr, "cell", WS_CHILD | WS_VISIBLE, client, page, 0xE900));
+        return cell;
+    }
+    CSuperTitle* Strip(CWnd* owner, WORD flags = SUPER_TITLE_AUTOHIDE)
+    {
+        m_strips.push_back(std::make_unique<CSuperTitle>(owner, IDD_SUPER_TITLE_AUTOHIDE, flags));
+        return m_strips.back().get();
+    }
+    static POINT ScreenPoint(CWnd* window, int x, int y)
+    {
+        CPoint point(x, y);
+        window->ClientToScreen(&point);
+        return point;
+    }
+
+    uint32_t m_savedOptions = 0;
+    CMainFrame* m_frame = nullptr;
+    CMDIChildWnd* m_page = nullptr;
+    CCellView* m_cell = nullptr;
+    std::vector<std::unique_ptr<CCellView>> m_cells;
+    std::vector<std::unique_ptr<CSuperTitle>> m_strips;
+};
+
+TEST_F(SuperTitleTest, TheTitleNamesTheStockAndItsCodeWithoutTrailingBlanks)
+{
+    CSuperTitle* strip = Strip(m_cell);
+    CStockInfo stock;
+    stock.SetName("浦发银行");
+    struct Row {
+        const char* code;
+        const char* text;
+        bool withStock;
+        const char* title;
+    };
+    for (const Row row : {Row{"600000", "分时走势", true, "浦发银行[600000]-分时走势"},
+                          Row{"1A", "日线", true, "浦发银行[1A]-日线"}, Row{"", "综合排名", false, "综合排名"}}) {
+        stock.m_code.Set(0x1000, row.code);
+        strip->SetTitle(row.text, row.withStock ? &stock : nullptr);
+        EXPECT_STREQ(strip->Title().GetString(), row.title);
+    }
+}
+
+TEST_F(SuperTitleTest, TheAutoHideFormWaitsHiddenWithItsThreeButtons)
+{
+    CSuperTitle* strip = Strip(m_cell);
+    ASSERT_NE(strip->m_hWnd, nullptr);
+    EXPECT_TRUE(strip->IsAutoHide());
+    EXPECT_FALSE(strip->IsWindowVisible());
+    EXPECT_EQ(CSuperTitle::FromOwner(m_cell), strip);
+    const char* texts[] = {"菜单", "图表", "窗口"};
+    for (UINT id = 1201; id <= 1203; ++id) {
+        ASSERT_NE(strip->Button(id), nullptr);
+        CString text;
+        strip->Button(id)->GetWindowText(text);
+        EXPECT_STREQ(text.GetString(), texts[id - 1201]);
+    }
+
+    // With the option off the same request makes a strip that is not found
+    // by its cell, and it stays hidden too.
+    GetPublicData()->m_dwOptionLow &= ~OPTION_AUTOHIDE_CHART_TITLES;
+    CCellView* other = MakeCell(m_page);
+    CSuperTitle* plain = Strip(other);
+    ASSERT_NE(plain->m_hWnd, nullptr);
+    EXPECT_FALSE(plain->IsAutoHide());
+    EXPECT_FALSE(plain->IsWindowVisible());
+    EXPECT_NE(plain->Button(1202), nullptr);
+    EXPECT_EQ(CSuperTitle::FromOwner(other), nullptr);
+}
+
+TEST_F(SuperTitleTest, ThePointerAtTheTopEdgeOfTheActivePagesCellShowsItAndLeavingHidesIt)
+{
+    CSuperTitle* strip = Strip(m_cell);
+    CRect cell;
+    m_cell->GetClientRect(&cell);
+    CSuperTitle::OnPointer(m_cell->m_hWnd, ScreenPoint(m_cell, 50, 2));
+    ASSERT_TRUE(strip->IsWindowVisible());
+    CRect place;
+    strip->GetWindowRect(&place);
+    m_cell->ScreenToClient(&place);
+    EXPECT_EQ(place.Height(), SUPER_TITLE_HEIGHT);
+    EXPECT_EQ(place.right, cell.right);
+    EXPECT_EQ(place.top, 0);
+    ASSERT_TRUE(DrainMessages());
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_page->m_hWnd, true);
+    tidemark::testing::SaveWindowPng(m_page->m_hWnd, testing_support::PicturePath("super-title.png"), true);
+    // The bar's band, and the left side of the maximise-or-restore glyph.
+    EXPECT_EQ(grab.at(place.right - 24, place.top + 2), static_cast<COLORREF>(::GetSysColor(COLOR_ACTIVECAPTION)));
+    EXPECT_EQ(grab.at(place.right - 29, place.top + 9), static_cast<COLORREF>(::GetSysColor(COLOR_CAPTIONTEXT)));
+
+    // Over the strip it stays; further down the cell it goes.
+    CSuperTitle::OnPointer(strip->m_hWnd, ScreenPoint(m_cell, place.left + 3, 10));
+    EXPECT_TRUE(strip->IsWindowVisible());
+    CSuperTitle::OnPointer(m_cell->m_hWnd, ScreenPoint(m_cell, 50, 100));
+    EXPECT_FALSE(strip->IsWindowVisible());
+
+    // The cell of a page that is not active does not show its strip.
+    CMDIChildWnd* second = MakePage("页面二");
+    ASSERT_EQ(GetActiveChildFrame(), second);
+    CSuperTitle::OnPointer(m_cell->m_hWnd, ScreenPoint(m_cell, 50, 2));
+    EXPECT_FALSE(strip->IsWindowVisible());
+}
+
+TEST_F(SuperTitleTest, TheGlyphsAtTheRightEndRestoreTheCellOrOnlyHideTheStrip)
+{
+    CSuperTitle* strip = Strip(m_cell);
+    struct Row {
+        int fromRight;
+        std::vector<UINT> commands;
+    };
+    for (const Row& row : {Row{20, {ID_CELL_MAXIMIZE}}, Row{10, {}}}) {
+        m_cell->commands.clear();
+        CSuperTitle::OnPointer(m_cell->m_hWnd, ScreenPoint(m_cell, 50, 2));
+        ASSERT_TRUE(strip->IsWindowVisible());
+        CRect client;
+        strip->GetClientRect(&client);
+        strip->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.right - row.fromRight, 5));
+        EXPECT_FALSE(strip->IsWindowVisible()) << row.fromRight;
+        EXPECT_EQ(m_cell->commands, row.commands) << row.fromRight;
+    }
+}
+
+}  // namespace
