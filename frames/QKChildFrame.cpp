@@ -11,6 +11,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/FormulaHost.h"
+#include "frames/FunctionCommands.h"
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
 #include "frames/RequestSender.h"
@@ -88,6 +89,9 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_WM_CHAR()
     ON_WM_DESTROY()
     ON_WM_ERASEBKGND()
+    ON_COMMAND_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnFunctionCommand)
+    ON_COMMAND_RANGE(FINANCE_CHART_FIRST, FINANCE_CHART_LAST, OnFunctionCommand)
+    ON_COMMAND_RANGE(INDEX_TREND_FIRST, INDEX_TREND_LAST, OnFunctionCommand)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_INIT_DATA, OnInitDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnWindowDataExchangeMessage)
@@ -172,6 +176,8 @@ void CQKChildFrame::OnChar(UINT nChar, UINT, UINT)
     CWnd* page = GetActiveBaseView();
     OnKeyToWizard(page ? page : this, &message);
 }
+
+void CQKChildFrame::OnFunctionCommand(UINT id) { DispatchFunctionCommand(*this, id); }
 
 // --- views -------------------------------------------------------------------
 

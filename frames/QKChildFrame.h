@@ -208,6 +208,8 @@ protected:
     afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnDestroy();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    // A function command of the main menu's range (see FunctionCommands.h).
+    afx_msg void OnFunctionCommand(UINT id);
     LRESULT OnCompileDataMessage(WPARAM w, LPARAM l) { return OnCompileData(w, l); }
     LRESULT OnCompileUpdateDataMessage(WPARAM w, LPARAM l) { return OnCompileUpdateData(w, l); }
     LRESULT OnCompileDragDataMessage(WPARAM w, LPARAM l) { return OnCompileDragData(w, l); }

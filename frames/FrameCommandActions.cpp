@@ -1,0 +1,304 @@
+#include "frames/FrameCommandActions.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "core/FolderTable.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "frames/FrameTools.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
+#include "platform/frame/FrameWnd.h"
+#include "platform/frame/MDIFrameWnd.h"
+#include "platform/window/WinApp.h"
+#include "platform/window/WinUser.h"
+#include "ui/controls/PymMessageBox.h"
+
+namespace {
+
+using Table = std::map<UINT, FunctionCommandHandler>;
+
+FrameMessageBox& MessageBoxSlot()
+{
+    static FrameMessageBox box;
+    return box;
+}
+
+CQKBaseView* LiveView(CQKChildFrame& frame)
+{
+    CQKBaseView* view = frame.GetActiveBaseView();
+    return view && ::IsWindow(view->m_hWnd) ? view : nullptr;
+}
+
+CQKBaseView* CutPage(CQKChildFrame& frame)
+{
+    CQKBaseView* view = LiveView(frame);
+    return view && IsKindOfClassName(view, "CViewCutPage") ? view : nullptr;
+}
+
+void SendKey(CQKBaseView* view, UINT key, LPARAM lParam = 0)
+{
+    if (view)
+        view->SendMessage(WM_KEYDOWN, key, lParam);
+}
+
+// A key the view must take as generated, not typed.
+void SendGeneratedKey(CQKBaseView* view, UINT key)
+{
+    if (!view)
+        return;
+    GeneratedInputFlag() = 1;
+    view->SendMessage(WM_KEYDOWN, key, 0);
+    GeneratedInputFlag() = 0;
+}
+
+void ToggleDisplayOption(uint32_t bit)
+{
+    CPublicData* data = GetPublicData();
+    if (data->TestOption(bit))
+        data->ClearStyleFlags(bit, 0);
+    else
+        data->SetStyleFlags(bit, 0);
+}
+
+// --- keys and messages to the view ---------------------------------------------
+
+void AddViewKeys(Table& table)
+{
+    table[30016] = [](CQKChildFrame& frame, UINT) {
+        CQKBaseView* view = LiveView(frame);
+        if (view && IsKindOfClassName(view, "CViewReport"))
+            SendKey(view, VK_TAB);
+    };
+    table[30073] = [](CQKChildFrame& frame, UINT) { SendKey(CutPage(frame), VK_DELETE); };
+    table[30092] = [](CQKChildFrame& frame, UINT) { SendKey(LiveView(frame), VK_DELETE); };
+    constexpr UINT kMoves[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_PRIOR, VK_NEXT};
+    for (UINT i = 0; i < 6; ++i)
+        table[30185 + i] = [key = kMoves[i]](CQKChildFrame& frame, UINT) { SendKey(CutPage(frame), key); };
+    table[30191] = [](CQKChildFrame& frame, UINT) {
+        if (CQKBaseView* view = CutPage(frame))
+            view->SendMessage(WM_USER + 101, 0x8000, 0);
+    };
+    table[30224] = [](CQKChildFrame& frame, UINT) { SendKey(CutPage(frame), VK_F10, 0x1000); };
+    table[30225] = [](CQKChildFrame& frame, UINT) { SendKey(LiveView(frame), VK_RETURN); };
+    table[30260] = [](CQKChildFrame& frame, UINT) { SendGeneratedKey(CutPage(frame), VK_RETURN); };
+    // Back: a menu page climbs a level; a cut page returns to its previous
+    // entry (30219) or the next page comes forward (30227).
+    table[30219] = [](CQKChildFrame& frame, UINT) {
+        CQKBaseView* view = LiveView(frame);
+        if (view && IsKindOfClassName(view, "CViewMenuPage"))
+            SendKey(view, VK_ESCAPE);
+        else if (view && IsKindOfClassName(view, "CViewCutPage"))
+            view->RestorePreviousEntry();
+    };
+    table[30227] = [](CQKChildFrame& frame, UINT) {
+        CQKBaseView* view = LiveView(frame);
+        if (view && IsKindOfClassName(view, "CViewMenuPage")) {
+            SendKey(view, VK_ESCAPE);
+        } else if (view && IsKindOfClassName(view, "CViewCutPage")) {
+            if (HWND client = ::GetParent(frame.m_hWnd))
+                ::SendMessage(client, WM_MDINEXT, 0, 1);
+        }
+    };
+    // Generated double-clicks with a code to the linked view.
+    constexpr WPARAM kClickCodes[] = {4, 5, 2, 3};
+    for (UINT i = 0; i < 4; ++i) {
+        table[30030 + i] = [code = kClickCodes[i]](CQKChildFrame& frame, UINT) {
+            CQKBaseView* view = LiveView(frame);
+            CQKView* linked = view ? view->GetLinkedViewObj() : nullptr;
+            HWND target = linked ? linked->GetSafeHwnd() : nullptr;
+            if (!target || !::IsWindow(target))
+                return;
+            GeneratedInputFlag() = 1;
+            ::SendMessage(target, WM_LBUTTONDBLCLK, code, 0);
+            GeneratedInputFlag() = 0;
+        };
+    }
+    // Chart periods: n = id - 30053, as the generated F8 the views take for a
+    // period command (marker in the low word, period in the high word).
+    auto period = [](CQKChildFrame& frame, UINT id) {
+        CQKBaseView* view = CutPage(frame);
+        if (!view)
+            return;
+        const UINT n = id == 30062 ? 9 : id - 30053;
+        SendKey(view, VK_F8, static_cast<LPARAM>((n << 16) | (RWM_PYM_PARENT_MSG & 0xFFFF)));
+    };
+    for (UINT id = 30054; id <= 30063; ++id)
+        table[id] = period;
+}
+
+// --- display options ---------------------------------------------------------------
+
+void AddDisplayOptions(Table& table)
+{
+    table[30011] = [](CQKChildFrame& frame, UINT) {
+        ToggleDisplayOption(DISPLAY_VIEW_OPTION);
+        frame.RefreshViews();
+    };
+    table[30184] = [](CQKChildFrame& frame, UINT) {
+        if (!CutPage(frame))
+            return;
+        ToggleDisplayOption(DISPLAY_RIGHT_INFO_BAR);
+        CPublicData* data = GetPublicData();
+        // The copy bit follows the bar bit.
+        if (data->TestOption(DISPLAY_RIGHT_INFO_BAR))
+            data->SetStyleFlags(DISPLAY_RIGHT_INFO_COPY, 0);
+        else
+            data->ClearStyleFlags(DISPLAY_RIGHT_INFO_COPY, 0);
+        frame.RefreshViews();
+    };
+}
+
+// --- ex-rights ----------------------------------------------------------------------
+
+bool IsSmallView(CQKBaseView* view) { return view && view->IsSmallView() == 1; }
+
+void SetExRights(CQKChildFrame& frame, UINT id)
+{
+    CPublicData* data = GetPublicData();
+    uint32_t& calc = FormulaCalcOptions();
+    switch (id) {
+    case 30135:
+        data->SetStyleFlags(DISPLAY_EXRIGHTS_AUTO, 0);
+        data->ClearStyleFlags(DISPLAY_EXRIGHTS_BACKWARD, 0);
+        calc = (calc & ~CALC_EXRIGHTS_BACKWARD) | CALC_EXRIGHTS_FORWARD;
+        break;
+    case 30136:
+        data->SetStyleFlags(DISPLAY_EXRIGHTS_AUTO | DISPLAY_EXRIGHTS_BACKWARD, 0);
+        calc = (calc & ~CALC_EXRIGHTS_FORWARD) | CALC_EXRIGHTS_BACKWARD;
+        break;
+    default:
+        data->ClearStyleFlags(DISPLAY_EXRIGHTS_AUTO | DISPLAY_EXRIGHTS_BACKWARD, 0);
+        calc &= ~(CALC_EXRIGHTS_FORWARD | CALC_EXRIGHTS_BACKWARD);
+        break;
+    }
+    // The views read the options again and redraw their bars adjusted.
+    frame.RefreshViews();
+}
+
+void AddExRights(Table& table)
+{
+    table[30135] = [](CQKChildFrame& frame, UINT id) {
+        CQKBaseView* view = LiveView(frame);
+        if (IsSmallView(view)) {
+            view->ExecutePageCommand(id, 0, 0);
+            return;
+        }
+        CPublicData* data = GetPublicData();
+        // Pressed again while forward is on: ex-rights off.
+        if (data->TestOption(DISPLAY_EXRIGHTS_AUTO) && !data->TestOption(DISPLAY_EXRIGHTS_BACKWARD)) {
+            frame.SendMessage(WM_COMMAND, 30138, 0);
+            return;
+        }
+        if (view)
+            SetExRights(frame, id);
+    };
+    auto other = [](CQKChildFrame& frame, UINT id) {
+        CQKBaseView* view = LiveView(frame);
+        if (IsSmallView(view))
+            view->ExecutePageCommand(id, 0, 0);
+        else
+            SetExRights(frame, id);
+    };
+    table[30136] = other;
+    table[30138] = other;
+    table[30139] = [](CQKChildFrame& frame, UINT) {
+        const uint32_t calc = FormulaCalcOptions();
+        const UINT next = (calc & CALC_EXRIGHTS_FORWARD) ? 30136 : (calc & CALC_EXRIGHTS_BACKWARD) ? 30138 : 30135;
+        frame.SendMessage(WM_COMMAND, next, 0);
+    };
+}
+
+// --- the main window ----------------------------------------------------------------
+
+void ToggleFullScreen(CQKChildFrame& frame, UINT)
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !::IsWindow(main->m_hWnd))
+        return;
+    CPublicData* data = GetPublicData();
+    auto* mainFrame = dynamic_cast<CFrameWnd*>(main);
+    if (!data->TestOption(DISPLAY_FULL_SCREEN)) {
+        ShowFrameMessageBox(frame.m_hWnd,
+                            "将切换到全屏状态。\n可用Alt+Enter组合键或是单击左下角的“菜单”返回到非全屏状态!",
+                            "提示", MB_PYM_SHOW_AGAIN | MB_ICONWARNING, "切换到全屏状态");
+        data->SetStyleFlags(DISPLAY_FULL_SCREEN, 0);
+        ::SetWindowLong(main->m_hWnd, GWL_STYLE, static_cast<LONG>(FULL_SCREEN_STYLE));
+        main->ShowWindow(SW_SHOWMAXIMIZED);
+        // The status bar carries the "菜单" button that leaves full screen.
+        if (CControlBar* bar = mainFrame ? mainFrame->GetControlBar(MAIN_STATUS_BAR_ID) : nullptr;
+            bar && !bar->IsWindowVisible())
+            mainFrame->ShowControlBar(bar, TRUE, FALSE);
+    } else {
+        data->ClearStyleFlags(DISPLAY_FULL_SCREEN, 0);
+        ::SetWindowLong(main->m_hWnd, GWL_STYLE, static_cast<LONG>(NORMAL_WINDOW_STYLE));
+        main->ShowWindow(SW_SHOWNORMAL);
+        main->ShowWindow(SW_SHOWMAXIMIZED);
+    }
+    if (mainFrame)
+        mainFrame->RecalcLayout();
+}
+
+void AddMainWindow(Table& table)
+{
+    table[30206] = ToggleFullScreen;
+    table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
+    table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };
+    table[30256] = [](CQKChildFrame& frame, UINT) { frame.Reconnect(); };
+    table[30273] = [](CQKChildFrame& frame, UINT) {
+        const bool ok = RestoreDefaultSchemes(GetFolderPath(FOLDER_SETTING));
+        CString caption;
+        if (CWnd* main = AfxGetMainWnd(); main && ::IsWindow(main->m_hWnd))
+            main->GetWindowText(caption);
+        ShowFrameMessageBox(frame.m_hWnd, ok ? "恢复默认设置成功,重新运行软件." : "恢复默认设置失败.", caption,
+                            MB_OK);
+    };
+}
+
+Table BuildTable()
+{
+    Table table;
+    AddViewKeys(table);
+    AddDisplayOptions(table);
+    AddExRights(table);
+    AddMainWindow(table);
+    AddFrameToolCommands(table);
+    return table;
+}
+
+}  // namespace
+
+const FunctionCommandHandler* FindBuiltInFunctionCommand(UINT id)
+{
+    static const Table table = BuildTable();
+    auto it = table.find(id);
+    return it == table.end() ? nullptr : &it->second;
+}
+
+void SetFrameMessageBox(FrameMessageBox box) { MessageBoxSlot() = std::move(box); }
+
+int ShowFrameMessageBox(HWND owner, const CString& text, const char* caption, UINT type, const char* section)
+{
+    if (MessageBoxSlot())
+        return MessageBoxSlot()(owner, text, caption, type, section);
+    return PymMessageBox(owner, text, caption, type, 0, FALSE, section);
+}
+
+bool RestoreDefaultSchemes(const CString& settingsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder(static_cast<const char*>(settingsFolder));
+    bool ok = true;
+    for (const char* name : {"ColorTempl.cfg", "FontTempl.cfg"}) {
+        std::error_code error;
+        const fs::path target = folder / name;
+        fs::path backup = target;
+        backup += ".bak";
+        // Each scheme on its own: a missing backup leaves that scheme as it is.
+        if (!fs::copy_file(backup, target, fs::copy_options::overwrite_existing, error) || error)
+            ok = false;
+    }
+    return ok;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The function commands the frames act on themselves, and the seams those
+// actions reach the rest of the program through.
+
+#include <functional>
+
+#include "frames/FunctionCommands.h"
+#include "platform/base/CString.h"
+
+// The built-in action of an id, NULL when it has none.
+const FunctionCommandHandler* FindBuiltInFunctionCommand(UINT id);
+
+// The message boxes the commands show (the program's own box unless a test
+// or a host puts another in place; an empty function restores it). Takes
+// the owner, text, caption, type and the section that keeps a "do not show
+// again" choice (may be NULL); answers the pressed button.
+using FrameMessageBox = std::function<int(HWND owner, const CString& text, const char* caption, UINT type,
+                                          const char* section)>;
+void SetFrameMessageBox(FrameMessageBox box);
+int ShowFrameMessageBox(HWND owner, const CString& text, const char* caption, UINT type,
+                        const char* section = nullptr);
+
+// Styles of the main window in and out of full screen.
+constexpr DWORD FULL_SCREEN_STYLE = 0x80880000;
+constexpr DWORD NORMAL_WINDOW_STYLE = 0x00CF0000;
+// The key of the main frame's status bar in its bar map.
+constexpr UINT MAIN_STATUS_BAR_ID = 0x1003;
+
+// Copies "ColorTempl.cfg.bak" and "FontTempl.cfg.bak" of the folder over
+// the schemes; true only when both copies succeeded.
+bool RestoreDefaultSchemes(const CString& settingsFolder);

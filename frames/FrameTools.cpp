@@ -1,0 +1,106 @@
+#include "frames/FrameTools.h"
+
+#include "comm/tools/DataDownload.h"
+#include "comm/tools/DataDownloadTempl.h"
+#include "comm/tools/DlgAutoUpdatePrompt.h"
+#include "comm/tools/DownloadData.h"
+#include "comm/tools/ExRightsDialogs.h"
+#include "comm/tools/ExRightsEditing.h"
+#include "core/startup/RegisteredMessages.h"
+#include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
+#include "platform/window/WinUser.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/TableBaseWnd.h"
+
+namespace {
+
+// The modeless finance and ex-rights window: one for the program, cleared
+// by the window when it goes.
+CFinanceExRightsDlg* g_exRightsWindow = nullptr;
+
+void OpenDownloadDialog(CQKChildFrame&, UINT)
+{
+    // The starter shows the dialog on its own thread and owns it from then on.
+    StartDownloadThread(new CDataDownload);
+}
+
+void OpenDataSheet(CQKChildFrame& frame, UINT)
+{
+    CDownloadData sheet("数据管理", &frame);
+    sheet.AddPages();
+    sheet.DoModal();
+}
+
+void OpenExRightsModal(CQKChildFrame& frame, UINT)
+{
+    CFinanceExRightsDlg dialog(&frame, nullptr, CFinanceExRightsDlg::kModal);
+    dialog.m_stock = frame.GetCurrentStock();
+    dialog.DoModal();
+}
+
+void OpenExRightsWindow(CQKChildFrame& frame, UINT)
+{
+    CStockInfo* stock = frame.GetCurrentStock();
+    if (g_exRightsWindow && ::IsWindow(g_exRightsWindow->m_hWnd)) {
+        g_exRightsWindow->SetStock(stock);
+        g_exRightsWindow->ShowWindow(SW_SHOW);
+        g_exRightsWindow->SetFocus();
+        return;
+    }
+    // The window deletes itself and clears the slot when it closes.
+    auto* window = new CFinanceExRightsDlg(&frame, &g_exRightsWindow, CFinanceExRightsDlg::kModeless);
+    window->m_stock = stock;
+    g_exRightsWindow = window;
+    if (!window->CreateModeless())
+        g_exRightsWindow = nullptr;
+}
+
+CQKChildFrame* ActivePageFrame() { return dynamic_cast<CQKChildFrame*>(GetActivePageFrame()); }
+
+}  // namespace
+
+void AddFrameToolCommands(std::map<UINT, FunctionCommandHandler>& table)
+{
+    table[30235] = OpenDownloadDialog;
+    table[30236] = OpenDataSheet;
+    table[30229] = OpenExRightsModal;
+    table[30137] = OpenExRightsWindow;
+    table[30140] = [](CQKChildFrame&, UINT) { OpenTransferWindows(1); };
+}
+
+HWND ActivePageFrameWindow()
+{
+    CQKChildFrame* frame = ActivePageFrame();
+    return frame && ::IsWindow(frame->m_hWnd) ? frame->m_hWnd : nullptr;
+}
+
+void InstallFrameTools()
+{
+    SetDataJobTarget([] { return ActivePageFrameWindow(); });
+    // An ex-rights change: the active page redraws its adjusted charts.
+    SetExRightsNotify([](LPARAM what) {
+        if (HWND frame = ActivePageFrameWindow())
+            ::SendMessage(frame, RWM_COMPILE_UPDATE_DATA, 0, what);
+    });
+    DownloadDialogHooks hooks;
+    hooks.keyToWizard = [](HWND dialog, const MSG& key) {
+        MSG copy = key;
+        return CQKChildFrame::OnKeyToWizard(CWnd::FromHandle(dialog), &copy) != nullptr;
+    };
+    SetDownloadDialogHooks(std::move(hooks));
+    // The report boards' quote requests take the page frames' sending road;
+    // their answers come back by the grid's key like every view's.
+    CTableBaseWnd::SetRequestSender([](const std::vector<uint8_t>& packet, int flags) {
+        if (!packet.empty())
+            GetProgramRequestSender()->SendAuto(packet.data(), static_cast<int>(packet.size()),
+                                                static_cast<UINT>(flags), 0);
+    });
+}
+
+void EndFrameTools()
+{
+    EndDownloadThreads();
+    EndUpdateThreads();
+    EndTransferWindows();
+}

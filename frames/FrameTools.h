@@ -1,0 +1,23 @@
+#pragma once
+// The data tools the page frames open (download, data sheets, ex-rights,
+// transfer windows) and the seams between those tools, the report boards
+// and the active page frame: where data jobs, ex-rights changes and the
+// boards' quote requests go.
+
+#include <map>
+
+#include "frames/FunctionCommands.h"
+
+// The tool commands' built-in actions, added to the frames' table.
+void AddFrameToolCommands(std::map<UINT, FunctionCommandHandler>& table);
+
+// Connects the tools and the report boards to the page frames: data jobs
+// and ex-rights changes to the active page frame, the download dialog's
+// keyboard wizard, and the boards' requests to the program's sending road.
+// Called once at start (again is harmless).
+void InstallFrameTools();
+// Ends the tools' threads and windows: at the program's end.
+void EndFrameTools();
+
+// The active page frame's window, NULL when no page is open.
+HWND ActivePageFrameWindow();
