@@ -156,6 +156,11 @@ public:
     void DrawTextAt(int x, int y, int angle, const char* text, UINT mode);
     // A point mark of one kind bit (1 plus .. 16384 text); other kinds draw nothing.
     void DrawPointMark(int x, int y, int kind, int size, const char* text);
+    // Icons of the chart image list for what the bar's flags say it has:
+    // information items (at the plot's top), a selection signal, a memo and
+    // an ex-rights record (with its adjustment direction), placed around
+    // (x, y). Nothing without an image list.
+    void DrawBarMarks(int x, int y, const KLineRecord& bar);
 
     // --- bar shapes -------------------------------------------------------
     void DrawCandle(BOOL up, int x, int highY, int lowY, const RECT& body, CPen* upPen, CBrush* upBrush,

@@ -465,3 +465,58 @@ TEST_F(OrderPanelTest, NothingForAnInvalidFirstValueOrTheWrongCount)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BarMarksTest, IconsForWhatTheBarHas)
+{
+    NumberedImages images;
+    constexpr uint32_t kBackward = 0x80000, kAuto = 0x40000;
+    const struct {
+        uint16_t flags;
+        uint32_t options;
+        POINT at;
+        int image;  // -1: nothing there
+    } cases[] = {
+        {0x1, 0, {92, 1}, 56},        // information, at the plot's top
+        {0x100, 0, {96, 63}, 22},     // selection signal
+        {0x400, 0, {92, 47}, 42},     // memo
+        {0x80, 0, {92, 63}, 11},      // ex-rights
+        {0x80, 0, {82, 64}, -1},      // no adjustment icon without the options
+        {0x80, kAuto, {82, 64}, 98},  // automatic adjustment
+        {0x80, kAuto | kBackward, {103, 64}, 97},  // backward wins
+        {0x80, kAuto | kBackward, {82, 64}, -1},
+        {0x0, 0, {92, 63}, -1},
+    };
+    for (const auto& c : cases) {
+        RecordFigure fig(RECT{0, 0, 200, 100});
+        CPublicData* data = GetPublicData();
+        data->ClearStyleFlags(kBackward | kAuto, 0);
+        data->SetStyleFlags(c.options, 0);
+        KLineRecord bar{};
+        bar.m_wFlags = c.flags;
+        fig.engine().BeginDraw(CDC::FromHandle(fig.scratch.dc()));
+        fig.engine().DrawBarMarks(100, 80, bar);
+        fig.engine().EndDraw();
+        tt::SavePng(fig.scratch.dc(), testing_support::PicturePath("bar_marks.png"));
+        const COLORREF expected = c.image < 0 ? kBackground : RGB(c.image, 7, 9);
+        EXPECT_EQ(fig.scratch.Pixels().at(c.at.x, c.at.y), expected) << "flags " << c.flags << " options " << c.options;
+        data->InitDefaults();
+    }
+}
+
+TEST(BarMarksTest, NothingWithoutAnImageList)
+{
+    RecordFigure fig(RECT{0, 0, 200, 100});
+    CImageList* saved = GetPublicData()->m_pImageList;
+    GetPublicData()->m_pImageList = nullptr;
+    KLineRecord bar{};
+    bar.m_wFlags = 0x581;
+    fig.engine().BeginDraw(CDC::FromHandle(fig.scratch.dc()));
+    fig.engine().DrawBarMarks(100, 80, bar);
+    fig.engine().EndDraw();
+    GetPublicData()->m_pImageList = saved;
+    EXPECT_EQ(fig.scratch.Pixels().Count(kBackground), 220 * 100);
+}
+
+}  // namespace
