@@ -108,5 +108,7 @@ int DrawBarWithSignals(CStdChartDrawer& engine, BarPaintSettings& settings, cons
     else if (!matched)
         PaintShape(engine, settings, BarPath::Unmatched, bar, up, x, highY, lowY, body,
                    settings.chartType == CHART_XO ? upPen : downPen, upBrush, downPen, downBrush);
+    if (!(settings.flags & kNoBarMarks))
+        engine.DrawBarMarks(x, engine.PlotBottom(), bar);
     return 0;
 }

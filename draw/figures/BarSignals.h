@@ -10,6 +10,9 @@
 
 class CTechAnalysisObj;
 
+// A settings flag: the bars go without their mark icons.
+constexpr uint32_t kNoBarMarks = 0x80000000;
+
 // What the bar painting carries: the chart type's command id and the state
 // of the shapes that join bars.
 struct BarPaintSettings {

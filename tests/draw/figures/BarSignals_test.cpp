@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "draw/figures/TechAnalysisObj.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/testing/Pixels.h"
 #include "tests/support/Pictures.h"
 
@@ -39,7 +42,8 @@ std::unique_ptr<CTechAnalysisObj> Formula(uint32_t type, const char* lineName)
 class BarSignalsTest : public ::testing::Test {
 protected:
     void SetUp() override { GetPublicData()->InitDefaults(); }
-    tt::PixelGrid Paint(const std::vector<const CTechAnalysisObj*>& members, int barIndex, const char* picture)
+    tt::PixelGrid Paint(const std::vector<const CTechAnalysisObj*>& members, int barIndex, const char* picture,
+                        uint16_t barFlags = 0, uint32_t settingsFlags = 0)
     {
         tt::ScratchDC scratch(100, 120, RGB(0, 0, 0));
         CStdChartDrawer& e = *figure.GetEngine();
@@ -47,9 +51,11 @@ protected:
         KLineRecord bar{};
         bar.m_nOpen = 100;
         bar.m_nClose = 110;
+        bar.m_wFlags = barFlags;
         CPen upPen(PS_SOLID, 1, kRise), downPen(PS_SOLID, 1, kFall);
         CBrush upBrush(RGB(0, 0, 0)), downBrush(kFall);
         BarPaintSettings settings;
+        settings.flags = settingsFlags;
         const RECT body{45, 50, 55, 70};
         DrawBarWithSignals(e, settings, bar, members, TRUE, barIndex, 50, 40, 80, body, &upPen, &upBrush, &downPen,
                            &downBrush);
@@ -97,6 +103,38 @@ TEST_F(BarSignalsTest, TradingSystemWritesSellAboveAndBuyBelow)
         for (int x = 30; x < 70; ++x)
             under += below.at(x, y) == kSignal;
     EXPECT_GT(under, 5) << "买 under the bar";
+}
+
+}  // namespace
+
+namespace {
+
+// The memo icon (42) of the chart image list, painted as a 4 x 4 square of a
+// colour of its own, stands 33 pixels above the plot's bottom unless the
+// settings turn the marks off.
+TEST_F(BarSignalsTest, BarMarksFollowTheBarUnlessTurnedOff)
+{
+    constexpr COLORREF kMemo = RGB(42, 7, 9);
+    tt::ScratchDC strip(4 * 50, 4, RGB(0, 0, 0));
+    for (int k = 0; k < 50; ++k) {
+        RECT cell{4 * k, 0, 4 * k + 4, 4};
+        CDC::FromHandle(strip.dc())->FillSolidRect(&cell, RGB(k, 7, 9));
+    }
+    CImageList list;
+    list.Create(4, 4, ILC_COLOR24, 50, 0);
+    list.Add(CBitmap::FromHandle(strip.bitmap()), static_cast<CBitmap*>(nullptr));
+    CImageList* saved = std::exchange(GetPublicData()->m_pImageList, &list);
+
+    // The plot over the whole rectangle, so its bottom is inside the picture.
+    figure.GetEngine()->SetAxisStrips(0, 0, 0, 0);
+    figure.GetEngine()->SetRect(&rect);
+    const int bottom = figure.GetEngine()->PlotBottom();
+    ASSERT_GT(bottom, 40);
+    const tt::PixelGrid marked = Paint({price.get()}, 5, "bar_memo_mark.png", 0x400);
+    const tt::PixelGrid plain = Paint({price.get()}, 5, "bar_no_marks.png", 0x400, kNoBarMarks);
+    GetPublicData()->m_pImageList = saved;
+    EXPECT_EQ(marked.at(43, bottom - 32), kMemo);
+    EXPECT_NE(plain.at(43, bottom - 32), kMemo);
 }
 
 }  // namespace
