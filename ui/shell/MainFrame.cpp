@@ -1,6 +1,7 @@
 #include "ui/shell/MainFrame.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "comm/CommDataManager.h"
@@ -28,6 +29,7 @@
 #include "ui/shell/DlgToolBarStatus.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/FrameOptions.h"
+#include "ui/shell/MainDialogBar.h"
 #include "ui/shell/MainFrameShellBars.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/QKControlApp.h"
@@ -209,7 +211,11 @@ BOOL CMainFrame::CreateBars()
         // edge below every docked bar.
         status->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    // The main dialog bar (template 30875) comes with the dialog bars.
+    // The main dialog bar across the top; it goes with the frame's window.
+    if (auto dialogBar = std::make_unique<CMaindialogbar>(); dialogBar->CreateIn(this)) {
+        dialogBar->m_bAutoDelete = TRUE;
+        ShowControlBar(dialogBar.release(), TRUE, FALSE);
+    }
     return TRUE;
 }
 
