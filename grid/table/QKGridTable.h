@@ -109,6 +109,8 @@ public:
     void SetClickedColumn(int column) { m_clickedColumn = static_cast<int16_t>(column); }
     int GetClickedColumn() const { return m_clickedColumn; }
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // Typed characters start the keyboard wizard of the active page.
+    void OnChar(UINT character, UINT repeat, UINT flags) override;
     // A right click on the header offers the column sets (and the display
     // fields, 27442) of a table that may switch them.
     void OnRButtonUp(UINT flags, CPoint point) override;

@@ -11,6 +11,7 @@
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WaitCursor.h"
 
 namespace {
@@ -112,6 +113,17 @@ void CQKGridTable::OnKeyDown(UINT key, UINT repeat, UINT flags)
     default:
         break;
     }
+}
+
+void CQKGridTable::OnChar(UINT character, UINT, UINT)
+{
+    // The grid's own page; a grid outside any page (in a bar of the main
+    // window) types into the active one.
+    CWnd* page = GetParentFrame();
+    if (auto* main = DYNAMIC_DOWNCAST(CMDIFrameWnd, page))
+        page = main->MDIGetActive();
+    if (page)
+        page->SendMessage(WM_CHAR, character, static_cast<LPARAM>(0xFFFF0000u));
 }
 
 void CQKGridTable::SetAutoPageTurn(int mode)

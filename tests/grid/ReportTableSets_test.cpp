@@ -16,6 +16,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
+#include "platform/frame/MDIFrameWnd.h"
 #include "platform/testing/TimerClock.h"
 #include "tests/support/MessageLoop.h"
 
@@ -312,6 +313,48 @@ TEST(ReportTableKeys, EnterAndF5OpenAsADoubleClickAndMinusTogglesThePageTurn)
     EXPECT_EQ(table.GetAutoPageTurn(), -1);
     table.DestroyWindow();
     host.DestroyWindow();
+    testing_support::DrainQueue();
+}
+
+// A page that notes the characters it is sent.
+class CharPage : public CMDIChildWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CHAR)
+            received.emplace_back(static_cast<UINT>(wParam), static_cast<uint32_t>(lParam));
+        return CMDIChildWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::pair<UINT, uint32_t>> received;
+};
+
+TEST(ReportTableKeys, TypedCharactersGoToTheActivePageForItsKeyboardWizard)
+{
+    auto* frame = new CMDIFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), nullptr, nullptr));
+    auto* page = new CharPage;
+    ASSERT_TRUE(page->Create(nullptr, "page", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame));
+    frame->MDIActivate(page);
+    CQKGridTable table;
+    table.m_deleteOnDestroy = 0;
+    ASSERT_NE(table.Create(CRect(0, 0, 400, 300), page, 0, WS_CHILD | WS_VISIBLE), 0u);
+
+    table.SendMessage(WM_CHAR, '6', 1);
+    table.SendMessage(WM_CHAR, '0', 1);
+    ASSERT_EQ(page->received.size(), 2u);
+    EXPECT_EQ(page->received[0], std::make_pair(UINT{'6'}, 0xFFFF0000u));
+    EXPECT_EQ(page->received[1].first, UINT{'0'});
+
+    table.DestroyWindow();
+    // In a bar of the main window the characters go to the active page.
+    CQKGridTable barTable;
+    barTable.m_deleteOnDestroy = 0;
+    ASSERT_NE(barTable.Create(CRect(0, 0, 100, 100), frame, 0, WS_CHILD | WS_VISIBLE), 0u);
+    barTable.SendMessage(WM_CHAR, '8', 1);
+    ASSERT_EQ(page->received.size(), 3u);
+    EXPECT_EQ(page->received[2].first, UINT{'8'});
+    barTable.DestroyWindow();
+    frame->DestroyWindow();
     testing_support::DrainQueue();
 }
 
