@@ -105,6 +105,25 @@ void CDrawTechKLine::ComputeAverages()
                 line.values[static_cast<size_t>(i)] = CalcValue(sum / line.period);
         }
     }
+    ComputeIndicator();
+}
+
+void CDrawTechKLine::AttachIndicator(std::unique_ptr<CTechAnalysisObj> indicator)
+{
+    m_indicator = std::move(indicator);
+    if (m_indicator)
+        m_indicator->m_pOwner = this;
+    ComputeIndicator();
+    ComputeValueRange();
+}
+
+void CDrawTechKLine::ComputeIndicator()
+{
+    if (!m_indicator || m_indicator->IsMainChart())
+        return;
+    m_indicator->SetDataCount(m_nBarCount);
+    if (m_pBars && m_nBarCount > 0)
+        m_indicator->Calculate(m_pBars, 0, m_nBarCount, nullptr);
 }
 
 void CDrawTechKLine::RecalAxisScalePos()
@@ -182,6 +201,13 @@ bool CDrawTechKLine::RangeOver(int from, int to, double* lo, double* hi) const
     to = std::min(to, m_nBarCount);
     double top = -2147483648.0;
     double bottom = 2147483647.0;
+    if (m_indicator && !m_indicator->IsMainChart() && from < to &&
+        m_indicator->CalcValueRange(from, to, TRUE) > 0) {
+        double indicatorLo = 0, indicatorHi = 0;
+        m_indicator->GetValueRange(&indicatorLo, &indicatorHi);
+        top = std::max(top, indicatorHi);
+        bottom = std::min(bottom, indicatorLo);
+    }
     for (int i = from; i < to; ++i) {
         if (m_bShowBars) {
             top = std::max<double>(top, m_pBars[i].m_nHigh);
@@ -317,6 +343,9 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         study->Draw(dc, nullptr);
     DrawTitle();
     m_pEngine->EndDraw();
+    // The indicator paints through the engine on its own.
+    if (m_indicator && m_pBars && n > 0)
+        m_indicator->Paint(dc, m_nFirstBar, n);
 }
 
 int CDrawTechKLine::DrawPeriodSeparators(CDC* dc)

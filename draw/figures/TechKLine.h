@@ -13,6 +13,7 @@
 #include "core/StockCode.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/MinuteFigure.h"
+#include "draw/figures/TechAnalysisObj.h"
 
 // The block with which the pane hands its bars over: the stock's whole loaded
 // history and the first bar that is new in it.
@@ -82,6 +83,11 @@ public:
     // Any other output line over the bars (values in stored units), in the
     // draw style of its flags.
     void AddLine(std::vector<CalcValue> values, uint32_t flags, const CColorItem& color);
+    // The indicator object (a formula bound by name): its lines follow the
+    // bars, widen the value range and are painted over the figure. The
+    // figure owns it; NULL detaches.
+    void AttachIndicator(std::unique_ptr<CTechAnalysisObj> indicator);
+    CTechAnalysisObj* GetIndicator() const { return m_indicator.get(); }
     // Indicator figures show their lines without the candles.
     void SetShowBars(bool show);
     void SetFirstBar(int first);
@@ -225,6 +231,8 @@ private:
     // The title row and the window's extreme prices.
     void DrawTitle();
     void ComputeAverages();
+    void ComputeIndicator();
+    std::unique_ptr<CTechAnalysisObj> m_indicator;
     void ComputeValueRange();
     // Highest and lowest shown value over bars [from, to); false when none.
     bool RangeOver(int from, int to, double* lo, double* hi) const;

@@ -262,6 +262,54 @@ TEST_F(TechFormulaBindingTest, AGroupSharesTheAxisOfTheFormulasInTheMainScale)
     EXPECT_EQ(empty.GetMaxValue({}), 0.0) << "no range";
 }
 
+TEST_F(TechFormulaBindingTest, AnAttachedIndicatorFollowsTheBarsAndIsDrawnWithTheFigure)
+{
+    namespace tt = tidemark::testing;
+    std::vector<KLineRecord> bars = bar_fixtures::MakeBars(300);
+    RECT r{0, 0, 800, 240};
+    CDrawTechKLine figure(&r, "MA5", 4);
+    figure.SetShowBars(false);
+    auto obj = std::make_unique<CTechAnalysisObj>();
+    ASSERT_TRUE(obj->BindFormula("MA5", 1));
+    figure.AttachIndicator(std::move(obj));
+    figure.SetBars(bars.data(), 300);
+    CTechAnalysisObj& indicator = *figure.GetIndicator();
+    EXPECT_EQ(indicator.m_pOwner, &figure);
+    ASSERT_EQ(indicator.GetLine(0)->series.size(), 300u) << "sized with the bars";
+
+    const int first = figure.FirstBar();
+    const int end = figure.GetEndIndex();
+    double lo = 1e18, hi = -1e18;
+    for (int i = first; i < end; ++i)
+        if (indicator.GetLine(0)->series[static_cast<size_t>(i)].IsValid()) {
+            lo = std::min(lo, indicator.GetLine(0)->series[static_cast<size_t>(i)].value);
+            hi = std::max(hi, indicator.GetLine(0)->series[static_cast<size_t>(i)].value);
+        }
+    EXPECT_LE(figure.m_valueMin.value, lo) << "the axis holds the indicator's lines";
+    EXPECT_GE(figure.m_valueMax.value, hi);
+
+    CPublicData* data = GetPublicData();
+    tt::ScratchDC scratch(800, 240, data->ColorOf(4));
+    figure.Draw(CDC::FromHandle(scratch.dc()), &r);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("attached_indicator.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    int hits = 0, probes = 0;
+    for (int i = first + 10; i < end; i += (end - first) / 6) {
+        const double v = indicator.GetLine(0)->series[static_cast<size_t>(i)].value;
+        const int x = static_cast<int>(figure.GetBarCentreX(i));
+        const int y = figure.ValueToY(v);
+        bool red = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            red = red || px.at(x, y + dy) == RGB(255, 0, 0);
+        hits += red;
+        ++probes;
+    }
+    EXPECT_EQ(hits, probes);
+
+    figure.AttachIndicator(nullptr);
+    EXPECT_EQ(figure.GetIndicator(), nullptr);
+}
+
 TEST_F(TechFormulaBindingTest, BadRangesChangeNothing)
 {
     const auto bars = RisingBars(10);
