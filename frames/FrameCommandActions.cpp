@@ -10,6 +10,7 @@
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "platform/base/PathMap.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinApp.h"
@@ -289,7 +290,8 @@ int ShowFrameMessageBox(HWND owner, const CString& text, const char* caption, UI
 bool RestoreDefaultSchemes(const CString& settingsFolder)
 {
     namespace fs = std::filesystem;
-    const fs::path folder(static_cast<const char*>(settingsFolder));
+    // The program's folders are written with backslashes; the files are reached natively.
+    const fs::path folder(ToNativePath(static_cast<const char*>(settingsFolder)));
     bool ok = true;
     for (const char* name : {"ColorTempl.cfg", "FontTempl.cfg"}) {
         std::error_code error;

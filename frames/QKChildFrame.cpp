@@ -12,6 +12,7 @@
 #include "frames/AnswerReceiver.h"
 #include "frames/FormulaHost.h"
 #include "frames/FunctionCommands.h"
+#include "frames/PageStyleCommands.h"
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
 #include "frames/RequestSender.h"
@@ -92,6 +93,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnFunctionCommand)
     ON_COMMAND_RANGE(FINANCE_CHART_FIRST, FINANCE_CHART_LAST, OnFunctionCommand)
     ON_COMMAND_RANGE(INDEX_TREND_FIRST, INDEX_TREND_LAST, OnFunctionCommand)
+    ON_COMMAND_RANGE(PAGE_STYLE_COMMAND_FIRST, PAGE_STYLE_COMMAND_LAST, OnPageStyleCommand)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_INIT_DATA, OnInitDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnWindowDataExchangeMessage)
@@ -178,6 +180,7 @@ void CQKChildFrame::OnChar(UINT nChar, UINT, UINT)
 }
 
 void CQKChildFrame::OnFunctionCommand(UINT id) { DispatchFunctionCommand(*this, id); }
+void CQKChildFrame::OnPageStyleCommand(UINT id) { DispatchPageStyleCommand(*this, id); }
 
 // --- views -------------------------------------------------------------------
 

@@ -210,6 +210,8 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     // A function command of the main menu's range (see FunctionCommands.h).
     afx_msg void OnFunctionCommand(UINT id);
+    // Page saving and opening, page-style switch (see PageStyleCommands.h).
+    afx_msg void OnPageStyleCommand(UINT id);
     LRESULT OnCompileDataMessage(WPARAM w, LPARAM l) { return OnCompileData(w, l); }
     LRESULT OnCompileUpdateDataMessage(WPARAM w, LPARAM l) { return OnCompileUpdateData(w, l); }
     LRESULT OnCompileDragDataMessage(WPARAM w, LPARAM l) { return OnCompileDragData(w, l); }
