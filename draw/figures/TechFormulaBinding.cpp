@@ -88,20 +88,31 @@ std::vector<double> OutputStyles(CValue* entry, bool referenceLine)
     return styles;
 }
 
-// Makes the object's own source the default one while the formula runs, so
-// every built-in of the formula reads the figure's bars.
-class ScopedDefaultSource {
+// Makes the object's own source the formula's and the default one while the
+// formula runs, so every built-in of the formula reads the figure's bars;
+// both are given back however the evaluation ends.
+class ScopedFormulaSource {
 public:
-    explicit ScopedDefaultSource(CQKDataSource* source) : m_previous(GetDefaultDataSource())
+    ScopedFormulaSource(CExpression* formula, CQKDataSource* source)
+        : m_formula(formula), m_source(source), m_previous(GetDefaultDataSource()),
+          m_previousSlot(formula->GetSourceSlot())
     {
         SetDefaultDataSource(source);
+        m_formula->SetSourceSlot(&m_source);
     }
-    ~ScopedDefaultSource() { SetDefaultDataSource(m_previous); }
-    ScopedDefaultSource(const ScopedDefaultSource&) = delete;
-    ScopedDefaultSource& operator=(const ScopedDefaultSource&) = delete;
+    ~ScopedFormulaSource()
+    {
+        m_formula->SetSourceSlot(m_previousSlot);
+        SetDefaultDataSource(m_previous);
+    }
+    ScopedFormulaSource(const ScopedFormulaSource&) = delete;
+    ScopedFormulaSource& operator=(const ScopedFormulaSource&) = delete;
 
 private:
+    CExpression* m_formula;
+    CQKDataSource* m_source;
     CQKDataSource* m_previous;
+    CQKDataSource** m_previousSlot;
 };
 
 // The formula of the formula table, compiled; NULL when missing or broken.
@@ -118,7 +129,6 @@ CExpression* CompiledFormula(const CString& name, uint8_t type)
         return formula;
     if (formula->IsCompiling())
         return nullptr;
-    ClearCompileErrors();
     return formula->Compile() == 0 && formula->GetLocals() ? formula : nullptr;
 }
 
@@ -229,14 +239,22 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
     // share the price chart's scale.
     CQKDataSource source;
     source.LoadBars(bars, m_dataCount, 1, 1, 0, 1, 0, kFieldAll, 0);
-    ScopedDefaultSource scope(&source);
-    CQKDataSource** previousSlot = formula->GetSourceSlot();
-    CQKDataSource* sourcePointer = &source;
-    formula->SetSourceSlot(&sourcePointer);
+    ScopedFormulaSource scope(formula, &source);
 
     // Every statement is calculated in order, as later ones read the earlier.
     const int32_t statements = locals->GetOrderSize();
     std::vector<std::unique_ptr<IndicatorLine>> results;
+    // The engine's lines borrow the results; they forget them before the
+    // results go, however the evaluation ends.
+    struct RangeReset {
+        CSymbolMap* locals;
+        ~RangeReset()
+        {
+            for (int32_t i = 0; i < locals->GetOrderSize(); ++i)
+                if (auto* value = DYNAMIC_DOWNCAST(CExpValue, locals->GetOrderAt(i)))
+                    value->GetRange() = LineRange{};
+        }
+    } reset{locals};
     for (int32_t i = 0; i < statements; ++i) {
         results.push_back(std::make_unique<IndicatorLine>());
         if (CValue* entry = locals->GetOrderAt(i))
@@ -251,11 +269,6 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
             line.series[static_cast<size_t>(k)] =
                 result.series && k < result.count ? CalcValue(result.series[k].value) : CalcValue();
     }
-    // The engine's lines borrow the results; they go with them.
-    for (int32_t i = 0; i < statements; ++i)
-        if (auto* value = DYNAMIC_DOWNCAST(CExpValue, locals->GetOrderAt(i)))
-            value->GetRange() = LineRange{};
-    formula->SetSourceSlot(previousSlot);
     return 0;
 }
 
