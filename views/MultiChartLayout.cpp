@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/window/WinUser.h"
 
@@ -108,4 +110,55 @@ CString RankingCellTitle(int cell, int minutes)
 int RankingCellKind(int cell)
 {
     return cell >= 0 && cell < static_cast<int>(kRankings.size()) ? kRankings[cell].kind : 0;
+}
+
+namespace {
+constexpr size_t kRankingKindsOffset = 16;
+constexpr size_t kRankingRowsOffset = 18;
+constexpr size_t kRankingMinutesOffset = 22;
+constexpr size_t kRankingFirstRow = 24;
+constexpr size_t kRankingHead = 40;
+constexpr size_t kRankingRowSize = 16;
+}  // namespace
+
+std::vector<RankingPart> SplitRankingAnswer(const uint8_t* packet, size_t length)
+{
+    if (!packet || length < kRankingHead)
+        return {};
+    uint16_t kinds = 0;
+    int16_t rows = 0;
+    std::memcpy(&kinds, packet + kRankingKindsOffset, sizeof(kinds));
+    std::memcpy(&rows, packet + kRankingRowsOffset, sizeof(rows));
+    if (kinds == 0 || rows < 0)
+        return {};
+    const size_t block = static_cast<size_t>(rows) * kRankingRowSize;
+    const size_t present = static_cast<size_t>(std::popcount(static_cast<unsigned>(kinds & 0x1FF)));
+    if (length < kRankingFirstRow + present * block)
+        return {};
+    std::vector<RankingPart> parts;
+    size_t at = kRankingFirstRow;
+    for (int bit = 0; bit < 9; ++bit) {
+        const uint16_t kind = static_cast<uint16_t>(1u << bit);
+        if (!(kinds & kind))
+            continue;
+        RankingPart part;
+        for (int cell = 0; cell < static_cast<int>(kRankings.size()); ++cell)
+            if (kRankings[cell].kind == kind)
+                part.cell = cell;
+        part.answer.assign(packet, packet + kRankingHead);
+        std::memcpy(part.answer.data() + kRankingKindsOffset, &kind, sizeof(kind));
+        part.answer.insert(part.answer.end(), packet + at, packet + at + block);
+        at += block;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+int RankingAnswerMinutes(const uint8_t* packet, size_t length)
+{
+    if (!packet || length < kRankingFirstRow)
+        return 0;
+    int16_t minutes = 0;
+    std::memcpy(&minutes, packet + kRankingMinutesOffset, sizeof(minutes));
+    return minutes;
 }

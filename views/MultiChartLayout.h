@@ -3,7 +3,10 @@
 // gets, how PgUp/PgDn/Home/End move the first stock shown, the day each
 // cell of a multi-day page shows, and the titles of the ranking cells.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -46,3 +49,15 @@ int MultiDayOffset(int row, int col, int rows, int cols);
 CString RankingCellTitle(int cell, int minutes);
 // The ranking kind bit of a cell (0 outside 0..8).
 int RankingCellKind(int cell);
+
+// One ranking of a ranking answer, rebuilt as an answer of its own kind.
+struct RankingPart {
+    int cell = -1;
+    std::vector<uint8_t> answer;
+};
+// The rankings an answer (type 0x0205) carries, in increasing kind-bit
+// order, each as the first 40 bytes of the answer with that one kind bit
+// followed by its rows; empty when the packet is shorter than its rows.
+std::vector<RankingPart> SplitRankingAnswer(const uint8_t* packet, size_t length);
+// The short-term minutes of a ranking answer (0 means 5).
+int RankingAnswerMinutes(const uint8_t* packet, size_t length);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/window/WinUser.h"
 #include "views/MultiChartLayout.h"
@@ -83,4 +86,50 @@ TEST(MultiChartLayout, RankingTitlesCarryTheMinutes)
     EXPECT_EQ(RankingCellKind(8), 0x0100);
     EXPECT_STREQ(MultiModeTitle(kMultiStock).GetString(), "多股票组合");
     EXPECT_STREQ(MultiModeTitle(0x40).GetString(), "多图组合");
+}
+
+namespace {
+
+// A ranking answer with the kinds, n rows each, row bytes marked by kind.
+std::vector<uint8_t> RankingAnswer(uint16_t kinds, int16_t rows, int16_t minutes)
+{
+    std::vector<uint8_t> packet(24);
+    std::memcpy(&packet[16], &kinds, 2);
+    std::memcpy(&packet[18], &rows, 2);
+    std::memcpy(&packet[22], &minutes, 2);
+    for (int bit = 0; bit < 9; ++bit)
+        if (kinds & (1u << bit))
+            packet.insert(packet.end(), static_cast<size_t>(rows) * 16, static_cast<uint8_t>(0xA0 + bit));
+    packet.resize(std::max<size_t>(packet.size(), 40));
+    return packet;
+}
+
+}  // namespace
+
+TEST(MultiChartLayout, RankingAnswerFillsOnlyItsCells)
+{
+    const std::vector<uint8_t> packet = RankingAnswer(0x0101, 2, 3);
+    const std::vector<RankingPart> parts = SplitRankingAnswer(packet.data(), packet.size());
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].cell, 0);
+    EXPECT_EQ(parts[1].cell, 8);
+    ASSERT_EQ(parts[1].answer.size(), 40u + 32u);
+    uint16_t kind = 0;
+    std::memcpy(&kind, &parts[1].answer[16], 2);
+    EXPECT_EQ(kind, 0x0100);
+    EXPECT_EQ(parts[1].answer[40], 0xA8) << "the rows of kind 0x100";
+    EXPECT_EQ(parts[0].answer.back(), 0xA0);
+    EXPECT_EQ(RankingAnswerMinutes(packet.data(), packet.size()), 3);
+
+    // Bit order, not cell order: 0x2 (cell 3) comes before 0x4 (cell 1).
+    const std::vector<uint8_t> two = RankingAnswer(0x0006, 1, 0);
+    const std::vector<RankingPart> ordered = SplitRankingAnswer(two.data(), two.size());
+    ASSERT_EQ(ordered.size(), 2u);
+    EXPECT_EQ(ordered[0].cell, 3);
+    EXPECT_EQ(ordered[1].cell, 1);
+
+    EXPECT_TRUE(SplitRankingAnswer(RankingAnswer(0, 2, 0).data(), 40).empty()) << "no kinds";
+    std::vector<uint8_t> cut = RankingAnswer(0x0101, 2, 0);
+    cut.resize(cut.size() - 1);
+    EXPECT_TRUE(SplitRankingAnswer(cut.data(), cut.size()).empty()) << "rows beyond the packet";
 }
