@@ -1,0 +1,74 @@
+// The main dialog bar's page in the browser: top.htm of the first face folder.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/FolderTable.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/PathMap.h"
+#include "platform/testing/Window.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
+#include "platform/testing/Pixels.h"
+#include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/shell/MainDialogBar.h"
+#include "ui/shell_web/TopPageBrowser.h"
+
+namespace {
+
+// The engine refuses its sandbox as root: off only for root, before the
+// engine reads its settings; software drawing on machines without graphics.
+const bool g_engineSettings = [] {
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 0);
+    return true;
+}();
+
+TEST(TopPageBrowserTest, TheMainDialogBarShowsTopHtmOfTheFirstFaceFolder)
+{
+    shell_test::App();
+    const CString face = GetFaceFolder(1);
+    ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
+    ::CreateDirectoryA(face.GetString(), nullptr);
+    const std::string path = ToNativePath((face + "top.htm").GetString());
+    std::ofstream(path) << "<html><body style='background:#102030'>top</body></html>";
+    EXPECT_STREQ(CTopPageBrowser::PagePath("top.htm").GetString(), (face + "top.htm").GetString());
+
+    InstallTopPageBrowser();
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* bar = dynamic_cast<CMaindialogbar*>(frame->GetControlBar(IDD_MAIN_DIALOG_BAR));
+    ASSERT_NE(bar, nullptr);
+    auto* page = dynamic_cast<CTopPageBrowser*>(bar->InfoPage());
+    ASSERT_NE(page, nullptr) << "the bar hosts the browser page";
+    EXPECT_EQ(page->GetParent(), bar);
+    // The engine loads the page on its own; generous for a loaded machine.
+    ASSERT_TRUE(testing_support::PumpUntil([&] { return page->GetReadyState() == READYSTATE_COMPLETE; },
+                                           std::chrono::milliseconds(60000)));
+    EXPECT_TRUE(page->GetLocationURL().Find("top.htm") >= 0) << page->GetLocationURL().GetString();
+    const CString url = page->GetLocationURL();
+    // The page's own colour fills the bar once it is drawn.
+    const COLORREF pageColour = RGB(0x10, 0x20, 0x30);
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] {
+            const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(page->m_hWnd, true);
+            return grab.at(20, 30) == pageColour;
+        },
+        std::chrono::milliseconds(60000)));
+    tidemark::testing::SaveWindowPng(page->m_hWnd, testing_support::PicturePath("top-page.png"), true);
+
+    // The page going clears the bar's pointer to it.
+    page->DestroyWindow();
+    EXPECT_EQ(bar->InfoPage(), nullptr);
+    shell_test::DestroyMainFrame(frame);
+    SetTopPageMaker(nullptr);
+}
+
+}  // namespace

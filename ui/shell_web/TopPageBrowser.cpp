@@ -1,0 +1,38 @@
+#include "ui/shell_web/TopPageBrowser.h"
+
+#include "core/FolderTable.h"
+#include "platform/base/PathMap.h"
+#include "ui/shell/MainDialogBar.h"
+
+namespace {
+
+constexpr UINT kPageId = 10275;
+
+CWnd* MakeTopPageBrowser(CWnd* bar, CWnd** ownerSlot, const char* page)
+{
+    if (!bar || !bar->m_hWnd)
+        return nullptr;
+    auto* view = new CTopPageBrowser(ownerSlot);
+    CRect client;
+    bar->GetClientRect(&client);
+    client.bottom = client.top + MAIN_DIALOG_BAR_HEIGHT;
+    if (!view->Create(nullptr, page, WS_CHILD | WS_VISIBLE, client, bar, kPageId)) {
+        delete view;  // no window was made, so nothing deletes it
+        return nullptr;
+    }
+    view->Navigate(ToNativePath(CTopPageBrowser::PagePath(page).GetString()).c_str());
+    return view;
+}
+
+}  // namespace
+
+CString CTopPageBrowser::PagePath(const char* page) { return GetFaceFolder(1) + (page ? page : ""); }
+
+void CTopPageBrowser::PostNcDestroy()
+{
+    if (m_ownerSlot && *m_ownerSlot == this)
+        *m_ownerSlot = nullptr;
+    CHtmlView::PostNcDestroy();
+}
+
+void InstallTopPageBrowser() { SetTopPageMaker(&MakeTopPageBrowser); }

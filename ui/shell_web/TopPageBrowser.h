@@ -1,0 +1,21 @@
+#pragma once
+// The browser page of the main dialog bar: "top.htm" of the program's first
+// face folder in the browser control. Installed as the bar's page maker.
+
+#include "platform/web/HtmlView.h"
+
+class CTopPageBrowser : public CHtmlView {
+public:
+    explicit CTopPageBrowser(CWnd** ownerSlot) : m_ownerSlot(ownerSlot) {}
+    // The page's address: the first face folder followed by the page name.
+    static CString PagePath(const char* page);
+
+protected:
+    void PostNcDestroy() override;
+
+private:
+    CWnd** m_ownerSlot;
+};
+
+// Makes the main dialog bar's pages with the browser from now on.
+void InstallTopPageBrowser();
