@@ -1,5 +1,6 @@
 #include "draw/panes/CutBase.h"
 
+#include "platform/base/Geometry.h"
 #include "platform/window/WinUser.h"
 
 CCutBase::CCutBase(const RECT* rect, CQKView* view) : CQKDrawObj(rect) { m_pView = view; }
@@ -26,4 +27,52 @@ void CCutBase::Repaint()
     m_oldRect = m_rect;
     if (m_pView != nullptr)
         m_pView->InvalidateObject(this);
+}
+
+void CCutBase::RecalcLayout() { RecalcBars(); }
+
+int CCutBase::RecalcBars()
+{
+    for (auto& bar : m_splitBars)
+        if (bar && bar->GetStatus(QKSTATUS_ACTIVE))
+            bar->RecalcLayout();
+    return static_cast<int>(m_splitBars.size());
+}
+
+void CCutBase::ShowOnlyChild(CQKBase* child)
+{
+    for (int i = 0; i < m_children.GetSize(); ++i) {
+        auto* c = static_cast<CQKBase*>(m_children[i]);
+        if (c == nullptr)
+            continue;
+        if (child != nullptr && c != child)
+            c->AddStyle(QKSTYLE_HIDDEN);
+        else
+            c->RemoveStyle(QKSTYLE_HIDDEN);
+    }
+}
+
+CQKBase* CCutBase::PointToFigure(const POINT* pt) const
+{
+    if (pt == nullptr)
+        return nullptr;
+    for (int i = 0; i < m_children.GetSize(); ++i) {
+        auto* c = static_cast<CQKBase*>(m_children[i]);
+        RECT r{};
+        if (c != nullptr && c->IsVisible() && ::PtInRect(c->GetRect(&r), *pt))
+            return c;
+    }
+    return nullptr;
+}
+
+CDrawSplitBar* CCutBase::AddSplitBar(std::unique_ptr<CDrawSplitBar> bar)
+{
+    if (!bar)
+        return nullptr;
+    CDrawSplitBar* raw = bar.get();
+    raw->SetParent(this);
+    raw->SetView(m_pView);
+    m_children.Add(raw);
+    m_splitBars.push_back(std::move(bar));
+    return raw;
 }

@@ -9,6 +9,7 @@
 
 #include "draw/base/QKBase.h"
 #include "draw/base/QKView.h"
+#include "draw/panes/DrawSplitBar.h"
 #include "draw/panes/PaneTip.h"
 
 class CCutBase : public CQKDrawObj, public CViewPane {
@@ -28,6 +29,18 @@ public:
     // Keys a view offers its objects are the pane's key entry.
     BOOL OnObjectKey(UINT key, UINT, UINT, CQKView*) override { return OnKeyDown(key, 0, 0) != 0; }
 
+    // Each splitter bar whose status has bit 1 pushes its neighbours' edges
+    // to itself; the number of bars is returned. Figures are not visited.
+    void RecalcLayout() override;
+    int RecalcBars();
+    // Hides every child but the one given; null shows them all again.
+    void ShowOnlyChild(CQKBase* child);
+    // The first visible child under the point, in list order; NULL when none.
+    CQKBase* PointToFigure(const POINT* pt) const;
+    // The pane owns the bar; it also joins the child list for mouse routing.
+    CDrawSplitBar* AddSplitBar(std::unique_ptr<CDrawSplitBar> bar);
+    int SplitBarCount() const { return static_cast<int>(m_splitBars.size()); }
+
     CPaneTip& HoverTip() { return m_hoverTip; }
     CPaneTip& LineTip() { return m_lineTip; }
     int CursorMode() const { return m_nCursorMode; }
@@ -44,4 +57,5 @@ protected:
     CPaneTip m_hoverTip{0x2000};
     CPaneTip m_lineTip{0x4000};
     int m_nCursorMode = 0;
+    std::vector<std::unique_ptr<CDrawSplitBar>> m_splitBars;
 };
