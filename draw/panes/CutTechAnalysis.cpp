@@ -1,4 +1,5 @@
 #include "draw/panes/CutTechAnalysis.h"
+#include "draw/panes/CutStarField.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1367,6 +1368,7 @@ void RegisterChartPanes()
 {
     RegisterTrendPane();
     RegisterRightManagerPane();
+    RegisterStarFieldPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
         if (args.view != nullptr)
