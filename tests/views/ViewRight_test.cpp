@@ -10,6 +10,8 @@
 
 #include "core/ExRightsTable.h"
 #include "draw/base/PublicData.h"
+#include "platform/base/Archive.h"
+#include "platform/base/MemFile.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/views/ViewsTestSupport.h"
@@ -124,6 +126,26 @@ TEST_F(RightViewTest, PlacingPanelListsTheEvents)
     // A stock without events leaves no stale lines.
     view->ShowStockPanels(Code(0x1101, "600001"), 0);
     EXPECT_TRUE(placing->GetRows().empty());
+}
+
+TEST_F(RightViewTest, PageFileKeepsTheCurrentPanel)
+{
+    view->ShowStockPanels(Code(0x1101, "600000"), 0);
+    view->SelectPanel(kPanelPlacing);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        view->SerializeRightState(ar);
+        ar.Close();
+    }
+    view->SelectPanel(40001);
+    ASSERT_NE(view->GetCurPanelId(), static_cast<int>(kPanelPlacing));
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    view->SerializeRightState(ar);
+    EXPECT_EQ(view->GetCurPanelId(), static_cast<int>(kPanelPlacing));
+    EXPECT_EQ(view->GetTabStrip()->GetCurSel(), 4) << "配 selected again";
+    EXPECT_TRUE(view->GetPlacingPanel()->IsWindowVisible());
 }
 
 }  // namespace
