@@ -212,6 +212,7 @@ protected:
     afx_msg void OnFunctionCommand(UINT id);
     // Page saving and opening, page-style switch (see PageStyleCommands.h).
     afx_msg void OnPageStyleCommand(UINT id);
+    afx_msg void OnUpdateFunctionCommand(CCmdUI* ui);
     LRESULT OnCompileDataMessage(WPARAM w, LPARAM l) { return OnCompileData(w, l); }
     LRESULT OnCompileUpdateDataMessage(WPARAM w, LPARAM l) { return OnCompileUpdateData(w, l); }
     LRESULT OnCompileDragDataMessage(WPARAM w, LPARAM l) { return OnCompileDragData(w, l); }

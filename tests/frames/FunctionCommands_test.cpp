@@ -12,6 +12,7 @@
 #include "draw/base/PublicData.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/FunctionCommandUpdate.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "tests/frames/FramesTestSupport.h"
@@ -399,6 +400,96 @@ TEST_F(RestoreSchemesTest, AMissingBackupIsAFailureAndLeavesItsSchemeAlone)
     EXPECT_FALSE(RestoreDefaultSchemes(folder.string().c_str()));
     EXPECT_EQ(Read("ColorTempl.cfg"), "default colours");
     EXPECT_EQ(Read("FontTempl.cfg"), "user fonts");
+}
+
+// --- the items' state ------------------------------------------------------------------
+
+struct ItemState : CCmdUI {
+    int enabled = -1;
+    int checked = -1;
+    int radio = -1;
+    std::string text;
+    void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+    void SetCheck(int check) override { checked = check; }
+    void SetRadio(BOOL on) override { radio = on ? 1 : 0; }
+    void SetText(LPCSTR value) override { text = value ? value : ""; }
+};
+
+class CommandStateTest : public FunctionCommandTest {
+protected:
+    ItemState Update(UINT id)
+    {
+        ItemState state;
+        state.m_nID = id;
+        state.DoUpdate(frame, FALSE);
+        return state;
+    }
+};
+
+TEST_F(CommandStateTest, ChecksAndTextsFollowTheStateTheCommandsSwitch)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    CPublicData* data = GetPublicData();
+    data->ClearStyleFlags(DISPLAY_EXRIGHTS_AUTO | DISPLAY_EXRIGHTS_BACKWARD | DISPLAY_FULL_SCREEN, 0);
+    EXPECT_EQ(Update(30138).checked, 1);
+    EXPECT_EQ(Update(30135).checked, 0);
+    Command(30135);
+    EXPECT_EQ(Update(30135).checked, 1);
+    EXPECT_EQ(Update(30136).checked, 0);
+    EXPECT_EQ(Update(30138).checked, 0);
+    Command(30136);
+    EXPECT_EQ(Update(30135).checked, 0);
+    EXPECT_EQ(Update(30136).checked, 1);
+
+    EXPECT_EQ(Update(30206).text, "全屏显示\tALT+ENTER");
+    data->SetStyleFlags(DISPLAY_FULL_SCREEN, 0);
+    EXPECT_EQ(Update(30206).text, "关闭全屏显示\tALT+ENTER");
+    data->ClearStyleFlags(DISPLAY_RIGHT_INFO_BAR, 0);
+    EXPECT_EQ(Update(30184).text, "显示右边信息栏");
+}
+
+TEST_F(CommandStateTest, ItemsFollowThePagesKindAndPeriod)
+{
+    CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
+    ASSERT_TRUE(view);
+    view->SetPeriod(6);
+    EXPECT_EQ(Update(30059).radio, 1);
+    EXPECT_EQ(Update(30054).radio, 0);
+
+    struct Case {
+        int kind;
+        UINT id;
+        int enabled;
+    };
+    const std::vector<Case> cases{
+        {4, 30011, 1}, {3, 30011, 0}, {5, 30292, 1}, {3, 30320, 0}, {4, 30281, 1},
+        {6, 30281, 0}, {15, 30150, 1}, {5, 30150, 0}, {9, 30280, 1}, {10, 30280, 0},
+        {4, 30222, 0}, {3, 30222, 1}, {4, 30248, 1}, {5, 30248, 0},
+    };
+    for (const Case& c : cases) {
+        view->SetPaneKind(c.kind);
+        EXPECT_EQ(Update(c.id).enabled, c.enabled) << c.id << " on kind " << c.kind;
+    }
+}
+
+TEST_F(CommandStateTest, DisconnectIsOfferedOnlyWhileAChannelIsConnected)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    bool connected = false;
+    SetConnectedQuery([&] { return connected; });
+    EXPECT_EQ(Update(30215).enabled, 0);
+    connected = true;
+    EXPECT_EQ(Update(30215).enabled, 1);
+    SetConnectedQuery(nullptr);
+}
+
+TEST_F(CommandStateTest, ARegisteredRuleTakesThePlaceOfTheFramesOwn)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    RegisterFunctionCommandUpdate(30022, [](CQKChildFrame&, CCmdUI* ui) { ui->SetCheck(1); });
+    EXPECT_EQ(Update(30022).checked, 1);
+    RegisterFunctionCommandUpdate(30022, nullptr);
+    EXPECT_EQ(Update(30022).checked, -1);
 }
 
 }  // namespace
