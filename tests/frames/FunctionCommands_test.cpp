@@ -137,12 +137,17 @@ TEST(FunctionCommandRoutes, EveryOwnIdReachesTheRegistrationPoint)
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
-    for (UINT id : own)
+    // Each item enabled, so that only the route decides.
+    for (UINT id : own) {
         RegisterFunctionCommand(id, [&reached](CQKChildFrame&, UINT got) { reached.push_back(got); });
+        RegisterFunctionCommandUpdate(id, [](CQKChildFrame&, CCmdUI* ui) { ui->Enable(TRUE); });
+    }
     for (UINT id : own)
         frame->SendMessage(WM_COMMAND, id, 0);
-    for (UINT id : own)
+    for (UINT id : own) {
         RegisterFunctionCommand(id, nullptr);
+        RegisterFunctionCommandUpdate(id, nullptr);
+    }
     EXPECT_EQ(reached, own);
     frame->DestroyWindow();
 }
@@ -175,7 +180,12 @@ protected:
         auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
-        return frame ? dynamic_cast<CViewCutPage*>(frame->GetActiveBaseView()) : nullptr;
+        auto* view = frame ? dynamic_cast<CViewCutPage*>(frame->GetActiveBaseView()) : nullptr;
+        // A chart page: the items of the chart commands are enabled, and a
+        // disabled item's command never runs.
+        if (view)
+            view->SetPaneKind(4);
+        return view;
     }
     void Command(UINT id) { frame->SendMessage(WM_COMMAND, id, 0); }
     static std::vector<Received> Keys(const CViewCutPage* view)
@@ -206,13 +216,16 @@ TEST_F(FunctionCommandTest, IdsWithoutAnOwnCaseReachACutPageOnly)
 {
     CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
     ASSERT_TRUE(view);
-    for (UINT id : {30222u, 30248u, 30284u, 30504u, 30005u, 30322u})
+    for (UINT id : {30220u, 30248u, 30284u, 30504u, 30005u, 30322u})
         Command(id);
-    EXPECT_EQ(Commands(view), (std::vector<WPARAM>{30222, 30248, 30284, 30504}));
+    EXPECT_EQ(Commands(view), (std::vector<WPARAM>{30220, 30248, 30284, 30504}));
+    view->received.clear();
+    Command(30222);
+    EXPECT_TRUE(view->received.empty()) << "disabled on a chart page: the command does not run";
 
     CViewCutPage* plain = Open(RUNTIME_CLASS(CPlainView));
     ASSERT_TRUE(plain);
-    Command(30222);
+    Command(30220);
     EXPECT_TRUE(plain->received.empty()) << "a view of another class gets nothing";
 }
 
