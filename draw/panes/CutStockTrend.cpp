@@ -155,7 +155,12 @@ void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> i
     Repaint();
 }
 
-void CCutStockTrend::OnUpdate(void* answer, CQKView*) { OnAnswer(static_cast<const uint8_t*>(answer), -1); }
+void CCutStockTrend::OnUpdate(void* answer, CQKView*)
+{
+    if (OnOverlayAnswer(static_cast<const uint8_t*>(answer), -1))
+        return;
+    OnAnswer(static_cast<const uint8_t*>(answer), -1);
+}
 
 void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
 {
@@ -345,6 +350,11 @@ void CCutStockTrend::ComputeRange()
                 span = std::max(span, std::abs(p - ref));
         maxVolume = std::max(maxVolume, m_series.Volumes()[k]);
     }
+    // Overlays show their change from their own close on this scale.
+    for (const auto& o : m_overlays)
+        for (int32_t p : o->prices)
+            if (p > 0 && o->previousClose > 0 && ref > 0)
+                span = std::max(span, static_cast<int32_t>(std::abs(static_cast<int64_t>(p) * ref / o->previousClose - ref)));
     if (span == 0)
         span = std::max(1, ref / 100);
     m_nHigh = ref + span;
@@ -444,7 +454,7 @@ int CCutStockTrend::OnKeyDown(UINT key, UINT, UINT)
         return 1;
     }
     default:
-        return 0;
+        return OnOperationKey(key);
     }
 }
 
@@ -468,13 +478,14 @@ void CCutStockTrend::Draw(CDC* dc, const RECT*)
     CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(pd->ColorOf(kColorDateText));
-    CString title = DayCaption();
+    CString title = ChartName() + "  " + DayCaption();
     if (m_pStock)
         title = m_pStock->GetName() + "  " + title;
     dc->TextOut(m_rect.left + kAxisWidth + 2, m_rect.top + 1, title);
     dc->SelectObject(oldFont);
 
     DrawPrices(dc);
+    DrawOverlays(dc);
     DrawVolumes(dc);
     DrawTimeAxis(dc);
     DrawCursor(dc);

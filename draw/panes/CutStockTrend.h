@@ -4,6 +4,8 @@
 // quote; full-day answers fill it and pushed quotes extend it.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -64,6 +66,38 @@ public:
     // "%04d/%02d/%02d %s": the day and its weekday.
     CString DayCaption() const;
 
+    // --- operations: keys, menu commands, overlays, export -----------------
+    static constexpr int kMaxOverlays = 3;
+    // One overlaid stock: its own day of minutes drawn on the pane's scale
+    // as the percentage from its previous close.
+    struct Overlay {
+        std::unique_ptr<CStockInfo> stock;
+        std::vector<int32_t> prices;
+        std::vector<int32_t> volumes;
+        std::vector<int32_t> averages;
+        int32_t previousClose = 0;
+        COLORREF color = 0;
+    };
+    // Up and Down change the days of the multi-day chart, End and Home (and
+    // the keypad's * and /, the period and slash keys) the bottom chart.
+    int OnOperationKey(UINT key);
+    int OnMenuCommand(UINT command, LPARAM param) override;
+    // The overlay of the stock, made when missing; NULL for the pane's own
+    // stock or beyond the limit (then after the warning box).
+    Overlay* AddOverlay(const CStockInfo* stock);
+    Overlay* FindOverlay(const CStockInfo* stock);
+    void RemoveOverlays();
+    int OverlayCount() const { return static_cast<int>(m_overlays.size()); }
+    // A minute answer (0x0302) of an overlaid stock; FALSE when it is none.
+    BOOL OnOverlayAnswer(const uint8_t* answer, int length);
+    // "分时", or "最近%d日分时" with the days of the multi-day chart.
+    CString ChartName() const;
+    int ExtraDays() const { return IsMultiDay() ? m_nExtraDays : 0; }
+    // The text export for formats other than 2 (the picture).
+    int SaveAs(CString path, int format, CWnd* owner) override;
+    CString ExportText(int format) const;
+    void SetStockFacts(const minute_series::StockFacts& facts) { m_facts = facts; }
+
     const minute_series::MinuteSeries& Series() const { return m_series; }
     // The requests deferred by PgUp and PgDn, sent 150 ms after the last press.
     const CPaneTimer& RequestTimer() const { return m_requestTimer; }
@@ -82,7 +116,10 @@ private:
     void DrawVolumes(CDC* dc);
     void DrawTimeAxis(CDC* dc);
     void DrawCursor(CDC* dc);
+    void DrawOverlays(CDC* dc);
     void ComputeRange();
+    // The next or previous bottom chart of the market's cycle.
+    int NextChartType(bool forward) const;
 
     minute_series::MinuteSeries m_series;
     minute_series::StockFacts m_facts;
@@ -103,6 +140,7 @@ private:
     int32_t m_nMaxVolume = 1;
     std::vector<uint16_t> m_sessions;  // pairs of minutes of the day, 0xFFFF at the end
     CPaneTimer m_requestTimer{[this] { RequestData(); }};
+    std::vector<std::unique_ptr<Overlay>> m_overlays;
 };
 
 // The pane of the minute-trend class of the factory.

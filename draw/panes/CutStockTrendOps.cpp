@@ -1,0 +1,282 @@
+// The minute-trend pane's operations: the keys and menu commands of the
+// multi-day chart and the bottom chart, the overlaid stocks and the text
+// export.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/StockCode.h"
+#include "core/StockInfo.h"
+#include "core/SubMarket.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutStockTrend.h"
+#include "platform/base/File.h"
+#include "platform/controls/WinDialogs.h"
+#include "platform/gdi/DC.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr UINT kRemoveOverlays = 28722;   // "删除叠加"
+constexpr UINT kOneDay = 30068;           // "当日分时"
+constexpr UINT kDaysFirst = 30147;        // "最近2日"
+constexpr UINT kDaysLast = 30157;
+constexpr uint16_t kOverlayAnswer = 0x0302;
+constexpr int kOverlayCountOffset = 16;
+constexpr int kOverlayCloseOffset = 200;
+constexpr int kOverlayItemsOffset = 312;
+
+int32_t ReadI32(const uint8_t* p)
+{
+    int32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+bool IsFutures(const CStockInfo* s) { return s != nullptr && GetMarketClass(s->m_code.m_wMarket) == 0x4000; }
+
+// A number with its own sign: a fall stays negative in the export.
+CString Decimal(int32_t value, int divisor, int decimals)
+{
+    CString text;
+    text.Format("%.*f", decimals, static_cast<double>(value) / (divisor > 0 ? divisor : 1));
+    return text;
+}
+
+}  // namespace
+
+int CCutStockTrend::NextChartType(bool forward) const
+{
+    // Futures have the open-interest chart in the cycle.
+    static constexpr int kPlainForward[] = {kChartTrend, kChartBuySellForce, kChartVolumeRatio};
+    static constexpr int kFuturesForward[] = {kChartTrend, kChartOpenInterest, kChartBuySellForce, kChartVolumeRatio};
+    const int* cycle = IsFutures(m_pStock.get()) ? kFuturesForward : kPlainForward;
+    const int n = IsFutures(m_pStock.get()) ? 4 : 3;
+    const int at = static_cast<int>(std::find(cycle, cycle + n, m_nChartType) - cycle);
+    const int from = at < n ? at : 0;
+    return cycle[(from + (forward ? 1 : n - 1)) % n];
+}
+
+int CCutStockTrend::OnOperationKey(UINT key)
+{
+    switch (key) {
+    case VK_UP:
+        if (!IsMultiDay())
+            return 0;
+        if (m_nExtraDays >= 2) {
+            OnMenuCommand(kDaysFirst - 2 + m_nExtraDays, 0);
+        } else {
+            OnMenuCommand(kOneDay, 0);
+            RequestData();
+        }
+        return 1;
+    case VK_DOWN: {
+        const int days = ExtraDays();
+        // The keys reach nine earlier days; the menu reaches more.
+        if (days > 8)
+            return 1;
+        OnMenuCommand(kDaysFirst + days, 0);
+        RequestData();
+        return 1;
+    }
+    case VK_END:
+    case VK_HOME:
+    case 0x6A:
+    case 0x6F:
+    case 0xBE:
+    case 0xBF: {
+        const uint16_t cls = m_pStock ? GetMarketClass(m_pStock->m_code.m_wMarket) : 0;
+        if (cls == 0x5000 || cls == 0x8000 || TestStyle(0x400000))
+            return 0;
+        SetChartType(NextChartType(key == VK_END || key == 0x6A || key == 0xBE));
+        if (m_nChartType == kChartBuySellForce || m_nChartType == kChartOpenInterest)
+            RequestData();
+        Repaint();
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int CCutStockTrend::OnMenuCommand(UINT command, LPARAM)
+{
+    if (command == kRemoveOverlays) {
+        RemoveOverlays();
+        return 1;
+    }
+    if (command == kOneDay) {
+        SetMultiDay(0);
+        return 1;
+    }
+    if (command >= kDaysFirst && command <= kDaysLast) {
+        RemoveOverlays();
+        SetMultiDay(static_cast<int>(command - (kDaysFirst - 1)));
+        return 1;
+    }
+    return 0;
+}
+
+CString CCutStockTrend::ChartName() const
+{
+    if (!IsMultiDay())
+        return "分时";
+    CString name;
+    name.Format("最近%d日分时", m_nExtraDays + 1);
+    return name;
+}
+
+CCutStockTrend::Overlay* CCutStockTrend::FindOverlay(const CStockInfo* stock)
+{
+    if (stock == nullptr)
+        return nullptr;
+    for (auto& o : m_overlays)
+        if (o->stock->m_code == stock->m_code)
+            return o.get();
+    return nullptr;
+}
+
+CCutStockTrend::Overlay* CCutStockTrend::AddOverlay(const CStockInfo* stock)
+{
+    if (stock == nullptr || (m_pStock && m_pStock->m_code == stock->m_code))
+        return nullptr;
+    if (Overlay* existing = FindOverlay(stock))
+        return existing;
+    if (OverlayCount() >= kMaxOverlays) {
+        ::MessageBoxA(ViewWindow(), "超出最大叠加支数，不能再叠加！", "叠加提示", MB_OK | MB_ICONWARNING);
+        return nullptr;
+    }
+    auto overlay = std::make_unique<Overlay>();
+    overlay->stock = std::make_unique<CStockInfo>();
+    overlay->stock->CopyFrom(stock);
+    overlay->previousClose = stock->m_nRefPrice;
+    CColorItem* item = GetPublicData()->GetIndicatorLineColor(OverlayCount() + 7);
+    overlay->color = item != nullptr ? item->m_crColor : RGB(255, 0, 255);
+    m_overlays.push_back(std::move(overlay));
+    Repaint();
+    return m_overlays.back().get();
+}
+
+void CCutStockTrend::RemoveOverlays()
+{
+    m_overlays.clear();
+    Repaint();
+}
+
+BOOL CCutStockTrend::OnOverlayAnswer(const uint8_t* answer, int length)
+{
+    if (answer == nullptr || m_overlays.empty() || !IsAnswerType(answer, kOverlayAnswer) || !IsOwnerOf(answer))
+        return FALSE;
+    if (length >= 0 && length < kOverlayItemsOffset)
+        return FALSE;
+    CStockInfo probe;
+    std::memcpy(&probe.m_code, answer + 8, 8);
+    Overlay* overlay = FindOverlay(&probe);
+    if (overlay == nullptr)
+        return FALSE;
+    int16_t n = 0;
+    std::memcpy(&n, answer + kOverlayCountOffset, 2);
+    int count = std::clamp<int>(n, 0, m_nPointsPerDay);
+    if (length >= 0)
+        count = std::min(count, (length - kOverlayItemsOffset) / 8);
+    const int32_t close = ReadI32(answer + kOverlayCloseOffset);
+    if (close >= 1)
+        overlay->previousClose = close;
+    overlay->prices.assign(static_cast<size_t>(count), 0);
+    overlay->volumes.assign(static_cast<size_t>(count), 0);
+    overlay->averages.assign(static_cast<size_t>(count), 0);
+    int32_t last = overlay->previousClose;
+    uint32_t before = 0;
+    double amount = 0.0;
+    double volume = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* p = answer + kOverlayItemsOffset + 8 * i;
+        const int32_t price = ReadI32(p);
+        uint32_t cumulative = 0;
+        std::memcpy(&cumulative, p + 4, 4);
+        // A falling cumulative volume starts a new count, never a negative one.
+        const uint32_t minute = cumulative >= before ? cumulative - before : cumulative;
+        before = cumulative;
+        if (price > 0)
+            last = price;
+        amount += static_cast<double>(minute) * last;
+        volume += minute;
+        const auto at = static_cast<size_t>(i);
+        overlay->prices[at] = last;
+        overlay->volumes[at] = static_cast<int32_t>(minute);
+        overlay->averages[at] = volume > 0 ? static_cast<int32_t>(amount / volume + 0.5) : overlay->previousClose;
+    }
+    ComputeRange();
+    Repaint();
+    return TRUE;
+}
+
+void CCutStockTrend::DrawOverlays(CDC* dc)
+{
+    const int32_t base = m_facts.previousClose;
+    if (base <= 0)
+        return;
+    for (const auto& o : m_overlays) {
+        if (o->previousClose <= 0 || o->prices.empty())
+            continue;
+        CPen pen(PS_SOLID, 1, o->color);
+        CPen* old = dc->SelectObject(&pen);
+        // The overlay's change from its own close, on the pane's price scale.
+        for (size_t i = 0; i < o->prices.size(); ++i) {
+            const double scaled = static_cast<double>(o->prices[i]) * base / o->previousClose;
+            const int y = PriceY(static_cast<int32_t>(scaled + 0.5));
+            if (i == 0)
+                dc->MoveTo(PointX(0), y);
+            else
+                dc->LineTo(PointX(static_cast<int>(i)), y);
+        }
+        dc->SelectObject(old);
+    }
+}
+
+CString CCutStockTrend::ExportText(int format) const
+{
+    CString text;
+    const CString name = m_pStock ? m_pStock->GetName() : CString();
+    const CString code = m_pStock ? m_pStock->GetCode() : CString();
+    if (format == 0)
+        text.Format("股票名称:%s\t股票代码:%s\r\n\r\n时间\t\t", name.GetString(), code.GetString());
+    else
+        text.Format("股票名称:\t%s\t股票代码:\t%s\r\n\r\n时间\t", name.GetString(), code.GetString());
+    text += "最新价\t涨跌幅\t均价\t量\t\r\n";
+    const uint16_t market = m_pStock ? m_pStock->m_code.m_wMarket : 0;
+    const int volumeUnit =
+        IsIndexType(market) ? 1 : std::max(1, m_pStock ? GetStockVolumeUnit(&m_pStock->m_code, 0) : 1);
+    const int32_t close = m_facts.previousClose;
+    const auto prices = m_series.Prices();
+    const auto averages = m_series.Averages();
+    const auto volumes = m_series.Volumes();
+    for (int i = 0; i < m_series.Count(); ++i) {
+        const auto at = static_cast<size_t>(i);
+        const int32_t price = prices[at];
+        const int32_t change = price > 0 ? price - close : 0;
+        CString line;
+        line.Format("%s\t%s\t%s\t%s\t%d\t\r\n", GetExportText(i, 0).GetString(),
+                    Decimal(price, m_nPriceDivisor, m_nPriceDecimals).GetString(),
+                    Decimal(change, m_nPriceDivisor, m_nPriceDecimals).GetString(),
+                    Decimal(averages[at], m_nPriceDivisor, m_nPriceDecimals).GetString(), volumes[at] / volumeUnit);
+        text += line;
+    }
+    return text;
+}
+
+int CCutStockTrend::SaveAs(CString path, int format, CWnd* owner)
+{
+    if (format == 2)
+        return CCutBase::SaveAs(path, format, owner);
+    CFile file;
+    if (!m_pStock || !file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+        ::MessageBoxA(ViewWindow(), "保存失败", nullptr, MB_OK);
+        return -1;
+    }
+    const CString text = ExportText(format);
+    file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
+    file.Close();
+    return 1;
+}

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutStockTrend.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/testing/Pixels.h"
+#include "platform/window/WinUser.h"
+#include "tests/draw/panes/PaneFixtures.h"
+#include "tests/support/Pictures.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+
+constexpr RECT kRect{0, 0, 720, 420};
+
+// A 0x0302 answer of the stock for the pane: count, previous close and
+// (price, cumulative volume) items.
+std::vector<uint8_t> OverlayAnswer(uint32_t owner, const StockCode& code, int32_t close,
+                                   const std::vector<std::pair<int32_t, uint32_t>>& items)
+{
+    std::vector<uint8_t> a(312 + 8 * items.size(), 0);
+    const uint16_t type = 0x0302;
+    const int16_t n = static_cast<int16_t>(items.size());
+    std::memcpy(a.data(), &type, 2);
+    std::memcpy(a.data() + 4, &owner, 4);
+    std::memcpy(a.data() + 8, &code, 8);
+    std::memcpy(a.data() + 16, &n, 2);
+    std::memcpy(a.data() + 200, &close, 4);
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::memcpy(a.data() + 312 + 8 * i, &items[i].first, 4);
+        std::memcpy(a.data() + 316 + 8 * i, &items[i].second, 4);
+    }
+    return a;
+}
+
+class TrendOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        stock.m_code = pane_fixtures::Code600000();
+        stock.SetName("浦发银行");
+        stock.m_nRefPrice = 10000;
+        const char* codes[] = {"600004", "600009", "600010", "600011"};
+        for (size_t i = 0; i < std::size(others); ++i) {
+            others[i].m_code.Set(0x1101, codes[i]);
+            others[i].m_nRefPrice = 20000;
+        }
+        SetRequestPacketSender([](const uint8_t*, int, UINT, int) {});
+    }
+    void TearDown() override { SetRequestPacketSender(nullptr); }
+    std::vector<minute_series::Item> Day(int n, int32_t step) const
+    {
+        std::vector<minute_series::Item> items;
+        uint32_t cumulative = 0;
+        for (int i = 0; i < n; ++i) {
+            cumulative += 100;
+            items.push_back({10000 + (i % 20) * step - 50, cumulative});
+        }
+        return items;
+    }
+    CStockInfo stock;
+    CStockInfo others[4];
+};
+
+TEST_F(TrendOpsTest, DownAndUpWalkTheMultiDayChart)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    EXPECT_STREQ(pane.ChartName(), "分时");
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(pane.OnKeyDown(VK_DOWN, 0, 0), 1);
+    EXPECT_EQ(pane.ExtraDays(), 9) << "the tenth press does nothing";
+    EXPECT_STREQ(pane.ChartName(), "最近10日分时");
+    for (int i = 0; i < 8; ++i)
+        pane.OnKeyDown(VK_UP, 0, 0);
+    EXPECT_EQ(pane.ExtraDays(), 1);
+    EXPECT_EQ(pane.OnKeyDown(VK_UP, 0, 0), 1);
+    EXPECT_FALSE(pane.IsMultiDay());
+    EXPECT_EQ(pane.OnKeyDown(VK_UP, 0, 0), 0) << "nothing to leave";
+    EXPECT_EQ(pane.OnMenuCommand(30150, 0), 1);
+    EXPECT_EQ(pane.ExtraDays(), 4);
+    EXPECT_EQ(pane.OnMenuCommand(30068, 0), 1);
+    EXPECT_STREQ(pane.ChartName(), "分时");
+}
+
+TEST_F(TrendOpsTest, EndAndHomeCycleTheBottomChart)
+{
+    struct Case {
+        uint16_t market;
+        UINT key;
+        std::vector<int> kinds;
+    };
+    const Case cases[] = {
+        {0x1101, VK_END, {49, 50, 48}},
+        {0x1101, VK_HOME, {50, 49, 48}},
+        {0x4101, 0xBE, {51, 49, 50, 48}},
+        {0x4101, 0x6F, {50, 49, 51, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.market * 1000 + c.key);
+        CStockInfo s;
+        s.m_code.Set(c.market, "600000");
+        CCutStockTrend pane(&kRect, nullptr, &s);
+        for (int want : c.kinds) {
+            ASSERT_EQ(pane.OnKeyDown(c.key, 0, 0), 1);
+            EXPECT_EQ(pane.ChartType(), want);
+        }
+    }
+    CStockInfo forex;
+    forex.m_code.Set(0x8101, "USDCNY");
+    CCutStockTrend fx(&kRect, nullptr, &forex);
+    EXPECT_EQ(fx.OnKeyDown(VK_END, 0, 0), 0);
+    EXPECT_EQ(fx.ChartType(), 48);
+}
+
+TEST_F(TrendOpsTest, OverlaysStopAtThreeWithTheWarning)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    EXPECT_EQ(pane.AddOverlay(&stock), nullptr) << "the pane's own stock, silently";
+    auto* first = pane.AddOverlay(&others[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pane.AddOverlay(&others[0]), first) << "no second figure for the same stock";
+    ASSERT_NE(pane.AddOverlay(&others[1]), nullptr);
+    ASSERT_NE(pane.AddOverlay(&others[2]), nullptr);
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    EXPECT_EQ(pane.AddOverlay(&others[3]), nullptr);
+    EXPECT_EQ(seen.text, "超出最大叠加支数，不能再叠加！");
+    EXPECT_EQ(seen.caption, "叠加提示");
+    EXPECT_EQ(pane.OverlayCount(), 3);
+    EXPECT_EQ(pane.OnKeyDown(VK_DOWN, 0, 0), 1);
+    EXPECT_EQ(pane.OverlayCount(), 0) << "a multi-day command removes them";
+}
+
+TEST_F(TrendOpsTest, AFallingCumulativeVolumeStartsAgainInsteadOfGoingNegative)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    ASSERT_NE(pane.AddOverlay(&others[0]), nullptr);
+    const auto answer =
+        OverlayAnswer(pane.GetOwnerKey(), others[0].m_code, 20000, {{20100, 100}, {0, 100}, {20300, 250}, {20200, 40}});
+    ASSERT_TRUE(pane.OnOverlayAnswer(answer.data(), static_cast<int>(answer.size())));
+    const auto* o = pane.FindOverlay(&others[0]);
+    EXPECT_EQ(o->volumes, (std::vector<int32_t>{100, 0, 150, 40}));
+    EXPECT_EQ(o->prices, (std::vector<int32_t>{20100, 20100, 20300, 20200})) << "no trade repeats the price";
+    // Not an overlaid stock: the answer is the pane's own business.
+    const auto own = OverlayAnswer(pane.GetOwnerKey(), stock.m_code, 10000, {{10000, 1}});
+    EXPECT_FALSE(pane.OnOverlayAnswer(own.data(), static_cast<int>(own.size())));
+}
+
+TEST_F(TrendOpsTest, ExportKeepsTheSignOfAFall)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220301);
+    const std::vector<minute_series::Item> items{{9950, 100}, {10020, 300}};
+    pane.SetDay(20220301, items, 9990);
+    const std::string text = pane.ExportText(0).GetString();
+    EXPECT_EQ(text.rfind("股票名称:浦发银行\t股票代码:600000\r\n\r\n时间\t\t最新价\t涨跌幅\t均价\t量\t\r\n", 0), 0u);
+    // The first minute takes the opening price of the quote.
+    EXPECT_NE(text.find("03010930\t9.99\t-0.01\t"), std::string::npos) << text;
+    EXPECT_NE(text.find("03010931\t10.02\t0.02\t"), std::string::npos) << text;
+    EXPECT_EQ(std::string(pane.ExportText(1).GetString()).find("股票名称:\t浦发银行\t股票代码:\t600000\r\n\r\n时间\t最新价"),
+              0u);
+}
+
+TEST_F(TrendOpsTest, OverlayDrawnOnThePanesScale)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220301);
+    pane.SetDay(20220301, Day(120, 10), 10000);
+    auto* overlay = pane.AddOverlay(&others[0]);
+    ASSERT_NE(overlay, nullptr);
+    std::vector<std::pair<int32_t, uint32_t>> items;
+    for (int i = 0; i < 120; ++i)
+        items.push_back({20000 + 300 - i * 2, static_cast<uint32_t>(100 * (i + 1))});
+    const auto answer = OverlayAnswer(pane.GetOwnerKey(), others[0].m_code, 20000, items);
+    ASSERT_TRUE(pane.OnOverlayAnswer(answer.data(), static_cast<int>(answer.size())));
+
+    tt::ScratchDC scratch(720, 420, RGB(1, 2, 3));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &kRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("trend_overlay.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    // The overlay at 1.5% above its close sits where the pane's 1.5% is.
+    const int x = pane.PointX(0);
+    const int y = pane.PriceY(10150);
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        found = found || px.at(x, y + dy) == overlay->color;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
