@@ -11,6 +11,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/FormulaHost.h"
+#include "frames/FrameHelp.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
 #include "frames/PageStyleCommands.h"
@@ -96,6 +97,9 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(INDEX_TREND_FIRST, INDEX_TREND_LAST, OnFunctionCommand)
     ON_COMMAND_RANGE(PAGE_STYLE_COMMAND_FIRST, PAGE_STYLE_COMMAND_LAST, OnPageStyleCommand)
     ON_UPDATE_COMMAND_UI_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnUpdateFunctionCommand)
+    ON_COMMAND(HELP_TOPICS_COMMAND, OnHelpTopics)
+    ON_COMMAND(CONTEXT_HELP_COMMAND, OnContextHelp)
+    ON_UPDATE_COMMAND_UI(ONLINE_HELP_COMMAND, OnUpdateOnlineHelp)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_INIT_DATA, OnInitDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnWindowDataExchangeMessage)
@@ -184,6 +188,9 @@ void CQKChildFrame::OnChar(UINT nChar, UINT, UINT)
 void CQKChildFrame::OnFunctionCommand(UINT id) { DispatchFunctionCommand(*this, id); }
 void CQKChildFrame::OnPageStyleCommand(UINT id) { DispatchPageStyleCommand(*this, id); }
 void CQKChildFrame::OnUpdateFunctionCommand(CCmdUI* ui) { UpdateFunctionCommand(*this, ui); }
+void CQKChildFrame::OnHelpTopics() { ShowHelpTopics(*this); }
+void CQKChildFrame::OnContextHelp() { ToggleContextHelp(*this); }
+void CQKChildFrame::OnUpdateOnlineHelp(CCmdUI* ui) { UpdateOnlineHelpItem(ui); }
 
 // --- views -------------------------------------------------------------------
 

@@ -213,6 +213,10 @@ protected:
     // Page saving and opening, page-style switch (see PageStyleCommands.h).
     afx_msg void OnPageStyleCommand(UINT id);
     afx_msg void OnUpdateFunctionCommand(CCmdUI* ui);
+    // Help topics, help mode and the online-help item (see FrameHelp.h).
+    afx_msg void OnHelpTopics();
+    afx_msg void OnContextHelp();
+    afx_msg void OnUpdateOnlineHelp(CCmdUI* ui);
     LRESULT OnCompileDataMessage(WPARAM w, LPARAM l) { return OnCompileData(w, l); }
     LRESULT OnCompileUpdateDataMessage(WPARAM w, LPARAM l) { return OnCompileUpdateData(w, l); }
     LRESULT OnCompileDragDataMessage(WPARAM w, LPARAM l) { return OnCompileDragData(w, l); }
