@@ -75,7 +75,6 @@ private:
     RECT PlotRect() const;
 
     std::unique_ptr<CDrawTStarField> m_figure;
-    std::unique_ptr<CStockInfo> m_pStock;
     std::vector<StarPoint> m_points;     // ascending x after every build
     std::vector<CStockInfo*> m_stocks;   // the star of the same place; not owned
     std::vector<CStockInfo*> m_list;     // the stocks asked for

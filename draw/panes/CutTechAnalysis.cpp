@@ -1,4 +1,5 @@
 #include "draw/panes/CutTechAnalysis.h"
+#include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutStarField.h"
 
 #include <algorithm>
@@ -1369,6 +1370,7 @@ void RegisterChartPanes()
     RegisterTrendPane();
     RegisterRightManagerPane();
     RegisterStarFieldPane();
+    RegisterIndexTrendPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
         if (args.view != nullptr)

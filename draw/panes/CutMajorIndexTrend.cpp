@@ -1,0 +1,462 @@
+#include "draw/panes/CutMajorIndexTrend.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/StockInfo.h"
+#include "core/SubMarket.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/QKView.h"
+#include "draw/base/RequestGrouping.h"
+#include "platform/gdi/DC.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr uint16_t kPushedQuotes = 0x0A01;
+constexpr int kOpeningOffset = 16;
+constexpr int kExtra1Offset = 20;
+constexpr int kExtra2Offset = 24;
+constexpr int kCountOffset = 96;
+constexpr int kItemsOffset = 100;
+constexpr int kSplitBarHeight = 5;
+constexpr int kColorCursorLine = 55;
+
+int32_t ReadI32(const uint8_t* p)
+{
+    int32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+int16_t ReadI16(const uint8_t* p)
+{
+    int16_t v = 0;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+}  // namespace
+
+BOOL CCutMajorIndexTrend::GetLeadingIndexCode(const StockCode& code, StockCode* out)
+{
+    if (out != nullptr)
+        *out = code;
+    if (!IsIndexType(code.m_wMarket) || out == nullptr)
+        return FALSE;
+    CString text = code.GetCode();
+    text.TrimRight();
+    if (text == "1A0001")
+        out->Set(code.m_wMarket, "000001");
+    else if (text == "2A01")
+        out->Set(code.m_wMarket, "399001");
+    else
+        return FALSE;
+    return TRUE;
+}
+
+CCutMajorIndexTrend::CCutMajorIndexTrend(const RECT* rect, CQKView* view, const CStockInfo* stock, bool leading)
+    : CCutBase(rect, view),
+      m_trend(std::make_unique<CDrawTMajorIndexTrend>(rect, kCapacity, 20, 0x40)),
+      m_volume(std::make_unique<CDrawTVolume>(rect, kCapacity, 4)),
+      m_bLeading(leading)
+{
+    SetStatus(QKSTATUS_ACTIVE);
+    for (CQKDrawObj* figure : {static_cast<CQKDrawObj*>(m_trend.get()), static_cast<CQKDrawObj*>(m_volume.get())}) {
+        figure->SetParent(this);
+        figure->SetView(view);
+        AddChild(figure);
+    }
+    auto bar = std::make_unique<CDrawHSplitBar>(RECT{}, view, this);
+    bar->SetUserData(2, 2);
+    bar->AddFirst(m_trend->GetObjectId());
+    bar->AddSecond(m_volume->GetObjectId());
+    bar->SetObjectId(kSplitBarId, 1);
+    AddSplitBar(std::move(bar));
+    SetStockInfo(stock);
+    if (rect != nullptr)
+        SetRect(rect, view);
+}
+
+void CCutMajorIndexTrend::ResetDay()
+{
+    m_nCount = 0;
+    m_nLastCumulative = 0;
+    m_nCursor = -1;
+    m_prices.assign(kCapacity, 0);
+    m_volumes.assign(kCapacity, 0);
+    if (!m_leading.empty())
+        m_leading.assign(kCapacity, 0);
+    if (!m_differences.empty())
+        m_differences.assign(kCapacity, 0);
+}
+
+void CCutMajorIndexTrend::SetStockInfo(const CStockInfo* stock)
+{
+    if (stock == nullptr) {
+        m_pStock.reset();
+        return;
+    }
+    if (!m_pStock)
+        m_pStock = std::make_unique<CStockInfo>();
+    if (m_pStock.get() != stock)
+        m_pStock->CopyFrom(stock);
+    GetLeadingIndexCode(stock->m_code, &m_leadingCode);
+    const int unit = GetStockPriceUnit(&stock->m_code);
+    m_trend->SetPriceScale(unit > 0 ? unit : 1, GetPriceDecimals(&stock->m_code), FALSE);
+    m_volume->SetPriceScale(1, 0, FALSE);
+    m_volume->SetMarketType(stock->m_code.m_wMarket);
+    m_nReference = stock->m_nRefPrice;
+    m_trend->SetReferencePrice(m_nReference);
+    ResetDay();
+    FeedFigures(0);
+    Repaint();
+}
+
+BOOL CCutMajorIndexTrend::SetRect(const RECT* rect, CQKView* view)
+{
+    if (rect == nullptr)
+        return FALSE;
+    m_rect = *rect;
+    if (view != nullptr)
+        m_pView = view;
+    LayoutChildren(m_rect, m_pView, FALSE);
+    return TRUE;
+}
+
+int CCutMajorIndexTrend::LayoutChildren(const RECT& rc, CQKView* view, int keepRatio)
+{
+    const int h = rc.bottom - rc.top;
+    RECT oldTrend{};
+    RECT oldVolume{};
+    m_trend->GetRect(&oldTrend);
+    m_volume->GetRect(&oldVolume);
+    const int unionHeight = std::max(oldVolume.bottom, oldTrend.bottom) - std::min(oldVolume.top, oldTrend.top);
+    int trendHeight = h / 3 * 2;
+    // A dragged bar's proportions survive a new size.
+    if (keepRatio && oldTrend.bottom > oldTrend.top && unionHeight > 0)
+        trendHeight = static_cast<int>(static_cast<int64_t>(oldTrend.bottom - oldTrend.top) * h / unionHeight);
+    const RECT trend{rc.left, rc.top, rc.right, rc.top + trendHeight};
+    const RECT volume{rc.left, trend.bottom, rc.right, rc.bottom};
+    m_trend->SetRect(&trend, nullptr);
+    m_volume->SetRect(&volume, nullptr);
+    if (!m_splitBars.empty()) {
+        const RECT bar{rc.left, trend.bottom, rc.right, trend.bottom + kSplitBarHeight};
+        m_splitBars.front()->SetRect(&bar, nullptr);
+        m_splitBars.front()->RecalcLayout();
+    }
+    m_trend->RecalAxisScalePos();
+    m_volume->RecalAxisScalePos();
+    m_oldRect = m_rect;
+    if (view != nullptr)
+        view->InvalidateObject(this);
+    return 1;
+}
+
+RECT CCutMajorIndexTrend::SplitBarRect() const
+{
+    RECT r{};
+    if (!m_splitBars.empty())
+        m_splitBars.front()->GetRect(&r);
+    return r;
+}
+
+void CCutMajorIndexTrend::FeedFigures(int firstChanged)
+{
+    MinuteSeriesInput in;
+    in.count = m_nCount;
+    in.firstChanged = std::max(firstChanged, 0);
+    in.reference = m_nReference;
+    in.prices = m_prices.data();
+    if (m_bLeading && !m_leading.empty()) {
+        in.averages = m_leading.data();
+        in.leading = true;
+        in.series1 = m_differences.data();
+    }
+    m_trend->OnUpdate(in);
+    MinuteSeriesInput vol;
+    vol.count = m_nCount;
+    vol.firstChanged = in.firstChanged;
+    vol.reference = m_nReference;
+    vol.prices = m_prices.data();
+    vol.volumes = m_volumes.data();
+    m_volume->OnUpdateData(vol);
+}
+
+void* CCutMajorIndexTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray*, CPtrArray*,
+                                       CWordArray*)
+{
+    *length = 0;
+    const CStockInfo* info = (stock != nullptr && *stock != nullptr) ? *stock : m_pStock.get();
+    if (info == nullptr)
+        return nullptr;
+    constexpr int kSize = 28;
+    uint8_t* packet = AllocRequestPacket(kSize);
+    std::memset(packet, 0, kSize);
+    const uint16_t type = m_bLeading ? kLeadingAnswer : kMinuteAnswer;
+    const uint16_t items = 1;
+    const uint32_t owner = GetOwnerKey();
+    std::memcpy(packet, &type, 2);
+    packet[2] = serial;
+    std::memcpy(packet + 4, &owner, 4);
+    std::memcpy(packet + 8, &info->m_code, 8);
+    std::memcpy(packet + 16, &items, 2);
+    std::memcpy(packet + 20, &info->m_code, 8);
+    *length = kSize;
+    return packet;
+}
+
+void CCutMajorIndexTrend::RequestData()
+{
+    if (m_pView == nullptr || !m_pStock)
+        return;
+    CPtrArray packets;
+    CWordArray lengths;
+    CPtrArray extra;
+    const BYTE serial = NextRequestSerial(1);
+    short length = 0;
+    CStockInfo* stock = m_pStock.get();
+    if (void* packet = MakeRequest(&stock, serial, &length, 0, &extra, &packets, &lengths)) {
+        packets.Add(packet);
+        lengths.Add(static_cast<WORD>(length));
+    }
+    SendDataRequests(serial, &packets, &lengths, &extra, 1);
+}
+
+void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*)
+{
+    const auto* answer = static_cast<const uint8_t*>(data);
+    if (answer == nullptr || !m_pStock)
+        return;
+    if (IsAnswerType(answer, kPushedQuotes)) {
+        if (m_nCount <= 0)
+            return;
+        CStockInfo info;
+        info.m_code = m_pStock->m_code;
+        CPtrArray records;
+        const void* first = nullptr;
+        if (FindCodeInAnswerList(answer, &first, &info, &records, 0, -1) <= 0)
+            return;
+        for (INT_PTR i = 0; i < records.GetSize(); ++i)
+            OnPushRecord(static_cast<const uint8_t*>(records[i]));
+        return;
+    }
+    OnAnswer(answer, -1);
+}
+
+int32_t CCutMajorIndexTrend::LeadingValue(int16_t offset) const
+{
+    return static_cast<int32_t>((offset * 0.0001 + 1.0) * m_nReference);
+}
+
+void CCutMajorIndexTrend::OnAnswer(const uint8_t* answer, int length)
+{
+    if (answer == nullptr || !m_pStock || !IsOwnerOf(answer))
+        return;
+    StockCode code{};
+    std::memcpy(&code, answer + 8, 8);
+    if (!(code == m_pStock->m_code))
+        return;
+    const bool leading = IsAnswerType(answer, kLeadingAnswer) != FALSE;
+    if (!leading && !IsAnswerType(answer, kMinuteAnswer))
+        return;
+    if (length >= 0 && length < kItemsOffset)
+        return;
+    const int stride = leading ? 16 : 8;
+    int n = std::clamp<int>(ReadI16(answer + kCountOffset), 0, kCapacity);
+    if (length >= 0)
+        n = std::min(n, (length - kItemsOffset) / stride);
+    if (leading) {
+        m_leading.assign(kCapacity, 0);
+        m_differences.assign(kCapacity, 0);
+    }
+    const int32_t opening = ReadI32(answer + kOpeningOffset);
+    m_nExtra1 = ReadI32(answer + kExtra1Offset);
+    m_nExtra2 = ReadI32(answer + kExtra2Offset);
+    uint32_t last = 0;
+    int16_t lastLeading = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* item = answer + kItemsOffset + stride * i;
+        const int32_t price = ReadI32(item);
+        const uint32_t cumulative = ReadU32(item + 4);
+        // A falling cumulative volume is a new count: never a negative minute.
+        uint32_t volume = 0;
+        if (cumulative != 0) {
+            volume = cumulative >= last ? cumulative - last : 0;
+            last = cumulative;
+        }
+        const auto at = static_cast<size_t>(i);
+        m_volumes[at] = static_cast<int32_t>(volume);
+        if (volume > 0 || price > 0)
+            m_prices[at] = price;
+        else if (i == 0)
+            m_prices[at] = opening > 0 ? opening : m_nReference;
+        else
+            m_prices[at] = m_prices[at - 1];
+        if (leading) {
+            int16_t value = ReadI16(item + 8);
+            if (value == 0 && i > 0)
+                value = lastLeading;
+            lastLeading = value;
+            m_leading[at] = LeadingValue(value);
+            m_differences[at] = ReadI16(item + 10) - ReadI16(item + 12);
+        }
+    }
+    m_nCount = n;
+    m_nLastCumulative = last;
+    FeedFigures(0);
+    Repaint();
+}
+
+void CCutMajorIndexTrend::OnPushRecord(const uint8_t* record)
+{
+    if (record == nullptr || m_nCount <= 0)
+        return;
+    uint16_t minute = 0;
+    std::memcpy(&minute, record + 8, 2);
+    const int m = minute;
+    if (m >= kCapacity)
+        return;
+    m_nExtra1 = ReadI32(record + 196);
+    m_nExtra2 = ReadI32(record + 200);
+    const int32_t price = ReadI32(record + 204);
+    uint32_t cumulative = ReadU32(record + 208);
+    // A fall adds nothing and the last cumulative volume stands.
+    uint32_t delta = 0;
+    if (cumulative >= m_nLastCumulative)
+        delta = cumulative - m_nLastCumulative;
+    else
+        cumulative = m_nLastCumulative;
+    m_nLastCumulative = cumulative;
+    const int previousCount = m_nCount;
+    // Minutes without a push repeat the last point with no volume.
+    while (m_nCount < m) {
+        const auto at = static_cast<size_t>(m_nCount);
+        m_prices[at] = m_prices[at - 1];
+        m_volumes[at] = 0;
+        if (!m_differences.empty())
+            m_differences[at] = 0;
+        if (!m_leading.empty())
+            m_leading[at] = m_leading[at - 1];
+        ++m_nCount;
+    }
+    const auto at = static_cast<size_t>(m);
+    if (m < m_nCount) {
+        m_prices[at] = price;
+        m_volumes[at] += static_cast<int32_t>(delta);
+    } else {
+        m_prices[at] = price;
+        m_volumes[at] = static_cast<int32_t>(delta);
+        if (!m_leading.empty())
+            m_leading[at] = at > 0 ? m_leading[at - 1] : m_nReference;
+        ++m_nCount;
+    }
+    if (!m_differences.empty())
+        m_differences[at] = ReadI16(record + 236) - ReadI16(record + 238);
+    if (!m_leading.empty()) {
+        const int16_t value = ReadI16(record + 234);
+        if (value != 0)
+            m_leading[at] = LeadingValue(value);
+    }
+    FeedFigures(previousCount - 1);
+    Repaint();
+}
+
+void CCutMajorIndexTrend::ShowCursorAt(int index)
+{
+    if (index == m_nCursor)
+        return;
+    m_nCursor = index < m_nCount ? index : m_nCount - 1;
+    m_nCursorMode = m_nCursor >= 0 ? 1 : 0;
+    Repaint();
+}
+
+int CCutMajorIndexTrend::OnKeyDown(UINT key, UINT, UINT)
+{
+    const int n = m_nCount;
+    switch (key) {
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (m_bLeading || m_pView == nullptr)
+            return 0;
+        const CStockInfo* next = m_pView->StepStockList(m_pView->GetContextBlock(), key == VK_NEXT);
+        if (next == nullptr)
+            return 0;
+        SetStockInfo(next);
+        RequestData();
+        return 1;
+    }
+    case VK_LEFT:
+        if (n <= 0)
+            return 0;
+        if (m_nCursor < 0) {
+            ShowCursorAt(n - 1);
+            return 1;
+        }
+        if (m_nCursor == 0)
+            return 0;
+        ShowCursorAt(m_nCursor - 1);
+        return 1;
+    case VK_RIGHT:
+        if (n <= 0)
+            return 0;
+        ShowCursorAt(m_nCursor < 0 ? 0 : std::min(m_nCursor + 1, n - 1));
+        return 1;
+    case VK_HOME:
+        if (n <= 0)
+            return 0;
+        ShowCursorAt(0);
+        return 1;
+    case VK_END:
+        if (n <= 0)
+            return 0;
+        ShowCursorAt(n - 1);
+        return 1;
+    case VK_ESCAPE:
+        if (m_nCursor < 0)
+            return 0;
+        ShowCursorAt(-1);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
+{
+    if (dc == nullptr || !IsVisible())
+        return;
+    dc->FillSolidRect(&m_rect, GetPublicData()->ColorOf(4));
+    RECT r{};
+    m_trend->Draw(dc, m_trend->GetRect(&r));
+    m_volume->Draw(dc, m_volume->GetRect(&r));
+    const RECT bar = SplitBarRect();
+    dc->FillSolidRect(&bar, GetPublicData()->ColorOf(4));
+    if (m_nCursor < 0 || m_nCursorMode == 0)
+        return;
+    CPen pen(PS_SOLID, 1, GetPublicData()->ColorOf(kColorCursorLine));
+    CPen* old = dc->SelectObject(&pen);
+    const int x = static_cast<int>(m_volume->GetBarX(m_nCursor));
+    RECT volume{};
+    m_volume->GetRect(&volume);
+    dc->MoveTo(x, m_rect.top + 1);
+    dc->LineTo(x, volume.bottom - 1);
+    dc->SelectObject(old);
+}
+
+void RegisterIndexTrendPane()
+{
+    RegisterPaneCreator(PaneClass::IndexTrend, [](const PaneCreateArgs& args) -> CQKDrawObj* {
+        RECT r{};
+        if (args.view != nullptr)
+            args.view->GetDrawRect(&r);
+        return new CCutMajorIndexTrend(&r, args.view, args.stock);
+    });
+}

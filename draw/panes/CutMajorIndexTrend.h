@@ -1,0 +1,81 @@
+#pragma once
+// The minute chart of a market index: the index line above, the minute
+// volumes below, a splitter bar between them. On the leading-index pages the
+// pane asks for the extended answer and draws the leading index and the
+// difference values as two more series.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/StockCode.h"
+#include "draw/figures/MajorIndexTrend.h"
+#include "draw/figures/TStockTrend.h"
+#include "draw/panes/CutBase.h"
+
+class CStockInfo;
+
+class CCutMajorIndexTrend : public CCutBase {
+public:
+    static constexpr uint16_t kMinuteAnswer = 0x0703;
+    static constexpr uint16_t kLeadingAnswer = 0x0702;
+    static constexpr int kCapacity = 241;
+    static constexpr UINT kSplitBarId = 0x10000;
+
+    CCutMajorIndexTrend(const RECT* rect, CQKView* view, const CStockInfo* stock, bool leading = false);
+
+    // "1A0001" gives "000001" and "2A01" gives "399001" for index types;
+    // FALSE (and the code unchanged) otherwise.
+    static BOOL GetLeadingIndexCode(const StockCode& code, StockCode* out);
+
+    BOOL SetRect(const RECT* rect, CQKView* view) override;
+    int LayoutChildren(const RECT& rect, CQKView* view, int keepRatio) override;
+    void Draw(CDC* dc, const RECT* area) override;
+    void OnUpdate(void* answer, CQKView* view) override;
+    int OnKeyDown(UINT key, UINT low, UINT high) override;
+    void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
+                      CWordArray* lengths) override;
+    void RequestData() override;
+    int GetCursorBar() override { return m_nCursor; }
+
+    // A minute answer (0x0703 or 0x0702) with its length (-1: trust its count).
+    void OnAnswer(const uint8_t* answer, int length);
+    // One pushed quote record of the pane's stock.
+    void OnPushRecord(const uint8_t* record);
+    void SetStockInfo(const CStockInfo* stock) override;
+    // Moves the cursor line to a minute; -1 hides it.
+    void ShowCursorAt(int index);
+
+    bool IsLeading() const { return m_bLeading; }
+    int Count() const { return m_nCount; }
+    const std::vector<int32_t>& Prices() const { return m_prices; }
+    const std::vector<int32_t>& Volumes() const { return m_volumes; }
+    const std::vector<int32_t>& LeadingValues() const { return m_leading; }
+    const std::vector<int32_t>& Differences() const { return m_differences; }
+    const StockCode& LeadingCode() const { return m_leadingCode; }
+    CDrawTMajorIndexTrend& TrendFigure() { return *m_trend; }
+    CDrawTVolume& VolumeFigure() { return *m_volume; }
+    RECT SplitBarRect() const;
+
+private:
+    void FeedFigures(int firstChanged);
+    void ResetDay();
+    int32_t LeadingValue(int16_t offset) const;
+
+    std::unique_ptr<CDrawTMajorIndexTrend> m_trend;
+    std::unique_ptr<CDrawTVolume> m_volume;
+    StockCode m_leadingCode{};
+    bool m_bLeading = false;
+    std::vector<int32_t> m_prices;
+    std::vector<int32_t> m_volumes;
+    std::vector<int32_t> m_leading;      // leading mode only
+    std::vector<int32_t> m_differences;  // leading mode only
+    int m_nCount = 0;
+    int32_t m_nReference = 0;
+    int32_t m_nExtra1 = 0;
+    int32_t m_nExtra2 = 0;
+    uint32_t m_nLastCumulative = 0;
+    int m_nCursor = -1;
+};
+
+void RegisterIndexTrendPane();
