@@ -10,6 +10,7 @@
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/UserMenuLinks.h"
 #include "platform/base/PathMap.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/frame/MDIFrameWnd.h"
@@ -248,6 +249,8 @@ void AddMainWindow(Table& table)
     table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
     table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };
     table[30256] = [](CQKChildFrame& frame, UINT) { frame.Reconnect(); };
+    for (UINT id = USER_LINK_FIRST; id <= USER_LINK_LAST; ++id)
+        table[id] = OpenUserMenuLink;
     table[30273] = [](CQKChildFrame& frame, UINT) {
         const bool ok = RestoreDefaultSchemes(GetFolderPath(FOLDER_SETTING));
         CString caption;
