@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "comm/CommSiteConfig.h"
 #include "comm/local/HisDataBaseFile.h"
 #include "comm/local/HistoryFiles.h"
 #include "comm/local/LocalDataRoots.h"
@@ -794,6 +795,11 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteMassDataOf(plans, series);
+        if (options.quotePort != 0) {
+            std::string siteError;
+            if (!WriteLoopbackQuoteSite(options.quotePort, &siteError))
+                throw Failure(siteError);
+        }
     } catch (const Failure& f) {
         return fail(f.text);
     } catch (const CException& e) {
@@ -803,5 +809,36 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
     }
     if (report)
         *report = done;
+    return true;
+}
+
+bool WriteLoopbackQuoteSite(uint16_t port, std::string* error)
+{
+    auto fail = [&](const std::string& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (port == 0)
+        return fail("the quote port must not be 0");
+    const CString ini = GetCommunicationIniPath();
+    CommonSiteInfo common{};
+    if (!ReadCommonSiteInfo(&common, ini))
+        return fail("Communication.ini holds an unreadable common record");
+    SiteRecord site{};
+    ReadSiteRecord(kLoopbackQuoteSite, &site, 1, ini);
+    site.SetSiteName(kLoopbackQuoteSite);
+    site.SetAddress("127.0.0.1");
+    site.m_wPort = port;
+    if (!WriteSiteRecord(kLoopbackQuoteSite, &site, ini))
+        return fail("cannot write the quote site into Communication.ini");
+    // A user's own choice of site and channels stays as it is.
+    if (common.GetCurrentSite(1).IsEmpty())
+        CopyToGbkField(common.m_szCurrentSite[0], sizeof(common.m_szCurrentSite[0]), kLoopbackQuoteSite);
+    if (std::none_of(std::begin(common.m_byChannelEnable), std::end(common.m_byChannelEnable),
+                     [](uint8_t on) { return on != 0; }))
+        common.m_byChannelEnable[0] = 1;
+    if (!WriteCommonInfo(&common, ini))
+        return fail("cannot write the common site record into Communication.ini");
     return true;
 }

@@ -12,6 +12,9 @@
 #include <functional>
 #include <string>
 
+// The site name of the loopback quote server (the kind word first).
+inline constexpr const char* kLoopbackQuoteSite = "行情本机";
+
 struct DataGenOptions {
     uint32_t seed = 20240510;
     int stocks = 60;            // A shares over both markets (indices come on top)
@@ -21,6 +24,10 @@ struct DataGenOptions {
     int fiveMinuteDays = 20;    // newest days kept as 5-, 15-, 30- and 60-minute bars
     int databaseDays = 5;       // days of trend, tick and detail databases
     int databaseStocks = 40;    // stocks (first of the list) given day databases
+    // Port of the loopback quote server the root's "Communication.ini" names
+    // as its quote site; 0 writes no site (a root that only the local data
+    // server serves).
+    uint16_t quotePort = 0;
     // Told after each stock's files are written: stocks written, of the total.
     std::function<void(int written, int total)> progress;
 };
@@ -36,3 +43,9 @@ struct DataGenReport {
 // Generates into the current data root (the program folder). Returns false
 // with a reason when the options are unusable or a file cannot be written.
 bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error);
+
+// Names the loopback quote server on 127.0.0.1:port as a quote site in the
+// current data root's "Communication.ini": the site is written (its port
+// renewed), becomes the current quote site only when none is chosen, and the
+// quote channel is switched on when no channel is; other sites are kept.
+bool WriteLoopbackQuoteSite(uint16_t port, std::string* error);

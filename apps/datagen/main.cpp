@@ -1,6 +1,8 @@
 // tidemark_datagen: writes a demonstration data root.
 //   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]
+//                    [--quote-port N] [--site-only]
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +17,11 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
+                 "                        [--quote-port N] [--site-only]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
-                 "  --progress shows the stocks written on standard error\n");
+                 "  --progress shows the stocks written on standard error;\n"
+                 "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
+                 "  (scripts/run's default is 8001); --site-only writes only that site\n");
     return 2;
 }
 
@@ -36,6 +41,7 @@ int main(int argc, char** argv)
 {
     SetDataRootFromArgs(argc, argv);
     DataGenOptions options;
+    bool siteOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--root" && i + 1 < argc) {
@@ -57,6 +63,10 @@ int main(int argc, char** argv)
             };
             continue;
         }
+        if (arg == "--site-only") {
+            siteOnly = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         long long value = 0;
@@ -69,11 +79,20 @@ int main(int argc, char** argv)
             options.years = static_cast<int>(value);
         else if (arg == "--date" && ParseInt(next, 19900101, 20321231, value))
             options.date = static_cast<int32_t>(value);
+        else if (arg == "--quote-port" && ParseInt(next, 0, UINT16_MAX, value))
+            options.quotePort = static_cast<uint16_t>(value);
         else
             return Usage();
     }
-    DataGenReport report;
     std::string error;
+    if (siteOnly) {
+        if (options.quotePort == 0 || !WriteLoopbackQuoteSite(options.quotePort, &error)) {
+            std::fprintf(stderr, "tidemark_datagen: %s\n", error.empty() ? "--site-only needs a quote port" : error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    DataGenReport report;
     if (!GenerateDataRoot(options, &report, &error)) {
         std::fprintf(stderr, "tidemark_datagen: %s\n", error.c_str());
         return 1;

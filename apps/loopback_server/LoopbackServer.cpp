@@ -105,6 +105,8 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
     }
     if (type == PKT_MARKET_INIT) {
         answer = BuildMarketInitAnswer(request, length, ReadMarketBlocks(m_options.dataRoot), 0);
+        // Lets a test see that a client asked for the market tables.
+        Emit("MARKET-INIT " + std::to_string(answer.size()));
         return true;
     }
     if (IsLoginRequest(type)) {

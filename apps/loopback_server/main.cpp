@@ -3,7 +3,8 @@
 //   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
 //
-// Prints "PORT <n>" once it listens, then reads commands from standard input,
+// Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, ...)
+// unless quiet, then reads commands from standard input,
 // one per line, and acknowledges each with "OK <command>": drop, stall,
 // resume, malformed <batch-sizes|batch-count|compressed-length|truncated|
 // unknown-type|frame>, push-init, push <hex>, clients, quit.

@@ -1,0 +1,356 @@
+// A page frame against the loopback quote server over TCP, through the
+// transport stand-in: it logs in, loads the markets and a view gets its
+// quotes from the server; with the server gone the local data server
+// answers, and the server back is logged in again by the keep-alive timer.
+//
+// Each test runs in a child process of its own: the program data (markets,
+// channels) is made once per process, from the site file the test writes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/datagen/DataGenerator.h"
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
+#include "comm/CommSiteConfig.h"
+#include "comm/CommThreadData.h"
+#include "comm/local/MarketIntradayFile.h"
+#include "core/MarketTable.h"
+#include "draw/base/QKBase.h"
+#include "draw/base/QKView.h"
+#include "draw/base/RequestGrouping.h"
+#include "frames/ChildFrame.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
+#include "frames/ServerSession.h"
+#include "platform/base/DataRoot.h"
+#include "platform/testing/TimerClock.h"
+#include "tests/comm/CommTestSupport.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/MessageLoop.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+using namespace std::chrono_literals;
+using testing_support::PumpUntil;
+
+namespace {
+
+constexpr const char* kChildVariable = "TIDEMARK_FRAME_LOOPBACK_CHILD";
+constexpr uint16_t kQuoteRequest = 0x0201;
+// One code asked for; the request is as long as the local data server's
+// answer to it reaches, with a mark past the first quote item: the loopback
+// server answers the request with its own bytes, the local data server with
+// the stock's quote, so the mark tells where an answer came from.
+constexpr int kQuoteItemEnd = 20 + 456;
+constexpr int kQuoteRequestSize = kQuoteItemEnd + 8;
+constexpr char kServerMark[] = "LOOPBACK";
+
+enum class Source { Server, Local };
+
+// Handles messages until done() holds or the limit passes, without ever
+// waiting in a message loop of ours, so a manual timer clock stands still.
+bool PumpWithStillClock(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    MSG msg;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    return true;
+}
+
+// Asks for the quote of one stock and notes where each answer came from.
+class CQuoteObject : public CQKDrawObj {
+public:
+    explicit CQuoteObject(const StockCode& code) : m_code(code) {}
+
+    void* MakeRequest(CStockInfo**, BYTE serial, short* length, int, CPtrArray*, CPtrArray*, CWordArray*) override
+    {
+        uint8_t* packet = AllocRequestPacket(kQuoteRequestSize);
+        const int16_t count = 1;
+        const uint32_t owner = GetOwnerKey();
+        std::memcpy(packet, &kQuoteRequest, 2);
+        packet[2] = serial;
+        std::memcpy(packet + 4, &owner, 4);
+        std::memcpy(packet + 8, &m_code, 8);
+        std::memcpy(packet + 16, &count, 2);
+        std::memcpy(packet + 20, &m_code, 8);
+        std::memcpy(packet + kQuoteItemEnd, kServerMark, 8);
+        *length = kQuoteRequestSize;
+        return packet;
+    }
+    void OnUpdate(void* pNewData, CQKView*) override
+    {
+        auto* answer = static_cast<const uint8_t*>(pNewData);
+        if (!IsAnswerType(answer, kQuoteRequest) || !IsOwnerOf(answer))
+            return;
+        StockCode code{};
+        std::memcpy(&code, answer + 20, 8);
+        if (std::memcmp(&code, &m_code, 8) != 0)
+            return;
+        sources.push_back(std::memcmp(answer + kQuoteItemEnd, kServerMark, 8) == 0 ? Source::Server : Source::Local);
+    }
+
+    int Count(Source source) const { return static_cast<int>(std::count(sources.begin(), sources.end(), source)); }
+
+    std::vector<Source> sources;
+
+private:
+    StockCode m_code;
+};
+
+// A page whose one view asks for one stock's quote.
+class CQuoteView : public CQKBaseView {
+    DECLARE_DYNCREATE(CQuoteView)
+public:
+    CQuoteView()
+    {
+        StockCode code{};
+        code.Set(0x1101, "600000");
+        m_quote = std::make_unique<CQuoteObject>(code);
+        AddObject(m_quote.get());
+    }
+    ~CQuoteView() override { RemoveObject(m_quote.get()); }
+
+    int GatherRequests(CStockInfo**, BYTE serial, short* count, int, CPtrArray* extra, CPtrArray* requests,
+                       CWordArray* lengths) override
+    {
+        short length = 0;
+        CStockInfo* stock = nullptr;
+        if (void* packet = m_quote->MakeRequest(&stock, serial, &length, 0, extra, requests, lengths)) {
+            requests->Add(packet);
+            lengths->Add(static_cast<WORD>(length));
+        }
+        *count = static_cast<short>(requests->GetSize());
+        return 1;
+    }
+    void RequestData() override
+    {
+        CQKChildFrame* frame = GetPageFrame();
+        if (!frame)
+            return;
+        CPtrArray requests;
+        CWordArray lengths;
+        CPtrArray extra;
+        const int serial = NextRequestSerial(1);
+        frame->GatherRequests(&requests, static_cast<BYTE>(serial), &lengths, &extra);
+        SendDataRequests(serial, &requests, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
+    }
+
+    std::unique_ptr<CQuoteObject> m_quote;
+};
+IMPLEMENT_DYNCREATE(CQuoteView, CQKBaseView)
+
+class FrameLoopbackTest : public ::testing::Test {
+protected:
+    // In the parent: runs the test in a child; true when the caller is the child.
+    bool InChild()
+    {
+        if (testing_support::IsChildProcess(kChildVariable))
+            return true;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string output;
+        EXPECT_EQ(testing_support::RunChild(kChildVariable,
+                                            std::string(info->test_suite_name()) + "." + info->name(), "", &output,
+                                            120s),
+                  0)
+            << output;
+        return false;
+    }
+
+    // The data root, the server on it, the site file naming it and a page
+    // whose view asks for a quote; the frame has logged in.
+    void StartLoggedIn()
+    {
+        frames_test::EnsureGui();
+        CCommChannel::SetTransportFactory(nullptr);
+        DataGenOptions options;
+        options.stocks = 8;
+        options.years = 1;
+        options.databaseStocks = 0;
+        options.databaseDays = 0;
+        std::string error;
+        ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
+        CloseAllIntradayFiles();
+        FreeAllMarkets();
+
+        ASSERT_TRUE(server.Start({"--root", DataRoot(), "--mask", "1"}));
+        ASSERT_TRUE(WriteLoopbackQuoteSite(server.Port(), &error)) << error;
+        SetFramePromptHandler([this](const CString& text) { prompts.emplace_back(text.GetString()); });
+
+        main = std::make_unique<frames_test::MainFrameScope>();
+        ASSERT_TRUE(main->get());
+        (*main)->ShowWindow(SW_SHOW);
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                             RUNTIME_CLASS(CQuoteView));
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+        ASSERT_TRUE(frame);
+        view = DYNAMIC_DOWNCAST(CQuoteView, frame->GetActiveView());
+        ASSERT_TRUE(view);
+        channel = GetCommDataManager()->GetChannel(1, &record);
+        ASSERT_TRUE(channel) << "the first frame made the quote channel";
+        EXPECT_EQ(channel->GetSite().m_wPort, server.Port()) << "from the site file";
+
+        frame->ConnectServer();
+        ASSERT_TRUE(server.WaitLine("LOGIN 258", 10s)) << "the frame logged in on the quote channel";
+        ASSERT_TRUE(PumpUntil([&] { return SawPrompt("连接成功"); }, 20s)) << Prompts();
+    }
+    void TearDown() override
+    {
+        SetFramePromptHandler(nullptr);
+        if (testing_support::IsChildProcess(kChildVariable))
+            GetCommDataManager()->CloseAll();
+    }
+
+    bool SawPrompt(const std::string& part) const
+    {
+        return std::any_of(prompts.begin(), prompts.end(),
+                           [&](const std::string& p) { return p.find(part) != std::string::npos; });
+    }
+    std::string Prompts() const
+    {
+        std::string all;
+        for (const std::string& p : prompts)
+            all += p + "\n";
+        return all;
+    }
+    static std::string StatusText()
+    {
+        CString status;
+        GetCommDataManager()->GetStatusText(status);
+        return status.GetString();
+    }
+    bool Connected() const { return channel->IsOpen() && channel->IsConnected(); }
+
+    // Asks again and waits for an answer from the source.
+    bool QuoteFrom(Source source)
+    {
+        const int before = view->m_quote->Count(source);
+        frame->RequestAllCells();
+        return PumpUntil([&] { return view->m_quote->Count(source) > before; }, 10s);
+    }
+
+    comm_test::LoopbackProcess server;
+    std::unique_ptr<frames_test::MainFrameScope> main;
+    std::vector<std::string> prompts;
+    CQKChildFrame* frame = nullptr;
+    CQuoteView* view = nullptr;
+    CCommChannel* channel = nullptr;
+    CommThreadData* record = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FrameLoopbackTest, LogsInLoadsTheMarketsAndGetsQuotesFromTheServer)
+{
+    if (!InChild())
+        return;
+    StartLoggedIn();
+    EXPECT_EQ(GetQuoteServerFlags(), 1) << "the login answer's flag word";
+    EXPECT_TRUE(server.WaitLine("MARKET-INIT ", 10s)) << "the initial transfer asked for the market tables";
+    // The transfer's end notice renews the page's requests: an answer from
+    // the server without asking again.
+    EXPECT_TRUE(PumpUntil([&] { return view->m_quote->Count(Source::Server) >= 1; }, 10s));
+    EXPECT_TRUE(QuoteFrom(Source::Server));
+    EXPECT_EQ(view->m_quote->Count(Source::Local), 0) << "a connected channel took every request";
+}
+
+TEST_F(FrameLoopbackTest, FallsBackToTheLocalDataServerAndLogsInAgainWhenTheServerIsBack)
+{
+    if (!InChild())
+        return;
+    StartLoggedIn();
+    ASSERT_TRUE(QuoteFrom(Source::Server));
+    EXPECT_EQ(StatusText(), std::string(kLoopbackQuoteSite) + "：连接");
+    const uint16_t port = server.Port();
+
+    server.Kill();
+    ASSERT_TRUE(PumpUntil([&] { return !Connected(); }, 10s)) << "the closed connection was seen";
+    EXPECT_EQ(StatusText(), std::string(kLoopbackQuoteSite) + "：断开") << "the connection status says so";
+    EXPECT_TRUE(QuoteFrom(Source::Local)) << "the local data server answers the page";
+    const int fromServer = view->m_quote->Count(Source::Server);
+
+    // The keep-alive timer ticks every second of the clock and tries again
+    // after at most ten ticks' pause; the clock moves only here.
+    tidemark::testing::ManualTimerClock clock;
+    ASSERT_TRUE(server.Start({"--root", DataRoot(), "--mask", "1"}, port));
+    bool back = false;
+    for (int second = 0; second < 11 && !back; ++second) {
+        clock.Advance(1s);
+        back = PumpWithStillClock([&] { return Connected(); }, 200ms);
+    }
+    back = back || PumpWithStillClock([&] { return Connected(); }, 10s);
+    ASSERT_TRUE(back) << "logged in again within the keep-alive's eleven seconds";
+    EXPECT_TRUE(server.WaitLine("LOGIN 258", 10s));
+    EXPECT_TRUE(QuoteFrom(Source::Server)) << "the page's requests go to the server again";
+    EXPECT_GT(view->m_quote->Count(Source::Server), fromServer);
+}
+
+// The demo root's site file names the loopback server and keeps a user's own
+// choice of site and channels.
+TEST(LoopbackQuoteSite, NamesTheServerAndKeepsTheUsersChoices)
+{
+    frames_test::EnsureGui();
+    const CString ini = GetCommunicationIniPath();
+    struct Case {
+        const char* name;
+        const char* currentBefore;    // empty: no file at all
+        int enabledBefore;            // channel index switched on, -1 none
+        const char* currentAfter;
+        int enabledAfter;
+    } cases[] = {
+        {"no file", "", -1, kLoopbackQuoteSite, 0},
+        {"a user's site and channel", "行情上海", 1, "行情上海", 1},
+    };
+    for (const Case& c : cases) {
+        DeleteFileA(ini);
+        if (*c.currentBefore) {
+            SiteRecord own{};
+            own.SetSiteName(c.currentBefore);
+            own.SetAddress("10.1.2.3");
+            own.m_wPort = 7709;
+            ASSERT_TRUE(WriteSiteRecord(c.currentBefore, &own, ini));
+            CommonSiteInfo common{};
+            common.m_byChannelEnable[c.enabledBefore] = 1;
+            ASSERT_TRUE(WriteCommonInfo(&common, ini));
+            ASSERT_TRUE(WriteCurrentSite(c.currentBefore, 1, ini));
+        }
+        std::string error;
+        ASSERT_TRUE(WriteLoopbackQuoteSite(9001, &error)) << c.name << ": " << error;
+        ASSERT_TRUE(WriteLoopbackQuoteSite(9002, &error)) << c.name << ": " << error;
+        SiteRecord site{};
+        ASSERT_TRUE(ReadSiteRecord(kLoopbackQuoteSite, &site, 1, ini)) << c.name;
+        EXPECT_EQ(std::string(site.GetAddress().GetString()), "127.0.0.1") << c.name;
+        EXPECT_EQ(site.m_wPort, 9002) << c.name << ": the port is renewed";
+        CommonSiteInfo common{};
+        ASSERT_TRUE(ReadCommonSiteInfo(&common, ini)) << c.name;
+        EXPECT_EQ(std::string(common.GetCurrentSite(1).GetString()), c.currentAfter) << c.name;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(common.m_byChannelEnable[i] != 0, i == c.enabledAfter) << c.name << " channel " << i;
+        if (*c.currentBefore) {
+            SiteRecord own{};
+            EXPECT_TRUE(ReadSiteRecord(c.currentBefore, &own, 1, ini)) << c.name << ": the user's site stays";
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(WriteLoopbackQuoteSite(0, &error));
+    EXPECT_FALSE(error.empty());
+    DeleteFileA(ini);
+}
