@@ -1,5 +1,8 @@
 #include "frames/FrameTools.h"
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
+#include "comm/CommThreadData.h"
 #include "comm/tools/DataDownload.h"
 #include "comm/tools/DataDownloadTempl.h"
 #include "comm/tools/DlgAutoUpdatePrompt.h"
@@ -56,6 +59,16 @@ void OpenExRightsWindow(CQKChildFrame& frame, UINT)
         g_exRightsWindow = nullptr;
 }
 
+// Communication settings: the transport's own settings dialog of the
+// channel, by the channel's number (never by how many channels are on).
+void OpenCommSettings(CQKChildFrame&, UINT)
+{
+    CCommDataManager* manager = GetCommDataManager();
+    if (const int number = CommSettingsChannel(*manager))
+        if (CCommChannel* channel = manager->GetChannel(number))
+            channel->SetCommOptions(2, 0);
+}
+
 CQKChildFrame* ActivePageFrame() { return dynamic_cast<CQKChildFrame*>(GetActivePageFrame()); }
 
 }  // namespace
@@ -67,6 +80,7 @@ void AddFrameToolCommands(std::map<UINT, FunctionCommandHandler>& table)
     table[30229] = OpenExRightsModal;
     table[30137] = OpenExRightsWindow;
     table[30140] = [](CQKChildFrame&, UINT) { OpenTransferWindows(1); };
+    table[30232] = OpenCommSettings;
 }
 
 HWND ActivePageFrameWindow()
@@ -96,6 +110,18 @@ void InstallFrameTools()
             GetProgramRequestSender()->SendAuto(packet.data(), static_cast<int>(packet.size()),
                                                 static_cast<UINT>(flags), 0);
     });
+}
+
+int CommSettingsChannel(const CCommDataManager& manager)
+{
+    if (manager.GetChannel(1))
+        return 1;
+    int lowest = 0;
+    for (const CommThreadData* record : manager.GetRecords()) {
+        if (record && record->GetChannel() && (lowest == 0 || record->m_wChannel < lowest))
+            lowest = record->m_wChannel;
+    }
+    return lowest;
 }
 
 void EndFrameTools()

@@ -21,3 +21,9 @@ void EndFrameTools();
 
 // The active page frame's window, NULL when no page is open.
 HWND ActivePageFrameWindow();
+
+class CCommDataManager;
+// The channel whose transport settings the communication-settings command
+// opens: the quote channel when the manager has it, else the lowest number
+// it has; 0 when it has none.
+int CommSettingsChannel(const CCommDataManager& manager);

@@ -10,6 +10,7 @@
 
 #include "apps/datagen/DataGenerator.h"
 #include "comm/tools/ExRightsEditing.h"
+#include "comm/CommDataManager.h"
 #include "comm/Packet.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "core/MarketTable.h"
@@ -170,6 +171,21 @@ TEST(FrameTools, ExRightsChangesAndDataJobsGoToTheActivePageFrame)
     NotifyExRightsChange(7);
     EXPECT_EQ(frame->updates, std::vector<LPARAM>{7});
     frame->DestroyWindow();
+}
+
+TEST(FrameTools, CommunicationSettingsTakeAChannelByItsNumber)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    CCommDataManager manager;
+    EXPECT_EQ(CommSettingsChannel(manager), 0) << "no channel: nothing opens";
+    // Two channels on: the count (2) is no channel of this manager.
+    ASSERT_TRUE(manager.AddChannel(5, main->m_hWnd, 263, 0, nullptr));
+    ASSERT_TRUE(manager.AddChannel(3, main->m_hWnd, 262, 0, nullptr));
+    EXPECT_EQ(CommSettingsChannel(manager), 3);
+    ASSERT_TRUE(manager.AddChannel(1, main->m_hWnd, 257, 0, nullptr));
+    EXPECT_EQ(CommSettingsChannel(manager), 1) << "the quote channel first";
+    manager.CloseAll();
 }
 
 }  // namespace
