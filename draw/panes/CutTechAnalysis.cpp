@@ -1,4 +1,5 @@
 #include "draw/panes/CutTechAnalysis.h"
+#include "draw/panes/CutGannAnalysis.h"
 #include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutStarField.h"
 
@@ -1371,6 +1372,7 @@ void RegisterChartPanes()
     RegisterRightManagerPane();
     RegisterStarFieldPane();
     RegisterIndexTrendPane();
+    RegisterGannPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
         if (args.view != nullptr)
