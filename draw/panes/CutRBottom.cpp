@@ -651,6 +651,63 @@ int CCutRBottom::OnKeyDown(UINT key, UINT low, UINT high)
     return 0;
 }
 
+BOOL CCutRBottom::OnMouseWheel(UINT flags, short delta, int x, int y)
+{
+    switch (m_nPage) {
+    case kPageTicks:
+    case kPageTicksUnderTitle:
+    case kPageFuturesTicks:
+    case kPagePriceTable:
+    case 40008:
+    case 40020:
+    case 40023:
+    case 40024:
+    case 40041:
+        if (CQKDrawObj* page = PageObject(); page != nullptr && page->IsVisible())
+            return page->OnMouseWheel(flags, delta, x, y);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CCutRBottom::OnLButtonUp(UINT flags, int x, int y, void* extra)
+{
+    if (m_nPage < 40014 || m_nPage > 40017)
+        return FALSE;
+    CQKDrawObj* table = PageObject();
+    return table != nullptr && table->IsVisible() && table->OnLButtonUp(flags, x, y, extra);
+}
+
+BOOL CCutRBottom::OnRButtonUp(UINT flags, int x, int y, void* a, void* b)
+{
+    return m_pQuote != nullptr && m_pQuote->IsVisible() && m_pQuote->OnRButtonUp(flags, x, y, a, b);
+}
+
+int CCutRBottom::GetTipText(void* tip, int flags, int* point)
+{
+    if (point != nullptr && m_pQuote != nullptr && m_pQuote->IsVisible() && m_nPage != 40008 && !IsFolded(m_nPage)) {
+        RECT r{};
+        m_pQuote->GetRect(&r);
+        if (::PtInRect(&r, POINT{point[0], point[1]}))
+            return m_pQuote->GetTipText(tip, flags, point);
+    }
+    switch (m_nPage) {
+    case kPageTicks:
+    case kPageFuturesTicks:
+    case kPagePriceTable:
+    case kPageTrend:
+    case kPageIndexTrend:
+    case 40008:
+    case 40041:
+        if (CQKDrawObj* page = PageObject(); page != nullptr && page->IsVisible())
+            return page->GetTipText(tip, flags, point);
+        return 0;
+    default:
+        return CCutBase::GetTipText(tip, flags, point);
+    }
+}
+
 int CCutRBottom::OnMenuCommand(UINT id, LPARAM)
 {
     if (id < 30198 || id > 30200)

@@ -127,6 +127,13 @@ public:
     BOOL OnLButtonDblClk(UINT flags, int x, int y, void* extra) override;
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;
+    // The wheel goes to the page object of the scrolling pages.
+    BOOL OnMouseWheel(UINT flags, short delta, int x, int y) override;
+    // Only the broker tables take a release.
+    BOOL OnLButtonUp(UINT flags, int x, int y, void* extra) override;
+    BOOL OnRButtonUp(UINT flags, int x, int y, void* a, void* b) override;
+    // The quote object's tip under the point, else the page object's.
+    int GetTipText(void* tip, int flags, int* point) override;
     int HitTest(UINT, int, int) override { return 0; }
     // The broker-name commands: 30198 Chinese and 30199 English names, 30200
     // broker codes. Always 0.

@@ -53,9 +53,18 @@ public:
         brush.CreateSolidBrush(m_color);
         dc->FillRect(&m_rect, &brush);
     }
+    BOOL OnMouseWheel(UINT, short, int, int) override { return Log("wheel"); }
+    BOOL OnLButtonUp(UINT, int, int, void*) override { return Log("up"); }
+    BOOL OnRButtonUp(UINT, int, int, void*, void*) override { return Log("right up"); }
+    int GetTipText(void*, int, int*) override { return Log("tip"); }
     int rows = 0;
 
 private:
+    BOOL Log(const char* what)
+    {
+        m_log->push_back(std::string(what) + " " + std::to_string(static_cast<int>(m_kind)));
+        return TRUE;
+    }
     RightObject m_kind;
     std::vector<std::string>* m_log;
     int m_height;
@@ -325,6 +334,38 @@ TEST_F(RightBottomTest, BrokerNameCommands)
     EXPECT_EQ(pane.CurrentPage(), 40002u);
     EXPECT_EQ(pane.OnMenuCommand(30197, 0), 0);
     EXPECT_EQ(pane.OnMenuCommand(30201, 0), 0);
+}
+
+TEST_F(RightBottomTest, WheelReleaseAndTipsGoToTheirPageObjects)
+{
+    CCutRBottom pane(&rect, &stock, &view);
+    const auto last = [this] { return log.empty() ? std::string() : log.back(); };
+    const std::string price = std::to_string(static_cast<int>(RightObject::PriceTable));
+    const std::string quote = std::to_string(static_cast<int>(RightObject::StockQuote1));
+    pane.SwitchPage(40002);
+    ASSERT_TRUE(pane.OnMouseWheel(0, -120, 50, 400));
+    EXPECT_EQ(last(), "wheel " + price);
+    EXPECT_FALSE(pane.OnLButtonUp(0, 50, 400, nullptr)) << "a release is for the broker tables only";
+    EXPECT_TRUE(pane.OnRButtonUp(0, 50, 400, nullptr, nullptr));
+    EXPECT_EQ(last(), "right up " + quote);
+    // A tip over the quote table is the quote table's, elsewhere the page's.
+    RECT q{};
+    pane.QuoteObject()->GetRect(&q);
+    int inQuote[2] = {q.left + 5, q.top + 5};
+    EXPECT_EQ(pane.GetTipText(nullptr, 0, inQuote), TRUE);
+    EXPECT_EQ(last(), "tip " + quote);
+    RECT p{};
+    pane.PageObject()->GetRect(&p);
+    int inPage[2] = {p.left + 5, p.bottom - 5};
+    pane.GetTipText(nullptr, 0, inPage);
+    EXPECT_EQ(last(), "tip " + price);
+
+    pane.SwitchPage(40014);
+    const size_t before = log.size();
+    EXPECT_FALSE(pane.OnMouseWheel(0, -120, 50, 400)) << "no wheel on a broker page";
+    EXPECT_EQ(log.size(), before);
+    EXPECT_TRUE(pane.OnLButtonUp(0, 50, 400, nullptr));
+    EXPECT_EQ(last(), "up " + std::to_string(static_cast<int>(RightObject::BrokerBuyCodes)));
 }
 
 }  // namespace
