@@ -16,6 +16,7 @@
 #include "core/InfoTreeLoader.h"
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
+#include "frames/FinanceRecordsAnswer.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
@@ -227,6 +228,9 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         return;
     case 0x0405:
         ApplyServerSettingsFile(answer, length);
+        return;
+    case 0x0801:
+        ApplyFinanceRecordsAnswer(answer, length);
         return;
     case 0x0708:
         SaveExpressFile(answer, length);

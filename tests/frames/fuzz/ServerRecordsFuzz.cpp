@@ -1,0 +1,42 @@
+// Fuzz entry of the records a server sends in bulk (finance records): any
+// count and length is taken only within the answer's bytes, and a malformed
+// answer leaves the tables as they were.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/FinanceTable.h"
+#include "frames/FinanceRecordsAnswer.h"
+
+namespace {
+
+void OwnDataRoot()
+{
+    static const bool set = [] {
+        if (!std::getenv("TIDEMARK_ROOT")) {
+            static std::string root = "/tmp/tidemark-fuzz-records-" + std::to_string(::getpid());
+            ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
+        }
+        ResetFinanceTable();
+        return true;
+    }();
+    (void)set;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    OwnDataRoot();
+    // A copy of exactly the answer's bytes, so any read past them is caught.
+    std::vector<uint8_t> answer(data, data + size);
+    ApplyFinanceRecordsAnswer(answer.data(), static_cast<int>(answer.size()));
+    return 0;
+}
