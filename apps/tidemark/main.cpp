@@ -8,6 +8,14 @@
 #include "platform/window/WinApp.h"
 #include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/TidemarkApp.h"
+#ifdef TIDEMARK_WITH_BROWSER
+#include <cstdlib>
+
+#include <unistd.h>
+
+#include "platform/base/FileSystem.h"
+#include "ui/shell_web/TopPageBrowser.h"
+#endif
 
 int main(int argc, char** argv)
 {
@@ -17,6 +25,17 @@ int main(int argc, char** argv)
     RegisterRightTables();
     // The page frames' notices show in the shell's please-wait prompt.
     SetFramePromptHandler(&ShowPromptText);
+#ifdef TIDEMARK_WITH_BROWSER
+    // The bar's browser starts only for a page to show: without "top.htm"
+    // the bar stays empty and the program does without the browser engine.
+    if (::GetFileAttributesA(CTopPageBrowser::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES) {
+        // The engine will not start its sandbox for root and would end the
+        // program: run as root (containers), it goes without.
+        if (::geteuid() == 0)
+            ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+        InstallTopPageBrowser();
+    }
+#endif
     CTidemarkApp app;
     return AfxWinMain(argc, argv);
 }
