@@ -16,6 +16,7 @@
 #include "core/InfoTreeLoader.h"
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
+#include "frames/ExRightsRecordsAnswer.h"
 #include "frames/FinanceRecordsAnswer.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ReceivedFiles.h"
@@ -231,6 +232,9 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         return;
     case 0x0801:
         ApplyFinanceRecordsAnswer(answer, length);
+        return;
+    case 0x0803:
+        ApplyExRightsRecordsAnswer(answer, length);
         return;
     case 0x0708:
         SaveExpressFile(answer, length);

@@ -1,6 +1,7 @@
-// Fuzz entry of the records a server sends in bulk (finance records): any
-// count and length is taken only within the answer's bytes, and a malformed
-// answer leaves the tables as they were.
+// Fuzz entry of the records a server sends in bulk (finance and ex-rights
+// records; the first input byte picks which): any count and length is taken
+// only within the answer's bytes, and a malformed answer leaves the tables
+// as they were.
 
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
+#include "frames/ExRightsRecordsAnswer.h"
 #include "frames/FinanceRecordsAnswer.h"
 
 namespace {
@@ -23,6 +26,7 @@ void OwnDataRoot()
             ::setenv("TIDEMARK_ROOT", root.c_str(), 1);
         }
         ResetFinanceTable();
+        ResetExRightsTable();
         return true;
     }();
     (void)set;
@@ -32,11 +36,14 @@ void OwnDataRoot()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > (1u << 20))
+    if (size < 1 || size > (1u << 20))
         return 0;
     OwnDataRoot();
     // A copy of exactly the answer's bytes, so any read past them is caught.
-    std::vector<uint8_t> answer(data, data + size);
-    ApplyFinanceRecordsAnswer(answer.data(), static_cast<int>(answer.size()));
+    std::vector<uint8_t> answer(data + 1, data + size);
+    if (data[0] & 1)
+        ApplyExRightsRecordsAnswer(answer.data(), static_cast<int>(answer.size()));
+    else
+        ApplyFinanceRecordsAnswer(answer.data(), static_cast<int>(answer.size()));
     return 0;
 }
