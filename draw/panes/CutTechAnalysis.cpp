@@ -443,6 +443,7 @@ void CCutTechAnalysis::RebuildFigures()
                 entry.id = figure->GetObjectId();
             figure->SetView(m_pView);
             figure->SetParent(this);
+            figure->SetZoomSink([this](int key, ZoomRecord& record) { OnZoomRecord(key, record); });
             FeedFigure(figure.get(), entry);
             if (!entry.visible)
                 figure->ShowObject(FALSE, nullptr);
@@ -503,6 +504,8 @@ BOOL CCutTechAnalysis::SetRect(const RECT* rect, CQKView* view)
 
 int CCutTechAnalysis::ZoomBy(int step)
 {
+    if (step < 0 && PopZoomRecord())
+        return m_nZoomLevel;
     m_nZoomLevel = tech_pane::ZoomStep(m_nZoomLevel, step);
     for (const auto& f : m_figures)
         f->SetZoomLevel(m_nZoomLevel);
@@ -520,6 +523,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     if (!m_pStock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
+    ClearZoomHistory();
     for (auto& h : m_holders)
         h->Reset();
     m_holders.resize(1);

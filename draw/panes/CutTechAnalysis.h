@@ -57,8 +57,23 @@ public:
     int OnStockChanged(const CStockInfo* stock, bool keepZoom = false);
     // Sets the period (-1 keeps it) and switches to the stock again.
     int SetPeriod(int period, const CStockInfo* stock);
-    // One zoom step (+1 narrower bars to -1 wider); the level reached.
+    // One zoom step (+1 narrower bars to -1 wider); the level reached. A
+    // step back with saved zoom records restores the newest record instead.
     int ZoomBy(int step);
+
+    // --- menu commands and the zoom history ---------------------------------
+    int OnMenuCommand(UINT id, LPARAM param) override;
+    // 26033 on the time axis, 26034 in the simple mode, else 24400.
+    int GetContextMenuId(UINT, int x, int y) override;
+    // A zoom record from a figure's zoom tracking: key 1025 applies kinds 1
+    // and 2 and saves their undo record; key 1024 applies 3 and 4, 5 clears.
+    int OnZoomRecord(int key, ZoomRecord& record);
+    void ClearZoomHistory() { m_zoomHistory.clear(); }
+    int ZoomHistorySize() const { return static_cast<int>(m_zoomHistory.size()); }
+    // The newest saved record back on every figure; FALSE when none is saved.
+    BOOL PopZoomRecord();
+    // Esc: a saved zoom goes back first, then the cross cursor goes.
+    int EndTracking() override;
     // A live quote of the main stock at the clock minute of the trading date.
     bar_time::MergeResult ApplyQuote(const bar_time::LiveQuote& quote, int tradingDate, int clockMinutes,
                                      int quoteSecond = 0);
@@ -176,6 +191,7 @@ private:
     std::vector<Group> m_groups;
     std::vector<RECT> m_splitters;
     std::vector<std::unique_ptr<CDrawTechKLine>> m_figures;
+    std::vector<std::unique_ptr<ZoomRecord>> m_zoomHistory;  // newest last
     // The indicator lines of the figures as the export writes them.
     struct ExportLine {
         std::string caption;  // "MACD.DIF"

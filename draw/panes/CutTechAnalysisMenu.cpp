@@ -1,0 +1,130 @@
+// The technical-analysis pane's menu commands, its context menus and the
+// history of zoom records that the figures' zoom tracking hands it.
+#include <algorithm>
+#include <cstdlib>
+
+#include "draw/base/QKView.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "platform/base/Geometry.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr UINT kMenuPeriods = 26033;
+constexpr UINT kMenuSimple = 26034;
+constexpr UINT kMenuChart = 24400;
+constexpr UINT kCmdShiftLeft = 28742;   // "左移"
+constexpr UINT kCmdShiftRight = 28743;  // "右移"
+constexpr UINT kCmdZoomIn = 30252;      // "放大"
+constexpr UINT kCmdZoomOut = 30253;     // "缩小"
+constexpr UINT kCmdInverseRate = 28734; // "反汇率"
+constexpr UINT kCmdDeleteFigure = 28722;
+
+// The 13 bytes of a record without the record it chains.
+std::unique_ptr<ZoomRecord> CopyOf(const ZoomRecord& r)
+{
+    auto copy = std::make_unique<ZoomRecord>();
+    copy->kind = r.kind;
+    copy->value = r.value;
+    copy->endBar = r.endBar;
+    return copy;
+}
+
+}  // namespace
+
+int CCutTechAnalysis::OnZoomRecord(int key, ZoomRecord& record)
+{
+    if (key == 1024) {
+        if (record.kind == 5) {
+            ClearZoomHistory();
+            return 1;
+        }
+        if (record.kind != 3 && record.kind != 4)
+            return 0;
+    } else if (key != 1025 || (record.kind != 1 && record.kind != 2)) {
+        return 0;
+    }
+    for (const auto& f : m_figures)
+        f->SetBarPitch(record);
+    // The record that undoes this zoom is kept for Esc and the next step back.
+    if (key == 1025 && record.chained)
+        m_zoomHistory.push_back(CopyOf(*record.chained));
+    Repaint();
+    return 1;
+}
+
+BOOL CCutTechAnalysis::PopZoomRecord()
+{
+    if (m_zoomHistory.empty())
+        return FALSE;
+    std::unique_ptr<ZoomRecord> newest = std::move(m_zoomHistory.back());
+    m_zoomHistory.pop_back();
+    for (const auto& f : m_figures)
+        f->SetBarPitch(*newest);
+    Repaint();
+    return TRUE;
+}
+
+int CCutTechAnalysis::EndTracking()
+{
+    if (PopZoomRecord())
+        return 1;
+    return CCutBase::EndTracking();
+}
+
+int CCutTechAnalysis::GetContextMenuId(UINT, int x, int y)
+{
+    if (m_bySimpleMode == 1)
+        return static_cast<int>(kMenuSimple);
+    const RECT axis = TimeAxisRect();
+    if (::PtInRect(&axis, POINT{x, y}))
+        return static_cast<int>(kMenuPeriods);
+    return static_cast<int>(kMenuChart);
+}
+
+int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
+{
+    switch (id) {
+    case kCmdZoomIn:
+        OnKeyDown(VK_UP, 0, 0);
+        return 1;
+    case kCmdZoomOut:
+        OnKeyDown(VK_DOWN, 0, 0);
+        return 1;
+    case kCmdShiftLeft:
+    case kCmdShiftRight: {
+        const CDrawTechKLine* main = MainFigure();
+        if (main == nullptr)
+            return 1;
+        // A quarter of the main chart's bars, truncated toward zero.
+        const int quarter = main->VisibleBars() / 4;
+        const int last = MainData() != nullptr ? MainData()->BarCount() - 1 : 0;
+        for (const auto& f : m_figures) {
+            const int target =
+                id == kCmdShiftLeft ? f->FirstBar() - quarter : f->FirstBar() + f->VisibleBars() + quarter;
+            // Never past the newest bar: the chart keeps no empty slots at its end.
+            f->ScrollToBar(std::clamp(target, 0, std::max(last, 0)));
+        }
+        Repaint();
+        return 1;
+    }
+    case kBarModePlain:
+    case kBarModeCompressed:
+        SetBarMode(static_cast<int>(id));
+        return 0;
+    case kCmdInverseRate:
+        SetInverseRate(!m_bInverseRate);
+        LayoutChildren(m_rect, m_pView, 0);
+        return 0;
+    case kCmdDeleteFigure:
+        DeleteFigure(static_cast<UINT>(param), 0);
+        return 1;
+    default:
+        break;
+    }
+    // Anything else is the visible figures' own, in order.
+    for (const auto& f : m_figures)
+        if (f->IsVisible() && f->OnMenuCommand(id, param))
+            return 1;
+    return 0;
+}
