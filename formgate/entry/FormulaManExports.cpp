@@ -43,6 +43,13 @@ CDlgFormulaMan* CreateManager(HWND host)
 {
     if (host)
         SetFormgateHostWindow(host);
+    // A host that has gone leaves its handle behind; the manager is never
+    // made the child of a window that no longer exists.
+    if (HWND kept = GetFormgateHostWindow(); kept && !::IsWindow(kept)) {
+        SetFormgateHostWindow(nullptr);
+        LogFormgateError(__FILE__, __LINE__, "the host window no longer exists");
+        return nullptr;
+    }
     auto* manager = new CDlgFormulaMan(&FormulaManSlot());
     FormulaManSlot() = manager;
     if (!manager->CreateManager(GetFormgateHostWindow())) {
@@ -101,6 +108,10 @@ void* CFormulaManExports::OpenCompile(HWND host, int** showFlag, int reserved)
 {
     return Guarded<void*>(__FILE__, __LINE__, [&]() -> void* {
         if (CDlgFormulaMan* manager = GetFormulaManDlg()) {
+            // A manager made while no host window lived (a request after the
+            // host closed) takes the live host that comes to it.
+            if (host && ::IsWindow(host) && !::IsWindow(GetFormgateHostWindow()))
+                manager->SetupHostLinks(host);
             manager->ShowWindow(SW_SHOW);
             manager->SetFocus();
             return ManagerAnswer(manager);

@@ -56,7 +56,7 @@ CSymbolMap* CDlgFormulaMan::SetupHostLinks(HWND host)
 
 void CDlgFormulaMan::CreateKeyboardWizard()
 {
-    if (m_keyboard || !GetFormgateHostWindow())
+    if (m_keyboard || !GetFormgateHostWindow() || !::IsWindow(GetFormgateHostWindow()))
         return;
     auto wizard = std::make_unique<CWndKeyboard>();
     if (!wizard->CreateWizard(GetFormgateHostWindow())) {

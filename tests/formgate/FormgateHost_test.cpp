@@ -297,6 +297,36 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     EXPECT_EQ(log.find("PymOpenExpress 0x980"), std::string::npos) << "documented no-ops are quiet";
 }
 
+// A host window that has gone leaves its handle in the library: the keyboard
+// requests that follow answer 0 with a run-log line, and a live host given
+// later brings the library back.
+TEST_F(FormgateHostTest, RequestsAfterTheHostWindowIsDestroyedFailCleanly)
+{
+    CTestHostWnd gone;
+    ASSERT_TRUE(gone.CreateHost());
+    ASSERT_NE(lib.openCompile(gone.m_hWnd, nullptr, 2, 0), nullptr);
+    gone.DestroyWindow();
+    testing_support::DrainQueue();
+    ASSERT_FALSE(::IsWindow(gone.m_hWnd));
+
+    TestMarket market({{0x1101, "600000", "浦发银行", "PFYH"}});
+    KeyboardItem range = market.Range();
+    CPtrArray ranges;
+    ranges.Add(&range);
+    void* record[3] = {nullptr, nullptr, &ranges};
+    ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
+    items.data = record;
+    EXPECT_EQ(lib.openExpress(EXPRESS_KEYBOARD_ITEMS, &items), 0);
+    EXPECT_EQ(ShowWizard("6"), nullptr) << "no wizard without a live host";
+    EXPECT_NE(RunLogText().find("host window no longer exists"), std::string::npos);
+
+    ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);
+    EXPECT_EQ(lib.openExpress(EXPRESS_KEYBOARD_ITEMS, &items), 0);
+    HWND wizard = ShowWizard("6");
+    ASSERT_TRUE(::IsWindow(wizard));
+    EXPECT_EQ(::GetParent(wizard), host.m_hWnd) << "owned by the live host";
+}
+
 TEST_F(FormgateHostTest, ShortOrEmptyHostAnswersLeaveTheLibraryOnTablesOfItsOwn)
 {
     for (int items : {0, 3}) {
