@@ -22,6 +22,7 @@
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
 #include "frames/ServerSession.h"
+#include "frames/TableFileAnswer.h"
 #include "platform/window/WinApp.h"
 
 namespace {
@@ -235,6 +236,12 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         return;
     case 0x0803:
         ApplyExRightsRecordsAnswer(answer, length);
+        return;
+    case 0x0811:
+        ApplyTableFileAnswer(answer, length, TableFileKind::Finance);
+        return;
+    case 0x0813:
+        ApplyTableFileAnswer(answer, length, TableFileKind::ExRights);
         return;
     case 0x0708:
         SaveExpressFile(answer, length);

@@ -1,5 +1,5 @@
 // Fuzz entry of the records a server sends in bulk (finance and ex-rights
-// records; the first input byte picks which): any count and length is taken
+// records and whole table files; the first input byte picks which): any count and length is taken
 // only within the answer's bytes, and a malformed answer leaves the tables
 // as they were.
 
@@ -15,6 +15,7 @@
 #include "core/FinanceTable.h"
 #include "frames/ExRightsRecordsAnswer.h"
 #include "frames/FinanceRecordsAnswer.h"
+#include "frames/TableFileAnswer.h"
 
 namespace {
 
@@ -41,9 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OwnDataRoot();
     // A copy of exactly the answer's bytes, so any read past them is caught.
     std::vector<uint8_t> answer(data + 1, data + size);
-    if (data[0] & 1)
-        ApplyExRightsRecordsAnswer(answer.data(), static_cast<int>(answer.size()));
-    else
-        ApplyFinanceRecordsAnswer(answer.data(), static_cast<int>(answer.size()));
+    const int length = static_cast<int>(answer.size());
+    switch (data[0] % 4) {
+    case 0:
+        ApplyFinanceRecordsAnswer(answer.data(), length);
+        break;
+    case 1:
+        ApplyExRightsRecordsAnswer(answer.data(), length);
+        break;
+    case 2:
+        ApplyTableFileAnswer(answer.data(), length, TableFileKind::Finance);
+        break;
+    default:
+        ApplyTableFileAnswer(answer.data(), length, TableFileKind::ExRights);
+        break;
+    }
     return 0;
 }
