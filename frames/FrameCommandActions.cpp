@@ -9,6 +9,8 @@
 #include "draw/base/PublicData.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
+#include "core/StockInfo.h"
+#include "frames/OwnBlock.h"
 #include "frames/QKChildFrame.h"
 #include "frames/UserMenuLinks.h"
 #include "platform/base/PathMap.h"
@@ -249,6 +251,11 @@ void AddMainWindow(Table& table)
     table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
     table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };
     table[30256] = [](CQKChildFrame& frame, UINT) { frame.Reconnect(); };
+    table[30207] = [](CQKChildFrame& frame, UINT) {
+        CQKBaseView* view = LiveView(frame);
+        if (CStockInfo* stock = view ? view->GetCurStockInfo(0) : nullptr)
+            ToggleOwnBlockStock(OwnBlockName(), stock->m_code);
+    };
     for (UINT id = USER_LINK_FIRST; id <= USER_LINK_LAST; ++id)
         table[id] = OpenUserMenuLink;
     table[30273] = [](CQKChildFrame& frame, UINT) {

@@ -247,7 +247,7 @@ TEST_F(FunctionCommandTest, AnOwnCaseNotYetRegisteredDoesNothing)
 {
     CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
     ASSERT_TRUE(view);
-    for (UINT id : {30020u, 30074u, 30207u, 30859u, 28464u}) {
+    for (UINT id : {30020u, 30074u, 30113u, 30859u, 28464u}) {
         ASSERT_FALSE(IsFunctionCommandRegistered(id));
         ASSERT_FALSE(HasBuiltInFunctionCommand(id));
         Command(id);
