@@ -297,6 +297,15 @@ TEST_F(FunctionCommandTest, KeyCommandsSendTheirKeys)
     EXPECT_EQ(view->restored, 1) << "back on a cut page returns to its previous entry";
 }
 
+TEST_F(FunctionCommandTest, TheMainWindowsMenuCommandsReachTheActivePage)
+{
+    CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
+    ASSERT_TRUE(view);
+    main->SendMessage(WM_COMMAND, 30185, 0);
+    ASSERT_EQ(Keys(view).size(), 1u);
+    EXPECT_EQ(Keys(view)[0].wParam, static_cast<WPARAM>(VK_UP));
+}
+
 TEST_F(FunctionCommandTest, ChartPeriodsAreGeneratedF8KeysWithThePeriodAndTheMarker)
 {
     CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
