@@ -1,6 +1,7 @@
 // Opening pages by name through the page settings and their templates, and
 // starting the formula library's keyboard wizard from a key typed in a page.
 
+#include "core/MarketTable.h"
 #include "core/RunLog.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FormulaHost.h"
@@ -31,6 +32,31 @@ bool IsWizardKey(UINT key)
         return true;
     }
 }
+
+// The stocks the wizard matches typed text against: every market's stocks
+// as one range. The library makes its wizard on this item request only (a
+// show request alone finds none), and the range goes again each time the
+// wizard opens, since a market reload replaces the stock records it indexes.
+void SendWizardStocks(CFormulaLibrary& library)
+{
+    static CPtrArray stocks;
+    stocks.RemoveAll();
+    CollectStocks(&stocks, 0);
+    static KeyboardItem range;
+    range.first = 0;
+    range.count = static_cast<int32_t>(stocks.GetSize());
+    range.stocks = &stocks;
+    static CPtrArray ranges;
+    ranges.RemoveAll();
+    ranges.Add(&range);
+    // The list is the third word of the request's record.
+    void* record[3] = {nullptr, nullptr, &ranges};
+    ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
+    items.data = record;
+    library.openExpress(EXPRESS_KEYBOARD_ITEMS, &items);
+}
+
+bool WizardShowing(HWND wizard) { return wizard && ::IsWindow(wizard) && ::IsWindowVisible(wizard); }
 
 void LogPage(const char* what, const CString& name)
 {
@@ -81,6 +107,9 @@ CWnd* CQKChildFrame::OnKeyToWizard(CWnd* window, MSG* message)
     if (!IsFormulaLibraryStarted())
         return nullptr;
     CFormulaLibrary& library = CFormulaLibrary::Get();
+    static HWND wizardWindow = nullptr;
+    if (!WizardShowing(wizardWindow))
+        SendWizardStocks(library);
     KeyboardPlacement placement{};
     window->GetWindowRect(&placement.anchor);
     placement.anchor.top = placement.anchor.bottom;
@@ -91,5 +120,6 @@ CWnd* CQKChildFrame::OnKeyToWizard(CWnd* window, MSG* message)
     ExpressRequest wizard(EXPRESS_KEYBOARD_SHOW);
     wizard.text = &text;
     wizard.data = &placement;
-    return CWnd::FromHandle(reinterpret_cast<HWND>(library.openExpress(SW_SHOW, &wizard)));
+    wizardWindow = reinterpret_cast<HWND>(library.openExpress(SW_SHOW, &wizard));
+    return CWnd::FromHandle(wizardWindow);
 }

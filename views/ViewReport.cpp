@@ -9,6 +9,8 @@
 #include "formula/engine/SharedRecords.h"
 #include "grid/table/QKGridTable.h"
 #include "grid/table/ReportRequestParam.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TableBaseWnd.h"
 
 namespace {
@@ -146,7 +148,15 @@ int CViewReport::OfferSelection(int code, const DragDataRecord* record)
         return 0;
     if (code == 4096 && GetMarketClass(record->stock.m_wMarket) != GetMarketClass(m_context.m_code.m_wMarket))
         return 4096;
-    return CViewCutPage::HandleKeyDown(VK_RETURN, 4096, 0);
+    // The board lists stocks and draws no chart: a chosen stock opens the
+    // chart page, which takes it as Enter on its code.
+    CPageFrameBase* frame = OpenPageByTemplateId(-1, TRUE);
+    auto* chart = frame ? dynamic_cast<CViewCutPage*>(frame->GetActiveView()) : nullptr;
+    if (!chart || chart == this)
+        return CViewCutPage::HandleKeyDown(VK_RETURN, 4096, 0);
+    ShortcutCodeText() = record->stock.GetCode();
+    chart->HandleKeyDown(VK_RETURN, 4096, 0);
+    return 1;
 }
 
 LRESULT CViewReport::SendToWindow(UINT message, WPARAM wParam, LPARAM lParam)

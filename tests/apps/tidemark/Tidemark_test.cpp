@@ -155,6 +155,79 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     EXPECT_FALSE(ReadText(root.str() + "Setting/Lumo.UIstate").empty());
 }
 
+// A chart: rising candles red and falling ones cyan or green, on black.
+bool ShowsCandles(const QImage& screen, int bandTop)
+{
+    int red = 0;
+    int other = 0;
+    for (int y = bandTop + 40; y < screen.height() * 2 / 3; ++y)
+        for (int x = 0; x < screen.width() * 3 / 4; ++x) {
+            const QRgb c = screen.pixel(x, y);
+            red += qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+            other += qGreen(c) > 150 && qRed(c) < 90;
+        }
+    return red > 200 && other > 200;
+}
+
+// The keyboard wizard's list with a line chosen: the chosen line's navy bar
+// inside the wizard's window (its blue title alone is far fewer pixels).
+bool ShowsWizardLines(const QImage& screen, const XSession::Window& w)
+{
+    int navy = 0;
+    for (int y = std::max(w.y, 0); y < std::min(w.y + w.height, screen.height()); ++y)
+        for (int x = std::max(w.x, 0); x < std::min(w.x + w.width, screen.width()); ++x) {
+            const QRgb c = screen.pixel(x, y);
+            navy += qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40;
+        }
+    return navy > 500;
+}
+
+TEST_F(ProgramTest, TypingACodeOnTheQuoteBoardShowsItsChart)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    QImage screen;
+    int bandTop = -1;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        screen = m_x->GrabScreen();
+    } while (!(ShowsMenuBar(screen, &bandTop) && ShowsStartPage(screen, bandTop)) &&
+             std::chrono::steady_clock::now() < deadline && !program.Ended());
+    ASSERT_TRUE(ShowsStartPage(screen, bandTop));
+
+    // The first digit typed on the board opens the keyboard wizard below the
+    // page; the rest of the code and Enter (its first line) go to the wizard.
+    m_x->PressKey(window->id, '6');
+    std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
+    ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
+    for (const char key : std::string("00000"))
+        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
+        screen = m_x->GrabScreen();
+    } while (wizard && !ShowsWizardLines(screen, *wizard) && std::chrono::steady_clock::now() < deadline);
+    const std::string wizardPicture = testing_support::PicturePath("typed-code-wizard.png");
+    screen.save(QString::fromStdString(wizardPicture));
+    ASSERT_TRUE(wizard);
+    EXPECT_TRUE(ShowsWizardLines(screen, *wizard)) << "the wizard shows no chosen line in " << wizardPicture;
+    EXPECT_GT(wizard->y + wizard->height, bandTop + 300) << "the wizard shows below the page's top";
+    m_x->PressKey(wizard->id, XK_Return);
+    deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        screen = m_x->GrabScreen();
+    } while (!ShowsCandles(screen, bandTop) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    const std::string picture = testing_support::PicturePath("typed-code-chart.png");
+    screen.save(QString::fromStdString(picture));
+    EXPECT_TRUE(ShowsCandles(screen, bandTop)) << "no chart in " << picture;
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
 TEST_F(ProgramTest, RequestToEndClosesInOrderWithTheSettingsKept)
 {
     testing_support::TempDir root;
