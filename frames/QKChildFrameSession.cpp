@@ -22,6 +22,7 @@
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
 #include "frames/ServerSession.h"
+#include "frames/StockStatusAnswer.h"
 #include "frames/TableFileAnswer.h"
 #include "platform/window/WinApp.h"
 
@@ -236,6 +237,11 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         return;
     case 0x0803:
         ApplyExRightsRecordsAnswer(answer, length);
+        return;
+    case 0x0105:
+        // The pages ask again for what the new reference prices change.
+        if (ApplyStockStatusAnswer(answer, length) > 0)
+            RequestAllCells();
         return;
     case 0x0811:
         ApplyTableFileAnswer(answer, length, TableFileKind::Finance);

@@ -1,5 +1,6 @@
 // Fuzz entry of the records a server sends in bulk (finance and ex-rights
-// records and whole table files; the first input byte picks which): any count and length is taken
+// records, whole table files, stock record updates; the first input byte
+// picks which): any count and length is taken
 // only within the answer's bytes, and a malformed answer leaves the tables
 // as they were.
 
@@ -15,6 +16,7 @@
 #include "core/FinanceTable.h"
 #include "frames/ExRightsRecordsAnswer.h"
 #include "frames/FinanceRecordsAnswer.h"
+#include "frames/StockStatusAnswer.h"
 #include "frames/TableFileAnswer.h"
 
 namespace {
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy of exactly the answer's bytes, so any read past them is caught.
     std::vector<uint8_t> answer(data + 1, data + size);
     const int length = static_cast<int>(answer.size());
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
     case 0:
         ApplyFinanceRecordsAnswer(answer.data(), length);
         break;
@@ -53,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
         ApplyTableFileAnswer(answer.data(), length, TableFileKind::Finance);
         break;
-    default:
+    case 3:
         ApplyTableFileAnswer(answer.data(), length, TableFileKind::ExRights);
+        break;
+    default:
+        ApplyStockStatusAnswer(answer.data(), length);
         break;
     }
     return 0;
