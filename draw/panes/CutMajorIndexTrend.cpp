@@ -96,6 +96,7 @@ void CCutMajorIndexTrend::ResetDay()
         m_leading.assign(kCapacity, 0);
     if (!m_differences.empty())
         m_differences.assign(kCapacity, 0);
+    ResetIndicator();
 }
 
 void CCutMajorIndexTrend::SetStockInfo(const CStockInfo* stock)
@@ -188,6 +189,14 @@ void CCutMajorIndexTrend::FeedFigures(int firstChanged)
     vol.prices = m_prices.data();
     vol.volumes = m_volumes.data();
     m_volume->OnUpdateData(vol);
+    FeedIndicator(in.firstChanged);
+}
+
+int CCutMajorIndexTrend::AnswerItemSize(uint16_t type) const
+{
+    if (type == kMinuteAnswer)
+        return 8;
+    return type == kLeadingAnswer ? 16 : 0;
 }
 
 void* CCutMajorIndexTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray*, CPtrArray*,
@@ -200,7 +209,7 @@ void* CCutMajorIndexTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* l
     constexpr int kSize = 28;
     uint8_t* packet = AllocRequestPacket(kSize);
     std::memset(packet, 0, kSize);
-    const uint16_t type = m_bLeading ? kLeadingAnswer : kMinuteAnswer;
+    const uint16_t type = RequestType();
     const uint16_t items = 1;
     const uint32_t owner = GetOwnerKey();
     std::memcpy(packet, &type, 2);
@@ -264,12 +273,14 @@ void CCutMajorIndexTrend::OnAnswer(const uint8_t* answer, int length)
     std::memcpy(&code, answer + 8, 8);
     if (!(code == m_pStock->m_code))
         return;
-    const bool leading = IsAnswerType(answer, kLeadingAnswer) != FALSE;
-    if (!leading && !IsAnswerType(answer, kMinuteAnswer))
+    uint16_t type = 0;
+    std::memcpy(&type, answer, 2);
+    const int stride = AnswerItemSize(type);
+    if (stride <= 0)
         return;
+    const bool leading = type == kLeadingAnswer;
     if (length >= 0 && length < kItemsOffset)
         return;
-    const int stride = leading ? 16 : 8;
     int n = std::clamp<int>(ReadI16(answer + kCountOffset), 0, kCapacity);
     if (length >= 0)
         n = std::min(n, (length - kItemsOffset) / stride);
@@ -308,6 +319,7 @@ void CCutMajorIndexTrend::OnAnswer(const uint8_t* answer, int length)
             m_leading[at] = LeadingValue(value);
             m_differences[at] = ReadI16(item + 10) - ReadI16(item + 12);
         }
+        OnAnswerItem(type, i, item);
     }
     m_nCount = n;
     m_nLastCumulative = last;
@@ -345,6 +357,7 @@ void CCutMajorIndexTrend::OnPushRecord(const uint8_t* record)
             m_differences[at] = 0;
         if (!m_leading.empty())
             m_leading[at] = m_leading[at - 1];
+        OnGapMinute(m_nCount);
         ++m_nCount;
     }
     const auto at = static_cast<size_t>(m);
@@ -365,6 +378,7 @@ void CCutMajorIndexTrend::OnPushRecord(const uint8_t* record)
         if (value != 0)
             m_leading[at] = LeadingValue(value);
     }
+    OnPushedMinute(m, record);
     FeedFigures(previousCount - 1);
     Repaint();
 }
@@ -437,8 +451,7 @@ void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
     RECT r{};
     m_trend->Draw(dc, m_trend->GetRect(&r));
     m_volume->Draw(dc, m_volume->GetRect(&r));
-    const RECT bar = SplitBarRect();
-    dc->FillSolidRect(&bar, GetPublicData()->ColorOf(4));
+    // The bar's strip belongs to the figure below it, which paints it.
     if (m_nCursor < 0 || m_nCursorMode == 0)
         return;
     CPen pen(PS_SOLID, 1, GetPublicData()->ColorOf(kColorCursorLine));

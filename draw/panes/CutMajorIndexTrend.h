@@ -57,8 +57,21 @@ public:
     CDrawTVolume& VolumeFigure() { return *m_volume; }
     RECT SplitBarRect() const;
 
-private:
+protected:
+    // Hooks of the index panes with an indicator figure: the answer types
+    // taken with their item sizes, the indicator values of an answer item,
+    // of a skipped minute and of a pushed minute, and the indicator feed.
+    virtual int AnswerItemSize(uint16_t type) const;
+    virtual uint16_t RequestType() const { return m_bLeading ? kLeadingAnswer : kMinuteAnswer; }
+    virtual void OnAnswerItem(uint16_t, int, const uint8_t*) {}
+    virtual void OnGapMinute(int) {}
+    virtual void OnPushedMinute(int, const uint8_t*) {}
+    virtual void FeedIndicator(int) {}
+    virtual void ResetIndicator() {}
     void FeedFigures(int firstChanged);
+    int32_t Reference() const { return m_nReference; }
+
+private:
     void ResetDay();
     int32_t LeadingValue(int16_t offset) const;
 

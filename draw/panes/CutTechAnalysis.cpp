@@ -1,5 +1,6 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/panes/CutGannAnalysis.h"
+#include "draw/panes/CutMajorIndexADLBBI.h"
 #include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutStarField.h"
 
@@ -1376,6 +1377,7 @@ void RegisterChartPanes()
     RegisterRightManagerPane();
     RegisterStarFieldPane();
     RegisterIndexTrendPane();
+    RegisterIndexAdlPane();
     RegisterGannPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
