@@ -18,12 +18,14 @@
 #include "core/startup/RegisteredMessages.h"
 #include "frames/ExRightsRecordsAnswer.h"
 #include "frames/FinanceRecordsAnswer.h"
+#include "frames/PasswordReply.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
 #include "frames/ServerSession.h"
 #include "frames/StockStatusAnswer.h"
 #include "frames/TableFileAnswer.h"
+#include "platform/controls/WinDialogs.h"
 #include "platform/window/WinApp.h"
 
 namespace {
@@ -242,6 +244,10 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         // The pages ask again for what the new reference prices change.
         if (ApplyStockStatusAnswer(answer, length) > 0)
             RequestAllCells();
+        return;
+    case 0x010C:
+        if (const CString text = PasswordReplyText(answer, length); !text.IsEmpty())
+            MessageBox(text, "修改密码", MB_ICONWARNING);
         return;
     case 0x0811:
         ApplyTableFileAnswer(answer, length, TableFileKind::Finance);

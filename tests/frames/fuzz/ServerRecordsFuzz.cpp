@@ -1,6 +1,6 @@
 // Fuzz entry of the records a server sends in bulk (finance and ex-rights
-// records, whole table files, stock record updates; the first input byte
-// picks which): any count and length is taken
+// records, whole table files, stock record updates, the password-change
+// reply's text; the first input byte picks which): any count and length is taken
 // only within the answer's bytes, and a malformed answer leaves the tables
 // as they were.
 
@@ -16,6 +16,7 @@
 #include "core/FinanceTable.h"
 #include "frames/ExRightsRecordsAnswer.h"
 #include "frames/FinanceRecordsAnswer.h"
+#include "frames/PasswordReply.h"
 #include "frames/StockStatusAnswer.h"
 #include "frames/TableFileAnswer.h"
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy of exactly the answer's bytes, so any read past them is caught.
     std::vector<uint8_t> answer(data + 1, data + size);
     const int length = static_cast<int>(answer.size());
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0:
         ApplyFinanceRecordsAnswer(answer.data(), length);
         break;
@@ -58,8 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3:
         ApplyTableFileAnswer(answer.data(), length, TableFileKind::ExRights);
         break;
-    default:
+    case 4:
         ApplyStockStatusAnswer(answer.data(), length);
+        break;
+    default:
+        PasswordReplyText(answer.data(), length);
         break;
     }
     return 0;
