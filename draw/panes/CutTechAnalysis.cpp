@@ -2,6 +2,7 @@
 #include "draw/panes/CutGannAnalysis.h"
 #include "draw/panes/CutMajorIndexADLBBI.h"
 #include "draw/panes/CutMajorIndexTrend.h"
+#include "draw/panes/CutSHSZIndex.h"
 #include "draw/panes/CutStarField.h"
 
 #include <algorithm>
@@ -1378,6 +1379,7 @@ void RegisterChartPanes()
     RegisterStarFieldPane();
     RegisterIndexTrendPane();
     RegisterIndexAdlPane();
+    RegisterSHSZIndexPane();
     RegisterGannPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
