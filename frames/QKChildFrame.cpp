@@ -12,6 +12,7 @@
 #include "frames/AnswerReceiver.h"
 #include "frames/FormulaHost.h"
 #include "frames/FrameHelp.h"
+#include "frames/FrameKeys.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
 #include "frames/PageStyleCommands.h"
@@ -90,6 +91,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_CHAR()
+    ON_WM_KEYDOWN()
     ON_WM_DESTROY()
     ON_WM_ERASEBKGND()
     ON_COMMAND_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnFunctionCommand)
@@ -189,6 +191,7 @@ void CQKChildFrame::OnFunctionCommand(UINT id) { DispatchFunctionCommand(*this, 
 void CQKChildFrame::OnPageStyleCommand(UINT id) { DispatchPageStyleCommand(*this, id); }
 void CQKChildFrame::OnUpdateFunctionCommand(CCmdUI* ui) { UpdateFunctionCommand(*this, ui); }
 void CQKChildFrame::OnHelpTopics() { ShowHelpTopics(*this); }
+void CQKChildFrame::OnKeyDown(UINT nChar, UINT nRepCnt, UINT) { PassKeyToActivePage(*this, nChar, nRepCnt); }
 void CQKChildFrame::OnContextHelp() { ToggleContextHelp(*this); }
 void CQKChildFrame::OnUpdateOnlineHelp(CCmdUI* ui) { UpdateOnlineHelpItem(ui); }
 

@@ -206,6 +206,8 @@ protected:
     afx_msg void OnClose();
     // A character typed in the page starts the keyboard wizard.
     afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // A key that reaches the frame goes on to its page.
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnDestroy();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     // A function command of the main menu's range (see FunctionCommands.h).
