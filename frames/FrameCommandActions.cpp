@@ -245,8 +245,20 @@ void ToggleFullScreen(CQKChildFrame& frame, UINT)
         mainFrame->RecalcLayout();
 }
 
+// Shows the main frame's bar of the key when hidden, hides it when shown.
+void ToggleMainBar(UINT key)
+{
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CControlBar* bar = main ? main->GetControlBar(key) : nullptr;
+    if (!bar || !::IsWindow(bar->m_hWnd))
+        return;
+    main->ShowControlBar(bar, !bar->IsWindowVisible(), FALSE);
+}
+
 void AddMainWindow(Table& table)
 {
+    table[30006] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_TOOL_BAR_ID); };
+    table[30009] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_STATUS_BAR_ID); };
     table[30206] = ToggleFullScreen;
     table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
     table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };

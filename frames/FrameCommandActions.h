@@ -23,8 +23,9 @@ int ShowFrameMessageBox(HWND owner, const CString& text, const char* caption, UI
 // Styles of the main window in and out of full screen.
 constexpr DWORD FULL_SCREEN_STYLE = 0x80880000;
 constexpr DWORD NORMAL_WINDOW_STYLE = 0x00CF0000;
-// The key of the main frame's status bar in its bar map.
+// The keys of the main frame's status bar and main tool bar in its bar map.
 constexpr UINT MAIN_STATUS_BAR_ID = 0x1003;
+constexpr UINT MAIN_TOOL_BAR_ID = 30006;
 
 // Copies "ColorTempl.cfg.bak" and "FontTempl.cfg.bak" of the folder over
 // the schemes; true only when both copies succeeded.

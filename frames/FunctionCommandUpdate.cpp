@@ -86,6 +86,10 @@ void UpdateWithView(CQKBaseView* view, CCmdUI* ui)
         return;
     }
     switch (id) {
+    case 30006:
+        if (CFrameWnd* main = MainFrame(); main && main->GetControlBar(MAIN_TOOL_BAR_ID))
+            ui->SetCheck(BarVisible(MAIN_TOOL_BAR_ID));
+        break;
     case 30009:
         ui->SetCheck(BarVisible(MAIN_STATUS_BAR_ID));
         break;

@@ -16,6 +16,7 @@
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "tests/frames/FramesTestSupport.h"
+#include "platform/frame/StatusBar.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 
@@ -492,6 +493,23 @@ TEST_F(CommandStateTest, ItemsFollowThePagesKindAndPeriod)
         view->SetPaneKind(c.kind);
         EXPECT_EQ(Update(c.id).enabled, c.enabled) << c.id << " on kind " << c.kind;
     }
+}
+
+TEST_F(CommandStateTest, TheStatusBarCommandShowsAndHidesTheMainFramesBar)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    CStatusBar bar;
+    ASSERT_TRUE(bar.Create(main.get(), WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, MAIN_STATUS_BAR_ID));
+    main->RecalcLayout();
+    ASSERT_TRUE(bar.IsWindowVisible());
+    EXPECT_EQ(Update(30009).checked, 1);
+    Command(30009);
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_EQ(Update(30009).checked, 0);
+    Command(30009);
+    EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_EQ(Update(30006).checked, -1) << "no main tool bar: its item is left alone";
+    bar.DestroyWindow();
 }
 
 TEST_F(CommandStateTest, DisconnectIsOfferedOnlyWhileAChannelIsConnected)
