@@ -25,8 +25,10 @@
 #include "frames/ServerSession.h"
 #include "frames/StockStatusAnswer.h"
 #include "frames/TableFileAnswer.h"
+#include "frames/TickerAnswer.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/window/WinApp.h"
+#include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
 
@@ -244,6 +246,9 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         // The pages ask again for what the new reference prices change.
         if (ApplyStockStatusAnswer(answer, length) > 0)
             RequestAllCells();
+        return;
+    case 0x0A02:
+        ApplyTickerAnswer(GetStatusBarWnd(), answer, length);
         return;
     case 0x010C:
         if (const CString text = PasswordReplyText(answer, length); !text.IsEmpty())
