@@ -2,6 +2,7 @@
 #include "draw/panes/CutGannAnalysis.h"
 #include "draw/panes/CutMajorIndexADLBBI.h"
 #include "draw/panes/CutMajorIndexTrend.h"
+#include "draw/panes/CutMulIndex.h"
 #include "draw/panes/CutSHSZIndex.h"
 #include "draw/panes/CutStarField.h"
 
@@ -1380,6 +1381,7 @@ void RegisterChartPanes()
     RegisterIndexTrendPane();
     RegisterIndexAdlPane();
     RegisterSHSZIndexPane();
+    RegisterMulIndexPane();
     RegisterGannPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
