@@ -10,6 +10,7 @@
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
 #include "core/StockInfo.h"
+#include "frames/ClientVersion.h"
 #include "frames/OwnBlock.h"
 #include "frames/QKChildFrame.h"
 #include "frames/UserMenuLinks.h"
@@ -263,6 +264,8 @@ void AddMainWindow(Table& table)
     table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
     table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };
     table[30256] = [](CQKChildFrame& frame, UINT) { frame.Reconnect(); };
+    table[30226] = [](CQKChildFrame& frame, UINT) { CheckClientVersion(frame, 3); };
+    table[30231] = [](CQKChildFrame& frame, UINT) { CheckClientVersion(frame, 3 | VERSION_CHECK_BY_USER); };
     table[30207] = [](CQKChildFrame& frame, UINT) {
         CQKBaseView* view = LiveView(frame);
         if (CStockInfo* stock = view ? view->GetCurStockInfo(0) : nullptr)
