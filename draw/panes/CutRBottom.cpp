@@ -192,6 +192,14 @@ void CCutRBottom::Own(std::unique_ptr<CQKDrawObj> object)
     m_owned.push_back(std::move(object));
 }
 
+std::unique_ptr<CQKDrawObj> MakeRightObject(RightObject kind, CQKView* view, const CStockInfo* stock)
+{
+    if (kind >= RightObject::Count)
+        return nullptr;
+    const RightObjectCreator& creator = Creators()[static_cast<size_t>(kind)];
+    return creator ? creator(view, stock) : nullptr;
+}
+
 CQKDrawObj* CCutRBottom::Ensure(RightObject kind)
 {
     CQKDrawObj*& slot = m_objects[static_cast<size_t>(kind)];

@@ -87,6 +87,8 @@ enum class RightObject : int {
 // Makes an object of a kind for the view and stock; NULL when it cannot.
 using RightObjectCreator = std::function<std::unique_ptr<CQKDrawObj>(CQKView*, const CStockInfo*)>;
 void RegisterRightObjectCreator(RightObject kind, RightObjectCreator creator);
+// An object of the kind from its registered creator; NULL without one.
+std::unique_ptr<CQKDrawObj> MakeRightObject(RightObject kind, CQKView* view, const CStockInfo* stock);
 
 // What a right-side table tells the pane beyond the drawing-object operations.
 class CRightTableInfo {

@@ -3,6 +3,7 @@
 #include "draw/panes/CutMajorIndexADLBBI.h"
 #include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutMulIndex.h"
+#include "draw/panes/CutRIndexTrend.h"
 #include "draw/panes/CutSHSZIndex.h"
 #include "draw/panes/CutStarField.h"
 
@@ -1382,6 +1383,7 @@ void RegisterChartPanes()
     RegisterIndexAdlPane();
     RegisterSHSZIndexPane();
     RegisterMulIndexPane();
+    RegisterIndexRightTrendPane();
     RegisterGannPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
