@@ -260,6 +260,13 @@ void AddMainWindow(Table& table)
 {
     table[30006] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_TOOL_BAR_ID); };
     table[30009] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_STATUS_BAR_ID); };
+    // The page tabs: the style's show-window-tab flag flipped and kept in the
+    // page-style file; the main frame lays its tab bar out again.
+    table[30012] = [](CQKChildFrame&, UINT) {
+        GetPublicData()->SetShowWindowTab(-1);
+        if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); main && ::IsWindow(main->m_hWnd))
+            main->RecalcLayout();
+    };
     table[30206] = ToggleFullScreen;
     table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
     table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };

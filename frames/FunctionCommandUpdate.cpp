@@ -93,6 +93,10 @@ void UpdateWithView(CQKBaseView* view, CCmdUI* ui)
     case 30009:
         ui->SetCheck(BarVisible(MAIN_STATUS_BAR_ID));
         break;
+    case 30012:
+        if (MainFrame())
+            ui->SetCheck(TRUE);
+        break;
     case 30011:
         if (view && IsKindOfClassName(view, "CViewCutPage")) {
             const bool chart = kind == 4 || kind == 5;

@@ -365,6 +365,21 @@ TEST_F(FunctionCommandTest, DisplayOptionsToggle)
     EXPECT_FALSE(data->TestOption(DISPLAY_RIGHT_INFO_BAR | DISPLAY_RIGHT_INFO_COPY));
 }
 
+TEST_F(FunctionCommandTest, ThePageTabCommandFlipsTheStylesTabFlagAndKeepsItsSecondBit)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    CPublicData* data = GetPublicData();
+    const uint8_t saved = data->m_byShowWindowTab;
+    data->m_byShowWindowTab = 3;
+    Command(30012);
+    const uint8_t once = data->m_byShowWindowTab;
+    Command(30012);
+    const uint8_t twice = data->m_byShowWindowTab;
+    data->SetShowWindowTab(saved);
+    EXPECT_EQ(once, 2);
+    EXPECT_EQ(twice, 3);
+}
+
 TEST_F(FunctionCommandTest, FullScreenTwiceReturnsTheMainWindowToItsOverlappedStyle)
 {
     ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
