@@ -10,6 +10,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutRBottom.h"
+#include "draw/panes/CutRIndexTrend.h"
 #include "draw/panes/CutRMainManager.h"
 #include "draw/panes/CutStockTrend.h"
 #include "platform/gdi/DC.h"
@@ -295,7 +296,12 @@ TEST_F(RightBottomTest, TheManagerPicksItsSubPane)
     index.m_code.Set(0x1100, "1A0001");
     CCutRMainManager indexArea(5, &index, &view);
     EXPECT_EQ(indexArea.Kind(), 5);
-    EXPECT_NE(dynamic_cast<CCutStockTrend*>(indexArea.ActiveSubPane()), nullptr);
+    // A small minute trend, alone or under the index tables once the chart
+    // panes registered their right-side index pane.
+    auto* active = indexArea.ActiveSubPane();
+    auto* withTables = dynamic_cast<CCutRIndexTrend*>(active);
+    EXPECT_TRUE(dynamic_cast<CCutStockTrend*>(active) != nullptr ||
+                (withTables != nullptr && withTables->Trend() != nullptr));
 
     CCutRMainManager nothing(17, &index, &view);
     EXPECT_EQ(nothing.ActiveSubPane(), nullptr);
