@@ -244,7 +244,7 @@ protected:
     {
         const int before = view->m_quote->Count(source);
         frame->RequestAllCells();
-        return PumpUntil([&] { return view->m_quote->Count(source) > before; }, 10s);
+        return PumpWithStillClock([&] { return view->m_quote->Count(source) > before; }, 10s);
     }
 
     comm_test::LoopbackProcess server;
@@ -281,15 +281,16 @@ TEST_F(FrameLoopbackTest, FallsBackToTheLocalDataServerAndLogsInAgainWhenTheServ
     EXPECT_EQ(StatusText(), std::string(kLoopbackQuoteSite) + "：连接");
     const uint16_t port = server.Port();
 
+    // From here on the channel manager's clock moves only when the test says.
+    tidemark::testing::ManualTimerClock clock;
     server.Kill();
-    ASSERT_TRUE(PumpUntil([&] { return !Connected(); }, 10s)) << "the closed connection was seen";
+    ASSERT_TRUE(PumpWithStillClock([&] { return !Connected(); }, 10s)) << "the closed connection was seen";
     EXPECT_EQ(StatusText(), std::string(kLoopbackQuoteSite) + "：断开") << "the connection status says so";
     EXPECT_TRUE(QuoteFrom(Source::Local)) << "the local data server answers the page";
     const int fromServer = view->m_quote->Count(Source::Server);
 
-    // The keep-alive timer ticks every second of the clock and tries again
-    // after at most ten ticks' pause; the clock moves only here.
-    tidemark::testing::ManualTimerClock clock;
+    // The keep-alive timer ticks every second and tries again after at most
+    // ten ticks' pause.
     ASSERT_TRUE(server.Start({"--root", DataRoot(), "--mask", "1"}, port));
     bool back = false;
     for (int second = 0; second < 11 && !back; ++second) {
