@@ -13,6 +13,7 @@
 #include "frames/FormulaHost.h"
 #include "frames/FrameHelp.h"
 #include "frames/FrameKeys.h"
+#include "frames/FrameTools.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
 #include "frames/PageStyleCommands.h"
@@ -138,6 +139,9 @@ int CQKChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (CPageFrameBase::OnCreate(lpCreateStruct) == -1)
         return -1;
     InitProgramData(this, AfxGetMainWnd());
+    // The data tools and the quote boards reach the pages once a page exists.
+    static const bool toolsInstalled = (InstallFrameTools(), true);
+    (void)toolsInstalled;
     return 0;
 }
 
