@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/panes/CutBase.h"
+#include "draw/panes/EtfLineColorMap.h"
 #include "draw/panes/MinuteSeries.h"
 #include "draw/panes/PaneTimer.h"
 
@@ -96,6 +97,14 @@ public:
     // The text export for formats other than 2 (the picture).
     int SaveAs(CString path, int format, CWnd* owner) override;
     CString ExportText(int format) const;
+    // The chart menu: -1 for the compact charts, else 24300.
+    int GetContextMenuId(UINT, int x, int y) override;
+    // The "查看" items: the open-interest item only for futures, the radio
+    // item of the chart type, and with the multi-day chart its day count.
+    void PreparePopupMenu(HMENU menu) const;
+    // A fund line of the line menu shown or taken away; the lines shown.
+    void ToggleEtfLine(uint16_t id);
+    const CEtfLineColorMap& EtfLines() const { return m_etfLines; }
     void SetStockFacts(const minute_series::StockFacts& facts) { m_facts = facts; }
 
     const minute_series::MinuteSeries& Series() const { return m_series; }
@@ -141,6 +150,7 @@ private:
     std::vector<uint16_t> m_sessions;  // pairs of minutes of the day, 0xFFFF at the end
     CPaneTimer m_requestTimer{[this] { RequestData(); }};
     std::vector<std::unique_ptr<Overlay>> m_overlays;
+    CEtfLineColorMap m_etfLines;
 };
 
 // The pane of the minute-trend class of the factory.

@@ -13,6 +13,7 @@
 #include "draw/panes/CutStockTrend.h"
 #include "platform/base/File.h"
 #include "platform/controls/WinDialogs.h"
+#include "platform/controls/WinMenu.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
 
@@ -22,6 +23,11 @@ constexpr UINT kRemoveOverlays = 28722;   // "删除叠加"
 constexpr UINT kOneDay = 30068;           // "当日分时"
 constexpr UINT kDaysFirst = 30147;        // "最近2日"
 constexpr UINT kDaysLast = 30157;
+constexpr UINT kChartMenu = 24300;
+constexpr UINT kItemTrend = 28403;          // "分时走势"
+constexpr UINT kItemVolumeRatio = 28404;    // "量比指标"
+constexpr UINT kItemBuySellForce = 28405;   // "买卖力道"
+constexpr UINT kItemOpenInterest = 28406;   // "总持指标"
 constexpr uint16_t kOverlayAnswer = 0x0302;
 constexpr int kOverlayCountOffset = 16;
 constexpr int kOverlayCloseOffset = 200;
@@ -100,10 +106,58 @@ int CCutStockTrend::OnOperationKey(UINT key)
     }
 }
 
+int CCutStockTrend::GetContextMenuId(UINT, int, int)
+{
+    if (TestStyle(0x80000 | 0x4000))
+        return -1;
+    return static_cast<int>(kChartMenu);
+}
+
+void CCutStockTrend::PreparePopupMenu(HMENU menu) const
+{
+    if (menu == nullptr)
+        return;
+    if (!IsFutures(m_pStock.get()))
+        ::DeleteMenu(menu, kItemOpenInterest, MF_BYCOMMAND);
+    UINT item = kItemTrend;
+    switch (m_nChartType) {
+    case kChartBuySellForce: item = kItemBuySellForce; break;
+    case kChartVolumeRatio: item = kItemVolumeRatio; break;
+    case kChartOpenInterest: item = kItemOpenInterest; break;
+    default: break;
+    }
+    ::CheckMenuRadioItem(menu, kItemTrend, kItemOpenInterest, item, MF_BYCOMMAND);
+    if (IsMultiDay())
+        ::CheckMenuRadioItem(menu, kOneDay, kDaysLast, kDaysFirst - 1 + m_nExtraDays, MF_BYCOMMAND);
+}
+
+void CCutStockTrend::ToggleEtfLine(uint16_t id)
+{
+    if (m_etfLines.Find(id) != nullptr) {
+        m_etfLines.RemoveLine(id);
+    } else {
+        m_etfLines.AddLines({id, CEtfLineColorMap::kEnd});
+        if (EtfLineBuffer* line = m_etfLines.Find(id))
+            line->Resize(m_nPointsPerDay);
+    }
+    RequestData();
+}
+
 int CCutStockTrend::OnMenuCommand(UINT command, LPARAM)
 {
     if (command == kRemoveOverlays) {
         RemoveOverlays();
+        return 1;
+    }
+    // The "查看" items choose the lower chart.
+    if (command >= kItemTrend && command <= kItemOpenInterest) {
+        static constexpr int kTypes[] = {kChartTrend, kChartVolumeRatio, kChartBuySellForce, kChartOpenInterest};
+        if (command == kItemOpenInterest && !IsFutures(m_pStock.get()))
+            return 0;
+        SetChartType(kTypes[command - kItemTrend]);
+        if (m_nChartType == kChartBuySellForce || m_nChartType == kChartOpenInterest)
+            RequestData();
+        Repaint();
         return 1;
     }
     if (command == kOneDay) {

@@ -9,6 +9,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutStockTrend.h"
 #include "platform/gdi/DC.h"
+#include "platform/controls/WinMenu.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
@@ -194,6 +195,51 @@ TEST_F(TrendOpsTest, OverlayDrawnOnThePanesScale)
     for (int dy = -1; dy <= 1; ++dy)
         found = found || px.at(x, y + dy) == overlay->color;
     EXPECT_TRUE(found);
+}
+
+TEST_F(TrendOpsTest, ChartTypeMenuAndItsChecks)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    EXPECT_EQ(pane.GetContextMenuId(0, 10, 10), 24300);
+    struct Case {
+        UINT command;
+        int handled;
+        int type;
+    };
+    const Case cases[] = {{28404, 1, 50}, {28405, 1, 49}, {28406, 0, 49}, {28403, 1, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(pane.OnMenuCommand(c.command, 0), c.handled);
+        EXPECT_EQ(pane.ChartType(), c.type);
+    }
+    pane.OnMenuCommand(28405, 0);
+    pane.OnMenuCommand(30149, 0);
+    HMENU menu = ::CreatePopupMenu();
+    for (UINT id : {28403u, 28404u, 28405u, 28406u, 30068u, 30147u, 30148u, 30149u})
+        ::AppendMenu(menu, MF_STRING, id, "x");
+    pane.PreparePopupMenu(menu);
+    EXPECT_EQ(::GetMenuState(menu, 28406, MF_BYCOMMAND), static_cast<UINT>(-1)) << "no open interest for a share";
+    EXPECT_TRUE(::GetMenuState(menu, 28405, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(::GetMenuState(menu, 28403, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_TRUE(::GetMenuState(menu, 30149, MF_BYCOMMAND) & MF_CHECKED) << "three days";
+    EXPECT_FALSE(::GetMenuState(menu, 30068, MF_BYCOMMAND) & MF_CHECKED);
+    ::DestroyMenu(menu);
+
+    pane.AddStyle(0x4000);
+    EXPECT_EQ(pane.GetContextMenuId(0, 10, 10), -1) << "no menu on a compact chart";
+}
+
+TEST_F(TrendOpsTest, FundLinesToggle)
+{
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.ToggleEtfLine(5);
+    pane.ToggleEtfLine(26);
+    uint16_t ids[4] = {};
+    ASSERT_EQ(pane.EtfLines().ListLineIds(ids, 4), 2);
+    EXPECT_EQ(ids[0], 5);
+    pane.ToggleEtfLine(5);
+    ASSERT_EQ(pane.EtfLines().ListLineIds(ids, 4), 1);
+    EXPECT_EQ(ids[0], 26);
 }
 
 }  // namespace
