@@ -4,6 +4,9 @@
 #include <map>
 #include <system_error>
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
+#include "comm/PacketTypes.h"
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
@@ -268,6 +271,17 @@ void AddMainWindow(Table& table)
             main->RecalcLayout();
     };
     table[30206] = ToggleFullScreen;
+    // The initialisation data asked for again from scratch: the folder the
+    // last transfer filled goes, and the quote channel transfers everything.
+    // Only over an open quote channel: without one the market tables would
+    // be gone with nothing to bring them back.
+    table[30104] = [](CQKChildFrame& frame, UINT) {
+        CCommChannel* channel = GetCommDataManager()->GetOpenChannel(ChannelOfConnectKind(CONNECT_KIND_QUOTES));
+        if (!channel || channel->GetHandle() == 0)
+            return;
+        DeleteFolderTree(GetFolderPath(FOLDER_INIT_DAT));
+        frame.StartInitialTransfer(2, CONNECT_KIND_QUOTES);
+    };
     table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
     table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };
     table[30256] = [](CQKChildFrame& frame, UINT) { frame.Reconnect(); };

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
+#include "platform/base/PathMap.h"
 #include "draw/base/PublicData.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
@@ -378,6 +380,18 @@ TEST_F(FunctionCommandTest, ThePageTabCommandFlipsTheStylesTabFlagAndKeepsItsSec
     data->SetShowWindowTab(saved);
     EXPECT_EQ(once, 2);
     EXPECT_EQ(twice, 3);
+}
+
+TEST_F(FunctionCommandTest, ReinitialisingWithoutAConnectionKeepsTheInitialisationData)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    const std::filesystem::path folder = ToNativePath(static_cast<const char*>(GetFolderPath(FOLDER_INIT_DAT)));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path marker = folder / "reinit-marker.dat";
+    std::ofstream(marker) << "kept";
+    Command(30104);
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "nothing could fetch the tables again";
+    std::filesystem::remove(marker);
 }
 
 TEST_F(FunctionCommandTest, FullScreenTwiceReturnsTheMainWindowToItsOverlappedStyle)
