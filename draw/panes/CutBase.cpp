@@ -9,7 +9,36 @@ CCutBase::CCutBase(const RECT* rect, CQKView* view) : CQKDrawObj(rect) { m_pView
 // memory goes, so no timer reaches a freed pane.
 CCutBase::~CCutBase() = default;
 
-int CCutBase::LayoutChildren(const RECT&, CQKView*, int) { return 0; }
+int CCutBase::LayoutChildren(const RECT& rect, CQKView* view, int)
+{
+    // A maximised child takes the whole pane; the subclass lays out the rest.
+    if (m_pMaximized == nullptr)
+        return 0;
+    m_pMaximized->SetRect(&rect, view);
+    return 1;
+}
+
+void CCutBase::ToggleMaximizeChild(CQKBase* child)
+{
+    if (child == nullptr || m_pView == nullptr)
+        return;
+    m_pView->RemoveAllObjects();
+    if (m_pMaximized == nullptr) {
+        m_pMaximized = child;
+        ShowOnlyChild(child);
+        m_pView->AddObject(this);
+        m_pView->AddObject(child);
+    } else {
+        m_pMaximized = nullptr;
+        m_pView->AddObject(this);
+        for (int i = 0; i < m_children.GetSize(); ++i)
+            if (auto* c = static_cast<CQKBase*>(m_children[i]))
+                m_pView->AddObject(c);
+        ShowOnlyChild(nullptr);
+    }
+    LayoutChildren(m_rect, m_pView, 0);
+    Repaint();
+}
 
 int CCutBase::EndTracking()
 {

@@ -37,6 +37,11 @@ public:
     void ShowOnlyChild(CQKBase* child);
     // The first visible child under the point, in list order; NULL when none.
     CQKBase* PointToFigure(const POINT* pt) const;
+    // One child shown over the whole pane, or back to the normal layout when
+    // one is shown so; only the pane and that child stay registered with the
+    // view meanwhile. Nothing for a null child or without a view.
+    void ToggleMaximizeChild(CQKBase* child);
+    CQKBase* MaximizedChild() const { return m_pMaximized; }
     // The pane owns the bar; it also joins the child list for mouse routing.
     CDrawSplitBar* AddSplitBar(std::unique_ptr<CDrawSplitBar> bar);
     int SplitBarCount() const { return static_cast<int>(m_splitBars.size()); }
@@ -58,4 +63,5 @@ protected:
     CPaneTip m_lineTip{0x4000};
     int m_nCursorMode = 0;
     std::vector<std::unique_ptr<CDrawSplitBar>> m_splitBars;
+    CQKBase* m_pMaximized = nullptr;  // one of the children; not owned
 };

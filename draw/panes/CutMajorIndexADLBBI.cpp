@@ -150,6 +150,8 @@ void CCutMajorIndexADLBBI::FeedIndicator(int firstChanged)
 
 int CCutMajorIndexADLBBI::LayoutChildren(const RECT& rc, CQKView* view, int keepRatio)
 {
+    if (CCutBase::LayoutChildren(rc, view, 0) != 0)
+        return 1;
     if (!m_indicator)
         return CCutMajorIndexTrend::LayoutChildren(rc, view, keepRatio);
     const int h = rc.bottom - rc.top;

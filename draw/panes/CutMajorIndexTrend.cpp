@@ -134,6 +134,8 @@ BOOL CCutMajorIndexTrend::SetRect(const RECT* rect, CQKView* view)
 
 int CCutMajorIndexTrend::LayoutChildren(const RECT& rc, CQKView* view, int keepRatio)
 {
+    if (CCutBase::LayoutChildren(rc, view, 0) != 0)
+        return 1;
     const int h = rc.bottom - rc.top;
     RECT oldTrend{};
     RECT oldVolume{};
@@ -449,8 +451,11 @@ void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
         return;
     dc->FillSolidRect(&m_rect, GetPublicData()->ColorOf(4));
     RECT r{};
-    m_trend->Draw(dc, m_trend->GetRect(&r));
-    m_volume->Draw(dc, m_volume->GetRect(&r));
+    // A hidden figure (another one maximised) is not drawn.
+    if (m_trend->IsVisible())
+        m_trend->Draw(dc, m_trend->GetRect(&r));
+    if (m_volume->IsVisible())
+        m_volume->Draw(dc, m_volume->GetRect(&r));
     // The bar's strip belongs to the figure below it, which paints it.
     if (m_nCursor < 0 || m_nCursorMode == 0)
         return;

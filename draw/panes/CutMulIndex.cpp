@@ -112,6 +112,8 @@ BOOL CCutMulIndex::SetRect(const RECT* rect, CQKView* view)
 
 int CCutMulIndex::LayoutChildren(const RECT& rc, CQKView* view, int)
 {
+    if (CCutBase::LayoutChildren(rc, view, 0) != 0)
+        return 1;
     const int w = (rc.right - rc.left) / 3;
     const int h = (rc.bottom - rc.top) / 2;
     for (int row = 0; row < 2; ++row) {

@@ -118,6 +118,8 @@ BOOL CCutSHSZIndex::SetRect(const RECT* rect, CQKView* view)
 
 int CCutSHSZIndex::LayoutChildren(const RECT& rc, CQKView* view, int)
 {
+    if (CCutBase::LayoutChildren(rc, view, 0) != 0)
+        return 1;
     const int h = rc.bottom - rc.top;
     // Index charts twice the height of the volume charts; the last takes the rest.
     const int heights[] = {h / 6 * 2, h / 6, h / 6 * 2};

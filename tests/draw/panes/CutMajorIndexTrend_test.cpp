@@ -235,4 +235,35 @@ TEST_F(IndexTrendTest, IndexTrendOf000001FromTheFactory)
     EXPECT_EQ(px.Count(RGB(1, 2, 3)), 0) << "the whole pane is painted";
 }
 
+TEST_F(IndexTrendTest, AMaximisedFigureFillsThePaneUntilToggledBack)
+{
+    CQKView view;
+    CCutMajorIndexTrend pane(&kRect, &view, &index);
+    CDrawTVolume& volume = pane.VolumeFigure();
+    RECT before{};
+    volume.GetRect(&before);
+    pane.ToggleMaximizeChild(&volume);
+    EXPECT_EQ(pane.MaximizedChild(), &volume);
+    RECT r{};
+    volume.GetRect(&r);
+    EXPECT_EQ(r.top, kRect.top);
+    EXPECT_EQ(r.bottom, kRect.bottom);
+    EXPECT_FALSE(pane.TrendFigure().IsVisible());
+    EXPECT_EQ(view.GetDrawObjList()->GetCount(), 2) << "only the pane and the figure are registered";
+    const auto answer = MinuteAnswer(pane.GetOwnerKey(), index.m_code, false, 0, {{3001000, 100}, {3002000, 300}});
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    tt::ScratchDC scratch(720, 450, RGB(1, 2, 3));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &kRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("index_volume_maximised.png"));
+    EXPECT_NE(scratch.Pixels().at(360, 100), RGB(1, 2, 3));
+
+    pane.ToggleMaximizeChild(&volume);
+    EXPECT_EQ(pane.MaximizedChild(), nullptr);
+    EXPECT_TRUE(pane.TrendFigure().IsVisible());
+    volume.GetRect(&r);
+    EXPECT_EQ(r.top, before.top);
+    EXPECT_EQ(r.bottom, before.bottom);
+    EXPECT_GE(view.GetDrawObjList()->GetCount(), 4) << "the pane, its figures and its bar again";
+}
+
 }  // namespace
