@@ -1,6 +1,7 @@
 #include "frames/FrameCommandActions.h"
 
 #include <filesystem>
+#include <utility>
 #include <map>
 #include <system_error>
 
@@ -304,6 +305,51 @@ void AddMainWindow(Table& table)
     };
 }
 
+// --- requests to the formula library ------------------------------------------------
+
+// The active page takes the focus back from a library window: its focused
+// view first, then the frame itself.
+void FocusActiveFrame()
+{
+    auto* active = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    if (!active || !::IsWindow(active->m_hWnd))
+        return;
+    if (CView* view = active->GetFocusedView(); view && ::IsWindow(view->m_hWnd))
+        view->SetFocus();
+    active->SetFocus();
+}
+
+void AddFormulaRequests(Table& table)
+{
+    struct Named {
+        UINT id;
+        int type;
+        const char* text;
+        int argument;
+    };
+    // Requests that carry a text and this frame as their owner.
+    constexpr Named kNamed[] = {
+        {30072, 0x0701, "请选择技术指标", 0},  {30084, 0x070E, "系统指示", 0},
+        {30090, 0x0711, "请选择技术指标", 0},  {30108, 0x0711, "请选择财务指标", 0x10000000},
+        {30110, 0x0704, "交易系统指示", 0},    {30111, 0x0708, "五彩K线指示", 0},
+    };
+    for (const Named& n : kNamed)
+        table[n.id] = [n](CQKChildFrame& frame, UINT) { OpenFormulaRequest(n.type, n.text, nullptr, n.argument, frame.m_hWnd); };
+    // Plain requests.
+    for (const auto& [id, type] : {std::pair{30018u, 0x0B00}, std::pair{30096u, 0x0D00}, std::pair{30113u, 0x0E00}})
+        table[id] = [type](CQKChildFrame&, UINT) { OpenFormulaRequest(type); };
+    // Back tests on the shared stock range.
+    table[30083] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0960, nullptr, SharedStockRange()); };
+    table[30086] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0950, nullptr, SharedStockRange()); };
+    // Screening, then the page takes the focus back.
+    auto screening = [](CQKChildFrame& frame, UINT id) {
+        OpenFormulaRequest(id == 30078 ? 0x0980 : 0x0900, nullptr, SharedStockRange(), 0, frame.m_hWnd);
+        FocusActiveFrame();
+    };
+    for (UINT id = 30074; id <= 30078; ++id)
+        table[id] = screening;
+}
+
 Table BuildTable()
 {
     Table table;
@@ -311,6 +357,7 @@ Table BuildTable()
     AddDisplayOptions(table);
     AddExRights(table);
     AddMainWindow(table);
+    AddFormulaRequests(table);
     AddFrameToolCommands(table);
     return table;
 }

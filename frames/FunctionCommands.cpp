@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "formula/engine/SharedRecords.h"
+#include "frames/FormulaLibrary.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -138,4 +140,25 @@ uint32_t& FormulaCalcOptions()
 {
     static uint32_t options = 0;
     return options;
+}
+
+CPtrArray*& SharedStockRange()
+{
+    static CPtrArray* range = nullptr;
+    return range;
+}
+
+HWND OpenFormulaRequest(int type, const char* text, void* data, int argument, HWND owner)
+{
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!library.IsBound() || !library.openExpress)
+        return nullptr;
+    CString caption = text ? text : "";
+    ExpressRequest request(type);
+    request.text = text ? &caption : nullptr;
+    request.data = data;
+    request.argument = argument;
+    // The library keys windows by the low 32 bits of their handles.
+    request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner));
+    return reinterpret_cast<HWND>(library.openExpress(0, &request));
 }

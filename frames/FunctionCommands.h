@@ -10,8 +10,9 @@
 
 #include "platform/base/WinTypes.h"
 
-class CQKChildFrame;
 class CObject;
+class CPtrArray;
+class CQKChildFrame;
 
 // The main range of function commands and its neighbours that the frame
 // routes through the dispatch.
@@ -57,6 +58,15 @@ bool IsKindOfClassName(const CObject* object, const char* className);
 
 // Set to 1 while a command sends a generated key or double-click to a view.
 int& GeneratedInputFlag();
+
+// The stock list screening and back-test requests act on (the host side of
+// the library's data requests reads and fills it); NULL until one is made.
+CPtrArray*& SharedStockRange();
+
+// Opens a window of the formula library for a request type (with its text,
+// data, argument and owning frame); NULL when the library is not there.
+HWND OpenFormulaRequest(int type, const char* text = nullptr, void* data = nullptr, int argument = 0,
+                        HWND owner = nullptr);
 
 // The formula engine's calculation options the ex-rights commands switch.
 constexpr uint32_t CALC_EXRIGHTS_FORWARD = 0x20000;

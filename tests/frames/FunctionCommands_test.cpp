@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "platform/base/PathMap.h"
 #include "draw/base/PublicData.h"
 #include "frames/ChildFrame.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/FormulaLibrary.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/QKBaseView.h"
@@ -250,7 +253,7 @@ TEST_F(FunctionCommandTest, AnOwnCaseNotYetRegisteredDoesNothing)
 {
     CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
     ASSERT_TRUE(view);
-    for (UINT id : {30020u, 30074u, 30113u, 30859u, 28464u}) {
+    for (UINT id : {30020u, 30105u, 30201u, 30859u, 28464u}) {
         ASSERT_FALSE(IsFunctionCommandRegistered(id));
         ASSERT_FALSE(HasBuiltInFunctionCommand(id));
         Command(id);
@@ -307,6 +310,51 @@ TEST_F(FunctionCommandTest, TheMainWindowsMenuCommandsReachTheActivePage)
     main->SendMessage(WM_COMMAND, 30185, 0);
     ASSERT_EQ(Keys(view).size(), 1u);
     EXPECT_EQ(Keys(view)[0].wParam, static_cast<WPARAM>(VK_UP));
+}
+
+struct SeenRequest {
+    int type;
+    std::string text;
+    bool withData;
+    int argument;
+    bool withOwner;
+};
+std::vector<SeenRequest>& SeenRequests()
+{
+    static std::vector<SeenRequest> seen;
+    return seen;
+}
+
+TEST_F(FunctionCommandTest, FormulaCommandsAskTheLibraryForTheirWindows)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    ASSERT_TRUE(library.IsBound()) << "libformgate.so is built next to the test";
+    const auto saved = library.openExpress;
+    library.openExpress = [](int, ExpressRequest* request) -> LRESULT {
+        const auto* text = static_cast<const CString*>(request->text);
+        SeenRequests().push_back({request->type, text ? static_cast<const char*>(*text) : "", request->data != nullptr,
+                                  request->argument, request->owner != 0});
+        return 0;
+    };
+    CPtrArray range;
+    SharedStockRange() = &range;
+    SeenRequests().clear();
+    for (UINT id : {30072u, 30108u, 30096u, 30074u, 30078u, 30086u})
+        Command(id);
+    library.openExpress = saved;
+    SharedStockRange() = nullptr;
+
+    const std::vector<std::tuple<int, std::string, bool, int, bool>> want{
+        {0x0701, "请选择技术指标", false, 0, true}, {0x0711, "请选择财务指标", false, 0x10000000, true},
+        {0x0D00, "", false, 0, false},            {0x0900, "", true, 0, true},
+        {0x0980, "", true, 0, true},              {0x0950, "", true, 0, false},
+    };
+    ASSERT_EQ(SeenRequests().size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const SeenRequest& r = SeenRequests()[i];
+        EXPECT_EQ(std::make_tuple(r.type, r.text, r.withData, r.argument, r.withOwner), want[i]) << i;
+    }
 }
 
 TEST_F(FunctionCommandTest, ChartPeriodsAreGeneratedF8KeysWithThePeriodAndTheMarker)
