@@ -91,6 +91,18 @@ void AddViewKeys(Table& table)
             view->SendMessage(WM_USER + 101, 0x8000, 0);
     };
     table[30224] = [](CQKChildFrame& frame, UINT) { SendKey(CutPage(frame), VK_F10, 0x1000); };
+    // The broker-name display: the view's own command.
+    for (UINT id = 30198; id <= 30200; ++id) {
+        table[id] = [](CQKChildFrame& frame, UINT command) {
+            if (CQKBaseView* view = LiveView(frame))
+                view->SendMessage(WM_COMMAND, command, 0);
+        };
+    }
+    // Interval statistics on the view's current pane.
+    table[30275] = [](CQKChildFrame& frame, UINT id) {
+        if (CQKBaseView* view = LiveView(frame))
+            view->ExecutePageCommand(id, reinterpret_cast<WPARAM>(view->GetCurrentPane()), 0);
+    };
     table[30225] = [](CQKChildFrame& frame, UINT) { SendKey(LiveView(frame), VK_RETURN); };
     table[30260] = [](CQKChildFrame& frame, UINT) { SendGeneratedKey(CutPage(frame), VK_RETURN); };
     // Back: a menu page climbs a level; a cut page returns to its previous

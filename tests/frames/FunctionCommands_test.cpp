@@ -42,7 +42,13 @@ class CViewCutPage : public CQKBaseView {
     DECLARE_DYNCREATE(CViewCutPage)
 public:
     std::vector<Received> received;
+    std::vector<UINT> pageCommands;
     int restored = 0;
+    int ExecutePageCommand(UINT id, WPARAM, LPARAM) override
+    {
+        pageCommands.push_back(id);
+        return 0;
+    }
     BOOL RestorePreviousEntry() override
     {
         ++restored;
@@ -301,6 +307,11 @@ TEST_F(FunctionCommandTest, KeyCommandsSendTheirKeys)
     EXPECT_EQ(GeneratedInputFlag(), 0) << "reset once the send returned";
     Command(30219);
     EXPECT_EQ(view->restored, 1) << "back on a cut page returns to its previous entry";
+    view->received.clear();
+    Command(30199);
+    EXPECT_EQ(Commands(view), std::vector<WPARAM>{30199}) << "the broker names are the view's own command";
+    Command(30275);
+    EXPECT_EQ(view->pageCommands, std::vector<UINT>{30275}) << "interval statistics on the current pane";
 }
 
 TEST_F(FunctionCommandTest, TheMainWindowsMenuCommandsReachTheActivePage)
