@@ -1,6 +1,10 @@
 #include "draw/panes/CutBase.h"
 
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/Time.h"
 #include "platform/window/WinUser.h"
 
 CCutBase::CCutBase(const RECT* rect, CQKView* view) : CQKDrawObj(rect) { m_pView = view; }
@@ -104,4 +108,26 @@ CDrawSplitBar* CCutBase::AddSplitBar(std::unique_ptr<CDrawSplitBar> bar)
     m_children.Add(raw);
     m_splitBars.push_back(std::move(bar));
     return raw;
+}
+
+CString* CCutBase::GetExportText(CString* out, int minuteIndex, CString, int style)
+{
+    if (out == nullptr)
+        return nullptr;
+    out->Empty();
+    if (minuteIndex < 0 || !m_pStock)
+        return out;
+    const uint16_t type = m_pStock->m_code.m_wMarket;
+    if (GetMarketInfo(static_cast<uint16_t>(type & 0xFFF0)) == nullptr)
+        return out;
+    CTime when;
+    if (!MinuteIndexToCTime(&when, type, minuteIndex, style == 4))
+        return out;
+    if (style == 3 || style == 4)
+        out->Format("%02d:%02d", when.GetHour(), when.GetMinute());
+    else if (style == 1)
+        out->Format("%02d/%02d-%02d:%02d", when.GetMonth(), when.GetDay(), when.GetHour(), when.GetMinute());
+    else
+        out->Format("%02d%02d%02d%02d", when.GetMonth(), when.GetDay(), when.GetHour(), when.GetMinute());
+    return out;
 }

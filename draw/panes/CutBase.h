@@ -24,6 +24,10 @@ public:
     virtual void OnCrossCursorMove(int, int, CQKView*) {}
     virtual int GetCursorBar() { return -1; }
 
+    // The time label of a minute index of the pane's stock on its market's
+    // trading date: style 3 or 4 "hh:mm", 1 "MM/DD-hh:mm", else "MMDDhhmm";
+    // empty for a negative index, no stock or an unknown market.
+    CString* GetExportText(CString* out, int minuteIndex, CString buffer, int style) override;
     // The cross cursor goes off; the previous mode is returned (0 for 2).
     int EndTracking() override;
     // Keys a view offers its objects are the pane's key entry.
