@@ -27,6 +27,9 @@ constexpr const char* kXSection = "星空图X";
 constexpr const char* kYSection = "星空图Y";
 constexpr int kChangeItem = 10057;  // 涨幅%
 constexpr UINT kStarMenu = 26039;
+constexpr uint16_t kPushedQuotes = 0x0A01;
+constexpr int kPushQuoteOffset = 192;  // the quote record inside a pushed record
+constexpr size_t kPushQuoteSize = 106;
 
 struct AxisItem {
     UINT key;
@@ -236,7 +239,41 @@ void CCutStarField::RequestData()
         SendDataRequests(serial, &packets, &lengths, &stocks, 2);
 }
 
-void CCutStarField::OnUpdate(void* answer, CQKView*) { OnAnswer(static_cast<const uint8_t*>(answer), -1); }
+void CCutStarField::OnUpdate(void* data, CQKView*)
+{
+    const auto* answer = static_cast<const uint8_t*>(data);
+    if (answer != nullptr && IsAnswerType(answer, kPushedQuotes)) {
+        OnPush(answer, -1);
+        return;
+    }
+    OnAnswer(answer, -1);
+}
+
+void CCutStarField::OnPush(const uint8_t* push, int length)
+{
+    if (push == nullptr || m_points.empty())
+        return;
+    bool changed = false;
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        CStockInfo info;
+        info.m_code = m_stocks[i]->m_code;
+        CPtrArray records;
+        const void* first = nullptr;
+        if (FindCodeInAnswerList(push, &first, &info, &records, 0, length) <= 0)
+            continue;
+        // The newest record of the stock fills its star again.
+        const auto* record = static_cast<const uint8_t*>(records[records.GetSize() - 1]);
+        int32_t quote[28] = {};
+        std::memcpy(quote, record + kPushQuoteOffset, kPushQuoteSize);
+        const int32_t extension[6] = {};
+        const uint16_t flags = m_points[i].flags;
+        FillStar(&m_points[i], quote, extension, m_stocks[i]);
+        m_points[i].flags = flags;
+        changed = true;
+    }
+    if (changed)
+        SortAndShow();
+}
 
 void CCutStarField::OnAnswer(const uint8_t* answer, int length)
 {

@@ -47,6 +47,8 @@ public:
 
     // The stocks shown, in list order; the stars are built again.
     void SetStockList(std::vector<CStockInfo*> stocks, const CString& title);
+    // Pushed quotes fill the stars of their stocks again.
+    void OnPush(const uint8_t* push, int length);
     // An answer of the list request with its length (-1: trust its count).
     void OnAnswer(const uint8_t* answer, int length);
     // Stars from masked records (a StockCode and one 32-bit value per mask

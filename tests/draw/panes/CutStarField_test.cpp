@@ -260,4 +260,32 @@ TEST_F(StarFieldPaneTest, PaintedPaneFromTheFactory)
     EXPECT_EQ(px.at(cross.x, cross.y), data->ColorOf(5)) << "the cross cursor's vertical line";
 }
 
+TEST_F(StarFieldPaneTest, PushedQuotesMoveTheirStarsAndKeepTheSelection)
+{
+    auto pane = MakePane();
+    const auto answer = ListAnswer(pane->GetOwnerKey(), {{0x1101, "600000", 900, 3000},
+                                                         {0x1101, "600004", 800, 1000},
+                                                         {0x1101, "600009", 700, 2000}});
+    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    ASSERT_STREQ(pane->Points()[0].code.GetString(), "600004");
+    ASSERT_EQ(pane->Points()[0].flags & 0x100, 0x100);
+    // One pushed record of 600004 (the quote block at 192): open 850, latest 4000.
+    std::vector<uint8_t> push(20 + 304, 0);
+    const uint16_t type = 0x0A01;
+    const int32_t count = 1;
+    std::memcpy(push.data(), &type, 2);
+    std::memcpy(push.data() + 16, &count, 4);
+    uint8_t* record = push.data() + 20;
+    std::memcpy(record, &stocks[1].m_code, 8);
+    const int32_t block[4] = {850, 0, 0, 4000};
+    std::memcpy(record + 192, block, sizeof block);
+    pane->OnPush(push.data(), static_cast<int>(push.size()));
+    const auto& points = pane->Points();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_STREQ(points[2].code.GetString(), "600004") << "sorted again by its new price";
+    EXPECT_DOUBLE_EQ(points[2].x, 4000 / static_cast<double>(GetStockPriceUnit(&stocks[1].m_code)));
+    EXPECT_EQ(points[2].flags & 0x100, 0x100) << "still the selected star";
+    EXPECT_STREQ(pane->Stocks()[2]->GetCode().GetString(), "600004");
+}
+
 }  // namespace
