@@ -5,11 +5,13 @@
 #include "comm/CommThreadData.h"
 #include "comm/tools/DataDownload.h"
 #include "comm/tools/DataDownloadTempl.h"
+#include "comm/tools/DataMaintainDlg.h"
 #include "comm/tools/DlgAutoUpdatePrompt.h"
 #include "comm/tools/DownloadData.h"
 #include "comm/tools/ExRightsDialogs.h"
 #include "comm/tools/ExRightsEditing.h"
 #include "core/startup/RegisteredMessages.h"
+#include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 #include "platform/window/WinUser.h"
@@ -69,6 +71,14 @@ void OpenCommSettings(CQKChildFrame&, UINT)
             channel->SetCommOptions(2, 0);
 }
 
+CDataMaintainDlg* g_maintainWindow = nullptr;
+
+KLineTargetSource& TargetSource()
+{
+    static KLineTargetSource source;
+    return source;
+}
+
 CQKChildFrame* ActivePageFrame() { return dynamic_cast<CQKChildFrame*>(GetActivePageFrame()); }
 
 }  // namespace
@@ -80,6 +90,7 @@ void AddFrameToolCommands(std::map<UINT, FunctionCommandHandler>& table)
     table[30229] = OpenExRightsModal;
     table[30137] = OpenExRightsWindow;
     table[30140] = [](CQKChildFrame&, UINT) { OpenTransferWindows(1); };
+    table[KLINE_MAINTENANCE_COMMAND] = [](CQKChildFrame& frame, UINT) { OpenKLineMaintenance(frame); };
     table[30232] = OpenCommSettings;
 }
 
@@ -122,6 +133,27 @@ int CommSettingsChannel(const CCommDataManager& manager)
             lowest = record->m_wChannel;
     }
     return lowest;
+}
+
+void SetKLineTargetSource(KLineTargetSource source) { TargetSource() = std::move(source); }
+
+CWnd* OpenKLineMaintenance(CQKChildFrame& frame)
+{
+    if (g_maintainWindow && ::IsWindow(g_maintainWindow->m_hWnd)) {
+        g_maintainWindow->ShowWindow(SW_SHOW);
+        return g_maintainWindow;
+    }
+    CQKBaseView* page = frame.GetActiveBaseView();
+    KLineMaintenanceTarget* target = page && TargetSource() ? TargetSource()(page) : nullptr;
+    if (!target || !::IsWindow(page->m_hWnd))
+        return nullptr;
+    // The window deletes itself with its window and clears the slot.
+    g_maintainWindow = new CDataMaintainDlg(target, page, &g_maintainWindow);
+    if (!::IsWindow(g_maintainWindow->m_hWnd)) {
+        g_maintainWindow = nullptr;
+        return nullptr;
+    }
+    return g_maintainWindow;
 }
 
 void EndFrameTools()

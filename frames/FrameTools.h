@@ -4,6 +4,7 @@
 // and the active page frame: where data jobs, ex-rights changes and the
 // boards' quote requests go.
 
+#include <functional>
 #include <map>
 
 #include "frames/FunctionCommands.h"
@@ -27,3 +28,15 @@ class CCommDataManager;
 // opens: the quote channel when the manager has it, else the lowest number
 // it has; 0 when it has none.
 int CommSettingsChannel(const CCommDataManager& manager);
+
+class CQKBaseView;
+class CWnd;
+class KLineMaintenanceTarget;
+constexpr UINT KLINE_MAINTENANCE_COMMAND = KLINE_MAINTENANCE_ID;
+// Where the K-line maintenance finds the chart pane of a page (the chart
+// side installs it); NULL from it, or no source, opens nothing.
+using KLineTargetSource = std::function<KLineMaintenanceTarget*(CQKBaseView* page)>;
+void SetKLineTargetSource(KLineTargetSource source);
+// Opens the maintenance window over the page's chart pane (one at a time:
+// a second command brings the open one forward). The window, or NULL.
+CWnd* OpenKLineMaintenance(CQKChildFrame& frame);

@@ -22,6 +22,8 @@ constexpr UINT FINANCE_CHART_FIRST = 30858;
 constexpr UINT FINANCE_CHART_LAST = 30864;
 constexpr UINT INDEX_TREND_FIRST = 28464;
 constexpr UINT INDEX_TREND_LAST = 28489;
+// The K-line maintenance of a chart page.
+constexpr UINT KLINE_MAINTENANCE_ID = 28729;
 
 enum class FunctionCommandRoute {
     Nothing,         // no action, not forwarded

@@ -12,6 +12,7 @@
 #include "comm/tools/ExRightsEditing.h"
 #include "comm/CommDataManager.h"
 #include "comm/Packet.h"
+#include "comm/tools/DataMaintainDlg.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "core/MarketTable.h"
 #include "core/MarketTableLoader.h"
@@ -186,6 +187,45 @@ TEST(FrameTools, CommunicationSettingsTakeAChannelByItsNumber)
     ASSERT_TRUE(manager.AddChannel(1, main->m_hWnd, 257, 0, nullptr));
     EXPECT_EQ(CommSettingsChannel(manager), 1) << "the quote channel first";
     manager.CloseAll();
+}
+
+// A chart pane with no bars.
+class EmptyChart : public KLineMaintenanceTarget {
+public:
+    int PanePeriod() const override { return 1; }
+    int CurrentBarIndex() const override { return -1; }
+    const void* MainSeries() const override { return this; }
+    StockCode SeriesCode() const override { return StockCode{}; }
+    std::vector<KLineRecord> ShownBars() const override { return {}; }
+    std::vector<KLineRecord> BaseBars() const override { return {}; }
+    void SetBars(const std::vector<KLineRecord>&) override {}
+    bool SetStock(const StockCode&) override { return false; }
+    void Redraw() override {}
+    void ShowNewestBars() override {}
+};
+
+TEST(FrameTools, KLineMaintenanceOpensOverThePagesChartOnce)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    main->ShowWindow(SW_SHOW);
+    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                         RUNTIME_CLASS(CQKBaseView));
+    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(OpenKLineMaintenance(*frame), nullptr) << "no chart side installed: nothing opens";
+
+    EmptyChart chart;
+    SetKLineTargetSource([&](CQKBaseView*) { return &chart; });
+    frame->SendMessage(WM_COMMAND, KLINE_MAINTENANCE_COMMAND, 0);
+    CWnd* window = OpenKLineMaintenance(*frame);
+    SetKLineTargetSource(nullptr);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(::IsWindow(window->m_hWnd));
+    EXPECT_EQ(OpenKLineMaintenance(*frame), window) << "the open window comes forward";
+    window->DestroyWindow();
+    frame->DestroyWindow();
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ TEST(FunctionCommandRoutes, NeighbouringRangesAndIdsOutside)
         {30278, Route::ToView},                              // no own case: to the view
         {30858, Route::Own},     {30859, Route::Nothing}, {30864, Route::Nothing},
         {28464, Route::Own},     {28489, Route::Own},     {28490, Route::Nothing},
+        {28729, Route::Own},
     };
     for (const auto& [id, route] : cases)
         EXPECT_EQ(GetFunctionCommandRoute(id), route) << id;
