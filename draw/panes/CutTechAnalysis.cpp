@@ -1248,6 +1248,7 @@ void CCutTechAnalysis::Draw(CDC* dc, const RECT* area)
     DrawTimeAxis(dc);
     DrawInfoPanel(dc);
     DrawCrossLines(dc);
+    DrawMagnifier(dc);
     m_hoverTip.Draw(dc);
     m_lineTip.Draw(dc);
 }

@@ -132,6 +132,11 @@ public:
     // The x of a bar on the main figure; -1 when it is not in view.
     int BarX(int bar) const;
     RECT TimeAxisRect() const;
+    // The magnifier box: 150 x 120 pixels near the top left of the pane, shown
+    // while the cross cursor is on and the bars are at most 3 pixels apart; it
+    // shows the bars around the cursor at a readable width.
+    RECT MagnifierRect() const;
+    bool IsMagnifierShown() const;
     RECT InfoPanelRect() const;
 
     uint16_t m_wBarsWanted = 0;  // base bars asked for by the next history request
@@ -192,6 +197,7 @@ private:
     std::vector<RECT> m_splitters;
     std::vector<std::unique_ptr<CDrawTechKLine>> m_figures;
     std::vector<std::unique_ptr<ZoomRecord>> m_zoomHistory;  // newest last
+    void DrawMagnifier(CDC* dc);
     // The indicator lines of the figures as the export writes them.
     struct ExportLine {
         std::string caption;  // "MACD.DIF"

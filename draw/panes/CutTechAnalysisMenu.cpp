@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
+#include "platform/gdi/DC.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "platform/base/Geometry.h"
 #include "platform/window/WinUser.h"
@@ -127,4 +129,43 @@ int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
         if (f->IsVisible() && f->OnMenuCommand(id, param))
             return 1;
     return 0;
+}
+
+RECT CCutTechAnalysis::MagnifierRect() const
+{
+    return RECT{m_rect.left + 77, m_rect.top + 21, m_rect.left + 227, m_rect.top + 141};
+}
+
+bool CCutTechAnalysis::IsMagnifierShown() const
+{
+    const CDrawTechKLine* main = MainFigure();
+    return m_dwPaneStyle != 0 && main != nullptr && m_nCursorBar >= 0 && main->Pitch() > 0.0 && main->Pitch() <= 3.0;
+}
+
+void CCutTechAnalysis::DrawMagnifier(CDC* dc)
+{
+    if (!IsMagnifierShown())
+        return;
+    CPublicData* pd = GetPublicData();
+    const RECT box = MagnifierRect();
+    dc->FillSolidRect(&box, pd->ColorOf(4));
+    CDrawTechKLine* volume = FindFigure(kFigureVolume);
+    const int height = box.bottom - box.top;
+    // The price bars take two thirds, the volumes the rest.
+    const int priceBottom = volume != nullptr ? box.top + height * 2 / 3 : box.bottom;
+    const RECT price{box.left, box.top, box.right, priceBottom};
+    MainFigure()->PaintAtBar(dc, m_nCursorBar, &price);
+    if (volume != nullptr) {
+        const RECT lower{box.left, priceBottom + 1, box.right, box.bottom};
+        dc->FillSolidRect(&lower, pd->ColorOf(4));
+        volume->PaintAtBar(dc, m_nCursorBar, &lower);
+        CPen line(PS_SOLID, 1, pd->ColorOf(17));
+        CPen* old = dc->SelectObject(&line);
+        dc->MoveTo(box.left, priceBottom);
+        dc->LineTo(box.right - 2, priceBottom);
+        dc->SelectObject(old);
+    }
+    CBrush frame;
+    frame.CreateSolidBrush(pd->ColorOf(17));
+    dc->FrameRect(&box, &frame);
 }

@@ -7,7 +7,10 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutTechAnalysis.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
+#include "tests/support/Pictures.h"
 #include "tests/draw/panes/PaneFixtures.h"
 
 namespace {
@@ -110,6 +113,41 @@ TEST_F(TechMenuTest, ShiftAndZoomCommands)
     EXPECT_EQ(pane->OnMenuCommand(30253, 0), 1);
     EXPECT_EQ(pane->ZoomLevel(), level);
     EXPECT_EQ(pane->OnMenuCommand(12345, 0), 0) << "nobody's command";
+}
+
+TEST_F(TechMenuTest, MagnifierShowsTheBarsAroundTheCursorWhenTheyAreNarrow)
+{
+    namespace tt = tidemark::testing;
+    auto pane = PaneWithBars();
+    pane->OnKeyDown(VK_LEFT, 0, 0);
+    ASSERT_GE(pane->GetCursorBar(), 0);
+    EXPECT_FALSE(pane->IsMagnifierShown()) << "the bars are wide enough at the start";
+    for (int i = 0; i < 20 && !pane->IsMagnifierShown(); ++i)
+        pane->ZoomBy(-1);
+    ASSERT_TRUE(pane->IsMagnifierShown());
+    ASSERT_LE(pane->MainFigure()->Pitch(), 3.0);
+    const RECT box = pane->MagnifierRect();
+    EXPECT_EQ(box.right - box.left, 150);
+    EXPECT_EQ(box.bottom - box.top, 120);
+
+    CPublicData* data = GetPublicData();
+    tt::ScratchDC scratch(900, 600, data->ColorOf(4));
+    pane->Draw(CDC::FromHandle(scratch.dc()), &kPaneRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("tech_magnifier.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    int marker = 0;
+    int bars = 0;
+    for (int y = box.top + 1; y < box.bottom - 1; ++y)
+        for (int x = box.left + 1; x < box.right - 1; ++x) {
+            marker += px.at(x, y) == RGB(255, 255, 0) ? 1 : 0;
+            bars += (px.at(x, y) == data->ColorOf(9) || px.at(x, y) == data->ColorOf(10)) ? 1 : 0;
+        }
+    EXPECT_GT(marker, 10) << "the dotted line through the cursor's bar";
+    EXPECT_GT(bars, 50) << "candles drawn inside the box";
+    EXPECT_EQ(px.at(box.left, box.top + 60), data->ColorOf(17)) << "the frame";
+
+    pane->OnKeyDown(VK_ESCAPE, 0, 0);
+    EXPECT_FALSE(pane->IsMagnifierShown()) << "no cursor, no magnifier";
 }
 
 }  // namespace
