@@ -353,8 +353,10 @@ DWORD InfoTreeLoaderThread(void* argument)
     params->m_nState.store(2);  // the starter may let its answer go
     DistributeInfoTree(copy.data(), static_cast<int>(copy.size()) - 1, params->m_pHomePage, params->m_pExpressList,
                        params->m_pGroupList, params->m_pClass);
-    notify();
     params->m_pAnswer = nullptr;
+    // The notice hands the record back: its receiver may free it at once, so
+    // nothing here touches it afterwards.
+    notify();
     return 0;
 }
 
