@@ -3,6 +3,7 @@
 
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
+#include "frames/FrameTools.h"
 #include "frames/ServerSession.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
@@ -37,5 +38,8 @@ int main(int argc, char** argv)
     }
 #endif
     CTidemarkApp app;
-    return AfxWinMain(argc, argv);
+    const int status = AfxWinMain(argc, argv);
+    // The download and update threads and the transfer windows end with the program.
+    EndFrameTools();
+    return status;
 }
