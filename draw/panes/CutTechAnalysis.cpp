@@ -3,6 +3,7 @@
 #include "draw/panes/CutMajorIndexADLBBI.h"
 #include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutMulIndex.h"
+#include "draw/panes/CutRIndexStocks.h"
 #include "draw/panes/CutRIndexTrend.h"
 #include "draw/panes/CutSHSZIndex.h"
 #include "draw/panes/CutStarField.h"
@@ -1385,6 +1386,7 @@ void RegisterChartPanes()
     RegisterSHSZIndexPane();
     RegisterMulIndexPane();
     RegisterIndexRightTrendPane();
+    RegisterIndexRightStocksPanes();
     RegisterGannPane();
     RegisterPaneCreator(PaneClass::TechAnalysis, [](const PaneCreateArgs& args) -> CQKDrawObj* {
         RECT r{};
