@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/StockInfo.h"
+#include "draw/base/QKView.h"
 #include "draw/panes/CutRBottom.h"
 #include "draw/panes/CutRMainManager.h"
 #include "platform/base/Geometry.h"
@@ -91,6 +92,20 @@ BOOL CCutRIndexTrend::OnLButtonDblClk(UINT, int, int, void*)
     LayoutChildren(m_rect, m_pView, 0);
     Repaint();
     return FALSE;
+}
+
+BOOL CCutRIndexTrend::OnLButtonDown(UINT, int x, int y, void*)
+{
+    if (!m_title)
+        return FALSE;
+    RECT r{};
+    m_title->GetRect(&r);
+    r.left -= 10;
+    if (!::PtInRect(&r, POINT{x, y}))
+        return FALSE;
+    if (m_pView != nullptr)
+        m_pView->ExecutePageCommand(30066, 0, 0);
+    return TRUE;
 }
 
 void CCutRIndexTrend::Draw(CDC* dc, const RECT* area)

@@ -23,6 +23,8 @@ public:
     void Draw(CDC* dc, const RECT* area) override;
     void OnUpdate(void* answer, CQKView* view) override;
     BOOL OnLButtonDblClk(UINT flags, int x, int y, void* extra) override;
+    // A click on or just left of the title asks the page for the multi-chart page.
+    BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
     int OnKeyDown(UINT, UINT, UINT) override { return 0; }
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int type, CPtrArray* stocks,
                       CPtrArray* packets, CWordArray* lengths) override;

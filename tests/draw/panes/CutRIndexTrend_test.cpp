@@ -91,6 +91,9 @@ TEST_F(RightIndexTrendTest, DoubleClickExpandsTheTrendAndBringsTheTableBack)
     EXPECT_TRUE(pane.InfoTable()->IsVisible());
     EXPECT_EQ(RectOf(pane.Trend()).top, 320);
 
+    EXPECT_TRUE(pane.OnLButtonDown(0, 5, 10, nullptr)) << "a click on the title";
+    EXPECT_FALSE(pane.OnLButtonDown(0, 5, 200, nullptr)) << "a click elsewhere is not taken";
+
     CCutRIndexTrend none(&rect, nullptr, nullptr);
     EXPECT_EQ(none.Trend(), nullptr);
     EXPECT_FALSE(none.OnLButtonDblClk(0, 1, 1, nullptr));
