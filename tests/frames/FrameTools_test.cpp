@@ -27,6 +27,7 @@
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TableBaseWnd.h"
+#include "tests/support/GeneratedRoot.h"
 
 using namespace frames_test;
 
@@ -78,22 +79,7 @@ public:
 };
 IMPLEMENT_DYNCREATE(CNoticeFrame, CChildFrame)
 
-void EnsureDataRoot()
-{
-    static bool generated = false;
-    if (generated)
-        return;
-    generated = true;
-    DataGenOptions options;
-    options.stocks = 8;
-    options.years = 1;
-    options.databaseStocks = 0;
-    options.databaseDays = 0;
-    std::string error;
-    ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-    CloseAllIntradayFiles();
-    FreeAllMarkets();
-}
+void EnsureDataRoot() { testing_support::EnsureGeneratedRoot(8, 1); }
 
 TEST(FrameTools, TheQuoteBoardsRequestReachesTheLocalDataServerAndItsAnswerFillsThePrices)
 {

@@ -22,6 +22,7 @@
 #include "tests/frames/FramesTestSupport.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "tests/support/GeneratedRoot.h"
 
 using namespace frames_test;
 
@@ -79,22 +80,7 @@ TEST(OwnBlock, AStockInTheBlockLeavesItOnceAndOtherEntriesStay)
 }
 
 // The program's data for the frames: a generated root, once per process.
-void EnsureDataRoot()
-{
-    static bool generated = false;
-    if (generated)
-        return;
-    generated = true;
-    DataGenOptions options;
-    options.stocks = 8;
-    options.years = 1;
-    options.databaseStocks = 0;
-    options.databaseDays = 0;
-    std::string error;
-    ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-    CloseAllIntradayFiles();
-    FreeAllMarkets();
-}
+void EnsureDataRoot() { testing_support::EnsureGeneratedRoot(8, 1); }
 
 TEST(OwnBlock, TheCommandTogglesThePagesStockInTheFavourites)
 {

@@ -27,6 +27,7 @@
 #include "tests/frames/RecordingSender.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "tests/support/GeneratedRoot.h"
 
 using namespace frames_test;
 
@@ -135,22 +136,7 @@ CQKChildFrame* OpenPage(CRuntimeClass* frameClass, CRuntimeClass* viewClass)
 
 // The program's data is loaded once per process: every test shares one
 // generated data root, written before the first frame loads it.
-void EnsureDataRoot()
-{
-    static bool generated = false;
-    if (generated)
-        return;
-    generated = true;
-    DataGenOptions options;
-    options.stocks = 8;
-    options.years = 1;
-    options.databaseStocks = 0;
-    options.databaseDays = 0;
-    std::string error;
-    ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-    CloseAllIntradayFiles();
-    FreeAllMarkets();
-}
+void EnsureDataRoot() { testing_support::EnsureGeneratedRoot(8, 1); }
 
 class PageFrameTest : public ::testing::Test {
 protected:

@@ -25,28 +25,14 @@
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "views/ViewQuote.h"
+#include "tests/support/GeneratedRoot.h"
 
 namespace tt = tidemark::testing;
 using namespace views_test;
 
 namespace {
 
-void EnsureDataRoot()
-{
-    static bool generated = false;
-    if (generated)
-        return;
-    generated = true;
-    DataGenOptions options;
-    options.stocks = 6;
-    options.years = 8;
-    options.databaseStocks = 0;
-    options.databaseDays = 0;
-    std::string error;
-    ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-    CloseAllIntradayFiles();
-    FreeAllMarkets();
-}
+void EnsureDataRoot() { testing_support::EnsureGeneratedRoot(6, 8); }
 
 // The program's main window passes data events to the active page.
 class CMainWindow : public CMDIFrameWnd {

@@ -21,6 +21,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "tests/support/GeneratedRoot.h"
 
 namespace pane_page {
 
@@ -46,22 +47,7 @@ CWinApp& App()
 
 }  // namespace
 
-void EnsureDataRoot()
-{
-    static bool generated = false;
-    if (generated)
-        return;
-    generated = true;
-    DataGenOptions options;
-    options.stocks = 6;
-    options.years = 1;
-    options.databaseStocks = 0;
-    options.databaseDays = 0;
-    std::string error;
-    ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-    CloseAllIntradayFiles();
-    FreeAllMarkets();
-}
+void EnsureDataRoot() { testing_support::EnsureGeneratedRoot(6, 1); }
 
 BEGIN_MESSAGE_MAP(CPaneMainFrame, CMDIFrameWnd)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
