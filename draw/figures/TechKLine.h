@@ -3,6 +3,7 @@
 // level, candles in the rise and fall colours, moving-average lines over
 // them, value range taken from the visible window.
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/KLineRecord.h"
 #include "core/StockCode.h"
 #include "draw/base/PublicData.h"
+#include "draw/figures/BarInfoSource.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/figures/TechAnalysisObj.h"
 
@@ -218,6 +220,13 @@ public:
     // no-value text on the first bar) and turnover when the capital is known.
     static CString PriceTipText(const KLineRecord* bars, int count, int bar, int divisor, int decimals,
                                 double tradableCapital);
+    // Where the information-mine tips read the bars' lists and the memos;
+    // the pane keeps it alive while set. NULL: no mines.
+    void SetBarInfoSource(const IBarInfoSource* source) { m_pInfoSource = source; }
+    // The tip of the mine under (x, y) near the bar: selection signal or
+    // ex-rights in the bottom strip, memos above it, news titles at the
+    // top. Main charts only; FALSE (tip emptied) when there is none.
+    BOOL GetInfoMineTip(ChartTipText* tip, int bar, int x, int y) const;
     // The checked item of the value-axis menu for the engine's axis mode and style.
     static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
 
@@ -267,4 +276,8 @@ private:
     int m_nReplayWindow = 0;
     int m_nReplayLevel = 0;
     double m_dReplayPitch = 0.0;
+    const IBarInfoSource* m_pInfoSource = nullptr;
+    // The bar itself when it has a list and a mark of the mask, else the
+    // first of bar - 3 .. bar + 2 that has both; -1 when none.
+    int FindMarkedBar(int bar, uint16_t mask) const;
 };
