@@ -8,15 +8,9 @@
 #include "frames/DataWindowList.h"
 #include "frames/RequestSender.h"
 #include "platform/base/CString.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 } // namespace
 

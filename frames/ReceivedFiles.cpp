@@ -10,6 +10,7 @@
 #include "core/RunLog.h"
 #include "platform/base/File.h"
 #include "platform/window/WinApp.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ namespace {
 constexpr int kArchiveFolders[] = {FOLDER_MARKET_BLOCK2, FOLDER_SETTING, FOLDER_SELF_DIR, FOLDER_FACE,
                                    FOLDER_SPLIT_DIR, FOLDER_SPLIT_RESTORE, FOLDER_SPLIT_SETTING,
                                    FOLDER_EXTERN_DLL, FOLDER_SPLIT_STOCK_POOL};
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 CString FieldText(const uint8_t* answer, int offset, int size)
 {

@@ -12,6 +12,7 @@
 #include "core/RunLog.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ std::function<void(const CString&)>& PromptHandler()
 {
     static std::function<void(const CString&)> handler;
     return handler;
-}
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 // The text of an ini buffer's section key; empty when absent.

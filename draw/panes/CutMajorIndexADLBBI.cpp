@@ -6,24 +6,11 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "platform/gdi/DC.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
 constexpr int kSplitBarHeight = 5;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v = 0;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 IndexSeriesKind KindOf(UINT type)
 {

@@ -10,6 +10,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -22,24 +23,10 @@ constexpr int kItemsOffset = 100;
 constexpr int kSplitBarHeight = 5;
 constexpr int kColorCursorLine = 55;
 
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 uint32_t ReadU32(const uint8_t* p)
 {
     uint32_t v = 0;
     std::memcpy(&v, p, 4);
-    return v;
-}
-
-int16_t ReadI16(const uint8_t* p)
-{
-    int16_t v = 0;
-    std::memcpy(&v, p, 2);
     return v;
 }
 

@@ -11,19 +11,13 @@
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
 #include "platform/gdi/DC.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
 constexpr int kCountOffset = 96;
 constexpr int kItemsOffset = 100;
 constexpr int kBarWidth = 5;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 }  // namespace
 

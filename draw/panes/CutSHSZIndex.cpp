@@ -11,6 +11,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ constexpr int kCountOffset = 96;
 constexpr int kItemsOffset = 100;
 constexpr int kBarHeight = 5;
 constexpr UINT kFirstBarId = 0x10000;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 uint32_t ReadU32(const uint8_t* p)
 {

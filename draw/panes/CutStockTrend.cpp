@@ -15,6 +15,7 @@
 #include "draw/panes/BarTime.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ constexpr int kColorGrid = 19;
 constexpr int kColorFrame = 21;
 constexpr int kFontAxis = 2010;
 constexpr UINT kRequestDelay = 150;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "platform/controls/WinMenu.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -32,13 +33,6 @@ constexpr uint16_t kOverlayAnswer = 0x0302;
 constexpr int kOverlayCountOffset = 16;
 constexpr int kOverlayCloseOffset = 200;
 constexpr int kOverlayItemsOffset = 312;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 bool IsFutures(const CStockInfo* s) { return s != nullptr && GetMarketClass(s->m_code.m_wMarket) == 0x4000; }
 

@@ -31,6 +31,7 @@
 #include "platform/controls/WinDialogs.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -58,13 +59,6 @@ constexpr int kColorHorizontal = 17;
 constexpr int kColorAxisText = 23;
 constexpr int kFontTimeAxis = 2010;
 constexpr int kFontTip = 2015;
-
-int32_t ReadI32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 std::vector<CalcValue> MovingAverage(const std::vector<double>& values, int period)
 {
