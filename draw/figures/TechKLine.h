@@ -14,6 +14,7 @@
 #include "core/StockCode.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/BarInfoSource.h"
+#include "draw/figures/FigurePane.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/figures/TechAnalysisObj.h"
 
@@ -152,6 +153,13 @@ public:
     // The record goes to the zoom sink when one is set. TRUE when built.
     BOOL OnTrackEnd(int x1, int y1, int x2, int y2, uint8_t* action);
     const ZoomRecord& GetZoomRecord() const { return m_zoom; }
+    // The pane that scrolls and repaints for the drags; NULL: none, and
+    // drag steps do nothing. The pane outlives the setting.
+    void SetPane(IFigurePane* pane) { m_pPane = pane; }
+    // A step of a drag: the pane's figures follow the bars dragged (the
+    // first bar staying within 1 .. end - 3), its groups the vertical
+    // distance, time-axis stretches the horizontal one. TRUE when it moved.
+    BOOL OnTrackStep(const TrackStep& step);
     // Where zoom records go (the pane's key handler): key 1025 for kinds
     // 1 and 2, 1024 for 3 to 5.
     using ZoomSink = std::function<void(int key, ZoomRecord& record)>;
@@ -277,6 +285,8 @@ private:
     int m_nReplayLevel = 0;
     double m_dReplayPitch = 0.0;
     const IBarInfoSource* m_pInfoSource = nullptr;
+    IFigurePane* m_pPane = nullptr;
+    BOOL TrackStepUnguarded(const TrackStep& step);
     // The bar itself when it has a list and a mark of the mask, else the
     // first of bar - 3 .. bar + 2 that has both; -1 when none.
     int FindMarkedBar(int bar, uint16_t mask) const;
