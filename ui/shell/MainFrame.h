@@ -120,6 +120,11 @@ protected:
     // The tip of the day on command (a page frame that has a page answers it first).
     afx_msg void OnDailyTip();
     afx_msg void OnUpdateWindowMenu(CCmdUI* pCmdUI);
+    // Main-menu popups completed when they open (MainMenu.cpp).
+    afx_msg void OnUpdateInfoMenu(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateMainMenuAdditions(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateExternalPrograms(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateServiceNotice(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:

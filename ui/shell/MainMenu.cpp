@@ -8,6 +8,10 @@
 #include "platform/base/FileSystem.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/window/WinApp.h"
+#include "platform/controls/Menu.h"
+#include "platform/window/CmdTarget.h"
+#include "ui/shell/ExternalProgramMenu.h"
+#include "ui/shell/InfoTreeMenu.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -54,4 +58,24 @@ void ApplyMenuFilter(CMainFrame* frame)
     }
     if (frame && frame->MenuBar().GetSafeHwnd())
         frame->MenuBar().UpdateMenuBar();
+}
+
+void ResetServiceNoticeEntry(HMENU popup)
+{
+    if (!popup)
+        return;
+    ::DeleteMenu(popup, ID_SERVICE_NOTICE, MF_BYCOMMAND);
+    ::InsertMenuA(popup, 0, MF_BYPOSITION | MF_STRING, ID_SERVICE_NOTICE, "请登陆!用户功能限制");
+}
+
+void CMainFrame::OnUpdateInfoMenu(CCmdUI* pCmdUI) { UpdateInfoTreeMenu(pCmdUI); }
+
+void CMainFrame::OnUpdateMainMenuAdditions(CCmdUI* pCmdUI) { UpdateMainMenuAdditions(pCmdUI); }
+
+void CMainFrame::OnUpdateExternalPrograms(CCmdUI* pCmdUI) { UpdateExternalProgramsMenu(pCmdUI); }
+
+void CMainFrame::OnUpdateServiceNotice(CCmdUI* pCmdUI)
+{
+    if (pCmdUI && pCmdUI->m_pMenu)
+        ResetServiceNoticeEntry(pCmdUI->m_pMenu->GetSafeHmenu());
 }

@@ -19,3 +19,10 @@ BOOL RemoveMenuItemByText(const char* text, int position, HMENU menu);
 // Removes the entries section "主菜单" of the filter file names; nothing
 // when the file does not exist.
 void ApplyMenuFilter(CMainFrame* frame);
+
+// The service notice entry the page frame's service menu carries.
+constexpr UINT ID_SERVICE_NOTICE = 41122;
+
+// Puts the entry 41122 back at the top of the popup as the plain text
+// "请登陆!用户功能限制", wherever it was before.
+void ResetServiceNoticeEntry(HMENU popup);

@@ -79,4 +79,16 @@ TEST(MainMenu, FilterFileRemovesItsEntriesFromTheFramesMenu)
     EXPECT_NE(analysis.find("多图组合"), std::string::npos) << analysis;
 }
 
+TEST(MainMenu, ServiceNoticeEntryReturnsToTheTopOnce)
+{
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenuA(popup, MF_STRING, 1, "服务");
+    ::AppendMenuA(popup, MF_STRING, ID_SERVICE_NOTICE, "公告 (3)");
+    ResetServiceNoticeEntry(popup);
+    ResetServiceNoticeEntry(popup);
+    EXPECT_EQ(ItemTexts(popup), "请登陆!用户功能限制|服务|");
+    EXPECT_EQ(::GetMenuItemID(popup, 0), ID_SERVICE_NOTICE);
+    ::DestroyMenu(popup);
+}
+
 }  // namespace

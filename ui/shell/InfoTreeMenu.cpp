@@ -1,0 +1,197 @@
+#include "ui/shell/InfoTreeMenu.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "platform/base/Array.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/WinMenu.h"
+#include "platform/window/CmdTarget.h"
+
+namespace {
+
+constexpr int kMenuTextLength = 1024;
+constexpr std::string_view kAdditionsPrefix = "添加主菜单";
+constexpr std::string_view kStraightIntoPopup = "添加资料子菜单";
+constexpr std::string_view kSeparatorKey = "菜单分割条";
+
+bool StartsWith(const CString& text, std::string_view prefix)
+{
+    return std::string_view(text.GetString()).starts_with(prefix);
+}
+
+std::vector<std::string> PathParts(const CString& section)
+{
+    std::vector<std::string> parts;
+    std::string_view rest(section.GetString());
+    while (!rest.empty()) {
+        const size_t dash = rest.find('-');
+        const std::string_view part = rest.substr(0, dash);
+        if (!part.empty())
+            parts.emplace_back(part);
+        if (dash == std::string_view::npos)
+            break;
+        rest.remove_prefix(dash + 1);
+    }
+    return parts;
+}
+
+// Position of the first item whose text, trimmed, equals `text` without
+// regard to case; -1 when there is none.
+int FindItemByText(HMENU menu, const std::string& text)
+{
+    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+        char buffer[kMenuTextLength] = {};
+        ::GetMenuStringA(menu, static_cast<UINT>(i), buffer, kMenuTextLength, MF_BYPOSITION);
+        CString itemText(buffer);
+        itemText.Trim();
+        if (itemText.CompareNoCase(text.c_str()) == 0)
+            return i;
+    }
+    return -1;
+}
+
+struct Fill {
+    HMENU popup;
+    UINT& position;
+    UINT nextId;
+};
+
+// Walks (and makes) the popup path of one section below the updated popup.
+HMENU TargetOf(Fill& fill, const std::vector<std::string>& parts)
+{
+    HMENU target = fill.popup;
+    for (const std::string& part : parts) {
+        const int found = FindItemByText(target, part);
+        if (found >= 0) {
+            if (HMENU sub = ::GetSubMenu(target, found)) {
+                target = sub;
+                continue;
+            }
+        }
+        HMENU made = ::CreatePopupMenu();
+        const auto handle = reinterpret_cast<UINT_PTR>(made);
+        if (found < 0) {
+            ::AppendMenuA(target, MF_POPUP, handle, part.c_str());
+        } else if (target == fill.popup) {
+            // A plain entry of the same text keeps its place; the branch goes
+            // before the entries being built.
+            ::InsertMenuA(target, fill.position++, MF_BYPOSITION | MF_POPUP, handle, part.c_str());
+        } else {
+            ::InsertMenuA(target, 0, MF_BYPOSITION | MF_POPUP, handle, part.c_str());
+        }
+        target = made;
+    }
+    return target;
+}
+
+void AddSection(Fill& fill, const std::vector<std::string>& parts, const CStringArray& keys)
+{
+    HMENU target = TargetOf(fill, parts);
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        if (std::string_view(keys[i].GetString()) == kSeparatorKey)
+            ::AppendMenuA(target, MF_SEPARATOR, 0, nullptr);
+        else
+            ::AppendMenuA(target, MF_STRING, fill.nextId++, keys[i].GetString());
+    }
+}
+
+CStringArray SectionNames()
+{
+    CStringArray sections;
+    ReadIniSectionKeys(nullptr, sections, InfoTreeMenuPath().GetString());
+    return sections;
+}
+
+bool IsInfoSection(const CString& section)
+{
+    return !StartsWith(section, "_系统信息_") && !StartsWith(section, "$$$$$$") && !StartsWith(section, kAdditionsPrefix);
+}
+
+void ClearFrom(HMENU popup, UINT position)
+{
+    while (static_cast<int>(position) < ::GetMenuItemCount(popup))
+        ::DeleteMenu(popup, position, MF_BYPOSITION);
+}
+
+void ApplyToCmdUI(CCmdUI* cmdUI, int (*fill)(HMENU, UINT&))
+{
+    if (!cmdUI || !cmdUI->m_pMenu || !cmdUI->m_pMenu->GetSafeHmenu())
+        return;
+    UINT position = cmdUI->m_nIndex;
+    const int count = fill(cmdUI->m_pMenu->GetSafeHmenu(), position);
+    cmdUI->m_nIndex = position;
+    cmdUI->m_nIndexMax = static_cast<UINT>(count);
+}
+
+}  // namespace
+
+CString InfoTreeMenuPath() { return GetFolderPath(FOLDER_SETTING) + "InfoTree.ini"; }
+
+int FillInfoTreePopup(HMENU popup, UINT& position)
+{
+    if (!popup)
+        return 0;
+    const CStringArray sections = SectionNames();
+    ::DeleteMenu(popup, ID_INFO_MENU_PLACEHOLDER, MF_BYCOMMAND);
+    if (static_cast<int>(position) + 1 < ::GetMenuItemCount(popup))
+        ClearFrom(popup, position);
+    if (sections.GetSize() > 0) {
+        ::AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+        ++position;
+    }
+    Fill fill{popup, position, ID_INFO_MENU_FIRST};
+    const CString path = InfoTreeMenuPath();
+    for (int i = 0; i < sections.GetSize(); ++i) {
+        const CString& section = sections[i];
+        if (!IsInfoSection(section))
+            continue;
+        CStringArray keys;
+        ReadIniSectionKeys(section.GetString(), keys, path.GetString());
+        if (keys.GetSize() == 0)
+            continue;
+        const bool straight = std::string_view(section.GetString()) == kStraightIntoPopup;
+        AddSection(fill, straight ? std::vector<std::string>{} : PathParts(section), keys);
+    }
+    return ::GetMenuItemCount(popup);
+}
+
+int FillMainMenuAdditions(HMENU popup, UINT& position)
+{
+    if (!popup)
+        return 0;
+    const CStringArray all = SectionNames();
+    CStringArray sections;
+    for (int i = 0; i < all.GetSize(); ++i)
+        if (StartsWith(all[i], kAdditionsPrefix))
+            sections.Add(all[i]);
+    if (sections.GetSize() == 0)
+        return ::GetMenuItemCount(popup);
+    // The popup holds other entries of its own around the placeholder, so
+    // nothing is cleared after it: once the placeholder is gone the update
+    // is not asked for again.
+    if (::DeleteMenu(popup, ID_MAIN_ADDITIONS_PLACEHOLDER, MF_BYCOMMAND) && position > 0)
+        --position;
+    ::AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+    ++position;
+    Fill fill{popup, position, ID_MAIN_ADDITIONS_FIRST};
+    const CString path = InfoTreeMenuPath();
+    for (int i = 0; i < sections.GetSize(); ++i) {
+        CStringArray keys;
+        ReadIniSectionKeys(sections[i].GetString(), keys, path.GetString());
+        if (keys.GetSize() == 0)
+            continue;
+        std::vector<std::string> parts = PathParts(sections[i]);
+        if (!parts.empty())
+            parts.erase(parts.begin());  // the prefix itself
+        AddSection(fill, parts, keys);
+    }
+    return ::GetMenuItemCount(popup);
+}
+
+void UpdateInfoTreeMenu(CCmdUI* cmdUI) { ApplyToCmdUI(cmdUI, &FillInfoTreePopup); }
+
+void UpdateMainMenuAdditions(CCmdUI* cmdUI) { ApplyToCmdUI(cmdUI, &FillMainMenuAdditions); }
