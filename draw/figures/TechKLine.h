@@ -68,6 +68,8 @@ using IntervalStatsTexts = std::array<CString, 20>;
 // What a data block or a scroll left to repaint.
 enum class FigureRepaint { None, Span, Whole };
 
+class CMenu;
+
 class CDrawTechKLine : public CQKMinuteFigure {
 public:
     // The title row takes 14 pixels at the top of the drawing rectangle.
@@ -237,6 +239,30 @@ public:
     BOOL GetInfoMineTip(ChartTipText* tip, int bar, int x, int y) const;
     // The checked item of the value-axis menu for the engine's axis mode and style.
     static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
+
+    // --- context menus -------------------------------------------------------
+    // Foreign-exchange stocks: the top four bits of the market type are 0x8.
+    static bool IsForexMarket(uint16_t marketType) { return (marketType & 0xF000) == 0x8000; }
+    // What the value-axis menu (26010) shows.
+    struct AxisMenuState {
+        bool forex = false;  // keeps "反汇率"
+        int axisMode = 0;
+        UINT engineStyle = 0;
+        bool flipped = false;
+        bool inverseRate = false;
+    };
+    // The first submenu of the value-axis menu readied: "反汇率" only for
+    // foreign exchange, the axis item checked, flip and inverse-rate marks.
+    static void PrepareAxisMenu(CMenu* popup, const AxisMenuState& state);
+    // The period menu (26033): "180分钟线" only for foreign exchange.
+    static void PreparePeriodMenu(CMenu* popup, bool forex);
+    // The chart-type menu (26009) and overlay menu (26080): the radio mark
+    // on the shown type when it is one of the five bar types.
+    static void PrepareChartTypeMenu(CMenu* popup, UINT chartType);
+    // The menu a right button release away from the figure's regions shows:
+    // 26005 after an interval drag (type 38), 26080 for an overlaid stock,
+    // 26009 for a price chart, else 26006; 0 for type 0.
+    static UINT ContextMenuId(int type, bool overlay, const CTechAnalysisObj* indicator);
 
 private:
     struct AverageLine {

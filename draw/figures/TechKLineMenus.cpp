@@ -1,0 +1,76 @@
+// The K-line figure's context menus: which one a right click brings, and the
+// marks and items each shows for the figure's state.
+#include "draw/figures/TechKLine.h"
+#include "platform/controls/Menu.h"
+
+namespace {
+
+constexpr UINT kMenuInterval = 26005;
+constexpr UINT kMenuIndicator = 26006;
+constexpr UINT kMenuChartType = 26009;
+constexpr UINT kMenuOverlay = 26080;
+// The right button release that ends an interval drag.
+constexpr int kIntervalRelease = 38;
+
+constexpr UINT kItemInverseRate = 28734;
+constexpr UINT kItemFlipAxis = 28736;
+constexpr UINT kItem180Minutes = 30063;
+
+// A radio mark on one item alone.
+void MarkRadio(CMenu* popup, UINT id) { popup->CheckMenuRadioItem(id, id, id, MF_BYCOMMAND); }
+
+// The position of the command in the popup; -1 when absent.
+int PositionOf(const CMenu* popup, UINT id)
+{
+    const int count = static_cast<int>(popup->GetMenuItemCount());
+    for (int i = 0; i < count; ++i)
+        if (popup->GetMenuItemID(i) == id)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+void CDrawTechKLine::PrepareAxisMenu(CMenu* popup, const AxisMenuState& state)
+{
+    if (!popup)
+        return;
+    if (!state.forex)
+        popup->DeleteMenu(kItemInverseRate, MF_BYCOMMAND);
+    popup->CheckMenuItem(AxisMenuCheckedItem(state.axisMode, state.engineStyle), MF_BYCOMMAND | MF_CHECKED);
+    if (state.flipped)
+        MarkRadio(popup, kItemFlipAxis);
+    if (state.forex && state.inverseRate)
+        MarkRadio(popup, kItemInverseRate);
+}
+
+void CDrawTechKLine::PreparePeriodMenu(CMenu* popup, bool forex)
+{
+    if (!popup || forex)
+        return;
+    const int at = PositionOf(popup, kItem180Minutes);
+    if (at < 0)
+        return;
+    popup->DeleteMenu(static_cast<UINT>(at), MF_BYPOSITION);
+    // The item stands between two separators: one of them goes with it.
+    if (at > 0 && (popup->GetMenuState(static_cast<UINT>(at - 1), MF_BYPOSITION) & MF_SEPARATOR) &&
+        (popup->GetMenuState(static_cast<UINT>(at), MF_BYPOSITION) & MF_SEPARATOR))
+        popup->DeleteMenu(static_cast<UINT>(at), MF_BYPOSITION);
+}
+
+void CDrawTechKLine::PrepareChartTypeMenu(CMenu* popup, UINT chartType)
+{
+    if (popup && chartType >= CHART_KLINE && chartType <= CHART_CNDEQV)
+        popup->CheckMenuRadioItem(CHART_KLINE, CHART_CNDEQV, chartType, MF_BYCOMMAND);
+}
+
+UINT CDrawTechKLine::ContextMenuId(int type, bool overlay, const CTechAnalysisObj* indicator)
+{
+    if (type == 0)
+        return 0;
+    if (type == kIntervalRelease)
+        return kMenuInterval;
+    if (overlay)
+        return kMenuOverlay;
+    return indicator && indicator->IsMainChart() ? kMenuChartType : kMenuIndicator;
+}
