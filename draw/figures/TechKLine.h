@@ -241,6 +241,11 @@ public:
     static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
 
     // --- context menus -------------------------------------------------------
+    // A command of the figure's menus: 28714 sends the dragged interval's
+    // zoom record to the zoom sink, 28739 copies the interval's data; the
+    // rest go to the indicator when a title item is selected, the engine is
+    // highlighted or the indicator's type asks for them. FALSE when unhandled.
+    BOOL OnMenuCommand(UINT id, int arg);
     // Foreign-exchange stocks: the top four bits of the market type are 0x8.
     static bool IsForexMarket(uint16_t marketType) { return (marketType & 0xF000) == 0x8000; }
     // What the value-axis menu (26010) shows.

@@ -74,3 +74,26 @@ UINT CDrawTechKLine::ContextMenuId(int type, bool overlay, const CTechAnalysisOb
         return kMenuOverlay;
     return indicator && indicator->IsMainChart() ? kMenuChartType : kMenuIndicator;
 }
+
+BOOL CDrawTechKLine::OnMenuCommand(UINT id, int arg)
+{
+    constexpr UINT kZoomInterval = 28714;
+    constexpr UINT kCopyInterval = 28739;
+    constexpr uint32_t kIndicatorOwnCommands = 0xE0000000;
+    if (id == kZoomInterval) {
+        // Only the interval drag's fit record zooms; an older stretch does not.
+        if (!m_zoomSink || m_zoom.kind != 1)
+            return FALSE;
+        m_zoomSink(1025, m_zoom);
+        return TRUE;
+    }
+    if (!m_indicator)
+        return FALSE;
+    if (id == kCopyInterval)
+        return m_indicator->CopyIntervalData(nullptr, m_nPriceDivisor, m_nPriceDecimals);
+    const bool titleItemSelected = m_pEngine->m_nSelectedLine >= 0;
+    if (titleItemSelected || (m_pEngine->GetStyle() & CHART_HIGHLIGHT) ||
+        (m_indicator->m_typeFlags & kIndicatorOwnCommands))
+        return m_indicator->OnCommand(id, arg);
+    return FALSE;
+}

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
+#include "tests/draw/figures/BarFixtures.h"
 #include "platform/controls/Menu.h"
 
 namespace {
@@ -113,6 +116,64 @@ TEST(KLineMenusTest, LineStudyMenuDefaultsToProperties)
         CMenu other;
         EXPECT_TRUE(other.LoadMenu(id)) << id;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An indicator that notes the commands it gets.
+class CommandLog : public CTechAnalysisObj {
+public:
+    BOOL OnCommand(UINT id, int arg) override
+    {
+        commands->push_back(id * 10 + static_cast<UINT>(arg));
+        return TRUE;
+    }
+    std::vector<UINT>* commands = nullptr;
+};
+
+TEST(KLineMenusTest, MenuCommandsGoWhereTheFigureStateSends)
+{
+    GetPublicData()->InitDefaults();
+    RECT r{0, 0, 600, 300};
+    CDrawTechKLine figure(&r, "K", 4);
+    std::vector<UINT> commands;
+    auto log = std::make_unique<CommandLog>();
+    log->commands = &commands;
+    CommandLog* indicator = log.get();
+    figure.AttachIndicator(std::move(log));
+
+    EXPECT_FALSE(figure.OnMenuCommand(28721, 1)) << "no selection, no highlight, plain type";
+    figure.GetEngine()->m_nSelectedLine = 2;
+    EXPECT_TRUE(figure.OnMenuCommand(28721, 1));
+    figure.GetEngine()->m_nSelectedLine = -1;
+    figure.GetEngine()->AddStyle(CHART_HIGHLIGHT);
+    EXPECT_TRUE(figure.OnMenuCommand(28722, 2));
+    figure.GetEngine()->RemoveStyle(CHART_HIGHLIGHT);
+    indicator->m_typeFlags = 0x20000000;
+    EXPECT_TRUE(figure.OnMenuCommand(28723, 3));
+    EXPECT_EQ(commands, (std::vector<UINT>{287211, 287222, 287233}));
+
+    // Zoom goes to the sink only after an interval drag left its record.
+    int sent = 0;
+    figure.SetZoomSink([&](int key, ZoomRecord& record) {
+        EXPECT_EQ(key, 1025);
+        EXPECT_EQ(record.kind, 1);
+        ++sent;
+    });
+    EXPECT_FALSE(figure.OnMenuCommand(28714, 0));
+    EXPECT_EQ(sent, 0);
+    EXPECT_FALSE(figure.OnMenuCommand(28739, 0)) << "no interval to copy";
+
+    std::vector<KLineRecord> bars = bar_fixtures::MakeBars(100);
+    figure.SetBars(bars.data(), 100);
+    uint8_t intervalDrag = 12;
+    ASSERT_TRUE(figure.OnTrackEnd(static_cast<int>(figure.GetBarCentreX(10)), 50,
+                                  static_cast<int>(figure.GetBarCentreX(14)), 60, &intervalDrag));
+    EXPECT_EQ(sent, 0) << "the interval menu asks first";
+    EXPECT_TRUE(figure.OnMenuCommand(28714, 0));
+    EXPECT_EQ(sent, 1);
 }
 
 }  // namespace
