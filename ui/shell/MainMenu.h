@@ -16,9 +16,21 @@ CString FilterMenuPath();
 // case. FALSE when nothing matched or the position holds no popup.
 BOOL RemoveMenuItemByText(const char* text, int position, HMENU menu);
 
-// Removes the entries section "主菜单" of the filter file names; nothing
-// when the file does not exist.
+// Removes the entries section "主菜单" of the filter file names, then
+// filters the markets; nothing when the file does not exist.
 void ApplyMenuFilter(CMainFrame* frame);
+
+// Hides the sub-markets section "市场菜单" of the filter file leaves out
+// (key: market type in hexadecimal, value: the sub-market types to keep,
+// comma-separated): their names are cleared and their first-stock index is
+// 0; a whole market's (type ending in 0) stock lookups are emptied too.
+void FilterMarketMenus();
+
+// Reloads the main menu for a market class: `menuResource` is the class's
+// menu (-1: nothing is done; a missing one gives the frame's own menu), then
+// the entries of market classes without markets go from the first popup and
+// the filter file applies. FALSE when nothing was loaded.
+BOOL RebuildMainMenu(CMainFrame* frame, int menuResource);
 
 // The service notice entry the page frame's service menu carries.
 constexpr UINT ID_SERVICE_NOTICE = 41122;
