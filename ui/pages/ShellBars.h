@@ -38,6 +38,15 @@ public:
 
     // The please-wait prompt.
     virtual void ShowPromptText(const CString& text) = 0;
+
+    // Reloads the main menu for a market class's menu resource (-1: none),
+    // as a page frame asks when its page or stock changes; FALSE when the
+    // menu was not reloaded.
+    virtual BOOL RebuildMainMenu(int menuResource)
+    {
+        (void)menuResource;
+        return FALSE;
+    }
 };
 
 void SetShellBars(IShellBars* bars);

@@ -6,6 +6,8 @@
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/HotKeys.h"
 #include "ui/shell/LeftTreeBar.h"
+#include "ui/shell/MainFrame.h"
+#include "ui/shell/MainMenu.h"
 #include "ui/shell/OpenPromptThread.h"
 
 CWnd* CMainFrameShellBars::GetLeftTreeBar(BOOL create)
@@ -37,6 +39,11 @@ CWnd* CMainFrameShellBars::GetBarView(CControlBar* bar)
 }
 
 void CMainFrameShellBars::ShowPromptText(const CString& text) { ::ShowPromptText(text); }
+
+BOOL CMainFrameShellBars::RebuildMainMenu(int menuResource)
+{
+    return ::RebuildMainMenu(dynamic_cast<CMainFrame*>(AfxGetMainWnd()), menuResource);
+}
 
 void InstallShellBars()
 {

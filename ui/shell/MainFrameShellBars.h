@@ -14,6 +14,7 @@ public:
     void RemoveAllFrameBars(CMapWordToPtr* map, BOOL destroy) override;
     CWnd* GetBarView(CControlBar* bar) override;
     void ShowPromptText(const CString& text) override;
+    BOOL RebuildMainMenu(int menuResource) override;
 };
 
 // Installs the program's one implementation and the hot-key look-up the

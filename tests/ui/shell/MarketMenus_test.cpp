@@ -14,6 +14,7 @@
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "ui/pages/ShellBars.h"
 #include "ui/shell/MainMenu.h"
 
 namespace {
@@ -122,8 +123,10 @@ TEST(RebuildMainMenu, EntriesOfClassesWithoutMarketsAndFilteredOnesGo)
     const std::string loaded = FirstPopupTexts(frame);
     EXPECT_EQ(loaded, "动态显示牌|明细表|沪深排名|修改密码...|退出(&X)|");
 
+    // Page frames ask through the shell's bars, filter file included.
     shell_test::WriteFile(FilterMenuPath().GetString(), "[主菜单]\r\n沪深排名=0\r\n");
-    EXPECT_TRUE(RebuildMainMenu(frame, 24101));
+    ASSERT_NE(GetShellBars(), nullptr);
+    EXPECT_TRUE(GetShellBars()->RebuildMainMenu(24101));
     ::DeleteFileA(FilterMenuPath().GetString());
     const std::string filtered = FirstPopupTexts(frame);
     tidemark::testing::PixelGrid grab;
