@@ -162,6 +162,16 @@ public:
     // first bar staying within 1 .. end - 3), its groups the vertical
     // distance, time-axis stretches the horizontal one. TRUE when it moved.
     BOOL OnTrackStep(const TrackStep& step);
+    // The modal drag from the anchor over the view window (client
+    // coordinates): mode 2 drags with the right button, showing a XOR band
+    // unless the kind is 18 (time-axis stretch, steps passed on); other
+    // modes drag with the left button, kind 17 passing its steps on. Escape
+    // cancels. At the release OnTrackEnd gets the points (ordered, kind 13
+    // after a band, 12 otherwise, for mode 2). 4 when the figure took the
+    // gesture, else 0.
+    int TrackMouse(HWND view, int mode, POINT anchor, const uint8_t* kind);
+    // The last band shown by TrackMouse (empty when none).
+    const RECT& LastTrackBand() const { return m_trackBand; }
     // Where zoom records go (the pane's key handler): key 1025 for kinds
     // 1 and 2, 1024 for 3 to 5.
     using ZoomSink = std::function<void(int key, ZoomRecord& record)>;
@@ -317,6 +327,7 @@ private:
     double m_dReplayPitch = 0.0;
     const IBarInfoSource* m_pInfoSource = nullptr;
     IFigurePane* m_pPane = nullptr;
+    RECT m_trackBand{};
     BOOL TrackStepUnguarded(const TrackStep& step);
     // The bar itself when it has a list and a mark of the mask, else the
     // first of bar - 3 .. bar + 2 that has both; -1 when none.

@@ -1,0 +1,112 @@
+// The modal drag loop, fed by messages queued for the view window before it
+// starts, so no timing is involved.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "draw/base/PublicData.h"
+#include "draw/figures/TechKLine.h"
+#include "platform/window/WinUser.h"
+#include "tests/draw/figures/BarFixtures.h"
+
+namespace {
+
+// Counts the bar drags the figure passes to its pane.
+class StepCounter : public IFigurePane {
+public:
+    void ScrollFigures(int value, int) override { firstBars.push_back(value); }
+    void ScrollFigure(CDrawTechKLine*, int value, int) override { distances.push_back(value); }
+    void ScrollGroup(CDrawTechKLine*, int) override {}
+    void DragValueAxes(CDrawTechKLine*, int, int) override {}
+    void Repaint() override {}
+    std::vector<int> firstBars;
+    std::vector<int> distances;
+};
+
+class TrackMouseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        bars = bar_fixtures::MakeBars(300);
+        figure.SetBars(bars.data(), 300);
+        figure.SetFirstBar(100);
+        figure.SetPane(&pane);
+        view = ::CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 800, 400, nullptr, nullptr, nullptr,
+                                 nullptr);
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override
+    {
+        if (::GetCapture() == view)
+            ::ReleaseCapture();
+        ::DestroyWindow(view);
+    }
+    int X(int bar) const { return static_cast<int>(figure.GetBarCentreX(bar)); }
+    void Move(int x, int y, WPARAM buttons) { ::PostMessage(view, WM_MOUSEMOVE, buttons, MAKELPARAM(x, y)); }
+    void Post(UINT message, WPARAM wParam = 0) { ::PostMessage(view, message, wParam, 0); }
+
+    RECT rect{0, 0, 800, 400};
+    CDrawTechKLine figure{&rect, "K", 4};
+    std::vector<KLineRecord> bars;
+    StepCounter pane;
+    HWND view = nullptr;
+};
+
+TEST_F(TrackMouseTest, RightDragShowsABandAndEndsInTheIntervalOfTheDraggedBars)
+{
+    // Dragged leftwards: the ends are ordered before the interval is taken.
+    Move(X(120), 90, MK_RBUTTON);
+    Move(X(110), 80, MK_RBUTTON);
+    Post(WM_RBUTTONUP);
+    const uint8_t plainClick = 1;
+    EXPECT_EQ(figure.TrackMouse(view, 2, POINT{X(114), 50}, &plainClick), 4);
+    EXPECT_EQ(figure.LastTrackBand().left, X(110));
+    EXPECT_EQ(figure.LastTrackBand().right, X(114));
+    EXPECT_EQ(figure.LastTrackBand().top, 50);
+    EXPECT_EQ(figure.LastTrackBand().bottom, 80);
+    const ZoomRecord& zoom = figure.GetZoomRecord();
+    EXPECT_EQ(zoom.kind, 1);
+    EXPECT_EQ(zoom.value, 5.0f) << "bars 110 to 114";
+    EXPECT_EQ(zoom.endBar, 114.0f);
+    EXPECT_NE(::GetCapture(), view) << "capture released";
+}
+
+TEST_F(TrackMouseTest, LeftDragOfKind17PassesEachStepAndMovesTheAnchor)
+{
+    Move(X(110), 50, MK_LBUTTON);
+    Move(X(110), 50, MK_LBUTTON);  // no movement: no step
+    Move(X(106), 50, MK_LBUTTON);
+    Move(X(90), 50, MK_LBUTTON | MK_SHIFT);  // another button state: ignored
+    Post(WM_LBUTTONUP);
+    const uint8_t steps = 17;
+    EXPECT_EQ(figure.TrackMouse(view, 1, POINT{X(112), 50}, &steps), 0);
+    // 112->110 then 110->106 from first bar 100 (this pane leaves the figure where it is).
+    EXPECT_EQ(pane.firstBars, (std::vector<int>{102, 104}));
+}
+
+TEST_F(TrackMouseTest, EscapeOrNoMovementTakesNothing)
+{
+    const uint8_t plainClick = 1;
+    Move(X(120), 80, MK_RBUTTON);
+    ::PostMessage(view, WM_KEYDOWN, VK_ESCAPE, 0);
+    Post(WM_RBUTTONUP);  // left in the queue: the loop ended before it
+    EXPECT_EQ(figure.TrackMouse(view, 2, POINT{X(110), 50}, &plainClick), 0);
+    EXPECT_EQ(figure.GetZoomRecord().kind, 0);
+
+    EXPECT_EQ(figure.TrackMouse(view, 2, POINT{X(110), 50}, &plainClick), 0) << "released where pressed";
+    EXPECT_EQ(figure.TrackMouse(nullptr, 2, POINT{X(110), 50}, &plainClick), 0);
+}
+
+TEST_F(TrackMouseTest, StretchDragPassesTheHorizontalDistances)
+{
+    Move(X(110), 50, MK_RBUTTON);
+    Move(X(105), 50, MK_RBUTTON);
+    Post(WM_RBUTTONUP);
+    const uint8_t stretch = 18;
+    figure.TrackMouse(view, 2, POINT{X(112), 50}, &stretch);
+    EXPECT_EQ(pane.distances, (std::vector<int>{X(112) - X(110), X(110) - X(105)}));
+    EXPECT_EQ(figure.LastTrackBand().right, 0) << "no band while stretching";
+}
+
+}  // namespace
