@@ -6,8 +6,10 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
+#include "platform/testing/Window.h"
 #include "platform/window/WinUser.h"
 #include "tests/draw/figures/BarFixtures.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -70,6 +72,44 @@ TEST_F(TrackMouseTest, RightDragShowsABandAndEndsInTheIntervalOfTheDraggedBars)
     EXPECT_EQ(zoom.value, 5.0f) << "bars 110 to 114";
     EXPECT_EQ(zoom.endBar, 114.0f);
     EXPECT_NE(::GetCapture(), view) << "capture released";
+}
+
+// The view's window grabs itself when the loop hands it this message, so
+// the picture shows the band in the middle of the drag.
+constexpr UINT kGrabNow = WM_USER + 77;
+WNDPROC g_staticProc = nullptr;
+tidemark::testing::PixelGrid g_midDrag;
+
+LRESULT CALLBACK GrabbingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kGrabNow) {
+        g_midDrag = tidemark::testing::GrabWindow(hWnd, true);
+        tidemark::testing::SaveWindowPng(hWnd, testing_support::PicturePath("kline_track_band.png"), true);
+        return 0;
+    }
+    return ::CallWindowProcA(g_staticProc, hWnd, message, wParam, lParam);
+}
+
+TEST_F(TrackMouseTest, TheBandShowsOverTheViewWhileDragging)
+{
+    ::UpdateWindow(view);
+    tidemark::testing::DrainMessages();
+    const tidemark::testing::PixelGrid before = tidemark::testing::GrabWindow(view, true);
+    if (before.width == 0)
+        GTEST_SKIP() << "no display to grab";
+    g_staticProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&GrabbingProc)));
+    Move(300, 200, MK_RBUTTON);
+    Post(kGrabNow);
+    Post(WM_RBUTTONUP);
+    const uint8_t plainClick = 1;
+    figure.TrackMouse(view, 2, POINT{100, 60}, &plainClick);
+    ASSERT_GT(g_midDrag.width, 0);
+    EXPECT_NE(g_midDrag.at(200, 60), before.at(200, 60)) << "top edge of the band";
+    EXPECT_NE(g_midDrag.at(100, 150), before.at(100, 150)) << "left edge";
+    EXPECT_EQ(g_midDrag.at(200, 150), before.at(200, 150)) << "inside stays as it was";
+    const tidemark::testing::PixelGrid after = tidemark::testing::GrabWindow(view, true);
+    EXPECT_EQ(after.at(200, 60), before.at(200, 60)) << "the band is gone after the release";
 }
 
 TEST_F(TrackMouseTest, LeftDragOfKind17PassesEachStepAndMovesTheAnchor)
