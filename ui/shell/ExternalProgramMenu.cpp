@@ -93,4 +93,7 @@ void UpdateExternalProgramsMenu(CCmdUI* cmdUI)
     UINT position = cmdUI->m_nIndex;
     cmdUI->m_nIndexMax = static_cast<UINT>(FillExternalProgramsPopup(cmdUI->m_pMenu->GetSafeHmenu(), position));
     cmdUI->m_nIndex = position;
+    // The entries are arranged here: the update must not grey the item the
+    // position now points at.
+    cmdUI->m_bEnableChanged = TRUE;
 }

@@ -125,6 +125,9 @@ void ApplyToCmdUI(CCmdUI* cmdUI, int (*fill)(HMENU, UINT&))
     const int count = fill(cmdUI->m_pMenu->GetSafeHmenu(), position);
     cmdUI->m_nIndex = position;
     cmdUI->m_nIndexMax = static_cast<UINT>(count);
+    // The items are arranged here: the update must not enable or grey the
+    // item the position now points at.
+    cmdUI->m_bEnableChanged = TRUE;
 }
 
 }  // namespace

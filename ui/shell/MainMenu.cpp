@@ -183,6 +183,8 @@ void CMainFrame::OnUpdateExternalPrograms(CCmdUI* pCmdUI) { UpdateExternalProgra
 
 void CMainFrame::OnUpdateServiceNotice(CCmdUI* pCmdUI)
 {
-    if (pCmdUI && pCmdUI->m_pMenu)
+    if (pCmdUI && pCmdUI->m_pMenu) {
         ResetServiceNoticeEntry(pCmdUI->m_pMenu->GetSafeHmenu());
+        pCmdUI->m_bEnableChanged = TRUE;  // the entry moved: grey nothing in its old place
+    }
 }

@@ -57,4 +57,7 @@ void BuildSchemeMenu(CCmdUI* cmdUI, UINT placeholder)
     cmdUI->m_nIndexMax =
         static_cast<UINT>(FillSchemeList(cmdUI->m_pMenu->GetSafeHmenu(), position, placeholder, current.GetString()));
     cmdUI->m_nIndex = position;
+    // The list is arranged here: the update must not grey the item the
+    // position now points at.
+    cmdUI->m_bEnableChanged = TRUE;
 }
