@@ -247,6 +247,12 @@ public:
     // ex-rights in the bottom strip, memos above it, news titles at the
     // top. Main charts only; FALSE (tip emptied) when there is none.
     BOOL GetInfoMineTip(ChartTipText* tip, int bar, int x, int y) const;
+    // What a double click on a mine near the bar opens: the ex-rights data
+    // (bottom strip, the record not empty), the memos (the strip above it,
+    // the bar marked) or the news of the bar in *infoBar (top strip, titles
+    // there). None elsewhere or for other figures.
+    enum class MineAction { None, ExRightsData, Memo, Information };
+    MineAction InfoMineAt(int bar, int x, int y, int* infoBar) const;
     // The checked item of the value-axis menu for the engine's axis mode and style.
     static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
 

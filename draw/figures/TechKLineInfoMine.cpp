@@ -100,3 +100,32 @@ BOOL CDrawTechKLine::GetInfoMineTip(ChartTipText* tip, int bar, int x, int y) co
     }
     return FALSE;
 }
+
+CDrawTechKLine::MineAction CDrawTechKLine::InfoMineAt(int bar, int x, int y, int* infoBar) const
+{
+    if (!m_indicator || !m_indicator->IsMainChart() || !m_pInfoSource || !m_pBars || bar < 0 || bar >= m_nBarCount)
+        return MineAction::None;
+    const int bottom = m_pEngine->PlotBottom();
+    const int top = m_pEngine->PlotTop();
+    const float barX = GetBarCentreX(bar);
+    const bool overBar = barX >= 0 && x >= barX - kHalfIcon && x <= barX + kHalfIcon;
+    if (overBar && y >= bottom - kBottomStrip && y < bottom) {
+        const int marked = FindMarkedBar(bar, kMarkExRights);
+        const ExRightsEvent* event = marked < 0 ? nullptr : m_pInfoSource->ExRights(marked);
+        const bool empty = !event || (event->m_fBonus == 0 && event->m_fRights == 0 && event->m_fPrice == 0 &&
+                                      event->m_fDividend == 0);
+        if (!empty)
+            return MineAction::ExRightsData;
+    } else if (overBar && y >= bottom - 2 * kBottomStrip && y < bottom - kBottomStrip) {
+        if (m_pBars[bar].m_wFlags & kMarkMemo)
+            return MineAction::Memo;
+    } else if (y >= top && y < top + kTopStrip) {
+        const int marked = FindMarkedBar(bar, kMarkInformation);
+        if (marked >= 0 && !m_pInfoSource->InformationTitles(marked).empty()) {
+            if (infoBar)
+                *infoBar = marked;
+            return MineAction::Information;
+        }
+    }
+    return MineAction::None;
+}

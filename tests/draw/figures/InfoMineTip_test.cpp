@@ -151,3 +151,29 @@ TEST_F(InfoMineTipTest, NoTipWhereThereIsNoMine)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InfoMineTipTest, DoubleClickOpensWhatTheMineHolds)
+{
+    using Action = CDrawTechKLine::MineAction;
+    Mark(39, kExRights);
+    source.lists[39].hasExRights = true;
+    source.lists[39].exRights = MakeExRightsEvent(20240209, 0.3f, 0, 0, 0);
+    Mark(40, kMemo);
+    Mark(42, kInformation);
+    source.lists[42].titles = {"公告"};
+    int infoBar = -1;
+
+    EXPECT_EQ(figure.InfoMineAt(40, X(40), Bottom() - 3, nullptr), Action::ExRightsData) << "neighbour's record";
+    EXPECT_EQ(figure.InfoMineAt(40, X(40), Bottom() - 25, nullptr), Action::Memo);
+    EXPECT_EQ(figure.InfoMineAt(41, X(41), Bottom() - 25, nullptr), Action::None) << "memo mark on 40 only";
+    EXPECT_EQ(figure.InfoMineAt(40, X(40), Top() + 2, &infoBar), Action::Information);
+    EXPECT_EQ(infoBar, 42);
+    EXPECT_EQ(figure.InfoMineAt(40, X(40), 200, nullptr), Action::None);
+
+    source.lists[39].exRights = MakeExRightsEvent(20240209, 0, 0, 0, 0);
+    EXPECT_EQ(figure.InfoMineAt(40, X(40), Bottom() - 3, nullptr), Action::None) << "an empty record opens nothing";
+}
+
+}  // namespace
