@@ -49,8 +49,16 @@ std::vector<const CStockInfo*> StocksOfMarket(uint16_t type)
 
 IMPLEMENT_DYNCREATE(CViewReport, CViewCutPage)
 
+namespace {
+// Posted at the first show: the page frame installs the boards' request road
+// and opens the data server after its views exist, so the board asks again
+// once the frame is complete.
+const UINT g_askAgain = RegisterWindowMessageA("Tidemark board asks again");
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CViewReport, CViewCutPage)
     ON_WM_CREATE()
+    ON_REGISTERED_MESSAGE(g_askAgain, OnAskAgain)
 END_MESSAGE_MAP()
 
 CViewReport::CViewReport()
@@ -90,6 +98,13 @@ void CViewReport::OnInitialUpdate()
     CViewCutPage::OnInitialUpdate();
     if (!GetReportGrid())
         ChangeStock(&m_context, 1, 1, 0, 0);
+    PostMessage(g_askAgain, 0, 0);
+}
+
+LRESULT CViewReport::OnAskAgain(WPARAM, LPARAM)
+{
+    RequestData();
+    return 0;
 }
 
 CQKGridTable* CViewReport::GetReportGrid() { return m_host ? m_host->GetGrid() : nullptr; }
@@ -101,7 +116,10 @@ int CViewReport::ChangeStock(const PageStockRecord* record, int /*lookUp*/, int 
     m_context = *record;
     const ReportRequestParam request = RequestOfBlock(m_context);
     m_host->ShowReport(&request, nullptr, 1);
+    // The rows exist only now: the request the host sent while showing the
+    // report had none of them on screen.
     FillRowsOfBlock(m_context);
+    RequestData();
     return 1;
 }
 

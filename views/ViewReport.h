@@ -38,6 +38,7 @@ protected:
     void FillRowsOfBlock(const PageStockRecord& block);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg LRESULT OnAskAgain(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<CTableBaseWnd> m_host;

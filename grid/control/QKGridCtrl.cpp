@@ -629,7 +629,13 @@ void CQKGridCtrl::ScrollRowIntoPosition(int row, int offset)
     int height = 0;
     for (int r = m_fixedRows; r <= row - offset - 1 && r < m_rows; ++r)
         height += GetRowHeight(r);
-    SetScrollPos32(SB_VERT, height, true);
+    // Never past the last screen: rows that all fit stay from the first, and
+    // a long list ends at the bottom edge rather than before an empty screen.
+    CRect area;
+    GetGridClientRect(&area);
+    const int room = area.Height() - GetFixedRowHeight();
+    const int furthest = std::max(0, GetVirtualHeight() - GetFixedRowHeight() - room);
+    SetScrollPos32(SB_VERT, std::min(height, furthest), true);
 }
 
 bool CQKGridCtrl::IsSortableColumn(int column)

@@ -1,6 +1,7 @@
 #include "ui/pages/TableBaseWnd.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
@@ -24,6 +25,8 @@ constexpr DWORD kGridStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
 
 UINT g_stripChange = CoolTabChangeMessage();
 UINT g_stripRightUp = CoolTabRightUpMessage();
+// The pages hand their answers on under the program's answer message.
+const UINT g_commData = RegisterWindowMessageA("PYM Comm Data");
 
 CTableBaseWnd::WebViewFactory& WebFactory()
 {
@@ -65,6 +68,7 @@ BEGIN_MESSAGE_MAP(CTableBaseWnd, CWnd)
     ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(g_stripChange, OnStripChange)
     ON_REGISTERED_MESSAGE(g_stripRightUp, OnStripRightUp)
+    ON_REGISTERED_MESSAGE(g_commData, OnCommData)
 END_MESSAGE_MAP()
 
 void CTableBaseWnd::SetWebViewFactory(WebViewFactory factory) { WebFactory() = std::move(factory); }
@@ -418,6 +422,32 @@ void CTableBaseWnd::RequestData(int, int)
     const std::vector<uint8_t> packet = m_grid->BuildDataRequest(owner, NextRequestSerial(1), &flags);
     if (!packet.empty() && Sender())
         Sender()(packet, flags);
+}
+
+LRESULT CTableBaseWnd::OnCommData(WPARAM, LPARAM lParam)
+{
+    const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+    if (!event || !event->m_pData || event->m_nTotal < 20 || !m_grid || !::IsWindow(m_grid->m_hWnd))
+        return 0;
+    const uint8_t* packet = event->m_pData;
+    const auto length = static_cast<size_t>(event->m_nTotal);
+    uint16_t type = 0;
+    uint32_t owner = 0;
+    std::memcpy(&type, packet, sizeof(type));
+    std::memcpy(&owner, packet + 4, sizeof(owner));
+    if (type == 0x0A01) {
+        m_grid->OnAnswerRealtime(packet, length);
+        return 1;
+    }
+    if (owner != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_grid->m_hWnd)))
+        return 0;
+    if (type == 0x0201)
+        m_grid->OnAnswerQuotes(packet, length);
+    else if (type == 0x0203)
+        m_grid->OnAnswerSortedPage(packet, length);
+    else
+        return 0;
+    return 1;
 }
 
 void CTableBaseWnd::ShowReport(const ReportRequestParam* request, ReportTabRecord* record, int flag)

@@ -111,6 +111,10 @@ public:
     int GetRequestCount() const { return m_requests; }
     using RequestSender = std::function<void(const std::vector<uint8_t>& packet, int flags)>;
     static void SetRequestSender(RequestSender sender);
+    // An answer handed on by the page (a CommEvent): the grid's quotes
+    // (0x0201) and sorted pages (0x0203) by its key, pushed quotes (0x0A01)
+    // whoever asked. 1 when the grid took it.
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
 
     // The block tab line of the "设置商品分类" command: appended to the
     // page's lines unless a line of that name is there; the page's selected

@@ -218,6 +218,25 @@ void XSession::PressKey(unsigned long window, unsigned long keysym)
     XFlush(m_display);
 }
 
+void XSession::Click(unsigned long window, int x, int y)
+{
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = m_display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(m_display);
+        event.xbutton.same_screen = True;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.time = CurrentTime;
+        XSendEvent(m_display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(m_display);
+}
+
 std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, std::chrono::milliseconds limit,
                                                             bool (*accept)(const Window&, XSession&))
 {

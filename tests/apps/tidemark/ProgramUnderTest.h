@@ -75,6 +75,8 @@ public:
                                               std::chrono::milliseconds limit);
     // A key pressed and released in the window (an X key symbol, e.g. 'y').
     void PressKey(unsigned long window, unsigned long keysym);
+    // A left click at a point of the window (its own coordinates).
+    void Click(unsigned long window, int x, int y);
 
 private:
     _XDisplay* m_display = nullptr;
