@@ -21,6 +21,8 @@
 #include "platform/base/Profile.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Window.h"
+#include "comm/Packet.h"
+#include "tests/grid/GridTestSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/TableBaseWnd.h"
@@ -448,6 +450,62 @@ TEST_F(TableBaseWndTest, RequestsGoToTheInstalledSender)
     EXPECT_EQ(type, 0x0203) << "a page sorted by the server";
     EXPECT_EQ(sent[1].second, 2);
     CTableBaseWnd::SetRequestSender(nullptr);
+}
+
+TEST_F(TableBaseWndTest, AnswersTheGridAskedForAndPushedQuotesFillItsRows)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    ClickTab(0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    std::vector<std::unique_ptr<CStockInfo>> stocks;
+    std::vector<const CStockInfo*> records;
+    for (int k = 0; k < 3; ++k) {
+        auto stock = std::make_unique<CStockInfo>();
+        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
+        stock->m_nRefPrice = 10000;
+        records.push_back(stock.get());
+        stocks.push_back(std::move(stock));
+    }
+    grid->SetColumnIDs({10058, 10047, 10049, 10057}, 2);
+    grid->SetRecords(records);
+    const int price = grid->FindColumnIndex(10049);
+    ASSERT_GE(price, 0);
+    const auto key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(grid->m_hWnd));
+    // An answer of the type to the owner, one quote of the row's stock.
+    auto answer = [&](uint16_t type, uint32_t owner, int row, int32_t value) {
+        std::vector<uint8_t> packet(20, 0);
+        std::memcpy(packet.data(), &type, 2);
+        std::memcpy(packet.data() + 4, &owner, 4);
+        const int32_t count = 1;
+        std::memcpy(packet.data() + 16, &count, type == 0x0A01 ? 4 : 2);
+        grid_test::QuoteItem item;
+        item.Put(0, stocks[static_cast<size_t>(row - 1)]->m_code);
+        item.Quote(grid_test::kPrice, value);
+        packet.insert(packet.end(), item.bytes.begin(), item.bytes.end());
+        return packet;
+    };
+    auto deliver = [&](std::vector<uint8_t> packet) {
+        CommEvent event;
+        event.m_pData = packet.data();
+        event.m_nTotal = static_cast<int32_t>(packet.size());
+        return m_host->SendMessage(::RegisterWindowMessageA("PYM Comm Data"), 0, reinterpret_cast<LPARAM>(&event));
+    };
+    const std::string empty = grid->GetItemText(1, price).GetString();
+
+    EXPECT_EQ(deliver(answer(0x0201, key + 1, 1, 10500)), 0) << "another window's answer";
+    EXPECT_EQ(std::string(grid->GetItemText(1, price).GetString()), empty);
+    EXPECT_EQ(deliver(answer(0x0201, key, 1, 10500)), 1);
+    const std::string asked = grid->GetItemText(1, price).GetString();
+    EXPECT_NE(asked, empty) << "the asked quote filled the row";
+    // A push reaches the board whoever asked, and changes only its row.
+    const std::string second = grid->GetItemText(2, price).GetString();
+    EXPECT_EQ(deliver(answer(0x0A01, 0, 1, 9800)), 1);
+    EXPECT_NE(std::string(grid->GetItemText(1, price).GetString()), asked) << "the live quote changed the row";
+    EXPECT_EQ(std::string(grid->GetItemText(2, price).GetString()), second);
+    EXPECT_EQ(deliver(answer(0x0302, key, 1, 9900)), 0) << "a type the grid does not take";
 }
 
 TEST_F(TableBaseWndTest, KeysGoToTheGridAndTheTitleFollowsIt)
