@@ -4,8 +4,10 @@
 
 #include "core/ControlPaintTools.h"
 #include "platform/base/Archive.h"
+#include "platform/frame/ControlBar.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/ShellBars.h"
 
 namespace {
 
@@ -144,5 +146,12 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
     CWnd* view = CreateView(pContext, AFX_IDW_PANE_FIRST);
     m_pClientView = DYNAMIC_DOWNCAST(CView, view);
     m_pCurrentView = m_pClientView;
+    // The page's right chart bar and level-2 bar come with its main view.
+    if (IShellBars* bars = GetShellBars(); bars && m_pClientView) {
+        bars->CreateFrameBar(&m_barMap, this, m_pClientView, 4096);
+        // The simple level-2 bar shows only on level-2 pages: it waits hidden.
+        if (CControlBar* level2 = bars->CreateFrameBar(&m_barMap, this, m_pClientView, 4105))
+            level2->ShowWindow(SW_HIDE);
+    }
     return view != nullptr;
 }

@@ -24,6 +24,7 @@
 #include "platform/frame/CreateContext.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/ShellBars.h"
 
 namespace {
 
@@ -172,6 +173,8 @@ void CQKChildFrame::OnClose()
 
 void CQKChildFrame::OnDestroy()
 {
+    if (IShellBars* bars = GetShellBars())
+        bars->RemoveAllFrameBars(&m_barMap, TRUE);
     if (!IsProgramClosing() && !m_pageInfo.m_strName.IsEmpty()) {
         auto it = Registry().find(m_pageInfo.m_strName);
         if (it != Registry().end() && it->second == this)

@@ -15,6 +15,7 @@
 
 #include "comm/CommDataNotify.h"
 #include "frames/DataFrameBase.h"
+#include "platform/base/Map.h"
 #include "ui/pages/PageFrameBase.h"
 
 struct DragDataRecord;
@@ -230,6 +231,13 @@ protected:
     LRESULT OnReturnZero(WPARAM, LPARAM) { return 0; }
     DECLARE_MESSAGE_MAP()
 
+public:
+    // The bars the page owns besides its views, by bar type (the right
+    // chart bar 4096, the level-2 bar 4105 ...).
+    CMapWordToPtr& BarMap() { return m_barMap; }
+
+protected:
+    CMapWordToPtr m_barMap;
     CView* m_pCurrentView = nullptr;
     std::vector<CView*> m_views;
     CView* m_pLastView = nullptr;

@@ -370,6 +370,12 @@ CViewCutPage* CViewCutPage::GetTargetView()
     return IsSidePanel() ? this : nullptr;
 }
 
+void CViewCutPage::OnContextChanged(PageStockRecord* record)
+{
+    if (record && m_pPartner && IsLive(m_pPartner))
+        m_pPartner->OnPartnerContextChanged(*record);
+}
+
 void CViewCutPage::ChangeStockOfFollowers(const StockCode* code)
 {
     if (!code)

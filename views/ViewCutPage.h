@@ -79,6 +79,8 @@ public:
     // A follower: changes stock with this page.
     CViewCutPage* AddLinkedView(CViewCutPage* follower);
     CViewCutPage* GetPartnerView() const { return m_pPartner; }
+    // The frame gathers the partner's right main pane requests with the page's.
+    CQKView* GetLinkedViewObj() override { return m_pPartner; }
     const std::vector<CViewCutPage*>& GetLinkedViews() const { return m_linkedViews; }
     // The page an operation acts on: the partner, else this page when it is a
     // side panel, else NULL (the frame's side page is not part of this library).
@@ -86,6 +88,9 @@ public:
     virtual BOOL IsSidePanel() { return FALSE; }
     // Every follower shows the stock (or its main pane takes it).
     void ChangeStockOfFollowers(const StockCode* code);
+    // The partner page changed its stock: a side panel follows it.
+    virtual void OnPartnerContextChanged(const PageStockRecord& /*record*/) {}
+    void OnContextChanged(PageStockRecord* record) override;
 
     // --- cells ------------------------------------------------------------------
     int GetSplitMode() const { return m_nSplitMode; }

@@ -1,5 +1,12 @@
 #include "views/ViewRight.h"
 
+#include <algorithm>
+
+#include "core/MarketTable.h"
+#include "comm/Packet.h"
+#include "core/StockInfo.h"
+#include "draw/base/QKBase.h"
+#include "draw/base/RequestGrouping.h"
 #include "platform/base/Archive.h"
 
 IMPLEMENT_DYNCREATE(CViewRight, CViewCutPage)
@@ -128,17 +135,78 @@ int CViewRight::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CViewRight::LayoutContent(RECT rect, int flags)
 {
-    CViewCutPage::LayoutContent(rect, flags);
     CRect client;
     GetClientRect(&client);
-    // The strip along the bottom, the panel above it.
+    // The strip along the bottom, the panel and the main pane above it.
     int stripHeight = 0;
     if (m_pStrip && ::IsWindow(m_pStrip->GetSafeHwnd())) {
         stripHeight = m_pStrip->GetIdealHeight();
         m_pStrip->MoveWindow(client.left, client.bottom - stripHeight, client.Width(), stripHeight);
     }
+    CRect above = client;
+    above.bottom = std::max(above.top, above.bottom - stripHeight - 1);
     if (m_pPlacing && ::IsWindow(m_pPlacing->GetSafeHwnd()))
-        m_pPlacing->MoveWindow(client.left, client.top, client.Width(), client.Height() - stripHeight - 1);
+        m_pPlacing->MoveWindow(&above);
+    CRect area(rect);
+    CViewCutPage::LayoutContent(area.IsRectEmpty() ? RECT(above) : rect, flags);
+}
+
+void CViewRight::OnPartnerContextChanged(const PageStockRecord& record)
+{
+    if (!::IsWindow(GetSafeHwnd()))
+        return;
+    CStockInfo* stock = FindStockByCode(&record.m_code, FALSE);
+    if (!stock)
+        return;
+    // The right main pane takes its stock when it is made: a new stock gets a new pane.
+    if (m_pRightManager && !(m_paneCode == record.m_code)) {
+        if (m_pCurrentPane == m_pRightManager)
+            m_pCurrentPane = nullptr;
+        DeletePane(m_pRightManager);
+    }
+    PageStockRecord block = record;
+    SetContextBlock(&block);
+    if (!m_pRightManager && ShowRightManagerPane(stock, nullptr))
+        m_paneCode = record.m_code;
+    if (m_pRightManager)
+        SetCurrentPane(m_pRightManager);
+    ShowStockPanels(record.m_code, GetDisplayKind(&block));
+    RequestData();
+}
+
+void CViewRight::RequestData()
+{
+    CQKDrawObj* manager = m_pRightManager;
+    if (!manager)
+        return;
+    CPtrArray packets;
+    CWordArray lengths;
+    CPtrArray stocks;
+    const BYTE serial = NextRequestSerial(1);
+    short length = 0;
+    CStockInfo* stock = nullptr;
+    void* packet = manager->MakeRequest(&stock, serial, &length, 0, &stocks, &packets, &lengths);
+    // A pane may have put its packet in the list itself.
+    bool listed = false;
+    for (INT_PTR i = 0; i < packets.GetSize(); ++i)
+        listed = listed || packets[i] == packet;
+    if (packet && length > 0 && !listed) {
+        packets.Add(packet);
+        lengths.Add(static_cast<WORD>(length));
+    }
+    if (packets.GetSize() == 0)
+        return;
+    // The page registered its stock's pushes already; the answers and later
+    // pushes reach this view through its page.
+    SendDataRequests(serial, &packets, &lengths, &stocks, REQUEST_NOW | REQUEST_NO_REGISTER);
+}
+
+void LinkRightBarView(CView* pageView, CWnd* barView)
+{
+    auto* page = DYNAMIC_DOWNCAST(CViewCutPage, pageView);
+    auto* right = DYNAMIC_DOWNCAST(CViewRight, barView);
+    if (page && right)
+        page->LinkView(right);
 }
 
 void CViewRight::SerializeRightState(CArchive& ar)

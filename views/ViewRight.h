@@ -50,6 +50,10 @@ public:
     int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
     void LayoutContent(RECT rect, int flags) override;
     void SerializeRightState(CArchive& ar);
+    // Shows the partner page's stock in the right main pane and the tabs.
+    void OnPartnerContextChanged(const PageStockRecord& record) override;
+    // Asks for the right main pane's data at once.
+    void RequestData() override;
 
 protected:
     void CleanUp() override;
@@ -61,4 +65,10 @@ private:
     std::unique_ptr<CDefRightPlacing> m_pPlacing;
     int m_nCurPanelId = 40000;
     StockCode m_code;
+    // The stock the right main pane was made for.
+    StockCode m_paneCode;
 };
+
+// Pairs a chart page's view with the right view its right bar hosts, so the
+// right view follows the page's stock and takes the page's answers.
+void LinkRightBarView(CView* pageView, CWnd* barView);

@@ -4,11 +4,15 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
 #include "frames/FrameTools.h"
+#include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
+#include "ui/shell/DlgToolBarRight.h"
+#include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/TidemarkApp.h"
+#include "views/ViewRight.h"
 #ifdef TIDEMARK_WITH_BROWSER
 #include <cstdlib>
 
@@ -26,6 +30,13 @@ int main(int argc, char** argv)
     RegisterRightTables();
     // The page frames' notices show in the shell's please-wait prompt.
     SetFramePromptHandler(&ShowPromptText);
+    // The shell's bar factory keeps a page's bars in the page frame's map.
+    SetPageFrameBarMapResolver([](CWnd* frame) -> CMapWordToPtr* {
+        auto* page = DYNAMIC_DOWNCAST(CQKChildFrame, frame);
+        return page ? &page->BarMap() : nullptr;
+    });
+    // The right chart bar's view follows the page it stands beside.
+    CDlgToolBarRightBase::SetViewLinker(&LinkRightBarView);
 #ifdef TIDEMARK_WITH_BROWSER
     // The bar's browser starts only for a page to show: without "top.htm"
     // the bar stays empty and the program does without the browser engine.

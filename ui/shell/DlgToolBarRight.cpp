@@ -26,6 +26,7 @@ END_MESSAGE_MAP()
 namespace {
 
 CString g_viewClassName = "CViewRight";
+RightBarViewLinker g_viewLinker = nullptr;
 constexpr int kColorBackground = 4;
 constexpr int kColorSeparator = 18;
 
@@ -66,6 +67,14 @@ bool IsAShareLike(WORD marketType)
 
 void CDlgToolBarRightBase::SetViewClassName(const char* name) { g_viewClassName = name ? name : ""; }
 
+void CDlgToolBarRightBase::SetViewLinker(RightBarViewLinker linker) { g_viewLinker = linker; }
+
+void CDlgToolBarRightBase::LinkPageView(CView* pageView)
+{
+    if (g_viewLinker && pageView && m_view)
+        g_viewLinker(pageView, m_view);
+}
+
 CString CDlgToolBarRightBase::SizeProfilePath()
 {
     CWinApp* app = AfxGetApp();
@@ -102,6 +111,8 @@ int CDlgToolBarRightBase::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
     }
     m_view = view;
+    // The bar may get its size before the view exists: fit the view now too.
+    LayoutContent();
     return 0;
 }
 

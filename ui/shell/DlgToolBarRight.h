@@ -14,6 +14,12 @@ constexpr uint32_t DISPLAY_RIGHT_BAR_HIDDEN = 0x80;
 constexpr uint32_t DISPLAY_RIGHT_BAR_KEEP = 0x20000000;
 constexpr const char* RIGHT_BAR_SIZE_SECTION = "右小图宽度";
 
+class CView;
+
+// Pairs a page view with the view a right bar hosts; the page views live
+// outside the shell, so the program installs it.
+using RightBarViewLinker = void (*)(CView* pageView, CWnd* barView);
+
 class CDlgToolBarRightBase : public CDlgToolBarBase {
     DECLARE_DYNAMIC(CDlgToolBarRightBase)
 public:
@@ -23,6 +29,9 @@ public:
     // The class of the hosted view, made by name.
     static void SetViewClassName(const char* name);
     CWnd* HostedView() const { return m_view; }
+    static void SetViewLinker(RightBarViewLinker linker);
+    // Links the hosted view with the page's view (nothing without a linker).
+    void LinkPageView(CView* pageView);
 
     void SetExpandMode(int mode) override;
     void OnPageKind(int mode, UINT pageKind, const CStockInfo* record) override;

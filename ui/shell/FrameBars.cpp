@@ -141,8 +141,10 @@ CControlBar* CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView* pageVie
         }
         return nullptr;
     case BAR_RIGHT_CHART:
-        if (auto* bar = MakeDialogBar<CDlgToolBarRight>(frame, kStyleRight))
+        if (auto* bar = MakeDialogBar<CDlgToolBarRight>(frame, kStyleRight)) {
+            bar->LinkPageView(pageView);
             return Adopt(map, frame, type, bar);
+        }
         return nullptr;
     case BAR_LEVEL2_RIGHT:
         if (auto* bar = MakeDialogBar<CLvl2Right>(frame, kStyleRight))

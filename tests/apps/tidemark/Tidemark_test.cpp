@@ -169,6 +169,26 @@ bool ShowsCandles(const QImage& screen, int bandTop)
     return red > 200 && other > 200;
 }
 
+// The right chart bar beside the chart, filled: in the right 226 pixels its
+// quote table's yellow title line ("600000 浦发银行") and the table's values,
+// red and green prices (a table without its answer shows only dashes). The
+// quote board that was there before has no yellow in that strip, so a bar
+// left unpainted fails.
+bool ShowsRightQuoteTable(const QImage& screen, int bandTop)
+{
+    const int left = screen.width() - 226;
+    int yellow = 0;
+    int values = 0;
+    for (int y = bandTop; y < std::min(bandTop + 450, screen.height()); ++y)
+        for (int x = left; x < screen.width(); ++x) {
+            const QRgb c = screen.pixel(x, y);
+            if (y < bandTop + 150)
+                yellow += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100;
+            values += (qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90);
+        }
+    return yellow > 40 && values > 300;
+}
+
 // The keyboard wizard's list with a line chosen: the chosen line's navy bar
 // inside the wizard's window (its blue title alone is far fewer pixels).
 bool ShowsWizardLines(const QImage& screen, const XSession::Window& w)
@@ -220,9 +240,13 @@ TEST_F(ProgramTest, TypingACodeOnTheQuoteBoardShowsItsChart)
     do {
         screen = m_x->GrabScreen();
     } while (!ShowsCandles(screen, bandTop) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    // The page's right chart bar paints its quote table of the stock.
+    while (!ShowsRightQuoteTable(screen, bandTop) && std::chrono::steady_clock::now() < deadline && !program.Ended())
+        screen = m_x->GrabScreen();
     const std::string picture = testing_support::PicturePath("typed-code-chart.png");
     screen.save(QString::fromStdString(picture));
     EXPECT_TRUE(ShowsCandles(screen, bandTop)) << "no chart in " << picture;
+    EXPECT_TRUE(ShowsRightQuoteTable(screen, bandTop)) << "no right quote table in " << picture;
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
