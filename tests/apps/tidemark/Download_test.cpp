@@ -1,0 +1,316 @@
+// The download dialog as a user reaches it in the running program: the
+// tools menu opens it, the user checks a market, asks for whole files and
+// starts; the day bars the loopback server serves land in the program's
+// own data root.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib last: its macros clash with Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+constexpr char kDialogTitle[] = "数据下载/维护(通讯只要配置主服务器即可)";
+
+// The loopback quote server serving a data root, on a port it picks; its
+// "PORT n" line tells which.
+class LoopbackServerProcess {
+public:
+    explicit LoopbackServerProcess(const std::string& root)
+    {
+        // The server ends when its command input ends: the test holds it open.
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        std::vector<std::string> args = {ExecutableFolder() + "loopback_server", "--port", "0", "--root", root,
+                                         "--quiet"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            close(in[1]);
+            close(out[0]);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+        std::string text;
+        char c = 0;
+        // Bounded: a server that never listens leaves the port 0.
+        pollfd fd{m_out, POLLIN, 0};
+        while (text.find('\n') == std::string::npos && poll(&fd, 1, 10000) > 0 && read(m_out, &c, 1) == 1)
+            text += c;
+        if (text.rfind("PORT ", 0) == 0)
+            m_port = std::stoi(text.substr(5));
+    }
+    ~LoopbackServerProcess()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        for (int fd : {m_in, m_out})
+            if (fd >= 0)
+                close(fd);
+    }
+    LoopbackServerProcess(const LoopbackServerProcess&) = delete;
+    LoopbackServerProcess& operator=(const LoopbackServerProcess&) = delete;
+
+    int port() const { return m_port; }
+
+private:
+    int m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_port = 0;
+};
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A key with Alt held, as the keyboard sends it: the menu bar's mnemonics.
+void PressAltKey(const std::string& display, unsigned long window, unsigned long keysym)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = d;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(d);
+        event.xkey.same_screen = True;
+        event.xkey.state = Mod1Mask;
+        event.xkey.keycode = XKeysymToKeycode(d, static_cast<KeySym>(keysym));
+        event.xkey.time = CurrentTime;
+        XSendEvent(d, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XCloseDisplay(d);
+}
+
+// A click of the left button at a point of the window.
+void ClickAt(const std::string& display, const XSession::Window& w, int x, int y)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    ASSERT_NE(d, nullptr);
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = d;
+        event.xbutton.window = w.id;
+        event.xbutton.root = DefaultRootWindow(d);
+        event.xbutton.same_screen = True;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = w.x + x;
+        event.xbutton.y_root = w.y + y;
+        // Clicks far apart in time: never taken for a double click.
+        static Time clock = 1;
+        event.xbutton.time = clock += 10000;
+        XSendEvent(d, w.id, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XCloseDisplay(d);
+}
+
+int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
+// The market list in the dialog's tree: dark text in the tree's white area
+// (the left part of the dialog, below its caption).
+// The centre of the menu bar's n-th title (from 0): the titles are runs of
+// columns with dark text in the band below the caption, apart by wider gaps.
+std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
+{
+    constexpr int kTop = 22, kBottom = 42;
+    int runs = 0, start = -1, gap = 0;
+    for (int x = 0; x < 700; ++x) {
+        bool dark = false;
+        for (int y = kTop; y < kBottom && !dark; ++y)
+            dark = Luminance(screen.pixel(x, y)) < 90;
+        if (dark) {
+            if (start < 0)
+                start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap > 8) {
+            if (runs++ == n)
+                return QPoint((start + x - gap) / 2, (kTop + kBottom) / 2);
+            start = -1;
+        }
+    }
+    return std::nullopt;
+}
+
+// The dark pixels of a check mark inside the box centred near the point.
+int CheckMarkPixels(const QImage& screen, int x, int y)
+{
+    int dark = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            dark += Luminance(screen.pixel(x + dx, y + dy)) < 80;
+    return dark;
+}
+
+int TreeTextPixels(const QImage& screen, const XSession::Window& w)
+{
+    int dark = 0;
+    for (int y = std::max(w.y + 30, 0); y < std::min(w.y + w.height * 2 / 3, screen.height()); ++y)
+        for (int x = std::max(w.x + 15, 0); x < std::min(w.x + w.width * 2 / 5, screen.width()); ++x)
+            dark += Luminance(screen.pixel(x, y)) < 80;
+    return dark;
+}
+
+// The download dialog: its own caption, or the server it connected to.
+std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        for (const XSession::Window& w : x.WindowsOf(program.pid()))
+            if (w.title == kDialogTitle || w.title.rfind("从 127.0.0.1:", 0) == 0)
+                return w;
+        x.WaitForWindowTitled(program, "no such window", 100ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!tidemark::testing::VirtualDisplay::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        m_xvfb.emplace(1280, 1024);
+        ASSERT_TRUE(m_xvfb->ok());
+        m_x.emplace(m_xvfb->name());
+        ASSERT_TRUE(m_x->ok());
+    }
+
+    std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
+    std::optional<XSession> m_x;
+};
+
+TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
+{
+    // The server's root and the program's are generated alike; the program
+    // loses its day bars of one stock, which the download brings back.
+    testing_support::TempDir serverRoot;
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(serverRoot.str(), 20));
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    LoopbackServerProcess server(serverRoot.str());
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    Process site(ExecutableFolder() + "tidemark_datagen",
+                 {"--root", root.str(), "--quote-port", std::to_string(server.port()), "--site-only"}, ":0");
+    ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
+
+    const std::string relative = "data/国内股票-上证证券/day/600000.day";
+    const std::string served = ReadBytes(serverRoot / relative);
+    ASSERT_FALSE(served.empty()) << "no day file " << relative << " in the generated root";
+    ASSERT_TRUE(std::filesystem::remove(root / relative));
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
+    ASSERT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
+    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
+        m_x->PressKey(tip->id, XK_Escape);
+
+    // A click on the fourth title opens the tools menu, a click on its
+    // download entry the dialog.
+    std::optional<XSession::Window> dialog;
+    const auto menuDeadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
+        ASSERT_TRUE(tools) << "no menu bar";
+        ClickAt(m_xvfb->name(), *window, tools->x() - window->x, tools->y() - window->y);
+        // The menu is a window of its own just below the title.
+        const auto popupDeadline = std::chrono::steady_clock::now() + 5s;
+        std::optional<XSession::Window> popup;
+        while (!popup && std::chrono::steady_clock::now() < popupDeadline) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (w.id != window->id && std::abs(w.x - tools->x()) < 100 && std::abs(w.y - tools->y()) < 60)
+                    popup = w;
+            if (!popup)
+                m_x->WaitForWindowTitled(program, "no such window", 100ms);
+        }
+        // Its second entry, below the first and a separator.
+        if (popup)
+            ClickAt(m_xvfb->name(), *popup, popup->width / 2, 36);
+        else
+            ADD_FAILURE() << "no menu window near the tools title";
+        dialog = WaitForDialog(*m_x, program, 10s);
+    } while (!dialog && std::chrono::steady_clock::now() < menuDeadline && !program.Ended());
+    ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
+
+    // The list of markets arrives from the server.
+    QImage screen;
+    const auto listDeadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        screen = m_x->GrabScreen();
+    } while (TreeTextPixels(screen, *dialog) < 40 && std::chrono::steady_clock::now() < listDeadline);
+    ASSERT_GE(TreeTextPixels(screen, *dialog), 40) << "no market list";
+
+    // A click on the first market's check box and one on "全部补充"
+    // (whole files), where the dialog's layout puts them; Alt+B starts.
+    // Each click is made again until its box shows the check mark: a click
+    // that comes while the dialog is still busy may be lost.
+    for (const QPoint box : {QPoint(60, 57), QPoint(226, 120)}) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        bool checked = false;
+        while (!checked && std::chrono::steady_clock::now() < deadline) {
+            ClickAt(m_xvfb->name(), *dialog, box.x(), box.y());
+            m_x->WaitForWindowTitled(program, "no such window", 300ms);
+            checked = CheckMarkPixels(m_x->GrabScreen(), dialog->x + box.x(), dialog->y + box.y()) >= 5;
+        }
+        ASSERT_TRUE(checked) << "the box at " << box.x() << "," << box.y() << " stays unchecked";
+    }
+    PressAltKey(m_xvfb->name(), dialog->id, 'b');
+
+    std::string got;
+    const auto downloadDeadline = std::chrono::steady_clock::now() + 60s;
+    while ((got = ReadBytes(root / relative)) != served && std::chrono::steady_clock::now() < downloadDeadline)
+        m_x->WaitForWindowTitled(program, "no such window", 200ms);
+    screen = m_x->GrabScreen();
+    const std::string picture = testing_support::PicturePath("download-dialog.png");
+    screen.copy(dialog->x, dialog->y, dialog->width, dialog->height).save(QString::fromStdString(picture));
+    // The progress bar along the dialog's bottom is filled (blue) to its end.
+    const QRgb progress = screen.pixel(dialog->x + dialog->width * 9 / 10, dialog->y + dialog->height - 17);
+    EXPECT_TRUE(qBlue(progress) > 100 && qRed(progress) < 80) << "progress not full in " << picture;
+    EXPECT_EQ(got.size(), served.size()) << "see " << picture;
+    EXPECT_TRUE(got == served) << "the downloaded day bars differ from the server's; see " << picture;
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
