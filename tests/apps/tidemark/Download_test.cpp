@@ -204,21 +204,7 @@ std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std
     return std::nullopt;
 }
 
-class DownloadTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!tidemark::testing::VirtualDisplay::Available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        m_xvfb.emplace(1280, 1024);
-        ASSERT_TRUE(m_xvfb->ok());
-        m_x.emplace(m_xvfb->name());
-        ASSERT_TRUE(m_x->ok());
-    }
-
-    std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
-    std::optional<XSession> m_x;
-};
+class DownloadTest : public VirtualScreenTest {};
 
 TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
 {

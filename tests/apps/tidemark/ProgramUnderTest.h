@@ -9,6 +9,9 @@
 #include <vector>
 
 #include <QImage>
+#include <gtest/gtest.h>
+
+#include "platform/testing/Window.h"
 
 struct _XDisplay;
 
@@ -84,5 +87,23 @@ private:
 
 // Runs the data generator into the folder; true when it succeeded.
 bool GenerateDataRoot(const std::string& root, int stocks);
+
+// A test on its own virtual screen of 1280x1024 with an X session on it;
+// skipped where Xvfb is not installed.
+class VirtualScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!tidemark::testing::VirtualDisplay::Available())
+            GTEST_SKIP() << "Xvfb is not installed";
+        m_xvfb.emplace(1280, 1024);
+        ASSERT_TRUE(m_xvfb->ok());
+        m_x.emplace(m_xvfb->name());
+        ASSERT_TRUE(m_x->ok());
+    }
+
+    std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
+    std::optional<XSession> m_x;
+};
 
 }  // namespace e2e

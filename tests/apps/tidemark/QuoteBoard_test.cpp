@@ -67,18 +67,8 @@ int FirstRowsLead(const QImage& screen)
     return 0;
 }
 
-class QuoteBoardTest : public ::testing::Test {
+class QuoteBoardTest : public VirtualScreenTest {
 protected:
-    void SetUp() override
-    {
-        if (!tidemark::testing::VirtualDisplay::Available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        m_xvfb.emplace(1280, 1024);
-        ASSERT_TRUE(m_xvfb->ok());
-        m_x.emplace(m_xvfb->name());
-        ASSERT_TRUE(m_x->ok());
-    }
-
     // Grabs until the test accepts the screen or the limit passes.
     QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
     {
@@ -90,8 +80,6 @@ protected:
         return screen;
     }
 
-    std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
-    std::optional<XSession> m_x;
 };
 
 TEST_F(QuoteBoardTest, ShowsPricesFromTheLocalDataServer)

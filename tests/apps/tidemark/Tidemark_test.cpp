@@ -97,21 +97,7 @@ std::string ReadText(const std::string& path)
     return text;
 }
 
-class ProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!tidemark::testing::VirtualDisplay::Available())
-            GTEST_SKIP() << "Xvfb is not installed";
-        m_xvfb.emplace(1280, 1024);
-        ASSERT_TRUE(m_xvfb->ok());
-        m_x.emplace(m_xvfb->name());
-        ASSERT_TRUE(m_x->ok());
-    }
-
-    std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
-    std::optional<XSession> m_x;
-};
+class ProgramTest : public VirtualScreenTest {};
 
 TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettings)
 {
