@@ -16,13 +16,13 @@ IMPLEMENT_DYNCREATE(CDrawRBasicInfo, CDrawRTable)
 
 namespace {
 
-struct RowSpec {
+struct RowDef {
     const char* caption;
     int valueColor;  // 0: by sign
     uint8_t flags;
 };
 
-constexpr RowSpec kRows[] = {
+constexpr RowDef kRows[] = {
     {"成交", 0, 0x0A},     {"涨跌", 0, 0x2A},     {"涨幅", 0, 0x0A},     {"总手", 0, 0x0A},
     {"金额", 0, 0x0A},     {"委比", 0, 0x0A},     {"委买手数", 9, 0x0A}, {"委卖手数", 10, 0x0A},
     {"上涨家数", 9, 0x0A}, {"平盘家数", 11, 0x0A}, {"下跌家数", 10, 0x0A}, {" 昨收", 0, 0x0A},
@@ -82,7 +82,7 @@ void CDrawRIndexBasicInfo::InitRows(CQKView* view)
     layout.vLineColor = TableColor(18);
     layout.view = view;
     layout.columns.push_back(MakeItem("", 0x03, DT_CENTER, TableColor(5), nullptr));
-    for (const RowSpec& row : kRows)
+    for (const RowDef& row : kRows)
         layout.rows.push_back(
             MakeItem(row.caption, row.flags, DT_RIGHT, TableColor(5), row.valueColor ? TableColor(row.valueColor) : nullptr));
     m_nRowCount = kRowCount;

@@ -16,16 +16,16 @@
 
 namespace {
 
-struct RowSpec {
+struct RowDef {
     const char* caption;
     int valueColor;  // 0: by sign
     uint8_t flags;
     bool line;       // a separator line under the row
 };
 
-std::vector<RowSpec> LeftRows(int kind)
+std::vector<RowDef> LeftRows(int kind)
 {
-    std::vector<RowSpec> rows = {{"委比", 0, 0x8A, true},  {"卖⑤", 0, 0x0A, false}, {"卖④", 0, 0x0A, false},
+    std::vector<RowDef> rows = {{"委比", 0, 0x8A, true},  {"卖⑤", 0, 0x0A, false}, {"卖④", 0, 0x0A, false},
                                  {"卖③", 0, 0x0A, false}, {"卖②", 0, 0x0A, false}, {"卖①", 0, 0x0A, true},
                                  {"买①", 0, 0x0A, false}, {"买②", 0, 0x0A, false}, {"买③", 0, 0x0A, false},
                                  {"买④", 0, 0x0A, false}, {"买⑤", 0, 0x0A, true},  {"成交", 0, 0x0A, false},
@@ -45,9 +45,9 @@ std::vector<RowSpec> LeftRows(int kind)
     return rows;
 }
 
-std::vector<RowSpec> RightRows(int kind)
+std::vector<RowDef> RightRows(int kind)
 {
-    std::vector<RowSpec> rows = {{" 委差", 0, 0x0A, true}};
+    std::vector<RowDef> rows = {{" 委差", 0, 0x0A, true}};
     for (int i = 1; i <= 10; ++i)
         rows.push_back({"", 13, 0x0A, i == 5 || i == 10});
     rows.push_back({" 均价", 0, 0x0A, false});
@@ -109,8 +109,8 @@ CDrawRStockBasicInfo::CDrawRStockBasicInfo(const RECT* rect, int kind) : CDrawRT
 
 void CDrawRStockBasicInfo::InitRows(CQKView* view)
 {
-    std::vector<RowSpec> rows = LeftRows(m_nKind);
-    std::vector<RowSpec> right = RightRows(m_nKind);
+    std::vector<RowDef> rows = LeftRows(m_nKind);
+    std::vector<RowDef> right = RightRows(m_nKind);
     rows.insert(rows.end(), right.begin(), right.end());
     bool lines = !GetPublicData()->TestSystemFlag(0x4);
     RTableLayout layout;
@@ -123,7 +123,7 @@ void CDrawRStockBasicInfo::InitRows(CQKView* view)
     layout.vLineColor = TableColor(18);
     layout.view = view;
     layout.columns.push_back(MakeItem("12345", 0x03, DT_CENTER, TableColor(5), nullptr));
-    for (const RowSpec& row : rows) {
+    for (const RowDef& row : rows) {
         RTableItem item =
             MakeItem(row.caption, row.flags, DT_RIGHT, TableColor(5), row.valueColor ? TableColor(row.valueColor) : nullptr);
         if (lines && row.line)

@@ -23,14 +23,14 @@
 
 namespace {
 
-struct ButtonSpec {
+struct TabButtonDef {
     UINT id;
     DWORD styleBit;  // 0: always made, never shown
     const char* caption;
     int widthInChars;
 };
 // In creation order, which is also the order of the row from the right.
-constexpr ButtonSpec kButtons[] = {
+constexpr TabButtonDef kButtons[] = {
     {1202, 0x200000, "▼", 1}, {1203, 0x800000, "◆", 1}, {1204, 0x2000000, "页面", 4},
     {1205, 0x1000000, "下单", 3}, {1206, 0x4000000, "手机炒股", 5}, {1208, 0x20000000, "设置", 3},
 };
@@ -97,12 +97,12 @@ const CPymCoolTab::TabDefinitionEditor& CPymCoolTab::GetTabDefinitionEditor() { 
 
 void CPymCoolTab::CreateButtons()
 {
-    for (const ButtonSpec& spec : kButtons) {
-        if (!(m_dwStyle & spec.styleBit))
+    for (const TabButtonDef& def : kButtons) {
+        if (!(m_dwStyle & def.styleBit))
             continue;
-        auto button = std::make_unique<CCoolTabButton>(spec.id);
-        const CString caption = button->m_caption.IsEmpty() ? CString(spec.caption) : button->m_caption;
-        if (!button->Create(caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this, spec.id))
+        auto button = std::make_unique<CCoolTabButton>(def.id);
+        const CString caption = button->m_caption.IsEmpty() ? CString(def.caption) : button->m_caption;
+        if (!button->Create(caption, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this, def.id))
             continue;
         m_buttonRow.push_back(button.get());
         m_buttons.push_back(std::move(button));
@@ -143,9 +143,9 @@ void CPymCoolTab::LayoutButtons()
     m_buttonRowWidth = 0;
     for (CCoolTabButton* button : m_buttonRow) {
         int chars = 1;
-        for (const ButtonSpec& spec : kButtons)
-            if (spec.id == button->m_id)
-                chars = spec.widthInChars;
+        for (const TabButtonDef& def : kButtons)
+            if (def.id == button->m_id)
+                chars = def.widthInChars;
         const int width = chars * charWidth;
         button->MoveWindow(right - width, top, width, std::max(0, bottom - top));
         right -= width;
