@@ -1,9 +1,9 @@
 #include "ui/pages/TableBaseWnd.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/FolderTable.h"
+#include "draw/base/PacketFields.h"
 #include "core/MarketTable.h"
 #include "comm/Packet.h"
 #include "core/RunLog.h"
@@ -431,10 +431,8 @@ LRESULT CTableBaseWnd::OnCommData(WPARAM, LPARAM lParam)
         return 0;
     const uint8_t* packet = event->m_pData;
     const auto length = static_cast<size_t>(event->m_nTotal);
-    uint16_t type = 0;
-    uint32_t owner = 0;
-    std::memcpy(&type, packet, sizeof(type));
-    std::memcpy(&owner, packet + 4, sizeof(owner));
+    const uint16_t type = ReadU16(packet);
+    const uint32_t owner = ReadU32At(packet + 4);
     if (type == 0x0A01) {
         m_grid->OnAnswerRealtime(packet, length);
         return 1;
