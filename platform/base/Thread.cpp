@@ -7,10 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <mutex>
-#include <new>
-#include <vector>
 #include <thread>
 
 #include "platform/base/Sync.h"
@@ -109,44 +105,6 @@ struct StartBlock {
 // passed to ExitThread.
 thread_local DWORD t_exitCode = 0;
 
-// Threads whose routine has ended are joined: by the next CreateThread, and
-// at the latest when the process exits, so that none is still releasing its
-// per-thread data (the UI library's among it) while the exit handlers run.
-class EndedThreads {
-public:
-    static EndedThreads& Get()
-    {
-        // Never destroyed: a thread still running at exit may end after the
-        // static objects are gone and must still find the list.
-        alignas(EndedThreads) static unsigned char storage[sizeof(EndedThreads)];
-        static EndedThreads* ended = [] {
-            auto* made = ::new (storage) EndedThreads;
-            std::atexit([] { Get().JoinAll(); });
-            return made;
-        }();
-        return *ended;
-    }
-    void Add(pthread_t thread)
-    {
-        std::lock_guard lock(m_mutex);
-        m_threads.push_back(thread);
-    }
-    void JoinAll()
-    {
-        std::vector<pthread_t> threads;
-        {
-            std::lock_guard lock(m_mutex);
-            threads.swap(m_threads);
-        }
-        for (pthread_t thread : threads)
-            pthread_join(thread, nullptr);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<pthread_t> m_threads;
-};
-
 // Runs when the routine returns and also while ExitThread unwinds the stack.
 class FinishOnExit {
 public:
@@ -155,9 +113,6 @@ public:
     {
         // Mutexes first, so a thread woken by the handle finds them abandoned already.
         AbandonMutexesOwnedBy(m_id);
-        // Listed before the handle signals, so whoever saw it signalled and
-        // then exits joins this thread.
-        EndedThreads::Get().Add(pthread_self());
         m_thread->Finish(t_exitCode);
     }
     FinishOnExit(const FinishOnExit&) = delete;
@@ -226,8 +181,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     auto start = std::make_unique<StartBlock>(StartBlock{thread, routine, parameter});
 
     pthread_attr_t attributes;
-    EndedThreads::Get().JoinAll();
     pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     ApplyStackSize(attributes, stackSize);
     pthread_t native;
     int rc = pthread_create(&native, &attributes, RunThread, start.get());
