@@ -150,20 +150,31 @@ bool MergeIntoPeriod(const CQKDataSource& base, const CString& keyword, PeriodBa
         out.samePeriod = true;
         return true;
     }
-    // Days from minute bars: each day's bars merged into one.
-    if (from->minutes > 0 && to->code == kPeriodDay)
-        return MergeMinutesIntoDays(bars, count, out.bars);
-    std::optional<KLineRequestBody> request = MergeRequest(*from, *to);
+    // Days from minute bars: each day's bars merged into one; weeks and
+    // months from minute bars are then made of those days.
+    std::vector<KLineRecord> input;
+    PeriodKeyword mergedFrom = *from;
+    if (from->minutes > 0 && to->minutes == 0) {
+        if (!MergeMinutesIntoDays(bars, count, input))
+            return false;
+        if (to->code == kPeriodDay) {
+            out.bars = std::move(input);
+            return true;
+        }
+        mergedFrom = kKeywords[5];
+    } else {
+        // The merge may adjust its input in place: it gets a copy.
+        input.assign(bars, bars + count);
+    }
+    std::optional<KLineRequestBody> request = MergeRequest(mergedFrom, *to);
     if (!request)
         return false;
     if (const OneStockRequest* stock = base.GetRequest())
         request->m_code = stock->stock;
-    // The merge may adjust its input in place: it gets a copy.
-    std::vector<KLineRecord> input(bars, bars + count);
     // The merger and its holders are per thread (see the data layer).
     thread_local CPeriodMerger merger;
-    const KLineBuffer* merged =
-        merger.MergePeriods(input.data(), count, &*request, MERGE_HOLDER_B, 0);
+    const KLineBuffer* merged = merger.MergePeriods(input.data(), static_cast<int32_t>(input.size()), &*request,
+                                                    MERGE_HOLDER_B, 0);
     if (!merged || merged->m_nCount <= 0)
         return false;
     out.bars.assign(merged->m_pRecords, merged->m_pRecords + merged->m_nCount);

@@ -2,9 +2,9 @@
 // A formula line referenced with a period ("KDJ.K#WEEK"): the line is
 // calculated on the bars of that period, made from the current bars by the
 // data layer's period merge, and each current bar then takes the value of
-// the period bar it belongs to. Bars that cannot be merged into the period
-// (a coarser current period, or minutes into weeks) give invalid values,
-// never the current period's.
+// the period bar it belongs to (minute bars reach weeks and months through
+// their days). Bars that cannot be merged into the period (a coarser
+// current period) give invalid values, never the current period's.
 
 #include <cstdint>
 #include <vector>

@@ -34,6 +34,7 @@ int64_t DayNumber(int32_t date)
 
 // Monday-to-Sunday week of a date (1970-01-01 was a Thursday).
 int64_t WeekOf(int32_t date) { return (DayNumber(date) + 3) / 7; }
+int64_t MonthOf(int32_t date) { return date / 100; }
 
 class PeriodReferenceTest : public BuiltinTest {
 protected:
@@ -83,27 +84,31 @@ protected:
         return y * 10000 + m * 100 + d;
     }
 
-    // The days folded into weeks by hand: first open, highest high, lowest
-    // low, last close and date, summed volume and amount.
-    std::vector<Bar> Weeks() const
+    // Bars folded by hand into the groups of a key (consecutive bars of one
+    // key): first open, highest high, lowest low, last close and date,
+    // summed volume and amount.
+    template <class Key>
+    static std::vector<Bar> Fold(const std::vector<Bar>& bars, Key key)
     {
-        std::vector<Bar> weeks;
-        for (size_t i = 0; i < m_days.size(); ++i) {
-            const Bar& d = m_days[i];
-            if (i == 0 || WeekOf(d.date) != WeekOf(m_days[i - 1].date)) {
-                weeks.push_back(d);
+        std::vector<Bar> folded;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            const Bar& b = bars[i];
+            if (i == 0 || key(b.date) != key(bars[i - 1].date)) {
+                folded.push_back(b);
                 continue;
             }
-            Bar& w = weeks.back();
-            w.date = d.date;
-            w.high = std::max(w.high, d.high);
-            w.low = std::min(w.low, d.low);
-            w.close = d.close;
-            w.volume += d.volume;
-            w.amount += d.amount;
+            Bar& f = folded.back();
+            f.date = b.date;
+            f.high = std::max(f.high, b.high);
+            f.low = std::min(f.low, b.low);
+            f.close = b.close;
+            f.volume += b.volume;
+            f.amount += b.amount;
         }
-        return weeks;
+        return folded;
     }
+
+    std::vector<Bar> Weeks() const { return Fold(m_days, WeekOf); }
 
     std::vector<Bar> m_days;
 };
@@ -148,20 +153,7 @@ TEST_F(PeriodReferenceTest, MonthlyLineOfWeeklyBarsIsTheLineOfTheirMonths)
 {
     // The weeks folded into months by the month of each week's date.
     const std::vector<Bar> weeks = Weeks();
-    std::vector<Bar> months;
-    for (const Bar& w : weeks) {
-        if (months.empty() || months.back().date / 100 != w.date / 100) {
-            months.push_back(w);
-            continue;
-        }
-        Bar& m = months.back();
-        m.date = w.date;
-        m.high = std::max(m.high, w.high);
-        m.low = std::min(m.low, w.low);
-        m.close = w.close;
-        m.volume += w.volume;
-        m.amount += w.amount;
-    }
+    const std::vector<Bar> months = Fold(weeks, MonthOf);
     ASSERT_GE(months.size(), 4u);
     LoadBars(months, kSourceDayBars, 8);
     const std::vector<double> monthly = Series("\"KDJ.K\"");
@@ -179,7 +171,7 @@ TEST_F(PeriodReferenceTest, MonthlyLineOfWeeklyBarsIsTheLineOfTheirMonths)
     EXPECT_FALSE(SeriesNear(referenced, Series("\"KDJ.K\""))) << "the monthly line is not the weekly one";
 }
 
-TEST_F(PeriodReferenceTest, DailyLineOfMinuteBarsIsTheLineOfTheirDays)
+TEST_F(PeriodReferenceTest, DayWeekAndMonthLinesOfMinuteBarsAreTheLinesOfTheirPeriods)
 {
     // Minute bars of the days, stamped (year - 1990) * 100000000 + MMDDhhmm,
     // past 2^31 in 2024 (read as unsigned); the days have 1 to 31 bars, 7
@@ -189,11 +181,11 @@ TEST_F(PeriodReferenceTest, DailyLineOfMinuteBarsIsTheLineOfTheirDays)
     };
     std::vector<Bar> minutes;
     std::vector<Bar> days;
-    for (size_t d = 0; d < 40; ++d) {
+    for (size_t d = 0; d < 70; ++d) {
         const Bar& day = m_days[d];
         const uint32_t stamp = stampOf(day.date);
         const int bars = 1 + static_cast<int>(d * 7 % 31);
-        Bar folded;
+        std::vector<Bar> ofDay;
         for (int k = 0; k < bars; ++k) {
             Bar b = day;
             b.date = static_cast<int32_t>(stamp + 931u + static_cast<uint32_t>(k));
@@ -203,35 +195,45 @@ TEST_F(PeriodReferenceTest, DailyLineOfMinuteBarsIsTheLineOfTheirDays)
             b.low = std::min({b.open, b.close, day.low + 0.01 * (k % 4)});
             b.volume = 100 + k;
             b.amount = 1000 + k;
-            minutes.push_back(b);
-            if (k == 0) {
-                folded = b;
-                continue;
-            }
-            folded.high = std::max(folded.high, b.high);
-            folded.low = std::min(folded.low, b.low);
-            folded.close = b.close;
-            folded.volume += b.volume;
-            folded.amount += b.amount;
+            ofDay.push_back(b);
         }
+        minutes.insert(minutes.end(), ofDay.begin(), ofDay.end());
+        Bar folded = Fold(ofDay, [](int32_t) { return 0; }).back();
         folded.date = day.date;
         days.push_back(folded);
     }
-    LoadBars(days, kSourceDayBars, 6);
-    const std::vector<double> daily = Series("\"KDJ.K\"");
 
-    std::vector<double> expected;
-    for (const Bar& m : minutes) {
-        const auto day = std::find_if(days.begin(), days.end(), [&](const Bar& d) {
-            return stampOf(d.date) == static_cast<uint32_t>(m.date) / 10000u * 10000u;
-        });
-        ASSERT_NE(day, days.end());
-        expected.push_back(daily[static_cast<size_t>(day - days.begin())]);
+    struct Case {
+        const char* text;
+        std::vector<Bar> periodBars;
+        int32_t periodCode;
+    };
+    const std::vector<Bar> weeks = Fold(days, WeekOf);
+    const Case cases[] = {
+        {"\"KDJ.K#DAY\"", days, 6},
+        {"\"KDJ.K#WEEK\"", weeks, 7},
+        {"\"KDJ.K#MONTH\"", Fold(days, MonthOf), 8},
+    };
+    ASSERT_GT(weeks.size(), 10u);
+    for (const Case& c : cases) {
+        LoadBars(c.periodBars, kSourceDayBars, c.periodCode);
+        const std::vector<double> line = Series("\"KDJ.K\"");
+
+        // Each minute bar takes the value of the period bar holding its day.
+        std::vector<double> expected;
+        size_t p = 0;
+        for (const Bar& m : minutes) {
+            const uint32_t stamp = static_cast<uint32_t>(m.date);
+            const int32_t date = static_cast<int32_t>((stamp / 100000000u + 1990u) * 10000u + stamp % 100000000u / 10000u);
+            while (c.periodBars[p].date < date)
+                ++p;
+            expected.push_back(line[p]);
+        }
+        LoadBars(minutes, kSourceMinuteBars, 1);
+        const std::vector<double> referenced = Series(c.text);
+        EXPECT_TRUE(SeriesNear(referenced, expected)) << c.text;
+        EXPECT_FALSE(SeriesNear(referenced, Series("\"KDJ.K\""))) << c.text << " is not the minute line";
     }
-    LoadBars(minutes, kSourceMinuteBars, 1);
-    const std::vector<double> referenced = Series("\"KDJ.K#DAY\"");
-    EXPECT_TRUE(SeriesNear(referenced, expected));
-    EXPECT_FALSE(SeriesNear(referenced, Series("\"KDJ.K\""))) << "the daily line is not the minute one";
 }
 
 TEST_F(PeriodReferenceTest, PeriodsTheBarsCannotMakeAreInvalid)
@@ -244,7 +246,7 @@ TEST_F(PeriodReferenceTest, PeriodsTheBarsCannotMakeAreInvalid)
     };
     const Case cases[] = {
         {"days from weeks", kSourceDayBars, 7, "\"KDJ.K#DAY\""},
-        {"weeks from minutes", kSourceMinuteBars, 1, "\"KDJ.K#WEEK\""},
+        {"minutes from days", kSourceDayBars, 6, "\"KDJ.K#MIN5\""},
         {"days of a source without a period", 0, 0, "\"KDJ.K#WEEK\""},
     };
     for (const Case& c : cases) {
