@@ -46,7 +46,44 @@ DWORD TakeMutexAndEnd(LPVOID parameter)
     return WaitForSingleObject(static_cast<HANDLE>(parameter), 0);
 }
 
+// Per-thread data whose release looks at the thread's own handle: it must
+// still be unsignalled then, or a waiter could end the process under it.
+struct OwnHandle {
+    ScopedHandle known{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<HANDLE> handle{nullptr};
+    std::atomic<DWORD> stateWhileReleasing{0};
+};
+
+struct LooksAtOwnHandle {
+    OwnHandle* own = nullptr;
+    ~LooksAtOwnHandle()
+    {
+        if (own)
+            own->stateWhileReleasing = WaitForSingleObject(own->handle.load(), 0);
+    }
+};
+
+DWORD ReleasePerThreadDataLast(LPVOID parameter)
+{
+    auto* own = static_cast<OwnHandle*>(parameter);
+    WaitForSingleObject(own->known, kTestTimeoutMs);
+    thread_local LooksAtOwnHandle data;
+    data.own = own;
+    return 0;
+}
+
 } // namespace
+
+TEST(Thread, HandleSignalsOnlyAfterThePerThreadDataIsReleased)
+{
+    OwnHandle own;
+    ScopedHandle thread(CreateThread(nullptr, 0, ReleasePerThreadDataLast, &own, 0, nullptr));
+    ASSERT_NE(thread.get(), nullptr);
+    own.handle = thread.get();
+    SetEvent(own.known);
+    ASSERT_EQ(WaitForSingleObject(thread, kTestTimeoutMs), WAIT_OBJECT_0);
+    EXPECT_EQ(own.stateWhileReleasing.load(), static_cast<DWORD>(WAIT_TIMEOUT));
+}
 
 TEST(Thread, HandleSignalsAtExitWithTheExitCode)
 {
