@@ -59,6 +59,8 @@ void OpenPageDialog(const CString& name, int flag)
 {
     if (Hooks().openPageDialog)
         Hooks().openPageDialog(name, flag);
+    else
+        CQKChildFrame::OpenPageDialog(name, flag);
 }
 
 }  // namespace
@@ -70,6 +72,8 @@ void DispatchPageStyleCommand(CQKChildFrame& frame, UINT id)
     if (id == 40502) {
         if (Hooks().savePageAs)
             Hooks().savePageAs("", 0);
+        else
+            CQKChildFrame::SavePageAs("", nullptr);
     } else if (id == 40504) {
         SaveCurrentPage();
     } else if (id == 40505) {

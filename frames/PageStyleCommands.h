@@ -19,9 +19,11 @@ constexpr UINT PAGE_STYLE_SWITCH_LAST = 40623;
 
 struct PageStyleHooks {
     // Opens a page by name through the page dialog (an empty name lets the
-    // user pick one); the flag as the dialog takes it.
+    // user pick one); the flag as the dialog takes it. The frame's own page
+    // dialog without a hook.
     std::function<void(const CString& name, int flag)> openPageDialog;
-    // Saves the current page under a new name (40502).
+    // Saves the current page under a new name (40502); the frame's own page
+    // dialog without a hook.
     std::function<void(const CString& name, int flag)> savePageAs;
     // Asks for the name to save under ("页面另保存为..."): the working record
     // is shown and changed; true on OK. The program's page dialog without a hook.

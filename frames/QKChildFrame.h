@@ -152,6 +152,14 @@ public:
     // gives the frame its record; with request set its cells ask for their
     // data. NULL when the page settings or templates know no such page.
     static CQKChildFrame* OpenPage(const CString& name, BOOL request);
+    // The same through the page dialog: an empty name lets the user pick the
+    // page. A page that fails to open stays in the settings; an opened page
+    // gets its tab.
+    static CQKChildFrame* OpenPageDialog(const CString& name, BOOL request);
+    // A new empty page named through the page dialog (the proposed name
+    // shown); an existing page of that name is replaced only when the user
+    // agrees. The final name goes to finalName when given.
+    static CQKChildFrame* SavePageAs(const CString& proposed, CString* finalName);
     // Opens the formula library's keyboard wizard below the window for a
     // typed key; the wizard's window, NULL when the key does not start it.
     static CWnd* OnKeyToWizard(CWnd* window, MSG* message);

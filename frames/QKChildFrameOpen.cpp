@@ -7,8 +7,11 @@
 #include "frames/FormulaHost.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/QKChildFrame.h"
+#include "frames/FrameCommandActions.h"
 #include "ui/pages/PageSettings.h"
+#include "ui/pages/PymDlgNewPage.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/TabManagerWnd.h"
 
 namespace {
 
@@ -89,6 +92,85 @@ CQKChildFrame* CQKChildFrame::OpenPage(const CString& name, BOOL request)
     frame->SetPageRecord(&record, TRUE);
     if (request)
         frame->RequestAllCells();
+    return frame;
+}
+
+namespace {
+
+// The page's tab, kept once when a tab of that name is there already.
+void AddTabFor(const CString& name, CQKChildFrame* frame)
+{
+    CTabManagerWnd* tabs = GetTabManager();
+    if (tabs && ::IsWindow(tabs->m_hWnd))
+        tabs->AddPageTab(name, name, frame, 1);
+}
+
+HWND MainWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->m_hWnd : nullptr;
+}
+
+}  // namespace
+
+CQKChildFrame* CQKChildFrame::OpenPageDialog(const CString& name, BOOL request)
+{
+    TabManagerBusyScope busy;
+    CString chosen = name;
+    if (chosen.IsEmpty()) {
+        CPymDlgNewPage dialog(AfxGetMainWnd());
+        dialog.m_nMode = CPymDlgNewPage::kOpen;
+        dialog.m_strTitle = "打开页面";
+        if (dialog.DoModal() != IDOK)
+            return nullptr;
+        chosen = dialog.m_page.m_strName;
+    }
+    PageInfo record;
+    if (chosen.IsEmpty() || GetPageSettings().ReadPage(chosen, &record) == 0)
+        return nullptr;
+    CQKMultiDocTemplate* pageTemplate = FindTemplateById(record.m_nTemplateId);
+    if (!pageTemplate)
+        return nullptr;
+    auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, pageTemplate->OpenPageByName(&record));
+    if (!frame)
+        return nullptr;
+    frame->SetPageRecord(&record, TRUE);
+    if (request)
+        frame->RequestAllCells();
+    AddTabFor(record.m_strName, frame);
+    return frame;
+}
+
+CQKChildFrame* CQKChildFrame::SavePageAs(const CString& proposed, CString* finalName)
+{
+    TabManagerBusyScope busy;
+    CPymDlgNewPage dialog(AfxGetMainWnd());
+    dialog.m_nMode = CPymDlgNewPage::kNewPage;
+    dialog.m_page.m_strName = proposed;
+    if (dialog.DoModal() != IDOK)
+        return nullptr;
+    PageInfo record;
+    record.CopyFrom(&dialog.m_page);
+    if (record.m_strName.IsEmpty())
+        return nullptr;
+    CQKMultiDocTemplate* pageTemplate = FindTemplateById(record.m_nTemplateId);
+    if (!pageTemplate)
+        return nullptr;
+    PageInfo existing;
+    if (GetPageSettings().ReadPage(record.m_strName, &existing) != 0) {
+        CString question;
+        question.Format("页面\" %s \"已经存在，是否覆盖？", record.m_strName.GetString());
+        if (ShowFrameMessageBox(MainWindow(), question, "提示", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return nullptr;
+    }
+    auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, pageTemplate->NewPage(nullptr));
+    if (!frame)
+        return nullptr;
+    frame->SetPageRecord(&record, TRUE);
+    SaveWorkAreaPage(&record);
+    AddTabFor(record.m_strName, frame);
+    if (finalName)
+        *finalName = record.m_strName;
     return frame;
 }
 

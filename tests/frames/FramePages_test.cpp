@@ -2,6 +2,9 @@
 
 #include "frames/ChildFrame.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/FrameCommandActions.h"
+#include "frames/PageStyleCommands.h"
+#include "platform/testing/Dialogs.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/PageViewBase.h"
@@ -56,6 +59,106 @@ TEST(FramePages, APageOpensByNameAndAPageThatFailsIsKept)
     EXPECT_NE(GetPageSettings().ReadPage("坏页面", &kept), 0) << "the user's page stays in the settings";
     EXPECT_TRUE(CPageFrameBase::IsSendEnabled());
     ClearTemplateIds();
+}
+
+// A main window with one user page of a working template saved, and
+// "坏页面" whose layout file is missing.
+class FramePageDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(main.get());
+        main->ShowWindow(SW_SHOW);
+        RegisterTemplateId(kSplitPageTemplateId,
+                           new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                   RUNTIME_CLASS(CPageViewBase)));
+        working = UserPage("我的看盘", kSplitPageTemplateId);
+        working.m_nShowInMainMenu = 1;
+        ASSERT_TRUE(GetPageSettings().WritePageAll(&working));
+        const PageInfo broken = UserPage("坏页面", kSplitPageTemplateId);
+        ASSERT_TRUE(GetPageSettings().WritePageAll(&broken));
+        FindTemplateById(kSplitPageTemplateId)->OpenDocumentFile(nullptr, TRUE, nullptr);
+        auto* doc = DYNAMIC_DOWNCAST(CQKDoc, GetActivePageFrame()->GetActiveDocument());
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->SavePage(&working, CQKDoc::kSaveAlways));
+        doc->OnCloseDocument();
+        SetFrameMessageBox([this](HWND, const CString& text, const char*, UINT, const char*) {
+            asked.push_back(text);
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        SetFrameMessageBox(nullptr);
+        tidemark::testing::ClearPendingHooks();
+        ClearTemplateIds();
+    }
+
+    MainFrameScope main;
+    PageInfo working;
+    std::vector<CString> asked;
+    int answer = IDNO;
+};
+
+TEST_F(FramePageDialogs, TheOpenDialogOpensThePickedPageAndCancelOpensNothing)
+{
+    CString title;
+    tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& d) {
+        title = d.Caption().c_str();
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(CQKChildFrame::OpenPageDialog("", FALSE), nullptr);
+    EXPECT_EQ(title, "打开页面");
+    EXPECT_EQ(CQKChildFrame::FindFrameByPageName("我的看盘"), nullptr) << "a cancelled dialog opens nothing";
+
+    tidemark::testing::OnNextDialog([](tidemark::testing::DialogDriver& d) { d.Click(IDOK); });
+    CQKChildFrame* frame = CQKChildFrame::OpenPageDialog("", FALSE);
+    ASSERT_TRUE(frame) << "the dialog's first page is the one user page";
+    EXPECT_EQ(frame->GetPageInfo().m_strName, "我的看盘");
+    EXPECT_EQ(CQKChildFrame::FindFrameByPageName("我的看盘"), frame);
+
+    EXPECT_EQ(CQKChildFrame::OpenPageDialog("坏页面", FALSE), nullptr);
+    PageInfo kept;
+    kept.m_strName = "坏页面";
+    EXPECT_EQ(GetPageSettings().IsUserPage(&kept), 1) << "a page that fails to open is kept";
+}
+
+TEST_F(FramePageDialogs, OpenPageCommandGoesThroughTheDialogWithoutAHook)
+{
+    tidemark::testing::OnNextDialog([](tidemark::testing::DialogDriver& d) { d.Click(IDOK); });
+    CQKChildFrame host;
+    DispatchPageStyleCommand(host, 40506);
+    EXPECT_TRUE(CQKChildFrame::FindFrameByPageName("我的看盘"));
+}
+
+TEST_F(FramePageDialogs, SaveAsMakesANewNamedPageAndAnExistingNameNeedsAYes)
+{
+    auto name = [](const char* text) {
+        return [text](tidemark::testing::DialogDriver& d) {
+            d.SetText(10269, text);
+            d.SetText(10151, "XY");
+            d.Click(IDOK);
+        };
+    };
+    tidemark::testing::OnNextDialog(name("我的看盘"));
+    answer = IDNO;
+    EXPECT_EQ(CQKChildFrame::SavePageAs("", nullptr), nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "页面\" 我的看盘 \"已经存在，是否覆盖？");
+    EXPECT_EQ(CQKChildFrame::FindFrameByPageName("我的看盘"), nullptr) << "No makes no page";
+
+    tidemark::testing::OnNextDialog(name("新页面"));
+    CString made;
+    CQKChildFrame* frame = CQKChildFrame::SavePageAs("新", &made);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(made, "新页面");
+    EXPECT_EQ(frame->GetPageInfo().m_strName, "新页面");
+    EXPECT_EQ(CQKChildFrame::FindFrameByPageName("新页面"), frame);
+    EXPECT_EQ(asked.size(), 1u) << "a new name asks nothing";
+
+    tidemark::testing::OnNextDialog(name("我的看盘"));
+    answer = IDYES;
+    EXPECT_TRUE(CQKChildFrame::SavePageAs("", nullptr)) << "Yes replaces the existing page";
 }
 
 TEST(FramePages, KeysThatNeverStartTheWizardAndTheKeypadDigit)
