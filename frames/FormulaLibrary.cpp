@@ -13,9 +13,15 @@ Fn Bind(HMODULE module, const char* name)
 
 }  // namespace
 
-CFormulaLibrary& CFormulaLibrary::Get()
+CFormulaLibrary& CFormulaLibrary::Instance()
 {
     static CFormulaLibrary library;
+    return library;
+}
+
+CFormulaLibrary& CFormulaLibrary::Get()
+{
+    CFormulaLibrary& library = Instance();
     if (!library.m_bTried)
         library.Load();
     return library;
@@ -45,4 +51,14 @@ BOOL CFormulaLibrary::Load()
     if (!m_bBound)
         WriteErrorLog(MODULE_PROGRAM, "FormulaLibrary", __LINE__, "公式库函数不全");
     return m_bBound;
+}
+
+void CFormulaLibrary::Release()
+{
+    CFormulaLibrary& library = Instance();
+    if (library.closeCompile)
+        library.closeCompile(0);
+    if (library.m_hModule)
+        ::FreeLibrary(library.m_hModule);
+    library = CFormulaLibrary();
 }

@@ -15,6 +15,9 @@ public:
     BOOL IsBound() const { return m_bBound; }
     // The load (and its failure) is tried once; a test may try again.
     BOOL Load();
+    // A loaded library closes its windows and is unloaded; one never loaded
+    // is not loaded for this. The next Get loads it again.
+    static void Release();
 
     PymOpenCompileFn openCompile = nullptr;
     PymCloseCompileFn closeCompile = nullptr;
@@ -26,6 +29,8 @@ public:
     SetControlColorFn setControlColor = nullptr;
 
 private:
+    static CFormulaLibrary& Instance();
+
     HMODULE m_hModule = nullptr;
     BOOL m_bBound = FALSE;
     BOOL m_bTried = FALSE;

@@ -1,0 +1,94 @@
+#include "frames/ProgramRelease.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "comm/local/LocalCommHandler.h"
+#include "core/MarketTable.h"
+#include "core/OutDataLib.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/HostLinks.h"
+#include "frames/FormulaLibrary.h"
+#include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
+#include "grid/columns/ColumnCatalogue.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+// Keyed by the name as given: one binding per name for the program's life.
+std::map<std::string, std::unique_ptr<COutDataLib>>& OutDataLibs()
+{
+    static std::map<std::string, std::unique_ptr<COutDataLib>> libraries;
+    return libraries;
+}
+
+ProgramReleaseHooks& Hooks()
+{
+    static ProgramReleaseHooks hooks;
+    return hooks;
+}
+
+DWORD g_secondUiThread = 0;
+
+void Run(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+// The local data server's connection goes before the handler forgets it.
+void CloseLocalServer()
+{
+    CRequestSender* sender = GetProgramRequestSender();
+    const uint32_t handle = sender ? sender->GetLocalConnection() : 0;
+    if (!handle)
+        return;
+    GetLocalCommHandler()->Close(handle);
+    sender->SetLocalConnection(0);
+}
+
+}  // namespace
+
+COutDataLib* GetOutDataLib(const CString& name)
+{
+    if (name.IsEmpty())
+        return nullptr;
+    auto& libraries = OutDataLibs();
+    auto [it, made] = libraries.try_emplace(name.GetString());
+    if (made)
+        it->second = std::make_unique<COutDataLib>(name);
+    return it->second.get();
+}
+
+void ReleaseOutDataLibs()
+{
+    for (auto& [name, library] : OutDataLibs())
+        library->Free();
+    OutDataLibs().clear();
+}
+
+int OutDataLibCount() { return static_cast<int>(OutDataLibs().size()); }
+
+void SetProgramReleaseHooks(ProgramReleaseHooks hooks) { Hooks() = std::move(hooks); }
+
+void SetSecondUiThreadId(DWORD threadId) { g_secondUiThread = threadId; }
+
+void ReleaseProgramObjects()
+{
+    FreeAllMarkets();
+    Run(Hooks().tickDetailState);
+    ShutDownDrawLib();
+    CFormulaLibrary::Release();
+    if (g_secondUiThread) {
+        ::PostThreadMessageA(g_secondUiThread, RWM_PYM_GET_PYMMAIN, 0, 0);
+        g_secondUiThread = 0;
+    }
+    FreeColumnCatalogue();
+    Run(Hooks().programObjects);
+    CloseLocalServer();
+    ReleaseOutDataLibs();
+    Run(Hooks().tickerShutDown);
+}

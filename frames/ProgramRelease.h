@@ -1,0 +1,42 @@
+#pragma once
+// The program-wide objects the page frames keep for the whole run (the
+// bindings of outside data libraries by name) and their release at a
+// shut-down that did not end the process by itself. Objects of the shell,
+// the information views and the tool dialogs are released through the
+// hooks their owners install.
+
+#include <functional>
+
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class COutDataLib;
+
+// The binding of an outside data library, made and loaded on first use of
+// its name and kept under that name until ReleaseOutDataLibs. NULL for an
+// empty name.
+COutDataLib* GetOutDataLib(const CString& name);
+// Unloads and deletes every binding.
+void ReleaseOutDataLibs();
+int OutDataLibCount();
+
+struct ProgramReleaseHooks {
+    // The tick-detail grid's shared state.
+    std::function<void()> tickDetailState;
+    // The chat and trading bindings, the favourites menus, the linked-analysis
+    // dialog, the download and wait prompts and the other program-wide dialogs.
+    std::function<void()> programObjects;
+    // The news and quote ticker.
+    std::function<void()> tickerShutDown;
+};
+void SetProgramReleaseHooks(ProgramReleaseHooks hooks);
+
+// The program's second user-interface thread, told to end at release (0:
+// none).
+void SetSecondUiThreadId(DWORD threadId);
+
+// Releases the program-wide objects in a fixed order: stock tables and the
+// drawing library's stores first, then the formula library, the second
+// user-interface thread, the column catalogue, the local data server's
+// connection and the outside bindings, the ticker last.
+void ReleaseProgramObjects();
