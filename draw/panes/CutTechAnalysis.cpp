@@ -27,6 +27,7 @@
 #include "draw/panes/FundFlowFile.h"
 #include "draw/panes/GroupLayout.h"
 #include "draw/panes/KLineExport.h"
+#include "draw/panes/TechPaneFigure.h"
 #include "draw/panes/TechPaneTexts.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/gdi/DC.h"
@@ -435,7 +436,7 @@ void CCutTechAnalysis::RebuildFigures()
             if (IsDrawnOnMain(entry.name))
                 continue;
             RECT r = g.rect;
-            auto figure = std::make_unique<CDrawTechKLine>(&r, entry.name.c_str(), std::max(m_nZoomLevel, 0));
+            auto figure = std::make_unique<CTechPaneFigure>(&r, entry.name.c_str(), std::max(m_nZoomLevel, 0));
             if (entry.id != 0)
                 figure->m_nId = entry.id;
             else

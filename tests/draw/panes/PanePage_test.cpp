@@ -123,6 +123,39 @@ TEST_F(PanePageTest, DayBarsOf600000FromTheLocalDataServer)
     EXPECT_EQ(px.at(splitter.x, splitter.y), pd->ColorOf(17));
 }
 
+TEST_F(PanePageTest, TheTitleRowsStandWholeAboveThePlots)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->MainData()->BarCount(), 200);
+    RepaintWhole();
+    const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
+    tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_titles.png"), true);
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    // The main chart ("KLINE(5,10,20,60) MA5 ...") and the volume chart below it.
+    for (const UINT id : {kFigureMain, kFigureVolume}) {
+        SCOPED_TRACE(id == kFigureMain ? "KLINE" : "VOL");
+        CDrawTechKLine* figure = pane->FindFigure(id);
+        ASSERT_NE(figure, nullptr);
+        const int top = static_cast<int>(figure->m_rect.top);
+        EXPECT_GE(figure->GetEngine()->PlotTop(), top + 14) << "the plot starts below the title row";
+        // The glyphs' lower half lies in the row too: the title is not
+        // centred on the figure's top edge with its upper half cut off.
+        const int left = figure->GetEngine()->PlotLeft() + 2;
+        int lower = 0, upper = 0;
+        for (int x = left; x < left + 40; ++x) {
+            for (int y = top + 1; y < top + 14; ++y) {
+                POINT p{x, y};
+                view->LogicalToDevicePoint(&p);
+                if (px.at(p.x, p.y) != background)
+                    ++(y >= top + 8 ? lower : upper);
+            }
+        }
+        EXPECT_GT(upper, 10) << "the upper half of the name";
+        EXPECT_GT(lower, 10) << "the lower half of the name";
+    }
+}
+
 TEST_F(PanePageTest, APushedQuoteUpdatesTheDayBarOfTheTradingDate)
 {
     CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
