@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "apps/datagen/QuoteImage.h"
 #include "comm/CommSiteConfig.h"
 #include "comm/local/HisDataBaseFile.h"
 #include "comm/local/HistoryFiles.h"
@@ -471,57 +472,48 @@ CMarketData* BuildMarket(uint16_t key, const char* name, const char* indexName, 
     return GetMarketInfo(key);
 }
 
-// Today's quote image, minutes and tick head in the market's intraday file.
+// The one-minute bars of a day, stamped with their packed minute time.
+std::vector<KLineRecord> MinuteBars(const DayPath& day)
+{
+    const int year = day.date / 10000, month = day.date / 100 % 100, dom = day.date % 100;
+    std::vector<KLineRecord> bars;
+    bars.reserve(day.minutes.size());
+    for (size_t m = 0; m < day.minutes.size(); ++m) {
+        const Minute& mm = day.minutes[m];
+        const int end = MinuteEnd(static_cast<int>(m));
+        KLineRecord r{};
+        r.m_nDate = static_cast<int32_t>(MakePackedMinuteTime(year, month, dom, end / 60, end % 60));
+        r.m_nOpen = mm.open;
+        r.m_nHigh = mm.high;
+        r.m_nLow = mm.low;
+        r.m_nClose = mm.close;
+        r.m_nVolume = mm.volume;
+        r.m_nAmount = mm.amount;
+        bars.push_back(r);
+    }
+    return bars;
+}
+
+// Today's quote image, minutes and tick head in the market's intraday file,
+// in the units the quote readers take (shares, yuan).
 void WriteToday(const StockPlan& plan, const CStockInfo& info, const Series& series)
 {
     const DayPath& today = series.recent.back();
-    const KLineRecord& bar = series.days.back();
-    int32_t block[28] = {};
-    block[0] = bar.m_nOpen;
-    block[1] = bar.m_nHigh;
-    block[2] = bar.m_nLow;
-    block[3] = bar.m_nClose;
-    block[4] = bar.m_nVolume;
-    float amountYuan = static_cast<float>(bar.m_nAmount) * 1000.0f;
-    std::memcpy(&block[5], &amountYuan, 4);
-    for (int level = 0; level < 5; ++level) {
-        int32_t tick = 10 * (level + 1);
-        block[6 + 2 * level] = std::max(10, bar.m_nClose - tick);
-        block[7 + 2 * level] = 50 + 37 * level;
-        block[16 + 2 * level] = bar.m_nClose + tick;
-        block[17 + 2 * level] = 60 + 41 * level;
-    }
-    const Minute& last = today.minutes.back();
-    int32_t common[6] = {kMinutesPerDay, last.volume, bar.m_nVolume / 2 + bar.m_nVolume % 2, bar.m_nVolume / 2, 0, 0};
-
-    // Minute records: price, minute volume, average price, cumulative amount
-    // and volume; the remaining fields stay 0.
-    std::vector<uint8_t> records(kMinutesPerDay * INTRADAY_MINUTE_SIZE, 0);
-    int64_t volume = 0;
-    int64_t amount = 0;
-    for (int i = 0; i < kMinutesPerDay; ++i) {
-        const Minute& m = today.minutes[static_cast<size_t>(i)];
-        volume += m.volume;
-        amount += m.amount;
-        int32_t average = volume ? static_cast<int32_t>(amount * 10000 / volume) : m.close;
-        int32_t fields[6] = {m.close, m.volume, 0, average, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)),
-                             static_cast<int32_t>(std::min<int64_t>(volume, INT32_MAX))};
-        uint8_t* at = records.data() + static_cast<size_t>(i) * INTRADAY_MINUTE_SIZE;
-        std::memcpy(at, fields, sizeof(fields));
-    }
-    WriteIntradayBlock(&plan.code, block, common, nullptr, 0, records.data(), kMinutesPerDay);
+    const std::vector<KLineRecord> bars = MinuteBars(today);
+    const QuoteImage image = BuildQuoteImage(plan.code, bars.data(), static_cast<int>(bars.size()), info.m_nRefPrice);
+    const std::vector<uint8_t> records = BuildMinuteRecords(plan.code, bars.data(), static_cast<int>(bars.size()));
+    WriteIntradayBlock(&plan.code, image.block, image.common, nullptr, 0, records.data(), static_cast<int>(bars.size()));
 
     // The last 18 ticks: time hhmmss, price, volume, bid, ask, side.
     std::vector<uint8_t> ticks(INTRADAY_TICK_HEAD_COUNT * INTRADAY_TICK_SIZE, 0);
     for (int t = 0; t < INTRADAY_TICK_HEAD_COUNT; ++t) {
         const Minute& m = today.minutes[static_cast<size_t>(kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT + t)];
         int minute = MinuteEnd(kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT + t);
-        int32_t fields[6] = {(minute / 60) * 10000 + (minute % 60) * 100, m.close, m.volume, m.close - 10, m.close + 10,
-                             t % 2 ? 1 : 2};
+        int32_t fields[6] = {(minute / 60) * 10000 + (minute % 60) * 100, m.close, m.volume * QuoteVolumeUnit(plan.code),
+                             m.close - 10, m.close + 10, t % 2 ? 1 : 2};
         std::memcpy(ticks.data() + static_cast<size_t>(t) * INTRADAY_TICK_SIZE, fields, sizeof(fields));
     }
     WriteIntradayBlock(&plan.code, nullptr, nullptr, ticks.data(), INTRADAY_TICK_HEAD_COUNT, nullptr, 0);
-    (void)info;
 }
 
 // Trend, tick and detail databases of the newest days.

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "apps/loopback_server/DataRootAnswers.h"
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
+#include "apps/loopback_server/QuoteReplay.h"
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
@@ -37,6 +39,8 @@ LoopbackServer::LoopbackServer(ServerOptions options) : m_options(std::move(opti
 
 LoopbackServer::~LoopbackServer()
 {
+    m_replay.reset();
+    m_data.reset();
     for (auto& [fd, client] : m_clients)
         close(fd);
     if (m_listen >= 0)
@@ -119,6 +123,58 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
     return true;
 }
 
+std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* request, int length)
+{
+    if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&
+        DataRootAnswers::Serves(GetPacketType(request, length))) {
+        std::vector<std::vector<uint8_t>> answers = m_data->Answer(request, length);
+        if (!answers.empty())
+            return answers;
+    }
+    std::vector<uint8_t> answer;
+    if (!AnswerOne(request, length, answer))
+        return {};
+    return {std::move(answer)};
+}
+
+bool LoopbackServer::ServeDataRoot()
+{
+    auto data = std::make_unique<DataRootAnswers>();
+    if (!data->Open())
+        return false;
+    m_data = std::move(data);
+    m_replay = std::make_unique<QuoteReplay>();
+    Emit("DATA " + std::to_string(m_replay->Load()));
+    if (m_options.speed > 0 && m_replay->Minutes() > 0) {
+        m_replay->StepTo(0);
+        m_nextStep = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                             std::chrono::duration<double>(60.0 / m_options.speed));
+    }
+    return true;
+}
+
+void LoopbackServer::ReplayTo(int minute)
+{
+    if (!m_replay || m_replay->Minutes() == 0)
+        return;
+    std::vector<std::vector<uint8_t>> pushes = m_replay->StepTo(minute);
+    for (auto& [fd, client] : m_clients) {
+        if (!client->loggedIn)
+            continue;
+        for (const auto& push : pushes)
+            SendPacket(*client, push);
+    }
+    Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(pushes.size()));
+}
+
+int LoopbackServer::ReplayWait() const
+{
+    if (!m_replay || m_options.speed <= 0 || m_replay->Minute() < 0 || m_replay->Minute() + 1 >= m_replay->Minutes())
+        return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_nextStep - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 60 * 60 * 1000));
+}
+
 bool LoopbackServer::IsLoginRequest(uint16_t type) { return type == 0x0102 || (type >= 0x0107 && type <= 0x010B); }
 
 bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
@@ -126,7 +182,8 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
     if (!m_providers.empty() || length < ANSWER_HEADER_SIZE)
         return false;
     const uint16_t type = GetPacketType(request, length);
-    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !ServesDownloads(request, length);
+    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !ServesDownloads(request, length) &&
+           !(m_data && DataRootAnswers::Serves(type));
 }
 
 bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const
@@ -140,12 +197,8 @@ std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request,
     std::vector<std::vector<uint8_t>> answers;
     if (ServesDownloads(request, length) && GetPacketType(request, length) == PKT_DOWNLOAD_LIST)
         return AnswerDownloadRequest(request, length, m_options.dataRoot);
-    if (GetPacketType(request, length) != PKT_BATCH) {
-        std::vector<uint8_t> answer;
-        if (AnswerOne(request, length, answer))
-            answers.push_back(std::move(answer));
-        return answers;
-    }
+    if (GetPacketType(request, length) != PKT_BATCH)
+        return AnswerMember(request, length);
     std::vector<std::vector<uint8_t>> members;
     std::vector<uint8_t> copy(request, request + length);
     SplitBatchPacket(
@@ -156,8 +209,7 @@ std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request,
                 member += 16;
                 size -= 16;
             }
-            std::vector<uint8_t> answer;
-            if (AnswerOne(member, size, answer))
+            for (auto& answer : AnswerMember(member, size))
                 members.push_back(std::move(answer));
         },
         false);
@@ -379,6 +431,12 @@ void LoopbackServer::Command(const std::string& line)
             if (client->loggedIn)
                 SendFrame(*client, FrameKind::Data, packet);
         }
+    } else if (verb == "replay") {
+        int minute = -1;
+        if (in >> minute)
+            ReplayTo(minute);
+        else
+            Emit("ERROR replay: no minute");
     } else if (verb == "clients") {
         int logged = 0;
         for (auto& [fd, client] : m_clients)
@@ -402,10 +460,15 @@ void LoopbackServer::Run(int controlFd, std::function<void(const std::string&)> 
                 events |= POLLOUT;
             fds.push_back({fd, events, 0});
         }
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (poll(fds.data(), fds.size(), ReplayWait()) < 0) {
             if (errno == EINTR)
                 continue;
             break;
+        }
+        if (ReplayWait() == 0) {
+            m_nextStep += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(60.0 / m_options.speed));
+            ReplayTo(m_replay->Minute() + 1);
         }
         if (fds[0].revents & POLLIN)
             Accept();

@@ -2,12 +2,15 @@
 // The loopback quote server (test support): listens on 127.0.0.1, speaks the
 // transport stand-in's framing, answers the login with a login answer, the
 // market initialisation from a data root's market cache files, the download
-// and update requests from its history and update files (DownloadAnswers.h)
-// and every other request with an echo of its body; batches come back as
-// batches.
+// and update requests from its history and update files (DownloadAnswers.h),
+// once told to serve its data root the pages' data requests from it
+// (DataRootAnswers.h) while replaying the root's trading day as pushed
+// quotes (QuoteReplay.h), and every other request with an echo of its body;
+// batches come back as batches.
 // Commands on its control stream let a test drop the connections, stall,
 // push packets or send malformed ones.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,10 +31,16 @@ struct ServerOptions {
     std::string refuseText;         // non-empty: refuse every login with it
     bool compress = false;          // send answers as 0x8001
     bool quiet = false;             // no event lines on the output
+    // Replay speed over the market's own clock (60: a trading minute a
+    // second); 0 replays only when the control stream says so.
+    double speed = 0;
 };
 
 // Answers one request; false leaves it to the next provider (or unanswered).
 using AnswerProvider = std::function<bool(const uint8_t* request, int length, std::vector<uint8_t>& answer)>;
+
+class DataRootAnswers;
+class QuoteReplay;
 
 class LoopbackServer {
 public:
@@ -40,6 +49,11 @@ public:
 
     // Binds and listens; the port actually used, 0 on failure.
     uint16_t Listen();
+    // Serves the pages' data requests from the process's data root (which
+    // must be the options' root) and readies the replay of its trading day,
+    // at the day's first minute when a speed is set; false when the root
+    // holds no market tables.
+    bool ServeDataRoot();
     // Serves until "quit" arrives on the control stream (or it ends).
     void Run(int controlFd, std::function<void(const std::string&)> output);
 
@@ -68,6 +82,12 @@ private:
     void Emit(const std::string& line);
     std::vector<uint8_t> MalformedPacket(const std::string& name) const;
     bool AnswerOne(const uint8_t* request, int length, std::vector<uint8_t>& answer);
+    // The answers of one request (not a batch): the data root's, else AnswerOne's.
+    std::vector<std::vector<uint8_t>> AnswerMember(const uint8_t* request, int length);
+    // Moves the replayed market to the minute and pushes it to every client logged in.
+    void ReplayTo(int minute);
+    // Milliseconds until the next replay step is due, -1 for none.
+    int ReplayWait() const;
     static bool IsLoginRequest(uint16_t type);
     // A request answered with its own bytes (AnswerOne's last case).
     bool IsEchoed(const uint8_t* request, int length) const;
@@ -81,6 +101,9 @@ private:
     std::function<void(const std::string&)> m_output;
     bool m_stalled = false;
     bool m_quit = false;
+    std::unique_ptr<DataRootAnswers> m_data;
+    std::unique_ptr<QuoteReplay> m_replay;
+    std::chrono::steady_clock::time_point m_nextStep;
 };
 
 } // namespace loopback

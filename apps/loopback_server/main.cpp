@@ -2,21 +2,29 @@
 //
 //   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
+//                   [--speed X]
 //
-// Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, ...)
-// unless quiet, then reads commands from standard input,
+// With a data root it answers the pages' data requests from it and replays
+// its trading day as pushed quotes: --speed X runs the day X times as fast
+// as the market's clock (60: a trading minute a second; 0, the default, only
+// on the "replay" command).
+//
+// Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, DATA,
+// REPLAY, ...) unless quiet, then reads commands from standard input,
 // one per line, and acknowledges each with "OK <command>": drop, stall,
 // resume, malformed <batch-sizes|batch-count|compressed-length|truncated|
-// unknown-type|frame>, push-init, push <hex>, clients, quit.
+// unknown-type|frame>, push-init, push <hex>, replay <minute>, clients, quit.
 
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "apps/loopback_server/LoopbackServer.h"
+#include "platform/base/DataRoot.h"
 
 int main(int argc, char** argv)
 {
@@ -41,6 +49,15 @@ int main(int argc, char** argv)
             options.compress = true;
         else if (arg == "--quiet")
             options.quiet = true;
+        else if (arg == "--speed") {
+            const std::string text = next();
+            char* end = nullptr;
+            options.speed = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end || !std::isfinite(options.speed) || options.speed < 0 || options.speed > 1e6) {
+                std::fprintf(stderr, "--speed takes a number from 0 to 1000000\n");
+                return 2;
+            }
+        }
         else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
@@ -54,6 +71,13 @@ int main(int argc, char** argv)
     }
     std::printf("PORT %u\n", port);
     std::fflush(stdout);
+    // Loaded once listening: a client that comes meanwhile waits to be accepted.
+    if (!options.dataRoot.empty()) {
+        SetDataRoot(options.dataRoot);
+        if (!server.ServeDataRoot() && !options.quiet)
+            std::printf("NO-DATA %s\n", options.dataRoot.c_str());
+        std::fflush(stdout);
+    }
     const bool quiet = options.quiet;
     server.Run(STDIN_FILENO, [quiet](const std::string& line) {
         if (quiet && line.rfind("OK ", 0) != 0 && line.rfind("CLIENTS", 0) != 0)

@@ -1,0 +1,79 @@
+#include "apps/datagen/QuoteImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/local/StockDataFile.h"
+
+namespace {
+
+int32_t ToShares(int64_t lots, int32_t unit)
+{
+    // The volume fields are 32 bits wide; a day beyond them stays at the top.
+    return static_cast<int32_t>(std::clamp<int64_t>(lots * unit, 0, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t QuoteVolumeUnit(const StockCode& code) { return IsIndexType(code.m_wMarket) ? 1 : 100; }
+
+QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int count, int32_t previousClose)
+{
+    QuoteImage image;
+    if (!bars || count < 1)
+        return image;
+    const int32_t unit = QuoteVolumeUnit(code);
+    int32_t high = bars[0].m_nHigh;
+    int32_t low = bars[0].m_nLow;
+    int64_t lots = 0;
+    int64_t amount = 0;      // thousands of yuan
+    int64_t rising = 0;      // lots of minutes that closed above their open
+    for (int i = 0; i < count; ++i) {
+        high = std::max(high, bars[i].m_nHigh);
+        low = std::min(low, bars[i].m_nLow);
+        lots += bars[i].m_nVolume;
+        amount += bars[i].m_nAmount;
+        if (bars[i].m_nClose >= bars[i].m_nOpen)
+            rising += bars[i].m_nVolume;
+    }
+    const KLineRecord& last = bars[count - 1];
+    int32_t* b = image.block;
+    b[0] = bars[0].m_nOpen;
+    b[1] = high;
+    b[2] = low;
+    b[3] = last.m_nClose;
+    b[4] = ToShares(lots, unit);
+    const float yuan = static_cast<float>(amount) * 1000.0f;
+    std::memcpy(&b[5], &yuan, 4);
+    if (!IsIndexType(code.m_wMarket)) {
+        // Five levels a tick apart around the last price, a few lots each.
+        for (int level = 0; level < 5; ++level) {
+            const int32_t tick = 10 * (level + 1);
+            const int32_t lotsAt = 5 + 3 * level + static_cast<int32_t>((last.m_nVolume + 7 * level) % 11);
+            b[6 + 2 * level] = std::max(10, last.m_nClose - tick);
+            b[7 + 2 * level] = lotsAt * unit;
+            b[16 + 2 * level] = last.m_nClose + tick;
+            b[17 + 2 * level] = (lotsAt + 2) * unit;
+        }
+    }
+    int32_t* c = image.common;
+    c[0] = count - 1;
+    c[1] = ToShares(std::max(1, last.m_nVolume / 20), unit);
+    c[2] = ToShares(rising, unit);
+    c[3] = ToShares(lots - rising, unit);
+    c[4] = previousClose;
+    return image;
+}
+
+std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord* bars, int count)
+{
+    std::vector<uint8_t> records(static_cast<size_t>(std::max(count, 0)) * INTRADAY_MINUTE_SIZE, 0);
+    const int32_t unit = QuoteVolumeUnit(code);
+    int64_t lots = 0;
+    for (int i = 0; i < count; ++i) {
+        lots += bars[i].m_nVolume;
+        const int32_t fields[2] = {bars[i].m_nClose, ToShares(lots, unit)};
+        std::memcpy(records.data() + static_cast<size_t>(i) * INTRADAY_MINUTE_SIZE, fields, sizeof(fields));
+    }
+    return records;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The quote image of a security after the first minutes of its trading day,
+// built from that day's one-minute bars: what the data generator writes for
+// the close and what the loopback server pushes minute by minute, so a
+// replay that reaches the close shows exactly the generated day.
+//
+// Units as the quote readers take them: the bars count lots and thousands of
+// yuan; the quote image counts shares (lots of 100 for Shanghai and Shenzhen
+// securities; an index's volume stays in its own unit) and yuan, and its
+// minute records carry the price and the cumulative volume.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/KLineRecord.h"
+#include "core/StockCode.h"
+
+struct QuoteImage {
+    // C0 minute index (u16) and second, C1 volume of the last trade, C2
+    // outer volume, C3 inner volume, C4 previous close, C5 0.
+    int32_t common[6] = {};
+    // Market block: open, high, low, last, volume, amount (f32 yuan), five
+    // bid (price, volume) pairs, five ask pairs, lot size (0: 100), 0. An
+    // index's 80-byte block takes the first six and zeros.
+    int32_t block[28] = {};
+};
+
+// Shares per volume unit of the bars: 1 for an index, else 100.
+int32_t QuoteVolumeUnit(const StockCode& code);
+
+// The image after bars[0..count) (count >= 1) of the day; the minute index
+// is count - 1, the index of the last bar taken.
+QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int count, int32_t previousClose);
+
+// The intraday file's minute records (36 bytes each) of bars[0..count):
+// price and cumulative volume, the other fields 0.
+std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord* bars, int count);

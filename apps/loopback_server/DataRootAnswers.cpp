@@ -1,0 +1,120 @@
+#include "apps/loopback_server/DataRootAnswers.h"
+
+#include <cstring>
+
+#include "comm/Packet.h"
+#include "comm/PacketTypes.h"
+#include "comm/local/DataAccessLinks.h"
+#include "comm/local/LocalCommHandler.h"
+#include "comm/local/MarketIntradayFile.h"
+#include "core/MarketTable.h"
+#include "core/MarketTableLoader.h"
+#include "core/startup/RegisteredMessages.h"
+#include "platform/window/WinUser.h"
+
+namespace loopback {
+
+namespace {
+
+// The local data server delivers each answer inside the send call, to a
+// window: this one collects the complete ones for the caller.
+std::vector<std::vector<uint8_t>>* g_collected = nullptr;
+
+LRESULT CALLBACK SinkProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == RWM_PYM_COMM_DATA) {
+        const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+        if (g_collected && event && event->m_nState == COMM_DATA_COMPLETE && event->m_pData && event->m_nTotal > 0)
+            g_collected->emplace_back(event->m_pData, event->m_pData + event->m_nTotal);
+        return 1;
+    }
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+constexpr const char* kSinkClass = "LoopbackLocalAnswers";
+
+}  // namespace
+
+DataRootAnswers::DataRootAnswers() = default;
+
+DataRootAnswers::~DataRootAnswers()
+{
+    if (m_handle)
+        GetLocalCommHandler()->Close(m_handle);
+    if (m_sink && IsWindow(m_sink))
+        DestroyWindow(m_sink);
+}
+
+bool DataRootAnswers::Open()
+{
+    if (m_handle)
+        return true;
+    ReadStockByFile("");
+    CPtrArray markets;
+    for (int cls = 0; cls <= 0xF000; cls += 0x1000)
+        CollectMarkets(static_cast<uint16_t>(cls), &markets);
+    if (markets.GetSize() == 0)
+        return false;
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = &SinkProc;
+        wc.lpszClassName = kSinkClass;
+        return RegisterClassA(&wc) != 0;
+    }();
+    if (!registered)
+        return false;
+    m_sink = CreateWindowExA(0, kSinkClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!m_sink)
+        return false;
+    InstallDataAccessLinks();
+    ReloadMarketCaches();
+    SiteRecord site{};
+    site.m_dwOwnerWnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_sink));
+    uint32_t handle = 0;
+    if (!GetLocalCommHandler()->Open(&site, &handle))
+        return false;
+    m_handle = handle;
+    return true;
+}
+
+bool DataRootAnswers::Serves(uint16_t type)
+{
+    switch (type & 0xFF00) {
+    case 0x0200:
+    case 0x0300:
+    case 0x0600:
+    case 0x0700:
+    case 0x0800:
+    case 0x0900:
+        return true;
+    case 0x0400:
+        return type != PKT_UPDATE_FILE && type != PKT_DOWNLOAD_LIST;
+    default:
+        return false;
+    }
+}
+
+std::vector<std::vector<uint8_t>> DataRootAnswers::Answer(const uint8_t* request, int length)
+{
+    std::vector<std::vector<uint8_t>> answers;
+    if (!m_handle || !request || length < REQUEST_HEADER_SIZE)
+        return answers;
+    uint16_t type = 0;
+    std::memcpy(&type, request, 2);
+    if (!Serves(type))
+        return answers;
+    // The local data server reads the request as it stands; a copy keeps the
+    // caller's bytes out of its reach.
+    std::vector<uint8_t> copy(request, request + length);
+    LocalSendDescriptor descriptor;
+    descriptor.m_wKind = LOCAL_ASK;
+    descriptor.m_dwLength = static_cast<uint32_t>(copy.size());
+    descriptor.m_pData = copy.data();
+    descriptor.m_dwExtra = LOCAL_MODE_ALL;
+    g_collected = &answers;
+    GetLocalCommHandler()->Send(m_handle, &descriptor);
+    g_collected = nullptr;
+    return answers;
+}
+
+}  // namespace loopback

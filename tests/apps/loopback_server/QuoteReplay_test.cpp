@@ -1,0 +1,232 @@
+// The loopback server's live market over a generated data root: the data
+// requests answered from the root, the trading day replayed as pushed
+// quotes, and the units of the quote image (shares and yuan) that both share
+// with the generator.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "apps/datagen/DataGenerator.h"
+#include "apps/datagen/QuoteImage.h"
+#include "apps/loopback_server/LoopbackServer.h"
+#include "apps/loopback_server/QuoteReplay.h"
+#include "comm/local/MarketIntradayFile.h"
+#include "core/MarketTable.h"
+#include "platform/base/DataRoot.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <class T>
+T At(const Bytes& b, size_t offset)
+{
+    T v{};
+    if (offset + sizeof(T) <= b.size())
+        std::memcpy(&v, b.data() + offset, sizeof(T));
+    return v;
+}
+
+StockCode Code(uint16_t type, const char* code)
+{
+    StockCode c{};
+    c.Set(type, code);
+    return c;
+}
+
+// A 0x0201 request for the codes.
+Bytes QuoteRequest(const std::vector<StockCode>& codes)
+{
+    Bytes r(20 + 8 * codes.size(), 0);
+    const uint16_t type = 0x0201;
+    const int16_t count = static_cast<int16_t>(codes.size());
+    std::memcpy(r.data(), &type, 2);
+    r[2] = 5;
+    std::memcpy(r.data() + 8, &codes[0], 8);
+    std::memcpy(r.data() + 16, &count, 2);
+    for (size_t i = 0; i < codes.size(); ++i)
+        std::memcpy(r.data() + 20 + 8 * i, &codes[i], 8);
+    return r;
+}
+
+// One quote record of a 0x0201 answer or a 0x0A01 push: the common part
+// and the market block of the stock, found by its code.
+struct Record {
+    bool found = false;
+    int32_t common[6] = {};
+    int32_t block[28] = {};
+    float Amount() const
+    {
+        float f;
+        std::memcpy(&f, &block[5], 4);
+        return f;
+    }
+};
+
+Record FindRecord(const Bytes& packet, const StockCode& code)
+{
+    Record r;
+    const int count = At<int16_t>(packet, 16);
+    size_t at = 20;
+    for (int i = 0; i < count && at + 192 <= packet.size(); ++i) {
+        const StockCode c = At<StockCode>(packet, at);
+        const size_t size = static_cast<size_t>(GetMarketBlockSize(c.m_wMarket));
+        if (std::memcmp(&c, &code, sizeof c) == 0 && at + 192 + size <= packet.size()) {
+            r.found = true;
+            std::memcpy(r.common, packet.data() + at + 8, sizeof r.common);
+            std::memcpy(r.block, packet.data() + at + 192, size);
+            return r;
+        }
+        at += 192 + size;
+    }
+    return r;
+}
+
+class QuoteReplayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        DataGenOptions options;
+        options.stocks = 12;
+        options.years = 1;
+        options.databaseStocks = 0;
+        options.databaseDays = 0;
+        std::string error;
+        ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
+        CloseAllIntradayFiles();
+        FreeAllMarkets();
+    }
+    void SetUp() override
+    {
+        loopback::ServerOptions options;
+        options.dataRoot = DataRoot();
+        server = std::make_unique<loopback::LoopbackServer>(options);
+        ASSERT_TRUE(server->ServeDataRoot());
+    }
+    void TearDown() override
+    {
+        server.reset();
+        CloseAllIntradayFiles();
+        FreeAllMarkets();
+    }
+    Record Quote(const StockCode& code)
+    {
+        const Bytes request = QuoteRequest({code});
+        auto answers = server->Answer(request.data(), static_cast<int>(request.size()));
+        EXPECT_EQ(answers.size(), 1u);
+        return answers.empty() ? Record{} : FindRecord(answers[0], code);
+    }
+
+    std::unique_ptr<loopback::LoopbackServer> server;
+    const std::vector<StockCode> stocks = {Code(0x1101, "600000"), Code(0x1201, "000001"), Code(0x1101, "600519"),
+                                           Code(0x1201, "000002")};
+};
+
+// The quote image counts shares and yuan: its average price, amount over
+// volume, lies within the day's range (counted as lots it came out a
+// hundred times the price); its bid and ask volumes are whole lots.
+TEST_F(QuoteReplayTest, TheQuoteAnswerCountsSharesSoItsAveragePriceLiesInTheDaysRange)
+{
+    for (const StockCode& code : stocks) {
+        SCOPED_TRACE(code.GetCode().str());
+        const Record q = Quote(code);
+        ASSERT_TRUE(q.found);
+        ASSERT_GT(q.block[4], 0);
+        const double average = q.Amount() * 1000.0 / q.block[4];  // price units of 1/1000 yuan
+        EXPECT_GE(average, q.block[2] * 0.999);
+        EXPECT_LE(average, q.block[1] * 1.001);
+        for (int level = 0; level < 5; ++level) {
+            EXPECT_EQ(q.block[7 + 2 * level] % 100, 0);
+            EXPECT_EQ(q.block[17 + 2 * level] % 100, 0);
+        }
+        EXPECT_EQ(q.common[2] + q.common[3], q.block[4]) << "outer and inner volumes make the volume";
+        EXPECT_EQ(q.common[4], FindStockByCode(&code, FALSE)->m_nRefPrice) << "previous close";
+    }
+}
+
+// An index keeps its own volume unit (1): its day volume equals the lots of
+// its bars.
+TEST(QuoteImageTest, AnIndexKeepsItsVolumeUnitAndAStockCountsShares)
+{
+    std::vector<KLineRecord> bars(3);
+    for (int i = 0; i < 3; ++i) {
+        bars[i].m_nOpen = 10000 + i;
+        bars[i].m_nHigh = 10100 + i;
+        bars[i].m_nLow = 9900 - i;
+        bars[i].m_nClose = 10050 + i;
+        bars[i].m_nVolume = 1000 * (i + 1);  // lots
+        bars[i].m_nAmount = 10050 * (i + 1);  // thousands of yuan
+    }
+    struct Case {
+        StockCode code;
+        int32_t volume;
+    } cases[] = {{Code(0x1101, "600000"), 600000}, {Code(0x1100, "1A0001"), 6000}};
+    for (const Case& c : cases) {
+        const QuoteImage image = BuildQuoteImage(c.code, bars.data(), 3, 9800);
+        EXPECT_EQ(image.block[0], 10000);
+        EXPECT_EQ(image.block[1], 10102);
+        EXPECT_EQ(image.block[2], 9898);
+        EXPECT_EQ(image.block[3], 10052);
+        EXPECT_EQ(image.block[4], c.volume);
+        float amount;
+        std::memcpy(&amount, &image.block[5], 4);
+        EXPECT_FLOAT_EQ(amount, 60300.0f * 1000);
+        EXPECT_EQ(image.common[0], 2) << "the minute index of the last bar";
+        const Bytes minutes = BuildMinuteRecords(c.code, bars.data(), 3);
+        ASSERT_EQ(minutes.size(), 3u * 36);
+        EXPECT_EQ(At<int32_t>(minutes, 2 * 36), 10052);
+        EXPECT_EQ(At<int32_t>(minutes, 2 * 36 + 4), c.volume) << "cumulative volume";
+        EXPECT_EQ(At<int32_t>(minutes, 36 + 4), c.volume / 2);
+    }
+}
+
+// A replayed minute is pushed with the stock's quote of that minute, and the
+// quote answers from the root say the same afterwards; the replay's close is
+// the generated day as it was.
+TEST_F(QuoteReplayTest, EachReplayedMinuteIsPushedAndAnsweredAlikeAndTheCloseIsTheGeneratedDay)
+{
+    const StockCode pufa = stocks[0];
+    const Record generated = Quote(pufa);
+    ASSERT_TRUE(generated.found);
+
+    loopback::QuoteReplay replay;
+    ASSERT_EQ(replay.Load(), 18) << "twelve stocks and six indices";
+    ASSERT_EQ(replay.Minutes(), 240);
+    int32_t lastVolume = 0;
+    for (int minute : {0, 1, 60, 239}) {
+        SCOPED_TRACE(minute);
+        const auto pushes = replay.StepTo(minute);
+        ASSERT_EQ(pushes.size(), 1u) << "eighteen records in one packet";
+        EXPECT_EQ(At<uint16_t>(pushes[0], 0), 0x0A01);
+        EXPECT_EQ(At<int32_t>(pushes[0], 16), 18);
+        const Record pushed = FindRecord(pushes[0], pufa);
+        ASSERT_TRUE(pushed.found);
+        EXPECT_EQ(pushed.common[0], minute);
+        EXPECT_GT(pushed.block[4], lastVolume) << "the volume grows minute by minute";
+        lastVolume = pushed.block[4];
+        const Record answered = Quote(pufa);
+        EXPECT_EQ(std::memcmp(answered.block, pushed.block, 112), 0);
+        EXPECT_EQ(std::memcmp(answered.common, pushed.common, 24), 0);
+    }
+    EXPECT_EQ(std::memcmp(generated.block, Quote(pufa).block, 112), 0) << "the replayed close";
+}
+
+// Requests the root has no answer for are still echoed; a batch of data
+// requests comes back as a batch of the root's answers.
+TEST_F(QuoteReplayTest, UnknownStocksAreAnsweredEmptyAndOtherRequestsStillEchoed)
+{
+    Bytes echo(24, 0);
+    echo[0] = 0x77;
+    echo[1] = 0x0B;
+    auto answers = server->Answer(echo.data(), static_cast<int>(echo.size()));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].size(), echo.size());
+
+    const Record unknown = Quote(Code(0x1101, "699999"));
+    EXPECT_TRUE(unknown.found) << "listed in the answer";
+    EXPECT_EQ(unknown.block[3], 0) << "without a price";
+}
+
+}  // namespace
