@@ -1,5 +1,6 @@
 #include "ui/pages/PageTemplates.h"
 
+#include "platform/base/CString.h"
 #include "platform/frame/Frame.h"
 #include "platform/window/Window.h"
 #include "ui/pages/PageFrameBase.h"
@@ -20,7 +21,7 @@ constexpr TemplateRow kTemplates[] = {
     {26043, "CChildFrame", "CQKSplitViewBase"},  {28497, "CChildFrameSplit", "CViewNewSplit"},
     {28495, "CChildFrameSuperStock", "CViewSuperStock"}, {-1, "CChildFrame", "CViewQuote"},
     {30066, "CChildFrame", "CViewMulti"},        {26201, "CChildFrame", "CViewReport"},
-    {30331, "CChildFrame", "CQKHtmlView"},       {28491, "CChildFrame", "CViewInfo"},
+    {30331, "CChildFrame", "CQKHtmlView|CViewMenuPage"},       {28491, "CChildFrame", "CViewInfo"},
     {28691, "CChildFrame", "CViewInfo"},         {26040, "CChildFrame", "CViewSpecial"},
     {26023, "CChildFrame", "CViewDetail"},       {26024, "CChildFrame", "CViewReportAnalysis"},
     {26025, "CChildFrame", "CViewFinanceAnalysis"}, {26041, "CChildFrame", "CViewSearch"},
@@ -29,10 +30,21 @@ constexpr TemplateRow kTemplates[] = {
     {30268, "CChildFrame", "CViewTLFX"},         {30112, "CChildFrame", "CViewLevel2Quote"},
 };
 
-CRuntimeClass* ClassOr(const char* name, CRuntimeClass* base)
+// The first class of the '|'-separated names that the program has; the
+// main menu's web page falls back to the text menu page while the program
+// has no web view.
+CRuntimeClass* ClassOr(const char* names, CRuntimeClass* base)
 {
-    CRuntimeClass* found = CRuntimeClass::FromName(name);
-    return found && found->m_pfnCreateObject && found->IsDerivedFrom(base) ? found : base;
+    CString rest = names;
+    while (!rest.IsEmpty()) {
+        const int bar = rest.Find('|');
+        const CString name = bar < 0 ? rest : rest.Left(bar);
+        rest = bar < 0 ? CString() : rest.Mid(bar + 1);
+        CRuntimeClass* found = CRuntimeClass::FromName(name);
+        if (found && found->m_pfnCreateObject && found->IsDerivedFrom(base))
+            return found;
+    }
+    return base;
 }
 
 }  // namespace

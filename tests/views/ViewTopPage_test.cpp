@@ -1,0 +1,148 @@
+// The money-flow page as a window: the day message loads the stock's day
+// from its history file and the page draws the net amount of each class,
+// rises labelled red above the zero line and falls cyan below it; a day the
+// file lacks draws every class at zero; today's day is the live record.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "draw/base/PublicData.h"
+#include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "views/ViewTopPage.h"
+
+using namespace views_test;
+namespace tt = tidemark::testing;
+
+namespace {
+
+constexpr COLORREF kRiseText = 0x0000FF;
+constexpr COLORREF kFallText = 0xFFFF00;
+
+// A live record: group g (超大 first) with amounts C and D in hundredths.
+std::vector<uint8_t> LiveRecord(const float (&c)[4], const float (&d)[4])
+{
+    std::vector<uint8_t> record(kMoneyFlowLiveSize);
+    for (size_t g = 0; g < 4; ++g) {
+        std::memcpy(&record[10 + 30 * g + 8], &c[g], 4);
+        std::memcpy(&record[10 + 30 * g + 12], &d[g], 4);
+    }
+    return record;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+class TopPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        GetPublicData()->InitDefaults();
+        InstallMarket();
+        CViewTopPage::SetDataFolder(folder.str().c_str());
+        // 超大 +3.00, 大户 +2.00, 中户 +1.00, 散户 -4.00 (in 万元 after the 0.01).
+        const float c[4] = {400, 300, 200, 100};
+        const float d[4] = {100, 100, 100, 500};
+        std::vector<uint8_t> history(4);
+        const int32_t date = 20240506;
+        std::memcpy(history.data(), &date, 4);
+        const std::vector<uint8_t> live = LiveRecord(c, d);
+        history.insert(history.end(), live.begin(), live.end());
+        WriteFile(folder.path() / "zjlxday" / "600000.zjlx", history);
+    }
+    void TearDown() override { CViewTopPage::SetDataFolder(""); }
+
+    CViewTopPage* Show(Host& host, int kind)
+    {
+        auto* page = MakePage<CViewTopPage>(host.get());
+        PageStockRecord block;
+        block.m_nPageKind = kind;
+        block.m_code.Set(0x1101, "600000");
+        page->ChangeStock(&block, 1, 1, 0, 0);
+        return page;
+    }
+    void SendDay(CViewTopPage* page, int32_t date)
+    {
+        MoneyFlowDayRequest request;
+        request.date = date;
+        std::memcpy(request.code, "600000", 6);
+        page->SendMessage(WM_MONEY_FLOW_DAY, 0, reinterpret_cast<LPARAM>(&request));
+        tt::DrainMessages();
+        page->UpdateWindow();
+    }
+
+    testing_support::TempDir folder;
+};
+
+TEST_F(TopPageTest, DrawsTheNetAmountOfEachClass)
+{
+    Host host(640, 400);
+    CViewTopPage* page = Show(host, 118);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTitleText(), "沃澜实时监控");
+    EXPECT_EQ(CViewTopPage::RegisteredPage(118), page);
+    SendDay(page, 20240506);
+    EXPECT_FLOAT_EQ(CViewTopPage::SharedDay().amountC[0] - CViewTopPage::SharedDay().amountD[0], -4.0f)
+        << "散户 comes first";
+    tt::SaveWindowPng(host.get()->m_hWnd, testing_support::PicturePath("money-flow-118.png"));
+    const tt::PixelGrid grab = tt::GrabWindow(page->m_hWnd, true);
+    EXPECT_EQ(grab.at(5, 200), 0x303030u) << "the page's background";
+    // Left quarter of the columns: 散户 falls; the three others rise.
+    const int left = 640 * 12 / 63;
+    const int column = (640 - 10 - left) / 4;
+    int fallInFirst = 0, riseInOthers = 0, riseInFirst = 0;
+    for (int y = 20; y < 400; ++y) {
+        for (int x = left; x < left + column; ++x) {
+            fallInFirst += grab.at(x, y) == kFallText;
+            riseInFirst += grab.at(x, y) == kRiseText;
+        }
+        for (int x = left + column; x < left + 4 * column; ++x)
+            riseInOthers += grab.at(x, y) == kRiseText;
+    }
+    EXPECT_GT(fallInFirst, 10) << "散户's fall labelled below the line";
+    EXPECT_EQ(riseInFirst, 0);
+    EXPECT_GT(riseInOthers, 30) << "the rises labelled above the line";
+}
+
+TEST_F(TopPageTest, ADayTheFileLacksDrawsZeroAndTodayTakesTheLiveRecord)
+{
+    Host host(640, 400);
+    CViewTopPage* page = Show(host, 119);
+    ASSERT_NE(page, nullptr);
+    SendDay(page, 20240507);
+    for (float v : MoneyFlowChartValues(CViewTopPage::SharedDay(), 119))
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_FALSE(CViewTopPage::IsTodayDay());
+
+    const float c[4] = {0, 0, 0, 0};
+    const float d[4] = {0, 0, 0, 0};
+    std::vector<uint8_t> live = LiveRecord(c, d);
+    const int32_t volumeB = 700;  // 超大's volume B
+    std::memcpy(&live[10 + 4], &volumeB, 4);
+    WriteFile(folder.path() / "WLSS" / "WL.css", live);
+    SendDay(page, Today());
+    EXPECT_TRUE(CViewTopPage::IsTodayDay());
+    EXPECT_FLOAT_EQ(MoneyFlowChartValues(CViewTopPage::SharedDay(), 119)[3], 700.0f) << "超大 comes last";
+    tt::SaveWindowPng(host.get()->m_hWnd, testing_support::PicturePath("money-flow-119-today.png"));
+}
+
+}  // namespace

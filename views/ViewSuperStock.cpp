@@ -1,0 +1,3 @@
+#include "views/ViewSuperStock.h"
+
+IMPLEMENT_DYNCREATE(CViewSuperStock, CViewNewSplit)

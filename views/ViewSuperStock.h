@@ -1,0 +1,9 @@
+#pragma once
+// CViewSuperStock: the stock-pool page (沃澜股票池), a split page whose cells
+// the page file lays out.
+
+#include "ui/pages/ChildFrameSplit.h"
+
+class CViewSuperStock : public CViewNewSplit {
+    DECLARE_DYNCREATE(CViewSuperStock)
+};
