@@ -45,11 +45,19 @@ std::string OrdersPart(uint32_t n)
 
 }  // namespace
 
-int& HongKongRestriction()
+namespace {
+
+std::function<int()>& RestrictionSource()
 {
-    static int value = 0;
-    return value;
+    static std::function<int()> source;
+    return source;
 }
+
+}  // namespace
+
+void SetHongKongRestrictionSource(std::function<int()> source) { RestrictionSource() = std::move(source); }
+
+int GetHongKongRestriction() { return RestrictionSource() ? RestrictionSource()() : 0; }
 
 CDrawRHKOrderBook::CDrawRHKOrderBook(const RECT* rect) : CDrawRHKTable(rect)
 {
@@ -144,7 +152,7 @@ std::string CDrawRHKOrderBook::LevelText(uint32_t v, uint32_t n)
 
 void CDrawRHKOrderBook::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeData&, CDC* dc, int previousClose)
 {
-    if (HongKongRestriction() != 0)
+    if (GetHongKongRestriction() != 0)
         return;
     m_last = b;
     CStockInfo* stock = TableStock();

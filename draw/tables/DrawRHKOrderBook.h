@@ -4,13 +4,17 @@
 // a bar splitting the width by the bid and ask volumes. The table paints
 // its content itself from the last quote block it received.
 
+#include <functional>
 #include <string>
 
 #include "draw/tables/DrawRHKTable.h"
 
-// Non-zero while the server restricts Hong Kong quotes (its login reply);
-// the order book does not fill meanwhile.
-int& HongKongRestriction();
+// Non-zero while the server restricts Hong Kong quotes: the page frames keep
+// the value their server's login reply (0x0107) gives, and the program hands
+// the tables where to read it. The order book does not fill meanwhile.
+// Without a source the value is 0.
+void SetHongKongRestrictionSource(std::function<int()> source);
+int GetHongKongRestriction();
 
 class CDrawRHKOrderBook : public CDrawRHKTable {
 public:

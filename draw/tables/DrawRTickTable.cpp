@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
@@ -26,6 +27,23 @@ RelatedStockFinder& Finder()
 {
     static RelatedStockFinder finder;
     return finder;
+}
+
+// Without a finder of the page frame: the stocks of the index's own
+// sub-market, which is what the frames' stock lookup answers for an index.
+std::vector<const CStockInfo*> StocksOfIndexMarket(const CStockInfo& index)
+{
+    std::vector<const CStockInfo*> stocks;
+    const uint16_t type = index.m_code.m_wMarket;
+    const CMarketData* market = GetMarketInfoByType(type);
+    if (!market)
+        return stocks;
+    const int first = std::max<int>(GetSubMarketStart(type), 0);
+    const int end = std::min<int>(GetSubMarketStart(type) + GetSubMarketCount(type), market->GetMarketStockCount());
+    for (int i = first; i < end; ++i)
+        if (const CStockInfo* stock = market->GetMarketStock(i))
+            stocks.push_back(stock);
+    return stocks;
 }
 
 struct ColumnSpec {
@@ -153,9 +171,9 @@ void* CDrawRTickTable::MakeRequest(CStockInfo**, BYTE serial, short* length, int
     if (length)
         *length = 0;
     CStockInfo* stock = TableStock();
-    if (!stock || !IsDomesticStockType(stock->m_code.m_wMarket) || !Finder())
+    if (!stock || !IsDomesticStockType(stock->m_code.m_wMarket))
         return nullptr;
-    std::vector<const CStockInfo*> related = Finder()(*stock);
+    std::vector<const CStockInfo*> related = Finder() ? Finder()(*stock) : StocksOfIndexMarket(*stock);
     // The request announces exactly the codes it carries, at most 20.
     int n = std::min<int>(static_cast<int>(related.size()), 20);
     if (n < 1)

@@ -26,6 +26,8 @@ constexpr int TICK_RECORD_SIZE = 24;
 
 // The stocks the page lists with an index (the page frame's stock lists
 // answer it); the trade-detail table asks it when it builds its request.
+// Without one installed the table takes the stocks of the index's own
+// sub-market from the market tables.
 using RelatedStockFinder = std::function<std::vector<const CStockInfo*>(const CStockInfo& index)>;
 void SetRelatedStockFinder(RelatedStockFinder finder);
 

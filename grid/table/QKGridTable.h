@@ -60,6 +60,22 @@ public:
     // of cells whose text changed.
     int OnAnswerQuotes(const uint8_t* packet, size_t length);
     int OnAnswerRealtime(const uint8_t* packet, size_t length);
+    // One answer the page hands the table: pushed quotes (0x0A01) and money
+    // flow (0x0B07, 0x0B0C) of anyone, else only answers to the table's own
+    // requests (owner key at +4): quotes 0x0201, sorted pages 0x0203 and
+    // statistics records 0x0509. Other types and answers to an older request
+    // serial are left alone. 1 when the table took the answer.
+    int DispatchAnswer(const uint8_t* packet, size_t length, uint32_t ownerKey);
+    // 0x0509: the record kind at +16 and a 32-bit count at +20, items from
+    // +24 of a size by kind (100: 20 bytes, 101: 18, 106 and 107: 56, 108:
+    // 44), each filling the visible row of its code; kind 102 is a list of
+    // codes that become the rows' records in order. Rows changed.
+    int OnAnswerRecords(const uint8_t* packet, size_t length);
+    // 0x0B07 and 0x0B0C: a 32-bit count at +16, items of 156 bytes from +20,
+    // each filling the visible row of its code. Rows filled.
+    int OnAnswerMoneyFlow(const uint8_t* packet, size_t length);
+    // Whether a code list (0x0509 kind 102) set the rows' records.
+    bool RecordsFromList() const { return m_recordsFromList; }
     // The visible row that shows the stock, and its record; null when none.
     const CStockInfo* FindVisibleRowByCode(const StockCode& code, int* row);
     // The price unit and decimals a record's prices are shown with.
@@ -200,6 +216,7 @@ private:
     uint32_t m_pageTurnTick = 0;
     int m_deferredRecords = 0;
     int m_rankingColumn = -1;
+    bool m_recordsFromList = false;
     std::vector<int> m_columnsBeforeRanking;
 };
 

@@ -73,7 +73,7 @@ protected:
     }
     void TearDown() override
     {
-        HongKongRestriction() = 0;
+        SetHongKongRestrictionSource(nullptr);
         FreeAllMarkets();
     }
     template <typename Table>
@@ -189,11 +189,12 @@ TEST_F(HKTest, TheOrderBookSplitsItsBarByTheVolumesAndPaintsTheBestPrices)
     book.InitRows(nullptr);
     book.UpdateCells(share, 1, nullptr);
     EXPECT_DOUBLE_EQ(book.BidShare(), 0.5) << "no volumes yet";
-    HongKongRestriction() = 10;
+    int restriction = 10;
+    SetHongKongRestrictionSource([&restriction] { return restriction; });
     HK h;
     Quote(book, share, h);
     EXPECT_DOUBLE_EQ(book.BidShare(), 0.5) << "restricted: the quote is not taken";
-    HongKongRestriction() = 0;
+    restriction = 0;
     Quote(book, share, h);
     EXPECT_DOUBLE_EQ(book.BidShare(), 0.75);
     EXPECT_EQ(book.BidText(), "+12.300 ");

@@ -176,6 +176,24 @@ TEST_F(TickTableTest, TheRelatedStockRequestCarriesEveryCodeItAnnounces)
     EXPECT_EQ(table->MakeRequest(nullptr, 9, &length, 0, nullptr, nullptr, nullptr), nullptr) << "a stock asks nothing";
 }
 
+// Without the page frame's finder an index asks for its own sub-market.
+TEST_F(TickTableTest, WithoutAFinderAnIndexAsksForTheStocksOfItsSubMarket)
+{
+    CStockInfo* index = FindStock(0x1100, "000001");
+    ASSERT_NE(index, nullptr);
+    Make(5, index);
+    short length = 0;
+    auto* p = static_cast<uint8_t*>(table->MakeRequest(nullptr, 9, &length, 0, nullptr, nullptr, nullptr));
+    ASSERT_NE(p, nullptr);
+    int16_t count = 0;
+    std::memcpy(&count, p + 16, 2);
+    ASSERT_EQ(count, 2) << "the two indices of 0x1100, not the stock of 0x1101";
+    EXPECT_EQ(length, 20 + 8 * 2);
+    EXPECT_EQ(std::memcmp(p + 20, &index->m_code, 8), 0);
+    EXPECT_EQ(std::memcmp(p + 28, &FindStock(0x1100, "000016")->m_code, 8), 0);
+    FreeRequestPacket(p);
+}
+
 TEST_F(TickTableTest, PushedQuotesAppendTradesAndTheListDraws)
 {
     Make(0, stock);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "comm/Packet.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/panes/CutRBottom.h"
+#include "draw/panes/CutStockTrend.h"
 #include "draw/tables/CutPriceLevelPane.h"
 #include "draw/tables/DrawRPriceTable.h"
 #include "draw/tables/DrawRStockBasicInfo.h"
@@ -67,6 +69,68 @@ TEST(RightTableCreatorsTest, TheRightBottomPaneShowsFilledTables)
     auto* cost = dynamic_cast<CCutPriceLevelPane*>(pane.Object(RightObject::PriceLevel0));
     ASSERT_NE(cost, nullptr);
     EXPECT_NE(cost->Figure(), nullptr);
+    FreeAllMarkets();
+}
+
+// What a tab of the right view asks the pane to show, in a full-page view:
+// each tab's page of an A share puts its own object under the title and the
+// quote summary (the cost distribution over the quote), shown and laid out,
+// and hides the page before.
+TEST(RightTableCreatorsTest, EachTabsPageShowsItsOwnObject)
+{
+    GetPublicData()->InitDefaults();
+    InstallMarket({{0x1101, "600000", "浦发银行", 1000}});
+    CStockInfo* stock = FindStock(0x1101, "600000");
+    ASSERT_NE(stock, nullptr);
+    RegisterRightTables();
+    RECT rect{0, 0, 280, 700};
+    TableHostView view(280, 700);
+    CCutRBottom pane(&rect, stock, &view);
+    pane.SetRect(&rect, &view);
+    struct Case {
+        const char* tab;
+        UINT page;
+        bool quoteShown;
+        std::function<bool(CQKDrawObj*)> isPageObject;
+    };
+    const Case cases[] = {
+        {"笔", 40001, true, [](CQKDrawObj* o) { return dynamic_cast<CDrawRTickTable*>(o) != nullptr; }},
+        {"价", 40002, true, [](CQKDrawObj* o) { return dynamic_cast<CDrawRPriceTable*>(o) != nullptr; }},
+        {"势", 40003, true, [&](CQKDrawObj* o) { return o != nullptr && o == static_cast<CQKDrawObj*>(pane.TrendPane()); }},
+        {"指", 40004, true,
+         [&](CQKDrawObj* o) { return o != nullptr && o == static_cast<CQKDrawObj*>(pane.IndexTrendPane()); }},
+        {"成", 40008, false, [](CQKDrawObj* o) { return dynamic_cast<CCutPriceLevelPane*>(o) != nullptr; }},
+    };
+    CQKDrawObj* before = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        pane.SwitchPage(c.page);
+        CQKDrawObj* page = pane.PageObject();
+        ASSERT_TRUE(c.isPageObject(page));
+        EXPECT_TRUE(page->IsVisible());
+        EXPECT_GT(page->m_rect.bottom - page->m_rect.top, 100) << "laid out in the area";
+        CQKDrawObj* quote = pane.QuoteObject();
+        ASSERT_NE(quote, nullptr);
+        EXPECT_EQ(quote->IsVisible() != FALSE, c.quoteShown) << "the quote summary";
+        if (c.quoteShown)
+            EXPECT_GE(page->m_rect.top, quote->m_rect.bottom) << "the page below the quote summary";
+        if (before != nullptr && before != page)
+            EXPECT_FALSE(before->IsVisible()) << "the page before is hidden";
+        before = page;
+
+        // The view paints what is shown, as the right view does.
+        tt::ScratchDC scratch(280, 700, RGB(0, 0, 0));
+        CDC* dc = CDC::FromHandle(scratch.dc());
+        pane.Draw(dc, &rect);
+        CPtrList* objects = view.GetDrawObjList();
+        for (POSITION at = objects->GetHeadPosition(); at != nullptr;) {
+            auto* object = static_cast<CQKDrawObj*>(objects->GetNext(at));
+            if (object->IsVisible())
+                object->Draw(dc, &rect);
+        }
+        tt::SavePng(scratch.dc(), testing_support::PicturePath("right-tab-" + std::to_string(c.page) + ".png"));
+    }
+    pane.FreeData();
     FreeAllMarkets();
 }
 
