@@ -6,6 +6,7 @@
 // makes the right kind from an indicator name.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -153,9 +154,31 @@ public:
     BOOL IsBound() const { return (m_title.m_wFlags & kTitleUnbound) == 0 && !m_lines.empty(); }
     // Reference levels given by a "REFLINE" output; they widen the value range.
     const std::vector<double>& ReferenceLevels() const { return m_referenceLevels; }
-    // 28719 copies all data to the clipboard; FALSE for other commands,
-    // which belong to the main window.
+    // 28719 copies all data to the clipboard; any other command goes to the
+    // main context's command runner with the formula's name (FALSE without one).
     virtual BOOL OnCommand(UINT id, int arg);
+    // Asks the main context to edit the parameters (28721 with the name).
+    virtual BOOL EditParams();
+    // The main context's indicator commands (28720 usage notes, 28721
+    // parameters, 28722 delete, 28723 edit formula, 28735 new formula...):
+    // the program installs it once its main context is ready.
+    using CommandRunner = std::function<BOOL(UINT id, const CString& name)>;
+    static void SetCommandRunner(CommandRunner runner);
+    static BOOL RunMainContextCommand(UINT id, const CString& name);
+
+    // A line (or, for the price chart, a bar) under the point over the
+    // owner's shown window [first, first + count): the engine's result and
+    // the line's index; result -1 when nothing is hit. Flag 0x4000 reports
+    // without selecting.
+    struct LineHit {
+        int result = -1;
+        int line = -1;
+    };
+    virtual LineHit HitTestLines(int x, int y, int first, int count, UINT flags) const;
+    // 1 when the owner's engine has a link under the point, else -1; the
+    // link's text.
+    int GetHoverState(int x, int y) const;
+    CString GetLinkText() const;
 
     static constexpr uint16_t kTitleUnbound = 4096;
     static constexpr uint16_t kTitleDescription = 2048;
@@ -199,6 +222,10 @@ public:
     UINT GetChartType() const override { return m_chartType; }
     void SetChartType(UINT id) override { m_chartType = id; }
     BOOL IsChartType(UINT id) const override { return id == static_cast<UINT>(-1) || id == m_chartType; }
+    // The price chart has no parameters to edit: accepted as it is.
+    BOOL EditParams() override { return TRUE; }
+    // The bars first, then any lines.
+    LineHit HitTestLines(int x, int y, int first, int count, UINT flags) const override;
 
     struct Extreme {
         int bar = -1;
@@ -224,6 +251,7 @@ public:
     // answered with its index + 1, else 0.
     int Calculate(const KLineRecord* bars, int end, int count, int* status) override;
     int CalcValueRange(int, int, BOOL) override { return 0; }
+    BOOL EditParams() override { return FALSE; }
 };
 
 // "KLINE", "BAR", "CLOSE", "TWR", "XO", "CNDEQV", "NEWPRICE" (any case) make

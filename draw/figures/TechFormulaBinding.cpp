@@ -276,7 +276,7 @@ BOOL CTechAnalysisObj::OnCommand(UINT id, int)
 {
     if (id == kCopyDataCommand)
         return CopyAllData(nullptr);
-    return FALSE;
+    return RunMainContextCommand(id, m_title.m_strName);
 }
 
 double CTechAnalysisObj::GetMinValue(const std::vector<const CTechAnalysisObj*>& group) const

@@ -271,7 +271,7 @@ void CDrawTechKLine::DrawTitle()
             lines[k].values = nullptr;
         }
     }
-    m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, 0);
+    m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, m_nTitleOffset);
 
     if (!m_bShowBars || !m_pBars || end <= m_nFirstBar)
         return;

@@ -256,6 +256,66 @@ public:
     // The checked item of the value-axis menu for the engine's axis mode and style.
     static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
 
+    // --- clicks, tips and commands --------------------------------------------
+    // Mouse action codes the pane and the figure tell each other a click's
+    // meaning with (the byte behind the handlers' last pointer).
+    static constexpr uint8_t kActionPlainClick = 1;
+    static constexpr uint8_t kActionOwnRightClick = 2;
+    static constexpr uint8_t kActionWholeHistoryDrag = 7;
+    static constexpr uint8_t kActionAxisOrTitleRow = 14;
+    static constexpr uint8_t kActionTitleArea = 15;
+    static constexpr uint8_t kActionStudyRightClick = 16;
+    static constexpr uint8_t kActionWholeHistoryClick = 17;
+    static constexpr uint8_t kActionStretchAll = 18;
+    static constexpr uint8_t kActionTitleItem = 19;
+    // The region the click hit: the value axis (its menus), the title area
+    // (chart-type or indicator menu), the title row (highlighted) or a
+    // title button (the close box deletes the figure, the others go to the
+    // view as 28741). type 1 left, 2 right, 38 the interval release. TRUE
+    // when a region took it.
+    BOOL OnFigureClick(int type, int x, int y, uint8_t* action);
+    // The handlers the pane routes the mouse to: the last pointer is the
+    // action code (uint8_t*); the right-button ones take the view before it.
+    BOOL OnLButtonDown(UINT type, int x, int y, void* action) override;
+    BOOL OnRButtonDown(UINT type, int x, int y, void* view, void* action) override;
+    BOOL OnRButtonUp(UINT type, int x, int y, void* view, void* action) override;
+    BOOL OnLButtonDblClk(UINT type, int x, int y, void* action) override;
+    // The hand cursor over a link; TRUE when the point is in the title row.
+    BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
+    // The title row: from the previous group member's title end (or the
+    // engine's title rectangle) plus the title offset to this title's end.
+    RECT* GetTitleRect(RECT* out) const;
+    // The data tip of the bar under the mouse from the first figure of the
+    // group whose indicator has a line (or bar) at the point; the extra
+    // line holds the bar's date. FALSE when none does.
+    using CQKMinuteFigure::GetTipText;
+    BOOL GetTipText(ChartTipText* tip, int bar, POINT point);
+    // The parameters of the indicator edited; TRUE when accepted (the series
+    // and the range then recomputed).
+    BOOL EditProperties(int handle);
+    // The style of the selected line study edited in its property sheet
+    // (colour, width, pen style; a text study's text); TRUE when accepted.
+    BOOL EditStudyProperties();
+    // The stock's tradable capital in lots, for the turnover of the data
+    // tip; 0 leaves it out.
+    void SetTradableCapital(double lots) { m_dTradableCapital = lots; }
+    // Title buttons shown over the value strip (0x20, 0x100/0x200, 0x80/0x40 close).
+    void SetTitleButtons(UINT buttons) { m_nTitleButtons = buttons; }
+    UINT TitleButtons() const { return m_nTitleButtons; }
+    void SetTitleOffset(int offset) { m_nTitleOffset = offset; }
+    int TitleOffset() const { return m_nTitleOffset; }
+    int TitleEnd() const { return m_nTitleWidth; }
+    int HoverState() const { return m_nHoverState; }
+    const CString& LinkText() const { return m_strLinkText; }
+    // Opens a link with the shell: the program installs it; FALSE without.
+    using LinkOpener = std::function<BOOL(const CString& link)>;
+    static void SetLinkOpener(LinkOpener opener);
+    // Where the last value-axis menu was asked for (client coordinates).
+    static POINT LastAxisClick();
+    // The data holder's pane shows the small cells' wide zoom table.
+    BOOL IsSimpleModePane() const { return m_pPane && m_pPane->IsSimpleMode() ? TRUE : FALSE; }
+    IFigurePane* GetPane() const { return m_pPane; }
+
     // --- context menus -------------------------------------------------------
     // A command of the figure's menus: 28714 sends the dragged interval's
     // zoom record to the zoom sink, 28739 copies the interval's data; the
@@ -333,6 +393,18 @@ private:
     double m_dReplayPitch = 0.0;
     const IBarInfoSource* m_pInfoSource = nullptr;
     IFigurePane* m_pPane = nullptr;
+    UINT m_nTitleButtons = 0;
+    double m_dTradableCapital = 0.0;
+    int m_nTitleOffset = 0;
+    int m_nHoverState = -1;
+    CString m_strLinkText;
+    // Loads the menu resource, readies its first submenu and shows it.
+    BOOL ShowMenu(UINT id, int x, int y, bool mainOwner, const std::function<void(CMenu*)>& prepare);
+    BOOL ShowContextMenu(UINT id, int x, int y);
+    // Whether the indicator may start dragging one of its lines at the point.
+    bool LineUnderPoint(int x, int y) const;
+    // The tip text of this figure's indicator for the bar and the hit line.
+    void BuildTip(ChartTipText* tip, int bar, int line) const;
     RECT m_trackBand{};
     BOOL TrackStepUnguarded(const TrackStep& step);
     // The bar itself when it has a list and a mark of the mask, else the

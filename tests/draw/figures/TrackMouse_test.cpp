@@ -16,13 +16,26 @@ namespace {
 // Counts the bar drags the figure passes to its pane.
 class StepCounter : public IFigurePane {
 public:
-    void ScrollFigures(int value, int) override { firstBars.push_back(value); }
-    void ScrollFigure(CDrawTechKLine*, int value, int) override { distances.push_back(value); }
+    void ScrollFigures(int value, int action) override
+    {
+        firstBars.push_back(value);
+        scrollActions.push_back(action);
+    }
+    void ScrollFigure(CDrawTechKLine*, int value, int action) override
+    {
+        distances.push_back(value);
+        stretchActions.push_back(action);
+    }
     void ScrollGroup(CDrawTechKLine*, int) override {}
     void DragValueAxes(CDrawTechKLine*, int, int) override {}
     void Repaint() override {}
+    bool TestActiveStyle(UINT mask) const override { return (activeStyle & mask) != 0; }
+    void SetActiveStyle(UINT mask, bool on) override { activeStyle = on ? activeStyle | mask : activeStyle & ~mask; }
     std::vector<int> firstBars;
     std::vector<int> distances;
+    std::vector<int> scrollActions;
+    std::vector<int> stretchActions;
+    UINT activeStyle = 0;
 };
 
 class TrackMouseTest : public ::testing::Test {
@@ -147,6 +160,57 @@ TEST_F(TrackMouseTest, StretchDragPassesTheHorizontalDistances)
     figure.TrackMouse(view, 2, POINT{X(112), 50}, &stretch);
     EXPECT_EQ(pane.distances, (std::vector<int>{X(112) - X(110), X(110) - X(105)}));
     EXPECT_EQ(figure.LastTrackBand().right, 0) << "no band while stretching";
+}
+
+// The view records the release the pan sends it.
+int g_releases = 0;
+LRESULT CALLBACK CountingProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_RBUTTONUP)
+        ++g_releases;
+    return ::CallWindowProcA(g_staticProc, hWnd, message, wParam, lParam);
+}
+
+TEST_F(TrackMouseTest, InWholeHistoryScalingARightDragStretchesOnceAndEndsWithARelease)
+{
+    g_staticProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingProc)));
+    g_releases = 0;
+    pane.activeStyle = 0x8000;
+    Move(X(110), 50, MK_RBUTTON);
+    Move(X(105), 50, MK_RBUTTON);
+    Post(WM_RBUTTONUP);
+    const uint8_t plainClick = 1;
+    EXPECT_EQ(figure.TrackMouse(view, 2, POINT{X(112), 50}, &plainClick), 4) << "the pan takes the gesture";
+    // The first step begins the stretch (10) and is passed on (9); later
+    // steps go on until the steps are marked reported.
+    EXPECT_EQ(pane.stretchActions, (std::vector<int>{10, 9, 9}));
+    EXPECT_EQ(pane.distances, (std::vector<int>{X(112) - X(110), X(112) - X(110), X(110) - X(105)}));
+    EXPECT_EQ(figure.LastTrackBand().right, 0) << "no band while panning";
+    EXPECT_TRUE(pane.activeStyle & 0x10000);
+    EXPECT_EQ(g_releases, 1) << "the view gets the release to end the pan";
+    EXPECT_EQ(figure.GetZoomRecord().kind, 0) << "no interval zoom";
+}
+
+TEST_F(TrackMouseTest, ALeftPressDuringARightDragStartsThePan)
+{
+    Move(X(110), 50, MK_RBUTTON);
+    Post(WM_LBUTTONDOWN);
+    Move(X(100), 50, MK_RBUTTON);  // left in the queue: the press ended the loop
+    const uint8_t plainClick = 1;
+    EXPECT_EQ(figure.TrackMouse(view, 2, POINT{X(112), 50}, &plainClick), 4);
+    EXPECT_TRUE(pane.activeStyle & 0x8000);
+    EXPECT_EQ(pane.scrollActions, std::vector<int>{5}) << "the pan begins at the figure's first bar";
+    EXPECT_EQ(pane.firstBars, std::vector<int>{figure.FirstBar()});
+    tidemark::testing::DrainMessages();
+
+    // A second press while panning marks the steps reported: the end follows.
+    pane.scrollActions.clear();
+    Post(WM_LBUTTONDOWN);
+    Move(X(100), 50, MK_RBUTTON);
+    Post(WM_RBUTTONUP);
+    EXPECT_EQ(figure.TrackMouse(view, 2, POINT{X(112), 50}, &plainClick), 4);
+    EXPECT_EQ(pane.scrollActions, std::vector<int>{6}) << "the pan's end";
 }
 
 }  // namespace

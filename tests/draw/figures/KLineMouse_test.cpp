@@ -1,0 +1,357 @@
+// Clicks, double clicks and right clicks in the regions of the K-line
+// figure, the data tip over a group, and the commands handed to the main
+// context, with a pane that records what the figure asks of it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/base/PublicData.h"
+#include "draw/figures/LineToolBase.h"
+#include "draw/figures/TechAnalysisObj.h"
+#include "draw/figures/TechKLine.h"
+#include "formula/builtins/BuiltinRegistry.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "platform/controls/Menu.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
+#include "tests/draw/figures/BarFixtures.h"
+#include "tests/formula/EngineTables.h"
+
+namespace {
+
+// What the figure showed, sent and asked for.
+class RecordingPane : public IFigurePane {
+public:
+    void ScrollFigures(int value, int action) override { scrolls.push_back({value, action}); }
+    void ScrollFigure(CDrawTechKLine*, int value, int action) override { stretches.push_back({value, action}); }
+    void ScrollGroup(CDrawTechKLine*, int firstBar) override { groupScrolls.push_back(firstBar); }
+    void DragValueAxes(CDrawTechKLine*, int, int) override {}
+    void Repaint() override {}
+
+    int TrackMode() const override { return trackMode; }
+    bool IsInPeriodStrip(int, int y) const override { return y < periodStripBottom; }
+    bool IsForexStock() const override { return forex; }
+    bool TestActiveStyle(UINT mask) const override { return (activeStyle & mask) != 0; }
+    void SetActiveStyle(UINT mask, bool on) override { activeStyle = on ? activeStyle | mask : activeStyle & ~mask; }
+    BOOL PopupObjectMenu(CMenu* popup, int, int, bool mainOwner) override
+    {
+        Shown menu;
+        menu.mainOwner = mainOwner;
+        for (UINT i = 0; i < popup->GetMenuItemCount(); ++i) {
+            const UINT id = popup->GetMenuItemID(static_cast<int>(i));
+            if (id == 0)
+                continue;
+            menu.items.push_back(id);
+            if (popup->GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED)
+                menu.checked.push_back(id);
+        }
+        menu.defaultItem = popup->GetDefaultItem(0, FALSE);
+        menus.push_back(menu);
+        return TRUE;
+    }
+    BOOL PostViewCommand(UINT id, intptr_t arg) override
+    {
+        commands.push_back({id, arg});
+        return TRUE;
+    }
+    BOOL DeleteFigure(CDrawTechKLine*) override
+    {
+        ++deleted;
+        return TRUE;
+    }
+    std::vector<CDrawTechKLine*> GroupOf(CDrawTechKLine* figure) const override
+    {
+        return group.empty() ? std::vector<CDrawTechKLine*>{figure} : group;
+    }
+    int CrossCursorBar() const override { return cursorBar; }
+
+    struct Shown {
+        std::vector<UINT> items;
+        std::vector<UINT> checked;
+        UINT defaultItem = 0;
+        bool mainOwner = false;
+        bool Has(UINT id) const { return std::find(items.begin(), items.end(), id) != items.end(); }
+    };
+    std::vector<Shown> menus;
+    std::vector<std::pair<UINT, intptr_t>> commands;
+    std::vector<std::pair<int, int>> scrolls;
+    std::vector<std::pair<int, int>> stretches;
+    std::vector<int> groupScrolls;
+    std::vector<CDrawTechKLine*> group;
+    int deleted = 0;
+    int trackMode = 0;
+    int periodStripBottom = -1;
+    bool forex = false;
+    UINT activeStyle = 0;
+    int cursorBar = -1;
+};
+
+class KLineMouseTest : public ::testing::Test, protected EngineTables {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        InstallEngineTables([](CSymbolMap*& table) { RegisterBuiltinFunctions(&table); });
+        auto* formula = new CExpression;
+        formula->SetName("PMACD");
+        formula->SetType(1);
+        formula->SetSource("DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);");
+        auto* entry = new CExpValue;
+        entry->SetData(formula);
+        m_formulas->AddFormula(formula->GetKey(), entry);
+
+        bars = bar_fixtures::MakeBars(300);
+        main.SetBars(bars.data(), 300);
+        main.AttachIndicator(CreateTechAnalysisObj("KLINE", TRUE));
+        main.SetPane(&pane);
+        sub.SetShowBars(false);
+        auto macd = std::make_unique<CTechAnalysisObj>();
+        EXPECT_TRUE(macd->BindFormula("PMACD", 1));
+        sub.AttachIndicator(std::move(macd));
+        sub.SetBars(bars.data(), 300);
+        sub.SetPane(&pane);
+        Paint(main);
+        Paint(sub);
+    }
+    void TearDown() override
+    {
+        CTechAnalysisObj::SetCommandRunner(nullptr);
+        RemoveEngineTables();
+    }
+    // Painting lays the title rows out.
+    static void Paint(CDrawTechKLine& figure)
+    {
+        RECT r{};
+        figure.GetRect(&r);
+        tidemark::testing::ScratchDC scratch(r.right, r.bottom, GetPublicData()->ColorOf(4));
+        figure.Draw(CDC::FromHandle(scratch.dc()), &r);
+    }
+    static POINT AxisPoint(const CDrawTechKLine& f)
+    {
+        return POINT{f.GetEngine()->PlotLeft() - 10, (f.GetEngine()->PlotTop() + f.GetEngine()->PlotBottom()) / 2};
+    }
+    static POINT TitleStripPoint(const CDrawTechKLine& f)
+    {
+        RECT strip{};
+        f.GetEngine()->GetTitleRect(&strip);
+        return POINT{strip.right - 5, (strip.top + strip.bottom) / 2};
+    }
+    POINT OnLine(const CDrawTechKLine& f, int line, int bar) const
+    {
+        const double v = f.GetIndicator()->m_lines[static_cast<size_t>(line)]->series[static_cast<size_t>(bar)].value;
+        return POINT{static_cast<int>(f.GetBarCentreX(bar)), f.ValueToY(v)};
+    }
+
+    std::vector<KLineRecord> bars;
+    RECT mainRect{0, 0, 700, 320};
+    RECT subRect{0, 320, 700, 500};
+    CDrawTechKLine main{&mainRect, "KLINE", 4};
+    CDrawTechKLine sub{&subRect, "PMACD", 4};
+    RecordingPane pane;
+};
+
+TEST_F(KLineMouseTest, TheValueAxisBringsItsMenusAndTheRegionCode)
+{
+    const POINT at = AxisPoint(main);
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    EXPECT_TRUE(main.OnFigureClick(1, at.x, at.y, &action));
+    EXPECT_EQ(action, CDrawTechKLine::kActionAxisOrTitleRow);
+    EXPECT_TRUE(pane.menus.empty()) << "a left click outside the period strip shows nothing";
+
+    EXPECT_TRUE(main.OnFigureClick(2, at.x, at.y, &action));
+    ASSERT_EQ(pane.menus.size(), 1u);
+    EXPECT_TRUE(pane.menus[0].Has(28732));
+    EXPECT_FALSE(pane.menus[0].Has(28734)) << "反汇率 only for foreign exchange";
+    EXPECT_EQ(pane.menus[0].checked, std::vector<UINT>{28733}) << "percent axis: the engine lacks 0x2000000";
+    EXPECT_FALSE(pane.menus[0].mainOwner);
+    EXPECT_EQ(CDrawTechKLine::LastAxisClick().x, at.x);
+
+    pane.periodStripBottom = at.y + 1;
+    EXPECT_TRUE(main.OnFigureClick(1, at.x, at.y, &action));
+    ASSERT_EQ(pane.menus.size(), 2u);
+    EXPECT_TRUE(pane.menus[1].Has(30059)) << "the period menu";
+    EXPECT_FALSE(pane.menus[1].Has(30063)) << "180分钟线 only for foreign exchange";
+    EXPECT_TRUE(pane.menus[1].mainOwner);
+
+    pane.trackMode = 3;
+    EXPECT_TRUE(main.OnFigureClick(2, at.x, at.y, &action)) << "consumed";
+    EXPECT_EQ(pane.menus.size(), 2u) << "track mode 3 shows no menu";
+}
+
+TEST_F(KLineMouseTest, TitleRowHighlightsTitleStripShowsTheFiguresMenuButtonsActOrDelete)
+{
+    RECT row{};
+    main.GetTitleRect(&row);
+    ASSERT_GT(row.right, row.left) << "the painted title has a width";
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    const int rowY = (row.top + row.bottom) / 2;
+    EXPECT_TRUE(main.OnFigureClick(1, row.left + 3, rowY, &action));
+    EXPECT_EQ(action, CDrawTechKLine::kActionAxisOrTitleRow);
+    RECT highlight{};
+    main.GetEngine()->GetHighlightRect(&highlight);
+    EXPECT_EQ(highlight.left, row.left) << "the row becomes the engine's highlight";
+    EXPECT_TRUE(main.OnMouseMove(0, row.left + 3, rowY, nullptr));
+    EXPECT_FALSE(main.OnMouseMove(0, row.left + 3, rowY + 40, nullptr));
+
+    const POINT strip = TitleStripPoint(main);
+    EXPECT_TRUE(main.OnFigureClick(1, strip.x, strip.y, &action));
+    EXPECT_EQ(action, CDrawTechKLine::kActionTitleArea);
+    ASSERT_EQ(pane.menus.size(), 1u);
+    EXPECT_TRUE(pane.menus[0].Has(28731)) << "the chart-type menu for the price chart";
+    EXPECT_EQ(pane.menus[0].checked, std::vector<UINT>{28724});
+    EXPECT_TRUE(sub.OnFigureClick(2, TitleStripPoint(sub).x, TitleStripPoint(sub).y, &action));
+    EXPECT_TRUE(pane.menus[1].Has(28721)) << "the indicator menu for a formula";
+
+    // The buttons stand 16 pixels apart from the value strip's left edge.
+    sub.SetTitleButtons(0x20 | 0x40);
+    const int bx = sub.GetEngine()->InnerRect().left + 2;
+    const int by = sub.GetEngine()->InnerRect().top + 5;
+    action = CDrawTechKLine::kActionPlainClick;
+    EXPECT_TRUE(sub.OnFigureClick(1, bx, by, &action));
+    EXPECT_EQ(action, CDrawTechKLine::kActionTitleItem);
+    ASSERT_EQ(pane.commands.size(), 1u);
+    EXPECT_EQ(pane.commands[0], (std::pair<UINT, intptr_t>{28741, 0x20}));
+    EXPECT_TRUE(sub.OnFigureClick(1, bx + 16, by, &action)) << "the close box";
+    EXPECT_EQ(pane.deleted, 1);
+
+    const POINT plot{main.GetEngine()->PlotLeft() + 5, main.GetEngine()->PlotBottom() - 5};
+    EXPECT_FALSE(main.OnFigureClick(1, plot.x, plot.y, &action)) << "the plot is no region";
+}
+
+TEST_F(KLineMouseTest, RightReleaseSendsOrShowsTheMenuOfTheFigure)
+{
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    const POINT at = AxisPoint(main);
+    EXPECT_TRUE(main.OnRButtonUp(2, at.x, at.y, nullptr, &action));
+    ASSERT_FALSE(pane.commands.empty());
+    EXPECT_EQ(pane.commands.back().first, 26009u) << "a region hit: the chart-type menu id goes to the view";
+    EXPECT_EQ(pane.commands.back().second, static_cast<intptr_t>(MAKELPARAM(at.x, at.y)));
+    sub.AddStyle(0x40000);
+    EXPECT_TRUE(sub.OnRButtonUp(2, AxisPoint(sub).x, AxisPoint(sub).y, nullptr, &action));
+    EXPECT_EQ(pane.commands.back().first, 26080u) << "an overlaid stock's figure";
+    sub.RemoveStyle(0x40000);
+
+    pane.menus.clear();
+    const POINT plot{main.GetEngine()->PlotLeft() + 5, main.GetEngine()->PlotBottom() - 5};
+    EXPECT_TRUE(main.OnRButtonUp(38, plot.x, plot.y, nullptr, &action));
+    ASSERT_EQ(pane.menus.size(), 1u);
+    EXPECT_TRUE(pane.menus[0].Has(28714)) << "the interval menu after an interval drag";
+    EXPECT_TRUE(sub.OnRButtonUp(2, plot.x, plot.y + 320, nullptr, &action));
+    EXPECT_TRUE(pane.menus[1].Has(28721)) << "the indicator menu";
+    EXPECT_FALSE(sub.OnRButtonUp(0, plot.x, plot.y + 320, nullptr, &action)) << "type 0 shows nothing";
+}
+
+TEST_F(KLineMouseTest, ARightPressSelectsTheStudyUnderItAndItsReleaseShowsTheStudyMenu)
+{
+    SetLineStudyFactory(CreateBuiltinLineStudy);
+    RECT r{100, 100, 300, 200};
+    std::unique_ptr<CLineStudy> study = main.CreateLineStudy(30292, &r);
+    SetLineStudyFactory(nullptr);
+    ASSERT_NE(study, nullptr);
+    main.AddLineStudy(std::move(study));
+    ASSERT_EQ(main.LineStudies().size(), 1u);
+    int x = 0, y = 0;
+    // Some point of the study's segment answers its hit test.
+    for (int px = 100; px <= 300 && x == 0; ++px)
+        for (int py = 95; py <= 205; ++py)
+            if (main.LineStudies()[0]->HitTestHandle(px, py) != 0) {
+                x = px;
+                y = py;
+                break;
+            }
+    ASSERT_NE(x, 0);
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    EXPECT_TRUE(main.OnRButtonDown(2, x, y, nullptr, &action));
+    EXPECT_EQ(main.SelectedStudy(), main.LineStudies()[0].get());
+    EXPECT_TRUE(main.OnRButtonUp(2, x, y, nullptr, &action));
+    ASSERT_EQ(pane.menus.size(), 1u);
+    EXPECT_TRUE(pane.menus[0].Has(30312));
+    EXPECT_EQ(pane.menus[0].defaultItem, 30313u) << "属性 is the default item";
+
+    EXPECT_TRUE(main.OnRButtonDown(2, 600, 20 + 100, nullptr, &action));
+    EXPECT_EQ(main.SelectedStudy(), nullptr) << "a press elsewhere drops the selection";
+    EXPECT_EQ(action, CDrawTechKLine::kActionOwnRightClick) << "without a view window the click is the figure's";
+}
+
+TEST_F(KLineMouseTest, APressOnALineStartsItsDragWhenLinesMayBeDragged)
+{
+    const int bar = sub.FirstBar() + 30;
+    const POINT on = OnLine(sub, 0, bar);
+    const POINT off{on.x, on.y > 200 ? sub.GetEngine()->PlotTop() + 2 : sub.GetEngine()->PlotBottom() - 2};
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    GetPublicData()->ClearStyleFlags(0x1000, 0);
+    EXPECT_FALSE(sub.OnLButtonDown(1, on.x, on.y, &action)) << "option off";
+    GetPublicData()->SetStyleFlags(0x1000, 0);
+    EXPECT_TRUE(sub.OnLButtonDown(1, on.x, on.y, &action));
+    EXPECT_FALSE(sub.OnLButtonDown(1, off.x, off.y, &action));
+    EXPECT_FALSE(sub.OnLButtonDown(1, on.x, on.y, nullptr)) << "no action code";
+    GetPublicData()->ClearStyleFlags(0x1000, 0);
+}
+
+TEST_F(KLineMouseTest, DoubleClicksOpenTheParametersOrRefitInWholeHistory)
+{
+    std::vector<std::pair<UINT, std::string>> asked;
+    CTechAnalysisObj::SetCommandRunner([&](UINT id, const CString& name) {
+        asked.emplace_back(id, name.GetString());
+        return TRUE;
+    });
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    const POINT strip = TitleStripPoint(sub);
+    EXPECT_TRUE(sub.OnLButtonDblClk(1, strip.x, strip.y, &action));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::pair<UINT, std::string>{28721, "PMACD"})) << "调整指标参数 with the formula's name";
+
+    const POINT plot{sub.GetEngine()->PlotLeft() + 50, sub.GetEngine()->PlotTop() + 20};
+    EXPECT_FALSE(sub.OnLButtonDblClk(1, plot.x, plot.y, &action));
+    pane.activeStyle = 0x8000;
+    EXPECT_TRUE(sub.OnLButtonDblClk(1, plot.x, plot.y, &action));
+    EXPECT_EQ(pane.groupScrolls, std::vector<int>{sub.FirstBar()}) << "whole history refits the group";
+
+    EXPECT_TRUE(sub.GetIndicator()->OnCommand(28723, 0));
+    EXPECT_EQ(asked.back(), (std::pair<UINT, std::string>{28723, "PMACD"})) << "other commands reach the context";
+    CTechAnalysisObj::SetCommandRunner(nullptr);
+    EXPECT_FALSE(sub.GetIndicator()->OnCommand(28723, 0)) << "no main context";
+    EXPECT_TRUE(main.GetIndicator()->EditParams()) << "the price chart has nothing to edit";
+}
+
+TEST_F(KLineMouseTest, DataTipOfTheGroupMemberWithALineAtThePoint)
+{
+    ChartTipText tip;
+    const int bar = main.FirstBar() + 20;
+    const KLineRecord& b = bars[static_cast<size_t>(bar)];
+    const POINT body{static_cast<int>(main.GetBarCentreX(bar)), main.ValueToY((b.m_nOpen + b.m_nClose) / 2.0)};
+    ASSERT_TRUE(main.GetTipText(&tip, bar, body));
+    EXPECT_EQ(std::string(tip.title.GetString()), "KLINE");
+    EXPECT_EQ(tip.text.Find(("日   期:  " + std::to_string(b.m_nDate)).c_str()), 0);
+    EXPECT_EQ(std::string(tip.extra.GetString()), std::to_string(b.m_nDate));
+
+    // A bar where the two lines lie well apart, so the point is on one only.
+    int lineBar = sub.FirstBar() + 10;
+    while (lineBar + 2 < sub.GetEndIndex() &&
+           (std::abs(OnLine(sub, 0, lineBar).y - OnLine(sub, 1, lineBar).y) < 12 ||
+            std::abs(OnLine(sub, 0, lineBar + 1).y - OnLine(sub, 1, lineBar).y) < 12 ||
+            std::abs(OnLine(sub, 0, lineBar - 1).y - OnLine(sub, 1, lineBar).y) < 12))
+        ++lineBar;
+    const POINT on = OnLine(sub, 1, lineBar);
+    ASSERT_TRUE(sub.GetTipText(&tip, lineBar, on));
+    EXPECT_EQ(std::string(tip.title.GetString()), "PMACD 指标");
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "DEA:%-10.2lf ", sub.GetIndicator()->m_lines[1]->series[lineBar].value);
+    EXPECT_EQ(std::string(tip.text.GetString()), expected);
+
+    EXPECT_FALSE(sub.GetTipText(&tip, lineBar, POINT{on.x, on.y > 400 ? 336 : 495})) << "no line there";
+    EXPECT_TRUE(tip.title.IsEmpty());
+    EXPECT_FALSE(sub.GetTipText(&tip, -1, on));
+
+    // The group's members are asked in order over the asked figure's window:
+    // the candle under the point answers for the sub-chart laid over it.
+    pane.group = {&sub, &main};
+    const POINT candle{body.x, body.y};
+    ASSERT_TRUE(main.GetTipText(&tip, bar, candle));
+    EXPECT_EQ(std::string(tip.title.GetString()), "KLINE");
+}
+
+}  // namespace
