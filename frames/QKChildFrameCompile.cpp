@@ -22,30 +22,49 @@
 #include "draw/base/RequestGrouping.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/HostLink.h"
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
+#include "frames/AlarmFeed.h"
 #include "frames/AnswerReceiver.h"
+#include "frames/BlockTree.h"
 #include "frames/FormulaHost.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
+#include "frames/FrameCommandActions.h"
+#include "frames/ServerSession.h"
 #include "platform/base/File.h"
+#include "platform/frame/Frame.h"
+#include "platform/gdi/Sound.h"
 
 namespace {
 
 // Codes of the library's requests answered here (the data codes are the
 // engine's own COMPILE_DATA_*).
 enum : WPARAM {
+    kCodeBlockTree = 10,
+    kCodeEndBlockAnalysis = 12,
+    kCodeBlockStockDone = 15,
     kCodeStockOfText = 19,
     kCodeRequester = 22,
+    kCodeBlockFiles = 24,
+    kCodeStartAlarmFeed = 25,
+    kCodeStopAlarmScan = 26,
+    kCodeAlarmFired = 27,
     kCodeAlarmManager = 28,
     kCodeStopAlarmSound = 29,
+    kCodeBlockStocks = 30,
+    kCodeBlockSize = 31,
     kCodeCurrentStocks = 32,
     kCodeBlockListener = 34,
     kCodeWatchedRequests = 43,
     kCodeWatchedRequests2 = 44,
     kCodeWatchedRequestsMulti = 45,
+    kCodeUserBlockNames = 46,
     kCodeWatchedRequests3 = 47,
     kCodePriceUnitOfType = 68,
     kCodeCurrentStock = 71,
+    kCodeLoadBlock = 80,
     kCodeLoadCodeList = 81,
     kCodeFeedPeriod = 100,
 };
@@ -56,7 +75,34 @@ struct HostState {
     CWnd* alarmManager = nullptr;
     CWnd* blockListener = nullptr;
     int alarmSound = 0;
+    CBlockTree blockTree;
+    // The node the running block statistics fill; -1 while none runs.
+    int selectedNode = -1;
 };
+
+// Flags of the alarm manager's answer to a fired alarm.
+constexpr LRESULT kAlarmPlaySound = 2;
+constexpr LRESULT kAlarmShowPrompt = 4;
+constexpr LRESULT kAlarmKeepEnabled = 8;
+// The main frame's status tool bar, which shows the alarm state.
+constexpr UINT kStatusToolBar = 4099;
+constexpr DWORD kSoundLoopFromFile = 0x20009;
+
+void TellStatusToolBar(WPARAM code)
+{
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CControlBar* bar = main ? main->GetControlBar(kStatusToolBar) : nullptr;
+    if (bar && ::IsWindow(bar->m_hWnd))
+        bar->SendMessage(RWM_COMPILE_DATA, code, 0);
+}
+
+bool IsLive(CWnd* window) { return window && ::IsWindow(window->m_hWnd); }
+
+void SendTo(CWnd* window, WPARAM code, LPARAM data)
+{
+    if (IsLive(window))
+        window->SendMessage(RWM_COMPILE_DATA, code, data);
+}
 
 HostState& Host()
 {
@@ -98,6 +144,104 @@ LRESULT ExRightsOf(const StockCode* code)
     return reinterpret_cast<LRESULT>(&answer);
 }
 
+// Block tree requests (code 10): the whole tree for 0, a category for its
+// index. An index that names no node is not answered.
+void AnswerBlockTree(LPARAM data)
+{
+    CBlockTree& tree = Host().blockTree;
+    if (data == 0) {
+        SendTo(Host().requester, 0, reinterpret_cast<LPARAM>(tree.BuildAll()));
+        return;
+    }
+    if (tree.LoadCategory(static_cast<int>(data)))
+        SendTo(Host().requester, 2, data);
+}
+
+// One stock of the block statistics done (code 15): {int index; the
+// values}. Only while statistics run for a node.
+struct BlockStockResult {
+    int32_t index;
+    CArray<double, double>* values;
+};
+
+void RecordBlockStock(CQKChildFrame& frame, const BlockStockResult* result)
+{
+    BlockTreeNode* node = Host().blockTree.Node(Host().selectedNode);
+    if (!result || !node)
+        return;
+    const auto count = static_cast<int>(node->stocks.GetSize());
+    if (result->index > count) {
+        SendTo(Host().requester, 1, Host().selectedNode);
+        return;
+    }
+    auto series = std::make_unique<CArray<double, double>>();
+    auto last = std::make_unique<double>(0.0);
+    if (result->values && result->values->GetSize() > 0) {
+        const INT_PTR n = result->values->GetSize();
+        for (INT_PTR i = 0; i + 1 < n; ++i)
+            series->Add(result->values->GetAt(i));
+        *last = result->values->GetAt(n - 1);
+    }
+    node->series.Add(series.release());
+    node->values.Add(last.release());
+    if (count > 0)
+        frame.SendMessage(RWM_COMPILE_DATA, 13, result->index * 100 / count);
+}
+
+// Codes 30 and 80: the stocks of a user block into the record's array; code
+// 30 copies only when the block fits the array's present size.
+LRESULT CopyBlockStocks(const HostBlockRecord* record, bool onlyWhenItFits)
+{
+    if (!record || !record->stocks)
+        return 0;
+    CPtrArray stocks;
+    const int loaded =
+        GetPublicData()->LoadUserBlockFile(&stocks, record->name, FALSE, nullptr, nullptr, nullptr);
+    if (!onlyWhenItFits) {
+        record->stocks->Copy(stocks);
+        return loaded;
+    }
+    if (stocks.GetSize() > record->stocks->GetSize())
+        return 0;
+    record->stocks->Copy(stocks);
+    return 1;
+}
+
+LRESULT AlarmFired(const AlarmHit* hit)
+{
+    if (!hit)
+        return -1;
+    LRESULT flags = 0;
+    if (IsLive(Host().alarmManager))
+        flags = Host().alarmManager->SendMessage(RWM_COMPILE_DATA, 0, reinterpret_cast<LPARAM>(hit));
+    if ((flags & kAlarmPlaySound) && !Host().alarmSound) {
+        const CString sound = GetFolderPath(FOLDER_SETTING) + "AlarmSound.wav";
+        ::PlaySoundA(sound, nullptr, kSoundLoopFromFile);
+        Host().alarmSound = 1;
+    }
+    if (flags & kAlarmShowPrompt)
+        ShowFramePrompt(FormatAlarmPrompt(*hit));
+    TellStatusToolBar(0);
+    return flags & kAlarmKeepEnabled;
+}
+
+int StartFeed(CQKChildFrame& frame, const CPtrArray* entries)
+{
+    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frame.m_hWnd));
+    const int fed = StartAlarmFeed(entries, owner, frame.GetHostCode(), [](const std::vector<uint8_t>& batch) {
+        CCommChannel* channel = GetCommDataManager()->GetChannel(1);
+        if (!channel)
+            return false;
+        if (!batch.empty())
+            channel->Send(batch.data(), static_cast<int>(batch.size()));
+        return true;
+    });
+    if (!fed)
+        return 0;
+    const AlarmScanHooks& scan = GetAlarmScanHooks();
+    return scan.start && scan.start(entries, &frame) == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
@@ -115,8 +259,49 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
         return 1;
     case 69:
         return 2;
+    case kCodeBlockTree:
+        AnswerBlockTree(data);
+        return 0;
+    case kCodeEndBlockAnalysis:
+        Host().blockTree.Clear();
+        Host().requester = nullptr;
+        Host().selectedNode = -1;
+        return 0;
+    case kCodeBlockStockDone:
+        RecordBlockStock(*this, reinterpret_cast<const BlockStockResult*>(data));
+        return 0;
     case kCodeStockOfText:
         return reinterpret_cast<LRESULT>(StockOfText(data, TRUE));
+    case kCodeBlockFiles: {
+        CStringArray names;
+        GetPublicData()->LoadBlockDefinitions(0xF3, &names, nullptr);
+        SendTo(reinterpret_cast<CWnd*>(data), 0, reinterpret_cast<LPARAM>(&names));
+        return 0;
+    }
+    case kCodeStartAlarmFeed:
+        return StartFeed(*this, reinterpret_cast<const CPtrArray*>(data));
+    case kCodeStopAlarmScan:
+        if (data == 0 && GetAlarmScanHooks().stop)
+            GetAlarmScanHooks().stop();
+        TellStatusToolBar(1);
+        return 0;
+    case kCodeAlarmFired:
+        return AlarmFired(reinterpret_cast<const AlarmHit*>(data));
+    case kCodeBlockStocks:
+        return CopyBlockStocks(reinterpret_cast<const HostBlockRecord*>(data), true);
+    case kCodeBlockSize: {
+        const auto* record = reinterpret_cast<const HostBlockRecord*>(data);
+        return record ? GetPublicData()->LoadUserBlockFile(nullptr, record->name, FALSE, nullptr, nullptr, nullptr)
+                      : 0;
+    }
+    case kCodeLoadBlock:
+        return CopyBlockStocks(reinterpret_cast<const HostBlockRecord*>(data), false);
+    case kCodeUserBlockNames: {
+        CStringArray names;
+        const int count = GetPublicData()->LoadBlockDefinitions(0xF1, &names, nullptr);
+        SendTo(Host().blockListener, 2, reinterpret_cast<LPARAM>(&names));
+        return count;
+    }
     case kCodeRequester:
         Host().requester = reinterpret_cast<CWnd*>(data);
         return 0;
@@ -125,7 +310,10 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
             Host().alarmManager = reinterpret_cast<CWnd*>(data);
         return 0;
     case kCodeStopAlarmSound:
-        Host().alarmSound = 0;
+        if (Host().alarmSound == 1) {
+            ::PlaySoundA(nullptr, nullptr, 0);
+            Host().alarmSound = 0;
+        }
         return 0;
     case kCodeBlockListener:
         if (data)
