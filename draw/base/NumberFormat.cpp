@@ -20,7 +20,7 @@ char SignOf(double value, double reference, unsigned flags)
         return (flags & FORMAT_NO_PLUS) ? ' ' : '+';
     if (value == reference)
         return ' ';
-    return '-';
+    return (flags & FORMAT_NO_MINUS) ? ' ' : '-';
 }
 
 void WritePlaceholder(char* out, unsigned flags)
@@ -82,6 +82,12 @@ void FormatDoubleText(double value, int32_t reference, int32_t divisor, int16_t 
         std::snprintf(digits, room, "%0*.0f", ClampDigits(-decimals), std::trunc(quotient));
     } else if (decimals > 0) {
         std::snprintf(digits, room, "%.*f", ClampDigits(decimals), quotient);
+    } else if (flags & FORMAT_ROUND_WHOLE) {
+        if (std::trunc(quotient) == 0.0) {
+            WritePlaceholder(out, flags);
+            return;
+        }
+        std::snprintf(digits, room, "%.0f", quotient);
     } else if (quotient != 0.0) {
         std::snprintf(digits, room, "%.0f", std::trunc(quotient));
     } else {

@@ -12,6 +12,10 @@ constexpr unsigned FORMAT_NO_PLUS = 1;       // a space instead of '+'
 constexpr unsigned FORMAT_NO_SIGN = 2;       // always a space as sign
 constexpr unsigned FORMAT_PERCENT = 4;       // append "%"
 constexpr unsigned FORMAT_BLANK_EMPTY = 8;   // a single space instead of the no-value text
+constexpr unsigned FORMAT_NO_MINUS = 0x10;   // a space instead of '-'
+// The double form at 0 decimals: the rounded quotient, as the integer form
+// prints it, and the no-value text when its whole part is 0.
+constexpr unsigned FORMAT_ROUND_WHOLE = 0x20;
 
 // The text of value / divisor after a sign character that compares value
 // and reference: negative decimals pad the integer quotient with zeros to

@@ -10,26 +10,33 @@
 #include "core/FinanceTable.h"
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
+#include "draw/base/NumberFormat.h"
 #include "grid/columns/MarketListFlag.h"
 
 namespace {
 
 CString NoValue(int flags) { return (flags & kBlankNoValue) ? CString(" ") : CString(NoValueText()); }
 
-char Mark(double value, double reference, int flags)
+// The drawing layer's flags for the grid's. The percent sign is the grid's
+// own business: it never follows the no-value text.
+unsigned BaseFlags(int flags)
 {
-    if (value > reference)
-        return (flags & kNoRiseMark) ? ' ' : '+';
-    if (value < reference)
-        return (flags & kNoFallMark) ? ' ' : '-';
-    return ' ';
+    unsigned base = 0;
+    if (flags & kNoRiseMark)
+        base |= FORMAT_NO_PLUS;
+    if (flags & kNoFallMark)
+        base |= FORMAT_NO_MINUS;
+    if (flags & kBlankNoValue)
+        base |= FORMAT_BLANK_EMPTY;
+    return base;
 }
 
-CString Compose(char mark, const char* body, int flags)
+CString WithPercent(const char* text, int flags)
 {
-    CString text;
-    text.Format("%c%s%s", mark, body, (flags & kPercentSign) ? "%" : "");
-    return text;
+    CString result(text);
+    if ((flags & kPercentSign) && result != NoValue(flags))
+        result += "%";
+    return result;
 }
 
 template <typename T>
@@ -92,7 +99,7 @@ public:
             text = "-" + text.Mid(1);
         Set(column, text, m_p.flags);
     }
-    void Double(int id, double value, double reference, double divisor, int16_t decimals)
+    void Double(int id, double value, int32_t reference, int32_t divisor, int16_t decimals)
     {
         int column;
         if (Target(id, column))
@@ -179,49 +186,24 @@ private:
 
 }  // namespace
 
-const char* NoValueText() { return " －"; }
+const char* NoValueText()
+{
+    static const CString text = GetNoValueText();
+    return text.GetString();
+}
 
 CString FormatNumberText(int32_t value, int32_t reference, int32_t divisor, int16_t decimals, int flags)
 {
-    if (divisor == 0)
-        divisor = 1;
-    if (value == 0 || divisor < 0)
-        return NoValue(flags);
-    const int64_t magnitude = std::llabs(static_cast<int64_t>(value));
-    const int64_t quotient = magnitude / divisor;
-    char body[64];
-    if (decimals < 0) {
-        const int width = std::min(-static_cast<int>(decimals), 20);
-        std::snprintf(body, sizeof(body), "%0*lld", width, static_cast<long long>(quotient));
-    } else if (decimals > 0) {
-        std::snprintf(body, sizeof(body), "%.*f", static_cast<int>(decimals),
-                      static_cast<double>(magnitude) / static_cast<double>(divisor));
-    } else {
-        if (quotient == 0)
-            return NoValue(flags);
-        std::snprintf(body, sizeof(body), "%.0f", static_cast<double>(magnitude) / static_cast<double>(divisor));
-    }
-    return Compose(Mark(value, reference, flags), body, flags);
+    char text[64];
+    ::FormatNumberText(value, reference, divisor, decimals, text, BaseFlags(flags));
+    return WithPercent(text, flags);
 }
 
-CString FormatDoubleText(double value, double reference, double divisor, int16_t decimals, int flags)
+CString FormatDoubleText(double value, int32_t reference, int32_t divisor, int16_t decimals, int flags)
 {
-    if (divisor == 0)
-        divisor = 1;
-    if (value == 0 || divisor < 0 || !std::isfinite(value))
-        return NoValue(flags);
-    const double quotient = std::fabs(value) / divisor;
-    char body[64];
-    if (decimals < 0) {
-        std::snprintf(body, sizeof(body), "%0*.0f", std::min(-static_cast<int>(decimals), 20), std::trunc(quotient));
-    } else if (decimals > 0) {
-        std::snprintf(body, sizeof(body), "%.*f", static_cast<int>(decimals), quotient);
-    } else {
-        if (std::trunc(quotient) == 0)
-            return NoValue(flags);
-        std::snprintf(body, sizeof(body), "%.0f", quotient);
-    }
-    return Compose(Mark(value, reference, flags), body, flags);
+    char text[64];
+    ::FormatDoubleText(value, reference, divisor, decimals, text, BaseFlags(flags) | FORMAT_ROUND_WHOLE);
+    return WithPercent(text, flags);
 }
 
 bool DropsLeadingMark(int32_t style)
@@ -257,7 +239,7 @@ void FinanceFigures(Filler& f, const RowFillParams& p, int32_t volume, int32_t p
         f.None({10122});
     const double earnings = finance ? GetFinanceField(finance, FINANCE_COL_EARNINGS_PER_SHARE).m_dValue
                                     : FINANCE_NO_VALUE;
-    const double unit = p.priceUnit > 0 ? p.priceUnit : 1;
+    const int32_t unit = p.priceUnit > 0 ? p.priceUnit : 1;
     if (HasFinanceValue(earnings) && price != 0)
         f.Double(10124, price / (earnings * unit) * unit, 0, unit, 2);
     else

@@ -24,8 +24,9 @@ enum : int {
 // the integer quotient zero-padded to n digits, n > 0 n decimals, 0 the
 // rounded quotient. A zero value, a negative divisor or a zero integer
 // quotient at 0 decimals give the no-value text. A divisor of 0 counts as 1.
+// The drawing layer's number rule (NumberFormat) with the grid's flags.
 CString FormatNumberText(int32_t value, int32_t reference, int32_t divisor, int16_t decimals, int flags = 0);
-CString FormatDoubleText(double value, double reference, double divisor, int16_t decimals, int flags = 0);
+CString FormatDoubleText(double value, int32_t reference, int32_t divisor, int16_t decimals, int flags = 0);
 
 // The text a data cell of a column with this style shows: a leading mark is
 // dropped for style 0x100, 0x200, or 0x400 without 0x800; '!' blanks it.

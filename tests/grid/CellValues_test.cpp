@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -49,6 +50,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"noFallMark", -5, 0, 1, 0, 2, " 5"},
                       FormatCase{"percent", 125, 0, 100, 2, 4, "+1.25%"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormatDoubleTextTest, RoundsWholeNumbersAndNeverMarksTheNoValueText)
+{
+    struct Case {
+        const char* name;
+        double value;
+        int32_t divisor;
+        int16_t decimals;
+        int flags;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"rounded whole number", 2.6, 1, 0, 0, "+3"},
+        {"whole part zero", 0.9, 1, 0, kPercentSign, " －"},
+        {"amount in ten thousands", 16500000.0, 10000, 2, 0, "+1650.00"},
+        {"fall without its mark", -1.5, 1, 1, kNoFallMark, " 1.5"},
+        {"percent after a value", 12.5, 1, 1, kPercentSign, "+12.5%"},
+        {"not a number", std::nan(""), 1, 2, 0, " －"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(FormatDoubleText(c.value, 0, c.divisor, c.decimals, c.flags).GetString()), c.expected)
+            << c.name;
+}
 
 // The table side of a fill: a column per listed id, and the texts set.
 class FakeTable : public RowCellSink {

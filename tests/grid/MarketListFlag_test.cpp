@@ -49,6 +49,18 @@ TEST_F(MarketListTest, FlagsAreKeyedByTheTypesLastFourHexDigits)
     EXPECT_EQ(ReadMarketListFlag(0x4101, "SHOWTIME"), 0) << "no file";
 }
 
+TEST_F(MarketListTest, EachMarketsFlagIsReadOnce)
+{
+    EXPECT_EQ(ReadMarketListFlag(0x4101, "SHOWTIME"), 1);
+    // The file changes under the running program: the answers kept stand,
+    // a market not asked before reads the file as it is now.
+    m_dir.write("NegativeIndex.ini", "[SHOWTIME]\r\n4101=0\r\n4102=1\r\n");
+    EXPECT_EQ(ReadMarketListFlag(0x4101, "SHOWTIME"), 1) << "kept";
+    EXPECT_EQ(ReadMarketListFlag(0x4102, "SHOWTIME"), 1) << "first asked now";
+    SetMarketListPath((m_dir / "NegativeIndex.ini").string().c_str());
+    EXPECT_EQ(ReadMarketListFlag(0x4101, "SHOWTIME"), 0) << "setting the path reads afresh";
+}
+
 // Texts the fill writes, by column id.
 class Cells : public RowCellSink {
 public:

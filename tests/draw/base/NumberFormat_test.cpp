@@ -42,6 +42,8 @@ TEST(NumberFormatTest, IntegerRule)
         {"negative divisor", 7, 0, -1, 0, 0, kNoValue},
         {"no sign", 1234, 1000, 100, 1, FORMAT_NO_SIGN, " 12.3"},
         {"negative value", -250, 0, 100, 2, 0, "-2.50"},
+        {"no minus", 950, 1000, 100, 2, FORMAT_NO_MINUS, " 9.50"},
+        {"no minus keeps the plus", 1234, 1000, 100, 2, FORMAT_NO_MINUS, "+12.34"},
     };
     for (const auto& c : cases) {
         char out[64] = {};
@@ -73,6 +75,16 @@ TEST(NumberFormatTest, DoubleRule)
     char out[64] = {};
     FormatNumberText(4, 0, 10, 0, out, 0);
     EXPECT_EQ(std::string(out), kNoValue) << "the integer rule gives the placeholder where the double rule gives 0";
+
+    // Rounded whole numbers, as the integer rule prints them.
+    struct Rounded {
+        double value;
+        const char* text;
+    };
+    for (const Rounded& c : {Rounded{2.6, "+3"}, Rounded{1.4, "+1"}, Rounded{0.9, " \xEF\xBC\x8D"}}) {
+        FormatDoubleText(c.value, 0, 1, 0, out, FORMAT_ROUND_WHOLE | FORMAT_PERCENT);
+        EXPECT_EQ(std::string(out), std::string(c.text) + (c.value >= 1 ? "%" : "")) << c.value;
+    }
 }
 
 TEST(NumberFormatTest, NamesAndMarks)
