@@ -186,9 +186,12 @@ void CQKGridTable::OnSorted()
     const int column = FindColumnIndex(10073);
     if (column < 0)
         return;
+    // A page of a longer list numbers on from its first record.
+    const PageRecord* page = GetCurrentPage();
+    const int first = page ? std::max<int>(page->first, 1) : 1;
     for (int row = GetFixedRowCount(); row < GetRowCount(); ++row) {
         CString number;
-        number.Format("%d", row - GetFixedRowCount() + 1);
+        number.Format("%d", first + row - GetFixedRowCount());
         CQKGridCtrl::SetItemText(row, column, number);
     }
 }
@@ -419,7 +422,28 @@ int CQKGridTable::OnAnswerRealtime(const uint8_t* packet, size_t length)
         return 0;
     int32_t count;
     std::memcpy(&count, packet + 16, sizeof(count));
-    return FillFromItems(packet, length, count, true);
+    const int changed = FillFromItems(packet, length, count, true);
+    if (changed > 0 && IsServerSorted())
+        KeepPageInOrder();
+    return changed;
+}
+
+void CQKGridTable::KeepPageInOrder()
+{
+    // The server sorted the page; live values move its rows, and the
+    // selection stays on the row index the user had.
+    const int focusRow = GetFocusCell().row;
+    const bool selected = focusRow >= GetFixedRowCount() && focusRow < GetRowCount();
+    if (selected)
+        SetRowsSelected(focusRow, focusRow, false);
+    SortColumn(GetSortColumn(), IsSortAscending(), true);
+    OnSorted();
+    if (selected)
+        SetRowsSelected(focusRow, focusRow, true);
+    if (m_hWnd) {
+        InvalidateGrid();
+        UpdateWindow();
+    }
 }
 
 void CQKGridTable::EndFlashes()

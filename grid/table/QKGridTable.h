@@ -38,7 +38,8 @@ public:
     void OnColumnMoved() override;
     // A copied column gets a column object of its own with the same id.
     void UpdateColumnDescriptor(int source, int copy) override;
-    // After a sort the 序 column (10073) numbers the rows again from 1.
+    // After a sort the 序 column (10073) numbers the rows again from the
+    // current page's first record (1 without pages).
     void OnSorted() override;
 
     // RowCellSink: the fills' view of the table.
@@ -198,6 +199,8 @@ protected:
 
 private:
     int FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed);
+    // A server-sorted page sorted again after live values changed it.
+    void KeepPageInOrder();
 
     std::vector<std::unique_ptr<ReportColumn>> m_columnObjects;
     std::vector<const CStockInfo*> m_records;
