@@ -28,6 +28,9 @@ BEGIN_MESSAGE_MAP(CQKBaseView, CScrollView)
     ON_WM_ERASEBKGND()
     ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_PRINT_ONPRINT, OnPrintPageMessage)
+    ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 CQKBaseView::CQKBaseView()
@@ -178,7 +181,7 @@ void CQKBaseView::OnDraw(CDC* pDC)
     if (!CRect().IntersectRect(&drawRect, &clip))
         return;
     if (pDC->IsPrinting()) {
-        DrawAll(pDC, drawRect);
+        PrintPicture(pDC, CRect(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES)));
         return;
     }
     // One off-screen image of the clip box (a little more, in device units),

@@ -65,6 +65,39 @@ public:
     void OnDraw(CDC* pDC) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
 
+    // --- printing --------------------------------------------------------------
+    // One page; the printer chosen as the class library does.
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    // Measures the printer font and lays out the page's bands.
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    // The header, the page's picture under it and the footer.
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC*, CPrintInfo*) override {}
+    // "PYM PRINT ONPRINT" of the print preview.
+    virtual LRESULT PrintPage(CDC* pDC, CPrintInfo* pInfo);
+    virtual void PrintHeader(CDC* pDC, CPrintInfo* pInfo);
+    virtual void PrintFooter(CDC* pDC, CPrintInfo* pInfo);
+    // The program-wide offset from the top of the paper.
+    virtual int GetPrintTopMargin();
+    // The first non-empty window text of the view's ancestors.
+    virtual CString GetPageTitle();
+    virtual CString GetDefaultPrintTitle();
+    // The screen-to-paper scale of the page's picture for a screen width:
+    // 2.4 at 800 pixels, 1.8 at 640, else 3.0.
+    static double PrintScale(int screenWidth);
+
+    // The printer font's measures and the page's bands, in device units.
+    struct PrintMetrics {
+        int charWidth = 0;
+        int lineHeight = 0;
+        int footerTop = 0;
+        int pageWidth = 0;
+        int pageHeight = 0;
+        int deviceWidth = 0;
+        int deviceHeight = 0;
+    };
+    const PrintMetrics& GetPrintMetrics() const { return m_print; }
+
     // The object under a device point: the last visible one whose rectangle
     // takes the point; NULL when none.
     CQKBase* HitObject(CPoint devicePoint);
@@ -86,6 +119,15 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnCommDataMessage(WPARAM wParam, LPARAM lParam) { return OnCommData(wParam, lParam); }
+    afx_msg LRESULT OnPrintPageMessage(WPARAM wParam, LPARAM lParam)
+    {
+        return PrintPage(reinterpret_cast<CDC*>(wParam), reinterpret_cast<CPrintInfo*>(lParam));
+    }
+    // The page's picture on the printer DC, in the area (device units):
+    // drawn at the scale of the screen into an image half the area's size,
+    // inverted so the dark screen background prints white, and stretched
+    // to the area.
+    void PrintPicture(CDC* printer, const CRect& area);
     DECLARE_MESSAGE_MAP()
 
     BOOL m_bActive = FALSE;
@@ -98,4 +140,5 @@ protected:
     CPoint m_lastLogical;
     CPoint m_lastMove{-1, -1};
     BOOL m_bToolCursor = TRUE;
+    PrintMetrics m_print;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -12,9 +13,12 @@
 #include "frames/ChildFrame.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/frame/PrintInfo.h"
+#include "platform/testing/Pixels.h"
 #include "platform/testing/Window.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 
@@ -154,6 +158,82 @@ TEST_F(BaseViewTest, EveryObjectGetsTheAnswerInListOrder)
     view->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
     view->SendMessage(RWM_PYM_COMM_DATA, 0, 0);
     EXPECT_EQ(view->box->answers.size(), 1u) << "no packet, nothing handed on";
+}
+
+TEST(BaseViewPrinting, TheScreenWidthChoosesThePaperScale)
+{
+    struct Case {
+        int width;
+        double scale;
+    } cases[] = {{800, 2.4}, {640, 1.8}, {1024, 3.0}, {1920, 3.0}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(CQKBaseView::PrintScale(c.width), c.scale) << c.width;
+}
+
+// Colour c with every channel inverted, as the page's picture prints.
+COLORREF Inverted(COLORREF c) { return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)); }
+
+TEST_F(BaseViewTest, APrintedPageHasItsHeaderThePictureInvertedAndItsFooter)
+{
+    // A page of paper at 300 dots per inch is larger than needed; the
+    // scratch image stands in for the printer with its own resolution.
+    tidemark::testing::ScratchDC paper(1700, 2200);
+    CDC dc;
+    dc.Attach(paper.dc());
+    dc.m_bPrinting = TRUE;
+    CPrintInfo info;
+    info.SetMaxPage(1);
+    info.m_rectDraw.SetRect(0, 0, 1700, 2200);
+    view->OnBeginPrinting(&dc, &info);
+    view->OnPrint(&dc, &info);
+    dc.Detach();
+    const auto& m = view->GetPrintMetrics();
+    ASSERT_GT(m.lineHeight, 0);
+    const tidemark::testing::PixelGrid grid = paper.Pixels();
+    tidemark::testing::SavePng(paper.bitmap(), testing_support::PicturePath("base_view_print.png"));
+
+    auto darkInRow = [&](int y) {
+        int dark = 0;
+        for (int x = 0; x < grid.width; ++x)
+            dark += GetRValue(grid.at(x, y)) < 100 ? 1 : 0;
+        return dark;
+    };
+    const int margin = 4 * m.charWidth;
+    EXPECT_GT(darkInRow(margin + 2 * m.lineHeight), grid.width / 2) << "the line under the header";
+    EXPECT_GT(darkInRow(m.footerTop), grid.width / 2) << "the line over the footer";
+    int titleInk = 0;
+    for (int y = margin; y < margin + 2 * m.lineHeight - 2; ++y)
+        titleInk += darkInRow(y);
+    EXPECT_GT(titleInk, 0) << "the page's title in the header";
+
+    // The picture prints inverted (the dark screen background white): its
+    // background and the boxes in their inverted colours.
+    bool sawBox = false;
+    bool sawOver = false;
+    const int bodyY = margin + 3 * m.lineHeight + 4;
+    EXPECT_EQ(grid.at(margin + 4, bodyY + 4), Inverted(GetPublicData()->ColorOf(4)));
+    EXPECT_EQ(grid.at(grid.width - margin / 2, m.footerTop - m.lineHeight), RGB(255, 255, 255))
+        << "the paper outside the picture stays white";
+    for (int y = bodyY; y < m.footerTop && !(sawBox && sawOver); y += 2)
+        for (int x = margin; x < grid.width - margin; x += 2) {
+            sawBox = sawBox || grid.at(x, y) == Inverted(kBoxColor);
+            sawOver = sawOver || grid.at(x, y) == Inverted(kOverColor);
+        }
+    EXPECT_TRUE(sawBox);
+    EXPECT_TRUE(sawOver);
+}
+
+TEST_F(BaseViewTest, PrintingToAFileMakesOnePage)
+{
+    testing_support::TempDir dir;
+    const std::string path = (dir / "page.pdf").string();
+    CPrintInfo info;
+    info.m_bDirect = TRUE;
+    info.m_strDevice = "PDF";
+    info.m_strOutput = path.c_str();
+    ASSERT_TRUE(view->PrintDocument(info));
+    EXPECT_EQ(info.GetMaxPage(), 1u);
+    EXPECT_GT(std::filesystem::file_size(path), 1000u);
 }
 
 }  // namespace
