@@ -324,6 +324,11 @@ int SpecialClassificationKeyIndex(int id);
 
 // The program-wide text the keyboard wizard typed (the Enter key runs it).
 CString& ShortcutCodeText();
+// A wizard's Enter (repeat 0x1000) for a command line of the keyboard
+// wizard brings its code in the program's last selection (a text without a
+// stock): the code becomes the shortcut-code text, and the selection is
+// used up. True when a code was taken.
+bool TakeWizardCommandText(UINT key, UINT repeat, UINT flags);
 // How a page opens a link of the user's menu items: the page frame installs
 // its link opener here.
 using InfoLinkOpenerFn = std::function<void(const CString&)>;

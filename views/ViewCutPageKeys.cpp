@@ -9,6 +9,8 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/QKChildFrame.h"
 #include "frames/ShortcutKeys.h"
 #include "views/PageKinds.h"
 #include "views/ViewCutPage.h"
@@ -47,8 +49,22 @@ void CViewCutPage::OnSysKeyDown(UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/)
     SendMessage(WM_KEYDOWN, nChar, static_cast<LPARAM>(0xFFFF0000u));
 }
 
+bool TakeWizardCommandText(UINT key, UINT repeat, UINT flags)
+{
+    if (key != VK_RETURN || ((flags << 16) | repeat) != kWizardKeyEvent || !ShortcutCodeText().IsEmpty())
+        return false;
+    const DragDataRecord& last = GetLastSelection();
+    const CString text = last.GetText();
+    if (text.IsEmpty() || last.stock.m_wMarket != 0)
+        return false;
+    ShortcutCodeText() = text;
+    StoreLastSelection(nullptr);
+    return true;
+}
+
 int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 {
+    TakeWizardCommandText(key, repeat, flags);
     CViewCutPage* active = GetActivePage();
     if (!IsLive(active))
         return 0;

@@ -297,6 +297,19 @@ int CViewMenuPage::PageAction(UINT key, UINT repeat, UINT flags)
 
 void CViewMenuPage::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    // The keyboard wizard's choice (a typed code, or a stock it put into the
+    // page's block) is run by the technical-analysis page.
+    if (nChar == VK_RETURN && ((nFlags << 16) | nRepCnt) == kWizardKeyEvent) {
+        TakeWizardCommandText(nChar, nRepCnt, nFlags);
+        if (ShortcutCodeText().IsEmpty() && m_context.m_code.m_wMarket != 0)
+            ShortcutCodeText() = m_context.m_code.GetCode();
+        if (!ShortcutCodeText().IsEmpty()) {
+            if (CViewCutPage* page = OpenAnalysisPage()) {
+                page->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0);
+                return;
+            }
+        }
+    }
     if (nChar == VK_F3 || nChar == VK_F4 || nChar == VK_F6) {
         if (CViewCutPage* page = OpenAnalysisPage()) {
             page->SendMessage(WM_KEYDOWN, nChar, 0);

@@ -189,6 +189,7 @@ int CViewReport::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 {
     // Only a key the keyboard wizard forwards is the board's own.
     const bool wizardKey = ((flags << 16) | repeat) == kWizardKeyEvent;
+    TakeWizardCommandText(key, repeat, flags);
     if (!wizardKey || key != VK_RETURN || ShortcutCodeText().GetLength() != 2)
         return CViewCutPage::HandleKeyDown(key, repeat, flags);
     const int code = std::atoi(ShortcutCodeText().GetString());

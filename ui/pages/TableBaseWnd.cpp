@@ -15,6 +15,8 @@
 #include "platform/controls/Menu.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageColors.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 namespace {
 
@@ -47,6 +49,20 @@ bool TakeSubMarketName(ReportTabRecord& record)
         return false;
     record.SetName(market->m_subMarkets[sub].GetName().c_str());
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kMainMenuTemplateId = 30331;
+
+// The page frames that carry data pages (the child frame class and those
+// derived from it); the page frame base alone is not one.
+bool IsDataPageFrame(CPageFrameBase* frame)
+{
+    static CRuntimeClass* const dataFrame = CRuntimeClass::FromName("CQKChildFrame");
+    return frame && (!dataFrame || frame->IsKindOf(dataFrame));
 }
 
 }  // namespace
@@ -332,12 +348,22 @@ LRESULT CTableBaseWnd::OnStripRightUp(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void CTableBaseWnd::OnTabChanged(WPARAM, CoolTabNotify* notify)
+void CTableBaseWnd::OnTabChanged(WPARAM wParam, CoolTabNotify* notify)
 {
     const int code = notify ? notify->code : kCoolTabSelect;
-    // Hovers, double clicks, fixed items (whose menus ran already) and
-    // right clicks on them change nothing here.
-    if (code == -6 || code == kCoolTabFixedItemRight || code == kCoolTabDoubleClick || code == kCoolTabFixedItem)
+    // A fixed item whose text names the home page opens the main menu page;
+    // other fixed items ran their menus already.
+    if (code == kCoolTabFixedItem) {
+        const auto* item = reinterpret_cast<const CoolTabItem*>(wParam);
+        if (item && item->text.Find("主页") >= 0)
+            OpenPageByTemplateId(kMainMenuTemplateId, TRUE);
+        return;
+    }
+    // Hovers, double clicks and right clicks on fixed items change nothing.
+    if (code == -6 || code == kCoolTabFixedItemRight || code == kCoolTabDoubleClick)
+        return;
+    // A tab's report is for a data page: the active page frame must be one.
+    if (!IsDataPageFrame(GetActivePageFrame()))
         return;
     const int current = m_strip.GetCurSel();
     CoolTabItem* tab = m_strip.GetItemRecord(current);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@
 #include "tests/grid/GridTestSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/pages/PagesTestSupport.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageViewBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TableBaseWnd.h"
 
 namespace tt = tidemark::testing;
@@ -88,6 +93,14 @@ protected:
     void SetUp() override
     {
         pages_test::EnsureGui();
+        // A tab's report is for the active page frame: the host's tests run
+        // with one.
+        m_main.emplace(800, 600);
+        m_page = new CPageFrameBase;
+        ASSERT_TRUE(m_page->Create(nullptr, "page", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                                   m_main->get()));
+        m_main->get()->MDIActivate(m_page);
+        ASSERT_EQ(GetActivePageFrame(), m_page);
         ASSERT_TRUE(m_holder.CreateHolder(640, 360));
         CTableBaseWnd::SetWebViewFactory([this](CWnd* parent, UINT id, const CString& address) {
             auto* view = new WebStandIn;
@@ -104,6 +117,9 @@ protected:
             m_host->DestroyWindow();
         m_host.reset();
         m_holder.DestroyWindow();
+        if (m_page && ::IsWindow(m_page->m_hWnd))
+            m_page->DestroyWindow();
+        m_main.reset();
         CTableBaseWnd::SetWebViewFactory(nullptr);
         ::DeleteFileA(SettingsFile("ReportTab.ini").c_str());
         ::DeleteFileA(SettingsFile("ReportTabUsr.ini").c_str());
@@ -148,6 +164,8 @@ protected:
     }
 
     HolderWnd m_holder;
+    std::optional<pages_test::MainFrameScope> m_main;
+    CPageFrameBase* m_page = nullptr;
     std::unique_ptr<CTableBaseWnd> m_host;
     std::vector<WebStandIn*> m_webViews;
 };
@@ -641,3 +659,46 @@ TEST_F(TableBaseWndTest, SplitterDragStaysWithinItsBounds)
 }
 
 }  // namespace
+
+TEST_F(TableBaseWndTest, TheHomeFixedItemOpensTheMainMenuPage)
+{
+    pages_test::WriteFile(SettingsFile("ReportTab.ini"), "[1000]\n主页=82;0;1101;;400\n上证A股=82;100;1101;\n");
+    auto* menu = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                         RUNTIME_CLASS(CPageViewBase));
+    RegisterTemplateId(30331, menu);
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    CPymCoolTab& strip = m_host->GetTabStrip();
+    ASSERT_EQ(strip.GetFixedItemCount(), 1);
+    ASSERT_STREQ(strip.GetFixedItem(0)->text.GetString(), "主页");
+    m_host->GetParent()->ShowWindow(SW_SHOW);
+    tt::DrainMessages();
+    const CRect rect = strip.GetFixedItem(0)->rect;
+    tt::Click(strip.m_hWnd, POINT{rect.CenterPoint().x, rect.CenterPoint().y});
+    tt::DrainMessages();
+    EXPECT_NE(menu->GetFirstDocPosition(), nullptr) << "the main menu page opened";
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    tt::DrainMessages();
+    ClearTemplateIds();
+    delete menu;
+}
+
+TEST_F(TableBaseWndTest, ATabChosenWithoutAnActivePageFrameShowsNothing)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    const int before = m_host->GetTabStrip().GetCurSel();
+    m_page->DestroyWindow();
+    tt::DrainMessages();
+    ASSERT_EQ(GetActivePageFrame(), nullptr);
+    CQKGridTable* grid = m_host->GetGrid();
+    const ReportRequestParam shown = grid ? grid->GetRequestParam() : ReportRequestParam{};
+    ClickTab(before == 0 ? 1 : 0);
+    if (grid)
+        EXPECT_EQ(grid->GetRequestParam().stock.m_wMarket, shown.stock.m_wMarket) << "the grid kept its report";
+    else
+        EXPECT_EQ(m_host->GetGrid(), nullptr) << "no report was made";
+}

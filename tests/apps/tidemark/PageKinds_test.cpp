@@ -1,0 +1,140 @@
+// Page kinds opened in the running program: the board's "主页" item (a
+// fixed item of the user's tab file) opens the main menu page; Enter on its
+// first entry shows the 大盘分析 level in two columns; Enter on that level's
+// first entry opens the technical-analysis page on the index; the typed
+// code "61" brings the quote board back.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
+
+bool IsMaximised(const XSession::Window& w, XSession& x)
+{
+    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
+}
+
+bool IsCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+
+int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
+            n += colour(screen.pixel(x, y));
+    return n;
+}
+
+// The menu page: its cyan title centred in the top band of the page area,
+// yellow entries below it.
+bool ShowsMenuTitle(const QImage& s) { return CountIn(s, QRect(340, 60, 600, 140), IsCyan) > 300; }
+// Entries in the right half of the page: the two-column 大盘分析 level.
+bool ShowsSecondColumn(const QImage& s)
+{
+    return ShowsMenuTitle(s) && CountIn(s, QRect(700, 200, 560, 700), IsYellow) > 300;
+}
+// The root level keeps its single column around the middle.
+bool ShowsRootLevel(const QImage& s)
+{
+    return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsYellow) > 300 &&
+           CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
+}
+
+// The start page's board: codes and names in yellow at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+
+// The "主页" item: yellow text at the left end of the tab strip near the
+// bottom of the screen.
+std::optional<QPoint> HomeItem(const QImage& s)
+{
+    for (int y = s.height() - 120; y < s.height() - 10; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (IsYellow(s.pixel(x, y)))
+                return QPoint(x + 4, y + 2);
+    return std::nullopt;
+}
+
+class PageKindsTest : public VirtualScreenTest {
+protected:
+    QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    // A code typed opens the keyboard wizard; Enter there runs its first line.
+    void TypeCode(Process& program, const XSession::Window& window, const std::string& code)
+    {
+        m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
+        std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
+        ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
+        for (size_t i = 1; i < code.size(); ++i)
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(code[i]));
+        m_x->PressKey(wizard->id, XK_Return);
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+};
+
+TEST_F(PageKindsTest, ZeroOpensTheMainMenuPageAndItsEntriesOpenTheirPages)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    // The user's tab file puts a home item before the board's tabs.
+    std::filesystem::create_directories(root.path() / "Setting");
+    std::ofstream(root.path() / "Setting" / "ReportTab.ini") << "[1000]\n主页=82;0;1101;;400\n";
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
+
+    // The home item stands first at the left of the board's tab strip.
+    QImage screen = Save(m_x->GrabScreen(), "page-kinds-board.png");
+    const std::optional<QPoint> home = HomeItem(screen);
+    ASSERT_TRUE(home) << "no 主页 item on the board's strip";
+    m_x->Click(window->id, home->x() - window->x, home->y() - window->y);
+    screen = Save(GrabUntil(program, &ShowsRootLevel, 30s), "page-kinds-main-menu.png");
+    ASSERT_TRUE(ShowsRootLevel(screen)) << "no main menu page";
+
+    m_x->PressKey(window->id, XK_Return);
+    screen = Save(GrabUntil(program, &ShowsSecondColumn, 30s), "page-kinds-main-menu-index-level.png");
+    ASSERT_TRUE(ShowsSecondColumn(screen)) << "Enter on 大盘分析 shows no two-column level";
+
+    m_x->PressKey(window->id, XK_Return);
+    screen = Save(GrabUntil(program, [](const QImage& s) { return !ShowsMenuTitle(s); }, 30s),
+                  "page-kinds-index-trend.png");
+    EXPECT_FALSE(ShowsMenuTitle(screen)) << "the index entry opened no page";
+
+    TypeCode(program, *window, "61");
+    screen = Save(GrabUntil(program, &ShowsBoard, 30s), "page-kinds-board-again.png");
+    EXPECT_TRUE(ShowsBoard(screen)) << "\"61\" brings the board back";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
