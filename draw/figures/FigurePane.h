@@ -64,6 +64,12 @@ public:
     virtual BOOL SendMainWindowCommand(UINT) { return FALSE; }
     // Opens the information window on the first news item of the bar.
     virtual BOOL OpenBarInformation(int) { return FALSE; }
+    // The pane shows the moving cost distribution, and the view's cost
+    // panel (a cost-panel K-line figure) when it has one.
+    virtual bool ShowsCostDistribution() const { return false; }
+    virtual CDrawTechKLine* CostPanel() const { return nullptr; }
+    // The rectangle of the view's main object; FALSE when there is none.
+    virtual bool MainObjectRect(RECT*) const { return false; }
     // Repaints one figure (its whole rectangle).
     virtual void InvalidateFigure(CDrawTechKLine*) { Repaint(); }
 };

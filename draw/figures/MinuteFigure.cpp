@@ -73,7 +73,9 @@ BOOL CQKMinuteFigure::SetRect(const RECT* rect, CQKView* view)
 {
     if (!CQKDrawObj::SetRect(rect, view))
         return FALSE;
-    SetDrawingRect(*rect);
+    // The margins stay: a K-line figure keeps its title row when moved.
+    SetDrawingRect(RECT{rect->left + m_margins.left, rect->top + m_margins.top, rect->right - m_margins.right,
+                        rect->bottom - m_margins.bottom});
     RecalAxisScalePos();
     return TRUE;
 }

@@ -39,12 +39,12 @@ int Deviation(const int32_t* values, int first, int end, int32_t base)
 }  // namespace
 
 void DrawMinuteIntLine(CDC* dc, const CDrawTechKLine& figure, const int32_t* values, int first, int count,
-                       COLORREF colour, bool positiveOnly)
+                       COLORREF colour, bool positiveOnly, int width)
 {
     CStdChartDrawer* engine = figure.GetEngine();
     if (!dc || !engine || !values)
         return;
-    CPen pen(PS_SOLID, 1, colour);
+    CPen pen(PS_SOLID, width, colour);
     CPen* old = dc->SelectObject(&pen);
     bool started = false;
     for (int i = 0; i < count && static_cast<size_t>(i) < figure.m_barPositions.size(); ++i) {

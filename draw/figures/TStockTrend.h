@@ -34,7 +34,7 @@ void LayOutMinuteSlots(CStdChartDrawer& engine, const RECT& drawRect, const RECT
 // An integer line over the figure's slots from point first; missing values
 // (and, with positiveOnly, values of 0 or less) break it.
 void DrawMinuteIntLine(CDC* dc, const CDrawTechKLine& figure, const int32_t* values, int first, int count,
-                       COLORREF colour, bool positiveOnly);
+                       COLORREF colour, bool positiveOnly, int width = 1);
 
 // How overlaid stocks share the percent scale: 0 each its own, 1 the
 // widest, 2 a fixed 10 percent.
@@ -68,7 +68,7 @@ public:
     double ValueStep() const { return m_dValueStep; }
     int Rows() const { return m_nRowCount; }
 
-private:
+protected:
     void LayOutMinutes();
 
     int m_nHalfRange = 0;

@@ -175,12 +175,19 @@ public:
         int line = -1;
     };
     virtual LineHit HitTestLines(int x, int y, int first, int count, UINT flags) const;
+    // The title row through the owner's engine (between its BeginDraw and
+    // EndDraw): the name or description, the parameters and each drawn
+    // line's value at the cursor bar divided by the divisor (selection,
+    // trading and colour-K-line formulas show their name only). The x where
+    // the row ends.
+    int DrawTitle(int cursorBar, int divisor, int decimals, int xOffset);
     // 1 when the owner's engine has a link under the point, else -1; the
     // link's text.
     int GetHoverState(int x, int y) const;
     CString GetLinkText() const;
 
     static constexpr uint16_t kTitleUnbound = 4096;
+    static constexpr uint16_t kTitleAsAsked = 1024;
     static constexpr uint16_t kTitleDescription = 2048;
 
     uint32_t m_typeFlags = 0;

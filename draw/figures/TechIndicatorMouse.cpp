@@ -95,3 +95,34 @@ CString CTechAnalysisObj::GetLinkText() const
 {
     return m_pOwner && m_pOwner->GetEngine() ? m_pOwner->GetEngine()->GetLinkText() : CString();
 }
+
+int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xOffset)
+{
+    if (!m_pOwner || !m_pOwner->GetEngine())
+        return 0;
+    const double unit = divisor != 0 ? divisor : 1;
+    std::vector<TitleLine> lines;
+    // Only the cursor bar's value is read: the rest stay missing.
+    std::vector<std::vector<CalcValue>> shown;
+    if (!(m_typeFlags & (TECH_SELECTION | TECH_TRADING | TECH_COLOR_KLINE))) {
+        shown.reserve(m_lines.size());
+        for (const auto& line : m_lines) {
+            if (!line->IsDrawn())
+                continue;
+            TitleLine t;
+            t.name = line->name;
+            t.color = line->color;
+            if (cursorBar >= 0 && static_cast<size_t>(cursorBar) < line->series.size() &&
+                line->series[static_cast<size_t>(cursorBar)].IsValid()) {
+                shown.emplace_back(static_cast<size_t>(cursorBar) + 1, CalcValue());
+                shown.back()[static_cast<size_t>(cursorBar)] =
+                    CalcValue(line->series[static_cast<size_t>(cursorBar)].value / unit);
+                t.values = shown.back().data();
+                t.count = cursorBar + 1;
+            }
+            lines.push_back(t);
+        }
+    }
+    m_title.m_wFlags |= kTitleAsAsked;
+    return m_pOwner->GetEngine()->DrawIndicatorTitle(m_title, lines, cursorBar, decimals, xOffset);
+}

@@ -14,6 +14,9 @@ CDrawTechKLine::CDrawTechKLine(const RECT* rect, const char* name, int zoomLevel
     m_wDisplayFlags = 2;
     m_nRowHeight = 54;
     m_drawRect.top += 14;
+    m_margins.top = 14;
+    m_valueMax = CalcValue(-2147483648.0);
+    m_valueMin = CalcValue(2147483647.0);
     m_nBarSlots = 0;
     if (m_pEngine) {
         m_pEngine->m_colorIds[1] = 88;
@@ -271,7 +274,11 @@ void CDrawTechKLine::DrawTitle()
             lines[k].values = nullptr;
         }
     }
-    m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, m_nTitleOffset);
+    // A formula's figure writes the formula's title: its lines and values.
+    if (m_indicator && !m_indicator->IsMainChart() && m_averages.empty())
+        m_nTitleWidth = m_indicator->DrawTitle(bar, m_nPriceDivisor, decimals, m_nTitleOffset);
+    else
+        m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, m_nTitleOffset);
 
     if (!m_bShowBars || !m_pBars || end <= m_nFirstBar)
         return;
@@ -301,11 +308,17 @@ int CDrawTechKLine::ValueToY(double value) const
 
 void CDrawTechKLine::Draw(CDC* dc, const RECT*)
 {
+    if (IsCostPanel()) {
+        if (dc)
+            DrawCostPanel(dc);
+        return;
+    }
     if (!CanDraw() || !m_pEngine->BeginDraw(dc))
         return;
     m_pEngine->DrawFrame();
     m_pEngine->DrawGrid();
     DrawPeriodSeparatorLines();
+    DrawChartCostDistribution(dc);
     const int n = std::min(m_nVisibleBars, m_nBarCount - m_nFirstBar);
     if (m_pBars && n > 0) {
         CPublicData* data = GetPublicData();
@@ -400,4 +413,23 @@ int CDrawTechKLine::RequiredExtraBars(const std::vector<CString>& indicators) co
             if (p < kLongestLookback)
                 largest = std::max(largest, static_cast<int>(p));
     return m_nVisibleBars + largest - m_nBarSlots;
+}
+
+void CDrawTechKLine::DrawChartCostDistribution(CDC* dc)
+{
+    // The price chart only: over itself, or in the view's cost panel.
+    constexpr uint32_t kCostInPanel = 0x400000;
+    constexpr uint32_t kCostOverChart = 0x200000;
+    const bool priceChart = m_indicator ? m_indicator->IsMainChart() == TRUE : m_bShowBars;
+    CPublicData* data = GetPublicData();
+    if (!priceChart || !m_pPane || m_pPane->IsDataSuspended() || !m_pPane->ShowsCostDistribution() ||
+        !data->TestOption(kCostInPanel))
+        return;
+    if (data->TestOption(kCostOverChart)) {
+        RECT legend{};
+        m_pPane->MainObjectRect(&legend);
+        DrawCostDistribution(dc, legend);
+    } else if (CDrawTechKLine* panel = m_pPane->CostPanel()) {
+        panel->PrepareCostPanelFrom(*this);
+    }
 }

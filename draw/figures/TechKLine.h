@@ -69,6 +69,8 @@ using IntervalStatsTexts = std::array<CString, 20>;
 enum class FigureRepaint { None, Span, Whole };
 
 class CMenu;
+class CCostDistribution;
+class CExpression;
 
 class CDrawTechKLine : public CQKMinuteFigure {
 public:
@@ -256,6 +258,38 @@ public:
     // The checked item of the value-axis menu for the engine's axis mode and style.
     static UINT AxisMenuCheckedItem(int axisMode, UINT engineStyle);
 
+    // --- formula changes, the cost panel, scaled indicators ----------------------
+    // The cost-panel variant beside the chart (the price-level table): it
+    // shows only the moving cost distribution of the chart it is prepared
+    // from, or a note where the chart shows none.
+    CDrawTechKLine();
+    BOOL IsCostPanel() const { return (m_wDisplayFlags & 0x4) != 0; }
+    // Formulas changed: code is the registered "Compile Update Data" (or one
+    // less) when the formula table was recompiled, anything else when the
+    // definition was edited (the indicator is bound to it again). The
+    // indicator recomputes over the bars and the range follows; without a
+    // definition the title takes the inverse of the background again.
+    void OnViewUpdate(UINT code, const CExpression* definition);
+    // Whole-history scaling: the range over all bars, not the window.
+    void SetWholeHistory(bool on) { m_bWholeHistory = on; }
+    // The hook a chart calls on its cost panel with its rectangle; the panel
+    // takes nothing from it but the call (0).
+    virtual int PrepareCostPanel(const RECT*) { return 0; }
+    // The chart hands its cost panel its value scale, bars and cursor bar.
+    void PrepareCostPanelFrom(const CDrawTechKLine& chart);
+    // The moving cost distribution of the cursor bar (the last bar without
+    // one) over this figure's plot; the legend and statistics in legend
+    // (empty: the plot). 0 when nothing could be drawn.
+    int DrawCostDistribution(CDC* dc, const RECT& legend);
+    // The program-wide cost-distribution settings and results.
+    static CCostDistribution& CostDistribution();
+    // The minute and index figures' indicator on its own scale: the range
+    // over the first count points (raised to maxAtLeast / minFloor in the
+    // pane's divisor units unless -1), rounded to the rows, the frame and
+    // axes unless noFrame, then the lines and the title row.
+    void DrawIndicatorScaled(CDC* dc, BOOL noFrame, int count, float maxAtLeast, float minFloor, float base,
+                             int divisor, int decimals);
+
     // --- clicks, tips and commands --------------------------------------------
     // Mouse action codes the pane and the figure tell each other a click's
     // meaning with (the byte behind the handlers' last pointer).
@@ -394,6 +428,13 @@ private:
     const IBarInfoSource* m_pInfoSource = nullptr;
     IFigurePane* m_pPane = nullptr;
     UINT m_nTitleButtons = 0;
+    bool m_bWholeHistory = false;
+    // The cost panel's chart, set by PrepareCostPanelFrom: the scale of its
+    // engine and its cursor bar.
+    int m_nCostCursor = -1;
+    void DrawCostPanel(CDC* dc);
+    // The chart's part in the moving cost distribution while it paints.
+    void DrawChartCostDistribution(CDC* dc);
     double m_dTradableCapital = 0.0;
     int m_nTitleOffset = 0;
     int m_nHoverState = -1;
