@@ -44,10 +44,10 @@ COLORREF FinanceChartColour(int position)
     return kColours[static_cast<size_t>(((position % 11) + 11) % 11)];
 }
 
-std::vector<FinanceRecord> ReduceFinanceRecordsByYear(const std::vector<FinanceRecord>& records)
+std::vector<FinanceAnswerRecord> ReduceFinanceRecordsByYear(const std::vector<FinanceAnswerRecord>& records)
 {
-    std::vector<FinanceRecord> yearly;
-    for (const FinanceRecord& record : records) {
+    std::vector<FinanceAnswerRecord> yearly;
+    for (const FinanceAnswerRecord& record : records) {
         if (!yearly.empty() && yearly.back().date / 10000 == record.date / 10000)
             yearly.back() = record;  // the run's last report stands for the year
         else

@@ -19,12 +19,12 @@ struct FinanceItem {
 #pragma pack(push, 1)
 // A 160-byte finance record; the item values after the date are read by
 // the figures.
-struct FinanceRecord {
+struct FinanceAnswerRecord {
     int32_t date = 0;  // YYYYMMDD
     uint8_t values[156] = {};
 };
 #pragma pack(pop)
-static_assert(sizeof(FinanceRecord) == 160, "finance records are 160 bytes");
+static_assert(sizeof(FinanceAnswerRecord) == 160, "finance records are 160 bytes");
 
 inline constexpr int kFinanceItemCount = 39;
 inline constexpr int kFinanceChartCount = 19;
@@ -37,7 +37,7 @@ const std::array<int, kFinanceChartCount>& FinanceDisplayOrder();
 COLORREF FinanceChartColour(int position);
 
 // One record per calendar year: the last record of each run of one year.
-std::vector<FinanceRecord> ReduceFinanceRecordsByYear(const std::vector<FinanceRecord>& records);
+std::vector<FinanceAnswerRecord> ReduceFinanceRecordsByYear(const std::vector<FinanceAnswerRecord>& records);
 
 // The first chart shown after a key (PgUp, PgDn, Home, End, Up, Down) on a
 // grid of rows x cols; other keys keep it.

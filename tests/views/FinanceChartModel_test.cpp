@@ -11,9 +11,9 @@
 
 namespace {
 
-FinanceRecord Report(int32_t date, uint8_t mark)
+FinanceAnswerRecord Report(int32_t date, uint8_t mark)
 {
-    FinanceRecord r;
+    FinanceAnswerRecord r;
     r.date = date;
     r.values[0] = mark;
     return r;
@@ -41,8 +41,8 @@ TEST(FinanceChartModel, ItemsAndOrder)
 
 TEST(FinanceChartModel, OneReportPerYear)
 {
-    const std::vector<FinanceRecord> reports{Report(20030630, 1), Report(20031231, 2), Report(20040630, 3)};
-    const std::vector<FinanceRecord> yearly = ReduceFinanceRecordsByYear(reports);
+    const std::vector<FinanceAnswerRecord> reports{Report(20030630, 1), Report(20031231, 2), Report(20040630, 3)};
+    const std::vector<FinanceAnswerRecord> yearly = ReduceFinanceRecordsByYear(reports);
     ASSERT_EQ(yearly.size(), 2u);
     EXPECT_EQ(yearly[0].date, 20031231) << "the December report stands for 2003";
     EXPECT_EQ(yearly[0].values[0], 2);
