@@ -19,6 +19,7 @@
 #include "frames/ExRightsRecordsAnswer.h"
 #include "frames/FinanceRecordsAnswer.h"
 #include "frames/PasswordReply.h"
+#include "frames/InfoAnswers.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
@@ -272,6 +273,12 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
     case PKT_INIT_DONE:
         // The communication layer passes the end notice on as a plain packet.
         OnServerNotice(answer, length, event);
+        return;
+    case PKT_SERVICE_LIST:
+    case PKT_LEFT_INFO:
+    case PKT_COMMENTARY:
+    case PKT_INFO_PATHS:
+        HandleInfoAnswer(*this, event, length);
         return;
     default:
         return;
