@@ -33,6 +33,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
 #include "draw/base/PacketFields.h"
+#include "draw/figures/LineToolBase.h"
 
 namespace {
 
@@ -428,6 +429,9 @@ void CCutTechAnalysis::AddExportLine(const std::string& indicator, const char* l
 
 void CCutTechAnalysis::RebuildFigures()
 {
+    // The user's studies go over to the new figures, unless the stock changed.
+    const std::vector<CarriedStudies> studies = m_bDropStudies ? std::vector<CarriedStudies>{} : TakeLineStudies();
+    m_bDropStudies = false;
     m_exportLines.clear();
     m_figures.clear();
     m_children.RemoveAll();
@@ -452,6 +456,7 @@ void CCutTechAnalysis::RebuildFigures()
         }
     }
     LayoutChildren(m_rect, m_pView, FALSE);
+    RestoreLineStudies(studies);
 }
 
 RECT CCutTechAnalysis::InfoPanelRect() const
@@ -539,6 +544,10 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nReceived = 0;
     m_hoverTip.Hide();
     m_lineTip.Hide();
+    // The studies shown were the old stock's; the new one's come with its bars.
+    m_bDropStudies = true;
+    m_bStudiesLoaded = false;
+    m_studyDrag.reset();
     if (!keepZoom)
         m_nZoomLevel = -1;
     BuildDefaultSet(static_cast<int>(m_groups.size()));
@@ -686,6 +695,8 @@ void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)
     }
     RebuildFigures();
     ScrollToNewest();
+    if (holder == MainData())
+        LoadLineStudiesOnce();
 }
 
 void CCutTechAnalysis::ScrollToNewest()
@@ -919,6 +930,13 @@ void CCutTechAnalysis::OnCrossCursorMove(int bar, int y, CQKView*)
 
 BOOL CCutTechAnalysis::OnLButtonUp(UINT, int, int y, void*)
 {
+    if (m_studyDrag) {
+        m_studyDrag.reset();
+        // The new study is placed: the view's line-drawing state ends with the press.
+        if (m_pView != nullptr && (m_pView->m_nDrawingTool >> 16) == 0x7667)
+            m_pView->m_nDrawingTool = 0;
+        return TRUE;
+    }
     if (m_nDragSplitter < 0)
         return FALSE;
     const auto i = static_cast<size_t>(m_nDragSplitter);
@@ -938,6 +956,8 @@ BOOL CCutTechAnalysis::OnLButtonUp(UINT, int, int y, void*)
 
 BOOL CCutTechAnalysis::OnMouseMove(UINT, int x, int y, void*)
 {
+    if (DragLineStudy(x, y))
+        return TRUE;
     if (m_nDragSplitter >= 0)
         return TRUE;
     if (!::PtInRect(&m_rect, POINT{x, y}))
@@ -995,12 +1015,18 @@ BOOL CCutTechAnalysis::OnLButtonDown(UINT flags, int x, int y, void* extra)
             return TRUE;
         }
     }
+    // Drawing, selecting and dragging the user's studies come before the cursor.
+    if (PressLineStudy(x, y))
+        return TRUE;
     m_nCursorMode = 1;
     return OnMouseMove(flags, x, y, extra);
 }
 
 int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
 {
+    // A selected study takes its keys first.
+    if (OnLineStudyKey(key))
+        return 1;
     switch (key) {
     case VK_F8: {
         const int period = (high != 0 && low == high) ? static_cast<int>(high) : tech_pane::NextPeriodOnF8(m_nPeriod);
@@ -1373,6 +1399,9 @@ void CCutTechAnalysis::DrawCrossLines(CDC* dc)
 
 void RegisterChartPanes()
 {
+    // The user's line studies of the chart figures, by command id.
+    if (!GetLineStudyFactory())
+        SetLineStudyFactory(CreateBuiltinLineStudy);
     RegisterTrendPane();
     RegisterRightManagerPane();
     RegisterStarFieldPane();

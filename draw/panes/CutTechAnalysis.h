@@ -6,6 +6,7 @@
 // and fund-flow files.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,35 @@ public:
     int LayoutChildren(const RECT& rect, CQKView* view, int proportional) override;
     void OnCrossCursorMove(int bar, int y, CQKView* view) override;
     int GetCursorBar() override { return m_nCursorBar; }
+    // A notification of the view goes to each visible figure until one
+    // takes it (line studies: 0 properties, 1 copy, 2 delete, 3 delete all).
+    int OnViewNotify(CQKView* view, int code, int any) override;
+
+    // --- the user's line studies ---------------------------------------------
+    // A press over a figure: with a study kind picked in the view (the low
+    // word of its line-drawing state) that study is created at the point and
+    // its first handle follows the mouse; a press on a study selects it and
+    // drags the handle under the point, or the whole study. TRUE when a
+    // study took the press.
+    BOOL PressLineStudy(int x, int y);
+    // The dragged handle (or study) to the point; FALSE when nothing is dragged.
+    BOOL DragLineStudy(int x, int y);
+    BOOL IsDraggingLineStudy() const { return m_studyDrag.has_value(); }
+    // The figure whose study is selected; NULL when none is.
+    CDrawTechKLine* FigureWithSelectedStudy() const;
+    // Keys for the selected study: Delete removes it, the arrows move it
+    // (with Ctrl only its second anchor), plus and minus change the step.
+    BOOL OnLineStudyKey(UINT key);
+    // The line-study commands of the chart page: 30292..30310 pick the kind
+    // the next press draws, 30311..30315 go to the figures as notifications
+    // 4, 3, 0, 1, 2, 30316 stores the main chart's studies in the stock's
+    // file and 30317 loads them again in place of those shown. -1 for
+    // other ids, else the command's result.
+    int OnLineStudyCommand(UINT id);
+    BOOL StoreLineStudies();
+    // The main chart's studies from the stock's file, in place of those shown;
+    // the number now shown.
+    int ReloadLineStudies();
 
     // --- pane operations ---------------------------------------------------
     // Switches to the stock; returns the zoom level reached (0 when nothing changed).
@@ -206,6 +236,24 @@ private:
     std::vector<ExportLine> m_exportLines;
     void AddExportLine(const std::string& indicator, const char* line, const std::vector<CalcValue>& values);
     std::unique_ptr<CStockInfo> m_pPinned;
+    // The studies of the figures outlive their rebuilding: each figure's list
+    // in its file form with the index of its selected study.
+    struct CarriedStudies {
+        UINT figure = 0;
+        std::vector<uint8_t> bytes;
+        int selected = -1;
+    };
+    std::vector<CarriedStudies> TakeLineStudies() const;
+    void RestoreLineStudies(const std::vector<CarriedStudies>& carried);
+    // Loads the stock's studies once its first bars are shown.
+    void LoadLineStudiesOnce();
+    struct StudyDrag {
+        UINT figure = 0;
+        int handle = 0;
+    };
+    std::optional<StudyDrag> m_studyDrag;
+    bool m_bStudiesLoaded = false;
+    bool m_bDropStudies = false;  // the next rebuild starts without studies (another stock)
     int m_nDragSplitter = -1;  // the splitter bar being dragged
     int m_nDragOffset = 0;     // pointer y minus the bar's top at the press
 };

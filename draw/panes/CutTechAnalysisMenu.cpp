@@ -124,6 +124,8 @@ int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
     default:
         break;
     }
+    if (const int result = OnLineStudyCommand(id); result >= 0)
+        return result;
     // Anything else is the visible figures' own, in order.
     for (const auto& f : m_figures)
         if (f->IsVisible() && f->OnMenuCommand(id, param))

@@ -90,6 +90,7 @@ BEGIN_MESSAGE_MAP(CPanePageView, CQKBaseView)
     ON_WM_SIZE()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 CPanePageView::~CPanePageView()
@@ -137,6 +138,15 @@ void CPanePageView::OnMouseMove(UINT flags, CPoint point)
 {
     DeviceToLogicalPoint(&point);
     if (m_pane && m_pane->OnMouseMove(flags, point.x, point.y, nullptr))
+        Invalidate(FALSE);
+}
+
+void CPanePageView::OnLButtonUp(UINT flags, CPoint point)
+{
+    // The base view ends its line-drawing state at the release, as a page view does.
+    m_nDrawingTool = 0;
+    DeviceToLogicalPoint(&point);
+    if (m_pane && m_pane->OnLButtonUp(flags, point.x, point.y, nullptr))
         Invalidate(FALSE);
 }
 

@@ -9,10 +9,13 @@
 #include "comm/local/QKDisk.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/figures/LineStudyFile.h"
+#include "draw/figures/LineToolBase.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "frames/ProgramData.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
+#include "platform/base/File.h"
 #include "platform/testing/Window.h"
 #include "tests/draw/panes/PageFrameSupport.h"
 #include "tests/support/Pictures.h"
@@ -245,6 +248,144 @@ TEST_F(PanePageTest, F8AndTheMouseDriveThePane)
     const POINT below = device(pane->BarX(bar + 4), pane->GroupRect(2).top + 30);
     EXPECT_NE(px.at(below.x, below.y), background);
     EXPECT_EQ(px.at(below.x + 3, below.y), background);
+}
+
+// The main chart's studies, as their tool base.
+std::vector<CLineToolBase*> Studies(CCutTechAnalysis& pane)
+{
+    std::vector<CLineToolBase*> out;
+    for (const auto& s : pane.MainFigure()->LineStudies())
+        out.push_back(dynamic_cast<CLineToolBase*>(s.get()));
+    return out;
+}
+
+// The length of a file, -1 when it cannot be opened.
+long long FileLength(const CString& path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return -1;
+    return static_cast<long long>(file.GetLength());
+}
+
+// Pixels of the colour within two rows of the point.
+int PixelsNear(const tt::PixelGrid& px, POINT p, COLORREF color)
+{
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        n += px.at(p.x, p.y + dy) == color ? 1 : 0;
+    return n;
+}
+
+TEST_F(PanePageTest, LineStudiesDrawnMovedAndDeletedWithTheMouseSurviveARestartOfThePage)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->MainData()->BarCount(), 200);
+    ASSERT_TRUE(pane->MainFigure()->LineStudies().empty());
+    const CString file = LineStudyFilePath(pane->MainData()->m_stock);
+    HWND hwnd = view->GetSafeHwnd();
+    auto device = [this](int x, int y) {
+        POINT p{x, y};
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
+    RECT plot{};
+    pane->MainFigure()->GetEngine()->GetPlotRect(&plot);
+    // Points at bar centres: a study's ends stand on bars.
+    const int first = pane->MainFigure()->FirstBar();
+    const POINT a{pane->BarX(first + 2), plot.top + 30};
+    const POINT b{pane->BarX(first + 7), plot.top + 90};
+    const int dx = pane->BarX(first + 4) - a.x;
+
+    // The trend line picked from the line-study commands, then pressed at
+    // its first point and released at its second.
+    EXPECT_EQ(pane->OnMenuCommand(30294, 0), 1);
+    EXPECT_EQ(view->m_nDrawingTool, 30294u);
+    tt::MousePress(hwnd, device(a.x, a.y));
+    tt::MouseMove(hwnd, device((a.x + b.x) / 2, (a.y + b.y) / 2));
+    tt::MouseMove(hwnd, device(b.x, b.y));
+    tt::MouseRelease(hwnd, device(b.x, b.y));
+    tt::DrainMessages();
+    ASSERT_EQ(Studies(*pane).size(), 1u);
+    EXPECT_EQ(view->m_nDrawingTool, 0u) << "the drawing state ends with the press";
+    RECT drawn = Studies(*pane)[0]->AnchorPixels();
+    EXPECT_NEAR(drawn.left, a.x, 1);
+    EXPECT_NEAR(drawn.top, a.y, 1);
+    EXPECT_NEAR(drawn.right, b.x, 1);
+    EXPECT_NEAR(drawn.bottom, b.y, 1);
+    EXPECT_EQ(pane->GetCursorBar(), pane->MainData()->BarCount() - 1) << "drawing left the cross cursor alone";
+
+    // Pressing on its middle and dragging moves the whole line.
+    const POINT middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
+    tt::MousePress(hwnd, device(middle.x, middle.y));
+    tt::MouseMove(hwnd, device(middle.x + dx, middle.y + 40));
+    tt::MouseRelease(hwnd, device(middle.x + dx, middle.y + 40));
+    tt::DrainMessages();
+    ASSERT_EQ(Studies(*pane).size(), 1u);
+    drawn = Studies(*pane)[0]->AnchorPixels();
+    EXPECT_NEAR(drawn.left, a.x + dx, 1);
+    EXPECT_NEAR(drawn.top, a.y + 40, 1);
+    EXPECT_NEAR(drawn.right, b.x + dx, 1);
+    EXPECT_NEAR(drawn.bottom, b.y + 40, 1);
+    const StudyAnchors anchors = Studies(*pane)[0]->Anchors();
+
+    // The figures are made again on new data: the study stays, selected.
+    pane->SetBarMode(kBarModePlain);
+    ASSERT_EQ(Studies(*pane).size(), 1u);
+    EXPECT_EQ(Studies(*pane)[0]->Anchors().bar1, anchors.bar1);
+    EXPECT_EQ(Studies(*pane)[0]->Anchors().value1, anchors.value1);
+    EXPECT_NE(pane->MainFigure()->SelectedStudy(), nullptr);
+
+    RepaintWhole();
+    const COLORREF pen = Studies(*pane)[0]->PenColor();
+    const POINT moved = device(middle.x + dx, middle.y + 40);
+    {
+        const tt::PixelGrid px = tt::GrabWindow(hwnd, true);
+        tt::SaveWindowPng(hwnd, testing_support::PicturePath("page_tech_study_drawn.png"), true);
+        EXPECT_GT(PixelsNear(px, moved, pen), 0) << "the line runs through its moved middle";
+        EXPECT_EQ(PixelsNear(px, device(middle.x, middle.y), pen), 0) << "and no longer where it was";
+    }
+
+    // Stored, then the page is closed and opened again: the line is back
+    // once the stock's bars are.
+    EXPECT_EQ(pane->OnMenuCommand(30316, 0), TRUE);
+    EXPECT_EQ(FileLength(file), 20 + 4 + 153) << "header, count, the trend line's id and record";
+    frame->DestroyWindow();
+    tt::DrainMessages();
+    pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(Studies(*pane).size(), 1u);
+    EXPECT_EQ(Studies(*pane)[0]->Anchors().bar1, anchors.bar1);
+    EXPECT_EQ(Studies(*pane)[0]->Anchors().value2, anchors.value2);
+    RepaintWhole();
+    {
+        const tt::PixelGrid px = tt::GrabWindow(hwnd = view->GetSafeHwnd(), true);
+        tt::SaveWindowPng(hwnd, testing_support::PicturePath("page_tech_study_reloaded.png"), true);
+        EXPECT_GT(PixelsNear(px, moved, pen), 0) << "the reloaded line stands where it was stored";
+    }
+
+    // Selected with a press and deleted with the Delete key; stored empty,
+    // the next page shows none.
+    tt::MousePress(hwnd, device(middle.x + dx, middle.y + 40));
+    tt::MouseRelease(hwnd, device(middle.x + dx, middle.y + 40));
+    tt::DrainMessages();
+    ASSERT_NE(pane->MainFigure()->SelectedStudy(), nullptr);
+    tt::Key(hwnd, VK_DELETE);
+    tt::DrainMessages();
+    EXPECT_TRUE(pane->MainFigure()->LineStudies().empty());
+    RepaintWhole();
+    {
+        const tt::PixelGrid px = tt::GrabWindow(hwnd, true);
+        EXPECT_EQ(PixelsNear(px, moved, pen), 0) << "the deleted line is gone from the chart";
+    }
+    EXPECT_EQ(pane->OnMenuCommand(30316, 0), TRUE);
+    EXPECT_EQ(FileLength(file), 20);
+    frame->DestroyWindow();
+    tt::DrainMessages();
+    pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->MainFigure()->LineStudies().empty());
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// The technical-analysis pane's side of the user's line studies: drawing,
+// selecting, dragging and deleting them with the mouse and keys on its
+// figures, keeping them while the figures are made again, and the stock's
+// line-study file.
+
+#include <algorithm>
+
+#include "core/StockInfo.h"
+#include "draw/base/QKView.h"
+#include "draw/figures/LineToolBase.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "platform/base/Archive.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Exception.h"
+#include "platform/base/MemFile.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr int kStudyHasMouse = -32000;
+constexpr UINT kFirstStudyKind = 30292;
+constexpr UINT kLastStudyKind = 30310;
+constexpr UINT kCmdStudyList = 30311;
+constexpr UINT kCmdDeleteAllStudies = 30312;
+constexpr UINT kCmdStudyProperties = 30313;
+constexpr UINT kCmdCopyStudy = 30314;
+constexpr UINT kCmdDeleteStudy = 30315;
+constexpr UINT kCmdStoreStudies = 30316;
+constexpr UINT kCmdReloadStudies = 30317;
+// Notification codes of the figures' study list.
+constexpr int kNotifyDeleteSelected = 2;
+constexpr int kNotifyDeleteAll = 3;
+
+int IndexOf(const CQKMinuteFigure& figure, const CLineStudy* study)
+{
+    const auto& studies = figure.LineStudies();
+    const auto it = std::find_if(studies.begin(), studies.end(), [study](const auto& s) { return s.get() == study; });
+    return it == studies.end() ? -1 : static_cast<int>(it - studies.begin());
+}
+
+}  // namespace
+
+int CCutTechAnalysis::OnViewNotify(CQKView* view, int code, int any)
+{
+    for (const auto& f : m_figures)
+        if (f->IsVisible() && f->OnViewNotify(view != nullptr ? view : m_pView, code, any) != 0)
+            return 1;
+    return 0;
+}
+
+CDrawTechKLine* CCutTechAnalysis::FigureWithSelectedStudy() const
+{
+    for (const auto& f : m_figures)
+        if (f->SelectedStudy() != nullptr)
+            return f.get();
+    return nullptr;
+}
+
+BOOL CCutTechAnalysis::PressLineStudy(int x, int y)
+{
+    m_studyDrag.reset();
+    CDrawTechKLine* figure = nullptr;
+    for (const auto& f : m_figures)
+        if (f->IsVisible() && ::PtInRect(&f->m_rect, POINT{x, y})) {
+            figure = f.get();
+            break;
+        }
+    // A press anywhere else lets the other figures' selected study go.
+    bool deselected = false;
+    for (const auto& f : m_figures)
+        if (f.get() != figure && f->SelectedStudy() != nullptr) {
+            f->SelectLineStudy(nullptr);
+            deselected = true;
+        }
+    if (deselected)
+        Repaint();
+    if (figure == nullptr)
+        return FALSE;
+    UINT noTool = 0;
+    UINT* state = m_pView != nullptr ? &m_pView->m_nDrawingTool : &noTool;
+    const CLineStudy* before = figure->SelectedStudy();
+    if (figure->HitTestStudies(x, y, TRUE, FALSE, state, m_pView) != kStudyHasMouse) {
+        if (before != nullptr)
+            Repaint();
+        return FALSE;
+    }
+    m_studyDrag = StudyDrag{figure->GetObjectId(), figure->SelectedHandle()};
+    Repaint();
+    return TRUE;
+}
+
+BOOL CCutTechAnalysis::DragLineStudy(int x, int y)
+{
+    if (!m_studyDrag)
+        return FALSE;
+    CDrawTechKLine* figure = FindFigure(m_studyDrag->figure);
+    CLineStudy* study = figure != nullptr ? figure->SelectedStudy() : nullptr;
+    if (study == nullptr) {
+        m_studyDrag.reset();
+        return FALSE;
+    }
+    // The study stays within its figure's plot while it is dragged.
+    RECT plot{};
+    figure->GetEngine()->GetPlotRect(&plot);
+    x = std::clamp<int>(x, plot.left, std::max(plot.left, plot.right));
+    y = std::clamp<int>(y, plot.top, std::max(plot.top, plot.bottom));
+    study->MoveHandleTo(m_studyDrag->handle, x, y, m_pView);
+    Repaint();
+    return TRUE;
+}
+
+BOOL CCutTechAnalysis::OnLineStudyKey(UINT key)
+{
+    CDrawTechKLine* figure = FigureWithSelectedStudy();
+    if (figure == nullptr)
+        return FALSE;
+    if (key == VK_DELETE) {
+        if (m_pView == nullptr || figure->OnViewNotify(m_pView, kNotifyDeleteSelected, 0) == 0)
+            return FALSE;
+        m_studyDrag.reset();
+        Repaint();
+        return TRUE;
+    }
+    auto* tool = dynamic_cast<CLineToolBase*>(figure->SelectedStudy());
+    if (tool == nullptr || !tool->OnEditKey(key, ::GetKeyState(VK_CONTROL) < 0))
+        return FALSE;
+    Repaint();
+    return TRUE;
+}
+
+int CCutTechAnalysis::OnLineStudyCommand(UINT id)
+{
+    if (id >= kFirstStudyKind && id <= kLastStudyKind) {
+        // The next press on a figure draws a study of this kind.
+        if (m_pView == nullptr)
+            return 0;
+        m_pView->m_nDrawingTool = id;
+        return 1;
+    }
+    switch (id) {
+    case kCmdStudyList:
+        return OnViewNotify(m_pView, 4, 1);
+    case kCmdDeleteAllStudies:
+        m_studyDrag.reset();
+        return OnViewNotify(m_pView, kNotifyDeleteAll, 1);
+    case kCmdStudyProperties:
+        return OnViewNotify(m_pView, 0, 0);
+    case kCmdCopyStudy:
+        return OnViewNotify(m_pView, 1, 0);
+    case kCmdDeleteStudy:
+        m_studyDrag.reset();
+        return OnViewNotify(m_pView, kNotifyDeleteSelected, 0);
+    case kCmdStoreStudies:
+        return StoreLineStudies();
+    case kCmdReloadStudies:
+        ReloadLineStudies();
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+BOOL CCutTechAnalysis::StoreLineStudies()
+{
+    CDrawTechKLine* main = MainFigure();
+    if (main == nullptr || !m_pStock)
+        return FALSE;
+    return main->SaveUserLines(&m_pStock->m_code, TRUE);
+}
+
+int CCutTechAnalysis::ReloadLineStudies()
+{
+    CDrawTechKLine* main = MainFigure();
+    if (main == nullptr || !m_pStock)
+        return 0;
+    m_studyDrag.reset();
+    if (m_pView != nullptr)
+        main->OnViewNotify(m_pView, kNotifyDeleteAll, 1);
+    main->SaveUserLines(&m_pStock->m_code, FALSE);
+    Repaint();
+    return static_cast<int>(main->LineStudies().size());
+}
+
+void CCutTechAnalysis::LoadLineStudiesOnce()
+{
+    CDrawTechKLine* main = MainFigure();
+    if (m_bStudiesLoaded || main == nullptr || !m_pStock || MainData() == nullptr || MainData()->BarCount() == 0)
+        return;
+    m_bStudiesLoaded = true;
+    main->SaveUserLines(&m_pStock->m_code, FALSE);
+}
+
+std::vector<CCutTechAnalysis::CarriedStudies> CCutTechAnalysis::TakeLineStudies() const
+{
+    std::vector<CarriedStudies> carried;
+    for (const auto& f : m_figures) {
+        if (f->LineStudies().empty())
+            continue;
+        // The file form keeps every setting of every kind, the pixel corners too.
+        CMemFile file;
+        try {
+            CArchive ar(&file, CArchive::store);
+            f->Serialize(ar);
+            ar.Close();
+        } catch (CException&) {
+            continue;
+        }
+        const BYTE* data = file.GetData();
+        carried.push_back(CarriedStudies{f->GetObjectId(),
+                                         std::vector<uint8_t>(data, data + file.GetLength()),
+                                         IndexOf(*f, f->SelectedStudy())});
+    }
+    return carried;
+}
+
+void CCutTechAnalysis::RestoreLineStudies(const std::vector<CarriedStudies>& carried)
+{
+    for (const CarriedStudies& c : carried) {
+        CDrawTechKLine* figure = FindFigure(c.figure);
+        if (figure == nullptr)
+            continue;  // the figure went, and its studies with it
+        const size_t first = figure->LineStudies().size();
+        std::vector<uint8_t> bytes = c.bytes;
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        try {
+            CArchive ar(&file, CArchive::load);
+            figure->Serialize(ar);
+        } catch (CException&) {
+            // What was read stays; the rest cannot be.
+        }
+        const size_t selected = first + static_cast<size_t>(c.selected);
+        if (c.selected >= 0 && selected < figure->LineStudies().size())
+            figure->SelectLineStudy(figure->LineStudies()[selected].get());
+    }
+}
