@@ -173,6 +173,9 @@ public:
     virtual int NextIndexIndicator(CViewCutPage* active);
     virtual int PrevIndexIndicator(CViewCutPage* active);
     virtual int OnIndexPageCommand(int id);
+    // Command 30858 of the page frame: the current stock of the frame's
+    // active page in the financial chart page; 1 when shown.
+    int ShowFinanceChart();
     // The next or previous stock of the page's own stock list when it is in
     // use, else of its stock's market; NULL when there is none.
     CStockInfo* StepStock(bool forward);

@@ -13,6 +13,9 @@
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "views/QKGraphicFinanceView.h"
 
 using namespace views_test;
@@ -117,6 +120,76 @@ TEST_F(FinanceViewTest, KeysAndTheWheelScrollTheCharts)
     page->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     tt::DrainMessages();
     EXPECT_EQ(page->GetFirstItem(), 0) << "a notch forward pages up";
+}
+
+}  // namespace
+
+namespace {
+
+class FinanceChartCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        GetPublicData()->InitDefaults();
+        InstallMarket();
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 900, 640)));
+        AfxGetApp()->m_pMainWnd = main;
+        CPageFrameBase::SetProgramClosing(FALSE);
+        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                        RUNTIME_CLASS(CViewCutPage));
+        finance = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                          RUNTIME_CLASS(CQKGraphicFinanceView));
+        RegisterTemplateId(-1, chart);
+        RegisterTemplateId(30859, finance);
+    }
+    void TearDown() override
+    {
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+        Pump();
+        ClearTemplateIds();
+        delete chart;
+        delete finance;
+        if (::IsWindow(main->m_hWnd))
+            main->DestroyWindow();
+        AfxGetApp()->m_pMainWnd = nullptr;
+        Pump();
+    }
+
+    CMDIFrameWnd* main = nullptr;
+    CQKMultiDocTemplate* chart = nullptr;
+    CQKMultiDocTemplate* finance = nullptr;
+};
+
+TEST_F(FinanceChartCommandTest, ShowsTheChartPagesStockInTheFinancialChartPage)
+{
+    CPageFrameBase* frame = OpenPageByTemplateId(-1, TRUE);
+    ASSERT_NE(frame, nullptr);
+    auto* page = dynamic_cast<CViewCutPage*>(frame->GetActiveView());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ShowFinanceChart(), 0) << "a page without a stock shows nothing";
+    EXPECT_EQ(finance->GetFirstDocPosition(), nullptr);
+
+    PageStockRecord block;
+    block.m_nPageKind = 105;
+    block.m_code.Set(0x1101, "600000");
+    page->ChangeStock(&block, 1, 1, 0, 0);
+    ASSERT_EQ(page->ShowFinanceChart(), 1);
+    tt::DrainMessages();
+    CPageFrameBase* shown = GetActivePageFrame();
+    ASSERT_NE(shown, nullptr);
+    auto* view = dynamic_cast<CQKGraphicFinanceView*>(shown->GetActiveView());
+    ASSERT_NE(view, nullptr) << "the financial chart page is in front";
+    EXPECT_EQ(view->m_context.m_code.GetCode(), "600000");
+    shown->MDIMaximize();
+    tt::DrainMessages();
+    view->UpdateWindow();
+    tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("finance-chart-page.png"));
+    const tt::PixelGrid grab = tt::GrabWindow(view->m_hWnd, true);
+    EXPECT_GT(grab.Count(0xC0C000), 20) << "浦发银行 in the caption";
 }
 
 }  // namespace
