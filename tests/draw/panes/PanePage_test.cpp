@@ -7,6 +7,7 @@
 #include "apps/datagen/DataGenerator.h"
 #include "comm/Packet.h"
 #include "comm/local/QKDisk.h"
+#include "core/MarketTable.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/figures/LineStudyFile.h"
@@ -386,6 +387,56 @@ TEST_F(PanePageTest, LineStudiesDrawnMovedAndDeletedWithTheMouseSurviveARestartO
     pane = OpenTechPage(bar_time::kDay);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->MainFigure()->LineStudies().empty());
+}
+
+TEST_F(PanePageTest, AnotherStockShowsItsOwnLineStudiesAndUnstoredOnesAreGone)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    const HWND hwnd = view->GetSafeHwnd();
+    auto drawLine = [&] {
+        RECT plot{};
+        pane->MainFigure()->GetEngine()->GetPlotRect(&plot);
+        const int first = pane->MainFigure()->FirstBar();
+        POINT a{pane->BarX(first + 1), plot.top + 40};
+        POINT b{pane->BarX(first + 6), plot.top + 120};
+        view->LogicalToDevicePoint(&a);
+        view->LogicalToDevicePoint(&b);
+        pane->OnMenuCommand(30294, 0);
+        tt::MousePress(hwnd, a);
+        tt::MouseMove(hwnd, b);
+        tt::MouseRelease(hwnd, b);
+        tt::DrainMessages();
+    };
+    auto switchTo = [&](const char* code) {
+        StockCode wanted{};
+        wanted.Set(0x1101, code);
+        const CStockInfo* stock = FindStockByCode(&wanted, FALSE);
+        ASSERT_NE(stock, nullptr);
+        pane->OnStockChanged(stock);
+        pane->RequestData();
+        tt::DrainMessages();
+        ASSERT_GT(pane->MainData()->BarCount(), 200);
+    };
+    drawLine();
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
+    EXPECT_EQ(pane->OnMenuCommand(30316, 0), TRUE);
+
+    switchTo("600519");
+    EXPECT_TRUE(pane->MainFigure()->LineStudies().empty()) << "600000's line is not drawn on 600519";
+    drawLine();
+    drawLine();
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 2u);
+
+    switchTo("600000");
+    EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u) << "the stored line comes back once";
+    switchTo("600519");
+    EXPECT_TRUE(pane->MainFigure()->LineStudies().empty()) << "lines never stored are gone";
+
+    // Older bars asked for later do not load the file a second time.
+    switchTo("600000");
+    GiveServerAnswer(*pane);
+    EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
 }
 
 }  // namespace
