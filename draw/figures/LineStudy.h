@@ -13,6 +13,7 @@ class CArchive;
 class CDC;
 class CQKMinuteFigure;
 class CQKView;
+class CWnd;
 
 class CLineStudy {
 public:
@@ -30,6 +31,10 @@ public:
     virtual BOOL MoveHandleTo(int, int, int, CQKView*) { return FALSE; }
     // The name the kind was created under (at most 32 bytes kept).
     virtual void SetStudyText(const CString&) {}
+    // The study's property sheet over the parent window; TRUE when accepted.
+    virtual BOOL EditProperties(CWnd*) { return FALSE; }
+    // A key while the study is selected; TRUE when it acted on it.
+    virtual BOOL OnStudyKey(UINT, CQKView*) { return FALSE; }
 
     UINT m_nCommand = 0;
     CQKMinuteFigure* m_pOwner = nullptr;

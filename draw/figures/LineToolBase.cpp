@@ -9,12 +9,14 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/LevelLineTools.h"
+#include "draw/figures/LinePropertySheet.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/figures/RegressionLineTool.h"
 #include "draw/figures/TextArrowTools.h"
 #include "platform/base/Archive.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/window/WinUser.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinUser.h"
@@ -318,6 +320,8 @@ BOOL CLineToolBase::OnEditKey(UINT key, bool control)
 
 void CLineToolBase::LoadStyle(const char* section, const char* file)
 {
+    if (!file)
+        m_strSection = section;
     CString value;
     auto read = [&](const char* key) { return CPublicData::ReadSetting(section, key, &value, file) != FALSE; };
     if (read("PenStyle"))
@@ -405,4 +409,35 @@ std::unique_ptr<CLineStudy> CreateBuiltinLineStudy(UINT command)
     case 30310: return std::make_unique<CArrowTool>(command, nullptr, nullptr);
     default: return nullptr;
     }
+}
+
+LineStyleRecord CLineToolBase::Pen() const
+{
+    return LineStyleRecord{m_nPenStyle, static_cast<int32_t>(m_penWidth.x), static_cast<int32_t>(m_penWidth.y),
+                           m_penColor};
+}
+
+void CLineToolBase::SetPen(const LineStyleRecord& pen)
+{
+    m_nPenStyle = pen.penStyle;
+    m_penWidth = POINT{pen.width, pen.carried};
+    m_penColor = pen.color;
+}
+
+BOOL CLineToolBase::EditProperties(CWnd* parent)
+{
+    if (!m_pOwner)
+        return FALSE;
+    LineStyleRecord pen = Pen();
+    LinePropertyItems items;
+    items.figure = m_pOwner;
+    items.pen = &pen;
+    items.section = m_strSection.IsEmpty() ? nullptr : m_strSection.GetString();
+    items.line = this;
+    return ShowLinePropertySheet(parent, items) == IDOK;
+}
+
+BOOL CLineToolBase::OnStudyKey(UINT key, CQKView*)
+{
+    return OnEditKey(key, ::GetKeyState(VK_CONTROL) < 0);
 }

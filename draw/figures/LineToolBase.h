@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "draw/figures/LineEquation.h"
+#include "draw/figures/LineStylePage.h"
 #include "draw/figures/LineStudy.h"
 #include "platform/base/CString.h"
 
@@ -68,6 +69,17 @@ public:
     // profile (or of the file given); keys that are missing leave them.
     void LoadStyle(const char* section, const char* file = nullptr);
     void SaveStyle(const char* section, const char* file = nullptr) const;
+    // The pen as the property sheet edits it, and back.
+    LineStyleRecord Pen() const;
+    void SetPen(const LineStyleRecord& pen);
+    // The "属性" sheet over the pen, as the parent window's child; the new
+    // pen becomes the default of the kind. TRUE when accepted.
+    BOOL EditProperties(CWnd* parent) override;
+    // Keys while the study is selected: arrows move it (Ctrl the second
+    // anchor), plus and minus change the step.
+    BOOL OnStudyKey(UINT key, CQKView* view) override;
+    // The profile section of the kind's defaults (as LoadStyle read them).
+    const CString& StyleSection() const { return m_strSection; }
     // The corners of the anchors in pixels, recomputed from the anchors.
     RECT AnchorPixels() const;
 
@@ -97,6 +109,7 @@ protected:
     StudyAnchors m_anchors;
     int m_nKeyStep = 4;
     CString m_strName;
+    CString m_strSection;
     int32_t m_nValueMax = 0;
     int32_t m_nValueMin = 0;
 };

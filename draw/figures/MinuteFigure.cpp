@@ -7,6 +7,7 @@
 #include "draw/base/QKView.h"
 #include "platform/base/Archive.h"
 #include "platform/base/Geometry.h"
+#include "platform/window/WinUser.h"
 
 IMPLEMENT_DYNCREATE(CQKMinuteFigure, CQKDrawObj)
 
@@ -275,6 +276,13 @@ int CQKMinuteFigure::OnViewNotify(CQKView* view, int command, int any)
     if (!view || (any == 0 && !m_pSelected))
         return 0;
     switch (command) {
+    case 0:
+        if (!m_pSelected)
+            return 0;
+        m_oldRect = m_rect;
+        if (m_pSelected->EditProperties(view->GetWnd()))
+            view->InvalidateObject(this);
+        return 1;
     case 1:
         return CopyLineStudy(m_pSelected, view);
     case 2: {
@@ -425,4 +433,16 @@ int CQKMinuteFigure::HitTestStudies(int x, int y, BOOL down, BOOL mouseMove, UIN
     if (lineState)
         *lineState = 0x76670000;
     return kStudyHasMouse;
+}
+
+BOOL CQKMinuteFigure::OnObjectKey(UINT key, UINT, UINT, CQKView* view)
+{
+    if (!m_pSelected || !view)
+        return FALSE;
+    if (key == VK_DELETE)
+        return OnViewNotify(view, 2, 0);
+    const BOOL acted = m_pSelected->OnStudyKey(key, view);
+    if (acted)
+        view->InvalidateObject(this);
+    return acted;
 }

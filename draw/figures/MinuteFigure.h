@@ -28,7 +28,13 @@ public:
     BOOL IsOwnKind() const override;
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     void Draw(CDC* dc, const RECT* area) override;
+    // 0 properties (the selected study's sheet), 1 copy, 2 delete, 3 delete
+    // all, 5 nothing, 6 the number of studies.
     int OnViewNotify(CQKView* view, int command, int any) override;
+    // A key for the selected study: Delete removes it, other keys are the
+    // study's (arrows move it, a text study starts its edit box). FALSE
+    // without a selected study or view.
+    BOOL OnObjectKey(UINT key, UINT repeat, UINT flags, CQKView* view) override;
     // The line-study list: a count, then each study's command id and its own
     // settings. Loading appends the studies to the list; an unknown id ends
     // the load with an archive exception (badClass), the studies before it kept.

@@ -10,6 +10,7 @@
 #include "formula/engine/Expression.h"
 #include "platform/controls/Menu.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 
@@ -403,4 +404,14 @@ BOOL CDrawTechKLine::GetTipText(ChartTipText* tip, int bar, POINT point)
     return FALSE;
 }
 
-BOOL CDrawTechKLine::EditStudyProperties() { return FALSE; }
+BOOL CDrawTechKLine::EditStudyProperties()
+{
+    if (!m_pSelected)
+        return FALSE;
+    HWND window = m_pPane ? m_pPane->ViewWindow() : nullptr;
+    if (!m_pSelected->EditProperties(window ? CWnd::FromHandle(window) : nullptr))
+        return FALSE;
+    if (m_pPane)
+        m_pPane->InvalidateFigure(this);
+    return TRUE;
+}

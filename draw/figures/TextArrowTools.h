@@ -35,6 +35,7 @@ public:
     void SerializeOwn(CArchive& ar) override;
     // Arrow keys move the box; any other key starts editing.
     BOOL OnKey(UINT key, CQKView* view);
+    BOOL OnStudyKey(UINT key, CQKView* view) override { return OnKey(key, view); }
     // Opens the edit box over the study in the view's window.
     void BeginEdit(UINT key, CQKView* view);
     void OnTextEdited(const CString& text, CWnd* parent) override;
