@@ -11,6 +11,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/HostLinks.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/InfoDownload.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 #include "grid/columns/ColumnCatalogue.h"
@@ -89,6 +90,7 @@ void ReleaseProgramObjects()
     FreeColumnCatalogue();
     Run(Hooks().programObjects);
     CloseLocalServer();
+    ReleaseInfoDownloader();
     ReleaseOutDataLibs();
     Run(Hooks().tickerShutDown);
 }

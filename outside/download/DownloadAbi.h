@@ -1,0 +1,55 @@
+#pragma once
+// The records the program hands the background downloader ("Download.dll"):
+// a task (DownloadTaskInfo) and, for information requests, the task
+// followed by its request items, one web request each.
+
+#include <cstdint>
+
+#include "core/OutsideLibraries.h"
+
+// Kinds of DownloadTaskInfo::kind.
+constexpr int32_t DOWNLOAD_KIND_INFO_REQUEST = 0x10000;
+constexpr int32_t DOWNLOAD_KIND_SITE_CONFIG = 0xA0000;
+constexpr int32_t DOWNLOAD_KIND_DOWNLOAD = 0x800000;
+
+// One object of a task: the name it is saved under (a file name or a
+// stock code) and the whole web address that fetches it.
+struct DownloadRequestItem {
+    const char* name = "";
+    const char* address = "";
+};
+
+// A task of kind DOWNLOAD_KIND_INFO_REQUEST: the task, then its items.
+struct DownloadTaskList {
+    DownloadTaskInfo info;
+    int32_t itemCount = 0;
+    const DownloadRequestItem* items = nullptr;
+};
+
+// The information site names of the configuration task (its pointer).
+struct InfoSiteNames {
+    char section[128];
+    char label[64];
+};
+
+// "PYM_DOWNLOADDATA_MSG" code 2 record the downloader reports progress with
+// to the task's window: state 0 started, 4 one more object done, 2 ended.
+struct DownloadProgress {
+    int32_t state = 0;
+    int32_t total = 0;
+    int32_t done = 0;
+};
+constexpr int32_t DOWNLOAD_PROGRESS_CODE = 2;
+constexpr int32_t DOWNLOAD_STATE_START = 0;
+constexpr int32_t DOWNLOAD_STATE_STEP = 4;
+constexpr int32_t DOWNLOAD_STATE_END = 2;
+
+// Exports of the stand-in.
+extern "C" {
+using PymStartFn = int (*)();
+using PymEndFn = int (*)();
+using PymSetOptionFn = int (*)(int option, intptr_t value);
+}
+// PymSetOption: the option that makes OperatorA wait until the task is
+// done (value 1) rather than return at once (0, the default).
+constexpr int DOWNLOAD_OPTION_WAIT = 1;
