@@ -234,6 +234,13 @@ public:
     // The page menu of a report or empty page at the client point: built,
     // adapted to the page's report grid, and tracked.
     virtual void BuildContextMenu(int request, int x, int y);
+    // The pane menu of a chart page at the client point: the menu of the
+    // display kind (or the current pane's own), adapted and tracked.
+    // withTrade adds the trading window's items to the right-side menu.
+    virtual void BuildTradeMenu(int request, int x, int y, BOOL withTrade);
+    // The resource of the pane menu for the page's display kind; 0 for no
+    // menu, -1 when another page's menu is to be shown instead.
+    int TradeMenuResource(int request, int x, int y);
 
     // --- block commands ------------------------------------------------------------
     // A market, block or special-classification list command: the list is

@@ -4,6 +4,7 @@
 #include "core/IniAccess.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "frames/FrameUtilities.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "views/PageContextMenu.h"
@@ -11,6 +12,23 @@
 #include "views/ViewCutPage.h"
 
 namespace {
+
+// The pane menus of chart pages.
+constexpr int kTrendPageMenu = 24300;
+constexpr int kKLinePageMenu = 24400;
+constexpr int kIndexPageMenu = 26036;
+constexpr int kRightPaneMenu = 26007;
+constexpr int kSidePanelMenu = 31911;
+constexpr int kPeriodMenu = 26033;
+// The trading window among the main frame's children.
+constexpr UINT kTradingWindowId = 4103;
+
+bool IsTradingWindowVisible()
+{
+    CWnd* main = AfxGetMainWnd();
+    CWnd* trade = main ? main->GetDlgItem(static_cast<int>(kTradingWindowId)) : nullptr;
+    return trade && ::IsWindow(trade->m_hWnd) && (trade->GetStyle() & WS_VISIBLE);
+}
 
 const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
 
@@ -107,6 +125,79 @@ void CViewCutPage::OnRButtonUp(UINT nFlags, CPoint point)
         return;
     if (IsEmptyPage() || GetHostedReportWindow())
         BuildContextMenu(0, point.x, point.y);
+    else
+        BuildTradeMenu(0, point.x, point.y, TRUE);
+}
+
+int CViewCutPage::TradeMenuResource(int request, int x, int y)
+{
+    CQKDrawObj* pane = GetCurrentPane();
+    const bool sidePanel = IsSidePanel() && HasViewStyle(2);
+    if (sidePanel)
+        return kSidePanelMenu;
+    const int own = pane ? pane->GetContextMenuId(static_cast<UINT>(request), x, y) : -1;
+    const bool hasOwn = own > 0;
+    switch (GetDisplayKind()) {
+    case 3: return hasOwn ? own : (IsSidePanel() ? kRightPaneMenu : kTrendPageMenu);
+    case 4:
+    case 5:
+        if (own == kPeriodMenu)
+            return 0;
+        if (hasOwn)
+            return own;
+        return IsSidePanel() && GetDisplayKind() == 4 ? kRightPaneMenu : kKLinePageMenu;
+    case 6: case 7: case 8: case 9: return kIndexPageMenu;
+    case 15: return IsSidePanel() ? kRightPaneMenu : (hasOwn ? own : 0);
+    case 17: return hasOwn ? own : 0;
+    default: return -1;
+    }
+}
+
+void CViewCutPage::BuildTradeMenu(int request, int x, int y, BOOL withTrade)
+{
+    CQKDrawObj* pane = GetCurrentPane();
+    if (!pane || pane->TestStyle(0x800000)) {
+        if (GetHostedReportWindow())
+            BuildContextMenu(request, x, y);
+        return;
+    }
+    const int resource = TradeMenuResource(request, x, y);
+    if (resource < 0) {
+        CViewCutPage* active = GetActivePage();
+        if (active && active != this)
+            active->BuildTradeMenu(request, x, y, FALSE);
+        return;
+    }
+    if (resource == 0)
+        return;
+    CMenu menu;
+    if (!menu.LoadMenu(static_cast<UINT>(MapCommandByMarket(resource, m_context.m_code.m_wMarket ? m_context.m_code.m_wMarket : 0x1000))) &&
+        !menu.LoadMenu(static_cast<UINT>(resource)))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return;
+    const int kind = GetDisplayKind();
+    if (kind == 4 || kind == 5)
+        FillIndicatorMenus(popup);
+    if (resource == kIndexPageMenu)
+        popup->CheckMenuItem(static_cast<UINT>(m_context.m_nPageKind + 28449), MF_BYCOMMAND | MF_CHECKED);
+    // No stock information for an index or without a stock.
+    if (!CurrentStock() || kind == 5 || IsIndexType(m_context.m_code.m_wMarket))
+        popup->DeleteMenu(30224, MF_BYCOMMAND);
+    if (resource == kRightPaneMenu) {
+        if (withTrade && IsTradingWindowVisible()) {
+            popup->InsertMenu(0, MF_BYPOSITION | MF_STRING, 30033, "卖出");
+            popup->InsertMenu(0, MF_BYPOSITION | MF_STRING, 30032, "买入");
+            popup->InsertMenu(2, MF_BYPOSITION | MF_SEPARATOR);
+        }
+        popup->InsertMenu(0, MF_BYPOSITION | MF_STRING, 30031, "闪电卖出");
+        popup->InsertMenu(0, MF_BYPOSITION | MF_STRING, 30030, "闪电买入");
+        popup->InsertMenu(2, MF_BYPOSITION | MF_SEPARATOR);
+    }
+    CPoint screen(x, y);
+    ClientToScreen(&screen);
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
 }
 
 void CViewCutPage::BuildContextMenu(int request, int x, int y)
