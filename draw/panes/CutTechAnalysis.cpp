@@ -253,7 +253,20 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
         figure->AddLine(std::move(k.d), 0, LineColor(1));
         figure->AddLine(std::move(k.j), 0, LineColor(2));
     }
-    // Other indicators wait for the formula objects: their figure shows its title only.
+    // Any other indicator is its formula's, bound by name; a name without a
+    // formula shows its title only.
+    auto indicator = CreateTechAnalysisObj(entry.name.c_str(), FALSE);
+    if (indicator && indicator->BindFormula(entry.name.c_str(), TECH_INDICATOR))
+        figure->AttachIndicator(std::move(indicator));
+}
+
+std::vector<CString> CCutTechAnalysis::IndicatorNames() const
+{
+    std::vector<CString> names;
+    for (const Group& g : m_groups)
+        for (const FigureEntry& entry : g.members)
+            names.emplace_back(entry.name.c_str());
+    return names;
 }
 
 void CCutTechAnalysis::AddOverlayLines(CDrawTechKLine* main)
@@ -448,6 +461,11 @@ void CCutTechAnalysis::RebuildFigures()
             figure->SetView(m_pView);
             figure->SetParent(this);
             figure->SetZoomSink([this](int key, ZoomRecord& record) { OnZoomRecord(key, record); });
+            figure->SetPane(this);
+            figure->SetPeriodStartFinder([this](int bar) { return FindPeriodStart(bar, nullptr); });
+            figure->SetPeriod(m_nPeriod);
+            if (const KLineDataHolder* data = MainData())
+                figure->SetStock(data->m_stock);
             FeedFigure(figure.get(), entry);
             if (!entry.visible)
                 figure->ShowObject(FALSE, nullptr);
@@ -624,10 +642,13 @@ void* CCutTechAnalysis::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
         packets->Add(flow);
         lengths->Add(kFundFlowRequestSize);
     }
-    // A new series starts from the default count, never from the last one's.
+    // A new series starts from what the main chart needs to fill its window
+    // with the indicators' longest period before it, never from the last count.
     if (m_nReceived <= 0) {
         m_wBarsWanted = 0;
         m_bMoreRequested = false;
+        if (const CDrawTechKLine* main = MainFigure())
+            m_wBarsWanted = static_cast<uint16_t>(std::clamp(main->RequiredExtraBars(IndicatorNames()), 0, 32000));
     }
     const std::vector<uint8_t> history = BuildHistoryRequest(serial, info->m_code);
     if (history.empty()) {

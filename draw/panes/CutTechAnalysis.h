@@ -5,11 +5,13 @@
 // live bar merge, zoom, cross cursor, information panel, time axis, export
 // and fund-flow files.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "draw/figures/FigurePane.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/panes/BarTime.h"
 #include "draw/panes/CutBase.h"
@@ -28,7 +30,12 @@ constexpr UINT kFigureNetValue = 0x20003;
 constexpr int kBarModePlain = 28748;
 constexpr int kBarModeCompressed = 28749;
 
-class CCutTechAnalysis : public CCutBase {
+// The name of the entry at an index of the program-wide list of common
+// indicators, empty outside the list; whoever keeps the list installs it.
+using CommonIndicatorSource = std::function<CString(int index)>;
+void SetCommonIndicatorSource(CommonIndicatorSource source);
+
+class CCutTechAnalysis : public CCutBase, public IFigurePane {
 public:
     // figureCount 1..3 (else 3) figures of the default set; period 1..10 (else 6).
     CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int figureCount, int period,
@@ -110,6 +117,7 @@ public:
     // Deletes a figure: 0 refused (no such figure, or the main chart without
     // flag 2), 2 deleted. A group left empty goes with one splitter bar.
     int DeleteFigure(UINT id, UINT flags);
+    using IFigurePane::DeleteFigure;
     // Moves a figure into the group of the target (merge), or, as its own
     // group, splits it off above the target or swaps single groups. -100 is
     // above the first group, -200 below the last. 0 for invalid ids, else 1.
@@ -135,6 +143,39 @@ public:
     void ExportStyle(TechStyleRecord* record, int skip) const;
     // The indicator names of the groups, "KLINE,MA,净值;VOL;MACD;".
     std::string ArrangementText() const;
+    // Every figure's indicator name, groups in order.
+    std::vector<CString> IndicatorNames() const;
+    // The first bar at or after the bar that starts a period of the time
+    // axis (a new month on day charts, a new year on week, month and
+    // multi-day charts, a new hh:mm on minute charts), its label in text;
+    // -1 when none. The bar before is the reference (1980-01-01 and no
+    // time of day for the first bar).
+    int FindPeriodStart(int bar, CString* text) const;
+    // A formula put into the pane (an indicator dropped on it or picked
+    // from the common indicators): with Ctrl, or when there is no sub-chart
+    // to take it, a new sub-chart below the others; otherwise it replaces
+    // the first sub-chart's indicator (the one with a selected line, else
+    // the first shown; a main-group figure gives the last group's first).
+    // 0 when nothing changed.
+    int PutFormula(const std::string& name, bool newSubChart);
+    // 29036..29066: the common indicator of the entry id - 29037 put into
+    // the pane (a new sub-chart with Ctrl). 0: the command goes no further.
+    int OnCommonIndicatorCommand(UINT id);
+
+    // --- what the figures ask of the pane while the mouse drags them --------
+    void ScrollFigures(int firstBar, int action) override;
+    void ScrollFigure(CDrawTechKLine* figure, int dx, int action) override;
+    void ScrollGroup(CDrawTechKLine* member, int firstBar) override;
+    void DragValueAxes(CDrawTechKLine* member, int dy, int action) override;
+    void Repaint() override { CCutBase::Repaint(); }
+    HWND ViewWindow() const override { return CCutBase::ViewWindow(); }
+    bool IsSimpleMode() const override { return m_bySimpleMode != 0; }
+    bool IsForexStock() const override { return MainData() && (MainData()->m_stock.m_wMarket & 0xF000) == 0x8000; }
+    bool IsInverseRate() const override { return m_bInverseRate; }
+    // The figure's close box: deleted as the "删除" command deletes it.
+    BOOL DeleteFigure(CDrawTechKLine* figure) override;
+    std::vector<CDrawTechKLine*> GroupOf(CDrawTechKLine* figure) const override;
+    int CrossCursorBar() const override { return m_nCursorMode != 0 ? m_nCursorBar : -1; }
     // The arrangement in a page file; storing also keeps its text as the
     // initial indicator combination of the day charts.
     void Serialize(CArchive& ar) override;
@@ -155,6 +196,8 @@ public:
     KLineDataHolder* MainData() const { return m_holders.empty() ? nullptr : m_holders.front().get(); }
     CDrawTechKLine* FindFigure(UINT id) const;
     CDrawTechKLine* MainFigure() const { return FindFigure(kFigureMain); }
+    // The first visible figure whose rectangle holds the point; NULL when none.
+    CDrawTechKLine* FindFigureAt(int x, int y) const;
     int GroupCount() const { return static_cast<int>(m_groups.size()); }
     RECT GroupRect(int group) const { return m_groups[static_cast<size_t>(group)].rect; }
     RECT SplitterRect(int index) const { return m_splitters[static_cast<size_t>(index)]; }
@@ -185,6 +228,7 @@ private:
     void BuildDefaultSet(int figureCount);
     // The group holding the figure id (the last such), -1 when none.
     int GroupOf(UINT id) const;
+    using IFigurePane::GroupOf;
     // Makes the figures again from the group entries and the main holder's bars.
     void RebuildFigures();
     void FeedFigure(CDrawTechKLine* figure, const FigureEntry& entry);

@@ -126,6 +126,8 @@ int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
     }
     if (const int result = OnLineStudyCommand(id); result >= 0)
         return result;
+    if (id >= 29036 && id <= 29066)
+        return OnCommonIndicatorCommand(id);
     // Anything else is the visible figures' own, in order.
     for (const auto& f : m_figures)
         if (f->IsVisible() && f->OnMenuCommand(id, param))

@@ -59,12 +59,7 @@ CDrawTechKLine* CCutTechAnalysis::FigureWithSelectedStudy() const
 BOOL CCutTechAnalysis::PressLineStudy(int x, int y)
 {
     m_studyDrag.reset();
-    CDrawTechKLine* figure = nullptr;
-    for (const auto& f : m_figures)
-        if (f->IsVisible() && ::PtInRect(&f->m_rect, POINT{x, y})) {
-            figure = f.get();
-            break;
-        }
+    CDrawTechKLine* figure = FindFigureAt(x, y);
     // A press anywhere else lets the other figures' selected study go.
     bool deselected = false;
     for (const auto& f : m_figures)

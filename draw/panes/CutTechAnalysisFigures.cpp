@@ -1,0 +1,199 @@
+// The technical-analysis pane for its figures: the drags they pass back
+// (scrolling, stretching, value-axis moves), the period starts of their
+// time axis, and formulas put into the pane as sub-charts.
+
+#include <algorithm>
+
+#include "draw/panes/CutTechAnalysis.h"
+#include "platform/base/Geometry.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+CommonIndicatorSource& CommonIndicators()
+{
+    static CommonIndicatorSource source;
+    return source;
+}
+
+// The civil date and time of a bar; month 0 when it is not a date.
+bar_time::CivilTime BarTime(int32_t date, bool minutes)
+{
+    bar_time::CivilTime t;
+    if (minutes) {
+        t = bar_time::UnpackMinute(static_cast<uint32_t>(date));
+    } else if (date > 0) {
+        t.year = date / 10000;
+        t.month = date / 100 % 100;
+        t.day = date % 100;
+    }
+    const bool valid = t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31;
+    return valid ? t : bar_time::CivilTime{};
+}
+
+}  // namespace
+
+void SetCommonIndicatorSource(CommonIndicatorSource source) { CommonIndicators() = std::move(source); }
+
+// --- drags of the figures ------------------------------------------------------
+
+void CCutTechAnalysis::ScrollFigures(int firstBar, int)
+{
+    for (const auto& f : m_figures)
+        f->SetFirstBar(firstBar);
+}
+
+void CCutTechAnalysis::ScrollFigure(CDrawTechKLine*, int dx, int)
+{
+    // A stretch of the time axis widens the pitch by the distance; every
+    // figure takes it, so the bars stay one above the other.
+    ZoomRecord widen;
+    widen.kind = 3;
+    widen.value = static_cast<float>(dx);
+    for (const auto& f : m_figures)
+        f->SetBarPitch(widen);
+    Repaint();
+}
+
+void CCutTechAnalysis::ScrollGroup(CDrawTechKLine* member, int firstBar)
+{
+    if (member == nullptr)
+        return;
+    const int g = GroupOf(member->GetObjectId());
+    if (g < 0)
+        return;
+    for (const FigureEntry& entry : m_groups[static_cast<size_t>(g)].members)
+        if (CDrawTechKLine* f = FindFigure(entry.id))
+            f->SetFirstBar(firstBar);
+}
+
+void CCutTechAnalysis::DragValueAxes(CDrawTechKLine*, int, int)
+{
+    // The figures fit their value axes to the bars they show: nothing is
+    // kept to move, the drag only repaints.
+    Repaint();
+}
+
+CDrawTechKLine* CCutTechAnalysis::FindFigureAt(int x, int y) const
+{
+    for (const auto& f : m_figures)
+        if (f->IsVisible() && ::PtInRect(&f->m_rect, POINT{x, y}))
+            return f.get();
+    return nullptr;
+}
+
+BOOL CCutTechAnalysis::DeleteFigure(CDrawTechKLine* figure)
+{
+    return figure != nullptr && DeleteFigure(figure->GetObjectId(), 0) != 0;
+}
+
+std::vector<CDrawTechKLine*> CCutTechAnalysis::GroupOf(CDrawTechKLine* figure) const
+{
+    const int g = figure != nullptr ? GroupOf(figure->GetObjectId()) : -1;
+    if (g < 0)
+        return {figure};
+    std::vector<CDrawTechKLine*> members;
+    for (const FigureEntry& entry : m_groups[static_cast<size_t>(g)].members)
+        if (CDrawTechKLine* f = FindFigure(entry.id))
+            members.push_back(f);
+    return members;
+}
+
+// --- period starts -------------------------------------------------------------
+
+int CCutTechAnalysis::FindPeriodStart(int bar, CString* text) const
+{
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || bar < 0 || bar >= data->BarCount())
+        return -1;
+    if (m_nPeriod < 1 || m_nPeriod > 10)
+        return -1;
+    const bool minutes = bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode);
+    const std::span<const KLineRecord> bars = data->Bars();
+    bar_time::CivilTime reference{1980, 1, 1};
+    int referenceTime = 65;  // no hh:mm a bar can have
+    if (bar > 0) {
+        const int32_t before = bars[static_cast<size_t>(bar) - 1].m_nDate;
+        reference = BarTime(before, minutes);
+        referenceTime = before % 10000;
+    }
+    for (int i = bar; i < data->BarCount(); ++i) {
+        const int32_t date = bars[static_cast<size_t>(i)].m_nDate;
+        const bar_time::CivilTime t = BarTime(date, minutes);
+        if (t.month == 0)
+            continue;
+        CString label;
+        if (m_nPeriod == bar_time::kDay) {
+            if (t.month == reference.month)
+                continue;
+            label.Format("%04d/%02d", t.year, t.month);
+        } else if (m_nPeriod >= bar_time::kWeek && m_nPeriod <= bar_time::kMultiDay) {
+            if (t.year == reference.year)
+                continue;
+            label.Format("%04d", t.year);
+        } else {
+            if (date % 10000 == referenceTime)
+                continue;
+            label.Format("%02d:%02d", t.hour, t.minute);
+        }
+        if (text != nullptr)
+            *text = label;
+        return i;
+    }
+    return -1;
+}
+
+// --- formulas put into the pane --------------------------------------------------
+
+int CCutTechAnalysis::PutFormula(const std::string& name, bool newSubChart)
+{
+    if (name.empty() || m_groups.empty())
+        return 0;
+    int target = -1;
+    if (!newSubChart) {
+        // The first sub-chart: the one with a selected line, else the first shown.
+        const CDrawTechKLine* sub = nullptr;
+        for (const auto& f : m_figures)
+            if (f->GetObjectId() != kFigureMain && f->IsVisible() && f->GetEngine() &&
+                f->GetEngine()->m_nSelectedLine >= 0) {
+                sub = f.get();
+                break;
+            }
+        for (const auto& f : m_figures)
+            if (sub == nullptr && f->GetObjectId() != kFigureMain && f->IsVisible())
+                sub = f.get();
+        if (sub != nullptr) {
+            const int g = GroupOf(sub->GetObjectId());
+            if (g == 0) {
+                // A figure of the main group hands over to the last group.
+                if (m_groups.size() > 1 && !m_groups.back().members.empty())
+                    target = static_cast<int>(m_groups.size()) - 1;
+            } else {
+                target = g;
+            }
+        }
+    }
+    if (target < 0) {
+        m_groups.push_back(Group{{FigureEntry{name, 0}}, {}});
+    } else {
+        // The indicator of the group's first figure is replaced; the figure keeps its place.
+        FigureEntry& entry = m_groups[static_cast<size_t>(target)].members.front();
+        if (entry.name == name)
+            return 0;
+        entry.name = name;
+    }
+    RebuildFigures();
+    return 1;
+}
+
+int CCutTechAnalysis::OnCommonIndicatorCommand(UINT id)
+{
+    // 29036 names no entry; 29037 is the first.
+    const int index = static_cast<int>(id) - 29037;
+    if (index < 0 || !CommonIndicators())
+        return 0;
+    const CString name = CommonIndicators()(index);
+    if (!name.IsEmpty())
+        PutFormula(name.GetString(), ::GetKeyState(VK_CONTROL) < 0);
+    return 0;
+}

@@ -1,0 +1,199 @@
+// The technical-analysis pane for its figures: formulas of the formula
+// table as sub-charts (bound, put in by a drop or a common indicator), the
+// bars a first request asks for so the indicators' periods fit, the period
+// starts of the time axis, and the drags the figures hand back.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comm/Packet.h"
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "formula/builtins/BuiltinRegistry.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/NumericValue.h"
+#include "tests/draw/panes/PaneFixtures.h"
+#include "tests/formula/EngineTables.h"
+
+namespace {
+
+using namespace pane_fixtures;
+
+constexpr RECT kPaneRect{0, 0, 900, 600};
+
+class TechPaneFiguresTest : public ::testing::Test, protected EngineTables {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        InstallEngineTables([](CSymbolMap*& table) { RegisterBuiltinFunctions(&table); });
+        AddFormula("PRSI", "RS:MA(CLOSE,N);", {{"N", 120}});
+        AddFormula("PWR", "WR:HIGH-CLOSE;", {});
+        stock.m_code = Code600000();
+        stock.SetName("浦发银行");
+        SetRequestPacketSender([](const uint8_t*, int, UINT, int) {});
+    }
+    void TearDown() override
+    {
+        SetCommonIndicatorSource(nullptr);
+        SetRequestPacketSender(nullptr);
+        RemoveEngineTables();
+    }
+
+    void AddFormula(const std::string& name, const std::string& source,
+                    const std::vector<std::pair<const char*, double>>& params)
+    {
+        auto* formula = new CExpression;
+        for (const auto& [paramName, value] : params) {
+            auto n = std::make_unique<CNumericValue>();
+            n->SetValue(value);
+            formula->AddParameter(paramName, n.release());
+        }
+        formula->SetName(CString(name));
+        formula->SetType(1);
+        formula->SetSource(CString(source));
+        auto* entry = new CExpValue;
+        entry->SetData(formula);
+        m_formulas->AddFormula(formula->GetKey(), entry);
+    }
+    std::unique_ptr<CCutTechAnalysis> MakePane(int period = bar_time::kDay)
+    {
+        return std::make_unique<CCutTechAnalysis>(&kPaneRect, nullptr, &stock, 3, period);
+    }
+    void Answer(CCutTechAnalysis& pane, const std::vector<KLineRecord>& bars)
+    {
+        std::vector<uint8_t> answer = HistoryAnswer(stock.m_code, NextRequestSerial(1), pane.GetOwnerKey(), bars);
+        pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    }
+    // The bars the pane's history request asks for.
+    static int BarsAsked(CCutTechAnalysis& pane)
+    {
+        short length = 0;
+        CStockInfo* none = nullptr;
+        auto* request = static_cast<uint8_t*>(pane.MakeRequest(&none, 1, &length, 0, nullptr, nullptr, nullptr));
+        if (request == nullptr)
+            return -1;
+        uint16_t wanted = 0;
+        std::memcpy(&wanted, request + 28, 2);
+        FreeRequestPacket(request);
+        return wanted;
+    }
+
+    CStockInfo stock;
+};
+
+TEST_F(TechPaneFiguresTest, AFormulaSubChartDrawsItsLinesAndTheFirstRequestCoversItsPeriod)
+{
+    auto pane = MakePane();
+    ASSERT_EQ(pane->LoadIndicatorSet({{"KLINE", "MA"}, {"VOL"}, {"PRSI"}}), 1);
+    const int visible = pane->MainFigure()->VisibleBars();
+    ASSERT_GT(visible, 0);
+    EXPECT_EQ(BarsAsked(*pane), visible + 120) << "the window and the formula's longest period";
+
+    Answer(*pane, DayBars(300));
+    // The figure of the last group carries the bound formula.
+    const RECT last = pane->GroupRect(2);
+    CDrawTechKLine* rsi = pane->FindFigureAt((last.left + last.right) / 2, (last.top + last.bottom) / 2);
+    ASSERT_NE(rsi, nullptr);
+    ASSERT_NE(rsi->GetIndicator(), nullptr);
+    EXPECT_TRUE(rsi->GetIndicator()->IsBound());
+    const TechOutputLine* line = rsi->GetIndicator()->GetLine(0);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->series.size(), 300u);
+    EXPECT_FALSE(line->series[118].IsValid()) << "no average before 120 bars";
+    EXPECT_TRUE(line->series[299].IsValid());
+}
+
+TEST_F(TechPaneFiguresTest, FormulasPutIntoThePaneReplaceTheFirstSubChartOrOpenANewOne)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(120));
+    ASSERT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
+
+    // Dropped: the first sub-chart shown takes it, keeping its place.
+    EXPECT_EQ(pane->PutFormula("PWR", false), 1);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;PWR;MACD;");
+    ASSERT_NE(pane->FindFigure(kFigureVolume), nullptr);
+    EXPECT_TRUE(pane->FindFigure(kFigureVolume)->GetIndicator()->IsBound());
+    EXPECT_EQ(pane->PutFormula("PWR", false), 0) << "already shown there";
+
+    // With Ctrl a new sub-chart below the others.
+    EXPECT_EQ(pane->PutFormula("PRSI", true), 1);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;PWR;MACD;PRSI;");
+    EXPECT_EQ(pane->GroupCount(), 4);
+    EXPECT_EQ(pane->PutFormula("", true), 0);
+
+    // The common indicators: 29037 is the list's first entry, 29036 none.
+    SetCommonIndicatorSource([](int index) { return index == 1 ? CString("PRSI") : CString(); });
+    EXPECT_EQ(pane->OnMenuCommand(29036, 0), 0);
+    EXPECT_EQ(pane->OnMenuCommand(29037, 0), 0);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;PWR;MACD;PRSI;") << "entry 0 is empty";
+    pane->OnMenuCommand(29038, 0);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;PRSI;MACD;PRSI;");
+}
+
+TEST_F(TechPaneFiguresTest, PeriodStartsOfTheTimeAxis)
+{
+    struct Case {
+        const char* name;
+        int period;
+        std::vector<int32_t> dates;
+        int from;
+        int start;
+        const char* label;
+    };
+    const uint32_t m0930 = bar_time::PackMinute({2024, 5, 10, 9, 30});
+    const uint32_t m0935 = bar_time::PackMinute({2024, 5, 10, 9, 35});
+    const std::vector<Case> cases = {
+        {"the first day bar starts its month", bar_time::kDay, {20240315, 20240318, 20240401}, 0, 0, "2024/03"},
+        {"a January first bar does not", bar_time::kDay, {20240102, 20240103, 20240201}, 0, 2, "2024/02"},
+        {"mid-March: April first", bar_time::kDay, {20240315, 20240318, 20240401, 20240402}, 1, 2, "2024/04"},
+        {"the year is not compared", bar_time::kDay, {20231215, 20241216}, 1, -1, ""},
+        {"weeks start a new year", bar_time::kWeek, {20231222, 20231229, 20240105}, 1, 2, "2024"},
+        {"minutes: the first bar always", bar_time::kMinute5,
+         {static_cast<int32_t>(m0930), static_cast<int32_t>(m0935)}, 0, 0, "09:30"},
+        {"past the data", bar_time::kDay, {20240315}, 1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        auto pane = MakePane(c.period);
+        std::vector<KLineRecord> bars(c.dates.size(), KLineRecord{});
+        for (size_t i = 0; i < bars.size(); ++i) {
+            bars[i].m_nDate = c.dates[i];
+            bars[i].m_nOpen = bars[i].m_nClose = bars[i].m_nHigh = bars[i].m_nLow = 10000;
+        }
+        Answer(*pane, bars);
+        ASSERT_EQ(pane->MainData()->BarCount(), static_cast<int>(bars.size())) << c.name;
+        CString label;
+        EXPECT_EQ(pane->FindPeriodStart(c.from, &label), c.start) << c.name;
+        EXPECT_STREQ(label.GetString(), c.label) << c.name;
+    }
+}
+
+TEST_F(TechPaneFiguresTest, ABarDragOnOneFigureScrollsThemAll)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(300));
+    CDrawTechKLine* main = pane->MainFigure();
+    CDrawTechKLine* volume = pane->FindFigure(kFigureVolume);
+    ASSERT_NE(volume, nullptr);
+    const int first = main->FirstBar();
+    ASSERT_GT(first, 10);
+    // Dragged three bars to the right: the window starts three bars earlier.
+    const int x = static_cast<int>(main->GetBarCentreX(first + 5));
+    const int pitch = static_cast<int>(main->LayoutPitch());
+    TrackStep step;
+    step.from = POINT{x, 100};
+    step.to = POINT{x + 3 * pitch, 100};
+    EXPECT_TRUE(main->OnTrackStep(step));
+    EXPECT_EQ(main->FirstBar(), first - 3);
+    EXPECT_EQ(volume->FirstBar(), first - 3) << "the sub-charts follow";
+}
+
+}  // namespace
