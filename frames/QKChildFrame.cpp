@@ -8,6 +8,7 @@
 #include "comm/PacketTypes.h"
 #include "platform/window/WinThread.h"
 #include "core/startup/RegisteredMessages.h"
+#include "frames/CutPageBox.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/FormulaHost.h"
@@ -171,8 +172,19 @@ void CQKChildFrame::OnClose()
         CPageFrameBase::OnClose();
 }
 
+CCutPageBox* CQKChildFrame::GetPageBox()
+{
+    if (!m_pageBox && m_hWnd) {
+        auto box = std::make_unique<CCutPageBox>(nullptr, TRUE);
+        if (box->Create(this, this, "CCutPageBox"))
+            m_pageBox = std::move(box);
+    }
+    return m_pageBox.get();
+}
+
 void CQKChildFrame::OnDestroy()
 {
+    m_pageBox.reset();
     if (IShellBars* bars = GetShellBars())
         bars->RemoveAllFrameBars(&m_barMap, TRUE);
     if (!IsProgramClosing() && !m_pageInfo.m_strName.IsEmpty()) {

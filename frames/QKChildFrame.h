@@ -22,6 +22,7 @@ struct DragDataRecord;
 struct StockCode;
 struct InfoTreeLoadParams;
 class CAnswerReceiver;
+class CCutPageBox;
 class CQKBaseView;
 class CRequestSender;
 class CStockInfo;
@@ -164,6 +165,9 @@ public:
     // typed key; the wizard's window, NULL when the key does not start it.
     static CWnd* OnKeyToWizard(CWnd* window, MSG* message);
 
+    // The frame's quote box, made as a child of the frame on first use.
+    CCutPageBox* GetPageBox();
+
     // --- views ----------------------------------------------------------------
     // The view page-level operations act on (see the rules in the source).
     CQKBaseView* GetActiveBaseView();
@@ -262,4 +266,5 @@ protected:
 
 private:
     std::unique_ptr<CAnswerReceiver> m_answers;
+    std::unique_ptr<CCutPageBox> m_pageBox;
 };
