@@ -306,8 +306,9 @@ public:
     // (chart-type or indicator menu), the title row (highlighted) or a
     // title button (the close box deletes the figure, the others go to the
     // view as 28741). type 1 left, 2 right, 38 the interval release. TRUE
-    // when a region took it.
-    BOOL OnFigureClick(int type, int x, int y, uint8_t* action);
+    // when a region took it; *deleted tells that the close box deleted the
+    // figure (nothing of it may be used after).
+    BOOL OnFigureClick(int type, int x, int y, uint8_t* action, bool* deleted = nullptr);
     // The handlers the pane routes the mouse to: the last pointer is the
     // action code (uint8_t*); the right-button ones take the view before it.
     BOOL OnLButtonDown(UINT type, int x, int y, void* action) override;

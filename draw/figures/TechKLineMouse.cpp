@@ -98,8 +98,10 @@ RECT* CDrawTechKLine::GetTitleRect(RECT* out) const
     return out;
 }
 
-BOOL CDrawTechKLine::OnFigureClick(int type, int x, int y, uint8_t* action)
+BOOL CDrawTechKLine::OnFigureClick(int type, int x, int y, uint8_t* action, bool* deleted)
 {
+    if (deleted)
+        *deleted = false;
     if (!m_pPane || !m_pEngine)
         return FALSE;
     const auto setAction = [action](uint8_t code) {
@@ -159,9 +161,13 @@ BOOL CDrawTechKLine::OnFigureClick(int type, int x, int y, uint8_t* action)
         return FALSE;
     if (static_cast<UINT>(item) != kButtonInert)
         setAction(kActionTitleItem);
-    if (static_cast<UINT>(item) == kButtonClose)
+    if (static_cast<UINT>(item) == kButtonClose) {
         // The pane deletes this figure: nothing of it may be touched after.
-        return m_pPane->DeleteFigure(this);
+        const BOOL gone = m_pPane->DeleteFigure(this);
+        if (gone && deleted)
+            *deleted = true;
+        return gone;
+    }
     if (static_cast<UINT>(item) != kButtonInert)
         m_pPane->PostViewCommand(kTitleItemCommand, item);
     return TRUE;
@@ -247,7 +253,10 @@ BOOL CDrawTechKLine::OnRButtonUp(UINT type, int x, int y, void*, void* actionPtr
     if (!m_pPane)
         return FALSE;
     const bool overlay = TestStyle(kStyleOverlay) != 0;
-    if (OnFigureClick(static_cast<int>(type), x, y, action)) {
+    bool deleted = false;
+    if (OnFigureClick(static_cast<int>(type), x, y, action, &deleted)) {
+        if (deleted)
+            return TRUE;
         UINT id = 0;
         if (m_pPane->IsSimpleMode() && m_indicator) {
             if (m_indicator->IsMainChart())
@@ -288,7 +297,11 @@ BOOL CDrawTechKLine::OnLButtonDblClk(UINT type, int x, int y, void* actionPtr)
         case MineAction::None: break;
         }
     }
-    if (OnFigureClick(static_cast<int>(type), x, y, action) && m_indicator && EditProperties(0))
+    bool deleted = false;
+    const BOOL region = OnFigureClick(static_cast<int>(type), x, y, action, &deleted);
+    if (deleted)
+        return TRUE;
+    if (region && m_indicator && EditProperties(0))
         return TRUE;
     if (!m_pPane || !m_pPane->TestActiveStyle(kActivePan))
         return FALSE;

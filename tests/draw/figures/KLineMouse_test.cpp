@@ -354,4 +354,24 @@ TEST_F(KLineMouseTest, DataTipOfTheGroupMemberWithALineAtThePoint)
     EXPECT_EQ(std::string(tip.title.GetString()), "KLINE");
 }
 
+TEST_F(KLineMouseTest, AReleaseOrDoubleClickOnTheCloseBoxUsesNothingOfTheDeletedFigure)
+{
+    std::vector<UINT> asked;
+    CTechAnalysisObj::SetCommandRunner([&](UINT id, const CString&) {
+        asked.push_back(id);
+        return TRUE;
+    });
+    sub.SetTitleButtons(0x40);
+    const int bx = sub.GetEngine()->InnerRect().left + 2;
+    const int by = sub.GetEngine()->InnerRect().top + 5;
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    // The pane deletes the figure here: the handlers end at once.
+    EXPECT_TRUE(sub.OnRButtonUp(2, bx, by, nullptr, &action));
+    EXPECT_EQ(pane.deleted, 1);
+    EXPECT_TRUE(pane.commands.empty()) << "no menu id sent for a figure that is gone";
+    EXPECT_TRUE(sub.OnLButtonDblClk(1, bx, by, &action));
+    EXPECT_EQ(pane.deleted, 2);
+    EXPECT_TRUE(asked.empty()) << "no parameters edited for a figure that is gone";
+}
+
 }  // namespace
