@@ -211,6 +211,11 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
     figure->SetBars(bars.data(), static_cast<int>(bars.size()));
     if (entry.name == "KLINE") {
         figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+        // The price chart is the main chart's indicator; its mines read the pane's bars.
+        if (entry.id == kFigureMain) {
+            figure->AttachIndicator(CreateTechAnalysisObj("KLINE", TRUE));
+            figure->SetBarInfoSource(this);
+        }
         static constexpr int kAverages[] = {5, 10, 20, 60};
         for (int i = 0; i < 4; ++i)
             figure->AddAverageLine(kAverages[i], LineColor(i));
@@ -837,6 +842,8 @@ void CCutTechAnalysis::PrepareBars(KLineDataHolder* holder)
         holder->CompressBarsByDirection();
     if (m_bInverseRate)
         holder->InvertPrices(m_nPriceDivisor);
+    if (holder == MainData())
+        MarkExRightsBars(holder);
 }
 
 void CCutTechAnalysis::PrepareAllBars()
@@ -1014,6 +1021,12 @@ void CCutTechAnalysis::ShowValueTip(int x, int y)
     const RECT& plot = main->DrawingRect();
     if (y < plot.top || y >= plot.bottom) {
         m_hoverTip.Hide();
+        return;
+    }
+    // An information mine under the pointer says what it marks instead.
+    ChartTipText mine;
+    if (GetInfoMineTip(x, y, &mine)) {
+        m_hoverTip.Request(ViewWindow(), mine.title + "\r\n" + mine.text, RECT{x + 12, y - 8, x + 420, y + 30});
         return;
     }
     const DataPoint point = main->PixelToData(x, y);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/figures/BarInfoSource.h"
 #include "draw/figures/FigurePane.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/panes/BarTime.h"
@@ -35,7 +36,7 @@ constexpr int kBarModeCompressed = 28749;
 using CommonIndicatorSource = std::function<CString(int index)>;
 void SetCommonIndicatorSource(CommonIndicatorSource source);
 
-class CCutTechAnalysis : public CCutBase, public IFigurePane {
+class CCutTechAnalysis : public CCutBase, public IFigurePane, public IBarInfoSource {
 public:
     // figureCount 1..3 (else 3) figures of the default set; period 1..10 (else 6).
     CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int figureCount, int period,
@@ -176,6 +177,21 @@ public:
     BOOL DeleteFigure(CDrawTechKLine* figure) override;
     std::vector<CDrawTechKLine*> GroupOf(CDrawTechKLine* figure) const override;
     int CrossCursorBar() const override { return m_nCursorMode != 0 ? m_nCursorBar : -1; }
+
+    // --- what the main chart's information mines read of the bars ----------
+    // A bar of the day, week, month or multi-day chart has the stock's
+    // ex-rights event dated after the bar before it and up to its own date;
+    // the after-close news lists, memos and selection signals come from the
+    // information service, which does not hand them to the pane yet.
+    bool HasInfoList(int bar) const override { return ExRights(bar) != nullptr; }
+    std::vector<CString> InformationTitles(int) const override { return {}; }
+    const ExRightsEvent* ExRights(int bar) const override;
+    int32_t SignalDate(int) const override { return 0; }
+    std::vector<CString> MemoTitles(int32_t) const override { return {}; }
+    CString SignalName() const override { return CString(); }
+    // The information-mine tip under the point on the main chart (its title
+    // and text in the tip record); FALSE when there is none.
+    BOOL GetInfoMineTip(int x, int y, ChartTipText* tip) const;
     // The arrangement in a page file; storing also keeps its text as the
     // initial indicator combination of the day charts.
     void Serialize(CArchive& ar) override;
@@ -246,6 +262,8 @@ private:
     void PrepareBars(KLineDataHolder* holder);
     void PrepareAllBars();
     void ShowValueTip(int x, int y);
+    // Marks the bars that have an ex-rights event, for the mines.
+    void MarkExRightsBars(KLineDataHolder* holder) const;
     std::vector<uint8_t> BuildHistoryRequest(BYTE serial, const StockCode& stock);
     // Sends the history request of the stock alone, at once.
     bool SendHistoryRequest(const StockCode& stock);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/ExRightsTable.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "platform/base/Geometry.h"
 #include "platform/window/WinUser.h"
@@ -97,6 +98,46 @@ std::vector<CDrawTechKLine*> CCutTechAnalysis::GroupOf(CDrawTechKLine* figure) c
         if (CDrawTechKLine* f = FindFigure(entry.id))
             members.push_back(f);
     return members;
+}
+
+// --- information mines -----------------------------------------------------------
+
+const ExRightsEvent* CCutTechAnalysis::ExRights(int bar) const
+{
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || bar < 0 || bar >= data->BarCount() || m_nPeriod < bar_time::kDay ||
+        m_nPeriod > bar_time::kMultiDay)
+        return nullptr;
+    const CPtrArray* events = GetExRightsListPtr(&data->m_stock);
+    if (events == nullptr)
+        return nullptr;
+    const std::span<const KLineRecord> bars = data->Bars();
+    const int32_t date = bars[static_cast<size_t>(bar)].m_nDate;
+    const int32_t after = bar > 0 ? bars[static_cast<size_t>(bar) - 1].m_nDate : 0;
+    for (INT_PTR i = 0; i < events->GetSize(); ++i) {
+        const auto* event = static_cast<const ExRightsEvent*>(events->GetAt(i));
+        if (event != nullptr && event->m_nDate > after && event->m_nDate <= date)
+            return event;
+    }
+    return nullptr;
+}
+
+void CCutTechAnalysis::MarkExRightsBars(KLineDataHolder* holder) const
+{
+    constexpr uint16_t kMarkExRights = 0x80;
+    std::vector<KLineRecord>& bars = holder->MutableBars();
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (ExRights(static_cast<int>(i)) != nullptr)
+            bars[i].m_wFlags |= kMarkExRights;
+}
+
+BOOL CCutTechAnalysis::GetInfoMineTip(int x, int y, ChartTipText* tip) const
+{
+    const CDrawTechKLine* main = MainFigure();
+    if (main == nullptr || tip == nullptr)
+        return FALSE;
+    const int bar = main->BarFromX(x, y, TRUE);
+    return bar >= 0 && main->GetInfoMineTip(tip, bar, x, y);
 }
 
 // --- period starts -------------------------------------------------------------

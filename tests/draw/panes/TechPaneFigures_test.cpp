@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comm/Packet.h"
+#include "core/ExRightsTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
@@ -194,6 +195,55 @@ TEST_F(TechPaneFiguresTest, ABarDragOnOneFigureScrollsThemAll)
     EXPECT_TRUE(main->OnTrackStep(step));
     EXPECT_EQ(main->FirstBar(), first - 3);
     EXPECT_EQ(volume->FirstBar(), first - 3) << "the sub-charts follow";
+}
+
+TEST_F(TechPaneFiguresTest, AnExRightsEventIsAMineOfItsBarWithItsTip)
+{
+    const std::vector<KLineRecord> bars = DayBars(120);
+    // One event on a bar's date, one on a day without a bar: the next bar takes it.
+    auto dayAfter = [](int32_t date) {
+        bar_time::CivilTime t{date / 10000, date / 100 % 100, date % 100};
+        bar_time::AddDays(&t, 1);
+        return t.year * 10000 + t.month * 100 + t.day;
+    };
+    int gapBar = 100;
+    while (dayAfter(bars[static_cast<size_t>(gapBar) - 1].m_nDate) == bars[static_cast<size_t>(gapBar)].m_nDate)
+        ++gapBar;
+    ASSERT_LT(gapBar, 115);
+    const int32_t between = dayAfter(bars[static_cast<size_t>(gapBar) - 1].m_nDate);
+    ResetExRightsTable();
+    CPtrArray events;
+    events.Add(new ExRightsEvent(MakeExRightsEvent(bars[90].m_nDate, 0.3f, 0, 0, 0.12f)));
+    events.Add(new ExRightsEvent(
+        MakeExRightsEvent(between, 0, 0, 0, 0.1f)));
+    ASSERT_TRUE(AddExRightsList("600000", events));
+
+    auto pane = MakePane();
+    Answer(*pane, bars);
+    for (int bar : {89, 90, 91, gapBar - 1, gapBar, gapBar + 1}) {
+        const bool expected = bar == 90 || bar == gapBar;
+        EXPECT_EQ(pane->ExRights(bar) != nullptr, expected) << "bar " << bar;
+        EXPECT_EQ((pane->MainData()->Bars()[static_cast<size_t>(bar)].m_wFlags & 0x80) != 0, expected) << "bar " << bar;
+    }
+    ASSERT_NE(pane->ExRights(gapBar), nullptr);
+    EXPECT_EQ(pane->ExRights(gapBar)->m_fDividend, 0.1f);
+
+    // The tip over the marked bar's foot on the main chart.
+    CDrawTechKLine* main = pane->MainFigure();
+    main->ScrollToBar(gapBar);
+    const int x = static_cast<int>(main->GetBarCentreX(gapBar));
+    ASSERT_GE(x, 0);
+    ChartTipText tip;
+    ASSERT_TRUE(pane->GetInfoMineTip(x, main->GetEngine()->PlotBottom() - 5, &tip));
+    EXPECT_STREQ(tip.title.GetString(), "除权日提示");
+    EXPECT_STREQ(tip.text.GetString(), CDrawTechKLine::ExRightsTipText(*pane->ExRights(gapBar)).GetString());
+    EXPECT_FALSE(pane->GetInfoMineTip(x, main->GetEngine()->PlotTop() + 60, &tip)) << "away from the foot";
+
+    // Minute charts have no ex-rights mines.
+    auto minutes = MakePane(bar_time::kMinute5);
+    Answer(*minutes, FiveMinuteBars(60));
+    EXPECT_EQ(minutes->ExRights(10), nullptr);
+    FreeExRightsMap(FALSE);
 }
 
 }  // namespace
