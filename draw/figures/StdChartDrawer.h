@@ -222,6 +222,10 @@ public:
     // A row of labelled values above the plot; items that do not fit are
     // left out with all after them. The x where the row ends.
     int DrawTitleItems(const std::vector<TitleItem>& items);
+    // The title buttons over the value strip from the chart image list:
+    // 0x20, then 0x100 or 0x200, then 0x80 or 0x40 (the close box), each 16
+    // pixels wide; 0x800 frames them.
+    void DrawTitleButtons(UINT buttons);
     // A short line in the current pen and the text, in the right margin.
     void DrawLegendLine(COLORREF color, int row, const char* text);
     // One text in the bottom strip: alignment 2 at the right, else the left.

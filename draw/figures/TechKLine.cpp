@@ -355,6 +355,8 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
     for (const auto& study : m_studies)
         study->Draw(dc, nullptr);
     DrawTitle();
+    if (m_nTitleButtons)
+        m_pEngine->DrawTitleButtons(m_nTitleButtons);
     m_pEngine->EndDraw();
     // The indicator paints through the engine on its own.
     if (m_indicator && m_pBars && n > 0)

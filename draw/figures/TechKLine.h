@@ -281,6 +281,9 @@ public:
     // one) over this figure's plot; the legend and statistics in legend
     // (empty: the plot). 0 when nothing could be drawn.
     int DrawCostDistribution(CDC* dc, const RECT& legend);
+    // Images 27, 59, 58 and 57 of the chart image list, right to left from
+    // the plot's right edge, along the panel's top.
+    void DrawCornerIcons(CDC* dc);
     // The program-wide cost-distribution settings and results.
     static CCostDistribution& CostDistribution();
     // The minute and index figures' indicator on its own scale: the range

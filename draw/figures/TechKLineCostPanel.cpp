@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw/base/DrawHelpers.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/ChartImages.h"
 #include "draw/figures/CostDistribution.h"
@@ -11,6 +12,7 @@
 #include "draw/figures/ZoomTables.h"
 #include "formula/engine/Expression.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinUser.h"
 
@@ -117,6 +119,19 @@ int CDrawTechKLine::DrawCostDistribution(CDC* dc, const RECT& legend)
     return cost.Paint(dc, record, CostLayerColorItems(), target, options);
 }
 
+void CDrawTechKLine::DrawCornerIcons(CDC* dc)
+{
+    CImageList* images = GetPublicData()->m_pImageList;
+    if (!dc || !images)
+        return;
+    // Right to left from the plot's right edge.
+    int x = m_pEngine->PlotRight() - 16;
+    for (int image : {27, 59, 58, 57}) {
+        DrawImageListIcon(images, dc, image, x, 0, ILD_TRANSPARENT, RECT{});
+        x -= 16;
+    }
+}
+
 void CDrawTechKLine::DrawCostPanel(CDC* dc)
 {
     RECT area = m_rect;
@@ -126,6 +141,7 @@ void CDrawTechKLine::DrawCostPanel(CDC* dc)
         if (!m_pEngine->BeginDraw(dc))
             return;
         m_pEngine->DrawFrame();
+        DrawCornerIcons(dc);
         DrawCostDistribution(dc, area);
         m_pEngine->EndDraw();
         return;

@@ -2,11 +2,13 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/base/DrawHelpers.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/figures/StdChartDrawer.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/gdi/ImageList.h"
 
 namespace {
 
@@ -56,10 +58,12 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
             x += w;
         }
     }
-    if (!(title.m_wFlags & TITLE_NO_PARAMS) && !title.m_strParamText.IsEmpty()) {
-        const int w = width(title.m_strParamText);
+    // An empty parameter text still leaves its gap after the name.
+    if (!(title.m_wFlags & TITLE_NO_PARAMS)) {
+        const int w = title.m_strParamText.IsEmpty() ? 0 : width(title.m_strParamText);
         if (x + w + 10 <= limit) {
-            DrawTextAt(x, y, 0, title.m_strParamText.GetString(), 1);
+            if (w > 0)
+                DrawTextAt(x, y, 0, title.m_strParamText.GetString(), 1);
             x += w + 4;
         }
     }
@@ -197,4 +201,36 @@ void CStdChartDrawer::DrawBottomCaption(const char* text, int alignment)
     SetTextAlign(alignment, 4);
     const int x = alignment == 2 ? m_plot.right - 8 : m_plot.left + 8;
     DrawTextAt(x, m_plot.bottom + m_strips[3] / 2 + 1, 0, text, 1);
+}
+
+void CStdChartDrawer::DrawTitleButtons(UINT buttons)
+{
+    CImageList* images = GetPublicData()->m_pImageList;
+    RECT box{};
+    GetCornerBox(&box, 1);
+    if (!m_pDC || !images || (box.left == 0 && box.top == 0 && box.right == 0 && box.bottom == 0))
+        return;
+    if (buttons & 0x800) {
+        const CColorItem* background = GetPublicData()->GetColorItem(4);
+        const COLORREF inverse = background ? background->GetInverseColor() : RGB(255, 255, 255);
+        m_pDC->Draw3dRect(&box, inverse, inverse);
+    }
+    // The order HitTestTitleButton finds them in, 16 pixels apart.
+    constexpr uint32_t kSortOption = 0x80;
+    int x = box.left;
+    const int y = box.top - 1;
+    const auto icon = [&](int image) {
+        DrawImageListIcon(images, m_pDC, image, x, y, ILD_TRANSPARENT, RECT{});
+        x += 16;
+    };
+    if (buttons & 0x20)
+        icon(12);
+    if (buttons & 0x100)
+        icon(9);
+    else if (buttons & 0x200)
+        icon(70);
+    if (buttons & 0x80)
+        icon(GetPublicData()->TestOption(kSortOption) ? 66 : 67);
+    else if (buttons & 0x40)
+        icon(49);
 }

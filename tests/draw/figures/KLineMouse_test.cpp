@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "draw/base/PublicData.h"
@@ -16,9 +17,11 @@
 #include "formula/engine/Expression.h"
 #include "platform/controls/Menu.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/testing/Pixels.h"
 #include "tests/draw/figures/BarFixtures.h"
 #include "tests/formula/EngineTables.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -372,6 +375,32 @@ TEST_F(KLineMouseTest, AReleaseOrDoubleClickOnTheCloseBoxUsesNothingOfTheDeleted
     EXPECT_TRUE(sub.OnLButtonDblClk(1, bx, by, &action));
     EXPECT_EQ(pane.deleted, 2);
     EXPECT_TRUE(asked.empty()) << "no parameters edited for a figure that is gone";
+}
+
+TEST_F(KLineMouseTest, TitleButtonsAreDrawnWhereTheClicksFindThem)
+{
+    // Icon k of the chart image list: a 16 x 16 square of colour (k, 7, 9).
+    tidemark::testing::ScratchDC strip(16 * 80, 16, RGB(0, 0, 0));
+    for (int k = 0; k < 80; ++k) {
+        RECT cell{16 * k, 0, 16 * k + 16, 16};
+        CDC::FromHandle(strip.dc())->FillSolidRect(&cell, RGB(k, 7, 9));
+    }
+    CImageList list;
+    list.Create(16, 16, ILC_COLOR24, 80, 0);
+    list.Add(CBitmap::FromHandle(strip.bitmap()), static_cast<CBitmap*>(nullptr));
+    CImageList* saved = std::exchange(GetPublicData()->m_pImageList, &list);
+    sub.SetTitleButtons(0x20 | 0x40);
+    tidemark::testing::ScratchDC scratch(700, 500, GetPublicData()->ColorOf(4));
+    sub.Draw(CDC::FromHandle(scratch.dc()), &subRect);
+    tidemark::testing::SavePng(scratch.dc(), testing_support::PicturePath("title_buttons.png"));
+    GetPublicData()->m_pImageList = saved;
+    const tidemark::testing::PixelGrid px = scratch.Pixels();
+    const int top = sub.GetEngine()->InnerRect().top;
+    EXPECT_EQ(px.at(6, top + 3), RGB(12, 7, 9)) << "the first button";
+    EXPECT_EQ(px.at(22, top + 3), RGB(49, 7, 9)) << "the close box after it";
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    EXPECT_TRUE(sub.OnFigureClick(1, 22, top + 3, &action));
+    EXPECT_EQ(pane.deleted, 1) << "a click on the drawn close box";
 }
 
 }  // namespace
