@@ -99,14 +99,17 @@ double SquaredDeviations(const MomentSums& w, double mean)
 // STD, STDP, VAR and VARP of the windows [i - n + 1, i] for i in
 // [start, count), every bar written: the variance from the window's
 // moments, its root for the deviations. Over clean stretches the moments
-// are plain running sums, taken where their error bounds keep every
-// variance within 1e-10 relative of the one from exact sums (and its sums
-// clear of 0, which leaves a bar without a value); elsewhere exact sums.
+// are plain running sums of the deviations from a centre, taken where their
+// error bounds keep every variance within 1e-10 relative of the one from
+// exact sums (and the window's own sums clear of 0, which leaves a bar
+// without a value); elsewhere exact sums.
 // Kept out of line: on its own, the running loop's state stays in registers.
 [[gnu::noinline]] void MomentStatistic(const CalcValue* in, int64_t n, int64_t start, int64_t count, Statistic kind,
                                      CalcValue* out)
 {
-    constexpr int64_t kBlock = window::QuickWindowSums<true>::kBlock;
+    using Quick = window::QuickWindowSums<true>;
+    constexpr int64_t kBlock = Quick::kBlock;
+    constexpr double kUnit = Quick::kUnit;
     constexpr double kTolerance = 1e-10;
     const double nd = static_cast<double>(n);
     const bool sample = kind == Statistic::Std || kind == Statistic::Var;
@@ -115,45 +118,73 @@ double SquaredDeviations(const MomentSums& w, double mean)
     auto variance = [nd, scale](double s1, double s2) {
         return (s1 != 0.0 && s2 != 0.0) ? Spread(nd, s1, s2) / scale : X;
     };
-    // A spread is a difference of large sums, so its bound outgrows its
-    // tolerance within a few blocks: afresh at every block.
-    window::QuickWindowSums<true> quick(in, n, kBlock);
+    // Windows are whole here, so the spread is the same from any centre.
+    Quick quick(in, n, kBlock);
     ForwardWindow<MomentSums> exact(in, count, true);
     // Each bar's value is worked out in the running loop and goes straight
     // into its element, with what the acceptance needs of the whole block:
-    // the least and largest sums, the least spread, and whether every spread
-    // is a finite number. Accepted sums are clear of 0, so each value is the
-    // spread over the scale (its root for the deviations); a block not
-    // accepted is written again from the exact sums.
+    // the extremes of the deviation sums, the least spread, and whether
+    // every spread is a finite number. Accepted sums are clear of 0, so each
+    // value is the spread over the scale (its root for the deviations); a
+    // block not accepted is written again from the exact sums.
     CalcValue* block = out;
     const double inverseScale = 1.0 / scale;
     constexpr double kNone = std::numeric_limits<double>::infinity();
-    double leastSum = kNone, largestSum = 0.0, leastSquares = kNone, leastSpread = kNone;
+    double lowSum = kNone, highSum = -kNone, lowSquares = kNone, highSquares = 0.0, leastSpread = kNone;
     int finite = 1;
     auto visit = [&](int64_t j, double s1, double s2) {
         if (j == 0) {
-            leastSum = kNone;
-            largestSum = 0.0;
-            leastSquares = kNone;
+            lowSum = kNone;
+            highSum = -kNone;
+            lowSquares = kNone;
+            highSquares = 0.0;
             leastSpread = kNone;
             finite = 1;
         }
         const double spread = nd * s2 - s1 * s1;
-        const double size = std::fabs(s1);
-        leastSum = std::min(leastSum, size);
-        largestSum = std::max(largestSum, size);
-        leastSquares = std::min(leastSquares, s2);
+        lowSum = std::min(lowSum, s1);
+        highSum = std::max(highSum, s1);
+        lowSquares = std::min(lowSquares, s2);
+        highSquares = std::max(highSquares, s2);
         leastSpread = std::min(leastSpread, spread);
         finite &= static_cast<int>(spread <= std::numeric_limits<double>::max());
         const double v = std::max(spread, 0.0) * inverseScale;
         WriteValue(block[j], root ? std::sqrt(v) : v);
     };
-    // Every bar's error bound, nd·squaresBound + (2|s1| + bound)·bound,
-    // within the tolerance of its spread: the largest bound against the
-    // least spread, so no bar is taken that a bar-by-bar test would refuse.
+    // Every bar's spread within the tolerance of the exact sums' one: the
+    // largest error against the least spread, so no bar is taken that a
+    // bar-by-bar test would refuse. The error has three parts: the running
+    // sums' own bounds; the deviations' roundings (each d and d² off by a
+    // few units in its last place, Σ|d| at most √(n·Σd²)); and what the
+    // exact sums' spread itself rounds off from the members' squares and
+    // sums, a few units of n·Σx². The window's own sums (Σx = Σd + n·c,
+    // Σx² = Σd² + 2c·Σd + n·c²) must be clear of 0 with their errors.
     auto accept = [&](int64_t, double bound, double squaresBound) {
-        const double error = nd * squaresBound + (2.0 * largestSum + bound) * bound;
-        return finite != 0 && leastSum > bound && leastSquares > squaresBound && error <= kTolerance * leastSpread;
+        // From the centre 0 the members are the deviations: nothing rounds
+        // apart from the exact sums but the running sums themselves.
+        const double centre = quick.Centre();
+        const double rounding = centre != 0.0 ? kUnit : 0.0;
+        const double largestSum = std::max(std::fabs(lowSum), std::fabs(highSum));
+        const double absoluteSum = std::sqrt(nd * highSquares);
+        const double spreadOfSums = nd * squaresBound + (2.0 * largestSum + bound) * bound;
+        const double spreadOfDeviations =
+            rounding * (4.01 * nd * highSquares + 2.01 * (largestSum + bound) * absoluteSum);
+        const double centreSquares = nd * centre * centre;
+        const double centreTerms = 2.0 * std::fabs(centre) * largestSum;
+        const double highOwnSquares = highSquares + centreTerms + centreSquares;
+        const double spreadOfExact = 8.0 * rounding * nd * highOwnSquares;
+        const double error = spreadOfSums + spreadOfDeviations + spreadOfExact;
+
+        const double centreSum = nd * centre;
+        const double ownLow = lowSum + centreSum;
+        const double ownHigh = highSum + centreSum;
+        const double leastOwnSum = ownLow > 0.0 ? ownLow : (ownHigh < 0.0 ? -ownHigh : 0.0);
+        const double ownSumError = bound + rounding * (absoluteSum + 2.0 * std::fabs(centreSum) + largestSum);
+        const double leastOwnSquares = lowSquares + centreSquares - centreTerms;
+        const double ownSquaresError =
+            squaresBound + 2.0 * std::fabs(centre) * (bound + rounding * absoluteSum) + 4.0 * rounding * highOwnSquares;
+        return finite != 0 && leastOwnSum > 2.0 * ownSumError && leastOwnSquares > 2.0 * ownSquaresError &&
+               error <= kTolerance * leastSpread;
     };
     for (int64_t b0 = start; b0 < count;) {
         const int64_t b1 = std::min(b0 + kBlock, count);

@@ -316,7 +316,14 @@ namespace builtin::window {
 // exact sums. The running sums start again from exact sums of the window
 // when a block was not accepted, and every few blocks anyway, so the error
 // never accumulates past what the caller accepts. With Squares, the sums of
-// the squared members too.
+// the squared members too, both taken from a centre (the mean of the window
+// the sums were last made afresh from): deviations are small where the
+// members are large, so the squares' error bound grows far slower (a long
+// window keeps its quick sums for thousands of windows instead of a few
+// hundred). Windows shorter than a block are made afresh at every block
+// anyway and keep the centre 0, sparing the running loop its subtractions.
+// A spread n·Σd² - (Σd)² of whole windows is the same from any centre;
+// Centre() tells the caller which one the sums it sees are from.
 template <bool Squares>
 class QuickWindowSums {
 public:
@@ -342,7 +349,7 @@ public:
     bool Block(int64_t b0, int64_t b1, Visit visit, Accept accept)
     {
         if (m_anchoredAt == b0 && b0 - m_lastAnchor < m_refresh) {
-            if (!Run(b0, b1, visit))
+            if (!RunFrom(b0, b1, visit))
                 return false;
             if (Accepted(b1 - b0, accept))
                 return true;
@@ -352,12 +359,16 @@ public:
                 return false;
         }
         // Afresh from exact sums of the window before b0, once.
-        return Anchor(b0) && Run(b0, b1, visit) && Accepted(b1 - b0, accept);
+        return Anchor(b0) && RunFrom(b0, b1, visit) && Accepted(b1 - b0, accept);
     }
 
-private:
+    // The centre the sums of the last block were taken from (0 without Squares).
+    double Centre() const { return m_centre; }
+
     // The unit roundoff with room for the bound's own roundings.
     static constexpr double kUnit = 1.2e-16;
+
+private:
 
     static bool Clean(double v) { return v != kInvalidValue && IsTame(v); }
     // The same without a branch, for the running loop, on the bits of the
@@ -373,19 +384,28 @@ private:
         return static_cast<bool>(static_cast<int>((bits & kMagnitude) < kTameBits) & static_cast<int>(bits != kInvalidBits));
     }
 
-    // The exact sums of [b0 - w, b0 - 1] (members before bar 0 count as 0).
+    // The exact sums of [b0 - w, b0 - 1] (members before bar 0 count as 0),
+    // from the centre of those members with Squares.
     bool Anchor(int64_t b0)
     {
         m_anchoredAt = -1;
+        const int64_t first = std::max<int64_t>(b0 - m_w, 0);
         Exact sum;
-        Exact square;
-        for (int64_t k = std::max<int64_t>(b0 - m_w, 0); k < b0; ++k) {
+        for (int64_t k = first; k < b0; ++k) {
             const double v = m_x[k].value;
             if (!Clean(v))
                 return false;
             sum.Add(v);
-            if (Squares)
-                square.Add(v * v);
+        }
+        Exact square;
+        if constexpr (Squares) {
+            m_centre = (m_w >= kBlock && b0 > first) ? sum.Value() / static_cast<double>(b0 - first) : 0.0;
+            sum = Exact{};
+            for (int64_t k = first; k < b0; ++k) {
+                const double d = m_x[k].value - m_centre;
+                sum.Add(d);
+                square.Add(d * d);
+            }
         }
         m_sum = {sum.Value(), square.Value()};
         m_bound = {std::fabs(m_sum[0]), std::fabs(m_sum[1])};
@@ -394,23 +414,35 @@ private:
         return true;
     }
 
-    // False when a member is not clean (the sums are then forgotten).
     template <class Visit>
+    bool RunFrom(int64_t b0, int64_t b1, Visit& visit)
+    {
+        if constexpr (Squares) {
+            if (m_centre != 0.0)
+                return Run<true>(b0, b1, visit);
+        }
+        return Run<false>(b0, b1, visit);
+    }
+
+    // False when a member is not clean (the sums are then forgotten).
+    template <bool Centred, class Visit>
     bool Run(int64_t b0, int64_t b1, Visit& visit)
     {
         double s = m_sum[0], q = m_sum[1];
         double e = m_bound[0], f = m_bound[1];
         bool clean = true;
         int64_t i = b0;
+        const double c = m_centre;
         if (i < m_w) {
             // The first window: nothing leaves it yet.
             const double v = m_x[i].value;
             clean = Clean(v);
-            s += v;
-            e += std::fabs(v) + std::fabs(s);
+            const double d = Centred ? v - c : v;
+            s += d;
+            e += std::fabs(d) + std::fabs(s);
             if (Squares) {
-                q += v * v;
-                f += v * v + std::fabs(q);
+                q += d * d;
+                f += d * d + std::fabs(q);
             }
             visit(0, s, q);
             ++i;
@@ -419,13 +451,24 @@ private:
             const double vin = m_x[i].value;
             const double vout = m_x[i - m_w].value;
             clean &= CleanBits(vin);
-            const double d = vin - vout;
-            s += d;
-            e += std::fabs(d) + std::fabs(s);
-            if (Squares) {
-                const double dq = vin * vin - vout * vout;
+            if constexpr (Centred) {
+                const double din = vin - c;
+                const double dout = vout - c;
+                const double d = din - dout;
+                s += d;
+                e += std::fabs(d) + std::fabs(s);
+                const double dq = din * din - dout * dout;
                 q += dq;
                 f += std::fabs(dq) + std::fabs(q);
+            } else {
+                const double d = vin - vout;
+                s += d;
+                e += std::fabs(d) + std::fabs(s);
+                if (Squares) {
+                    const double dq = vin * vin - vout * vout;
+                    q += dq;
+                    f += std::fabs(dq) + std::fabs(q);
+                }
             }
             visit(i - b0, s, q);
         }
@@ -460,6 +503,7 @@ private:
     std::array<double, 2> m_nextBound{};
     int64_t m_anchoredAt = -1;
     int64_t m_lastAnchor = 0;  // where the sums were last made afresh
+    double m_centre = 0.0;     // what the members are taken from (Squares)
 };
 
 }  // namespace builtin::window

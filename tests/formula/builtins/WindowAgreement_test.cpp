@@ -523,10 +523,12 @@ protected:
 
 TEST_F(LongWindowAgreementTest, RunningSumsStayWithinTheirBound)
 {
-    for (const std::string xText : {"C", "C+(C>40)*4*POW(10,13)-(C<6)*7.5*POW(10,12)"}) {
+    // Prices far above their spread, and a series whose window sums pass
+    // through 0 (no value there), for the sums taken from a centre.
+    for (const std::string xText : {"C", "C+(C>40)*4*POW(10,13)-(C<6)*7.5*POW(10,12)", "C+200", "C-25"}) {
         const Values x = Series(xText);
         ASSERT_EQ(x.size(), static_cast<size_t>(kBars));
-        for (double w : {2.0, 5.0, 20.0, 300.0, 1000.0}) {
+        for (double w : {2.0, 5.0, 20.0, 300.0, 1000.0, 2500.0}) {
             const Length n{std::to_string(static_cast<int>(w)), false, w, {}};
             EXPECT_TRUE(Agree(Series("MA(" + xText + "," + n.text + ")"), DirectMa(x, n))) << xText << " MA " << w;
             EXPECT_TRUE(Agree(Series("SUM(" + xText + "," + n.text + ")"), DirectSum(x, n))) << xText << " SUM " << w;
