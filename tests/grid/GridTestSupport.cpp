@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "tests/support/TempDir.h"
 
@@ -70,6 +72,30 @@ std::vector<const CStockInfo*> Pointers(const std::vector<std::unique_ptr<CStock
     for (const auto& s : stocks)
         out.push_back(s.get());
     return out;
+}
+
+std::vector<const CStockInfo*> InstallMarketStocks(int count, int32_t previousClose)
+{
+    FreeAllMarkets();
+    auto* market = new CMarketData(0x1100);
+    CPtrArray* array = market->AllocMarketStocks(count);
+    std::vector<const CStockInfo*> records;
+    for (int k = 0; k < count; ++k) {
+        auto* stock = static_cast<CStockInfo*>(array->GetAt(k));
+        const std::string code = std::to_string(600000 + k);
+        stock->m_code.Set(0x1101, code.c_str());
+        stock->SetName(("股票" + std::to_string(k)).c_str());
+        stock->m_nRefPrice = previousClose;
+        market->AddStockKeys(code.c_str(), "", "", k);
+        records.push_back(stock);
+    }
+    market->m_nSubMarkets = 2;
+    market->m_subMarkets[1].m_wType = 0x1101;
+    market->m_subMarkets[1].m_nStockCount = static_cast<int16_t>(count);
+    market->m_subMarkets[1].m_nPriceUnit = 1000;
+    market->m_subMarkets[1].m_nDecimals = 2;
+    EXPECT_TRUE(AddMarket(market));
+    return records;
 }
 
 }  // namespace grid_test

@@ -29,6 +29,10 @@ public:
 // Shanghai A-shares: codes 600000 upward, names 股票0000 ...
 std::vector<std::unique_ptr<CStockInfo>> MakeStocks(int count, int32_t previousClose = 10000);
 std::vector<const CStockInfo*> Pointers(const std::vector<std::unique_ptr<CStockInfo>>& stocks);
+// The same stocks in the market tables (sub-market 0x1101, price unit 1000,
+// two decimals), in place of every other market; the records it holds.
+// FreeAllMarkets ends it.
+std::vector<const CStockInfo*> InstallMarketStocks(int count, int32_t previousClose = 10000);
 
 // One real-time item of a Shanghai or Shenzhen stock: the common part, then
 // the stock quote part.

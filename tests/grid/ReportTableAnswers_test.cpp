@@ -164,21 +164,7 @@ TEST_F(ReportAnswersTest, StatisticsAreReadOnlyAsFarAsTheAnswerGoes)
 TEST_F(ReportAnswersTest, ACodeListReplacesOnlyTheRecordsBothHold)
 {
     // The market tables know four stocks; the table shows the first two.
-    FreeAllMarkets();
-    auto* market = new CMarketData(0x1100);
-    CPtrArray* array = market->AllocMarketStocks(4);
-    std::vector<const CStockInfo*> known;
-    for (int k = 0; k < 4; ++k) {
-        auto* stock = static_cast<CStockInfo*>(array->GetAt(k));
-        const std::string code = std::to_string(600000 + k);
-        stock->m_code.Set(0x1101, code.c_str());
-        market->AddStockKeys(code.c_str(), "", "", k);
-        known.push_back(stock);
-    }
-    market->m_nSubMarkets = 2;
-    market->m_subMarkets[1].m_wType = 0x1101;
-    market->m_subMarkets[1].m_nStockCount = 4;
-    ASSERT_TRUE(AddMarket(market));
+    const std::vector<const CStockInfo*> known = grid_test::InstallMarketStocks(4);
     m_table.SetRecords({known[0], known[1]});
 
     // Three codes, the second unknown, for a table of two rows.

@@ -121,25 +121,7 @@ class ServerSortedBoardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FreeAllMarkets();
-        auto* market = new CMarketData(0x1100);
-        CPtrArray* array = market->AllocMarketStocks(kStocks);
-        std::vector<const CStockInfo*> records;
-        for (int k = 0; k < kStocks; ++k) {
-            auto* stock = static_cast<CStockInfo*>(array->GetAt(k));
-            const std::string code = std::to_string(600000 + k);
-            stock->m_code.Set(0x1101, code.c_str());
-            stock->SetName(("股票" + std::to_string(k)).c_str());
-            stock->m_nRefPrice = 10000;
-            market->AddStockKeys(code.c_str(), "", "", k);
-            records.push_back(stock);
-        }
-        market->m_nSubMarkets = 2;
-        market->m_subMarkets[1].m_wType = 0x1101;
-        market->m_subMarkets[1].m_nStockCount = kStocks;
-        market->m_subMarkets[1].m_nPriceUnit = 1000;
-        market->m_subMarkets[1].m_nDecimals = 2;
-        ASSERT_TRUE(AddMarket(market));
+        const std::vector<const CStockInfo*> records = grid_test::InstallMarketStocks(kStocks);
         // A header of 27 pixels and 20 rows of 20 pixels: pages of 20.
         ASSERT_TRUE(m_host.CreateHost(800, 27 + 400));
         m_table = std::make_unique<CQKGridTable>();

@@ -23,16 +23,27 @@ namespace {
 namespace tt = tidemark::testing;
 using namespace tables_test;
 
+// A Shanghai A share and the right-bottom pane's creators of the tables.
+class RightTableCreatorsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        InstallMarket({{0x1101, "600000", "浦发银行", 1000}});
+        stock = FindStock(0x1101, "600000");
+        ASSERT_NE(stock, nullptr);
+        RegisterRightTables();
+    }
+    void TearDown() override { FreeAllMarkets(); }
+
+    CStockInfo* stock = nullptr;
+    RECT rect{0, 0, 280, 700};
+};
+
 // The right-bottom pane makes its tables through the creators and hands
 // them the answers of the page, which fill them.
-TEST(RightTableCreatorsTest, TheRightBottomPaneShowsFilledTables)
+TEST_F(RightTableCreatorsTest, TheRightBottomPaneShowsFilledTables)
 {
-    GetPublicData()->InitDefaults();
-    InstallMarket({{0x1101, "600000", "浦发银行", 1000}});
-    CStockInfo* stock = FindStock(0x1101, "600000");
-    ASSERT_NE(stock, nullptr);
-    RegisterRightTables();
-    RECT rect{0, 0, 280, 700};
     CCutRBottom pane(&rect, stock, nullptr);
     pane.SwitchPage(kPageTicks);
     pane.SetRect(&rect, nullptr);
@@ -69,21 +80,14 @@ TEST(RightTableCreatorsTest, TheRightBottomPaneShowsFilledTables)
     auto* cost = dynamic_cast<CCutPriceLevelPane*>(pane.Object(RightObject::PriceLevel0));
     ASSERT_NE(cost, nullptr);
     EXPECT_NE(cost->Figure(), nullptr);
-    FreeAllMarkets();
 }
 
 // What a tab of the right view asks the pane to show, in a full-page view:
 // each tab's page of an A share puts its own object under the title and the
 // quote summary (the cost distribution over the quote), shown and laid out,
 // and hides the page before.
-TEST(RightTableCreatorsTest, EachTabsPageShowsItsOwnObject)
+TEST_F(RightTableCreatorsTest, EachTabsPageShowsItsOwnObject)
 {
-    GetPublicData()->InitDefaults();
-    InstallMarket({{0x1101, "600000", "浦发银行", 1000}});
-    CStockInfo* stock = FindStock(0x1101, "600000");
-    ASSERT_NE(stock, nullptr);
-    RegisterRightTables();
-    RECT rect{0, 0, 280, 700};
     TableHostView view(280, 700);
     CCutRBottom pane(&rect, stock, &view);
     pane.SetRect(&rect, &view);
@@ -131,7 +135,6 @@ TEST(RightTableCreatorsTest, EachTabsPageShowsItsOwnObject)
         tt::SavePng(scratch.dc(), testing_support::PicturePath("right-tab-" + std::to_string(c.page) + ".png"));
     }
     pane.FreeData();
-    FreeAllMarkets();
 }
 
 TEST(CostPaneTest, LinesKeepOneRecordPerNameAndIndexAndTheIndicatorPageTakesTwoThirds)
