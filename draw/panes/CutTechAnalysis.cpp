@@ -946,6 +946,12 @@ void CCutTechAnalysis::OnCrossCursorMove(int bar, int y, CQKView*)
         Repaint();
         return;
     }
+    // The figures' titles and the cost distribution follow the cursor bar.
+    for (const auto& f : m_figures)
+        f->ScrollToBar(bar);
+    if (m_pView != nullptr && ShowsCostDistribution())
+        if (CDrawTechKLine* panel = CostPanel())
+            m_pView->InvalidateObject(panel);
     const RECT axis = TimeAxisRect();
     const int x = BarX(bar);
     const CString date = FormatBarDateText(bar);

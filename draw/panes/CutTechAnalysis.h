@@ -177,6 +177,13 @@ public:
     BOOL DeleteFigure(CDrawTechKLine* figure) override;
     std::vector<CDrawTechKLine*> GroupOf(CDrawTechKLine* figure) const override;
     int CrossCursorBar() const override { return m_nCursorMode != 0 ? m_nCursorBar : -1; }
+    // The moving cost distribution exists on the day chart only; it is drawn
+    // in the view's cost panel (a cost-panel K-line figure among the view's
+    // objects or their children) or, by the chart option, over the chart,
+    // with its legend in the pane.
+    bool ShowsCostDistribution() const override;
+    CDrawTechKLine* CostPanel() const override;
+    bool MainObjectRect(RECT* out) const override;
 
     // --- what the main chart's information mines read of the bars ----------
     // A bar of the day, week, month or multi-day chart has the stock's

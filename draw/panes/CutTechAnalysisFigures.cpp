@@ -140,6 +140,45 @@ BOOL CCutTechAnalysis::GetInfoMineTip(int x, int y, ChartTipText* tip) const
     return bar >= 0 && main->GetInfoMineTip(tip, bar, x, y);
 }
 
+// --- the moving cost distribution --------------------------------------------------
+
+bool CCutTechAnalysis::ShowsCostDistribution() const
+{
+    return m_nPeriod == bar_time::kDay && MainData() != nullptr && MainData()->BarCount() > 0;
+}
+
+CDrawTechKLine* CCutTechAnalysis::CostPanel() const
+{
+    if (m_pView == nullptr)
+        return nullptr;
+    auto asPanel = [](CObject* object) -> CDrawTechKLine* {
+        auto* figure = dynamic_cast<CDrawTechKLine*>(object);
+        return figure != nullptr && figure->IsCostPanel() ? figure : nullptr;
+    };
+    CPtrList* objects = m_pView->GetDrawObjList();
+    for (POSITION pos = objects->GetHeadPosition(); pos != nullptr;) {
+        auto* object = static_cast<CQKBase*>(objects->GetNext(pos));
+        if (object == this)
+            continue;
+        if (CDrawTechKLine* panel = asPanel(object))
+            return panel;
+        // A pane of the page holds it among its figures.
+        CObArray& children = object->GetChildren();
+        for (INT_PTR i = 0; i < children.GetSize(); ++i)
+            if (CDrawTechKLine* panel = asPanel(children[i]))
+                return panel;
+    }
+    return nullptr;
+}
+
+bool CCutTechAnalysis::MainObjectRect(RECT* out) const
+{
+    if (out == nullptr)
+        return false;
+    *out = m_rect;
+    return true;
+}
+
 // --- period starts -------------------------------------------------------------
 
 int CCutTechAnalysis::FindPeriodStart(int bar, CString* text) const

@@ -439,4 +439,39 @@ TEST_F(PanePageTest, AnotherStockShowsItsOwnLineStudiesAndUnstoredOnesAreGone)
     EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
 }
 
+TEST_F(PanePageTest, TheViewsCostPanelFollowsTheCrossCursorOnTheDayChart)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    // The page's cost panel: the cost-panel K-line figure over the lower left.
+    CDrawTechKLine panel;
+    const RECT at{10, 420, 210, 600};
+    panel.SetRect(&at, view);
+    view->AddObject(&panel);
+    CPublicData* pd = GetPublicData();
+    const uint32_t options = pd->m_dwOptionLow;
+    pd->m_dwOptionLow = (options | 0x400000) & ~0x200000u;  // in the panel, not over the chart
+    EXPECT_EQ(pane->CostPanel(), &panel);
+    EXPECT_TRUE(pane->ShowsCostDistribution());
+
+    const RECT g = pane->GroupRect(0);
+    const int bar = pane->MainFigure()->FirstBar() + 4;
+    POINT p{pane->BarX(bar), g.top + 80};
+    view->LogicalToDevicePoint(&p);
+    tt::MousePress(view->GetSafeHwnd(), p);
+    tt::MouseRelease(view->GetSafeHwnd(), p);
+    tt::DrainMessages();
+    ASSERT_EQ(pane->GetCursorBar(), bar);
+    RepaintWhole();
+    EXPECT_EQ(panel.Bars(), pane->MainData()->Bars().data()) << "the panel takes the chart's bars";
+    EXPECT_EQ(panel.BarCount(), pane->MainData()->BarCount());
+
+    // Other periods have none.
+    tt::Key(view->GetSafeHwnd(), VK_F8);
+    tt::DrainMessages();
+    EXPECT_FALSE(pane->ShowsCostDistribution());
+    view->RemoveObject(&panel);
+    pd->m_dwOptionLow = options;
+}
+
 }  // namespace
