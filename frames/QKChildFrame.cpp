@@ -9,6 +9,7 @@
 #include "platform/window/WinThread.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/CutPageBox.h"
+#include "frames/InfoTreeCommands.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/FormulaHost.h"
@@ -102,6 +103,8 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(INDEX_TREND_FIRST, INDEX_TREND_LAST, OnFunctionCommand)
     ON_COMMAND_RANGE(KLINE_MAINTENANCE_ID, KLINE_MAINTENANCE_ID, OnFunctionCommand)
     ON_COMMAND_RANGE(PAGE_STYLE_COMMAND_FIRST, PAGE_STYLE_COMMAND_LAST, OnPageStyleCommand)
+    ON_COMMAND_RANGE(INFO_TREE_COMMAND_FIRST, INFO_TREE_COMMAND_LAST, OnInfoMenuCommand)
+    ON_COMMAND_RANGE(SERVICE_TREE_COMMAND_FIRST, SERVICE_TREE_COMMAND_LAST, OnServiceMenuCommand)
     ON_UPDATE_COMMAND_UI_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnUpdateFunctionCommand)
     ON_COMMAND(HELP_TOPICS_COMMAND, OnHelpTopics)
     ON_COMMAND(CONTEXT_HELP_COMMAND, OnContextHelp)
@@ -171,6 +174,10 @@ void CQKChildFrame::OnClose()
     if (IsProgramClosing() || IsMultiFrame())
         CPageFrameBase::OnClose();
 }
+
+void CQKChildFrame::OnInfoMenuCommand(UINT id) { OnInfoTreeCommand(*this, static_cast<int>(id)); }
+
+void CQKChildFrame::OnServiceMenuCommand(UINT id) { OnServiceTreeCommand(*this, id); }
 
 CCutPageBox* CQKChildFrame::GetPageBox()
 {

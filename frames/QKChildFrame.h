@@ -227,6 +227,9 @@ protected:
     afx_msg void OnFunctionCommand(UINT id);
     // Page saving and opening, page-style switch (see PageStyleCommands.h).
     afx_msg void OnPageStyleCommand(UINT id);
+    // Items of the information and service menus (see InfoTreeCommands.h).
+    afx_msg void OnInfoMenuCommand(UINT id);
+    afx_msg void OnServiceMenuCommand(UINT id);
     afx_msg void OnUpdateFunctionCommand(CCmdUI* ui);
     // Help topics, help mode and the online-help item (see FrameHelp.h).
     afx_msg void OnHelpTopics();
