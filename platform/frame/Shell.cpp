@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/base/PathMap.h"
+#include "platform/frame/detail/GlobalHotKeyGrab.h"
 
 extern char** environ;
 
@@ -300,6 +301,9 @@ BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk)
             return FALSE;  // the key belongs to another registration
     }
     HotKeys().push_back({hWnd, id, mods, vk});
+    // Seen outside the program too where the window system allows it;
+    // inside the program the key works either way.
+    tidemark::frame::detail::GrabGlobalHotKey(hWnd, id, mods, vk);
     return TRUE;
 }
 
@@ -308,6 +312,7 @@ BOOL UnregisterHotKey(HWND hWnd, int id)
     std::lock_guard lock(g_hotKeyMutex);
     const auto before = HotKeys().size();
     std::erase_if(HotKeys(), [&](const HotKey& key) { return key.hWnd == hWnd && key.id == id; });
+    tidemark::frame::detail::UngrabGlobalHotKey(hWnd, id);
     return HotKeys().size() != before;
 }
 
