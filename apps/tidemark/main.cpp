@@ -8,6 +8,8 @@
 #include "frames/ServerSession.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
+#include "frames/QKBaseView.h"
+#include "ui/shell/ActivePageView.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
@@ -34,6 +36,11 @@ int main(int argc, char** argv)
     SetPageFrameBarMapResolver([](CWnd* frame) -> CMapWordToPtr* {
         auto* page = DYNAMIC_DOWNCAST(CQKChildFrame, frame);
         return page ? &page->BarMap() : nullptr;
+    });
+    // Keys and carried stocks go to the view the page frame's own rule picks.
+    SetActivePageViewResolver([](CWnd* frame) -> CQKView* {
+        auto* page = DYNAMIC_DOWNCAST(CQKChildFrame, frame);
+        return page ? page->GetActiveBaseView() : nullptr;
     });
     // The right chart bar's view follows the page it stands beside.
     CDlgToolBarRightBase::SetViewLinker(&LinkRightBarView);

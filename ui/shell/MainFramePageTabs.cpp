@@ -17,6 +17,7 @@
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/TabManagerWnd.h"
 #include "ui/pages/WorkMan.h"
+#include "ui/shell/ActivePageView.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -119,6 +120,8 @@ LRESULT CMainFrame::OnChangeActiveTab(WPARAM wParam, LPARAM lParam)
 LRESULT CMainFrame::OpenTabPage(CPymCoolTab* strip, int index, const CString& name)
 {
     TabManagerBusyScope busy;
+    // The new page starts on the stock the user was looking at.
+    CStockInfo* stock = CurrentStockOfPage(GetActivePageFrame());
     PageInfo info;
     CPageFrameBase* opened = nullptr;
     if (!name.IsEmpty() && GetPageSettings().ReadPage(name.GetString(), &info) != 0) {
@@ -133,6 +136,8 @@ LRESULT CMainFrame::OpenTabPage(CPymCoolTab* strip, int index, const CString& na
         strip->DeleteItem(index);
         return 0;
     }
+    if (stock)
+        ShowStockInPage(opened, stock);
     strip->SetItemData(index, reinterpret_cast<LPARAM>(opened->m_hWnd));
     return 0;
 }
