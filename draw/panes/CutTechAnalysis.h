@@ -79,6 +79,15 @@ public:
     // Keys for the selected study: Delete removes it, the arrows move it
     // (with Ctrl only its second anchor), plus and minus change the step.
     BOOL OnLineStudyKey(UINT key);
+    // The right button on a line study selects it; its release opens the
+    // study's menu (属性, 删除, 全部删除), whose command the pane carries
+    // out. Other right clicks are left to the page's menus (FALSE).
+    BOOL OnRButtonDown(UINT flags, int x, int y, void* view, void* extra) override;
+    BOOL OnRButtonUp(UINT flags, int x, int y, void* view, void* extra) override;
+    // A figure's popup at the point (the pane's coordinates): the chosen
+    // command runs at once, the pane's own first, else the figure's, else it
+    // goes to the view's window. FALSE when the popup could not be shown.
+    BOOL PopupObjectMenu(CMenu* popup, int x, int y, bool mainOwner) override;
     // The line-study commands of the chart page: 30292..30310 pick the kind
     // the next press draws, 30311..30315 go to the figures as notifications
     // 4, 3, 0, 1, 2, 30316 stores the main chart's studies in the stock's
@@ -321,6 +330,7 @@ private:
         int handle = 0;
     };
     std::optional<StudyDrag> m_studyDrag;
+    UINT m_nStudyMenuFigure = 0;  // the figure whose study the right button pressed, 0 none
     bool m_bStudiesLoaded = false;
     bool m_bDropStudies = false;  // the next rebuild starts without studies (another stock)
     int m_nDragSplitter = -1;  // the splitter bar being dragged

@@ -13,7 +13,9 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/Exception.h"
 #include "platform/base/MemFile.h"
+#include "platform/controls/Menu.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 
@@ -101,6 +103,79 @@ BOOL CCutTechAnalysis::DragLineStudy(int x, int y)
     y = std::clamp<int>(y, plot.top, std::max(plot.top, plot.bottom));
     study->MoveHandleTo(m_studyDrag->handle, x, y, m_pView);
     Repaint();
+    return TRUE;
+}
+
+BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
+{
+    m_nStudyMenuFigure = 0;
+    m_studyDrag.reset();
+    CDrawTechKLine* figure = FindFigureAt(x, y);
+    // Only the studies: the figures' own right-button gestures are not routed here.
+    for (const auto& f : m_figures)
+        if (f.get() != figure && f->SelectedStudy() != nullptr) {
+            f->SelectLineStudy(nullptr);
+            Repaint();
+        }
+    if (figure == nullptr)
+        return FALSE;
+    CLineStudy* hit = nullptr;
+    for (const auto& study : figure->LineStudies())
+        if (study->HitTestHandle(x, y) != 0) {
+            hit = study.get();
+            break;
+        }
+    if (hit == nullptr) {
+        if (figure->SelectedStudy() != nullptr) {
+            figure->SelectLineStudy(nullptr);
+            Repaint();
+        }
+        return FALSE;
+    }
+    figure->SelectLineStudy(hit);
+    m_nStudyMenuFigure = figure->GetObjectId();
+    (void)view;
+    Repaint();
+    return TRUE;
+}
+
+BOOL CCutTechAnalysis::OnRButtonUp(UINT, int x, int y, void* view, void*)
+{
+    const UINT id = m_nStudyMenuFigure;
+    m_nStudyMenuFigure = 0;
+    CDrawTechKLine* figure = id != 0 ? FindFigure(id) : nullptr;
+    if (figure == nullptr || figure->SelectedStudy() == nullptr)
+        return FALSE;
+    // The figure shows the study's menu through the pane's popup.
+    uint8_t action = 0;
+    return figure->OnRButtonUp(2, x, y, view, &action);
+}
+
+BOOL CCutTechAnalysis::PopupObjectMenu(CMenu* popup, int x, int y, bool)
+{
+    const HWND window = ViewWindow();
+    CWnd* owner = window != nullptr ? CWnd::FromHandle(window) : nullptr;
+    if (popup == nullptr || owner == nullptr)
+        return FALSE;
+    POINT at{x, y};
+    if (m_pView != nullptr)
+        m_pView->LogicalToDevicePoint(&at);
+    ::ClientToScreen(window, &at);
+    const UINT command = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, owner));
+    if (command == 0)
+        return TRUE;  // dismissed
+    if (command == kCmdStudyProperties) {
+        if (CDrawTechKLine* figure = FigureWithSelectedStudy())
+            figure->EditStudyProperties();
+        Repaint();
+        return TRUE;
+    }
+    if (OnLineStudyCommand(command) >= 0) {
+        Repaint();
+        return TRUE;
+    }
+    if (OnMenuCommand(command, 0) == 0)
+        ::PostMessageA(window, WM_COMMAND, command, 0);
     return TRUE;
 }
 

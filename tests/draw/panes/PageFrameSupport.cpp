@@ -91,6 +91,8 @@ BEGIN_MESSAGE_MAP(CPanePageView, CQKBaseView)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_RBUTTONUP()
 END_MESSAGE_MAP()
 
 CPanePageView::~CPanePageView()
@@ -147,6 +149,20 @@ void CPanePageView::OnLButtonUp(UINT flags, CPoint point)
     m_nDrawingTool = 0;
     DeviceToLogicalPoint(&point);
     if (m_pane && m_pane->OnLButtonUp(flags, point.x, point.y, nullptr))
+        Invalidate(FALSE);
+}
+
+void CPanePageView::OnRButtonDown(UINT flags, CPoint point)
+{
+    DeviceToLogicalPoint(&point);
+    if (m_pane && m_pane->OnRButtonDown(flags, point.x, point.y, static_cast<CQKView*>(this), nullptr))
+        Invalidate(FALSE);
+}
+
+void CPanePageView::OnRButtonUp(UINT flags, CPoint point)
+{
+    DeviceToLogicalPoint(&point);
+    if (m_pane && m_pane->OnRButtonUp(flags, point.x, point.y, static_cast<CQKView*>(this), nullptr))
         Invalidate(FALSE);
 }
 

@@ -17,6 +17,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 #include "platform/base/File.h"
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/draw/panes/PageFrameSupport.h"
 #include "tests/support/Pictures.h"
@@ -472,6 +473,48 @@ TEST_F(PanePageTest, TheViewsCostPanelFollowsTheCrossCursorOnTheDayChart)
     EXPECT_FALSE(pane->ShowsCostDistribution());
     view->RemoveObject(&panel);
     pd->m_dwOptionLow = options;
+}
+
+TEST_F(PanePageTest, TheRightButtonOnALineStudyOpensItsMenuWhoseDeleteRemovesIt)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    const HWND hwnd = view->GetSafeHwnd();
+    RECT plot{};
+    pane->MainFigure()->GetEngine()->GetPlotRect(&plot);
+    const int first = pane->MainFigure()->FirstBar();
+    auto device = [this](int x, int y) {
+        POINT p{x, y};
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
+    const POINT a{pane->BarX(first + 1), plot.top + 40};
+    const POINT b{pane->BarX(first + 9), plot.top + 40};
+    for (int k = 0; k < 2; ++k) {
+        pane->OnMenuCommand(30294, 0);
+        tt::MousePress(hwnd, device(a.x, a.y + 60 * k));
+        tt::MouseMove(hwnd, device(b.x, b.y + 60 * k));
+        tt::MouseRelease(hwnd, device(b.x, b.y + 60 * k));
+        tt::DrainMessages();
+    }
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 2u);
+    const CLineStudy* second = pane->MainFigure()->LineStudies()[1].get();
+
+    // A right click on the second line: its menu, "删除" chosen.
+    const POINT on = device((a.x + b.x) / 2, a.y + 60);
+    tt::PickNextPopupMenuItem(30315);
+    tt::MousePress(hwnd, on, tt::MouseButton::Right);
+    tt::MouseRelease(hwnd, on, tt::MouseButton::Right);
+    tt::DrainMessages();
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
+    EXPECT_NE(pane->MainFigure()->LineStudies()[0].get(), second) << "the clicked line went, the other stays";
+
+    // Off the lines the right button is the page's: no study menu (one
+    // shown by mistake would be dismissed).
+    tt::PickNextPopupMenuItem(0);
+    EXPECT_FALSE(pane->OnRButtonDown(MK_RBUTTON, (a.x + b.x) / 2, a.y + 200, view, nullptr));
+    EXPECT_FALSE(pane->OnRButtonUp(0, (a.x + b.x) / 2, a.y + 200, view, nullptr));
+    EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
 }
 
 }  // namespace
