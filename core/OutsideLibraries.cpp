@@ -110,3 +110,80 @@ BOOL CQkjyLib::Load()
 }
 
 CWnd* CQkjyLib::CreateJyWindow(HWND parent, int reserved) { return m_create ? m_create(parent, reserved) : nullptr; }
+
+// --- the chat and account window ------------------------------------------------
+
+BOOL CQkwinLib::Load()
+{
+    if (m_module)
+        return TRUE;
+    m_module = LoadLibraryA(m_fileName.GetString());
+    if (!m_module) {
+        m_error = "装载失败,文件" + m_fileName + "不存在或者已损坏!   ";
+        return FALSE;
+    }
+    m_registerDialog = Export<VoidFn>(m_module, "QwRegisterDialog");
+    m_autoLogin = Export<AutoLoginFn>(m_module, "QwAutoLoggin");
+    m_unregister = Export<VoidFn>(m_module, "QwUnRegister");
+    m_channelRoom = Export<ChannelRoomFn>(m_module, "QwChannalRoom");
+    if (!m_autoLogin || !m_unregister) {
+        m_error = "加载接口函数失败,可能使用了不匹配版本的" + m_fileName + "文件!   ";
+        Release();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int CQkwinLib::ProxyMode(const ChatLogin& login)
+{
+    if (!login.useProxy)
+        return 0;
+    switch (login.proxyType) {
+    case 0: return 1;
+    case 1: return 3;
+    default: return 2;
+    }
+}
+
+BOOL CQkwinLib::Start(const ChatLogin& login)
+{
+    if (!m_module)
+        return FALSE;
+    try {
+        if (m_registerDialog && (login.user.IsEmpty() || login.password.IsEmpty())) {
+            m_registerDialog();
+        } else {
+            CString port;
+            port.Format("%d", login.proxyPort);
+            m_autoLogin(login.user.GetString(), login.password.GetString(), ProxyMode(login),
+                        login.proxyAddress.GetString(), port.GetString(), login.proxyUser.GetString(),
+                        login.proxyPassword.GetString());
+        }
+        if (m_channelRoom)
+            m_channelRoom(1);
+        return TRUE;
+    } catch (...) {
+        m_error = "运行聊天精灵时出现无法预知的错误,请检查文件" + m_fileName + "的完整性!   ";
+        Release();
+        return FALSE;
+    }
+}
+
+void CQkwinLib::Unload()
+{
+    if (m_module && m_unregister)
+        m_unregister();
+    Release();
+    m_error.Empty();
+}
+
+void CQkwinLib::Release()
+{
+    if (m_module)
+        FreeLibrary(m_module);
+    m_module = nullptr;
+    m_registerDialog = nullptr;
+    m_autoLogin = nullptr;
+    m_unregister = nullptr;
+    m_channelRoom = nullptr;
+}

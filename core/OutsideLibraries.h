@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "formgate/FormgateAbi.h"
+#include "platform/base/CString.h"
 #include "platform/base/Library.h"
 
 class CWnd;
@@ -74,6 +75,62 @@ public:
     FARPROC m_end = nullptr;
     OperatorFn m_operator = nullptr;
     FARPROC m_setOption = nullptr;
+};
+
+// The stored login of the quote site and its proxy, as the chat window's
+// automatic login takes them (the caller reads them from the site file).
+struct ChatLogin {
+    CString user;
+    CString password;  // empty unless saving the password is on
+    BOOL useProxy = FALSE;
+    int proxyType = 0;
+    CString proxyAddress;
+    int proxyPort = 0;
+    CString proxyUser;
+    CString proxyPassword;
+};
+
+// The chat and account window ("qkwin.dll", outside; optional). The only
+// binding that reports its failures in words (ErrorText), for the caller's
+// message box.
+class CQkwinLib {
+public:
+    using VoidFn = void (*)();
+    using AutoLoginFn = void (*)(const char* user, const char* password, int proxyMode, const char* address,
+                                 const char* port, const char* proxyUser, const char* proxyPassword);
+    using ChannelRoomFn = void (*)(int);
+
+    explicit CQkwinLib(const char* fileName = "qkwin.dll") : m_fileName(fileName) {}
+    ~CQkwinLib() { Unload(); }
+    CQkwinLib(const CQkwinLib&) = delete;
+    CQkwinLib& operator=(const CQkwinLib&) = delete;
+
+    // 1 when loaded with its login and unregister functions; else the
+    // library is let go and the error text says why.
+    BOOL Load();
+    // The registration dialog when no full login is stored (and the library
+    // has one), else the automatic login; then the channel room. 0 when not
+    // loaded, or when the library failed (then let go, with the error text).
+    BOOL Start(const ChatLogin& login);
+    // Unregisters and lets the library go; clears the error text.
+    void Unload();
+    BOOL IsLoaded() const { return m_module != nullptr; }
+    const CString& ErrorText() const { return m_error; }
+
+    // The proxy mode passed to the automatic login: 0 without a proxy, else
+    // 1 for type 0, 3 for type 1, 2 for any other type.
+    static int ProxyMode(const ChatLogin& login);
+
+private:
+    void Release();
+
+    CString m_fileName;
+    HMODULE m_module = nullptr;
+    VoidFn m_registerDialog = nullptr;
+    AutoLoginFn m_autoLogin = nullptr;
+    VoidFn m_unregister = nullptr;
+    ChannelRoomFn m_channelRoom = nullptr;
+    CString m_error;
 };
 
 // The trading window library ("qkjy.dll", outside; optional).

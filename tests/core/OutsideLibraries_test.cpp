@@ -36,4 +36,35 @@ TEST(OutsideLibraries, MissingOptionalLibrariesAnswerZero)
     EXPECT_EQ(unbound.QKFindExpression("MA"), nullptr);
 }
 
+TEST(OutsideLibraries, MissingChatLibrarySaysWhichFileAndStartsNothing)
+{
+    CQkwinLib chat;
+    EXPECT_FALSE(chat.Start(ChatLogin{})) << "started without a library";
+    EXPECT_FALSE(chat.Load());
+    EXPECT_EQ(chat.ErrorText(), "装载失败,文件qkwin.dll不存在或者已损坏!   ");
+    EXPECT_FALSE(chat.IsLoaded());
+    chat.Unload();
+    EXPECT_TRUE(chat.ErrorText().IsEmpty());
+}
+
+TEST(OutsideLibraries, ChatProxyModeFollowsTheSitesProxyType)
+{
+    struct Case {
+        const char* name;
+        BOOL useProxy;
+        int type;
+        int mode;
+    };
+    const Case cases[] = {
+        {"no proxy", FALSE, 1, 0}, {"type 0", TRUE, 0, 1}, {"type 1", TRUE, 1, 3}, {"type 2", TRUE, 2, 2},
+        {"type 7", TRUE, 7, 2},
+    };
+    for (const Case& c : cases) {
+        ChatLogin login;
+        login.useProxy = c.useProxy;
+        login.proxyType = c.type;
+        EXPECT_EQ(CQkwinLib::ProxyMode(login), c.mode) << c.name;
+    }
+}
+
 }  // namespace

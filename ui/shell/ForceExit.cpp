@@ -2,29 +2,16 @@
 
 #include <signal.h>
 
-#include <vector>
-
+#include "core/ProcessHelper.h"
 #include "core/RunLog.h"
 #include "platform/base/CString.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/Thread.h"
 #include "platform/base/Process.h"
-#include "platform/base/ProcessEnumeration.h"
 
 namespace {
 
 constexpr DWORD kGraceMilliseconds = 500;
-
-CString ModulePathOf(DWORD processId)
-{
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-    if (!process)
-        return {};
-    char path[MAX_PATH] = {};
-    GetModuleFileNameExA(process, nullptr, path, MAX_PATH);
-    CloseHandle(process);
-    return CString(path);
-}
 
 void LogResult(const CString& line)
 {
@@ -38,24 +25,14 @@ DWORD FindOtherInstance()
     char own[MAX_PATH] = {};
     if (!GetModuleFileNameA(nullptr, own, MAX_PATH))
         return 0;
-    const DWORD self = GetCurrentProcessId();
-    std::vector<DWORD> ids(4096);
-    DWORD bytes = 0;
-    for (;;) {
-        if (!EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &bytes))
-            return 0;
-        if (bytes < ids.size() * sizeof(DWORD))
-            break;
-        ids.resize(ids.size() * 2);
+    CProcessHelper processes;
+    if (!processes.InitPSAPI()) {
+        CString line;
+        line.Format("manager.InitPSAPI()错误号:%i,nProcess:%i", static_cast<int>(GetLastError()), 0);
+        LogResult(line);
+        return 0;
     }
-    ids.resize(bytes / sizeof(DWORD));
-    for (DWORD id : ids) {
-        if (id == self || id == 0)
-            continue;
-        if (ModulePathOf(id).CompareNoCase(own) == 0)
-            return id;
-    }
-    return 0;
+    return processes.FindOtherProcess(own);
 }
 
 int ForceExit(DWORD processId)

@@ -1,0 +1,123 @@
+#include "core/ProcessHelper.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/base/Process.h"
+#include "platform/base/Thread.h"
+
+namespace {
+
+constexpr uint32_t kIdleProcessId = 0;
+constexpr uint32_t kSystemProcessId = 8;
+
+void CopyText(char* out, size_t size, const char* text)
+{
+    std::snprintf(out, size, "%s", text);
+}
+
+// The file name with extension of a path (either separator).
+const char* FileNameOf(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
+}  // namespace
+
+BOOL CProcessHelper::InitPSAPI()
+{
+    if (!m_module)
+        m_module = LoadLibraryA("PSAPI.DLL");
+    if (!m_module)
+        return FALSE;
+    m_enumProcesses = reinterpret_cast<EnumProcessesFn>(GetProcAddress(m_module, "EnumProcesses"));
+    m_enumModules = reinterpret_cast<EnumProcessModulesFn>(GetProcAddress(m_module, "EnumProcessModules"));
+    m_moduleFileName = reinterpret_cast<GetModuleFileNameExFn>(GetProcAddress(m_module, "GetModuleFileNameExA"));
+    return m_enumProcesses && m_enumModules && m_moduleFileName;
+}
+
+BOOL CProcessHelper::EnumerateProcesses(ProcessEntry* entries, int capacity, int* count)
+{
+    if (!m_enumProcesses || !count)
+        return FALSE;
+    std::vector<DWORD> ids(256);
+    DWORD bytes = 0;
+    for (;;) {
+        const auto size = static_cast<DWORD>(ids.size() * sizeof(DWORD));
+        if (!m_enumProcesses(ids.data(), size, &bytes))
+            return FALSE;
+        if (bytes != size)
+            break;
+        ids.resize(ids.size() * 2);  // there may be more
+    }
+    const int running = static_cast<int>(bytes / sizeof(DWORD));
+    if (!entries) {
+        if (capacity != 0)
+            return FALSE;
+        *count = running;
+        return TRUE;
+    }
+    const int n = std::min(capacity, running);
+    for (int i = 0; i < n; ++i) {
+        ProcessEntry& entry = entries[i];
+        entry = ProcessEntry{};
+        entry.id = ids[i];
+        if (entry.id == kIdleProcessId) {
+            CopyText(entry.name, sizeof entry.name, "System Idle Process");
+            continue;
+        }
+        if (entry.id == kSystemProcessId) {
+            CopyText(entry.name, sizeof entry.name, "System");
+            continue;
+        }
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, entry.id);
+        if (!process)
+            continue;  // listed with empty path and name
+        HMODULE first = nullptr;
+        DWORD needed = 0;
+        char path[260] = {};
+        if (m_enumModules(process, &first, sizeof first, &needed) &&
+            m_moduleFileName(process, first, path, sizeof path) > 0) {
+            CopyText(entry.path, sizeof entry.path, path);
+            CopyText(entry.name, sizeof entry.name, FileNameOf(path));
+        }
+        CloseHandle(process);
+    }
+    *count = n;
+    return TRUE;
+}
+
+uint32_t CProcessHelper::FindOtherProcess(const char* modulePath)
+{
+    int running = 0;
+    if (!modulePath || !*modulePath || !EnumerateProcesses(nullptr, 0, &running) || running <= 0)
+        return 0;
+    std::vector<ProcessEntry> entries(static_cast<size_t>(running));
+    int count = 0;
+    if (!EnumerateProcesses(entries.data(), running, &count))
+        return 0;
+    const uint32_t self = GetCurrentProcessId();
+    const CString wanted(modulePath);
+    for (int i = 0; i < count; ++i)
+        if (entries[i].id != self && wanted.CompareNoCase(entries[i].path) == 0)
+            return entries[i].id;
+    return 0;
+}
+
+BOOL CProcessHelper::Free()
+{
+    if (!m_module)
+        return FALSE;
+    const BOOL freed = FreeLibrary(m_module);
+    m_module = nullptr;
+    m_enumProcesses = nullptr;
+    m_enumModules = nullptr;
+    m_moduleFileName = nullptr;
+    return freed;
+}
