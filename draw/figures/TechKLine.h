@@ -270,8 +270,6 @@ public:
     // indicator recomputes over the bars and the range follows; without a
     // definition the title takes the inverse of the background again.
     void OnViewUpdate(UINT code, const CExpression* definition);
-    // Whole-history scaling: the range over all bars, not the window.
-    void SetWholeHistory(bool on) { m_bWholeHistory = on; }
     // The hook a chart calls on its cost panel with its rectangle; the panel
     // takes nothing from it but the call (0).
     virtual int PrepareCostPanel(const RECT*) { return 0; }
@@ -432,7 +430,6 @@ private:
     const IBarInfoSource* m_pInfoSource = nullptr;
     IFigurePane* m_pPane = nullptr;
     UINT m_nTitleButtons = 0;
-    bool m_bWholeHistory = false;
     // The cost panel's chart, set by PrepareCostPanelFrom: the scale of its
     // engine and its cursor bar.
     int m_nCostCursor = -1;

@@ -66,8 +66,6 @@ void CDrawTechKLine::OnViewUpdate(UINT code, const CExpression* definition)
             !m_indicator->BindFormula(definition->GetName().GetString(), definition->GetType()))
             return;
         ComputeIndicator();
-        if (m_bWholeHistory)
-            m_indicator->CalcValueRange(0, m_nBarCount, TRUE);
         ComputeValueRange();
         if (m_pPane)
             m_pPane->InvalidateFigure(this);
