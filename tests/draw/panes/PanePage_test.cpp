@@ -79,6 +79,16 @@ protected:
         pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
     }
 
+    // The tests of one program share its data root: each line-study test
+    // starts from no stored studies of 600000.
+    static void ForgetStoredLineStudies()
+    {
+        StockCode code{};
+        code.Set(0x1101, "600000");
+        ::DeleteFileA(LineStudyFilePath(code));
+        ::DeleteFileA(LegacyLineStudyFilePath(code));
+    }
+
     // The whole view painted afresh, so the grab shows the pane as it stands
     // now rather than what the view's partial repaints left.
     void RepaintWhole()
@@ -281,6 +291,7 @@ int PixelsNear(const tt::PixelGrid& px, POINT p, COLORREF color)
 
 TEST_F(PanePageTest, LineStudiesDrawnMovedAndDeletedWithTheMouseSurviveARestartOfThePage)
 {
+    ForgetStoredLineStudies();
     CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
     ASSERT_NE(pane, nullptr);
     ASSERT_GT(pane->MainData()->BarCount(), 200);
@@ -392,6 +403,7 @@ TEST_F(PanePageTest, LineStudiesDrawnMovedAndDeletedWithTheMouseSurviveARestartO
 
 TEST_F(PanePageTest, AnotherStockShowsItsOwnLineStudiesAndUnstoredOnesAreGone)
 {
+    ForgetStoredLineStudies();
     CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
     ASSERT_NE(pane, nullptr);
     const HWND hwnd = view->GetSafeHwnd();
@@ -477,6 +489,7 @@ TEST_F(PanePageTest, TheViewsCostPanelFollowsTheCrossCursorOnTheDayChart)
 
 TEST_F(PanePageTest, TheRightButtonOnALineStudyOpensItsMenuWhoseDeleteRemovesIt)
 {
+    ForgetStoredLineStudies();
     CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
     ASSERT_NE(pane, nullptr);
     const HWND hwnd = view->GetSafeHwnd();
@@ -509,9 +522,7 @@ TEST_F(PanePageTest, TheRightButtonOnALineStudyOpensItsMenuWhoseDeleteRemovesIt)
     ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
     EXPECT_NE(pane->MainFigure()->LineStudies()[0].get(), second) << "the clicked line went, the other stays";
 
-    // Off the lines the right button is the page's: no study menu (one
-    // shown by mistake would be dismissed).
-    tt::PickNextPopupMenuItem(0);
+    // Off the lines the right button is the page's: no study menu.
     EXPECT_FALSE(pane->OnRButtonDown(MK_RBUTTON, (a.x + b.x) / 2, a.y + 200, view, nullptr));
     EXPECT_FALSE(pane->OnRButtonUp(0, (a.x + b.x) / 2, a.y + 200, view, nullptr));
     EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
