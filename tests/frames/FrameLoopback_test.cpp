@@ -21,6 +21,7 @@
 #include "comm/CommDataManager.h"
 #include "comm/CommSiteConfig.h"
 #include "comm/CommThreadData.h"
+#include "comm/Packet.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "core/MarketTable.h"
 #include "draw/base/QKBase.h"
@@ -29,6 +30,7 @@
 #include "frames/ChildFrame.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "platform/base/DataRoot.h"
 #include "platform/testing/TimerClock.h"
@@ -104,12 +106,14 @@ public:
         std::memcpy(&code, answer + 20, 8);
         if (std::memcmp(&code, &m_code, 8) != 0)
             return;
-        sources.push_back(std::memcmp(answer + kQuoteItemEnd, kServerMark, 8) == 0 ? Source::Server : Source::Local);
+        sources.push_back(current);
     }
 
     int Count(Source source) const { return static_cast<int>(std::count(sources.begin(), sources.end(), source)); }
 
     std::vector<Source> sources;
+    // Where the answer being handed out came from (its connection).
+    Source current = Source::Local;
 
 private:
     StockCode m_code;
@@ -127,6 +131,16 @@ public:
         AddObject(m_quote.get());
     }
     ~CQuoteView() override { RemoveObject(m_quote.get()); }
+
+    // The server answers from a data root like the local data server's, so
+    // the connection an answer came on tells them apart.
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam) override
+    {
+        const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+        const uint32_t local = GetProgramRequestSender()->GetLocalConnection();
+        m_quote->current = event && local != 0 && event->m_hConnection == local ? Source::Local : Source::Server;
+        return CQKBaseView::OnCommData(wParam, lParam);
+    }
 
     int GatherRequests(CStockInfo**, BYTE serial, short* count, int, CPtrArray* extra, CPtrArray* requests,
                        CWordArray* lengths) override
