@@ -1,7 +1,9 @@
 #pragma once
-// What a K-line figure asks of the pane that holds it while the mouse drags
-// over it: scrolling its figures, moving the value axes of its groups (the
-// figures sharing one rectangle) and repainting. The pane fills it.
+// What a K-line figure asks of the pane that holds it: while the mouse drags
+// over it, scrolling its figures, moving the value axes of its groups (the
+// figures sharing one rectangle) and repainting; for its clicks, menus and
+// tips, the view's window, menus and commands and the pane's state. The
+// pane fills it.
 
 #include <cstdint>
 #include <vector>
