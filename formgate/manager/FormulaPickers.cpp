@@ -1,9 +1,19 @@
 #include "formgate/manager/FormulaPickers.h"
 
+#include <cstddef>
+
 namespace {
 
 constexpr uint8_t kTreeTypes[4] = {1, 2, 4, 8};
 constexpr uint32_t kGroupedKindFlags = 0x90008;  // types 0x41x
+
+// A picker is cleared once, by its first copy: clearing again at every
+// kind would leave only the last kind asked for.
+void KeepClearForTheFirst(std::vector<PickerCopy>& copies)
+{
+    for (size_t i = 1; i < copies.size(); ++i)
+        copies[i].flags &= ~kCopyClearFirst;
+}
 
 }  // namespace
 
@@ -32,6 +42,7 @@ std::vector<PickerCopy> PlanCopyAllTrees(uint32_t flags)
             used = copies.empty() ? kCopyClearFirst : kCopyAppend;
         copies.push_back({type, used, 0});
     }
+    KeepClearForTheFirst(copies);
     return copies;
 }
 
@@ -43,5 +54,6 @@ std::vector<PickerCopy> PlanPickerCopies(const PickerRecord& record)
     for (uint8_t type : kTreeTypes)
         if (record.typeMask & type)
             copies.push_back({type, record.copyFlags, record.argument});
+    KeepClearForTheFirst(copies);
     return copies;
 }

@@ -10,15 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-// Copy flags of the formula tree's copy operation that the pickers use.
-enum : uint32_t {
-    kCopyCommonOnly = 0x1,
-    kCopyOwnOnly = 0x20,
-    kCopyFlat = 0x80000,
-    kCopyAppend = 0x10000,
-    kCopyClearFirst = 0x20000,
-    kCopyRemoveEmpty = 0x200000,
-};
+#include "formgate/trees/FormulaCopyOptions.h"
 
 // One copy of a manager tree into a picker: the tree of `type` (1, 2, 4 or
 // 8; 0 for "each of the four in tab order") with the flags and argument.

@@ -1,0 +1,435 @@
+#include "formgate/trees/FormulaTreeCtrl.h"
+
+#include <algorithm>
+
+#include "formgate/entry/ControlColorScheme.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SymbolMap.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr UINT WM_FORMULA_OPEN = 0x468;
+
+struct RootName {
+    const char* text;
+    int type;
+};
+constexpr RootName kRootNames[] = {
+    {"技术指标", 1}, {"条件选股", 2}, {"交易系统", 4}, {"五彩Ｋ线", 8},
+    {kRecycleBinRoot, 16}, {kCombinedRoot, 17}, {kCurrentScreenRoot, 18},
+};
+
+bool IsFormulaKind(int type) { return type == 1 || type == 2 || type == 4 || type == 8; }
+
+CExpValue* EntryOf(CValue* value) { return dynamic_cast<CExpValue*>(value); }
+
+CExpression* FormulaOf(CExpValue* entry) { return entry ? static_cast<CExpression*>(entry->GetData()) : nullptr; }
+
+// Whether a formula passes a copy's filters: one of the flags of the
+// option's low bits (none given: any), and the required flag (0: any).
+bool PassesFilters(const CExpression& formula, uint32_t options, uint32_t required)
+{
+    const uint32_t filter = options & kCopyFlagFilter;
+    if (filter && !formula.TestFlags(filter))
+        return false;
+    return !required || formula.TestFlags(required);
+}
+
+}  // namespace
+
+CExpression* FormulaTreeItem::GetFormula() const
+{
+    if ((kind & kItemNoFormula) || !entry)
+        return nullptr;
+    return FormulaOf(entry);
+}
+
+CString FormulaItemText(const CExpression& formula)
+{
+    const CString description = formula.GetDescription();
+    if (description.IsEmpty())
+        return formula.GetName();
+    CString text;
+    text.Format("%s-%s", formula.GetName().GetString(), description.GetString());
+    return text;
+}
+
+BEGIN_MESSAGE_MAP(CFormulaTreeCtrl, CTreeCtrl)
+    ON_WM_CREATE()
+    ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
+END_MESSAGE_MAP()
+
+CFormulaTreeCtrl::CFormulaTreeCtrl(const CString& name) : m_name(name) {}
+
+CFormulaTreeCtrl::~CFormulaTreeCtrl()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+int CFormulaTreeCtrl::TypeOfRootName(const CString& text)
+{
+    for (const RootName& root : kRootNames) {
+        if (text.CompareNoCase(root.text) == 0)
+            return root.type;
+    }
+    return 0;
+}
+
+int CFormulaTreeCtrl::OnCreate(LPCREATESTRUCT create)
+{
+    if (CTreeCtrl::OnCreate(create) == -1)
+        return -1;
+    if (GetStyle() & TVS_CHECKBOXES)
+        m_mode = kTreeCheckList;
+    // The library's scheme, once the host has given one; the window colour before.
+    const ControlColorScheme& scheme = GetLibraryColorScheme();
+    if (scheme.brushes[6])
+        SetBkColor(scheme.GroupColour(6));
+    return 0;
+}
+
+FormulaTreeItem* CFormulaTreeCtrl::MakeRecord(uint8_t kind, HTREEITEM item, CExpValue* entry)
+{
+    auto record = std::make_unique<FormulaTreeItem>();
+    record->kind = kind;
+    record->item = item;
+    record->entry = entry;
+    m_records.push_back(std::move(record));
+    return m_records.back().get();
+}
+
+FormulaTreeItem* CFormulaTreeCtrl::GetRecord(HTREEITEM item) const
+{
+    if (!item || !m_hWnd)
+        return nullptr;
+    // Items may carry data of others (the combined conditions' lists): only
+    // the tree's own records are records.
+    const auto* data = reinterpret_cast<const FormulaTreeItem*>(GetItemData(item));
+    const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                    [data](const std::unique_ptr<FormulaTreeItem>& r) { return r.get() == data; });
+    return found == m_records.end() ? nullptr : found->get();
+}
+
+CExpression* CFormulaTreeCtrl::GetItemFormula(HTREEITEM item) const
+{
+    const FormulaTreeItem* record = GetRecord(item);
+    return record && (record->kind & kItemFormula) ? record->GetFormula() : nullptr;
+}
+
+HTREEITEM CFormulaTreeCtrl::InsertWithRecord(const CString& text, int image, HTREEITEM parent, HTREEITEM after,
+                                             uint8_t kind, CExpValue* entry, bool bold)
+{
+    HTREEITEM item = InsertItem(text, image, image, parent, after);
+    if (!item)
+        return nullptr;
+    if (kind)
+        SetItemData(item, reinterpret_cast<DWORD_PTR>(MakeRecord(kind, item, entry)));
+    if (bold)
+        SetItemState(item, TVIS_BOLD, TVIS_BOLD);
+    return item;
+}
+
+void CFormulaTreeCtrl::DeleteItemAndRecords(HTREEITEM item)
+{
+    std::vector<const FormulaTreeItem*> gone;
+    auto collect = [&](auto& self, HTREEITEM at) -> void {
+        if (const FormulaTreeItem* record = GetRecord(at))
+            gone.push_back(record);
+        for (HTREEITEM child = GetChildItem(at); child; child = GetNextSiblingItem(child))
+            self(self, child);
+    };
+    collect(collect, item);
+    DeleteItem(item);
+    std::erase_if(m_records, [&gone](const std::unique_ptr<FormulaTreeItem>& r) {
+        return std::find(gone.begin(), gone.end(), r.get()) != gone.end();
+    });
+}
+
+void CFormulaTreeCtrl::Clear()
+{
+    if (!m_hWnd)
+        return;
+    if (m_mode != kTreePicker) {
+        DeleteAllItems();
+        m_records.clear();
+        return;
+    }
+    // A picker's host may have put roots of its own in it: those stay.
+    for (HTREEITEM root = GetRootItem(); root;) {
+        const HTREEITEM next = GetNextSiblingItem(root);
+        if (IsFormulaKind(TypeOfRootName(GetItemText(root))))
+            DeleteItemAndRecords(root);
+        root = next;
+    }
+}
+
+void CFormulaTreeCtrl::LoadTree(const CString& name, int type, int rootImage)
+{
+    if (!m_hWnd || !GetFormulaTable())
+        return;
+    Clear();
+    m_fileStem = name;
+    FillFromTable(name, type, rootImage);
+    for (const CString& root : {name, CString(kRecycleBinRoot)}) {
+        if (!FindRootItem(root))
+            InsertItem(root, 0, 0, TVI_ROOT, TVI_LAST);
+    }
+    SelectItem(GetRootItem());
+}
+
+HTREEITEM CFormulaTreeCtrl::FillFromTable(const CString& rootName, int type, int rootImage)
+{
+    const CSymbolMap* table = GetFormulaTable();
+    if (!m_hWnd || !table)
+        return nullptr;
+    HTREEITEM root = InsertItem(rootName, rootImage, rootImage, TVI_ROOT, TVI_LAST);
+    struct Row {
+        CString text;
+        CExpValue* entry;
+        bool common;
+    };
+    std::vector<Row> rows;
+    table->ForEach([&](const CString&, CValue* value) {
+        CExpValue* entry = EntryOf(value);
+        const CExpression* formula = FormulaOf(entry);
+        if (formula && formula->GetType() == type)
+            rows.push_back({FormulaItemText(*formula), entry, formula->TestFlags(kFormulaCommon) != 0});
+    });
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.text.CompareNoCase(b.text) < 0; });
+    for (const Row& row : rows)
+        InsertWithRecord(row.text, row.common ? 3 : 4, root, TVI_LAST, kItemFormula, row.entry, false);
+    return root;
+}
+
+HTREEITEM CFormulaTreeCtrl::InsertFormulaItem(const CString& rootName, int type, const CString& groupName,
+                                              CExpValue* entry)
+{
+    const CExpression* formula = FormulaOf(entry);
+    if (!m_hWnd || !formula)
+        return nullptr;
+    HTREEITEM parent = FindRootItem(rootName);
+    if (!parent)
+        parent = InsertWithRecord(rootName, 27, TVI_ROOT, TVI_LAST, 0, nullptr, true);
+    if (!groupName.IsEmpty()) {
+        HTREEITEM group = FindChildGroup(groupName, parent);
+        parent = group ? group : InsertWithRecord(groupName, 28, parent, TVI_SORT, kItemGroup, nullptr, true);
+    }
+    CString text = formula->GetName();
+    if (!formula->GetDescription().IsEmpty())
+        text.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
+    return InsertWithRecord(text, FormulaTypeIcon(static_cast<uint8_t>(type)), parent, TVI_SORT, kItemFormula, entry,
+                            false);
+}
+
+HTREEITEM CFormulaTreeCtrl::InsertSpecialRoot(const CString& text, int image, int32_t type)
+{
+    HTREEITEM root = InsertWithRecord(text, image, TVI_ROOT, TVI_LAST, kItemNoFormula, nullptr, false);
+    if (FormulaTreeItem* record = GetRecord(root))
+        record->specialType = type;
+    return root;
+}
+
+HTREEITEM CFormulaTreeCtrl::FindRootItem(const CString& name) const
+{
+    if (!m_hWnd)
+        return nullptr;
+    const CString& wanted = name.IsEmpty() ? m_name : name;
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        if (GetItemText(root).CompareNoCase(wanted) == 0)
+            return root;
+    }
+    return nullptr;
+}
+
+HTREEITEM CFormulaTreeCtrl::FindChildGroup(const CString& name, HTREEITEM start) const
+{
+    if (!m_hWnd)
+        return nullptr;
+    auto under = [&](HTREEITEM parent) -> HTREEITEM {
+        for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
+            const FormulaTreeItem* record = GetRecord(child);
+            if (record && record->kind == kItemGroup && GetItemText(child) == name)
+                return child;
+        }
+        return nullptr;
+    };
+    if (start)
+        return under(start);
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        if (TypeOfRootName(GetItemText(root)) == 16)
+            continue;
+        if (HTREEITEM group = under(root))
+            return group;
+    }
+    return nullptr;
+}
+
+uint32_t CFormulaTreeCtrl::GetRootTypes(int* special18, int* special17) const
+{
+    uint32_t types = 0;
+    int a = 0, b = 0;
+    for (HTREEITEM root = m_hWnd ? GetRootItem() : nullptr; root; root = GetNextSiblingItem(root)) {
+        const int type = TypeOfRootName(GetItemText(root));
+        if (IsFormulaKind(type))
+            types |= static_cast<uint32_t>(type);
+        else if (type == 18)
+            a = 18;
+        else if (type == 17)
+            b = 17;
+    }
+    if (special18)
+        *special18 = a;
+    if (special17)
+        *special17 = b;
+    return types;
+}
+
+HTREEITEM CFormulaTreeCtrl::FirstChild(HTREEITEM parent) const
+{
+    return parent == TVI_ROOT ? GetRootItem() : GetChildItem(parent);
+}
+
+HTREEITEM CFormulaTreeCtrl::FindOrMakeGroup(const CString& text, int image, int selectedImage, HTREEITEM parent)
+{
+    for (HTREEITEM child = FirstChild(parent); child; child = GetNextSiblingItem(child)) {
+        if (!GetItemFormula(child) && GetItemText(child) == text)
+            return child;
+    }
+    const bool root = parent == TVI_ROOT;
+    // Roots keep the order of their source (the manager's tab order); groups are sorted.
+    HTREEITEM item = InsertItem(text, image, selectedImage, parent, root ? TVI_LAST : TVI_SORT);
+    if (item)
+        SetItemData(item, reinterpret_cast<DWORD_PTR>(MakeRecord(root ? kItemRoot : kItemGroup, item, nullptr)));
+    return item;
+}
+
+bool CFormulaTreeCtrl::HasFormulaItem(HTREEITEM parent, const CExpValue* entry) const
+{
+    for (HTREEITEM child = FirstChild(parent); child; child = GetNextSiblingItem(child)) {
+        const FormulaTreeItem* record = GetRecord(child);
+        if (record && record->kind == kItemFormula && record->entry == entry)
+            return true;
+    }
+    return false;
+}
+
+void CFormulaTreeCtrl::CopyFrom(CFormulaTreeCtrl* source, uint32_t options, uint32_t required)
+{
+    if (!source || !source->m_hWnd || !m_hWnd)
+        return;
+    if ((options & (kCopyAppend | kCopyClearFirst)) && source->GetMode() != kTreeManager)
+        return;
+    if (options & kCopyClearFirst)
+        Clear();
+    for (HTREEITEM root = source->GetRootItem(); root; root = source->GetNextSiblingItem(root)) {
+        const int type = TypeOfRootName(source->GetItemText(root));
+        if (type == 16)
+            continue;  // the recycle bin is never copied
+        HTREEITEM target = TVI_ROOT;
+        if (!((options & kCopyNoKnownRoots) && type != 0)) {
+            int image = 0, selected = 0;
+            source->GetItemImage(root, image, selected);
+            target = FindOrMakeGroup(source->GetItemText(root), image, selected, TVI_ROOT);
+        }
+        CopyChildren(*source, root, target, type, options, required);
+    }
+}
+
+void CFormulaTreeCtrl::CopyChildren(const CFormulaTreeCtrl& source, HTREEITEM from, HTREEITEM to, int rootType,
+                                    uint32_t options, uint32_t required)
+{
+    const CSymbolMap* table = GetFormulaTable();
+    for (HTREEITEM child = source.GetChildItem(from); child; child = source.GetNextSiblingItem(child)) {
+        if (const CExpression* formula = source.GetItemFormula(child)) {
+            // The copy refers to the table's entry of the name under the root's type.
+            CValue* value = nullptr;
+            if (!table || !LookupFormula(table, formula->GetName(), static_cast<uint8_t>(rootType), value))
+                continue;
+            CExpValue* entry = EntryOf(value);
+            const CExpression* found = FormulaOf(entry);
+            if (!found || !PassesFilters(*found, options, required) || HasFormulaItem(to, entry))
+                continue;
+            const bool bold = (source.GetItemState(child, TVIS_BOLD) & TVIS_BOLD) != 0;
+            InsertWithRecord(FormulaItemText(*found), FormulaTypeIcon(found->GetType()), to, TVI_SORT, kItemFormula,
+                             entry, bold);
+            continue;
+        }
+        HTREEITEM group = to;
+        if (!(options & kCopyFlat)) {
+            int image = 0, selected = 0;
+            source.GetItemImage(child, image, selected);
+            group = FindOrMakeGroup(source.GetItemText(child), image, selected, to);
+        }
+        CopyChildren(source, child, group, rootType, options, required);
+    }
+}
+
+void CFormulaTreeCtrl::RemoveEmptyItems(HTREEITEM start)
+{
+    if (!m_hWnd)
+        return;
+    auto prune = [&](auto& self, HTREEITEM parent) -> void {
+        for (HTREEITEM child = GetChildItem(parent); child;) {
+            const HTREEITEM next = GetNextSiblingItem(child);
+            if (!GetItemFormula(child)) {
+                self(self, child);
+                if (!GetChildItem(child))
+                    DeleteItemAndRecords(child);
+            }
+            child = next;
+        }
+    };
+    if (start) {
+        prune(prune, start);
+    } else {
+        for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root))
+            prune(prune, root);
+    }
+    if (HTREEITEM first = GetRootItem())
+        Expand(first, TVE_EXPAND);
+}
+
+void CFormulaTreeCtrl::OnSelChanged(NMHDR* notify, LRESULT* result)
+{
+    const auto* change = reinterpret_cast<const NMTREEVIEW*>(notify);
+    NotifySelection(change->itemNew.hItem);
+    *result = 0;
+}
+
+void CFormulaTreeCtrl::NotifySelection(HTREEITEM item)
+{
+    SelectDropTarget(item);
+    if (m_mode == kTreeTabPicker) {
+        // To the dialog that holds the tab control around this tree.
+        CWnd* tabs = GetParent();
+        CWnd* dialog = tabs ? tabs->GetParent() : nullptr;
+        if (!dialog || !item)
+            return;
+        const HTREEITEM parent = GetParentItem(item);
+        if (parent && !GetParentItem(parent) && TypeOfRootName(GetItemText(parent)) == 17) {
+            dialog->SendMessage(WM_FORMULA_OPEN, 0x8000000, static_cast<LPARAM>(GetItemData(item)));
+            return;
+        }
+        if (CExpression* formula = GetItemFormula(item)) {
+            dialog->SendMessage(WM_FORMULA_OPEN, 0x800000, reinterpret_cast<LPARAM>(formula));
+            return;
+        }
+        dialog->SendMessage(WM_FORMULA_OPEN, 7, reinterpret_cast<LPARAM>(GetRecord(item)));
+        return;
+    }
+    if (m_mode == kTreeCheckList || !m_owner || !m_owner->m_hWnd)
+        return;
+    // Formulas outside the type roots (the recycle bin, the combined
+    // conditions) are no choice.
+    CExpression* formula = GetItemFormula(item);
+    HTREEITEM root = item;
+    while (root && GetParentItem(root))
+        root = GetParentItem(root);
+    const int rootType = root ? TypeOfRootName(GetItemText(root)) : 0;
+    const bool inTypeRoot = rootType >= 1 && rootType <= 8;
+    m_owner->SendMessage(WM_FORMULA_OPEN, 0, reinterpret_cast<LPARAM>(inTypeRoot ? formula : nullptr));
+}

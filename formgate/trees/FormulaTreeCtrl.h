@@ -1,0 +1,141 @@
+#pragma once
+// CFormulaTreeCtrl: the tree in which the library shows formulas. Type
+// roots (one per formula kind, plus the recycle bin and special roots),
+// groups under them and formula items referring to entries of the shared
+// formula table. A tree is built from the table, or copied from another
+// tree (the manager's trees into pickers) with an option word that filters
+// formulas by flags, leaves groups out or clears the target first.
+// The tree owns the item records; the entries belong to the formula table.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formgate/trees/FormulaCopyOptions.h"
+#include "platform/base/CString.h"
+#include "platform/controls/TreeCtrl.h"
+#include "platform/window/MessageMap.h"
+
+class CExpression;
+class CExpValue;
+
+// What a tree is used for; some behaviour depends on it.
+enum FormulaTreeMode : int {
+    kTreePlain = 0,
+    kTreeManager = 2,      // a tab of the formula manager
+    kTreePicker = 3,       // embedded in a host window
+    kTreeEditorText = 4,
+    kTreeEditorFormula = 5,
+    kTreeCheckList = 6,
+    kTreeTabPicker = 7,    // inside the tool dialogs' tab control
+};
+
+// Item record kinds; kItemNoFormula set means "no formula" to every reader.
+enum : uint8_t {
+    kItemRoot = 0x1,
+    kItemGroup = 0x2,
+    kItemFormula = 0x4,
+    kItemNoFormula = 0x10,
+};
+
+// Root texts whose types the trees know.
+inline constexpr const char* kRecycleBinRoot = "回收站";
+inline constexpr const char* kCombinedRoot = "组合条件";
+inline constexpr const char* kCurrentScreenRoot = "当前<基本面/行情>选股";
+
+struct FormulaTreeItem {
+    uint8_t kind = 0;
+    HTREEITEM item = nullptr;
+    CExpValue* entry = nullptr;  // formula items; never owned
+    int32_t specialType = 0;     // special roots: 17 or 18
+
+    // The formula of a formula record; null for records without one.
+    CExpression* GetFormula() const;
+};
+
+class CFormulaTreeCtrl : public CTreeCtrl {
+public:
+    explicit CFormulaTreeCtrl(const CString& name = CString());
+    ~CFormulaTreeCtrl() override;
+
+    // The type a root text (or tree name) stands for: 1, 2, 4, 8, 16
+    // (recycle bin), 17 (combined conditions), 18 (only from
+    // GetRootTypes), 0 for anything else.
+    static int TypeOfRootName(const CString& text);
+    int GetTreeType() const { return TypeOfRootName(m_name); }
+    const CString& GetTreeName() const { return m_name; }
+
+    int GetMode() const { return m_mode; }
+    void SetMode(int mode) { m_mode = mode; }
+    CWnd* GetOwnerWindow() const { return m_owner; }
+    void SetOwnerWindow(CWnd* owner) { m_owner = owner; }
+
+    // Builds the tree from the shared formula table (no package file is
+    // read here): a root named after the tree with its formulas, and the
+    // recycle bin. Nothing without a formula table.
+    void LoadTree(const CString& name, int type, int rootImage);
+    // A root with the name and image, then one item per formula of the
+    // type in the table, sorted by text. Returns the root.
+    HTREEITEM FillFromTable(const CString& rootName, int type, int rootImage);
+    // Frees the records and deletes the items; a picker keeps the roots
+    // that are not formula kinds (its host's own).
+    void Clear();
+
+    // Finds or makes the root and group, then adds the formula under them
+    // (the insertion of imports).
+    HTREEITEM InsertFormulaItem(const CString& rootName, int type, const CString& groupName, CExpValue* entry);
+    // A root at the end whose record carries a special type (17 or 18).
+    HTREEITEM InsertSpecialRoot(const CString& text, int image, int32_t type);
+
+    // The root whose text equals name without regard to case; an empty
+    // name stands for the tree name.
+    HTREEITEM FindRootItem(const CString& name) const;
+    // A group of that text under start, or under any root but the recycle
+    // bin without start.
+    HTREEITEM FindChildGroup(const CString& name, HTREEITEM start) const;
+    // Bits 1, 2, 4, 8 of the type roots present; special18 := 18 when the
+    // root of the current screening exists, special17 := 17 for the
+    // combined conditions (0 otherwise).
+    uint32_t GetRootTypes(int* special18, int* special17) const;
+
+    // Copies the roots, groups and formulas of source (never its recycle
+    // bin) by the option word; required, when not 0, is a formula flag
+    // every copied formula must have.
+    void CopyFrom(CFormulaTreeCtrl* source, uint32_t options, uint32_t required);
+    // Deletes every group and root child left without items below the
+    // roots (or below start), then expands the first root.
+    void RemoveEmptyItems(HTREEITEM start = nullptr);
+
+    FormulaTreeItem* GetRecord(HTREEITEM item) const;
+    // The formula an item stands for, or null.
+    CExpression* GetItemFormula(HTREEITEM item) const;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg void OnSelChanged(NMHDR* notify, LRESULT* result);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    FormulaTreeItem* MakeRecord(uint8_t kind, HTREEITEM item, CExpValue* entry);
+    HTREEITEM InsertWithRecord(const CString& text, int image, HTREEITEM parent, HTREEITEM after, uint8_t kind,
+                               CExpValue* entry, bool bold);
+    // Deletes the item with everything below it and their records.
+    void DeleteItemAndRecords(HTREEITEM item);
+    void CopyChildren(const CFormulaTreeCtrl& source, HTREEITEM from, HTREEITEM to, int rootType, uint32_t options,
+                      uint32_t required);
+    // The item with this text and no formula under parent, made when missing.
+    HTREEITEM FindOrMakeGroup(const CString& text, int image, int selectedImage, HTREEITEM parent);
+    bool HasFormulaItem(HTREEITEM parent, const CExpValue* entry) const;
+    // The first item below parent; the first root for TVI_ROOT.
+    HTREEITEM FirstChild(HTREEITEM parent) const;
+    void NotifySelection(HTREEITEM item);
+
+    int m_mode = kTreePlain;
+    CWnd* m_owner = nullptr;
+    CString m_name;
+    CString m_fileStem;
+    std::vector<std::unique_ptr<FormulaTreeItem>> m_records;
+};
+
+// Item text of a formula: its name, and its description after "-" when it has one.
+CString FormulaItemText(const CExpression& formula);

@@ -1,0 +1,78 @@
+#pragma once
+// What the formula tree and picker tests share: a formula table of a few
+// formulas of each kind, and a tree written out as text,
+// "root{group{formula,...},...},...", so a table of cases can say what a
+// tree holds.
+
+#include <string>
+
+#include "formgate/trees/FormulaTreeCtrl.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SymbolMap.h"
+
+namespace formgate_test {
+
+// The items below parent (the roots for TVI_ROOT), depth first.
+inline std::string TreeText(const CTreeCtrl& tree, HTREEITEM parent = TVI_ROOT)
+{
+    std::string text;
+    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
+    for (; child; child = tree.GetNextSiblingItem(child)) {
+        if (!text.empty())
+            text += ",";
+        text += tree.GetItemText(child).GetString();
+        if (tree.GetChildItem(child))
+            text += "{" + TreeText(tree, child) + "}";
+    }
+    return text;
+}
+
+// A formula table the engine takes as the shared one while it lives.
+// Its entries are the manager's to delete when one is made over it.
+class FormulaTable {
+public:
+    FormulaTable() { SetEngineTables(&m_formulas, &m_shared, &m_builtins); }
+    ~FormulaTable()
+    {
+        CSymbolMap::DeleteAll(&m_formulas, false);
+        ResetHostLinks();
+    }
+    FormulaTable(const FormulaTable&) = delete;
+    FormulaTable& operator=(const FormulaTable&) = delete;
+
+    CExpValue* Add(const char* name, uint8_t type, const char* description = "", uint32_t flags = 0)
+    {
+        auto* formula = new CExpression;
+        formula->SetName(CString(name));
+        formula->SetType(type);
+        formula->SetDescription(CString(description));
+        formula->SetFlags(flags);
+        auto* entry = new CExpValue;
+        entry->SetData(formula);
+        m_formulas.AddFormula(formula->GetKey(), entry);
+        return entry;
+    }
+    // The usual set: indicators (MA and KDJ used often, MA and BOLL over
+    // the main chart), one formula of each other kind.
+    void AddUsualFormulas()
+    {
+        Add("MA", 1, "均线", kFormulaCommon | kFormulaMainChart);
+        Add("KDJ", 1, "随机指标", kFormulaCommon);
+        Add("MACD", 1);
+        Add("BOLL", 1, "布林线", kFormulaMainChart);
+        Add("SELF", 1, "", kFormulaEditorOption);
+        Add("UPN", 2, "连涨");
+        Add("MTX", 4, "均线交易");
+        Add("KSTAR", 8, "早晨之星");
+    }
+    CSymbolMap& Formulas() { return m_formulas; }
+
+private:
+    CSymbolMap m_formulas;
+    CSymbolMap m_shared;
+    CSymbolMap m_builtins;
+};
+
+}  // namespace formgate_test
