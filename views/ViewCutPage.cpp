@@ -7,6 +7,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/MainContext.h"
 #include "draw/base/QKBase.h"
+#include "formula/engine/SharedRecords.h"
 #include "grid/control/QKGridCtrl.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageFrameBase.h"
@@ -435,6 +436,16 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
         return 0;
     if (!record)
         return OnNotify(0, 0);
+    // A command line the keyboard wizard chose (a typed code, no stock) runs
+    // as that code typed on the active page.
+    if (code == 4096) {
+        const auto* chosen = static_cast<const DragDataRecord*>(record);
+        if (chosen->stock.m_wMarket == 0 && chosen->text[0] != '\0') {
+            CViewCutPage* active = GetActivePage();
+            ShortcutCodeText() = chosen->GetText();
+            return active->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0);
+        }
+    }
     if (code == 4096 || code == 4097) {
         if (const int offered = OfferSelection(code, static_cast<const DragDataRecord*>(record)))
             return offered;

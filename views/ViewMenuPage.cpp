@@ -6,6 +6,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/DrawList.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/SharedRecords.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "ui/pages/PageFrameBase.h"
@@ -22,6 +23,9 @@ constexpr int kTitleColour = 3;
 constexpr int kTitleTop = 10;
 constexpr UINT kExitCommand = 57665;
 constexpr UINT kTradeCommand = 29122;
+constexpr WPARAM kSelectStock = 4096;
+
+const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
 
 CViewMenuPage::StockPicker& Picker()
 {
@@ -55,6 +59,7 @@ BEGIN_MESSAGE_MAP(CViewMenuPage, CQKBaseView)
     ON_WM_LBUTTONDOWN()
     ON_WM_SIZE()
     ON_COMMAND_RANGE(28464, 28489, OnIndexCommand)
+    ON_REGISTERED_MESSAGE(g_compileDragMessage, OnWizardChoice)
 END_MESSAGE_MAP()
 
 CViewMenuPage::CViewMenuPage() = default;
@@ -303,12 +308,8 @@ void CViewMenuPage::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         TakeWizardCommandText(nChar, nRepCnt, nFlags);
         if (ShortcutCodeText().IsEmpty() && m_context.m_code.m_wMarket != 0)
             ShortcutCodeText() = m_context.m_code.GetCode();
-        if (!ShortcutCodeText().IsEmpty()) {
-            if (CViewCutPage* page = OpenAnalysisPage()) {
-                page->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0);
-                return;
-            }
-        }
+        if (RunCodeOnAnalysisPage())
+            return;
     }
     if (nChar == VK_F3 || nChar == VK_F4 || nChar == VK_F6) {
         if (CViewCutPage* page = OpenAnalysisPage()) {
@@ -323,6 +324,26 @@ void CViewMenuPage::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     if (nChar != VK_F12 && PageAction(nChar, nRepCnt, nFlags))
         return;
     CQKBaseView::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+int CViewMenuPage::RunCodeOnAnalysisPage()
+{
+    if (ShortcutCodeText().IsEmpty())
+        return 0;
+    CViewCutPage* page = OpenAnalysisPage();
+    if (!page)
+        return 0;
+    page->HandleKeyDown(VK_RETURN, kWizardKeyEvent, 0);
+    return 1;
+}
+
+LRESULT CViewMenuPage::OnWizardChoice(WPARAM wParam, LPARAM lParam)
+{
+    const auto* chosen = reinterpret_cast<const DragDataRecord*>(lParam);
+    if (wParam != kSelectStock || !chosen)
+        return 0;
+    ShortcutCodeText() = chosen->stock.m_wMarket != 0 ? chosen->stock.GetCode() : chosen->GetText();
+    return RunCodeOnAnalysisPage();
 }
 
 void CViewMenuPage::OnLButtonDown(UINT nFlags, CPoint point)

@@ -50,10 +50,16 @@ protected:
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    // The keyboard wizard's choice ("Compile Drag Data" 4096): the
+    // technical-analysis page runs it.
+    afx_msg LRESULT OnWizardChoice(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     void SetFrameCaption();
+    // The typed code or chosen stock of the shortcut-code text, run on the
+    // technical-analysis page; 1 when that page took it.
+    int RunCodeOnAnalysisPage();
     int TitleBandHeight();
 
     std::vector<int> m_path;  // positions of the submenus entered, outermost first

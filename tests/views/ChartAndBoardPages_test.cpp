@@ -237,6 +237,23 @@ TEST_F(PagesInFramesTest, SixtyOneOpensTheBoardWithItsRows)
     EXPECT_GT(cell.Height(), 0);
 }
 
+TEST_F(PagesInFramesTest, TheWizardsCommandLineRunsAsItsTypedCode)
+{
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr);
+    // The wizard reports its "61 上Ａ涨幅" line as the code's text without a stock.
+    DragDataRecord chosen{};
+    chosen.Reset();
+    chosen.code = 4096;
+    chosen.SetText("61");
+    page->SendMessage(RegisterWindowMessageA("Compile Drag Data"), 4096, reinterpret_cast<LPARAM>(&chosen));
+    tt::DrainMessages();
+    CPageFrameBase* frame = GetActivePageFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(dynamic_cast<CViewReport*>(frame->GetActiveView()), nullptr) << "the quote board came forward";
+    EXPECT_TRUE(ShortcutCodeText().IsEmpty()) << "the code was used up";
+}
+
 // A board that keeps what it sends its grid.
 class RecordingBoard : public CViewReport {
 public:

@@ -1,7 +1,7 @@
 // Page kinds opened in the running program: the board's "主页" item (a
 // fixed item of the user's tab file) opens the main menu page; Enter on its
 // first entry shows the 大盘分析 level in two columns; Enter on that level's
-// first entry opens the technical-analysis page on the index; the typed
+// second entry (上证走势) opens the technical-analysis page on the index; the typed
 // code "61" brings the quote board back.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@ bool IsMaximised(const XSession::Window& w, XSession& x)
 }
 
 bool IsCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
+bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 
 int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
@@ -91,6 +92,15 @@ protected:
         ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
         for (size_t i = 1; i < code.size(); ++i)
             m_x->PressKey(wizard->id, static_cast<unsigned long>(code[i]));
+        // The wizard shows the code's line chosen (its dark blue band) before
+        // Enter picks it.
+        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        QImage screen;
+        do {
+            screen = m_x->GrabScreen();
+        } while (CountIn(screen, box, IsNavy) < 500 && std::chrono::steady_clock::now() < deadline);
+        Save(screen, ("page-kinds-wizard-" + code + ".png").c_str());
         m_x->PressKey(wizard->id, XK_Return);
     }
     QImage Save(const QImage& screen, const char* name)
@@ -100,7 +110,7 @@ protected:
     }
 };
 
-TEST_F(PageKindsTest, ZeroOpensTheMainMenuPageAndItsEntriesOpenTheirPages)
+TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
@@ -124,6 +134,8 @@ TEST_F(PageKindsTest, ZeroOpensTheMainMenuPageAndItsEntriesOpenTheirPages)
     screen = Save(GrabUntil(program, &ShowsSecondColumn, 30s), "page-kinds-main-menu-index-level.png");
     ASSERT_TRUE(ShowsSecondColumn(screen)) << "Enter on 大盘分析 shows no two-column level";
 
+    // 上证走势, the index trend of 1A0001.
+    m_x->PressKey(window->id, XK_Down);
     m_x->PressKey(window->id, XK_Return);
     screen = Save(GrabUntil(program, [](const QImage& s) { return !ShowsMenuTitle(s); }, 30s),
                   "page-kinds-index-trend.png");
