@@ -8,6 +8,7 @@
 #include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
 #include "comm/PacketTypes.h"
+#include "frames/BlockImport.h"
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
@@ -371,6 +372,7 @@ Table BuildTable()
     AddMainWindow(table);
     AddFormulaRequests(table);
     AddFrameToolCommands(table);
+    table[30276] = [](CQKChildFrame&, UINT) { ImportBlockFromText(); };
     return table;
 }
 
