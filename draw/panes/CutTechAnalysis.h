@@ -53,6 +53,10 @@ public:
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonUp(UINT flags, int x, int y, void* extra) override;
+    // A double click on a sub-chart shows its indicator alone below the main
+    // chart; the next one brings the sub-charts back in their order. FALSE
+    // on the main chart or outside the figures.
+    BOOL OnLButtonDblClk(UINT flags, int x, int y, void* extra) override;
     void RequestData() override;
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;
@@ -314,6 +318,8 @@ private:
     std::vector<ExportLine> m_exportLines;
     void AddExportLine(const std::string& indicator, const char* line, const std::vector<CalcValue>& values);
     std::unique_ptr<CStockInfo> m_pPinned;
+    // The sub-chart groups while a double click shows one alone.
+    std::vector<Group> m_savedSubCharts;
     // The studies of the figures outlive their rebuilding: each figure's list
     // in its file form with the index of its selected study.
     struct CarriedStudies {

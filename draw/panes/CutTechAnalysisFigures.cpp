@@ -3,6 +3,7 @@
 // time axis, and formulas put into the pane as sub-charts.
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/ExRightsTable.h"
 #include "draw/panes/CutTechAnalysis.h"
@@ -98,6 +99,28 @@ std::vector<CDrawTechKLine*> CCutTechAnalysis::GroupOf(CDrawTechKLine* figure) c
         if (CDrawTechKLine* f = FindFigure(entry.id))
             members.push_back(f);
     return members;
+}
+
+// --- one sub-chart alone -----------------------------------------------------------
+
+BOOL CCutTechAnalysis::OnLButtonDblClk(UINT, int x, int y, void*)
+{
+    const CDrawTechKLine* figure = FindFigureAt(x, y);
+    if (figure == nullptr || GroupOf(figure->GetObjectId()) <= 0)
+        return FALSE;
+    const int g = GroupOf(figure->GetObjectId());
+    if (!m_savedSubCharts.empty()) {
+        m_groups.resize(1);
+        std::move(m_savedSubCharts.begin(), m_savedSubCharts.end(), std::back_inserter(m_groups));
+        m_savedSubCharts.clear();
+    } else {
+        const FigureEntry alone = m_groups[static_cast<size_t>(g)].members.front();
+        m_savedSubCharts.assign(m_groups.begin() + 1, m_groups.end());
+        m_groups.resize(1);
+        m_groups.push_back(Group{{alone}, {}});
+    }
+    RebuildFigures();
+    return TRUE;
 }
 
 // --- information mines -----------------------------------------------------------

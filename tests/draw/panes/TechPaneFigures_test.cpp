@@ -246,4 +246,28 @@ TEST_F(TechPaneFiguresTest, AnExRightsEventIsAMineOfItsBarWithItsTip)
     FreeExRightsMap(FALSE);
 }
 
+TEST_F(TechPaneFiguresTest, ADoubleClickShowsOneSubChartAloneAndTheNextBringsTheOthersBack)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(120));
+    auto centre = [&](int group) {
+        const RECT r = pane->GroupRect(group);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    POINT p = centre(0);
+    EXPECT_FALSE(pane->OnLButtonDblClk(1, p.x, p.y, nullptr)) << "not on the main chart";
+
+    p = centre(2);
+    ASSERT_TRUE(pane->OnLButtonDblClk(1, p.x, p.y, nullptr));
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;MACD;");
+    EXPECT_EQ(pane->GroupCount(), 2);
+    EXPECT_EQ(pane->FindFigure(kFigureVolume), nullptr);
+
+    p = centre(1);
+    ASSERT_TRUE(pane->OnLButtonDblClk(1, p.x, p.y, nullptr));
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
+    EXPECT_NE(pane->FindFigure(kFigureVolume), nullptr) << "the volume chart is back under its id";
+    EXPECT_NE(pane->FindFigure(kFigureBottom), nullptr);
+}
+
 }  // namespace
