@@ -30,6 +30,37 @@ constexpr UINT kFirstTreeId = 1001;
 constexpr UINT kPickerTreeId = 1001;
 constexpr UINT kTreeImagesId = 28601;
 
+// The window object a request's data points at, when it is one of the
+// live windows' objects: a request may carry anything, and reading a
+// pointer that is no window as one would crash.
+struct WindowSearch {
+    const void* wanted;
+    CWnd* found = nullptr;
+};
+
+BOOL MatchWindow(HWND window, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(lParam);
+    if (CWnd* object = CWnd::FromHandlePermanent(window); object && object == search->wanted)
+        search->found = object;
+    return search->found ? FALSE : TRUE;
+}
+
+BOOL MatchWindowOrChild(HWND window, LPARAM lParam)
+{
+    if (MatchWindow(window, lParam))
+        ::EnumChildWindows(window, MatchWindow, lParam);
+    return reinterpret_cast<WindowSearch*>(lParam)->found ? FALSE : TRUE;
+}
+
+CWnd* LiveWindowObject(const void* data)
+{
+    WindowSearch search{data};
+    if (data)
+        ::EnumWindows(MatchWindowOrChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgFormulaMan, CWnd)
@@ -143,9 +174,12 @@ void CDlgFormulaMan::FillPicker(CFormulaTreeCtrl& picker, const PickerRecord& re
 
 CFormulaTreeCtrl* CDlgFormulaMan::EmbedPickerTree(const ExpressRequest& request)
 {
-    auto* container = static_cast<CWnd*>(request.data);
-    if (!container || !container->m_hWnd || !::IsWindow(container->m_hWnd))
+    CWnd* container = LiveWindowObject(request.data);
+    if (!container) {
+        if (request.data)
+            LogFormgateError(__FILE__, __LINE__, "formula picker: the request names no window to hold it");
         return nullptr;
+    }
     CRect client;
     container->GetClientRect(&client);
     auto picker = std::make_unique<CFormulaTreeCtrl>();

@@ -5,6 +5,8 @@
 namespace {
 
 constexpr uint8_t kTreeTypes[4] = {1, 2, 4, 8};
+// The manager's trees in tab order.
+constexpr uint8_t kTabTypes[4] = {1, 4, 2, 8};
 constexpr uint32_t kGroupedKindFlags = 0x90008;  // types 0x41x
 
 // A picker is cleared once, by its first copy: clearing again at every
@@ -36,7 +38,7 @@ PickerRecord EmbedPickerRecord(int32_t type, int32_t argument)
 std::vector<PickerCopy> PlanCopyAllTrees(uint32_t flags)
 {
     std::vector<PickerCopy> copies;
-    for (uint8_t type : kTreeTypes) {
+    for (uint8_t type : kTabTypes) {
         uint32_t used = flags;
         if (flags == kCopyAppend)
             used = copies.empty() ? kCopyClearFirst : kCopyAppend;

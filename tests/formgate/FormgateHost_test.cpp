@@ -21,6 +21,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/controls/WinControls.h"
 #include "tests/formgate/FormgateTestHost.h"
+#include "tests/formgate/FormulaTreeTesting.h"
 #include "tests/formgate/KeyboardTestStocks.h"
 #include "tests/support/MessageLoop.h"
 
@@ -295,6 +296,36 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     EXPECT_NE(log.find("PymOpenExpress 0x1: unknown request type"), std::string::npos);
     EXPECT_NE(log.find("PymOpenExpress 0xB00: this request has no window"), std::string::npos);
     EXPECT_EQ(log.find("PymOpenExpress 0x980"), std::string::npos) << "documented no-ops are quiet";
+}
+
+// A host embeds a formula picker in a window of its own: the library makes
+// the tree inside it from the manager's trees over the host's formulas; a
+// request whose data is no window gets no picker and a run-log line.
+TEST_F(FormgateHostTest, AHostWindowGetsAFormulaPickerFromTheLoadedLibrary)
+{
+    TestHostLinks links;
+    links.formulas.Add("MACD", kFormulaTechnical);
+    links.formulas.Add("KDJ", kFormulaTechnical);
+    links.formulas.Add("UPN", 2);
+    host.onCompileData = [&](WPARAM code, LPARAM) -> LRESULT {
+        return code == COMPILE_DATA_GET_HOST_LINKS ? reinterpret_cast<LRESULT>(&links.links) : 0;
+    };
+    ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);
+
+    ExpressRequest request(EXPRESS_EMBED_TREE);
+    request.data = &view;
+    auto* picker = reinterpret_cast<CTreeCtrl*>(lib.openExpress(0, &request));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(::GetDlgItem(view.m_hWnd, 1001), picker->m_hWnd);
+    EXPECT_EQ(formgate_test::TreeText(*picker), "技术指标{KDJ,MACD},交易系统,条件选股{UPN},五彩Ｋ线");
+
+    CExpression notAWindow;
+    request.data = &notAWindow;
+    EXPECT_EQ(lib.openExpress(0, &request), 0);
+    EXPECT_NE(RunLogText().find("formula picker: the request names no window to hold it"), std::string::npos);
+
+    EXPECT_EQ(lib.closeCompile(0), 0);
+    EXPECT_EQ(::GetDlgItem(view.m_hWnd, 1001), nullptr) << "the picker goes with the manager";
 }
 
 // A host window that has gone leaves its handle in the library: the keyboard
