@@ -347,6 +347,8 @@ int FillStockRow(RowCellSink& sink, const RowFillParams& p)
     for (int k = 0; k < 4; ++k)
         f.Int(10212 + k, static_cast<int32_t>(cf(128 + 4 * k) * 10000), 0, 100, 2);
     for (int k = 0; k < 12; ++k) {
+        if (!f.Shows(10216 + k))
+            continue;  // most boards show none of these: no text to make
         CString text;
         text.Format("%0.0f", cf(144 + 4 * k));
         if (std::atof(text.GetString()) != 0)

@@ -240,17 +240,31 @@ int CQKGridTable::FindColumn(int columnId, CString* storedText)
     return FindColumnIndex(columnId);
 }
 
+namespace {
+
+// The width a text takes in a column, in GBK bytes, without its "<sub>"
+// marks. Most cell texts are plain ASCII numbers: their width is their length.
+int TextWidthInBytes(const CString& text)
+{
+    const char* p = text.GetString();
+    const size_t length = std::strlen(p);
+    if (std::all_of(p, p + length, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '<'; }))
+        return static_cast<int>(length);
+    CString plain = text;
+    plain.Replace("<sub>", "");
+    plain.Replace("</sub>", "");
+    return static_cast<int>(GbkByteLength(plain.GetString()));
+}
+
+}  // namespace
+
 void CQKGridTable::SetCellText(int row, int column, const CString& text, int flags)
 {
     GridCell* cell = GetCell(row, column);
     if (!cell)
         return;
-    if (flags & 0x10) {
-        CString plain = text;
-        plain.Replace("<sub>", "");
-        plain.Replace("</sub>", "");
-        UpdateColumnWidthForText(column, static_cast<int>(GbkByteLength(plain.GetString())));
-    }
+    if (flags & 0x10)
+        UpdateColumnWidthForText(column, TextWidthInBytes(text));
     if (cell->text == text)
         return;
     cell->text = text;
