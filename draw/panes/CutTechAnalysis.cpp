@@ -355,6 +355,15 @@ int CCutTechAnalysis::GroupOf(UINT id) const
 
 int CCutTechAnalysis::DeleteFigure(UINT id, UINT flags)
 {
+    // -2: the first figure with a selected indicator line.
+    if (static_cast<int>(id) == -2) {
+        const auto selected = std::find_if(m_figures.begin(), m_figures.end(), [](const auto& f) {
+            return f->GetEngine() != nullptr && f->GetEngine()->m_nSelectedLine >= 0;
+        });
+        if (selected == m_figures.end())
+            return 0;
+        id = (*selected)->GetObjectId();
+    }
     const int g = GroupOf(id);
     if (g < 0 || (id == kFigureMain && (flags & 2) == 0))
         return 0;
@@ -1068,6 +1077,13 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
     if (OnLineStudyKey(key))
         return 1;
     switch (key) {
+    case VK_DELETE:
+        // The overlaid stocks go, the pinned one too, then the figure whose
+        // indicator line is selected.
+        SetPinnedOverlay(nullptr);
+        RemoveOverlays();
+        DeleteFigure(static_cast<UINT>(-2), 0);
+        return 1;
     case VK_F8: {
         const int period = (high != 0 && low == high) ? static_cast<int>(high) : tech_pane::NextPeriodOnF8(m_nPeriod);
         SetPeriod(period, nullptr);
@@ -1186,6 +1202,7 @@ int CCutTechAnalysis::LoadIndicatorSet(const std::vector<std::vector<std::string
             loaded.push_back(std::move(g));
     }
     m_groups = std::move(loaded);
+    m_savedSubCharts.clear();  // a new set replaces what a double click kept
     m_nCursorMode = 0;
     RebuildFigures();
     return 1;

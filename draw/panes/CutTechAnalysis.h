@@ -337,6 +337,7 @@ private:
     };
     std::optional<StudyDrag> m_studyDrag;
     UINT m_nStudyMenuFigure = 0;  // the figure whose study the right button pressed, 0 none
+    UINT m_nContextFigure = 0;    // the figure under the last right press, 0 none
     bool m_bStudiesLoaded = false;
     bool m_bDropStudies = false;  // the next rebuild starts without studies (another stock)
     int m_nDragSplitter = -1;  // the splitter bar being dragged

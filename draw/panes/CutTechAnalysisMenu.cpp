@@ -119,7 +119,10 @@ int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
         LayoutChildren(m_rect, m_pView, 0);
         return 0;
     case kCmdDeleteFigure:
-        DeleteFigure(static_cast<UINT>(param), 0);
+        // The figure the right button was pressed on, else the one with a selected line.
+        DeleteFigure(param != 0 ? static_cast<UINT>(param) : m_nContextFigure != 0 ? m_nContextFigure : static_cast<UINT>(-2),
+                     0);
+        m_nContextFigure = 0;
         return 1;
     default:
         break;

@@ -111,6 +111,7 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
     m_nStudyMenuFigure = 0;
     m_studyDrag.reset();
     CDrawTechKLine* figure = FindFigureAt(x, y);
+    m_nContextFigure = figure != nullptr ? figure->GetObjectId() : 0;
     // Only the studies: the figures' own right-button gestures are not routed here.
     for (const auto& f : m_figures)
         if (f.get() != figure && f->SelectedStudy() != nullptr) {

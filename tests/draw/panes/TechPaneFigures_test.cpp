@@ -20,6 +20,7 @@
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/NumericValue.h"
+#include "platform/window/WinUser.h"
 #include "tests/draw/panes/PaneFixtures.h"
 #include "tests/formula/EngineTables.h"
 
@@ -268,6 +269,36 @@ TEST_F(TechPaneFiguresTest, ADoubleClickShowsOneSubChartAloneAndTheNextBringsThe
     EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
     EXPECT_NE(pane->FindFigure(kFigureVolume), nullptr) << "the volume chart is back under its id";
     EXPECT_NE(pane->FindFigure(kFigureBottom), nullptr);
+}
+
+TEST_F(TechPaneFiguresTest, DeleteTakesTheRightClickedSubChartAndTheDeleteKeyTheOverlays)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(120));
+    auto centre = [&](int group) {
+        const RECT r = pane->GroupRect(group);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    // "删除" after a right press: the figure pressed, never the main chart.
+    POINT p = centre(0);
+    EXPECT_FALSE(pane->OnRButtonDown(2, p.x, p.y, nullptr, nullptr)) << "the page's menu follows";
+    EXPECT_EQ(pane->OnMenuCommand(28722, 0), 1);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
+    p = centre(2);
+    pane->OnRButtonDown(2, p.x, p.y, nullptr, nullptr);
+    EXPECT_EQ(pane->OnMenuCommand(28722, 0), 1);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;");
+    EXPECT_EQ(pane->OnMenuCommand(28722, 0), 1) << "without a right press: the figure with a selected line";
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;") << "none is selected";
+
+    // Delete: the overlaid stocks go.
+    CStockInfo other;
+    other.m_code.Set(0x1101, "600519");
+    ASSERT_EQ(pane->AddOverlayStock(&other), 0);
+    ASSERT_EQ(pane->OverlayCount(), 1);
+    EXPECT_EQ(pane->OnKeyDown(VK_DELETE, 1, 0), 1);
+    EXPECT_EQ(pane->OverlayCount(), 0);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;");
 }
 
 }  // namespace
