@@ -107,6 +107,27 @@ private:
     std::map<int, CString> m_texts;
 };
 
+// The twelve order counts of the common part fill only the columns shown,
+// rounded, and leave a count that rounds to 0 alone.
+TEST(StockRowFill, OrderCountsFillTheColumnsShown)
+{
+    auto stocks = grid_test::MakeStocks(1, 10000);
+    QuoteItem item;
+    item.Put(144, 1234.4f);
+    item.Put(144 + 4 * 4, 0.2f);
+    item.Put(144 + 4 * 5, 77.0f);
+    FakeTable table({10216, 10220});
+    RowFillParams params;
+    params.stock = stocks[0].get();
+    params.priceUnit = 1000;
+    params.quote = item.quote();
+    params.common = item.common();
+    FillStockRow(table, params);
+    EXPECT_EQ(table.Raw(10216), "1234");
+    EXPECT_EQ(table.Raw(10220), "<unset>") << "0.2 reads as 0";
+    EXPECT_EQ(table.Raw(10221), "<unset>") << "not shown";
+}
+
 // Previous close 10.00 in a price unit of 1000, two decimals.
 struct FillCase {
     const char* name;

@@ -197,4 +197,21 @@ TEST_F(ReportAnswersTest, MoneyFlowFillsInflowOutflowAndNet)
     EXPECT_EQ(m_table.OnAnswerMoneyFlow(packet.data(), 20 + kMoneyFlowItemSize - 1), 0) << "a cut item is not read";
 }
 
+// A text written for measuring widens its column by its GBK width, without
+// its "<sub>" marks: an ASCII number by its length, Chinese by two a character.
+TEST_F(ReportAnswersTest, MeasuredTextsWidenTheirColumnsByTheirGbkWidth)
+{
+    struct Case {
+        const char* text;
+        int width;
+    };
+    const int name = m_table.FindColumnIndex(10047);
+    for (const Case& c : {Case{"+123456789012.50", 17}, Case{"万科<sub>A</sub>股份有限公司", 18}}) {
+        ReportColumn* column = m_table.GetColumnDescriptor(0, name);
+        column->m_measuredWidth = 1;
+        m_table.SetCellText(1, name, c.text, 0x10);
+        EXPECT_EQ(column->m_measuredWidth, c.width) << c.text;
+    }
+}
+
 }  // namespace
