@@ -117,13 +117,12 @@ constexpr size_t kRankingKindsOffset = 16;
 constexpr size_t kRankingRowsOffset = 18;
 constexpr size_t kRankingMinutesOffset = 22;
 constexpr size_t kRankingFirstRow = 24;
-constexpr size_t kRankingHead = 40;
 constexpr size_t kRankingRowSize = 16;
 }  // namespace
 
 std::vector<RankingPart> SplitRankingAnswer(const uint8_t* packet, size_t length)
 {
-    if (!packet || length < kRankingHead)
+    if (!packet || length < kRankingFirstRow)
         return {};
     uint16_t kinds = 0;
     int16_t rows = 0;
@@ -145,7 +144,9 @@ std::vector<RankingPart> SplitRankingAnswer(const uint8_t* packet, size_t length
         for (int cell = 0; cell < static_cast<int>(kRankings.size()); ++cell)
             if (kRankings[cell].kind == kind)
                 part.cell = cell;
-        part.answer.assign(packet, packet + kRankingHead);
+        // The answer's own head, so the rows stand where a ranking's grid
+        // reads them.
+        part.answer.assign(packet, packet + kRankingFirstRow);
         std::memcpy(part.answer.data() + kRankingKindsOffset, &kind, sizeof(kind));
         part.answer.insert(part.answer.end(), packet + at, packet + at + block);
         at += block;

@@ -56,8 +56,8 @@ struct RankingPart {
     std::vector<uint8_t> answer;
 };
 // The rankings an answer (type 0x0205) carries, in increasing kind-bit
-// order, each as the first 40 bytes of the answer with that one kind bit
-// followed by its rows; empty when the packet is shorter than its rows.
+// order, each as the answer's 24-byte head with that one kind bit followed
+// by its rows; empty when the packet is shorter than its rows.
 std::vector<RankingPart> SplitRankingAnswer(const uint8_t* packet, size_t length);
 // The short-term minutes of a ranking answer (0 means 5).
 int RankingAnswerMinutes(const uint8_t* packet, size_t length);

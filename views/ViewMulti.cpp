@@ -1,15 +1,31 @@
 #include "views/ViewMulti.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 
+#include "comm/Packet.h"
+#include "core/MarketInfo.h"
 #include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "draw/base/MainContext.h"
+#include "draw/base/OwnerKeys.h"
+#include "draw/base/RequestGrouping.h"
 #include "draw/base/PageStockRecord.h"
+#include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKSplitterWnd.h"
 
 IMPLEMENT_DYNCREATE(CViewMultiCell, CViewCutPage)
 IMPLEMENT_DYNCREATE(CViewMulti, CViewCutPage)
+
+BEGIN_MESSAGE_MAP(CViewMulti, CViewCutPage)
+    ON_WM_TIMER()
+    ON_COMMAND_RANGE(30066, 30067, OnCombinationCommand)
+    ON_COMMAND_RANGE(26227, 26227, OnCombinationCommand)
+    ON_COMMAND_RANGE(27331, 27331, OnCombinationCommand)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -19,6 +35,33 @@ constexpr int kTrendParam = 48;
 constexpr int kKLineKind = 105;
 constexpr int kIndexKLineKind = 36;
 constexpr int kFirstKLinePeriod = 2;  // 5分钟
+constexpr uint16_t kRankingAnswer = 0x0205;
+constexpr size_t kRankingKindsOffset = 16;
+constexpr uint16_t kLastRankingKind = 0x100;
+constexpr UINT kRankingRefreshMs = 5000;
+constexpr int kRankingSubPage = 74;  // the comprehensive ranking of page kind 272
+constexpr int kRankingListKind = 272;
+constexpr uint16_t kAShareMarkets = 0x1141;
+
+// Whether Shanghai's trading day is still on: the current minute of the
+// day before the end of its first sub-market's second session.
+// The rows and columns of the multi-stock combination (option 26187).
+CString MultiStockOption()
+{
+    const COptionItem* item = GetPublicData()->GetOptionItem(26187);
+    return item ? item->m_strValue : CString();
+}
+
+bool ShanghaiTradingDayOn()
+{
+    const SubMarketInfo* sub = GetSubMarketInfo(0x1100);
+    if (!sub)
+        return false;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_hour * 60 + local.tm_min < sub->m_sessions[1].m_nEnd;
+}
 
 }  // namespace
 
@@ -40,7 +83,13 @@ int CViewMultiCell::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 
 // --- the page ---------------------------------------------------------------------
 
-CViewMulti::~CViewMulti() { DestroyCells(); }
+CViewMulti::CViewMulti() : m_nOwnerKey(RegisterOwnerKey(this)) {}
+
+CViewMulti::~CViewMulti()
+{
+    DestroyCells();
+    ReleaseOwnerKey(m_nOwnerKey);
+}
 
 void CViewMulti::CleanUp()
 {
@@ -50,6 +99,12 @@ void CViewMulti::CleanUp()
 
 void CViewMulti::DestroyCells()
 {
+    KillRankingTimer();
+    for (auto& grid : m_rankGrids)
+        if (grid && ::IsWindow(grid->m_hWnd))
+            grid->DestroyWindow();
+    m_rankGrids.clear();
+    m_panels.clear();
     m_cells.clear();
     if (!m_pGrid)
         return;
@@ -77,6 +132,8 @@ BOOL CViewMulti::CreateCells(MultiGridSize grid)
         return FALSE;
     }
     m_grid = grid;
+    if (m_nMultiMode == kMultiRanking)
+        return CreateRankingGrids();
     for (int row = 0; row < grid.rows; ++row) {
         for (int col = 0; col < grid.cols; ++col) {
             if (!m_pGrid->CreateView(row, col, RUNTIME_CLASS(CViewMultiCell), CSize(0, 0), nullptr))
@@ -153,6 +210,9 @@ int CViewMulti::Build(const PageStockRecord* block, const CString& option, const
         break;
     case kMultiDayTrend:
         filled = FillDayCells(block);
+        break;
+    case kMultiRanking:
+        filled = FillRankingCells(block);
         break;
     default:
         break;
@@ -295,10 +355,185 @@ int CViewMulti::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CViewMulti::RequestData()
 {
+    if (m_nMultiMode == kMultiRanking && !m_rankGrids.empty()) {
+        RequestRankings();
+        return;
+    }
     if (m_cells.empty()) {
         CViewCutPage::RequestData();
         return;
     }
     for (CViewMultiCell* cell : m_cells)
         cell->RequestData();
+}
+
+// --- the ranking mode -------------------------------------------------------------
+
+CString CViewMulti::GetPageTitleText()
+{
+    if (m_nMultiMode == kMultiRanking && m_rankMarket == kAShareMarkets)
+        return "A股" + MultiModeTitle(m_nMultiMode);
+    return MultiModeTitle(m_nMultiMode);
+}
+
+BOOL CViewMulti::CreateRankingGrids()
+{
+    for (int row = 0; row < m_grid.rows; ++row) {
+        for (int col = 0; col < m_grid.cols; ++col) {
+            auto grid = std::make_unique<CPymGridTableSpe>();
+            grid->m_deleteOnDestroy = 0;
+            if (!grid->Create(CRect(0, 0, 0, 0), m_pGrid, static_cast<UINT>(m_pGrid->IdFromRowCol(row, col)),
+                              WS_CHILD | WS_VISIBLE))
+                return FALSE;
+            m_rankGrids.push_back(std::move(grid));
+        }
+    }
+    m_pGrid->RecalcLayout();
+    return TRUE;
+}
+
+CPymGridTableSpe* CViewMulti::GetRankingGrid(int cell) const
+{
+    return cell >= 0 && static_cast<size_t>(cell) < m_rankGrids.size() ? m_rankGrids[static_cast<size_t>(cell)].get()
+                                                                       : nullptr;
+}
+
+int CViewMulti::FillRankingCells(const PageStockRecord* block)
+{
+    m_rankMarket = block->m_code.m_wMarket;
+    m_stocks.clear();
+    m_nSendState = 1;
+    m_panels = MakeRankingPanels();
+    const size_t n = std::min(m_panels.size(), m_rankGrids.size());
+    for (size_t k = 0; k < n; ++k)
+        m_rankGrids[k]->SetRankingPanel(&m_panels[k]);
+    if (!m_rankGrids.empty())
+        m_rankGrids.front()->SetFocus();
+    return static_cast<int>(n);
+}
+
+bool CViewMulti::RequestRankings()
+{
+    const auto serial = static_cast<uint8_t>(NextRequestSerial(1));
+    for (RankingPanelInfo& panel : m_panels) {
+        if (!panel.grid || !::IsWindow(panel.grid->m_hWnd))
+            continue;
+        std::vector<uint8_t> request = panel.grid->BuildRankingRequest(m_rankMarket, serial, m_nOwnerKey);
+        if (request.size() < 28)
+            continue;
+        const auto top = static_cast<uint16_t>((m_context.m_nParam >> 8) & 0xFF);
+        std::memcpy(request.data() + 26, &top, sizeof top);
+        uint8_t* packet = AllocRequestPacket(static_cast<int>(request.size()));
+        std::memcpy(packet, request.data(), request.size());
+        CPtrArray packets;
+        CWordArray lengths;
+        packets.Add(packet);
+        lengths.Add(static_cast<WORD>(request.size()));
+        m_nRankSerial = serial;
+        SendDataRequests(serial, &packets, &lengths, nullptr, m_nSendState);
+        return true;
+    }
+    return false;
+}
+
+int CViewMulti::ProcessCommData(WPARAM wParam, LPARAM lParam)
+{
+    if (m_nMultiMode != kMultiRanking)
+        return CViewCutPage::ProcessCommData(wParam, lParam);
+    const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+    if (!event || !event->m_pData || event->m_nReceived < event->m_nTotal)
+        return 0;
+    return ProcessRankingAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal));
+}
+
+int CViewMulti::ProcessRankingAnswer(const uint8_t* packet, size_t length)
+{
+    if (!packet || length < kRankingKindsOffset + 2)
+        return 0;
+    uint16_t type = 0;
+    uint16_t kinds = 0;
+    std::memcpy(&type, packet, sizeof type);
+    std::memcpy(&kinds, packet + kRankingKindsOffset, sizeof kinds);
+    if (type != kRankingAnswer || packet[2] != m_nRankSerial || kinds == 0)
+        return 0;
+    // The short-term cells are titled with the answer's minutes.
+    static CString shortTitles[2];
+    const int minutes = RankingAnswerMinutes(packet, length);
+    shortTitles[0] = RankingCellTitle(1, minutes);
+    shortTitles[1] = RankingCellTitle(4, minutes);
+    if (m_panels.size() > 4) {
+        m_panels[1].title = shortTitles[0].GetString();
+        m_panels[4].title = shortTitles[1].GetString();
+    }
+    for (const RankingPart& part : SplitRankingAnswer(packet, length))
+        if (CPymGridTableSpe* grid = GetRankingGrid(part.cell))
+            grid->FillRanking(part.answer.data(), part.answer.size());
+    for (auto& grid : m_rankGrids)
+        grid->Invalidate(FALSE);
+    if (kinds & kLastRankingKind) {
+        if (!m_rankTimer && (m_nSendState == 1 || ShanghaiTradingDayOn()))
+            m_rankTimer = SetTimer(reinterpret_cast<UINT_PTR>(this), kRankingRefreshMs, nullptr);
+        m_nSendState = 2;
+    }
+    return 1;
+}
+
+void CViewMulti::KillRankingTimer()
+{
+    if (m_rankTimer && ::IsWindow(m_hWnd))
+        KillTimer(m_rankTimer);
+    m_rankTimer = 0;
+}
+
+bool CViewMulti::IsFrameActive()
+{
+    CFrameWnd* frame = GetParentFrame();
+    return frame && frame == GetActivePageFrame();
+}
+
+void CViewMulti::OnTimer(UINT_PTR nIDEvent)
+{
+    if (!m_rankTimer || nIDEvent != m_rankTimer) {
+        CViewCutPage::OnTimer(nIDEvent);
+        return;
+    }
+    // The rankings refresh only while their page is in front; the next
+    // answer arms the timer again.
+    if (!IsFrameActive() || m_nMultiMode != kMultiRanking)
+        return;
+    KillRankingTimer();
+    RequestRankings();
+}
+
+int CViewMulti::ChangeStock(const PageStockRecord* record, int lookUp, int redraw, int c, int minute)
+{
+    if (!record)
+        return 0;
+    if (record->m_nPageKind == kRankingListKind && (record->m_nParam & 0xFF) == kRankingSubPage) {
+        SetMultiMode(kMultiRanking);
+        return Build(record, "");
+    }
+    if (record->m_nPageKind == 256 || record->m_nPageKind == 132) {
+        SetMultiMode(kMultiStock);
+        PageStockRecord block = *record;
+        block.m_nPageKind = kTrendKind;
+        block.m_nParam = kTrendParam;
+        return Build(&block, MultiStockOption());
+    }
+    return CViewCutPage::ChangeStock(record, lookUp, redraw, c, minute);
+}
+
+void CViewMulti::OnCombinationCommand(UINT id)
+{
+    PageStockRecord block = m_context;
+    switch (id) {
+    case 30066: SetMultiMode(kMultiStock); break;
+    case 30067: SetMultiMode(kMultiPeriod); break;
+    default:
+        SetMultiMode(kMultiRanking);
+        if (block.m_code.m_wMarket == 0)
+            block.m_code.m_wMarket = kAShareMarkets;
+        break;
+    }
+    Build(&block, m_nMultiMode == kMultiStock ? MultiStockOption() : CString());
 }

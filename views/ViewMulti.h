@@ -4,8 +4,10 @@
 // several stocks of a list paged through together (0x200), one stock in
 // several periods (0x800) or over several days (0x400).
 
+#include <memory>
 #include <vector>
 
+#include "grid/table/PymGridTableSpe.h"
 #include "views/MultiChartLayout.h"
 #include "views/ViewCutPage.h"
 
@@ -31,7 +33,7 @@ private:
 class CViewMulti : public CViewCutPage {
     DECLARE_DYNCREATE(CViewMulti)
 public:
-    CViewMulti() = default;
+    CViewMulti();
     ~CViewMulti() override;
 
     void SetMultiMode(int mode) { m_nMultiMode = mode; }
@@ -47,10 +49,29 @@ public:
     int OnCellKey(UINT key, UINT repeat, UINT flags);
     int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
 
-    CString GetPageTitleText() override { return MultiModeTitle(m_nMultiMode); }
+    CString GetPageTitleText() override;
     void LayoutContent(RECT rect, int flags) override;
     void RequestData() override;
     void OnDraw(CDC* pDC) override;
+    // A block of the main menu's lists: 272 with sub-page 74 turns the page
+    // into the rankings, 256 and 132 into the multi-stock combination of the
+    // block's list; other blocks go to the cells as the base shows them.
+    int ChangeStock(const PageStockRecord* record, int lookUp, int redraw, int c, int minute) override;
+    int ProcessCommData(WPARAM wParam, LPARAM lParam) override;
+
+    // --- the ranking mode: nine ranking grids fed by one answer -------------------
+    CPymGridTableSpe* GetRankingGrid(int cell) const;
+    const std::vector<RankingPanelInfo>& GetRankingPanels() const { return m_panels; }
+    uint16_t GetRankingMarket() const { return m_rankMarket; }
+    uint8_t GetSendState() const { return m_nSendState; }
+    bool IsRankingTimerRunning() const { return m_rankTimer != 0; }
+    // One request for all nine rankings; false when no grid builds one.
+    bool RequestRankings();
+    // A ranking answer (0x0205) of the current request; 1 when taken.
+    int ProcessRankingAnswer(const uint8_t* packet, size_t length);
+    // Whether the page's frame is the active page frame (the refresh waits
+    // otherwise); tests may say.
+    virtual bool IsFrameActive();
 
     MultiGridSize GetGridSize() const { return m_grid; }
     int GetCellCount() const { return static_cast<int>(m_cells.size()); }
@@ -62,6 +83,9 @@ public:
 
 protected:
     void CleanUp() override;
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnCombinationCommand(UINT id);
+    DECLARE_MESSAGE_MAP()
 
 private:
     BOOL CreateCells(MultiGridSize grid);
@@ -74,7 +98,18 @@ private:
     void ShowInCell(CViewMultiCell* cell, const StockCode& code, int kind, int param);
     std::vector<CStockInfo*> StocksOfBlock(const PageStockRecord* block);
 
+    BOOL CreateRankingGrids();
+    int FillRankingCells(const PageStockRecord* block);
+    void KillRankingTimer();
+
     int m_nMultiMode = 0;
+    std::vector<std::unique_ptr<CPymGridTableSpe>> m_rankGrids;  // row order
+    std::vector<RankingPanelInfo> m_panels;
+    uint16_t m_rankMarket = 0;
+    uint8_t m_nSendState = 1;
+    uint8_t m_nRankSerial = 0;
+    UINT_PTR m_rankTimer = 0;
+    uint32_t m_nOwnerKey = 0;
     MultiGridSize m_grid{0, 0};
     CQKSplitterWnd* m_pGrid = nullptr;
     std::vector<CViewMultiCell*> m_cells;  // row order

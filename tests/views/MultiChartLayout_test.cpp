@@ -113,11 +113,11 @@ TEST(MultiChartLayout, RankingAnswerFillsOnlyItsCells)
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_EQ(parts[0].cell, 0);
     EXPECT_EQ(parts[1].cell, 8);
-    ASSERT_EQ(parts[1].answer.size(), 40u + 32u);
+    ASSERT_EQ(parts[1].answer.size(), 24u + 32u) << "the answer's head, then the rows";
     uint16_t kind = 0;
     std::memcpy(&kind, &parts[1].answer[16], 2);
     EXPECT_EQ(kind, 0x0100);
-    EXPECT_EQ(parts[1].answer[40], 0xA8) << "the rows of kind 0x100";
+    EXPECT_EQ(parts[1].answer[24], 0xA8) << "the rows of kind 0x100 where the grid reads them";
     EXPECT_EQ(parts[0].answer.back(), 0xA0);
     EXPECT_EQ(RankingAnswerMinutes(packet.data(), packet.size()), 3);
 

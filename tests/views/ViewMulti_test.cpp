@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "draw/base/QKBase.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "draw/base/RequestGrouping.h"
+#include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/views/ViewsTestSupport.h"
@@ -232,6 +236,113 @@ TEST_F(MultiChartPageTest, MultiDayCellsEndWithToday)
     for (int i = 0; i < page->GetCellCount(); ++i)
         offsets.push_back(page->GetCell(i)->GetDayOffset());
     EXPECT_EQ(offsets, (std::vector<int>{-5, -4, -3, -2, -1, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// A ranking answer of the serial: the kinds, rows of the test's stocks.
+std::vector<uint8_t> RankingAnswerOf(uint8_t serial, uint16_t kinds, int16_t rows, int16_t minutes)
+{
+    std::vector<uint8_t> packet(24);
+    const uint16_t type = 0x0205;
+    std::memcpy(packet.data(), &type, 2);
+    packet[2] = serial;
+    std::memcpy(&packet[16], &kinds, 2);
+    std::memcpy(&packet[18], &rows, 2);
+    std::memcpy(&packet[22], &minutes, 2);
+    for (int bit = 0; bit < 9; ++bit) {
+        if (!(kinds & (1u << bit)))
+            continue;
+        for (int r = 0; r < rows; ++r) {
+            uint8_t item[16] = {};
+            StockCode code;
+            CString text;
+            text.Format("%06d", 600000 + r);
+            code.Set(0x1101, text);
+            std::memcpy(item, &code, 8);
+            const int32_t price = 10000 + r;
+            const int32_t value = 500 - r;
+            std::memcpy(item + 8, &price, 4);
+            std::memcpy(item + 12, &value, 4);
+            packet.insert(packet.end(), item, item + 16);
+        }
+    }
+    packet.resize(std::max<size_t>(packet.size(), 40));
+    return packet;
+}
+
+class RankingPageTest : public MultiChartPageTest {
+protected:
+    void SetUp() override
+    {
+        MultiChartPageTest::SetUp();
+        SetRequestPacketSender([this](const uint8_t* packet, int length, UINT, int) {
+            sent.emplace_back(packet, packet + length);
+        });
+    }
+    void TearDown() override
+    {
+        SetRequestPacketSender(nullptr);
+        MultiChartPageTest::TearDown();
+    }
+    std::vector<std::vector<uint8_t>> sent;
+};
+
+TEST_F(RankingPageTest, NineGridsFedByOneAnswer)
+{
+    tt::ManualTimerClock clock;
+    CViewMulti* page = Open(0);
+    ASSERT_NE(page, nullptr);
+    // 综合指标排名 of the main menu: page kind 272, sub-page 74.
+    PageStockRecord block;
+    block.m_nPageKind = 272;
+    block.m_nParam = 0x100 | 74;
+    block.m_code.m_wMarket = 0x1141;
+    EXPECT_EQ(page->ChangeStock(&block, 1, 1, 0, 0), 9);
+    EXPECT_EQ(page->GetMultiMode(), kMultiRanking);
+    EXPECT_EQ(page->GetGridSize(), (MultiGridSize{3, 3}));
+    EXPECT_EQ(page->GetPageTitleText(), "A股综合排名");
+    for (int cell = 0; cell < 9; ++cell) {
+        ASSERT_NE(page->GetRankingGrid(cell), nullptr);
+        EXPECT_EQ(page->GetRankingGrid(cell)->GetRankingPanel(), &page->GetRankingPanels()[static_cast<size_t>(cell)]);
+    }
+
+    clock.Advance(std::chrono::milliseconds(200));
+    tt::DrainMessages();
+    ASSERT_FALSE(sent.empty()) << "one request for the nine rankings";
+    const std::vector<uint8_t>& batch = sent.back();
+    const uint8_t ranking[] = {0x05, 0x02};
+    const auto at = std::search(batch.begin(), batch.end(), std::begin(ranking), std::end(ranking));
+    ASSERT_NE(at, batch.end()) << "a 0x0205 request went out";
+    const uint8_t serial = *(at + 2);
+
+    const std::vector<uint8_t> other = RankingAnswerOf(static_cast<uint8_t>(serial + 1), 0x0101, 3, 3);
+    EXPECT_EQ(page->ProcessRankingAnswer(other.data(), other.size()), 0) << "another serial";
+    const std::vector<uint8_t> answer = RankingAnswerOf(serial, 0x0101, 3, 3);
+    ASSERT_EQ(page->ProcessRankingAnswer(answer.data(), answer.size()), 1);
+    EXPECT_EQ(page->GetRankingGrid(0)->GetRowCount(), page->GetRankingGrid(8)->GetRowCount());
+    EXPECT_GT(page->GetRankingGrid(0)->GetRowCount(), 1) << "today's rises filled";
+    // Each row is the answer's: the first is 600000 (股票0), the third 600002.
+    CPymGridTableSpe* rises = page->GetRankingGrid(0);
+    const int last = rises->GetRowCount() - 1;
+    bool thirdShown = false;
+    for (int col = 0; col < rises->GetColumnCount(); ++col)
+        thirdShown = thirdShown || rises->GetItemText(last, col).Find("股票2") >= 0;
+    EXPECT_TRUE(thirdShown) << "the third ranked stock is in the last row";
+    EXPECT_STREQ(page->GetRankingPanels()[1].title, "3分钟涨幅排名");
+    EXPECT_STREQ(page->GetRankingPanels()[4].title, "3分钟跌幅排名");
+    EXPECT_TRUE(page->IsRankingTimerRunning()) << "the last ranking arms the refresh";
+    EXPECT_EQ(page->GetSendState(), 2);
+
+    const tt::PixelGrid grab = Grab(page, "ranking-nine-grids.png");
+    EXPECT_GT(grab.width, 0);
+    // The refresh asks again while the page is in front.
+    sent.clear();
+    clock.Advance(std::chrono::milliseconds(5200));
+    tt::DrainMessages();
+    EXPECT_FALSE(sent.empty()) << "the rankings were asked for again";
 }
 
 }  // namespace
