@@ -9,6 +9,7 @@
 #include "platform/window/WinThread.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/CutPageBox.h"
+#include "frames/HisMainWnd.h"
 #include "frames/InfoTreeCommands.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/AnswerReceiver.h"
@@ -59,7 +60,14 @@ protected:
         CAnswerReceiver::OnServerPacket(event, length, handle);
         m_pFrame->OnFramePacket(event, length, handle);
     }
-    void SendToViews(CommEvent* event, WPARAM flag) override { m_pFrame->SendAnswerToViews(event, flag); }
+    void SendToViews(CommEvent* event, WPARAM flag) override
+    {
+        m_pFrame->SendAnswerToViews(event, flag);
+        // The history window shows a day of its own and takes every answer too.
+        CHisFrameWnd* history = GetHisMainWnd(FALSE);
+        if (history && history != m_pFrame && ::IsWindow(history->m_hWnd))
+            history->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(event));
+    }
     WPARAM ViewFlag(const CommEvent* event) override { return m_pFrame->AnswerFlag(event); }
 
 private:

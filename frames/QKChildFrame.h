@@ -165,6 +165,10 @@ public:
     // typed key; the wizard's window, NULL when the key does not start it.
     static CWnd* OnKeyToWizard(CWnd* window, MSG* message);
 
+    // A formula-library function or a display command for the page (the
+    // history frame shows a past day with it); 0 when nothing ran.
+    virtual int OpenFormulaExpress(int, void*) { return 0; }
+
     // The frame's quote box, made as a child of the frame on first use.
     CCutPageBox* GetPageBox();
 
