@@ -196,12 +196,13 @@ CFormulaTreeCtrl* CDlgFormulaMan::EmbedPickerTree(const ExpressRequest& request)
     // The copies use the request's argument even where the record keeps 0.
     PickerRecord plan = record;
     plan.argument = request.argument;
-    if ((record.typeMask & 0xF) == 0)
+    if ((record.typeMask & 0xF) == 0) {
         CopyAllTrees(picker.get(), kCopyAppend);
-    else
+        if (record.copyFlags & kCopyRemoveEmpty)
+            picker->RemoveEmptyItems();
+    } else {
         FillPicker(*picker, plan);
-    if (record.copyFlags & kCopyRemoveEmpty)
-        picker->RemoveEmptyItems();
+    }
     m_pickers.emplace_back(std::move(picker), record);
     return m_pickers.back().first.get();
 }

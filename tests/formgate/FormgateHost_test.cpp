@@ -20,10 +20,12 @@
 #include "platform/base/Library.h"
 #include "platform/base/PathMap.h"
 #include "platform/controls/WinControls.h"
+#include "platform/testing/Window.h"
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/FormulaTreeTesting.h"
 #include "tests/formgate/KeyboardTestStocks.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -318,6 +320,26 @@ TEST_F(FormgateHostTest, AHostWindowGetsAFormulaPickerFromTheLoadedLibrary)
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(::GetDlgItem(view.m_hWnd, 1001), picker->m_hWnd);
     EXPECT_EQ(formgate_test::TreeText(*picker), "技术指标{KDJ,MACD},交易系统,条件选股{UPN},五彩Ｋ线");
+
+    // As the host's window shows it: the roots' texts down its left side.
+    picker->Expand(picker->GetRootItem(), TVE_EXPAND);
+    ::RedrawWindow(view.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    const std::string path = testing_support::PicturePath("embedded_picker.png");
+    EXPECT_TRUE(tidemark::testing::SaveWindowPng(view.m_hWnd, path, true)) << path;
+    const auto grid = tidemark::testing::GrabWindow(view.m_hWnd, true);
+    int lines = 0;
+    for (HTREEITEM item = picker->GetRootItem(); item; item = picker->GetNextVisibleItem(item)) {
+        CRect text;
+        ASSERT_TRUE(picker->GetItemRect(item, &text, TRUE));
+        int dark = 0;
+        for (int y = text.top; y < text.bottom && y < grid.height; ++y)
+            for (int x = text.left; x < text.right && x < grid.width; ++x)
+                dark += GetRValue(grid.at(x, y)) + GetGValue(grid.at(x, y)) + GetBValue(grid.at(x, y)) < 200;
+        EXPECT_GT(dark, 10) << picker->GetItemText(item).GetString() << " is drawn";
+        ++lines;
+    }
+    EXPECT_EQ(lines, 6) << "four roots, the first open on its two formulas";
 
     CExpression notAWindow;
     request.data = &notAWindow;
