@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "formgate/entry/ControlColorScheme.h"
+#include "formgate/entry/FormgateGlobals.h"
+#include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/HostLink.h"
@@ -60,6 +62,8 @@ CString FormulaItemText(const CExpression& formula)
 BEGIN_MESSAGE_MAP(CFormulaTreeCtrl, CTreeCtrl)
     ON_WM_CREATE()
     ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
+    ON_NOTIFY_REFLECT(NM_DBLCLK, OnDoubleClick)
+    ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CFormulaTreeCtrl::CFormulaTreeCtrl(const CString& name) : m_name(name) {}
@@ -432,4 +436,49 @@ void CFormulaTreeCtrl::NotifySelection(HTREEITEM item)
     const int rootType = root ? TypeOfRootName(GetItemText(root)) : 0;
     const bool inTypeRoot = rootType >= 1 && rootType <= 8;
     m_owner->SendMessage(WM_FORMULA_OPEN, 0, reinterpret_cast<LPARAM>(inTypeRoot ? formula : nullptr));
+}
+
+void CFormulaTreeCtrl::SendFormulaToHost(CExpression* formula)
+{
+    HWND host = GetFormgateHostWindow();
+    if (!formula || !host || !::IsWindow(host))
+        return;
+    const UINT dragData = GetFormulaMessages().compileDragData;
+    ::SendMessage(host, dragData, 0x100B, 0);
+    ::SendMessage(host, dragData, 0x1002, reinterpret_cast<LPARAM>(formula));
+}
+
+void CFormulaTreeCtrl::OnDoubleClick(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+    if (m_mode != kTreePicker)
+        return;
+    CPoint point;
+    ::GetCursorPos(&point);
+    ScreenToClient(&point);
+    HTREEITEM item = HitTest(point);
+    if (!item)
+        return;
+    SelectItem(item);
+    if (CExpression* formula = GetItemFormula(item)) {
+        SendFormulaToHost(formula);
+        if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
+            ::SetFocus(host);
+    }
+}
+
+void CFormulaTreeCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    HTREEITEM item = GetSelectedItem();
+    if (m_mode != kTreePicker || key != VK_RETURN || !item) {
+        CTreeCtrl::OnKeyDown(key, repeat, flags);
+        return;
+    }
+    if (CExpression* formula = GetItemFormula(item)) {
+        SendFormulaToHost(formula);
+        return;
+    }
+    const bool expanded = (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    Expand(item, expanded ? TVE_COLLAPSE : TVE_EXPAND);
+    EnsureVisible(item);
 }

@@ -113,6 +113,8 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnSelChanged(NMHDR* notify, LRESULT* result);
+    afx_msg void OnDoubleClick(NMHDR* notify, LRESULT* result);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -129,6 +131,8 @@ private:
     // The first item below parent; the first root for TVI_ROOT.
     HTREEITEM FirstChild(HTREEITEM parent) const;
     void NotifySelection(HTREEITEM item);
+    // A picker's choice: the formula goes to the host window.
+    void SendFormulaToHost(CExpression* formula);
 
     int m_mode = kTreePlain;
     CWnd* m_owner = nullptr;

@@ -181,6 +181,50 @@ TEST_F(PickerTest, RefreshedPickersShowNewFormulasOnceEach)
               "条件选股{UPN-连涨},五彩Ｋ线{KSTAR-早晨之星}");
 }
 
+// Choosing in an embedded picker: a double click or Enter on a formula
+// sends it to the host window ("Compile Drag Data" 0x100B, then 0x1002
+// with the formula); Enter on a root opens or closes it.
+TEST_F(PickerTest, AFormulaChosenInAPickerGoesToTheHostWindow)
+{
+    SetFormgateHostWindow(host.m_hWnd);
+    CWnd container;
+    ASSERT_TRUE(MakeContainer(container, 0));
+    CFormulaTreeCtrl* picker = Embed(container, 0x401);
+    ASSERT_NE(picker, nullptr);
+    HTREEITEM root = picker->GetRootItem();
+    picker->Expand(root, TVE_EXPAND);
+    HTREEITEM kdj = picker->GetNextSiblingItem(picker->GetChildItem(root));
+    ASSERT_EQ(std::string(picker->GetItemText(kdj).GetString()), "KDJ-随机指标");
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+
+    CRect text;
+    ASSERT_TRUE(picker->GetItemRect(kdj, &text, TRUE));
+    tidemark::testing::MouseDoubleClick(picker->m_hWnd, text.CenterPoint());
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    ASSERT_EQ(host.drags.size(), 2u);
+    EXPECT_EQ(host.drags[0].code, 0x100Bu);
+    EXPECT_EQ(host.drags[0].lParam, 0);
+    EXPECT_EQ(host.drags[1].code, 0x1002u);
+    EXPECT_EQ(reinterpret_cast<CExpression*>(host.drags[1].lParam), picker->GetItemFormula(kdj));
+    EXPECT_EQ(picker->GetSelectedItem(), kdj);
+
+    host.drags.clear();
+    picker->SetFocus();
+    tidemark::testing::KeyDown(picker->m_hWnd, VK_RETURN);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    ASSERT_EQ(host.drags.size(), 2u) << "Enter sends the selected formula";
+    EXPECT_EQ(host.drags[1].code, 0x1002u);
+
+    host.drags.clear();
+    picker->SelectItem(root);
+    tidemark::testing::KeyDown(picker->m_hWnd, VK_RETURN);
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    EXPECT_TRUE(host.drags.empty()) << "a root is no choice";
+    EXPECT_EQ(picker->GetItemState(root, TVIS_EXPANDED) & TVIS_EXPANDED, 0u) << "Enter closed the root";
+    SetFormgateHostWindow(nullptr);
+    container.DestroyWindow();
+}
+
 TEST_F(PickerTest, PickersGoWithTheManagerAfterTheirContainers)
 {
     {
