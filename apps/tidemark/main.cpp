@@ -8,8 +8,10 @@
 #include "frames/ServerSession.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
+#include "frames/DataWindowList.h"
 #include "frames/QKBaseView.h"
 #include "ui/shell/ActivePageView.h"
+#include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
@@ -42,6 +44,8 @@ int main(int argc, char** argv)
         auto* page = DYNAMIC_DOWNCAST(CQKChildFrame, frame);
         return page ? page->GetActiveBaseView() : nullptr;
     });
+    // The order-entry bar receives the answers to its quote requests.
+    CDlgToolBarInfoXiaDan::SetDataWindowList(&RegisterDataWindow, &UnregisterDataWindow);
     // The right chart bar's view follows the page it stands beside.
     CDlgToolBarRightBase::SetViewLinker(&LinkRightBarView);
 #ifdef TIDEMARK_WITH_BROWSER

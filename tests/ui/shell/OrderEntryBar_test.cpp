@@ -111,11 +111,21 @@ LRESULT Deliver(CWnd* bar, std::vector<uint8_t>& packet)
     return bar->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
 }
 
+// The program's list of windows that receive every distributed answer.
+std::vector<CWnd*>& DataWindows()
+{
+    static std::vector<CWnd*> windows;
+    return windows;
+}
+
 class OrderEntryBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         shell_test::App();
+        DataWindows().clear();
+        CDlgToolBarInfoXiaDan::SetDataWindowList([](CWnd* w) { DataWindows().push_back(w); },
+                                                 [](CWnd* w) { return static_cast<int>(std::erase(DataWindows(), w)); });
         InstallStocks();
         m_frame = shell_test::MakeMainFrame();
         ASSERT_NE(m_frame, nullptr);
@@ -131,6 +141,7 @@ protected:
     void TearDown() override
     {
         shell_test::DestroyMainFrame(m_frame);
+        CDlgToolBarInfoXiaDan::SetDataWindowList(nullptr, nullptr);
         FreeAllMarkets();
         ClearBlockLog();
         tidemark::testing::ClearPendingHooks();
@@ -180,6 +191,18 @@ TEST_F(OrderEntryBarTest, ItsCommandShowsTheBarWithTheContainerAtTheBottom)
     m_frame->SendMessage(WM_COMMAND, ID_VIEW_ORDER_ENTRY, 0);
     EXPECT_TRUE(m_bar->IsVisible());
     EXPECT_EQ(FindFrameBar(&m_frame->BarMap(), BAR_ORDER_ENTRY), m_bar) << "one bar only";
+}
+
+TEST_F(OrderEntryBarTest, TheBarReceivesDistributedAnswersWhileItLives)
+{
+    ASSERT_EQ(DataWindows().size(), 1u);
+    EXPECT_EQ(DataWindows()[0], m_bar);
+    // Hidden, it still takes its answers; gone with the frame, it leaves the list.
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_ORDER_ENTRY, 0);
+    EXPECT_EQ(DataWindows().size(), 1u);
+    shell_test::DestroyMainFrame(m_frame);
+    m_frame = nullptr;
+    EXPECT_TRUE(DataWindows().empty()) << "a destroyed bar is still in the list";
 }
 
 TEST_F(OrderEntryBarTest, ListRequestsSendTheKnownStocksAndTheirAnswersGoBackUnderTheCode)
