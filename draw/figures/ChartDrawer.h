@@ -129,6 +129,9 @@ public:
     void ClearHighlight();
     RECT* GetHighlightRect(RECT* out) const;
     static void SetHighlightWidth(int width);
+    // The selection rectangle as the figure last set it (empty when none
+    // is showing): the title row, or the title itself once it is written.
+    RECT HighlightArea() const { return (m_dwStyle & CHART_HIGHLIGHT) ? m_highlight : RECT{}; }
 
     // --- text -------------------------------------------------------------
     // Sets the shared font description's height and weight; returns the

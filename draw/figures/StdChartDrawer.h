@@ -219,6 +219,9 @@ public:
     // left out whole; the result is the x where the title ends (0: nothing).
     int DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines, int cursorBar,
                            int decimals, int xOffset);
+    // Shows the selection over what the title row holds: the highlighted
+    // area is inverted. Nothing when the figure is not selected.
+    void PaintHighlight();
     // A row of labelled values above the plot; items that do not fit are
     // left out with all after them. The x where the row ends.
     int DrawTitleItems(const std::vector<TitleItem>& items);

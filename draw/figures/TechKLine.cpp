@@ -279,6 +279,7 @@ void CDrawTechKLine::DrawTitle()
         m_nTitleWidth = m_indicator->DrawTitle(bar, m_nPriceDivisor, decimals, m_nTitleOffset);
     else
         m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, m_nTitleOffset);
+    m_pEngine->PaintHighlight();
 
     if (!m_bShowBars || !m_pBars || end <= m_nFirstBar)
         return;

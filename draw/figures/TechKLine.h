@@ -76,6 +76,9 @@ class CDrawTechKLine : public CQKMinuteFigure {
 public:
     // The title row takes 14 pixels at the top of the drawing rectangle.
     CDrawTechKLine(const RECT* rect, const char* name, int zoomLevel, bool wideTable = false);
+    ~CDrawTechKLine() override;
+    CDrawTechKLine(const CDrawTechKLine&) = delete;
+    CDrawTechKLine& operator=(const CDrawTechKLine&) = delete;
 
     BOOL CanDraw() const override;
     void Draw(CDC* dc, const RECT* area) override;
@@ -310,6 +313,9 @@ public:
     // when a region took it; *deleted tells that the close box deleted the
     // figure (nothing of it may be used after).
     BOOL OnFigureClick(int type, int x, int y, uint8_t* action, bool* deleted = nullptr);
+    // The figure shows its selection over the title row; the figure of the
+    // same pane that showed one loses it (one selected figure per pane).
+    void TakeHighlight(const RECT& row);
     // The handlers the pane routes the mouse to: the last pointer is the
     // action code (uint8_t*); the right-button ones take the view before it.
     BOOL OnLButtonDown(UINT type, int x, int y, void* action) override;

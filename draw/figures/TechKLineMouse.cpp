@@ -141,7 +141,7 @@ BOOL CDrawTechKLine::OnFigureClick(int type, int x, int y, uint8_t* action, bool
     GetTitleRect(&row);
     if (row.right > row.left && Inside(row, x, y)) {
         setAction(kActionAxisOrTitleRow);
-        m_pEngine->SetSelectRect(row.left, row.top, row.right, row.bottom, 0);
+        TakeHighlight(row);
         return TRUE;
     }
     RECT strip{};

@@ -17,6 +17,8 @@ constexpr int FONT_IN_FIGURE = 2014;
 constexpr uint16_t TITLE_NO_NAME = 256;
 constexpr uint16_t TITLE_NO_PARAMS = 512;
 constexpr uint16_t TITLE_DESCRIPTION = 2048;
+// The main K-line chart of a technical-analysis pane.
+constexpr UINT kMainChartId = 0x20000;
 
 // Selects a font for a scope and puts the previous one back.
 class FontScope {
@@ -46,7 +48,8 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
     SetTextAlign(0, 4);
     const int y = (m_inner.top + m_plot.top) / 2;
     const int limit = m_plot.left + m_nPlotWidth + 1;
-    int x = m_plot.left + xOffset + 2;
+    const int start = m_plot.left + xOffset;
+    int x = start + 2;
     m_pDC->SetTextColor(title.m_crColor);
     auto width = [this](const CString& text) { return m_pDC->GetTextExtent(text).cx; };
 
@@ -90,7 +93,21 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
         if (k + 1 < lines.size())
             x += 8;
     }
+    // A selected sub-chart shows its selection over the title just written;
+    // the main chart keeps the whole title row.
+    if (!lines.empty() && m_pFigure && m_pFigure->GetObjectId() != kMainChartId &&
+        (m_dwStyle & CHART_HIGHLIGHT) && m_highlight.right > m_highlight.left) {
+        SetSelectRect(start, m_inner.top + 1, x, m_inner.top + m_strips[1] - 1, 3);
+        SetHighlightWidth(x - start);
+    }
     return x;
+}
+
+void CStdChartDrawer::PaintHighlight()
+{
+    const RECT area = HighlightArea();
+    if (m_pDC && area.right > area.left && area.bottom > area.top)
+        m_pDC->InvertRect(&area);
 }
 
 void CStdChartDrawer::DrawExtremeMark(int x, int y, double price)

@@ -403,4 +403,38 @@ TEST_F(KLineMouseTest, TitleButtonsAreDrawnWhereTheClicksFindThem)
     EXPECT_EQ(pane.deleted, 1) << "a click on the drawn close box";
 }
 
+TEST_F(KLineMouseTest, ASelectedSubChartShowsItsTitleInvertedAndTakesTheSelectionFromTheOther)
+{
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    RECT row{};
+    sub.GetTitleRect(&row);
+    const int rowY = (row.top + row.bottom) / 2;
+    uint8_t action = CDrawTechKLine::kActionPlainClick;
+    RECT mainRow{};
+    main.GetTitleRect(&mainRow);
+    ASSERT_TRUE(main.OnFigureClick(1, mainRow.left + 3, (mainRow.top + mainRow.bottom) / 2, &action));
+    EXPECT_NE(main.GetEngine()->HighlightArea().right, 0);
+    ASSERT_TRUE(sub.OnFigureClick(1, row.left + 3, rowY, &action));
+    EXPECT_EQ(main.GetEngine()->HighlightArea().right, 0) << "one selected figure per pane";
+    EXPECT_EQ(sub.GetEngine()->HighlightArea().right, row.right) << "the row the click hit";
+
+    tidemark::testing::ScratchDC scratch(700, 500, background);
+    sub.Draw(CDC::FromHandle(scratch.dc()), &subRect);
+    tidemark::testing::SavePng(scratch.dc(), testing_support::PicturePath("selected_title.png"));
+    const RECT shown = sub.GetEngine()->HighlightArea();
+    EXPECT_EQ(shown.left, sub.GetEngine()->PlotLeft()) << "from where the title starts";
+    EXPECT_LT(shown.right, sub.GetEngine()->PlotRight() - 100) << "to where it ends, not across the row";
+    EXPECT_GT(shown.right, shown.left + 40);
+    const tidemark::testing::PixelGrid px = scratch.Pixels();
+    const COLORREF inverse = RGB(255 - GetRValue(background), 255 - GetGValue(background), 255 - GetBValue(background));
+    EXPECT_EQ(px.at(shown.left + 1, shown.top + 1), inverse) << "the title's background is inverted";
+    EXPECT_EQ(px.at(shown.right + 4, shown.top + 1), background) << "after the title it is not";
+
+    // Unselected, the same title is painted plainly.
+    sub.GetEngine()->ClearHighlight();
+    tidemark::testing::ScratchDC plain(700, 500, background);
+    sub.Draw(CDC::FromHandle(plain.dc()), &subRect);
+    EXPECT_EQ(plain.Pixels().at(shown.left + 1, shown.top + 1), background);
+}
+
 }  // namespace
