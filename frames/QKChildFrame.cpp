@@ -9,6 +9,7 @@
 #include "platform/window/WinThread.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/CutPageBox.h"
+#include "frames/DataJobs.h"
 #include "frames/HisMainWnd.h"
 #include "frames/InfoTreeCommands.h"
 #include "draw/base/RequestGrouping.h"
@@ -121,6 +122,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_REGISTERED_MESSAGE(RWM_PYM_INIT_DATA, OnInitDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnWindowDataExchangeMessage)
     ON_REGISTERED_MESSAGE(RWM_DOWNLOAD_QK_MESSAGE, OnDownloadMessageMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_DOWNLOADDATA_MSG, OnDownloadDataMessage)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_DATA, OnCompileDataMessage)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_UPDATE_DATA, OnCompileUpdateDataMessage)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_DRAG_DATA, OnCompileDragDataMessage)
@@ -181,6 +183,11 @@ void CQKChildFrame::OnClose()
     // The last page cannot be closed by itself, only with the program.
     if (IsProgramClosing() || IsMultiFrame())
         CPageFrameBase::OnClose();
+}
+
+LRESULT CQKChildFrame::OnDownloadDataMessage(WPARAM code, LPARAM record)
+{
+    return HandleDownloadDataMessage(*this, code, record);
 }
 
 void CQKChildFrame::OnInfoMenuCommand(UINT id) { OnInfoTreeCommand(*this, static_cast<int>(id)); }

@@ -248,6 +248,8 @@ protected:
     LRESULT OnMainNotifyMessage(WPARAM w, LPARAM l) { return OnMainNotify(w, l); }
     LRESULT OnCommDataMessage(WPARAM w, LPARAM l) { return OnCommData(w, l); }
     LRESULT OnReturnZero(WPARAM, LPARAM) { return 0; }
+    // "PYM_DOWNLOADDATA_MSG": job progress, data jobs, prompts (see DataJobs.h).
+    LRESULT OnDownloadDataMessage(WPARAM code, LPARAM record);
     DECLARE_MESSAGE_MAP()
 
 public:
