@@ -8,6 +8,10 @@
 #include "platform/frame/FrameWnd.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
+#include "draw/base/QKView.h"
+#include "platform/frame/View.h"
+#include "ui/controls/QKDataTip.h"
+#include "ui/shell/ActivePageView.h"
 #include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNAMIC(CSuperTitle, CPymBaseDialog)
@@ -27,6 +31,22 @@ constexpr UINT kMenuButton = 1201;
 constexpr UINT kChartButton = 1202;
 constexpr UINT kWindowButton = 1203;
 constexpr UINT kWindowMenu = 26012;
+constexpr UINT kStripMenuFlags = 0x801;
+constexpr UINT kTipIds[] = {10221, 10225, 10223};
+
+// Strip commands that show a menu of one item, the item's id and text.
+struct OneItemMenu {
+    UINT command;
+    UINT item;
+    const char* text;
+};
+constexpr OneItemMenu kOneItemMenus[] = {
+    {33138, 29036, "设置常用指标..."},
+    {33146, 30093, "设置..."},
+    {33154, 30258, "无"},
+};
+// Strip commands that show a menu resource.
+constexpr std::pair<UINT, UINT> kResourceMenus[] = {{33139, 24703}, {33140, 24702}, {33145, 26033}, {33147, 24701}};
 constexpr int kEdgeBand = 4;
 constexpr int kGlyphBand = 18;
 constexpr int kGlyphWidth = 16;
@@ -98,6 +118,7 @@ BOOL CSuperTitle::OnInitDialog()
                 m_buttons[id] = std::move(button);
         }
     } else {
+        m_tipIds.assign(std::begin(kTipIds), std::end(kTipIds));
         // Twice the height of a line of the dialog's text.
         CClientDC dc(this);
         CFont* old = dc.SelectObject(GetFont());
@@ -283,6 +304,108 @@ void CSuperTitle::OnMenuButton(UINT id)
     CWnd* target = GetActiveChildFrame();
     menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN, place.left, place.bottom,
                                        target ? target : AfxGetMainWnd());
+}
+
+BOOL CSuperTitle::RunStripCommand(UINT id, CPoint at)
+{
+    CFrameWnd* page = GetActiveChildFrame();
+    CMenu menu;
+    for (const OneItemMenu& one : kOneItemMenus) {
+        if (one.command != id)
+            continue;
+        if (!menu.CreatePopupMenu())
+            return TRUE;
+        menu.AppendMenu(MF_STRING, one.item, one.text);
+        UpdateMenuCmdUI(&menu, page, FALSE);
+        TrackOwnerDrawPopupMenu(page, &menu, at.x, at.y, kStripMenuFlags);
+        return TRUE;
+    }
+    for (const auto& [command, resource] : kResourceMenus) {
+        if (command != id)
+            continue;
+        // A menu resource the program does not carry shows nothing.
+        if (menu.LoadMenu(resource) && menu.GetSubMenu(0))
+            TrackOwnerDrawPopupMenu(page, menu.GetSubMenu(0), at.x, at.y, kStripMenuFlags);
+        return TRUE;
+    }
+    if (page && page->SendMessage(WM_COMMAND, id, 0) != 0)
+        return TRUE;
+    return FALSE;
+}
+
+BOOL CSuperTitle::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    // The menu buttons are the message map's; the rest hide the strip and
+    // run for the active page.
+    if (!m_autoHide || (id >= 1200 && id <= 1210))
+        return CPymBaseDialog::OnCommand(wParam, lParam);
+    ShowWindow(SW_HIDE);
+    if (m_owner && ::IsWindow(m_owner->m_hWnd))
+        m_owner->SetFocus();
+    CPoint at;
+    ::GetCursorPos(&at);
+    if (RunStripCommand(id, at))
+        return TRUE;
+    return CPymBaseDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CSuperTitle::PreTranslateMessage(MSG* pMsg)
+{
+    const bool mine = pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd);
+    if (mine && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST) {
+        // Keys belong to the chart, not to the strip over it.
+        CFrameWnd* page = GetActiveChildFrame();
+        CQKView* chart = ActivePageViewOf(page);
+        auto* view = chart ? dynamic_cast<CView*>(chart->GetWnd()) : nullptr;
+        if (view && ::IsWindow(view->m_hWnd)) {
+            page->SetActiveView(view);
+            view->SetFocus();
+            view->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
+            return TRUE;
+        }
+    }
+    if (mine && pMsg->message == WM_MOUSEMOVE && pMsg->hwnd != m_hWnd && !m_tipIds.empty()) {
+        const UINT id = static_cast<UINT>(::GetDlgCtrlID(pMsg->hwnd));
+        if (std::find(m_tipIds.begin(), m_tipIds.end(), id) != m_tipIds.end()) {
+            char text[256] = {};
+            ::GetWindowTextA(pMsg->hwnd, text, sizeof text);
+            CPoint at;
+            ::GetCursorPos(&at);
+            ShowDataTip(at.x, at.y, CString(), CString(text), 0, CWnd::FromHandle(pMsg->hwnd), FALSE);
+            ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
+        }
+    }
+    return CPymBaseDialog::PreTranslateMessage(pMsg);
+}
+
+void UpdateMenuCmdUI(CMenu* menu, CWnd* target, BOOL all)
+{
+    if (!menu || !target)
+        return;
+    const int count = menu->GetMenuItemCount();
+    if (count <= 0)
+        return;
+    auto update = [&](int index) {
+        const UINT id = menu->GetMenuItemID(index);
+        if (id == 0 || id == static_cast<UINT>(-1))
+            return;
+        CCmdUI state;
+        state.m_pMenu = menu;
+        state.m_nID = id;
+        state.m_nIndex = static_cast<UINT>(index);
+        state.m_nIndexMax = static_cast<UINT>(count);
+        state.DoUpdate(target, TRUE);
+    };
+    if (!all) {
+        update(count - 1);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        update(i);
+    for (int i = 0; i < count; ++i)
+        if (CMenu* sub = menu->GetSubMenu(i))
+            UpdateMenuCmdUI(sub, target, TRUE);
 }
 
 void CSuperTitle::OnPaint()

@@ -8,6 +8,8 @@
 // that closes the strip.
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "platform/controls/Button.h"
 #include "ui/controls/PymBaseDialog.h"
@@ -45,6 +47,12 @@ public:
     void PlaceStrip(const CRect* anchor, BOOL show);
     CButton* Button(UINT id);
 
+    // Controls whose window text shows as a tip (plain form).
+    const std::vector<UINT>& TipIds() const { return m_tipIds; }
+    // The menu the command shows at the point (screen) for the active page
+    // frame; the other commands go to that frame. TRUE when handled.
+    BOOL RunStripCommand(UINT id, CPoint at);
+
     // The strip registered for an owner view, NULL when none.
     static CSuperTitle* FromOwner(CWnd* owner);
     // What the thread's mouse hook does with the pointer over a window:
@@ -52,8 +60,11 @@ public:
     // anywhere else out of the strip hides a shown one.
     static void OnPointer(HWND under, POINT screen);
 
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -71,4 +82,10 @@ private:
     bool m_autoHide = false;
     CString m_title;
     std::map<UINT, std::unique_ptr<CButton>> m_buttons;
+    std::vector<UINT> m_tipIds;
 };
+
+// Brings the menu's enabled and checked states up to date against the
+// frame: with all 0 only its last item, with all 1 every item with a
+// command id and every submenu. Items without a handler are disabled.
+void UpdateMenuCmdUI(CMenu* menu, CWnd* target, BOOL all);

@@ -13,6 +13,13 @@
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "draw/base/QKView.h"
+#include "platform/controls/Static.h"
+#include "platform/controls/WinMenu.h"
+#include "platform/frame/View.h"
+#include "platform/testing/Dialogs.h"
+#include "ui/controls/QKDataTip.h"
+#include "ui/shell/ActivePageView.h"
 #include "ui/shell/SuperTitle.h"
 
 namespace {
@@ -185,6 +192,130 @@ TEST_F(SuperTitleTest, TheGlyphsAtTheRightEndRestoreTheCellOrOnlyHideTheStrip)
         EXPECT_FALSE(strip->IsWindowVisible()) << row.fromRight;
         EXPECT_EQ(m_cell->commands, row.commands) << row.fromRight;
     }
+}
+
+struct MenuLine {
+    UINT id;
+    std::string text;
+    bool grey;
+    bool operator==(const MenuLine&) const = default;
+};
+
+std::vector<MenuLine> MenuLines(HMENU menu)
+{
+    std::vector<MenuLine> lines;
+    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+        char text[128] = {};
+        ::GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        const bool grey = (::GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)) != 0;
+        lines.push_back({::GetMenuItemID(menu, i), text, grey});
+    }
+    return lines;
+}
+
+TEST_F(SuperTitleTest, StripCommandsShowTheirOneItemMenusUpdatedAgainstTheActivePage)
+{
+    CSuperTitle* strip = Strip(m_cell);
+    struct Row {
+        UINT command;
+        MenuLine line;
+    };
+    // The page has no handler for the items: they come out greyed.
+    for (const Row& row : {Row{33138, {29036, "设置常用指标...", true}}, Row{33146, {30093, "设置...", true}},
+                           Row{33154, {30258, "无", true}}}) {
+        CSuperTitle::OnPointer(m_cell->m_hWnd, ScreenPoint(m_cell, 50, 2));
+        ASSERT_TRUE(strip->IsWindowVisible());
+        std::vector<MenuLine> shown;
+        tidemark::testing::OnNextPopupMenu([&](HMENU menu, HWND) {
+            shown = MenuLines(menu);
+            return 0u;
+        });
+        strip->SendMessage(WM_COMMAND, row.command, 0);
+        EXPECT_EQ(shown, std::vector<MenuLine>{row.line}) << row.command;
+        EXPECT_FALSE(strip->IsWindowVisible()) << "a command hides the strip";
+    }
+    tidemark::testing::ClearPendingHooks();
+}
+
+// A page frame that takes one command of the strip's tool bar.
+class CCommandPage : public CMDIChildWnd {
+public:
+    std::vector<UINT> commands;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return LOWORD(wParam) == 33150 ? TRUE : CMDIChildWnd::OnCommand(wParam, lParam);
+    }
+};
+
+TEST_F(SuperTitleTest, OtherCommandsGoToTheActivePage)
+{
+    auto* page = new CCommandPage;
+    ASSERT_TRUE(page->Create(nullptr, "页面二", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300),
+                             m_frame));
+    m_frame->MDIActivate(page);
+    CSuperTitle* strip = Strip(MakeCell(page));
+    strip->SendMessage(WM_COMMAND, 33150, 0);
+    EXPECT_EQ(page->commands, std::vector<UINT>{33150});
+}
+
+// A chart page view that records the keys it gets.
+class CChartView : public CView, public CQKView {
+public:
+    std::vector<UINT> keys;
+    CWnd* GetWnd() override { return this; }
+
+protected:
+    void OnDraw(CDC*) override {}
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN)
+            keys.push_back(static_cast<UINT>(wParam));
+        return CView::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(SuperTitleTest, KeysReachingTheStripGoToTheActiveChartPage)
+{
+    auto* chart = new CChartView;
+    ASSERT_TRUE(chart->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), m_page, 0xE901, nullptr));
+    SetActivePageViewResolver([](CWnd* frame) -> CQKView* { return dynamic_cast<CChartView*>(frame->GetDlgItem(0xE901)); });
+    CSuperTitle* strip = Strip(m_cell);
+    MSG key{strip->Button(1201)->m_hWnd, WM_KEYDOWN, VK_PRIOR, 0};
+    EXPECT_TRUE(strip->PreTranslateMessage(&key));
+    SetActivePageViewResolver(nullptr);
+    EXPECT_EQ(chart->keys, std::vector<UINT>{VK_PRIOR});
+    EXPECT_EQ(static_cast<CFrameWnd*>(m_page)->GetActiveView(), chart) << "the chart became the page's active view";
+}
+
+TEST_F(SuperTitleTest, ThePlainStripTipsItsListedControlsWithTheirText)
+{
+    CSuperTitle* strip = Strip(m_cell, 0);
+    ASSERT_FALSE(strip->IsAutoHide());
+    EXPECT_EQ(strip->TipIds(), (std::vector<UINT>{10221, 10225, 10223}));
+    CStatic listed;
+    CStatic other;
+    ASSERT_TRUE(listed.Create("前复权", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 0, 60, 16), strip, 10225));
+    ASSERT_TRUE(other.Create("其它", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(70, 0, 130, 16), strip, 10300));
+    ShowDataTip(0, 0, CString(), CString(), 0, nullptr, TRUE);
+
+    MSG overOther{other.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)};
+    strip->PreTranslateMessage(&overOther);
+    CQKDataTip* tip = GetDataTip();
+    EXPECT_FALSE(tip && tip->m_hWnd && tip->IsWindowVisible() && tip->GetText() == "其它");
+
+    // The tip follows the pointer: it moves onto the listed control.
+    CPoint onListed(7, 5);
+    listed.ClientToScreen(&onListed);
+    ::SetCursorPos(onListed.x, onListed.y);
+    MSG overListed{listed.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(7, 5)};
+    strip->PreTranslateMessage(&overListed);
+    tip = GetDataTip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_STREQ(tip->GetText().GetString(), "前复权");
+    ShowDataTip(0, 0, CString(), CString(), 0, nullptr, TRUE);
 }
 
 }  // namespace
