@@ -192,6 +192,15 @@ void CDrawTechKLine::ComputeValueRange()
     if (!m_pEngine || !m_pBars || m_nBarCount == 0)
         return;
     double lo = 0, hi = 0;
+    // Whole-history scaling: the group's window fixes the axis, which can
+    // then be dragged over all bars.
+    if (m_pPane && m_pPane->TestActiveStyle(kActivePanStyle)) {
+        if (GroupWindowRange(&lo, &hi))
+            SetValueRange(lo, hi);
+        return;
+    }
+    m_nDragSpan = 0;
+    m_fDragLow = m_fDragHigh = 0.0f;
     if (RangeOver(m_nFirstBar, std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars), &lo, &hi))
         TakeRange(lo, hi);
 }

@@ -101,6 +101,19 @@ public:
     // Indicator figures show their lines without the candles.
     void SetShowBars(bool show);
     void SetFirstBar(int first);
+    // Fixes the value axis at min .. max and lets it be dragged over the
+    // range of all bars (whole-history scaling); FALSE when there is nothing
+    // to drag over (no bars, no plot height, or a flat history).
+    BOOL SetValueRange(double min, double max);
+    // A scroll, fit or axis move that the pane passes to its figures:
+    // 5 fit to all history, 6 refit to the window, 7 the group's range over
+    // the window, 8 drag the value axis by -value pixels, 11 stretch it
+    // (its high end with "纵向从底部开始缩放", else its low end).
+    void OnScrollAction(int value, int action);
+    // The dragged axis's ends in value steps; 0 when it is not dragged.
+    float GetScaleLowPos() const { return m_fDragLow; }
+    float GetScaleHighPos() const { return m_fDragHigh; }
+    bool IsValueAxisDragged() const { return m_nDragSpan != 0; }
 
     int FirstBar() const { return m_nFirstBar; }
     // The bars shown (the pane's), and how many.
@@ -306,6 +319,8 @@ public:
     static constexpr uint8_t kActionWholeHistoryClick = 17;
     static constexpr uint8_t kActionStretchAll = 18;
     static constexpr uint8_t kActionTitleItem = 19;
+    // The view's active style of the pan state: whole-history scaling.
+    static constexpr UINT kActivePanStyle = 0x8000;
     // The region the click hit: the value axis (its menus), the title area
     // (chart-type or indicator menu), the title row (highlighted) or a
     // title button (the close box deletes the figure, the others go to the
@@ -400,6 +415,15 @@ private:
     void ComputeIndicator();
     std::unique_ptr<CTechAnalysisObj> m_indicator;
     void ComputeValueRange();
+    // The range over the shown window of every figure of the group.
+    bool GroupWindowRange(double* lo, double* hi) const;
+    // The dragged axis shows its positions times the value step.
+    void TakeDraggedRange();
+    int m_nDragSpan = 0;
+    float m_fDragLow = 0.0f;
+    float m_fDragHigh = 0.0f;
+    double m_dDragAnchor = 0.0;
+    double m_dDragStep = 0.0;
     // Highest and lowest shown value over bars [from, to); false when none.
     bool RangeOver(int from, int to, double* lo, double* hi) const;
     void TakeRange(double lo, double hi);
