@@ -18,6 +18,7 @@
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinApp.h"
 #include "ui/controls/LomCoolOutBarCtrl.h"
+#include "ui/pages/ReportTabMenus.h"
 #include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNAMIC(CLeftTreeBar, CDlgToolBarBase)
@@ -44,6 +45,9 @@ constexpr int kImageLeafSelected = 65;
 constexpr UINT kFunctionMenu = 26026;
 constexpr DWORD_PTR kTradeCommand = 29122;
 constexpr DWORD_PTR kUserBlocks = 241;
+constexpr UINT kFirstSystemBlock = 26265;
+// The markets whose sub-markets make the classification branch, in order.
+constexpr uint16_t kClassifiedMarkets[] = {0x1100, 0x1200, 0x4000, 0x1140};
 constexpr DWORD_PTR kUserBlockFirst = 26237;
 constexpr UINT kTitleBitmap = 30999;
 constexpr COLORREF kTitleBitmapKey = 0xCED3D6;
@@ -297,6 +301,37 @@ void CLeftTreeBar::FillFunctionTree(CTreeCtrl* tree)
     tree->SetItemData(trade, kTradeCommand);
 }
 
+namespace {
+
+// The block catalogue's categories as popups of their blocks, the blocks
+// numbered from 26265 in file order (the numbering the page views' block
+// commands use).
+BOOL BuildSystemBlockMenu(CMenu& menu)
+{
+    if (!menu.CreatePopupMenu())
+        return FALSE;
+    const CString file = GetFolderPath(FOLDER_MARKET_BLOCK) + "block.def";
+    CStringArray categories;
+    ReadIniSectionKeys(nullptr, categories, file.GetString());
+    UINT id = kFirstSystemBlock;
+    for (const CString& category : categories) {
+        if (category == USER_BLOCK_SECTION)
+            continue;
+        CStringArray names;
+        ReadIniSectionKeys(category.GetString(), names, file.GetString());
+        if (names.GetSize() == 0)
+            continue;
+        CMenu popup;
+        popup.CreatePopupMenu();
+        for (const CString& name : names)
+            popup.AppendMenu(MF_STRING, id++, name.GetString());
+        menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), category.GetString());
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 void CLeftTreeBar::FillStockTree()
 {
     if (!m_stockTree.m_hWnd || !m_stockTree.DeleteAllItems())
@@ -304,8 +339,22 @@ void CLeftTreeBar::FillStockTree()
     // The classification and system-block menus come from the report tab
     // menus and the block catalogue of the page views; the user blocks are
     // the public data's.
-    m_stockTree.SetItemData(m_stockTree.InsertItem("系统分类", kImageTopFolder, kImageTopFolder), 0);
-    m_stockTree.SetItemData(m_stockTree.InsertItem("系统板块", kImageTopFolder, kImageTopFolder), 0);
+    HTREEITEM classes = m_stockTree.InsertItem("系统分类", kImageTopFolder, kImageTopFolder);
+    m_stockTree.SetItemData(classes, 0);
+    CMenu classMenu;
+    if (classMenu.CreatePopupMenu()) {
+        for (uint16_t market : kClassifiedMarkets)
+            AppendMarketItems(classMenu, market, 0, {});
+        FillTreeFromMenu(classMenu.GetSafeHmenu(), &m_stockTree, classes);
+        classMenu.DestroyMenu();
+    }
+    HTREEITEM blocks = m_stockTree.InsertItem("系统板块", kImageTopFolder, kImageTopFolder);
+    m_stockTree.SetItemData(blocks, 0);
+    CMenu blockMenu;
+    if (BuildSystemBlockMenu(blockMenu)) {
+        FillTreeFromMenu(blockMenu.GetSafeHmenu(), &m_stockTree, blocks);
+        blockMenu.DestroyMenu();
+    }
     HTREEITEM user = m_stockTree.InsertItem("自定义板块", kImageTopFolder, kImageTopFolder);
     m_stockTree.SetItemData(user, kUserBlocks);
     FillBlockItems(user);

@@ -9,11 +9,15 @@
 #include <utime.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "core/MarketTable.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/testing/Dialogs.h"
@@ -204,6 +208,59 @@ TEST_F(LeftTreeBarTest, ADoubleClickTakesTheItemWhereItHappenedNotWhereThePointe
     ::SetCursorPos(onFirst.x, onFirst.y);
     ASSERT_TRUE(DrainMessages());
     EXPECT_EQ(m_page->commands, (std::vector<UINT>{241}));
+}
+
+// Items of the tree below the item, "text=data" one per line, indented by depth.
+void DescribeWithData(CTreeCtrl& tree, HTREEITEM item, int depth, std::vector<std::string>* out)
+{
+    for (; item; item = tree.GetNextSiblingItem(item)) {
+        out->push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + tree.GetItemText(item).GetString() + "=" +
+                       std::to_string(static_cast<int>(tree.GetItemData(item))));
+        DescribeWithData(tree, tree.GetChildItem(item), depth + 1, out);
+    }
+}
+
+TEST_F(LeftTreeBarTest, TheStockTreeHoldsTheMarketsClassesAndTheCataloguesBlocks)
+{
+    // Shanghai (names in the market tables' code page) with two named sub-markets (one without stocks, left out) and
+    // a category entry in the category slots.
+    auto* market = new CMarketData(0x1100);
+    market->m_wType = 0x1100;
+    market->m_nSubMarkets = 2;
+    const char* names[] = {"上证A股", "上证B股"};
+    for (int slot = 0; slot < 2; ++slot) {
+        SubMarketInfo& sub = market->m_subMarkets[slot];
+        sub.m_wType = static_cast<uint16_t>(0x1101 + slot);
+        sub.m_nStockCount = slot == 0 ? 10 : 0;
+        std::strncpy(market->m_szSubNames[slot], Utf8ToGbk(names[slot]).c_str(), sizeof market->m_szSubNames[slot]);
+        market->m_nCommandIds[slot] = 26202 + slot;
+    }
+    market->m_subMarkets[30].m_wType = 0x1111;
+    std::strncpy(market->m_szSubNames[30], Utf8ToGbk("上证指数类").c_str(), sizeof market->m_szSubNames[30]);
+    market->m_nCommandIds[30] = 26290;
+    ASSERT_TRUE(AddMarket(market));
+    const std::string catalogue = std::string(GetFolderPath(FOLDER_MARKET_BLOCK).GetString()) + "block.def";
+    shell_test::WriteFile(catalogue, "[地区板块]\n北京=1\n上海=1\n[自定义板块]\n我的=1\n[概念板块]\n新能源=1\n");
+
+    m_bar->FillStockTree();
+    std::vector<std::string> lines;
+    CTreeCtrl& stocks = m_bar->StockTree();
+    DescribeWithData(stocks, stocks.GetRootItem(), 0, &lines);
+    RemoveMarket(0x1100);
+    ::DeleteFileA(catalogue.c_str());
+
+    ASSERT_GE(lines.size(), 9u);
+    const std::vector<std::string> systemPart(lines.begin(), lines.begin() + 9);
+    EXPECT_EQ(systemPart, (std::vector<std::string>{"系统分类=0", "  上证A股=26202", "  上证指数类=26290", "系统板块=0",
+                                                    "  地区板块=-1", "    北京=26265", "    上海=26266", "  概念板块=-1",
+                                                    "    新能源=26267"}));
+    EXPECT_EQ(lines[9], "自定义板块=241");
+
+    m_bar->OutlookBar()->SetSelFolder(2);
+    stocks.Expand(stocks.GetRootItem(), TVE_EXPAND);
+    stocks.Expand(stocks.GetNextSiblingItem(stocks.GetRootItem()), TVE_EXPAND);
+    ASSERT_TRUE(DrainMessages());
+    tidemark::testing::SaveWindowPng(m_bar->m_hWnd, testing_support::PicturePath("left-tree-stocks.png"), true);
 }
 
 }  // namespace
