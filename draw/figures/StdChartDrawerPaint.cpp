@@ -28,15 +28,29 @@ void CStdChartDrawer::DrawLine(int x1, int y1, int x2, int y2, int dotStep, cons
     if (!m_pDC)
         return;
     if (dotStep != 0) {
-        if (!record)
+        // One pixel every dotStep from the start to the end inclusive: one
+        // stroke of a pen with that pattern, not a call per pixel.
+        const bool across = y1 == y2;
+        if (!record || dotStep < 0 || (across ? x2 < x1 : y2 < y1))
             return;
-        if (y1 == y2) {
-            for (int x = x1; x <= x2; x += dotStep)
-                m_pDC->SetPixel(x, y1, record->m_crColor);
-        } else if (y2 >= y1) {
-            for (int y = y1; y <= y2; y += dotStep)
-                m_pDC->SetPixel(x1, y, record->m_crColor);
-        }
+        const DWORD pattern[] = {1, static_cast<DWORD>(dotStep - 1)};
+        const LOGBRUSH brush{BS_SOLID, record->m_crColor, 0};
+        CPen pen;
+        if (dotStep == 1)
+            pen.CreatePen(PS_SOLID, 1, record->m_crColor);
+        else
+            pen.CreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &brush, 2, pattern);
+        CPen* old = m_pDC->SelectObject(&pen);
+        const int oldMode = m_pDC->SetBkMode(TRANSPARENT);
+        const int oldRop = m_pDC->SetROP2(R2_COPYPEN);
+        m_pDC->MoveTo(x1, y1);
+        if (across)
+            m_pDC->LineTo(x2 + 1, y1);
+        else
+            m_pDC->LineTo(x1, y2 + 1);
+        m_pDC->SetROP2(oldRop);
+        m_pDC->SetBkMode(oldMode);
+        m_pDC->SelectObject(old);
         return;
     }
     if (!record) {
@@ -227,7 +241,10 @@ void CStdChartDrawer::PaintCandle(int x, int highY, int lowY, const RECT& body, 
     if (inner.right > inner.left && inner.bottom > inner.top)
         m_pDC->FillRect(&inner, fill);
     if (body.right == body.left) {
-        // A body without width is its open-to-close line.
+        // A body without width is its open-to-close line; the shadow just
+        // drawn (its end pixel left out) often covers it already.
+        if (body.left == x && body.top >= highY && body.bottom < lowY)
+            return;
         m_pDC->MoveTo(body.left, body.top);
         m_pDC->LineTo(body.left, body.bottom + 1);
         return;

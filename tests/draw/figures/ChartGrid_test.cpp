@@ -74,6 +74,32 @@ TEST_F(GridTest, SixteenColumnsWithTheEighthSolid)
     EXPECT_EQ(dense.at(20, 2), RGB(0, 0, 0));
 }
 
+TEST_F(GridTest, DottedLinesPutOnePixelEveryStepUpToTheEndInclusive)
+{
+    const CColorItem* item = GetPublicData()->GetColorItem(19);
+    struct Case {
+        int x1, y1, x2, y2, step;
+    };
+    // Across, down, and an end that falls on a dot.
+    for (const Case c : {Case{10, 50, 40, 50, 3}, Case{7, 20, 7, 60, 4}, Case{100, 90, 130, 90, 2}}) {
+        tt::ScratchDC dc(320, 160, RGB(0, 0, 0));
+        CDC* cdc = CDC::FromHandle(dc.dc());
+        cdc->SetBkMode(OPAQUE);  // the gaps stay unpainted all the same
+        cdc->SetBkColor(RGB(255, 255, 255));
+        engine().BeginDraw(cdc);
+        engine().DrawLine(c.x1, c.y1, c.x2, c.y2, c.step, item);
+        engine().EndDraw();
+        const tt::PixelGrid px = dc.Pixels();
+        const bool across = c.y1 == c.y2;
+        const int from = across ? c.x1 : c.y1, to = across ? c.x2 : c.y2;
+        for (int v = from - 2; v <= to + 2; ++v) {
+            const bool dot = v >= from && v <= to && (v - from) % c.step == 0;
+            const COLORREF at = across ? px.at(v, c.y1) : px.at(c.x1, v);
+            EXPECT_EQ(at, dot ? item->m_crColor : RGB(0, 0, 0)) << c.x1 << "," << c.y1 << " at " << v;
+        }
+    }
+}
+
 TEST_F(GridTest, GoldenSectionRowsWithTheMiddleSolid)
 {
     figure.m_wDisplayFlags = 1;  // windowed: solid rows
