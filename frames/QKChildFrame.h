@@ -39,6 +39,11 @@ struct FrameDataExchange {
     intptr_t b = 0;
 };
 constexpr int32_t FRAME_EXCHANGE_WIZARD = 0x10001;
+// The record of the prompt-text notification ("PYM_GET_PYMMAIN" + 5): a new
+// text that the frame shows and frees with the record.
+struct FramePromptRecord {
+    CString* text = nullptr;
+};
 constexpr int32_t FRAME_EXCHANGE_SEND = 0x10002;
 
 // The program's last selection, which pages and charts read as the latest

@@ -12,8 +12,10 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/FormulaHost.h"
+#include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/ServerSession.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
 
@@ -22,11 +24,13 @@ namespace {
 enum : UINT {
     kNotifyStart = 0,
     kNotifyRenew = 2,
+    kNotifyPromptText = 5,
     kNotifyMarketRequests = 100,
     kNotifyRenewQuietly = 102,
     kNotifyTransfer = 103,
     kNotifyTransferDone = 104,
     kNotifyServerSwitch = 105,
+    kNotifyMessageBox = 107,
     kNotifyChannelReady = 112,
 };
 
@@ -126,6 +130,24 @@ LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
     }
     case kNotifyChannelReady:
         return OnChannelReady(reinterpret_cast<InfoTreeLoadParams*>(lParam));
+    case kNotifyPromptText: {
+        // Posted with a record the frame owns from then on.
+        std::unique_ptr<FramePromptRecord> record(reinterpret_cast<FramePromptRecord*>(lParam));
+        if (!record)
+            return 0;
+        std::unique_ptr<CString> text(record->text);
+        if (text && !text->IsEmpty())
+            ShowFramePrompt(*text);
+        return 1;
+    }
+    case kNotifyMessageBox: {
+        std::unique_ptr<CString> text(reinterpret_cast<CString*>(lParam));
+        if (text) {
+            CWnd* main = AfxGetMainWnd();
+            ShowFrameMessageBox(main ? main->m_hWnd : nullptr, *text, "", MB_OK | MB_ICONWARNING);
+        }
+        return context;
+    }
     default:
         return context;
     }

@@ -16,6 +16,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/ChildFrame.h"
+#include "frames/FrameCommandActions.h"
 #include "frames/ServerSession.h"
 #include "platform/base/FileSystem.h"
 #include "tests/frames/FramesTestSupport.h"
@@ -337,3 +338,24 @@ TEST(ServerSettingsFile, MergedOrReplacedInsideTheSettingsFolderOnly)
 }
 
 }  // namespace
+
+TEST_F(FrameSessionTest, APostedPromptTextAndMessageTextAreShownAndFreed)
+{
+    std::vector<CString> prompts;
+    std::vector<CString> boxes;
+    SetFramePromptHandler([&](const CString& text) { prompts.push_back(text); });
+    SetFrameMessageBox([&](HWND, const CString& text, const char*, UINT, const char*) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const WPARAM id = RWM_PYM_GET_PYMMAIN;
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 5, 0), 0) << "no record";
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 5,
+                       reinterpret_cast<LPARAM>(new FramePromptRecord{new CString("数据接收完毕")}));
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 5, reinterpret_cast<LPARAM>(new FramePromptRecord{new CString}));
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 107, reinterpret_cast<LPARAM>(new CString("连接已断开")));
+    SetFramePromptHandler(nullptr);
+    SetFrameMessageBox(nullptr);
+    EXPECT_EQ(prompts, std::vector<CString>{"数据接收完毕"}) << "an empty text shows nothing";
+    EXPECT_EQ(boxes, std::vector<CString>{"连接已断开"});
+}
