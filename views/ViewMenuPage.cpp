@@ -7,6 +7,7 @@
 #include "draw/base/DrawList.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/QKChildFrame.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "ui/pages/PageFrameBase.h"
@@ -27,9 +28,22 @@ constexpr WPARAM kSelectStock = 4096;
 
 const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
 
+// Until the program has its stock picker: a list entry takes the list the
+// entry names, a one-stock entry the stock last chosen in the program.
+bool PickWithoutPicker(int mode, PageStockRecord* block)
+{
+    if (mode == 0x1000)
+        return true;
+    const DragDataRecord& last = GetLastSelection();
+    if (last.stock.m_wMarket == 0)
+        return false;
+    block->m_code = last.stock;
+    return true;
+}
+
 CViewMenuPage::StockPicker& Picker()
 {
-    static CViewMenuPage::StockPicker picker;
+    static CViewMenuPage::StockPicker picker = &PickWithoutPicker;
     return picker;
 }
 
@@ -69,7 +83,7 @@ CViewMenuPage::~CViewMenuPage()
     RemoveAllObjects();
 }
 
-void CViewMenuPage::SetStockPicker(StockPicker picker) { Picker() = std::move(picker); }
+void CViewMenuPage::SetStockPicker(StockPicker picker) { Picker() = picker ? std::move(picker) : &PickWithoutPicker; }
 
 void CViewMenuPage::OnInitialUpdate()
 {

@@ -21,7 +21,8 @@ public:
 
     // The stock picker the entries that ask for a stock run (mode 0x800 one
     // stock, 0x1000 a list); true when the user chose, the choice written
-    // into the block. Without a picker such entries open nothing.
+    // into the block. Without one installed (NULL), a list entry takes its
+    // own list and a one-stock entry the stock last chosen in the program.
     using StockPicker = std::function<bool(int mode, PageStockRecord* block)>;
     static void SetStockPicker(StockPicker picker);
 

@@ -7,6 +7,8 @@
 
 #include "draw/base/DrawList.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/QKChildFrame.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/views/ViewsTestSupport.h"
@@ -207,6 +209,32 @@ TEST_F(MenuPageTest, EntriesThatAskForAStockNeedAPick)
             EXPECT_EQ(chartPage->m_context.m_nPageKind, 105) << "a stock opens in its own kind";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuPageTest, WithoutAPickerAStockEntryTakesTheStockLastChosen)
+{
+    CViewMenuPage::SetStockPicker(nullptr);
+    ASSERT_NE(OpenMenu(), nullptr);
+    StoreLastSelection(nullptr);
+    EXPECT_EQ(CViewMenuPage::RunMenuAction("96;48"), 0) << "nothing chosen yet";
+    EXPECT_EQ(FrameCount(chart), 0);
+
+    DragDataRecord chosen{};
+    chosen.Reset();
+    StockCode code;
+    code.Set(0x1101, "600000");
+    chosen.SetStock(&code);
+    StoreLastSelection(&chosen);
+    ASSERT_EQ(CViewMenuPage::RunMenuAction("96;48"), 1);
+    auto* page = dynamic_cast<CViewCutPage*>(GetActivePageFrame()->GetActiveView());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->m_context.m_code.GetCode(), "600000");
+    EXPECT_EQ(page->m_context.m_nPageKind, 96);
+    StoreLastSelection(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Page kinds opened in the running program: the board's "主页" item (a
 // fixed item of the user's tab file) opens the main menu page; Enter on its
 // first entry shows the 大盘分析 level in two columns; Enter on that level's
-// second entry (上证走势) opens the technical-analysis page on the index; the typed
-// code "61" brings the quote board back.
+// second entry (上证走势) opens the technical-analysis page on the index; the
+// typed code "61" brings the quote board back; 特别报道's 综合指标排名 opens
+// the multi-chart page as nine ranking grids.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,28 @@ std::optional<QPoint> HomeItem(const QImage& s)
     return std::nullopt;
 }
 
+// Red runs crossing a line of the page area: the grid lines between cells.
+int RedRunsAcross(const QImage& s, bool horizontal, int at)
+{
+    int runs = 0;
+    bool inRun = false;
+    const int length = horizontal ? s.width() : s.height();
+    for (int i = horizontal ? 10 : 110; i < length - (horizontal ? 10 : 60); ++i) {
+        const QRgb c = horizontal ? s.pixel(i, at) : s.pixel(at, i);
+        const bool red = qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40;
+        runs += red && !inRun;
+        inRun = red;
+    }
+    return runs;
+}
+
+// Three by three cells: two red lines across the middle of the first row
+// and two down the middle of the first column.
+bool ShowsNineGrids(const QImage& s)
+{
+    return !ShowsMenuTitle(s) && RedRunsAcross(s, true, 250) >= 2 && RedRunsAcross(s, false, 150) >= 2;
+}
+
 class PageKindsTest : public VirtualScreenTest {
 protected:
     QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
@@ -102,6 +125,11 @@ protected:
         } while (CountIn(screen, box, IsNavy) < 500 && std::chrono::steady_clock::now() < deadline);
         Save(screen, ("page-kinds-wizard-" + code + ".png").c_str());
         m_x->PressKey(wizard->id, XK_Return);
+    }
+    void Press(const XSession::Window& window, unsigned long keysym, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            m_x->PressKey(window.id, keysym);
     }
     QImage Save(const QImage& screen, const char* name)
     {
@@ -144,6 +172,22 @@ TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages
     TypeCode(program, *window, "61");
     screen = Save(GrabUntil(program, &ShowsBoard, 30s), "page-kinds-board-again.png");
     EXPECT_TRUE(ShowsBoard(screen)) << "\"61\" brings the board back";
+
+    // The menu page comes forward where it was left; Esc climbs to the root,
+    // 特别报道 (the sixth entry) and its 综合指标排名 (the seventh) open the
+    // multi-chart page as nine ranking grids.
+    const std::optional<QPoint> homeAgain = HomeItem(screen);
+    ASSERT_TRUE(homeAgain);
+    m_x->Click(window->id, homeAgain->x() - window->x, homeAgain->y() - window->y);
+    ASSERT_TRUE(ShowsMenuTitle(GrabUntil(program, &ShowsMenuTitle, 30s)));
+    m_x->PressKey(window->id, XK_Escape);
+    ASSERT_TRUE(ShowsRootLevel(GrabUntil(program, &ShowsRootLevel, 30s)));
+    Press(*window, XK_Down, 5);
+    m_x->PressKey(window->id, XK_Return);
+    Press(*window, XK_Down, 6);
+    m_x->PressKey(window->id, XK_Return);
+    screen = Save(GrabUntil(program, &ShowsNineGrids, 30s), "page-kinds-ranking.png");
+    EXPECT_TRUE(ShowsNineGrids(screen)) << "no ranking grids";
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
