@@ -1367,34 +1367,31 @@ void CCutTechAnalysis::DrawTimeAxis(CDC* dc)
     CFont* oldFont = dc->SelectObject(pd->FontOf(kFontTimeAxis));
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(pd->ColorOf(kColorAxisText));
-    const bool minutes = bar_time::IsMinuteDated(m_nPeriod, m_nPeriodSubMode);
+    // Labels at the period starts (months, years, times of day), tried
+    // every step bars so that they need not be measured at every bar.
     const int first = main->FirstBar();
     const int end = std::min(data->BarCount(), first + main->VisibleBars());
-    int lastRight = -1000;
-    int previousKey = -1;
-    for (int i = first; i < end; ++i) {
-        const int32_t date = data->Bars()[static_cast<size_t>(i)].m_nDate;
-        // A label where the month (days and longer) or the day (minutes) changes.
-        int key;
+    const double pitch = main->LayoutPitch();
+    const int step = pitch > 0 ? std::max(1, static_cast<int>(dc->GetTextExtent("12345").cx / pitch)) : 1;
+    int lastLabel = -1;
+    for (int bar = first; bar < end;) {
         CString label;
-        if (minutes) {
-            const bar_time::CivilTime t = bar_time::UnpackMinute(static_cast<uint32_t>(date));
-            key = t.year * 10000 + t.month * 100 + t.day;
-            label.Format("%02d/%02d", t.month, t.day);
-        } else {
-            key = date / 100;
-            label.Format(date / 100 % 100 == 1 ? "%04d" : "%02d", date / 100 % 100 == 1 ? date / 10000 : date / 100 % 100);
+        const int start = FindPeriodStart(bar, &label);
+        if (start < 0)
+            break;
+        const int x = BarX(start);
+        if (x < 0)
+            break;
+        const int w = dc->GetTextExtent(label).cx;
+        if (lastLabel == -1 || x - lastLabel >= w + 4) {
+            if (x + w >= axis.right)
+                break;
+            dc->MoveTo(x, axis.top);
+            dc->LineTo(x, axis.top + 5);
+            dc->TextOut(x + 2, axis.top + 2, label);
+            lastLabel = x + 2;
         }
-        if (key == previousKey)
-            continue;
-        previousKey = key;
-        const int x = BarX(i);
-        if (x < 0 || x < lastRight + 4)
-            continue;
-        dc->MoveTo(x, axis.top);
-        dc->LineTo(x, axis.top + 4);
-        dc->TextOut(x + 2, axis.top + 2, label);
-        lastRight = x + 2 + dc->GetTextExtent(label).cx;
+        bar = start + step;
     }
     dc->SelectObject(oldFont);
     dc->SelectObject(oldPen);

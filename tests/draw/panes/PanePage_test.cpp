@@ -136,6 +136,15 @@ TEST_F(PanePageTest, DayBarsOf600000FromTheLocalDataServer)
     POINT splitter{pane->SplitterRect(0).left + 400, pane->SplitterRect(0).top};
     view->LogicalToDevicePoint(&splitter);
     EXPECT_EQ(px.at(splitter.x, splitter.y), pd->ColorOf(17));
+    // The time axis marks the first month start in view with a tick and "2024/05".
+    CString label;
+    const int start = pane->FindPeriodStart(main->FirstBar(), &label);
+    ASSERT_GE(start, 0);
+    EXPECT_STREQ(label.GetString(), "2024/05");
+    POINT tick{pane->BarX(start), pane->TimeAxisRect().top + 3};
+    view->LogicalToDevicePoint(&tick);
+    EXPECT_NE(px.at(tick.x, tick.y), pd->ColorOf(4)) << "the tick of the month start";
+    EXPECT_EQ(px.at(tick.x - 3, tick.y), pd->ColorOf(4));
 }
 
 TEST_F(PanePageTest, TheTitleRowsStandWholeAboveThePlots)
