@@ -3,16 +3,16 @@
 
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
+#include "frames/DataWindowList.h"
 #include "frames/FrameTools.h"
+#include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
-#include "frames/DataWindowList.h"
-#include "frames/QKBaseView.h"
 #include "ui/shell/ActivePageView.h"
-#include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/DlgToolBarRight.h"
+#include "ui/shell/ExtControlBarPym.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/TidemarkApp.h"
@@ -44,8 +44,8 @@ int main(int argc, char** argv)
         auto* page = DYNAMIC_DOWNCAST(CQKChildFrame, frame);
         return page ? page->GetActiveBaseView() : nullptr;
     });
-    // The order-entry bar receives the answers to its quote requests.
-    CDlgToolBarInfoXiaDan::SetDataWindowList(&RegisterDataWindow, &UnregisterDataWindow);
+    // The information and order-entry bars receive the distributed answers.
+    CExtControlBarPym::SetDataWindowList(&RegisterDataWindow, &UnregisterDataWindow);
     // The right chart bar's view follows the page it stands beside.
     CDlgToolBarRightBase::SetViewLinker(&LinkRightBarView);
 #ifdef TIDEMARK_WITH_BROWSER

@@ -101,6 +101,7 @@ CDlgToolBarInfoTree::CDlgToolBarInfoTree() = default;
 
 CDlgToolBarInfoTree::~CDlgToolBarInfoTree()
 {
+    LeaveDataWindows(this);
     if (m_preview && m_preview->m_hWnd)
         m_preview->DestroyWindow();
     if (m_strip) {
@@ -123,6 +124,8 @@ int CDlgToolBarInfoTree::OnCreateBar(LPCREATESTRUCT lpCreateStruct)
     ShowPanel(InfoTree(), FALSE);
     if (m_strip)
         m_strip->SetCurSel(0, FALSE);
+    // The information service's notices of changed definition files reach it through the list.
+    EnterDataWindows(this);
     return 0;
 }
 

@@ -136,22 +136,10 @@ DealboxStockRecord MakeDealboxStockRecord(const CStockInfo& stock)
 
 CDlgToolBarInfoXiaDan::CDlgToolBarInfoXiaDan() = default;
 
-namespace {
-CDlgToolBarInfoXiaDan::DataWindowRegister g_enterDataWindows = nullptr;
-CDlgToolBarInfoXiaDan::DataWindowUnregister g_leaveDataWindows = nullptr;
-}  // namespace
-
-void CDlgToolBarInfoXiaDan::SetDataWindowList(DataWindowRegister enter, DataWindowUnregister leave)
-{
-    g_enterDataWindows = enter;
-    g_leaveDataWindows = leave;
-}
-
 CDlgToolBarInfoXiaDan::~CDlgToolBarInfoXiaDan()
 {
     GetDealboxBinding().m_flag = 0;
-    if (g_leaveDataWindows)
-        g_leaveDataWindows(this);
+    LeaveDataWindows(this);
     ReleaseOwnerKey(m_ownerKey);
 }
 
@@ -169,8 +157,8 @@ int CDlgToolBarInfoXiaDan::OnCreateBar(LPCREATESTRUCT lpCreateStruct)
         }
         SetDealboxWindow(container);
     }
-    if (g_enterDataWindows)
-        g_enterDataWindows(this);
+    // The answers to its quote requests reach it through the list.
+    EnterDataWindows(this);
     m_ownerKey = RegisterOwnerKey(this);
     m_firstList.clear();
     m_secondList.clear();

@@ -109,13 +109,6 @@ public:
     // Sends one block to the container window.
     void SendBlock(int32_t kind, int32_t count, const void* records, int recordSize);
 
-    // The program's list of windows that receive every distributed answer
-    // (the page frames keep it); the bar enters itself when made and leaves
-    // when it goes, so the answers to its requests reach it.
-    using DataWindowRegister = void (*)(CWnd* window);
-    using DataWindowUnregister = int (*)(CWnd* window);
-    static void SetDataWindowList(DataWindowRegister enter, DataWindowUnregister leave);
-
     const std::vector<CStockInfo*>& FirstList() const { return m_firstList; }
     const std::vector<CStockInfo*>& SecondList() const { return m_secondList; }
     int LastFunctionCode() const { return m_lastFunction; }

@@ -19,3 +19,26 @@ void CExtControlBarPym::OnSizeBar(UINT nType, int cx, int cy)
 {
     CExtControlBar::OnSize(nType, cx, cy);  // lays out the content too
 }
+
+namespace {
+CExtControlBarPym::DataWindowRegister g_enterDataWindows = nullptr;
+CExtControlBarPym::DataWindowUnregister g_leaveDataWindows = nullptr;
+}  // namespace
+
+void CExtControlBarPym::SetDataWindowList(DataWindowRegister enter, DataWindowUnregister leave)
+{
+    g_enterDataWindows = enter;
+    g_leaveDataWindows = leave;
+}
+
+void CExtControlBarPym::EnterDataWindows(CWnd* window)
+{
+    if (g_enterDataWindows && window)
+        g_enterDataWindows(window);
+}
+
+void CExtControlBarPym::LeaveDataWindows(CWnd* window)
+{
+    if (g_leaveDataWindows && window)
+        g_leaveDataWindows(window);
+}

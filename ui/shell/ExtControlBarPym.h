@@ -11,6 +11,15 @@ public:
     CExtControlBarPym();
     ~CExtControlBarPym() override;
 
+    // The program's list of windows that receive every distributed answer
+    // (the page frames keep it). The information and order-entry bars enter
+    // themselves when made and leave when they go.
+    using DataWindowRegister = void (*)(CWnd* window);
+    using DataWindowUnregister = int (*)(CWnd* window);
+    static void SetDataWindowList(DataWindowRegister enter, DataWindowUnregister leave);
+    static void EnterDataWindows(CWnd* window);
+    static void LeaveDataWindows(CWnd* window);
+
 protected:
     virtual int OnCreateBar(LPCREATESTRUCT lpCreateStruct);
     virtual void OnSizeBar(UINT nType, int cx, int cy);

@@ -42,11 +42,21 @@ void Describe(CTreeCtrl& tree, HTREEITEM item, int depth, std::vector<std::strin
     }
 }
 
+// The program's list of windows that receive every distributed answer.
+std::vector<CWnd*>& DataWindows()
+{
+    static std::vector<CWnd*> windows;
+    return windows;
+}
+
 class InfoTreeBarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         shell_test::App();
+        DataWindows().clear();
+        CExtControlBarPym::SetDataWindowList([](CWnd* w) { DataWindows().push_back(w); },
+                                             [](CWnd* w) { return static_cast<int>(std::erase(DataWindows(), w)); });
         shell_test::WriteFile(DefinitionFile(),
                               "[行情-沪深-公告]\n上证公告=a.htm;html\n官网=http://x;url\n无分号=abc\n"
                               "[行情-港股]\n港股新闻=b.htm;html\n菜单分割条1=x;y\n"
@@ -61,6 +71,7 @@ protected:
     void TearDown() override
     {
         shell_test::DestroyMainFrame(m_frame);
+        CExtControlBarPym::SetDataWindowList(nullptr, nullptr);
         ::DeleteFileA(DefinitionFile().c_str());
         InfoPreviewDefinitions().clear();
         tidemark::testing::ClearPendingHooks();
@@ -120,6 +131,14 @@ TEST_F(InfoTreeBarTest, DefinitionSectionsBecomeNestedFoldersOfItems)
     event.m_nTotal = static_cast<int32_t>(answer.size());
     m_bar->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
     EXPECT_EQ(Tree(), (std::vector<std::string>{"我的资讯", "研究", "  日报 [4 r.htm]"}));
+}
+
+TEST_F(InfoTreeBarTest, TheBarReceivesTheDistributedAnswersWhileItLives)
+{
+    EXPECT_EQ(DataWindows(), std::vector<CWnd*>{m_bar});
+    shell_test::DestroyMainFrame(m_frame);
+    m_frame = nullptr;
+    EXPECT_TRUE(DataWindows().empty()) << "a destroyed bar is still in the list";
 }
 
 TEST_F(InfoTreeBarTest, APreviewWaitsAndAnotherItemStartsTheWaitAgain)

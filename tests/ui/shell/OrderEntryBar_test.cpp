@@ -124,7 +124,7 @@ protected:
     {
         shell_test::App();
         DataWindows().clear();
-        CDlgToolBarInfoXiaDan::SetDataWindowList([](CWnd* w) { DataWindows().push_back(w); },
+        CExtControlBarPym::SetDataWindowList([](CWnd* w) { DataWindows().push_back(w); },
                                                  [](CWnd* w) { return static_cast<int>(std::erase(DataWindows(), w)); });
         InstallStocks();
         m_frame = shell_test::MakeMainFrame();
@@ -141,7 +141,7 @@ protected:
     void TearDown() override
     {
         shell_test::DestroyMainFrame(m_frame);
-        CDlgToolBarInfoXiaDan::SetDataWindowList(nullptr, nullptr);
+        CExtControlBarPym::SetDataWindowList(nullptr, nullptr);
         FreeAllMarkets();
         ClearBlockLog();
         tidemark::testing::ClearPendingHooks();
