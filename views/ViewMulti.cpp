@@ -220,6 +220,14 @@ int CViewMulti::Build(const PageStockRecord* block, const CString& option, const
     LayoutContent(RECT{}, -1);
     if (filled > 0)
         RequestData();
+    // The frame's caption names the combination (a multi-day page draws its
+    // own caption instead).
+    if (m_nMultiMode != kMultiDayTrend) {
+        if (CDocument* doc = GetDocument())
+            doc->SetTitle(GetPageTitleText());
+        if (CFrameWnd* frame = GetParentFrame())
+            frame->OnUpdateFrameTitle(TRUE);
+    }
     return filled;
 }
 

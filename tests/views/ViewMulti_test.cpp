@@ -174,6 +174,9 @@ TEST_F(MultiChartPageTest, FourCellsPageThroughTenStocksTogether)
     EXPECT_EQ(page->GetFirstStock().GetCode(), "600008");
     EXPECT_EQ(CellCodes(page), (std::vector<std::string>{"600008", "600009", "600000", "600001"}));
     EXPECT_STREQ(page->GetPageTitleText().GetString(), "多股票组合");
+    CString caption;
+    page->GetParentFrame()->GetWindowText(caption);
+    EXPECT_NE(caption.Find("多股票组合"), -1) << "the frame's caption in multi-stock mode: " << caption.GetString();
 
     // PgDn in a cell moves every cell: start (8 + 4) mod 10.
     ASSERT_EQ(page->GetCell(3)->HandleKeyDown(VK_NEXT, 1, 0), 1);
@@ -304,6 +307,9 @@ TEST_F(RankingPageTest, NineGridsFedByOneAnswer)
     EXPECT_EQ(page->GetMultiMode(), kMultiRanking);
     EXPECT_EQ(page->GetGridSize(), (MultiGridSize{3, 3}));
     EXPECT_EQ(page->GetPageTitleText(), "A股综合排名");
+    CString caption;
+    page->GetParentFrame()->GetWindowText(caption);
+    EXPECT_NE(caption.Find("A股综合排名"), -1) << "the frame's caption names the combination: " << caption.GetString();
     for (int cell = 0; cell < 9; ++cell) {
         ASSERT_NE(page->GetRankingGrid(cell), nullptr);
         EXPECT_EQ(page->GetRankingGrid(cell)->GetRankingPanel(), &page->GetRankingPanels()[static_cast<size_t>(cell)]);
