@@ -65,7 +65,8 @@ public:
     void OnCrossCursorMove(int bar, int y, CQKView* view) override;
     int GetCursorBar() override { return m_nCursorBar; }
     // A notification of the view goes to each visible figure until one
-    // takes it (line studies: 0 properties, 1 copy, 2 delete, 3 delete all).
+    // takes it (line studies: 1 copy, 2 delete, 3 delete all, 4 the list);
+    // code 0 is not passed on.
     int OnViewNotify(CQKView* view, int code, int any) override;
 
     // --- the user's line studies ---------------------------------------------
@@ -93,10 +94,11 @@ public:
     // goes to the view's window. FALSE when the popup could not be shown.
     BOOL PopupObjectMenu(CMenu* popup, int x, int y, bool mainOwner) override;
     // The line-study commands of the chart page: 30292..30310 pick the kind
-    // the next press draws, 30311..30315 go to the figures as notifications
-    // 4, 3, 0, 1, 2, 30316 stores the main chart's studies in the stock's
-    // file and 30317 loads them again in place of those shown. -1 for
-    // other ids, else the command's result.
+    // the next press draws, 30311, 30312, 30314 and 30315 go to the figures
+    // as notifications 4, 3, 1 and 2, 30313 edits the selected study's
+    // properties, 30316 stores the main chart's studies in the stock's file
+    // and 30317 loads them again in place of those shown. -1 for other ids,
+    // else the command's result.
     int OnLineStudyCommand(UINT id);
     BOOL StoreLineStudies();
     // The main chart's studies from the stock's file, in place of those shown;

@@ -44,6 +44,8 @@ int IndexOf(const CQKMinuteFigure& figure, const CLineStudy* study)
 
 int CCutTechAnalysis::OnViewNotify(CQKView* view, int code, int any)
 {
+    if (code == 0)
+        return 0;
     for (const auto& f : m_figures)
         if (f->IsVisible() && f->OnViewNotify(view != nullptr ? view : m_pView, code, any) != 0)
             return 1;
@@ -165,12 +167,6 @@ BOOL CCutTechAnalysis::PopupObjectMenu(CMenu* popup, int x, int y, bool)
     const UINT command = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, owner));
     if (command == 0)
         return TRUE;  // dismissed
-    if (command == kCmdStudyProperties) {
-        if (CDrawTechKLine* figure = FigureWithSelectedStudy())
-            figure->EditStudyProperties();
-        Repaint();
-        return TRUE;
-    }
     if (OnLineStudyCommand(command) >= 0) {
         Repaint();
         return TRUE;
@@ -215,7 +211,9 @@ int CCutTechAnalysis::OnLineStudyCommand(UINT id)
         m_studyDrag.reset();
         return OnViewNotify(m_pView, kNotifyDeleteAll, 1);
     case kCmdStudyProperties:
-        return OnViewNotify(m_pView, 0, 0);
+        if (CDrawTechKLine* figure = FigureWithSelectedStudy())
+            return figure->EditStudyProperties();
+        return 0;
     case kCmdCopyStudy:
         return OnViewNotify(m_pView, 1, 0);
     case kCmdDeleteStudy:
