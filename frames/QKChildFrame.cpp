@@ -6,20 +6,22 @@
 #include "comm/CommDataManager.h"
 #include "comm/CommThreadData.h"
 #include "comm/PacketTypes.h"
-#include "platform/window/WinThread.h"
+#include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/RequestGrouping.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/AnswerReceiver.h"
 #include "frames/CutPageBox.h"
 #include "frames/DataJobs.h"
-#include "frames/HisMainWnd.h"
-#include "frames/InfoTreeCommands.h"
-#include "draw/base/RequestGrouping.h"
-#include "frames/AnswerReceiver.h"
 #include "frames/FormulaHost.h"
 #include "frames/FrameHelp.h"
 #include "frames/FrameKeys.h"
 #include "frames/FrameTools.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
+#include "frames/HisMainWnd.h"
+#include "frames/HongKongIndexMenu.h"
+#include "frames/InfoTreeCommands.h"
 #include "frames/PageStyleCommands.h"
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
@@ -27,6 +29,7 @@
 #include "frames/ServerSession.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/frame/MDIFrameWnd.h"
+#include "platform/window/WinThread.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/ShellBars.h"
 
@@ -114,6 +117,8 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(PAGE_STYLE_COMMAND_FIRST, PAGE_STYLE_COMMAND_LAST, OnPageStyleCommand)
     ON_COMMAND_RANGE(INFO_TREE_COMMAND_FIRST, INFO_TREE_COMMAND_LAST, OnInfoMenuCommand)
     ON_COMMAND_RANGE(SERVICE_TREE_COMMAND_FIRST, SERVICE_TREE_COMMAND_LAST, OnServiceMenuCommand)
+    ON_COMMAND_RANGE(HK_INDEX_FIRST, HK_INDEX_LAST, OnHongKongIndexCommand)
+    ON_UPDATE_COMMAND_UI(HK_INDEX_PLACEHOLDER, OnUpdateHongKongIndexMenu)
     ON_UPDATE_COMMAND_UI_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnUpdateFunctionCommand)
     ON_COMMAND(HELP_TOPICS_COMMAND, OnHelpTopics)
     ON_COMMAND(CONTEXT_HELP_COMMAND, OnContextHelp)
@@ -188,6 +193,31 @@ void CQKChildFrame::OnClose()
 LRESULT CQKChildFrame::OnDownloadDataMessage(WPARAM code, LPARAM record)
 {
     return HandleDownloadDataMessage(*this, code, record);
+}
+
+void CQKChildFrame::OnHongKongIndexCommand(UINT id)
+{
+    CStockInfo* index = HongKongIndexOfCommand(id);
+    if (!index)
+        return;
+    DragDataRecord record;
+    record.Reset();
+    record.code = 0;
+    // Each setter clears the other fields: the text first, then the stock.
+    record.SetText(index->GetCode());
+    record.stock = index->m_code;
+    SendMessage(RWM_COMPILE_DRAG_DATA, 4096, reinterpret_cast<LPARAM>(&record));
+}
+
+void CQKChildFrame::OnUpdateHongKongIndexMenu(CCmdUI* ui)
+{
+    if (!ui || !ui->m_pMenu)
+        return;
+    const int count = FillHongKongIndexMenu(ui->m_pMenu);
+    // The walker goes on after the items just made.
+    ui->m_nIndex = static_cast<UINT>(count - 1);
+    ui->m_nIndexMax = static_cast<UINT>(count);
+    ui->m_bEnableChanged = TRUE;
 }
 
 void CQKChildFrame::OnInfoMenuCommand(UINT id) { OnInfoTreeCommand(*this, static_cast<int>(id)); }

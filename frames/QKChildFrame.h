@@ -239,6 +239,9 @@ protected:
     // Items of the information and service menus (see InfoTreeCommands.h).
     afx_msg void OnInfoMenuCommand(UINT id);
     afx_msg void OnServiceMenuCommand(UINT id);
+    // The Hong Kong index list (see HongKongIndexMenu.h).
+    afx_msg void OnHongKongIndexCommand(UINT id);
+    afx_msg void OnUpdateHongKongIndexMenu(CCmdUI* ui);
     afx_msg void OnUpdateFunctionCommand(CCmdUI* ui);
     // Help topics, help mode and the online-help item (see FrameHelp.h).
     afx_msg void OnHelpTopics();
