@@ -537,4 +537,45 @@ TEST_F(PanePageTest, TheRightButtonOnALineStudyOpensItsMenuWhoseDeleteRemovesIt)
     EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
 }
 
+TEST_F(PanePageTest, ADamagedLineStudyFileLoadsWhatCanBeReadAndStaysOnDisk)
+{
+    ForgetStoredLineStudies();
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    RECT plot{};
+    pane->MainFigure()->GetEngine()->GetPlotRect(&plot);
+    const int first = pane->MainFigure()->FirstBar();
+    POINT a{pane->BarX(first + 1), plot.top + 40};
+    POINT b{pane->BarX(first + 6), plot.top + 100};
+    view->LogicalToDevicePoint(&a);
+    view->LogicalToDevicePoint(&b);
+    pane->OnMenuCommand(30294, 0);
+    tt::MousePress(view->GetSafeHwnd(), a);
+    tt::MouseMove(view->GetSafeHwnd(), b);
+    tt::MouseRelease(view->GetSafeHwnd(), b);
+    tt::DrainMessages();
+    ASSERT_EQ(pane->OnMenuCommand(30316, 0), TRUE);
+    const CString path = LineStudyFilePath(pane->MainData()->m_stock);
+    ASSERT_EQ(FileLength(path), 177);
+
+    // The count says two studies; the second's record is cut short.
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(path, CFile::modeReadWrite));
+        const int32_t two = 2, trend = 30294;
+        file.Seek(16, CFile::begin);
+        file.Write(&two, 4);
+        file.SeekToEnd();
+        file.Write(&trend, 4);
+        const char partial[10] = {};
+        file.Write(partial, sizeof partial);
+    }
+    frame->DestroyWindow();
+    tt::DrainMessages();
+    pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u) << "the whole study is shown";
+    EXPECT_EQ(FileLength(path), 177 + 14) << "the user's file is left as it was";
+}
+
 }  // namespace
