@@ -21,6 +21,7 @@
 class CMenu;
 class CQKSplitterWnd;
 struct DragDataRecord;
+class CQkjyLib;
 class CStockInfo;
 
 // Timer of the automatic page turn.
@@ -249,6 +250,18 @@ public:
 
     // --- tools -----------------------------------------------------------------------
     BOOL SetAutoPageTimer(BOOL on);
+    // The K-line pan mode: the root pane's style bit 0x8000.
+    BOOL IsPanMode();
+    // WM_USER+101: bit 0x8000 of the flags toggles the pan mode (a notice
+    // when it starts); otherwise an object action record (code, page,
+    // stock) goes to the page it names or the page under the cursor.
+    LRESULT OnObjectAction(WPARAM flags, LPARAM record);
+    // Command 30228: shows or hides the trading window, made for the owner
+    // page on first use through the trading component's binding.
+    void ToggleTradingWindow();
+    // The program's binding of the trading component (the window it made
+    // is kept there).
+    static CQkjyLib& TradingBinding();
     BOOL IsAutoTurnOn() const { return m_bAutoTurnOn != 0; }
     // F9 and F11: the user's menu items for the page's stock; 1024.
     int RunStockMenuItemsF9();
@@ -299,6 +312,7 @@ protected:
     afx_msg LRESULT OnRemoveCellsMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnActiveFrameTest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnObjectActionMessage(WPARAM wParam, LPARAM lParam) { return OnObjectAction(wParam, lParam); }
     afx_msg LRESULT OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

@@ -131,6 +131,11 @@ int CViewCutPage::RunKeyTable(CViewCutPage* active, UINT key, UINT repeat, UINT 
         break;
     }
     case VK_ESCAPE:
+        // Esc first leaves the K-line pan mode.
+        if (active->IsPanMode()) {
+            active->SendMessage(WM_USER + 101, 0x8000, 0);
+            return 1;
+        }
         // A maximised cell gives the page back first.
         if (IsCellMaximized()) {
             ToggleCellMaximized();

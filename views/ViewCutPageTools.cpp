@@ -1,10 +1,108 @@
-// The page tools: the automatic page turn and the user's menu items of F9
-// and F11.
+// The page tools: the automatic page turn, the K-line pan mode and object
+// actions, the trading window, and the user's menu items of F9 and F11.
 
+#include "core/OutsideLibraries.h"
+#include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
+#include "ui/controls/PymMessageBox.h"
 #include "views/PageKinds.h"
 #include "views/StockMenuItems.h"
 #include "views/ViewCutPage.h"
+
+namespace {
+
+constexpr UINT kPanStyle = 0x8000;
+constexpr int kPanOn = 5;
+constexpr int kPanOff = 6;
+
+#pragma pack(push, 1)
+// lParam of WM_USER+101: valid when all three are set.
+struct ObjectActionRecord {
+    int32_t code;
+    CViewCutPage* page;
+    CStockInfo* stock;
+};
+#pragma pack(pop)
+
+// The root pane's command for the pan mode: the flags word with its low
+// byte replaced by the command byte.
+void SendPanCommand(CQKDrawObj* root, WPARAM flags, int command)
+{
+    int word = static_cast<int>((flags & ~0xFFu) | static_cast<unsigned>(command));
+    root->OnCommand(static_cast<UINT>(-1), reinterpret_cast<LPARAM>(&word));
+}
+
+}  // namespace
+
+BOOL CViewCutPage::IsPanMode()
+{
+    CQKDrawObj* root = GetRootPane();
+    return root && root->TestStyle(kPanStyle);
+}
+
+LRESULT CViewCutPage::OnObjectAction(WPARAM flags, LPARAM lParam)
+{
+    CQKDrawObj* root = GetRootPane();
+    if ((flags & kPanStyle) && root) {
+        if (root->TestStyle(kPanStyle)) {
+            root->RemoveStyle(kPanStyle);
+            Invalidate(FALSE);
+            SendPanCommand(root, flags, kPanOff);
+            return 0;
+        }
+        PymMessageBox(m_hWnd, "将切换到K线平移状态。\n可用Esc键返回到非平移状态!", "提示", 0x2000030, 0, FALSE,
+                      "K线平移状态");
+        root->AddStyle(kPanStyle);
+        Invalidate(FALSE);
+        SendPanCommand(root, flags, kPanOn);
+        return 0;
+    }
+    const auto* record = reinterpret_cast<const ObjectActionRecord*>(lParam);
+    if (!record)
+        return 0;
+    CViewCutPage* target = nullptr;
+    if (record->code >= 11 && record->code <= 13) {
+        target = record->page;
+    } else {
+        if (!record->code || !record->page || !record->stock)
+            return 0;
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        target = dynamic_cast<CViewCutPage*>(CWnd::FromHandle(::WindowFromPoint(cursor)));
+        if (!target)
+            return 0;
+    }
+    if (record->code == 1 || record->code == 2) {
+        PageStockRecord block = m_context;
+        block.m_code = record->stock->m_code;
+        return ChangeStock(&block, 1, 1, 0, 0);
+    }
+    if (target && target->GetRootPane())
+        target->GetRootPane()->OnCommand(static_cast<UINT>(flags), lParam);
+    return 0;
+}
+
+CQkjyLib& CViewCutPage::TradingBinding()
+{
+    static CQkjyLib binding;
+    return binding;
+}
+
+void CViewCutPage::ToggleTradingWindow()
+{
+    CQkjyLib& binding = TradingBinding();
+    if (CWnd* window = binding.m_tradingWindow; window && ::IsWindow(window->m_hWnd)) {
+        window->ShowWindow((window->GetStyle() & WS_VISIBLE) ? SW_HIDE : SW_SHOW);
+        return;
+    }
+    CViewCutPage* owner = m_pPartner ? m_pPartner : (IsSidePanel() ? this : GetActivePage());
+    if (!owner || !::IsWindow(owner->m_hWnd))
+        return;
+    if (!binding.m_create)
+        binding.Load();
+    binding.m_tradingWindow = binding.CreateJyWindow(owner->m_hWnd, 0);
+}
 
 BOOL CViewCutPage::SetAutoPageTimer(BOOL on)
 {

@@ -201,8 +201,9 @@ TEST_F(MenuPageTest, EntriesThatAskForAStockNeedAPick)
         tt::DrainMessages();
         EXPECT_EQ(FrameCount(chart), c.opened) << c.action << (c.pick ? " picked" : " not picked");
         EXPECT_EQ(shown, c.opened) << c.action;
-        if (c.action[0] == '9' || c.action[0] == '3')
+        if (c.action[0] == '9' || c.action[0] == '3') {
             EXPECT_EQ(modeAsked, 0x800) << c.action;
+        }
         if (shown && c.action[0] == '3') {
             auto* chartPage = dynamic_cast<CViewCutPage*>(GetActivePageFrame()->GetActiveView());
             ASSERT_NE(chartPage, nullptr);

@@ -1,0 +1,123 @@
+// The page tools: the K-line pan mode (a notice when it starts, the root
+// pane told 5 and then 6 in the low byte of the flags, Esc leaving it) and
+// the trading window made once for the page and then shown and hidden.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/OutsideLibraries.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "views/ViewCutPage.h"
+
+using namespace views_test;
+namespace tt = tidemark::testing;
+
+namespace {
+
+// A root pane that keeps the flags words of its commands.
+class RecordingPane : public CQKDrawObj {
+public:
+    BOOL OnCommand(UINT id, LPARAM param) override
+    {
+        if (id == static_cast<UINT>(-1) && param)
+            words.push_back(*reinterpret_cast<const int*>(param));
+        return TRUE;
+    }
+    void Draw(CDC*, const RECT*) override {}
+    std::vector<int> words;
+};
+
+class PageToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        GetPublicData()->InitDefaults();
+        InstallMarket();
+    }
+};
+
+TEST_F(PageToolsTest, PanModeStartsWithANoticeAndEndsByTheSameMessageOrEsc)
+{
+    Host host;
+    auto* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+    RecordingPane pane;
+    page->AddObject(&pane);
+    ASSERT_EQ(page->GetRootPane(), &pane);
+
+    std::string notice;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        notice = d.Caption();
+        d.End(IDOK);
+    });
+    page->SendMessage(WM_USER + 101, 0x8000 | 0x1200, 0);
+    EXPECT_EQ(notice, "提示") << "the notice before the pan mode";
+    EXPECT_TRUE(page->IsPanMode());
+    ASSERT_EQ(pane.words.size(), 1u);
+    EXPECT_EQ(pane.words[0], 0x9205) << "flags kept, command byte 5";
+
+    bool shown = false;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        shown = true;
+        d.End(IDOK);
+    });
+    page->SendMessage(WM_USER + 101, 0x8000, 0);
+    EXPECT_FALSE(shown) << "leaving asks nothing";
+    EXPECT_EQ(tt::ClearPendingHooks(), 1);
+    EXPECT_FALSE(page->IsPanMode());
+    ASSERT_EQ(pane.words.size(), 2u);
+    EXPECT_EQ(pane.words[1], 0x8006);
+
+    // Esc leaves the pan mode too.
+    tt::OnNextDialog([](tt::DialogDriver& d) { d.End(IDOK); });
+    page->SendMessage(WM_USER + 101, 0x8000, 0);
+    ASSERT_TRUE(page->IsPanMode());
+    page->HandleKeyDown(VK_ESCAPE, 1, 0);
+    EXPECT_FALSE(page->IsPanMode());
+    page->RemoveObject(&pane);
+}
+
+CWnd* g_made = nullptr;
+HWND g_madeFor = nullptr;
+
+CWnd* MakeTradingWindow(HWND parent, int)
+{
+    g_madeFor = parent;
+    g_made = new CWnd;
+    g_made->CreateEx(0, nullptr, "交易", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, parent, nullptr);
+    return g_made;
+}
+
+TEST_F(PageToolsTest, TheTradingWindowIsMadeOnceThenShownAndHidden)
+{
+    Host host;
+    auto* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+    CQkjyLib& binding = CViewCutPage::TradingBinding();
+    binding.m_create = &MakeTradingWindow;
+    binding.m_tradingWindow = nullptr;
+
+    page->SendMessage(WM_COMMAND, 30228, 0);
+    ASSERT_NE(g_made, nullptr) << "made on the first toggle";
+    EXPECT_EQ(g_madeFor, page->m_hWnd) << "for the owner page";
+    EXPECT_EQ(binding.m_tradingWindow, g_made);
+    CWnd* first = g_made;
+    page->SendMessage(WM_COMMAND, 30228, 0);
+    EXPECT_EQ(g_made, first) << "made once";
+    EXPECT_FALSE(first->GetStyle() & WS_VISIBLE) << "a visible window is hidden";
+    page->SendMessage(WM_COMMAND, 30228, 0);
+    EXPECT_TRUE(first->GetStyle() & WS_VISIBLE) << "and shown again";
+
+    first->DestroyWindow();
+    delete first;
+    binding.m_tradingWindow = nullptr;
+    binding.m_create = nullptr;
+}
+
+}  // namespace
