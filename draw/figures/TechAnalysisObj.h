@@ -181,6 +181,10 @@ public:
     // trading and colour-K-line formulas show their name only). The x where
     // the row ends.
     int DrawTitle(int cursorBar, int divisor, int decimals, int xOffset);
+    // A line's name as its title writes it: a name ending in one of the
+    // formula's numeric parameters ends in that parameter's value instead
+    // ("MAN" with N = 5 gives "MA5").
+    CString TitleNameOf(const CString& lineName) const;
     // 1 when the owner's engine has a link under the point, else -1; the
     // link's text.
     int GetHoverState(int x, int y) const;

@@ -6,6 +6,7 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechAnalysisObj.h"
+#include "formula/engine/FormulaText.h"
 #include "formula/engine/CompileError.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/ExpValue.h"
@@ -147,6 +148,25 @@ std::vector<double> ParamValues(const CExpression* formula)
 CExpression* CTechAnalysisObj::GetFormula() const
 {
     return CompiledFormula(m_title.m_strName, static_cast<uint8_t>(m_title.m_wFlags & 0xFF));
+}
+
+CString CTechAnalysisObj::TitleNameOf(const CString& lineName) const
+{
+    const CExpression* formula = GetFormula();
+    const CSymbolMap* table = formula ? formula->GetSymbols() : nullptr;
+    for (int32_t i = 0; table && i < table->GetOrderSize(); ++i) {
+        CValue* entry = table->GetOrderAt(i);
+        if (!entry || !(entry->GetFlags() & kValueIsNumeric))
+            continue;
+        const CString key = table->FindKeyOf(entry);
+        const int at = key.IsEmpty() ? -1 : lineName.Find(key);
+        if (at < 0 || at + key.GetLength() != lineName.GetLength())
+            continue;
+        CString value;
+        value.Format("%f", entry->GetValue(nullptr));
+        return lineName.Left(at) + TrimNumberText(value);
+    }
+    return lineName;
 }
 
 std::vector<double> CTechAnalysisObj::FormulaParamValues(const char* name, int type)

@@ -110,7 +110,7 @@ int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xO
             if (!line->IsDrawn())
                 continue;
             TitleLine t;
-            t.name = line->name;
+            t.name = TitleNameOf(line->name);
             t.color = line->color;
             if (cursorBar >= 0 && static_cast<size_t>(cursorBar) < line->series.size() &&
                 line->series[static_cast<size_t>(cursorBar)].IsValid()) {

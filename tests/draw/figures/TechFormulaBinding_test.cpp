@@ -224,6 +224,26 @@ TEST_F(TechFormulaBindingTest, ParametersGiveTheTitleTextAndTheLookback)
     EXPECT_EQ(figure.RequiredExtraBars({"PYEAR"}), base + 60) << "500 is past the lookback and left out";
 }
 
+TEST_F(TechFormulaBindingTest, ALineNamedAfterAParameterShowsItsValueInTheTitle)
+{
+    AddFormula("PMA", 1, "MAN:MA(CLOSE,N);MAP:MA(CLOSE,P);NAN:CLOSE;", {{"N", 5}, {"P", 12.5}, {"M", 3}});
+    CTechAnalysisObj obj;
+    ASSERT_TRUE(obj.BindFormula("PMA", 1));
+    const struct {
+        const char* line;
+        const char* shown;
+    } cases[] = {{"MAN", "MA5"},     // the tail is the parameter
+                 {"MAP", "MA12.5"},  // trimmed "%f"
+                 {"MAM", "MAM"},     // its first M is not the tail
+                 {"NAN", "NAN"},     // its first N is not the tail
+                 {"CLOSE", "CLOSE"}, {"N", "5"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(obj.TitleNameOf(c.line).GetString(), c.shown) << c.line;
+
+    CTechAnalysisObj unbound;
+    EXPECT_STREQ(unbound.TitleNameOf("MAN").GetString(), "MAN") << "no formula, no parameters";
+}
+
 TEST_F(TechFormulaBindingTest, AGroupSharesTheAxisOfTheFormulasInTheMainScale)
 {
     AddFormula("OVER", 1, "LNO:CLOSE*3;")->SetFlags(kFormulaMainChart);
