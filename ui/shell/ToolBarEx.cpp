@@ -8,6 +8,7 @@
 #include "platform/base/Registry.h"
 #include "platform/controls/Menu.h"
 #include "platform/frame/FrameWnd.h"
+#include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "ui/shell/CustomizeDialog.h"
 
@@ -15,6 +16,7 @@ IMPLEMENT_DYNCREATE(CToolBarEx, CToolBar)
 
 BEGIN_MESSAGE_MAP(CToolBarEx, CToolBar)
     ON_WM_CREATE()
+    ON_WM_PAINT()
     ON_WM_DESTROY()
     ON_WM_CONTEXTMENU()
     ON_WM_LBUTTONDOWN()
@@ -95,6 +97,39 @@ CString CToolBarEx::StateValueName() const
 }
 
 int CToolBarEx::OnCreate(LPCREATESTRUCT lpCreateStruct) { return CToolBar::OnCreate(lpCreateStruct); }
+
+void CToolBarEx::OnPaint()
+{
+    CToolBar::OnPaint();
+    // The room of an embedded control shows no separator line.
+    CClientDC dc(this);
+    CToolBarCtrl& control = GetToolBarCtrl();
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    for (int i = 0, n = control.GetButtonCount(); i < n; ++i) {
+        TBBUTTON button{};
+        CRect room;
+        if (!control.GetButton(i, &button) || !(button.fsStyle & TBSTYLE_SEP) || button.idCommand == 0 ||
+            (button.fsState & TBSTATE_HIDDEN) || !control.GetItemRect(i, &room))
+            continue;
+        dc.FillSolidRect(room.left + room.Width() / 2 - 1, room.top, 2, room.Height(), face);
+    }
+}
+
+void CToolBarEx::DrawGripper(CDC* pDC, const CRect& rect)
+{
+    if (!(m_dwStyle & CBRS_GRIPPER) || IsFloating())
+        return;
+    const COLORREF dot = ::GetSysColor(COLOR_BTNSHADOW);
+    const bool horizontal = (m_dwStyle & CBRS_ORIENT_HORZ) != 0;
+    const int length = horizontal ? rect.Height() : rect.Width();
+    for (int along = 4; along < length - 8; along += 2)
+        for (int across = 3; across <= 6; across += 2) {
+            if (horizontal)
+                pDC->SetPixel(rect.left + across, rect.top + along, dot);
+            else
+                pDC->SetPixel(rect.left + along, rect.top + across, dot);
+        }
+}
 
 void CToolBarEx::OnDestroy()
 {

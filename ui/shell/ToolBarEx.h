@@ -76,8 +76,13 @@ public:
     void SetStateId(int id) { m_stateId = id; }
     CString StateValueName() const;
 
+    // A band of dots 4 pixels wide along the leading edge (not floating,
+    // with the gripper style).
+    void DrawGripper(CDC* pDC, const CRect& rect) override;
+
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnPaint();
     afx_msg void OnDestroy();
     afx_msg void OnContextMenu(CWnd*, CPoint) {}
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);

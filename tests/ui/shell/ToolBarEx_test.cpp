@@ -358,4 +358,20 @@ TEST_F(ToolBarExTest, TheCustomisationListsAreSizedToTheImageSize)
     }
 }
 
+TEST_F(ToolBarExTest, TheGripperIsABandOfDotsAlongTheLeadingEdge)
+{
+    m_bar->Invalidate();
+    ASSERT_TRUE(DrainMessages());
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, false);
+    tidemark::testing::SaveWindowPng(m_bar->m_hWnd, testing_support::PicturePath("toolbar-gripper.png"), false);
+    CRect client;
+    m_bar->GetClientRect(&client);
+    const COLORREF dot = ::GetSysColor(COLOR_BTNSHADOW);
+    EXPECT_EQ(grab.at(3, 4), dot);
+    EXPECT_EQ(grab.at(5, 6), dot);
+    EXPECT_NE(grab.at(4, 4), dot) << "dots, not a line";
+    EXPECT_NE(grab.at(3, 5), dot) << "dots, not a line";
+    EXPECT_NE(grab.at(3, client.bottom - 8), dot) << "the band ends 8 pixels before the end";
+}
+
 }  // namespace
