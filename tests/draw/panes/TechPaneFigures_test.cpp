@@ -88,6 +88,13 @@ protected:
         return wanted;
     }
 
+    // The middle of a group's rectangle.
+    static POINT Centre(const CCutTechAnalysis& pane, int group)
+    {
+        const RECT r = pane.GroupRect(group);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+
     CStockInfo stock;
 };
 
@@ -251,20 +258,16 @@ TEST_F(TechPaneFiguresTest, ADoubleClickShowsOneSubChartAloneAndTheNextBringsThe
 {
     auto pane = MakePane();
     Answer(*pane, DayBars(120));
-    auto centre = [&](int group) {
-        const RECT r = pane->GroupRect(group);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    };
-    POINT p = centre(0);
+    POINT p = Centre(*pane, 0);
     EXPECT_FALSE(pane->OnLButtonDblClk(1, p.x, p.y, nullptr)) << "not on the main chart";
 
-    p = centre(2);
+    p = Centre(*pane, 2);
     ASSERT_TRUE(pane->OnLButtonDblClk(1, p.x, p.y, nullptr));
     EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;MACD;");
     EXPECT_EQ(pane->GroupCount(), 2);
     EXPECT_EQ(pane->FindFigure(kFigureVolume), nullptr);
 
-    p = centre(1);
+    p = Centre(*pane, 1);
     ASSERT_TRUE(pane->OnLButtonDblClk(1, p.x, p.y, nullptr));
     EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
     EXPECT_NE(pane->FindFigure(kFigureVolume), nullptr) << "the volume chart is back under its id";
@@ -275,16 +278,12 @@ TEST_F(TechPaneFiguresTest, DeleteTakesTheRightClickedSubChartAndTheDeleteKeyThe
 {
     auto pane = MakePane();
     Answer(*pane, DayBars(120));
-    auto centre = [&](int group) {
-        const RECT r = pane->GroupRect(group);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    };
     // "删除" after a right press: the figure pressed, never the main chart.
-    POINT p = centre(0);
+    POINT p = Centre(*pane, 0);
     EXPECT_FALSE(pane->OnRButtonDown(2, p.x, p.y, nullptr, nullptr)) << "the page's menu follows";
     EXPECT_EQ(pane->OnMenuCommand(28722, 0), 1);
     EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;MACD;");
-    p = centre(2);
+    p = Centre(*pane, 2);
     pane->OnRButtonDown(2, p.x, p.y, nullptr, nullptr);
     EXPECT_EQ(pane->OnMenuCommand(28722, 0), 1);
     EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;");
