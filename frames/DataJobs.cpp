@@ -8,6 +8,7 @@
 
 #include "comm/local/DataInstaller.h"
 #include "comm/local/LocalCommHandler.h"
+#include "core/startup/RegisteredMessages.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
@@ -176,4 +177,19 @@ LRESULT HandleDownloadDataMessage(CQKChildFrame& frame, WPARAM code, LPARAM reco
     default:
         return 0;
     }
+}
+
+BOOL ShowErrorPrompt(const CString& text)
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    if (!frame || !::IsWindow(frame->m_hWnd)) {
+        ShowFrameMessageBox(nullptr, text, "提示", MB_OK);
+        return FALSE;
+    }
+    // The prompt message's record: a byte, then the text.
+    const CString shown = "错误提示...\r\n\r\n" + text;
+    std::vector<char> record(1, '\0');
+    record.insert(record.end(), shown.GetString(), shown.GetString() + shown.GetLength() + 1);
+    frame->SendMessage(RWM_PYM_DOWNLOADDATA_MSG, 8, reinterpret_cast<LPARAM>(record.data()));
+    return TRUE;
 }

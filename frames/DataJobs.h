@@ -59,6 +59,10 @@ LRESULT HandleDownloadDataMessage(CQKChildFrame& frame, WPARAM code, LPARAM reco
 // it over; while a job runs it only asks whether to stop that one.
 void StartDataJob(CQKChildFrame& frame, DataJobRecord* job);
 
+// An error text in the active page frame's prompt ("错误提示..." first);
+// without a page frame in a message box. TRUE when the prompt showed it.
+BOOL ShowErrorPrompt(const CString& text);
+
 // What the worker hands the local data server, one call per job (the
 // program's installer unless a test puts another in place).
 using DataJobRunner = std::function<void(uint16_t flags, HWND window, const CString& text)>;

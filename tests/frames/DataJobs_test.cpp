@@ -149,4 +149,27 @@ TEST_F(DataJobsTest, ATextForThePromptAndTheUpdateCheck)
     EXPECT_EQ(prompts[0], "安装完成");
 }
 
+TEST_F(DataJobsTest, AnErrorGoesToThePromptOfTheActivePage)
+{
+    std::vector<std::string> prompts;
+    SetFramePromptHandler([&](const CString& text) { prompts.push_back(text.GetString()); });
+    EXPECT_TRUE(ShowErrorPrompt("文件不存在"));
+    SetFramePromptHandler(nullptr);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "错误提示...\r\n\r\n文件不存在");
+}
+
+TEST(ErrorPrompt, WithoutAPageFrameTheTextGoesToAMessageBox)
+{
+    EnsureGui();
+    std::vector<std::string> boxes;
+    SetFrameMessageBox([&](HWND, const CString& text, const char*, UINT, const char*) {
+        boxes.push_back(text.GetString());
+        return IDOK;
+    });
+    EXPECT_FALSE(ShowErrorPrompt("文件不存在"));
+    SetFrameMessageBox(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"文件不存在"});
+}
+
 }  // namespace
