@@ -56,13 +56,18 @@ CTechAnalysisObj::LineHit CTechAnalysisObj::HitTestLines(int x, int y, int first
     const UINT own = (m_typeFlags & (TECH_SELECTION | TECH_TRADING | TECH_COLOR_KLINE)) ? kMarksBars : 0;
     const int w = static_cast<int>(m_pOwner->Body());
     short index = 0;
+    // The engine selects a line by its number among the drawn lines, the
+    // number the painter marks the selected line by; variables in between
+    // would otherwise shift the marks onto another line or none.
+    short ordinal = 0;
     for (const auto& line : m_lines) {
         const short lineIndex = index++;
         if (!line->HasSeries() || !line->IsDrawn())
             continue;
+        const short drawn = ordinal++;
         const int n = std::min(end, static_cast<int>(line->series.size()));
         const int result = engine.HitTestLine(flags | own, line->flags | own, POINT{x, y}, xs.data(), n,
-                                              line->series.data(), first, end, m_pOwner->Bars(), w, lineIndex);
+                                              line->series.data(), first, end, m_pOwner->Bars(), w, drawn);
         if (result >= 0)
             return LineHit{result, lineIndex};
     }

@@ -3,6 +3,7 @@
 // context, with a pane that records what the figure asks of it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -435,6 +436,49 @@ TEST_F(KLineMouseTest, ASelectedSubChartShowsItsTitleInvertedAndTakesTheSelectio
     tidemark::testing::ScratchDC plain(700, 500, background);
     sub.Draw(CDC::FromHandle(plain.dc()), &subRect);
     EXPECT_EQ(plain.Pixels().at(shown.left + 1, shown.top + 1), background);
+}
+
+TEST_F(KLineMouseTest, TheLineHitBeyondAFormulaVariableIsTheOneThatShowsTheSelectionMarks)
+{
+    auto* formula = new CExpression;
+    formula->SetName("PVAR");
+    formula->SetType(1);
+    formula->SetSource("FAST:EMA(CLOSE,3);TMP:=CLOSE;SLOW:EMA(CLOSE,30);");
+    auto* entry = new CExpValue;
+    entry->SetData(formula);
+    m_formulas->AddFormula(formula->GetKey(), entry);
+    auto obj = std::make_unique<CTechAnalysisObj>();
+    ASSERT_TRUE(obj->BindFormula("PVAR", 1));
+    sub.AttachIndicator(std::move(obj));
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    tidemark::testing::ScratchDC plain(700, 500, background);
+    sub.Draw(CDC::FromHandle(plain.dc()), &subRect);
+
+    const int bar = sub.FirstBar() + sub.VisibleBars() / 2;
+    const POINT on = OnLine(sub, 2, bar);
+    const CTechAnalysisObj::LineHit hit =
+        sub.GetIndicator()->HitTestLines(on.x, on.y, sub.FirstBar(), sub.GetEndIndex() - sub.FirstBar(), 0);
+    ASSERT_EQ(hit.line, 2) << "the third line, past the variable";
+    tidemark::testing::ScratchDC marked(700, 500, background);
+    sub.Draw(CDC::FromHandle(marked.dc()), &subRect);
+    tidemark::testing::SavePng(marked.dc(), testing_support::PicturePath("selected_line.png"));
+
+    // Every pixel the selection changed lies on the slow line.
+    const auto& slow = sub.GetIndicator()->m_lines[2]->series;
+    const tidemark::testing::PixelGrid a = plain.Pixels(), b = marked.Pixels();
+    int changed = 0;
+    for (int x = sub.GetEngine()->PlotLeft(); x < sub.GetEngine()->PlotRight(); ++x)
+        for (int y = sub.GetEngine()->PlotTop(); y < sub.GetEngine()->PlotBottom(); ++y) {
+            if (a.at(x, y) == b.at(x, y))
+                continue;
+            ++changed;
+            int nearest = sub.FirstBar();
+            for (int i = sub.FirstBar(); i < sub.GetEndIndex(); ++i)
+                if (std::abs(sub.GetBarCentreX(i) - x) < std::abs(sub.GetBarCentreX(nearest) - x))
+                    nearest = i;
+            EXPECT_LE(std::abs(sub.ValueToY(slow[static_cast<size_t>(nearest)].value) - y), 8) << x << "," << y;
+        }
+    EXPECT_GT(changed, 0) << "the selected line carries its marks";
 }
 
 }  // namespace
