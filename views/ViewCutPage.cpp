@@ -7,6 +7,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/MainContext.h"
 #include "draw/base/QKBase.h"
+#include "frames/CutPageBox.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/control/QKGridCtrl.h"
 #include "platform/gdi/DC.h"
@@ -138,6 +139,7 @@ void CViewCutPage::OnDestroy()
 // page that points at it, so no page ever reaches a closed one.
 void CViewCutPage::CleanUp()
 {
+    m_pageBox.reset();
     if (m_pCellSplitter) {
         m_pFirstCell = m_pSecondCell = nullptr;
         if (IsLive(m_pCellSplitter))

@@ -22,6 +22,7 @@ class CMenu;
 class CQKSplitterWnd;
 struct DragDataRecord;
 class CQkjyLib;
+class CCutPageBox;
 class CStockInfo;
 
 // Timer of the automatic page turn.
@@ -262,6 +263,13 @@ public:
     // The program's binding of the trading component (the window it made
     // is kept there).
     static CQkjyLib& TradingBinding();
+    // The floating quote box: the page's own when it is a linked (small)
+    // page, else its frame's. ShowPageBox makes sure it exists.
+    CCutPageBox* GetFloatingBox();
+    int ShowPageBox(BOOL own);
+    // Shows the values under a chart's cursor (texts empty: hides the box);
+    // b 8 only makes the box; without a stock a visible box repaints.
+    void FillPageBox(CStringArray* texts, int mode, int b, const CStockInfo* stock, int extra);
     BOOL IsAutoTurnOn() const { return m_bAutoTurnOn != 0; }
     // F9 and F11: the user's menu items for the page's stock; 1024.
     int RunStockMenuItemsF9();
@@ -324,6 +332,7 @@ protected:
     CWnd* m_pHostedTable = nullptr;
     std::vector<CViewCutPage*> m_linkedViews;
     uint8_t m_bAutoTurnOn = 0;
+    std::unique_ptr<CCutPageBox> m_pageBox;  // the page's own quote box
     int m_nTabItemId = -1;
     int m_nSplitMode = 0;
     uint16_t m_nCellNumber = kNoCellNumber;

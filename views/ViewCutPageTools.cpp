@@ -5,6 +5,8 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "frames/CutPageBox.h"
+#include "frames/QKChildFrame.h"
 #include "ui/controls/PymMessageBox.h"
 #include "views/PageKinds.h"
 #include "views/StockMenuItems.h"
@@ -102,6 +104,46 @@ void CViewCutPage::ToggleTradingWindow()
     if (!binding.m_create)
         binding.Load();
     binding.m_tradingWindow = binding.CreateJyWindow(owner->m_hWnd, 0);
+}
+
+CCutPageBox* CViewCutPage::GetFloatingBox()
+{
+    if (IsLinkedDisplay())
+        return m_pageBox.get();
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame());
+    return frame ? frame->GetPageBox() : nullptr;
+}
+
+int CViewCutPage::ShowPageBox(BOOL own)
+{
+    if (!own) {
+        if (auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame()))
+            frame->GetPageBox();
+        return 0;
+    }
+    if (!m_pageBox) {
+        auto box = std::make_unique<CCutPageBox>(this, TRUE);
+        if (box->Create(this, this, "CCutPageBox"))
+            m_pageBox = std::move(box);
+    }
+    return 0;
+}
+
+void CViewCutPage::FillPageBox(CStringArray* texts, int mode, int b, const CStockInfo* stock, int extra)
+{
+    const BOOL own = IsLinkedDisplay();
+    ShowPageBox(own);
+    if (b == 8)
+        return;
+    CCutPageBox* box = GetFloatingBox();
+    if (!box || !::IsWindow(box->m_hWnd))
+        return;
+    if (stock) {
+        box->SetContent(texts, stock, mode, this, extra);
+        return;
+    }
+    if (box->IsWindowVisible())
+        box->Invalidate(FALSE);
 }
 
 BOOL CViewCutPage::SetAutoPageTimer(BOOL on)

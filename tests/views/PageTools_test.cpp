@@ -1,16 +1,21 @@
 // The page tools: the K-line pan mode (a notice when it starts, the root
 // pane told 5 and then 6 in the low byte of the flags, Esc leaving it) and
-// the trading window made once for the page and then shown and hidden.
+// the trading window made once for the page and then shown and hidden, and
+// a linked page's own quote box.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "core/MarketTable.h"
 #include "core/OutsideLibraries.h"
+#include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
 #include "platform/testing/Dialogs.h"
+#include "frames/CutPageBox.h"
 #include "platform/testing/Window.h"
+#include "tests/support/Pictures.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/ViewCutPage.h"
 
@@ -118,6 +123,37 @@ TEST_F(PageToolsTest, TheTradingWindowIsMadeOnceThenShownAndHidden)
     delete first;
     binding.m_tradingWindow = nullptr;
     binding.m_create = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageToolsTest, ALinkedPageShowsItsOwnQuoteBox)
+{
+    Host host(500, 400);
+    AfxGetApp()->m_pMainWnd = host.get();
+    auto* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetFloatingBox(), nullptr) << "a page outside a page frame has no box";
+    page->AddViewStyle(2);
+    CStringArray texts;
+    for (int i = 0; i < CCutPageBox::RowsOfMode(CCutPageBox::kModeMinute); ++i)
+        texts.Add("12.34");
+    CStockInfo* stock = FindStock("600000", 0x1101, 1, FALSE);
+    ASSERT_NE(stock, nullptr);
+    page->FillPageBox(&texts, CCutPageBox::kModeMinute, 0, stock, 0);
+    CCutPageBox* box = page->GetFloatingBox();
+    ASSERT_NE(box, nullptr) << "a linked page makes its own box";
+    tt::DrainMessages();
+    EXPECT_TRUE(box->IsWindowVisible());
+    EXPECT_EQ(box->GetTexts().GetSize(), texts.GetSize());
+    tt::SaveWindowPng(host.get()->m_hWnd, testing_support::PicturePath("page-quote-box.png"));
+
+    CStringArray none;
+    page->FillPageBox(&none, CCutPageBox::kModeMinute, 0, stock, 0);
+    EXPECT_FALSE(box->IsWindowVisible()) << "no values hide the box";
+    AfxGetApp()->m_pMainWnd = nullptr;
 }
 
 }  // namespace
