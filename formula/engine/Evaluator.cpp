@@ -83,13 +83,13 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
     const int32_t aCount = leftRecord.count;
     const int32_t bCount = rightRecord.count;
     // Operands are read before their element is written, so an operand's
-    // own array can take the results.
+    // own array can take the results; otherwise an array sized to write.
+    // Every element is written below, the invalid ones too, so neither
+    // needs a fill of its own first.
     const bool leftInPlace = TakeOperandSeries(result, leftRecord, count);
-    const bool inPlace = leftInPlace || TakeOperandSeries(result, rightRecord, count);
-    if (!inPlace)
-        result->SetSize(count, CalcValue(kInvalidValue));
+    const bool sized = leftInPlace || TakeOperandSeries(result, rightRecord, count) || result->SetSizeToWrite(count);
     CalcValue* out = result->series;
-    if (!out)
+    if (!sized || !out)
         return kInvalidValue;
     if (a && b) {
         // Series of unequal length meet only where both have elements.
@@ -97,12 +97,9 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
             const double y = b[i].value;
-            if (x != kInvalidValue && y != kInvalidValue)
-                Store(out[i], elementRule(x, y));
-            else if (inPlace)
-                Store(out[i], kInvalidValue);
+            Store(out[i], x != kInvalidValue && y != kInvalidValue ? elementRule(x, y) : kInvalidValue);
         }
-        for (int32_t i = n; inPlace && i < result->count; ++i)
+        for (int32_t i = n; i < result->count; ++i)
             Store(out[i], kInvalidValue);
     } else if (a) {
         // The scalar takes part as it is, even when it is the invalid value.
@@ -110,20 +107,14 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
         const double y = right;
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
-            if (x != kInvalidValue)
-                Store(out[i], elementRule(x, y));
-            else if (inPlace)
-                Store(out[i], kInvalidValue);
+            Store(out[i], x != kInvalidValue ? elementRule(x, y) : kInvalidValue);
         }
     } else {
         const int32_t n = std::min(bCount, result->count);
         const double x = left;
         for (int32_t i = 0; i < n; ++i) {
             const double y = b[i].value;
-            if (y != kInvalidValue)
-                Store(out[i], elementRule(x, y));
-            else if (inPlace)
-                Store(out[i], kInvalidValue);
+            Store(out[i], y != kInvalidValue ? elementRule(x, y) : kInvalidValue);
         }
     }
     return kSeriesMarker;
@@ -204,19 +195,15 @@ double UnaryFrame(ExprNode* operand, ExprResult* result, CExpression* formula, d
         return kInvalidValue;
     const int32_t count = record.count;
     const CalcValue* in = record.series;  // where it stays if the result takes it
-    const bool inPlace = TakeOperandSeries(result, record, count);
-    if (!inPlace)
-        result->SetSize(count, CalcValue(kInvalidValue));
+    // In place, or into an array sized to write: every element is written.
+    const bool sized = TakeOperandSeries(result, record, count) || result->SetSizeToWrite(count);
     CalcValue* out = result->series;
-    if (!out)
+    if (!sized || !out)
         return kInvalidValue;
     const int32_t n = std::min(count, result->count);
     for (int32_t i = 0; i < n; ++i) {
         const double x = in[i].value;
-        if (x != kInvalidValue)
-            Store(out[i], elementRule(x));
-        else if (inPlace)
-            Store(out[i], kInvalidValue);
+        Store(out[i], x != kInvalidValue ? elementRule(x) : kInvalidValue);
     }
     return kSeriesMarker;
 }
