@@ -450,7 +450,35 @@ struct Customization {
     Toolbar* bar;
     std::vector<TBBUTTON> available;  // buttons offered but not on the bar
     std::vector<std::string> availableText;
+    std::vector<int> availableItem;   // their places in the owner's list
+    std::map<int, int> itemOfCommand;  // command -> place in the owner's list
 };
+
+// What an entry of the lists carries for an owner that draws them: the
+// image index in the low half, the entry's place in the owner's button list
+// in the high half; separators carry 0x2000 there and buttons the owner does
+// not list 0x4000.
+constexpr WORD kEntrySeparator = 0x2000;
+constexpr WORD kEntryUnlisted = 0x4000;
+
+LPARAM EntryData(int image, WORD place) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(image), place)); }
+
+// The plain look of an entry when the dialog's owner does not draw it.
+void DrawPlainEntry(const DRAWITEMSTRUCT& item)
+{
+    if (item.itemID == static_cast<UINT>(-1))
+        return;
+    char text[256] = {};
+    ::SendMessageA(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    HBRUSH brush = ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    ::FillRect(item.hDC, &item.rcItem, brush);
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    ::SetTextColor(item.hDC, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT area = item.rcItem;
+    area.left += 2;
+    ::DrawTextA(item.hDC, text, -1, &area, DT_SINGLELINE | DT_VCENTER);
+}
 
 std::string ButtonCaption(const Toolbar& t, const TBBUTTON& tb, const std::string& text)
 {
@@ -468,13 +496,23 @@ void FillLists(HWND dlg, Customization& c)
     Toolbar& t = *c.bar;
     ::SendDlgItemMessageA(dlg, kIdAvailable, LB_RESETCONTENT, 0, 0);
     ::SendDlgItemMessageA(dlg, kIdCurrent, LB_RESETCONTENT, 0, 0);
-    ::SendDlgItemMessageA(dlg, kIdAvailable, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("分隔符"));
+    auto add = [dlg](int list, const std::string& text, LPARAM data) {
+        const LRESULT index = ::SendDlgItemMessageA(dlg, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        if (index >= 0)
+            ::SendDlgItemMessageA(dlg, list, LB_SETITEMDATA, static_cast<WPARAM>(index), data);
+    };
+    add(kIdAvailable, "分隔符", EntryData(-1, kEntrySeparator));
     for (size_t i = 0; i < c.available.size(); ++i)
-        ::SendDlgItemMessageA(dlg, kIdAvailable, LB_ADDSTRING, 0,
-                              reinterpret_cast<LPARAM>(ButtonCaption(t, c.available[i], c.availableText[i]).c_str()));
-    for (const Button& b : t.buttons)
-        ::SendDlgItemMessageA(dlg, kIdCurrent, LB_ADDSTRING, 0,
-                              reinterpret_cast<LPARAM>(ButtonCaption(t, b.tb, b.text).c_str()));
+        add(kIdAvailable, ButtonCaption(t, c.available[i], c.availableText[i]),
+            EntryData(c.available[i].iBitmap, static_cast<WORD>(c.availableItem[i])));
+    for (const Button& b : t.buttons) {
+        WORD place = kEntryUnlisted;
+        if (IsSeparator(b))
+            place = kEntrySeparator;
+        else if (const auto found = c.itemOfCommand.find(b.tb.idCommand); found != c.itemOfCommand.end())
+            place = static_cast<WORD>(found->second);
+        add(kIdCurrent, ButtonCaption(t, b.tb, b.text), EntryData(IsSeparator(b) ? -1 : b.tb.iBitmap, place));
+    }
 }
 
 void CollectAvailable(Customization& c)
@@ -482,6 +520,8 @@ void CollectAvailable(Customization& c)
     Toolbar& t = *c.bar;
     c.available.clear();
     c.availableText.clear();
+    c.availableItem.clear();
+    c.itemOfCommand.clear();
     // The owner lists every button it offers; those not on the bar are available.
     for (int item = 0; item < 512; ++item) {
         char text[128] = {};
@@ -492,9 +532,12 @@ void CollectAvailable(Customization& c)
         nm.cchText = sizeof text - 1;
         if (!Notify(t, nm.hdr))
             break;
+        if (!(nm.tbButton.fsStyle & TBSTYLE_SEP))
+            c.itemOfCommand.try_emplace(nm.tbButton.idCommand, item);
         if (!(nm.tbButton.fsStyle & TBSTYLE_SEP) && IndexOfCommand(t, nm.tbButton.idCommand) < 0) {
             c.available.push_back(nm.tbButton);
             c.availableText.emplace_back(text);
+            c.availableItem.push_back(item);
         }
     }
 }
@@ -509,6 +552,12 @@ INT_PTR CustomizeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
         CollectAvailable(*c);
         FillLists(dlg, *c);
         return TRUE;
+    case WM_DRAWITEM:
+        if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam); item && item->CtlType == ODT_LISTBOX) {
+            DrawPlainEntry(*item);
+            return TRUE;
+        }
+        return FALSE;
     case WM_COMMAND: {
         if (!c)
             return FALSE;
@@ -532,6 +581,7 @@ INT_PTR CustomizeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
                 b.text = c->availableText[static_cast<size_t>(chosen - 1)];
                 c->available.erase(c->available.begin() + chosen - 1);
                 c->availableText.erase(c->availableText.begin() + chosen - 1);
+                c->availableItem.erase(c->availableItem.begin() + chosen - 1);
             }
             t.buttons.insert(t.buttons.begin() + at, b);
         } else if (id == kIdRemove && current >= 0 && current < static_cast<int>(t.buttons.size())) {
@@ -542,6 +592,8 @@ INT_PTR CustomizeProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
             if (!IsSeparator(b)) {
                 c->available.push_back(b.tb);
                 c->availableText.push_back(b.text);
+                const auto found = c->itemOfCommand.find(b.tb.idCommand);
+                c->availableItem.push_back(found != c->itemOfCommand.end() ? found->second : kEntryUnlisted);
             }
         } else if ((id == kIdUp || id == kIdDown) && current >= 0) {
             const int other = id == kIdUp ? current - 1 : current + 1;
@@ -596,18 +648,18 @@ void Customize(Toolbar& t)
     };
     tmpl.items.push_back(item("Static", -1, "可用按钮:", 6, 4, 100, 10, 0));
     tmpl.items.push_back(item("ListBox", kIdAvailable, "", 6, 16, 110, 130,
-                              WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS));
+                              WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED));
     tmpl.items.push_back(item("Button", kIdAdd, "添加->", 122, 40, 52, 14, WS_TABSTOP));
     tmpl.items.push_back(item("Button", kIdRemove, "<-删除", 122, 60, 52, 14, WS_TABSTOP));
     tmpl.items.push_back(item("Static", -1, "当前按钮:", 180, 4, 100, 10, 0));
     tmpl.items.push_back(item("ListBox", kIdCurrent, "", 180, 16, 110, 110,
-                              WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS));
+                              WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS | LBS_OWNERDRAWFIXED));
     tmpl.items.push_back(item("Button", kIdUp, "上移", 180, 130, 34, 14, WS_TABSTOP));
     tmpl.items.push_back(item("Button", kIdDown, "下移", 218, 130, 34, 14, WS_TABSTOP));
     tmpl.items.push_back(item("Button", kIdReset, "重置", 122, 100, 52, 14, WS_TABSTOP));
     tmpl.items.push_back(item("Button", IDOK, "关闭", 122, 130, 52, 14, WS_TABSTOP | BS_DEFPUSHBUTTON));
     const std::vector<BYTE> binary = tidemark::controls::BuildBinaryTemplate(tmpl);
-    Customization state{&t, {}, {}};
+    Customization state{&t, {}, {}, {}, {}};
     ::DialogBoxIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATE>(binary.data()), t.hWnd, &CustomizeProc,
                               reinterpret_cast<LPARAM>(&state));
 

@@ -26,10 +26,25 @@ public:
     // The item height of the two lists: the image height + 6.
     static int ListItemHeight();
 
+    // An entry of the lists as its item data names it: the image index (low
+    // half, negative for none) and the place in the bar's button table
+    // (high half), or a special entry (separator, disabled).
+    struct ListEntry {
+        int image = -1;
+        int tableIndex = -1;
+        bool separator = false;
+        bool disabled = false;
+    };
+    // FALSE for a place outside the table that is not a special entry.
+    static BOOL DecodeEntry(DWORD_PTR data, int tableSize, ListEntry* entry);
+    // Paints one entry of the list 201 or 203.
+    void DrawListEntry(const DRAWITEMSTRUCT& item);
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     afx_msg void OnTextOptionChosen();
     afx_msg void OnMeasureItem(int controlId, LPMEASUREITEMSTRUCT measure);
+    afx_msg void OnDrawItem(int controlId, LPDRAWITEMSTRUCT item);
     DECLARE_MESSAGE_MAP()
 
 private:

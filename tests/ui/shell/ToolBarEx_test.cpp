@@ -358,6 +358,85 @@ TEST_F(ToolBarExTest, TheCustomisationListsAreSizedToTheImageSize)
     }
 }
 
+TEST_F(ToolBarExTest, TheCustomisationDrawsItsListEntriesWithImageCellAndLabel)
+{
+    int height = 0;
+    std::vector<DWORD_PTR> current;
+    tidemark::testing::PixelGrid grab;
+    CRect separatorRow;
+    CRect buttonRow;
+    tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& d) {
+        HWND list = d.Item(IDC_CUSTOMIZE_CURRENT);
+        ASSERT_NE(list, nullptr);
+        height = static_cast<int>(::SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        for (int i = 0, n = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0)); i < n; ++i)
+            current.push_back(static_cast<DWORD_PTR>(::SendMessageA(list, LB_GETITEMDATA, i, 0)));
+        ::SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&separatorRow));
+        ::SendMessageA(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&buttonRow));
+        ::InvalidateRect(list, nullptr, TRUE);
+        ::UpdateWindow(list);
+        grab = tidemark::testing::GrabWindow(list, true);
+        d.GrabPng(testing_support::PicturePath("toolbar-customize-lists.png"));
+        d.End(IDOK);
+    });
+    m_bar->GetToolBarCtrl().Customize();
+    EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0);
+
+    EXPECT_EQ(height, CCustomizeDialog::ListItemHeight());
+    // The bar's entries name their places in the button table; the separator is special.
+    ASSERT_EQ(current.size(), 4u);
+    const int tableSize = static_cast<int>(m_bar->ButtonTable().size());
+    std::vector<int> places;
+    for (DWORD_PTR data : current) {
+        CCustomizeDialog::ListEntry entry;
+        ASSERT_TRUE(CCustomizeDialog::DecodeEntry(data, tableSize, &entry));
+        places.push_back(entry.separator ? -2 : entry.tableIndex);
+    }
+    EXPECT_EQ(places, (std::vector<int>{0, 1, -2, 3}));
+
+    // Image cell: a raised face box in a white cell; the label on white.
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    const int cellWidth = 16 + 6;
+    EXPECT_EQ(grab.at(buttonRow.left, buttonRow.top + 5), RGB(255, 255, 255)) << "the cell's white edge";
+    EXPECT_EQ(grab.at(buttonRow.left + 1, buttonRow.top + 1), ::GetSysColor(COLOR_BTNHIGHLIGHT)) << "raised";
+    EXPECT_EQ(grab.at(buttonRow.left + 4, buttonRow.top + 4), face);
+    EXPECT_EQ(grab.at(buttonRow.right - 3, buttonRow.top + 1), RGB(255, 255, 255)) << "the label's white";
+    // The separator's etched line across the middle of its cell.
+    const int middle = separatorRow.top + 3 + (separatorRow.Height() - 6) / 2;
+    EXPECT_EQ(grab.at(separatorRow.left + cellWidth / 2, middle - 1), ::GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(grab.at(separatorRow.left + cellWidth / 2, middle - 3), face) << "a short line, not a box";
+}
+
+TEST_F(ToolBarExTest, SpecialListEntriesDecodeAsSeparatorOrDisabled)
+{
+    struct Row {
+        const char* name;
+        uint16_t place;
+        bool ok;
+        bool separator;
+        bool disabled;
+        int tableIndex;
+    };
+    const Row rows[] = {
+        {"in the table", 2, true, false, false, 2},
+        {"separator", 0x2000, true, true, false, 0},
+        {"disabled", 0x4005, true, false, true, 5},
+        {"disabled separator", 0xA001, true, true, true, 1},
+        {"outside and not special", 0x0100, false, false, false, 0},
+    };
+    for (const Row& row : rows) {
+        CCustomizeDialog::ListEntry entry;
+        const DWORD_PTR data = MAKELONG(static_cast<WORD>(-1), row.place);
+        EXPECT_EQ(CCustomizeDialog::DecodeEntry(data, 5, &entry) != FALSE, row.ok) << row.name;
+        if (!row.ok)
+            continue;
+        EXPECT_EQ(entry.separator, row.separator) << row.name;
+        EXPECT_EQ(entry.disabled, row.disabled) << row.name;
+        EXPECT_EQ(entry.tableIndex, row.tableIndex) << row.name;
+        EXPECT_EQ(entry.image, -1) << row.name;
+    }
+}
+
 TEST_F(ToolBarExTest, TheGripperIsABandOfDotsAlongTheLeadingEdge)
 {
     m_bar->Invalidate();
