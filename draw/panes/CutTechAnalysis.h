@@ -340,6 +340,14 @@ private:
     std::optional<StudyDrag> m_studyDrag;
     UINT m_nStudyMenuFigure = 0;  // the figure whose study the right button pressed, 0 none
     UINT m_nContextFigure = 0;    // the figure under the last right press, 0 none
+    // A figure may ask to be deleted from inside its own handler: the pane
+    // deletes it once the handler has returned.
+    bool m_bInFigureHandler = false;
+    UINT m_nPendingDelete = 0;
+    // Runs a figure's mouse handler, then a deletion it asked for; TRUE when
+    // the handler took the event or the figure went.
+    template <class Handler>
+    BOOL RunFigureHandler(Handler handler);
     bool m_bStudiesLoaded = false;
     bool m_bDropStudies = false;  // the next rebuild starts without studies (another stock)
     int m_nDragSplitter = -1;  // the splitter bar being dragged
@@ -348,3 +356,18 @@ private:
 
 // Registers the chart panes with the pane factory of draw/base.
 void RegisterChartPanes();
+
+template <class Handler>
+BOOL CCutTechAnalysis::RunFigureHandler(Handler handler)
+{
+    m_bInFigureHandler = true;
+    m_nPendingDelete = 0;
+    const BOOL taken = handler();
+    m_bInFigureHandler = false;
+    if (m_nPendingDelete == 0)
+        return taken;
+    const UINT id = m_nPendingDelete;
+    m_nPendingDelete = 0;
+    DeleteFigure(id, 0);
+    return TRUE;
+}

@@ -86,7 +86,14 @@ CDrawTechKLine* CCutTechAnalysis::FindFigureAt(int x, int y) const
 
 BOOL CCutTechAnalysis::DeleteFigure(CDrawTechKLine* figure)
 {
-    return figure != nullptr && DeleteFigure(figure->GetObjectId(), 0) != 0;
+    if (figure == nullptr || GroupOf(figure->GetObjectId()) < 0 || figure->GetObjectId() == kFigureMain)
+        return FALSE;
+    if (m_bInFigureHandler) {
+        // Deleting now would free the figure under its own running code.
+        m_nPendingDelete = figure->GetObjectId();
+        return TRUE;
+    }
+    return DeleteFigure(figure->GetObjectId(), 0) != 0;
 }
 
 std::vector<CDrawTechKLine*> CCutTechAnalysis::GroupOf(CDrawTechKLine* figure) const

@@ -150,8 +150,10 @@ BOOL CCutTechAnalysis::OnRButtonUp(UINT, int x, int y, void* view, void*)
     if (figure == nullptr || figure->SelectedStudy() == nullptr)
         return FALSE;
     // The figure shows the study's menu through the pane's popup.
-    uint8_t action = 0;
-    return figure->OnRButtonUp(2, x, y, view, &action);
+    return RunFigureHandler([&] {
+        uint8_t action = 0;
+        return figure->OnRButtonUp(2, x, y, view, &action);
+    });
 }
 
 BOOL CCutTechAnalysis::PopupObjectMenu(CMenu* popup, int x, int y, bool)

@@ -20,6 +20,8 @@
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/NumericValue.h"
+#include "platform/gdi/DC.h"
+#include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
 #include "tests/draw/panes/PaneFixtures.h"
 #include "tests/formula/EngineTables.h"
@@ -298,6 +300,29 @@ TEST_F(TechPaneFiguresTest, DeleteTakesTheRightClickedSubChartAndTheDeleteKeyThe
     EXPECT_EQ(pane->OnKeyDown(VK_DELETE, 1, 0), 1);
     EXPECT_EQ(pane->OverlayCount(), 0);
     EXPECT_EQ(pane->ArrangementText(), "KLINE,MA,净值;VOL;");
+}
+
+TEST_F(TechPaneFiguresTest, APressOnAFiguresTitleRowHighlightsItInsteadOfTheCrossCursor)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(120));
+    // A paint lays the title rows out.
+    tidemark::testing::ScratchDC scratch(kPaneRect.right, kPaneRect.bottom, GetPublicData()->ColorOf(4));
+    pane->Draw(CDC::FromHandle(scratch.dc()), &kPaneRect);
+    CDrawTechKLine* volume = pane->FindFigure(kFigureVolume);
+    ASSERT_NE(volume, nullptr);
+    RECT row{};
+    volume->GetTitleRect(&row);
+    ASSERT_GT(row.right, row.left);
+
+    ASSERT_TRUE(pane->OnLButtonDown(MK_LBUTTON, (row.left + row.right) / 2, (row.top + row.bottom) / 2, nullptr));
+    const RECT highlight = volume->GetEngine()->HighlightArea();
+    EXPECT_GT(highlight.right, highlight.left) << "the volume chart's title row is highlighted";
+    EXPECT_EQ(pane->CrossCursorBar(), -1) << "the cross cursor stays off";
+
+    const POINT plot = Centre(*pane, 1);
+    pane->OnLButtonDown(MK_LBUTTON, plot.x, plot.y + 20, nullptr);
+    EXPECT_GE(pane->CrossCursorBar(), 0) << "a press on the plot switches it on";
 }
 
 }  // namespace
