@@ -17,6 +17,7 @@ public:
     int LevelCount() const;
     const std::array<double, STUDY_LEVELS>& Levels() const { return m_levels; }
     void SetLevels(std::initializer_list<double> levels);
+    void AssignLevels(const std::array<double, STUDY_LEVELS>& levels) { m_levels = levels; }
     // "Percent": the levels as "v;v;..." ("%lf;" for each level above 0).
     void LoadLevels(const char* section, const char* file = nullptr);
     void SaveLevels(const char* section, const char* file = nullptr) const;

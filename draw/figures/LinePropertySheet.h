@@ -1,8 +1,9 @@
 #pragma once
 // The "属性" sheet of a drawn line or line study: the line-style page over
-// the line's pen. Accepted, the pen is copied back, the line takes it and,
-// with a profile section, keeps it as the default of its kind; the figure
-// is repainted.
+// the line's pen and, given levels, the level page. Accepted, the pen and
+// the levels (the positive ones first) are copied back, the line takes them
+// and, with a profile section, keeps them as the defaults of its kind; the
+// figure is repainted.
 
 #include "draw/figures/LineStylePage.h"
 
@@ -15,6 +16,7 @@ struct LinePropertyItems {
     LineStyleRecord* pen = nullptr;     // shown and copied back
     const char* section = nullptr;      // the kind's profile section
     CLineToolBase* line = nullptr;      // takes the pen, saves its style
+    double* levels = nullptr;           // twelve levels: the 直线状态 page shows them
 };
 
 // IDOK when accepted, IDCANCEL when not (nothing changes), -1 without a pen.

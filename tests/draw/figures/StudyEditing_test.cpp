@@ -9,6 +9,9 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
+#include "draw/figures/LevelLineTools.h"
+#include "draw/figures/LinePropertySheet.h"
+#include "draw/figures/LineStatPage.h"
 #include "draw/figures/LineToolBase.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/figures/TextArrowTools.h"
@@ -151,6 +154,60 @@ TEST_F(StudyEditingTest, ThePropertySheetChangesThePenAndKeepsItAsTheKindsDefaul
     // A new study of the kind starts in the saved pen.
     auto* next = Make<CTrendLineTool>(30294, RECT{100, 100, 200, 200});
     EXPECT_EQ(next->PenColor(), RGB(0, 0, 255));
+}
+
+TEST_F(StudyEditingTest, GivenLevelsTheSheetEditsThemOnTheirOwnPageAndPacksThePositiveOnesFirst)
+{
+    auto* golden = Make<CGoldenLineTool>(30297, RECT{200, 300, 600, 100});
+    LineStyleRecord pen;
+    double levels[CLineStatPage::kRows] = {0.236, 0.382, 0.5, 0.618};
+    LinePropertyItems items;
+    items.figure = &figure;
+    items.pen = &pen;
+    items.section = "GoldenLine";
+    items.line = golden;
+    items.levels = levels;
+    std::string firstShown, fourthShown;
+    BOOL fifthEnabled = TRUE;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        ::SendMessageA(d.hwnd(), PSM_SETCURSEL, 1, 0);
+        HWND page = d.hwnd();
+        for (HWND child = ::GetWindow(d.hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            if (::GetDlgItem(child, CLineStatPage::kFirstEdit))
+                page = child;
+        tt::DialogDriver p(page);
+        d.GrabPng(testing_support::PicturePath("study_levels_page.png"));
+        firstShown = p.Text(CLineStatPage::kFirstEdit);
+        fourthShown = p.Text(CLineStatPage::kFirstEdit + 3);
+        fifthEnabled = ::IsWindowEnabled(p.Item(CLineStatPage::kFirstEdit + 4));
+        p.Check(CLineStatPage::kFirstCheck + 1, BST_UNCHECKED);  // 0.382 off
+        p.Check(CLineStatPage::kFirstCheck + 6);                 // a new row...
+        p.SetText(CLineStatPage::kFirstEdit + 6, "1.618");       // ...with its level
+        p.SetText(CLineStatPage::kFirstEdit + 2, "half");        // no number: off
+        d.Click(IDOK);
+    });
+    ASSERT_EQ(ShowLinePropertySheet(&view.wnd, items), IDOK);
+    EXPECT_EQ(firstShown, "0.236000");
+    EXPECT_EQ(fourthShown, "0.618000");
+    EXPECT_FALSE(fifthEnabled) << "a row without a level";
+    const double expected[CLineStatPage::kRows] = {0.236, 0.618, 1.618};
+    for (int k = 0; k < CLineStatPage::kRows; ++k) {
+        EXPECT_DOUBLE_EQ(levels[k], expected[k]) << k;
+        EXPECT_DOUBLE_EQ(golden->Levels()[static_cast<size_t>(k)], expected[k]) << k;
+    }
+    EXPECT_EQ(Setting("GoldenLine", "Percent"), CString("0.236000;0.618000;1.618000;")) << "the kind's new default";
+
+    // Without levels the sheet has the style page alone.
+    int pages = 0;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        pages = static_cast<int>(::SendMessageA(d.hwnd(), TCM_GETITEMCOUNT, 0, 0));
+        for (HWND child = ::GetWindow(d.hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+            pages += ::GetDlgItem(child, CLineStatPage::kFirstEdit) != nullptr ? 100 : 0;
+        d.Click(IDCANCEL);
+    });
+    items.levels = nullptr;
+    EXPECT_EQ(ShowLinePropertySheet(&view.wnd, items), IDCANCEL);
+    EXPECT_LT(pages, 100) << "no level page";
 }
 
 TEST_F(StudyEditingTest, CancelChangesNothingAndAColourOutsideTheListMustBeChosen)
