@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CToolBarEx, CToolBar)
     ON_WM_CONTEXTMENU()
     ON_WM_LBUTTONDOWN()
     ON_MESSAGE(TB_CUSTOMIZE, OnCustomize)
+    ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
     ON_NOTIFY_REFLECT(TBN_GETBUTTONINFO, OnGetButtonInfo)
     ON_NOTIFY_REFLECT(TBN_QUERYINSERT, OnQueryInsert)
     ON_NOTIFY_REFLECT(TBN_QUERYDELETE, OnQueryDelete)
@@ -97,6 +98,52 @@ CString CToolBarEx::StateValueName() const
 }
 
 int CToolBarEx::OnCreate(LPCREATESTRUCT lpCreateStruct) { return CToolBar::OnCreate(lpCreateStruct); }
+
+namespace {
+
+// The main tool bar's row of the last layout: its top, bottom and width.
+struct SharedRow {
+    bool known = false;
+    int top = 0;
+    int bottom = 0;
+    int width = 0;
+};
+SharedRow g_sharedRow;
+
+}  // namespace
+
+LRESULT CToolBarEx::OnSizeParent(WPARAM wParam, LPARAM lParam)
+{
+    const bool main = m_stateId == static_cast<int>(MAIN_TOOLBAR_STATE_ID);
+    const bool sharing = m_stateId >= ROW_SHARING_FIRST_STATE_ID && m_stateId <= ROW_SHARING_LAST_STATE_ID;
+    auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
+    if ((!main && !(sharing && g_sharedRow.known)) || !layout || !(m_dwStyle & CBRS_ALIGN_TOP) || IsFloating())
+        return CToolBar::OnSizeParent(wParam, lParam);
+    if (!(RecalcDelayShow(layout) & WS_VISIBLE))
+        return 0;
+    const CRect area(layout->rect);
+    CSize size = CalcDynamicLayout(-1, LM_HORZ | LM_HORZDOCK | (layout->bStretch ? LM_STRETCH : 0));
+    size.cy = std::min<int>(size.cy, area.Height());
+    CRect place;
+    if (main) {
+        CToolBarCtrl& control = GetToolBarCtrl();
+        CRect first;
+        const int count = control.GetButtonCount();
+        const int width = count > 0 && control.GetItemRect(0, &first) ? first.Width() * count + 32 : size.cx;
+        place.SetRect(area.left - 6, area.top, area.left + width - 26, area.top + size.cy);
+        g_sharedRow = {true, place.top, place.bottom, width};
+        layout->rect.top = place.bottom;
+        layout->sizeTotal.cy += place.Height();
+    } else {
+        // Bars are placed one per row here, so the sharing bar keeps its own width.
+        const int left = g_sharedRow.width - 40;
+        place.SetRect(left, g_sharedRow.top, left + size.cx, g_sharedRow.bottom);
+        layout->rect.top = std::max<LONG>(layout->rect.top, g_sharedRow.bottom);
+    }
+    layout->sizeTotal.cx = std::max<LONG>(layout->sizeTotal.cx, place.right);
+    AfxRepositionWindow(layout, m_hWnd, &place);
+    return 0;
+}
 
 void CToolBarEx::OnPaint()
 {

@@ -31,6 +31,9 @@ constexpr int TOOLBAR_TEXT_BELOW = 0;
 constexpr int TOOLBAR_TEXT_RIGHT = 1;
 constexpr int TOOLBAR_TEXT_NONE = 2;
 constexpr UINT MAIN_TOOLBAR_STATE_ID = 30859;
+// Bars that share the main tool bar's row, right of it.
+constexpr int ROW_SHARING_FIRST_STATE_ID = 24201;
+constexpr int ROW_SHARING_LAST_STATE_ID = 24205;
 constexpr int TOOLBAR_OVERFLOW_HEIGHT = 50;
 constexpr const char* TOOLBAR_REGISTRY_KEY = "Software\\Brightfen Corp\\Client Software\\股票分析软件\\Toolbar Settings";
 
@@ -87,6 +90,12 @@ protected:
     afx_msg void OnContextMenu(CWnd*, CPoint) {}
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg LRESULT OnCustomize(WPARAM, LPARAM);
+    // The main tool bar's row is shared: it starts 6 pixels left of the
+    // frame's edge and stops 26 short of its width (first button's width
+    // times the buttons, + 32); the bars 24201 to 24205 stand in that row
+    // from 40 pixels before that width, each as wide as it lays out. Other
+    // bars are placed as usual.
+    afx_msg LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
     afx_msg void OnGetButtonInfo(NMHDR* header, LRESULT* result);
     afx_msg void OnQueryInsert(NMHDR*, LRESULT* result) { *result = TRUE; }
     afx_msg void OnQueryDelete(NMHDR* header, LRESULT* result);

@@ -453,4 +453,41 @@ TEST_F(ToolBarExTest, TheGripperIsABandOfDotsAlongTheLeadingEdge)
     EXPECT_NE(grab.at(3, client.bottom - 8), dot) << "the band ends 8 pixels before the end";
 }
 
+TEST_F(ToolBarExTest, BarsOfTheSharingIdsStandInTheMainToolBarsRow)
+{
+    // The fixture's bar becomes the main tool bar; a second bar shares its row.
+    m_bar->SetStateId(MAIN_TOOLBAR_STATE_ID);
+    auto* sharing = new CToolBarEx;
+    ASSERT_TRUE(sharing->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    const UINT ids[] = {kSave};
+    ASSERT_TRUE(sharing->SetButtons(ids, 1));
+    sharing->SetStateId(24203);
+    auto* other = new CToolBarEx;
+    ASSERT_TRUE(other->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    ASSERT_TRUE(other->SetButtons(ids, 1));
+    other->SetStateId(24206);
+    m_frame->RecalcLayout();
+    ASSERT_TRUE(DrainMessages());
+
+    auto place = [this](CWnd* bar) {
+        CRect rect;
+        bar->GetWindowRect(&rect);
+        m_frame->ScreenToClient(&rect);
+        return rect;
+    };
+    CRect first;
+    m_bar->GetToolBarCtrl().GetItemRect(0, &first);
+    const int mainWidth = first.Width() * m_bar->GetToolBarCtrl().GetButtonCount() + 32;
+    const CRect main = place(m_bar);
+    EXPECT_EQ(main.left, -6);
+    EXPECT_EQ(main.right, mainWidth - 26);
+    const CRect shared = place(sharing);
+    EXPECT_EQ(shared.left, mainWidth - 40);
+    EXPECT_EQ(shared.top, main.top);
+    EXPECT_EQ(shared.bottom, main.bottom);
+    const CRect below = place(other);
+    EXPECT_EQ(below.top, main.bottom) << "a bar of another id starts below the shared row";
+    EXPECT_EQ(below.left, 0);
+}
+
 }  // namespace
