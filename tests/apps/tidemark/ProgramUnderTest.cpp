@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fcntl.h>
 
 #include "platform/base/DataRoot.h"
 
@@ -284,6 +285,74 @@ void XSession::RequestClose(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, window, False, NoEventMask, &event);
     XFlush(m_display);
+}
+
+QuoteServerProcess::QuoteServerProcess(const std::string& root, const std::vector<std::string>& extraArgs)
+{
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        return;
+    std::vector<std::string> args = {ExecutableFolder() + "loopback_server", "--port", "0", "--root", root};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv = Pointers(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        m_pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    m_in = in[1];
+    m_out = out[0];
+    if (m_pid > 0 && WaitLine("PORT ", 30s))
+        m_port = std::stoi(m_line.substr(5));
+}
+
+QuoteServerProcess::~QuoteServerProcess()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+    for (int fd : {m_in, m_out})
+        if (fd >= 0)
+            close(fd);
+}
+
+void QuoteServerProcess::Command(const std::string& line)
+{
+    const std::string text = line + "\n";
+    if (m_in >= 0 && write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        ADD_FAILURE() << "the quote server took no command " << line;
+}
+
+// Reads lines until one starts with the text; that line and those before it
+// are taken (the matching one kept in m_line).
+bool QuoteServerProcess::WaitLine(const std::string& start, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
+            const bool match = m_pending.rfind(start, 0) == 0;
+            if (match)
+                m_line = m_pending.substr(0, end);
+            m_pending.erase(0, end + 1);
+            if (match)
+                return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd fd{m_out, POLLIN, 0};
+        if (m_out < 0 || left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t got = read(m_out, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        m_pending.append(buffer, static_cast<size_t>(got));
+    }
 }
 
 bool GenerateDataRoot(const std::string& root, int stocks)

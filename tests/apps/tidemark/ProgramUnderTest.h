@@ -85,6 +85,31 @@ private:
     _XDisplay* m_display = nullptr;
 };
 
+// The loopback quote server on a data root, on a port it picks, as a child
+// process whose event lines the test reads and to which it sends commands.
+class QuoteServerProcess {
+public:
+    QuoteServerProcess(const std::string& root, const std::vector<std::string>& extraArgs);
+    ~QuoteServerProcess();
+    QuoteServerProcess(const QuoteServerProcess&) = delete;
+    QuoteServerProcess& operator=(const QuoteServerProcess&) = delete;
+
+    // 0 when it did not start listening.
+    int port() const { return m_port; }
+    // One line of the server's command language ("replay 120", ...).
+    void Command(const std::string& line);
+    // Waits (bounded) for an output line starting with the text.
+    bool WaitLine(const std::string& start, std::chrono::milliseconds limit);
+
+private:
+    int m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    int m_port = 0;
+    std::string m_pending;
+    std::string m_line;
+};
+
 // Runs the data generator into the folder; true when it succeeded.
 bool GenerateDataRoot(const std::string& root, int stocks);
 

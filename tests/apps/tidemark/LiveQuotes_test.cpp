@@ -1,0 +1,169 @@
+// Live quotes through the whole road: the program logged in on the loopback
+// quote server, which replays the demo day; the quote board's prices and the
+// chart page's right quote table move as the pushed quotes arrive.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <algorithm>
+
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+bool IsMaximised(const XSession::Window& w, XSession& x)
+{
+    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
+}
+
+bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
+
+// A screen area: the quote board's price columns in its first rows, or the
+// right chart bar's quote table.
+struct Area {
+    int left, top, right, bottom;
+};
+constexpr Area kBoardPrices{260, 128, 900, 400};
+constexpr Area kRightTable{1280 - 226, 60, 1280, 520};
+
+int Ink(const QImage& screen, const Area& a)
+{
+    int ink = 0;
+    for (int y = a.top; y < a.bottom && y < screen.height(); ++y)
+        for (int x = a.left; x < a.right && x < screen.width(); ++x)
+            ink += IsUpOrDown(screen.pixel(x, y));
+    return ink;
+}
+
+// Pixels of the area that differ between two screens.
+int Changed(const QImage& before, const QImage& after, const Area& a)
+{
+    int changed = 0;
+    for (int y = a.top; y < a.bottom && y < after.height(); ++y)
+        for (int x = a.left; x < a.right && x < after.width(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    return changed;
+}
+
+// The right chart bar's title line, yellow ("600000 浦发银行").
+bool ShowsRightTitle(const QImage& screen)
+{
+    int yellow = 0;
+    for (int y = kRightTable.top; y < kRightTable.top + 120; ++y)
+        for (int x = kRightTable.left; x < kRightTable.right; ++x) {
+            const QRgb c = screen.pixel(x, y);
+            yellow += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100;
+        }
+    return yellow > 40;
+}
+
+// The keyboard wizard's chosen line: its navy bar inside the wizard's window.
+bool ShowsChosenLine(const QImage& screen, const XSession::Window& w)
+{
+    int navy = 0;
+    for (int y = std::max(w.y, 0); y < std::min(w.y + w.height, screen.height()); ++y)
+        for (int x = std::max(w.x, 0); x < std::min(w.x + w.width, screen.width()); ++x) {
+            const QRgb c = screen.pixel(x, y);
+            navy += qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40;
+        }
+    return navy > 500;
+}
+
+class LiveQuotesTest : public VirtualScreenTest {
+protected:
+    template <class Accept>
+    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    static void Save(const QImage& screen, const std::string& name, std::string* path)
+    {
+        *path = testing_support::PicturePath(name);
+        screen.save(QString::fromStdString(*path));
+    }
+};
+
+TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
+{
+    // The program and its server share the data root, as scripts/run starts them.
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    server.Command("replay 0");
+    ASSERT_TRUE(server.WaitLine("REPLAY 0 ", 30s)) << "the market stands at the opening";
+    Process site(ExecutableFolder() + "tidemark_datagen",
+                 {"--root", root.str(), "--quote-port", std::to_string(server.port()), "--site-only"}, ":0");
+    ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program logged in on the quote channel";
+    std::string picture;
+    QImage opening = GrabUntil(program, [](const QImage& s) { return Ink(s, kBoardPrices) > 400; }, 30s);
+    Save(opening, "live-board-opening.png", &picture);
+    ASSERT_GT(Ink(opening, kBoardPrices), 400) << "no prices in " << picture;
+
+    // Noon: the pushed quotes change the board's prices in place.
+    server.Command("replay 119");
+    ASSERT_TRUE(server.WaitLine("REPLAY 119 ", 30s));
+    QImage noon = GrabUntil(program, [&](const QImage& s) { return Changed(opening, s, kBoardPrices) > 1500; }, 30s);
+    Save(noon, "live-board-noon.png", &picture);
+    EXPECT_GT(Changed(opening, noon, kBoardPrices), 1500) << "the board did not move in " << picture;
+    EXPECT_GT(Ink(noon, kBoardPrices), 400) << "prices gone in " << picture;
+
+    // The chart page of 600000, typed on the board; its right quote table
+    // shows the noon quote and then moves to the close.
+    // A key typed while the initial transfer's prompt is up is lost: typed
+    // again until the wizard comes.
+    std::optional<XSession::Window> wizard;
+    const auto typingDeadline = std::chrono::steady_clock::now() + 60s;
+    while (!wizard && std::chrono::steady_clock::now() < typingDeadline && !program.Ended()) {
+        m_x->PressKey(window->id, '6');
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+    }
+    ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
+    for (const char key : std::string("00000"))
+        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    // Enter once the wizard lists the stock with its line chosen.
+    const QImage listed = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    Save(listed, "live-wizard.png", &picture);
+    ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "no line chosen in " << picture;
+    m_x->PressKey(wizard->id, XK_Return);
+    QImage chart = GrabUntil(program, [](const QImage& s) { return ShowsRightTitle(s); }, 30s);
+    Save(chart, "live-chart-opened.png", &picture);
+    ASSERT_TRUE(ShowsRightTitle(chart)) << "no right quote table in " << picture;
+
+    // The next pushes fill its values and move them.
+    server.Command("replay 159");
+    ASSERT_TRUE(server.WaitLine("REPLAY 159 ", 30s));
+    const QImage afternoon = GrabUntil(program, [](const QImage& s) { return Ink(s, kRightTable) > 300; }, 30s);
+    Save(afternoon, "live-chart-afternoon.png", &picture);
+    ASSERT_GT(Ink(afternoon, kRightTable), 300) << "no values in the right quote table in " << picture;
+
+    server.Command("replay 239");
+    ASSERT_TRUE(server.WaitLine("REPLAY 239 ", 30s));
+    const QImage close = GrabUntil(program, [&](const QImage& s) { return Changed(afternoon, s, kRightTable) > 300; }, 30s);
+    Save(close, "live-chart-close.png", &picture);
+    EXPECT_GT(Changed(afternoon, close, kRightTable), 300) << "the right table did not move in " << picture;
+    EXPECT_TRUE(ShowsRightTitle(close)) << "still the same stock in " << picture;
+
+    // How the program ends is the other tests' concern; this one's child
+    // goes with the test.
+}
+
+}  // namespace
