@@ -333,6 +333,8 @@ private:
     void RestoreLineStudies(const std::vector<CarriedStudies>& carried);
     // Loads the stock's studies once its first bars are shown.
     void LoadLineStudiesOnce();
+    // The selected studies of the other figures are let go.
+    void DeselectStudiesBesides(const CDrawTechKLine* figure);
     struct StudyDrag {
         UINT figure = 0;
         int handle = 0;

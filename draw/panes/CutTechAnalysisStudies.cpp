@@ -60,11 +60,8 @@ CDrawTechKLine* CCutTechAnalysis::FigureWithSelectedStudy() const
     return nullptr;
 }
 
-BOOL CCutTechAnalysis::PressLineStudy(int x, int y)
+void CCutTechAnalysis::DeselectStudiesBesides(const CDrawTechKLine* figure)
 {
-    m_studyDrag.reset();
-    CDrawTechKLine* figure = FindFigureAt(x, y);
-    // A press anywhere else lets the other figures' selected study go.
     bool deselected = false;
     for (const auto& f : m_figures)
         if (f.get() != figure && f->SelectedStudy() != nullptr) {
@@ -73,6 +70,14 @@ BOOL CCutTechAnalysis::PressLineStudy(int x, int y)
         }
     if (deselected)
         Repaint();
+}
+
+BOOL CCutTechAnalysis::PressLineStudy(int x, int y)
+{
+    m_studyDrag.reset();
+    CDrawTechKLine* figure = FindFigureAt(x, y);
+    // A press anywhere else lets the other figures' selected study go.
+    DeselectStudiesBesides(figure);
     if (figure == nullptr)
         return FALSE;
     UINT noTool = 0;
@@ -108,18 +113,14 @@ BOOL CCutTechAnalysis::DragLineStudy(int x, int y)
     return TRUE;
 }
 
-BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
+BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void*, void*)
 {
     m_nStudyMenuFigure = 0;
     m_studyDrag.reset();
     CDrawTechKLine* figure = FindFigureAt(x, y);
     m_nContextFigure = figure != nullptr ? figure->GetObjectId() : 0;
     // Only the studies: the figures' own right-button gestures are not routed here.
-    for (const auto& f : m_figures)
-        if (f.get() != figure && f->SelectedStudy() != nullptr) {
-            f->SelectLineStudy(nullptr);
-            Repaint();
-        }
+    DeselectStudiesBesides(figure);
     if (figure == nullptr)
         return FALSE;
     CLineStudy* hit = nullptr;
@@ -137,7 +138,6 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
     }
     figure->SelectLineStudy(hit);
     m_nStudyMenuFigure = figure->GetObjectId();
-    (void)view;
     Repaint();
     return TRUE;
 }
