@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
@@ -227,6 +235,56 @@ TEST_F(QuoteReplayTest, UnknownStocksAreAnsweredEmptyAndOtherRequestsStillEchoed
     const Record unknown = Quote(Code(0x1101, "699999"));
     EXPECT_TRUE(unknown.found) << "listed in the answer";
     EXPECT_EQ(unknown.block[3], 0) << "without a price";
+}
+
+}  // namespace
+
+namespace {
+
+// With a speed the server steps through the day on its own clock, a minute
+// at a time from the opening to the close, and then stops.
+TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStops)
+{
+    int control[2];
+    ASSERT_EQ(pipe(control), 0);
+    loopback::ServerOptions options;
+    options.dataRoot = DataRoot();
+    options.speed = 60.0 * 1000;  // a trading minute a millisecond
+    loopback::LoopbackServer timed(options);
+    ASSERT_GT(timed.Listen(), 0);
+    ASSERT_TRUE(timed.ServeDataRoot());
+    // Bounded: a replay that stalls ends the run after a while.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+            [[maybe_unused]] ssize_t n = write(control[1], "quit\n", 5);
+        }
+    });
+    std::vector<int> minutes;
+    timed.Run(control[0], [&](const std::string& line) {
+        int minute = -1;
+        if (std::sscanf(line.c_str(), "REPLAY %d", &minute) == 1)
+            minutes.push_back(minute);
+        if (minute == 239) {
+            [[maybe_unused]] ssize_t n = write(control[1], "quit\n", 5);
+        }
+    });
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    close(control[0]);
+    close(control[1]);
+    ASSERT_FALSE(minutes.empty());
+    EXPECT_EQ(minutes.front(), 1) << "the opening was set when the root was served";
+    EXPECT_EQ(minutes.back(), 239);
+    EXPECT_EQ(minutes.size(), 239u) << "every minute once, in order";
+    EXPECT_TRUE(std::is_sorted(minutes.begin(), minutes.end()));
 }
 
 }  // namespace
