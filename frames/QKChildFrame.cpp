@@ -27,6 +27,7 @@
 #include "frames/QKBaseView.h"
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
+#include "frames/VersionListFile.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinThread.h"
@@ -119,6 +120,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(SERVICE_TREE_COMMAND_FIRST, SERVICE_TREE_COMMAND_LAST, OnServiceMenuCommand)
     ON_COMMAND_RANGE(HK_INDEX_FIRST, HK_INDEX_LAST, OnHongKongIndexCommand)
     ON_UPDATE_COMMAND_UI(HK_INDEX_PLACEHOLDER, OnUpdateHongKongIndexMenu)
+    ON_COMMAND(VERSION_LIST_COMMAND, OnWriteVersionList)
     ON_UPDATE_COMMAND_UI_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnUpdateFunctionCommand)
     ON_COMMAND(HELP_TOPICS_COMMAND, OnHelpTopics)
     ON_COMMAND(CONTEXT_HELP_COMMAND, OnContextHelp)
@@ -218,6 +220,12 @@ void CQKChildFrame::OnUpdateHongKongIndexMenu(CCmdUI* ui)
     ui->m_nIndex = static_cast<UINT>(count - 1);
     ui->m_nIndexMax = static_cast<UINT>(count);
     ui->m_bEnableChanged = TRUE;
+}
+
+void CQKChildFrame::OnWriteVersionList()
+{
+    std::vector<ProgramFileVersion> list;
+    WriteVersionListFile(list, TRUE);
 }
 
 void CQKChildFrame::OnInfoMenuCommand(UINT id) { OnInfoTreeCommand(*this, static_cast<int>(id)); }

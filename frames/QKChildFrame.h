@@ -242,6 +242,8 @@ protected:
     // The Hong Kong index list (see HongKongIndexMenu.h).
     afx_msg void OnHongKongIndexCommand(UINT id);
     afx_msg void OnUpdateHongKongIndexMenu(CCmdUI* ui);
+    // The maintenance command that writes "HqVersion.dat".
+    afx_msg void OnWriteVersionList();
     afx_msg void OnUpdateFunctionCommand(CCmdUI* ui);
     // Help topics, help mode and the online-help item (see FrameHelp.h).
     afx_msg void OnHelpTopics();

@@ -12,6 +12,9 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+// The maintenance command that writes the file (Ctrl+Shift+Alt+F11).
+constexpr UINT VERSION_LIST_COMMAND = 26106;
+
 struct ProgramFileVersion {
     CString fileName;  // without folder
     CString version;

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/QKBaseView.h"
 #include "platform/base/PathMap.h"
 #include "tests/frames/FramesTestSupport.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 using namespace frames_test;
 
@@ -71,6 +75,19 @@ TEST_F(VersionListTest, TheFileListsEveryProgramFileInTheThreeSections)
     std::vector<ProgramFileVersion> again;
     ASSERT_TRUE(WriteVersionListFile(again, FALSE));
     EXPECT_EQ(Text(), text) << "made anew: the same file";
+}
+
+TEST_F(VersionListTest, ThePageFramesMaintenanceCommandWritesIt)
+{
+    MainFrameScope main;
+    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                         RUNTIME_CLASS(CQKBaseView));
+    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    CPageFrameBase* frame = GetActivePageFrame();
+    ASSERT_TRUE(frame);
+    frame->SendMessage(WM_COMMAND, VERSION_LIST_COMMAND, 0);
+    EXPECT_NE(Text().find("A.exe=6.1.0.2"), std::string::npos);
+    EXPECT_EQ(boxes.size(), 1u) << "the user is told";
 }
 
 TEST_F(VersionListTest, AFileThatCannotBeWrittenIsReportedAsAFailure)
