@@ -102,6 +102,7 @@ FormulaTreeItem* CFormulaTreeCtrl::MakeRecord(uint8_t kind, HTREEITEM item, CExp
     record->kind = kind;
     record->item = item;
     record->entry = entry;
+    m_recordSet.insert(record.get());
     m_records.push_back(std::move(record));
     return m_records.back().get();
 }
@@ -112,10 +113,8 @@ FormulaTreeItem* CFormulaTreeCtrl::GetRecord(HTREEITEM item) const
         return nullptr;
     // Items may carry data of others (the combined conditions' lists): only
     // the tree's own records are records.
-    const auto* data = reinterpret_cast<const FormulaTreeItem*>(GetItemData(item));
-    const auto found = std::find_if(m_records.begin(), m_records.end(),
-                                    [data](const std::unique_ptr<FormulaTreeItem>& r) { return r.get() == data; });
-    return found == m_records.end() ? nullptr : found->get();
+    auto* data = reinterpret_cast<FormulaTreeItem*>(GetItemData(item));
+    return m_recordSet.contains(data) ? data : nullptr;
 }
 
 CExpression* CFormulaTreeCtrl::GetItemFormula(HTREEITEM item) const
@@ -139,18 +138,18 @@ HTREEITEM CFormulaTreeCtrl::InsertWithRecord(const CString& text, int image, HTR
 
 void CFormulaTreeCtrl::DeleteItemAndRecords(HTREEITEM item)
 {
-    std::vector<const FormulaTreeItem*> gone;
+    std::unordered_set<const FormulaTreeItem*> gone;
     auto collect = [&](auto& self, HTREEITEM at) -> void {
         if (const FormulaTreeItem* record = GetRecord(at))
-            gone.push_back(record);
+            gone.insert(record);
         for (HTREEITEM child = GetChildItem(at); child; child = GetNextSiblingItem(child))
             self(self, child);
     };
     collect(collect, item);
     DeleteItem(item);
-    std::erase_if(m_records, [&gone](const std::unique_ptr<FormulaTreeItem>& r) {
-        return std::find(gone.begin(), gone.end(), r.get()) != gone.end();
-    });
+    for (const FormulaTreeItem* record : gone)
+        m_recordSet.erase(record);
+    std::erase_if(m_records, [&gone](const std::unique_ptr<FormulaTreeItem>& r) { return gone.contains(r.get()); });
 }
 
 void CFormulaTreeCtrl::Clear()
@@ -159,6 +158,7 @@ void CFormulaTreeCtrl::Clear()
         return;
     if (m_mode != kTreePicker) {
         DeleteAllItems();
+        m_recordSet.clear();
         m_records.clear();
         return;
     }

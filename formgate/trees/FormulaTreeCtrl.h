@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "formgate/trees/FormulaCopyOptions.h"
@@ -139,6 +140,7 @@ private:
     CString m_name;
     CString m_fileStem;
     std::vector<std::unique_ptr<FormulaTreeItem>> m_records;
+    std::unordered_set<const FormulaTreeItem*> m_recordSet;  // to tell records from other item data
 };
 
 // Item text of a formula: its name, and its description after "-" when it has one.
