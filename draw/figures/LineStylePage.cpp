@@ -13,11 +13,11 @@ CAPTION "线条风格"
 FONT 9 "宋体"
 STYLE WS_CHILD | WS_CAPTION
 CONTROL Static IDC_STATIC "颜色：" 12 12 30 10 SS_LEFT
-CONTROL ComboBox 1135 "" 46 10 110 150 CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+CONTROL ComboBox 1135 "" 46 10 110 150 CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP
 CONTROL Static IDC_STATIC "线型：" 12 32 30 10 SS_LEFT
-CONTROL ComboBox 1136 "" 46 30 110 90 CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+CONTROL ComboBox 1136 "" 46 30 110 90 CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP
 CONTROL Static IDC_STATIC "线宽：" 12 52 30 10 SS_LEFT
-CONTROL ComboBox 1151 "" 46 50 110 110 CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+CONTROL ComboBox 1151 "" 46 50 110 110 CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP
 CONTROL Static 10349 "延伸：" 12 74 30 10 SS_LEFT
 CONTROL Button 10347 "向左" 46 73 40 10 BS_AUTOCHECKBOX | WS_TABSTOP
 CONTROL Button 10348 "向右" 96 73 40 10 BS_AUTOCHECKBOX | WS_TABSTOP
@@ -54,14 +54,6 @@ void RegisterTemplate()
         return;
     if (auto parsed = tidemark::controls::ParseDialogTemplate(kPageTemplate))
         tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
-}
-
-// Adds the text with its value; the index.
-int AddChoice(HWND page, int combo, const char* text, LPARAM value)
-{
-    const auto index = ::SendDlgItemMessageA(page, combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    ::SendDlgItemMessageA(page, combo, CB_SETITEMDATA, static_cast<WPARAM>(index), value);
-    return static_cast<int>(index);
 }
 
 // Selects the first choice of the value; none when absent.
@@ -102,17 +94,21 @@ BOOL CLineStylePage::OnInitDialog()
 {
     CPymPropertyPage::OnInitDialog();
     HWND page = m_hWnd;
+    m_widthCombo.SubclassDlgItem(kWidthCombo, this);
+    m_colorCombo.SubclassDlgItem(kColorCombo, this);
+    m_styleCombo.SubclassDlgItem(kStyleCombo, this);
+    // Widths and styles show their samples alone, colours with their names.
     for (int w = 1; w <= kWidths; ++w) {
         CString text;
         text.Format("%d", w);
-        AddChoice(page, kWidthCombo, text.GetString(), w);
+        m_widthCombo.AddSample(LineSample{w, {}}, text.GetString());
     }
     SelectValue(page, kWidthCombo, m_style.width);
     for (const NamedColor& c : kColors)
-        AddChoice(page, kColorCombo, c.name, static_cast<LPARAM>(c.color));
+        m_colorCombo.AddSample(LineSample{static_cast<int32_t>(c.color), c.name}, c.name);
     SelectValue(page, kColorCombo, static_cast<LPARAM>(m_style.color));
-    for (const NamedStyle& s : kStyles)
-        AddChoice(page, kStyleCombo, s.name, s.style);
+    for (const NamedStyle& st : kStyles)
+        m_styleCombo.AddSample(LineSample{st.style, {}}, st.name);
     SelectValue(page, kStyleCombo, m_style.penStyle);
 
     ::CheckDlgButton(page, kExtendLeft, m_bExtendLeft ? BST_CHECKED : BST_UNCHECKED);

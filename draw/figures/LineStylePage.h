@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "draw/figures/LineSampleComboBox.h"
 #include "platform/base/CString.h"
 #include "ui/controls/PymPropertyPage.h"
 
@@ -49,4 +50,8 @@ public:
 
 private:
     BOOL ReadBack();
+    // The three lists draw their samples.
+    CLineSampleComboBox m_widthCombo{CLineSampleComboBox::kWidth};
+    CLineSampleComboBox m_colorCombo{CLineSampleComboBox::kColor};
+    CLineSampleComboBox m_styleCombo{CLineSampleComboBox::kPenStyle};
 };

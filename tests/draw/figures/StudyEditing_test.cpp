@@ -112,6 +112,7 @@ TEST_F(StudyEditingTest, ThePropertySheetChangesThePenAndKeepsItAsTheKindsDefaul
     ASSERT_EQ(line->StyleSection(), CString("trendline"));
     std::string caption, colourShown, styleShown, widthShown;
     BOOL textEnabled = TRUE;
+    int redSwatch = 0, blackLine = 0;
     tt::OnNextDialog([&](tt::DialogDriver& d) {
         caption = d.Caption();
         d.GrabPng(testing_support::PicturePath("study_property_sheet.png"));
@@ -120,6 +121,17 @@ TEST_F(StudyEditingTest, ThePropertySheetChangesThePenAndKeepsItAsTheKindsDefaul
         styleShown = p.Text(CLineStylePage::kStyleCombo);
         widthShown = p.Text(CLineStylePage::kWidthCombo);
         textEnabled = ::IsWindowEnabled(p.Item(CLineStylePage::kTextEdit));
+        // The lists show drawn samples: the red swatch, a black line.
+        const tt::PixelGrid px = d.Grab();
+        const auto countIn = [&](int id, COLORREF c) {
+            RECT sheet{}, r{};
+            ::GetWindowRect(d.hwnd(), &sheet);
+            ::GetWindowRect(p.Item(id), &r);
+            ::OffsetRect(&r, -sheet.left, -sheet.top);
+            return Count(px, r, c);
+        };
+        redSwatch = countIn(CLineStylePage::kColorCombo, RGB(255, 0, 0));
+        blackLine = countIn(CLineStylePage::kStyleCombo, RGB(0, 0, 0));
         p.Select(CLineStylePage::kColorCombo, 1);  // 蓝色
         p.Select(CLineStylePage::kStyleCombo, 0);  // 实线
         p.Select(CLineStylePage::kWidthCombo, 2);  // 3 pixels
@@ -131,6 +143,8 @@ TEST_F(StudyEditingTest, ThePropertySheetChangesThePenAndKeepsItAsTheKindsDefaul
     EXPECT_EQ(styleShown, "实线");
     EXPECT_EQ(widthShown, "1");
     EXPECT_FALSE(textEnabled) << "a line has no text";
+    EXPECT_GT(redSwatch, 40) << "the colour list draws the pen's colour";
+    EXPECT_GT(blackLine, 40) << "the style list draws a line of the style";
     EXPECT_EQ(line->PenColor(), RGB(0, 0, 255));
     EXPECT_EQ(line->m_penWidth.x, 3);
     EXPECT_EQ(line->m_nPenStyle, PS_SOLID);
