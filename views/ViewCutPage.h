@@ -263,6 +263,12 @@ public:
     // The program's binding of the trading component (the window it made
     // is kept there).
     static CQkjyLib& TradingBinding();
+    // Export of the page to a file: the export dialog gives the path and the
+    // format (0 text, 1 Excel, 2 picture), the user confirms; the root pane
+    // writes text and Excel, a picture is the whole view as a bitmap.
+    virtual void ExportToFile();
+    // The page as a 24-bit bitmap file; false when it cannot be written.
+    bool ExportPicture(const CString& path);
     // The floating quote box: the page's own when it is a linked (small)
     // page, else its frame's. ShowPageBox makes sure it exists.
     CCutPageBox* GetFloatingBox();

@@ -1,10 +1,14 @@
 // The page tools: the K-line pan mode (a notice when it starts, the root
 // pane told 5 and then 6 in the low byte of the flags, Esc leaving it) and
 // the trading window made once for the page and then shown and hidden, and
-// a linked page's own quote box.
+// a linked page's own quote box, and the export of a page to a file.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/MarketTable.h"
@@ -15,7 +19,10 @@
 #include "platform/testing/Dialogs.h"
 #include "frames/CutPageBox.h"
 #include "platform/testing/Window.h"
+#include "comm/tools/DataOutput.h"
+#include "platform/controls/CommCtrl.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/ViewCutPage.h"
 
@@ -154,6 +161,92 @@ TEST_F(PageToolsTest, ALinkedPageShowsItsOwnQuoteBox)
     page->FillPageBox(&none, CCutPageBox::kModeMinute, 0, stock, 0);
     EXPECT_FALSE(box->IsWindowVisible()) << "no values hide the box";
     AfxGetApp()->m_pMainWnd = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A root pane that keeps what it was asked to save.
+class SavingPane : public CQKDrawObj {
+public:
+    int SaveAs(CString path, int format, CWnd*) override
+    {
+        saved.emplace_back(path.GetString(), format);
+        return 1;
+    }
+    void Draw(CDC* dc, const RECT* rect) override
+    {
+        CBrush brush(RGB(200, 30, 30));
+        dc->FillRect(rect, &brush);
+    }
+    std::vector<std::pair<std::string, int>> saved;
+};
+
+// The export dialog answered with the file and the tab of its format.
+void AnswerExportDialog(const std::string& path, int tab)
+{
+    tt::OnNextDialog([path, tab](tt::DialogDriver& d) {
+        if (tab != 0) {
+            const HWND tabs = d.Item(IDC_OUTPUT_TABS);
+            ::SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+            NMHDR header{tabs, IDC_OUTPUT_TABS, TCN_SELCHANGE};
+            ::SendMessage(d.hwnd(), WM_NOTIFY, IDC_OUTPUT_TABS, reinterpret_cast<LPARAM>(&header));
+        }
+        d.SetText(IDC_OUTPUT_FILE, path);
+        d.Click(IDOK);
+    });
+}
+
+TEST_F(PageToolsTest, ExportWritesTextThroughThePaneAndAPictureOfTheView)
+{
+    testing_support::TempDir folder;
+    Host host(320, 200);
+    auto* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+    SavingPane pane;
+    page->AddObject(&pane);
+    page->LayoutContent(RECT{}, -1);
+
+    const std::string text = folder.str() + "page.txt";
+    AnswerExportDialog(text, 0);
+    tt::MessageBoxSeen asked;
+    tt::AnswerNextMessageBox(IDYES, &asked);
+    page->ExportToFile();
+    EXPECT_EQ(asked.caption, "确认提示");
+    EXPECT_EQ(asked.text, "确定输出文件到：" + text + "吗？");
+    ASSERT_EQ(pane.saved.size(), 1u) << "the pane writes the text";
+    EXPECT_EQ(pane.saved[0], std::make_pair(text, 0));
+
+    const std::string picture = folder.str() + "page.bmp";
+    for (int round = 0; round < 2; ++round) {
+        AnswerExportDialog(picture, 2);
+        tt::AnswerNextMessageBox(IDYES, &asked);
+        page->ExportToFile();
+    }
+    EXPECT_EQ(asked.text, "文件：" + picture + "已存在，确定要覆盖吗？") << "the second export asks to overwrite";
+    EXPECT_EQ(pane.saved.size(), 1u) << "a picture is not the pane's";
+    std::ifstream in(picture, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    int32_t width = 0;
+    std::memcpy(&width, bytes.data() + 18, 4);
+    CRect client;
+    page->GetClientRect(&client);
+    EXPECT_EQ(width, client.Width()) << "the whole view";
+    // The middle pixel is the pane's red (rows bottom-up, blue first).
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    const size_t middle = 54 + static_cast<size_t>(client.Height() / 2) * stride + static_cast<size_t>(width / 2) * 3;
+    ASSERT_LT(middle + 2, bytes.size());
+    EXPECT_EQ(static_cast<uint8_t>(bytes[middle + 2]), 200) << "red";
+    EXPECT_EQ(static_cast<uint8_t>(bytes[middle]), 30) << "blue";
+
+    AnswerExportDialog(text, 0);
+    tt::AnswerNextMessageBox(IDNO);
+    page->ExportToFile();
+    EXPECT_EQ(pane.saved.size(), 1u) << "No writes nothing";
+    page->RemoveObject(&pane);
 }
 
 }  // namespace
