@@ -473,7 +473,10 @@ void CCutPageBox::OnChar(UINT nChar, UINT, UINT)
     CQKChildFrame* frame = ActiveFrame();
     if (!frame)
         return;
-    MSG message{frame->m_hWnd, WM_CHAR, nChar, 0};
+    MSG message{};
+    message.hwnd = frame->m_hWnd;
+    message.message = WM_CHAR;
+    message.wParam = nChar;
     CQKChildFrame::OnKeyToWizard(frame, &message);
 }
 

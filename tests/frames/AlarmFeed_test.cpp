@@ -26,7 +26,7 @@ struct Stocks {
     {
         std::map<std::string, CStockInfo*> items;
         for (int i = 0; i < count; ++i) {
-            char code[8];
+            char code[16];
             std::snprintf(code, sizeof code, "6%05d", i);
             items[code] = Add(0x1101, code);
         }

@@ -49,8 +49,9 @@ TEST(InfoTreeNumbering, EveryItemHasItsOwnCommand)
     } cases[] = {{0, 28514}, {60, 28574}, {61, 28587}, {66, 28592}, {164, 28690}, {165, 0}, {-1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(InfoTreeCommandOfItem(c.item), c.id) << c.item;
-        if (c.id)
+        if (c.id) {
             EXPECT_EQ(InfoTreeItemOfCommand(c.id), c.item) << c.id;
+        }
     }
     for (UINT id = INFO_TREE_RESERVED_FIRST; id <= INFO_TREE_RESERVED_LAST; ++id)
         EXPECT_EQ(InfoTreeItemOfCommand(id), -1) << id << " keeps its other meaning";
