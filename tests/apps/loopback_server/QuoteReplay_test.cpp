@@ -20,6 +20,8 @@
 #include "apps/datagen/QuoteImage.h"
 #include "apps/loopback_server/LoopbackServer.h"
 #include "apps/loopback_server/QuoteReplay.h"
+#include "comm/BatchPacket.h"
+#include "comm/Packet.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "core/MarketTable.h"
 #include "platform/base/DataRoot.h"
@@ -103,6 +105,12 @@ protected:
         options.databaseDays = 0;
         std::string error;
         ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
+        // The generated close of 600000, before any test replays the day.
+        const StockCode pufa = Code(0x1101, "600000");
+        CStockDataFile* file = nullptr;
+        uint8_t entry[INTRADAY_ENTRY_SIZE] = {};
+        ASSERT_TRUE(FindIntradayFile(&pufa, &file) && file->ReadEntry(&pufa, entry, sizeof entry));
+        std::memcpy(s_generatedClose, entry + 40, sizeof s_generatedClose);
         CloseAllIntradayFiles();
         FreeAllMarkets();
     }
@@ -127,13 +135,14 @@ protected:
         return answers.empty() ? Record{} : FindRecord(answers[0], code);
     }
 
+    static inline int32_t s_generatedClose[28] = {};
     std::unique_ptr<loopback::LoopbackServer> server;
     const std::vector<StockCode> stocks = {Code(0x1101, "600000"), Code(0x1201, "000001"), Code(0x1101, "600519"),
                                            Code(0x1201, "000002")};
 };
 
 // The quote image counts shares and yuan: its average price, amount over
-// volume, lies within the day's range (counted as lots it came out a
+// volume, lies within the range so far (counted as lots it came out a
 // hundred times the price); its bid and ask volumes are whole lots.
 TEST_F(QuoteReplayTest, TheQuoteAnswerCountsSharesSoItsAveragePriceLiesInTheDaysRange)
 {
@@ -196,9 +205,6 @@ TEST(QuoteImageTest, AnIndexKeepsItsVolumeUnitAndAStockCountsShares)
 TEST_F(QuoteReplayTest, EachReplayedMinuteIsPushedAndAnsweredAlikeAndTheCloseIsTheGeneratedDay)
 {
     const StockCode pufa = stocks[0];
-    const Record generated = Quote(pufa);
-    ASSERT_TRUE(generated.found);
-
     loopback::QuoteReplay replay;
     ASSERT_EQ(replay.Load(), 18) << "twelve stocks and six indices";
     ASSERT_EQ(replay.Minutes(), 240);
@@ -218,7 +224,85 @@ TEST_F(QuoteReplayTest, EachReplayedMinuteIsPushedAndAnsweredAlikeAndTheCloseIsT
         EXPECT_EQ(std::memcmp(answered.block, pushed.block, 112), 0);
         EXPECT_EQ(std::memcmp(answered.common, pushed.common, 24), 0);
     }
-    EXPECT_EQ(std::memcmp(generated.block, Quote(pufa).block, 112), 0) << "the replayed close";
+    EXPECT_EQ(std::memcmp(s_generatedClose, Quote(pufa).block, 112), 0) << "the replayed close";
+}
+
+// The pages' other data requests come from the root as the local data
+// server answers them: a report page sorted by 涨幅%, the day's minutes up
+// to where the replay stands, day bars; a batch of them as a batch.
+TEST_F(QuoteReplayTest, SortedPagesMinutesAndDayBarsComeFromTheRootAndABatchAsABatch)
+{
+    loopback::QuoteReplay replay;
+    ASSERT_GT(replay.Load(), 0);
+    const auto pushes = replay.StepTo(60);
+    ASSERT_EQ(pushes.size(), 1u);
+
+    // Five Shanghai A shares sorted by 涨幅% (10057), falling.
+    Bytes sorted(40, 0);
+    const uint16_t sortedType = 0x0203, selector = 0x1101, column = 10057;
+    const int16_t body = -24, count = 5;
+    std::memcpy(sorted.data(), &sortedType, 2);
+    std::memcpy(sorted.data() + 16, &body, 2);
+    std::memcpy(sorted.data() + 20, &selector, 2);
+    std::memcpy(sorted.data() + 24, &count, 2);
+    sorted[26] = 1;
+    std::memcpy(sorted.data() + 28, &column, 2);
+    auto answers = server->Answer(sorted.data(), static_cast<int>(sorted.size()));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(At<int16_t>(answers[0], 16), 5);
+    double previous = 1e9;
+    for (size_t at = 20, i = 0; i < 5; ++i, at += 192 + 112) {
+        const int32_t last = At<int32_t>(answers[0], at + 192 + 12);
+        const int32_t reference = At<int32_t>(answers[0], at + 8 + 16);
+        ASSERT_GT(reference, 0);
+        const double change = (last - reference) / static_cast<double>(reference);
+        EXPECT_LE(change, previous + 1e-12) << "row " << i;
+        previous = change;
+    }
+
+    // The minutes of 600000 up to the replayed one, the last with the
+    // cumulative volume that was pushed.
+    const StockCode pufa = stocks[0];
+    Bytes minutes(28, 0);
+    const uint16_t minutesType = 0x0301;
+    const int16_t minutesBody = -8;
+    std::memcpy(minutes.data(), &minutesType, 2);
+    std::memcpy(minutes.data() + 8, &pufa, 8);
+    std::memcpy(minutes.data() + 16, &minutesBody, 2);
+    std::memcpy(minutes.data() + 20, &pufa, 8);
+    answers = server->Answer(minutes.data(), static_cast<int>(minutes.size()));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(At<uint16_t>(answers[0], 16), 61);
+    EXPECT_EQ(At<int32_t>(answers[0], 312 + 60 * 8 + 4), FindRecord(pushes[0], pufa).block[4]);
+
+    // A year of day bars (0x0402, a day period of 100 bars asked).
+    Bytes bars(44, 0);
+    const uint16_t barsType = 0x0402, kind = 0x0010, want = 100;
+    const int16_t barsCount = 3, period = 1;
+    std::memcpy(bars.data(), &barsType, 2);
+    std::memcpy(bars.data() + 8, &pufa, 8);
+    std::memcpy(bars.data() + 16, &barsCount, 2);
+    std::memcpy(bars.data() + 20, &period, 2);
+    std::memcpy(bars.data() + 28, &want, 2);
+    std::memcpy(bars.data() + 30, &kind, 2);
+    std::memcpy(bars.data() + 32, &pufa, 8);
+    answers = server->Answer(bars.data(), static_cast<int>(bars.size()));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(At<uint16_t>(answers[0], 0), 0x0402);
+    EXPECT_GT(answers[0].size(), 100u * 32) << "the bars, not an echo";
+
+    // The quote and the minutes in one batch come back as one batch of both.
+    const Bytes quote = QuoteRequest({pufa});
+    const BatchMember members[] = {{quote.data(), static_cast<int>(quote.size())},
+                                   {minutes.data(), static_cast<int>(minutes.size())}};
+    Bytes batch;
+    ASSERT_TRUE(BuildBatchPacket(members, false, false, 0, batch));
+    answers = server->Answer(batch.data(), static_cast<int>(batch.size()));
+    ASSERT_EQ(answers.size(), 1u);
+    std::vector<uint16_t> types;
+    SplitBatchPacket(answers[0].data(), static_cast<int>(answers[0].size()),
+                     [&](uint8_t* member, int size) { types.push_back(GetPacketType(member, size)); }, false);
+    EXPECT_EQ(types, (std::vector<uint16_t>{0x0201, 0x0301}));
 }
 
 // Requests the root has no answer for are still echoed; a batch of data
