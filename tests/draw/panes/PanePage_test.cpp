@@ -578,4 +578,52 @@ TEST_F(PanePageTest, ADamagedLineStudyFileLoadsWhatCanBeReadAndStaysOnDisk)
     EXPECT_EQ(FileLength(path), 177 + 14) << "the user's file is left as it was";
 }
 
+TEST_F(PanePageTest, ALineStudysEndDragsAloneAndTheArrowKeysMoveIt)
+{
+    ForgetStoredLineStudies();
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    const HWND hwnd = view->GetSafeHwnd();
+    auto device = [this](POINT p) {
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
+    RECT plot{};
+    pane->MainFigure()->GetEngine()->GetPlotRect(&plot);
+    const int first = pane->MainFigure()->FirstBar();
+    const POINT a{pane->BarX(first + 2), plot.top + 40};
+    const POINT b{pane->BarX(first + 8), plot.top + 100};
+    pane->OnMenuCommand(30294, 0);
+    tt::MousePress(hwnd, device(a));
+    tt::MouseMove(hwnd, device(b));
+    tt::MouseRelease(hwnd, device(b));
+    tt::DrainMessages();
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
+    auto* line = dynamic_cast<CLineToolBase*>(pane->MainFigure()->LineStudies()[0].get());
+    ASSERT_NE(line, nullptr);
+
+    // The first end pressed and dragged: the second stays.
+    const POINT c{pane->BarX(first + 4), plot.top + 150};
+    tt::MousePress(hwnd, device(a));
+    tt::MouseMove(hwnd, device(c));
+    tt::MouseRelease(hwnd, device(c));
+    tt::DrainMessages();
+    RECT ends = line->AnchorPixels();
+    EXPECT_NEAR(ends.left, c.x, 1);
+    EXPECT_NEAR(ends.top, c.y, 1);
+    EXPECT_NEAR(ends.right, b.x, 1);
+    EXPECT_NEAR(ends.bottom, b.y, 1);
+
+    // Up moves the selected line by its key step, four pixels.
+    ASSERT_NE(pane->MainFigure()->SelectedStudy(), nullptr);
+    const int bar = pane->GetCursorBar();
+    tt::Key(hwnd, VK_UP);
+    tt::DrainMessages();
+    const RECT up = line->AnchorPixels();
+    EXPECT_NEAR(up.top, ends.top - 4, 1);
+    EXPECT_NEAR(up.bottom, ends.bottom - 4, 1);
+    EXPECT_EQ(pane->ZoomLevel(), 12) << "the key moved the line, it did not zoom";
+    EXPECT_EQ(pane->GetCursorBar(), bar);
+}
+
 }  // namespace
