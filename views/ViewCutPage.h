@@ -263,6 +263,11 @@ public:
     // The program's binding of the trading component (the window it made
     // is kept there).
     static CQkjyLib& TradingBinding();
+    // The commands the page's drawing objects send it: 30066 the multi-chart
+    // page, 28741 the indicator tools (always 2), 30228 the trading
+    // window's place (RECT* or NULL), 26006/26009/26080 a context menu at a
+    // point, 30220 a message {title, text}; others nothing (0).
+    int ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record) override;
     // Export of the page to a file: the export dialog gives the path and the
     // format (0 text, 1 Excel, 2 picture), the user confirms; the root pane
     // writes text and Excel, a picture is the whole view as a bitmap.

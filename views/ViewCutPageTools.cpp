@@ -7,6 +7,7 @@
 #include "draw/base/QKBase.h"
 #include "frames/CutPageBox.h"
 #include "frames/QKChildFrame.h"
+#include "platform/controls/Menu.h"
 #include "ui/controls/PymMessageBox.h"
 #include "views/PageKinds.h"
 #include "views/StockMenuItems.h"
@@ -104,6 +105,64 @@ void CViewCutPage::ToggleTradingWindow()
     if (!binding.m_create)
         binding.Load();
     binding.m_tradingWindow = binding.CreateJyWindow(owner->m_hWnd, 0);
+}
+
+int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
+{
+    switch (command) {
+    case 30066:
+        OpenTemplatePage(30066);
+        return 0;
+    case 28741:
+        // 128: the side panel's flag of the display options.
+        if (record == 128) {
+            if (GetPublicData()->TestOption(0x80))
+                GetPublicData()->ClearStyleFlags(0x80, 0);
+            else
+                GetPublicData()->SetStyleFlags(0x80, 0);
+            Invalidate(FALSE);
+        }
+        return 2;
+    case 30228: {
+        CWnd* trading = TradingBinding().m_tradingWindow;
+        if (!trading || !::IsWindow(trading->m_hWnd) || !(trading->GetStyle() & WS_VISIBLE))
+            return 1;
+        if (const auto* rect = reinterpret_cast<const RECT*>(record)) {
+            RECT place = *rect;
+            LogicalToDeviceRect(&place);
+            trading->MoveWindow(&place, TRUE);
+        } else {
+            trading->ShowWindow(SW_HIDE);
+        }
+        return 1;
+    }
+    case 26006:
+    case 26009:
+    case 26080: {
+        const auto* point = reinterpret_cast<const POINT*>(record);
+        CMenu menu;
+        if (!point || !menu.LoadMenu(command))
+            return 0;
+        CMenu* popup = menu.GetSubMenu(0);
+        if (!popup)
+            return 0;
+        CPoint screen(*point);
+        LogicalToDevicePoint(&screen);
+        ClientToScreen(&screen);
+        popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+        return 1;
+    }
+    case 30220: {
+        // {title, text}: a text that is not empty is shown.
+        const auto* texts = reinterpret_cast<const char* const*>(record);
+        if (!texts || !texts[1] || !*texts[1])
+            return 0;
+        ::MessageBoxA(m_hWnd, texts[1], texts[0] ? texts[0] : "", MB_OK);
+        return 1;
+    }
+    default:
+        return 0;
+    }
 }
 
 CCutPageBox* CViewCutPage::GetFloatingBox()

@@ -1,7 +1,8 @@
 // The page tools: the K-line pan mode (a notice when it starts, the root
 // pane told 5 and then 6 in the low byte of the flags, Esc leaving it) and
 // the trading window made once for the page and then shown and hidden, and
-// a linked page's own quote box, and the export of a page to a file.
+// a linked page's own quote box, the export of a page to a file, and the
+// commands the page's drawing objects send it.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "platform/testing/Window.h"
 #include "comm/tools/DataOutput.h"
 #include "platform/controls/CommCtrl.h"
+#include "platform/controls/WinMenu.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
@@ -247,6 +249,50 @@ TEST_F(PageToolsTest, ExportWritesTextThroughThePaneAndAPictureOfTheView)
     page->ExportToFile();
     EXPECT_EQ(pane.saved.size(), 1u) << "No writes nothing";
     page->RemoveObject(&pane);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageToolsTest, CommandsOfTheDrawingObjects)
+{
+    Host host(400, 300);
+    auto* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+
+    // 28741 always answers 2; 128 toggles the side panel's display flag.
+    const bool before = GetPublicData()->TestOption(0x80);
+    EXPECT_EQ(page->ExecutePageCommand(28741, 0, 128), 2);
+    EXPECT_NE(GetPublicData()->TestOption(0x80), before);
+    EXPECT_EQ(page->ExecutePageCommand(28741, 0, 128), 2);
+    EXPECT_EQ(GetPublicData()->TestOption(0x80), before);
+    EXPECT_EQ(page->ExecutePageCommand(28741, 0, 7), 2) << "also for values it does not know";
+
+    // The indicator menu at a point, tracked for the page.
+    std::vector<UINT> ids;
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+            ids.push_back(::GetMenuItemID(menu, i));
+        return 0;
+    });
+    const POINT at{40, 30};
+    EXPECT_EQ(page->ExecutePageCommand(26009, 0, reinterpret_cast<LPARAM>(&at)), 1);
+    EXPECT_FALSE(ids.empty());
+    EXPECT_EQ(ids.front(), 28724u) << "the K-line chart-type menu";
+    EXPECT_EQ(page->ExecutePageCommand(26009, 0, 0), 0) << "no point, no menu";
+
+    // A message with a text is shown; an empty one is not.
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    const char* message[] = {"标题", "内容"};
+    EXPECT_EQ(page->ExecutePageCommand(30220, 0, reinterpret_cast<LPARAM>(message)), 1);
+    EXPECT_EQ(seen.text, "内容");
+    EXPECT_EQ(seen.caption, "标题");
+    const char* empty[] = {"标题", ""};
+    EXPECT_EQ(page->ExecutePageCommand(30220, 0, reinterpret_cast<LPARAM>(empty)), 0);
+    EXPECT_EQ(tt::ClearPendingHooks(), 0);
+    EXPECT_EQ(page->ExecutePageCommand(12345, 0, 0), 0);
 }
 
 }  // namespace
