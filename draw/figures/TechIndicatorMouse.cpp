@@ -101,7 +101,7 @@ CString CTechAnalysisObj::GetLinkText() const
     return m_pOwner && m_pOwner->GetEngine() ? m_pOwner->GetEngine()->GetLinkText() : CString();
 }
 
-int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xOffset)
+int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xOffset, int separatorIcon)
 {
     if (!m_pOwner || !m_pOwner->GetEngine())
         return 0;
@@ -129,5 +129,5 @@ int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xO
         }
     }
     m_title.m_wFlags |= kTitleAsAsked;
-    return m_pOwner->GetEngine()->DrawIndicatorTitle(m_title, lines, cursorBar, decimals, xOffset);
+    return m_pOwner->GetEngine()->DrawIndicatorTitle(m_title, lines, cursorBar, decimals, xOffset, separatorIcon);
 }

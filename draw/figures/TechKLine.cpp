@@ -254,6 +254,34 @@ void CDrawTechKLine::TakeRange(double lo, double hi)
     m_pEngine->SetValueScale(lo, hi, -1.0, -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);
 }
 
+const CDrawTechKLine* CDrawTechKLine::TitleBefore() const
+{
+    if (!m_pPane)
+        return nullptr;
+    const std::vector<CDrawTechKLine*> group = m_pPane->GroupOf(const_cast<CDrawTechKLine*>(this));
+    auto at = std::find(group.begin(), group.end(), this);
+    while (at != group.end() && at != group.begin()) {
+        --at;
+        if (*at && (*at)->IsVisible() && (*at)->m_nTitleWidth > 0)
+            return *at;
+    }
+    return nullptr;
+}
+
+int CDrawTechKLine::TitleSeparatorIcon() const
+{
+    if (TestStyle(0x40000))
+        return 6;  // an overlaid stock
+    const uint32_t type = m_indicator ? m_indicator->m_typeFlags : 0;
+    if (type & TECH_SELECTION)
+        return 22;
+    if (type & TECH_TRADING)
+        return 24;
+    if (type & TECH_COLOR_KLINE)
+        return 21;
+    return 12;
+}
+
 void CDrawTechKLine::DrawTitle()
 {
     std::vector<TitleLine> lines;
@@ -283,11 +311,19 @@ void CDrawTechKLine::DrawTitle()
             lines[k].values = nullptr;
         }
     }
+    // After a shown figure of its group the title continues that figure's
+    // title row, behind a separator, instead of writing over it.
+    int offset = m_nTitleOffset;
+    int separator = -1;
+    if (const CDrawTechKLine* before = TitleBefore()) {
+        offset = before->m_nTitleWidth - m_pEngine->PlotLeft() + m_nTitleOffset;
+        separator = TitleSeparatorIcon();
+    }
     // A formula's figure writes the formula's title: its lines and values.
     if (m_indicator && !m_indicator->IsMainChart() && m_averages.empty())
-        m_nTitleWidth = m_indicator->DrawTitle(bar, m_nPriceDivisor, decimals, m_nTitleOffset);
+        m_nTitleWidth = m_indicator->DrawTitle(bar, m_nPriceDivisor, decimals, offset, separator);
     else
-        m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, m_nTitleOffset);
+        m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, offset, separator);
     m_pEngine->PaintHighlight();
 
     if (!m_bShowBars || !m_pBars || end <= m_nFirstBar)

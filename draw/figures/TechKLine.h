@@ -411,6 +411,11 @@ private:
     };
     // The title row and the window's extreme prices.
     void DrawTitle();
+    // The shown figure of the group whose title this one's follows; none
+    // for the first.
+    const CDrawTechKLine* TitleBefore() const;
+    // The chart image before a following title: by the kind of figure.
+    int TitleSeparatorIcon() const;
     void ComputeAverages();
     void ComputeIndicator();
     std::unique_ptr<CTechAnalysisObj> m_indicator;

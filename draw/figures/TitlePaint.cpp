@@ -40,7 +40,7 @@ private:
 }  // namespace
 
 int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines,
-                                        int cursorBar, int decimals, int xOffset)
+                                        int cursorBar, int decimals, int xOffset, int separatorIcon)
 {
     if (!m_pDC || (lines.empty() && title.m_strName.IsEmpty()))
         return 0;
@@ -52,8 +52,18 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
     int x = start + 2;
     m_pDC->SetTextColor(title.m_crColor);
     auto width = [this](const CString& text) { return m_pDC->GetTextExtent(text).cx; };
+    // The separator stands before the first text written.
+    CImageList* images = GetPublicData()->m_pImageList;
+    auto separator = [&] {
+        if (separatorIcon < 0 || !images)
+            return;
+        DrawImageListIcon(images, m_pDC, separatorIcon, x, m_inner.top, ILD_TRANSPARENT, RECT{});
+        x += 16;
+        separatorIcon = -1;
+    };
 
     if (!(title.m_wFlags & TITLE_NO_NAME)) {
+        separator();
         const CString& text = (title.m_wFlags & TITLE_DESCRIPTION) ? title.m_strDescription : title.m_strName;
         const int w = width(text);
         if (x + w + 10 <= limit) {
@@ -63,6 +73,7 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
     }
     // An empty parameter text still leaves its gap after the name.
     if (!(title.m_wFlags & TITLE_NO_PARAMS)) {
+        separator();
         const int w = title.m_strParamText.IsEmpty() ? 0 : width(title.m_strParamText);
         if (x + w + 10 <= limit) {
             if (w > 0)

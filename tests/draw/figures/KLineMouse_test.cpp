@@ -481,4 +481,44 @@ TEST_F(KLineMouseTest, TheLineHitBeyondAFormulaVariableIsTheOneThatShowsTheSelec
     EXPECT_GT(changed, 0) << "the selected line carries its marks";
 }
 
+TEST_F(KLineMouseTest, AFigureOverAnotherOfItsGroupContinuesItsTitleRowBehindASeparator)
+{
+    // Icon k of the chart image list: a 16 x 16 square of colour (k, 7, 9).
+    tidemark::testing::ScratchDC strip(16 * 30, 16, RGB(0, 0, 0));
+    for (int k = 0; k < 30; ++k) {
+        RECT cell{16 * k, 0, 16 * k + 16, 16};
+        CDC::FromHandle(strip.dc())->FillSolidRect(&cell, RGB(k, 7, 9));
+    }
+    CImageList list;
+    list.Create(16, 16, ILC_COLOR24, 30, 0);
+    list.Add(CBitmap::FromHandle(strip.bitmap()), static_cast<CBitmap*>(nullptr));
+    CImageList* saved = std::exchange(GetPublicData()->m_pImageList, &list);
+
+    CDrawTechKLine over{&subRect, "PMACD", 4};
+    over.SetShowBars(false);
+    auto macd = std::make_unique<CTechAnalysisObj>();
+    ASSERT_TRUE(macd->BindFormula("PMACD", 1));
+    over.AttachIndicator(std::move(macd));
+    over.SetBars(bars.data(), 300);
+    over.SetPane(&pane);
+    pane.group = {&sub, &over};
+    tidemark::testing::ScratchDC scratch(700, 500, GetPublicData()->ColorOf(4));
+    sub.Draw(CDC::FromHandle(scratch.dc()), &subRect);
+    over.Draw(CDC::FromHandle(scratch.dc()), &subRect);
+    tidemark::testing::SavePng(scratch.dc(), testing_support::PicturePath("group_titles.png"));
+    GetPublicData()->m_pImageList = saved;
+
+    const int first = sub.TitleEnd();
+    ASSERT_GT(first, sub.GetEngine()->PlotLeft());
+    EXPECT_GT(over.TitleEnd(), first + 16 + 40) << "the second title follows the first";
+    const int top = over.GetEngine()->InnerRect().top;
+    EXPECT_EQ(scratch.Pixels().at(first + 2 + 8, top + 8), RGB(12, 7, 9)) << "an indicator's separator";
+
+    // Alone in its group the figure writes from the plot's left again.
+    pane.group.clear();
+    tidemark::testing::ScratchDC alone(700, 500, GetPublicData()->ColorOf(4));
+    over.Draw(CDC::FromHandle(alone.dc()), &subRect);
+    EXPECT_EQ(over.TitleEnd(), first);
+}
+
 }  // namespace
