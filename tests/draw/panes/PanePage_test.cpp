@@ -624,6 +624,24 @@ TEST_F(PanePageTest, ALineStudysEndDragsAloneAndTheArrowKeysMoveIt)
     EXPECT_NEAR(up.bottom, ends.bottom - 4, 1);
     EXPECT_EQ(pane->ZoomLevel(), 12) << "the key moved the line, it did not zoom";
     EXPECT_EQ(pane->GetCursorBar(), bar);
+
+    // New data makes the figures again in the middle of a drag: the drag
+    // goes on with the same end of the same line.
+    const POINT d1{pane->BarX(first + 9), plot.top + 120};
+    const POINT d2{pane->BarX(first + 10), plot.top + 130};
+    tt::MousePress(hwnd, device(POINT{up.right, up.bottom}));
+    tt::MouseMove(hwnd, device(d1));
+    tt::DrainMessages();
+    pane->SetBarMode(kBarModePlain);
+    tt::MouseMove(hwnd, device(d2));
+    tt::MouseRelease(hwnd, device(d2));
+    tt::DrainMessages();
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
+    line = dynamic_cast<CLineToolBase*>(pane->MainFigure()->LineStudies()[0].get());
+    const RECT dragged = line->AnchorPixels();
+    EXPECT_NEAR(dragged.right, d2.x, 1);
+    EXPECT_NEAR(dragged.bottom, d2.y, 1);
+    EXPECT_NEAR(dragged.left, up.left, 1) << "the other end stayed";
 }
 
 }  // namespace
