@@ -3,7 +3,9 @@
 
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/RightTableCreators.h"
+#include "formula/engine/SharedRecords.h"
 #include "frames/DataWindowList.h"
+#include "frames/FormulaLibrary.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -13,6 +15,7 @@
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/ExtControlBarPym.h"
+#include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/TidemarkApp.h"
@@ -43,6 +46,16 @@ int main(int argc, char** argv)
     SetActivePageViewResolver([](CWnd* frame) -> CQKView* {
         auto* page = DYNAMIC_DOWNCAST(CQKChildFrame, frame);
         return page ? page->GetActiveBaseView() : nullptr;
+    });
+    // The bars' formula trees are the formula library's, embedded in them.
+    SetFormulaTreeMaker([](CWnd* host) -> CWnd* {
+        CFormulaLibrary& library = CFormulaLibrary::Get();
+        if (!library.IsBound() || !library.openExpress)
+            return nullptr;
+        ExpressRequest request(0x400);
+        request.data = host;
+        request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(host->m_hWnd));
+        return reinterpret_cast<CWnd*>(library.openExpress(0, &request));
     });
     // The information and order-entry bars receive the distributed answers.
     CExtControlBarPym::SetDataWindowList(&RegisterDataWindow, &UnregisterDataWindow);

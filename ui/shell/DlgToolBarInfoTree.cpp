@@ -18,6 +18,7 @@
 #include "platform/window/WinApp.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/shell/FrameBars.h"
+#include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNCREATE(CDlgToolBarInfoTree, CExtControlBarPym)
@@ -29,9 +30,12 @@ namespace {
 
 bool g_previewEnabled = true;
 constexpr int kColorBackground = 83;
+constexpr int kColorText = 84;
+constexpr int kFontInfo = 2009;
 constexpr int kImageFolder = 9;
 constexpr int kImageItem = 2;
 constexpr DWORD kTreeStyle = 0x50000823;
+constexpr WORD kIndicatorTreeKey = 0;
 constexpr WORD kInfoTreeKey = 1;
 
 // Sections of the information menus that are not tree items.
@@ -119,7 +123,7 @@ int CDlgToolBarInfoTree::OnCreateBar(LPCREATESTRUCT lpCreateStruct)
         m_strip = CreateCoolTab(this, 0x80000);
     if (m_strip)
         m_strip->SetStripStyle(m_strip->GetStripStyle() | 0x8000);
-    // The indicator tree tab comes from the formula library, bound by the page frames.
+    AddIndicatorTreeTab();
     AddInfoTreeTab();
     ShowPanel(InfoTree(), FALSE);
     if (m_strip)
@@ -127,6 +131,28 @@ int CDlgToolBarInfoTree::OnCreateBar(LPCREATESTRUCT lpCreateStruct)
     // The information service's notices of changed definition files reach it through the list.
     EnterDataWindows(this);
     return 0;
+}
+
+void CDlgToolBarInfoTree::AddIndicatorTreeTab()
+{
+    if (m_indicatorTree)
+        return;
+    m_indicatorTree = MakeFormulaTree(this);
+    if (!m_indicatorTree)
+        return;
+    m_panels.push_back(m_indicatorTree);
+    if (!m_strip)
+        return;
+    if (CPublicData* data = GetPublicData()) {
+        m_indicatorTree->SendMessage(TVM_SETBKCOLOR, 0, static_cast<LPARAM>(data->ColorOf(kColorBackground)));
+        m_indicatorTree->SendMessage(TVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(data->ColorOf(kColorText)));
+        if (CFont* font = data->FontOf(kFontInfo))
+            m_indicatorTree->SetFont(font, TRUE);
+    }
+    const int index = m_strip->InsertItem(TCIF_TEXT | TCIF_PARAM, m_strip->GetItemCount(), "指标树", -1,
+                                          reinterpret_cast<LPARAM>(m_indicatorTree));
+    if (CoolTabItem* item = m_strip->GetItemRecord(index))
+        item->id = kIndicatorTreeKey;
 }
 
 void CDlgToolBarInfoTree::AddInfoTreeTab()

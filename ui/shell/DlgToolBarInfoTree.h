@@ -59,6 +59,8 @@ public:
     void AddFolderFiles(const CString& folder, const CString& caption, HTREEITEM parent);
 
     CTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
+    // The formula library's indicator tree, NULL without the library.
+    CWnd* IndicatorTree() const { return m_indicatorTree; }
     CPymCoolTab* TabStrip() const { return m_strip; }
     // The item waiting for its preview, its text and definition.
     HTREEITEM PendingItem() const { return m_pendingItem; }
@@ -77,6 +79,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void AddIndicatorTreeTab();
     void AddInfoTreeTab();
     void ClearPending();
     HTREEITEM FindChild(HTREEITEM parent, const CString& text) const;
@@ -84,6 +87,7 @@ private:
     void DeleteItemRecords(HTREEITEM item);
 
     CTreeCtrl m_tree;
+    CWnd* m_indicatorTree = nullptr;  // the library's window
     CPymCoolTab* m_strip = nullptr;
     CWnd* m_currentPanel = nullptr;
     std::vector<CWnd*> m_panels;

@@ -19,6 +19,7 @@
 #include "platform/window/WinApp.h"
 #include "ui/controls/LomCoolOutBarCtrl.h"
 #include "ui/pages/ReportTabMenus.h"
+#include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNAMIC(CLeftTreeBar, CDlgToolBarBase)
@@ -544,8 +545,8 @@ CLeftTreeBar* ShowLeftTreeBar(int mode)
     if (!bar->GetFolderWindow(LEFT_FOLDER_FORMULAS)) {
         bar->AddTreeFolder(&bar->FunctionTree(), LEFT_FOLDER_FUNCTIONS);
         bar->FillFunctionTree(&bar->FunctionTree());
-        // The formula tree is the formula library's window, embedded by the page frames.
-        bar->AddTreeFolder(nullptr, LEFT_FOLDER_FORMULAS);
+        // The formula tree is the formula library's window, made inside the outlook bar.
+        bar->AddTreeFolder(MakeFormulaTree(bar->OutlookBar()), LEFT_FOLDER_FORMULAS);
         bar->AddTreeFolder(&bar->StockTree(), LEFT_FOLDER_STOCKS);
         bar->FillStockTree();
         bar->AddTreeFolder(&bar->InfoTree(), LEFT_FOLDER_INFO);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
+#include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/FrameBars.h"
 
 namespace {
@@ -197,6 +199,47 @@ TEST_F(InfoTreeBarTest, TheBarShowsTheTreeInTheMainFrame)
         for (int x = item.left; x < item.right; ++x)
             dark += (GetRValue(grab.at(x, y)) + GetGValue(grab.at(x, y)) + GetBValue(grab.at(x, y))) < 200;
     EXPECT_GT(dark, 10) << "the item's text is drawn";
+}
+
+// The formula library's tree as a test stands for it: a tree made in the host.
+std::vector<std::unique_ptr<CTreeCtrl>>& MadeTrees()
+{
+    static std::vector<std::unique_ptr<CTreeCtrl>> trees;
+    return trees;
+}
+
+CWnd* MakeTestFormulaTree(CWnd* host)
+{
+    auto tree = std::make_unique<CTreeCtrl>();
+    if (!tree->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), host, 0x4001))
+        return nullptr;
+    tree->InsertItem("MACD");
+    MadeTrees().push_back(std::move(tree));
+    return MadeTrees().back().get();
+}
+
+TEST(InfoTreeBarFormulaTab, TheLibrarysIndicatorTreeGetsTheFirstTabWithKeyZero)
+{
+    shell_test::App();
+    SetFormulaTreeMaker(&MakeTestFormulaTree);
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_VIEW_INFO_TREE, 0);
+    auto* bar = dynamic_cast<CDlgToolBarInfoTree*>(FindFrameBar(&frame->BarMap(), BAR_INFO_TREE));
+    SetFormulaTreeMaker(nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->IndicatorTree(), nullptr);
+    EXPECT_EQ(bar->IndicatorTree(), MadeTrees().back().get());
+    EXPECT_EQ(bar->IndicatorTree()->GetParent(), bar) << "made inside the bar";
+    CPymCoolTab* strip = bar->TabStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->GetItemCount(), 2);
+    EXPECT_STREQ(strip->GetItemText(0).GetString(), "指标树");
+    EXPECT_STREQ(strip->GetItemText(1).GetString(), "资讯");
+    ASSERT_NE(strip->GetItemRecord(0), nullptr);
+    EXPECT_EQ(strip->GetItemRecord(0)->id, 0);
+    shell_test::DestroyMainFrame(frame);
+    MadeTrees().clear();
 }
 
 }  // namespace

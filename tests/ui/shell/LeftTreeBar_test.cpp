@@ -26,6 +26,7 @@
 #include "tests/support/Pictures.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/controls/LomCoolOutBarCtrl.h"
+#include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/LeftTreeBar.h"
 
 namespace {
@@ -261,6 +262,26 @@ TEST_F(LeftTreeBarTest, TheStockTreeHoldsTheMarketsClassesAndTheCataloguesBlocks
     stocks.Expand(stocks.GetNextSiblingItem(stocks.GetRootItem()), TVE_EXPAND);
     ASSERT_TRUE(DrainMessages());
     tidemark::testing::SaveWindowPng(m_bar->m_hWnd, testing_support::PicturePath("left-tree-stocks.png"), true);
+}
+
+TEST(LeftTreeBarFormulaFolder, TheFormulaFolderHoldsTheLibrarysTreeMadeInTheOutlookBar)
+{
+    shell_test::App();
+    static std::unique_ptr<CTreeCtrl> made;
+    SetFormulaTreeMaker([](CWnd* host) -> CWnd* {
+        made = std::make_unique<CTreeCtrl>();
+        return made->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), host, 0x4002) ? made.get() : nullptr;
+    });
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    CLeftTreeBar* bar = ShowLeftTreeBar(5);
+    SetFormulaTreeMaker(nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(bar->GetFolderWindow(LEFT_FOLDER_FORMULAS), made.get());
+    EXPECT_STREQ(bar->OutlookBar()->GetFolderText(1).GetString(), "公式");
+    shell_test::DestroyMainFrame(frame);
+    made.reset();
 }
 
 }  // namespace
