@@ -18,10 +18,20 @@ TEST(OutsideLibraries, FormulaLibraryBindsItsExportsAndAnswersItsIdentity)
     EXPECT_NE(lib.m_showExpression, nullptr);
 }
 
-TEST(OutsideLibraries, MissingOptionalLibrariesAnswerZero)
+TEST(OutsideLibraries, DownloaderStandInBindsItsExports)
 {
     CDownloadLib download;
-    EXPECT_FALSE(download.Load());
+    ASSERT_TRUE(download.Load()) << "the downloader stand-in is built beside the tests";
+    EXPECT_NE(download.m_start, nullptr);
+    EXPECT_NE(download.m_end, nullptr);
+    EXPECT_NE(download.m_operator, nullptr);
+    EXPECT_NE(download.m_setOption, nullptr);
+}
+
+TEST(OutsideLibraries, MissingOptionalLibrariesAnswerZero)
+{
+    // Never loaded: stands for a downloader that is not installed.
+    CDownloadLib download;
     DownloadTaskInfo task;
     EXPECT_EQ(download.OperatorA(&task), 0);
 
