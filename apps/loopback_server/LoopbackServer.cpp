@@ -144,7 +144,7 @@ bool LoopbackServer::ServeDataRoot()
         return false;
     m_data = std::move(data);
     m_replay = std::make_unique<QuoteReplay>();
-    Emit("DATA " + std::to_string(m_replay->Load()));
+    m_replay->Load();
     if (m_options.speed > 0 && m_replay->Minutes() > 0) {
         m_replay->StepTo(0);
         m_nextStep = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -9,8 +9,8 @@
 // as the market's clock (60: a trading minute a second; 0, the default, only
 // on the "replay" command).
 //
-// Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, DATA,
-// REPLAY, ...) unless quiet, then reads commands from standard input,
+// Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, REPLAY,
+// NO-DATA, ...) unless quiet, then reads commands from standard input,
 // one per line, and acknowledges each with "OK <command>": drop, stall,
 // resume, malformed <batch-sizes|batch-count|compressed-length|truncated|
 // unknown-type|frame>, push-init, push <hex>, replay <minute>, clients, quit.
