@@ -29,6 +29,8 @@ END_MESSAGE_MAP()
 namespace {
 
 bool g_previewEnabled = true;
+CDlgToolBarInfoTree::FolderSource g_favouritesFolder = nullptr;
+CDlgToolBarInfoTree::FolderSource g_searchFolder = nullptr;
 constexpr int kColorBackground = 83;
 constexpr int kColorText = 84;
 constexpr int kFontInfo = 2009;
@@ -170,8 +172,19 @@ void CDlgToolBarInfoTree::AddInfoTreeTab()
     }
     m_tree.DeleteAllItems();
     m_records.clear();
-    m_tree.InsertItem(INFO_TREE_ROOT, kImageFolder, kImageFolder);
+    HTREEITEM root = m_tree.InsertItem(INFO_TREE_ROOT, kImageFolder, kImageFolder);
+    // The user's saved and searched information files.
+    if (g_favouritesFolder)
+        AddFolderFiles(g_favouritesFolder(), "我的收藏", root);
+    if (g_searchFolder)
+        AddFolderFiles(g_searchFolder(), "我的检索", root);
     FillTreeFromDefinitions(&m_tree, INFO_TREE_FILE);
+}
+
+void CDlgToolBarInfoTree::SetMyInfoFolders(FolderSource favourites, FolderSource search)
+{
+    g_favouritesFolder = favourites;
+    g_searchFolder = search;
 }
 
 void CDlgToolBarInfoTree::DoPaint(CDC* pDC)

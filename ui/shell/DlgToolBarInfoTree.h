@@ -59,6 +59,10 @@ public:
     void AddFolderFiles(const CString& folder, const CString& caption, HTREEITEM parent);
 
     CTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
+    // The information service's favourites and search folders, whose files
+    // the tree lists under "我的收藏" and "我的检索" (the service installs them).
+    using FolderSource = CString (*)();
+    static void SetMyInfoFolders(FolderSource favourites, FolderSource search);
     // The formula library's indicator tree, NULL without the library.
     CWnd* IndicatorTree() const { return m_indicatorTree; }
     CPymCoolTab* TabStrip() const { return m_strip; }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
@@ -240,6 +243,46 @@ TEST(InfoTreeBarFormulaTab, TheLibrarysIndicatorTreeGetsTheFirstTabWithKeyZero)
     EXPECT_EQ(strip->GetItemRecord(0)->id, 0);
     shell_test::DestroyMainFrame(frame);
     MadeTrees().clear();
+}
+
+std::string g_favourites;
+
+TEST(InfoTreeBarMyInfo, SavedFilesAreListedUnderTheirFolderAndAMissingFolderAddsNothing)
+{
+    shell_test::App();
+    testing_support::TempDir dir;
+    g_favourites = dir.str() + "fav";
+    std::filesystem::create_directories(dir.path() / "fav");
+    shell_test::WriteFile(g_favourites + "/早盘点评.txt", "x");
+    shell_test::WriteFile(g_favourites + "/公告.htm", "y");
+    CDlgToolBarInfoTree::SetMyInfoFolders([]() { return CString(g_favourites.c_str()); },
+                                          []() { return CString("/no/such/folder"); });
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    frame->SendMessage(WM_COMMAND, ID_VIEW_INFO_TREE, 0);
+    auto* bar = dynamic_cast<CDlgToolBarInfoTree*>(FindFrameBar(&frame->BarMap(), BAR_INFO_TREE));
+    CDlgToolBarInfoTree::SetMyInfoFolders(nullptr, nullptr);
+    ASSERT_NE(bar, nullptr);
+    CTreeCtrl& tree = *bar->InfoTree();
+    HTREEITEM root = tree.GetRootItem();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tree.GetItemText(root), "我的资讯");
+    HTREEITEM folder = tree.GetChildItem(root);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(tree.GetItemText(folder), "我的收藏");
+    EXPECT_EQ(tree.GetNextSiblingItem(folder), nullptr) << "the missing search folder adds nothing";
+    std::vector<std::string> files;
+    for (HTREEITEM item = tree.GetChildItem(folder); item; item = tree.GetNextSiblingItem(item)) {
+        const auto* record = reinterpret_cast<InfoTreeItem*>(tree.GetItemData(item));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->kind, 5);
+        files.push_back(std::string(tree.GetItemText(item).GetString()) + " " + record->path.GetString());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_TRUE(files[0].starts_with("公告 ") && files[0].ends_with("公告.htm")) << files[0];
+    EXPECT_TRUE(files[1].starts_with("早盘点评 ") && files[1].ends_with("早盘点评.txt")) << files[1];
+    shell_test::DestroyMainFrame(frame);
 }
 
 }  // namespace
