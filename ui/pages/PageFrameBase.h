@@ -35,6 +35,10 @@ public:
     // The frame hub places its bars and starts the connection or the login
     // here; the framework calls it once per program run (RunFirstPageHook).
     virtual void StartFirstPage() {}
+    // Runs a configured link (the value of a profile key of the section) for
+    // the page, as the 下单 button of the tab strips asks; the data page
+    // frames act on it.
+    virtual void RunConfiguredLink(const CString& /*value*/, const CString& /*section*/, const CString& /*text*/) {}
 
     // Runs the frame's StartFirstPage when no page has started the program
     // yet; 1 when it ran. Called after a page frame's initial update.

@@ -107,6 +107,9 @@ public:
     // 1203, 0x2000000 "页面" 1204, 0x1000000 "下单" 1205, 0x4000000 "手机炒股"
     // 1206, 0x20000000 "设置" 1208), at the right end in creation order.
     CCoolTabButton* GetButton(UINT id) const;
+    // What 新建 of the 页面 button starts when no page frame is active (the
+    // page frames' save-as flow, installed by the program).
+    static void SetNewPageHook(std::function<void()> hook);
 
     // List mode: a list box of 256-byte records (CQKListBoxIndex) stands in
     // for the drawn tabs; InsertItem copies 256 bytes from its data.
@@ -148,6 +151,10 @@ protected:
     CString ArrowText() const;
     BOOL OnArrowClick(CoolTabItem& item, CPoint point);
     void CreateButtons();
+    // 1204 "页面": the page commands for the active page frame (or 新建 and
+    // 打开 without one); 1205 "下单": the configured order links.
+    void ShowPageButtonMenu();
+    void ShowOrderButtonMenu();
     void LayoutButtons();
     void ShowCommodityClassMenu();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

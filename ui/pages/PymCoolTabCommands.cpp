@@ -7,6 +7,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
+#include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menu.h"
@@ -14,6 +15,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "ui/pages/CoolTabButton.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PopupListBox.h"
 #include "ui/pages/PymCoolTab.h"
@@ -39,6 +41,16 @@ constexpr UINT kCommodityFirst = 27870;
 constexpr UINT kCommodityLast = 27880;
 constexpr UINT kTabDefinitions = 27881;
 constexpr UINT kBlockTab = 27882;
+constexpr UINT kPageMenuResource = 10192;
+constexpr UINT kNewPageCommand = 40502;
+constexpr UINT kOpenPageCommand = 40506;
+constexpr const char* kOrderSection = "外部委托设置";
+
+std::function<void()>& NewPageHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 CPymCoolTab::TabDefinitionEditor& Editor()
 {
@@ -239,11 +251,77 @@ void CPymCoolTab::OnButtonCommand(UINT id)
         }
         break;
     }
+    case 1204:
+        ShowPageButtonMenu();
+        break;
+    case 1205:
+        ShowOrderButtonMenu();
+        break;
     default:
-        // 1204 "页面" and 1205 "下单" act through the page frames.
         break;
     }
 }
+
+void CPymCoolTab::ShowPageButtonMenu()
+{
+    CCoolTabButton* button = GetButton(1204);
+    CRect place;
+    if (button && ::IsWindow(button->m_hWnd))
+        button->GetWindowRect(&place);
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (frame) {
+        // The page commands go to the page frame.
+        CMenu menu;
+        if (!menu.LoadMenu(kPageMenuResource))
+            return;
+        if (CMenu* popup = menu.GetSubMenu(0))
+            popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_TOPALIGN, place.left, place.bottom, frame);
+        return;
+    }
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    menu.AppendMenu(MF_STRING, kNewPageCommand, "新建");
+    menu.AppendMenu(MF_STRING, kOpenPageCommand, "打开");
+    const UINT chosen = menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_TOPALIGN, place.left,
+                                            place.bottom, this);
+    menu.DestroyMenu();
+    if (chosen == kNewPageCommand && NewPageHook())
+        NewPageHook()();
+}
+
+void CPymCoolTab::ShowOrderButtonMenu()
+{
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (!frame)
+        return;
+    CStringArray keys;
+    ReadIniSectionKeys(kOrderSection, keys, GetProgramProfilePath());
+    CStringArray values;
+    CMenu menu;
+    if (!menu.CreatePopupMenu())
+        return;
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        CString value;
+        if (!ReadIniString(kOrderSection, keys[i].GetString(), value, GetProgramProfilePath()) || value.IsEmpty())
+            continue;
+        values.Add(value);
+        menu.AppendMenu(MF_STRING, static_cast<UINT_PTR>(values.GetSize()), keys[i]);
+    }
+    if (values.GetSize() == 0)
+        return;
+    CCoolTabButton* button = GetButton(1205);
+    CRect place;
+    if (button && ::IsWindow(button->m_hWnd))
+        button->GetWindowRect(&place);
+    const auto chosen = static_cast<int>(
+        menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN | TPM_BOTTOMALIGN, place.left, place.top, this));
+    menu.DestroyMenu();
+    if (chosen >= 1 && chosen <= values.GetSize() && ::IsWindow(frame->m_hWnd))
+        frame->RunConfiguredLink(values[chosen - 1], kOrderSection, CString());
+}
+
+void CPymCoolTab::SetNewPageHook(std::function<void()> hook) { NewPageHook() = std::move(hook); }
 
 void CPymCoolTab::ShowCommodityClassMenu()
 {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "tests/support/Pictures.h"
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/CoolTabButton.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PymCoolTab.h"
 #include "grid/table/QKGridTable.h"
 #include "ui/pages/ReportTabMenus.h"
 #include "ui/pages/TableBaseWnd.h"
@@ -386,6 +389,101 @@ TEST_F(CoolTabCommandsTest, GroupTabArrowOpensItsSubTabs)
     EXPECT_EQ(record->children[1]->request.kind, 130);
     EXPECT_EQ(record->children[1]->request.BlockClass(), 0x200);
     ::DeleteFileA(blockDef.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A page frame that keeps the commands and links it is given.
+class RecordingPageFrame : public CPageFrameBase {
+public:
+    std::vector<UINT> commands;
+    std::vector<std::string> links;
+    void RunConfiguredLink(const CString& value, const CString& section, const CString&) override
+    {
+        links.push_back(std::string(section.GetString()) + ":" + value.GetString());
+    }
+
+    // The page commands have handlers here: their menu items are enabled.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* info) override
+    {
+        if (nCode == CN_UPDATE_COMMAND_UI && nID >= 40502 && nID <= 40506 && pExtra) {
+            static_cast<CCmdUI*>(pExtra)->Enable(TRUE);
+            return TRUE;
+        }
+        return CPageFrameBase::OnCmdMsg(nID, nCode, pExtra, info);
+    }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+};
+
+class StripButtonsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pages_test::EnsureGui();
+        m_main.emplace(800, 600);
+        m_frame = new RecordingPageFrame;
+        ASSERT_TRUE(m_frame->Create(nullptr, "page", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                                    CFrameWnd::rectDefault, m_main->get()));
+        m_main->get()->MDIActivate(m_frame);
+        m_strip = std::make_unique<CPymCoolTab>(0x80000 | 0x2000000 | 0x1000000);
+        ASSERT_TRUE(m_strip->Create(m_main->get(), WS_CHILD | WS_VISIBLE, 77));
+    }
+    void TearDown() override
+    {
+        m_strip.reset();
+        if (::IsWindow(m_frame->m_hWnd))
+            m_frame->DestroyWindow();
+        m_main.reset();
+        ::WritePrivateProfileStringA("外部委托设置", nullptr, nullptr, GetProgramProfilePath());
+        tt::ClearPendingHooks();
+    }
+    std::optional<pages_test::MainFrameScope> m_main;
+    RecordingPageFrame* m_frame = nullptr;
+    std::unique_ptr<CPymCoolTab> m_strip;
+};
+
+TEST_F(StripButtonsTest, ThePageButtonsCommandsGoToTheActivePageFrame)
+{
+    ASSERT_NE(m_strip->GetButton(1204), nullptr) << "the 页面 button";
+    std::vector<MenuItem> items;
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+        items = Items(menu);
+        return 40506;
+    });
+    m_strip->SendMessage(WM_COMMAND, 1204, 0);
+    tt::DrainMessages();
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(items[0].id, 40502u);
+    EXPECT_EQ(items[0].text, "新建(&N)");
+    EXPECT_EQ(items[3].text, "打开/删除(&O)...");
+    EXPECT_EQ(m_frame->commands, std::vector<UINT>{40506}) << "打开/删除 went to the page frame";
+}
+
+TEST_F(StripButtonsTest, TheOrderButtonRunsTheChosenConfiguredLink)
+{
+    const char* profile = GetProgramProfilePath();
+    ::WritePrivateProfileStringA("外部委托设置", "甲证券", "xiadan;a.exe", profile);
+    ::WritePrivateProfileStringA("外部委托设置", "空", "", profile);
+    ::WritePrivateProfileStringA("外部委托设置", "乙证券", "url;http://example.invalid/", profile);
+    std::vector<MenuItem> items;
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+        items = Items(menu);
+        return 2;
+    });
+    m_strip->SendMessage(WM_COMMAND, 1205, 0);
+    tt::DrainMessages();
+    ASSERT_EQ(items.size(), 2u) << "keys with values only";
+    EXPECT_EQ(items[0].text, "甲证券");
+    EXPECT_EQ(items[1].text, "乙证券");
+    EXPECT_EQ(m_frame->links, std::vector<std::string>{"外部委托设置:url;http://example.invalid/"});
 }
 
 }  // namespace
