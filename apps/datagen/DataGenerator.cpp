@@ -536,27 +536,29 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
         std::vector<int32_t> trendItems;
         std::vector<int32_t> detailItems;
         std::vector<int32_t> tickItems;
+        // Volumes in the quote's unit (shares), the trend's cumulative, as
+        // the intraday file's minutes carry them.
+        const int32_t unit = QuoteVolumeUnit(plan.code);
         int64_t volume = 0;
-        int64_t amount = 0;
         for (int i = 0; i < kMinutesPerDay; ++i) {
             const Minute& m = day.minutes[static_cast<size_t>(i)];
             volume += m.volume;
-            amount += m.amount;
-            int32_t average = volume ? static_cast<int32_t>(amount * 10000 / volume) : m.close;
-            trendItems.insert(trendItems.end(), {m.close, m.volume, average, static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX)), 0});
+            // Trend: price, cumulative volume, the leading index's rate (none) and two words.
+            trendItems.insert(trendItems.end(),
+                              {m.close, static_cast<int32_t>(std::min<int64_t>(volume * unit, INT32_MAX)), 0, 0, 0});
             int minute = MinuteEnd(i);
             int32_t hhmm = minute / 60 * 100 + minute % 60;
             // Detail: time, price, volume, amount, then five bid and five ask levels.
-            detailItems.insert(detailItems.end(), {hhmm, m.close, m.volume, m.amount});
+            detailItems.insert(detailItems.end(), {hhmm, m.close, m.volume * unit, m.amount});
             for (int level = 0; level < 5; ++level)
-                detailItems.insert(detailItems.end(), {m.close - 10 * (level + 1), 40 + level * 13});
+                detailItems.insert(detailItems.end(), {m.close - 10 * (level + 1), (40 + level * 13) * unit});
             for (int level = 0; level < 5; ++level)
-                detailItems.insert(detailItems.end(), {m.close + 10 * (level + 1), 45 + level * 11});
+                detailItems.insert(detailItems.end(), {m.close + 10 * (level + 1), (45 + level * 11) * unit});
             // Ticks: two per minute.
             for (int half = 0; half < 2; ++half) {
                 int32_t price = half ? m.close : (m.open + m.close) / 2 / 10 * 10;
-                tickItems.insert(tickItems.end(), {hhmm * 100 + half * 30, price, std::max(1, m.volume / 2), price - 10,
-                                                   price + 10, half ? 1 : 2});
+                tickItems.insert(tickItems.end(), {hhmm * 100 + half * 30, price, std::max(1, m.volume / 2) * unit,
+                                                   price - 10, price + 10, half ? 1 : 2});
             }
         }
         trend.WriteDay(trendItems.data(), kMinutesPerDay, header, day.date);

@@ -101,8 +101,8 @@ protected:
         DataGenOptions options;
         options.stocks = 12;
         options.years = 1;
-        options.databaseStocks = 0;
-        options.databaseDays = 0;
+        options.databaseStocks = 1;  // 600000's day databases
+        options.databaseDays = 1;
         std::string error;
         ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
         // The generated close of 600000, before any test replays the day.
@@ -303,6 +303,31 @@ TEST_F(QuoteReplayTest, SortedPagesMinutesAndDayBarsComeFromTheRootAndABatchAsAB
     SplitBatchPacket(answers[0].data(), static_cast<int>(answers[0].size()),
                      [&](uint8_t* member, int size) { types.push_back(GetPacketType(member, size)); }, false);
     EXPECT_EQ(types, (std::vector<uint16_t>{0x0201, 0x0301}));
+}
+
+// The day trend database counts as the minutes do: cumulative volumes in
+// shares, ending at the day's volume.
+TEST_F(QuoteReplayTest, TheDayTrendCarriesCumulativeSharesEndingAtTheDaysVolume)
+{
+    const StockCode pufa = stocks[0];
+    Bytes trend(32, 0);
+    const uint16_t type = 0x0304;
+    const int16_t body = -12;
+    std::memcpy(trend.data(), &type, 2);
+    std::memcpy(trend.data() + 8, &pufa, 8);
+    std::memcpy(trend.data() + 16, &body, 2);
+    std::memcpy(trend.data() + 20, &pufa, 8);
+    auto answers = server->Answer(trend.data(), static_cast<int>(trend.size()));
+    ASSERT_EQ(answers.size(), 1u);
+    const int count = At<uint16_t>(answers[0], 136);
+    ASSERT_EQ(count, 240);
+    uint32_t previous = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t cumulative = At<uint32_t>(answers[0], 140 + 20 * i + 4);
+        ASSERT_GE(cumulative, previous) << "item " << i;
+        previous = cumulative;
+    }
+    EXPECT_EQ(static_cast<int32_t>(previous), s_generatedClose[4]);
 }
 
 // Requests the root has no answer for are still echoed; a batch of data
