@@ -12,15 +12,24 @@
 #include "frames/QKChildFrame.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 namespace {
 
 enum : WPARAM {
     kSelectStock = 4096,
     kSelectOtherViews = 4098,
+    kSelectChartKey = 4099,
+    kSelectChartKey2 = 4100,
+    kSelectQuoteBoard = 4101,
     kSelectPageByName = 4104,
     kSelectPeriod = 4114,
 };
+
+// Pane kinds of the charts that take the chart-key selections themselves.
+bool IsChartPaneKind(int kind) { return kind == 3 || kind == 4 || kind == 5; }
+
+constexpr int kQuoteBoardTemplate = 26201;
 
 // Chart-period commands of the active page.
 constexpr UINT kPeriodReset = 30222;
@@ -87,6 +96,19 @@ LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
         if (record)
             StoreLastSelection(record);
         OnSelectionCode(code, lParam);
+        return 0;
+    case kSelectChartKey:
+    case kSelectChartKey2:
+        if (CQKBaseView* page = GetActiveBaseView(); page && IsChartPaneKind(page->GetPaneKind(nullptr))) {
+            page->SendMessage(RWM_COMPILE_DRAG_DATA, code, lParam);
+            return 0;
+        }
+        OnSelectionCode(code, lParam);
+        return 0;
+    case kSelectQuoteBoard:
+        // The quote board opens (its descriptor the last selection) and takes it.
+        if (auto* board = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(kQuoteBoardTemplate, TRUE)))
+            board->OnSelectionCode(code, lParam);
         return 0;
     default:
         OnSelectionCode(code, lParam);

@@ -36,9 +36,14 @@ public:
     {
         if (message == WM_KEYDOWN)
             keys.emplace_back(static_cast<UINT>(wParam), lParam);
+        if (message == RWM_COMPILE_DRAG_DATA)
+            selections.push_back(static_cast<UINT>(wParam));
         return CQKBaseView::WindowProc(message, wParam, lParam);
     }
+    int GetPaneKind(const PageStockRecord*) override { return paneKind; }
     std::vector<std::pair<UINT, LPARAM>> keys;
+    std::vector<UINT> selections;
+    int paneKind = 0;
 };
 IMPLEMENT_DYNCREATE(CKeyRecordingView, CQKBaseView)
 
@@ -98,6 +103,18 @@ TEST_F(FrameDragTest, AChosenStockBecomesThePagesStockThroughItsEnterKey)
     EXPECT_EQ(GetLastSelection().stock.GetCode(), "600036") << "kept as the program's last selection";
     EXPECT_EQ(frame->SendMessage(RWM_COMPILE_DRAG_DATA, 4096, 0), 0) << "no record, no switch";
     EXPECT_EQ(view->keys.size(), 1u);
+}
+
+TEST_F(FrameDragTest, ChartKeysGoToAChartPageOnly)
+{
+    for (int kind : {0, 3, 4, 5, 15}) {
+        view->paneKind = kind;
+        view->selections.clear();
+        Select(4099);
+        Select(4100);
+        const bool chart = kind >= 3 && kind <= 5;
+        EXPECT_EQ(view->selections, chart ? (std::vector<UINT>{4099, 4100}) : std::vector<UINT>{}) << kind;
+    }
 }
 
 }  // namespace
