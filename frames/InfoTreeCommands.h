@@ -19,6 +19,8 @@ constexpr UINT INFO_TREE_COMMAND_FIRST = 28490;
 constexpr UINT INFO_TREE_COMMAND_LAST = 28691;
 constexpr UINT INFO_TREE_ITEM_FIRST = 28514;
 constexpr UINT INFO_TREE_ITEM_LAST = 28690;
+// The first order-entry program of the program profile.
+constexpr UINT INFO_EXTERNAL_ORDER_COMMAND = 28500;
 constexpr UINT SERVICE_TREE_COMMAND_FIRST = 41122;
 constexpr UINT SERVICE_TREE_COMMAND_LAST = 41222;
 // Ids inside the information tree's range that carry other meanings (the

@@ -148,6 +148,8 @@ TEST_F(InfoTreeCommandsTest, CommandsPastTheReservedIdsReachTheirItems)
 
     frame->SendMessage(WM_COMMAND, 28513, 0);
     EXPECT_EQ(requests.size(), 1u) << "the placeholder does nothing";
+    EXPECT_FALSE(frame->OnCmdMsg(28496, CN_COMMAND, nullptr, nullptr))
+        << "a fixed information command of the main frame is not taken by the page";
 }
 
 TEST_F(InfoTreeCommandsTest, WebLinksGoToTheFrameOrTheStockInformationPage)
