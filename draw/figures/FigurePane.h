@@ -74,6 +74,8 @@ public:
     virtual bool MainObjectRect(RECT*) const { return false; }
     // Repaints one figure (its whole rectangle).
     virtual void InvalidateFigure(CDrawTechKLine*) { Repaint(); }
+    // The figure is the pane's active one: its title frames its value strip.
+    virtual bool IsActiveFigure(const CDrawTechKLine*) const { return false; }
 };
 
 // One step of a drag: the mouse button mode, the anchor, the current point

@@ -218,9 +218,10 @@ public:
     // "name:" and its value at the cursor bar. Texts that do not fit are
     // left out whole; the result is the x where the title ends (0: nothing).
     // separatorIcon (an image of the chart image list, -1 none) stands
-    // before the title when it follows another figure's title.
+    // before the title when it follows another figure's title; frameFlag
+    // 0x800 frames the value-axis strip (the pane's active figure).
     int DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines, int cursorBar,
-                           int decimals, int xOffset, int separatorIcon = -1);
+                           int decimals, int xOffset, int separatorIcon = -1, UINT frameFlag = 0);
     // Shows the selection over what the title row holds: the highlighted
     // area is inverted. Nothing when the figure is not selected.
     void PaintHighlight();

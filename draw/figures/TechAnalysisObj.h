@@ -180,7 +180,8 @@ public:
     // line's value at the cursor bar divided by the divisor (selection,
     // trading and colour-K-line formulas show their name only). The x where
     // the row ends.
-    int DrawTitle(int cursorBar, int divisor, int decimals, int xOffset, int separatorIcon = -1);
+    int DrawTitle(int cursorBar, int divisor, int decimals, int xOffset, int separatorIcon = -1,
+                  UINT frameFlag = 0);
     // A line's name as its title writes it: a name ending in one of the
     // formula's numeric parameters ends in that parameter's value instead
     // ("MAN" with N = 5 gives "MA5").

@@ -101,7 +101,8 @@ CString CTechAnalysisObj::GetLinkText() const
     return m_pOwner && m_pOwner->GetEngine() ? m_pOwner->GetEngine()->GetLinkText() : CString();
 }
 
-int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xOffset, int separatorIcon)
+int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xOffset, int separatorIcon,
+                                UINT frameFlag)
 {
     if (!m_pOwner || !m_pOwner->GetEngine())
         return 0;
@@ -129,5 +130,6 @@ int CTechAnalysisObj::DrawTitle(int cursorBar, int divisor, int decimals, int xO
         }
     }
     m_title.m_wFlags |= kTitleAsAsked;
-    return m_pOwner->GetEngine()->DrawIndicatorTitle(m_title, lines, cursorBar, decimals, xOffset, separatorIcon);
+    return m_pOwner->GetEngine()->DrawIndicatorTitle(m_title, lines, cursorBar, decimals, xOffset, separatorIcon,
+                                                     frameFlag);
 }

@@ -319,11 +319,12 @@ void CDrawTechKLine::DrawTitle()
         offset = before->m_nTitleWidth - m_pEngine->PlotLeft() + m_nTitleOffset;
         separator = TitleSeparatorIcon();
     }
+    const UINT frame = m_pPane && m_pPane->IsActiveFigure(this) ? kFrameValueStrip : 0;
     // A formula's figure writes the formula's title: its lines and values.
     if (m_indicator && !m_indicator->IsMainChart() && m_averages.empty())
-        m_nTitleWidth = m_indicator->DrawTitle(bar, m_nPriceDivisor, decimals, offset, separator);
+        m_nTitleWidth = m_indicator->DrawTitle(bar, m_nPriceDivisor, decimals, offset, separator, frame);
     else
-        m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, offset, separator);
+        m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, offset, separator, frame);
     m_pEngine->PaintHighlight();
 
     if (!m_bShowBars || !m_pBars || end <= m_nFirstBar)

@@ -321,6 +321,8 @@ public:
     static constexpr uint8_t kActionTitleItem = 19;
     // The view's active style of the pan state: whole-history scaling.
     static constexpr UINT kActivePanStyle = 0x8000;
+    // The title's flag that frames the value strip of the pane's active figure.
+    static constexpr UINT kFrameValueStrip = 0x800;
     // The region the click hit: the value axis (its menus), the title area
     // (chart-type or indicator menu), the title row (highlighted) or a
     // title button (the close box deletes the figure, the others go to the

@@ -17,6 +17,10 @@ constexpr int FONT_IN_FIGURE = 2014;
 constexpr uint16_t TITLE_NO_NAME = 256;
 constexpr uint16_t TITLE_NO_PARAMS = 512;
 constexpr uint16_t TITLE_DESCRIPTION = 2048;
+constexpr UINT kFrameValueStrip = 0x800;
+constexpr int kColorFrame = 21;  // "图形边框线"
+// "日线图, 纵坐标右边显示".
+constexpr uint32_t kOptionRightValueAxis = 0x100000;
 // The main K-line chart of a technical-analysis pane.
 constexpr UINT kMainChartId = 0x20000;
 
@@ -40,7 +44,8 @@ private:
 }  // namespace
 
 int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines,
-                                        int cursorBar, int decimals, int xOffset, int separatorIcon)
+                                        int cursorBar, int decimals, int xOffset, int separatorIcon,
+                                        UINT frameFlag)
 {
     if (!m_pDC || (lines.empty() && title.m_strName.IsEmpty()))
         return 0;
@@ -103,6 +108,13 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
         }
         if (k + 1 < lines.size())
             x += 8;
+    }
+    if ((frameFlag & kFrameValueStrip) && images) {
+        const COLORREF frame = GetPublicData()->ColorOf(kColorFrame);
+        const RECT strip = GetPublicData()->TestOption(kOptionRightValueAxis)
+                               ? RECT{m_plot.right + 1, m_inner.top, m_inner.right + 2, m_plot.bottom}
+                               : RECT{m_inner.left + 1, m_inner.top, m_plot.left - 1, m_plot.bottom};
+        m_pDC->Draw3dRect(&strip, frame, frame);
     }
     // A selected sub-chart shows its selection over the title just written;
     // the main chart keeps the whole title row.

@@ -71,6 +71,7 @@ public:
         return group.empty() ? std::vector<CDrawTechKLine*>{figure} : group;
     }
     int CrossCursorBar() const override { return cursorBar; }
+    bool IsActiveFigure(const CDrawTechKLine* figure) const override { return figure == active; }
 
     struct Shown {
         std::vector<UINT> items;
@@ -91,6 +92,7 @@ public:
     bool forex = false;
     UINT activeStyle = 0;
     int cursorBar = -1;
+    const CDrawTechKLine* active = nullptr;
 };
 
 class KLineMouseTest : public ::testing::Test, protected EngineTables {
@@ -519,6 +521,34 @@ TEST_F(KLineMouseTest, AFigureOverAnotherOfItsGroupContinuesItsTitleRowBehindASe
     tidemark::testing::ScratchDC alone(700, 500, GetPublicData()->ColorOf(4));
     over.Draw(CDC::FromHandle(alone.dc()), &subRect);
     EXPECT_EQ(over.TitleEnd(), first);
+}
+
+TEST_F(KLineMouseTest, ThePanesActiveFigureFramesItsValueStrip)
+{
+    tidemark::testing::ScratchDC strip(16, 16, RGB(0, 0, 0));
+    CImageList list;
+    list.Create(16, 16, ILC_COLOR24, 1, 0);
+    list.Add(CBitmap::FromHandle(strip.bitmap()), static_cast<CBitmap*>(nullptr));
+    CImageList* saved = std::exchange(GetPublicData()->m_pImageList, &list);
+    const COLORREF frame = GetPublicData()->ColorOf(21);
+    const RECT inner = sub.GetEngine()->InnerRect();
+    const int x = inner.left + 1;
+    const int y = (sub.GetEngine()->PlotTop() + sub.GetEngine()->PlotBottom()) / 2 + 3;
+    auto at = [&] {
+        tidemark::testing::ScratchDC scratch(700, 500, GetPublicData()->ColorOf(4));
+        sub.Draw(CDC::FromHandle(scratch.dc()), &subRect);
+        return scratch.Pixels().at(x, y);
+    };
+    // The value axis on the left ("日线图, 纵坐标右边显示" off).
+    uint32_t& options = GetPublicData()->m_dwOptionLow;
+    const uint32_t savedOptions = std::exchange(options, options & ~0x100000u);
+    const COLORREF inactive = at();
+    pane.active = &sub;
+    const COLORREF active = at();
+    options = savedOptions;
+    GetPublicData()->m_pImageList = saved;
+    EXPECT_NE(inactive, frame);
+    EXPECT_EQ(active, frame) << "the strip's left edge in the frame colour";
 }
 
 }  // namespace
