@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -22,6 +25,14 @@ struct InitQueue {
     std::deque<std::unique_ptr<InitQueueRecord>> records;
     std::atomic<size_t> size{0};
     bool workerStarted = false;
+
+    // The worker never ends, but it must not be building market tables and
+    // files while the process exits and destroys them: at exit it finishes
+    // the packet in hand and takes no other.
+    std::mutex stateLock;
+    std::condition_variable idle;
+    bool busy = false;
+    bool exiting = false;
 };
 
 InitQueue& Queue()
@@ -58,12 +69,34 @@ DWORD InitPacketWorker(LPVOID parameter)
             queue.records.pop_front();
             queue.size = queue.records.size();
         }
+        {
+            std::unique_lock state(queue.stateLock);
+            if (queue.exiting) {
+                queue.idle.wait(state, [] { return false; });  // parked until the process is gone
+            }
+            queue.busy = true;
+        }
         try {
             ProcessInitPacket(*record);
         } catch (const std::exception&) {
             // The record and its packet go with the unique_ptr; the loop goes on.
         }
+        {
+            std::lock_guard state(queue.stateLock);
+            queue.busy = false;
+        }
+        queue.idle.notify_all();
     }
+}
+
+// Runs at exit, before the objects made before the worker are destroyed.
+void LetTheWorkerFinishItsPacket()
+{
+    InitQueue& queue = Queue();
+    std::unique_lock state(queue.stateLock);
+    queue.exiting = true;
+    // Bounded: an exit must never hang on a packet.
+    queue.idle.wait_for(state, std::chrono::seconds(10), [&] { return !queue.busy; });
 }
 
 } // namespace
@@ -115,6 +148,7 @@ void EnqueueInitPacket(std::unique_ptr<InitQueueRecord> record)
     while (!param->m_started)
         Sleep(20);
     CloseHandle(thread);
+    std::atexit(&LetTheWorkerFinishItsPacket);
 }
 
 int ProcessInitPacket(InitQueueRecord& record)
