@@ -521,12 +521,10 @@ int CViewMulti::ChangeStock(const PageStockRecord* record, int lookUp, int redra
         SetMultiMode(kMultiRanking);
         return Build(record, "");
     }
+    // The block names the list; the cells show its stocks' minute trends.
     if (record->m_nPageKind == 256 || record->m_nPageKind == 132) {
         SetMultiMode(kMultiStock);
-        PageStockRecord block = *record;
-        block.m_nPageKind = kTrendKind;
-        block.m_nParam = kTrendParam;
-        return Build(&block, MultiStockOption());
+        return Build(record, MultiStockOption());
     }
     return CViewCutPage::ChangeStock(record, lookUp, redraw, c, minute);
 }

@@ -144,6 +144,10 @@ TEST_F(MenuPageTest, EnterDescendsAndEscReturnsToTheEntryLeft)
     EXPECT_EQ(page->GetTitleText(), "即时分析");
     Press(page, VK_ESCAPE);
     EXPECT_EQ(page->GetList()->GetCurrentIndex(), 2) << "the submenu's entry stays selected";
+    page->UpdateWindow();
+    tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("main-menu-back.png"));
+    const tt::PixelGrid grab = tt::GrabWindow(page->m_hWnd, true);
+    EXPECT_GT(CountIn(grab, page->EntryRect(2), GetPublicData()->ColorOf(2)), 20) << "the entry left is drawn";
     EXPECT_EQ(page->GoBack(), 0) << "Esc at the root";
 }
 

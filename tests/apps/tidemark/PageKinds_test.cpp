@@ -96,6 +96,22 @@ bool ShowsNineGrids(const QImage& s)
     return !ShowsMenuTitle(s) && RedRunsAcross(s, true, 250) >= 2 && RedRunsAcross(s, false, 150) >= 2;
 }
 
+// Two by two cells below the menu band: the red lines between them, and a
+// minute chart's red frame in at least one cell (the market list starts
+// with its indices, whose cells stay dark on the generated data).
+bool ShowsTwoByTwoCharts(const QImage& s)
+{
+    const int top = 110, bottom = s.height() - 60, middleY = (top + bottom) / 2, middleX = s.width() / 2;
+    const QRect quarters[] = {QRect(0, top, middleX, middleY - top), QRect(middleX, top, middleX, middleY - top),
+                              QRect(0, middleY, middleX, bottom - middleY),
+                              QRect(middleX, middleY, middleX, bottom - middleY)};
+    int charts = 0;
+    for (const QRect& q : quarters)
+        charts += CountIn(s, q, [](QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }) > 2000;
+    return !ShowsMenuTitle(s) && charts >= 1 && RedRunsAcross(s, true, top + 50) >= 1 &&
+           RedRunsAcross(s, false, middleX / 2) >= 1;
+}
+
 class PageKindsTest : public VirtualScreenTest {
 protected:
     QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
@@ -188,6 +204,24 @@ TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages
     m_x->PressKey(window->id, XK_Return);
     screen = Save(GrabUntil(program, &ShowsNineGrids, 30s), "page-kinds-ranking.png");
     EXPECT_TRUE(ShowsNineGrids(screen)) << "no ranking grids";
+
+    // Back on the board, the menu's 多股同列 and its 分类股 (the second entry)
+    // open the multi-chart page on the market's stocks.
+    TypeCode(program, *window, "61");
+    screen = GrabUntil(program, &ShowsBoard, 30s);
+    const std::optional<QPoint> homeThird = HomeItem(screen);
+    ASSERT_TRUE(homeThird);
+    m_x->Click(window->id, homeThird->x() - window->x, homeThird->y() - window->y);
+    ASSERT_TRUE(ShowsMenuTitle(GrabUntil(program, &ShowsMenuTitle, 30s)));
+    m_x->PressKey(window->id, XK_Escape);
+    ASSERT_TRUE(ShowsRootLevel(GrabUntil(program, &ShowsRootLevel, 30s)));
+    // Esc left 特别报道 selected: 多股同列 is the entry above it.
+    m_x->PressKey(window->id, XK_Up);
+    m_x->PressKey(window->id, XK_Return);
+    m_x->PressKey(window->id, XK_Down);
+    m_x->PressKey(window->id, XK_Return);
+    screen = Save(GrabUntil(program, &ShowsTwoByTwoCharts, 30s), "page-kinds-multi-stock.png");
+    EXPECT_TRUE(ShowsTwoByTwoCharts(screen)) << "分类股 shows no two-by-two minute charts";
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
