@@ -1105,3 +1105,16 @@ CString CTableBaseWnd::GetTitle()
         GetWindowText(text);
     return text.IsEmpty() ? CString(" ") : text;
 }
+
+BOOL CTableBaseWnd::ActivateInFrame(CView* view, BOOL notify)
+{
+    if (!view)
+        view = dynamic_cast<CView*>(GetParent());
+    CPageFrameBase* frame = nullptr;
+    for (CWnd* w = GetParent(); w && !frame; w = w->GetParent())
+        frame = dynamic_cast<CPageFrameBase*>(w);
+    if (!view || !frame || !::IsWindow(view->m_hWnd))
+        return FALSE;
+    frame->SetActiveView(view, notify);
+    return TRUE;
+}

@@ -19,6 +19,7 @@
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/ReportTabRecord.h"
 
+class CView;
 class CQKGridTable;
 
 // What the page keeps of a host: the tab lines, the selected tab and the
@@ -70,6 +71,9 @@ public:
     int GetRecordCount() const { return static_cast<int>(m_records.size()); }
     ReportTabRecord* GetRecord(int index) const;
     void Relayout();
+    // The enclosing page frame makes the view (by default the host's parent
+    // view) its active view; FALSE without a frame or a view.
+    BOOL ActivateInFrame(CView* view = nullptr, BOOL notify = TRUE);
     // The strip takes its font again, the layout is redone and the grid
     // repaints.
     virtual void RefreshView(int a, int b);

@@ -702,3 +702,22 @@ TEST_F(TableBaseWndTest, ATabChosenWithoutAnActivePageFrameShowsNothing)
     else
         EXPECT_EQ(m_host->GetGrid(), nullptr) << "no report was made";
 }
+
+TEST_F(TableBaseWndTest, ActivateInFrameMakesTheHostsViewTheFramesActiveView)
+{
+    auto* first = new CPageViewBase;
+    auto* second = new CPageViewBase;
+    ASSERT_TRUE(first->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), m_page, 1));
+    ASSERT_TRUE(second->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(200, 0, 400, 200), m_page, 2));
+    m_page->SetActiveView(first);
+    CTableBaseWnd host;
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    ASSERT_TRUE(host.Create(&request, CRect(0, 0, 200, 200), second, 101));
+    EXPECT_TRUE(host.ActivateInFrame());
+    EXPECT_EQ(m_page->GetActiveView(), second) << "the host's own view";
+    EXPECT_TRUE(host.ActivateInFrame(first));
+    EXPECT_EQ(m_page->GetActiveView(), first);
+    CTableBaseWnd unmade;
+    EXPECT_FALSE(unmade.ActivateInFrame()) << "no window, no frame";
+    host.DestroyWindow();
+}
