@@ -6,6 +6,7 @@
 
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
+#include "frames/InfoTreeCommands.h"
 #include "platform/base/Array.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
@@ -57,8 +58,36 @@ int FindItemByText(HMENU menu, const std::string& text)
 struct Fill {
     HMENU popup;
     UINT& position;
-    UINT nextId;
 };
+
+// One section of the file with the item number of each key: the page frame
+// numbers the keys that have a value, over every section in file order, and
+// carries out item n as command InfoTreeCommandOfItem(n); -1 for a key
+// without a value, which names no item.
+struct Section {
+    CString name;
+    CStringArray keys;
+    std::vector<int> items;
+};
+
+std::vector<Section> ReadSections()
+{
+    const CString path = InfoTreeMenuPath();
+    CStringArray names;
+    ReadIniSectionKeys(nullptr, names, path.GetString());
+    std::vector<Section> sections;
+    int next = 0;
+    for (int s = 0; s < names.GetSize(); ++s) {
+        Section& section = sections.emplace_back();
+        section.name = names[s];
+        ReadIniSectionKeys(names[s].GetString(), section.keys, path.GetString());
+        for (int k = 0; k < section.keys.GetSize(); ++k) {
+            const bool hasValue = !ReadIniStringOr(names[s], section.keys[k], "", path).IsEmpty();
+            section.items.push_back(hasValue ? next++ : -1);
+        }
+    }
+    return sections;
+}
 
 // Walks (and makes) the popup path of one section below the updated popup.
 HMENU TargetOf(Fill& fill, const std::vector<std::string>& parts)
@@ -88,22 +117,20 @@ HMENU TargetOf(Fill& fill, const std::vector<std::string>& parts)
     return target;
 }
 
-void AddSection(Fill& fill, const std::vector<std::string>& parts, const CStringArray& keys)
+void AddSection(Fill& fill, const std::vector<std::string>& parts, const Section& section)
 {
     HMENU target = TargetOf(fill, parts);
-    for (int i = 0; i < keys.GetSize(); ++i) {
-        if (std::string_view(keys[i].GetString()) == kSeparatorKey)
+    for (int i = 0; i < section.keys.GetSize(); ++i) {
+        const CString& key = section.keys[i];
+        if (std::string_view(key.GetString()) == kSeparatorKey) {
             ::AppendMenuA(target, MF_SEPARATOR, 0, nullptr);
-        else
-            ::AppendMenuA(target, MF_STRING, fill.nextId++, keys[i].GetString());
+            continue;
+        }
+        // An entry the page frame could not carry out (no value, or beyond
+        // the command range) is shown greyed without a command.
+        const UINT id = section.items[i] >= 0 ? InfoTreeCommandOfItem(section.items[i]) : 0;
+        ::AppendMenuA(target, id ? MF_STRING : MF_STRING | MF_GRAYED, id, key.GetString());
     }
-}
-
-CStringArray SectionNames()
-{
-    CStringArray sections;
-    ReadIniSectionKeys(nullptr, sections, InfoTreeMenuPath().GetString());
-    return sections;
 }
 
 bool IsInfoSection(const CString& section)
@@ -138,26 +165,20 @@ int FillInfoTreePopup(HMENU popup, UINT& position)
 {
     if (!popup)
         return 0;
-    const CStringArray sections = SectionNames();
+    const std::vector<Section> sections = ReadSections();
     ::DeleteMenu(popup, ID_INFO_MENU_PLACEHOLDER, MF_BYCOMMAND);
     if (static_cast<int>(position) + 1 < ::GetMenuItemCount(popup))
         ClearFrom(popup, position);
-    if (sections.GetSize() > 0) {
+    if (!sections.empty()) {
         ::AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
         ++position;
     }
-    Fill fill{popup, position, ID_INFO_MENU_FIRST};
-    const CString path = InfoTreeMenuPath();
-    for (int i = 0; i < sections.GetSize(); ++i) {
-        const CString& section = sections[i];
-        if (!IsInfoSection(section))
+    Fill fill{popup, position};
+    for (const Section& section : sections) {
+        if (!IsInfoSection(section.name) || section.keys.GetSize() == 0)
             continue;
-        CStringArray keys;
-        ReadIniSectionKeys(section.GetString(), keys, path.GetString());
-        if (keys.GetSize() == 0)
-            continue;
-        const bool straight = std::string_view(section.GetString()) == kStraightIntoPopup;
-        AddSection(fill, straight ? std::vector<std::string>{} : PathParts(section), keys);
+        const bool straight = std::string_view(section.name.GetString()) == kStraightIntoPopup;
+        AddSection(fill, straight ? std::vector<std::string>{} : PathParts(section.name), section);
     }
     return ::GetMenuItemCount(popup);
 }
@@ -166,12 +187,9 @@ int FillMainMenuAdditions(HMENU popup, UINT& position)
 {
     if (!popup)
         return 0;
-    const CStringArray all = SectionNames();
-    CStringArray sections;
-    for (int i = 0; i < all.GetSize(); ++i)
-        if (StartsWith(all[i], kAdditionsPrefix))
-            sections.Add(all[i]);
-    if (sections.GetSize() == 0)
+    std::vector<Section> sections = ReadSections();
+    std::erase_if(sections, [](const Section& s) { return !StartsWith(s.name, kAdditionsPrefix); });
+    if (sections.empty())
         return ::GetMenuItemCount(popup);
     // The popup holds other entries of its own around the placeholder, so
     // nothing is cleared after it: once the placeholder is gone the update
@@ -180,17 +198,14 @@ int FillMainMenuAdditions(HMENU popup, UINT& position)
         --position;
     ::AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
     ++position;
-    Fill fill{popup, position, ID_MAIN_ADDITIONS_FIRST};
-    const CString path = InfoTreeMenuPath();
-    for (int i = 0; i < sections.GetSize(); ++i) {
-        CStringArray keys;
-        ReadIniSectionKeys(sections[i].GetString(), keys, path.GetString());
-        if (keys.GetSize() == 0)
+    Fill fill{popup, position};
+    for (const Section& section : sections) {
+        if (section.keys.GetSize() == 0)
             continue;
-        std::vector<std::string> parts = PathParts(sections[i]);
+        std::vector<std::string> parts = PathParts(section.name);
         if (!parts.empty())
             parts.erase(parts.begin());  // the prefix itself
-        AddSection(fill, parts, keys);
+        AddSection(fill, parts, section);
     }
     return ::GetMenuItemCount(popup);
 }

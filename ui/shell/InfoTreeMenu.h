@@ -3,8 +3,10 @@
 // popup (placeholder 28513, entries 28514 up) and the main-menu additions
 // (placeholder 28573, entries 28574 up). Section names are paths of popup
 // texts joined by "-", keys are entry texts, "菜单分割条" is a separator.
-// Entry ids follow the order of sections and keys only, so the page frame
-// can map an id back to its entry.
+// An entry's id is the page frame's command of its tree item (keys with a
+// value numbered over the whole file, the reserved ids skipped), so the
+// command an entry sends opens that entry's link. The additions get theirs
+// the same way: fixed ids from 28574 would run into the external links.
 
 #include "platform/base/CString.h"
 #include "platform/window/WinUser.h"
@@ -12,9 +14,7 @@
 class CCmdUI;
 
 constexpr UINT ID_INFO_MENU_PLACEHOLDER = 28513;
-constexpr UINT ID_INFO_MENU_FIRST = 28514;
 constexpr UINT ID_MAIN_ADDITIONS_PLACEHOLDER = 28573;
-constexpr UINT ID_MAIN_ADDITIONS_FIRST = 28574;
 
 // Settings folder + "InfoTree.ini".
 CString InfoTreeMenuPath();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "frames/InfoTreeCommands.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
@@ -69,17 +72,18 @@ TEST_F(InfoTreeMenuTest, InformationPopupGetsEachSectionsBranchNumberedInFileOrd
     HMENU popup = InfoPopup();
     UINT position = 1;
     const int count = FillInfoTreePopup(popup, position);
-    // Ids run on across sections; a plain entry of a path's text gets a
-    // popup of its own at the update position, new paths go to the end;
-    // system, hidden, empty and addition sections are left out.
-    EXPECT_EQ(Dump(popup), "公告#100,-,公告[n#28517],A[B[C[x#28514,-,y#28515]],D[z#28516]],w#28518");
+    // Ids are the tree items' commands (keys with a value, over every
+    // section); a plain entry of a path's text gets a popup of its own at
+    // the update position, new paths go to the end; system, hidden, empty
+    // and addition sections are left out of this popup.
+    EXPECT_EQ(Dump(popup), "公告#100,-,公告[n#28521],A[B[C[x#28515,-,y#28516]],D[z#28518]],w#28522");
     EXPECT_EQ(count, 5);
     EXPECT_EQ(position, 3u);
 
     // A second opening from the same place gives the same entries, not twice.
     UINT again = 1;
     FillInfoTreePopup(popup, again);
-    EXPECT_EQ(Dump(popup), "公告#100,-,公告[n#28517],A[B[C[x#28514,-,y#28515]],D[z#28516]],w#28518");
+    EXPECT_EQ(Dump(popup), "公告#100,-,公告[n#28521],A[B[C[x#28515,-,y#28516]],D[z#28518]],w#28522");
     ::DestroyMenu(popup);
 }
 
@@ -92,9 +96,74 @@ TEST_F(InfoTreeMenuTest, MainMenuAdditionsGoBelowThePopupOfTheirPlaceholder)
     ::AppendMenuA(popup, MF_STRING, 2, "退出");
     UINT position = 1;
     FillMainMenuAdditions(popup, position);
-    EXPECT_EQ(Dump(popup), "打开#1,退出#2,-,工具[更多[a#28574,b#28575]],c#28576");
+    EXPECT_EQ(Dump(popup), "打开#1,退出#2,-,工具[更多[a#28519,b#28520]],c#28523");
     EXPECT_EQ(position, 1u);
     ::DestroyMenu(popup);
+}
+
+// Every entry's command (text, id) in the menu and its branches.
+void CollectEntries(HMENU menu, std::vector<std::pair<std::string, UINT>>& out)
+{
+    for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+        char text[256] = {};
+        ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        if (HMENU sub = ::GetSubMenu(menu, i))
+            CollectEntries(sub, out);
+        else if (!(::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR))
+            out.emplace_back(text, ::GetMenuItemID(menu, i));
+    }
+}
+
+TEST_F(InfoTreeMenuTest, EveryEntrysCommandOpensThatEntryInThePageFrame)
+{
+    // Enough items to run past the reserved ids and the end of the range,
+    // with keys without a value, a separator with one and hidden sections
+    // in between: each changes the numbering if the two sides disagree.
+    std::string text = "[_系统信息_版本]\r\nv=1\r\n[$$$$$$隐藏]\r\nh=1\r\n[资讯-甲]\r\n";
+    for (int i = 0; i < 90; ++i)
+        text += "a" + std::to_string(i) + (i % 7 == 3 ? "=\r\n" : "=link\r\n");
+    text += "菜单分割条=x\r\n[添加主菜单-工具]\r\nm1=link\r\nm2=\r\n[资讯-乙]\r\n";
+    for (int i = 0; i < 90; ++i)
+        text += "b" + std::to_string(i) + "=link\r\n";
+    WriteInfoTree(text);
+
+    HMENU info = InfoPopup();
+    UINT position = 1;
+    FillInfoTreePopup(info, position);
+    HMENU main = ::CreatePopupMenu();
+    ::AppendMenuA(main, MF_STRING, ID_MAIN_ADDITIONS_PLACEHOLDER, "无定义");
+    UINT at = 0;
+    FillMainMenuAdditions(main, at);
+    std::vector<std::pair<std::string, UINT>> entries;
+    CollectEntries(info, entries);
+    CollectEntries(main, entries);
+    ::DestroyMenu(info);
+    ::DestroyMenu(main);
+
+    int commands = 0;
+    int greyed = 0;
+    for (const auto& [entry, id] : entries) {
+        if (entry == "公告")
+            continue;
+        if (id == 0) {
+            // No value, or past the range's end: nothing the frame could open.
+            ++greyed;
+            continue;
+        }
+        ++commands;
+        EXPECT_TRUE(id < INFO_TREE_RESERVED_FIRST || id > INFO_TREE_RESERVED_LAST) << entry << " " << id;
+        CString key;
+        CString section;
+        const CString link = LookupTreeItem("InfoTree.ini", InfoTreeItemOfCommand(id), &key, &section);
+        EXPECT_STREQ(key.GetString(), entry.c_str()) << id;
+        EXPECT_FALSE(link.IsEmpty()) << entry;
+    }
+    // 171 keys have a value; 165 commands fit between 28514 and 28690
+    // besides the reserved twelve, three of them items the menus do not show
+    // (v, h and the separator's value). Greyed: 13 + 1 keys without a value
+    // and the six items past the range.
+    EXPECT_EQ(commands, 165 - 3);
+    EXPECT_EQ(greyed, 13 + 1 + 6);
 }
 
 TEST_F(InfoTreeMenuTest, WithoutTheFileOnlyTheInformationPlaceholderGoes)
