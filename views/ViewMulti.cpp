@@ -465,13 +465,12 @@ int CViewMulti::ProcessRankingAnswer(const uint8_t* packet, size_t length)
     if (type != kRankingAnswer || packet[2] != m_nRankSerial || kinds == 0)
         return 0;
     // The short-term cells are titled with the answer's minutes.
-    static CString shortTitles[2];
     const int minutes = RankingAnswerMinutes(packet, length);
-    shortTitles[0] = RankingCellTitle(1, minutes);
-    shortTitles[1] = RankingCellTitle(4, minutes);
+    m_shortTitles[0] = RankingCellTitle(1, minutes);
+    m_shortTitles[1] = RankingCellTitle(4, minutes);
     if (m_panels.size() > 4) {
-        m_panels[1].title = shortTitles[0].GetString();
-        m_panels[4].title = shortTitles[1].GetString();
+        m_panels[1].title = m_shortTitles[0].GetString();
+        m_panels[4].title = m_shortTitles[1].GetString();
     }
     for (const RankingPart& part : SplitRankingAnswer(packet, length))
         if (CPymGridTableSpe* grid = GetRankingGrid(part.cell))

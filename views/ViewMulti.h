@@ -105,6 +105,7 @@ private:
     int m_nMultiMode = 0;
     std::vector<std::unique_ptr<CPymGridTableSpe>> m_rankGrids;  // row order
     std::vector<RankingPanelInfo> m_panels;
+    CString m_shortTitles[2];  // the titles of cells 1 and 4 the panels point to
     uint16_t m_rankMarket = 0;
     uint8_t m_nSendState = 1;
     uint8_t m_nRankSerial = 0;
