@@ -17,6 +17,7 @@
 #include "core/StockInfo.h"
 #include "frames/ClientVersion.h"
 #include "frames/OwnBlock.h"
+#include "frames/SharedWindows.h"
 #include "frames/QKChildFrame.h"
 #include "frames/UserMenuLinks.h"
 #include "platform/base/PathMap.h"
@@ -373,6 +374,7 @@ Table BuildTable()
     AddFormulaRequests(table);
     AddFrameToolCommands(table);
     table[30276] = [](CQKChildFrame&, UINT) { ImportBlockFromText(); };
+    ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;
 }
 

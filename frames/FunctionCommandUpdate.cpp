@@ -12,6 +12,7 @@
 #include "frames/FunctionCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/SharedWindows.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/window/CmdTarget.h"
 #include "platform/window/WinApp.h"
@@ -142,6 +143,9 @@ void UpdateWithView(CQKBaseView* view, CCmdUI* ui)
             if (chart)
                 ui->SetCheck(view->CurrentPaneHasStyle(0x8000, TRUE));
         }
+        break;
+    case 30094:
+        ui->SetCheck(IsLeftTreeBarVisible());
         break;
     case 30206:
         ui->SetText(data->TestOption(DISPLAY_FULL_SCREEN) ? "关闭全屏显示\tALT+ENTER" : "全屏显示\tALT+ENTER");
