@@ -229,6 +229,9 @@ public:
     // popup that is about to open.
     void FillIndicatorMenus(CMenu* popup);
     void OnMaGroupCommand(UINT id);
+    // 29036-29066: the frequent indicator goes to the technical-analysis
+    // page's pane (29036, their settings, belongs to the frame).
+    void OnFrequentIndicatorCommand(UINT id);
     void OnFavoriteComboCommand(UINT id);
     // The chart-style and indicator commands of the panes.
     void ForwardToCurrentPane(UINT id);

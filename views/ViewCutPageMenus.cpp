@@ -2,7 +2,12 @@
 // indicator combinations, filled when a popup opens, and their commands.
 
 #include "core/IniAccess.h"
+#include "core/StockInfo.h"
+#include "draw/base/IndicatorRegistry.h"
 #include "draw/base/PublicData.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/SymbolMap.h"
 #include "draw/base/QKBase.h"
 #include "frames/FrameUtilities.h"
 #include "platform/base/Profile.h"
@@ -20,6 +25,10 @@ constexpr int kIndexPageMenu = 26036;
 constexpr int kRightPaneMenu = 26007;
 constexpr int kSidePanelMenu = 31911;
 constexpr int kPeriodMenu = 26033;
+// "设置常用指标..." and the frequent indicators of the 常用指标 popup.
+constexpr UINT kFrequentSettings = 29036;
+constexpr int kFrequentFirst = 29037;
+constexpr int kFrequentLast = 29066;
 // The trading window among the main frame's children.
 constexpr UINT kTradingWindowId = 4103;
 
@@ -54,6 +63,26 @@ void CViewCutPage::FillIndicatorMenus(CMenu* popup)
 {
     if (!popup || !GetCurrentPane())
         return;
+    if (CMenu* frequent = views::FindSubMenuByText(popup, "常用指标")) {
+        // The indicators of the program's registry, "name description"; a
+        // new column at every 15th.
+        CSymbolMap* list = GetGlobalNameMap();
+        const int32_t count = list ? list->GetOrderSize() : 0;
+        if (count > 0)
+            frequent->AppendMenu(MF_SEPARATOR);
+        int k = 0;
+        for (int32_t i = 0; i < count && kFrequentFirst + k <= kFrequentLast; ++i) {
+            CValue* value = list->GetOrderAt(i);
+            CExpression* formula = value ? value->GetFormula() : nullptr;
+            if (!formula)
+                continue;
+            CString text;
+            text.Format("%s %s", formula->GetName().GetString(), formula->GetDescription().GetString());
+            const UINT flags = MF_STRING | ((k > 0 && k % 15 == 0) ? MF_MENUBARBREAK : 0u);
+            frequent->AppendMenu(flags, static_cast<UINT_PTR>(kFrequentFirst + k), text);
+            ++k;
+        }
+    }
     if (CMenu* groups = views::FindSubMenuByText(popup, "均线组切换")) {
         groups->RemoveMenu(0, MF_BYPOSITION);  // the placeholder
         int added = 0;
@@ -85,6 +114,26 @@ void CViewCutPage::FillIndicatorMenus(CMenu* popup)
             ++k;
         }
     }
+}
+
+void CViewCutPage::OnFrequentIndicatorCommand(UINT id)
+{
+    // The indicator goes to the technical-analysis page's pane.
+    CViewCutPage* page = this;
+    if (!IsChartKind()) {
+        CViewCutPage* chart = OpenTemplatePage(-1);
+        if (chart && CurrentStock()) {
+            PageStockRecord block = chart->m_context;
+            block.m_code = CurrentStock()->m_code;
+            chart->ChangeStock(&block, 1, 1, 0, 0);
+        }
+        if (chart)
+            page = chart;
+    }
+    if (id == kFrequentSettings)
+        return;
+    if (CQKDrawObj* pane = page->GetCurrentPane())
+        pane->OnMenuCommand(id, 0);
 }
 
 void CViewCutPage::OnMaGroupCommand(UINT id)

@@ -1,16 +1,21 @@
 // The pane menu of chart pages: by display kind the index page's menu with
 // the shown index checked, the K-line page's menu with its indicator popups
-// and without stock information for an index, the right-side pane menu led
-// by the quick-order items, and no menu where the pane's own is the period
+// (the frequent indicators as "name description" in columns of fifteen) and
+// without stock information for an index, the right-side pane menu led by
+// the quick-order items, and no menu where the pane's own is the period
 // menu.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "draw/base/IndicatorRegistry.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/Value.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
@@ -127,7 +132,7 @@ TEST_F(TradeMenuTest, TheKLineMenuCarriesTheIndicatorPopupsAndStockInformationOn
     ASSERT_TRUE(menu.shown);
     EXPECT_TRUE(Has(menu.ids, 30224)) << "个股资料 for a stock";
     EXPECT_TRUE(Has(menu.ids, 30223));
-    EXPECT_EQ(menu.popups, (std::vector<std::string>{"均线组切换", "指标图选择"}));
+    EXPECT_EQ(menu.popups, (std::vector<std::string>{"常用指标", "均线组切换", "指标图选择"}));
 
     menu = Open(page, 36, "1A0001", 0x1100, -1);
     ASSERT_TRUE(menu.shown);
@@ -150,6 +155,63 @@ TEST_F(TradeMenuTest, TheRightPaneMenuStartsWithTheQuickOrders)
     EXPECT_EQ(menu.texts[2], "-");
     EXPECT_EQ(menu.ids[3], 40001u);
     EXPECT_FALSE(Has(menu.ids, 30032)) << "no trading window: no 买入";
+}
+
+}  // namespace
+
+namespace {
+
+// A formula's value holder as the formula table keeps it.
+class Holder : public CValue {
+public:
+    Holder(const CString& name, const CString& description)
+    {
+        formula.SetName(name);
+        formula.SetDescription(description);
+        formula.SetType(1);
+    }
+    CExpression* GetFormula() override { return &formula; }
+    CExpression formula;
+};
+
+TEST_F(TradeMenuTest, TheFrequentIndicatorsFillTheirPopupInColumnsOfFifteen)
+{
+    CPublicData data;
+    data.UpdateIndicatorList(nullptr, 0, 0, 'd');
+    std::vector<std::unique_ptr<Holder>> holders;
+    for (int i = 0; i < 16; ++i) {
+        CString name;
+        name.Format("IND%d", i);
+        holders.push_back(std::make_unique<Holder>(name, "说明"));
+        data.UpdateIndicatorList(holders.back().get(), 0, 0, '+');
+    }
+    Host host;
+    auto* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> texts;
+    UINT breakAt = 0;
+    page->m_context.m_nPageKind = 105;
+    page->m_context.m_code.Set(0x1101, "600000");
+    MenuPane pane(-1);
+    page->SetCurrentPane(&pane);
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+        HMENU frequent = ::GetSubMenu(menu, 4);
+        for (int i = 0; i < ::GetMenuItemCount(frequent); ++i) {
+            texts.push_back(Text(frequent, i));
+            const UINT id = ::GetMenuItemID(frequent, i);
+            if (::GetMenuState(frequent, static_cast<UINT>(i), MF_BYPOSITION) & MF_MENUBARBREAK)
+                breakAt = id;
+        }
+        return 0;
+    });
+    page->BuildTradeMenu(0, 10, 10, FALSE);
+    tt::ClearPendingHooks();
+    page->SetCurrentPane(nullptr);
+    data.UpdateIndicatorList(nullptr, 0, 0, 'd');
+    ASSERT_EQ(texts.size(), 18u) << "the settings item, a separator and sixteen indicators";
+    EXPECT_EQ(texts[0], "设置常用指标...");
+    EXPECT_EQ(texts[2], "IND0 说明");
+    EXPECT_EQ(breakAt, 29037u + 15u) << "the sixteenth starts a new column";
 }
 
 }  // namespace
