@@ -18,6 +18,7 @@
 #include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
+#include "ui/shell/ProgramHooks.h"
 #include "ui/shell/TidemarkApp.h"
 #include "views/ViewRight.h"
 #ifdef TIDEMARK_WITH_BROWSER
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     // Pages make their panes and tables by class name: enter them first.
     RegisterChartPanes();
     RegisterRightTables();
+    // The tables, panes and figures read the program's state and reach its
+    // services through these.
+    InstallProgramHooks();
     // The page frames' notices show in the shell's please-wait prompt.
     SetFramePromptHandler(&ShowPromptText);
     // The shell's bar factory keeps a page's bars in the page frame's map.

@@ -1,0 +1,45 @@
+#pragma once
+// What the program hands the drawing layers once it runs: where the Hong
+// Kong restriction of the login answer is read, the list of common
+// indicators, the indicator commands of the main context and the shell's
+// opening of a figure's link. The layers below cannot reach these
+// themselves; main() installs them before the first page opens.
+
+#include <functional>
+
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class CExpression;
+struct ExpressRequest;
+
+// The restriction the quote server's login answer gave (0: none).
+int HongKongQuoteRestriction();
+
+// The name of common indicator `index` (the program-wide list, in order);
+// empty outside the list.
+CString CommonIndicatorName(int index);
+
+// The formula an indicator title names: technical indicators first, then
+// the other formula kinds; a name carrying "-公式未定义" is tried without it.
+// Null when the formula table holds none.
+CExpression* FindIndicatorFormula(const CString& name);
+
+// The formula library's request for one indicator command: 28720 its usage
+// text (0x200), 28721 its parameters (0x300), 28723 the editor on it (0x100),
+// 28735 the editor on a new formula (0xF00); 0 for any other command.
+int IndicatorCommandRequestType(UINT id);
+
+// Carries out an indicator command of a figure for the formula of that name
+// through `open` (the library's request entry): TRUE when the command is
+// one of the main context's (28719 needs nothing more) and the formula
+// exists; FALSE otherwise, with nothing asked.
+using ExpressOpener = std::function<LRESULT(ExpressRequest& request)>;
+BOOL RunIndicatorCommand(UINT id, const CString& name, const ExpressOpener& open);
+
+// Opens a figure's link with the desktop's handler; FALSE when the shell
+// could not.
+BOOL OpenFigureLink(const CString& link);
+
+// Installs all of the above where the layers look for them.
+void InstallProgramHooks();
