@@ -1,5 +1,7 @@
 #include "ui/shell/SuperTitle.h"
 
+#include "ui/pages/ReportTabMenus.h"
+
 #include <algorithm>
 
 #include "core/StockInfo.h"
@@ -11,6 +13,7 @@
 #include "draw/base/QKView.h"
 #include "platform/frame/View.h"
 #include "ui/controls/QKDataTip.h"
+#include "ui/pages/ReportTabMenus.h"
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/MainFrame.h"
 
@@ -47,6 +50,8 @@ constexpr OneItemMenu kOneItemMenus[] = {
 };
 // Strip commands that show a menu resource.
 constexpr std::pair<UINT, UINT> kResourceMenus[] = {{33139, 24703}, {33140, 24702}, {33145, 26033}, {33147, 24701}};
+// The strip command that shows the report host's rankings.
+constexpr UINT kRankMenuCommand = 33155;
 constexpr int kEdgeBand = 4;
 constexpr int kGlyphBand = 18;
 constexpr int kGlyphWidth = 16;
@@ -326,6 +331,11 @@ BOOL CSuperTitle::RunStripCommand(UINT id, CPoint at)
         // A menu resource the program does not carry shows nothing.
         if (menu.LoadMenu(resource) && menu.GetSubMenu(0))
             TrackOwnerDrawPopupMenu(page, menu.GetSubMenu(0), at.x, at.y, kStripMenuFlags);
+        return TRUE;
+    }
+    if (id == kRankMenuCommand) {
+        // The chosen ranking goes to the active page, as from the report tabs.
+        ShowRankMenu(at.x, at.y, page ? static_cast<CWnd*>(page) : AfxGetMainWnd());
         return TRUE;
     }
     if (page && page->SendMessage(WM_COMMAND, id, 0) != 0)

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "platform/base/Profile.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "platform/testing/Pixels.h"
@@ -19,6 +23,7 @@
 #include "platform/frame/View.h"
 #include "platform/testing/Dialogs.h"
 #include "ui/controls/QKDataTip.h"
+#include "ui/pages/ReportTabMenus.h"
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/SuperTitle.h"
 
@@ -235,6 +240,30 @@ TEST_F(SuperTitleTest, StripCommandsShowTheirOneItemMenusUpdatedAgainstTheActive
         EXPECT_FALSE(strip->IsWindowVisible()) << "a command hides the strip";
     }
     tidemark::testing::ClearPendingHooks();
+}
+
+TEST_F(SuperTitleTest, TheRankCommandShowsTheProfilesRankings)
+{
+    RankMenuItem rank{};
+    rank.id = 9;
+    rank.commandA = 30011;
+    rank.commandB = 30012;
+    std::strcpy(rank.nameA, "换手率排名");
+    std::strcpy(rank.nameB, "换手率倒排");
+    ASSERT_TRUE(WriteIniHex("排名菜单项目", "r1", &rank, sizeof(rank), GetProgramProfilePath()));
+    CSuperTitle* strip = Strip(m_cell);
+    CSuperTitle::OnPointer(m_cell->m_hWnd, ScreenPoint(m_cell, 50, 2));
+    std::vector<UINT> ids;
+    tidemark::testing::OnNextPopupMenu([&](HMENU menu, HWND) {
+        for (const MenuLine& line : MenuLines(menu))
+            ids.push_back(line.id);
+        return 0u;
+    });
+    strip->SendMessage(WM_COMMAND, 33155, 0);
+    ::WritePrivateProfileStringA("排名菜单项目", nullptr, nullptr, GetProgramProfilePath());
+    tidemark::testing::ClearPendingHooks();
+    EXPECT_EQ(ids, (std::vector<UINT>{30011, 30012}));
+    EXPECT_FALSE(strip->IsWindowVisible());
 }
 
 // A page frame that takes one command of the strip's tool bar.
