@@ -22,8 +22,11 @@ CViewZRMSmall::CViewZRMSmall() = default;
 
 CViewZRMSmall::~CViewZRMSmall()
 {
-    if (m_table)
+    if (m_table) {
+        if (GetCurrentPane() == m_table.get())
+            SetCurrentPane(nullptr);
         RemoveObject(m_table.get());
+    }
 }
 
 CDrawBigQuoteTable* CViewZRMSmall::GetQuoteTable()
