@@ -27,6 +27,12 @@ CFormulaLibrary& CFormulaLibrary::Get()
     return library;
 }
 
+CFormulaLibrary* CFormulaLibrary::IfLoaded()
+{
+    CFormulaLibrary& library = Instance();
+    return library.m_bBound ? &library : nullptr;
+}
+
 BOOL CFormulaLibrary::Load()
 {
     m_bTried = TRUE;

@@ -10,6 +10,9 @@ class CFormulaLibrary {
 public:
     // The program-wide binding; loads the library on first use.
     static CFormulaLibrary& Get();
+    // The binding when the library is loaded and bound already; NULL
+    // otherwise (nothing is loaded for asking).
+    static CFormulaLibrary* IfLoaded();
 
     // TRUE when the library loaded and every function was found.
     BOOL IsBound() const { return m_bBound; }

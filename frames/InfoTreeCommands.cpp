@@ -11,7 +11,9 @@
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/ChatCommand.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/FunctionCommands.h"
 #include "frames/ProgramRelease.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -309,6 +311,12 @@ void OnInfoTreeCommand(CQKChildFrame& frame, int id)
     for (const auto& [code, name] : kSelectionNames)
         if (id == code)
             selection = name;
+    if (id >= static_cast<int>(CHAT_COMMAND_FIRST) && id <= static_cast<int>(CHAT_COMMAND_LAST)) {
+        CQKBaseView* view = frame.GetActiveBaseView();
+        if (view && IsKindOfClassName(view, "CViewCutPage"))
+            RunChatCommand(frame.m_hWnd);
+        return;
+    }
     if (!selection && id != 28500 &&
         (id < static_cast<int>(INFO_TREE_ITEM_FIRST) - 1 || id > static_cast<int>(INFO_TREE_ITEM_LAST)))
         return;

@@ -8,6 +8,7 @@
 #include "comm/local/LocalCommHandler.h"
 #include "core/MarketTable.h"
 #include "core/OutDataLib.h"
+#include "frames/ChatCommand.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/HostLinks.h"
 #include "frames/FormulaLibrary.h"
@@ -88,6 +89,7 @@ void ReleaseProgramObjects()
         g_secondUiThread = 0;
     }
     FreeColumnCatalogue();
+    ReleaseChatLibrary();
     Run(Hooks().programObjects);
     CloseLocalServer();
     ReleaseInfoDownloader();

@@ -1,4 +1,6 @@
 #include "frames/QKChildFrame.h"
+#include "frames/ChatCommand.h"
+#include "frames/SharedWindows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,6 +121,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     // Only the ids the frame carries out: the other fixed information
     // commands (the tree bar among them) stay the main frame's.
     ON_COMMAND_RANGE(INFO_EXTERNAL_ORDER_COMMAND, INFO_EXTERNAL_ORDER_COMMAND, OnInfoMenuCommand)
+    ON_COMMAND_RANGE(CHAT_COMMAND_FIRST, CHAT_COMMAND_LAST, OnInfoMenuCommand)
     ON_COMMAND_RANGE(INFO_TREE_ITEM_FIRST - 1, INFO_TREE_ITEM_LAST, OnInfoMenuCommand)
     ON_COMMAND_RANGE(SERVICE_TREE_COMMAND_FIRST, SERVICE_TREE_COMMAND_LAST, OnServiceMenuCommand)
     ON_COMMAND_RANGE(HK_INDEX_FIRST, HK_INDEX_LAST, OnHongKongIndexCommand)
@@ -164,7 +167,9 @@ int CQKChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CPageFrameBase::OnCreate(lpCreateStruct) == -1)
         return -1;
-    InitProgramData(this, AfxGetMainWnd());
+    // The first page frame of the process also gives the controls their colours.
+    if (InitProgramData(this, AfxGetMainWnd()) == 1)
+        ApplyLibraryColors(0);
     // The data tools and the quote boards reach the pages once a page exists.
     static const bool toolsInstalled = (InstallFrameTools(), true);
     (void)toolsInstalled;

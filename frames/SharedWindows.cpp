@@ -102,9 +102,9 @@ void ApplyLibraryColors(int mode)
         slot.brush.CreateSolidBrush(slot.background);
     }
     FillLibraryRecord(paint);
-    CFormulaLibrary& library = CFormulaLibrary::Get();
-    if (library.IsBound() && library.setControlColor)
-        library.setControlColor(mode, &LibraryRecord());
+    CFormulaLibrary* library = CFormulaLibrary::IfLoaded();
+    if (library && library->setControlColor)
+        library->setControlColor(mode, &LibraryRecord());
 }
 
 CWnd* GetLeftTreeBar(BOOL create)
