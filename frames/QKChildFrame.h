@@ -103,6 +103,11 @@ public:
     int BuildMarketRequestList(CPtrArray* requests, CWordArray* lengths);
     // Where the ticker's index codes come from (the status bar sets it).
     static void SetIndexCodeSource(std::function<std::vector<StockCode>()> source);
+    // The main frame's order-entry bar: appends its requests (with the
+    // serial) to the arrays while it is a live, visible window; answers the
+    // number appended. Its owner installs it; without one nothing is added.
+    using OrderEntryRequestSource = std::function<int(BYTE serial, CPtrArray* requests, CWordArray* lengths)>;
+    static void SetOrderEntryRequestSource(OrderEntryRequestSource source);
     // A command of the formula library or a web page (command id at *command,
     // the stock from the record's code when given); 1 when the page ran it.
     virtual int RunFormulaCommand(int* command, int a, int b, DragDataRecord* record);

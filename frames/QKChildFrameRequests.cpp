@@ -31,6 +31,12 @@ std::function<std::vector<StockCode>()>& IndexCodeSource()
     return source;
 }
 
+CQKChildFrame::OrderEntryRequestSource& OrderEntrySource()
+{
+    static CQKChildFrame::OrderEntryRequestSource source;
+    return source;
+}
+
 // An object's request joins the list unless the object put it there itself.
 void AppendBuiltRequest(CQKDrawObj* object, BYTE serial, CPtrArray* requests, CWordArray* lengths, CPtrArray* extra)
 {
@@ -52,6 +58,11 @@ void AppendBuiltRequest(CQKDrawObj* object, BYTE serial, CPtrArray* requests, CW
 
 }  // namespace
 
+void CQKChildFrame::SetOrderEntryRequestSource(OrderEntryRequestSource source)
+{
+    OrderEntrySource() = std::move(source);
+}
+
 void CQKChildFrame::SetIndexCodeSource(std::function<std::vector<StockCode>()> source)
 {
     IndexCodeSource() = std::move(source);
@@ -60,6 +71,22 @@ void CQKChildFrame::SetIndexCodeSource(std::function<std::vector<StockCode>()> s
 // --- requests ----------------------------------------------------------------
 
 int CQKChildFrame::GatherRequests(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra)
+{
+    if (!requests || !lengths)
+        return 0;
+    const bool hasPage = m_nTemplateId == TEMPLATE_SPLIT_PAGE ? !(m_views.empty() && !m_pCurrentView)
+                                                                : GetActiveBaseView() != nullptr;
+    if (!hasPage)
+        return 0;
+    GatherRequests2(requests, serial, lengths, extra);
+    // The order-entry bar's quotes come with every page's requests, so its
+    // stocks keep their answers whatever the page asks.
+    if (OrderEntrySource())
+        OrderEntrySource()(serial, requests, lengths);
+    return static_cast<int>(requests->GetSize());
+}
+
+int CQKChildFrame::GatherRequests2(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra)
 {
     if (!requests || !lengths)
         return 0;
@@ -93,11 +120,6 @@ int CQKChildFrame::GatherRequests(CPtrArray* requests, BYTE serial, CWordArray* 
             AppendBuiltRequest(linked->GetRightManager(), serial, requests, lengths, extra);
     }
     return static_cast<int>(requests->GetSize());
-}
-
-int CQKChildFrame::GatherRequests2(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra)
-{
-    return GatherRequests(requests, serial, lengths, extra);
 }
 
 void CQKChildFrame::RequestAllCells()

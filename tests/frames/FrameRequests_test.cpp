@@ -85,6 +85,38 @@ TEST(FrameRequests, ASplitPageGathersEveryViewInListOrderAnotherPageItsActiveOne
     EXPECT_EQ(empty.GatherRequests(&requests, 7, &lengths, nullptr), 0) << "no page, no requests";
 }
 
+TEST(FrameRequests, TheOrderEntryBarsRequestsComeWithThePagesButNotWithTheSecondGathering)
+{
+    EnsureGui();
+    std::vector<BYTE> serials;
+    CQKChildFrame::SetOrderEntryRequestSource([&](BYTE serial, CPtrArray* requests, CWordArray* lengths) {
+        serials.push_back(serial);
+        uint8_t* packet = AllocRequestPacket(28);
+        packet[4] = 9;
+        requests->Add(packet);
+        lengths->Add(28);
+        return 1;
+    });
+    CQuoteView page(1);
+    CQKChildFrame frame;
+    frame.SetTemplateId(30066);
+    frame.AddViewToDocument(&page, FALSE);
+    CPtrArray requests;
+    CWordArray lengths;
+    EXPECT_EQ(frame.GatherRequests(&requests, 7, &lengths, nullptr), 2);
+    EXPECT_EQ(Tags(requests), (std::vector<uint8_t>{1, 9})) << "the bar's requests follow the page's";
+    EXPECT_EQ(serials, (std::vector<BYTE>{7}));
+    requests.RemoveAll();
+    lengths.RemoveAll();
+    EXPECT_EQ(frame.GatherRequests2(&requests, 8, &lengths, nullptr), 1);
+    EXPECT_EQ(Tags(requests), (std::vector<uint8_t>{1})) << "the second gathering leaves the bar out";
+    requests.RemoveAll();
+    CQKChildFrame empty;
+    EXPECT_EQ(empty.GatherRequests(&requests, 9, &lengths, nullptr), 0) << "no page: nothing, the bar neither";
+    EXPECT_EQ(serials.size(), 1u);
+    CQKChildFrame::SetOrderEntryRequestSource({});
+}
+
 TEST(FrameRequests, WithNoWatchedStockEveryChannelGetsAnEmptyRegistrationAndNoQuoteRequest)
 {
     EnsureGui();
