@@ -118,6 +118,15 @@ CHisFrameWnd* GetHisMainWnd(BOOL create)
     return window ? window->GetChild() : nullptr;
 }
 
+BOOL ShowPageHistoryDay(PageCommandRecord* record)
+{
+    CHisFrameWnd* history = GetHisMainWnd(TRUE);
+    if (!history)
+        return FALSE;
+    history->OpenFormulaExpress(PAGE_COMMAND_HISTORY_DAY, record);
+    return TRUE;
+}
+
 void HideHisMainWnd()
 {
     if (CHisMainWnd* window = GetHisMainWindow(); window && window->IsWindowVisible())

@@ -107,6 +107,9 @@ protected:
 // The program's history frame; with create set the window is made when
 // there is none. NULL when there is none (or it cannot be made).
 CHisFrameWnd* GetHisMainWnd(BOOL create);
+// A page's command 40003: the history window (made when missing) shows the
+// record's day; FALSE when the window cannot be made.
+BOOL ShowPageHistoryDay(PageCommandRecord* record);
 void HideHisMainWnd();
 CHisMainWnd* GetHisMainWindow();
 

@@ -92,13 +92,8 @@ protected:
                                              RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     }
-    CHisFrameWnd* Show()
-    {
-        CHisFrameWnd* history = GetHisMainWnd(TRUE);
-        if (history)
-            history->OpenFormulaExpress(PAGE_COMMAND_HISTORY_DAY, &record);
-        return history;
-    }
+    // As a page's command 40003 does.
+    CHisFrameWnd* Show() { return ShowPageHistoryDay(&record) ? GetHisMainWnd(FALSE) : nullptr; }
     CString Caption()
     {
         CString text;
