@@ -1,0 +1,168 @@
+// The information menu in the running program: an entry of "InfoTree.ini"
+// chosen from 资讯 runs its own link in the page frame, even when sections
+// the menu leaves out hold items before it (the menu and the page frame
+// number the file's items the same way).
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <sys/stat.h>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace e2e;
+
+std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
+
+bool IsMaximised(const XSession::Window& w, XSession& x)
+{
+    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
+}
+
+int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
+// The centre of the menu bar's n-th title (from 0): runs of columns with
+// dark text in the band below the caption, apart by wider gaps.
+std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
+{
+    constexpr int kTop = 22, kBottom = 42;
+    int runs = 0, start = -1, gap = 0;
+    for (int x = 0; x < 700; ++x) {
+        bool dark = false;
+        for (int y = kTop; y < kBottom && !dark; ++y)
+            dark = Luminance(screen.pixel(x, y)) < 90;
+        if (dark) {
+            if (start < 0)
+                start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap > 8) {
+            if (runs++ == n)
+                return QPoint((start + x - gap) / 2, (kTop + kBottom) / 2);
+            start = -1;
+        }
+    }
+    return std::nullopt;
+}
+
+// A click of the left button at a point of the window, far in time from
+// the last one (never a double click).
+void ClickAt(Display* d, const XSession::Window& w, int x, int y)
+{
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = d;
+        event.xbutton.window = w.id;
+        event.xbutton.root = DefaultRootWindow(d);
+        event.xbutton.same_screen = True;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = w.x + x;
+        event.xbutton.y_root = w.y + y;
+        static Time clock = 1;
+        event.xbutton.time = clock += 10000;
+        XSendEvent(d, w.id, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(d);
+}
+
+class InfoMenuTest : public VirtualScreenTest {
+protected:
+    void SetUp() override
+    {
+        VirtualScreenTest::SetUp();
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    // Opens the menu bar's title n and clicks the last entry of its popup,
+    // with a picture of the screen while the popup shows.
+    bool ChooseLastEntry(Process& program, const XSession::Window& window, int title, const std::string& picture)
+    {
+        if (!m_display)
+            m_display = XOpenDisplay(m_xvfb->name().c_str());
+        const std::optional<QPoint> at = MenuTitleCentre(m_x->GrabScreen(), title);
+        if (!at || !m_display)
+            return false;
+        ClickAt(m_display, window, at->x() - window.x, at->y() - window.y);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::optional<XSession::Window> popup;
+        while (!popup && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (w.id != window.id && std::abs(w.x - at->x()) < 100 && std::abs(w.y - at->y()) < 60)
+                    popup = w;
+            if (!popup)
+                m_x->WaitForWindowTitled(program, "no such window", 100ms);
+        }
+        if (!popup)
+            return false;
+        m_x->GrabScreen().save(QString::fromStdString(picture));
+        ClickAt(m_display, *popup, popup->width / 2, popup->height - 10);
+        return true;
+    }
+
+    Display* m_display = nullptr;
+};
+
+TEST_F(InfoMenuTest, AnEntryChosenFromTheMenuRunsItsOwnLink)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    // The entry's link starts a program that leaves a mark in the root. The
+    // page frame first looks for a running program whose name the path
+    // holds (and shows it instead): the program's path names none.
+    const std::string mark = root.str() + "entry-ran";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qz" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string script = (folder / "q").string();
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << "#!/bin/sh\ntouch '" << mark << "'\n";
+    }
+    ::chmod(script.c_str(), 0755);
+    // The system section before it holds an item the menu does not show,
+    // and a key without a value names no item.
+    root.write("Setting/InfoTree.ini", "[_系统信息_]\r\n版本=1\r\n日期=2\r\n[添加资料子菜单]\r\n空项=\r\n标记=" + script +
+                                           ";EXE\r\n");
+
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!MenuTitleCentre(m_x->GrabScreen(), 2) && std::chrono::steady_clock::now() < deadline && !program.Ended())
+        m_x->WaitForWindowTitled(program, "no such window", 100ms);
+
+    const std::string picture = testing_support::PicturePath("info-menu-entry.png");
+    ASSERT_TRUE(ChooseLastEntry(program, *window, 2, picture)) << "the 资讯 menu did not open";
+    deadline = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline && !program.Ended())
+        m_x->WaitForWindowTitled(program, "no such window", 100ms);
+    EXPECT_TRUE(std::filesystem::exists(mark)) << "the entry's link did not run; menu in " << picture;
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
