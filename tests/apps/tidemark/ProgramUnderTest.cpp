@@ -322,11 +322,10 @@ QuoteServerProcess::~QuoteServerProcess()
             close(fd);
 }
 
-void QuoteServerProcess::Command(const std::string& line)
+bool QuoteServerProcess::Command(const std::string& line)
 {
     const std::string text = line + "\n";
-    if (m_in >= 0 && write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        ADD_FAILURE() << "the quote server took no command " << line;
+    return m_in >= 0 && write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 // Reads lines until one starts with the text; that line and those before it

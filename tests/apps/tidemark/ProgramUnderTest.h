@@ -97,7 +97,8 @@ public:
     // 0 when it did not start listening.
     int port() const { return m_port; }
     // One line of the server's command language ("replay 120", ...).
-    void Command(const std::string& line);
+    // False when the server did not take the whole line.
+    [[nodiscard]] bool Command(const std::string& line);
     // Waits (bounded) for an output line starting with the text.
     bool WaitLine(const std::string& start, std::chrono::milliseconds limit);
 
