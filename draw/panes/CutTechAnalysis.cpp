@@ -1067,18 +1067,8 @@ BOOL CCutTechAnalysis::OnLButtonDown(UINT flags, int x, int y, void* extra)
     // Drawing, selecting and dragging the user's studies come before the cursor.
     if (PressLineStudy(x, y))
         return TRUE;
-    // The figure's own regions: its value axis, its title row (highlighted),
-    // its title strip (its menu) and title buttons.
-    if (CDrawTechKLine* figure = FindFigureAt(x, y)) {
-        const BOOL taken = RunFigureHandler([&] {
-            uint8_t action = 255;
-            return figure->OnLButtonDown(1, x, y, &action);
-        });
-        if (taken) {
-            Repaint();
-            return TRUE;
-        }
-    }
+    if (PressFigures(flags, x, y))
+        return TRUE;
     m_nCursorMode = 1;
     return OnMouseMove(flags, x, y, extra);
 }

@@ -76,6 +76,21 @@ public:
     // drags the handle under the point, or the whole study. TRUE when a
     // study took the press.
     BOOL PressLineStudy(int x, int y);
+    // A left press offered to the figures: first to the figure under the
+    // point with no action (its regions; a press on one of its lines drags
+    // the figure to another group), then with the place's action (17 on the
+    // time axis: the bottom figure's whole-history drag, 1 elsewhere). A
+    // press on a value axis makes its figure active. TRUE when taken.
+    BOOL PressFigures(UINT flags, int x, int y);
+    // Drags the figure with the mouse until the button is released: dropped
+    // on another group it joins it, on a group's top 20 pixels it becomes a
+    // group of its own there, outside the view it is deleted; Esc cancels.
+    // 0 when nothing changed.
+    int DragFigure(UINT id, int x, int y);
+    // The drop target under the point: a figure id (merge, or with asOwnGroup
+    // a new group at that figure's group), -100 a new group at the top, -200
+    // at the bottom, -1 none.
+    int HitTestDropTarget(int x, int y, UINT sourceId, bool* asOwnGroup) const;
     // The dragged handle (or study) to the point; FALSE when nothing is dragged.
     BOOL DragLineStudy(int x, int y);
     BOOL IsDraggingLineStudy() const { return m_studyDrag.has_value(); }
@@ -199,6 +214,11 @@ public:
     bool ShowsCostDistribution() const override;
     CDrawTechKLine* CostPanel() const override;
     bool MainObjectRect(RECT* out) const override;
+    // The figure whose value axis was pressed last (a main-group press makes
+    // the bottom figure active); its title frames its value strip.
+    bool IsActiveFigure(const CDrawTechKLine* figure) const override;
+    void SetActiveFigure(UINT id);
+    UINT ActiveFigure() const { return m_nActiveFigure; }
 
     // --- what the main chart's information mines read of the bars ----------
     // A bar of the day, week, month or multi-day chart has the stock's
@@ -342,6 +362,7 @@ private:
     std::optional<StudyDrag> m_studyDrag;
     UINT m_nStudyMenuFigure = 0;  // the figure whose study the right button pressed, 0 none
     UINT m_nContextFigure = 0;    // the figure under the last right press, 0 none
+    UINT m_nActiveFigure = 0;     // the figure whose value axis was pressed last, 0 none
     // A figure may ask to be deleted from inside its own handler: the pane
     // deletes it once the handler has returned.
     bool m_bInFigureHandler = false;

@@ -69,10 +69,35 @@ void CCutTechAnalysis::ScrollGroup(CDrawTechKLine* member, int firstBar)
             f->SetFirstBar(firstBar);
 }
 
-void CCutTechAnalysis::DragValueAxes(CDrawTechKLine*, int, int)
+void CCutTechAnalysis::DragValueAxes(CDrawTechKLine* member, int dy, int action)
 {
-    // The figures fit their value axes to the bars they show: nothing is
-    // kept to move, the drag only repaints.
+    // Every figure sharing the member's rectangle moves its value axis by
+    // the same distance, so a chart and its overlays stay on one scale.
+    if (member == nullptr)
+        return;
+    const UINT id = member->GetObjectId();
+    for (const Group& group : m_groups) {
+        const bool holds = std::any_of(group.members.begin(), group.members.end(),
+                                       [id](const FigureEntry& entry) { return entry.id == id; });
+        if (!holds)
+            continue;
+        for (const FigureEntry& entry : group.members)
+            if (CDrawTechKLine* f = FindFigure(entry.id))
+                f->OnScrollAction(dy, action);
+    }
+    Repaint();
+}
+
+bool CCutTechAnalysis::IsActiveFigure(const CDrawTechKLine* figure) const
+{
+    return figure != nullptr && m_nActiveFigure != 0 && figure->GetObjectId() == m_nActiveFigure;
+}
+
+void CCutTechAnalysis::SetActiveFigure(UINT id)
+{
+    if (m_nActiveFigure == id)
+        return;
+    m_nActiveFigure = id;
     Repaint();
 }
 
@@ -112,6 +137,18 @@ std::vector<CDrawTechKLine*> CCutTechAnalysis::GroupOf(CDrawTechKLine* figure) c
 
 BOOL CCutTechAnalysis::OnLButtonDblClk(UINT, int x, int y, void*)
 {
+    // The figures first: their information mines, title regions (the
+    // indicator's parameters) and the pan state's refit.
+    for (size_t i = 0; i < m_figures.size(); ++i) {
+        CDrawTechKLine* f = m_figures[i].get();
+        if (!f->IsVisible() || !::PtInRect(&f->m_rect, POINT{x, y}))
+            continue;
+        uint8_t action = 255;
+        if (RunFigureHandler([&] { return f->OnLButtonDblClk(1, x, y, &action); })) {
+            Repaint();
+            return TRUE;
+        }
+    }
     const CDrawTechKLine* figure = FindFigureAt(x, y);
     if (figure == nullptr || GroupOf(figure->GetObjectId()) <= 0)
         return FALSE;

@@ -21,6 +21,12 @@ constexpr UINT kCmdZoomIn = 30252;      // "放大"
 constexpr UINT kCmdZoomOut = 30253;     // "缩小"
 constexpr UINT kCmdInverseRate = 28734; // "反汇率"
 constexpr UINT kCmdDeleteFigure = 28722;
+// The price chart's types: "Ｋ线图" .. "压缩线", then "圈叉线"; 28729 and
+// 28730 between them are the data-edit and hide commands.
+constexpr UINT kCmdChartKLine = 28724;
+constexpr UINT kCmdChartXO = 28731;
+constexpr UINT kCmdEditData = 28729;
+constexpr UINT kCmdHideMainChart = 28730;
 
 // The 13 bytes of a record without the record it chains.
 std::unique_ptr<ZoomRecord> CopyOf(const ZoomRecord& r)
@@ -131,7 +137,21 @@ int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
         return result;
     if (id >= 29036 && id <= 29066)
         return OnCommonIndicatorCommand(id);
-    // Anything else is the visible figures' own, in order.
+    if (id >= kCmdChartKLine && id <= kCmdChartXO && id != kCmdEditData && id != kCmdHideMainChart) {
+        // The price chart's type: the main figure's indicator draws it and
+        // the chart-type menu marks it.
+        CDrawTechKLine* main = MainFigure();
+        if (main == nullptr || main->GetIndicator() == nullptr)
+            return 1;
+        main->GetIndicator()->SetChartType(id);
+        Repaint();
+        return 1;
+    }
+    // Anything else is the figures' own: the right-clicked figure first,
+    // then the visible ones in order.
+    if (CDrawTechKLine* context = m_nContextFigure != 0 ? FindFigure(m_nContextFigure) : nullptr;
+        context != nullptr && context->IsVisible() && context->OnMenuCommand(id, static_cast<int>(param)))
+        return 1;
     for (const auto& f : m_figures)
         if (f->IsVisible() && f->OnMenuCommand(id, param))
             return 1;

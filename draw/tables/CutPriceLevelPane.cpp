@@ -33,8 +33,16 @@ std::unique_ptr<CDrawTechKLine> CCutPriceLevelPane::CreateFigure(int)
 {
     if (m_nMode != 0 && m_nMode != 1)
         return nullptr;
-    RECT empty{};
-    auto figure = std::make_unique<CDrawTechKLine>(&empty, m_nMode == 1 ? "testcm" : "成本分布", 0);
+    // The cost page holds the K-line figure's cost-panel variant: the chart
+    // pane of the page finds it among the view's objects and prepares it
+    // from its own chart and cursor bar.
+    std::unique_ptr<CDrawTechKLine> figure;
+    if (m_nMode == 0) {
+        figure = std::make_unique<CDrawTechKLine>();
+    } else {
+        RECT empty{};
+        figure = std::make_unique<CDrawTechKLine>(&empty, "testcm", 0);
+    }
     figure->SetView(m_pView);
     return figure;
 }

@@ -91,6 +91,7 @@ BEGIN_MESSAGE_MAP(CPanePageView, CQKBaseView)
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_RBUTTONDOWN()
     ON_WM_RBUTTONUP()
 END_MESSAGE_MAP()
@@ -149,6 +150,14 @@ void CPanePageView::OnLButtonUp(UINT flags, CPoint point)
     m_nDrawingTool = 0;
     DeviceToLogicalPoint(&point);
     if (m_pane && m_pane->OnLButtonUp(flags, point.x, point.y, nullptr))
+        Invalidate(FALSE);
+}
+
+void CPanePageView::OnLButtonDblClk(UINT flags, CPoint point)
+{
+    // A chart page hands its double clicks to the pane, as the program's does.
+    DeviceToLogicalPoint(&point);
+    if (m_pane && m_pane->OnLButtonDblClk(flags, point.x, point.y, nullptr))
         Invalidate(FALSE);
 }
 

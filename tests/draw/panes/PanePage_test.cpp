@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
@@ -18,6 +21,7 @@
 #include "frames/RequestSender.h"
 #include "platform/base/File.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Pixels.h"
 #include "platform/testing/Window.h"
 #include "tests/draw/panes/PageFrameSupport.h"
 #include "tests/support/Pictures.h"
@@ -642,6 +646,229 @@ TEST_F(PanePageTest, ALineStudysEndDragsAloneAndTheArrowKeysMoveIt)
     EXPECT_NEAR(dragged.right, d2.x, 1);
     EXPECT_NEAR(dragged.bottom, d2.y, 1);
     EXPECT_NEAR(dragged.left, up.left, 1) << "the other end stayed";
+}
+
+// The bottom figure (last group's last member) and a figure's value-axis strip.
+CDrawTechKLine* BottomFigure(CCutTechAnalysis& pane)
+{
+    const RECT last = pane.GroupRect(pane.GroupCount() - 1);
+    return pane.FindFigureAt((last.left + last.right) / 2, last.top + 20);
+}
+
+RECT ValueStrip(const CDrawTechKLine& figure)
+{
+    RECT strip{};
+    const auto* engine = figure.GetEngine();
+    engine->GetAxisRect(&strip, (engine->GetStyle() & CHART_RIGHT_STRIP) ? CHART_RIGHT_STRIP : CHART_LEFT_STRIP);
+    return strip;
+}
+
+// Presses reach the figures: a press on a value axis makes its figure the
+// active one (the main group's stands for the bottom figure), whose title
+// frames its value strip; a drag along the time axis drags the whole
+// history under it.
+TEST_F(PanePageTest, ThePressOnAValueAxisMakesItsFigureActiveAndTheTimeAxisDragsTheHistory)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GroupCount(), 3);
+    auto device = [this](int x, int y) {
+        POINT p{x, y};
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
+    const HWND hwnd = view->GetSafeHwnd();
+    CDrawTechKLine* volume = pane->FindFigure(kFigureVolume);
+    ASSERT_NE(volume, nullptr);
+    const RECT strip = ValueStrip(*volume);
+    ASSERT_GT(strip.right - strip.left, 4);
+    const POINT onVolumeAxis = device((strip.left + strip.right) / 2, (strip.top + strip.bottom) / 2);
+    tt::MousePress(hwnd, onVolumeAxis);
+    tt::MouseRelease(hwnd, onVolumeAxis);
+    tt::DrainMessages();
+    EXPECT_EQ(pane->ActiveFigure(), kFigureVolume);
+    EXPECT_TRUE(pane->IsActiveFigure(volume));
+    EXPECT_FALSE(pane->IsActiveFigure(pane->MainFigure()));
+
+    // The title painter frames the strip on the side the chart option names;
+    // this pane keeps its value axes on the left.
+    CPublicData* pd = GetPublicData();
+    const uint32_t options = pd->m_dwOptionLow;
+    pd->m_dwOptionLow = options & ~0x100000u;
+    CDrawTechKLine* bottom = BottomFigure(*pane);
+    ASSERT_NE(bottom, nullptr);
+    const RECT bottomStrip = ValueStrip(*bottom);
+    RepaintWhole();
+    const tt::PixelGrid before = tt::GrabWindow(hwnd, true);
+    const RECT mainStrip = ValueStrip(*pane->MainFigure());
+    const POINT onMainAxis = device((mainStrip.left + mainStrip.right) / 2, (mainStrip.top + mainStrip.bottom) / 2);
+    tt::MousePress(hwnd, onMainAxis);
+    tt::MouseRelease(hwnd, onMainAxis);
+    tt::DrainMessages();
+    EXPECT_EQ(pane->ActiveFigure(), bottom->GetObjectId()) << "the main group speaks for the bottom figure";
+    EXPECT_TRUE(pane->IsActiveFigure(bottom));
+    RepaintWhole();
+    const tt::PixelGrid after = tt::GrabWindow(hwnd, true);
+    tt::SaveWindowPng(hwnd, testing_support::PicturePath("page_tech_active_figure.png"), true);
+    pd->m_dwOptionLow = options;
+    // The bottom figure's title frames its value strip now.
+    const COLORREF frameColor = GetPublicData()->ColorOf(21);
+    int framed = 0;
+    const POINT a = device(bottomStrip.left, bottomStrip.top);
+    const POINT b = device(bottomStrip.right, bottomStrip.bottom);
+    for (int y = a.y; y < b.y; ++y)
+        for (int x = a.x; x < b.x; ++x)
+            framed += (after.at(x, y) == frameColor ? 1 : 0) - (before.at(x, y) == frameColor ? 1 : 0);
+    EXPECT_GT(framed, b.y - a.y) << "a frame line at least the strip's height";
+
+    // Dragged right along the time axis by six bars, earlier bars come in.
+    CDrawTechKLine* main = pane->MainFigure();
+    const int first = main->FirstBar();
+    ASSERT_GT(first, 20);
+    const RECT axis = pane->TimeAxisRect();
+    const int bar = first + 10;
+    const int y = (axis.top + axis.bottom) / 2;
+    tt::MousePress(hwnd, device(pane->BarX(bar), y));
+    tt::MouseMove(hwnd, device(pane->BarX(bar + 3), y), {});
+    tt::MouseMove(hwnd, device(pane->BarX(bar + 6), y), {});
+    tt::MouseRelease(hwnd, device(pane->BarX(bar + 6), y));
+    tt::DrainMessages();
+    EXPECT_EQ(main->FirstBar(), first - 6);
+    EXPECT_EQ(pane->FindFigure(kFigureVolume)->FirstBar(), first - 6) << "every figure follows";
+}
+
+// A value-axis drag reported by a figure moves the scale of every figure of
+// its group, and of no other group.
+TEST_F(PanePageTest, AValueAxisDragMovesTheScaleOfTheWholeGroup)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    CDrawTechKLine* main = pane->MainFigure();
+    const KLineRecord& bar = pane->MainData()->Bars()[static_cast<size_t>(main->FirstBar() + 5)];
+    // The axes are fixed as the pan state fixes them, then dragged.
+    for (CDrawTechKLine* f : pane->GroupOf(main))
+        f->OnScrollAction(0, 7);
+    pane->FindFigure(kFigureVolume)->OnScrollAction(0, 7);
+    const int y0 = main->ValueToY(bar.m_nClose);
+    const float low = main->GetScaleLowPos();
+    const float volumeLow = pane->FindFigure(kFigureVolume)->GetScaleLowPos();
+    pane->DragValueAxes(main, 20, 8);
+    EXPECT_NE(main->ValueToY(bar.m_nClose), y0);
+    EXPECT_FLOAT_EQ(main->GetScaleLowPos(), low - 20);
+    for (const CDrawTechKLine* f : pane->GroupOf(main))
+        if (f->IsValueAxisDragged())
+            EXPECT_FLOAT_EQ(f->GetScaleLowPos(), main->GetScaleLowPos()) << f->GetObjectId();
+    EXPECT_FLOAT_EQ(pane->FindFigure(kFigureVolume)->GetScaleLowPos(), volumeLow) << "another group";
+    pane->DragValueAxes(nullptr, 20, 8);  // no figure: nothing to move
+}
+
+// A double click reaches the figure first (a title row asks for the
+// indicator's parameters); one on a sub-chart's plot, which no figure
+// takes, shows that sub-chart alone and the next brings the others back.
+TEST_F(PanePageTest, ADoubleClickReachesTheFiguresBeforeThePane)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GroupCount(), 3);
+    auto device = [this](int x, int y) {
+        POINT p{x, y};
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
+    const HWND hwnd = view->GetSafeHwnd();
+    std::vector<std::pair<UINT, std::string>> asked;
+    CTechAnalysisObj::SetCommandRunner([&](UINT id, const CString& name) {
+        asked.emplace_back(id, name.GetString());
+        return TRUE;
+    });
+    CDrawTechKLine* bottom = BottomFigure(*pane);
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_NE(bottom->GetIndicator(), nullptr) << "the sub-chart is bound to its formula";
+    RECT row{};
+    bottom->GetTitleRect(&row);
+    ASSERT_GT(row.right, row.left);
+    tt::MouseDoubleClick(hwnd, device((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+    tt::DrainMessages();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, std::string(bottom->GetIndicator()->m_title.m_strName.GetString()));
+    EXPECT_EQ(pane->GroupCount(), 3) << "the figure took it";
+    CTechAnalysisObj::SetCommandRunner(nullptr);
+
+    const RECT last = pane->GroupRect(2);
+    const POINT plot = device(pane->BarX(pane->MainFigure()->FirstBar() + 5), (last.top + last.bottom) / 2 + 10);
+    tt::MouseDoubleClick(hwnd, plot);
+    tt::DrainMessages();
+    EXPECT_EQ(pane->GroupCount(), 2) << "the sub-chart alone";
+    tt::MouseDoubleClick(hwnd, plot);
+    tt::DrainMessages();
+    EXPECT_EQ(pane->GroupCount(), 3) << "the sub-charts back";
+}
+
+// A figure dragged with the mouse: dropped on another group it joins it;
+// Esc during the drag leaves everything as it was.
+TEST_F(PanePageTest, AFigureDraggedOntoAnotherGroupJoinsItAndEscCancels)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GroupCount(), 3);
+    auto device = [this](int x, int y) {
+        POINT p{x, y};
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
+    const HWND hwnd = view->GetSafeHwnd();
+    CDrawTechKLine* bottom = BottomFigure(*pane);
+    ASSERT_NE(bottom, nullptr);
+    const UINT id = bottom->GetObjectId();
+    const RECT last = pane->GroupRect(2);
+    const RECT volume = pane->GroupRect(1);
+    const int x = (last.left + last.right) / 2;
+    const POINT from{x, (last.top + last.bottom) / 2};
+    const POINT drop = device(x, (volume.top + volume.bottom) / 2);
+
+    // The input waits in the queue; the drag's own loop takes it.
+    tt::MouseMove(hwnd, drop, {});
+    tt::KeyDown(hwnd, VK_ESCAPE);
+    tt::MouseRelease(hwnd, drop);
+    EXPECT_EQ(pane->DragFigure(id, from.x, from.y), 0) << "Esc";
+    tt::DrainMessages();
+    EXPECT_EQ(pane->GroupCount(), 3);
+
+    tt::MouseMove(hwnd, device(x, from.y - 10), {});
+    tt::MouseMove(hwnd, drop, {});
+    tt::MouseRelease(hwnd, drop);
+    EXPECT_EQ(pane->DragFigure(id, from.x, from.y), 1);
+    tt::DrainMessages();
+    ASSERT_EQ(pane->GroupCount(), 2) << "merged into the volume group";
+    const std::vector<CDrawTechKLine*> members = pane->GroupOf(pane->FindFigure(kFigureVolume));
+    EXPECT_EQ(members.size(), 2u);
+    EXPECT_NE(std::find(members.begin(), members.end(), pane->FindFigure(id)), members.end());
+    EXPECT_EQ(::GetCapture(), nullptr) << "the capture went with the drag";
+    RepaintWhole();
+    tt::SaveWindowPng(hwnd, testing_support::PicturePath("page_tech_figure_dragged.png"), true);
+
+    // Dropped where no group is (the time axis), nothing moves.
+    const RECT axis = pane->TimeAxisRect();
+    const POINT nowhere = device(x, (axis.top + axis.bottom) / 2);
+    tt::MouseMove(hwnd, nowhere, {});
+    tt::MouseRelease(hwnd, nowhere);
+    EXPECT_EQ(pane->DragFigure(kFigureVolume, x, (volume.top + volume.bottom) / 2), 0);
+    tt::DrainMessages();
+    EXPECT_EQ(pane->GroupCount(), 2);
+}
+
+// The chart-type commands of the price chart's menu reach the main figure's
+// indicator, which the menu marks.
+TEST_F(PanePageTest, TheChartTypeCommandsGoToThePriceChart)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    CTechAnalysisObj* price = pane->MainFigure()->GetIndicator();
+    ASSERT_NE(price, nullptr);
+    for (UINT id : {28725u, 28726u, 28727u, 28728u, 28731u, 28724u}) {
+        EXPECT_EQ(pane->OnMenuCommand(id, 0), 1) << id;
+        EXPECT_EQ(price->GetChartType(), id);
+    }
 }
 
 }  // namespace

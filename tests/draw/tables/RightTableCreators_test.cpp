@@ -7,6 +7,7 @@
 #include "draw/figures/TechKLine.h"
 #include "draw/panes/CutRBottom.h"
 #include "draw/panes/CutStockTrend.h"
+#include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/CutPriceLevelPane.h"
 #include "draw/tables/DrawRPriceTable.h"
 #include "draw/tables/DrawRStockBasicInfo.h"
@@ -135,6 +136,25 @@ TEST_F(RightTableCreatorsTest, EachTabsPageShowsItsOwnObject)
         tt::SavePng(scratch.dc(), testing_support::PicturePath("right-tab-" + std::to_string(c.page) + ".png"));
     }
     pane.FreeData();
+}
+
+// The cost page of the right-bottom area holds the K-line figure's cost
+// panel, and a chart pane of the same view finds it there as the panel it
+// prepares with its cursor bar.
+TEST_F(RightTableCreatorsTest, TheCostPageHoldsTheCostPanelTheChartPaneFinds)
+{
+    TableHostView view(280, 700);
+    CCutRBottom pane(&rect, stock, &view);
+    pane.SetRect(&rect, &view);
+    pane.SwitchPage(kPageCost);
+    auto* cost = dynamic_cast<CCutPriceLevelPane*>(pane.Object(RightObject::PriceLevel0));
+    ASSERT_NE(cost, nullptr);
+    ASSERT_NE(cost->Figure(), nullptr);
+    EXPECT_TRUE(cost->Figure()->IsCostPanel());
+
+    RECT chartRect{0, 0, 600, 400};
+    CCutTechAnalysis chart(&chartRect, &view, stock, 3, bar_time::kDay);
+    EXPECT_EQ(chart.CostPanel(), cost->Figure());
 }
 
 TEST(CostPaneTest, LinesKeepOneRecordPerNameAndIndexAndTheIndicatorPageTakesTwoThirds)
