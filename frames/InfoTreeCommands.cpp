@@ -1,5 +1,6 @@
 #include "frames/InfoTreeCommands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -393,17 +394,18 @@ int OpenFileByType(const char* file, const char* parameters, const char* directo
         const int number = std::atoi(text);
         return library->Call(&request, nullptr, number);
     }
-    CString lowerPath = path;
-    lowerPath.MakeLower();
+    // The program's own file name, not any part of its path: process names
+    // here carry no ".exe", so "sh" or "ld" would match half the paths.
+    const int slash = std::max(path.ReverseFind('/'), path.ReverseFind('\\'));
+    const CString fileName = path.Mid(slash + 1);
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot != INVALID_HANDLE_VALUE) {
         PROCESSENTRY32 entry{};
         entry.dwSize = sizeof entry;
         DWORD found = 0;
         for (BOOL more = ::Process32First(snapshot, &entry); more && !found; more = ::Process32Next(snapshot, &entry)) {
-            CString name = entry.szExeFile;
-            name.MakeLower();
-            if (!name.IsEmpty() && lowerPath.Find(name) >= 0)
+            const CString name = entry.szExeFile;
+            if (!name.IsEmpty() && fileName.CompareNoCase(name) == 0)
                 found = entry.th32ProcessID;
         }
         ::CloseHandle(snapshot);

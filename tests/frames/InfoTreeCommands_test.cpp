@@ -187,6 +187,8 @@ TEST(OpenFileByType, ARunningProgramIsBroughtForwardNotStartedAgain)
     // This process is the program as the process list names it; a path that
     // holds its name finds it (a file that does not exist is never started).
     EXPECT_EQ(OpenFileByType("/nowhere/Tidemark.exe", nullptr, nullptr, nullptr), 33);
+    EXPECT_NE(OpenFileByType("/nowhere/Tidemark.exe.d/tool", nullptr, nullptr, nullptr), 33)
+        << "a running program's name inside a folder's name is another program";
     EXPECT_EQ(OpenFileByType(nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(OpenFileByType("feed.dll", nullptr, nullptr, "1"), 0) << "a data library needs its parameters";
 }
