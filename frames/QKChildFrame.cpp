@@ -1,4 +1,5 @@
 #include "frames/QKChildFrame.h"
+#include "frames/BlockMenuCommands.h"
 #include "frames/ChatCommand.h"
 #include "frames/SharedWindows.h"
 
@@ -125,6 +126,8 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(INFO_TREE_ITEM_FIRST - 1, INFO_TREE_ITEM_LAST, OnInfoMenuCommand)
     ON_COMMAND_RANGE(SERVICE_TREE_COMMAND_FIRST, SERVICE_TREE_COMMAND_LAST, OnServiceMenuCommand)
     ON_COMMAND_RANGE(HK_INDEX_FIRST, HK_INDEX_LAST, OnHongKongIndexCommand)
+    ON_COMMAND_RANGE(BLOCK_MENU_FIRST, BLOCK_MENU_LAST, OnBlockMenuCommandRange)
+    ON_UPDATE_COMMAND_UI_RANGE(BLOCK_MENU_FIRST, BLOCK_MENU_LAST, OnUpdateBlockMenuRange)
     ON_UPDATE_COMMAND_UI(HK_INDEX_PLACEHOLDER, OnUpdateHongKongIndexMenu)
     ON_COMMAND(VERSION_LIST_COMMAND, OnWriteVersionList)
     ON_UPDATE_COMMAND_UI_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnUpdateFunctionCommand)
@@ -237,6 +240,8 @@ void CQKChildFrame::OnWriteVersionList()
 }
 
 void CQKChildFrame::OnInfoMenuCommand(UINT id) { OnInfoTreeCommand(*this, static_cast<int>(id)); }
+void CQKChildFrame::OnBlockMenuCommandRange(UINT id) { OnBlockMenuCommand(*this, id); }
+void CQKChildFrame::OnUpdateBlockMenuRange(CCmdUI* ui) { OnUpdateBlockMenu(*this, ui); }
 
 void CQKChildFrame::OnServiceMenuCommand(UINT id) { OnServiceTreeCommand(*this, id); }
 

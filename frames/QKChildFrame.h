@@ -108,6 +108,9 @@ public:
     // number appended. Its owner installs it; without one nothing is added.
     using OrderEntryRequestSource = std::function<int(BYTE serial, CPtrArray* requests, CWordArray* lengths)>;
     static void SetOrderEntryRequestSource(OrderEntryRequestSource source);
+    // The id of the last block-menu command (26201-28401) the frame got.
+    UINT GetLastBlockCommand() const { return m_nLastBlockCommand; }
+    void SetLastBlockCommand(UINT id) { m_nLastBlockCommand = id; }
     // A command of the formula library or a web page (command id at *command,
     // the stock from the record's code when given); 1 when the page ran it.
     virtual int RunFormulaCommand(int* command, int a, int b, DragDataRecord* record);
@@ -243,6 +246,8 @@ protected:
     afx_msg void OnPageStyleCommand(UINT id);
     // Items of the information and service menus (see InfoTreeCommands.h).
     afx_msg void OnInfoMenuCommand(UINT id);
+    afx_msg void OnBlockMenuCommandRange(UINT id);
+    afx_msg void OnUpdateBlockMenuRange(CCmdUI* ui);
     afx_msg void OnServiceMenuCommand(UINT id);
     // The Hong Kong index list (see HongKongIndexMenu.h).
     afx_msg void OnHongKongIndexCommand(UINT id);
@@ -275,6 +280,7 @@ public:
 protected:
     CMapWordToPtr m_barMap;
     CView* m_pCurrentView = nullptr;
+    UINT m_nLastBlockCommand = 0;
     std::vector<CView*> m_views;
     CView* m_pLastView = nullptr;
     CView* m_pClientView = nullptr;
