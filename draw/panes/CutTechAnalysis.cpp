@@ -46,6 +46,15 @@ constexpr int kHistoryRequestSize = 44;
 // The most items an answer of the history or fund-flow kind carries (a
 // request asks for at most 32000 bars).
 constexpr int32_t kMaxAnswerItems = 65535;
+// Answers about the history request: how many bars the server holds, and
+// that it holds no more.
+constexpr uint16_t kHistoryCountAnswer = 0x020C;
+constexpr uint16_t kNoMoreHistoryAnswer = 0x0206;
+// Extra per-bar data of a calculation channel.
+constexpr uint16_t kExtraDataAnswer = 0x0509;
+constexpr int kExtraDataOffset = 24;
+// An extra-data answer of unknown length is trusted only this far.
+constexpr int32_t kMaxExtraDataBytes = 1 << 20;
 constexpr int kFundFlowRequestSize = 28;
 constexpr int kTimeAxisHeight = 16;
 constexpr int kInfoPanelHeight = 18;
@@ -574,6 +583,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nCrossY = -1;
     m_nCursorMode = 0;
     m_nReceived = 0;
+    m_extraData.clear();  // the old stock's
     m_hoverTip.Hide();
     m_lineTip.Hide();
     // The studies shown were the old stock's; the new one's come with its bars.
@@ -761,8 +771,41 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
     }
     if (!IsAnswerForCurrentRequest(answer) || !IsOwnerOf(answer))
         return;
-    if (IsAnswerType(answer, kHistoryRequest))
+    if (IsAnswerType(answer, kHistoryRequest)) {
         ApplyHistoryAnswer(answer, length);
+    } else if (IsAnswerType(answer, kHistoryCountAnswer)) {
+        if (length < 0 || length >= 20)
+            m_nReceived = ReadI32(answer + 16);
+    } else if (IsAnswerType(answer, kNoMoreHistoryAnswer)) {
+        m_nReceived = -1;
+        m_bMoreRequested = false;
+    } else if (IsAnswerType(answer, kExtraDataAnswer)) {
+        OnExtraDataAnswer(answer, length);
+    }
+}
+
+bool CCutTechAnalysis::OnExtraDataAnswer(const uint8_t* answer, int length)
+{
+    if (length >= 0 && length < kExtraDataOffset)
+        return false;
+    uint16_t channel = 0;
+    std::memcpy(&channel, answer + 16, 2);
+    const int32_t size = ReadI32(answer + 20);
+    if (size <= 0 || channel < 1 || channel > 99)
+        return false;
+    // The data must lie within the packet: a length past its end would read
+    // someone else's memory.
+    if (length >= 0 ? size > length - kExtraDataOffset : size > kMaxExtraDataBytes)
+        return false;
+    m_extraData[channel].assign(answer + kExtraDataOffset, answer + kExtraDataOffset + size);
+    Repaint();
+    return true;
+}
+
+const std::vector<uint8_t>* CCutTechAnalysis::ExtraData(int channel) const
+{
+    const auto found = m_extraData.find(channel);
+    return found != m_extraData.end() ? &found->second : nullptr;
 }
 
 void CCutTechAnalysis::ApplyPushedQuotes(const uint8_t* answer, int length)

@@ -6,6 +6,7 @@
 // and fund-flow files.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,14 @@ public:
     void OnUpdate(void* answer, CQKView* view) override;
     // An answer with its length when the caller knows it (-1: trust its count).
     void OnAnswer(const uint8_t* answer, int length);
+    // Extra per-bar data of a calculation channel (1..99): kept for the
+    // channel, replacing what it had; false when refused (another channel,
+    // no data, or data running past the packet).
+    bool OnExtraDataAnswer(const uint8_t* answer, int length);
+    // The data of the channel; NULL when none came.
+    const std::vector<uint8_t>* ExtraData(int channel) const;
+    // Bars the server said it holds (-1: no more to come).
+    int ReceivedHistoryCount() const { return m_nReceived; }
     int OnKeyDown(UINT key, UINT low, UINT high) override;
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
@@ -363,6 +372,9 @@ private:
     UINT m_nStudyMenuFigure = 0;  // the figure whose study the right button pressed, 0 none
     UINT m_nContextFigure = 0;    // the figure under the last right press, 0 none
     UINT m_nActiveFigure = 0;     // the figure whose value axis was pressed last, 0 none
+    // Extra per-bar data by calculation channel, kept until the formula
+    // engine takes channel data.
+    std::map<int, std::vector<uint8_t>> m_extraData;
     // A figure may ask to be deleted from inside its own handler: the pane
     // deletes it once the handler has returned.
     bool m_bInFigureHandler = false;

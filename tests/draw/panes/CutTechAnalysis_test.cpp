@@ -830,4 +830,67 @@ TEST_F(TechPaneTest, TheExportCarriesTheIndicatorColumns)
     EXPECT_GT(lines, 10);
 }
 
+// An answer of the pane's request with the type and the body after the
+// 16-byte header.
+std::vector<uint8_t> OwnAnswer(uint16_t type, const StockCode& code, uint32_t owner, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> answer(16);
+    std::memcpy(answer.data(), &type, 2);
+    answer[2] = NextRequestSerial(1);
+    std::memcpy(answer.data() + 4, &owner, 4);
+    std::memcpy(answer.data() + 8, &code, 8);
+    answer.insert(answer.end(), body.begin(), body.end());
+    return answer;
+}
+
+// Extra per-bar data is kept by channel 1..99; other channels, empty data
+// and data said to run past the packet are refused.
+TEST_F(TechPaneTest, ExtraDataIsKeptByChannelWithinThePacket)
+{
+    auto pane = MakePane();
+    struct Case {
+        uint16_t channel;
+        int32_t size;   // what the answer says
+        int carried;    // data bytes really in the packet
+        bool kept;
+    };
+    const Case cases[] = {
+        {1, 8, 8, true}, {99, 3, 3, true}, {0, 8, 8, false}, {100, 8, 8, false},
+        {5, 0, 0, false}, {6, -4, 8, false}, {7, 64, 8, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> body(8 + static_cast<size_t>(c.carried));
+        std::memcpy(body.data(), &c.channel, 2);
+        std::memcpy(body.data() + 4, &c.size, 4);
+        for (int i = 0; i < c.carried; ++i)
+            body[8 + static_cast<size_t>(i)] = static_cast<uint8_t>(0x40 + i);
+        const std::vector<uint8_t> answer = OwnAnswer(0x0509, stock.m_code, pane->GetOwnerKey(), body);
+        pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+        const std::vector<uint8_t>* kept = pane->ExtraData(c.channel);
+        EXPECT_EQ(kept != nullptr, c.kept) << "channel " << c.channel << " size " << c.size;
+        if (kept != nullptr && c.kept)
+            EXPECT_EQ(*kept, std::vector<uint8_t>(body.begin() + 8, body.end()));
+    }
+    // Another stock's data is not the new one's.
+    CStockInfo other;
+    other.m_code.Set(0x1101, "600004");
+    pane->OnStockChanged(&other);
+    EXPECT_EQ(pane->ExtraData(1), nullptr);
+}
+
+// The server says how many bars it holds, or that it holds no more.
+TEST_F(TechPaneTest, TheHistoryCountAnswersSetTheReceivedCount)
+{
+    auto pane = MakePane();
+    const std::vector<uint8_t> count = OwnAnswer(0x020C, stock.m_code, pane->GetOwnerKey(), {0xF4, 0x01, 0, 0});
+    pane->OnAnswer(count.data(), static_cast<int>(count.size()));
+    EXPECT_EQ(pane->ReceivedHistoryCount(), 500);
+    const std::vector<uint8_t> cut = OwnAnswer(0x020C, stock.m_code, pane->GetOwnerKey(), {});
+    pane->OnAnswer(cut.data(), static_cast<int>(cut.size()));
+    EXPECT_EQ(pane->ReceivedHistoryCount(), 500) << "a packet without its count changes nothing";
+    const std::vector<uint8_t> none = OwnAnswer(0x0206, stock.m_code, pane->GetOwnerKey(), {});
+    pane->OnAnswer(none.data(), static_cast<int>(none.size()));
+    EXPECT_EQ(pane->ReceivedHistoryCount(), -1);
+}
+
 }  // namespace
