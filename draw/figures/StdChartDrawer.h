@@ -258,6 +258,11 @@ public:
     // bar positions of the visible window (xs[0] belongs to bar first).
     void DrawCandles(const float* xs, const KLineRecord* bars, int first, int n, int w, const CColorItem& up,
                      const CColorItem& down, const CColorItem& upFill, const CColorItem& downFill);
+    // The same bars in the shape of another chart type (CHART_CLOSE,
+    // CHART_BAR, CHART_TWR, CHART_CNDEQV, CHART_XO); candles for CHART_KLINE.
+    void DrawShapedBars(UINT chartType, const float* xs, const KLineRecord* bars, int first, int n, int w,
+                        const CColorItem& up, const CColorItem& down, const CColorItem& upFill,
+                        const CColorItem& downFill);
     // A plain indicator line through the valid values; invalid values break it.
     void DrawValueLine(const float* xs, const CalcValue* values, int first, int n, const CColorItem& color);
 

@@ -376,7 +376,13 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
         std::vector<float> xs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             xs[static_cast<size_t>(i)] = m_barPositions[static_cast<size_t>(i)].x;
-        if (m_bShowBars && up && down && upFill && downFill)
+        // The price chart's type picked from its menu shapes the bars.
+        const UINT chartType = m_indicator ? m_indicator->GetChartType() : static_cast<UINT>(-1);
+        const bool shaped = chartType != static_cast<UINT>(-1) && chartType != CHART_KLINE;
+        if (m_bShowBars && up && down && upFill && downFill && shaped)
+            m_pEngine->DrawShapedBars(chartType, xs.data(), m_pBars, m_nFirstBar, n, static_cast<int>(m_dBody), *up,
+                                      *down, *upFill, *downFill);
+        else if (m_bShowBars && up && down && upFill && downFill)
             m_pEngine->DrawCandles(xs.data(), m_pBars, m_nFirstBar, n, static_cast<int>(m_dBody), *up, *down,
                                    *upFill, *downFill);
         for (const AverageLine& line : m_averages) {

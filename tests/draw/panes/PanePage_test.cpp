@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -858,17 +859,38 @@ TEST_F(PanePageTest, AFigureDraggedOntoAnotherGroupJoinsItAndEscCancels)
 }
 
 // The chart-type commands of the price chart's menu reach the main figure's
-// indicator, which the menu marks.
+// indicator, which the menu marks and the figure draws: candles fill their
+// bodies, the close line and the US bars are lines only.
 TEST_F(PanePageTest, TheChartTypeCommandsGoToThePriceChart)
 {
     CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
     ASSERT_NE(pane, nullptr);
     CTechAnalysisObj* price = pane->MainFigure()->GetIndicator();
     ASSERT_NE(price, nullptr);
+    const HWND hwnd = view->GetSafeHwnd();
+    const COLORREF fall = GetPublicData()->GetColorItem(44)->m_crColor;
+    const RECT plot = pane->MainFigure()->DrawingRect();
+    POINT a{plot.left, plot.top};
+    POINT b{plot.right, plot.bottom};
+    view->LogicalToDevicePoint(&a);
+    view->LogicalToDevicePoint(&b);
+    std::map<UINT, int> falling;
     for (UINT id : {28725u, 28726u, 28727u, 28728u, 28731u, 28724u}) {
         EXPECT_EQ(pane->OnMenuCommand(id, 0), 1) << id;
         EXPECT_EQ(price->GetChartType(), id);
+        RepaintWhole();
+        const tt::PixelGrid px = tt::GrabWindow(hwnd, true);
+        tt::SaveWindowPng(hwnd, testing_support::PicturePath("page_tech_chart_type_" + std::to_string(id) + ".png"),
+                          true);
+        int n = 0;
+        for (int y = a.y; y < b.y; ++y)
+            for (int x = a.x; x < b.x; ++x)
+                n += px.at(x, y) == fall ? 1 : 0;
+        falling[id] = n;
+        EXPECT_GT(n, 0) << id << ": falling bars drawn";
     }
+    EXPECT_GT(falling[28724], 2 * falling[28725]) << "candles against the close line";
+    EXPECT_GT(falling[28724], 2 * falling[28726]) << "candles against US bars";
 }
 
 }  // namespace
