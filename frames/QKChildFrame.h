@@ -70,6 +70,14 @@ public:
     // The selections the frame hands its page: a stock switch (4096), the
     // other views' turn (4098).
     virtual LRESULT OnSelectionCode(WPARAM code, LPARAM record);
+    // Who carries a selection out: 1 the frame (possibly in another page),
+    // 0 the current page, 30007 the frame's command 30007.
+    int CheckDragSelection(int code, DragDataRecord* record);
+    // What the selections reach in the information views and the report
+    // tables: showing a link's text in an information view (flag 0 plain,
+    // 1 with its frame), opening a stock's daily chart.
+    static void SetSelectionHooks(std::function<void(CQKBaseView*, const CString&, int)> showLinkText,
+                                  std::function<void(CStockInfo*)> openStock);
     virtual LRESULT OnInitData(WPARAM, LPARAM) { return 0; }
     // Record {int code, a, b}: 0x10002 sends packet a of length b.
     virtual LRESULT OnWindowDataExchange(WPARAM, LPARAM record);
@@ -160,6 +168,9 @@ public:
     // A chart period typed in the keyboard wizard (",D7", ",M15", ",S10")
     // as the active page's period command.
     void ApplyTypedPeriod(const DragDataRecord* record);
+    void OpenSelectedLink(WPARAM code, const DragDataRecord* record);
+    void OpenSelectedPageRecord(const DragDataRecord* record);
+    void SelectDailyStock(const DragDataRecord* record);
 
     // --- pages ----------------------------------------------------------------
     // Opens (or brings forward) the page of a name through its template and

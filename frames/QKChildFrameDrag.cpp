@@ -4,12 +4,21 @@
 // its selection-code handler.
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <cstring>
 
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/FunctionCommands.h"
+#include "frames/ShortcutKeys.h"
+#include "core/StockCode.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "draw/base/PageStockRecord.h"
+#include "platform/frame/Shell.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/QKMultiDocTemplate.h"
@@ -23,8 +32,26 @@ enum : WPARAM {
     kSelectChartKey2 = 4100,
     kSelectQuoteBoard = 4101,
     kSelectPageByName = 4104,
+    kSelectLink = 4105,
+    kSelectForPage = 4108,
+    kSelectForPage2 = 4109,
+    kSelectPageRecord = 4113,
     kSelectPeriod = 4114,
+    kSelectLinkPlain = 4115,
+    kSelectDailyStock = 4116,
 };
+
+// The decision that the frame runs command 30007 for the selection.
+constexpr int kRunCommand30007 = 30007;
+constexpr int kBrowserPageTemplate = 28691;
+constexpr int kMultiChartTemplate = 30066;
+
+bool IsClass(const CObject* object, const char* name) { return object && IsKindOfClassName(object, name); }
+
+// Market types of the futures-and-options family the board shows whatever the page.
+bool IsBoardFamily(uint16_t market) { return (market & 0xFFF0) == 0x1400; }
+
+bool IsPositiveNumber(const CString& text) { return !text.IsEmpty() && std::atoi(text.GetString()) > 0; }
 
 // Pane kinds of the charts that take the chart-key selections themselves.
 bool IsChartPaneKind(int kind) { return kind == 3 || kind == 4 || kind == 5; }
@@ -46,6 +73,18 @@ DragDataRecord& LastSelection()
 }
 
 bool KeyHeld(int virtualKey) { return (::GetKeyState(virtualKey) & 0x8000) != 0; }
+
+std::function<void(CQKBaseView*, const CString&, int)>& LinkTextShower()
+{
+    static std::function<void(CQKBaseView*, const CString&, int)> shower;
+    return shower;
+}
+
+std::function<void(CStockInfo*)>& StockOpener()
+{
+    static std::function<void(CStockInfo*)> opener;
+    return opener;
+}
 
 // The fixed command of a typed period, 0 for a period of several units.
 UINT PeriodCommand(char letter, int n)
@@ -81,10 +120,131 @@ void StoreLastSelection(const DragDataRecord* record)
 
 const DragDataRecord& GetLastSelection() { return LastSelection(); }
 
+int CQKChildFrame::CheckDragSelection(int code, DragDataRecord* record)
+{
+    if (code == kSelectPageByName || code == kSelectLink || code == kSelectPageRecord)
+        return 1;
+    if (code == kSelectForPage || code == kSelectForPage2)
+        return 0;
+    if (!record || code == kSelectOtherViews || code == kSelectChartKey || code == kSelectChartKey2)
+        return 1;
+    CQKBaseView* page = GetActiveBaseView();
+    CStockInfo* current = page ? page->GetCurStockInfo(0) : nullptr;
+    const bool blockIndex = current && (current->m_code.m_wMarket & 0xFFF0) == 0x1100 &&
+                            (current->m_code.m_wMarket & 0xF) == 0xE;
+    const int found = GetShortcutPageTemplate(record->GetText(), code, blockIndex);
+    if (found == kRunCommand30007)
+        return kRunCommand30007;
+    if (!page)
+        return 1;
+    if (found == 26023 || found == 28491 || found == -5) {
+        if (current)
+            record->stock = current->m_code;
+        return 0;
+    }
+    if (IsClass(page, "CViewCompare"))
+        return 0;
+    if (IsClass(page, "CViewMenuPage") || !IsClass(page, "CViewCutPage"))
+        return 1;
+    if (IsClass(page, "CViewDetail") || IsClass(page, "CViewInfo") || IsClass(page, "CQKGraphicFinanceView"))
+        return 0;
+    if ((found == 26236 && IsClass(page, "CViewReport")) || IsClass(page, "CQKTabManagerView"))
+        return 0;
+    if (!page->IsEmbeddedView())
+        return 1;
+    const uint16_t market = record->stock.m_wMarket;
+    if (IsClass(page, "CViewReport"))
+        return found == kQuoteBoardTemplate || IsBoardFamily(market) || found == -1 ? 0 : 1;
+    if (found == kQuoteBoardTemplate || IsBoardFamily(market))
+        return 1;
+    if (IsMultiViewFrame())
+        return 0;
+    return IsIndexType(market) ? 1 : 0;
+}
+
+void CQKChildFrame::OpenSelectedLink(WPARAM code, const DragDataRecord* record)
+{
+    if (!record)
+        return;
+    const CString text = record->GetText();
+    if (record->code == 2) {
+        CWnd* main = AfxGetMainWnd();
+        ::ShellExecuteA(main ? main->m_hWnd : nullptr, nullptr, text, nullptr, nullptr, SW_SHOWNORMAL);
+        return;
+    }
+    auto* browser = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(kBrowserPageTemplate, TRUE));
+    CQKBaseView* view = browser ? browser->GetActiveBaseView() : nullptr;
+    if (!view || record->code == 3 || !IsClass(view, "CViewInfo"))
+        return;
+    // The information view shows the text through its own message.
+    const int flag = record->code == 5 || code == kSelectLinkPlain ? 0 : 1;
+    if (LinkTextShower())
+        LinkTextShower()(view, text, flag);
+}
+
+void CQKChildFrame::OpenSelectedPageRecord(const DragDataRecord* record)
+{
+    if (!record)
+        return;
+    PageStockRecord block;
+    static_assert(sizeof(block) == sizeof(record->link));
+    std::memcpy(&block, &record->link, sizeof block);
+    const int target = MapSelectionToTemplate(&block);
+    CQKBaseView* page = GetActiveBaseView();
+    if (target < 0 || !page)
+        return;
+    page->SetContextBlock(&block);
+    if (target == kMultiChartTemplate)
+        page->ShowPage272J();
+    else
+        page->OpenRelatedPageB(kQuoteBoardTemplate);
+}
+
+void CQKChildFrame::SelectDailyStock(const DragDataRecord* record)
+{
+    CPageFrameBase* active = GetActivePageFrame();
+    if (record && active) {
+        StoreLastSelection(record);
+        active->SendMessage(WM_COMMAND, 30059, 0);
+        if (!IsPositiveNumber(record->GetText()) && !KeyHeld(VK_CONTROL) && StockOpener()) {
+            if (CStockInfo* stock = FindStockByCode(&record->stock, FALSE))
+                StockOpener()(stock);
+        }
+    }
+}
+
+void CQKChildFrame::SetSelectionHooks(std::function<void(CQKBaseView*, const CString&, int)> showLinkText,
+                                      std::function<void(CStockInfo*)> openStock)
+{
+    LinkTextShower() = std::move(showLinkText);
+    StockOpener() = std::move(openStock);
+}
+
 LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
 {
     auto* record = reinterpret_cast<DragDataRecord*>(lParam);
+    const int decision = CheckDragSelection(static_cast<int>(code), record);
+    if (decision == kRunCommand30007) {
+        SendMessage(WM_COMMAND, kRunCommand30007, 0);
+        return 0;
+    }
+    if (code == kSelectDailyStock) {
+        SelectDailyStock(record);
+        OnSelectionCode(code, lParam);
+        return 0;
+    }
+    if (decision == 0 && code != kSelectPeriod && code != kSelectLinkPlain) {
+        OnSelectionCode(code, lParam);
+        return 0;
+    }
     switch (code) {
+    case kSelectLink:
+    case kSelectLinkPlain:
+        OpenSelectedLink(code, record);
+        return 0;
+    case kSelectPageRecord:
+        OpenSelectedPageRecord(record);
+        return 0;
     case kSelectPeriod:
         ApplyTypedPeriod(record);
         return 0;

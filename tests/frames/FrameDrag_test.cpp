@@ -8,6 +8,9 @@
 #include "frames/ChildFrame.h"
 #include "frames/QKBaseView.h"
 #include "tests/frames/FramesTestSupport.h"
+#include "tests/frames/TestMarkets.h"
+#include "core/StockInfo.h"
+#include "draw/base/PageStockRecord.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 
@@ -41,6 +44,19 @@ public:
         return CQKBaseView::WindowProc(message, wParam, lParam);
     }
     int GetPaneKind(const PageStockRecord*) override { return paneKind; }
+    CStockInfo* GetCurStockInfo(int) override { return stock ? stock : CQKBaseView::GetCurStockInfo(0); }
+    int ShowPage272J() override
+    {
+        shownPages.push_back(30066);
+        return 1;
+    }
+    int OpenRelatedPageB(int id) override
+    {
+        shownPages.push_back(id);
+        return 1;
+    }
+    std::vector<int> shownPages;
+    CStockInfo* stock = nullptr;
     std::vector<std::pair<UINT, LPARAM>> keys;
     std::vector<UINT> selections;
     int paneKind = 0;
@@ -115,6 +131,71 @@ TEST_F(FrameDragTest, ChartKeysGoToAChartPageOnly)
         const bool chart = kind >= 3 && kind <= 5;
         EXPECT_EQ(view->selections, chart ? (std::vector<UINT>{4099, 4100}) : std::vector<UINT>{}) << kind;
     }
+}
+
+TEST_F(FrameDragTest, WhoCarriesASelectionOut)
+{
+    static CStockInfo current;
+    current.m_code.Set(0x1101, "600036");
+    view->stock = &current;
+    struct Case {
+        WPARAM code;
+        const char* text;
+        int decision;
+    } cases[] = {
+        {4104, "", 1}, {4105, "", 1}, {4113, "", 1},  // the frame opens something
+        {4108, "", 0}, {4109, "", 0},                 // always the current page's
+        {4098, "", 1}, {4099, "", 1}, {4100, "", 1},
+        {4096, "600000", 1},  // a page that is no cut page leaves stocks to the frame
+        {4096, "01", 0},      // the chart shortcuts take the page's own stock
+        {4096, "05", 0},
+    };
+    for (const Case& c : cases) {
+        record.Reset();
+        record.SetText(c.text);
+        EXPECT_EQ(frame->CheckDragSelection(static_cast<int>(c.code), &record), c.decision)
+            << c.code << " '" << c.text << "'";
+        if (c.decision == 0 && c.code == 4096)
+            EXPECT_EQ(record.stock, current.m_code) << "the page's stock goes into the record";
+    }
+    EXPECT_EQ(frame->CheckDragSelection(4096, nullptr), 1);
+}
+
+TEST_F(FrameDragTest, APageRecordOpensItsPageThroughTheCurrentPage)
+{
+    struct Case {
+        int32_t kind;
+        int32_t param;
+        std::vector<int> shown;
+    } cases[] = {{272, 'J', {30066}}, {272, 'A', {26201}}, {130, 0, {26201}}, {131, 0, {}}};
+    for (const Case& c : cases) {
+        view->shownPages.clear();
+        PageStockRecord block;
+        block.m_nPageKind = c.kind;
+        block.m_nParam = c.param;
+        record.Reset();
+        record.SetLink(&block);
+        Select(4113);
+        EXPECT_EQ(view->shownPages, c.shown) << c.kind;
+    }
+}
+
+TEST_F(FrameDragTest, AStockForTheDailyChartSwitchesToDaysAndOpensIt)
+{
+    AddTestMarket(0x1100, {{0x1101, {"600000"}}});
+    std::vector<std::string> opened;
+    CQKChildFrame::SetSelectionHooks({}, [&](CStockInfo* stock) { opened.push_back(stock->m_code.GetCode().GetString()); });
+    record.Reset();
+    record.stock.Set(0x1101, "600000");
+    Select(4116);
+    EXPECT_EQ(frame->commands, std::vector<UINT>{30059}) << "the page switches to days";
+    EXPECT_EQ(opened, std::vector<std::string>{"600000"});
+    EXPECT_EQ(GetLastSelection().stock, record.stock) << "kept as the last selection";
+
+    record.SetText("12");
+    Select(4116);
+    EXPECT_EQ(opened.size(), 1u) << "a number typed is no stock to open";
+    CQKChildFrame::SetSelectionHooks({}, {});
 }
 
 }  // namespace
