@@ -52,6 +52,7 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_WM_TIMER()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_RBUTTONDOWN()
     ON_WM_RBUTTONUP()
     ON_WM_MOUSEMOVE()
@@ -68,6 +69,7 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_COMMAND_RANGE(28413, 28463, ForwardToCurrentPane)
     ON_COMMAND_RANGE(28713, 28751, ForwardToCurrentPane)
     ON_COMMAND_RANGE(30252, 30253, ForwardToCurrentPane)
+    ON_COMMAND_RANGE(30291, 30317, OnLineStudyCommand)
     ON_MESSAGE(WM_USER + 100, OnBlockMenuByNumber)
     ON_MESSAGE(WM_USER + 101, OnObjectActionMessage)
     ON_COMMAND(30228, ToggleTradingWindow)
@@ -507,6 +509,19 @@ void CViewCutPage::OnLButtonUp(UINT nFlags, CPoint point)
     DeviceToLogicalPoint(&logical);
     if (CQKDrawObj* root = GetRootPane())
         root->OnLButtonUp(nFlags, logical.x, logical.y, nullptr);
+}
+
+void CViewCutPage::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    g_currentPageView = this;
+    if (CWnd* report = GetHostedReportWindow()) {
+        report->SendMessage(WM_LBUTTONDBLCLK, nFlags, MAKELPARAM(point.x, point.y));
+        return;
+    }
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
+    if (CQKDrawObj* root = GetRootPane())
+        root->OnLButtonDblClk(nFlags, logical.x, logical.y, nullptr);
 }
 
 void CViewCutPage::OnRButtonDown(UINT nFlags, CPoint point)

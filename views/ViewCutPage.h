@@ -235,6 +235,13 @@ public:
     void OnFavoriteComboCommand(UINT id);
     // The chart-style and indicator commands of the panes.
     void ForwardToCurrentPane(UINT id);
+    // 30291-30317, the line-study commands of the menu and tool bar: a kind
+    // (30291-30310) is refused in pan mode; the current pane carries them
+    // out, and a kind it does not take still becomes the drawing tool.
+    void OnLineStudyCommand(UINT id);
+    // The line-study popup (kinds and clearing, then storing and reloading)
+    // added at the end of a chart menu; FALSE when the menu is missing.
+    static BOOL AppendLineStudyMenu(CMenu* popup);
 
     // The page menu of a report or empty page at the client point: built,
     // adapted to the page's report grid, and tracked.
@@ -319,6 +326,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);

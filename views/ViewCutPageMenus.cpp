@@ -12,6 +12,7 @@
 #include "frames/FrameUtilities.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
+#include "platform/controls/MessageBox.h"
 #include "views/PageContextMenu.h"
 #include "views/PageMenus.h"
 #include "views/ViewCutPage.h"
@@ -29,6 +30,13 @@ constexpr int kPeriodMenu = 26033;
 constexpr UINT kFrequentSettings = 29036;
 constexpr int kFrequentFirst = 29037;
 constexpr int kFrequentLast = 29066;
+// The line-study menu, and the pan mode that refuses a new study.
+constexpr UINT kLineStudyMenu = 26150;
+constexpr UINT kFirstLineStudyKind = 30291;
+constexpr UINT kLastLineStudyKind = 30310;
+constexpr UINT kStoreLineStudies = 30316;
+constexpr UINT kReloadLineStudies = 30317;
+constexpr UINT kPanStyle = 0x8000;
 // The trading window among the main frame's children.
 constexpr UINT kTradingWindowId = 4103;
 
@@ -166,6 +174,53 @@ void CViewCutPage::ForwardToCurrentPane(UINT id)
         pane->OnMenuCommand(id, 0);
 }
 
+void CViewCutPage::OnLineStudyCommand(UINT id)
+{
+    const bool kind = id >= kFirstLineStudyKind && id <= kLastLineStudyKind;
+    if (kind) {
+        CQKDrawObj* root = GetRootPane();
+        if (root && root->TestStyle(kPanStyle)) {
+            ::MessageBoxA(m_hWnd, "在平移状态下不能画线!", "", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+    }
+    CQKDrawObj* pane = GetCurrentPane();
+    const int handled = pane ? pane->OnMenuCommand(id, 0) : -1;
+    // A pane without studies of its own still lets the view keep the tool.
+    if (handled < 0 && kind)
+        m_nDrawingTool = id;
+}
+
+BOOL CViewCutPage::AppendLineStudyMenu(CMenu* popup)
+{
+    if (!popup)
+        return FALSE;
+    CMenu studies;
+    if (!studies.LoadMenu(kLineStudyMenu))
+        return FALSE;
+    CMenu* kinds = studies.GetSubMenu(0);
+    CMenu copy;
+    if (!kinds || !copy.CreatePopupMenu())
+        return FALSE;
+    // A copy of the items: the loaded menu takes its popups with it.
+    for (UINT i = 0; i < kinds->GetMenuItemCount(); ++i) {
+        const UINT id = kinds->GetMenuItemID(static_cast<int>(i));
+        CString text;
+        kinds->GetMenuString(i, text, MF_BYPOSITION);
+        if (id == 0 && text.IsEmpty())
+            copy.AppendMenu(MF_SEPARATOR);
+        else
+            copy.AppendMenu(MF_STRING, id, text);
+    }
+    // Storing and reloading are the tool bar's last buttons; the menu
+    // carries them too so a user without the bar keeps the studies.
+    copy.AppendMenu(MF_SEPARATOR);
+    copy.AppendMenu(MF_STRING, kStoreLineStudies, "保存画线");
+    copy.AppendMenu(MF_STRING, kReloadLineStudies, "恢复画线");
+    popup->AppendMenu(MF_SEPARATOR);
+    return popup->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(copy.Detach()), "画线工具");
+}
+
 void CViewCutPage::OnRButtonUp(UINT nFlags, CPoint point)
 {
     CPoint logical = point;
@@ -229,6 +284,9 @@ void CViewCutPage::BuildTradeMenu(int request, int x, int y, BOOL withTrade)
     const int kind = GetDisplayKind();
     if (kind == 4 || kind == 5)
         FillIndicatorMenus(popup);
+    // Line studies are drawn on the K-line chart of the technical-analysis page.
+    if (kind == 4 && !IsSidePanel())
+        AppendLineStudyMenu(popup);
     if (resource == kIndexPageMenu)
         popup->CheckMenuItem(static_cast<UINT>(m_context.m_nPageKind + 28449), MF_BYCOMMAND | MF_CHECKED);
     // No stock information for an index or without a stock.

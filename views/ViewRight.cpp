@@ -7,17 +7,21 @@
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutRMainManager.h"
 #include "platform/base/Archive.h"
 
 IMPLEMENT_DYNCREATE(CViewRight, CViewCutPage)
 
-BEGIN_MESSAGE_MAP(CViewRight, CViewCutPage)
-    ON_WM_CREATE()
-END_MESSAGE_MAP()
-
 namespace {
 constexpr UINT kStripId = 0xFFFF;
+const UINT g_stripChange = CoolTabChangeMessage();
 }
+
+BEGIN_MESSAGE_MAP(CViewRight, CViewCutPage)
+    ON_WM_CREATE()
+    ON_REGISTERED_MESSAGE(g_stripChange, OnStripChange)
+    ON_COMMAND_RANGE(40000, 40040, SelectPanel)
+END_MESSAGE_MAP()
 
 // --- the strip --------------------------------------------------------------------
 
@@ -107,14 +111,50 @@ void CViewRight::SelectPanel(UINT id)
         if (tab >= 0)
             m_pStrip->SetCurSel(tab, FALSE);
     }
+    ShowPanelWindow(id);
+    SwitchMainPane(id);
+    LayoutContent(RECT{}, -1);
+    Invalidate(TRUE);
+}
+
+int CViewRight::OnTabNotify(int tabIndex, int notifyCode)
+{
+    if (notifyCode == kCoolTabDoubleClick || notifyCode == kCoolTabFixedItem ||
+        notifyCode == kCoolTabFixedItemRight || notifyCode == kCoolTabHover)
+        return 0;
+    if (!m_pStrip || tabIndex < 0 || tabIndex >= m_pStrip->GetItemCount())
+        return 0;
+    const UINT id = m_pStrip->GetPanelAt(tabIndex);
+    ShowPanelWindow(id);
+    SwitchMainPane(id);
+    m_nCurPanelId = static_cast<int>(id);
+    LayoutContent(RECT{}, -1);
+    Invalidate(TRUE);
+    return 0;
+}
+
+LRESULT CViewRight::OnStripChange(WPARAM wParam, LPARAM lParam)
+{
+    const auto* notify = reinterpret_cast<const CoolTabNotify*>(lParam);
+    if (!notify || notify->strip != m_pStrip.get())
+        return 0;
+    return OnTabNotify(static_cast<int>(wParam), notify->code);
+}
+
+void CViewRight::ShowPanelWindow(UINT id)
+{
     if (m_pPlacing) {
         const bool placing = id == kPanelPlacing;
         if (placing)
             m_pPlacing->ShowStock(m_code);
         m_pPlacing->ShowWindow(placing ? SW_SHOW : SW_HIDE);
     }
-    LayoutContent(RECT{}, -1);
-    Invalidate(TRUE);
+}
+
+void CViewRight::SwitchMainPane(UINT id)
+{
+    if (auto* manager = dynamic_cast<CCutRMainManager*>(m_pRightManager))
+        manager->SwitchPage(id);
 }
 
 int CViewRight::HandleKeyDown(UINT key, UINT repeat, UINT flags)

@@ -45,8 +45,12 @@ public:
     // The stock and the active page's display kind: the tabs are rebuilt
     // when they no longer fit, and the current panel follows the stock.
     void ShowStockPanels(const StockCode& code, int displayKind);
-    // Makes the panel current: its tab selected, its window shown.
+    // Makes the panel current (commands 40000-40040 too): its tab selected,
+    // its window shown, the right main pane switched to its page.
     void SelectPanel(UINT id);
+    // A tab chosen on the strip: its panel shown and the main pane switched;
+    // clicks and double clicks of either button leave it alone.
+    int OnTabNotify(int tabIndex, int notifyCode);
     int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
     void LayoutContent(RECT rect, int flags) override;
     void SerializeRightState(CArchive& ar);
@@ -58,7 +62,11 @@ public:
 protected:
     void CleanUp() override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
+    afx_msg LRESULT OnStripChange(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+
+    void ShowPanelWindow(UINT id);
+    void SwitchMainPane(UINT id);
 
 private:
     std::unique_ptr<CTabRight> m_pStrip;

@@ -132,7 +132,7 @@ TEST_F(TradeMenuTest, TheKLineMenuCarriesTheIndicatorPopupsAndStockInformationOn
     ASSERT_TRUE(menu.shown);
     EXPECT_TRUE(Has(menu.ids, 30224)) << "个股资料 for a stock";
     EXPECT_TRUE(Has(menu.ids, 30223));
-    EXPECT_EQ(menu.popups, (std::vector<std::string>{"常用指标", "均线组切换", "指标图选择"}));
+    EXPECT_EQ(menu.popups, (std::vector<std::string>{"常用指标", "均线组切换", "指标图选择", "画线工具"}));
 
     menu = Open(page, 36, "1A0001", 0x1100, -1);
     ASSERT_TRUE(menu.shown);

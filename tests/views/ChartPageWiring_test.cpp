@@ -1,0 +1,282 @@
+// The chart page's wiring to its panes, with the real panes on a generated
+// data root: a line-study kind picked from the K-line chart's right-click
+// menu reaches the technical-analysis pane, the mouse draws the study, the
+// menu's store keeps it for the next page; a double click reaches the
+// pane; the right view's tabs and panel commands switch the right area.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "draw/figures/LineStudyFile.h"
+#include "draw/figures/LineToolBase.h"
+#include "draw/panes/CutRBottom.h"
+#include "draw/panes/CutRMainManager.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "frames/ChildFrame.h"
+#include "frames/ProgramData.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
+#include "tests/support/GeneratedRoot.h"
+#include "tests/support/Pictures.h"
+#include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PymCoolTab.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "views/ViewQuote.h"
+#include "views/ViewRight.h"
+
+namespace tt = tidemark::testing;
+using namespace views_test;
+
+namespace {
+
+class CWiringMainWindow : public CMDIFrameWnd {
+public:
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam)
+    {
+        CMDIChildWnd* page = MDIGetActive();
+        return page ? page->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam) : 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CWiringMainWindow, CMDIFrameWnd)
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
+END_MESSAGE_MAP()
+
+// The ids and popup titles of a menu, depth first.
+void Collect(HMENU menu, std::vector<UINT>& ids, std::vector<std::string>& popups)
+{
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            char text[128] = {};
+            ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            popups.emplace_back(text);
+            Collect(sub, ids, popups);
+        } else {
+            ids.push_back(::GetMenuItemID(menu, i));
+        }
+    }
+}
+
+class ChartPageWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        testing_support::EnsureGeneratedRoot(6, 8);
+        GetPublicData()->InitDefaults();
+        RegisterChartPanes();
+        RegisterRightManagerPane();
+        ShortcutCodeText().Empty();
+        main = new CWiringMainWindow;
+        ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 1000, 700)));
+        AfxGetApp()->m_pMainWnd = main;
+        CPageFrameBase::SetProgramClosing(FALSE);
+        chart = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                        RUNTIME_CLASS(CViewQuote));
+        RegisterTemplateId(-1, chart);
+    }
+    void TearDown() override
+    {
+        tt::ClearPendingHooks();
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+        Pump();
+        ClearTemplateIds();
+        delete chart;
+        if (::IsWindow(main->m_hWnd))
+            main->DestroyWindow();
+        AfxGetApp()->m_pMainWnd = nullptr;
+        Pump();
+        RegisterPaneCreator(PaneClass::TechAnalysis, nullptr);
+        RegisterPaneCreator(PaneClass::Trend, nullptr);
+    }
+    // The chart page on 600000's day bars; its pane, or NULL.
+    CCutTechAnalysis* OpenDayChart()
+    {
+        CPageFrameBase* frame = OpenPageByTemplateId(-1, TRUE);
+        if (!frame)
+            return nullptr;
+        if (IsProgramDataInitialised())
+            OpenLocalDataServer(main->m_hWnd);
+        frame->MDIMaximize();
+        tt::DrainMessages();
+        page = dynamic_cast<CViewQuote*>(frame->GetActiveView());
+        if (!page)
+            return nullptr;
+        ShortcutCodeText() = "600000";
+        page->HandleKeyDown(VK_RETURN, 1, 0);
+        tt::DrainMessages();
+        auto* pane = dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane());
+        return pane && pane->MainData() && pane->MainData()->BarCount() > 20 ? pane : nullptr;
+    }
+    POINT Device(int x, int y)
+    {
+        POINT p{x, y};
+        page->LogicalToDevicePoint(&p);
+        return p;
+    }
+    // A right click on the chart whose menu the user answers with the command.
+    std::vector<std::string> RightClickChoosing(POINT at, UINT command, std::vector<UINT>* ids = nullptr)
+    {
+        std::vector<std::string> popups;
+        tt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+            std::vector<UINT> shown;
+            Collect(menu, shown, popups);
+            if (ids)
+                *ids = shown;
+            return command;
+        });
+        tt::Click(page->GetSafeHwnd(), at, tt::MouseButton::Right);
+        tt::DrainMessages();
+        tt::ClearPendingHooks();
+        return popups;
+    }
+    static void ForgetStudies()
+    {
+        StockCode code{};
+        code.Set(0x1101, "600000");
+        ::DeleteFileA(LineStudyFilePath(code));
+        ::DeleteFileA(LegacyLineStudyFilePath(code));
+    }
+
+    CWiringMainWindow* main = nullptr;
+    CQKMultiDocTemplate* chart = nullptr;
+    CViewQuote* page = nullptr;
+};
+
+TEST_F(ChartPageWiringTest, AStudyKindPickedFromTheChartMenuIsDrawnWithTheMouseAndStoredForTheNextPage)
+{
+    ForgetStudies();
+    CCutTechAnalysis* pane = OpenDayChart();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->MainFigure()->LineStudies().empty());
+    RECT plot{};
+    pane->MainFigure()->GetEngine()->GetPlotRect(&plot);
+    const int first = pane->MainFigure()->FirstBar();
+    const POINT a{pane->BarX(first + 3), plot.top + 40};
+    const POINT b{pane->BarX(first + 12), plot.top + 110};
+
+    // The chart's menu offers the studies in a popup of their own; 线段 is picked.
+    std::vector<UINT> ids;
+    const std::vector<std::string> popups = RightClickChoosing(Device(a.x, plot.bottom - 20), 30294, &ids);
+    EXPECT_NE(std::find(popups.begin(), popups.end(), "画线工具"), popups.end());
+    for (UINT id : {30292u, 30294u, 30310u, 30312u, 30316u, 30317u})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    EXPECT_EQ(page->m_nDrawingTool, 30294u) << "the kind reached the pane through the page";
+
+    const HWND hwnd = page->GetSafeHwnd();
+    tt::MousePress(hwnd, Device(a.x, a.y));
+    tt::MouseMove(hwnd, Device((a.x + b.x) / 2, (a.y + b.y) / 2));
+    tt::MouseMove(hwnd, Device(b.x, b.y));
+    tt::MouseRelease(hwnd, Device(b.x, b.y));
+    tt::DrainMessages();
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
+    auto* line = dynamic_cast<CLineToolBase*>(pane->MainFigure()->LineStudies()[0].get());
+    ASSERT_NE(line, nullptr);
+    const StudyAnchors anchors = line->Anchors();
+    const COLORREF pen = line->PenColor();
+    page->Invalidate(TRUE);
+    page->UpdateWindow();
+    tt::SaveWindowPng(hwnd, testing_support::PicturePath("chart-wiring-study-drawn.png"), true);
+    {
+        const tt::PixelGrid px = tt::GrabWindow(hwnd, true);
+        const POINT mid = Device((a.x + b.x) / 2, (a.y + b.y) / 2);
+        int hits = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                hits += px.at(mid.x + dx, mid.y + dy) == pen;
+        EXPECT_GT(hits, 0) << "the line runs through its middle";
+    }
+
+    // The menu's store keeps it; the next page of the stock shows it again.
+    RightClickChoosing(Device(b.x + 40, plot.bottom - 20), 30316);
+    EXPECT_GT(::GetFileAttributesA(LineStudyFilePath(pane->MainData()->m_stock)), 0u);
+    page->GetParentFrame()->DestroyWindow();
+    tt::DrainMessages();
+    pane = OpenDayChart();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
+    line = dynamic_cast<CLineToolBase*>(pane->MainFigure()->LineStudies()[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Anchors().bar1, anchors.bar1);
+    EXPECT_EQ(line->Anchors().value2, anchors.value2);
+
+    // 清除所有画线 from the menu empties the chart.
+    RightClickChoosing(Device(b.x + 40, plot.bottom - 20), 30312);
+    EXPECT_TRUE(pane->MainFigure()->LineStudies().empty());
+    ForgetStudies();
+}
+
+TEST_F(ChartPageWiringTest, TheRightViewsTabsAndPanelCommandsSwitchTheRightArea)
+{
+    Host host(260, 420);
+    auto* right = MakePage<CViewRight>(host.get());
+    ASSERT_NE(right, nullptr);
+    StockCode code{};
+    code.Set(0x1101, "600000");
+    CStockInfo* stock = FindStockByCode(&code, FALSE);
+    ASSERT_NE(stock, nullptr);
+    PageStockRecord record{};
+    record.m_code = stock->m_code;
+    right->OnPartnerContextChanged(record);
+    tt::DrainMessages();
+    auto* manager = dynamic_cast<CCutRMainManager*>(right->GetRightManager());
+    ASSERT_NE(manager, nullptr) << "the right main pane made for the stock";
+    CTabRight* strip = right->GetTabStrip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GE(strip->FindPanelTab(40002), 0);
+    auto bottomPage = [&] { return manager->GetRightBottomPane() ? manager->GetRightBottomPane()->CurrentPage() : 0u; };
+
+    // A click on the 价 tab (the strip's own notification).
+    const int priceTab = strip->FindPanelTab(40002);
+    CRect area;
+    strip->GetClientRect(&area);
+    std::optional<POINT> onTab;
+    for (int x = area.left; x < area.right && !onTab; ++x)
+        if (strip->HitTestTab(CPoint(x, area.CenterPoint().y)) == priceTab)
+            onTab = POINT{x + 3, area.CenterPoint().y};
+    ASSERT_TRUE(onTab) << "the 价 tab is on the strip";
+    tt::Click(strip->GetSafeHwnd(), *onTab);
+    tt::DrainMessages();
+    EXPECT_EQ(right->GetCurPanelId(), 40002);
+    EXPECT_EQ(bottomPage(), 40002u) << "the tab switched the right-bottom pane";
+
+    // The panel commands of the menus.
+    right->SendMessage(WM_COMMAND, 40003);
+    tt::DrainMessages();
+    EXPECT_EQ(strip->GetCurSel(), strip->FindPanelTab(40003));
+    EXPECT_EQ(bottomPage(), 40003u);
+
+    // A double click on a tab and a notification of another strip change nothing.
+    CoolTabNotify notify{kCoolTabDoubleClick, strip};
+    right->SendMessage(CoolTabChangeMessage(), static_cast<WPARAM>(priceTab), reinterpret_cast<LPARAM>(&notify));
+    EXPECT_EQ(bottomPage(), 40003u);
+    CoolTabNotify foreign{kCoolTabSelect, nullptr};
+    right->SendMessage(CoolTabChangeMessage(), static_cast<WPARAM>(priceTab), reinterpret_cast<LPARAM>(&foreign));
+    EXPECT_EQ(bottomPage(), 40003u);
+
+    // Keypad + steps to the next tab and its page.
+    const int next = strip->GetCurSel() + 1;
+    ASSERT_LT(next, strip->GetItemCount());
+    const UINT nextId = strip->GetPanelAt(next);
+    right->HandleKeyDown(VK_ADD, 1, 0);
+    tt::DrainMessages();
+    EXPECT_EQ(right->GetCurPanelId(), static_cast<int>(nextId));
+    right->Invalidate(TRUE);
+    right->UpdateWindow();
+    tt::SaveWindowPng(right->GetSafeHwnd(), testing_support::PicturePath("right-view-tab-switched.png"), true);
+}
+
+}  // namespace
