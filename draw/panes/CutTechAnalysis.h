@@ -110,7 +110,10 @@ public:
     BOOL OnLineStudyKey(UINT key);
     // The right button on a line study selects it; its release opens the
     // study's menu (属性, 删除, 全部删除), whose command the pane carries
-    // out. Other right clicks are left to the page's menus (FALSE).
+    // out. A press on a figure's value axis or title strip shows that
+    // figure's menu (the axis menu, the chart-type or indicator menu) and
+    // takes the release too. Other right clicks are left to the page's
+    // menus (FALSE).
     BOOL OnRButtonDown(UINT flags, int x, int y, void* view, void* extra) override;
     BOOL OnRButtonUp(UINT flags, int x, int y, void* view, void* extra) override;
     // A figure's popup at the point (the pane's coordinates): the chosen
@@ -370,6 +373,7 @@ private:
     };
     std::optional<StudyDrag> m_studyDrag;
     UINT m_nStudyMenuFigure = 0;  // the figure whose study the right button pressed, 0 none
+    UINT m_nRightPressFigure = 0; // the figure whose region took the last right press, 0 none
     UINT m_nContextFigure = 0;    // the figure under the last right press, 0 none
     UINT m_nActiveFigure = 0;     // the figure whose value axis was pressed last, 0 none
     // Extra per-bar data by calculation channel, kept until the formula

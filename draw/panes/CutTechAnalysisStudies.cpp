@@ -113,13 +113,15 @@ BOOL CCutTechAnalysis::DragLineStudy(int x, int y)
     return TRUE;
 }
 
-BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void*, void*)
+BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
 {
     m_nStudyMenuFigure = 0;
+    m_nRightPressFigure = 0;
     m_studyDrag.reset();
     CDrawTechKLine* figure = FindFigureAt(x, y);
     m_nContextFigure = figure != nullptr ? figure->GetObjectId() : 0;
-    // Only the studies: the figures' own right-button gestures are not routed here.
+    // The studies first, then the figure's regions; the figure's right drag
+    // (its interval band) is not offered.
     DeselectStudiesBesides(figure);
     if (figure == nullptr)
         return FALSE;
@@ -134,7 +136,17 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void*, void*)
             figure->SelectLineStudy(nullptr);
             Repaint();
         }
-        return FALSE;
+        // The figure's own regions: the value axis's menu, the title row's
+        // highlight, the chart-type or indicator menu of the title strip.
+        const UINT id = figure->GetObjectId();
+        uint8_t action = 255;
+        const BOOL taken = RunFigureHandler([&] { return figure->OnRButtonDown(2, x, y, view, &action); });
+        if (!taken)
+            return FALSE;
+        // Its release is the figure's too: the page shows no menu of its own.
+        m_nRightPressFigure = FindFigure(id) != nullptr ? id : 0;
+        Repaint();
+        return TRUE;
     }
     figure->SelectLineStudy(hit);
     m_nStudyMenuFigure = figure->GetObjectId();
@@ -144,6 +156,10 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void*, void*)
 
 BOOL CCutTechAnalysis::OnRButtonUp(UINT, int x, int y, void* view, void*)
 {
+    if (m_nRightPressFigure != 0) {
+        m_nRightPressFigure = 0;
+        return TRUE;
+    }
     const UINT id = m_nStudyMenuFigure;
     m_nStudyMenuFigure = 0;
     CDrawTechKLine* figure = id != 0 ? FindFigure(id) : nullptr;

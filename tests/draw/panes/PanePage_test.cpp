@@ -893,4 +893,29 @@ TEST_F(PanePageTest, TheChartTypeCommandsGoToThePriceChart)
     EXPECT_GT(falling[28724], 2 * falling[28726]) << "candles against US bars";
 }
 
+// A right press on the price chart's title strip opens its chart-type menu;
+// the type chosen there is the chart's, and the release opens no other menu.
+TEST_F(PanePageTest, TheTitleStripsMenuPicksTheChartType)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    CDrawTechKLine* main = pane->MainFigure();
+    CTechAnalysisObj* price = main->GetIndicator();
+    ASSERT_NE(price, nullptr);
+    RECT strip{};
+    main->GetEngine()->GetTitleRect(&strip);
+    const int x = main->TitleEnd() + 30;
+    ASSERT_LT(x, strip.right - 60) << "room right of the title";
+    POINT p{x, (strip.top + strip.bottom) / 2};
+    view->LogicalToDevicePoint(&p);
+    const HWND hwnd = view->GetSafeHwnd();
+    tt::PickNextPopupMenuItem(28727);
+    tt::MousePress(hwnd, p, tt::MouseButton::Right);
+    tt::MouseRelease(hwnd, p, tt::MouseButton::Right);
+    tt::DrainMessages();
+    EXPECT_EQ(price->GetChartType(), 28727u) << "towers";
+    EXPECT_EQ(pane->OnRButtonUp(0, p.x, p.y, view, nullptr), FALSE) << "the release was taken once";
+    pane->OnMenuCommand(28724, 0);
+}
+
 }  // namespace
