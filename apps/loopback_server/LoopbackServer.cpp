@@ -147,8 +147,7 @@ bool LoopbackServer::ServeDataRoot()
     m_replay->Load();
     if (m_options.speed > 0 && m_replay->Minutes() > 0) {
         m_replay->StepTo(0);
-        m_nextStep = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                             std::chrono::duration<double>(60.0 / m_options.speed));
+        m_nextStep = std::chrono::steady_clock::now() + StepInterval();
     }
     return true;
 }
@@ -165,6 +164,13 @@ void LoopbackServer::ReplayTo(int minute)
             SendPacket(*client, push);
     }
     Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(pushes.size()));
+}
+
+std::chrono::steady_clock::duration LoopbackServer::StepInterval() const
+{
+    // A trading minute of the market's clock, sped up.
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(60.0 / m_options.speed));
 }
 
 int LoopbackServer::ReplayWait() const
@@ -466,8 +472,7 @@ void LoopbackServer::Run(int controlFd, std::function<void(const std::string&)> 
             break;
         }
         if (ReplayWait() == 0) {
-            m_nextStep += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(60.0 / m_options.speed));
+            m_nextStep += StepInterval();
             ReplayTo(m_replay->Minute() + 1);
         }
         if (fds[0].revents & POLLIN)

@@ -86,6 +86,8 @@ private:
     std::vector<std::vector<uint8_t>> AnswerMember(const uint8_t* request, int length);
     // Moves the replayed market to the minute and pushes it to every client logged in.
     void ReplayTo(int minute);
+    // Real time between two replayed minutes at the options' speed.
+    std::chrono::steady_clock::duration StepInterval() const;
     // Milliseconds until the next replay step is due, -1 for none.
     int ReplayWait() const;
     static bool IsLoginRequest(uint16_t type);
