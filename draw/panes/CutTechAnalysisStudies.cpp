@@ -141,10 +141,13 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
         const UINT id = figure->GetObjectId();
         uint8_t action = 255;
         const BOOL taken = RunFigureHandler([&] { return figure->OnRButtonDown(2, x, y, view, &action); });
-        if (!taken)
+        // A press on the plot (a line the figure would drag) stays the page's.
+        const bool region = action == CDrawTechKLine::kActionAxisOrTitleRow ||
+                            action == CDrawTechKLine::kActionTitleArea || action == CDrawTechKLine::kActionTitleItem;
+        if (!taken || !region)
             return FALSE;
         // Its release is the figure's too: the page shows no menu of its own.
-        m_nRightPressFigure = FindFigure(id) != nullptr ? id : 0;
+        m_nRightPressFigure = id;
         Repaint();
         return TRUE;
     }
