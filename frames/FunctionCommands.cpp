@@ -108,6 +108,16 @@ void RegisterFunctionCommandRange(UINT first, UINT last, const FunctionCommandHa
 
 bool IsFunctionCommandRegistered(UINT id) { return Registered().count(id) != 0; }
 
+bool RunRegisteredCommand(CQKChildFrame& frame, UINT id)
+{
+    auto it = Registered().find(id);
+    if (it == Registered().end())
+        return false;
+    const FunctionCommandHandler handler = it->second;
+    handler(frame, id);
+    return true;
+}
+
 bool HasBuiltInFunctionCommand(UINT id) { return FindBuiltInFunctionCommand(id) != nullptr; }
 
 void DispatchFunctionCommand(CQKChildFrame& frame, UINT id)

@@ -45,6 +45,9 @@ using FunctionCommandHandler = std::function<void(CQKChildFrame& frame, UINT id)
 void RegisterFunctionCommand(UINT id, FunctionCommandHandler handler);
 void RegisterFunctionCommandRange(UINT first, UINT last, const FunctionCommandHandler& handler);
 bool IsFunctionCommandRegistered(UINT id);
+// Runs the registered action of an id (any id: the information menus' tools
+// register here too); false when none is registered.
+bool RunRegisteredCommand(CQKChildFrame& frame, UINT id);
 // Built-in actions the frames themselves provide (connection, display
 // options, keys to the view, ex-rights, full screen, ...).
 bool HasBuiltInFunctionCommand(UINT id);

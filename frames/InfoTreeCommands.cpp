@@ -25,6 +25,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 namespace {
 
@@ -312,6 +313,23 @@ void OnInfoTreeCommand(CQKChildFrame& frame, int id)
     for (const auto& [code, name] : kSelectionNames)
         if (id == code)
             selection = name;
+    if (id == static_cast<int>(INFO_BROWSER_COMMAND)) {
+        // The browser page opens on an empty information text.
+        auto* browser = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(INFO_BROWSER_TEMPLATE, TRUE));
+        CWnd* first = browser ? browser->GetWindow(GW_CHILD) : nullptr;
+        auto* view = dynamic_cast<CQKBaseView*>(first);
+        if (view && IsKindOfClassName(view, "CViewInfo"))
+            CQKChildFrame::ShowInfoText(view, "", 1);
+        return;
+    }
+    for (UINT tool : INFO_TOOL_COMMANDS) {
+        if (id == static_cast<int>(tool)) {
+            CQKBaseView* view = frame.GetActiveBaseView();
+            if (view && IsKindOfClassName(view, "CViewCutPage"))
+                RunRegisteredCommand(frame, tool);
+            return;
+        }
+    }
     if (id >= static_cast<int>(CHAT_COMMAND_FIRST) && id <= static_cast<int>(CHAT_COMMAND_LAST)) {
         CQKBaseView* view = frame.GetActiveBaseView();
         if (view && IsKindOfClassName(view, "CViewCutPage"))

@@ -25,6 +25,11 @@ constexpr UINT SERVICE_TREE_COMMAND_FIRST = 41122;
 constexpr UINT SERVICE_TREE_COMMAND_LAST = 41222;
 // Ids inside the information tree's range that carry other meanings (the
 // external links, the order-entry programs and two profile links).
+// The browser page (Ctrl+F10) and the tools of the information service
+// the frame reaches through the command registration point.
+constexpr UINT INFO_BROWSER_COMMAND = 28490;
+constexpr UINT INFO_BROWSER_TEMPLATE = 28691;
+constexpr UINT INFO_TOOL_COMMANDS[] = {28502, 28509, 28510, 28512};
 constexpr UINT INFO_TREE_RESERVED_FIRST = 28575;
 constexpr UINT INFO_TREE_RESERVED_LAST = 28586;
 

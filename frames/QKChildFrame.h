@@ -78,6 +78,8 @@ public:
     // 1 with its frame), opening a stock's daily chart.
     static void SetSelectionHooks(std::function<void(CQKBaseView*, const CString&, int)> showLinkText,
                                   std::function<void(CStockInfo*)> openStock);
+    // Shows a text in an information view through the installed hook.
+    static void ShowInfoText(CQKBaseView* view, const CString& text, int flag);
     virtual LRESULT OnInitData(WPARAM, LPARAM) { return 0; }
     // Record {int code, a, b}: 0x10002 sends packet a of length b.
     virtual LRESULT OnWindowDataExchange(WPARAM, LPARAM record);

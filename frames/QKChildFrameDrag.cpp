@@ -178,7 +178,12 @@ void CQKChildFrame::OpenSelectedLink(WPARAM code, const DragDataRecord* record)
         return;
     // The information view shows the text through its own message.
     const int flag = record->code == 5 || code == kSelectLinkPlain ? 0 : 1;
-    if (LinkTextShower())
+    ShowInfoText(view, text, flag);
+}
+
+void CQKChildFrame::ShowInfoText(CQKBaseView* view, const CString& text, int flag)
+{
+    if (view && LinkTextShower())
         LinkTextShower()(view, text, flag);
 }
 

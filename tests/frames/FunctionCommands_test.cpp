@@ -283,6 +283,24 @@ TEST_F(FunctionCommandTest, ARegisteredHandlerTakesThePlaceOfTheBuiltInAction)
     EXPECT_EQ(Keys(view)[0].wParam, static_cast<WPARAM>(VK_UP));
 }
 
+TEST_F(FunctionCommandTest, TheInformationToolsRunWhatTheirOwnersRegisterOnACutPageOnly)
+{
+    std::vector<UINT> ran;
+    for (UINT id : {28502u, 28509u, 28510u, 28512u})
+        RegisterFunctionCommand(id, [&](CQKChildFrame&, UINT got) { ran.push_back(got); });
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CPlainView)));
+    for (UINT id : {28502u, 28509u, 28510u, 28512u})
+        Command(id);
+    EXPECT_TRUE(ran.empty()) << "no cut page, no tool";
+    frame->DestroyWindow();
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    for (UINT id : {28502u, 28509u, 28510u, 28512u, 28511u})
+        Command(id);
+    EXPECT_EQ(ran, (std::vector<UINT>{28502, 28509, 28510, 28512})) << "28511 is nothing";
+    for (UINT id : {28502u, 28509u, 28510u, 28512u})
+        RegisterFunctionCommand(id, nullptr);
+}
+
 TEST_F(FunctionCommandTest, KeyCommandsSendTheirKeys)
 {
     CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
