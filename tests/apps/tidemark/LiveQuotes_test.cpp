@@ -103,7 +103,7 @@ TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
     ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
     QuoteServerProcess server(root.str(), {"--speed", "0"});
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    server.Command("replay 0");
+    ASSERT_TRUE(server.Command("replay 0")) << "the quote server took no command";
     ASSERT_TRUE(server.WaitLine("REPLAY 0 ", 30s)) << "the market stands at the opening";
     Process site(ExecutableFolder() + "tidemark_datagen",
                  {"--root", root.str(), "--quote-port", std::to_string(server.port()), "--site-only"}, ":0");
@@ -119,7 +119,7 @@ TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
     ASSERT_GT(Ink(opening, kBoardPrices), 400) << "no prices in " << picture;
 
     // Noon: the pushed quotes change the board's prices in place.
-    server.Command("replay 119");
+    ASSERT_TRUE(server.Command("replay 119")) << "the quote server took no command";
     ASSERT_TRUE(server.WaitLine("REPLAY 119 ", 30s));
     QImage noon = GrabUntil(program, [&](const QImage& s) { return Changed(opening, s, kBoardPrices) > 1500; }, 30s);
     Save(noon, "live-board-noon.png", &picture);
@@ -136,7 +136,9 @@ TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
         m_x->PressKey(window->id, '6');
         wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
     }
-    ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
+    if (!wizard)
+        Save(m_x->GrabScreen(), "live-no-wizard.png", &picture);
+    ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit; see " << picture;
     for (const char key : std::string("00000"))
         m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
     // Enter once the wizard lists the stock with its line chosen.
@@ -149,13 +151,13 @@ TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
     ASSERT_TRUE(ShowsRightTitle(chart)) << "no right quote table in " << picture;
 
     // The next pushes fill its values and move them.
-    server.Command("replay 159");
+    ASSERT_TRUE(server.Command("replay 159")) << "the quote server took no command";
     ASSERT_TRUE(server.WaitLine("REPLAY 159 ", 30s));
     const QImage afternoon = GrabUntil(program, [](const QImage& s) { return Ink(s, kRightTable) > 300; }, 30s);
     Save(afternoon, "live-chart-afternoon.png", &picture);
     ASSERT_GT(Ink(afternoon, kRightTable), 300) << "no values in the right quote table in " << picture;
 
-    server.Command("replay 239");
+    ASSERT_TRUE(server.Command("replay 239")) << "the quote server took no command";
     ASSERT_TRUE(server.WaitLine("REPLAY 239 ", 30s));
     const QImage close = GrabUntil(program, [&](const QImage& s) { return Changed(afternoon, s, kRightTable) > 300; }, 30s);
     Save(close, "live-chart-close.png", &picture);
