@@ -50,9 +50,15 @@ BOOL CCutTechAnalysis::PressFigures(UINT, int x, int y)
             if (action == kTitleItem || still == nullptr)
                 return TRUE;
             const CTechAnalysisObj* indicator = still->GetIndicator();
-            if (action != kAxisOrTitleRow && action != kTitleArea && indicator != nullptr &&
-                (indicator->m_typeFlags & kFixedIndicators) == 0 && DragFigure(id, x, y) != 0)
-                return TRUE;
+            if (action != kAxisOrTitleRow && action != kTitleArea) {
+                // A press on one of its lines: a sub-chart of an ordinary
+                // indicator follows the mouse to another group. The main
+                // chart stays; a click that does not move places the cross
+                // cursor as any press on the plot does.
+                const bool movable = id != kFigureMain && indicator != nullptr &&
+                                     (indicator->m_typeFlags & kFixedIndicators) == 0;
+                return movable && DragFigure(id, x, y) != 0 ? TRUE : FALSE;
+            }
             taken = true;
         }
     }
