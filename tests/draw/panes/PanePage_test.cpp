@@ -756,9 +756,11 @@ TEST_F(PanePageTest, AValueAxisDragMovesTheScaleOfTheWholeGroup)
     pane->DragValueAxes(main, 20, 8);
     EXPECT_NE(main->ValueToY(bar.m_nClose), y0);
     EXPECT_FLOAT_EQ(main->GetScaleLowPos(), low - 20);
-    for (const CDrawTechKLine* f : pane->GroupOf(main))
-        if (f->IsValueAxisDragged())
+    for (const CDrawTechKLine* f : pane->GroupOf(main)) {
+        if (f->IsValueAxisDragged()) {
             EXPECT_FLOAT_EQ(f->GetScaleLowPos(), main->GetScaleLowPos()) << f->GetObjectId();
+        }
+    }
     EXPECT_FLOAT_EQ(pane->FindFigure(kFigureVolume)->GetScaleLowPos(), volumeLow) << "another group";
     pane->DragValueAxes(nullptr, 20, 8);  // no figure: nothing to move
 }
@@ -916,6 +918,25 @@ TEST_F(PanePageTest, TheTitleStripsMenuPicksTheChartType)
     EXPECT_EQ(price->GetChartType(), 28727u) << "towers";
     EXPECT_EQ(pane->OnRButtonUp(0, p.x, p.y, view, nullptr), FALSE) << "the release was taken once";
     pane->OnMenuCommand(28724, 0);
+}
+
+// With "drag lines" on (the default), a click on a candle still places the
+// cross cursor: the main chart is not dragged between groups.
+TEST_F(PanePageTest, AClickOnACandlePlacesTheCrossCursor)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(GetPublicData()->TestOption(0x1000));
+    CDrawTechKLine* main = pane->MainFigure();
+    const int bar = main->FirstBar() + 7;
+    const KLineRecord& k = pane->MainData()->Bars()[static_cast<size_t>(bar)];
+    POINT p{pane->BarX(bar), main->ValueToY((k.m_nHigh + k.m_nLow) / 2.0)};
+    view->LogicalToDevicePoint(&p);
+    tt::MousePress(view->GetSafeHwnd(), p);
+    tt::MouseRelease(view->GetSafeHwnd(), p);
+    tt::DrainMessages();
+    EXPECT_EQ(pane->GetCursorBar(), bar);
+    EXPECT_EQ(pane->GroupCount(), 3);
 }
 
 }  // namespace
