@@ -1,6 +1,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/BlockMenuCommands.h"
 #include "frames/ChatCommand.h"
+#include "frames/ToolMenuCommands.h"
 #include "frames/SharedWindows.h"
 
 #include <algorithm>
@@ -131,6 +132,11 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(SERVICE_TREE_COMMAND_FIRST, SERVICE_TREE_COMMAND_LAST, OnServiceMenuCommand)
     ON_COMMAND_RANGE(HK_INDEX_FIRST, HK_INDEX_LAST, OnHongKongIndexCommand)
     ON_COMMAND_RANGE(BLOCK_MENU_FIRST, BLOCK_MENU_LAST, OnBlockMenuCommandRange)
+    ON_COMMAND_RANGE(MARKET_QUOTE_FIRST, MARKET_QUOTE_LAST, OnToolMenuCommandRange)
+    ON_COMMAND_RANGE(PROFILE_LINK_FIRST, PROFILE_LINK_LAST, OnToolMenuCommandRange)
+    ON_COMMAND_RANGE(USER_MENU_FIRST, USER_MENU_LAST, OnToolMenuCommandRange)
+    ON_COMMAND_RANGE(STAR_FIELD_FIRST, STAR_FIELD_LAST, OnToolMenuCommandRange)
+    ON_UPDATE_COMMAND_UI_RANGE(MARKET_QUOTE_FIRST, MARKET_QUOTE_LAST, OnToolMenuUpdateRange)
     ON_UPDATE_COMMAND_UI_RANGE(BLOCK_MENU_FIRST, BLOCK_MENU_LAST, OnUpdateBlockMenuRange)
     ON_UPDATE_COMMAND_UI(HK_INDEX_PLACEHOLDER, OnUpdateHongKongIndexMenu)
     ON_COMMAND(VERSION_LIST_COMMAND, OnWriteVersionList)
@@ -245,6 +251,8 @@ void CQKChildFrame::OnWriteVersionList()
 
 void CQKChildFrame::OnInfoMenuCommand(UINT id) { OnInfoTreeCommand(*this, static_cast<int>(id)); }
 void CQKChildFrame::OnBlockMenuCommandRange(UINT id) { OnBlockMenuCommand(*this, id); }
+void CQKChildFrame::OnToolMenuCommandRange(UINT id) { OnToolMenuCommand(*this, id); }
+void CQKChildFrame::OnToolMenuUpdateRange(CCmdUI* ui) { OnToolMenuUpdate(*this, ui); }
 void CQKChildFrame::OnUpdateBlockMenuRange(CCmdUI* ui) { OnUpdateBlockMenu(*this, ui); }
 
 void CQKChildFrame::OnServiceMenuCommand(UINT id) { OnServiceTreeCommand(*this, id); }

@@ -261,6 +261,8 @@ protected:
     afx_msg void OnInfoMenuCommand(UINT id);
     afx_msg void OnBlockMenuCommandRange(UINT id);
     afx_msg void OnUpdateBlockMenuRange(CCmdUI* ui);
+    afx_msg void OnToolMenuCommandRange(UINT id);
+    afx_msg void OnToolMenuUpdateRange(CCmdUI* ui);
     afx_msg void OnServiceMenuCommand(UINT id);
     // The Hong Kong index list (see HongKongIndexMenu.h).
     afx_msg void OnHongKongIndexCommand(UINT id);
