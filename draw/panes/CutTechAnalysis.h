@@ -215,6 +215,10 @@ public:
     bool IsSimpleMode() const override { return m_bySimpleMode != 0; }
     bool IsForexStock() const override { return MainData() && (MainData()->m_stock.m_wMarket & 0xF000) == 0x8000; }
     bool IsInverseRate() const override { return m_bInverseRate; }
+    // The pan state (0x8000, whole-history scaling) and its drag-step bits
+    // are the pane's own style bits: the page sets them on its active object.
+    bool TestActiveStyle(UINT mask) const override { return TestStyle(mask) != 0; }
+    void SetActiveStyle(UINT mask, bool on) override { on ? AddStyle(mask) : RemoveStyle(mask); }
     // The figure's close box: deleted as the "删除" command deletes it.
     BOOL DeleteFigure(CDrawTechKLine* figure) override;
     std::vector<CDrawTechKLine*> GroupOf(CDrawTechKLine* figure) const override;

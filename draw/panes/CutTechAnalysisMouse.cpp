@@ -57,9 +57,14 @@ BOOL CCutTechAnalysis::PressFigures(UINT, int x, int y)
                 // cursor as any press on the plot does.
                 const bool movable = id != kFigureMain && indicator != nullptr &&
                                      (indicator->m_typeFlags & kFixedIndicators) == 0;
-                return movable && DragFigure(id, x, y) != 0 ? TRUE : FALSE;
+                if (movable)
+                    return DragFigure(id, x, y) != 0 ? TRUE : FALSE;
+                // In the pan state the main chart's press pans (below).
+                if (!TestActiveStyle(CDrawTechKLine::kActivePanStyle))
+                    return FALSE;
+            } else {
+                taken = true;
             }
-            taken = true;
         }
     }
     if (!taken) {

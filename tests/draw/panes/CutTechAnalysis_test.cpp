@@ -868,8 +868,9 @@ TEST_F(TechPaneTest, ExtraDataIsKeptByChannelWithinThePacket)
         pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
         const std::vector<uint8_t>* kept = pane->ExtraData(c.channel);
         EXPECT_EQ(kept != nullptr, c.kept) << "channel " << c.channel << " size " << c.size;
-        if (kept != nullptr && c.kept)
+        if (kept != nullptr && c.kept) {
             EXPECT_EQ(*kept, std::vector<uint8_t>(body.begin() + 8, body.end()));
+        }
     }
     // Another stock's data is not the new one's.
     CStockInfo other;

@@ -939,4 +939,39 @@ TEST_F(PanePageTest, AClickOnACandlePlacesTheCrossCursor)
     EXPECT_EQ(pane->GroupCount(), 3);
 }
 
+// In the pan state a left drag over the chart moves the bars and the value
+// axes of the group under it, which then keep their place.
+TEST_F(PanePageTest, InThePanStateALeftDragMovesBarsAndValueAxis)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    pane->AddStyle(0x8000);
+    RepaintWhole();
+    CDrawTechKLine* main = pane->MainFigure();
+    ASSERT_TRUE(pane->TestActiveStyle(0x8000));
+    const int first = main->FirstBar();
+    const int bar = first + 10;
+    const KLineRecord& k = pane->MainData()->Bars()[static_cast<size_t>(bar)];
+    const RECT g = pane->GroupRect(0);
+    const int y = (g.top + g.bottom) / 2;
+    const int closeY = main->ValueToY(k.m_nClose);
+    auto device = [this](int x, int yy) {
+        POINT p{x, yy};
+        view->LogicalToDevicePoint(&p);
+        return p;
+    };
+    const HWND hwnd = view->GetSafeHwnd();
+    tt::MousePress(hwnd, device(pane->BarX(bar), y));
+    tt::MouseMove(hwnd, device(pane->BarX(bar + 2), y + 15), {});
+    tt::MouseMove(hwnd, device(pane->BarX(bar + 4), y + 30), {});
+    tt::MouseRelease(hwnd, device(pane->BarX(bar + 4), y + 30));
+    tt::DrainMessages();
+    EXPECT_LT(main->FirstBar(), first) << "earlier bars came in";
+    EXPECT_TRUE(main->IsValueAxisDragged());
+    EXPECT_NE(main->ValueToY(k.m_nClose), closeY);
+    RepaintWhole();
+    tt::SaveWindowPng(hwnd, testing_support::PicturePath("page_tech_pan_drag.png"), true);
+    pane->RemoveStyle(0x8000 | 0x10000 | 0x20000);
+}
+
 }  // namespace
