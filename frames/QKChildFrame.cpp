@@ -136,6 +136,8 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(PROFILE_LINK_FIRST, PROFILE_LINK_LAST, OnToolMenuCommandRange)
     ON_COMMAND_RANGE(USER_MENU_FIRST, USER_MENU_LAST, OnToolMenuCommandRange)
     ON_COMMAND_RANGE(STAR_FIELD_FIRST, STAR_FIELD_LAST, OnToolMenuCommandRange)
+    ON_COMMAND_RANGE(OPEN_WINDOW_FIRST, OPEN_WINDOW_LAST, OnToolMenuCommandRange)
+    ON_COMMAND_RANGE(INDEX_FUTURES_COMMAND, HOME_VIEW_COMMAND, OnToolMenuCommandRange)
     ON_UPDATE_COMMAND_UI_RANGE(MARKET_QUOTE_FIRST, MARKET_QUOTE_LAST, OnToolMenuUpdateRange)
     ON_UPDATE_COMMAND_UI_RANGE(BLOCK_MENU_FIRST, BLOCK_MENU_LAST, OnUpdateBlockMenuRange)
     ON_UPDATE_COMMAND_UI(HK_INDEX_PLACEHOLDER, OnUpdateHongKongIndexMenu)
@@ -422,6 +424,15 @@ CQKChildFrame* CQKChildFrame::FindFrameByPageName(const CString& name)
 {
     auto it = Registry().find(name);
     return it == Registry().end() ? nullptr : it->second;
+}
+
+std::vector<CQKChildFrame*> CQKChildFrame::RegisteredPageFrames()
+{
+    std::vector<CQKChildFrame*> frames;
+    for (const auto& [name, frame] : Registry())
+        if (frame)
+            frames.push_back(frame);
+    return frames;
 }
 
 CQKChildFrame* CQKChildFrame::RegisterPageFrame(const CString& name, CQKChildFrame* frame)

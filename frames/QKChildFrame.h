@@ -221,6 +221,9 @@ public:
     void SetTemplateId(int id) { m_nTemplateId = id; }
     // The frame registered under a name, NULL when none.
     static CQKChildFrame* FindFrameByPageName(const CString& name);
+    // The registered page frames in the registry's order (page names
+    // without regard to case).
+    static std::vector<CQKChildFrame*> RegisteredPageFrames();
     // Registers the frame under the name; when the name is taken, the frame
     // holding it is returned and nothing changes. A renamed frame leaves its
     // old name. NULL for a NULL frame.

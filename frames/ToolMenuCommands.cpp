@@ -1,6 +1,7 @@
 #include "frames/ToolMenuCommands.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -18,6 +19,7 @@
 #include "platform/window/CmdTarget.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 namespace {
 
@@ -154,6 +156,25 @@ void OnToolMenuCommand(CQKChildFrame& frame, UINT id)
         OpenProfileLink(id);
     } else if (id >= USER_MENU_FIRST && id <= USER_MENU_LAST) {
         OpenUserMenuItem(frame, id);
+    } else if (id >= OPEN_WINDOW_FIRST && id <= OPEN_WINDOW_LAST) {
+        const std::vector<CQKChildFrame*> frames = CQKChildFrame::RegisteredPageFrames();
+        const size_t index = id - OPEN_WINDOW_FIRST;
+        if (index < frames.size() && ::IsWindow(frames[index]->m_hWnd)) {
+            frames[index]->ActivateFrame(-1);
+            frames[index]->RequestAllCells();
+        }
+    } else if (id == INDEX_FUTURES_COMMAND) {
+        // The index futures board: the block menu of its market's first sub-market.
+        if (const CMarketData* market = GetMarketInfo(0x4500); market && market->m_wType == 0x4500)
+            frame.SendMessage(WM_COMMAND, static_cast<WPARAM>(market->m_nCommandIds[1]), 0);
+    } else if (id == HOME_VIEW_COMMAND) {
+        if (!LivePage(frame))
+            return;
+        auto* home = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(HOME_VIEW_COMMAND, TRUE));
+        if (home && LivePage(*home)) {
+            home->ActivateFrame(-1);
+            home->RequestAllCells();
+        }
     } else if (id == 29442) {
         // The display fields dialog belongs to the settings tools.
         RunRegisteredCommand(frame, id);

@@ -16,6 +16,10 @@ constexpr UINT STAR_FIELD_FIRST = 29389;
 constexpr UINT STAR_FIELD_LAST = 29448;
 constexpr UINT USER_MENU_FIRST = 28953;
 constexpr UINT USER_MENU_LAST = 28991;
+constexpr UINT OPEN_WINDOW_FIRST = 29368;
+constexpr UINT OPEN_WINDOW_LAST = 29388;
+constexpr UINT INDEX_FUTURES_COMMAND = 28790;
+constexpr UINT HOME_VIEW_COMMAND = 28791;
 
 // The page command a market quote button opens: the command id of the
 // sub-market its table names, or 0 (a run-log line written) when the market

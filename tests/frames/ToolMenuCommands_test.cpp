@@ -84,7 +84,9 @@ public:
         commands.push_back(LOWORD(wParam));
         return TRUE;
     }
+    void RequestData() override { ++requests; }
     std::vector<UINT> commands;
+    int requests = 0;
 };
 IMPLEMENT_DYNCREATE(CToolView, CQKBaseView)
 
@@ -104,6 +106,14 @@ protected:
         ASSERT_TRUE(view);
     }
     void TearDown() override { FreeAllMarkets(); }
+    // Another page of the same kind; the new frame becomes the active one.
+    CToolFrame* OpenAnother()
+    {
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CToolFrame),
+                                             RUNTIME_CLASS(CToolView));
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        return DYNAMIC_DOWNCAST(CToolFrame, GetActivePageFrame());
+    }
     MainFrameScope main;
     CToolFrame* frame = nullptr;
     CToolView* view = nullptr;
@@ -135,6 +145,35 @@ TEST_F(ToolMenuTest, AUserMenuItemFollowsTheLinkOfItsThirdField)
     EXPECT_EQ(frame->selections[0].second, "http://127.0.0.1/news.htm");
     frame->SendMessage(WM_COMMAND, 28955, 0);
     EXPECT_EQ(frame->selections.size(), 1u) << "past the list: nothing";
+}
+
+TEST_F(ToolMenuTest, TheOpenWindowsListActivatesThePageOfItsNumber)
+{
+    CToolFrame* second = OpenAnother();
+    ASSERT_TRUE(second && second != frame);
+    // Numbered in the registry's order of page names.
+    CQKChildFrame::RegisterPageFrame("乙页", frame);
+    CQKChildFrame::RegisterPageFrame("甲页", second);
+    const std::vector<CQKChildFrame*> order = CQKChildFrame::RegisteredPageFrames();
+    ASSERT_EQ(order.size(), 2u);
+    auto* target = dynamic_cast<CToolFrame*>(order[1]);
+    auto* targetView = DYNAMIC_DOWNCAST(CToolView, target->GetActiveView());
+    ASSERT_TRUE(targetView);
+    const int before = targetView->requests;
+    second->SendMessage(WM_COMMAND, 29369, 0);
+    EXPECT_EQ(GetActivePageFrame(), target);
+    EXPECT_EQ(targetView->requests, before + 1) << "the activated page asks for its data again";
+    second->SendMessage(WM_COMMAND, 29375, 0);  // no such window: nothing
+    EXPECT_EQ(GetActivePageFrame(), target);
+}
+
+TEST_F(ToolMenuTest, IndexFuturesOpenTheirMarketsFirstBoard)
+{
+    frame->SendMessage(WM_COMMAND, 28790, 0);
+    EXPECT_TRUE(view->commands.empty()) << "no index futures market: nothing";
+    AddQuoteMarket(0x4500, {{"股指", 26601}, {"当月", 26602}});
+    frame->SendMessage(WM_COMMAND, 28790, 0);
+    EXPECT_EQ(view->commands, std::vector<UINT>{26602});
 }
 
 }  // namespace
