@@ -238,6 +238,71 @@ void XSession::Click(unsigned long window, int x, int y)
     XFlush(m_display);
 }
 
+namespace {
+
+// The window's point on the root, as the server reports it with pointer events.
+void RootPoint(_XDisplay* display, unsigned long window, int x, int y, int* rootX, int* rootY)
+{
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, rootX, rootY, &child)) {
+        *rootX = x;
+        *rootY = y;
+    }
+}
+
+void SendButton(_XDisplay* display, unsigned long window, int type, unsigned button, unsigned state, int x, int y)
+{
+    XEvent event{};
+    RootPoint(display, window, x, y, &event.xbutton.x_root, &event.xbutton.y_root);
+    event.xbutton.type = type;
+    event.xbutton.display = display;
+    event.xbutton.window = window;
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.same_screen = True;
+    event.xbutton.button = button;
+    event.xbutton.state = state;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    event.xbutton.time = CurrentTime;
+    XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+}
+
+void SendMotion(_XDisplay* display, unsigned long window, unsigned state, int x, int y)
+{
+    XEvent event{};
+    RootPoint(display, window, x, y, &event.xmotion.x_root, &event.xmotion.y_root);
+    event.xmotion.type = MotionNotify;
+    event.xmotion.display = display;
+    event.xmotion.window = window;
+    event.xmotion.root = DefaultRootWindow(display);
+    event.xmotion.same_screen = True;
+    event.xmotion.state = state;
+    event.xmotion.x = x;
+    event.xmotion.y = y;
+    event.xmotion.time = CurrentTime;
+    XSendEvent(display, window, True, PointerMotionMask | ButtonMotionMask, &event);
+}
+
+}  // namespace
+
+void XSession::RightClick(unsigned long window, int x, int y)
+{
+    SendButton(m_display, window, ButtonPress, Button3, 0, x, y);
+    SendButton(m_display, window, ButtonRelease, Button3, Button3Mask, x, y);
+    XFlush(m_display);
+}
+
+void XSession::Drag(unsigned long window, int x0, int y0, int x1, int y1)
+{
+    SendMotion(m_display, window, 0, x0, y0);
+    SendButton(m_display, window, ButtonPress, Button1, 0, x0, y0);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i)
+        SendMotion(m_display, window, Button1Mask, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+    SendButton(m_display, window, ButtonRelease, Button1, Button1Mask, x1, y1);
+    XFlush(m_display);
+}
+
 std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, std::chrono::milliseconds limit,
                                                             bool (*accept)(const Window&, XSession&))
 {

@@ -80,6 +80,11 @@ public:
     void PressKey(unsigned long window, unsigned long keysym);
     // A left click at a point of the window (its own coordinates).
     void Click(unsigned long window, int x, int y);
+    // A right click at a point of the window.
+    void RightClick(unsigned long window, int x, int y);
+    // The left button pressed at one point, moved in steps to the other and
+    // released there.
+    void Drag(unsigned long window, int x0, int y0, int x1, int y1);
 
 private:
     _XDisplay* m_display = nullptr;

@@ -1,0 +1,205 @@
+// Line studies in the running program: on 600000's day chart a user picks
+// 线段 from the chart menu's 画线工具 popup, draws it with the mouse, keeps it
+// with the popup's 保存画线, closes the program and starts it again; the
+// chart of 600000 shows the line where it was drawn.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+bool IsMaximised(const XSession::Window& w, XSession& x)
+{
+    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
+}
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
+
+int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+// The start page's board: codes and names in yellow at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+
+// The day chart: its "日线" period label in the title row, and cyan or red
+// candles across the page.
+bool ShowsDayChart(const QImage& s)
+{
+    int candles = 0;
+    for (int y = 120; y < 500; ++y)
+        for (int x = 100; x < 950; x += 2) {
+            const QRgb c = s.pixel(x, y);
+            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
+        }
+    return candles > 400;
+}
+
+// Points along the segment from a to b (ends left out) where the screen
+// shows the colour within five pixels (the ends stand on bar centres).
+int PointsOnLine(const QImage& s, QPoint a, QPoint b, QRgb colour)
+{
+    int found = 0;
+    for (int i = 1; i < 10; ++i) {
+        const QPoint p = a + (b - a) * i / 10;
+        bool near = false;
+        for (int dy = -5; dy <= 5 && !near; ++dy)
+            for (int dx = -5; dx <= 5 && !near; ++dx)
+                near = s.pixel(p.x() + dx, p.y() + dy) == colour;
+        found += near;
+    }
+    return found;
+}
+
+class LineStudiesTest : public VirtualScreenTest {
+protected:
+    template <class Accept>
+    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+    // The program on the root, its board shown; then 600000 typed and its chart.
+    std::optional<XSession::Window> StartOnDayChart(std::optional<Process>& program, const std::string& root,
+                                                    const char* picture)
+    {
+        program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root, "-nologo"},
+                        m_xvfb->name());
+        std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+        if (!window || !ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s)))
+            return std::nullopt;
+        // A key typed while the start-up prompt is up is lost: typed again.
+        std::optional<XSession::Window> wizard;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!wizard && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+            m_x->PressKey(window->id, '6');
+            wizard = m_x->WaitForWindowTitled(*program, "键盘精灵", 3s);
+        }
+        if (!wizard)
+            return std::nullopt;
+        for (const char key : std::string("00000"))
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+        GrabUntil(*program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
+        m_x->PressKey(wizard->id, XK_Return);
+        QImage chart = GrabUntil(*program, &ShowsDayChart, 30s);
+        if (!ShowsDayChart(chart)) {
+            // The stock may open on its minute chart: F5 turns it to the K-lines.
+            m_x->PressKey(window->id, XK_F5);
+            chart = GrabUntil(*program, &ShowsDayChart, 30s);
+        }
+        Save(chart, picture);
+        return ShowsDayChart(chart) ? window : std::nullopt;
+    }
+    // The popup menu windows the program shows.
+    std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow)
+    {
+        std::vector<XSession::Window> popups;
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (w.id != mainWindow && w.width < 400 && w.height > 40)
+                popups.push_back(w);
+        return popups;
+    }
+    // Right click at the point; once the menu stands on the screen, the keys
+    // on it; true when the menu has gone after them.
+    bool ChooseFromChartMenu(Process& program, const XSession::Window& window, QPoint at,
+                             const std::vector<unsigned long>& keys)
+    {
+        m_x->RightClick(window.id, at.x() - window.x, at.y() - window.y);
+        std::optional<XSession::Window> popup;
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!popup && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            const QImage s = m_x->GrabScreen();
+            for (const XSession::Window& w : Popups(program, window.id))
+                if (CountIn(s, QRect(w.x, w.y, w.width, w.height), [](QRgb c) { return qRed(c) > 180 && qBlue(c) > 160 && qGreen(c) > 180; }) > w.width * w.height / 2)
+                    popup = w;
+        }
+        if (!popup)
+            return false;
+        for (unsigned long key : keys)
+            m_x->PressKey(window.id, key);
+        deadline = std::chrono::steady_clock::now() + 30s;
+        while (!Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+        return Popups(program, window.id).empty();
+    }
+};
+
+TEST_F(LineStudiesTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgain)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "line-studies-chart.png");
+    ASSERT_TRUE(window) << "no day chart of 600000";
+
+    const QPoint a(260, 200), b(640, 330);
+    const QImage before = m_x->GrabScreen();
+    // The menu's last entry is the 画线工具 popup; its third item is 线段.
+    ASSERT_TRUE(ChooseFromChartMenu(*program, *window, QPoint(500, 420),
+                                    {XK_Up, XK_Right, XK_Down, XK_Down, XK_Return}));
+    m_x->Drag(window->id, a.x() - window->x, a.y() - window->y, b.x() - window->x, b.y() - window->y);
+    // The new line is drawn selected, in its pen colour; the colour is the
+    // one most found along it that the chart did not show there before.
+    QImage drawn;
+    QRgb pen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        drawn = m_x->GrabScreen();
+        const QPoint mid = (a + b) / 2;
+        for (int dy = -2; dy <= 2 && !pen; ++dy)
+            for (int dx = -2; dx <= 2 && !pen; ++dx) {
+                const QRgb c = drawn.pixel(mid.x() + dx, mid.y() + dy);
+                if (c != before.pixel(mid.x() + dx, mid.y() + dy) && PointsOnLine(drawn, a, b, c) >= 8 &&
+                    PointsOnLine(before, a, b, c) <= 3)
+                    pen = c;
+            }
+    } while (!pen && std::chrono::steady_clock::now() < deadline);
+    Save(drawn, "line-studies-drawn.png");
+    ASSERT_NE(pen, 0u) << "no line along the drag";
+
+    // 保存画线 stands second from the popup's end.
+    ASSERT_TRUE(ChooseFromChartMenu(*program, *window, QPoint(500, 420), {XK_Up, XK_Right, XK_Up, XK_Up, XK_Return}));
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(30s).value_or(-1), 0);
+    program.reset();
+
+    window = StartOnDayChart(program, root.str(), "line-studies-chart-again.png");
+    ASSERT_TRUE(window) << "no day chart after the restart";
+    const QImage again = Save(GrabUntil(*program, [&](const QImage& s) { return PointsOnLine(s, a, b, pen) >= 8; }, 30s),
+                              "line-studies-after-restart.png");
+    EXPECT_GE(PointsOnLine(again, a, b, pen), 8) << "the stored line is back on the chart";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
