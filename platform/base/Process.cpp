@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -410,6 +411,35 @@ DWORD ProcessIdOf(HANDLE process)
 
 using namespace tidemark::kernel;
 
+namespace {
+
+// The spawn returns once the child has swapped in the new program, a moment
+// before the kernel has laid out that program's arguments: whoever reads the
+// child's command line then reads nothing (and a copy of this program looks
+// as if it had no data root). A created process's command line is readable
+// when creation returns, so wait for it, briefly and never for a dead child.
+void WaitForCommandLine(pid_t pid)
+{
+    const std::string cmdline = "/proc/" + std::to_string(pid) + "/cmdline";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int fd = ::open(cmdline.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        char first = 0;
+        const ssize_t n = ::read(fd, &first, 1);
+        ::close(fd);
+        if (n != 0)
+            return;  // readable, or an error waiting will not mend
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return;  // ended already: a zombie's command line stays empty
+        std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
                     DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory, LPSTARTUPINFOA startupInfo,
                     LPPROCESS_INFORMATION processInformation)
@@ -462,6 +492,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
         SetLastErrorFromErrno(rc, path.c_str());
         return FALSE;
     }
+    WaitForCommandLine(pid);
     auto object = std::make_shared<ProcessObject>(pid, true);
     Register(object);
     if (!ProcessWatcher::Instance().Watch(object))
