@@ -7,6 +7,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutRBottom.h"
 #include "draw/panes/CutRMainManager.h"
 #include "platform/base/Archive.h"
 
@@ -153,8 +154,15 @@ void CViewRight::ShowPanelWindow(UINT id)
 
 void CViewRight::SwitchMainPane(UINT id)
 {
-    if (auto* manager = dynamic_cast<CCutRMainManager*>(m_pRightManager))
-        manager->SwitchPage(id);
+    auto* manager = dynamic_cast<CCutRMainManager*>(m_pRightManager);
+    if (!manager)
+        return;
+    const UINT before = manager->GetRightBottomPane() ? manager->GetRightBottomPane()->CurrentPage() : 0;
+    manager->SwitchPage(id);
+    // A page shown for the first time has nothing yet: it asks for its data.
+    const UINT after = manager->GetRightBottomPane() ? manager->GetRightBottomPane()->CurrentPage() : 0;
+    if (after != before && ::IsWindow(GetSafeHwnd()))
+        RequestData();
 }
 
 int CViewRight::HandleKeyDown(UINT key, UINT repeat, UINT flags)

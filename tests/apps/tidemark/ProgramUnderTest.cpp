@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -284,6 +285,30 @@ void SendMotion(_XDisplay* display, unsigned long window, unsigned state, int x,
 }
 
 }  // namespace
+
+void XSession::PressKeyWith(unsigned long window, unsigned long modifierKeysym, unsigned long keysym)
+{
+    const unsigned modifierMask = modifierKeysym == XK_Shift_L || modifierKeysym == XK_Shift_R ? ShiftMask
+                                  : modifierKeysym == XK_Alt_L || modifierKeysym == XK_Alt_R  ? Mod1Mask
+                                                                                              : ControlMask;
+    auto send = [&](int type, unsigned long sym, unsigned state) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = m_display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(m_display);
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(m_display, static_cast<KeySym>(sym));
+        event.xkey.state = state;
+        event.xkey.time = CurrentTime;
+        XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    };
+    send(KeyPress, modifierKeysym, 0);
+    send(KeyPress, keysym, modifierMask);
+    send(KeyRelease, keysym, modifierMask);
+    send(KeyRelease, modifierKeysym, modifierMask);
+    XFlush(m_display);
+}
 
 void XSession::RightClick(unsigned long window, int x, int y)
 {

@@ -80,6 +80,9 @@ public:
     void PressKey(unsigned long window, unsigned long keysym);
     // A left click at a point of the window (its own coordinates).
     void Click(unsigned long window, int x, int y);
+    // A key pressed and released while a modifier key (XK_Control_L, ...)
+    // is held down.
+    void PressKeyWith(unsigned long window, unsigned long modifierKeysym, unsigned long keysym);
     // A right click at a point of the window.
     void RightClick(unsigned long window, int x, int y);
     // The left button pressed at one point, moved in steps to the other and

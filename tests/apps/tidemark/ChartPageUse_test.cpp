@@ -1,7 +1,8 @@
-// Line studies in the running program: on 600000's day chart a user picks
-// 线段 from the chart menu's 画线工具 popup, draws it with the mouse, keeps it
-// with the popup's 保存画线, closes the program and starts it again; the
-// chart of 600000 shows the line where it was drawn.
+// The day chart of 600000 used in the running program: a user picks 线段
+// from the chart menu's 画线工具 popup, draws it with the mouse, keeps it
+// with the popup's 保存画线, closes the program and starts it again, and the
+// line is where it was drawn; a click on a tab of the right strip switches
+// the right area.
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ int PointsOnLine(const QImage& s, QPoint a, QPoint b, QRgb colour)
     return found;
 }
 
-class LineStudiesTest : public VirtualScreenTest {
+class ChartPageUseTest : public VirtualScreenTest {
 protected:
     template <class Accept>
     QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
@@ -154,7 +155,7 @@ protected:
     }
 };
 
-TEST_F(LineStudiesTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgain)
+TEST_F(ChartPageUseTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgain)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
@@ -198,6 +199,51 @@ TEST_F(LineStudiesTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgain
     const QImage again = Save(GrabUntil(*program, [&](const QImage& s) { return PointsOnLine(s, a, b, pen) >= 8; }, 30s),
                               "line-studies-after-restart.png");
     EXPECT_GE(PointsOnLine(again, a, b, pen), 8) << "the stored line is back on the chart";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+int Differing(const QImage& a, const QImage& b, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+TEST_F(ChartPageUseTest, ATabOfTheRightStripSwitchesTheRightArea)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "right-tabs-chart.png");
+    ASSERT_TRUE(window) << "no day chart of 600000";
+    const QImage before = m_x->GrabScreen();
+    // The strip lies along the bottom of the right area: 笔 价 势 ...; the
+    // second tab is 价.
+    const QRect rightArea(1060, 440, 215, 500);
+    m_x->Click(window->id, 1090 - window->x, 963 - window->y);
+    // The price table: a green bar of the volume bought at each price, rows
+    // holding a green run of 15 pixels or more (text strokes are shorter).
+    auto greenBars = [&](const QImage& s) {
+        int rows = 0;
+        for (int y = rightArea.top(); y <= rightArea.bottom(); ++y) {
+            int run = 0, longest = 0;
+            for (int x = rightArea.left(); x <= rightArea.right(); ++x) {
+                const QRgb c = s.pixel(x, y);
+                run = qGreen(c) > 180 && qRed(c) < 80 && qBlue(c) < 80 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            rows += longest >= 15;
+        }
+        return rows;
+    };
+    const QImage after = Save(GrabUntil(*program, [&](const QImage& s) { return greenBars(s) > 20; }, 30s),
+                              "right-tabs-price-table.png");
+    EXPECT_GT(Differing(before, after, rightArea), 2000) << "the right area shows another page";
+    EXPECT_GT(greenBars(after), 20) << "the price table came with its data";
+    EXPECT_EQ(greenBars(before), 0);
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
