@@ -2,7 +2,7 @@
 // from the chart menu's 画线工具 popup, draws it with the mouse, keeps it
 // with the popup's 保存画线, closes the program and starts it again, and the
 // line is where it was drawn; a click on a tab of the right strip switches
-// the right area.
+// the right area; Ctrl+F5 opens the stock's financial chart.
 
 #include <gtest/gtest.h>
 
@@ -244,6 +244,29 @@ TEST_F(ChartPageUseTest, ATabOfTheRightStripSwitchesTheRightArea)
     EXPECT_GT(Differing(before, after, rightArea), 2000) << "the right area shows another page";
     EXPECT_GT(greenBars(after), 20) << "the price table came with its data";
     EXPECT_EQ(greenBars(before), 0);
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(ChartPageUseTest, CtrlF5OpensTheFinancialChartOfTheStock)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "finance-chart-from.png");
+    ASSERT_TRUE(window) << "no day chart of 600000";
+    m_x->PressKeyWith(window->id, XK_Control_L, XK_F5);
+    // The financial chart: a dark red title band across the page over each
+    // item's bars.
+    auto titleBands = [](const QImage& s) {
+        return CountIn(s, QRect(20, 100, 1200, 860),
+                       [](QRgb c) { return qRed(c) > 100 && qRed(c) < 160 && qGreen(c) < 20 && qBlue(c) < 20; });
+    };
+    const QImage finance = Save(GrabUntil(*program, [&](const QImage& s) { return titleBands(s) > 50000; }, 30s),
+                                "finance-chart.png");
+    m_x->ReleaseModifier(window->id, XK_Control_L);
+    EXPECT_GT(titleBands(finance), 50000) << "no financial chart";
+    EXPECT_FALSE(ShowsDayChart(finance)) << "the K-line page gave way";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

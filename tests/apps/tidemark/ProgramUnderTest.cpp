@@ -286,27 +286,45 @@ void SendMotion(_XDisplay* display, unsigned long window, unsigned state, int x,
 
 }  // namespace
 
+namespace {
+
+unsigned ModifierMask(unsigned long modifierKeysym)
+{
+    if (modifierKeysym == XK_Shift_L || modifierKeysym == XK_Shift_R)
+        return ShiftMask;
+    if (modifierKeysym == XK_Alt_L || modifierKeysym == XK_Alt_R)
+        return Mod1Mask;
+    return ControlMask;
+}
+
+void SendKey(_XDisplay* display, unsigned long window, int type, unsigned long keysym, unsigned state)
+{
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display, static_cast<KeySym>(keysym));
+    event.xkey.state = state;
+    event.xkey.time = CurrentTime;
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+}
+
+}  // namespace
+
 void XSession::PressKeyWith(unsigned long window, unsigned long modifierKeysym, unsigned long keysym)
 {
-    const unsigned modifierMask = modifierKeysym == XK_Shift_L || modifierKeysym == XK_Shift_R ? ShiftMask
-                                  : modifierKeysym == XK_Alt_L || modifierKeysym == XK_Alt_R  ? Mod1Mask
-                                                                                              : ControlMask;
-    auto send = [&](int type, unsigned long sym, unsigned state) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = m_display;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(m_display);
-        event.xkey.same_screen = True;
-        event.xkey.keycode = XKeysymToKeycode(m_display, static_cast<KeySym>(sym));
-        event.xkey.state = state;
-        event.xkey.time = CurrentTime;
-        XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    };
-    send(KeyPress, modifierKeysym, 0);
-    send(KeyPress, keysym, modifierMask);
-    send(KeyRelease, keysym, modifierMask);
-    send(KeyRelease, modifierKeysym, modifierMask);
+    const unsigned mask = ModifierMask(modifierKeysym);
+    SendKey(m_display, window, KeyPress, modifierKeysym, 0);
+    SendKey(m_display, window, KeyPress, keysym, mask);
+    SendKey(m_display, window, KeyRelease, keysym, mask);
+    XFlush(m_display);
+}
+
+void XSession::ReleaseModifier(unsigned long window, unsigned long modifierKeysym)
+{
+    SendKey(m_display, window, KeyRelease, modifierKeysym, ModifierMask(modifierKeysym));
     XFlush(m_display);
 }
 

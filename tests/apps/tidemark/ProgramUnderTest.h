@@ -80,9 +80,12 @@ public:
     void PressKey(unsigned long window, unsigned long keysym);
     // A left click at a point of the window (its own coordinates).
     void Click(unsigned long window, int x, int y);
-    // A key pressed and released while a modifier key (XK_Control_L, ...)
-    // is held down.
+    // A modifier key (XK_Control_L, ...) pressed and held, then a key
+    // pressed and released with it; the modifier stays down until
+    // ReleaseModifier (the program reads it when it takes the key, which
+    // may be after all the events have arrived).
     void PressKeyWith(unsigned long window, unsigned long modifierKeysym, unsigned long keysym);
+    void ReleaseModifier(unsigned long window, unsigned long modifierKeysym);
     // A right click at a point of the window.
     void RightClick(unsigned long window, int x, int y);
     // The left button pressed at one point, moved in steps to the other and
