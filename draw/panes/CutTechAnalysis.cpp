@@ -861,6 +861,8 @@ bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& qu
     ctx.clockMinutes = clockMinutes;
     ctx.quoteSecond = quoteSecond;
     ctx.marketType = holder->m_stock.m_wMarket;
+    // Pushed quotes count shares, the bars count the stock's lots.
+    ctx.volumeUnit = GetStockVolumeUnit(&holder->m_stock, quote.lotSize);
     if (holder->m_live.lastQuoteVolume == 0 && (ctx.marketType & 0xF000) != 0x8000) {
         // The first quote seeds the totals, so only later quotes add volume.
         holder->m_live.lastQuoteVolume = quote.volume;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -215,6 +216,66 @@ TEST_F(PanePageTest, APushedQuoteUpdatesTheDayBarOfTheTradingDate)
     EXPECT_EQ(after.m_nClose, before.m_nHigh + 300);
     EXPECT_EQ(after.m_nHigh, before.m_nHigh + 500);
     EXPECT_EQ(after.m_nDate, before.m_nDate);
+}
+
+// A pushed quote counts the day's volume in shares; the day bars count lots
+// of 100 shares, and so must the bar the quote updates, or the volume
+// figure scales to it and the other days' bars shrink to nothing.
+TEST_F(PanePageTest, APushedQuotesVolumeInSharesLandsInTheDayBarAsLots)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    const int bars = pane->MainData()->BarCount();
+    ASSERT_GT(bars, 200);
+    const KLineRecord before = pane->MainData()->Bars().back();
+    const int32_t lots = before.m_nVolume + 40;
+
+    std::vector<uint8_t> answer(20 + 304, 0);
+    const uint16_t type = 0x0A01;
+    const int32_t count = 1;
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 16, &count, 4);
+    uint8_t* record = answer.data() + 20;
+    StockCode code{};
+    code.Set(0x1101, "600000");
+    std::memcpy(record, &code, 8);
+    const uint16_t minute = 120;
+    std::memcpy(record + 8, &minute, 2);
+    // Open, high, low, last, volume in shares; the lot-size word stays 0.
+    const int32_t block[5] = {before.m_nOpen, before.m_nHigh, before.m_nLow, before.m_nClose, lots * 100};
+    std::memcpy(record + 192, block, sizeof block);
+    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+
+    ASSERT_EQ(pane->MainData()->BarCount(), bars);
+    EXPECT_EQ(pane->MainData()->Bars().back().m_nVolume, lots);
+
+    // Seen: the tallest of the earlier volume bars in view still reaches
+    // above the middle of the volume figure's plot.
+    RepaintWhole();
+    const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
+    tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_pushed_volume.png"), true);
+    CDrawTechKLine* volume = pane->FindFigure(kFigureVolume);
+    ASSERT_NE(volume, nullptr);
+    const std::span<const KLineRecord> all = pane->MainData()->Bars();
+    int tallest = volume->FirstBar();
+    for (int i = volume->FirstBar(); i < bars - 1 && pane->BarX(i) >= 0; ++i)
+        if (all[static_cast<size_t>(i)].m_nVolume > all[static_cast<size_t>(tallest)].m_nVolume)
+            tallest = i;
+    const int top = volume->GetEngine()->PlotTop();
+    const int bottom = volume->GetEngine()->PlotBottom();
+    POINT middle{pane->BarX(tallest), (top + bottom) / 2};
+    view->LogicalToDevicePoint(&middle);
+    // Rows around the middle with some of the bar's pixels (a hollow bar
+    // shows only its sides; a grid row covers one row, not seven).
+    int rows = 0;
+    for (int y = middle.y - 3; y <= middle.y + 3; ++y) {
+        bool drawn = false;
+        for (int x = middle.x - 3; x <= middle.x + 3; ++x)
+            drawn = drawn || px.at(x, y) != GetPublicData()->ColorOf(4);
+        rows += drawn ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 7) << "the tallest earlier bar (day " << all[static_cast<size_t>(tallest)].m_nDate
+                       << ") reaches mid-plot";
 }
 
 TEST_F(PanePageTest, F8AndTheMouseDriveThePane)
