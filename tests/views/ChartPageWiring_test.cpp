@@ -219,6 +219,22 @@ TEST_F(ChartPageWiringTest, AStudyKindPickedFromTheChartMenuIsDrawnWithTheMouseA
     ForgetStudies();
 }
 
+TEST_F(ChartPageWiringTest, AStudyKindIsRefusedWhileTheChartPans)
+{
+    CCutTechAnalysis* pane = OpenDayChart();
+    ASSERT_NE(pane, nullptr);
+    page->GetRootPane()->AddStyle(0x8000);
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    page->SendMessage(WM_COMMAND, 30294);
+    tt::DrainMessages();
+    EXPECT_EQ(seen.text, "在平移状态下不能画线!");
+    EXPECT_EQ(page->m_nDrawingTool, 0u) << "no tool while panning";
+    page->GetRootPane()->RemoveStyle(0x8000);
+    page->SendMessage(WM_COMMAND, 30294);
+    EXPECT_EQ(page->m_nDrawingTool, 30294u);
+}
+
 TEST_F(ChartPageWiringTest, TheRightViewsTabsAndPanelCommandsSwitchTheRightArea)
 {
     Host host(260, 420);
