@@ -461,21 +461,58 @@ LRESULT CDlgToolBarInfoTree::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     return CExtControlBarPym::WindowProc(message, wParam, lParam);
 }
 
+namespace {
+
+CDlgToolBarInfoTree* FindInfoTreeBar(CMainFrame& frame)
+{
+    auto* bar = dynamic_cast<CDlgToolBarInfoTree*>(FindFrameBar(&frame.BarMap(), BAR_INFO_TREE));
+    return bar && bar->m_hWnd ? bar : nullptr;
+}
+
+CDlgToolBarInfoTree* MakeInfoTreeBar(CMainFrame& frame)
+{
+    auto* bar = dynamic_cast<CDlgToolBarInfoTree*>(CreateFrameBar(&frame.BarMap(), &frame, nullptr, BAR_INFO_TREE));
+    if (!bar)
+        return nullptr;
+    // Made from the main frame, the bar stands along its left edge.
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frame.DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT);
+    return bar;
+}
+
+}  // namespace
+
+BOOL ToggleInfoTreeBar()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!frame)
+        return FALSE;
+    CDlgToolBarInfoTree* bar = FindInfoTreeBar(*frame);
+    const bool show = !bar || !bar->IsVisible();
+    if (!bar && !(bar = MakeInfoTreeBar(*frame)))
+        return FALSE;
+    frame->ShowControlBar(bar, show ? TRUE : FALSE, FALSE);
+    if (show)
+        bar->PostMessage(RWM_PYM_COMM_DATA, RWM_PYM_COMM_DATA, 0);
+    return show ? TRUE : FALSE;
+}
+
+BOOL IsInfoTreeBarVisible()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
+    return bar && bar->IsVisible() ? TRUE : FALSE;
+}
+
 int ShowInfoTreePage(int key)
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (!frame)
         return 0;
-    auto* bar = dynamic_cast<CDlgToolBarInfoTree*>(FindFrameBar(&frame->BarMap(), BAR_INFO_TREE));
-    const bool existed = bar && bar->m_hWnd;
-    if (!existed) {
-        bar = dynamic_cast<CDlgToolBarInfoTree*>(CreateFrameBar(&frame->BarMap(), frame, nullptr, BAR_INFO_TREE));
-        if (!bar)
-            return 0;
-        // Made from the main frame, the bar stands along its left edge.
-        bar->EnableDocking(CBRS_ALIGN_ANY);
-        frame->DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT);
-    }
+    CDlgToolBarInfoTree* bar = FindInfoTreeBar(*frame);
+    const bool existed = bar != nullptr;
+    if (!existed && !(bar = MakeInfoTreeBar(*frame)))
+        return 0;
     if (!bar->IsVisible())
         frame->ShowControlBar(bar, TRUE, FALSE);
     bar->SelectPanelByKey(static_cast<WORD>(key));

@@ -107,5 +107,10 @@ private:
 // shown when missing (0), shown when hidden (1); the bar is asked to
 // refresh its panel.
 int ShowInfoTreePage(int key);
-// The menu command that shows the information tree.
-constexpr UINT ID_VIEW_INFO_TREE = 28496;
+// The menu command of the information tree bar (Ctrl+F1): made and shown on
+// first use, afterwards hidden when visible and shown when hidden; a bar that
+// ends up visible refreshes its panel. TRUE when the bar is visible after.
+constexpr UINT ID_VIEW_INFO_TREE = 28508;
+BOOL ToggleInfoTreeBar();
+// TRUE when the main frame has the bar and it is visible.
+BOOL IsInfoTreeBarVisible();

@@ -78,6 +78,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(57669, OnContextHelp)
     ON_COMMAND(ID_VIEW_ORDER_ENTRY, OnOrderEntry)
     ON_COMMAND(ID_VIEW_INFO_TREE, OnInfoTree)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_INFO_TREE, OnUpdateInfoTree)
     ON_COMMAND(CDlgDailyTip::ID_DAILY_TIP, OnDailyTip)
     ON_UPDATE_COMMAND_UI(57649, OnUpdateWindowMenu)
     ON_UPDATE_COMMAND_UI(28513, OnUpdateInfoMenu)
@@ -398,7 +399,9 @@ BOOL CMainFrame::LoadBarLayout()
     }
 }
 
-void CMainFrame::OnInfoTree() { ShowInfoTreePage(1); }
+void CMainFrame::OnInfoTree() { ToggleInfoTreeBar(); }
+
+void CMainFrame::OnUpdateInfoTree(CCmdUI* pCmdUI) { pCmdUI->SetCheck(IsInfoTreeBarVisible()); }
 
 void CMainFrame::OnDailyTip()
 {

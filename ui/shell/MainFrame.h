@@ -117,6 +117,7 @@ protected:
     afx_msg void OnContextHelp();
     afx_msg void OnOrderEntry() { ToggleOrderEntryBar(); }
     afx_msg void OnInfoTree();
+    afx_msg void OnUpdateInfoTree(CCmdUI* pCmdUI);
     // The tip of the day on command (a page frame that has a page answers it first).
     afx_msg void OnDailyTip();
     afx_msg void OnUpdateWindowMenu(CCmdUI* pCmdUI);

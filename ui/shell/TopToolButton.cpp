@@ -253,8 +253,10 @@ LRESULT TopToolButton::OnButtonClick(CWnd* target, int screenX, int screenY, con
                 page->SendMessage(WM_COMMAND, kCommandPrint, 0);
             return 1;
         case kSpecialSearch:
-            if (page)
-                page->SendMessage(WM_COMMAND, kCommandSearch, 0);
+            // The information tree bar belongs to the main frame: sent there,
+            // the command still reaches the active page frame first.
+            if (CWnd* main = AfxGetMainWnd(); page && main)
+                main->SendMessage(WM_COMMAND, kCommandSearch, 0);
             return 0;
         default:
             return 0;  // information entries are opened by the page frames

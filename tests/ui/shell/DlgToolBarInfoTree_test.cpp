@@ -16,6 +16,8 @@
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/FileSystem.h"
+#include "platform/controls/Menu.h"
+#include "platform/controls/WinMenu.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
@@ -286,3 +288,47 @@ TEST(InfoTreeBarMyInfo, SavedFilesAreListedUnderTheirFolderAndAMissingFolderAdds
 }
 
 }  // namespace
+
+namespace {
+
+// The check mark a menu item of the command gets from the frame's update.
+bool MenuChecksInfoTree(CMainFrame* frame)
+{
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, ID_VIEW_INFO_TREE, "资讯树\tCtrl+F1");
+    CCmdUI update;
+    update.m_nID = ID_VIEW_INFO_TREE;
+    update.m_pMenu = &menu;
+    update.m_nIndex = 0;
+    update.m_nIndexMax = 1;
+    update.DoUpdate(frame, FALSE);
+    return (menu.GetMenuState(ID_VIEW_INFO_TREE, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+}  // namespace
+
+TEST(InfoTreeBarCommand, CtrlF1CommandMakesShowsHidesAndShowsTheBarWithItsMenuCheckFollowing)
+{
+    shell_test::App();
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(ID_VIEW_INFO_TREE, 28508u);
+    EXPECT_FALSE(MenuChecksInfoTree(frame)) << "no bar yet";
+    // The page template command of the information tree page is not the bar's.
+    frame->SendMessage(WM_COMMAND, 28496, 0);
+    EXPECT_EQ(FindFrameBar(&frame->BarMap(), BAR_INFO_TREE), nullptr);
+
+    struct Step {
+        bool visible;
+    };
+    for (const Step step : {Step{true}, Step{false}, Step{true}}) {
+        frame->SendMessage(WM_COMMAND, ID_VIEW_INFO_TREE, 0);
+        CControlBar* bar = FindFrameBar(&frame->BarMap(), BAR_INFO_TREE);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->IsVisible() != FALSE, step.visible);
+        EXPECT_EQ(IsInfoTreeBarVisible() != FALSE, step.visible);
+        EXPECT_EQ(MenuChecksInfoTree(frame), step.visible);
+    }
+    shell_test::DestroyMainFrame(frame);
+}
