@@ -296,3 +296,37 @@ TEST_F(ChartPageWiringTest, TheRightViewsTabsAndPanelCommandsSwitchTheRightArea)
 }
 
 }  // namespace
+
+namespace {
+
+// A pane that keeps where it was double-clicked.
+class DoubleClickPane : public CQKDrawObj {
+public:
+    BOOL OnLButtonDblClk(UINT, int x, int y, void*) override
+    {
+        clicks.push_back(POINT{x, y});
+        return TRUE;
+    }
+    void Draw(CDC*, const RECT*) override {}
+    std::vector<POINT> clicks;
+};
+
+TEST(PageDoubleClickTest, ADoubleClickOnAnyPageReachesItsPaneInLogicalUnits)
+{
+    EnsureGui();
+    Host host(300, 200);
+    auto* page = MakePage<CViewCutPage>(host.get());
+    ASSERT_NE(page, nullptr);
+    DoubleClickPane pane;
+    page->AddObject(&pane);
+    tt::MouseDoubleClick(page->GetSafeHwnd(), POINT{60, 40});
+    tt::DrainMessages();
+    ASSERT_EQ(pane.clicks.size(), 1u);
+    POINT expected{60, 40};
+    page->DeviceToLogicalPoint(&expected);
+    EXPECT_EQ(pane.clicks[0].x, expected.x);
+    EXPECT_EQ(pane.clicks[0].y, expected.y);
+    page->RemoveObject(&pane);
+}
+
+}  // namespace
