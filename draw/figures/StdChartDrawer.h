@@ -222,6 +222,8 @@ public:
     // 0x800 frames the value-axis strip (the pane's active figure).
     int DrawIndicatorTitle(const IndicatorLineStyle& title, const std::vector<TitleLine>& lines, int cursorBar,
                            int decimals, int xOffset, int separatorIcon = -1, UINT frameFlag = 0);
+    // Whether the value-axis strip the title frames lies right of the plot.
+    bool ValueStripOnRight() const;
     // Shows the selection over what the title row holds: the highlighted
     // area is inverted. Nothing when the figure is not selected.
     void PaintHighlight();

@@ -111,7 +111,7 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
     }
     if ((frameFlag & kFrameValueStrip) && images) {
         const COLORREF frame = GetPublicData()->ColorOf(kColorFrame);
-        const RECT strip = GetPublicData()->TestOption(kOptionRightValueAxis)
+        const RECT strip = ValueStripOnRight()
                                ? RECT{m_plot.right + 1, m_inner.top, m_inner.right + 2, m_plot.bottom}
                                : RECT{m_inner.left + 1, m_inner.top, m_plot.left - 1, m_plot.bottom};
         m_pDC->Draw3dRect(&strip, frame, frame);
@@ -124,6 +124,17 @@ int CStdChartDrawer::DrawIndicatorTitle(const IndicatorLineStyle& title, const s
         SetHighlightWidth(x - start);
     }
     return x;
+}
+
+bool CStdChartDrawer::ValueStripOnRight() const
+{
+    // The frame goes round the strip the figure's axis is drawn in: a figure
+    // that keeps its axis on one side whatever the option says is framed there.
+    const bool left = m_strips[0] > 0;
+    const bool right = m_strips[2] > 0;
+    if (left != right)
+        return right;
+    return GetPublicData()->TestOption(kOptionRightValueAxis);
 }
 
 void CStdChartDrawer::PaintHighlight()

@@ -539,16 +539,25 @@ TEST_F(KLineMouseTest, ThePanesActiveFigureFramesItsValueStrip)
         sub.Draw(CDC::FromHandle(scratch.dc()), &subRect);
         return scratch.Pixels().at(x, y);
     };
-    // The value axis on the left ("日线图, 纵坐标右边显示" off).
+    // The figure keeps its value axis on the left, and its frame goes there
+    // whichever side "日线图, 纵坐标右边显示" names; nothing right of the plot.
+    const int rightX = sub.GetEngine()->PlotRight() + 1;
     uint32_t& options = GetPublicData()->m_dwOptionLow;
-    const uint32_t savedOptions = std::exchange(options, options & ~0x100000u);
-    const COLORREF inactive = at();
-    pane.active = &sub;
-    const COLORREF active = at();
+    const uint32_t savedOptions = options;
+    for (const bool rightOption : {false, true}) {
+        options = rightOption ? (savedOptions | 0x100000u) : (savedOptions & ~0x100000u);
+        pane.active = nullptr;
+        const COLORREF inactive = at();
+        pane.active = &sub;
+        tidemark::testing::ScratchDC scratch(700, 500, GetPublicData()->ColorOf(4));
+        sub.Draw(CDC::FromHandle(scratch.dc()), &subRect);
+        const tidemark::testing::PixelGrid px = scratch.Pixels();
+        EXPECT_NE(inactive, frame) << "right option " << rightOption;
+        EXPECT_EQ(px.at(x, y), frame) << "the left strip's edge, right option " << rightOption;
+        EXPECT_NE(px.at(rightX, y), frame) << "no frame right of the plot, right option " << rightOption;
+    }
     options = savedOptions;
     GetPublicData()->m_pImageList = saved;
-    EXPECT_NE(inactive, frame);
-    EXPECT_EQ(active, frame) << "the strip's left edge in the frame colour";
 }
 
 }  // namespace

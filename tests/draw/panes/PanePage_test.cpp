@@ -752,11 +752,12 @@ TEST_F(PanePageTest, ThePressOnAValueAxisMakesItsFigureActiveAndTheTimeAxisDrags
     EXPECT_TRUE(pane->IsActiveFigure(volume));
     EXPECT_FALSE(pane->IsActiveFigure(pane->MainFigure()));
 
-    // The title painter frames the strip on the side the chart option names;
-    // this pane keeps its value axes on the left.
+    // The title painter frames the strip the figure's axis is drawn in: this
+    // pane keeps its value axes on the left even with "日线图, 纵坐标右边显示"
+    // on, so the frame stays there too.
     CPublicData* pd = GetPublicData();
     const uint32_t options = pd->m_dwOptionLow;
-    pd->m_dwOptionLow = options & ~0x100000u;
+    pd->m_dwOptionLow = options | 0x100000u;
     CDrawTechKLine* bottom = BottomFigure(*pane);
     ASSERT_NE(bottom, nullptr);
     const RECT bottomStrip = ValueStrip(*bottom);
@@ -782,6 +783,16 @@ TEST_F(PanePageTest, ThePressOnAValueAxisMakesItsFigureActiveAndTheTimeAxisDrags
         for (int x = a.x; x < b.x; ++x)
             framed += (after.at(x, y) == frameColor ? 1 : 0) - (before.at(x, y) == frameColor ? 1 : 0);
     EXPECT_GT(framed, b.y - a.y) << "a frame line at least the strip's height";
+    // Nothing framed right of the plot, where no axis is.
+    const RECT plot{bottom->GetEngine()->PlotRight() + 1, bottomStrip.top, static_cast<int>(bottom->m_rect.right),
+                    bottomStrip.bottom};
+    const POINT c = device(plot.left, plot.top);
+    const POINT d = device(plot.right, plot.bottom);
+    int framedRight = 0;
+    for (int y = c.y; y < d.y; ++y)
+        for (int x = c.x; x < d.x; ++x)
+            framedRight += (after.at(x, y) == frameColor ? 1 : 0) - (before.at(x, y) == frameColor ? 1 : 0);
+    EXPECT_LT(framedRight, d.y - c.y) << "no frame line right of the plot";
 
     // Dragged right along the time axis by six bars, earlier bars come in.
     CDrawTechKLine* main = pane->MainFigure();
