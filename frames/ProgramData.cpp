@@ -39,7 +39,7 @@ uint32_t OpenLocalDataServer(HWND owner)
         GetLocalCommHandler()->Close(old);
     sender->SetLocalConnection(0);
     SiteRecord site{};
-    std::strncpy(site.m_szSiteName, "行情站点信息", sizeof site.m_szSiteName - 1);
+    site.SetSiteName("行情站点信息");
     std::strncpy(site.m_szKeyPrefix, "Socket/Http/Https", sizeof site.m_szKeyPrefix - 1);
     site.m_dwOwnerWnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner));
     uint32_t handle = 0;

@@ -119,6 +119,8 @@ LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case kNotifyTransferDone:
+        // The transfer's please-wait prompt goes with the transfer.
+        HideFramePrompt();
         RequestAllCells();
         return context;
     case kNotifyServerSwitch: {

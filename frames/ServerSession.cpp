@@ -75,6 +75,12 @@ void ShowFramePrompt(const CString& text)
         WriteErrorLog(MODULE_PROGRAM, "ServerSession", __LINE__, text);
 }
 
+void HideFramePrompt()
+{
+    if (PromptHandler())
+        PromptHandler()(CString());
+}
+
 int ApplyServerSettingsFile(const uint8_t* answer, int length)
 {
     if (!answer || length < SETTINGS_FILE_DATA)
@@ -161,6 +167,5 @@ CString GetChannelSiteName(int kind)
     CCommChannel* channel = number ? GetCommDataManager()->GetChannel(number) : nullptr;
     if (!channel)
         return "未知";
-    const char* site = channel->GetSite().m_szSiteName;
-    return CString(site, static_cast<int>(strnlen(site, sizeof channel->GetSite().m_szSiteName)));
+    return channel->GetSite().GetSiteName();
 }

@@ -58,10 +58,13 @@ bool IsLastEnabledChannel(int kind, int channelNumber);
 // The number of the last switched-on channel (the information channel left
 // out when asked); -1 when the site record cannot be read, 0 when none is on.
 int LastEnabledChannelNumber(bool skipInformation);
-// The site name of the channel of a kind; "未知" when there is none.
+// The site name of the channel of a kind, as the program's text (the site
+// record holds it in GBK); "未知" when there is none.
 CString GetChannelSiteName(int kind);
 
 // Where prompt texts go (the shell's please-wait prompt); without a handler
-// they go to the run log.
+// they go to the run log. The handler takes an empty text as the end of the
+// wait: the prompt goes.
 void SetFramePromptHandler(std::function<void(const CString&)> handler);
 void ShowFramePrompt(const CString& text);
+void HideFramePrompt();

@@ -286,6 +286,23 @@ TEST_F(FrameLoopbackTest, LogsInLoadsTheMarketsAndGetsQuotesFromTheServer)
     EXPECT_EQ(view->m_quote->Count(Source::Local), 0) << "a connected channel took every request";
 }
 
+// The transfer's prompt names the site as the program's text (the site
+// record holds it in GBK) and goes when the server's end notice comes.
+TEST_F(FrameLoopbackTest, TheTransferPromptNamesTheSiteAndGoesWithTheTransfer)
+{
+    if (!InChild())
+        return;
+    StartLoggedIn();
+    const std::string site = kLoopbackQuoteSite;
+    EXPECT_TRUE(SawPrompt(site + ":连接成功")) << Prompts();
+    ASSERT_TRUE(PumpUntil([&] { return SawPrompt(site + ":正在传输初始化数据..."); }, 10s)) << Prompts();
+    const auto transfer = std::find(prompts.begin(), prompts.end(), site + ":正在传输初始化数据...") - prompts.begin();
+    const auto hiddenAfterTransfer = [&] { return std::find(prompts.begin() + transfer, prompts.end(), "") != prompts.end(); };
+    ASSERT_TRUE(PumpUntil(hiddenAfterTransfer, 10s))
+        << "the prompt was not hidden after the transfer:\n"
+        << Prompts();
+}
+
 TEST_F(FrameLoopbackTest, FallsBackToTheLocalDataServerAndLogsInAgainWhenTheServerIsBack)
 {
     if (!InChild())

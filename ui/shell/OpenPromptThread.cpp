@@ -13,6 +13,7 @@ std::mutex g_lock;
 CString g_promptText;                       // waiting to be shown
 COpenPromptThread* g_promptThread = nullptr;  // the one prompt thread
 HWND g_promptHwnd = nullptr;                // its window once made
+bool g_hideWanted = false;                  // hidden before its window was shown
 
 // The pause before the first show: short waits never flash a prompt.
 constexpr DWORD kFirstShowDelayMs = 1000;
@@ -56,6 +57,9 @@ BOOL COpenPromptThread::InitInstance()
             prompt->SetPromptText(g_promptText);
             g_promptText.Empty();
         }
+        // The wait it was made for may already be over.
+        if (g_hideWanted)
+            return TRUE;
     }
     prompt->ShowPrompt(SW_SHOW);
     return TRUE;
@@ -63,7 +67,12 @@ BOOL COpenPromptThread::InitInstance()
 
 void ShowPromptText(const CString& text)
 {
+    if (text.IsEmpty()) {
+        HidePrompt();
+        return;
+    }
     std::unique_lock guard(g_lock);
+    g_hideWanted = false;
     g_promptText = text;
     if (!g_promptThread) {
         // Held while starting: AfxBeginThread waits only for the new thread's
@@ -86,7 +95,14 @@ void ShowPromptText(const CString& text)
 
 void HidePrompt()
 {
-    if (const HWND hwnd = PromptWindow())
+    HWND hwnd = nullptr;
+    {
+        std::lock_guard guard(g_lock);
+        g_hideWanted = true;
+        g_promptText.Empty();
+        hwnd = g_promptHwnd;
+    }
+    if (hwnd)
         CDlgPrompt::ShowPromptOf(hwnd, SW_HIDE);
 }
 

@@ -25,10 +25,11 @@ public:
 
 // Called on the GUI thread: shows the text in the prompt, starting the
 // prompt's thread on the first call. Returns at once; the first prompt
-// appears about a second later.
+// appears about a second later. An empty text hides the prompt.
 void ShowPromptText(const CString& text);
 
-// Hides the prompt when it is shown; the thread stays.
+// Hides the prompt when it is shown, and keeps one still being made from
+// showing; the thread stays.
 void HidePrompt();
 
 // The prompt's window, or null while there is none (for tests and shut-down).

@@ -1,0 +1,158 @@
+// The program logged in on the loopback quote server, as scripts/run starts
+// it: it ends in order on a request from outside, its transfer prompt goes
+// when the transfer ends and names the site readably, and a chart page asks
+// the server for its right quote table's data at once.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+bool IsMaximised(const XSession::Window& w, XSession& x)
+{
+    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
+}
+
+std::string ReadText(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
+}
+
+bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
+
+// Red and green prices in the quote board's first rows.
+int BoardInk(const QImage& screen)
+{
+    int ink = 0;
+    for (int y = 128; y < 400 && y < screen.height(); ++y)
+        for (int x = 260; x < 900 && x < screen.width(); ++x)
+            ink += IsUpOrDown(screen.pixel(x, y));
+    return ink;
+}
+
+class ConnectedProgramTest : public VirtualScreenTest {
+protected:
+    // A data root shared by the program and a server standing at the
+    // opening (no pushes until a test asks), the program started on it and
+    // logged in.
+    void StartConnected()
+    {
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+        m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
+        ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
+        Process site(ExecutableFolder() + "tidemark_datagen",
+                     {"--root", m_root.str(), "--quote-port", std::to_string(m_server->port()), "--site-only"}, ":0");
+        ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
+        m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                          m_xvfb->name());
+        m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+        ASSERT_TRUE(m_window) << "no maximised main window";
+        ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    }
+
+    template <class Accept>
+    QImage GrabUntil(Accept accept, std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !m_program->Ended());
+        return screen;
+    }
+
+    static std::string Save(const QImage& screen, const std::string& name)
+    {
+        const std::string path = testing_support::PicturePath(name);
+        screen.save(QString::fromStdString(path));
+        return path;
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<QuoteServerProcess> m_server;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+};
+
+TEST_F(ConnectedProgramTest, RequestToEndClosesInOrderWithAServerConnected)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    const QImage board = GrabUntil([](const QImage& s) { return BoardInk(s) > 400; }, 30s);
+    Save(board, "connected-before-end.png");
+    m_program->Signal(SIGTERM);
+    const std::optional<int> status = m_program->Wait(30s);
+    if (!status) {
+        const std::string picture = Save(m_x->GrabScreen(), "connected-end-request.png");
+        FAIL() << "the program did not end; see " << picture;
+    }
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(ReadText(m_root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
+}
+
+// The transfer's please-wait prompt (a window of its own, titled with its
+// text) names the site readably and goes when the transfer ends.
+TEST_F(ConnectedProgramTest, TheTransferPromptNamesTheSiteAndGoesWhenTheTransferEnds)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    const std::string transferText = "正在传输初始化数据...";
+    std::vector<std::string> seen;
+    const auto promptShown = [&] {
+        bool shown = false;
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.title.find(transferText) != std::string::npos) {
+                shown = true;
+                if (std::find(seen.begin(), seen.end(), w.title) == seen.end())
+                    seen.push_back(w.title);
+            }
+        return shown;
+    };
+    // The market tables are asked for in the transfer's batch, with its end.
+    ASSERT_TRUE(m_server->WaitLine("MARKET-INIT ", 30s)) << "no initial transfer";
+    // The prompt shows a second after the transfer starts unless the
+    // transfer has ended by then: gone for good means absent for longer.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto absentSince = std::chrono::steady_clock::now();
+    QImage screen;
+    bool shown = false;
+    while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+        screen = m_x->GrabScreen();
+        shown = promptShown();
+        if (shown)
+            absentSince = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - absentSince > 2500ms)
+            break;
+    }
+    const std::string picture = Save(screen, "connected-transfer-done.png");
+    EXPECT_FALSE(shown) << "the transfer prompt stays; see " << picture;
+    for (const std::string& title : seen)
+        EXPECT_EQ(title, "行情本机:" + transferText);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
