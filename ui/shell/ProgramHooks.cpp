@@ -3,7 +3,10 @@
 #include <array>
 
 #include "core/RunLog.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
 #include "draw/figures/TechAnalysisObj.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/panes/CutTechAnalysis.h"
@@ -13,9 +16,21 @@
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
 #include "formula/engine/Value.h"
+#include "frames/BlockMenuCommands.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/InfoTreeCommands.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
+#include "frames/UserMenuLinks.h"
 #include "platform/frame/Shell.h"
+#include "ui/controls/CatchScreenDlg.h"
+#include "ui/pages/CoolTabButton.h"
+#include "ui/pages/PymCoolTab.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/shell/DlgToolBarInfoXiaDan.h"
+#include "ui/shell/FrameBars.h"
+#include "ui/shell/MainFrame.h"
 
 namespace {
 
@@ -43,6 +58,34 @@ CExpression* FindByName(const CString& name)
             return e;
     }
     return nullptr;
+}
+
+constexpr int kBrowserPageTemplate = 28691;
+// The selection code of a chosen stock.
+constexpr WPARAM kSelectStock = 4096;
+
+// The main frame's order-entry bar while its window lives and shows.
+CDlgToolBarInfoXiaDan* VisibleOrderEntryBar()
+{
+    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    if (!main)
+        return nullptr;
+    auto* bar = dynamic_cast<CDlgToolBarInfoXiaDan*>(FindFrameBar(&main->BarMap(), BAR_ORDER_ENTRY));
+    if (!bar || !::IsWindow(bar->m_hWnd) || !bar->IsWindowVisible())
+        return nullptr;
+    return bar;
+}
+
+void Append(uint8_t* packet, int length, CPtrArray* requests, CWordArray* lengths)
+{
+    if (!packet)
+        return;
+    if (length <= 0) {
+        FreeRequestPacket(packet);
+        return;
+    }
+    requests->Add(packet);
+    lengths->Add(static_cast<WORD>(length));
 }
 
 LRESULT OpenThroughLibrary(ExpressRequest& request)
@@ -110,8 +153,69 @@ BOOL OpenFigureLink(const CString& link)
     return result > 32 ? TRUE : FALSE;
 }
 
+int GatherOrderEntryRequests(BYTE serial, CPtrArray* requests, CWordArray* lengths)
+{
+    CDlgToolBarInfoXiaDan* bar = VisibleOrderEntryBar();
+    if (!bar || !requests || !lengths)
+        return 0;
+    const INT_PTR before = requests->GetSize();
+    int length = 0;
+    uint8_t* quote = bar->BuildSingleQuoteRequest(nullptr, serial, &length);
+    Append(quote, length, requests, lengths);
+    for (const auto* list : {&bar->FirstList(), &bar->SecondList()}) {
+        length = 0;
+        uint8_t* codes = bar->BuildListRequest(*list, serial, &length);
+        Append(codes, length, requests, lengths);
+    }
+    // An empty list stands for both of the bar's lists.
+    bar->AddExtraRequest({}, serial, requests, lengths);
+    return static_cast<int>(requests->GetSize() - before);
+}
+
+BOOL OpenTabButtonPage(int action, const CString& command)
+{
+    if (action == 1)
+        return OpenFileByType(command.GetString(), nullptr, nullptr, nullptr) > 32 ? TRUE : FALSE;
+    if (action != 0)
+        return FALSE;
+    auto* frame = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(kBrowserPageTemplate, TRUE));
+    CQKBaseView* view = frame ? frame->GetActiveBaseView() : nullptr;
+    if (!view)
+        return FALSE;
+    CQKChildFrame::ShowInfoText(view, command, 1);
+    return TRUE;
+}
+
+BOOL OpenPickedStock(CStockInfo* stock)
+{
+    CFrameWnd* page = GetActiveChildFrame();
+    if (!stock || !page)
+        return FALSE;
+    DragDataRecord record{};
+    record.Clear();
+    record.SetStock(&stock->m_code);
+    page->SendMessage(RWM_COMPILE_DRAG_DATA, kSelectStock, reinterpret_cast<LPARAM>(&record));
+    return TRUE;
+}
+
+void OpenUserInfoLink(CQKChildFrame& frame, const CString& link) { OpenInfoTreeItem(frame, link, "", ""); }
+
 void InstallProgramHooks()
 {
+    CQKChildFrame::SetOrderEntryRequestSource(&GatherOrderEntryRequests);
+    CCoolTabButton::SetPageOpener(&OpenTabButtonPage);
+    SetInfoLinkOpener(&OpenUserInfoLink);
+    // The information views that show a link's text are not part of the
+    // program yet: only the stock opening is installed.
+    CQKChildFrame::SetSelectionHooks(nullptr, [](CStockInfo* stock) { OpenPickedStock(stock); });
+    // 新建 of the tab strip's page button, without a page frame to ask.
+    CPymCoolTab::SetNewPageHook([] { CQKChildFrame::SavePageAs("", nullptr); });
+    BlockMenuHooks blockMenu;
+    blockMenu.screenCapture = [] {
+        CCatchScreenDlg capture;
+        capture.DoModal();
+    };
+    SetBlockMenuHooks(std::move(blockMenu));
     SetHongKongRestrictionSource(&HongKongQuoteRestriction);
     SetCommonIndicatorSource(&CommonIndicatorName);
     CTechAnalysisObj::SetCommandRunner(

@@ -7,10 +7,12 @@
 
 #include <functional>
 
+#include "platform/base/Array.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
 class CExpression;
+class CQKChildFrame;
 struct ExpressRequest;
 
 // The restriction the quote server's login answer gave (0: none).
@@ -41,5 +43,28 @@ BOOL RunIndicatorCommand(UINT id, const CString& name, const ExpressOpener& open
 // could not.
 BOOL OpenFigureLink(const CString& link);
 
-// Installs all of the above where the layers look for them.
+// The order-entry bar's requests that every page frame sends with its own
+// while the main frame's bar is a live, visible window: the quote of the
+// first listed stock, the code lists of both lists and, for stocks that need
+// it, the extra list request. The number of requests appended.
+int GatherOrderEntryRequests(BYTE serial, CPtrArray* requests, CWordArray* lengths);
+
+// A tab-strip button's page action: 0 the web browser page showing the
+// command in its information view, 1 the command opened as a file by its
+// type. FALSE when nothing opened.
+BOOL OpenTabButtonPage(int action, const CString& command);
+
+// A link of the user's own information menu, run as an information tree
+// link on the frame.
+void OpenUserInfoLink(CQKChildFrame& frame, const CString& link);
+
+// Opens a stock a report table picked for the daily chart in its page: the
+// active page frame takes it as a chosen stock, as it does the keyboard
+// wizard's. FALSE without a stock or a page frame.
+class CStockInfo;
+BOOL OpenPickedStock(CStockInfo* stock);
+
+// Installs all of the above where the layers look for them, with the page
+// frames' other reaches into the shell and its dialogs (the new-page flow of
+// the tab strip, the screen capture of the block menu).
 void InstallProgramHooks();

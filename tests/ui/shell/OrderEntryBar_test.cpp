@@ -24,6 +24,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
+#include "ui/shell/ProgramHooks.h"
 
 namespace {
 
@@ -303,3 +304,51 @@ TEST_F(OrderEntryBarTest, AFormulaRecordGoesToTheContainerAsOneBlock)
 }
 
 }  // namespace
+
+namespace {
+
+// The requests a page frame sends with its own for the bar, as
+// "type:serial:owner:count:length".
+std::vector<std::string> GatheredRequests(BYTE serial)
+{
+    CPtrArray requests;
+    CWordArray lengths;
+    const int added = GatherOrderEntryRequests(serial, &requests, &lengths);
+    std::vector<std::string> out;
+    for (INT_PTR i = 0; i < requests.GetSize(); ++i) {
+        RequestHeader header{};
+        std::memcpy(&header, requests[i], sizeof header);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04X:%u:%s:%d:%u", header.m_wType, header.m_bySerial,
+                      header.m_dwOwner != 0 ? "bar" : "none", header.m_nCount, lengths[i]);
+        out.emplace_back(text);
+        FreeRequestPacket(requests[i]);
+    }
+    EXPECT_EQ(added, static_cast<int>(out.size()));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(OrderEntryBarTest, PageFramesSendTheBarsQuoteRequestsWithTheirsOnlyWhileItShows)
+{
+    // The stand-in's watch list of both stocks is the bar's first list.
+    ASSERT_EQ(m_bar->FirstList().size(), 2u);
+    EXPECT_EQ(GatheredRequests(7), (std::vector<std::string>{"0201:7:bar:1:28", "0207:7:bar:2:36"}));
+
+    // The second list adds its own code list.
+    std::vector<uint8_t> second = ListRequest(4, {"000001"});
+    m_bar->SendMessage(DealboxMessage(), second.size(), reinterpret_cast<LPARAM>(second.data()));
+    ASSERT_EQ(m_bar->SecondList().size(), 1u);
+    EXPECT_EQ(GatheredRequests(9),
+              (std::vector<std::string>{"0201:9:bar:1:28", "0207:9:bar:2:36", "0207:9:bar:1:28"}));
+
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_ORDER_ENTRY, 0);
+    ASSERT_FALSE(m_bar->IsVisible());
+    EXPECT_TRUE(GatheredRequests(10).empty()) << "a hidden bar asks nothing";
+    m_frame->SendMessage(WM_COMMAND, ID_VIEW_ORDER_ENTRY, 0);
+    EXPECT_EQ(GatheredRequests(11).size(), 3u);
+    shell_test::DestroyMainFrame(m_frame);
+    m_frame = nullptr;
+    EXPECT_TRUE(GatheredRequests(12).empty()) << "nor does a bar that is gone";
+}

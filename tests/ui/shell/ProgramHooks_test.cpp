@@ -18,6 +18,8 @@
 #include "frames/ServerSession.h"
 #include "tests/formula/EngineTables.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
 #include "ui/shell/ProgramHooks.h"
 
 namespace {
@@ -140,6 +142,63 @@ TEST_F(ProgramHooksTest, LinksOpenThroughTheShell)
     const std::string missing = (std::filesystem::temp_directory_path() / "no-such-link-target.htm").string();
     EXPECT_FALSE(OpenFigureLink(missing.c_str()));
     EXPECT_FALSE(OpenFigureLink(""));
+}
+
+// A page frame that keeps the selections it is sent.
+class RecordingPage : public CMDIChildWnd {
+public:
+    std::vector<std::pair<WPARAM, DragDataRecord>> selections;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == RWM_COMPILE_DRAG_DATA && lParam) {
+            selections.emplace_back(wParam, *reinterpret_cast<const DragDataRecord*>(lParam));
+            return 0;
+        }
+        return CMDIChildWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ProgramHooksTest, AStockPickedForTheDailyChartGoesToTheActivePageAsAChosenStock)
+{
+    CStockInfo stock;
+    stock.m_code.Set(0x1101, "600000");
+    EXPECT_FALSE(OpenPickedStock(&stock)) << "no main frame, no page";
+
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FALSE(OpenPickedStock(&stock)) << "no page frame";
+    auto* page = new RecordingPage;
+    ASSERT_TRUE(page->Create(nullptr, "页面", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                             frame));
+    frame->MDIActivate(page);
+    EXPECT_FALSE(OpenPickedStock(nullptr));
+    EXPECT_TRUE(OpenPickedStock(&stock));
+    ASSERT_EQ(page->selections.size(), 1u);
+    EXPECT_EQ(page->selections[0].first, 4096u);
+    EXPECT_EQ(page->selections[0].second.stock.m_wMarket, 0x1101);
+    EXPECT_EQ(std::string(page->selections[0].second.stock.m_szCode, 6), "600000");
+    shell_test::DestroyMainFrame(frame);
+}
+
+TEST_F(ProgramHooksTest, TabButtonPageActionsThatCannotOpenReportSo)
+{
+    struct Case {
+        int action;
+        const char* command;
+    };
+    const std::string missing = (std::filesystem::temp_directory_path() / "no-such-tab-target.htm").string();
+    const std::vector<Case> cases = {
+        {1, ""},               // no file
+        {1, missing.c_str()},  // the shell finds nothing to open
+        {0, "http://x"},       // no browser page to show it in
+        {2, "26201"},          // the button's own actions are not pages
+        {-1, "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(OpenTabButtonPage(c.action, c.command)) << c.action << " " << c.command;
+    EXPECT_TRUE(OpenTabButtonPage(1, "/bin/true")) << "an existing program opens by its type";
 }
 
 }  // namespace
