@@ -101,10 +101,15 @@ void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
         if (m_pStrip->RebuildTabs(context) == 0 || m_pStrip->FindPanelTab(m_nCurPanelId) < 0)
             m_nCurPanelId = static_cast<int>(m_pStrip->GetPanelAt(0));
     }
-    SelectPanel(static_cast<UINT>(m_nCurPanelId));
+    // The main pane, made for the stock, starts on the page of the page's
+    // kind and has asked for its data: switching it here would send a
+    // second round of requests that leaves the first answers unused.
+    ShowPanel(static_cast<UINT>(m_nCurPanelId), false);
 }
 
-void CViewRight::SelectPanel(UINT id)
+void CViewRight::SelectPanel(UINT id) { ShowPanel(id, true); }
+
+void CViewRight::ShowPanel(UINT id, bool switchMainPane)
 {
     m_nCurPanelId = static_cast<int>(id);
     if (m_pStrip) {
@@ -113,7 +118,8 @@ void CViewRight::SelectPanel(UINT id)
             m_pStrip->SetCurSel(tab, FALSE);
     }
     ShowPanelWindow(id);
-    SwitchMainPane(id);
+    if (switchMainPane)
+        SwitchMainPane(id);
     LayoutContent(RECT{}, -1);
     Invalidate(TRUE);
 }

@@ -65,6 +65,7 @@ protected:
     afx_msg LRESULT OnStripChange(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
+    void ShowPanel(UINT id, bool switchMainPane);
     void ShowPanelWindow(UINT id);
     void SwitchMainPane(UINT id);
 
