@@ -268,6 +268,15 @@ const CDrawTechKLine* CDrawTechKLine::TitleBefore() const
     return nullptr;
 }
 
+bool CDrawTechKLine::SharesValueAxis() const
+{
+    if (!m_pPane)
+        return false;
+    const std::vector<CDrawTechKLine*> group = m_pPane->GroupOf(const_cast<CDrawTechKLine*>(this));
+    const auto at = std::find(group.begin(), group.end(), this);
+    return std::any_of(group.begin(), at, [](const CDrawTechKLine* f) { return f && f->IsVisible(); });
+}
+
 int CDrawTechKLine::TitleSeparatorIcon() const
 {
     if (TestStyle(0x40000))
@@ -362,9 +371,12 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
     }
     if (!CanDraw() || !m_pEngine->BeginDraw(dc))
         return;
-    m_pEngine->DrawFrame();
-    m_pEngine->DrawGrid();
-    DrawPeriodSeparatorLines();
+    const bool sharedAxis = SharesValueAxis();
+    if (!sharedAxis) {
+        m_pEngine->DrawFrame();
+        m_pEngine->DrawGrid();
+        DrawPeriodSeparatorLines();
+    }
     DrawChartCostDistribution(dc);
     const int n = std::min(m_nVisibleBars, m_nBarCount - m_nFirstBar);
     if (m_pBars && n > 0) {
@@ -403,7 +415,8 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
             m_pEngine->DrawIndicatorLine(paint);
         }
     }
-    m_pEngine->DrawLeftValueAxis();
+    if (!sharedAxis)
+        m_pEngine->DrawLeftValueAxis();
     // The user's studies over the bars, in list order.
     for (const auto& study : m_studies)
         study->Draw(dc, nullptr);

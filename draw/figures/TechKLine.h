@@ -416,6 +416,10 @@ private:
     // The shown figure of the group whose title this one's follows; none
     // for the first.
     const CDrawTechKLine* TitleBefore() const;
+    // A figure merged into another's group draws over that figure's plot
+    // and shares its value axis: the group's first shown member draws the
+    // frame, grid and axis labels once, so two sets of labels never overlap.
+    bool SharesValueAxis() const;
     // The chart image before a following title: by the kind of figure.
     int TitleSeparatorIcon() const;
     void ComputeAverages();

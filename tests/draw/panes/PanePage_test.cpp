@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <span>
@@ -930,6 +931,50 @@ TEST_F(PanePageTest, AFigureDraggedOntoAnotherGroupJoinsItAndEscCancels)
     EXPECT_EQ(pane->DragFigure(kFigureVolume, x, (volume.top + volume.bottom) / 2), 0);
     tt::DrainMessages();
     EXPECT_EQ(pane->GroupCount(), 2);
+}
+
+// Figures merged into one group share its value axis: only the first one
+// writes axis labels, so the merged figure's labels never overlap them.
+TEST_F(PanePageTest, AMergedGroupWritesOneSetOfValueAxisLabels)
+{
+    CCutTechAnalysis* pane = OpenTechPage(bar_time::kDay);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->GroupCount(), 3);
+    CDrawTechKLine* bottom = BottomFigure(*pane);
+    ASSERT_NE(bottom, nullptr);
+    ASSERT_EQ(pane->MoveFigureToGroup(bottom->GetObjectId(), static_cast<int>(kFigureVolume), false), 1);
+    ASSERT_EQ(pane->GroupCount(), 2);
+    CDrawTechKLine* volume = pane->FindFigure(kFigureVolume);
+    CDrawTechKLine* merged = pane->FindFigure(bottom->GetObjectId());
+    ASSERT_NE(volume, nullptr);
+    ASSERT_NE(merged, nullptr);
+    RepaintWhole();
+    const tt::PixelGrid px = tt::GrabWindow(view->GetSafeHwnd(), true);
+    tt::SaveWindowPng(view->GetSafeHwnd(), testing_support::PicturePath("page_tech_merged_axis.png"), true);
+
+    // Both figures have the group's rows, so their labels would stand on the
+    // same lines: the strip's text columns must read as the first figure's
+    // alone, drawn with the merged one hidden.
+    const AxisLayout own = volume->GetEngine()->LeftAxisLayout(1);
+    ASSERT_FALSE(own.labels.empty());
+    const RECT strip = ValueStrip(*volume);
+    merged->ShowObject(FALSE, nullptr);
+    RepaintWhole();
+    const tt::PixelGrid alone = tt::GrabWindow(view->GetSafeHwnd(), true);
+    merged->ShowObject(TRUE, nullptr);
+    POINT a{strip.left + 2, strip.top + 2};
+    POINT b{own.labels.front().x - 1, strip.bottom - 2};
+    view->LogicalToDevicePoint(&a);
+    view->LogicalToDevicePoint(&b);
+    const COLORREF background = GetPublicData()->ColorOf(4);
+    int text = 0, differ = 0;
+    for (int y = a.y; y < b.y; ++y)
+        for (int x = a.x; x < b.x; ++x) {
+            text += alone.at(x, y) != background ? 1 : 0;
+            differ += px.at(x, y) != alone.at(x, y) ? 1 : 0;
+        }
+    EXPECT_GT(text, 20) << "the first figure's labels are written";
+    EXPECT_EQ(differ, 0) << "pixels of the strip the merged figure changed";
 }
 
 // The chart-type commands of the price chart's menu reach the main figure's
