@@ -16,7 +16,9 @@
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
 #include "formula/engine/Value.h"
+#include "core/OutsideLibraries.h"
 #include "frames/BlockMenuCommands.h"
+#include "frames/ChatCommand.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/InfoTreeCommands.h"
 #include "frames/QKBaseView.h"
@@ -216,6 +218,15 @@ void InstallProgramHooks()
         capture.DoModal();
     };
     SetBlockMenuHooks(std::move(blockMenu));
+    // The information links' "%%USER" and "%%PASSWORD" are the quote site's
+    // stored login (the password only when the user keeps it saved).
+    InfoTreeHooks infoTree;
+    infoTree.login = [](CString& user, CString& password) {
+        const ChatLogin login = ReadChatLogin();
+        user = login.user;
+        password = login.password;
+    };
+    SetInfoTreeHooks(std::move(infoTree));
     SetHongKongRestrictionSource(&HongKongQuoteRestriction);
     SetCommonIndicatorSource(&CommonIndicatorName);
     CTechAnalysisObj::SetCommandRunner(
