@@ -244,6 +244,11 @@ TEST_F(ChartPageUseTest, ATabOfTheRightStripSwitchesTheRightArea)
     EXPECT_GT(Differing(before, after, rightArea), 2000) << "the right area shows another page";
     EXPECT_GT(greenBars(after), 20) << "the price table came with its data";
     EXPECT_EQ(greenBars(before), 0);
+    // The quote table above keeps its values through the switch.
+    const int quoteValues = CountIn(after, QRect(1054, 125, 226, 300), [](QRgb c) {
+        return (qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90);
+    });
+    EXPECT_GT(quoteValues, 300) << "the quote table kept its values";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
