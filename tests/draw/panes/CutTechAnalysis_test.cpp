@@ -231,6 +231,35 @@ TEST_F(TechPaneTest, ALiveQuoteUpdatesTheLastDayBarOrOpensTheNext)
     EXPECT_EQ(pane->GetCursorBar(), 60);
 }
 
+// Quotes count the day's volume in shares, day bars in the stock's unit:
+// lots of 100 for Shanghai and Shenzhen securities, an index its own unit,
+// a single-unit Shanghai type by the quote's own lot size.
+TEST_F(TechPaneTest, AQuotesVolumeIsCountedInTheStocksUnit)
+{
+    struct Case {
+        uint16_t type;
+        const char* code;
+        int32_t lotSize;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0x1101, "600000", 0, 20000},   {0x1201, "000001", 0, 20000},  {0x1101, "600000", 100, 20000},
+        {0x1100, "1A0001", 0, 2000000}, {0x1200, "2A01", 0, 2000000}, {0x110A, "900901", 10, 200000},
+    };
+    for (const Case& c : cases) {
+        stock.m_code.Set(c.type, c.code);
+        auto pane = MakePane();
+        const std::vector<KLineRecord> bars = DayBars(60);
+        Answer(*pane, bars);
+        ASSERT_EQ(pane->MainData()->BarCount(), 60) << c.code;
+        const bar_time::LiveQuote quote{bars.back().m_nOpen, bars.back().m_nHigh, bars.back().m_nLow,
+                                        bars.back().m_nClose, 2000000, 0, c.lotSize, 1};
+        EXPECT_EQ(pane->ApplyQuote(quote, bars.back().m_nDate, 14 * 60), bar_time::MergeResult::Updated) << c.code;
+        EXPECT_EQ(pane->MainData()->Bars().back().m_nVolume, c.expected)
+            << std::hex << c.type << std::dec << " " << c.code << " lot " << c.lotSize;
+    }
+}
+
 TEST_F(TechPaneTest, FiveMinuteBarsOfTwentyTwentyTwoAreKeptWithTheirDates)
 {
     auto pane = MakePane(bar_time::kMinute5);
