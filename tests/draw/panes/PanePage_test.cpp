@@ -942,10 +942,12 @@ TEST_F(PanePageTest, AMergedGroupWritesOneSetOfValueAxisLabels)
     ASSERT_EQ(pane->GroupCount(), 3);
     CDrawTechKLine* bottom = BottomFigure(*pane);
     ASSERT_NE(bottom, nullptr);
-    ASSERT_EQ(pane->MoveFigureToGroup(bottom->GetObjectId(), static_cast<int>(kFigureVolume), false), 1);
+    // The move makes the figures afresh: keep the id, not the figure.
+    const UINT id = bottom->GetObjectId();
+    ASSERT_EQ(pane->MoveFigureToGroup(id, static_cast<int>(kFigureVolume), false), 1);
     ASSERT_EQ(pane->GroupCount(), 2);
     CDrawTechKLine* volume = pane->FindFigure(kFigureVolume);
-    CDrawTechKLine* merged = pane->FindFigure(bottom->GetObjectId());
+    CDrawTechKLine* merged = pane->FindFigure(id);
     ASSERT_NE(volume, nullptr);
     ASSERT_NE(merged, nullptr);
     RepaintWhole();
