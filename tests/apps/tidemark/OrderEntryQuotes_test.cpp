@@ -1,0 +1,211 @@
+// The order-entry bar's quotes in the running program: once 工具 → 委托下单
+// shows the bar, the answers to its quote requests reach it among the
+// program's data windows and go on to the order window, whose count of
+// quote records (the stand-in writes "行情记录: n" under its stock lines)
+// changes from the nothing it showed first.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace e2e;
+
+std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
+
+bool IsMaximised(const XSession::Window& w, XSession& x)
+{
+    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
+}
+
+int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
+
+// The centre of the menu bar's n-th title (from 0): runs of columns with
+// dark text in the band below the caption, apart by wider gaps.
+std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
+{
+    constexpr int kTop = 22, kBottom = 42;
+    int runs = 0, start = -1, gap = 0;
+    for (int x = 0; x < 700; ++x) {
+        bool dark = false;
+        for (int y = kTop; y < kBottom && !dark; ++y)
+            dark = Luminance(screen.pixel(x, y)) < 90;
+        if (dark) {
+            if (start < 0)
+                start = x;
+            gap = 0;
+        } else if (start >= 0 && ++gap > 8) {
+            if (runs++ == n)
+                return QPoint((start + x - gap) / 2, (kTop + kBottom) / 2);
+            start = -1;
+        }
+    }
+    return std::nullopt;
+}
+
+// A click of the left button at a point of the window, with its screen
+// position and a time far from the last click (never a double click).
+void ClickAt(Display* d, const XSession::Window& w, int x, int y)
+{
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = d;
+        event.xbutton.window = w.id;
+        event.xbutton.root = DefaultRootWindow(d);
+        event.xbutton.same_screen = True;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.x_root = w.x + x;
+        event.xbutton.y_root = w.y + y;
+        static Time clock = 1;
+        event.xbutton.time = clock += 10000;
+        XSendEvent(d, w.id, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XFlush(d);
+}
+
+class OrderEntryQuotesTest : public VirtualScreenTest {
+protected:
+    void SetUp() override
+    {
+        VirtualScreenTest::SetUp();
+        // A popup the program destroys while the test looks at it is no
+        // fault: without a handler of its own Xlib would end the test process.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    // Opens 工具 (the fourth menu title) and clicks its first entry, 委托下单.
+    bool ChooseOrderEntry(Process& program, const XSession::Window& window)
+    {
+        if (!m_display)
+            m_display = XOpenDisplay(m_xvfb->name().c_str());
+        const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
+        if (!tools || !m_display)
+            return false;
+        ClickAt(m_display, window, tools->x() - window.x, tools->y() - window.y);
+        // The menu is a window of its own just below the title.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::optional<XSession::Window> popup;
+        while (!popup && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (w.id != window.id && std::abs(w.x - tools->x()) < 100 && std::abs(w.y - tools->y()) < 60)
+                    popup = w;
+            if (!popup)
+                m_x->WaitForWindowTitled(program, "no such window", 100ms);
+        }
+        if (!popup)
+            return false;
+        ClickAt(m_display, *popup, popup->width / 2, 12);
+        return true;
+    }
+
+    Display* m_display = nullptr;
+};
+
+// The order window's count line: the rows below its title band whose dark
+// text stands at the window's left edge, the last such text block.
+QImage CountLine(const QImage& screen)
+{
+    int band = 0;
+    for (int y = screen.height() / 2; y < screen.height(); ++y)
+        if (screen.pixel(screen.width() / 2, y) == qRgb(40, 80, 150))
+            band = y;
+    if (band == 0)
+        return {};
+    // Stock lines of 18 pixels from 8 below the band, the count 4 lower.
+    int lastText = -1;
+    for (int y = band + 1; y < std::min(screen.height(), band + 200); ++y)
+        for (int x = 8; x < 200; ++x)
+            if (Luminance(screen.pixel(x, y)) < 90)
+                lastText = y;
+    if (lastText < 0)
+        return {};
+    return screen.copy(8, lastText - 13, 192, 14);
+}
+
+// The dark strokes the last character of the line crosses along its middle
+// column, from top to bottom: 2 for a "0", 3 for a "3" (the count the
+// watch list's three stocks bring), 0 for no character.
+int StrokesOfLastCharacter(const QImage& line)
+{
+    auto darkColumn = [&](int x) {
+        for (int y = 0; y < line.height(); ++y)
+            if (Luminance(line.pixel(x, y)) < 90)
+                return true;
+        return false;
+    };
+    int right = line.width() - 1;
+    while (right >= 0 && !darkColumn(right))
+        --right;
+    if (right < 0)
+        return 0;
+    int left = right;
+    while (left > 0 && darkColumn(left - 1))
+        --left;
+    const int middle = (left + right) / 2;
+    int strokes = 0;
+    bool inStroke = false;
+    for (int y = 0; y < line.height(); ++y) {
+        const bool dark = Luminance(line.pixel(middle, y)) < 90;
+        strokes += dark && !inStroke;
+        inStroke = dark;
+    }
+    return strokes;
+}
+
+TEST_F(OrderEntryQuotesTest, TheOrderWindowReceivesQuoteRecordsForItsWatchList)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+
+    QImage screen;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        screen = m_x->GrabScreen();
+    } while (!MenuTitleCentre(screen, 3) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    ASSERT_TRUE(ChooseOrderEntry(program, *window)) << "the 工具 menu did not open";
+    // The answer to the order window's first request brings a record for
+    // each of its three stocks; before that it counts none.
+    deadline = std::chrono::steady_clock::now() + 30s;
+    QImage line;
+    do {
+        m_x->WaitForWindowTitled(program, "no such window", 200ms);
+        screen = m_x->GrabScreen();
+        line = CountLine(screen);
+    } while (StrokesOfLastCharacter(line) != 3 && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    const std::string picture = testing_support::PicturePath("order-entry-quotes.png");
+    screen.save(QString::fromStdString(picture));
+    EXPECT_EQ(StrokesOfLastCharacter(line), 3) << "the order window's quote count is not 3: " << picture;
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
