@@ -1,5 +1,6 @@
 #include "ui/shell/ProgramHooks.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/RunLog.h"
@@ -30,6 +31,7 @@
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/QKStatusBarWnd.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/MainFrame.h"
@@ -200,11 +202,31 @@ BOOL OpenPickedStock(CStockInfo* stock)
     return TRUE;
 }
 
+std::vector<StockCode> TickerIndexCodes()
+{
+    std::vector<StockCode> codes;
+    auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CQKStatusBarWnd* status = main ? main->StatusWindow() : nullptr;
+    if (!status || !::IsWindow(status->m_hWnd))
+        return codes;
+    IndexTickerSet& ticker = status->Ticker();
+    for (int page = 0; page < IndexTickerSet::kPages; ++page) {
+        for (int field = 0; field < IndexTickerSet::kFields; ++field) {
+            const IndexTickerSet::Entry& entry = ticker.At(page, field);
+            const StockCode& code = entry.stock.m_code;
+            if (!entry.IsEmpty() && std::ranges::find(codes, code) == codes.end())
+                codes.push_back(code);
+        }
+    }
+    return codes;
+}
+
 void OpenUserInfoLink(CQKChildFrame& frame, const CString& link) { OpenInfoTreeItem(frame, link, "", ""); }
 
 void InstallProgramHooks()
 {
     CQKChildFrame::SetOrderEntryRequestSource(&GatherOrderEntryRequests);
+    CQKChildFrame::SetIndexCodeSource(&TickerIndexCodes);
     CCoolTabButton::SetPageOpener(&OpenTabButtonPage);
     SetInfoLinkOpener(&OpenUserInfoLink);
     // The information views that show a link's text are not part of the

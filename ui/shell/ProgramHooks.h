@@ -6,7 +6,9 @@
 // themselves; main() installs them before the first page opens.
 
 #include <functional>
+#include <vector>
 
+#include "core/StockCode.h"
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -63,6 +65,10 @@ void OpenUserInfoLink(CQKChildFrame& frame, const CString& link);
 // wizard's. FALSE without a stock or a page frame.
 class CStockInfo;
 BOOL OpenPickedStock(CStockInfo* stock);
+
+// The index codes of the status bar's ticker (every page, in order, each
+// code once); none without the main frame's status window.
+std::vector<StockCode> TickerIndexCodes();
 
 // Installs all of the above where the layers look for them, with the page
 // frames' other reaches into the shell and its dialogs (the new-page flow of

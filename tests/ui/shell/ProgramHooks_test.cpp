@@ -20,6 +20,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "ui/pages/QKStatusBarWnd.h"
 #include "ui/shell/ProgramHooks.h"
 
 namespace {
@@ -199,6 +200,25 @@ TEST_F(ProgramHooksTest, TabButtonPageActionsThatCannotOpenReportSo)
     for (const Case& c : cases)
         EXPECT_FALSE(OpenTabButtonPage(c.action, c.command)) << c.action << " " << c.command;
     EXPECT_TRUE(OpenTabButtonPage(1, "/bin/true")) << "an existing program opens by its type";
+}
+
+TEST_F(ProgramHooksTest, TheTickersIndexCodesAreItsEntriesInPageOrderEachOnce)
+{
+    EXPECT_TRUE(TickerIndexCodes().empty()) << "no main frame";
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->StatusWindow(), nullptr);
+    IndexTickerSet& ticker = frame->StatusWindow()->Ticker();
+    ticker.Clear();
+    ticker.At(0, 1).stock.m_code.Set(0x1100, "000001");
+    ticker.At(0, 3).stock.m_code.Set(0x1200, "399001");
+    ticker.At(2, 0).stock.m_code.Set(0x1100, "000001");  // shown twice, asked once
+    ticker.At(5, 3).stock.m_code.Set(0x1200, "399006");
+    std::vector<std::string> codes;
+    for (const StockCode& code : TickerIndexCodes())
+        codes.push_back(std::to_string(code.m_wMarket) + ":" + std::string(code.m_szCode, 6));
+    EXPECT_EQ(codes, (std::vector<std::string>{"4352:000001", "4608:399001", "4608:399006"}));
+    shell_test::DestroyMainFrame(frame);
 }
 
 }  // namespace
