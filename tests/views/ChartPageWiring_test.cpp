@@ -237,6 +237,8 @@ TEST_F(ChartPageWiringTest, AStudyKindIsRefusedWhileTheChartPans)
 
 TEST_F(ChartPageWiringTest, TheRightViewsTabsAndPanelCommandsSwitchTheRightArea)
 {
+    // The chart page brings the markets and the data server up.
+    ASSERT_NE(OpenDayChart(), nullptr);
     Host host(260, 420);
     auto* right = MakePage<CViewRight>(host.get());
     ASSERT_NE(right, nullptr);
