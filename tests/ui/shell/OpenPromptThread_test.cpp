@@ -112,6 +112,25 @@ TEST_F(OpenPromptThreadTest, HidesOnRequestAndANewTextShowsItAgain)
     EXPECT_EQ(TextOf(prompt), "正在重新连接...");
 }
 
+// A wait that ends within the pause before the first show never flashes the
+// prompt; an empty text is such an end, and the next text shows it again.
+TEST_F(OpenPromptThreadTest, AWaitEndedBeforeTheFirstShowNeverShowsThePrompt)
+{
+    ShowPromptText("正在传输初始化数据...");
+    ShowPromptText("");
+    HWND prompt = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (prompt = PromptWindow()) != nullptr; }));
+    // Answered once the prompt's thread has finished starting, show or not.
+    ::SendMessageA(prompt, WM_NULL, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(prompt));
+
+    ShowPromptText("正在连接服务器...");
+    EXPECT_TRUE(::IsWindowVisible(prompt));
+    ShowPromptText("");
+    EXPECT_FALSE(::IsWindowVisible(prompt));
+    EXPECT_EQ(TextOf(prompt), "正在连接服务器...") << "hiding keeps the last text";
+}
+
 // The window alone, on this thread: no text, no show.
 TEST_F(OpenPromptThreadTest, APromptWithoutTextDoesNotShow)
 {
