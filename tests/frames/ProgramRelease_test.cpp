@@ -14,6 +14,8 @@ namespace {
 
 TEST(ProgramRelease, OneBindingPerNameKeptUntilReleased)
 {
+    // Tests before this one in the same run may have bound libraries of their own.
+    ReleaseOutDataLibs();
     COutDataLib* first = GetOutDataLib("missing_feed.dll");
     ASSERT_TRUE(first);
     EXPECT_EQ(GetOutDataLib("missing_feed.dll"), first) << "a name keeps its binding";
