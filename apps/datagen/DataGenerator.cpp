@@ -747,20 +747,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
                                    ? s.recent.size() - options.fiveMinuteDays
                                    : 0;
             std::vector<KLineRecord> forMerging;
-            for (size_t d = 0; d < s.recent.size(); ++d) {
-                const DayPath& day = s.recent[d];
-                int year = day.date / 10000, month = day.date / 100 % 100, dom = day.date % 100;
-                for (int m = 0; m < kMinutesPerDay; ++m) {
-                    const Minute& mm = day.minutes[static_cast<size_t>(m)];
-                    int end = MinuteEnd(m);
-                    KLineRecord r{};
-                    r.m_nDate = static_cast<int32_t>(MakePackedMinuteTime(year, month, dom, end / 60, end % 60));
-                    r.m_nOpen = mm.open;
-                    r.m_nHigh = mm.high;
-                    r.m_nLow = mm.low;
-                    r.m_nClose = mm.close;
-                    r.m_nVolume = mm.volume;
-                    r.m_nAmount = mm.amount;
+            for (size_t d = std::min(firstOne, firstFive); d < s.recent.size(); ++d) {
+                for (const KLineRecord& r : MinuteBars(s.recent[d])) {
                     if (d >= firstOne)
                         oneMinute.push_back(r);
                     if (d >= firstFive)
