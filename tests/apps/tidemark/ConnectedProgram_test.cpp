@@ -219,13 +219,13 @@ TEST_F(ConnectedProgramTest, TheTransferPromptNamesTheSiteAndGoesWhenTheTransfer
 }
 
 // The server pushes nothing here (its replay stands still): the right
-// quote table's values come from the answer to its own request. Off until
-// the right bar's requests go under the page's request serial: the bar asks
-// first (and its bottom pane 150 ms later, under a serial taken earlier),
-// the chart's own request takes a newer serial, and the bar's answers,
-// arriving after it from a server, are dropped as stale (the local data
-// server answers within the send, so there the table fills).
-TEST_F(ConnectedProgramTest, DISABLED_AChartPageAsksTheServerForItsRightQuoteTable)
+// quote table's values come from the answer to a request. The right bar asks
+// on its own first, under a serial the chart's request then outruns; its
+// answers from a server arrive late and are dropped as stale, so the table
+// fills only because its request goes again with the chart's, under the
+// chart's serial (the local data server answers within the send, so there
+// the bar's own request already sufficed).
+TEST_F(ConnectedProgramTest, AChartPageAsksTheServerForItsRightQuoteTable)
 {
     StartConnected();
     if (HasFatalFailure())

@@ -144,7 +144,33 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit)
     return m_status;
 }
 
-XSession::XSession(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+namespace {
+
+// The program's windows come and go while the test lists them: a window that
+// went between the listing and the question is skipped, not a reason for
+// Xlib's default handler to end the test process (whose programs would then
+// outlive it).
+XErrorHandler& OtherErrors()
+{
+    static XErrorHandler handler = nullptr;
+    return handler;
+}
+
+int IgnoreVanishedWindow(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable || !OtherErrors())
+        return 0;
+    return OtherErrors()(display, error);
+}
+
+}  // namespace
+
+XSession::XSession(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+{
+    XErrorHandler previous = XSetErrorHandler(IgnoreVanishedWindow);
+    if (previous != IgnoreVanishedWindow)
+        OtherErrors() = previous;
+}
 
 XSession::~XSession()
 {
