@@ -27,11 +27,6 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-bool IsMaximised(const XSession::Window& w, XSession& x)
-{
-    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
-}
-
 // A painted message box: a light face over most of its rectangle on the
 // screen, with dark text on it.
 bool ShowsPaintedBox(const QImage& screen, const XSession::Window& w)

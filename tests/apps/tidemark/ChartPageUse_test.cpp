@@ -23,11 +23,6 @@ namespace {
 
 using namespace e2e;
 
-bool IsMaximised(const XSession::Window& w, XSession& x)
-{
-    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
-}
-
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 

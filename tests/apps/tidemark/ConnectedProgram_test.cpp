@@ -21,11 +21,6 @@ namespace {
 
 using namespace e2e;
 
-bool IsMaximised(const XSession::Window& w, XSession& x)
-{
-    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
-}
-
 std::string ReadText(const std::string& path)
 {
     FILE* f = std::fopen(path.c_str(), "rb");

@@ -145,33 +145,6 @@ void ClickAt(const std::string& display, const XSession::Window& w, int x, int y
     XCloseDisplay(d);
 }
 
-int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
-
-// The market list in the dialog's tree: dark text in the tree's white area
-// (the left part of the dialog, below its caption).
-// The centre of the menu bar's n-th title (from 0): the titles are runs of
-// columns with dark text in the band below the caption, apart by wider gaps.
-std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
-{
-    constexpr int kTop = 22, kBottom = 42;
-    int runs = 0, start = -1, gap = 0;
-    for (int x = 0; x < 700; ++x) {
-        bool dark = false;
-        for (int y = kTop; y < kBottom && !dark; ++y)
-            dark = Luminance(screen.pixel(x, y)) < 90;
-        if (dark) {
-            if (start < 0)
-                start = x;
-            gap = 0;
-        } else if (start >= 0 && ++gap > 8) {
-            if (runs++ == n)
-                return QPoint((start + x - gap) / 2, (kTop + kBottom) / 2);
-            start = -1;
-        }
-    }
-    return std::nullopt;
-}
-
 // The dark pixels of a check mark inside the box centred near the point.
 int CheckMarkPixels(const QImage& screen, int x, int y)
 {

@@ -19,11 +19,6 @@ namespace {
 
 using namespace e2e;
 
-bool IsMaximised(const XSession::Window& w, XSession& x)
-{
-    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
-}
-
 bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
 
 // A screen area: the quote board's price columns in its first rows, or the

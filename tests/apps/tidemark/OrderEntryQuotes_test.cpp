@@ -28,60 +28,6 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-bool IsMaximised(const XSession::Window& w, XSession& x)
-{
-    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
-}
-
-int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
-
-// The centre of the menu bar's n-th title (from 0): runs of columns with
-// dark text in the band below the caption, apart by wider gaps.
-std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
-{
-    constexpr int kTop = 22, kBottom = 42;
-    int runs = 0, start = -1, gap = 0;
-    for (int x = 0; x < 700; ++x) {
-        bool dark = false;
-        for (int y = kTop; y < kBottom && !dark; ++y)
-            dark = Luminance(screen.pixel(x, y)) < 90;
-        if (dark) {
-            if (start < 0)
-                start = x;
-            gap = 0;
-        } else if (start >= 0 && ++gap > 8) {
-            if (runs++ == n)
-                return QPoint((start + x - gap) / 2, (kTop + kBottom) / 2);
-            start = -1;
-        }
-    }
-    return std::nullopt;
-}
-
-// A click of the left button at a point of the window, with its screen
-// position and a time far from the last click (never a double click).
-void ClickAt(Display* d, const XSession::Window& w, int x, int y)
-{
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = d;
-        event.xbutton.window = w.id;
-        event.xbutton.root = DefaultRootWindow(d);
-        event.xbutton.same_screen = True;
-        event.xbutton.button = Button1;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.x_root = w.x + x;
-        event.xbutton.y_root = w.y + y;
-        static Time clock = 1;
-        event.xbutton.time = clock += 10000;
-        XSendEvent(d, w.id, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XFlush(d);
-}
-
 class OrderEntryQuotesTest : public VirtualScreenTest {
 protected:
     void SetUp() override

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPoint>
 #include <gtest/gtest.h>
 
 #include "platform/testing/Window.h"
@@ -127,6 +128,20 @@ bool GenerateDataRoot(const std::string& root, int stocks);
 
 // A test on its own virtual screen of 1280x1024 with an X session on it;
 // skipped where Xvfb is not installed.
+// Whether the window covers the screen (a panel may take a tenth of its height).
+bool IsMaximised(const XSession::Window& w, XSession& x);
+
+// Perceived brightness of a pixel, 0 to 255.
+int Luminance(QRgb c);
+
+// The centre of the menu bar's n-th title (from 0): runs of columns with dark
+// text in the band below the caption, apart by wider gaps.
+std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n);
+
+// A click of the left button at a point of the window, sent on the caller's
+// own display connection, far in time from the last one (never a double click).
+void ClickAt(_XDisplay* d, const XSession::Window& w, int x, int y);
+
 class VirtualScreenTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -21,11 +21,6 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-bool IsMaximised(const XSession::Window& w, XSession& x)
-{
-    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
-}
-
 // Price texts: red (up) or green (down) digits right of the code and name
 // columns, in the board's first rows.
 int PriceInk(const QImage& screen)

@@ -22,15 +22,6 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-// Maximised: the whole width of the screen from its top, down to the task
-// bar's room at the bottom (the frame's borders lie outside the screen).
-bool IsMaximised(const XSession::Window& w, XSession& x)
-{
-    return w.x <= 0 && w.y <= 0 && w.x + w.width >= x.screenWidth() && w.y + w.height >= x.screenHeight() * 9 / 10;
-}
-
-int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
-
 // The menu bar: a band near the top whose left part holds dark text (the
 // menu titles) on a light background.
 bool ShowsMenuBar(const QImage& screen, int* bandTop)
