@@ -253,6 +253,13 @@ protected:
     }
     bool Connected() const { return channel->IsOpen() && channel->IsConnected(); }
 
+    // The server's next line starting with the prefix, while this side goes
+    // on handling its messages: what the server waits for may still be queued here.
+    bool ServerSaid(const std::string& prefix, std::chrono::milliseconds limit)
+    {
+        return PumpWithStillClock([&] { return server.WaitLine(prefix, 5ms).has_value(); }, limit);
+    }
+
     // Asks again and waits for an answer from the source.
     bool QuoteFrom(Source source)
     {
@@ -278,7 +285,7 @@ TEST_F(FrameLoopbackTest, LogsInLoadsTheMarketsAndGetsQuotesFromTheServer)
         return;
     StartLoggedIn();
     EXPECT_EQ(GetQuoteServerFlags(), 1) << "the login answer's flag word";
-    EXPECT_TRUE(server.WaitLine("MARKET-INIT ", 10s)) << "the initial transfer asked for the market tables";
+    EXPECT_TRUE(ServerSaid("MARKET-INIT ", 10s)) << "the initial transfer asked for the market tables";
     // The transfer's end notice renews the page's requests: an answer from
     // the server without asking again.
     EXPECT_TRUE(PumpUntil([&] { return view->m_quote->Count(Source::Server) >= 1; }, 10s));
