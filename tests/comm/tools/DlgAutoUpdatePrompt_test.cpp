@@ -120,14 +120,15 @@ TEST_F(AutoUpdateDialogTest, ListsThePlanAndFetchesTheFilesIntoTheUpdateFolder)
     EXPECT_EQ(Cell(list, 1, 2), "") << "a stamp of three characters shows nothing";
     EXPECT_EQ(Cell(list, 1, 4), "");
 
-    const std::string picture = testing_support::PicturePath("update.png");
-    ASSERT_TRUE(tidemark::testing::SaveWindowPng(window, picture));
-    auto grid = tidemark::testing::GrabWindow(window);
     RECT windowRect, listRect;
     ::GetWindowRect(window, &windowRect);
     ::GetWindowRect(list, &listRect);
-    EXPECT_EQ(grid.at(listRect.right - windowRect.left - 8, listRect.bottom - windowRect.top - 8), RGB(255, 255, 255))
+    const int x = listRect.right - windowRect.left - 8, y = listRect.bottom - windowRect.top - 8;
+    // The dialog belongs to the update thread: its pixels reach the screen
+    // between this thread's messages, so the list may not be painted yet.
+    EXPECT_TRUE(PumpUntil([&] { return tidemark::testing::GrabWindow(window).at(x, y) == RGB(255, 255, 255); }))
         << "the list's empty rows are white";
+    ASSERT_TRUE(tidemark::testing::SaveWindowPng(window, testing_support::PicturePath("update.png")));
 
     ::SendMessageA(window, WM_COMMAND, IDOK, 0);  // "立刻升级程序" is selected
     HWND status = ::GetDlgItem(window, IDC_UPDATE_STATUS);
