@@ -7,9 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
-#include <new>
 #include <thread>
 
 #include "platform/base/Sync.h"
@@ -108,85 +106,43 @@ struct StartBlock {
 // passed to ExitThread.
 thread_local DWORD t_exitCode = 0;
 
-// Joins threads whose routine has ended and only then signals their handles.
 // A thread still releases its per-thread data (the window layer's queue, the
 // UI library's thread data) after its routine returns; a waiter woken before
 // that could end the process and take static objects from under it. So a
-// handle is signalled once the thread is really gone, as on Windows.
-class ThreadReaper {
-public:
-    static ThreadReaper& Get()
-    {
-        // Never destroyed: threads may end while the process exits.
-        static ThreadReaper* reaper = [] {
-            auto* made = ::new (Storage()) ThreadReaper;
-            // A forked child has no reaper thread and none of these threads.
-            pthread_atfork(nullptr, nullptr, [] { ::new (Storage()) ThreadReaper; });
-            return made;
-        }();
-        return *reaper;
-    }
-
-    void Hand(pthread_t native, std::shared_ptr<ThreadObject> thread, DWORD exitCode)
-    {
-        std::unique_lock lock(m_mutex);
-        if (!m_running && !Start()) {
-            lock.unlock();
-            pthread_detach(native);  // nobody to join it: signal as it goes
-            thread->Finish(exitCode);
-            return;
-        }
-        m_ended.push_back(Ended{native, std::move(thread), exitCode});
-        m_wake.notify_one();
-    }
-
-private:
-    struct Ended {
-        pthread_t native{};
-        std::shared_ptr<ThreadObject> thread;
-        DWORD exitCode = 0;
-    };
-
-    static void* Storage()
-    {
-        alignas(ThreadReaper) static unsigned char storage[sizeof(ThreadReaper)];
-        return storage;
-    }
-
-    // Called with the lock held.
-    bool Start()
-    {
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        pthread_t native;
-        const int rc = pthread_create(
-            &native, &attributes, [](void*) -> void* { Get().Run(); }, nullptr);
-        pthread_attr_destroy(&attributes);
-        m_running = rc == 0;
-        return m_running;
-    }
-
-    [[noreturn]] void Run()
-    {
-        for (;;) {
-            Ended ended;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return !m_ended.empty(); });
-                ended = std::move(m_ended.front());
-                m_ended.pop_front();
-            }
-            pthread_join(ended.native, nullptr);
-            ended.thread->Finish(ended.exitCode);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Ended> m_ended;
-    bool m_running = false;
+// handle is signalled once the thread is really gone, as on Windows: a small
+// joiner per ended thread joins it first, so a thread slow to let go delays
+// only its own handle.
+struct EndedThread {
+    pthread_t native{};
+    std::shared_ptr<ThreadObject> thread;
+    DWORD exitCode = 0;
 };
+
+void* JoinThenSignal(void* argument)
+{
+    std::unique_ptr<EndedThread> ended(static_cast<EndedThread*>(argument));
+    pthread_join(ended->native, nullptr);
+    ended->thread->Finish(ended->exitCode);
+    return nullptr;
+}
+
+void SignalWhenGone(pthread_t native, std::shared_ptr<ThreadObject> thread, DWORD exitCode)
+{
+    auto ended = std::make_unique<EndedThread>(EndedThread{native, std::move(thread), exitCode});
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attributes, 128 * 1024);
+    pthread_t joiner;
+    const int rc = pthread_create(&joiner, &attributes, &JoinThenSignal, ended.get());
+    pthread_attr_destroy(&attributes);
+    if (rc == 0) {
+        ended.release();  // the joiner owns it now
+        return;
+    }
+    pthread_detach(native);  // nobody to join it: signal as it goes
+    ended->thread->Finish(exitCode);
+}
 
 // Runs when the routine returns and also while ExitThread unwinds the stack.
 class FinishOnExit {
@@ -196,7 +152,7 @@ public:
     {
         // Mutexes first, so a thread woken by one finds it abandoned already.
         AbandonMutexesOwnedBy(m_id);
-        ThreadReaper::Get().Hand(pthread_self(), std::move(m_thread), t_exitCode);
+        SignalWhenGone(pthread_self(), std::move(m_thread), t_exitCode);
     }
     FinishOnExit(const FinishOnExit&) = delete;
     FinishOnExit& operator=(const FinishOnExit&) = delete;
@@ -264,7 +220,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     auto start = std::make_unique<StartBlock>(StartBlock{thread, routine, parameter});
 
     pthread_attr_t attributes;
-    pthread_attr_init(&attributes);  // joinable: the reaper joins it
+    pthread_attr_init(&attributes);  // joinable: its joiner joins it
     ApplyStackSize(attributes, stackSize);
     pthread_t native;
     int rc = pthread_create(&native, &attributes, RunThread, start.get());

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/RunLog.h"
 #include "platform/base/Sync.h"
 #include "ui/shell/DlgPrompt.h"
 
@@ -124,7 +125,9 @@ void EndPromptThread()
         g_promptThread->PostThreadMessage(WM_QUIT, 0, 0);
     }
     if (handle) {
-        ::WaitForSingleObject(handle, INFINITE);
+        // Bounded: the program's exit never hangs on the prompt.
+        if (::WaitForSingleObject(handle, 10000) != WAIT_OBJECT_0)
+            WriteRunLog("提示窗口线程未能在退出时结束");
         ::CloseHandle(handle);
     }
 }
