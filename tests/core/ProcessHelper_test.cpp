@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,18 @@ extern char** environ;
 
 namespace {
 
-// "cat" reading a pipe: it runs until the pipe closes.
+// "cat" reading a pipe: it runs until the pipe closes. It runs from a copy
+// of its own, so tests running beside this one never start the same program.
 class WaitingChild {
 public:
     WaitingChild()
     {
+        static int made = 0;
+        m_copy = std::filesystem::temp_directory_path() /
+                 ("tidemark-cat-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        std::error_code error;
+        if (!std::filesystem::copy_file("/bin/cat", m_copy, std::filesystem::copy_options::overwrite_existing, error))
+            return;
         int fds[2];
         if (::pipe(fds) != 0)
             return;
@@ -34,7 +42,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
         char* argv[] = {const_cast<char*>("cat"), nullptr};
-        if (posix_spawnp(&m_pid, "cat", &actions, nullptr, argv, environ) != 0)
+        if (posix_spawn(&m_pid, m_copy.c_str(), &actions, nullptr, argv, environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[0]);
@@ -46,6 +54,8 @@ public:
             ::close(m_input);
         if (m_pid > 0)
             ::waitpid(m_pid, nullptr, 0);
+        std::error_code error;
+        std::filesystem::remove(m_copy, error);
     }
     pid_t pid() const { return m_pid; }
     std::string program() const
@@ -57,6 +67,7 @@ public:
     }
 
 private:
+    std::filesystem::path m_copy;
     pid_t m_pid = -1;
     int m_input = -1;
 };
@@ -107,7 +118,7 @@ TEST(ProcessHelper, ListsProcessesWithTheirModuleNameUpToTheCapacity)
     const auto it = std::find_if(all.begin(), all.begin() + count,
                                  [&](const ProcessEntry& e) { return e.id == static_cast<uint32_t>(child.pid()); });
     ASSERT_NE(it, all.begin() + count) << "the child is not listed";
-    EXPECT_STREQ(it->name, "cat");
+    EXPECT_EQ(std::string(it->name), std::filesystem::path(child.program()).filename().string());
     EXPECT_EQ(std::string(it->path), child.program());
 
     std::vector<ProcessEntry> two(3);
