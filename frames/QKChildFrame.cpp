@@ -32,6 +32,7 @@
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "frames/VersionListFile.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinThread.h"
@@ -501,15 +502,17 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
             ShowFramePrompt(server + "正在尝试连接...");
         return 0;
     case COMM_EVENT_CONNECT_FAILED: {
-        const char* reason = static_cast<const char*>(event->m_pInfo);
+        const char* raw = static_cast<const char*>(event->m_pInfo);
+        // A server's refusal comes in GBK, the transport's own reasons in UTF-8.
+        const CString reason = raw ? CString(DecodeFileText(raw).c_str()) : CString();
         CString text;
-        if (reason && *reason)
-            text.Format("登陆失败,服务器%s%s", server.GetString(), reason);
+        if (!reason.IsEmpty())
+            text.Format("登陆失败,服务器%s%s", server.GetString(), reason.GetString());
         else
             text.Format("登陆失败,服务器%s请查看网络", server.GetString());
         ShowFramePrompt(text);
         if (record)
-            record->m_strLastError = reason ? CString(reason) : CString();
+            record->m_strLastError = reason;
         if (manager->m_byStatusTip) {
             CString status;
             manager->GetStatusText(status);

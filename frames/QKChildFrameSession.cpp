@@ -27,6 +27,7 @@
 #include "frames/StockStatusAnswer.h"
 #include "frames/TableFileAnswer.h"
 #include "frames/TickerAnswer.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/window/WinApp.h"
 #include "ui/pages/QKStatusBarWnd.h"
@@ -86,14 +87,20 @@ std::map<InfoTreeLoadParams*, std::unique_ptr<SessionRecord>>& PendingSessions()
     return pending;
 }
 
+// Texts in a server's answers are GBK; a zero byte ends one early.
+CString ServerText(const uint8_t* bytes, int length)
+{
+    const char* text = reinterpret_cast<const char*>(bytes);
+    const size_t shown = strnlen(text, static_cast<size_t>(std::max(length, 0)));
+    return CString(GbkToUtf8(std::string_view(text, shown)).c_str());
+}
+
 // The server's reason for refusing a login, within the answer.
 void ShowRefusal(const uint8_t* answer, int length)
 {
     const int32_t textLength = Read<int32_t>(answer, LOGIN_TEXT_LENGTH);
     const int room = length - LOGIN_TEXT;
-    const char* text = reinterpret_cast<const char*>(answer + LOGIN_TEXT);
-    const int shown = textLength > 0 ? std::min<int>(textLength, room) : static_cast<int>(strnlen(text, room));
-    ShowFramePrompt(CString(text, shown));
+    ShowFramePrompt(ServerText(answer + LOGIN_TEXT, textLength > 0 ? std::min<int>(textLength, room) : room));
 }
 
 }  // namespace
@@ -204,7 +211,7 @@ void CQKChildFrame::OnServerNotice(const uint8_t* answer, int length, CommEvent*
             return;
         const int32_t textLength = std::min<int32_t>(Read<int32_t>(answer, 16), length - 20);
         if (textLength >= 1)
-            ShowFramePrompt(CString(reinterpret_cast<const char*>(answer + 20), textLength));
+            ShowFramePrompt(ServerText(answer + 20, textLength));
         return;
     }
     case kNoticeServerSwitch: {

@@ -16,10 +16,12 @@
 #include "apps/loopback_server/DataRootAnswers.h"
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
+#include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
+#include "platform/base/TextEncoding.h"
 
 namespace loopback {
 
@@ -33,6 +35,8 @@ struct LoopbackServer::Client {
     std::vector<uint8_t> outgoing;
     bool loggedIn = false;
     uint16_t connectKind = 0;
+    // The stocks the replay pushes to this client.
+    PushWatch watch;
 };
 
 LoopbackServer::LoopbackServer(ServerOptions options) : m_options(std::move(options)) {}
@@ -156,14 +160,18 @@ void LoopbackServer::ReplayTo(int minute)
 {
     if (!m_replay || m_replay->Minutes() == 0)
         return;
-    std::vector<std::vector<uint8_t>> pushes = m_replay->StepTo(minute);
+    const size_t packets = m_replay->StepTo(minute).size();
+    size_t sent = 0;
     for (auto& [fd, client] : m_clients) {
-        if (!client->loggedIn)
+        if (!client->loggedIn || client->watch.Size() == 0)
             continue;
-        for (const auto& push : pushes)
-            SendPacket(*client, push);
+        const PushWatch& watch = client->watch;
+        for (auto& push : m_replay->Pushes([&](const StockCode& code) { return watch.Watches(code); })) {
+            SendPacket(*client, std::move(push));
+            ++sent;
+        }
     }
-    Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(pushes.size()));
+    Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(packets) + " " + std::to_string(sent));
 }
 
 std::chrono::steady_clock::duration LoopbackServer::StepInterval() const
@@ -175,7 +183,7 @@ std::chrono::steady_clock::duration LoopbackServer::StepInterval() const
 
 int LoopbackServer::ReplayWait() const
 {
-    if (!m_replay || m_options.speed <= 0 || m_replay->Minute() < 0 || m_replay->Minute() + 1 >= m_replay->Minutes())
+    if (!m_replay || m_options.speed <= 0 || m_replay->Minute() < 0 || m_replay->Minutes() < 2)
         return -1;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_nextStep - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 60 * 60 * 1000));
@@ -262,8 +270,9 @@ bool LoopbackServer::HandleFrame(Client& client, Frame& frame)
         relaywire::HelloBody hello;
         std::memcpy(&hello, frame.payload.data(), sizeof(hello));
         if (!m_options.refuseText.empty()) {
-            SendFrame(client, FrameKind::Refused,
-                      std::vector<uint8_t>(m_options.refuseText.begin(), m_options.refuseText.end()));
+            // Servers send their texts in GBK.
+            const std::string reason = Utf8ToGbk(m_options.refuseText);
+            SendFrame(client, FrameKind::Refused, std::vector<uint8_t>(reason.begin(), reason.end()));
             return true;
         }
         client.loggedIn = true;
@@ -283,6 +292,7 @@ bool LoopbackServer::HandleFrame(Client& client, Frame& frame)
         if (!client.loggedIn)
             return false;
         const int length = static_cast<int>(frame.payload.size());
+        client.watch.Take(frame.payload.data(), length);
         if (IsEchoed(frame.payload.data(), length)) {
             frame.payload[3] = 0;  // answered in place, as AnswerOne would
             SendPacket(client, std::move(frame.payload));
@@ -473,7 +483,7 @@ void LoopbackServer::Run(int controlFd, std::function<void(const std::string&)> 
         }
         if (ReplayWait() == 0) {
             m_nextStep += StepInterval();
-            ReplayTo(m_replay->Minute() + 1);
+            ReplayTo(m_replay->NextMinute());
         }
         if (fds[0].revents & POLLIN)
             Accept();

@@ -79,37 +79,47 @@ int QuoteReplay::Load()
 
 std::vector<std::vector<uint8_t>> QuoteReplay::StepTo(int minute)
 {
-    std::vector<std::vector<uint8_t>> pushes;
+    m_records.clear();
     if (m_minutes == 0)
-        return pushes;
+        return {};
     m_minute = std::clamp(minute, 0, m_minutes - 1);
-    std::vector<uint8_t> packet;
-    int records = 0;
-    auto finish = [&] {
-        if (records == 0)
-            return;
-        const int32_t count = records;
-        std::memcpy(packet.data() + 16, &count, 4);
-        pushes.push_back(std::move(packet));
-        packet.clear();
-        records = 0;
-    };
     for (const Stock& stock : m_stocks) {
         const int taken = std::min(m_minute + 1, static_cast<int>(stock.bars.size()));
         const QuoteImage image = BuildQuoteImage(stock.code, stock.bars.data(), taken, stock.previousClose);
         const std::vector<uint8_t> minutes = BuildMinuteRecords(stock.code, stock.bars.data(), taken);
         WriteIntradayBlock(&stock.code, image.block, image.common, nullptr, 0, minutes.data(), taken);
 
+        const int blockSize = GetMarketBlockSize(stock.code.m_wMarket);
+        Record record{stock.code, std::vector<uint8_t>(kRecordHead + static_cast<size_t>(blockSize), 0)};
+        std::memcpy(record.bytes.data(), &stock.code, sizeof(StockCode));
+        std::memcpy(record.bytes.data() + 8, image.common, sizeof(image.common));
+        std::memcpy(record.bytes.data() + kRecordHead, image.block, static_cast<size_t>(blockSize));
+        m_records.push_back(std::move(record));
+    }
+    return Pushes(nullptr);
+}
+
+std::vector<std::vector<uint8_t>> QuoteReplay::Pushes(const std::function<bool(const StockCode&)>& wanted) const
+{
+    std::vector<std::vector<uint8_t>> pushes;
+    std::vector<uint8_t> packet;
+    int32_t records = 0;
+    auto finish = [&] {
+        if (records == 0)
+            return;
+        std::memcpy(packet.data() + 16, &records, 4);
+        pushes.push_back(std::move(packet));
+        packet.clear();
+        records = 0;
+    };
+    for (const Record& record : m_records) {
+        if (wanted && !wanted(record.code))
+            continue;
         if (packet.empty()) {
             packet.assign(20, 0);
             std::memcpy(packet.data(), &kPushType, 2);
         }
-        const int blockSize = GetMarketBlockSize(stock.code.m_wMarket);
-        const size_t at = packet.size();
-        packet.resize(at + kRecordHead + static_cast<size_t>(blockSize), 0);
-        std::memcpy(packet.data() + at, &stock.code, sizeof(StockCode));
-        std::memcpy(packet.data() + at + 8, image.common, sizeof(image.common));
-        std::memcpy(packet.data() + at + kRecordHead, image.block, static_cast<size_t>(blockSize));
+        packet.insert(packet.end(), record.bytes.begin(), record.bytes.end());
         if (++records == kRecordsPerPush)
             finish();
     }

@@ -7,6 +7,7 @@
 // of the quote answers.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/KLineRecord.h"
@@ -28,8 +29,13 @@ public:
     int Minute() const { return m_minute; }
 
     // Moves the market to the minute (0 is the day's first bar; later
-    // minutes are held at each stock's last bar) and returns the pushes.
+    // minutes are held at each stock's last bar) and returns the pushes of
+    // every stock.
     std::vector<std::vector<uint8_t>> StepTo(int minute);
+    // The pushes of the minute the market stands at, of the stocks wanted.
+    std::vector<std::vector<uint8_t>> Pushes(const std::function<bool(const StockCode&)>& wanted) const;
+    // The minute after this one; after the close the day starts again.
+    int NextMinute() const { return m_minutes == 0 ? 0 : (m_minute + 1) % m_minutes; }
 
 private:
     struct Stock {
@@ -38,7 +44,14 @@ private:
         std::vector<KLineRecord> bars;
     };
 
+    // One stock's pushed record of the current minute.
+    struct Record {
+        StockCode code;
+        std::vector<uint8_t> bytes;
+    };
+
     std::vector<Stock> m_stocks;
+    std::vector<Record> m_records;
     int m_minutes = 0;
     int m_minute = -1;
 };

@@ -7,7 +7,10 @@
 // With a data root it answers the pages' data requests from it and replays
 // its trading day as pushed quotes: --speed X runs the day X times as fast
 // as the market's clock (60: a trading minute a second; 0, the default, only
-// on the "replay" command).
+// on the "replay" command), starting the day again after the close. Each
+// client is pushed only the stocks its push registrations name. The line
+// "REPLAY <minute> <packets of the whole market> <packets sent>" tells each
+// step.
 //
 // Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, REPLAY,
 // NO-DATA, ...) unless quiet, then reads commands from standard input,

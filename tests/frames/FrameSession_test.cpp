@@ -19,6 +19,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/ServerSession.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/support/MessageLoop.h"
@@ -358,4 +359,54 @@ TEST_F(FrameSessionTest, APostedPromptTextAndMessageTextAreShownAndFreed)
     SetFrameMessageBox(nullptr);
     EXPECT_EQ(prompts, std::vector<CString>{"数据接收完毕"}) << "an empty text shows nothing";
     EXPECT_EQ(boxes, std::vector<CString>{"连接已断开"});
+}
+
+// Servers write their texts in GBK; what the user reads is the decoded text.
+TEST_F(FrameSessionTest, ServerTextsInGbkAreShownDecoded)
+{
+    std::vector<CString> prompts;
+    SetFramePromptHandler([&](const CString& text) { prompts.push_back(text); });
+    const std::string gbk = Utf8ToGbk("系统维护中,请稍后");
+
+    // A notice text (0x0104): length at 16, text at 20.
+    std::vector<uint8_t> notice(20 + gbk.size(), 0);
+    const uint16_t noticeType = PKT_SERVER_NOTICE;
+    const int32_t noticeLength = static_cast<int32_t>(gbk.size());
+    std::memcpy(notice.data(), &noticeType, 2);
+    std::memcpy(notice.data() + 16, &noticeLength, 4);
+    std::memcpy(notice.data() + 20, gbk.data(), gbk.size());
+    Receive(notice);
+
+    // A login answer refusing with its reason.
+    std::vector<uint8_t> refusal = LoginAnswer(LOGIN_FLAG_QUOTES, 9);
+    const int16_t result = -1;
+    std::memcpy(refusal.data() + LOGIN_RESULT, &result, 2);
+    const int32_t reasonLength = static_cast<int32_t>(gbk.size());
+    std::memcpy(refusal.data() + LOGIN_TEXT_LENGTH, &reasonLength, 4);
+    refusal.insert(refusal.end(), gbk.begin(), gbk.end());
+    Receive(refusal);
+
+    // A refusal the transport passes on, in the server's GBK or in the
+    // transport's own UTF-8.
+    CommThreadData* record = nullptr;
+    GetCommDataManager()->GetChannel(1, &record);
+    ASSERT_TRUE(record);
+    CommEvent refused;
+    refused.m_hConnection = kHandle;
+    refused.m_nEvent = COMM_EVENT_CONNECT_FAILED;
+    refused.m_pInfo = gbk.c_str();
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&refused));
+    EXPECT_EQ(record->m_strLastError, "系统维护中,请稍后");
+    refused.m_pInfo = "连接服务器超时";
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&refused));
+    EXPECT_EQ(record->m_strLastError, "连接服务器超时");
+    testing_support::PumpPending();
+    SetFramePromptHandler(nullptr);
+
+    ASSERT_GE(prompts.size(), 4u);
+    EXPECT_EQ(prompts[0], "系统维护中,请稍后") << "notice";
+    EXPECT_EQ(prompts[1], "系统维护中,请稍后") << "refused login";
+    const CString server = "登陆失败,服务器" + GetChannelSiteName(CONNECT_KIND_QUOTES) + ":";
+    EXPECT_EQ(prompts[2], server + "系统维护中,请稍后");
+    EXPECT_EQ(prompts[3], server + "连接服务器超时");
 }

@@ -19,6 +19,7 @@
 #include "apps/datagen/DataGenerator.h"
 #include "apps/datagen/QuoteImage.h"
 #include "apps/loopback_server/LoopbackServer.h"
+#include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
@@ -351,8 +352,8 @@ TEST_F(QuoteReplayTest, UnknownStocksAreAnsweredEmptyAndOtherRequestsStillEchoed
 namespace {
 
 // With a speed the server steps through the day on its own clock, a minute
-// at a time from the opening to the close, and then stops.
-TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStops)
+// at a time from the opening to the close, and then starts the day again.
+TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStartsAgain)
 {
     int control[2];
     ASSERT_EQ(pipe(control), 0);
@@ -375,9 +376,10 @@ TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStops)
     std::vector<int> minutes;
     timed.Run(control[0], [&](const std::string& line) {
         int minute = -1;
-        if (std::sscanf(line.c_str(), "REPLAY %d", &minute) == 1)
-            minutes.push_back(minute);
-        if (minute == 239) {
+        if (std::sscanf(line.c_str(), "REPLAY %d", &minute) != 1)
+            return;
+        minutes.push_back(minute);
+        if (minutes.size() == 241) {
             [[maybe_unused]] ssize_t n = write(control[1], "quit\n", 5);
         }
     });
@@ -389,11 +391,75 @@ TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStops)
     watchdog.join();
     close(control[0]);
     close(control[1]);
-    ASSERT_FALSE(minutes.empty());
-    EXPECT_EQ(minutes.front(), 1) << "the opening was set when the root was served";
-    EXPECT_EQ(minutes.back(), 239);
-    EXPECT_EQ(minutes.size(), 239u) << "every minute once, in order";
-    EXPECT_TRUE(std::is_sorted(minutes.begin(), minutes.end()));
+    ASSERT_GE(minutes.size(), 241u);
+    std::vector<int> expected;
+    for (int m = 1; m < 240; ++m)
+        expected.push_back(m);
+    expected.push_back(0);
+    expected.push_back(1);
+    minutes.resize(241);
+    EXPECT_EQ(minutes, expected) << "the opening was set when the root was served; after the close the day starts again";
+}
+
+// Pushes go only to the stocks a client registered: a page's batch carries
+// five 0x0A01 registrations and one 0x0A0A, the ticker a 0x0A02 and the
+// watched stocks a 0x0A03; each replaces the same kind's list before it.
+TEST_F(QuoteReplayTest, AClientIsPushedOnlyTheStocksItsRegistrationsName)
+{
+    loopback::QuoteReplay replay;
+    ASSERT_GT(replay.Load(), 0);
+    replay.StepTo(10);
+
+    auto registration = [](uint16_t type, std::vector<StockCode> codes, int announced = -1) {
+        Bytes r(20 + 8 * codes.size(), 0);
+        const uint16_t count = static_cast<uint16_t>(announced < 0 ? codes.size() : announced);
+        std::memcpy(r.data(), &type, 2);
+        r[3] = 1 << 2;
+        std::memcpy(r.data() + 16, &count, 2);
+        if (!codes.empty())
+            std::memcpy(r.data() + 20, codes.data(), 8 * codes.size());
+        return r;
+    };
+    auto pushedCodes = [&](const loopback::PushWatch& watch) {
+        std::vector<std::string> codes;
+        for (const Bytes& push : replay.Pushes([&](const StockCode& c) { return watch.Watches(c); })) {
+            for (const StockCode& code : stocks)
+                if (FindRecord(push, code).found)
+                    codes.emplace_back(code.m_szCode, 6);
+        }
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    };
+
+    loopback::PushWatch watch;
+    EXPECT_TRUE(pushedCodes(watch).empty()) << "nothing registered, nothing pushed";
+
+    // A page's batch: a quote request and its registrations.
+    const Bytes quotes = QuoteRequest({stocks[0]});
+    const Bytes page = registration(0x0A01, {stocks[0], stocks[1]});
+    const Bytes futures = registration(0x0A0A, {});
+    std::vector<BatchMember> members = {{quotes.data(), static_cast<int>(quotes.size())}};
+    for (int i = 0; i < 5; ++i)
+        members.push_back({page.data(), static_cast<int>(page.size())});
+    members.push_back({futures.data(), static_cast<int>(futures.size())});
+    Bytes batch;
+    ASSERT_TRUE(BuildBatchPacket(members, false, false, 0, batch));
+    EXPECT_EQ(watch.Take(batch.data(), static_cast<int>(batch.size())), 6);
+    EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"000001", "600000"}));
+
+    // The watched stocks add theirs; the next page replaces the page's.
+    const Bytes alarm = registration(0x0A03, {stocks[2]});
+    watch.Take(alarm.data(), static_cast<int>(alarm.size()));
+    const Bytes next = registration(0x0A01, {stocks[3]});
+    watch.Take(next.data(), static_cast<int>(next.size()));
+    EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"000002", "600519"}));
+
+    // A count past the packet's bytes takes only the codes that are there;
+    // other requests change nothing.
+    const Bytes lying = registration(0x0A01, {stocks[0]}, 5000);
+    watch.Take(lying.data(), static_cast<int>(lying.size()));
+    watch.Take(quotes.data(), static_cast<int>(quotes.size()));
+    EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"600000", "600519"}));
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "apps/loopback_server/PushWatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comm/BatchPacket.h"
+#include "comm/Packet.h"
+
+namespace loopback {
+
+namespace {
+
+constexpr int kCountOffset = 16;
+constexpr int kCodesOffset = 20;
+
+std::string Key(const StockCode& code) { return std::string(reinterpret_cast<const char*>(&code), sizeof code); }
+
+}  // namespace
+
+bool IsPushRegistration(uint16_t type) { return type == 0x0A01 || type == 0x0A02 || type == 0x0A03 || type == 0x0A0A; }
+
+int PushWatch::Take(const uint8_t* packet, int length)
+{
+    if (!packet || length < kCodesOffset)
+        return 0;
+    int taken = 0;
+    auto takeOne = [&](const uint8_t* member, int size) {
+        if (size < kCodesOffset || !IsPushRegistration(GetPacketType(member, size)))
+            return;
+        uint16_t type = 0;
+        uint16_t count = 0;
+        std::memcpy(&type, member, 2);
+        std::memcpy(&count, member + kCountOffset, 2);
+        const int fits = (size - kCodesOffset) / static_cast<int>(sizeof(StockCode));
+        std::vector<StockCode> codes(static_cast<size_t>(std::min<int>(count, fits)));
+        if (!codes.empty())
+            std::memcpy(codes.data(), member + kCodesOffset, codes.size() * sizeof(StockCode));
+        m_lists[type] = std::move(codes);
+        ++taken;
+    };
+    if (GetPacketType(packet, length) != PKT_BATCH) {
+        takeOne(packet, length);
+    } else {
+        std::vector<uint8_t> copy(packet, packet + length);
+        SplitBatchPacket(
+            copy.data(), length,
+            [&](uint8_t* member, int size) {
+                if (size >= 16 && GetPacketType(member, size) == PKT_BATCH_TIMING) {
+                    member += 16;
+                    size -= 16;
+                }
+                takeOne(member, size);
+            },
+            false);
+    }
+    if (taken)
+        Rebuild();
+    return taken;
+}
+
+bool PushWatch::Watches(const StockCode& code) const { return m_codes.count(Key(code)) != 0; }
+
+void PushWatch::Rebuild()
+{
+    m_codes.clear();
+    for (const auto& [key, codes] : m_lists)
+        for (const StockCode& code : codes)
+            m_codes.insert(Key(code));
+}
+
+}  // namespace loopback
