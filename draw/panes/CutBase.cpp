@@ -1,5 +1,7 @@
 #include "draw/panes/CutBase.h"
 
+#include "draw/base/RequestGrouping.h"
+
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
@@ -130,4 +132,30 @@ CString* CCutBase::GetExportText(CString* out, int minuteIndex, CString, int sty
     else
         out->Format("%02d%02d%02d%02d", when.GetMonth(), when.GetDay(), when.GetHour(), when.GetMinute());
     return out;
+}
+
+void CCutBase::AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths)
+{
+    // The right bar's tables accept only answers of the current serial; asked
+    // on their own they would be outrun by the page's request, so they go
+    // with it under its serial.
+    CQKView* linked = m_pView != nullptr ? m_pView->GetLinkedViewObj() : nullptr;
+    CQKDrawObj* companion = linked != nullptr ? linked->GetRightManager() : nullptr;
+    if (companion == nullptr)
+        return;
+    short length = 0;
+    CStockInfo* none = nullptr;
+    void* packet = companion->MakeRequest(&none, serial, &length, 0, extra, packets, lengths);
+    if (packet == nullptr)
+        return;
+    // The manager may have put its packet in the list itself.
+    for (INT_PTR i = 0; i < packets->GetSize(); ++i)
+        if (packets->GetAt(i) == packet)
+            return;
+    if (length > 0) {
+        packets->Add(packet);
+        lengths->Add(static_cast<WORD>(length));
+    } else {
+        FreeRequestPacket(packet);
+    }
 }

@@ -62,6 +62,9 @@ protected:
     // The window of the view, for timers and repaints; NULL without one.
     HWND ViewWindow() const;
     void Repaint();
+    // Adds the request of the right bar linked to the pane's page, under the
+    // pane's serial; nothing without a linked right bar.
+    void AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths);
 
     CPaneTip m_hoverTip{0x2000};
     CPaneTip m_lineTip{0x4000};

@@ -225,6 +225,7 @@ void CCutMajorIndexTrend::RequestData()
         packets.Add(packet);
         lengths.Add(static_cast<WORD>(length));
     }
+    AddCompanionRequests(serial, &extra, &packets, &lengths);
     SendDataRequests(serial, &packets, &lengths, &extra, 1);
 }
 

@@ -178,6 +178,7 @@ void CCutMulIndex::RequestData()
     const BYTE serial = NextRequestSerial(1);
     short length = 0;
     MakeRequest(nullptr, serial, &length, 0, &stocks, &packets, &lengths);
+    AddCompanionRequests(serial, &stocks, &packets, &lengths);
     SendDataRequests(serial, &packets, &lengths, &stocks, 1);
 }
 

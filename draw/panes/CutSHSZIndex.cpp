@@ -186,6 +186,7 @@ void CCutSHSZIndex::RequestData()
     const BYTE serial = NextRequestSerial(1);
     short length = 0;
     MakeRequest(nullptr, serial, &length, 0, &stocks, &packets, &lengths);
+    AddCompanionRequests(serial, &stocks, &packets, &lengths);
     SendDataRequests(serial, &packets, &lengths, &stocks, 1);
 }
 

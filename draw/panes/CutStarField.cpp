@@ -235,6 +235,7 @@ void CCutStarField::RequestData()
     }
     if (m_pStock)
         stocks.Add(m_pStock.get());
+    AddCompanionRequests(serial, &stocks, &packets, &lengths);
     if (packets.GetSize() > 0)
         SendDataRequests(serial, &packets, &lengths, &stocks, 2);
 }

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include "draw/panes/CutStockTrend.h"
 
 #include <algorithm>
@@ -130,6 +131,9 @@ void CCutStockTrend::RequestData()
         packets.Add(packet);
         lengths.Add(static_cast<WORD>(length));
     }
+    // The compact chart asks for its own data only.
+    if (TestStyle(kCompactStyle) == 0)
+        AddCompanionRequests(serial, &extra, &packets, &lengths);
     SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
 }
 
@@ -324,6 +328,7 @@ BOOL CCutStockTrend::SetRect(const RECT* rect, CQKView* view)
 {
     if (rect == nullptr)
         return FALSE;
+    if (FILE* dbg = std::fopen("/tmp/gt-rb.log", "a")) { std::fprintf(dbg, "trend %p setrect %ld,%ld,%ld,%ld\n", (void*)this, (long)rect->left,(long)rect->top,(long)rect->right,(long)rect->bottom); std::fclose(dbg); }
     m_rect = *rect;
     if (view != nullptr)
         m_pView = view;

@@ -25,6 +25,7 @@ constexpr int kChartOpenInterest = 51;
 class CCutStockTrend : public CCutBase {
 public:
     static constexpr UINT kMultiDayStyle = 0x200000;
+    static constexpr UINT kCompactStyle = 0x4000;
 
     CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo* stock);
 

@@ -326,7 +326,6 @@ private:
     // Sends the history request of the stock alone, at once.
     bool SendHistoryRequest(const StockCode& stock);
     // Adds the linked right bar's requests under this page's serial.
-    void AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths);
 
     int m_nPeriod = bar_time::kDay;
     CString m_strPeriodName = "日线";

@@ -30,6 +30,7 @@
 #include "platform/testing/Window.h"
 #include "platform/window/Wnd.h"
 #include "platform/window/WinUser.h"
+#include "tests/draw/panes/LinkedRightBar.h"
 #include "tests/draw/panes/PaneFixtures.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -927,64 +928,12 @@ TEST_F(TechPaneTest, TheHistoryCountAnswersSetTheReceivedCount)
 
 namespace {
 
-// The right bar's quote table: asks for the stock's day (0x0301) with the
-// serial it is given.
-class RightQuoteTable : public CQKDrawObj {
-public:
-    void* MakeRequest(CStockInfo**, BYTE serial, short* length, int, CPtrArray*, CPtrArray*, CWordArray*) override
-    {
-        uint8_t* packet = AllocRequestPacket(28);
-        const uint16_t type = 0x0301;
-        const int16_t items = 1;
-        std::memcpy(packet, &type, 2);
-        packet[2] = serial;
-        packet[3] = 1 << 2;  // the quote channel
-        const StockCode code = pane_fixtures::Code600000();
-        std::memcpy(packet + 8, &code, 8);
-        std::memcpy(packet + 16, &items, 2);
-        std::memcpy(packet + 20, &code, 8);
-        *length = 28;
-        return packet;
-    }
-};
-
-// Owns its manager pane, as a right view does.
-class RightBarView : public CQKView {
-public:
-    RightBarView() { m_pRightManager = new RightQuoteTable; }
-};
-
-class ChartPageView : public CQKView {
-public:
-    CQKView* linked = nullptr;
-    CQKView* GetLinkedViewObj() override { return linked; }
-};
-
-// Sub-requests of a batch of type 0x8FFE: (type, serial) in order.
-std::vector<std::pair<uint16_t, uint8_t>> BatchMembers(const std::vector<uint8_t>& batch)
-{
-    std::vector<std::pair<uint16_t, uint8_t>> members;
-    uint16_t count = 0;
-    std::memcpy(&count, batch.data() + 16, 2);
-    size_t at = 18 + 2u * count;
-    for (uint16_t i = 0; i < count; ++i) {
-        uint16_t length = 0, type = 0;
-        std::memcpy(&length, batch.data() + 18 + 2u * i, 2);
-        if (length >= 3 && at + length <= batch.size()) {
-            std::memcpy(&type, batch.data() + at, 2);
-            members.emplace_back(type, batch[at + 2]);
-        }
-        at += length;
-    }
-    return members;
-}
-
 TEST_F(TechPaneTest, TheLinkedRightBarsRequestGoesUnderThePagesSerial)
 {
     std::vector<std::vector<uint8_t>> batches;
     SetRequestPacketSender([&](const uint8_t* p, int n, UINT, int) { batches.emplace_back(p, p + n); });
     RightBarView rightBar;
-    ChartPageView page;
+    LinkedPageView page;
     page.linked = &rightBar;
     CCutTechAnalysis pane(&kPaneRect, &page, &stock, 3, bar_time::kDay);
     // The right bar asked on its own first; its serial is outrun by the page's.
