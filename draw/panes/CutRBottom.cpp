@@ -1,4 +1,3 @@
-#include <cstdio>
 #include "draw/panes/CutRBottom.h"
 
 #include <algorithm>
@@ -496,7 +495,6 @@ int CCutRBottom::LayoutChildren(const RECT& r, CQKView* view, int)
         return 1;
     }
     RECT a = r;
-    if (FILE* dbg = std::fopen("/tmp/gt-rb.log", "a")) { std::fprintf(dbg, "layout page=%u r=%ld,%ld,%ld,%ld quote=%p qr=%ld,%ld\n", m_nPage, (long)r.left,(long)r.top,(long)r.right,(long)r.bottom, (void*)m_pQuote, m_pQuote?(long)m_pQuote->m_rect.top:0L, m_pQuote?(long)m_pQuote->m_rect.bottom:0L); std::fclose(dbg); }
     RECT m{r.left, r.top, r.right, r.top};
     const bool fullPage = view != nullptr && !view->IsEmbeddedView();
     if (fullPage) {
@@ -509,7 +507,6 @@ int CCutRBottom::LayoutChildren(const RECT& r, CQKView* view, int)
             const int h = view->HasViewStyle(0x800000) ? a.bottom - a.top : HeightOf(m_pQuote, kDefaultQuoteHeight);
             RECT q{a.left, a.top, a.right, std::min<LONG>(a.bottom, a.top + h)};
             m_pQuote->SetRect(&q, view);
-            if (FILE* dbg = std::fopen("/tmp/gt-rb.log", "a")) { std::fprintf(dbg, "  q=%ld,%ld got=%ld,%ld\n", (long)q.top,(long)q.bottom,(long)m_pQuote->m_rect.top,(long)m_pQuote->m_rect.bottom); std::fclose(dbg); }
             a.top = q.bottom;
             a.bottom -= 1;
         }

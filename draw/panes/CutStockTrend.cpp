@@ -1,4 +1,3 @@
-#include <cstdio>
 #include "draw/panes/CutStockTrend.h"
 
 #include <algorithm>
@@ -328,7 +327,6 @@ BOOL CCutStockTrend::SetRect(const RECT* rect, CQKView* view)
 {
     if (rect == nullptr)
         return FALSE;
-    if (FILE* dbg = std::fopen("/tmp/gt-rb.log", "a")) { std::fprintf(dbg, "trend %p setrect %ld,%ld,%ld,%ld\n", (void*)this, (long)rect->left,(long)rect->top,(long)rect->right,(long)rect->bottom); std::fclose(dbg); }
     m_rect = *rect;
     if (view != nullptr)
         m_pView = view;
