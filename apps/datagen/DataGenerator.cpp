@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "apps/datagen/QuoteImage.h"
+#include "apps/datagen/RankingAnswer.h"
+#include "comm/local/AnswerStorage.h"
 #include "comm/CommSiteConfig.h"
 #include "comm/local/HisDataBaseFile.h"
 #include "comm/local/HistoryFiles.h"
@@ -516,6 +518,49 @@ void WriteToday(const StockPlan& plan, const CStockInfo& info, const Series& ser
     WriteIntradayBlock(&plan.code, nullptr, nullptr, ticks.data(), INTRADAY_TICK_HEAD_COUNT, nullptr, 0);
 }
 
+// What today's day of a share gives the ranking page.
+RankingSample RankingSampleOf(const StockPlan& plan, const CStockInfo& info, const Series& series)
+{
+    const DayPath& today = series.recent.back();
+    const std::vector<KLineRecord> bars = MinuteBars(today);
+    const QuoteImage image = BuildQuoteImage(plan.code, bars.data(), static_cast<int>(bars.size()), info.m_nRefPrice);
+    RankingSample s;
+    s.code = plan.code;
+    s.previousClose = info.m_nRefPrice;
+    s.last = image.block[3];
+    s.high = image.block[1];
+    s.low = image.block[2];
+    s.fiveMinutesAgo = bars.size() > 5 ? bars[bars.size() - 6].m_nClose : bars.front().m_nOpen;
+    for (int level = 0; level < 5; ++level) {
+        s.bidVolume += image.block[7 + 2 * level];
+        s.askVolume += image.block[17 + 2 * level];
+    }
+    for (const KLineRecord& bar : bars) {
+        s.volume += bar.m_nVolume;
+        s.amount += bar.m_nAmount * 1000.0;
+    }
+    s.averageVolume = info.m_nAvgVolume5;
+    return s;
+}
+
+// The day's rankings of each Shanghai and Shenzhen share market and of both
+// together (0x1301, as the ranking page asks for all A shares), stored as a
+// received ranking answer is.
+void WriteRankings(const std::vector<RankingSample>& samples)
+{
+    constexpr int kRows = 30;
+    for (uint16_t market : {uint16_t{0x1301}, uint16_t{0x1101}, uint16_t{0x1201}}) {
+        std::vector<RankingSample> members;
+        for (const RankingSample& s : samples)
+            if (market == 0x1301 || s.code.m_wMarket == market)
+                members.push_back(s);
+        if (members.empty())
+            continue;
+        const std::vector<uint8_t> answer = BuildRankingAnswer(market, members, kRows);
+        WriteAnswer(answer.data(), static_cast<int>(answer.size()), 0);
+    }
+}
+
 // Trend, tick and detail databases of the newest days.
 void WriteDatabases(const StockPlan& plan, const Series& series, int days)
 {
@@ -730,6 +775,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         }
 
         int withDatabase = 0;
+        std::vector<RankingSample> rankingSamples;
         for (size_t i = 0; i < plans.size(); ++i) {
             const StockPlan& plan = plans[i];
             Series& s = series[i];
@@ -769,6 +815,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
             CStockInfo* info = FindStockByCode(&plan.code, FALSE);
             if (info)
                 WriteToday(plan, *info, s);
+            if (info && !plan.index && !s.recent.empty())
+                rankingSamples.push_back(RankingSampleOf(plan, *info, s));
             if (!plan.index && withDatabase++ < options.databaseStocks && options.databaseDays > 0)
                 WriteDatabases(plan, s, options.databaseDays);
             ++done.stocks;
@@ -777,6 +825,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteMassDataOf(plans, series);
+        WriteRankings(rankingSamples);
         if (options.quotePort != 0) {
             std::string siteError;
             if (!WriteLoopbackQuoteSite(options.quotePort, &siteError))
