@@ -1,0 +1,3 @@
+#include "web/QKIEView.h"
+
+IMPLEMENT_DYNCREATE(CQKIEView, CHtmlView)
