@@ -327,7 +327,9 @@ void CQKDisk::AnswerInfoFile(const uint8_t* request, int length, uint16_t type)
     const InfoServiceLinks& links = GetInfoServiceLinks();
     CString fileName = FileNamePart(FixedText(request, 228, 192));
     CString treeLine = FixedText(request, 36, 128);
-    StockCode stock = StockAt(request, 20);
+    // The header's stock: an information request keeps its item offsets
+    // where other requests keep their stock (+20 to +27).
+    StockCode stock = StockAt(request, 8);
     CString folder;
     if (type == 0x0504) {
         if (!links.getUserInfoFolder)
