@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "apps/datagen/CompanyInfo.h"
 #include "apps/datagen/QuoteImage.h"
 #include "apps/datagen/RankingAnswer.h"
 #include "comm/local/AnswerStorage.h"
@@ -826,6 +827,12 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteMassDataOf(plans, series);
         WriteRankings(rankingSamples);
+        std::vector<CompanyInfoStock> infoStocks;
+        for (const StockPlan& plan : plans)
+            if (!plan.index)
+                infoStocks.push_back({plan.code, plan.name});
+        if (std::string infoError; !WriteCompanyInformation(infoStocks, date, &infoError))
+            throw Failure(infoError);
         if (options.quotePort != 0) {
             std::string siteError;
             if (!WriteLoopbackQuoteSite(options.quotePort, &siteError))
