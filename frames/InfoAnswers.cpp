@@ -118,6 +118,8 @@ void OnLeftInfo(CQKChildFrame& frame, CommEvent* event, int length)
 
 void SetInfoAnswerHooks(InfoAnswerHooks hooks) { Hooks() = std::move(hooks); }
 
+CWnd* GetBusinessContainer() { return Live(Hooks().businessContainer); }
+
 BOOL ForwardTextTable(const uint8_t* answer, int length)
 {
     const uint8_t* text = nullptr;

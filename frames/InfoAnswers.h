@@ -38,6 +38,8 @@ struct InfoAnswerHooks {
     std::function<void(CQKChildFrame& frame, CommEvent* event)> infoPaths;
 };
 void SetInfoAnswerHooks(InfoAnswerHooks hooks);
+// The business container's window while it lives, else NULL.
+CWnd* GetBusinessContainer();
 
 // The frame's handling of the four answers; the length is the bytes
 // received. Answers too short for what they announce are dropped with a

@@ -15,6 +15,7 @@
 
 #include "comm/CommDataNotify.h"
 #include "frames/DataFrameBase.h"
+#include "frames/DataJobs.h"
 #include "platform/base/Map.h"
 #include "ui/pages/PageFrameBase.h"
 
@@ -56,6 +57,13 @@ const DragDataRecord& GetLastSelection();
 CRequestSender* GetProgramRequestSender();
 void SetProgramRequestSender(CRequestSender* sender);
 
+// The history finance download that "DOWNLOAD_QK_MESSAGE" 6 prepares: the
+// job record and what starts it on the frame's data-job worker.
+struct HistoryFinanceJob {
+    DataJobRecord record;
+    std::function<void(DataJobRecord*)> start;
+};
+
 class CQKChildFrame : public CPageFrameBase, public CDataFrameBase, public CCommDataNotify {
     DECLARE_DYNCREATE(CQKChildFrame)
 public:
@@ -64,6 +72,8 @@ public:
 
     // --- registered messages --------------------------------------------------
     virtual LRESULT OnCompileData(WPARAM code, LPARAM record);
+    // The calculation, dialog, progress and report codes of "Compile Data".
+    LRESULT OnCalcRequest(WPARAM code, LPARAM data);
     virtual LRESULT OnCompileUpdateData(WPARAM, LPARAM) { return 0; }
     // A selection reported with "Compile Drag Data" (code, DragDataRecord*).
     virtual LRESULT OnCompileDragData(WPARAM code, LPARAM record);
@@ -87,7 +97,16 @@ public:
     // once the market tables are loaded, 5 answers the local data store,
     // 1000 unpacks a block {4 bytes, packed length, unpacked length, zlib
     // stream} (0 when it does not unpack to the announced length).
+    // 2 (blocks changed) sets up the block-index market again and does as 4;
+    // 3 imports the formulas of a file through the library; 4 reloads the
+    // former names and the keyboard order and refreshes the block-index
+    // market; 6 prepares the history finance download (HistoryFinanceJob*).
     virtual LRESULT OnDownloadMessage(WPARAM code, LPARAM data);
+    // Hands the keyboard wizard its sub-markets in the order of the page
+    // style's section of "KeyboardOrder.ini"; 0 without the formula
+    // library, else the number of items.
+    int LoadKeyboardOrder();
+    void ReloadNamesAndOrder();
     // "PYM_GET_PYMMAIN": wParam 0 asks for the frame's context; the
     // message's own id plus a code is a notification to the frame.
     virtual LRESULT OnMainNotify(WPARAM wParam, LPARAM lParam);

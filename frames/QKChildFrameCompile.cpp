@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/QKDisk.h"
@@ -27,6 +29,8 @@
 #include "frames/AlarmFeed.h"
 #include "frames/AnswerReceiver.h"
 #include "frames/BlockTree.h"
+#include "frames/CalcHost.h"
+#include "formula/engine/SharedRecords.h"
 #include "frames/FormulaHost.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -34,6 +38,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/ServerSession.h"
 #include "platform/base/File.h"
+#include "platform/base/Time.h"
 #include "platform/frame/Frame.h"
 #include "platform/gdi/Sound.h"
 
@@ -43,7 +48,10 @@ namespace {
 // engine's own COMPILE_DATA_*).
 enum : WPARAM {
     kCodeBlockTree = 10,
+    kCodeStartStatistics = 11,
     kCodeEndBlockAnalysis = 12,
+    kCodeStatisticsProgress = 13,
+    kCodeStatisticsWindow = 14,
     kCodeBlockStockDone = 15,
     kCodeStockOfText = 19,
     kCodeRequester = 22,
@@ -69,8 +77,23 @@ enum : WPARAM {
     kCodeFeedPeriod = 100,
 };
 
+// The block statistics' calculation: one group of items, one per indicator
+// the library chose.
+struct StatisticsJob {
+    struct Item {
+        CString name;
+        int32_t kind = 1;
+        CString texts[3];
+    };
+    std::vector<Item> group;
+};
+
 // What the host keeps between requests, one set for the program.
 struct HostState {
+    std::unique_ptr<StatisticsJob> statistics;
+    CPtrArray ranges;  // StockRangeItem*, owned
+    std::vector<std::unique_ptr<StockRangeItem>> rangeItems;
+    ScreeningRequest statisticsRequest;
     CWnd* requester = nullptr;
     CWnd* alarmManager = nullptr;
     CWnd* blockListener = nullptr;
@@ -242,7 +265,99 @@ int StartFeed(CQKChildFrame& frame, const CPtrArray* entries)
     return scan.start && scan.start(entries, &frame) == 1 ? 1 : 0;
 }
 
+void ShowStatisticsProgress(const CString& text, double position)
+{
+    CalcProgress& progress = GetStatisticsProgress();
+    progress.text = text;
+    progress.position = position;
+    if (GetCalcHooks().showProgress)
+        GetCalcHooks().showProgress(progress);
+}
+
+// Code 14: a text opens the statistics window (owned by the requester) or
+// shows in it; 0 closes it.
+void StatisticsWindow(const char* text)
+{
+    CalcProgress& progress = GetStatisticsProgress();
+    if (!text) {
+        if (progress.live) {
+            progress.text = "终止...";
+            if (GetCalcHooks().closeProgress)
+                GetCalcHooks().closeProgress(progress);
+            progress = CalcProgress{};
+        }
+        return;
+    }
+    if (!progress.live) {
+        progress = CalcProgress{};
+        progress.live = true;
+        progress.owner = Host().requester;
+    }
+    progress.state = 4;
+    ShowStatisticsProgress(text, progress.position);
+}
+
+// Code 13: block statistics report 100 and more, single stocks less. A
+// window the user closed stops the calculation.
+void StatisticsProgress(int value)
+{
+    const bool blocks = value >= 100;
+    const int percent = blocks ? value - 100 : value;
+    if (GetStatisticsProgress().live) {
+        ShowStatisticsProgress(blocks ? "板块统计..." : "单股计算...", percent * 0.01);
+        return;
+    }
+    if (GetCalcHooks().stopBatch)
+        GetCalcHooks().stopBatch();
+    SendTo(Host().requester, 3, 0);
+}
+
+int TodayNumber()
+{
+    const CTime now = CTime::GetCurrentTime();
+    return now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
+}
+
+// Code 11: the statistics of node i over the stocks of its blocks.
+void StartStatistics(CQKChildFrame& frame, int index)
+{
+    HostState& host = Host();
+    frame.OnCompileData(kCodeStatisticsWindow, reinterpret_cast<LPARAM>("准备..."));
+    host.selectedNode = index;
+    BlockTreeNode* node = host.blockTree.Node(index);
+    host.ranges.RemoveAll();
+    host.rangeItems.clear();
+    if (node) {
+        for (void* e : node->entries) {
+            auto item = std::make_unique<StockRangeItem>();
+            item->name = static_cast<BlockTreeEntry*>(e)->name;
+            item->code = -1;
+            host.ranges.Add(item.get());
+            host.rangeItems.push_back(std::move(item));
+        }
+    }
+    CPtrArray* selected = BuildStockListFromBlocks(&host.ranges, 0);
+    if (!node || node->entries.GetSize() == 0)
+        return;
+    node->stocks.RemoveAll();
+    if (selected)
+        node->stocks.Copy(*selected);
+    node->ClearResults();
+    host.statistics = std::make_unique<StatisticsJob>();
+    for (INT_PTR i = 0; node->indicators && i < node->indicators->GetSize(); ++i)
+        host.statistics->group.push_back({node->indicators->GetAt(i), 1, {}});
+    host.statisticsRequest = ScreeningRequest{};
+    host.statisticsRequest.flags = SCREENING_BLOCK_STATISTICS;
+    host.statisticsRequest.ranges = &host.ranges;
+    host.statisticsRequest.job = host.statistics.get();
+    host.statisticsRequest.date = TodayNumber();
+    if (GetCalcHooks().runBatch)
+        GetCalcHooks().runBatch({&frame, &host.statisticsRequest, nullptr});
+}
+
 }  // namespace
+
+CWnd* GetAlarmManagerWindow() { return Host().alarmManager; }
 
 LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
 {
@@ -262,10 +377,22 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
     case kCodeBlockTree:
         AnswerBlockTree(data);
         return 0;
+    case kCodeStartStatistics:
+        StartStatistics(*this, static_cast<int>(data));
+        return 0;
+    case kCodeStatisticsProgress:
+        StatisticsProgress(static_cast<int>(data));
+        return 0;
+    case kCodeStatisticsWindow:
+        StatisticsWindow(reinterpret_cast<const char*>(data));
+        return 0;
     case kCodeEndBlockAnalysis:
         Host().blockTree.Clear();
         Host().requester = nullptr;
         Host().selectedNode = -1;
+        Host().statistics.reset();
+        Host().ranges.RemoveAll();
+        Host().rangeItems.clear();
         return 0;
     case kCodeBlockStockDone:
         RecordBlockStock(*this, reinterpret_cast<const BlockStockResult*>(data));
@@ -372,6 +499,6 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
         return data ? reinterpret_cast<LRESULT>(FindStockOrDefault(reinterpret_cast<const StockCode*>(data), FALSE))
                     : 0;
     default:
-        return 0;
+        return OnCalcRequest(code, data);
     }
 }

@@ -10,7 +10,13 @@
 #include "comm/local/LocalCommHandler.h"
 #include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
+#include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "draw/base/FormerNames.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/DataJobs.h"
+#include "frames/FormulaLibrary.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 
@@ -19,9 +25,27 @@ namespace {
 enum : WPARAM {
     kReloadFinance = 0,
     kReloadExRights = 1,
+    kBlocksChanged = 2,
+    kImportFormulas = 3,
+    kReloadNames = 4,
     kLocalDataStore = 5,
+    kHistoryFinanceJob = 6,
     kUnpackBlock = 1000,
 };
+
+// The formula import request's data: the file and its kind.
+struct FormulaImportRecord {
+    const char* file = nullptr;
+    int16_t kind = 18;
+};
+
+// The history finance download (code 6): a one-file job for the frame's
+// data-job worker. One record for the program, kept until the next request.
+HistoryFinanceJob& TheHistoryFinanceJob()
+{
+    static HistoryFinanceJob job;
+    return job;
+}
 
 // A packed block: 4 bytes, packed length at 4, unpacked length at 8, the
 // zlib stream from 12.
@@ -58,7 +82,25 @@ LRESULT UnpackBlock(const uint8_t* block)
     return reinterpret_cast<LRESULT>(UnpackedBlock().data());
 }
 
+void ImportFormulas(const char* file)
+{
+    CFormulaLibrary* library = CFormulaLibrary::IfLoaded();
+    if (!file || !library || !library->openExpress)
+        return;
+    FormulaImportRecord record{file, 18};
+    ExpressRequest request(EXPRESS_IMPORT_FILE);
+    request.data = &record;
+    library->openExpress(0, &request);
+}
+
 }  // namespace
+
+void CQKChildFrame::ReloadNamesAndOrder()
+{
+    LoadFormerNames(0);
+    LoadKeyboardOrder();
+    GetPublicData()->BuildBlockIndexStocks(GetMarketInfo(MARKET_BLOCK_INDEX));
+}
 
 LRESULT CQKChildFrame::OnDownloadMessage(WPARAM code, LPARAM data)
 {
@@ -71,6 +113,27 @@ LRESULT CQKChildFrame::OnDownloadMessage(WPARAM code, LPARAM data)
         if (MarketTablesLoaded())
             LoadExRightsFile("");
         return 0;
+    case kBlocksChanged:
+        GetPublicData()->InitBlockIndexMarket(1);
+        ReloadNamesAndOrder();
+        return 0;
+    case kImportFormulas:
+        ImportFormulas(reinterpret_cast<const char*>(data));
+        return 0;
+    case kReloadNames:
+        ReloadNamesAndOrder();
+        return 0;
+    case kHistoryFinanceJob: {
+        HistoryFinanceJob& job = TheHistoryFinanceJob();
+        job.record.flags = DATA_JOB_ONE_FILE | 0x8000;
+        job.record.window = m_hWnd;
+        job.record.value = static_cast<int32_t>(data);
+        job.record.text = GetFolderPath(FOLDER_SETTING) + "hisfinance.dat";
+        std::memset(job.record.options, 0, sizeof job.record.options);
+        job.record.options[0] = 3;
+        job.start = [frame = this](DataJobRecord* record) { StartDataJob(*frame, record); };
+        return reinterpret_cast<LRESULT>(&job);
+    }
     case kLocalDataStore:
         return reinterpret_cast<LRESULT>(CLocalCommHandler::FindConnection(GetProgramRequestSender()->GetLocalConnection()));
     case kUnpackBlock:

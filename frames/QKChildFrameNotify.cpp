@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
@@ -12,6 +13,12 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/RequestGrouping.h"
 #include "frames/FormulaHost.h"
+#include "frames/FrameNotifyHooks.h"
+#include "frames/InfoAnswers.h"
+#include "frames/KeyboardOrder.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "platform/base/Profile.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -24,15 +31,64 @@ namespace {
 enum : UINT {
     kNotifyStart = 0,
     kNotifyRenew = 2,
+    kNotifyRefreshRow = 4,
     kNotifyPromptText = 5,
+    kNotifyClosePleaseWait = 6,
+    kNotifyForgetPointer = 7,
+    kNotifyReindexMarket = 8,
     kNotifyMarketRequests = 100,
+    kNotifyMenusAndOrder = 101,
     kNotifyRenewQuietly = 102,
     kNotifyTransfer = 103,
     kNotifyTransferDone = 104,
     kNotifyServerSwitch = 105,
     kNotifyMessageBox = 107,
+    kNotifyGradeWizard = 108,
+    kNotifyGradePrompt = 109,
+    kNotifyBusinessContainer = 110,
+    kNotifyResearchReports = 111,
     kNotifyChannelReady = 112,
 };
+
+FrameNotifyHooks& Hooks()
+{
+    static FrameNotifyHooks hooks;
+    return hooks;
+}
+
+std::set<void*>& NotifyPointers()
+{
+    static std::set<void*> pointers;
+    return pointers;
+}
+
+void ShowGradeWizard()
+{
+    if (Hooks().showGradeWizard)
+        Hooks().showGradeWizard(1);
+}
+
+// Code 109: a text is shown in the closing prompt unless the user turned it
+// off ("AutoUpdatePrompt" of "LumoStar.ini"); the prompt's state is kept.
+void GradePrompt(const CString* text)
+{
+    if (!text) {
+        ShowGradeWizard();
+        return;
+    }
+    const CString file = GetFolderPath(FOLDER_SETTING) + "LumoStar.ini";
+    int state = static_cast<int>(GetPrivateProfileIntA("GradeAutoUpdatePrompt", "AutoUpdatePrompt", 0, file));
+    if (state == 0 && Hooks().closePrompt) {
+        if (Hooks().closePrompt(*text, 1000000, &state) == 1)
+            ShowGradeWizard();
+    }
+    CString value;
+    value.Format("%d", state);
+    WriteIniString("GradeAutoUpdatePrompt", "AutoUpdatePrompt", value, file);
+}
+
+// The record of code 110: four 32-bit integers.
+constexpr int32_t kHqjyRecord[4] = {16, 0, 39, 0};
 
 // The market classes a login flag word starts the initial transfer for, in
 // the order they start.
@@ -75,6 +131,11 @@ void SwitchServer(const uint8_t* record)
 
 }  // namespace
 
+void SetFrameNotifyHooks(FrameNotifyHooks hooks) { Hooks() = std::move(hooks); }
+const FrameNotifyHooks& GetFrameNotifyHooks() { return Hooks(); }
+void AddNotifyPointer(void* pointer) { NotifyPointers().insert(pointer); }
+bool HasNotifyPointer(void* pointer) { return NotifyPointers().count(pointer) != 0; }
+
 void CQKChildFrame::StartFirstPage() { SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kNotifyStart, 0); }
 
 LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
@@ -89,9 +150,47 @@ LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
             StartFormulaLibrary(main->m_hWnd);
         else
             AfxMessageBox("系统启动不正常,调入主窗口失败!");
+        LoadKeyboardOrder();
         ConnectServer();
         return 1;
     }
+    case kNotifyRefreshRow: {
+        auto* active = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+        return active && Hooks().refreshTableRow && Hooks().refreshTableRow(*active, lParam) ? 1 : 0;
+    }
+    case kNotifyClosePleaseWait:
+        HideFramePrompt();
+        return 0;
+    case kNotifyForgetPointer:
+        NotifyPointers().erase(reinterpret_cast<void*>(lParam));
+        return 0;
+    case kNotifyReindexMarket:
+        if (lParam && Hooks().reindexMarket)
+            Hooks().reindexMarket(reinterpret_cast<void*>(lParam));
+        return context;
+    case kNotifyMenusAndOrder:
+        LoadKeyboardOrder();
+        return context;
+    case kNotifyGradeWizard:
+        ShowGradeWizard();
+        return context;
+    case kNotifyGradePrompt: {
+        std::unique_ptr<CString> text(reinterpret_cast<CString*>(lParam));
+        GradePrompt(text.get());
+        return context;
+    }
+    case kNotifyBusinessContainer: {
+        if (CWnd* container = GetBusinessContainer())
+            container->SendMessage(RWM_PYM_TUK_HQJYDATA, 2,
+                                   reinterpret_cast<LPARAM>(const_cast<int32_t*>(kHqjyRecord)));
+        return context;
+    }
+    case kNotifyResearchReports:
+        if (!lParam)
+            return -1;
+        if (Hooks().showResearchReports)
+            Hooks().showResearchReports(reinterpret_cast<void*>(lParam));
+        return context;
     case kNotifyRenew:
     case kNotifyRenewQuietly: {
         const int serial = NextRequestSerial(1);

@@ -6,6 +6,8 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/FormulaHost.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/KeyboardOrder.h"
+#include "draw/base/PublicData.h"
 #include "frames/QKChildFrame.h"
 #include "frames/FrameCommandActions.h"
 #include "ui/pages/PageSettings.h"
@@ -36,27 +38,26 @@ bool IsWizardKey(UINT key)
     }
 }
 
-// The stocks the wizard matches typed text against: every market's stocks
-// as one range. The library makes its wizard on this item request only (a
-// show request alone finds none), and the range goes again each time the
+// The stocks the wizard matches typed text against: the sub-markets in the
+// keyboard order. The library makes its wizard on this item request only (a
+// show request alone finds none), and the list goes again each time the
 // wizard opens, since a market reload replaces the stock records it indexes.
-void SendWizardStocks(CFormulaLibrary& library)
+int SendWizardStocks(CFormulaLibrary& library)
 {
-    static CPtrArray stocks;
-    stocks.RemoveAll();
-    CollectStocks(&stocks, 0);
-    static KeyboardItem range;
-    range.first = 0;
-    range.count = static_cast<int32_t>(stocks.GetSize());
-    range.stocks = &stocks;
+    // The library copies the items but keeps reading the markets' arrays.
+    static std::vector<KeyboardItem> items;
     static CPtrArray ranges;
+    const CString section = GetPublicData()->GetCurrentStyleName();
+    items = BuildKeyboardOrder(GetKeyboardOrderFile(), section);
     ranges.RemoveAll();
-    ranges.Add(&range);
+    for (KeyboardItem& item : items)
+        ranges.Add(&item);
     // The list is the third word of the request's record.
     void* record[3] = {nullptr, nullptr, &ranges};
-    ExpressRequest items(EXPRESS_KEYBOARD_ITEMS);
-    items.data = record;
-    library.openExpress(EXPRESS_KEYBOARD_ITEMS, &items);
+    ExpressRequest request(EXPRESS_KEYBOARD_ITEMS);
+    request.data = record;
+    library.openExpress(EXPRESS_KEYBOARD_ITEMS, &request);
+    return static_cast<int>(items.size());
 }
 
 bool WizardShowing(HWND wizard) { return wizard && ::IsWindow(wizard) && ::IsWindowVisible(wizard); }
@@ -69,6 +70,16 @@ void LogPage(const char* what, const CString& name)
 }
 
 }  // namespace
+
+int SendKeyboardOrder()
+{
+    CFormulaLibrary* library = CFormulaLibrary::IfLoaded();
+    if (!library || !library->IsBound() || !library->openExpress)
+        return 0;
+    return SendWizardStocks(*library);
+}
+
+int CQKChildFrame::LoadKeyboardOrder() { return SendKeyboardOrder(); }
 
 CQKChildFrame* CQKChildFrame::OpenPage(const CString& name, BOOL request)
 {

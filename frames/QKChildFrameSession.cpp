@@ -20,6 +20,7 @@
 #include "frames/FinanceRecordsAnswer.h"
 #include "frames/PasswordReply.h"
 #include "frames/InfoAnswers.h"
+#include "frames/KeyboardOrder.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
@@ -62,7 +63,7 @@ T Read(const uint8_t* p, int offset)
 // The market-table worker outlives any one frame, so it reports to this.
 class CProgramInitFrame final : public CInitPacketFrame {
 public:
-    void LoadKeyboardOrder() override {}
+    void LoadKeyboardOrder() override { SendKeyboardOrder(); }
 };
 
 CProgramInitFrame& InitFrame()

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kCountOffset = 16;
 constexpr int kCodesOffset = 20;
+constexpr uint16_t kQuoteRequest = 0x0201;
 
 std::string Key(const StockCode& code) { return std::string(reinterpret_cast<const char*>(&code), sizeof code); }
 
@@ -24,8 +25,9 @@ int PushWatch::Take(const uint8_t* packet, int length)
     if (!packet || length < kCodesOffset)
         return 0;
     int taken = 0;
-    auto takeOne = [&](const uint8_t* member, int size) {
-        if (size < kCodesOffset || !IsPushRegistration(GetPacketType(member, size)))
+    auto takeOne = [&](const uint8_t* member, int size, bool alone) {
+        const uint16_t kind = GetPacketType(member, size);
+        if (size < kCodesOffset || !(IsPushRegistration(kind) || (alone && kind == kQuoteRequest)))
             return;
         uint16_t type = 0;
         uint16_t count = 0;
@@ -39,7 +41,7 @@ int PushWatch::Take(const uint8_t* packet, int length)
         ++taken;
     };
     if (GetPacketType(packet, length) != PKT_BATCH) {
-        takeOne(packet, length);
+        takeOne(packet, length, true);
     } else {
         std::vector<uint8_t> copy(packet, packet + length);
         SplitBatchPacket(
@@ -49,7 +51,7 @@ int PushWatch::Take(const uint8_t* packet, int length)
                     member += 16;
                     size -= 16;
                 }
-                takeOne(member, size);
+                takeOne(member, size, false);
             },
             false);
     }

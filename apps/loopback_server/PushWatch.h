@@ -4,7 +4,9 @@
 // 0x0A03 watched stocks; {u16 type; u16 count at 16; 8-byte codes from 20}).
 // Each registration replaces the one of its type before it (a connection
 // serves one channel, and a batch's members lose their class bits anyway);
-// the server pushes a client only the stocks of its registrations.
+// the server pushes a client only the stocks of its registrations. A quote
+// request (0x0201) sent alone, as a quote board sends the rows it shows,
+// counts as the registration of its stocks too: the board sends no other.
 
 #include <cstdint>
 #include <map>

@@ -454,12 +454,16 @@ TEST_F(QuoteReplayTest, AClientIsPushedOnlyTheStocksItsRegistrationsName)
     watch.Take(next.data(), static_cast<int>(next.size()));
     EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"000002", "600519"}));
 
-    // A count past the packet's bytes takes only the codes that are there;
-    // other requests change nothing.
+    // A count past the packet's bytes takes only the codes that are there.
     const Bytes lying = registration(0x0A01, {stocks[0]}, 5000);
     watch.Take(lying.data(), static_cast<int>(lying.size()));
-    watch.Take(quotes.data(), static_cast<int>(quotes.size()));
     EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"600000", "600519"}));
+
+    // A board's quote request alone keeps its rows coming (inside the page's
+    // batch above it did not count).
+    const Bytes board = QuoteRequest({stocks[1], stocks[3]});
+    watch.Take(board.data(), static_cast<int>(board.size()));
+    EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"000001", "000002", "600000", "600519"}));
 }
 
 }  // namespace

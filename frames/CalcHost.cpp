@@ -1,0 +1,80 @@
+#include "frames/CalcHost.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/SharedRecords.h"
+
+namespace {
+
+CalcHooks& Hooks()
+{
+    static CalcHooks hooks;
+    return hooks;
+}
+
+}  // namespace
+
+void SetCalcHooks(CalcHooks hooks) { Hooks() = std::move(hooks); }
+const CalcHooks& GetCalcHooks() { return Hooks(); }
+
+CalcProgress& GetScreeningProgress()
+{
+    static CalcProgress progress;
+    return progress;
+}
+
+CalcProgress& GetStatisticsProgress()
+{
+    static CalcProgress progress;
+    return progress;
+}
+
+CWnd*& ScreeningWindow()
+{
+    static CWnd* window = nullptr;
+    return window;
+}
+
+CWnd*& ResultGrid()
+{
+    static CWnd* grid = nullptr;
+    return grid;
+}
+
+CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode)
+{
+    static CPtrArray selected;
+    if (Hooks().stocksOfRanges)
+        return Hooks().stocksOfRanges(ranges, mode);
+    selected.RemoveAll();
+    std::set<const void*> seen;
+    for (INT_PTR i = 0; ranges && i < ranges->GetSize(); ++i) {
+        const auto* range = static_cast<const StockRangeItem*>(ranges->GetAt(i));
+        if (!range || range->name.IsEmpty())
+            continue;
+        CPtrArray stocks;
+        GetPublicData()->LoadUserBlockFile(&stocks, range->name, FALSE, nullptr, nullptr, nullptr);
+        for (void* stock : stocks)
+            if (stock && seen.insert(stock).second)
+                selected.Add(stock);
+    }
+    return &selected;
+}
+
+int ReportPageKind(int command)
+{
+    if (command >= 30074 && command <= 30078)
+        return 137;
+    switch (command) {
+    case 30080: return 134;
+    case 30082:
+    case 30106: return 144;
+    case 30107: return 135;
+    default: return command >= 30123 && command <= 30126 ? 136 : -1;
+    }
+}

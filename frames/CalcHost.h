@@ -1,0 +1,104 @@
+#pragma once
+// The host's side of the formula library's calculations: screenings, block
+// statistics, reports and counts run by the calculation module, the
+// progress windows the frame keeps for them, and the dialogs of the block
+// manager, the range picker and the quote alarm. The calculation module,
+// the report pages and those dialogs belong to other subsystems; each
+// installs itself here. Without them the frame still answers as it would
+// (a calculation that cannot start answers 0).
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/base/Array.h"
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class CWnd;
+class CQKChildFrame;
+
+// The job record of a screening or calculation (lives only in memory; the
+// calculation module owns the fields the frame does not read).
+struct ScreeningRequest {
+    uint16_t flags = 0;
+    uint8_t reserved[6] = {};
+    CPtrArray* ranges = nullptr;  // StockRangeItem*
+    void* job = nullptr;          // the statistics job
+    int32_t date = 0;             // YYYYMMDD
+    uint16_t reserved2 = 0;
+    uint8_t options = 0;          // bit 0: no message for an empty range
+    uint8_t reserved3 = 0;
+    void* parameters = nullptr;
+};
+static_assert(offsetof(ScreeningRequest, options) == 30, "the option byte is the record's 31st");
+constexpr uint16_t SCREENING_BLOCK_STATISTICS = 0x4000;
+
+// The job slots filled before every start of a calculation.
+struct CalcJobSlots {
+    CWnd* requester = nullptr;
+    ScreeningRequest* request = nullptr;
+    void* alarmMap = nullptr;
+};
+
+// A progress window of the frame (screenings and reports, or block
+// statistics and imports): what it shows, as the frame last set it.
+struct CalcProgress {
+    bool live = false;
+    CWnd* owner = nullptr;
+    int state = 0;  // 3 stops at once, 4 and 6 ask first
+    bool stoppedWithoutAsking = false;
+    CString text;
+    double position = 0.0;
+};
+CalcProgress& GetScreeningProgress();
+CalcProgress& GetStatisticsProgress();
+
+struct CalcHooks {
+    // The calculation module: start the batch calculation of the slots (1
+    // when it started), stop it, stop the resident alarm scan, evaluate one
+    // request on the calling thread, free the buffers a calculation left.
+    std::function<int(const CalcJobSlots& slots)> runBatch;
+    std::function<void()> stopBatch;
+    std::function<LRESULT(void* request, const CalcJobSlots& slots)> evaluate;
+    std::function<void()> releaseBuffers;
+    // The selected-stock list of a range list (mode 0), when the block
+    // subsystem installs one; otherwise the frame collects the user blocks
+    // named by the ranges.
+    std::function<CPtrArray*(const CPtrArray* ranges, int mode)> stocksOfRanges;
+    // Modal dialogs: the block manager (mode, parent) and the range picker.
+    std::function<void(uint32_t mode, CWnd* parent)> blockManager;
+    std::function<void(CWnd* parent)> rangePicker;
+    // The progress windows on screen (text, bar 0..1, state); close.
+    std::function<void(const CalcProgress& progress)> showProgress;
+    std::function<void(const CalcProgress& progress)> closeProgress;
+    // The report pages: the grid of a report page of the frame (NULL when
+    // the frame's active page is none), and a report page opened for the
+    // context (template 26024) with its grid.
+    std::function<CWnd*(CQKChildFrame& frame)> reportGrid;
+    // The screening window's result grid made in the parent (code 37);
+    // removing its rows (code 21).
+    std::function<CWnd*(CWnd* parent, CWnd* screening)> makeResultGrid;
+    std::function<void(CWnd* grid)> clearResultGrid;
+    // The quote alarm: its list window (made on first use), shown; the
+    // settings sheet "预警设置" over the parent; whether the alarm runs.
+    std::function<CWnd*(CQKChildFrame& frame)> alarmList;
+    std::function<void(CWnd* parent)> alarmSettings;
+    std::function<bool()> alarmRunning;
+};
+void SetCalcHooks(CalcHooks hooks);
+const CalcHooks& GetCalcHooks();
+
+// The library's screening window (stored by the library through the
+// request that opened it) and the result grid inside it.
+CWnd*& ScreeningWindow();
+CWnd*& ResultGrid();
+
+// The stocks of the range list, once each: the program-wide selected-stock
+// list, replaced on every call.
+CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode);
+
+// The library's formula-alarm manager window (set by "Compile Data" 28).
+CWnd* GetAlarmManagerWindow();
+
+// The page kind a report command opens; -1 for one that opens none.
+int ReportPageKind(int command);

@@ -1,0 +1,392 @@
+// The formula library's calculation requests: screenings, counts, reports
+// and quote updates of a stock range started by the frame, their progress
+// windows, and the dialogs the library asks the host to run. The
+// calculation itself, the report pages and the dialogs are installed by
+// their subsystems (CalcHost.h).
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "comm/Packet.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "formula/engine/CalcValue.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/CalcHost.h"
+#include "frames/DataJobs.h"
+#include "frames/FrameCommandActions.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
+#include "frames/SharedWindows.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/window/WinUser.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+namespace {
+
+enum : WPARAM {
+    kCodeBlockManager = 1,
+    kCodeRangePicker = 2,
+    kCodeScreeningProgress = 4,
+    kCodeScreeningDone = 5,
+    kCodeCopyExtra = 6,
+    kCodeFreeExtra = 7,
+    kCodeResultsToBlock = 8,
+    kCodeStopCalc = 9,
+    kCodeCount = 16,
+    kCodeCountProgress = 17,
+    kCodeCalcEnded = 18,
+    kCodeClearResults = 21,
+    kCodeKeyToWizard = 23,
+    kCodeShowAlarmManager = 33,
+    kCodeImportProgress = 36,
+    kCodeResultGrid = 37,
+    kCodeAlarmListRun = 40,
+    kCodeAlarmListShow = 41,
+    kCodeAlarmSettings = 42,
+    kCodeEvaluate = 66,
+    kCodeStocksOfRanges = 67,
+    kCodeReportForStock = 70,
+    kCodeCancelProgress = 72,
+    kCodeQuoteUpdate = 30077,
+};
+
+constexpr UINT kOpenAlarmManager = 30079;
+constexpr int kReportTemplate = 26024;
+constexpr uint32_t kModeAddToBlock = 0x40;
+constexpr uint32_t kModeResultsToBlock = 0xF300F3;
+
+bool IsLive(CWnd* window) { return window && ::IsWindow(window->m_hWnd); }
+
+LRESULT SendCompile(CWnd* window, WPARAM code, LPARAM data)
+{
+    return IsLive(window) ? window->SendMessage(RWM_COMPILE_DATA, code, data) : 0;
+}
+
+const CalcHooks& Hooks() { return GetCalcHooks(); }
+
+void CloseProgress(CalcProgress& progress)
+{
+    if (progress.live && Hooks().closeProgress)
+        Hooks().closeProgress(progress);
+    progress = CalcProgress{};
+}
+
+void ShowProgress(CalcProgress& progress)
+{
+    if (Hooks().showProgress)
+        Hooks().showProgress(progress);
+}
+
+// The screening progress window, owned by the frame and centred on the
+// main window: made anew when it is not there.
+void OpenScreeningProgress(CQKChildFrame& frame, int state)
+{
+    CalcProgress& progress = GetScreeningProgress();
+    if (!progress.live) {
+        progress = CalcProgress{};
+        progress.live = true;
+        progress.owner = &frame;
+    }
+    progress.text = "进行中...";
+    progress.state = state;
+    ShowProgress(progress);
+}
+
+int RunBatch(CWnd* requester, ScreeningRequest* request)
+{
+    return Hooks().runBatch ? Hooks().runBatch({requester, request, nullptr}) : 0;
+}
+
+bool SelectedStocks(const ScreeningRequest* request)
+{
+    CPtrArray* selected = BuildStockListFromBlocks(request->ranges, 0);
+    return selected && selected->GetSize() > 0;
+}
+
+LRESULT StartScreening(CQKChildFrame& frame, WPARAM code, ScreeningRequest* request)
+{
+    if (!request)
+        return 0;
+    CWnd* requester = ScreeningWindow();
+    if (!SelectedStocks(request)) {
+        if (!(request->options & 1))
+            ShowFrameMessageBox(frame.m_hWnd, "股票范围里没有股票列表，不能选股！", "", MB_OK);
+        return 0;
+    }
+    if (RunBatch(requester, request) != 1)
+        return 0;
+    if (code != 30074)
+        OpenScreeningProgress(frame, 6);
+    return 1;
+}
+
+// Code 30077: the quotes of the range's stocks asked for at once.
+LRESULT QuoteUpdate(CQKChildFrame& frame, const ScreeningRequest* request)
+{
+    if (!request)
+        return 0;
+    CPtrArray* selected = BuildStockListFromBlocks(request->ranges, 0);
+    if (!selected || selected->GetSize() == 0) {
+        ShowFrameMessageBox(frame.m_hWnd, "股票范围里没有股票列表，不能更新行情数据！", "", MB_OK);
+        return 0;
+    }
+    const BYTE serial = NextRequestSerial(1);
+    std::vector<StockCode> codes;
+    for (void* s : *selected)
+        if (s)
+            codes.push_back(static_cast<CStockInfo*>(s)->m_code);
+    const auto count = static_cast<int16_t>(std::min<size_t>(codes.size(), 0x7FFF));
+    std::vector<uint8_t> packet(20 + 8 * static_cast<size_t>(count), 0);
+    const uint16_t type = 0x0201;
+    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(
+        ScreeningWindow() && IsLive(ScreeningWindow()) ? ScreeningWindow()->m_hWnd : nullptr));
+    std::memcpy(packet.data(), &type, 2);
+    packet[2] = serial;
+    std::memcpy(packet.data() + 4, &owner, 4);
+    std::memcpy(packet.data() + 8, codes.data(), 8);
+    std::memcpy(packet.data() + 16, &count, 2);
+    std::memcpy(packet.data() + 20, codes.data(), 8 * static_cast<size_t>(count));
+    frame.SendAuto(packet.data(), static_cast<int>(packet.size()), 2, 0);
+    return 1;
+}
+
+// Codes 30080, 30081, 30106, 30107, 30123-30127: the report page's grid
+// gives the job; the calculation fills it.
+LRESULT StartReport(CQKChildFrame& frame, WPARAM code, LPARAM data)
+{
+    if (!Hooks().reportGrid)
+        return 0;
+    CWnd* grid = Hooks().reportGrid(frame);
+    if (!grid) {
+        frame.SendMessage(WM_COMMAND, code, 0);
+        auto* opened = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(kReportTemplate, TRUE));
+        if (!opened)
+            return 0;
+        grid = Hooks().reportGrid(*opened);
+    }
+    if (!IsLive(grid))
+        return 0;
+    auto* request = reinterpret_cast<ScreeningRequest*>(grid->SendMessage(RWM_COMPILE_DATA, code, data));
+    if (!request)
+        return 0;
+    BuildStockListFromBlocks(request->ranges, 0);
+    if (RunBatch(grid, request) != 1)
+        return 0;
+    OpenScreeningProgress(frame, 6);
+    return 1;
+}
+
+// Code 70: the report page for the active page's stock; the record's third
+// field is the report's selection.
+struct ReportRecord {
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t selection = 0;
+};
+
+LRESULT ReportForStock(CQKChildFrame& frame, const ReportRecord* record)
+{
+    CQKBaseView* page = frame.GetActiveBaseView();
+    if (!record || !page)
+        return 0;
+    auto* opened = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(kReportTemplate, TRUE));
+    CQKBaseView* content = opened ? opened->GetActiveBaseView() : nullptr;
+    if (!content)
+        return 0;
+    PageStockRecord context{};
+    if (const PageStockRecord* current = page->GetCurCode())
+        context = *current;
+    std::memcpy(&context.m_code, &record->selection, sizeof record->selection);
+    context.m_nPageKind = ReportPageKind(30123);
+    content->SetContextBlock(&context);
+    content->OpenRelatedPageB(kReportTemplate);
+    opened->ActivateFrame();
+    if (CWnd* grid = Hooks().reportGrid ? Hooks().reportGrid(*opened) : nullptr)
+        SendCompile(grid, static_cast<WPARAM>(record->selection), reinterpret_cast<LPARAM>(record));
+    return 0;
+}
+
+// Code 16: a count the frame itself started.
+LRESULT StartCount(CQKChildFrame& frame, ScreeningRequest* request)
+{
+    if (!request) {
+        frame.SendMessage(RWM_COMPILE_DATA, kCodeCalcEnded, 0);
+        return 0;
+    }
+    BuildStockListFromBlocks(request->ranges, 0);
+    if (RunBatch(&frame, request) != 1) {
+        frame.SendMessage(RWM_COMPILE_DATA, kCodeCalcEnded, 0);
+        return 0;
+    }
+    OpenScreeningProgress(frame, 3);
+    return 1;
+}
+
+CWnd* AlarmList(CQKChildFrame& frame) { return Hooks().alarmList ? Hooks().alarmList(frame) : nullptr; }
+
+void TellStatusBar(WPARAM code)
+{
+    auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    CControlBar* bar = main ? main->GetControlBar(4099) : nullptr;
+    if (bar && ::IsWindow(bar->m_hWnd))
+        bar->SendMessage(RWM_COMPILE_DATA, code, 0);
+}
+
+}  // namespace
+
+LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
+{
+    switch (code) {
+    case kCodeBlockManager:
+        if (Hooks().blockManager)
+            Hooks().blockManager(kModeAddToBlock, reinterpret_cast<CWnd*>(data));
+        return 0;
+    case kCodeRangePicker:
+        if (Hooks().rangePicker)
+            Hooks().rangePicker(reinterpret_cast<CWnd*>(data));
+        return 0;
+    case kCodeScreeningProgress:
+        SendCompile(ScreeningWindow(), kCodeScreeningProgress, data);
+        return 0;
+    case kCodeScreeningDone:
+        SendCompile(ScreeningWindow(), kCodeScreeningDone, 0);
+        CloseProgress(GetScreeningProgress());
+        return 0;
+    case kCodeCopyExtra: {
+        const auto* source = reinterpret_cast<const CalcExtra*>(data);
+        if (!source)
+            return 0;
+        auto copy = std::make_unique<CalcExtra>();
+        copy->CopyFrom(source);
+        return reinterpret_cast<LRESULT>(copy.release());
+    }
+    case kCodeFreeExtra: {
+        std::unique_ptr<CalcExtra> extra(reinterpret_cast<CalcExtra*>(data));
+        if (extra)
+            extra->Release();
+        return 0;
+    }
+    case kCodeResultsToBlock:
+        if (ResultGrid() && Hooks().blockManager)
+            Hooks().blockManager(kModeResultsToBlock, ResultGrid());
+        return 0;
+    case kCodeStopCalc:
+        if (Hooks().stopBatch)
+            Hooks().stopBatch();
+        return 0;
+    case kCodeCount:
+        return StartCount(*this, reinterpret_cast<ScreeningRequest*>(data));
+    case kCodeCountProgress: {
+        const auto* record = reinterpret_cast<const DownloadProgressRecord*>(data);
+        CalcProgress& progress = GetScreeningProgress();
+        if (!record || !progress.live)
+            return 0;
+        progress.text.Format("进行中: %i / %i", record->done, record->total);
+        progress.position = record->total > 0 ? static_cast<double>(record->done) / record->total : 0.0;
+        ShowProgress(progress);
+        return 0;
+    }
+    case kCodeCalcEnded:
+        CloseProgress(GetScreeningProgress());
+        if (Hooks().releaseBuffers)
+            Hooks().releaseBuffers();
+        return 0;
+    case kCodeClearResults:
+        if (ResultGrid() && Hooks().clearResultGrid)
+            Hooks().clearResultGrid(ResultGrid());
+        return 0;
+    case kCodeKeyToWizard: {
+        struct KeyRecord {
+            MSG* message;
+            CWnd* window;
+        };
+        const auto* record = reinterpret_cast<const KeyRecord*>(data);
+        return record ? reinterpret_cast<LRESULT>(OnKeyToWizard(record->window, record->message)) : 0;
+    }
+    case kCodeShowAlarmManager:
+        if (CWnd* manager = GetAlarmManagerWindow(); IsLive(manager) && manager->IsWindowVisible())
+            manager->SendMessage(RWM_COMPILE_DATA, 5, 0);
+        else
+            SendMessage(WM_COMMAND, kOpenAlarmManager, 0);
+        return 0;
+    case kCodeImportProgress: {
+        CalcProgress& progress = GetStatisticsProgress();
+        if (!progress.live)
+            return 0;
+        const int percent = std::clamp(static_cast<int>(data), 0, 100);
+        progress.text.Format("导入中: %d%%...", percent);
+        progress.position = percent * 0.01;
+        ShowProgress(progress);
+        return 0;
+    }
+    case kCodeResultGrid:
+        if (ScreeningWindow() && Hooks().makeResultGrid)
+            ResultGrid() = Hooks().makeResultGrid(reinterpret_cast<CWnd*>(data), ScreeningWindow());
+        return 0;
+    case kCodeAlarmListRun: {
+        CWnd* list = AlarmList(*this);
+        if (data == 0) {
+            SendCompile(list, 4, 0);
+            return 0;
+        }
+        SendCompile(list, 3, 0);
+        TellStatusBar(0);
+        return 0;
+    }
+    case kCodeAlarmListShow: {
+        CWnd* list = AlarmList(*this);
+        if (data == 1 || (Hooks().alarmRunning && Hooks().alarmRunning())) {
+            if (IsLive(list))
+                list->ShowWindow(SW_SHOW);
+            return 0;
+        }
+        TellStatusBar(0);
+        return 0;
+    }
+    case kCodeAlarmSettings:
+        AlarmList(*this);
+        if (Hooks().alarmSettings)
+            Hooks().alarmSettings(data ? reinterpret_cast<CWnd*>(data) : this);
+        return 0;
+    case kCodeEvaluate:
+        return Hooks().evaluate ? Hooks().evaluate(reinterpret_cast<void*>(data), {this, nullptr, nullptr}) : 0;
+    case kCodeStocksOfRanges:
+        return data ? reinterpret_cast<LRESULT>(BuildStockListFromBlocks(reinterpret_cast<const CPtrArray*>(data), 0))
+                    : 0;
+    case kCodeReportForStock:
+        return ReportForStock(*this, reinterpret_cast<const ReportRecord*>(data));
+    case kCodeCancelProgress: {
+        CalcProgress& progress = GetScreeningProgress();
+        if (!progress.live)
+            return 0;
+        progress.stoppedWithoutAsking = true;
+        // The cancel of a stopped window closes it without asking.
+        if (Hooks().stopBatch)
+            Hooks().stopBatch();
+        CloseProgress(progress);
+        return 1;
+    }
+    case 30074:
+    case 30075:
+    case 30076:
+    case 30078:
+        return StartScreening(*this, code, reinterpret_cast<ScreeningRequest*>(data));
+    case kCodeQuoteUpdate:
+        return QuoteUpdate(*this, reinterpret_cast<const ScreeningRequest*>(data));
+    case 30080:
+    case 30081:
+    case 30106:
+    case 30107:
+    case 30123:
+    case 30124:
+    case 30125:
+    case 30126:
+    case 30127:
+        return StartReport(*this, code, data);
+    default:
+        return 0;
+    }
+}
