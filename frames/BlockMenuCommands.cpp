@@ -10,7 +10,9 @@
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/BlockCatalogueMenu.h"
 #include "frames/FunctionCommands.h"
+#include "frames/FunctionCommandUpdate.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "platform/base/Array.h"
@@ -24,6 +26,9 @@ constexpr int kQuoteBoardTemplate = 26201;
 constexpr WPARAM kSelectQuoteBoard = 4101;
 constexpr const char* kCommonBlocks = "常用板块";
 constexpr const char* kSystemPool = "系统股票池";
+// Ids that add the page's stock to a system block.
+constexpr UINT SYSTEM_BLOCK_ADD_FIRST = 26565;
+constexpr UINT SYSTEM_BLOCK_ADD_LAST = 26575;
 
 BlockMenuHooks& Hooks()
 {
@@ -156,6 +161,10 @@ void OnBlockMenuCommand(CQKChildFrame& frame, UINT id)
         ToPage(QuoteBoardPage(page), id);
         return;
     }
+    if (id >= SYSTEM_BLOCK_ADD_FIRST && id <= SYSTEM_BLOCK_ADD_LAST) {
+        AddStockToBlock(page, FindSystemBlockOfCommand(id));
+        return;
+    }
     if (id >= 26257 && id <= 26262) {
         CStringArray names;
         ReadCommonBlockNames(names);
@@ -172,7 +181,14 @@ void OnUpdateBlockMenu(CQKChildFrame& frame, CCmdUI* ui)
     CQKBaseView* page = LivePage(&frame);
     if (!page || !ui)
         return;
+    // Rules of the page views (the large-font check of 27332) come first.
+    if (RunRegisteredCommandUpdate(frame, ui))
+        return;
     const UINT id = ui->m_nID;
+    if (id == SYSTEM_BLOCK_PLACEHOLDER) {
+        FillSystemBlockMenu(ui);
+        return;
+    }
     if (id >= 27818 && id <= 27868 && page->GetPaneKind(nullptr) == 15)
         ui->SetCheck(id == frame.GetLastBlockCommand() ? 1 : 0);
     if (id >= 27321 && id <= 27331) {

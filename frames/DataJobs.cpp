@@ -1,6 +1,9 @@
 #include "frames/DataJobs.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -8,7 +11,13 @@
 
 #include "comm/local/DataInstaller.h"
 #include "comm/local/LocalCommHandler.h"
+#include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
+#include "platform/base/DataRoot.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/PathMap.h"
+#include "platform/frame/Shell.h"
+#include "platform/window/WinApp.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
@@ -19,7 +28,16 @@
 namespace {
 
 constexpr UINT kUpdateCheckCommand = 30226;
-enum : int32_t { kStateStart = 0, kStateRunning = 1, kStateEnd = 2, kStateStep = 4, kStateStep2 = 5 };
+std::function<void(bool)>& ExitConfirmation()
+{
+    static std::function<void(bool)> setter;
+    return setter;
+}
+
+// The application's exit command.
+constexpr UINT kAppExitCommand = 57665;
+
+enum : int32_t { kStateStart = 0, kStateRunning = 1, kStateEnd = 2, kStateStep = 4, kStateStep2 = 5, kStateInstall = 9 };
 
 int32_t g_jobRunning = 0;
 // Whether the download prompt is up (made by state 0, gone with state 2).
@@ -115,6 +133,30 @@ void StartDataJob(CQKChildFrame& frame, DataJobRecord* job)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+void SetExitConfirmationSwitch(std::function<void(bool ask)> setter) { ExitConfirmation() = std::move(setter); }
+
+void InstallDownloadedUpdate(CQKChildFrame& frame)
+{
+    CString setup;
+    setup.Format("%sSetup.EXE", static_cast<const char*>(GetProgramFolder()));
+    if (::PathFileExistsA(setup)) {
+        // A fresh stamp: the setup program must not be taken for a stale one.
+        std::error_code error;
+        std::filesystem::last_write_time(ToNativePath(setup.GetString()), std::filesystem::file_time_type::clock::now(),
+                                         error);
+    }
+    char module[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    CString self(module);
+    const int slash = std::max(self.ReverseFind('\\'), self.ReverseFind('/'));
+    const CString parameters = "/" + self.Mid(slash + 1);
+    if (ExitConfirmation())
+        ExitConfirmation()(false);
+    frame.PostMessage(WM_COMMAND, kAppExitCommand, 0);
+    CWnd* main = AfxGetMainWnd();
+    ::ShellExecuteA(main ? main->m_hWnd : nullptr, nullptr, setup, parameters, nullptr, SW_SHOWNORMAL);
+}
+
 LRESULT HandleDownloadDataMessage(CQKChildFrame& frame, WPARAM code, LPARAM record)
 {
     switch (code) {
@@ -150,6 +192,9 @@ LRESULT HandleDownloadDataMessage(CQKChildFrame& frame, WPARAM code, LPARAM reco
             ShowPrompt(text, progress->total > 0 ? static_cast<double>(progress->done) / progress->total : 0.0);
             return 0;
         }
+        case kStateInstall:
+            InstallDownloadedUpdate(frame);
+            return 0;
         default:
             return 0;
         }

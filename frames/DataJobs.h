@@ -50,6 +50,15 @@ struct DownloadPromptHooks {
 };
 void SetDownloadPromptHooks(DownloadPromptHooks hooks);
 
+// The main frame's switch of the question asked before the program ends
+// (its owner installs it); a downloaded update turns it off.
+void SetExitConfirmationSwitch(std::function<void(bool ask)> setter);
+
+// A downloaded update: its setup program ("Setup.EXE" of the program
+// folder, stamped with the current time when it exists) is started with
+// "/" and this program's file name, and the program ends without asking.
+void InstallDownloadedUpdate(CQKChildFrame& frame);
+
 // Set while a job's prompt is up; cleared to ask the job to stop.
 int32_t* GetJobRunningFlag();
 

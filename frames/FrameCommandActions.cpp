@@ -7,6 +7,7 @@
 
 #include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
+#include "comm/Packet.h"
 #include "comm/PacketTypes.h"
 #include "frames/BlockImport.h"
 #include "core/FolderTable.h"
@@ -234,6 +235,26 @@ void AddExRights(Table& table)
     };
 }
 
+// --- the transport -------------------------------------------------------------------
+
+// The quote channel's transport gets the batch-timing switch, so the packets
+// it carries and the timing prefixes of the batches can be told apart.
+void SwitchTransportTrace(CQKChildFrame& frame)
+{
+    CCommChannel* channel = GetCommDataManager()->GetChannel(1);
+    if (!channel)
+        return;
+    if (!channel->GetTransport()) {
+        ShowFrameMessageBox(frame.m_hWnd, "与服务器的连接已断开", "提示", MB_ICONWARNING);
+        return;
+    }
+    // The handle travels as a pointer-sized value, as the transport reads it.
+    CPtrArray list;
+    list.Add(reinterpret_cast<void*>(static_cast<uintptr_t>(channel->GetHandle())));
+    list.Add(GetTraceSwitch());
+    channel->SetCommOptions(relaywire::OPTION_TRACE_SWITCH, reinterpret_cast<intptr_t>(&list));
+}
+
 // --- the main window ----------------------------------------------------------------
 
 void ToggleFullScreen(CQKChildFrame& frame, UINT)
@@ -309,6 +330,7 @@ void AddMainWindow(Table& table)
     };
     for (UINT id = USER_LINK_FIRST; id <= USER_LINK_LAST; ++id)
         table[id] = OpenUserMenuLink;
+    table[30143] = [](CQKChildFrame& frame, UINT) { SwitchTransportTrace(frame); };
     table[30273] = [](CQKChildFrame& frame, UINT) {
         const bool ok = RestoreDefaultSchemes(GetFolderPath(FOLDER_SETTING));
         CString caption;

@@ -11,6 +11,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommands.h"
 #include "frames/QKBaseView.h"
+#include "frames/FrameMenus.h"
 #include "frames/QKChildFrame.h"
 #include "frames/SharedWindows.h"
 #include "platform/frame/FrameWnd.h"
@@ -213,6 +214,16 @@ void RegisterFunctionCommandUpdate(UINT id, FunctionCommandUpdater updater)
         Updaters().erase(id);
 }
 
+bool RunRegisteredCommandUpdate(CQKChildFrame& frame, CCmdUI* ui)
+{
+    auto it = ui ? Updaters().find(ui->m_nID) : Updaters().end();
+    if (it == Updaters().end())
+        return false;
+    const FunctionCommandUpdater updater = it->second;
+    updater(frame, ui);
+    return true;
+}
+
 void SetConnectedQuery(std::function<bool()> query) { ConnectedQuery() = std::move(query); }
 
 void UpdateFunctionCommand(CQKChildFrame& frame, CCmdUI* ui)
@@ -224,6 +235,9 @@ void UpdateFunctionCommand(CQKChildFrame& frame, CCmdUI* ui)
         updater(frame, ui);
         return;
     }
+    // The market popups fill themselves whatever the page.
+    if (UpdateMarketMenu(ui))
+        return;
     CQKBaseView* view = frame.GetActiveBaseView();
     if (view && !::IsWindow(view->m_hWnd))
         view = nullptr;

@@ -17,6 +17,8 @@ void UpdateFunctionCommand(CQKChildFrame& frame, CCmdUI* ui);
 // An empty rule removes the registration.
 using FunctionCommandUpdater = std::function<void(CQKChildFrame& frame, CCmdUI* ui)>;
 void RegisterFunctionCommandUpdate(UINT id, FunctionCommandUpdater updater);
+// Runs the registered rule of the item's id (any id); false when none is.
+bool RunRegisteredCommandUpdate(CQKChildFrame& frame, CCmdUI* ui);
 
 // Whether any channel is connected (the disconnect item); the program's
 // communication manager unless a test puts another answer in place.

@@ -11,6 +11,7 @@
 #include "core/OutDataLib.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/PageStockRecord.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/ChatCommand.h"
 #include "frames/FrameCommandActions.h"
@@ -305,6 +306,28 @@ void OpenServiceTreeItem(CQKChildFrame& frame, const CString& link, const CStrin
                     static_cast<uint32_t>(reinterpret_cast<uintptr_t>(frame.m_hWnd)));
 }
 
+void OpenStockCommandPage(CQKChildFrame& frame, UINT id)
+{
+    CQKBaseView* page = frame.GetActiveBaseView();
+    if (!page || !::IsWindow(page->m_hWnd) || !IsKindOfClassName(page, "CViewCutPage"))
+        return;
+    // The page that owns the stock pool may carry the command out itself.
+    if (RunRegisteredCommand(frame, id))
+        return;
+    const PageStockRecord* current = page->GetCurCode();
+    const PageStockRecord stock = current ? *current : PageStockRecord{};
+    auto* target = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(static_cast<int>(id), TRUE));
+    if (!target)
+        return;
+    CQKBaseView* view = target->GetActiveBaseView();
+    // The page view that is the frame's own child takes the command.
+    if (CQKBaseView* child = target->FindChildBaseView())
+        view = child;
+    if (view && ::IsWindow(view->m_hWnd))
+        view->ExecutePageCommand(id, 0, reinterpret_cast<LPARAM>(&stock));
+    target->ActivateFrame(-1);
+}
+
 void OnInfoTreeCommand(CQKChildFrame& frame, int id)
 {
     static constexpr std::pair<int, const char*> kSelectionNames[] = {
@@ -329,6 +352,10 @@ void OnInfoTreeCommand(CQKChildFrame& frame, int id)
                 RunRegisteredCommand(frame, tool);
             return;
         }
+    }
+    if (id == static_cast<int>(STOCK_POOL_PAGE_COMMAND) || id == static_cast<int>(FORUM_PAGE_COMMAND)) {
+        OpenStockCommandPage(frame, static_cast<UINT>(id));
+        return;
     }
     if (id >= static_cast<int>(CHAT_COMMAND_FIRST) && id <= static_cast<int>(CHAT_COMMAND_LAST)) {
         CQKBaseView* view = frame.GetActiveBaseView();

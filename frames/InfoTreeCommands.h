@@ -28,6 +28,9 @@ constexpr UINT SERVICE_TREE_COMMAND_LAST = 41222;
 // The browser page (Ctrl+F10) and the tools of the information service
 // the frame reaches through the command registration point.
 constexpr UINT INFO_BROWSER_COMMAND = 28490;
+// The stock-pool page and the forum page, opened with the page's stock.
+constexpr UINT STOCK_POOL_PAGE_COMMAND = 28495;
+constexpr UINT FORUM_PAGE_COMMAND = 28497;
 constexpr UINT INFO_BROWSER_TEMPLATE = 28691;
 constexpr UINT INFO_TOOL_COMMANDS[] = {28502, 28509, 28510, 28512};
 constexpr UINT INFO_TREE_RESERVED_FIRST = 28575;
@@ -86,6 +89,9 @@ void OpenInfoTreeItem(CQKChildFrame& frame, const CString& link, const CString& 
 void OpenServiceTreeItem(CQKChildFrame& frame, const CString& link, const CString& section, const CString& key);
 // Commands 28490-28691 and the selection names -76..-71.
 void OnInfoTreeCommand(CQKChildFrame& frame, int id);
+// 28495/28497 on a cut page: a command registered for the id, else the page
+// of that template opened and handed the id with the page's current stock.
+void OpenStockCommandPage(CQKChildFrame& frame, UINT id);
 // Commands 41122-41222.
 void OnServiceTreeCommand(CQKChildFrame& frame, UINT id);
 
