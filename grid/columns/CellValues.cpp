@@ -11,6 +11,7 @@
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
 #include "draw/base/NumberFormat.h"
+#include "grid/columns/MarketCellTexts.h"
 #include "grid/columns/MarketListFlag.h"
 
 namespace {
@@ -67,7 +68,10 @@ CString QuoteTimeText(uint32_t seconds)
 
 class Filler {
 public:
-    Filler(RowCellSink& sink, const RowFillParams& p) : m_sink(sink), m_p(p) {}
+    Filler(RowCellSink& sink, const RowFillParams& p)
+        : m_sink(sink), m_p(p), m_storedTexts(p.stock && LoadMarketCellTexts(p.stock->m_code.m_wMarket, 1) != 0)
+    {
+    }
 
     // Column index, or -1; a stored text of the market replaces the value.
     bool Target(int id, int& column)
@@ -76,6 +80,11 @@ public:
         column = m_sink.FindColumn(id, &stored);
         if (column < 0)
             return false;
+        if (stored.IsEmpty() && m_storedTexts) {
+            CString key;
+            key.Format("%s-%d", m_p.stock->m_code.GetCode().GetString(), id);
+            GetMarketCellText(key, m_p.stock->m_code.m_wMarket, &stored);
+        }
         if (!stored.IsEmpty()) {
             Set(column, stored, m_p.flags);
             return false;
@@ -181,6 +190,7 @@ private:
 
     RowCellSink& m_sink;
     const RowFillParams& m_p;
+    const bool m_storedTexts;  // the stock's market group keeps texts
     int m_count = 0;
 };
 

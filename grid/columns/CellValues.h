@@ -40,8 +40,9 @@ bool DropsLeadingMark(int32_t columnStyle);
 class RowCellSink {
 public:
     virtual ~RowCellSink() = default;
-    // Column index of the id, -1 when the table does not show it; the stored
-    // text of the market's cell-text table for this row and column, if any.
+    // Column index of the id, -1 when the table does not show it; a stored
+    // text the sink keeps for this row and column, if any (without one the
+    // fills look in the stock's market group, MarketCellTexts.h).
     virtual int FindColumn(int columnId, CString* storedText) = 0;
     virtual void SetCellText(int row, int column, const CString& text, int flags) = 0;
 };

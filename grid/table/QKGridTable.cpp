@@ -9,6 +9,7 @@
 #include "core/SubMarket.h"
 #include "grid/control/GridStyle.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/frame/MDIFrameWnd.h"
 #include "platform/gdi/DC.h"
 
 IMPLEMENT_DYNCREATE(CQKGridTable, CQKGridCtrl)
@@ -189,10 +190,18 @@ void CQKGridTable::OnSorted()
     // A page of a longer list numbers on from its first record.
     const PageRecord* page = GetCurrentPage();
     const int first = page ? std::max<int>(page->first, 1) : 1;
+    int longest = 0;
     for (int row = GetFixedRowCount(); row < GetRowCount(); ++row) {
         CString number;
         number.Format("%d", first + row - GetFixedRowCount());
         CQKGridCtrl::SetItemText(row, column, number);
+        longest = std::max(longest, number.GetLength());
+    }
+    // The column is as wide as its longest number and one character.
+    ReportColumn* descriptor = GetColumnDescriptor(0, column);
+    if (ColumnProperty* record = descriptor ? descriptor->GetColumnRecord() : nullptr) {
+        record->WidthChars = static_cast<int8_t>(std::clamp(longest + 1, 1, 127));
+        ApplyColumnWidthAt(column);
     }
 }
 
@@ -470,10 +479,20 @@ void CQKGridTable::EndFlashes()
     m_flashTimer = false;
 }
 
+bool CQKGridTable::IsOwnPageActive()
+{
+    auto* page = DYNAMIC_DOWNCAST(CMDIChildWnd, GetParentFrame());
+    CMDIFrameWnd* main = page ? page->GetMDIFrame() : nullptr;
+    // A table outside any page (in a bar of the main window) is always shown.
+    return !main || main->MDIGetActive() == page;
+}
+
 void CQKGridTable::OnTimer(UINT_PTR id)
 {
     if (id == kRealTimeRedrawTimer) {
-        EndFlashes();
+        // A page in the background keeps its flashes until it is active again.
+        if (IsOwnPageActive())
+            EndFlashes();
     } else if (id == kDeferredFillTimer) {
         KillTimer(id);
         const int shown = GetRowCount() - GetFixedRowCount();

@@ -96,6 +96,9 @@ public:
 
     // The real-time redraw: flashes end, and the cells draw plainly again.
     void EndFlashes();
+    // Whether the page frame the table stands in is the active one (true
+    // for a table outside any page frame).
+    bool IsOwnPageActive();
 
     // Column sets of the report tabs: the tab's name keys the set chosen for
     // it in the profile ("报表TAB对应的抬头" and "<market class>-报表标签设置").

@@ -358,6 +358,41 @@ TEST(ReportTableKeys, TypedCharactersGoToTheActivePageForItsKeyboardWizard)
     testing_support::DrainQueue();
 }
 
+// Pushed quotes flash their cells for two seconds; a page in the background
+// keeps its flashes until it is the active page again.
+TEST(ReportTableFlashes, EndOnlyWhileTheTablesPageIsActive)
+{
+    tidemark::testing::ManualTimerClock clock;
+    auto* frame = new CMDIFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600), nullptr, nullptr));
+    auto* page = new CMDIChildWnd;
+    ASSERT_TRUE(page->Create(nullptr, "page", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame));
+    auto* other = new CMDIChildWnd;
+    ASSERT_TRUE(other->Create(nullptr, "other", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame));
+    auto stocks = grid_test::MakeStocks(2);
+    CQKGridTable table;
+    table.m_deleteOnDestroy = 0;
+    ASSERT_NE(table.Create(CRect(0, 0, 400, 300), page, 0, WS_CHILD | WS_VISIBLE), 0u);
+    table.SetColumnIDs({10058, 10047, 10049}, 2);
+    table.SetRecords(grid_test::Pointers(stocks));
+    const auto flashing = [&] { return table.GetCellFlash(1, 2) != nullptr; };
+
+    frame->MDIActivate(other);
+    table.SetCellText(1, 2, "+10.50", 0x20);
+    ASSERT_TRUE(flashing());
+    clock.Advance(2000ms);
+    testing_support::DrainQueue();
+    EXPECT_TRUE(flashing()) << "the page is in the background";
+    frame->MDIActivate(page);
+    clock.Advance(2000ms);
+    testing_support::DrainQueue();
+    EXPECT_FALSE(flashing()) << "the page is active again";
+
+    table.DestroyWindow();
+    frame->DestroyWindow();
+    testing_support::DrainQueue();
+}
+
 TEST(ReportTablePageTurn, WrapsAtTheEndsOfAServerPagedList)
 {
     tidemark::testing::ManualTimerClock clock;

@@ -437,6 +437,27 @@ TEST_F(ReportTableTest, SequenceColumnNumbersTheRowsAfterASort)
     EXPECT_FALSE(m_table->IsSortableColumn(0)) << "序 itself does not sort";
 }
 
+// The 序 column is as wide as its longest number and one character more.
+TEST_F(ReportTableTest, SequenceColumnWidthFollowsItsLongestNumber)
+{
+    const int8_t kept = GetColumnProperty(10073)->WidthChars;
+    std::vector<int> pixels;
+    for (const int rows : {9, 120}) {
+        Make(rows, {10073, 10058, 10047, 10057});
+        GetColumnProperty(10073)->WidthChars = 20;
+        m_table->ApplyColumnWidthAt(0);
+        const int wide = m_table->GetColumnWidth(0);
+        m_table->OnSorted();
+        const int chars = static_cast<int>(std::to_string(rows).size()) + 1;
+        EXPECT_EQ(GetColumnProperty(10073)->WidthChars, chars) << rows << " rows";
+        pixels.push_back(m_table->GetColumnWidth(0));
+        EXPECT_LT(pixels.back(), wide / 4) << "the width is applied";
+        TearDown();
+    }
+    EXPECT_GT(pixels[1], pixels[0]);
+    GetColumnProperty(10073)->WidthChars = kept;
+}
+
 }  // namespace
 
 namespace {
