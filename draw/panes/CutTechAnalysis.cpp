@@ -9,6 +9,7 @@
 #include "draw/panes/CutStarField.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "comm/Packet.h"
@@ -49,6 +50,12 @@ constexpr int32_t kMaxAnswerItems = 65535;
 // Answers about the history request: how many bars the server holds, and
 // that it holds no more.
 constexpr uint16_t kHistoryCountAnswer = 0x020C;
+constexpr uint16_t kQuoteAnswer = 0x0201;
+// In a quote answer's item: the code and the first quote words, and the
+// day's volume and amount of its quote block.
+constexpr int kQuoteWordsOffset = 8;
+constexpr int kQuoteVolumeOffset = 208;
+constexpr int kQuoteAmountOffset = 212;
 constexpr uint16_t kNoMoreHistoryAnswer = 0x0206;
 // Extra per-bar data of a calculation channel.
 constexpr uint16_t kExtraDataAnswer = 0x0509;
@@ -774,6 +781,8 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
         return;
     if (IsAnswerType(answer, kHistoryRequest)) {
         ApplyHistoryAnswer(answer, length);
+    } else if (IsAnswerType(answer, kQuoteAnswer)) {
+        ApplyQuoteAnswer(answer, length);
     } else if (IsAnswerType(answer, kHistoryCountAnswer)) {
         if (length < 0 || length >= 20)
             m_nReceived = ReadI32(answer + 16);
@@ -807,6 +816,38 @@ const std::vector<uint8_t>* CCutTechAnalysis::ExtraData(int channel) const
 {
     const auto found = m_extraData.find(channel);
     return found != m_extraData.end() ? &found->second : nullptr;
+}
+
+void CCutTechAnalysis::ApplyQuoteAnswer(const uint8_t* answer, int length)
+{
+    if (!m_pStock)
+        return;
+    const uint16_t cls = GetMarketClass(m_pStock->m_code.m_wMarket);
+    for (const auto& holder : m_holders) {
+        CStockInfo info;
+        info.m_code = holder->m_stock;
+        CPtrArray items;
+        const void* first = nullptr;
+        if (FindCodeInAnswerList(answer, &first, &info, &items, 0, length) <= 0)
+            continue;
+        // The last item of the stock wins, as a later quote would.
+        const auto* item = static_cast<const uint8_t*>(items[items.GetSize() - 1]);
+        std::memcpy(holder->m_quoteWords.data(), item + kQuoteWordsOffset, holder->m_quoteWords.size());
+        const int32_t volume = ReadI32(item + kQuoteVolumeOffset);
+        const int32_t amount = ReadI32(item + kQuoteAmountOffset);
+        // The day's totals seed the live merge, so later pushes add only
+        // what traded since. Futures keep their int amount as a float, as the
+        // merge reads it; foreign exchange has no volume.
+        if (cls == MARKET_CLASS_FOREX) {
+            holder->m_live.lastQuoteVolume = 0;
+            holder->m_live.lastQuoteAmount = 0;
+        } else {
+            holder->m_live.lastQuoteVolume = volume;
+            holder->m_live.lastQuoteAmount = cls == MARKET_CLASS_FUTURES
+                                                 ? std::bit_cast<uint32_t>(static_cast<float>(amount))
+                                                 : static_cast<uint32_t>(amount);
+        }
+    }
 }
 
 void CCutTechAnalysis::ApplyPushedQuotes(const uint8_t* answer, int length)

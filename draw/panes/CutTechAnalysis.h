@@ -310,6 +310,8 @@ private:
     void AddOverlayLines(CDrawTechKLine* main);
     void ApplyHistoryAnswer(const uint8_t* answer, int length);
     // Pushed quote records (0x0A01) of the stocks the holders keep.
+    // A quote answer (0x0201): each shown stock's quote words and day totals.
+    void ApplyQuoteAnswer(const uint8_t* answer, int length);
     void ApplyPushedQuotes(const uint8_t* answer, int length);
     void DrawTimeAxis(CDC* dc);
     void DrawInfoPanel(CDC* dc);

@@ -4,6 +4,7 @@
 // as received; the working bars derive from it (ex-rights, regrouping,
 // inversion, compression).
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     uint16_t m_wNumber = 0;
     StockCode m_stock{};
     bar_time::LiveBarState m_live;
+    // The code and first quote words of the stock's last quote answer, kept
+    // as received.
+    std::array<uint8_t, 24> m_quoteWords{};
     CQKDrawObj* m_pFigure = nullptr;
 
 private:

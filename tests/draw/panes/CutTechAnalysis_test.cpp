@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "comm/Packet.h"
+#include "core/RecordHelpers.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
@@ -871,6 +873,81 @@ std::vector<uint8_t> OwnAnswer(uint16_t type, const StockCode& code, uint32_t ow
     std::memcpy(answer.data() + 8, &code, 8);
     answer.insert(answer.end(), body.begin(), body.end());
     return answer;
+}
+
+// A quote answer (0x0201) of one stock: its item with the quote words after
+// the code and the day's volume and amount in the quote block.
+std::vector<uint8_t> QuoteAnswer(const StockCode& code, uint32_t owner, int32_t volume, int32_t amount)
+{
+    std::vector<uint8_t> item(512);
+    // The item runs 192 bytes past its market's part.
+    item.resize(192 + static_cast<size_t>(static_cast<uint8_t*>(QuoteRecordMarketPart(&code, item.data())) -
+                                          item.data()));
+    std::memcpy(item.data(), &code, 8);
+    for (int i = 0; i < 24; ++i)
+        item[8 + i] = static_cast<uint8_t>(0xA0 + i);
+    std::memcpy(item.data() + 208, &volume, 4);
+    std::memcpy(item.data() + 212, &amount, 4);
+    std::vector<uint8_t> body(4);
+    body[0] = 1;
+    body.insert(body.end(), item.begin(), item.end());
+    return OwnAnswer(0x0201, code, owner, body);
+}
+
+// The day's totals of a quote answer seed the live merge: the first push
+// after it adds only what traded since, in the stock's lots.
+TEST_F(TechPaneTest, AQuoteAnswerSeedsTheDayTotalsOfTheLiveMerge)
+{
+    auto pane = MakePane(bar_time::kMinute5);
+    const std::vector<KLineRecord> bars = FiveMinuteBars(10);
+    Answer(*pane, bars);
+    ASSERT_EQ(pane->MainData()->BarCount(), 10);
+    const int32_t before = pane->MainData()->Bars().back().m_nVolume;
+    const std::vector<uint8_t> answer = QuoteAnswer(stock.m_code, pane->GetOwnerKey(), 1500000, 0);
+    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(pane->MainData()->m_quoteWords[0], 0xA0);
+    EXPECT_EQ(pane->MainData()->m_quoteWords[23], 0xA0 + 23);
+    const KLineRecord& last = bars.back();
+    const bar_time::LiveQuote quote{last.m_nOpen, last.m_nHigh, last.m_nLow, last.m_nClose, 2000000, 0, 0, 1};
+    EXPECT_EQ(pane->ApplyQuote(quote, 20220301, 10 * 60 + 18), bar_time::MergeResult::Updated);
+    EXPECT_EQ(pane->MainData()->Bars().back().m_nVolume, before + 5000);
+
+    // An answer of another owner is not the pane's.
+    auto other = MakePane(bar_time::kMinute5);
+    Answer(*other, bars);
+    const std::vector<uint8_t> foreign = QuoteAnswer(stock.m_code, other->GetOwnerKey() + 1, 1500000, 0);
+    other->OnAnswer(foreign.data(), static_cast<int>(foreign.size()));
+    EXPECT_EQ(other->MainData()->m_quoteWords[0], 0);
+    EXPECT_EQ(other->MainData()->m_live.lastQuoteVolume, 0);
+}
+
+// How each market class keeps the day's amount: futures as a float,
+// foreign exchange not at all, the others as received.
+TEST_F(TechPaneTest, AQuoteAnswersAmountIsKeptByMarketClass)
+{
+    struct Case {
+        uint16_t type;
+        const char* code;
+        int32_t volume;
+        uint32_t amount;
+    };
+    const Case cases[] = {
+        {0x1101, "600000", 1500, 0x4B000000u},
+        {0x4101, "IF2401", 1500, std::bit_cast<uint32_t>(2000.0f)},
+        {0x8100, "USDJPY", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        stock.m_code.Set(c.type, c.code);
+        auto pane = MakePane();
+        Answer(*pane, DayBars(5));
+        const int32_t amount = c.type == 0x4101 ? 2000 : 0x4B000000;
+        const std::vector<uint8_t> answer = QuoteAnswer(stock.m_code, pane->GetOwnerKey(), 1500, amount);
+        pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+        EXPECT_EQ(pane->MainData()->m_live.lastQuoteVolume, c.volume);
+        EXPECT_EQ(pane->MainData()->m_live.lastQuoteAmount, c.amount);
+        EXPECT_EQ(pane->MainData()->m_quoteWords[5], 0xA5);
+    }
 }
 
 // Extra per-bar data is kept by channel 1..99; other channels, empty data
