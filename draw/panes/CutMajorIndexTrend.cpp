@@ -11,6 +11,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
 #include "draw/base/PacketFields.h"
+#include "draw/figures/StdChartDrawer.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ CCutMajorIndexTrend::CCutMajorIndexTrend(const RECT* rect, CQKView* view, const 
       m_bLeading(leading)
 {
     SetStatus(QKSTATUS_ACTIVE);
+    // The index figure starts at zoom level 2; the pane takes it from there.
+    m_trend->m_nZoomLevel = 2;
+    m_nZoomLevel = m_trend->m_nZoomLevel;
     for (CQKDrawObj* figure : {static_cast<CQKDrawObj*>(m_trend.get()), static_cast<CQKDrawObj*>(m_volume.get())}) {
         figure->SetParent(this);
         figure->SetView(view);
@@ -428,9 +432,44 @@ int CCutMajorIndexTrend::OnKeyDown(UINT key, UINT, UINT)
             return 0;
         ShowCursorAt(-1);
         return 1;
+    case VK_UP:
+    case VK_DOWN:
+        StepZoomLevel(key == VK_UP ? 1 : -1);
+        return 0;
     default:
         return 0;
     }
+}
+
+void CCutMajorIndexTrend::StepZoomLevel(int delta)
+{
+    const int level = m_nZoomLevel == -1 ? 0 : m_nZoomLevel + delta;
+    if (level < 0 || level > kMaxZoomLevel || level == m_nZoomLevel)
+        return;
+    m_nZoomLevel = level;
+    // Minute figures keep the level as given.
+    m_trend->m_nZoomLevel = level;
+    m_volume->m_nZoomLevel = level;
+    Repaint();
+}
+
+int CCutMajorIndexTrend::BuildTitle(void* drawer, void*)
+{
+    auto* engine = static_cast<CStdChartDrawer*>(drawer);
+    if (engine == nullptr || !m_pStock)
+        return 0;
+    CPublicData* data = GetPublicData();
+    const CString name = m_pStock->GetName();
+    std::vector<TitleItem> items;
+    // The name stands out in the background colour turned over.
+    items.push_back({name.GetString(), 0.0, data->ColorOf(4) ^ 0xFFFFFF});
+    items.push_back({"分时", 0.0, data->ColorOf(30)});
+    if (m_bLeading) {
+        items.push_back({"均线", 0.0, data->ColorOf(32)});
+        items.push_back({"领先", 0.0, data->ColorOf(9)});
+    }
+    items.push_back({"成交量", 0.0, data->ColorOf(25)});
+    return engine->DrawTitleItems(items);
 }
 
 void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
@@ -440,8 +479,14 @@ void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
     dc->FillSolidRect(&m_rect, GetPublicData()->ColorOf(4));
     RECT r{};
     // A hidden figure (another one maximised) is not drawn.
-    if (m_trend->IsVisible())
+    if (m_trend->IsVisible()) {
         m_trend->Draw(dc, m_trend->GetRect(&r));
+        // The legend over the index figure's title row.
+        if (CStdChartDrawer* engine = m_trend->GetEngine(); engine != nullptr && engine->BeginDraw(dc)) {
+            BuildTitle(engine, nullptr);
+            engine->EndDraw();
+        }
+    }
     if (m_volume->IsVisible())
         m_volume->Draw(dc, m_volume->GetRect(&r));
     // The bar's strip belongs to the figure below it, which paints it.

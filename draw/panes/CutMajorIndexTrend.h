@@ -37,6 +37,14 @@ public:
                       CWordArray* lengths) override;
     void RequestData() override;
     int GetCursorBar() override { return m_nCursor; }
+    // The legend over the index figure: the name, "分时", in the leading
+    // mode "均线" and "领先", and "成交量"; the x where it ends, 0 without a
+    // stock.
+    int BuildTitle(void* drawer, void*) override;
+    // Up and Down: levels 0 to 7, from an unset level to 0.
+    void StepZoomLevel(int delta);
+    int ZoomLevel() const { return m_nZoomLevel; }
+    static constexpr int kMaxZoomLevel = 7;
 
     // A minute answer (0x0703 or 0x0702) with its length (-1: trust its count).
     void OnAnswer(const uint8_t* answer, int length);
@@ -89,6 +97,7 @@ private:
     int32_t m_nExtra2 = 0;
     uint32_t m_nLastCumulative = 0;
     int m_nCursor = -1;
+    int m_nZoomLevel = -1;
 };
 
 void RegisterIndexTrendPane();

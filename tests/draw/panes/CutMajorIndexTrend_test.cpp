@@ -9,6 +9,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/figures/StdChartDrawer.h"
 #include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "platform/gdi/DC.h"
@@ -233,6 +234,40 @@ TEST_F(IndexTrendTest, IndexTrendOf000001FromTheFactory)
     const int x = static_cast<int>(pane->VolumeFigure().GetBarX(149));
     EXPECT_EQ(px.at(x, (volume.top + volume.bottom) / 2 + 40), data->ColorOf(55)) << "the cursor line on the last minute";
     EXPECT_EQ(px.Count(RGB(1, 2, 3)), 0) << "the whole pane is painted";
+    // The legend over the index line: the name, then "分时" in the price line's colour.
+    RECT trend{};
+    pane->TrendFigure().GetRect(&trend);
+    RECT plot{};
+    pane->TrendFigure().GetEngine()->GetPlotRect(&plot);
+    int nameInk = 0, lineInk = 0;
+    for (int y = trend.top; y < plot.top; ++y)
+        for (int x = plot.left; x < plot.left + 200; ++x) {
+            nameInk += px.at(x, y) == (data->ColorOf(4) ^ 0xFFFFFF) ? 1 : 0;
+            lineInk += px.at(x, y) == data->ColorOf(30) ? 1 : 0;
+        }
+    EXPECT_GT(nameInk, 10) << "上证指数";
+    EXPECT_GT(lineInk, 10) << "分时";
+}
+
+// Up and Down step the zoom level from the index figure's 2 within 0 to 7,
+// on both figures; the keys stay the page's.
+TEST_F(IndexTrendTest, UpAndDownStepTheZoomLevelWithinItsRange)
+{
+    CCutMajorIndexTrend pane(&kRect, nullptr, &index);
+    EXPECT_EQ(pane.ZoomLevel(), 2);
+    struct Step {
+        UINT key;
+        int level;
+    };
+    const Step steps[] = {{VK_UP, 3}, {VK_UP, 4}, {VK_UP, 5}, {VK_UP, 6}, {VK_UP, 7}, {VK_UP, 7},
+                          {VK_DOWN, 6}, {VK_DOWN, 5}, {VK_DOWN, 4}, {VK_DOWN, 3}, {VK_DOWN, 2},
+                          {VK_DOWN, 1}, {VK_DOWN, 0}, {VK_DOWN, 0}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(pane.OnKeyDown(s.key, 0, 0), 0);
+        EXPECT_EQ(pane.ZoomLevel(), s.level);
+        EXPECT_EQ(pane.TrendFigure().m_nZoomLevel, s.level);
+        EXPECT_EQ(pane.VolumeFigure().m_nZoomLevel, s.level);
+    }
 }
 
 TEST_F(IndexTrendTest, AMaximisedFigureFillsThePaneUntilToggledBack)
