@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "comm/Packet.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
@@ -11,6 +14,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/base/Geometry.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Wnd.h"
 
 namespace {
 
@@ -71,6 +75,7 @@ constexpr int kDefaultQuoteHeight = 150;
 constexpr uint16_t kTickRequest = 0x0603;
 constexpr uint16_t kTickPushRequest = 0x0A06;
 constexpr uint16_t kExtendedTickRequest = 0x0B08;
+constexpr uint16_t kDayTickRequest = 0x0604;
 
 bool IsQuotePage(UINT id)
 {
@@ -78,6 +83,21 @@ bool IsQuotePage(UINT id)
 }
 
 bool IsTickPage(UINT id) { return id == kPageTicks || id == kPageTicksUnderTitle || id == kPageFuturesTicks; }
+
+CCutRBottom::WebViewFactory& WebFactory()
+{
+    static CCutRBottom::WebViewFactory factory;
+    return factory;
+}
+
+// The exchange index a stock's 指 page shows: Shanghai's composite for
+// Shanghai, else Shenzhen's; the stock itself when the index is not listed.
+const CStockInfo* ExchangeIndexOf(const CStockInfo* stock)
+{
+    const bool shanghai = (stock->m_code.m_wMarket & 0xFFF0) == 0x1100;
+    const CStockInfo* index = FindStockByKey(shanghai ? 17 : 26);
+    return index != nullptr ? index : stock;
+}
 
 bool IsExchangeIndex(uint16_t t)
 {
@@ -167,8 +187,91 @@ CCutRBottom::CCutRBottom(const RECT* rect, const CStockInfo* stock, CQKView* vie
 
 CCutRBottom::~CCutRBottom() { FreeData(); }
 
+void CCutRBottom::SetWebViewFactory(WebViewFactory factory) { WebFactory() = std::move(factory); }
+
+CString CCutRBottom::WebAddress()
+{
+    const CString path = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
+    CString address = ReadIniStringOr("选项", "右边小图htm", "right.htm", path);
+    address.Trim();
+    return address.IsEmpty() ? CString("right.htm") : address;
+}
+
+CWnd* CCutRBottom::EnsureWebWindow()
+{
+    if (m_hWeb != nullptr && ::IsWindow(m_hWeb))
+        return CWnd::FromHandle(m_hWeb);
+    m_hWeb = nullptr;
+    m_ownWeb.reset();
+    if (m_pView == nullptr)
+        return nullptr;
+    // The view makes the page when it can ...
+    PaneCommandRecord record;
+    record.action = 2;
+    record.stock = m_pStock.get();
+    m_pView->ExecutePageCommand(kPageWeb, 0, reinterpret_cast<LPARAM>(&record));
+    if (record.web != nullptr && ::IsWindow(record.web->m_hWnd)) {
+        m_hWeb = record.web->m_hWnd;
+        return record.web;
+    }
+    // ... else the program's browser through the maker, as a child of the view.
+    CWnd* parent = ViewWindow() != nullptr ? CWnd::FromHandle(ViewWindow()) : nullptr;
+    if (parent == nullptr || !WebFactory())
+        return nullptr;
+    m_ownWeb.reset(WebFactory()(parent, kWebViewId, WebAddress()));
+    if (!m_ownWeb || !::IsWindow(m_ownWeb->m_hWnd)) {
+        m_ownWeb.reset();
+        return nullptr;
+    }
+    m_hWeb = m_ownWeb->m_hWnd;
+    return m_ownWeb.get();
+}
+
+void CCutRBottom::ShowWebWindow(bool show)
+{
+    if (m_hWeb == nullptr || !::IsWindow(m_hWeb))
+        return;
+    if (m_ownWeb) {
+        ::ShowWindow(m_hWeb, show ? SW_SHOW : SW_HIDE);
+        ::EnableWindow(m_hWeb, show ? TRUE : FALSE);
+        return;
+    }
+    PaneCommandRecord record;
+    record.action = show ? 3 : 4;
+    record.stock = m_pStock.get();
+    record.web = CWnd::FromHandle(m_hWeb);
+    if (m_pView != nullptr)
+        m_pView->ExecutePageCommand(kPageWeb, 0, reinterpret_cast<LPARAM>(&record));
+}
+
+void CCutRBottom::DestroyWebWindow()
+{
+    if (m_ownWeb) {
+        if (::IsWindow(m_ownWeb->m_hWnd))
+            m_ownWeb->DestroyWindow();
+        m_ownWeb.reset();
+    } else if (m_hWeb != nullptr && ::IsWindow(m_hWeb) && m_pView != nullptr) {
+        PaneCommandRecord record;
+        record.action = 1;
+        record.web = CWnd::FromHandle(m_hWeb);
+        m_pView->ExecutePageCommand(kPageWeb, 0, reinterpret_cast<LPARAM>(&record));
+    }
+    m_hWeb = nullptr;
+}
+
+void CCutRBottom::PlaceWebWindow(RECT area)
+{
+    m_webArea = area;
+    if (m_hWeb == nullptr || !::IsWindow(m_hWeb) || !::IsWindowVisible(m_hWeb))
+        return;
+    if (m_pView != nullptr)
+        m_pView->LogicalToDeviceRect(&area);
+    ::MoveWindow(m_hWeb, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+}
+
 void CCutRBottom::FreeData()
 {
+    DestroyWebWindow();
     if (m_pView != nullptr) {
         for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
             m_pView->RemoveObject(it->get());
@@ -221,15 +324,10 @@ CCutStockTrend* CCutRBottom::EnsureTrend(bool index)
     CCutStockTrend*& slot = index ? m_pIndexTrend : m_pTrend;
     if (slot != nullptr)
         return slot;
-    CStockInfo stock;
-    stock.CopyFrom(m_pStock.get());
-    if (index) {
-        // The exchange index of the stock's market.
-        const bool shanghai = (m_pStock->m_code.m_wMarket & 0xFFF0) == 0x1100;
-        stock.m_code.Set(shanghai ? 0x1100 : 0x1200, shanghai ? "1A0001" : "2A01");
-    }
+    // The index's own record, so its name and previous close frame the chart.
+    const CStockInfo* stock = index ? ExchangeIndexOf(m_pStock.get()) : m_pStock.get();
     RECT empty{};
-    auto pane = std::make_unique<CCutStockTrend>(&empty, m_pView, &stock);
+    auto pane = std::make_unique<CCutStockTrend>(&empty, m_pView, stock);
     pane->SetName(index ? "[个股-右小图指]" : "[商品-右小图势]");
     pane->AddStyle(index ? 0x4084000 : 0x4004000);
     slot = pane.get();
@@ -336,6 +434,11 @@ void CCutRBottom::TellView(UINT pageId, const RECT* area)
     PaneCommandRecord record;
     record.area = area;
     record.stock = m_pStock.get();
+    if (m_hWeb != nullptr && ::IsWindow(m_hWeb)) {
+        record.web = CWnd::FromHandle(m_hWeb);
+        // Page 40007 is the show action; another page hides the window.
+        record.action = pageId == kPageWeb ? 3 : 4;
+    }
     m_pView->ExecutePageCommand(pageId, 0, reinterpret_cast<LPARAM>(&record));
 }
 
@@ -356,12 +459,19 @@ UINT CCutRBottom::SwitchPage(UINT pageId)
         EnsureTrend(false);
         send = true;
         break;
-    case kPageIndexTrend:
-        m_pActiveExtra = EnsureTrend(true);
+    case kPageIndexTrend: {
+        CCutStockTrend* trend = EnsureTrend(true);
+        // The stock may have moved to the other exchange while another page showed.
+        const CStockInfo* index = ExchangeIndexOf(m_pStock.get());
+        const CStockInfo* shown = trend->GetCurCode();
+        if (shown == nullptr || !(shown->m_code == index->m_code))
+            trend->OnStockChanged(index);
+        m_pActiveExtra = trend;
         send = true;
         break;
+    }
     case kPageWeb:
-        TellView(kPageWeb, nullptr);
+        EnsureWebWindow();
         break;
     case 40008:
     case 40041:
@@ -397,6 +507,7 @@ UINT CCutRBottom::SwitchPage(UINT pageId)
     }
     if (send)
         SendPageRequests();
+    ShowWebWindow(pageId == kPageWeb);
     TellView(pageId, nullptr);
     LayoutChildren(m_rect, m_pView, 0);
     return 0;
@@ -442,12 +553,8 @@ int CCutRBottom::OnStockChanged(const CStockInfo* stock)
     LayoutChildren(m_rect, m_pView, 0);
     if (m_pTrend != nullptr)
         m_pTrend->OnStockChanged(stock);
-    if (m_pIndexTrend != nullptr && m_nPage == kPageIndexTrend) {
-        CStockInfo index;
-        const bool shanghai = (stock->m_code.m_wMarket & 0xFFF0) == 0x1100;
-        index.m_code.Set(shanghai ? 0x1100 : 0x1200, shanghai ? "1A0001" : "2A01");
-        m_pIndexTrend->OnStockChanged(&index);
-    }
+    if (m_pIndexTrend != nullptr && m_nPage == kPageIndexTrend)
+        m_pIndexTrend->OnStockChanged(ExchangeIndexOf(stock));
     for (const auto& object : m_owned)
         if (object.get() != static_cast<CQKDrawObj*>(m_pTrend) &&
             object.get() != static_cast<CQKDrawObj*>(m_pIndexTrend))
@@ -568,6 +675,14 @@ int CCutRBottom::LayoutChildren(const RECT& r, CQKView* view, int)
         ShowOnly(m_nPage == 40046 ? quote : nullptr, page);
         break;
     }
+    case kPageWeb: {
+        // The page lies under the title strip, as far down as the others.
+        RECT web{a.left, fullPage ? m.bottom : r.top, a.right, std::max(a.top, a.bottom - 3)};
+        web.bottom = std::max(web.top, web.bottom);
+        PlaceWebWindow(web);
+        ShowOnly(nullptr, nullptr);
+        break;
+    }
     case kPageNone:
         ShowOnly(nullptr, nullptr);
         break;
@@ -602,6 +717,18 @@ void CCutRBottom::Draw(CDC* dc, const RECT* area)
     CBrush background;
     background.CreateSolidBrush(GetPublicData()->ColorOf(4));
     dc->FillRect(&m_rect, &background);
+    // Without a browser the 网 page names the address it would show.
+    if (m_nPage == kPageWeb && (m_hWeb == nullptr || !::IsWindow(m_hWeb)) && !::IsRectEmpty(&m_webArea)) {
+        const CString address = WebAddress();
+        RECT text = m_webArea;
+        ::InflateRect(&text, -4, -4);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(GetPublicData()->ColorOf(5));
+        CFont* old = dc->SelectObject(GetPublicData()->FontOf(2014));
+        dc->DrawText(address, &text, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
+        if (old != nullptr)
+            dc->SelectObject(old);
+    }
     // Objects registered with a view are painted by it; without one the pane paints them.
     if (m_pView == nullptr)
         for (const auto& object : m_owned)
@@ -774,6 +901,37 @@ uint8_t* CCutRBottom::BuildTickRequest(uint16_t type, BYTE serial, short* length
     return packet;
 }
 
+uint8_t* CCutRBottom::BuildDayTickRequest(BYTE serial, short* length)
+{
+    const CStockInfo* shown = m_pTicks->GetCurCode();
+    if (shown == nullptr)
+        return nullptr;
+    // The table is told its stock again, so it starts over on the new day.
+    CStockInfo stock;
+    stock.CopyFrom(shown);
+    m_pTicks->UpdateStockInfo(&stock);
+    m_pTicks->Invalidate(m_pView);
+    // The day the history window shows is the date of its minute chart.
+    int32_t day = 0;
+    if (auto* trend = dynamic_cast<CCutStockTrend*>(m_pView->GetDataView()->GetCurrentPane()))
+        day = trend->Date();
+    constexpr int kSize = 44;
+    uint8_t* packet = AllocRequestPacket(kSize);
+    const uint32_t owner = m_pTicks->GetOwnerKey();
+    const int16_t items = 3;
+    const uint16_t fromStart = 0xFFFF;
+    std::memcpy(packet, &kDayTickRequest, 2);
+    packet[2] = serial;
+    std::memcpy(packet + 4, &owner, 4);
+    std::memcpy(packet + 8, &stock.m_code, 8);
+    std::memcpy(packet + 16, &items, 2);
+    std::memcpy(packet + 20, &stock.m_code, 8);
+    std::memcpy(packet + 28, &fromStart, 2);
+    std::memcpy(packet + 32, &day, 4);
+    *length = kSize;
+    return packet;
+}
+
 void* CCutRBottom::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int pageId, CPtrArray* extra,
                                CPtrArray* packets, CWordArray* lengths)
 {
@@ -821,6 +979,8 @@ void* CCutRBottom::MakeRequest(CStockInfo** stock, BYTE serial, short* length, i
     case kPageFuturesTicks: {
         if (m_pTicks == nullptr)
             return nullptr;
+        if (m_pView != nullptr && m_pView->IsViewKind(2))
+            return BuildDayTickRequest(serial, length);
         uint8_t* ticks = BuildTickRequest(kTickRequest, serial, length);
         if ((m_pStock->m_code.m_wMarket & 0xF000) == 0x2000 && packets != nullptr && lengths != nullptr) {
             constexpr int kPushSize = 28;

@@ -115,6 +115,17 @@ public:
     CCutRBottom(const RECT* rect, const CStockInfo* stock, CQKView* view);
     ~CCutRBottom() override;
 
+    // Makes the small web page of page 40007: a child of parent with the id,
+    // showing the address. The program installs the browser (the panes do
+    // not link it); without a maker, and when the view makes no window
+    // either, the page shows its address as text.
+    using WebViewFactory = std::function<CWnd*(CWnd* parent, UINT id, const CString& address)>;
+    static void SetWebViewFactory(WebViewFactory factory);
+    // The page's address: "右边小图htm" of "选项" in "FilterMenu.cfg",
+    // "right.htm" when not set.
+    static CString WebAddress();
+    static constexpr UINT kWebViewId = 10163;
+
     UINT SwitchPage(UINT pageId);
     void SetPageKind(int kind);
     int OnStockChanged(const CStockInfo* stock);
@@ -155,6 +166,8 @@ public:
     int ObjectCount() const { return static_cast<int>(m_owned.size()); }
     // The object the page shows below the quote object; NULL when none.
     CQKDrawObj* PageObject() const;
+    // The web window of page 40007, NULL when there is none.
+    HWND WebWindow() const { return m_hWeb; }
 
 private:
     CQKDrawObj* Ensure(RightObject kind);
@@ -164,9 +177,19 @@ private:
     void ShowOnly(CQKDrawObj* quote, CQKDrawObj* page);
     void SendPageRequests();
     void TellView(UINT pageId, const RECT* area);
+    // The web window of page 40007: the view's when it makes one, else the
+    // maker's (then the pane's own); NULL when neither can.
+    CWnd* EnsureWebWindow();
+    // Shows and enables the web window, or hides and disables it.
+    void ShowWebWindow(bool show);
+    void DestroyWebWindow();
+    void PlaceWebWindow(RECT area);
     void ToggleFold(UINT pageId);
     // The tick request (0x0603, or 0x0B08) of the current tick table.
     uint8_t* BuildTickRequest(uint16_t type, BYTE serial, short* length);
+    // In the history window: the ticks of the day its minute chart shows
+    // (0x0604); none when the tick table has no stock.
+    uint8_t* BuildDayTickRequest(BYTE serial, short* length);
 
     std::array<CQKDrawObj*, static_cast<size_t>(RightObject::Count)> m_objects{};
     std::vector<std::unique_ptr<CQKDrawObj>> m_owned;  // creation order; answers go last to first
@@ -178,4 +201,7 @@ private:
     uint16_t m_wFolds = 0;
     int m_nPageKind = -1;
     UINT m_nPage = static_cast<UINT>(-1);
+    HWND m_hWeb = nullptr;             // the web window, the view's or the maker's
+    std::unique_ptr<CWnd> m_ownWeb;    // the maker's window, which the pane destroys
+    RECT m_webArea{};                  // where page 40007 shows, in the view's units
 };

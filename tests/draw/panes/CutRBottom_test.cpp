@@ -15,6 +15,8 @@
 #include "draw/panes/CutStockTrend.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
+#include "platform/window/WinUser.h"
+#include "platform/window/Wnd.h"
 #include "tests/support/Pictures.h"
 
 namespace {
@@ -219,6 +221,129 @@ TEST_F(RightBottomTest, TickRequestsAskForTheVisibleRowsPlusTwo)
     CCutRBottom pane(&rect, &hk, nullptr);
     pane.SwitchPage(40001);
     EXPECT_EQ(RequestTypes(pane), (std::vector<uint16_t>{0x0A06, 0x0603}));
+}
+
+// In the history window the tick page asks for the ticks of the day its
+// minute chart shows, from the day's start.
+TEST_F(RightBottomTest, TheHistoryWindowsTickPageAsksForTheChartsDay)
+{
+    CQKView history;
+    history.SetViewKind(2);
+    RECT empty{};
+    CCutStockTrend chart(&empty, &history, &stock);
+    chart.SetTradingDate(20240315);
+    history.SetCurrentPane(&chart);
+    CCutRBottom pane(&rect, &stock, &history);
+    pane.SwitchPage(40001);
+    EXPECT_TRUE(RequestTypes(pane).empty()) << "a tick table without a stock asks for nothing";
+
+    CQKDrawObj* ticks = pane.Object(RightObject::StockTicks);
+    ASSERT_NE(ticks, nullptr);
+    ticks->m_pStock = std::make_unique<CStockInfo>();
+    ticks->m_pStock->CopyFrom(&stock);
+    std::vector<std::vector<uint8_t>> bodies;
+    ASSERT_EQ(RequestTypes(pane, &bodies), std::vector<uint16_t>{0x0604});
+    const std::vector<uint8_t>& body = bodies[0];
+    ASSERT_EQ(body.size(), 44u);
+    uint32_t owner = 0;
+    int16_t items = 0;
+    uint16_t from = 0;
+    int32_t day = 0;
+    StockCode code{};
+    std::memcpy(&owner, body.data() + 4, 4);
+    std::memcpy(&items, body.data() + 16, 2);
+    std::memcpy(&code, body.data() + 20, 8);
+    std::memcpy(&from, body.data() + 28, 2);
+    std::memcpy(&day, body.data() + 32, 4);
+    EXPECT_EQ(owner, ticks->GetOwnerKey());
+    EXPECT_EQ(items, 3);
+    EXPECT_EQ(code, stock.m_code);
+    EXPECT_EQ(from, 0xFFFF);
+    EXPECT_EQ(day, 20240315);
+
+    // Without a minute chart in the window the day is left to the server.
+    history.SetCurrentPane(nullptr);
+    bodies.clear();
+    RequestTypes(pane, &bodies);
+    ASSERT_EQ(bodies.size(), 1u);
+    std::memcpy(&day, bodies[0].data() + 32, 4);
+    EXPECT_EQ(day, 0);
+}
+
+// A view with a window of its own, which records the page commands it gets.
+class WindowedView : public CQKView {
+public:
+    WindowedView()
+    {
+        wnd.CreateEx(0, AfxRegisterWndClass(0), "view", WS_POPUP | WS_VISIBLE, 0, 0, 300, 600, nullptr, 0);
+    }
+    ~WindowedView() override { wnd.DestroyWindow(); }
+    HWND GetSafeHwnd() override { return wnd.GetSafeHwnd(); }
+    CWnd* GetWnd() override { return &wnd; }
+    int ExecutePageCommand(UINT command, WPARAM, LPARAM record) override
+    {
+        if (command == kPageWeb && record != 0)
+            actions.push_back(reinterpret_cast<const PaneCommandRecord*>(record)->action);
+        return 0;
+    }
+    CWnd wnd;
+    std::vector<int> actions;
+};
+
+// The 网 page: the program's browser through the maker, shown on the page,
+// hidden on another and destroyed with the pane; without a browser the
+// page names its address.
+TEST_F(RightBottomTest, TheWebPageShowsTheBrowserOrItsAddress)
+{
+    WindowedView view;
+    std::vector<CString> addresses;
+    CCutRBottom::SetWebViewFactory([&](CWnd* parent, UINT id, const CString& address) {
+        addresses.push_back(address);
+        auto web = std::make_unique<CWnd>();
+        web->CreateEx(0, AfxRegisterWndClass(0), "web", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent->m_hWnd,
+                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
+        return web.release();
+    });
+    HWND web = nullptr;
+    {
+        CCutRBottom pane(&rect, &stock, &view);
+        pane.SwitchPage(40007);
+        web = pane.WebWindow();
+        ASSERT_NE(web, nullptr);
+        ASSERT_EQ(addresses.size(), 1u);
+        EXPECT_STREQ(addresses[0].GetString(), "right.htm");
+        EXPECT_EQ(::GetParent(web), view.GetSafeHwnd());
+        EXPECT_EQ(::GetDlgCtrlID(web), 10163);
+        EXPECT_EQ(view.actions.front(), 2) << "the view is asked to make the page first";
+        pane.LayoutChildren(rect, &view, 0);
+        RECT placed{};
+        ::GetWindowRect(web, &placed);
+        EXPECT_GT(placed.bottom - placed.top, 300) << "the page fills the area below the title";
+        EXPECT_EQ(placed.right - placed.left, rect.right - rect.left);
+
+        pane.SwitchPage(40001);
+        EXPECT_FALSE(::IsWindowVisible(web));
+        pane.SwitchPage(40007);
+        EXPECT_TRUE(::IsWindowVisible(web));
+        EXPECT_EQ(pane.WebWindow(), web) << "made once";
+        EXPECT_EQ(addresses.size(), 1u);
+    }
+    EXPECT_FALSE(::IsWindow(web)) << "the pane's own page goes with it";
+
+    // No browser: the page paints its address in the fixed-text colour.
+    CCutRBottom::SetWebViewFactory(nullptr);
+    CCutRBottom pane(&rect, &stock, nullptr);
+    pane.SwitchPage(40007);
+    EXPECT_EQ(pane.WebWindow(), nullptr);
+    tt::ScratchDC scratch(rect.right, rect.bottom, RGB(1, 2, 3));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &rect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("right_web_address.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    int inText = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 120; ++x)
+            inText += px.at(x, y) == GetPublicData()->ColorOf(5) ? 1 : 0;
+    EXPECT_GT(inText, 20) << "\"right.htm\" at the top left of the page";
 }
 
 TEST_F(RightBottomTest, DoubleClickEnlargesTheTicksOverTheQuote)
