@@ -213,12 +213,12 @@ LRESULT ReportForStock(CQKChildFrame& frame, const ReportRecord* record)
 LRESULT StartCount(CQKChildFrame& frame, ScreeningRequest* request)
 {
     if (!request) {
-        frame.SendMessage(RWM_COMPILE_DATA, kCodeCalcEnded, 0);
+        frame.OnCompileData(kCodeCalcEnded, 0);
         return 0;
     }
     BuildStockListFromBlocks(request->ranges, 0);
     if (RunBatch(&frame, request) != 1) {
-        frame.SendMessage(RWM_COMPILE_DATA, kCodeCalcEnded, 0);
+        frame.OnCompileData(kCodeCalcEnded, 0);
         return 0;
     }
     OpenScreeningProgress(frame, 3);

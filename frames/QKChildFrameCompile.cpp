@@ -208,7 +208,7 @@ void RecordBlockStock(CQKChildFrame& frame, const BlockStockResult* result)
     node->series.Add(series.release());
     node->values.Add(last.release());
     if (count > 0)
-        frame.SendMessage(RWM_COMPILE_DATA, 13, result->index * 100 / count);
+        frame.OnCompileData(13, result->index * 100 / count);
 }
 
 // Codes 30 and 80: the stocks of a user block into the record's array; code

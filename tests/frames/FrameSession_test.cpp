@@ -17,6 +17,8 @@
 #include "draw/base/RequestGrouping.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/FrameNotifyHooks.h"
+#include "frames/InfoAnswers.h"
 #include "frames/ServerSession.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
@@ -409,4 +411,109 @@ TEST_F(FrameSessionTest, ServerTextsInGbkAreShownDecoded)
     const CString server = "登陆失败,服务器" + GetChannelSiteName(CONNECT_KIND_QUOTES) + ":";
     EXPECT_EQ(prompts[2], server + "系统维护中,请稍后");
     EXPECT_EQ(prompts[3], server + "连接服务器超时");
+}
+
+// A window that records the messages of one registered message.
+class CRecordingWindow : public CWnd {
+public:
+    explicit CRecordingWindow(UINT watched) : m_watched(watched) {}
+    std::vector<std::pair<WPARAM, std::vector<int32_t>>> received;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == m_watched) {
+            const auto* record = reinterpret_cast<const int32_t*>(lParam);
+            received.emplace_back(wParam, std::vector<int32_t>(record, record + 4));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    UINT m_watched;
+};
+
+TEST_F(FrameSessionTest, NotificationsReachTheWindowsOfOtherPartsOfTheProgram)
+{
+    const WPARAM id = RWM_PYM_GET_PYMMAIN;
+    const LRESULT context = reinterpret_cast<LRESULT>(static_cast<CMainContext*>(frame));
+    int wizards = 0;
+    std::vector<CString> prompts;
+    std::vector<void*> searches;
+    LPARAM refreshedRow = 0;
+    FrameNotifyHooks hooks;
+    hooks.showGradeWizard = [&](int mode) { wizards += mode; };
+    hooks.closePrompt = [&](const CString& text, int countdown, int* state) {
+        prompts.push_back(text);
+        EXPECT_EQ(countdown, 1000000);
+        *state = 3;
+        return 1;
+    };
+    hooks.showResearchReports = [&](void* search) { searches.push_back(search); };
+    SetFrameNotifyHooks(hooks);
+
+    // 108 opens the grade wizard; 109 shows its text once, until the user's
+    // choice is kept in "LumoStar.ini", and opens the wizard when confirmed.
+    const CString lumo = GetFolderPath(FOLDER_SETTING) + "LumoStar.ini";
+    DeleteFileA(lumo);
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 108, 0), context);
+    EXPECT_EQ(wizards, 1);
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 109, reinterpret_cast<LPARAM>(new CString("服务即将到期")));
+    EXPECT_EQ(prompts, std::vector<CString>{"服务即将到期"});
+    EXPECT_EQ(wizards, 2);
+    EXPECT_EQ(ReadIniStringOr("GradeAutoUpdatePrompt", "AutoUpdatePrompt", "", lumo), "3");
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 109, reinterpret_cast<LPARAM>(new CString("服务即将到期")));
+    EXPECT_EQ(prompts.size(), 1u) << "the kept choice silences it";
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 109, 0);
+    EXPECT_EQ(wizards, 3) << "without a text the wizard opens";
+    DeleteFileA(lumo);
+
+    // 111 needs its search record.
+    int search = 0;
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 111, 0), -1);
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 111, reinterpret_cast<LPARAM>(&search)), context);
+    EXPECT_EQ(searches, std::vector<void*>{&search});
+
+    // 7 takes a pointer out of the program's set.
+    int pointer = 0;
+    AddNotifyPointer(&pointer);
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 7, reinterpret_cast<LPARAM>(&pointer));
+    EXPECT_FALSE(HasNotifyPointer(&pointer));
+
+    // 4 refreshes a row of the active page's table window: 1 only with one.
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 4, 77), 0);
+    hooks.refreshTableRow = [&](CQKChildFrame&, LPARAM row) {
+        refreshedRow = row;
+        return TRUE;
+    };
+    SetFrameNotifyHooks(hooks);
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 4, 77), 1);
+    EXPECT_EQ(refreshedRow, 77);
+    SetFrameNotifyHooks({});
+
+    // 110 tells the business container that the quote data changed.
+    CRecordingWindow container(RWM_PYM_TUK_HQJYDATA);
+    ASSERT_TRUE(container.CreateEx(0, nullptr, "container", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    InfoAnswerHooks info;
+    info.businessContainer = [&] { return static_cast<CWnd*>(&container); };
+    SetInfoAnswerHooks(info);
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 110, 0);
+    SetInfoAnswerHooks({});
+    ASSERT_EQ(container.received.size(), 1u);
+    EXPECT_EQ(container.received[0].first, 2u);
+    EXPECT_EQ(container.received[0].second, (std::vector<int32_t>{16, 0, 39, 0}));
+    container.DestroyWindow();
+}
+
+TEST_F(FrameSessionTest, TheHistoryFinanceDownloadIsPreparedForTheDataJobWorker)
+{
+    auto* job = reinterpret_cast<HistoryFinanceJob*>(frame->SendMessage(RWM_DOWNLOAD_QK_MESSAGE, 6, 42));
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->record.flags.load(), 0x8008);
+    EXPECT_EQ(job->record.value, 42);
+    EXPECT_EQ(job->record.text, GetFolderPath(FOLDER_SETTING) + "hisfinance.dat");
+    EXPECT_EQ(job->record.options[0], 3);
+    EXPECT_TRUE(job->start) << "the worker it goes to";
+    EXPECT_EQ(frame->SendMessage(RWM_DOWNLOAD_QK_MESSAGE, 3, 0), 0) << "no file, no import";
 }

@@ -1,0 +1,348 @@
+// The formula library's calculation requests as the page frame answers
+// them: block statistics, screenings and counts with their progress windows,
+// quote updates of a range, and the small records it copies and frees.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "core/HostAlloc.h"
+#include "core/MarketTable.h"
+#include "core/startup/RegisteredMessages.h"
+#include "formula/engine/CalcValue.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/BlockTree.h"
+#include "frames/CalcHost.h"
+#include "frames/DataJobs.h"
+#include "frames/FrameCommandActions.h"
+#include "frames/QKChildFrame.h"
+#include "platform/base/PathMap.h"
+#include "platform/base/Time.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "tests/frames/RecordingSender.h"
+#include "tests/frames/TestMarkets.h"
+
+using namespace frames_test;
+
+namespace {
+
+std::filesystem::path BlockFolder()
+{
+    return std::filesystem::path(ToNativePath(static_cast<const char*>(GetFolderPath(FOLDER_MARKET_BLOCK))));
+}
+
+void WriteBlock(const char* name, std::vector<const char*> codes)
+{
+    std::filesystem::create_directories(BlockFolder());
+    std::ofstream out(BlockFolder() / (std::string(name) + ".blk"), std::ios::binary | std::ios::trunc);
+    const int32_t magic = 888;
+    out.write(reinterpret_cast<const char*>(&magic), 4);
+    for (const char* text : codes) {
+        StockCode code{};
+        code.Set(0x1101, text);
+        out.write(reinterpret_cast<const char*>(&code), sizeof code);
+    }
+}
+
+// A library window that records the call-backs it gets.
+class CLibraryWindow : public CWnd {
+public:
+    std::vector<std::pair<WPARAM, LPARAM>> calls;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == RWM_COMPILE_DATA) {
+            calls.emplace_back(wParam, lParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The calculation module and the progress windows as a test sees them.
+struct CalcRecorder {
+    std::vector<CalcJobSlots> runs;
+    ScreeningRequest lastRequest;
+    int runAnswer = 1;
+    int stops = 0;
+    int released = 0;
+    std::vector<CalcProgress> shown;
+    std::vector<CalcProgress> closed;
+
+    void Install()
+    {
+        CalcHooks hooks;
+        hooks.runBatch = [this](const CalcJobSlots& slots) {
+            runs.push_back(slots);
+            if (slots.request)
+                lastRequest = *slots.request;
+            return runAnswer;
+        };
+        hooks.stopBatch = [this] { ++stops; };
+        hooks.releaseBuffers = [this] { ++released; };
+        hooks.showProgress = [this](const CalcProgress& p) { shown.push_back(p); };
+        hooks.closeProgress = [this](const CalcProgress& p) { closed.push_back(p); };
+        SetCalcHooks(std::move(hooks));
+    }
+};
+
+class CalcRequests : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        FreeAllMarkets();
+        AddTestMarket(0x1100, {{0x1101, {"600000", "600001", "600002", "600003"}}});
+        ASSERT_TRUE(library.CreateEx(0, nullptr, "library", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+        std::filesystem::remove_all(BlockFolder());
+        WriteBlock("科技", {"600000", "600001"});
+        WriteBlock("银行", {"600001", "600002"});
+        std::ofstream(BlockFolder() / "UsrDefblock.def") << "[自定义板块]\n科技=1\n银行=1\n";
+        calc.Install();
+        SetFrameMessageBox([this](HWND, const CString& text, const char*, UINT, const char*) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        Ask(12, 0);
+        Ask(18, 0);
+        Ask(14, 0);
+        ScreeningWindow() = nullptr;
+        SetCalcHooks({});
+        SetFrameMessageBox(nullptr);
+        library.DestroyWindow();
+        FreeAllMarkets();
+    }
+    LRESULT Ask(WPARAM code, LPARAM data) { return frame.OnCompileData(code, data); }
+    LPARAM Window() { return reinterpret_cast<LPARAM>(&library); }
+
+    CQKChildFrame frame;
+    CLibraryWindow library;
+    CalcRecorder calc;
+    std::vector<CString> boxes;
+};
+
+// Node 1 (a category) loaded, then its statistics run: the calculation gets
+// the blocks' stocks once each, the indicators and today's date; results
+// come back stock by stock with the progress, and the end goes to the
+// library.
+TEST_F(CalcRequests, BlockStatisticsRunOverTheNodesBlocksAndReportBack)
+{
+    Ask(22, Window());
+    Ask(10, 0);
+    Ask(10, 1);
+    auto* tree = reinterpret_cast<CPtrArray*>(library.calls.at(0).second);
+    auto* node = static_cast<BlockTreeNode*>(tree->GetAt(1));
+    CStringArray indicators;
+    indicators.Add("MA");
+    indicators.Add("KDJ");
+    node->indicators = &indicators;
+
+    Ask(11, 1);
+    ASSERT_EQ(calc.runs.size(), 1u);
+    EXPECT_EQ(calc.runs[0].requester, &frame);
+    EXPECT_EQ(calc.lastRequest.flags, SCREENING_BLOCK_STATISTICS);
+    ASSERT_TRUE(calc.lastRequest.ranges);
+    EXPECT_EQ(calc.lastRequest.ranges->GetSize(), 2) << "one range per block of the node";
+    const CTime now = CTime::GetCurrentTime();
+    EXPECT_EQ(calc.lastRequest.date, now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay());
+    EXPECT_EQ(node->stocks.GetSize(), 3) << "600001 is in both blocks and counted once";
+    ASSERT_FALSE(calc.shown.empty());
+    EXPECT_EQ(calc.shown.front().text, "准备...");
+    EXPECT_EQ(calc.shown.front().state, 4);
+    EXPECT_EQ(calc.shown.front().owner, &library) << "the statistics window belongs to the asking window";
+
+    // One stock done: its values without the last become its series.
+    CArray<double, double> values;
+    values.Add(1.5);
+    values.Add(2.5);
+    values.Add(9.0);
+    struct {
+        int32_t index;
+        CArray<double, double>* values;
+    } result{3, &values};
+    Ask(15, reinterpret_cast<LPARAM>(&result));
+    ASSERT_EQ(node->values.GetSize(), 1) << "an index equal to the count still records";
+    EXPECT_EQ(*static_cast<double*>(node->values[0]), 9.0);
+    using Series = CArray<double, double>;
+    EXPECT_EQ(static_cast<Series*>(node->series[0])->GetSize(), 2);
+    EXPECT_EQ(calc.shown.back().text, "板块统计...") << "the frame moves its own bar: 3 x 100 / 3";
+    result.index = 4;
+    Ask(15, reinterpret_cast<LPARAM>(&result));
+    ASSERT_FALSE(library.calls.empty());
+    EXPECT_EQ(library.calls.back(), std::make_pair(WPARAM{1}, LPARAM{1})) << "finished, with the node";
+}
+
+TEST_F(CalcRequests, ProgressTextsAndBars)
+{
+    Ask(22, Window());
+    Ask(14, reinterpret_cast<LPARAM>("准备..."));
+    struct Case {
+        WPARAM code;
+        LPARAM value;
+        const char* text;
+        double position;
+    } cases[] = {
+        {13, 150, "板块统计...", 0.5}, {13, 99, "单股计算...", 0.99},
+        {36, 140, "导入中: 100%...", 1.0}, {36, -5, "导入中: 0%...", 0.0},
+    };
+    for (const Case& c : cases) {
+        Ask(c.code, c.value);
+        ASSERT_FALSE(calc.shown.empty());
+        EXPECT_EQ(calc.shown.back().text, c.text) << c.code << " " << c.value;
+        EXPECT_DOUBLE_EQ(calc.shown.back().position, c.position) << c.code << " " << c.value;
+    }
+
+    // The user closed the window: the next report stops the calculation and
+    // tells the asking window.
+    Ask(14, 0);
+    ASSERT_FALSE(calc.closed.empty());
+    EXPECT_EQ(calc.closed.back().text, "终止...");
+    Ask(13, 40);
+    EXPECT_EQ(calc.stops, 1);
+    EXPECT_EQ(library.calls.back(), std::make_pair(WPARAM{3}, LPARAM{0}));
+
+    // A count the frame started shows its own progress (state 3).
+    ScreeningRequest count;
+    EXPECT_EQ(Ask(16, reinterpret_cast<LPARAM>(&count)), 1);
+    EXPECT_EQ(GetScreeningProgress().state, 3);
+    DownloadProgressRecord progress{0, 8, 2};
+    Ask(17, reinterpret_cast<LPARAM>(&progress));
+    EXPECT_EQ(calc.shown.back().text, "进行中: 2 / 8");
+    EXPECT_DOUBLE_EQ(calc.shown.back().position, 0.25);
+}
+
+// Screenings need stocks in their range; the first code answers at once,
+// the others with a progress window; a calculation that does not start
+// answers 0, and a count that does not start closes its window and frees
+// the buffers.
+TEST_F(CalcRequests, ScreeningsStartOnlyWithStocksAndShowTheirProgress)
+{
+    CLibraryWindow screening;
+    ASSERT_TRUE(screening.CreateEx(0, nullptr, "screening", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ScreeningWindow() = &screening;
+    CPtrArray ranges;
+    StockRangeItem empty{"没有的板块", -1};
+    ranges.Add(&empty);
+    ScreeningRequest request;
+    request.ranges = &ranges;
+
+    EXPECT_EQ(Ask(30075, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(boxes, std::vector<CString>{"股票范围里没有股票列表，不能选股！"});
+    request.options = 1;
+    EXPECT_EQ(Ask(30075, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(boxes.size(), 1u) << "the option bit keeps it quiet";
+    EXPECT_TRUE(calc.runs.empty());
+
+    StockRangeItem tech{"科技", -1};
+    ranges.SetAt(0, &tech);
+    EXPECT_EQ(Ask(30074, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_EQ(calc.runs.size(), 1u);
+    EXPECT_EQ(calc.runs[0].requester, &screening);
+    EXPECT_FALSE(GetScreeningProgress().live) << "30074 shows no progress";
+    EXPECT_EQ(Ask(30076, reinterpret_cast<LPARAM>(&request)), 1);
+    EXPECT_TRUE(GetScreeningProgress().live);
+    EXPECT_EQ(GetScreeningProgress().state, 6);
+    EXPECT_EQ(GetScreeningProgress().text, "进行中...");
+
+    // Done: the screening window hears it and the window goes.
+    Ask(5, 0);
+    EXPECT_EQ(screening.calls.back(), std::make_pair(WPARAM{5}, LPARAM{0}));
+    EXPECT_FALSE(GetScreeningProgress().live);
+
+    calc.runAnswer = 0;
+    EXPECT_EQ(Ask(30078, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_FALSE(GetScreeningProgress().live);
+    EXPECT_EQ(Ask(16, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(calc.released, 1) << "a count that did not start frees the buffers";
+    EXPECT_EQ(Ask(16, 0), 0);
+    EXPECT_EQ(calc.released, 2);
+
+    // Code 72 stops a running screening's window without asking.
+    calc.runAnswer = 1;
+    Ask(30075, reinterpret_cast<LPARAM>(&request));
+    EXPECT_EQ(Ask(72, 0), 1);
+    EXPECT_FALSE(GetScreeningProgress().live);
+    EXPECT_TRUE(calc.closed.back().stoppedWithoutAsking);
+    EXPECT_EQ(Ask(72, 0), 0) << "no window";
+    screening.DestroyWindow();
+}
+
+// A sender that keeps the bytes written to the channels.
+class PacketSender : public RecordingSender {
+public:
+    std::vector<std::vector<uint8_t>> packets;
+
+protected:
+    int WriteToChannel(const ChannelPick& pick, const uint8_t* packet, int length) override
+    {
+        packets.emplace_back(packet, packet + length);
+        return RecordingSender::WriteToChannel(pick, packet, length);
+    }
+};
+
+TEST_F(CalcRequests, AQuoteUpdateAsksForTheRangesStocksOnce)
+{
+    PacketSender sender;
+    sender.connected = {1};
+    SetProgramRequestSender(&sender);
+    CPtrArray ranges;
+    StockRangeItem tech{"科技", -1};
+    StockRangeItem banks{"银行", -1};
+    ranges.Add(&tech);
+    ranges.Add(&banks);
+    ScreeningRequest request;
+    request.ranges = &ranges;
+    EXPECT_EQ(Ask(30077, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_EQ(sender.packets.size(), 1u);
+    const std::vector<uint8_t>& packet = sender.packets[0];
+    uint16_t type = 0;
+    int16_t count = 0;
+    std::memcpy(&type, packet.data(), 2);
+    std::memcpy(&count, packet.data() + 16, 2);
+    EXPECT_EQ(type, 0x0201);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(packet.size(), 20u + 3 * 8);
+
+    ranges.RemoveAll();
+    EXPECT_EQ(Ask(30077, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(boxes, std::vector<CString>{"股票范围里没有股票列表，不能更新行情数据！"});
+    EXPECT_EQ(Ask(30077, 0), 0);
+    SetProgramRequestSender(nullptr);
+}
+
+TEST_F(CalcRequests, AnAttachmentIsCopiedDeepAndFreed)
+{
+    // The program's allocation hooks, as the first page frame installs them.
+    SetHostHooks(HostAllocHook, ReleaseTyped);
+    CalcExtra source;
+    source.kind = 2;
+    source.value = 7.5;
+    source.SetText("说明");
+    auto* copy = reinterpret_cast<CalcExtra*>(Ask(6, reinterpret_cast<LPARAM>(&source)));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->value, 7.5);
+    ASSERT_TRUE(copy->text);
+    EXPECT_NE(copy->text, source.text) << "its own text";
+    EXPECT_EQ(*copy->text, "说明");
+    EXPECT_EQ(Ask(7, reinterpret_cast<LPARAM>(copy)), 0);
+    EXPECT_EQ(Ask(6, 0), 0);
+    source.Release();
+}
+
+TEST(ReportPageKinds, ByCommand)
+{
+    const std::pair<int, int> cases[] = {{30074, 137}, {30078, 137}, {30080, 134}, {30082, 144}, {30106, 144},
+                                         {30107, 135}, {30123, 136}, {30126, 136}, {30127, -1}, {30081, -1}};
+    for (const auto& [command, kind] : cases)
+        EXPECT_EQ(ReportPageKind(command), kind) << command;
+}
+
+}  // namespace
