@@ -455,23 +455,10 @@ LRESULT CTableBaseWnd::OnCommData(WPARAM, LPARAM lParam)
     const auto* event = reinterpret_cast<const CommEvent*>(lParam);
     if (!event || !event->m_pData || event->m_nTotal < 20 || !m_grid || !::IsWindow(m_grid->m_hWnd))
         return 0;
-    const uint8_t* packet = event->m_pData;
-    const auto length = static_cast<size_t>(event->m_nTotal);
-    const uint16_t type = ReadU16(packet);
-    const uint32_t owner = ReadU32At(packet + 4);
-    if (type == 0x0A01) {
-        m_grid->OnAnswerRealtime(packet, length);
-        return 1;
-    }
-    if (owner != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_grid->m_hWnd)))
-        return 0;
-    if (type == 0x0201)
-        m_grid->OnAnswerQuotes(packet, length);
-    else if (type == 0x0203)
-        m_grid->OnAnswerSortedPage(packet, length);
-    else
-        return 0;
-    return 1;
+    // The grid takes pushed quotes and money flow from anyone, and the
+    // answers to its own current requests (keyed by its window handle).
+    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_grid->m_hWnd));
+    return m_grid->DispatchAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal), owner);
 }
 
 void CTableBaseWnd::ShowReport(const ReportRequestParam* request, ReportTabRecord* record, int flag)

@@ -497,6 +497,7 @@ TEST_F(TableBaseWndTest, AnswersTheGridAskedForAndPushedQuotesFillItsRows)
         std::vector<uint8_t> packet(20, 0);
         std::memcpy(packet.data(), &type, 2);
         std::memcpy(packet.data() + 4, &owner, 4);
+        packet[2] = NextRequestSerial(0);  // the current request's serial
         const int32_t count = 1;
         std::memcpy(packet.data() + 16, &count, type == 0x0A01 ? 4 : 2);
         grid_test::QuoteItem item;
@@ -514,6 +515,10 @@ TEST_F(TableBaseWndTest, AnswersTheGridAskedForAndPushedQuotesFillItsRows)
     const std::string empty = grid->GetItemText(1, price).GetString();
 
     EXPECT_EQ(deliver(answer(0x0201, key + 1, 1, 10500)), 0) << "another window's answer";
+    EXPECT_EQ(std::string(grid->GetItemText(1, price).GetString()), empty);
+    auto stale = answer(0x0201, key, 1, 10500);
+    stale[2] = static_cast<uint8_t>(stale[2] - 1);
+    EXPECT_EQ(deliver(stale), 0) << "an answer to an older request";
     EXPECT_EQ(std::string(grid->GetItemText(1, price).GetString()), empty);
     EXPECT_EQ(deliver(answer(0x0201, key, 1, 10500)), 1);
     const std::string asked = grid->GetItemText(1, price).GetString();
