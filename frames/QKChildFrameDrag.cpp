@@ -21,7 +21,11 @@
 #include "platform/frame/Shell.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
+#include "draw/base/PublicData.h"
+#include "platform/frame/SplitterWnd.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/QKSplitViewBase.h"
 
 namespace {
 
@@ -57,6 +61,8 @@ bool IsPositiveNumber(const CString& text) { return !text.IsEmpty() && std::atoi
 bool IsChartPaneKind(int kind) { return kind == 3 || kind == 4 || kind == 5; }
 
 constexpr int kQuoteBoardTemplate = 26201;
+// A view's answer that it did not take a selection.
+constexpr LRESULT kNotTaken = 4096;
 
 // Chart-period commands of the active page.
 constexpr UINT kPeriodReset = 30222;
@@ -103,6 +109,69 @@ UINT PeriodCommand(char letter, int n)
         }
     }
     return 0;
+}
+
+// The split view that holds the window, NULL when a splitter or a dead
+// window comes first.
+CQKSplitViewBase* EnclosingSplitView(CWnd* window)
+{
+    for (CWnd* at = window; at && ::IsWindow(at->m_hWnd); at = at->GetParent()) {
+        if (auto* split = dynamic_cast<CQKSplitViewBase*>(at))
+            return split;
+        if (dynamic_cast<CSplitterWnd*>(at))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool IsIndexOrBlockIndex(uint16_t market) { return IsIndexType(market) || (market & 0xFFF0) == 0x1400; }
+
+// The split page's step: its cells take a selection first. 1 when the
+// selection was carried out here, another non-zero answer of the split view
+// stands as the frame's decision, 0 lets the frame go on.
+int DropOnSplitPage(CQKChildFrame& frame, WPARAM code, DragDataRecord* record)
+{
+    if (frame.GetTemplateId() != TEMPLATE_SPLIT_PAGE || KeyHeld(VK_CONTROL))
+        return 0;
+    StoreLastSelection(record);
+    CQKBaseView* view = frame.GetActiveBaseView();
+    if (view && ::IsWindow(view->m_hWnd)) {
+        const LRESULT answer = view->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(record));
+        if (answer == 0) {
+            if (CQKSplitViewBase* split = EnclosingSplitView(view)) {
+                const LRESULT splitAnswer =
+                    split->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(record));
+                if (splitAnswer != kNotTaken)
+                    return static_cast<int>(splitAnswer);
+            }
+        } else if (answer != kNotTaken) {
+            return 0;
+        }
+    }
+    if (code != kSelectStock || !record || GetPublicData()->TestSystemFlag(1))
+        return 0;
+    if (!record->GetText().IsEmpty() || IsIndexOrBlockIndex(record->stock.m_wMarket))
+        return 0;
+    CStockInfo* stock = FindStockByCode(&record->stock, FALSE);
+    if (!stock)
+        return 0;
+    CStockInfo* shown = view ? view->GetCurStockInfo(0) : nullptr;
+    // A cell already showing that kind of stock switches by itself.
+    if (shown && (shown->m_code.m_wMarket & 0xF000) == (stock->m_code.m_wMarket & 0xF000) &&
+        (shown->m_code.m_wMarket & 0xF) == (stock->m_code.m_wMarket & 0xF))
+        return 0;
+    if (!StockOpener())
+        return 0;
+    StockOpener()(stock);
+    auto* opened = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    if (!opened || opened == &frame)
+        return 0;
+    auto* first = dynamic_cast<CQKBaseView*>(opened->GetWindow(GW_CHILD));
+    if (first && IsKindOfClassName(first, "CViewCutPage"))
+        first->NotifyPage(34, reinterpret_cast<WPARAM>(stock), 1);
+    else
+        opened->RequestAllCells();
+    return 1;
 }
 
 }  // namespace
@@ -228,7 +297,11 @@ void CQKChildFrame::SetSelectionHooks(std::function<void(CQKBaseView*, const CSt
 LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
 {
     auto* record = reinterpret_cast<DragDataRecord*>(lParam);
-    const int decision = CheckDragSelection(static_cast<int>(code), record);
+    // A page of several cells sees the selection first.
+    const int split = DropOnSplitPage(*this, code, record);
+    if (split > 0)
+        return 0;
+    const int decision = split < 0 ? split : CheckDragSelection(static_cast<int>(code), record);
     if (decision == kRunCommand30007) {
         SendMessage(WM_COMMAND, kRunCommand30007, 0);
         return 0;

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
+#include "platform/base/DataRoot.h"
+#include "platform/base/PathMap.h"
+#include "tests/support/MessageLoop.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
@@ -170,6 +176,56 @@ TEST(ErrorPrompt, WithoutAPageFrameTheTextGoesToAMessageBox)
     EXPECT_FALSE(ShowErrorPrompt("文件不存在"));
     SetFrameMessageBox(nullptr);
     EXPECT_EQ(boxes, std::vector<std::string>{"文件不存在"});
+}
+
+// A page frame that keeps the commands posted to it.
+class CCommandFrame : public CChildFrame {
+    DECLARE_DYNCREATE(CCommandFrame)
+public:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return LOWORD(wParam) == 57665 ? TRUE : CChildFrame::OnCommand(wParam, lParam);
+    }
+    std::vector<UINT> commands;
+};
+IMPLEMENT_DYNCREATE(CCommandFrame, CChildFrame)
+
+TEST(UpdateInstall, TheSetupProgramStartsWithThisProgramsNameAndTheProgramEndsWithoutAsking)
+{
+    MainFrameScope main;
+    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandFrame),
+                                         RUNTIME_CLASS(CQKBaseView));
+    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = DYNAMIC_DOWNCAST(CCommandFrame, GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    namespace fs = std::filesystem;
+    const fs::path folder = ToNativePath(GetProgramFolder().GetString());
+    const fs::path setup = folder / "Setup.EXE";
+    const fs::path marker = folder / "setup-started";
+    fs::remove(marker);
+    std::ofstream(setup) << "#!/bin/sh\necho \"$1\" > '" << marker.string() << "'\n";
+    fs::permissions(setup, fs::perms::owner_all);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(setup, old);
+    std::vector<bool> asks;
+    SetExitConfirmationSwitch([&asks](bool ask) { asks.push_back(ask); });
+
+    DownloadProgressRecord record{9, 0, 0};
+    frame->SendMessage(RWM_PYM_DOWNLOADDATA_MSG, 2, reinterpret_cast<LPARAM>(&record));
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }));
+    SetExitConfirmationSwitch(nullptr);
+    std::string argument;
+    std::getline(std::ifstream(marker), argument);
+    char module[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, module, MAX_PATH);
+    const std::string self = fs::path(ToNativePath(module)).filename().string();
+    EXPECT_EQ(argument, "/" + self);
+    EXPECT_GT(fs::last_write_time(setup), old) << "stamped with the current time";
+    EXPECT_EQ(asks, std::vector<bool>{false});
+    EXPECT_EQ(frame->commands, std::vector<UINT>{57665}) << "the program's exit is posted";
+    fs::remove(setup);
+    fs::remove(marker);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "core/FolderTable.h"
@@ -12,8 +16,19 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/ChildFrame.h"
 #include "frames/InfoMenuPage.h"
+#include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
+#include "frames/StyleTemplate.h"
+#include "draw/base/PublicData.h"
+#include "platform/base/PathMap.h"
+#include "platform/controls/Menu.h"
+#include "platform/window/CmdTarget.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TempDir.h"
 #include "platform/base/Profile.h"
+#include "platform/testing/Dialogs.h"
+#include "core/IniAccess.h"
+#include "frames/FunctionCommands.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
 #include "ui/pages/QKDoc.h"
@@ -174,6 +189,171 @@ TEST_F(ToolMenuTest, IndexFuturesOpenTheirMarketsFirstBoard)
     AddQuoteMarket(0x4500, {{"股指", 26601}, {"当月", 26602}});
     frame->SendMessage(WM_COMMAND, 28790, 0);
     EXPECT_EQ(view->commands, std::vector<UINT>{26602});
+}
+
+// --- schemes ---------------------------------------------------------------------
+
+// The style file and scheme lists of a scheme test, the program's own put
+// back afterwards.
+class SchemeTest : public ToolMenuTest {
+protected:
+    void SetUp() override
+    {
+        ToolMenuTest::SetUp();
+        for (const CString& path : {GetWindowStylePath(), Settings("ColorTempl.cfg"), Settings("FontTempl.cfg")})
+            saved.emplace_back(path, ReadFile(path));
+        for (const CString& path : {GetWindowStylePath(), Settings("ColorTempl.cfg"), Settings("FontTempl.cfg")})
+            std::filesystem::remove(ToNativePath(path.GetString()));
+        const CString style = GetWindowStylePath();
+        ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_CURRENT, "方案测试", style);
+        ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_COLORS, "经典", style);
+        ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_FONTS, "宋体", style);
+        ::WritePrivateProfileStringA("方案测试", STYLE_KEY_ID, "1", style);
+        for (const char* scheme : {"经典", "黑色"})
+            ::WritePrivateProfileStringA(scheme, "a", "1", Settings("ColorTempl.cfg"));
+        for (const char* scheme : {"宋体", "黑体"})
+            ::WritePrivateProfileStringA(scheme, "a", "1", Settings("FontTempl.cfg"));
+        GetPublicData()->LoadWindowStyle();
+        ASSERT_EQ(GetPublicData()->GetCurrentStyleName(), CString("方案测试"));
+        SetColorSchemeApplier([this](const CString& colors, const CString& fonts, int what, int) {
+            applied.push_back(std::string(colors) + "|" + std::string(fonts) + "|" + std::to_string(what));
+        });
+    }
+    void TearDown() override
+    {
+        SetColorSchemeApplier(nullptr);
+        for (const auto& [path, text] : saved) {
+            ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);  // the cache lets go
+            if (text)
+                Write(path, *text);
+            else
+                std::filesystem::remove(ToNativePath(path.GetString()));
+        }
+        GetPublicData()->StepFontZoom(0);
+        ToolMenuTest::TearDown();
+    }
+    static CString Settings(const char* name) { return GetFolderPath(FOLDER_SETTING) + name; }
+    static std::optional<std::string> ReadFile(const CString& path)
+    {
+        std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Write(const CString& path, const std::string& text)
+    {
+        std::ofstream(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc) << text;
+    }
+    static CString Current(const char* key) { return ReadIniStringOr(STYLE_SECTION, key, "", GetWindowStylePath()); }
+    std::vector<std::pair<CString, std::optional<std::string>>> saved;
+    std::vector<std::string> applied;
+};
+
+TEST_F(SchemeTest, ChoosingAnotherColorSchemeStoresItAndAppliesTheStyle)
+{
+    frame->SendMessage(WM_COMMAND, 29090, 0);
+    EXPECT_TRUE(applied.empty()) << "the current scheme changes nothing";
+    frame->SendMessage(WM_COMMAND, 29092, 0);
+    EXPECT_TRUE(applied.empty()) << "beyond the list: nothing";
+
+    frame->SendMessage(WM_COMMAND, 29091, 0);
+    EXPECT_EQ(Current(STYLE_KEY_COLORS), CString("黑色"));
+    EXPECT_EQ(Current(STYLE_KEY_FONTS), CString("宋体")) << "the font scheme stays";
+    EXPECT_EQ(applied, std::vector<std::string>{"黑色|宋体|3"});
+    EXPECT_TRUE(main->IsWindowVisible()) << "the main window is shown again";
+}
+
+TEST_F(SchemeTest, ChoosingAFontSchemeResetsTheZoom)
+{
+    GetPublicData()->StepFontZoom(2);
+    frame->SendMessage(WM_COMMAND, 29101, 0);
+    EXPECT_EQ(Current(STYLE_KEY_FONTS), CString("黑体"));
+    EXPECT_FLOAT_EQ(GetPublicData()->GetFontZoom(), 1.0f);
+    EXPECT_EQ(applied, std::vector<std::string>{"经典|黑体|3"});
+}
+
+TEST_F(SchemeTest, TheStyleIsReappliedOnlyWhenItsSchemeChanged)
+{
+    EXPECT_FALSE(ApplyStyleTemplate("经典", TRUE, FALSE));
+    EXPECT_FALSE(ApplyStyleTemplate("宋体", TRUE, TRUE));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_TRUE(ApplyStyleTemplate("黑色", TRUE, FALSE));
+    // The zoom step passes an empty name: re-applied unless the font scheme is empty.
+    EXPECT_TRUE(ApplyFontZoomStep(1));
+    EXPECT_EQ(applied.size(), 2u);
+    while (GetPublicData()->StepFontZoom(1)) {
+    }
+    EXPECT_FALSE(ApplyFontZoomStep(1)) << "1.3 is the largest zoom";
+    EXPECT_EQ(applied.size(), 2u);
+}
+
+// Records what an update asked for.
+class CRecordingCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL on) override { enabled = on; }
+    void SetCheck(int check) override { checked = check; }
+    int enabled = -1;
+    int checked = -1;
+};
+
+TEST_F(SchemeTest, TheCurrentColorSchemeIsChecked)
+{
+    for (auto [id, check] : {std::pair{29090u, 1}, std::pair{29091u, 0}, std::pair{29095u, 0}}) {
+        CRecordingCmdUI ui;
+        ui.m_nID = id;
+        OnToolMenuUpdate(*frame, &ui);
+        EXPECT_EQ(ui.checked, check) << id;
+    }
+}
+
+// --- outside programs and pages ------------------------------------------------------
+
+TEST_F(ToolMenuTest, AnOutsideProgramRunsTheEntryOfItsOwnKey)
+{
+    testing_support::TempDir dir;
+    const std::string marker = (dir.path() / "started").string();
+    const std::string unusable = (dir.path() / "never").string();
+    const CString profile = App().m_pszProfileName;
+    ::WritePrivateProfileStringA("外部程序", "29112", ("无;/usr/bin/touch;" + unusable).c_str(), profile);
+    ::WritePrivateProfileStringA("外部程序", "29114", ("第三;/usr/bin/touch;" + marker + ";;;").c_str(), profile);
+    frame->SendMessage(WM_COMMAND, 29112, 0);
+    frame->SendMessage(WM_COMMAND, 29114, 0);
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return std::filesystem::exists(marker); }));
+    EXPECT_FALSE(std::filesystem::exists(unusable)) << "an entry named 无 is not usable";
+    ::WritePrivateProfileStringA("外部程序", nullptr, nullptr, profile);
+}
+
+// --- the tool commands' routes -------------------------------------------------------
+
+TEST_F(ToolMenuTest, WindowsOfOtherSubsystemsGoThroughTheRegistrationPoint)
+{
+    std::vector<UINT> reached;
+    const std::vector<UINT> ids{29003, 29111, 28792, 29461, 29036};
+    for (UINT id : ids)
+        RegisterFunctionCommand(id, [&reached](CQKChildFrame&, UINT got) { reached.push_back(got); });
+    for (UINT id : ids)
+        frame->SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(reached, (std::vector<UINT>{29003, 29111, 28792, 29461})) << "29036 goes to the page view";
+    EXPECT_EQ(view->commands, std::vector<UINT>{29036});
+    for (UINT id : ids)
+        RegisterFunctionCommand(id, nullptr);
+}
+
+TEST_F(ToolMenuTest, TheQuickPeriodPopupKeepsTheForeignExchangePeriodOnlyForThatMarket)
+{
+    std::vector<UINT> seen;
+    auto count30063 = [&seen](HMENU menu, HWND) -> UINT {
+        CMenu popup;
+        popup.Attach(menu);
+        seen.push_back(popup.GetMenuState(30063, MF_BYCOMMAND) == static_cast<UINT>(-1) ? 0u : 1u);
+        popup.Detach();
+        return 0;
+    };
+    tidemark::testing::OnNextPopupMenu(count30063);
+    frame->SendMessage(WM_COMMAND, 29462, 0);
+    EXPECT_EQ(seen, std::vector<UINT>{0}) << "no foreign-exchange stock: 180-minute period removed";
 }
 
 }  // namespace
