@@ -81,6 +81,13 @@ BOOL CQKMinuteFigure::SetRect(const RECT* rect, CQKView* view)
     return TRUE;
 }
 
+void CQKMinuteFigure::SetMargins(int left, int top, int right, int bottom)
+{
+    m_margins = RECT{left, top, right, bottom};
+    SetDrawingRect(RECT{m_rect.left + left, m_rect.top + top, m_rect.right - right, m_rect.bottom - bottom});
+    RecalAxisScalePos();
+}
+
 BOOL CQKMinuteFigure::CanDraw() const
 {
     return m_pView != nullptr && !m_line.m_strName.IsEmpty();

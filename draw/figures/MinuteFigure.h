@@ -23,6 +23,9 @@ public:
     CQKMinuteFigure();
     // The drawing rectangle is the rectangle less the margins.
     CQKMinuteFigure(const RECT* rect, int marginLeft, int marginTop, int marginRight, int marginBottom);
+    // New margins between the rectangle and the drawing rectangle, for
+    // panes that make their figures before knowing where they go.
+    void SetMargins(int left, int top, int right, int bottom);
     ~CQKMinuteFigure() override;
 
     BOOL IsOwnKind() const override;
