@@ -8,6 +8,7 @@
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/PublicData.h"
+#include "draw/figures/StdChartDrawer.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
 #include "platform/gdi/DC.h"
@@ -43,6 +44,12 @@ CCutMulIndex::CCutMulIndex(const RECT* rect, CQKView* view, const std::vector<co
     SetName("[大盘-分类指数走势]");
     for (size_t i = 0; i < kIndices; ++i) {
         m_figures[i] = std::make_unique<CDrawTMajorIndexTrend>(rect, kCapacity, 6, i < 3 ? 0 : 0x80000);
+        // Room for the title row above each chart and the time labels below it.
+        m_figures[i]->SetMargins(0, 30, 0, 10);
+        if (CStdChartDrawer* engine = m_figures[i]->GetEngine()) {
+            engine->RemoveStyle(0x40040);
+            engine->AddStyle(0x20000);
+        }
         m_figures[i]->SetParent(this);
         m_figures[i]->SetView(view);
         AddChild(m_figures[i].get());

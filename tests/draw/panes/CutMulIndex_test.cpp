@@ -7,6 +7,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/figures/StdChartDrawer.h"
 #include "draw/panes/CutMulIndex.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
@@ -101,6 +102,22 @@ TEST_F(MulIndexTest, GridOfSixPainted)
     EXPECT_EQ(px.Count(RGB(1, 2, 3)), 0);
     EXPECT_GT(px.Count(data->ColorOf(9)), 0) << "rising titles";
     EXPECT_GT(px.Count(data->ColorOf(10)), 0) << "falling titles";
+    // Each chart keeps a title row of 30 pixels above its plot and the time
+    // strip below it, so the title never runs into the top axis label.
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        RECT figure{}, plot{};
+        pane.Figure(i).GetRect(&figure);
+        pane.Figure(i).GetEngine()->GetPlotRect(&plot);
+        EXPECT_GE(plot.top, figure.top + 30);
+        EXPECT_LE(plot.bottom, figure.bottom - 10);
+        const COLORREF frame = data->ColorOf(21);
+        int frameInTitleRow = 0;
+        for (int y = figure.top; y < figure.top + 20; ++y)
+            for (int x = plot.left; x < plot.right; ++x)
+                frameInTitleRow += px.at(x, y) == frame ? 1 : 0;
+        EXPECT_EQ(frameInTitleRow, 0) << "no plot frame inside the title row";
+    }
 }
 
 }  // namespace
