@@ -30,7 +30,8 @@ BEGIN_MESSAGE_MAP(CQKBaseView, CScrollView)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_PRINT_ONPRINT, OnPrintPageMessage)
     ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+    ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+    ON_COMMAND_RANGE(30291, 30321, OnDrawingToolCommand)
 END_MESSAGE_MAP()
 
 CQKBaseView::CQKBaseView()
@@ -209,11 +210,16 @@ void CQKBaseView::OnDraw(CDC* pDC)
     memDC.IntersectClipRect(&clip);
     DrawAll(&memDC, drawRect);
 
+    // The blit reads the image in its own logical units: its first pixel
+    // lies at the clip box's corner there, not at (0, 0), once the view
+    // repaints less than its whole area.
+    CPoint source(0, 0);
+    memDC.DPtoLP(&source);
     const int saved = pDC->SaveDC();
     pDC->SetMapMode(MM_TEXT);
     pDC->SetViewportOrg(0, 0);
     pDC->SetWindowOrg(0, 0);
-    pDC->BitBlt(area.left, area.top, area.Width(), area.Height(), &memDC, 0, 0, SRCCOPY);
+    pDC->BitBlt(area.left, area.top, area.Width(), area.Height(), &memDC, source.x, source.y, SRCCOPY);
     pDC->RestoreDC(saved);
     memDC.SelectObject(old);
 }
@@ -286,7 +292,11 @@ void CQKBaseView::OnMouseMove(UINT nFlags, CPoint point)
         return;
     m_lastMove = point;
     SetLastMouseMessage(WM_MOUSEMOVE);
-    if (!m_bActive || ::GetCapture() != m_hWnd)
+    if (!m_bActive)
+        return;
+    if (SetToolCursor(nFlags, point.x, point.y))
+        return;
+    if (::GetCapture() != m_hWnd)
         return;
     if (m_nDragMode == kDragBand) {
         m_bandEnd = point;
