@@ -48,8 +48,8 @@ public:
     virtual int ForwardUpdate2(void* a, void* pNewData, CQKView* pView, void* d);
     // An answer packet from the network.
     virtual void OnUpdate(void* pNewData, CQKView* pView) {}
-    // A packet of the local data server.
-    virtual void OnUpdateLocal(void* pNewData, CQKView* pView) {}
+    // A packet answered by the outside data library.
+    virtual void OnOutsideData(void* pNewData, CQKView* pView) {}
 };
 
 // The name interface.
