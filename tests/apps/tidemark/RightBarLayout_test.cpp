@@ -1,0 +1,213 @@
+// The chart page's right bar keeps its layout while quotes are pushed and
+// after a restart: the quote table shows its last row (外盘/内盘) whole and
+// the minute chart starts right under it, with nothing in between.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <csignal>
+
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+// The right bar, 226 pixels at the screen's right edge.
+constexpr int kBarLeft = 1280 - 226;
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }
+bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
+// The dark red of the table's and the chart's frame lines.
+bool IsFrameRed(QRgb c) { return qRed(c) > 100 && qRed(c) < 200 && qGreen(c) < 40 && qBlue(c) < 40; }
+
+bool ShowsRightTitle(const QImage& screen)
+{
+    int yellow = 0;
+    for (int y = 60; y < 180; ++y)
+        for (int x = kBarLeft; x < screen.width(); ++x)
+            yellow += IsYellow(screen.pixel(x, y));
+    return yellow > 40;
+}
+
+int RightTableInk(const QImage& screen)
+{
+    int ink = 0;
+    for (int y = 60; y < 520; ++y)
+        for (int x = kBarLeft; x < screen.width(); ++x)
+            ink += IsUpOrDown(screen.pixel(x, y));
+    return ink;
+}
+
+// Where the bar's parts stand on the screen. The minute chart's price box
+// begins with a red line that spans the chart but not its axis labels on
+// the left (the table's lines span the whole bar); the table's last row
+// (外盘/内盘) is the lowest red or green value right of the chart's axis
+// labels between the last line of the table and that box.
+struct BarLayout {
+    int tableLine = -1;  // the table's last line above its last row
+    int lastValueRowBottom = -1;
+    int chartTop = -1;
+};
+
+constexpr int kAxisRight = kBarLeft + 56;  // the chart's axis labels end here
+
+BarLayout MeasureBar(const QImage& screen)
+{
+    BarLayout layout;
+    const auto redSpan = [&](int y, int from) {
+        int red = 0;
+        for (int x = from; x < screen.width() - 4; ++x)
+            red += IsFrameRed(screen.pixel(x, y));
+        return red > (screen.width() - 4 - from) * 3 / 4;
+    };
+    for (int y = 60; y < screen.height() - 60; ++y) {
+        if (!redSpan(y, kAxisRight + 4))
+            continue;
+        if (IsFrameRed(screen.pixel(kBarLeft + 4, y))) {
+            layout.tableLine = y;
+        } else {
+            layout.chartTop = y;
+            break;
+        }
+    }
+    if (layout.chartTop < 0 || layout.tableLine < 0)
+        return layout;
+    for (int y = layout.tableLine + 1; y < layout.chartTop; ++y)
+        for (int x = kAxisRight; x < screen.width(); ++x)
+            if (IsUpOrDown(screen.pixel(x, y)))
+                layout.lastValueRowBottom = y;
+    return layout;
+}
+
+bool ShowsChosenLine(const QImage& screen, const XSession::Window& w)
+{
+    int navy = 0;
+    for (int y = std::max(w.y, 0); y < std::min(w.y + w.height, screen.height()); ++y)
+        for (int x = std::max(w.x, 0); x < std::min(w.x + w.width, screen.width()); ++x) {
+            const QRgb c = screen.pixel(x, y);
+            navy += qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40;
+        }
+    return navy > 500;
+}
+
+class RightBarLayoutTest : public VirtualScreenTest {
+protected:
+    void StartProgram()
+    {
+        m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                          m_xvfb->name());
+        m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+        ASSERT_TRUE(m_window) << "no maximised main window";
+    }
+
+    void OpenChart(const std::string& code)
+    {
+        std::optional<XSession::Window> wizard;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!wizard && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            m_x->PressKey(m_window->id, static_cast<unsigned long>(code[0]));
+            wizard = m_x->WaitForWindowTitled(*m_program, "键盘精灵", 3s);
+        }
+        ASSERT_TRUE(wizard) << "no keyboard wizard; see " << Save(m_x->GrabScreen(), "bar-no-wizard.png");
+        for (const char key : code.substr(1))
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+        const QImage listed = GrabUntil([&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+        ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "no line chosen in " << Save(listed, "bar-wizard.png");
+        m_x->PressKey(wizard->id, XK_Return);
+        const QImage chart = GrabUntil([](const QImage& s) { return ShowsRightTitle(s); }, 30s);
+        ASSERT_TRUE(ShowsRightTitle(chart)) << "no right bar in " << Save(chart, "bar-chart.png");
+    }
+
+    template <class Accept>
+    QImage GrabUntil(Accept accept, std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !m_program->Ended());
+        return screen;
+    }
+
+    static std::string Save(const QImage& screen, const std::string& name)
+    {
+        const std::string path = testing_support::PicturePath(name);
+        screen.save(QString::fromStdString(path));
+        return path;
+    }
+
+    // The table's last row whole, the chart right under it (its title row
+    // between them) and nothing else drawn in between.
+    static void ExpectTight(const QImage& screen, const std::string& picture)
+    {
+        const BarLayout bar = MeasureBar(screen);
+        ASSERT_GT(bar.chartTop, 0) << "no minute chart under the table in " << picture;
+        ASSERT_GT(bar.lastValueRowBottom, 0) << "no last row over the minute chart in " << picture;
+        EXPECT_LT(bar.chartTop - bar.lastValueRowBottom, 30) << "a gap over the minute chart in " << picture;
+        EXPECT_LT(bar.lastValueRowBottom - bar.tableLine, 24) << "a row under the last row in " << picture;
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+};
+
+TEST_F(RightBarLayoutTest, TheQuoteTableAndTheMinuteChartKeepTheirPlacesAsQuotesArriveAndAfterARestart)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    QuoteServerProcess server(m_root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(server.Command("replay 119"));
+    ASSERT_TRUE(server.WaitLine("REPLAY 119 ", 30s));
+    Process site(ExecutableFolder() + "tidemark_datagen",
+                 {"--root", m_root.str(), "--quote-port", std::to_string(server.port()), "--site-only"}, ":0");
+    ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    OpenChart("600000");
+    if (HasFatalFailure())
+        return;
+    const QImage opened = GrabUntil([](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
+    const std::string openedPicture = Save(opened, "bar-opened.png");
+    ExpectTight(opened, openedPicture);
+    const BarLayout before = MeasureBar(opened);
+
+    // Pushed quotes change the table's cells; the chart stays where it was.
+    ASSERT_TRUE(server.Command("replay 159"));
+    ASSERT_TRUE(server.WaitLine("REPLAY 159 ", 30s));
+    const QImage pushed = GrabUntil([&](const QImage& s) { return MeasureBar(s).chartTop != before.chartTop; }, 5s);
+    const std::string pushedPicture = Save(pushed, "bar-pushed.png");
+    ExpectTight(pushed, pushedPicture);
+    EXPECT_EQ(MeasureBar(pushed).chartTop, before.chartTop) << "the chart moved in " << pushedPicture;
+    EXPECT_EQ(MeasureBar(pushed).lastValueRowBottom, before.lastValueRowBottom) << pushedPicture;
+
+    // A restart shows the chart page again with the same layout.
+    m_program->Signal(SIGTERM);
+    ASSERT_EQ(m_program->Wait(30s).value_or(-1), 0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    QImage restarted = GrabUntil([](const QImage& s) { return ShowsRightTitle(s) && RightTableInk(s) > 300; }, 30s);
+    if (!ShowsRightTitle(restarted)) {
+        OpenChart("600000");
+        if (HasFatalFailure())
+            return;
+        restarted = GrabUntil([](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
+    }
+    const std::string restartedPicture = Save(restarted, "bar-restarted.png");
+    ExpectTight(restarted, restartedPicture);
+    EXPECT_EQ(MeasureBar(restarted).chartTop, before.chartTop) << restartedPicture;
+    EXPECT_EQ(MeasureBar(restarted).lastValueRowBottom, before.lastValueRowBottom) << restartedPicture;
+}
+
+}  // namespace
