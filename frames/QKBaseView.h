@@ -7,12 +7,16 @@
 // Drawing objects work in logical units: pixels on screen, a hundredth of
 // an inch on paper.
 
+#include <functional>
+
 #include "draw/base/QKView.h"
 #include "platform/frame/View.h"
 #include "platform/gdi/DC.h"
 
 class CQKChildFrame;
 class CQKBase;
+class CPymPrintWnd;
+class CPymCoolTab;
 
 class CQKBaseView : public CScrollView, public CQKView {
     DECLARE_DYNCREATE(CQKBaseView)
@@ -75,6 +79,11 @@ public:
     void OnEndPrinting(CDC*, CPrintInfo*) override {}
     // "PYM PRINT ONPRINT" of the print preview.
     virtual LRESULT PrintPage(CDC* pDC, CPrintInfo* pInfo);
+    // The preview in a frame of its own over the active page frame (shown
+    // again while it is open); "命令失败。" when it cannot be opened.
+    virtual void OnFilePrintPreview();
+    BOOL DoPrintPreview();
+    CPymPrintWnd* GetPreviewFrame() const { return m_pPreviewFrame; }
     virtual void PrintHeader(CDC* pDC, CPrintInfo* pInfo);
     virtual void PrintFooter(CDC* pDC, CPrintInfo* pInfo);
     // The program-wide offset from the top of the paper.
@@ -101,6 +110,34 @@ public:
     // The object under a device point: the last visible one whose rectangle
     // takes the point; NULL when none.
     CQKBase* HitObject(CPoint devicePoint);
+
+    // --- drawing tools ---------------------------------------------------------
+    // Commands 30291-30321: a line tool (30291-30310, refused in pan mode
+    // with "在平移状态下不能画线!"), the pane's line-study actions (30311-
+    // 30315), storing and reloading the main chart's studies (30316, 30317).
+    void OnDrawingToolCommand(UINT id);
+    // The cursor of the current drawing tool; TRUE when the mouse move ends
+    // there.
+    virtual BOOL SetToolCursor(UINT flags, int x, int y);
+    // Stores (TRUE) or reloads (FALSE) the studies of a chart figure for a
+    // stock; the charts install it.
+    using UserLineSaver = std::function<void(CQKBase* figure, const StockCode* stock, BOOL store)>;
+    static void SetUserLineSaver(UserLineSaver saver);
+
+    // --- bars --------------------------------------------------------------------
+    // An optional title bar across the top and the page's tab strip.
+    virtual CWnd* GetTitleBar() { return m_pTitleBar; }
+    void SetTitleBar(CWnd* bar, BOOL shown);
+    // The second bar page views put beside the tab strip; none here.
+    virtual CWnd* GetTabWindow() { return nullptr; }
+    virtual CPymCoolTab* GetTabCtrl() { return m_pTabStrip; }
+    void SetTabCtrl(CPymCoolTab* strip) { m_pTabStrip = strip; }
+    // The client rectangle less the bars.
+    virtual void ExcludeBars(RECT* rect);
+    // Places the bars: the title bar at the top, the tab window under it
+    // (view style 32) or at the bottom; *y is where the content starts.
+    virtual void LayoutBars(int* y, RECT* client);
+    void LayoutTabStrip() override;
     BOOL IsViewActive() const { return m_bActive; }
     void SetViewActive(BOOL active) { m_bActive = active; }
     int GetDragMode() const { return m_nDragMode; }
@@ -141,4 +178,8 @@ protected:
     CPoint m_lastMove{-1, -1};
     BOOL m_bToolCursor = TRUE;
     PrintMetrics m_print;
+    CPymPrintWnd* m_pPreviewFrame = nullptr;
+    CWnd* m_pTitleBar = nullptr;
+    BOOL m_bTitleBarShown = FALSE;
+    CPymCoolTab* m_pTabStrip = nullptr;
 };

@@ -3,8 +3,16 @@
 
 #include <algorithm>
 
+#include "frames/FrameCommandActions.h"
+#include "platform/controls/MessageBox.h"
 #include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
 #include "platform/base/Time.h"
+#include "platform/frame/CreateContext.h"
+#include "platform/window/WinApp.h"
+#include "ui/controls/PrintOptions.h"
+#include "ui/controls/PymNewsPreView.h"
+#include "ui/controls/PymPrintWnd.h"
 #include "platform/frame/PrintInfo.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/WinUserDraw.h"
@@ -26,6 +34,11 @@ void MakePrinterFont(CDC* dc, CFont& font, bool bold)
 
 // Margin of the page's bands from the paper's edge, in device units.
 int SideMargin(const CQKBaseView::PrintMetrics& m) { return 4 * m.charWidth; }
+
+// The preview frame's style: overlapped, visible, titled by the program.
+constexpr DWORD kPreviewFrameStyle = 0x10CF8000;
+
+bool IsInfoView(const CObject* view) { return view && IsKindOfClassName(view, "CViewInfo"); }
 
 }  // namespace
 
@@ -77,15 +90,21 @@ void CQKBaseView::OnPrint(CDC* pDC, CPrintInfo* pInfo)
 {
     if (!pDC)
         return;
+    // The preview renders each page on a surface of its own size, smaller
+    // than the printer the page was measured for: measure again for it.
     if (m_print.lineHeight == 0)
         OnBeginPrinting(pDC, pInfo);
+    else if (pInfo && pInfo->m_bPreview && pDC->GetDeviceCaps(HORZRES) != m_print.deviceWidth)
+        OnBeginPrinting(pDC, nullptr);
     const int saved = pDC->SaveDC();
     pDC->SetMapMode(MM_TEXT);
     pDC->SetWindowOrg(0, 0);
-    pDC->SetViewportOrg(0, 0);
+    // The preview's margins (a hundredth of an inch) move the whole content.
+    pDC->SetViewportOrg(::MulDiv(GetPrintOptions()->leftMargin, pDC->GetDeviceCaps(LOGPIXELSX), 100),
+                        ::MulDiv(GetPrintTopMargin(), pDC->GetDeviceCaps(LOGPIXELSY), 100));
     PrintHeader(pDC, pInfo);
     const int margin = SideMargin(m_print);
-    const int top = GetPrintTopMargin() + margin + 2 * m_print.lineHeight + m_print.lineHeight / 2;
+    const int top = margin + 2 * m_print.lineHeight + m_print.lineHeight / 2;
     const CRect body(margin, top, m_print.pageWidth - margin, m_print.footerTop - m_print.lineHeight / 2);
     if (body.Width() > 0 && body.Height() > 0)
         PrintPicture(pDC, body);
@@ -133,17 +152,23 @@ void CQKBaseView::PrintPicture(CDC* printer, const CRect& area)
 
 void CQKBaseView::PrintHeader(CDC* pDC, CPrintInfo*)
 {
-    CString title = GetPageTitle();
-    if (title.IsEmpty())
-        title = GetDefaultPrintTitle();
     const int margin = SideMargin(m_print);
-    const int top = GetPrintTopMargin() + margin;
+    const int top = margin;
     CFont bold;
     MakePrinterFont(pDC, bold, true);
     CFont* old = pDC->SelectObject(&bold);
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextColor(RGB(0, 0, 0));
-    pDC->TextOut(margin, top + m_print.lineHeight / 2, title);
+    if (const CString& typed = GetPrintOptions()->title; !typed.IsEmpty()) {
+        // The title typed in the preview, centred over the page.
+        CRect band(margin, top, m_print.pageWidth - margin, top + 2 * m_print.lineHeight);
+        pDC->DrawText(typed, &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    } else {
+        CString title = GetPageTitle();
+        if (title.IsEmpty())
+            title = GetDefaultPrintTitle();
+        pDC->TextOut(margin, top + m_print.lineHeight / 2, title);
+    }
     pDC->SelectObject(old);
     CPen pen(PS_SOLID, std::max(1, m_print.lineHeight / 12), RGB(0, 0, 0));
     CPen* oldPen = pDC->SelectObject(&pen);
@@ -182,7 +207,47 @@ void CQKBaseView::PrintFooter(CDC* pDC, CPrintInfo* pInfo)
     pDC->SelectObject(old);
 }
 
-int CQKBaseView::GetPrintTopMargin() { return 0; }
+int CQKBaseView::GetPrintTopMargin() { return GetPrintOptions()->topMargin; }
+
+void CQKBaseView::OnFilePrintPreview()
+{
+    if (!DoPrintPreview())
+        ShowFrameMessageBox(m_hWnd, "命令失败。", "", MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CQKBaseView::DoPrintPreview()
+{
+    if (m_pPreviewFrame && ::IsWindow(m_pPreviewFrame->m_hWnd)) {
+        m_pPreviewFrame->ShowWindow(SW_SHOWNORMAL);
+        return TRUE;
+    }
+    CWnd* pageFrame = GetActivePageFrame();
+    auto* frame = new CPymPrintWnd(pageFrame, &m_pPreviewFrame, this);
+    m_pPreviewFrame = frame;
+    if (!frame->LoadFrame(CPymPrintWnd::kFrameResource, kPreviewFrameStyle, pageFrame)) {
+        // A frame whose window was never made does not delete itself.
+        if (!frame->m_hWnd)
+            delete frame;
+        m_pPreviewFrame = nullptr;
+        return FALSE;
+    }
+    if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName)
+        frame->SetWindowText(app->m_pszAppName);
+    auto* preview = new CPymNewsPreView;
+    preview->SetEditable(!IsInfoView(this));
+    CCreateContext context;
+    context.m_pCurrentFrame = frame;
+    if (!preview->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 0, 0), frame,
+                         AFX_IDW_PANE_FIRST, &context)) {
+        frame->DestroyWindow();
+        return FALSE;
+    }
+    frame->SetActiveView(preview);
+    frame->RecalcLayout();
+    if (!preview->SetPrintView(this))
+        preview->SendMessage(WM_COMMAND, CPymNewsPreView::kCloseCommand);
+    return TRUE;
+}
 
 CString CQKBaseView::GetPageTitle()
 {

@@ -11,6 +11,10 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
 #include "frames/ChildFrame.h"
+#include "frames/FrameCommandActions.h"
+#include "ui/controls/PrintOptions.h"
+#include "ui/controls/PymNewsPreView.h"
+#include "ui/controls/PymPrintWnd.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/frame/PrintInfo.h"
@@ -234,6 +238,140 @@ TEST_F(BaseViewTest, PrintingToAFileMakesOnePage)
     ASSERT_TRUE(view->PrintDocument(info));
     EXPECT_EQ(info.GetMaxPage(), 1u);
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+// The preview's typed margins move the printed page; its typed title stands
+// in the header instead of the page's own.
+TEST_F(BaseViewTest, ThePreviewsMarginsAndTitleGoOnPaper)
+{
+    auto print = [&](const PrintOptions& options) {
+        *GetPrintOptions() = options;
+        tidemark::testing::ScratchDC paper(1700, 2200);
+        CDC dc;
+        dc.Attach(paper.dc());
+        dc.m_bPrinting = TRUE;
+        CPrintInfo info;
+        info.SetMaxPage(1);
+        info.m_rectDraw.SetRect(0, 0, 1700, 2200);
+        view->OnBeginPrinting(&dc, &info);
+        view->OnPrint(&dc, &info);
+        dc.Detach();
+        return paper.Pixels();
+    };
+    // The first dark row of the header line and the leftmost dark column of it.
+    auto headerLine = [](const tidemark::testing::PixelGrid& grid) {
+        for (int y = 0; y < grid.height; ++y) {
+            int first = -1;
+            int dark = 0;
+            for (int x = 0; x < grid.width; ++x)
+                if (GetRValue(grid.at(x, y)) < 100) {
+                    ++dark;
+                    if (first < 0)
+                        first = x;
+                }
+            if (dark > grid.width / 2)
+                return CPoint(first, y);
+        }
+        return CPoint(-1, -1);
+    };
+    const PrintOptions saved = *GetPrintOptions();
+    const CPoint plain = headerLine(print(PrintOptions{}));
+    PrintOptions moved;
+    moved.leftMargin = 50;  // half an inch
+    moved.topMargin = 100;  // an inch
+    const int dpi = GetDeviceCaps(tidemark::testing::ScratchDC(10, 10).dc(), LOGPIXELSY);
+    const CPoint shifted = headerLine(print(moved));
+    *GetPrintOptions() = saved;
+    ASSERT_GE(plain.y, 0);
+    EXPECT_EQ(shifted.x - plain.x, dpi / 2);
+    EXPECT_EQ(shifted.y - plain.y, dpi);
+
+    // A typed title is centred: ink on both sides of the middle.
+    PrintOptions titled;
+    titled.title = "我的打印标题";
+    const tidemark::testing::PixelGrid grid = print(titled);
+    *GetPrintOptions() = saved;
+    const auto& m = view->GetPrintMetrics();
+    int left = 0;
+    int right = 0;
+    for (int y = 4 * m.charWidth; y < 4 * m.charWidth + 2 * m.lineHeight - 2; ++y)
+        for (int x = 0; x < grid.width; ++x)
+            if (GetRValue(grid.at(x, y)) < 100)
+                (x < grid.width / 2 ? left : right) += 1;
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0) << "centred, not at the left margin";
+}
+
+// The print preview opens in a top-level frame of its own, titled by the
+// program; asked again it shows the same frame; when it goes the view's
+// pointer to it is cleared.
+TEST_F(BaseViewTest, ThePreviewOpensInAFrameOfItsOwn)
+{
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    ASSERT_TRUE(DrainMessages());
+    CPymPrintWnd* frame = view->GetPreviewFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(::IsWindow(frame->m_hWnd));
+    EXPECT_EQ(frame->GetParent(), nullptr) << "a top-level window, not a page";
+    auto* preview = DYNAMIC_DOWNCAST(CPymNewsPreView, frame->GetDlgItem(AFX_IDW_PANE_FIRST));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->GetPrintView(), view);
+    EXPECT_TRUE(preview->IsEditable());
+    frame->MoveWindow(0, 0, 700, 600);
+    ASSERT_TRUE(DrainMessages());
+    const std::string picture = testing_support::PicturePath("base_view_preview.png");
+    tidemark::testing::SaveWindowPng(frame->m_hWnd, picture);
+
+    // The page as previewed, at the preview's small size: header line near
+    // the top, footer line near the bottom (measured for the small page,
+    // not for the printer).
+    // (The page is as tall as the paper's proportions make it.)
+    tidemark::testing::ScratchDC small(340, 600);
+    CDC dc;
+    dc.Attach(small.dc());
+    ASSERT_TRUE(preview->RenderPage(1, &dc, CRect(0, 0, 340, 600)));
+    dc.Detach();
+    const tidemark::testing::PixelGrid page = small.Pixels();
+    std::vector<int> lines;
+    for (int y = 0; y < page.height; ++y) {
+        int dark = 0;
+        for (int x = 0; x < page.width; ++x)
+            dark += GetRValue(page.at(x, y)) < 100 ? 1 : 0;
+        if (dark > page.width * 3 / 4)
+            lines.push_back(y);
+    }
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LT(lines.front(), 340 / 8) << "the header line";
+    EXPECT_GT(lines.back(), 340) << "the footer line, below a page's width";
+
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_EQ(view->GetPreviewFrame(), frame) << "shown again, not a second one";
+    frame->DestroyWindow();
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(view->GetPreviewFrame(), nullptr);
+}
+
+// A line tool is kept unless the current pane pans; the other commands go
+// to the pane's line-study actions.
+TEST_F(BaseViewTest, LineToolsAreRefusedWhileThePanePans)
+{
+    std::vector<CString> boxes;
+    SetFrameMessageBox([&](HWND, const CString& text, const char*, UINT, const char*) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    CBox pane(RECT{0, 0, 10, 10}, kBoxColor);
+    view->SetCurrentPane(&pane);
+    view->SendMessage(WM_COMMAND, 30295, 0);
+    EXPECT_EQ(view->m_nDrawingTool, 30295u);
+    pane.AddStyle(0x8000);
+    view->SendMessage(WM_COMMAND, 30300, 0);
+    EXPECT_EQ(view->m_nDrawingTool, 30295u) << "the previous tool stays";
+    EXPECT_EQ(boxes, std::vector<CString>{"在平移状态下不能画线!"});
+    view->SendMessage(WM_COMMAND, 30318, 0);
+    EXPECT_EQ(view->m_nDrawingTool, 30295u);
+    view->SetCurrentPane(nullptr);
+    SetFrameMessageBox(nullptr);
 }
 
 }  // namespace
