@@ -14,6 +14,7 @@
 #include "draw/base/QuoteColumns.h"
 #include "draw/base/RequestGrouping.h"
 #include "platform/base/File.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/WinDialogs.h"
@@ -504,6 +505,33 @@ void CCutStarField::DrawCross(CDC* dc) const
     dc->SelectObject(old);
 }
 
+CString CCutStarField::ExportText() const
+{
+    // The weekday in the export's own language, whatever the process locale.
+    static const char* const kWeekdays[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    CString when;
+    when.Format("%04d-%02d-%02d %s %02d:%02d", local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+                kWeekdays[local->tm_wday % 7], local->tm_hour, local->tm_min);
+    CString text;
+    text.Format("标    题:星空图数据文本导出文件\r\n导出时间:%s\r\n分类名称:%s; 总:%d个\r\n横轴(X) :%s\r\n纵轴(Y) :%s\r\n\r\n"
+                "代码   \t名称   \t\t横轴数值\t纵轴数值\r\n",
+                when.GetString(), m_strTitle.GetString(), static_cast<int>(m_stocks.size()),
+                CaptionOf(m_nXItem).GetString(), CaptionOf(m_nYItem).GetString());
+    // One line for each of the list's stars that has a stock.
+    const size_t n = std::min(m_points.size(), m_stocks.size());
+    for (size_t i = 0; i < n; ++i) {
+        const StarPoint& p = m_points[i];
+        if (m_stocks[i] == nullptr)
+            continue;
+        CString line;
+        line.Format("%s\t%s\t%.2f\t%.2f\r\n", p.code.GetString(), p.name.GetString(), p.x, p.y);
+        text += line;
+    }
+    return text;
+}
+
 int CCutStarField::SaveAs(CString path, int format, CWnd* owner)
 {
     if (format == 2)
@@ -519,21 +547,17 @@ int CCutStarField::SaveAs(CString path, int format, CWnd* owner)
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return -1;
-    char when[64] = {};
-    const std::time_t now = std::time(nullptr);
-    std::strftime(when, sizeof(when), "%Y-%m-%d %A %H:%M", std::localtime(&now));
-    CString text;
-    text.Format("标    题:星空图数据文本导出文件\r\n导出时间:%s\r\n分类名称:%s; 总:%d个\r\n横轴(X) :%s\r\n纵轴(Y) :%s\r\n\r\n"
-                "代码   \t名称   \t\t横轴数值\t纵轴数值\r\n",
-                when, m_strTitle.GetString(), static_cast<int>(m_stocks.size()), CaptionOf(m_nXItem).GetString(),
-                CaptionOf(m_nYItem).GetString());
-    file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
-    for (const StarPoint& p : m_points) {
-        CString line;
-        line.Format("%s\t%s\t%.2f\t%.2f\r\n", p.code.GetString(), p.name.GetString(), p.x, p.y);
-        file.Write(line.GetString(), static_cast<UINT>(line.GetLength()));
+    // Text files for other programs keep the system's GBK, as the K-line export does.
+    const std::string bytes = Utf8ToGbk(ExportText().GetString());
+    try {
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.Close();
+    } catch (CFileException& e) {
+        // A full disk or a lost share: the user learns why, and no success is claimed.
+        e.ReportError();
+        file.Abort();
+        return -1;
     }
-    file.Close();
     return 1;
 }
 

@@ -44,6 +44,9 @@ public:
     void RequestData() override;
     // Text export for formats other than 2 (the picture).
     int SaveAs(CString path, int format, CWnd* owner) override;
+    // The text export: the header with the list's title, count and axis
+    // items, then code, name and both values of each star.
+    CString ExportText() const;
 
     // The stocks shown, in list order; the stars are built again.
     void SetStockList(std::vector<CStockInfo*> stocks, const CString& title);

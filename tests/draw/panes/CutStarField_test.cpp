@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -15,7 +18,9 @@
 #include "draw/panes/CutStarField.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "platform/base/Profile.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/gdi/DC.h"
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
 #include "tests/support/Pictures.h"
@@ -98,6 +103,31 @@ protected:
     std::vector<uint8_t> sent;
 };
 
+// Files of this process grow to at most the limit while it lives; a write
+// past it fails (EFBIG) instead of raising the signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 TEST_F(StarFieldPaneTest, SkippedRecordsKeepStarsAndStocksPaired)
 {
     auto pane = MakePane();
@@ -124,14 +154,30 @@ TEST_F(StarFieldPaneTest, SkippedRecordsKeepStarsAndStocksPaired)
     EXPECT_EQ(points[0].flags & 0x100, 0x100);
     EXPECT_EQ(points[1].flags & 0x100, 0);
 
-    // The export writes one line per star with its own stock.
+    // The export writes one line per star with its own stock, in GBK as
+    // the other text exports, the weekday in Chinese.
     const std::string path = (dir / "stars.txt").string();
     ASSERT_EQ(pane->SaveAs(path.c_str(), 0, nullptr), 1);
     std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("分类名称"), std::string::npos) << "no UTF-8 in the file";
+    const std::string text = GbkToUtf8(bytes);
+    EXPECT_EQ(text.rfind("标    题:星空图数据文本导出文件\r\n导出时间:", 0), 0u);
+    EXPECT_NE(text.find(" 星期"), std::string::npos);
     EXPECT_NE(text.find("分类名称:测试板块; 总:3个\r\n"), std::string::npos);
     EXPECT_NE(text.find("代码   \t名称   \t\t横轴数值\t纵轴数值\r\n600004\t白云机场\t"), std::string::npos);
     EXPECT_EQ(text.find("000001"), std::string::npos);
+
+    // A write that fails (as on a full disk: here a file-size limit of 16
+    // bytes) shows the file error and reports failure instead of ending the
+    // program with an unhandled error.
+    {
+        FileSizeLimit limit(16);
+        tt::MessageBoxSeen seen;
+        tt::AnswerNextMessageBox(IDOK, &seen);
+        EXPECT_EQ(pane->SaveAs((dir / "full.txt").string().c_str(), 0, nullptr), -1);
+        EXPECT_FALSE(seen.text.empty()) << "the file error was shown";
+    }
 }
 
 TEST_F(StarFieldPaneTest, ATruncatedAnswerIsReadOnlyAsFarAsItGoes)
