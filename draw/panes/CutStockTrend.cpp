@@ -88,6 +88,10 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     m_facts.quoteOpen = 0;
     m_series.Resize(m_nPointsPerDay);
     m_nCursorIndex = -1;
+    // The old stock's information goes with it.
+    m_infoMines.clear();
+    m_mineGroups.clear();
+    m_bInfoMinesUpdated = m_bInfoMinesShown = false;
     const CMarketData* market = GetMarketInfoByType(type);
     m_nDate = market != nullptr ? market->GetInfo()->m_nTradeDate : 0;
     ComputeRange();
@@ -149,14 +153,76 @@ void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> i
     m_series.Resize(m_nPointsPerDay);
     m_series.AccumulateFullDay(items, m_facts);
     ComputeRange();
+    ApplyInfoMines();
     Repaint();
 }
 
 void CCutStockTrend::OnUpdate(void* answer, CQKView*)
 {
+    if (TakeMinuteInformation(static_cast<const uint8_t*>(answer), -1))
+        return;
     if (OnOverlayAnswer(static_cast<const uint8_t*>(answer), -1))
         return;
     OnAnswer(static_cast<const uint8_t*>(answer), -1);
+}
+
+bool CCutStockTrend::TakeMinuteInformation(const uint8_t* answer, int length)
+{
+    const OutsideDataReaders& readers = GetOutsideDataReaders();
+    if (answer == nullptr || !m_pStock || !readers.minuteInformation || !IsAnswerForCurrentRequest(answer) ||
+        std::memcmp(answer + 8, &m_pStock->m_code, 8) != 0)
+        return false;
+    std::vector<InfoMineGroup> groups;
+    if (!readers.minuteInformation(answer, length, &groups))
+        return false;
+    SetInfoMines(std::move(groups));
+    m_bInfoMinesUpdated = m_bInfoMinesShown = true;
+    return true;
+}
+
+void CCutStockTrend::OnOutsideData(void* data, CQKView*)
+{
+    const auto* packet = static_cast<const uint8_t*>(data);
+    const OutsideDataReaders& readers = GetOutsideDataReaders();
+    // The compact, tick and history charts show no information mines.
+    if (packet == nullptr || !readers.minuteItems || TestStyle(0xE04000) != 0 || !IsAnswerForCurrentRequest(packet))
+        return;
+    uint16_t type = 0;
+    std::memcpy(&type, packet, 2);
+    if (!IsOutsideMinuteItemsType(type))
+        return;
+    std::vector<InfoMineGroup> groups;
+    if (readers.minuteItems(packet, -1, &groups))
+        SetInfoMines(std::move(groups));
+}
+
+void CCutStockTrend::SetInfoMines(std::vector<InfoMineGroup> groups)
+{
+    m_infoMines = std::move(groups);
+    ApplyInfoMines();
+}
+
+void CCutStockTrend::ApplyInfoMines()
+{
+    if (m_infoMines.empty() && m_mineGroups.empty())
+        return;
+    const int count = m_series.Count();
+    m_mineGroups.assign(static_cast<size_t>(std::max(count, 0)), -1);
+    const uint16_t type = m_pStock ? m_pStock->m_code.m_wMarket : 0;
+    for (size_t g = 0; g < m_infoMines.size(); ++g) {
+        for (const InfoMineGroup::Item& item : m_infoMines[g].items) {
+            const int point = TimeToMinuteIndex(type, item.time / 100);
+            if (point >= 0 && point < count)
+                m_mineGroups[static_cast<size_t>(point)] = static_cast<int>(g);
+        }
+    }
+    Repaint();
+}
+
+int CCutStockTrend::InfoMineGroupAt(int point) const
+{
+    return point >= 0 && static_cast<size_t>(point) < m_mineGroups.size() ? m_mineGroups[static_cast<size_t>(point)]
+                                                                          : -1;
 }
 
 void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/panes/CutBase.h"
+#include "draw/panes/OutsideData.h"
 #include "draw/panes/EtfLineColorMap.h"
 #include "draw/panes/MinuteSeries.h"
 #include "draw/panes/PaneTimer.h"
@@ -109,6 +110,19 @@ public:
     void SetStockFacts(const minute_series::StockFacts& facts) { m_facts = facts; }
 
     const minute_series::MinuteSeries& Series() const { return m_series; }
+
+    // --- information mines: minutes with information items -------------------
+    // A packet the outside data library answers (the current serial, a type
+    // with low nibble 3 and middle nibble 1): its groups become the pane's.
+    void OnOutsideData(void* packet, CQKView* view) override;
+    // The groups from now on, placed on the day's points.
+    void SetInfoMines(std::vector<InfoMineGroup> groups);
+    // Each item's minute (its time / 100 as hhmm in the market's sessions)
+    // marks the point with its group; the view repaints the pane.
+    void ApplyInfoMines();
+    // The group of the point's items, -1 when it has none.
+    int InfoMineGroupAt(int point) const;
+    const std::vector<InfoMineGroup>& InfoMines() const { return m_infoMines; }
     // The requests deferred by PgUp and PgDn, sent 150 ms after the last press.
     const CPaneTimer& RequestTimer() const { return m_requestTimer; }
     int PointsPerDay() const { return m_nPointsPerDay; }
@@ -122,6 +136,9 @@ public:
     int VolumeY(int32_t volume) const;
 
 private:
+    // An information answer of the stock's minutes (through the information
+    // service's reader); TRUE when taken.
+    bool TakeMinuteInformation(const uint8_t* answer, int length);
     void DrawPrices(CDC* dc);
     void DrawVolumes(CDC* dc);
     void DrawTimeAxis(CDC* dc);
@@ -132,6 +149,10 @@ private:
     int NextChartType(bool forward) const;
 
     minute_series::MinuteSeries m_series;
+    std::vector<InfoMineGroup> m_infoMines;
+    std::vector<int> m_mineGroups;  // per point: the group of its items, -1 none
+    bool m_bInfoMinesUpdated = false;
+    bool m_bInfoMinesShown = false;
     minute_series::StockFacts m_facts;
     int m_nPointsPerDay = 241;
     int m_nExtraDays = 2;

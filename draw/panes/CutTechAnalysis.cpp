@@ -591,6 +591,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nCursorMode = 0;
     m_nReceived = 0;
     m_extraData.clear();  // the old stock's
+    m_infoRows.clear();
     m_hoverTip.Hide();
     m_lineTip.Hide();
     // The studies shown were the old stock's; the new one's come with its bars.
@@ -773,6 +774,16 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
         fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA));
         return;
     }
+    // The after-close information list of the stock marks its bars.
+    if (const auto& readers = GetOutsideDataReaders(); readers.afterCloseRows && MainData() != nullptr &&
+                                                         IsAnswerForCurrentRequest(answer) &&
+                                                         std::memcmp(answer + 8, &MainData()->m_stock, 8) == 0) {
+        std::vector<BarInfoRow> rows;
+        if (readers.afterCloseRows(answer, length, &rows)) {
+            ApplyBarInfoRows(std::move(rows));
+            return;
+        }
+    }
     if (IsAnswerType(answer, kPushedQuotes)) {
         ApplyPushedQuotes(answer, length);
         return;
@@ -810,6 +821,48 @@ bool CCutTechAnalysis::OnExtraDataAnswer(const uint8_t* answer, int length)
     m_extraData[channel].assign(answer + kExtraDataOffset, answer + kExtraDataOffset + size);
     Repaint();
     return true;
+}
+
+void CCutTechAnalysis::OnOutsideData(void* data, CQKView*)
+{
+    const auto* packet = static_cast<const uint8_t*>(data);
+    const OutsideDataReaders& readers = GetOutsideDataReaders();
+    if (packet == nullptr || !readers.barRows || m_bySimpleMode == 1 || packet[2] != readers.serial)
+        return;
+    uint16_t type = 0;
+    std::memcpy(&type, packet, 2);
+    if (!IsOutsideBarRowsType(type))
+        return;
+    std::vector<BarInfoRow> rows;
+    readers.barRows(packet, -1, &rows);
+    ApplyBarInfoRows(std::move(rows));
+}
+
+void CCutTechAnalysis::ApplyBarInfoRows(std::vector<BarInfoRow> rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const BarInfoRow& a, const BarInfoRow& b) { return a.date < b.date; });
+    m_infoRows = std::move(rows);
+    if (MainData() == nullptr)
+        return;
+    PrepareBars(MainData());
+    RebuildFigures();
+    ScrollToNewest();
+    if (!m_infoRows.empty())
+        Repaint();
+}
+
+std::vector<CString> CCutTechAnalysis::InformationTitles(int bar) const
+{
+    std::vector<CString> titles;
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || bar < 0 || bar >= data->BarCount())
+        return titles;
+    const int32_t date = data->Bars()[static_cast<size_t>(bar)].m_nDate;
+    const auto first = std::lower_bound(m_infoRows.begin(), m_infoRows.end(), date,
+                                        [](const BarInfoRow& row, int32_t d) { return row.date < d; });
+    for (auto it = first; it != m_infoRows.end() && it->date == date; ++it)
+        titles.push_back(it->title);
+    return titles;
 }
 
 const std::vector<uint8_t>* CCutTechAnalysis::ExtraData(int channel) const
@@ -938,8 +991,24 @@ void CCutTechAnalysis::PrepareBars(KLineDataHolder* holder)
         holder->CompressBarsByDirection();
     if (m_bInverseRate)
         holder->InvertPrices(m_nPriceDivisor);
-    if (holder == MainData())
+    if (holder == MainData()) {
         MarkExRightsBars(holder);
+        MarkInfoRowBars(holder);
+    }
+}
+
+void CCutTechAnalysis::MarkInfoRowBars(KLineDataHolder* holder) const
+{
+    constexpr uint16_t kHasRow = 0x0001;
+    constexpr uint16_t kRowMarks = 0x2001;
+    for (KLineRecord& bar : holder->MutableBars()) {
+        const auto row = std::lower_bound(m_infoRows.begin(), m_infoRows.end(), bar.m_nDate,
+                                          [](const BarInfoRow& r, int32_t date) { return r.date < date; });
+        if (row != m_infoRows.end() && row->date == bar.m_nDate)
+            bar.m_wFlags |= kRowMarks;
+        else
+            bar.m_wFlags &= static_cast<uint16_t>(~kHasRow);
+    }
 }
 
 void CCutTechAnalysis::PrepareAllBars()

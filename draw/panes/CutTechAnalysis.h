@@ -18,6 +18,7 @@
 #include "draw/panes/BarTime.h"
 #include "draw/panes/CutBase.h"
 #include "draw/panes/KLineDataHolder.h"
+#include "draw/panes/OutsideData.h"
 #include "draw/panes/TechStyleRecord.h"
 
 class CStockInfo;
@@ -54,6 +55,14 @@ public:
     // channel, replacing what it had; false when refused (another channel,
     // no data, or data running past the packet).
     bool OnExtraDataAnswer(const uint8_t* answer, int length);
+    // A packet the outside data library answers (its serial, a type with
+    // low nibble 2 and middle nibble 1): its rows mark the bars of their dates.
+    void OnOutsideData(void* packet, CQKView* view) override;
+    // The bars' information rows from now on; the main bars are marked again
+    // (flags 0x2001 on a bar with a row) and, without the cross cursor, the
+    // chart goes to the newest bar.
+    void ApplyBarInfoRows(std::vector<BarInfoRow> rows);
+    const std::vector<BarInfoRow>& BarInfoRows() const { return m_infoRows; }
     // The data of the channel; NULL when none came.
     const std::vector<uint8_t>* ExtraData(int channel) const;
     // Bars the server said it holds (-1: no more to come).
@@ -241,8 +250,9 @@ public:
     // ex-rights event dated after the bar before it and up to its own date;
     // the after-close news lists, memos and selection signals come from the
     // information service, which does not hand them to the pane yet.
-    bool HasInfoList(int bar) const override { return ExRights(bar) != nullptr; }
-    std::vector<CString> InformationTitles(int) const override { return {}; }
+    bool HasInfoList(int bar) const override { return ExRights(bar) != nullptr || !InformationTitles(bar).empty(); }
+    // The titles of the information rows of the bar's date.
+    std::vector<CString> InformationTitles(int bar) const override;
     const ExRightsEvent* ExRights(int bar) const override;
     int32_t SignalDate(int) const override { return 0; }
     std::vector<CString> MemoTitles(int32_t) const override { return {}; }
@@ -324,6 +334,8 @@ private:
     void ShowValueTip(int x, int y);
     // Marks the bars that have an ex-rights event, for the mines.
     void MarkExRightsBars(KLineDataHolder* holder) const;
+    // Flags 0x2001 on the bars that have information rows, bit 0x0001 off on the others.
+    void MarkInfoRowBars(KLineDataHolder* holder) const;
     std::vector<uint8_t> BuildHistoryRequest(BYTE serial, const StockCode& stock);
     // Sends the history request of the stock alone, at once.
     bool SendHistoryRequest(const StockCode& stock);
@@ -386,6 +398,7 @@ private:
     // Extra per-bar data by calculation channel, kept until the formula
     // engine takes channel data.
     std::map<int, std::vector<uint8_t>> m_extraData;
+    std::vector<BarInfoRow> m_infoRows;  // the current stock's, by date
     // A figure may ask to be deleted from inside its own handler: the pane
     // deletes it once the handler has returned.
     bool m_bInFigureHandler = false;

@@ -1,0 +1,53 @@
+#pragma once
+// What the panes take from outside their own answers: the rows of an
+// outside data library or of the information service that mark bars and
+// minutes carrying information items. The program installs the readers
+// (the page frame binds the outside data library, the information service
+// parses its answers); the panes link neither, and without a reader such
+// packets are left alone.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/base/CString.h"
+
+// An information row of a bar: the row of a date belongs to the bar of
+// that date.
+struct BarInfoRow {
+    int32_t date = 0;  // YYYYMMDD
+    CString title;
+};
+
+// One group of information items of a day's minutes: each item's time
+// (hhmmss) and title.
+struct InfoMineGroup {
+    struct Item {
+        int32_t time = 0;
+        CString title;
+    };
+    std::vector<Item> items;
+};
+
+struct OutsideDataReaders {
+    // The serial byte of the packets the program hands the outside data library.
+    uint8_t serial = 0;
+    // The outside data library's per-bar rows of a packet (its option 0x101);
+    // FALSE when it gives none.
+    std::function<bool(const uint8_t* packet, int length, std::vector<BarInfoRow>* rows)> barRows;
+    // The library's minute information groups of a packet (its code 257).
+    std::function<bool(const uint8_t* packet, int length, std::vector<InfoMineGroup>* groups)> minuteItems;
+    // The information service's reading of an information answer: the
+    // after-close list (kind 105) as bar rows, the minute information
+    // (kind 0x60) as groups; FALSE for any other answer.
+    std::function<bool(const uint8_t* answer, int length, std::vector<BarInfoRow>* rows)> afterCloseRows;
+    std::function<bool(const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups)> minuteInformation;
+};
+
+void SetOutsideDataReaders(OutsideDataReaders readers);
+const OutsideDataReaders& GetOutsideDataReaders();
+
+// Whether a packet's type is one the outside data library reads for a pane:
+// bar rows for type & 0x0F0F == 0x0102, minute items for type & 0x0F0F == 0x0103.
+bool IsOutsideBarRowsType(uint16_t type);
+bool IsOutsideMinuteItemsType(uint16_t type);
