@@ -108,6 +108,17 @@ CFrameWnd* CMainFrame::GetActiveFrame()
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
+    // F10 and F11 belong to the page (F10 is its stock's information), even
+    // though F10 arrives as a system key that would open the menu bar.
+    if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) &&
+        (pMsg->wParam == kVirtualKeyF10 || pMsg->wParam == kVirtualKeyF11) && !KeyDown(VK_CONTROL) &&
+        !KeyDown(VK_MENU)) {
+        if (CMDIChildWnd* active = MDIGetActive()) {
+            if (CView* view = active->GetActiveView())
+                view->SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+        }
+        return TRUE;
+    }
     if (m_menuBar.GetSafeHwnd() && m_menuBar.TranslateMainFrameMessage(pMsg))
         return TRUE;
     if (CWnd::PreTranslateMessage(pMsg))
@@ -124,14 +135,6 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
     }
     if (allThree && pMsg->wParam == kVirtualKeyBack)
         return TRUE;
-    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == kVirtualKeyF10 || pMsg->wParam == kVirtualKeyF11) &&
-        !KeyDown(VK_CONTROL) && !KeyDown(VK_MENU)) {
-        if (child) {
-            if (CView* view = child->GetActiveView())
-                view->SendMessage(pMsg->message, pMsg->wParam, pMsg->lParam);
-        }
-        return TRUE;
-    }
     if (m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg))
         return TRUE;
     if (GetActiveView())
