@@ -1,0 +1,143 @@
+// Copying a row of the running program's quote board: a click picks the
+// row, Ctrl+C puts its cell texts on the desktop's clipboard, where another
+// program reads them as text.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <algorithm>
+#include <regex>
+
+#include "platform/base/DataRoot.h"
+#include "platform/testing/Window.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// After the Qt headers: Xlib defines macros (Status, None) that they use.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+namespace {
+
+using namespace e2e;
+
+int PriceInk(const QImage& screen)
+{
+    int ink = 0;
+    for (int y = 60; y < 400 && y < screen.height(); ++y)
+        for (int x = 260; x < 900 && x < screen.width(); ++x) {
+            const QRgb c = screen.pixel(x, y);
+            ink += (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90);
+        }
+    return ink;
+}
+
+// The board's third data row on a 1280 x 1024 screen, in its name column.
+constexpr int kRowX = 200;
+constexpr int kRowY = 170;
+
+// The text the clipboard's owner gives as UTF-8, asked for as another
+// program asks; empty when no owner answers within the limit.
+std::string ReadClipboard(const std::string& displayName, std::chrono::milliseconds limit)
+{
+    Display* d = XOpenDisplay(displayName.c_str());
+    if (!d)
+        return {};
+    const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    const Atom property = XInternAtom(d, "TIDEMARK_TEST_CLIP", False);
+    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
+    XFlush(d);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
+            answered = true;
+            if (event.xselection.property == None)
+                break;
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data) {
+                text.assign(reinterpret_cast<const char*>(data), count);
+                XFree(data);
+            }
+            break;
+        }
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, 100);
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    return text;
+}
+
+std::vector<std::string> SplitTabs(const std::string& text)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(text.substr(start, tab - start));
+    fields.push_back(text.substr(start));
+    return fields;
+}
+
+class BoardCopyTest : public VirtualScreenTest {};
+
+TEST_F(BoardCopyTest, CtrlCPutsTheClickedRowOnTheDesktopClipboard)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    QImage screen;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        screen = m_x->GrabScreen();
+    } while (PriceInk(screen) <= 400 && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    ASSERT_GT(PriceInk(screen), 400) << "no prices on the board";
+
+    m_x->Click(window->id, kRowX - window->x, kRowY - window->y);
+    std::string text;
+    const auto copyDeadline = std::chrono::steady_clock::now() + 30s;
+    // The click reaches the board before the key only once the board has
+    // the focus: the key is pressed again until the clipboard holds a row.
+    while (std::chrono::steady_clock::now() < copyDeadline && !program.Ended()) {
+        // Ctrl stays down until the program has taken the key.
+        m_x->PressKeyWith(window->id, XK_Control_L, 'c');
+        text = ReadClipboard(m_xvfb->name(), 3s);
+        m_x->ReleaseModifier(window->id, XK_Control_L);
+        if (text.find('\t') != std::string::npos)
+            break;
+    }
+    const std::string picture = testing_support::PicturePath("board-copied-row.png");
+    m_x->GrabScreen().save(QString::fromStdString(picture));
+    ASSERT_NE(text.find('\t'), std::string::npos) << "no row on the clipboard: \"" << text << "\"; see " << picture;
+
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << "one row: " << text;
+    const std::vector<std::string> fields = SplitTabs(text);
+    EXPECT_GE(fields.size(), 5u) << text;
+    const auto has = [&](const std::regex& pattern) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&](const std::string& f) { return std::regex_match(f, pattern); });
+    };
+    EXPECT_TRUE(has(std::regex("[036][0-9]{5}"))) << "the row's code in " << text;
+    EXPECT_TRUE(has(std::regex(R"([ +-]?[0-9]+\.[0-9]{2})"))) << "a price in " << text;
+    // The name, in Chinese, as the board shows it.
+    EXPECT_TRUE(std::any_of(fields.begin(), fields.end(), [](const std::string& f) {
+        return !f.empty() && static_cast<unsigned char>(f[0]) >= 0xE0;
+    })) << "the row's name in " << text;
+}
+
+}  // namespace
