@@ -33,6 +33,7 @@
 #include "ui/shell/MainFrameShellBars.h"
 #include "ui/shell/MainMenu.h"
 #include "ui/shell/QKControlApp.h"
+#include "ui/shell/SchemeMenu.h"
 #include "ui/shell/SkinPaintManager.h"
 #include "ui/shell/TopToolButton.h"
 
@@ -85,6 +86,9 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_UPDATE_COMMAND_UI(28573, OnUpdateMainMenuAdditions)
     ON_UPDATE_COMMAND_UI(29112, OnUpdateExternalPrograms)
     ON_UPDATE_COMMAND_UI(41122, OnUpdateServiceNotice)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_FONT_SCHEME_PLACEHOLDER, ID_COLOR_SCHEME_PLACEHOLDER, OnUpdateSchemeList)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_COLOR_SCHEME_FIRST, ID_FONT_SCHEME_LAST, OnUpdateSchemeEntry)
+    ON_COMMAND_RANGE(ID_COLOR_SCHEME_FIRST, ID_FONT_SCHEME_LAST, OnSchemeEntry)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnPymCommData)
     ON_REGISTERED_MESSAGE(RWM_PYM_WINDOW_DATA_EXCHANGE, OnPymWindowDataExchange)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_DATA, OnCompileData)

@@ -126,6 +126,9 @@ protected:
     afx_msg void OnUpdateMainMenuAdditions(CCmdUI* pCmdUI);
     afx_msg void OnUpdateExternalPrograms(CCmdUI* pCmdUI);
     afx_msg void OnUpdateServiceNotice(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSchemeList(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSchemeEntry(CCmdUI* pCmdUI);
+    afx_msg void OnSchemeEntry(UINT nID);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -19,6 +19,7 @@
 #include "ui/shell/ExternalProgramMenu.h"
 #include "ui/shell/InfoTreeMenu.h"
 #include "ui/shell/MainFrame.h"
+#include "ui/shell/SchemeMenu.h"
 
 namespace {
 constexpr int kMenuTextLength = 1024;
@@ -180,6 +181,16 @@ void CMainFrame::OnUpdateInfoMenu(CCmdUI* pCmdUI) { UpdateInfoTreeMenu(pCmdUI); 
 void CMainFrame::OnUpdateMainMenuAdditions(CCmdUI* pCmdUI) { UpdateMainMenuAdditions(pCmdUI); }
 
 void CMainFrame::OnUpdateExternalPrograms(CCmdUI* pCmdUI) { UpdateExternalProgramsMenu(pCmdUI); }
+
+void CMainFrame::OnUpdateSchemeList(CCmdUI* pCmdUI)
+{
+    if (pCmdUI)
+        BuildSchemeMenu(pCmdUI, pCmdUI->m_nID);
+}
+
+void CMainFrame::OnUpdateSchemeEntry(CCmdUI* pCmdUI) { UpdateSchemeEntry(pCmdUI); }
+
+void CMainFrame::OnSchemeEntry(UINT nID) { ChooseMenuScheme(nID); }
 
 void CMainFrame::OnUpdateServiceNotice(CCmdUI* pCmdUI)
 {

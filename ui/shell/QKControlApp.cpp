@@ -10,6 +10,7 @@
 #include "platform/base/StringTable.h"
 #include "platform/window/WinUser.h"
 #include "draw/base/PublicData.h"
+#include "settings/ColorScheme.h"
 #include "ui/shell/ExRightsMode.h"
 #include "ui/shell/FrameOptions.h"
 #include "ui/shell/HotKeys.h"
@@ -77,7 +78,8 @@ void CQKControlApp::LoadPublicData()
     LoadPublicDataAtStartUp();
     // The frame reads its options (boss key, exit confirmation) from here.
     SetFrameOptionReader(&ReadPublicOptionValue);
-    // The colour and font scheme are applied here once the settings part exists.
+    // The colour and font schemes the page style names, over the defaults.
+    ApplyColorScheme("", "", SCHEME_KIND_COLORS | SCHEME_KIND_FONTS, nullptr);
     LoadHotKeyTemplate();
 }
 

@@ -11,7 +11,9 @@ class CCmdUI;
 constexpr UINT ID_FONT_SCHEME_PLACEHOLDER = 29088;
 constexpr UINT ID_COLOR_SCHEME_PLACEHOLDER = 29089;
 constexpr UINT ID_COLOR_SCHEME_FIRST = 29090;
+constexpr UINT ID_COLOR_SCHEME_LAST = 29099;
 constexpr UINT ID_FONT_SCHEME_FIRST = 29100;
+constexpr UINT ID_FONT_SCHEME_LAST = 29109;
 constexpr int SCHEME_MENU_MAX = 10;
 
 // Replaces everything from `position` on by the scheme list of the
@@ -23,3 +25,11 @@ int FillSchemeList(HMENU popup, UINT& position, UINT placeholder, const char* cu
 // The page frame's updates of 29089 and 29088: the list for the update
 // record's popup with the page style's current scheme checked.
 void BuildSchemeMenu(CCmdUI* cmdUI, UINT placeholder);
+
+// A scheme entry of the menu was chosen (29090-29099 colour, 29100-29109
+// font): a scheme other than the current one becomes the page style's
+// template, is loaded and every page repaints. TRUE when it changed.
+BOOL ChooseMenuScheme(UINT id);
+
+// The entry's check: the scheme it names is the current template.
+void UpdateSchemeEntry(CCmdUI* cmdUI);

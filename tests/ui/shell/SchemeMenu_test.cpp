@@ -6,8 +6,15 @@
 #include <string>
 
 #include "core/FolderTable.h"
+#include "draw/base/PublicData.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/Profile.h"
+#include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
+#include "platform/window/CmdTarget.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/WinGdi.h"
+#include "settings/ColorScheme.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/SchemeMenu.h"
 
@@ -34,13 +41,29 @@ std::string SettingPath(const char* name) { return (GetFolderPath(FOLDER_SETTING
 
 class SchemeMenuTest : public ::testing::Test {
 protected:
-    void SetUp() override { shell_test::App(); }
+    void SetUp() override
+    {
+        shell_test::App();
+        m_style = shell_test::ReadFile(SettingPath("windowstyle.ini"));
+    }
     void TearDown() override
     {
         ::DeleteFileA(SettingPath("ColorTempl.cfg").c_str());
         ::DeleteFileA(SettingPath("FontTempl.cfg").c_str());
+        shell_test::WriteFile(SettingPath("windowstyle.ini"), m_style);
+        GetPublicData()->RestoreDefaults();
+        GetPublicData()->StepFontZoom(0);
     }
+
+    std::string m_style;
 };
+
+std::string StyleTemplate(const char* key)
+{
+    char value[256] = {};
+    ::GetPrivateProfileStringA("页面风格", key, "", value, sizeof value, SettingPath("windowstyle.ini").c_str());
+    return value;
+}
 
 HMENU SchemesPopup()
 {
@@ -85,6 +108,67 @@ TEST_F(SchemeMenuTest, WithoutTheFileOnlyTheOldItemsGo)
     EXPECT_EQ(Dump(popup), "恢复缺省#1");
     EXPECT_EQ(position, 0u);
     ::DestroyMenu(popup);
+}
+
+// Opening a menu that holds the list's popup updates that popup's item with
+// the placeholder's id: the parent's items stay, the popup keeps its
+// placeholder until it opens itself.
+TEST_F(SchemeMenuTest, TheUpdateOfTheListsPopupItemLeavesTheParentMenuAlone)
+{
+    shell_test::WriteFile(SettingPath("ColorTempl.cfg"), "[A]\r\nk=1\r\n");
+    CMenu tools;
+    tools.CreatePopupMenu();
+    tools.AppendMenu(MF_STRING, 9999, "委托下单");
+    HMENU list = SchemesPopup();
+    tools.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(list), "色彩方案");
+    tools.AppendMenu(MF_STRING, 30235, "数据下载");
+    CCmdUI update;
+    update.m_pMenu = &tools;
+    update.m_pSubMenu = CMenu::FromHandle(list);
+    update.m_nIndex = 1;
+    update.m_nIndexMax = 3;
+    update.m_nID = ID_COLOR_SCHEME_PLACEHOLDER;
+    BuildSchemeMenu(&update, ID_COLOR_SCHEME_PLACEHOLDER);
+    EXPECT_EQ(::GetMenuItemCount(tools.GetSafeHmenu()), 3);
+    EXPECT_EQ(Dump(list), "恢复缺省#1,已设定的色彩#29089,旧条目#2");
+
+    CCmdUI own;
+    own.m_pMenu = CMenu::FromHandle(list);
+    own.m_nIndex = 1;
+    own.m_nIndexMax = 3;
+    own.m_nID = ID_COLOR_SCHEME_PLACEHOLDER;
+    BuildSchemeMenu(&own, ID_COLOR_SCHEME_PLACEHOLDER);
+    EXPECT_EQ(Dump(list), "恢复缺省#1,-,A#29090");
+}
+
+TEST_F(SchemeMenuTest, ChoosingAColourSchemeMakesItTheTemplateAndLoadsItOnce)
+{
+    shell_test::WriteFile(SettingPath("ColorTempl.cfg"),
+                          "[黑底]\r\n上涨-9=1;9;-1;0;255\r\n[白底]\r\n上涨-9=1;9;-1;0;65280\r\n");
+    EXPECT_FALSE(ChooseMenuScheme(ID_COLOR_SCHEME_FIRST + 2)) << "the file has no third scheme";
+
+    EXPECT_TRUE(ChooseMenuScheme(ID_COLOR_SCHEME_FIRST + 1));
+    EXPECT_EQ(StyleTemplate("配色模板"), "白底");
+    EXPECT_STREQ(CurrentSchemeOf(SCHEME_KIND_COLORS).GetString(), "白底");
+    EXPECT_EQ(GetPublicData()->ColorOf(9), 65280u);
+
+    GetPublicData()->GetColorItem(9)->m_crColor = 1;
+    EXPECT_FALSE(ChooseMenuScheme(ID_COLOR_SCHEME_FIRST + 1)) << "the current scheme is not loaded again";
+    EXPECT_EQ(GetPublicData()->ColorOf(9), 1u);
+}
+
+TEST_F(SchemeMenuTest, ChoosingAFontSchemeResetsTheZoomAndLoadsItsFonts)
+{
+    shell_test::WriteFile(SettingPath("FontTempl.cfg"),
+                          "[小]\r\n固定文本-2003=2;2003;-12;0;0;0;400;0;0;0;0;0;0;0;0;宋体\r\n"
+                          "[大]\r\n固定文本-2003=2;2003;-24;0;0;0;400;0;0;0;0;0;0;0;0;宋体\r\n");
+    GetPublicData()->StepFontZoom(2);
+    EXPECT_TRUE(ChooseMenuScheme(ID_FONT_SCHEME_FIRST + 1));
+    EXPECT_FLOAT_EQ(GetPublicData()->GetFontZoom(), 1.0f);
+    EXPECT_EQ(StyleTemplate("字体模板"), "大");
+    LOGFONT font{};
+    GetPublicData()->GetFontItem(2003)->GetFont()->GetLogFont(&font);
+    EXPECT_EQ(font.lfHeight, -24);
 }
 
 }  // namespace
