@@ -124,6 +124,10 @@ public:
     using UserLineSaver = std::function<void(CQKBase* figure, const StockCode* stock, BOOL store)>;
     static void SetUserLineSaver(UserLineSaver saver);
 
+    // Shows a block or stock record in the page of a template (0: the
+    // quote board); a plain view switches to it itself. 1 when shown.
+    virtual int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw);
+
     // --- bars --------------------------------------------------------------------
     // An optional title bar across the top and the page's tab strip.
     virtual CWnd* GetTitleBar() { return m_pTitleBar; }

@@ -109,6 +109,16 @@ BOOL CQKBaseView::SetToolCursor(UINT, int, int)
     return FALSE;
 }
 
+int CQKBaseView::ShowContextInPage(const PageStockRecord* block, int, BOOL redraw)
+{
+    if (!block)
+        return 0;
+    ChangeStock(block, 1, 1, 0, 0);
+    if (redraw)
+        RequestData();
+    return 1;
+}
+
 void CQKBaseView::SetTitleBar(CWnd* bar, BOOL shown)
 {
     m_pTitleBar = bar;

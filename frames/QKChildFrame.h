@@ -80,6 +80,12 @@ public:
     // The selections the frame hands its page: a stock switch (4096), the
     // other views' turn (4098).
     virtual LRESULT OnSelectionCode(WPARAM code, LPARAM record);
+    // Selection 4096: an information item by number (71-76, 15), a key of an
+    // information page, else a stock switch of the page.
+    LRESULT SelectStockOrItem(CQKBaseView* page, DragDataRecord* record);
+    // The exchange information of the current stock from the information
+    // server (item "上证信息" or "深证信息" of "InfoTree.ini").
+    void RequestExchangeInfo();
     // Who carries a selection out: 1 the frame (possibly in another page),
     // 0 the current page, 30007 the frame's command 30007.
     int CheckDragSelection(int code, DragDataRecord* record);

@@ -382,38 +382,3 @@ void CQKChildFrame::ApplyTypedPeriod(const DragDataRecord* record)
     }
     page->SendMessage(WM_COMMAND, kMultiPeriod, 0);
 }
-
-LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
-{
-    CQKBaseView* page = GetActiveBaseView();
-    auto* record = reinterpret_cast<DragDataRecord*>(lParam);
-    if (!page)
-        return 0;
-    switch (code) {
-    case kSelectStock: {
-        if (!record)
-            return 0;
-        PageStockRecord* context = GetCurrentContext();
-        if (!context)
-            return reinterpret_cast<LRESULT>(m_hWnd);
-        // The page switches through its Enter key, with the chosen stock in
-        // its context block.
-        PageStockRecord chosen = *context;
-        chosen.m_code = record->stock;
-        page->SetContextBlock(&chosen);
-        if (KeyHeld(VK_CONTROL))
-            return 0;
-        page->SendMessage(WM_KEYDOWN, VK_RETURN, 0x1000);
-        return reinterpret_cast<LRESULT>(m_hWnd);
-    }
-    case kSelectOtherViews: {
-        for (CView* view : m_views) {
-            if (view != page && ::IsWindow(view->m_hWnd) && view->SendMessage(RWM_COMPILE_DRAG_DATA, code, lParam))
-                return 1;
-        }
-        return page->SendMessage(RWM_COMPILE_DRAG_DATA, code, lParam) ? 1 : 0;
-    }
-    default:
-        return 0;
-    }
-}
