@@ -144,6 +144,9 @@ public:
     // names; the number of lines, -1 when cancelled or not written.
     int ExportBlockToText();
     int ExportBlockToFile(const char* path);
+    // The rows as comma-separated text in "SaveGridInfo\<title>.TXT"; the
+    // export's result (0 when the user keeps an existing file).
+    int ExportToText();
     // Automatic page turning: 0 line up, 1 line down, 2 page up, 3 page
     // down (the scroll codes), -1 off.
     void SetAutoPageTurn(int mode);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/FolderTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "grid/table/ColumnSets.h"
@@ -262,6 +263,12 @@ int CQKGridTable::ExportBlockToFile(const char* path)
     }
     file.Close();
     return lines;
+}
+
+int CQKGridTable::ExportToText()
+{
+    const CString path = GetFolderPath(FOLDER_SAVE_GRID) + GetTitle() + ".TXT";
+    return ExportGridText(path);
 }
 
 int CQKGridTable::ExportBlockToText()

@@ -6,6 +6,9 @@
 
 #include "GridTestSupport.h"
 #include "comm/Packet.h"
+#include "core/FolderTable.h"
+#include "platform/base/File.h"
+#include "platform/base/FileSystem.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "platform/base/Profile.h"
 #include "grid/control/GridStyle.h"
@@ -435,6 +438,23 @@ TEST_F(ReportTableTest, SequenceColumnNumbersTheRowsAfterASort)
     for (int r = 1; r <= 3; ++r)
         EXPECT_EQ(std::string(m_table->GetItemText(r, 0).GetString()), std::to_string(r)) << "row " << r;
     EXPECT_FALSE(m_table->IsSortableColumn(0)) << "序 itself does not sort";
+}
+
+// The table's text export goes to the grid folder under the table's title.
+TEST_F(ReportTableTest, ExportsItsRowsUnderItsTitleInTheGridFolder)
+{
+    Make(3);
+    const std::string path = std::string(GetFolderPath(FOLDER_SAVE_GRID).GetString()) + "报价表.TXT";
+    ::DeleteFileA(path.c_str());
+    ASSERT_EQ(m_table->ExportToText(), 1);
+    CFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
+    std::string text(static_cast<size_t>(file.GetLength()), '\0');
+    file.Read(text.data(), static_cast<UINT>(text.size()));
+    file.Close();
+    ::DeleteFileA(path.c_str());
+    EXPECT_EQ(text.substr(0, text.find("\r\n")), "代码,名称,现价,涨幅%");
+    EXPECT_NE(text.find("600002,"), std::string::npos) << text;
 }
 
 // The 序 column is as wide as its longest number and one character more.
