@@ -1,0 +1,175 @@
+// The selections a page frame hands its page: information items by
+// number, keys of an information page, the exchange information of the
+// current stock, a block for the board and the broker list.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PageStockRecord.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/ChildFrame.h"
+#include "frames/FrameCommandActions.h"
+#include "frames/QKBaseView.h"
+#include "frames/SelectionHooks.h"
+#include "platform/base/PathMap.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "tests/frames/RecordingSender.h"
+#include "tests/frames/TestMarkets.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+using namespace frames_test;
+
+namespace {
+
+// Page views under the class names the frame tells pages apart by.
+class CViewInfo : public CQKBaseView {
+    DECLARE_DYNCREATE(CViewInfo)
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_KEYDOWN)
+            keys.emplace_back(static_cast<UINT>(wParam), lParam);
+        return CQKBaseView::WindowProc(message, wParam, lParam);
+    }
+    CStockInfo* GetCurStockInfo(int) override { return stock; }
+    std::vector<std::pair<UINT, LPARAM>> keys;
+    CStockInfo* stock = nullptr;
+};
+IMPLEMENT_DYNCREATE(CViewInfo, CQKBaseView)
+
+class CViewCutPage : public CQKBaseView {
+    DECLARE_DYNCREATE(CViewCutPage)
+public:
+    int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL) override
+    {
+        shown.push_back({*block, templateId});
+        return 1;
+    }
+    std::vector<std::pair<PageStockRecord, int>> shown;
+};
+IMPLEMENT_DYNCREATE(CViewCutPage, CQKBaseView)
+
+class FrameSelections : public ::testing::Test {
+protected:
+    template <class View>
+    View* Open(CRuntimeClass* viewClass)
+    {
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+        return frame ? dynamic_cast<View*>(frame->GetActiveView()) : nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(main.get());
+        main->ShowWindow(SW_SHOW);
+        record.Reset();
+        SetFrameMessageBox([this](HWND, const CString& text, const char*, UINT, const char*) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetFrameMessageBox(nullptr);
+        SetSelectionCodeHooks({});
+    }
+    LRESULT Select(WPARAM code, const char* text)
+    {
+        record.SetText(text);
+        return frame->OnSelectionCode(code, reinterpret_cast<LPARAM>(&record));
+    }
+    MainFrameScope main;
+    CQKChildFrame* frame = nullptr;
+    DragDataRecord record;
+    std::vector<CString> boxes;
+};
+
+TEST_F(FrameSelections, AnInformationPageTakesItsKeysAndItemsByNumber)
+{
+    CViewInfo* view = Open<CViewInfo>(RUNTIME_CLASS(CViewInfo));
+    ASSERT_TRUE(view);
+    struct Case {
+        const char* text;
+        std::vector<std::pair<UINT, LPARAM>> keys;
+    } cases[] = {
+        {"", {{VK_RETURN, 0x1000}}}, {"03", {{VK_F3, 0}}}, {"04", {{VK_F4, 0}}},
+        {"05", {{VK_F5, 0}}},        {"08", {}},           {"10", {}},
+    };
+    for (const Case& c : cases) {
+        view->keys.clear();
+        EXPECT_EQ(Select(4096, c.text), 1) << c.text;
+        EXPECT_EQ(view->keys, c.keys) << c.text;
+    }
+    // An item the information tree does not have.
+    const CString tree = GetFolderPath(FOLDER_SETTING) + "InfoTree.ini";
+    DeleteFileA(tree);
+    EXPECT_EQ(Select(4096, "73"), 1);
+    EXPECT_EQ(boxes, std::vector<CString>{"无此信息!"});
+}
+
+TEST_F(FrameSelections, TheExchangeInformationOfAShenzhenStock)
+{
+    FreeAllMarkets();
+    AddTestMarket(0x1200, {{0x1201, {"000001"}}});
+    CViewInfo* view = Open<CViewInfo>(RUNTIME_CLASS(CViewInfo));
+    ASSERT_TRUE(view);
+    view->stock = FindStock("000001", 0, 1, FALSE);
+    ASSERT_TRUE(view->stock);
+    const CString tree = GetFolderPath(FOLDER_SETTING) + "InfoTree.ini";
+    std::ofstream(ToNativePath(tree.GetString()), std::ios::trunc)
+        << "[交易所]\n上证信息=上证;a\n深证信息=深证;b\n";
+    RecordingSender sender;
+    sender.connected = {1};
+    SetProgramRequestSender(&sender);
+    CString section;
+    CString key;
+    StockCode asked{};
+    SelectionHooks hooks;
+    hooks.exchangeInfoRequest = [&](const StockCode* stock, uint8_t, uint32_t, const CString& s, const CString& k) {
+        asked = *stock;
+        section = s;
+        key = k;
+        return std::vector<uint8_t>(64, 0x05);
+    };
+    SetSelectionCodeHooks(hooks);
+    EXPECT_EQ(Select(4096, "15"), 1);
+    SetProgramRequestSender(nullptr);
+    DeleteFileA(tree);
+    EXPECT_EQ(key, "深证信息");
+    EXPECT_EQ(section, "交易所");
+    EXPECT_EQ(asked.GetCode(), "000001");
+    EXPECT_EQ(sender.written.size(), 1u) << "the request went out";
+    FreeAllMarkets();
+}
+
+TEST_F(FrameSelections, ABlockGoesToTheBoardAndTheBrokerListNeedsItsWindow)
+{
+    CViewCutPage* view = Open<CViewCutPage>(RUNTIME_CLASS(CViewCutPage));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(Select(4101, "我的板块"), 1);
+    ASSERT_EQ(view->shown.size(), 1u);
+    const PageStockRecord& block = view->shown[0].first;
+    EXPECT_EQ(block.m_nPageKind, 0x82);
+    EXPECT_EQ(block.m_code.m_wMarket, 0x8200) << "not a user block";
+    EXPECT_EQ(block.GetName(), "我的板块");
+    EXPECT_EQ(view->shown[0].second, 0) << "the quote board";
+    EXPECT_EQ(frame->OnSelectionCode(4101, 0), 0);
+
+    EXPECT_EQ(Select(4109, "600000"), -1) << "no broker list window";
+    SelectionHooks hooks;
+    hooks.showBrokerList = [](CQKChildFrame&, const DragDataRecord*) { return TRUE; };
+    SetSelectionCodeHooks(hooks);
+    EXPECT_EQ(Select(4109, "600000"), 1);
+    EXPECT_EQ(Select(4111, "600000"), 0) << "an unknown code";
+}
+
+}  // namespace
