@@ -90,7 +90,8 @@ int FillHongKongMarketMenu(CMenu* menu)
     const CMarketData* growth = ExactMarket(0x2200);
     if (!main || !growth || main->m_nSubMarkets + growth->m_nSubMarkets <= 0)
         return 0;
-    auto notIndex = [](uint16_t type) { return !IsIndexType(type); };
+    // The Hong Kong indices are sub-market 0x2300.
+    auto notIndex = [](uint16_t type) { return !IsIndexType(type) && (type & 0xFF00) != 0x2300; };
     AppendSubMarkets(menu, main, notIndex);
     menu->AppendMenu(MF_SEPARATOR);
     AppendSubMarkets(menu, growth, notIndex);
@@ -207,8 +208,9 @@ int FillOpenPagesMenu(CMenu* menu, UINT position, HWND activeFrame)
         return 0;
     UINT at = RemoveRange(menu, OPEN_PAGES_FIRST_ID, OPEN_PAGES_LAST_ID, position);
     int count = 0;
-    for (CPageFrameBase* frame : CPageFrameBase::Frames()) {
-        if (!frame || !::IsWindow(frame->m_hWnd) || frame->GetPageInfo().m_strName.IsEmpty())
+    // The registry's order: the open-windows command counts the same way.
+    for (CQKChildFrame* frame : CQKChildFrame::RegisteredPageFrames()) {
+        if (!frame || !::IsWindow(frame->m_hWnd))
             continue;
         const UINT id = OPEN_PAGES_FIRST_ID + static_cast<UINT>(count);
         if (id > OPEN_PAGES_LAST_ID)

@@ -306,9 +306,13 @@ void OnToolMenuCommand(CQKChildFrame& frame, UINT id)
     } else if (id >= USER_MENU_FIRST && id <= USER_MENU_LAST) {
         OpenUserMenuItem(frame, id);
     } else if (id >= OPEN_WINDOW_FIRST && id <= OPEN_WINDOW_LAST) {
-        const std::vector<CQKChildFrame*> frames = CQKChildFrame::RegisteredPageFrames();
+        // Numbered as the open-windows menu numbers them: live frames of the registry.
+        std::vector<CQKChildFrame*> frames;
+        for (CQKChildFrame* open : CQKChildFrame::RegisteredPageFrames())
+            if (open && ::IsWindow(open->m_hWnd))
+                frames.push_back(open);
         const size_t index = id - OPEN_WINDOW_FIRST;
-        if (index < frames.size() && ::IsWindow(frames[index]->m_hWnd)) {
+        if (index < frames.size()) {
             frames[index]->ActivateFrame(-1);
             frames[index]->RequestAllCells();
         }
@@ -325,7 +329,9 @@ void OnToolMenuCommand(CQKChildFrame& frame, UINT id)
             home->RequestAllCells();
         }
     } else if (id >= COLOR_SCHEME_FIRST && id <= FONT_SCHEME_LAST) {
-        SwitchScheme(id);
+        // The shell may carry the scheme entries out itself.
+        if (!RunRegisteredCommand(frame, id))
+            SwitchScheme(id);
     } else if (id >= EXTERNAL_PROGRAM_FIRST && id <= EXTERNAL_PROGRAM_LAST) {
         RunExternalProgram(id);
     } else if (id >= USER_PAGE_FIRST && id <= USER_PAGE_LAST) {

@@ -73,7 +73,8 @@ constexpr UINT BLOCK_FILE_MENU_LAST = 41437;
 // or the sub-market is missing.
 int MarketQuoteCommand(UINT id);
 
-// Ids of the ranges; the settings tools' windows (29003, 29036 without a
+// Ids of the ranges; a command registered for a scheme entry (29090-29110)
+// takes the place of the frame's own switch; the settings tools' windows (29003, 29036 without a
 // page, 29111, 28792, 29442) and the information tree bar (29461) go through
 // the function commands' registration point.
 void OnToolMenuCommand(CQKChildFrame& frame, UINT id);

@@ -213,7 +213,8 @@ TEST(UpdateInstall, TheSetupProgramStartsWithThisProgramsNameAndTheProgramEndsWi
 
     DownloadProgressRecord record{9, 0, 0};
     frame->SendMessage(RWM_PYM_DOWNLOADDATA_MSG, 2, reinterpret_cast<LPARAM>(&record));
-    EXPECT_TRUE(testing_support::PumpUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }));
+    EXPECT_TRUE(testing_support::PumpUntil(
+        [&] { return !frame->commands.empty() && fs::exists(marker) && fs::file_size(marker) > 0; }));
     SetExitConfirmationSwitch(nullptr);
     std::string argument;
     std::getline(std::ifstream(marker), argument);

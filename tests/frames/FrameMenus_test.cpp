@@ -4,13 +4,17 @@
 
 #include <ostream>
 #include <string>
+#include <cstring>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/MarketTable.h"
 #include "frames/ChildFrame.h"
+#include "tests/frames/TestMarkets.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/Menu.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "ui/pages/PageInfo.h"
@@ -107,6 +111,60 @@ TEST(FrameMenus, PagesOfTheMainMenuWithTheirKeys)
                                  {PAGE_MENU_FIRST_ID + 1, "2、分时\t", false},
                                  {kOther, "页面", false}};
     EXPECT_EQ(Items(menu), want);
+}
+
+// A market whose sub-markets (type, display name, command id) hold one stock each.
+void AddNamedMarket(uint16_t key, std::vector<std::tuple<uint16_t, const char*, int>> subs)
+{
+    std::vector<SubMarketRows> rows;
+    for (const auto& [type, name, command] : subs)
+        rows.push_back({type, {"000001"}});
+    AddTestMarket(key, {});
+    CMarketData* market = GetMarketInfo(key);
+    ASSERT_TRUE(market);
+    market->m_nSubMarkets = static_cast<int16_t>(subs.size());
+    for (size_t i = 0; i < subs.size(); ++i) {
+        const auto& [type, name, command] = subs[i];
+        market->m_subMarkets[i].m_wType = type;
+        market->m_subMarkets[i].m_nStockCount = 1;
+        // The table's names are GBK.
+        const std::string gbk = Utf8ToGbk(name);
+        std::strncpy(market->m_subMarkets[i].m_szName, gbk.c_str(), 19);
+        std::strncpy(market->m_szSubNames[i], gbk.c_str(), 19);
+        market->m_nCommandIds[i] = command;
+    }
+}
+
+class MarketMenus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        FreeAllMarkets();
+        menu.CreatePopupMenu();
+        menu.AppendMenu(MF_STRING, kOther, "旧项");
+    }
+    void TearDown() override { FreeAllMarkets(); }
+    CMenu menu;
+};
+
+TEST_F(MarketMenus, HongKongMainBoardThenASeparatorThenGrowthBoardsWithoutIndices)
+{
+    AddNamedMarket(0x2100, {{0x2101, "主板", 26700}, {0x2300, "恒指", 26701}});
+    AddNamedMarket(0x2200, {{0x2201, "创业板", 26710}});
+    FillHongKongMarketMenu(&menu);
+    EXPECT_EQ(Items(menu), (std::vector<Item>{{26700 + 471, "主板", false}, {0, "", false}, {26710 + 471, "创业板", false}}));
+}
+
+TEST_F(MarketMenus, WithoutQualifyingSubMarketsTheMenusSaySo)
+{
+    AddNamedMarket(0x1100, {{0x1100, "上证指数", 26301}});
+    FillDomesticMarketMenu(&menu);
+    EXPECT_EQ(Items(menu), (std::vector<Item>{{0, "", false}})) << "one item of id 0";
+
+    AddNamedMarket(0x4000, {});
+    FillFuturesMenu(&menu);
+    EXPECT_EQ(Items(menu), (std::vector<Item>{{0, "服务端不支持期货数据源", false}}));
 }
 
 }  // namespace
