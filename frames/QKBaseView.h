@@ -128,6 +128,10 @@ public:
     // quote board); a plain view switches to it itself. 1 when shown.
     virtual int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw);
 
+    // The view's tab strip reduced to one tab, selected, the strip shown or
+    // hidden (the level-2 panel's); page views with a strip do it.
+    virtual void ShowOnlyTab(UINT, const CString&, BOOL) {}
+
     // --- bars --------------------------------------------------------------------
     // An optional title bar across the top and the page's tab strip.
     virtual CWnd* GetTitleBar() { return m_pTitleBar; }

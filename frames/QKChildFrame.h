@@ -47,6 +47,9 @@ struct FramePromptRecord {
 };
 constexpr int32_t FRAME_EXCHANGE_SEND = 0x10002;
 
+// 1 while the level-2 panel shows its 龙 tab (the last ShowLevel2Panel).
+int GetLevel2TabFlag();
+
 // The program's last selection, which pages and charts read as the latest
 // choice; NULL clears it (its kind word stays).
 void StoreLastSelection(const DragDataRecord* record);
@@ -112,6 +115,9 @@ public:
     // style's section of "KeyboardOrder.ini"; 0 without the formula
     // library, else the number of items.
     int LoadKeyboardOrder();
+    // Shows (with the 龙 tab when first, else the 仓 tab) or hides the
+    // frame's simple level-2 bar; nothing without one.
+    void ShowLevel2Panel(BOOL show, BOOL first);
     void ReloadNamesAndOrder();
     // "PYM_GET_PYMMAIN": wParam 0 asks for the frame's context; the
     // message's own id plus a code is a notification to the frame.

@@ -109,6 +109,16 @@ void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
 
 void CViewRight::SelectPanel(UINT id) { ShowPanel(id, true); }
 
+void CViewRight::ShowOnlyTab(UINT id, const CString& text, BOOL showStrip)
+{
+    if (m_pStrip && ::IsWindow(m_pStrip->m_hWnd)) {
+        m_pStrip->DeleteAllItems();
+        m_pStrip->InsertItem(TCIF_TEXT | TCIF_PARAM, 0, text, -1, static_cast<LPARAM>(id));
+        m_pStrip->ShowWindow(showStrip ? SW_SHOW : SW_HIDE);
+    }
+    ShowPanel(id, true);
+}
+
 void CViewRight::ShowPanel(UINT id, bool switchMainPane)
 {
     m_nCurPanelId = static_cast<int>(id);

@@ -48,6 +48,9 @@ public:
     // Makes the panel current (commands 40000-40040 too): its tab selected,
     // its window shown, the right main pane switched to its page.
     void SelectPanel(UINT id);
+    // The level-2 panel's single tab: the strip holds that tab alone, shown
+    // or hidden, and its panel is current.
+    void ShowOnlyTab(UINT id, const CString& text, BOOL showStrip) override;
     // A tab chosen on the strip: its panel shown and the main pane switched;
     // clicks and double clicks of either button leave it alone.
     int OnTabNotify(int tabIndex, int notifyCode);

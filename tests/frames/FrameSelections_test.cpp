@@ -24,6 +24,8 @@
 #include "tests/frames/TestMarkets.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/ShellBars.h"
+#include "platform/frame/ControlBar.h"
 
 using namespace frames_test;
 
@@ -170,6 +172,68 @@ TEST_F(FrameSelections, ABlockGoesToTheBoardAndTheBrokerListNeedsItsWindow)
     SetSelectionCodeHooks(hooks);
     EXPECT_EQ(Select(4109, "600000"), 1);
     EXPECT_EQ(Select(4111, "600000"), 0) << "an unknown code";
+}
+
+}  // namespace
+
+namespace {
+
+// The right view a level-2 bar hosts, as far as the frame talks to it.
+class CLevel2View : public CQKBaseView {
+public:
+    void ShowOnlyTab(UINT id, const CString& text, BOOL showStrip) override { tabs.push_back({id, text, showStrip}); }
+    struct Tab {
+        UINT id;
+        CString text;
+        BOOL strip;
+        bool operator==(const Tab&) const = default;
+    };
+    std::vector<Tab> tabs;
+};
+
+class CPanelBar : public CControlBar {};
+
+// The shell's bars: one level-2 bar with its view.
+class CLevel2Bars : public IShellBars {
+public:
+    CWnd* GetLeftTreeBar(BOOL) override { return nullptr; }
+    CWnd* ShowLeftTreeBar(int) override { return nullptr; }
+    CWnd* GetMainWndData(int) override { return nullptr; }
+    CControlBar* CreateFrameBar(CMapWordToPtr*, CFrameWnd*, CView*, UINT) override { return nullptr; }
+    CControlBar* FindFrameBar(CMapWordToPtr*, UINT type) override { return type == 4105 ? bar : nullptr; }
+    void RemoveAllFrameBars(CMapWordToPtr*, BOOL) override {}
+    CWnd* GetBarView(CControlBar* which) override { return which == bar ? view : nullptr; }
+    void ShowPromptText(const CString&) override {}
+    CControlBar* bar = nullptr;
+    CWnd* view = nullptr;
+};
+
+TEST_F(FrameSelections, TheLevel2PanelShowsOneTab)
+{
+    CViewCutPage* page = Open<CViewCutPage>(RUNTIME_CLASS(CViewCutPage));
+    ASSERT_TRUE(page);
+    IShellBars* saved = GetShellBars();
+    CLevel2Bars bars;
+    SetShellBars(&bars);
+    frame->ShowLevel2Panel(TRUE, TRUE);  // no bar: nothing
+
+    CPanelBar bar;
+    ASSERT_TRUE(bar.CreateEx(0, nullptr, "level2", WS_CHILD, 0, 0, 50, 50, frame->m_hWnd, nullptr));
+    CLevel2View view;
+    bars.bar = &bar;
+    bars.view = &view;
+    frame->ShowLevel2Panel(TRUE, TRUE);
+    EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_EQ(GetLevel2TabFlag(), 1);
+    frame->ShowLevel2Panel(TRUE, FALSE);
+    EXPECT_EQ(GetLevel2TabFlag(), 0);
+    const std::vector<CLevel2View::Tab> expected{{40045, "龙", TRUE}, {40047, "仓", FALSE}};
+    EXPECT_EQ(view.tabs, expected);
+    frame->ShowLevel2Panel(FALSE, TRUE);
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_EQ(view.tabs.size(), 2u) << "hiding leaves the tabs";
+    SetShellBars(saved);
+    bar.DestroyWindow();
 }
 
 }  // namespace
