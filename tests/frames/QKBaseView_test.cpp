@@ -47,6 +47,7 @@ public:
         dc->FillRect(&m_rect, &brush);
     }
     void OnUpdate(void* pNewData, CQKView*) override { answers.push_back(pNewData); }
+    void SetColor(COLORREF color) { m_color = color; }
     std::vector<void*> answers;
 
 private:
@@ -111,6 +112,31 @@ TEST_F(BaseViewTest, ObjectsArePaintedInOrderOverTheBackground)
         << "the image reaches the window's last pixel";
     EXPECT_EQ(grid.at(device.left + 5, device.bottom + 5), GetPublicData()->GetBackgroundColor())
         << device.left << "," << device.top << "," << device.right << "," << device.bottom;
+}
+
+// A repaint of one object's area puts that area's new pixels in place and
+// leaves every other pixel as it was.
+TEST_F(BaseViewTest, ARepaintOfPartOfTheViewDrawsItInPlace)
+{
+    CRect over(150, 100, 250, 150);
+    view->LogicalToDeviceRect(&over);
+    const auto before = GrabWindow(view->m_hWnd, true);
+    constexpr COLORREF kNewColor = RGB(30, 40, 200);
+    view->over->SetColor(kNewColor);
+    view->InvalidateRect(&over, FALSE);
+    view->UpdateWindow();
+    const auto after = GrabWindow(view->m_hWnd, true);
+    tidemark::testing::SaveWindowPng(view->m_hWnd, testing_support::PicturePath("base_view_part.png"), true);
+    int inPlace = 0, elsewhere = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            if (over.PtInRect(CPoint(x, y)))
+                inPlace += after.at(x, y) == kNewColor;
+            else
+                elsewhere += after.at(x, y) != before.at(x, y);
+        }
+    EXPECT_EQ(inPlace, over.Width() * over.Height()) << "the repainted object in its place";
+    EXPECT_EQ(elsewhere, 0) << "pixels outside it changed";
 }
 
 TEST_F(BaseViewTest, TheLastRegisteredOfOverlappingObjectsIsHit)
