@@ -21,7 +21,9 @@
 #include "frames/BlockMenuCommands.h"
 #include "frames/ChatCommand.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/InfoAnswers.h"
 #include "frames/InfoTreeCommands.h"
+#include "frames/PageStyleCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
@@ -34,6 +36,7 @@
 #include "ui/pages/QKStatusBarWnd.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
+#include "ui/shell/HotKeys.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -249,6 +252,20 @@ void InstallProgramHooks()
         password = login.password;
     };
     SetInfoTreeHooks(std::move(infoTree));
+    // The order-entry bar's business container takes the text tables the
+    // page frames receive for it; the left information page is asked with
+    // the quote site's login user.
+    InfoAnswerHooks answers;
+    answers.businessContainer = []() -> CWnd* {
+        HWND container = GetDealboxWindow();
+        return container && ::IsWindow(container) ? CWnd::FromHandle(container) : nullptr;
+    };
+    answers.userNumber = [] { return ReadChatLogin().user; };
+    SetInfoAnswerHooks(std::move(answers));
+    // The main frame's part of a page-style switch: the new style's keys.
+    PageStyleHooks styles;
+    styles.applyStyle = [](CQKChildFrame&, const CString&) { LoadHotKeyTemplate(); };
+    SetPageStyleHooks(std::move(styles));
     SetHongKongRestrictionSource(&HongKongQuoteRestriction);
     SetCommonIndicatorSource(&CommonIndicatorName);
     CTechAnalysisObj::SetCommandRunner(

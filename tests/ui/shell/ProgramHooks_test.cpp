@@ -15,12 +15,14 @@
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/InfoAnswers.h"
 #include "frames/ServerSession.h"
 #include "tests/formula/EngineTables.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "ui/pages/QKStatusBarWnd.h"
+#include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/ProgramHooks.h"
 
 namespace {
@@ -135,6 +137,21 @@ TEST_F(ProgramHooksTest, TheFiguresReachTheMainContextOnceInstalled)
     InstallProgramHooks();
     EXPECT_TRUE(CTechAnalysisObj::RunMainContextCommand(28719, "MACD"));
     EXPECT_FALSE(CTechAnalysisObj::RunMainContextCommand(28719, "NOSUCH"));
+}
+
+TEST_F(ProgramHooksTest, TextTablesForTheBusinessContainerReachTheOrderEntryBarsWindow)
+{
+    InstallProgramHooks();
+    SetDealboxWindow(nullptr);
+    EXPECT_EQ(GetBusinessContainer(), nullptr);
+    CWnd container;
+    ASSERT_TRUE(container.CreateEx(0, "STATIC", "", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    SetDealboxWindow(container.m_hWnd);
+    ASSERT_NE(GetBusinessContainer(), nullptr);
+    EXPECT_EQ(GetBusinessContainer()->m_hWnd, container.m_hWnd);
+    container.DestroyWindow();
+    EXPECT_EQ(GetBusinessContainer(), nullptr) << "a container gone is not handed out";
+    SetDealboxWindow(nullptr);
 }
 
 TEST_F(ProgramHooksTest, LinksOpenThroughTheShell)
