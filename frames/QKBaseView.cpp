@@ -210,11 +210,13 @@ void CQKBaseView::OnDraw(CDC* pDC)
     memDC.IntersectClipRect(&clip);
     DrawAll(&memDC, drawRect);
 
-    // The blit reads the image in its own logical units: its first pixel
-    // lies at the clip box's corner there, not at (0, 0), once the view
-    // repaints less than its whole area.
-    CPoint source(0, 0);
-    memDC.DPtoLP(&source);
+    // The image is copied from its first pixel: the drawing mapping (which
+    // puts the clip box's corner there) is dropped before the blit, so a
+    // repaint of less than the whole view lands in place.
+    memDC.SetMapMode(MM_TEXT);
+    memDC.SetViewportOrg(0, 0);
+    memDC.SetWindowOrg(0, 0);
+    const CPoint source(0, 0);
     const int saved = pDC->SaveDC();
     pDC->SetMapMode(MM_TEXT);
     pDC->SetViewportOrg(0, 0);
