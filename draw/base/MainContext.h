@@ -22,6 +22,10 @@ public:
     virtual int FillMarketStocks(const PageStockRecord* record, CPtrArray* out, int param);
     // The next or previous stock of the record's market; NULL when none.
     virtual CStockInfo* StepMarketStock(const PageStockRecord* record, BOOL forward);
+    // A formula-library function or a display command for the page (the
+    // command and its request record); 0 when nothing ran. Page frames
+    // carry these out.
+    virtual int OpenFormulaExpress(int, void*) { return 0; }
 };
 
 // With a view: the context the view holds. Otherwise what the main window

@@ -6,6 +6,7 @@
 
 #include "comm/Packet.h"
 #include "core/StockInfo.h"
+#include "draw/base/MainContext.h"
 #include "draw/base/NumberFormat.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
@@ -630,6 +631,10 @@ BOOL CDrawRTable::OnLButtonDblClk(UINT kind, int x, int y, void* view)
         x = m_nCurCol;
         y = m_nCurRow;
     }
+    // Only a table in a page (a page context) opens anything.
+    CMainContext* context = GetMainContext(static_cast<CQKView*>(view));
+    if (!context && !FormulaOpener())
+        return FALSE;
     CString text;
     if (HitTestCell(x, y, static_cast<CQKView*>(view), &text, nullptr) <= 0)
         return FALSE;
@@ -637,8 +642,16 @@ BOOL CDrawRTable::OnLButtonDblClk(UINT kind, int x, int y, void* view)
     const char* visible = StripMarker(text.GetString(), nullptr);
     m_lastActivation.value = visible ? std::abs(std::atof(visible)) : 0.0;
     m_lastActivation.valid = true;
-    if (FormulaOpener())
+    if (FormulaOpener()) {
         FormulaOpener()(RTABLE_OPEN_FORMULA_CODE, m_lastActivation, TableStock());
+        return TRUE;
+    }
+    CellFormulaRequest request;
+    request.kindCode = m_lastActivation.kindCode;
+    if (const CStockInfo* stock = TableStock())
+        request.stock.CopyFrom(stock);
+    request.value = m_lastActivation.value;
+    context->OpenFormulaExpress(RTABLE_OPEN_FORMULA_CODE, &request);
     return TRUE;
 }
 

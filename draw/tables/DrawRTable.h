@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
 
 class CFontItem;
@@ -106,10 +107,15 @@ struct CellActivation {
     bool valid = false;
 };
 
-// Where a double click on a cell goes: the page context's formula opener
-// (code 3344 with the kind code, the table's stock and the cell's value).
-// The page framework installs it; without one the click is only recorded.
+// Where a double click on a cell goes: the page context's formula entry
+// (`CMainContext::OpenFormulaExpress`) with code 3344 and this request
+// record. An opener installed here takes the click instead (tests).
 constexpr int RTABLE_OPEN_FORMULA_CODE = 3344;
+struct CellFormulaRequest {
+    int32_t kindCode = 0;
+    CStockInfo stock;  // a copy of the table's stock
+    double value = 0.0;
+};
 using CellFormulaOpener = std::function<void(int code, const CellActivation&, const CStockInfo* stock)>;
 void SetCellFormulaOpener(CellFormulaOpener opener);
 

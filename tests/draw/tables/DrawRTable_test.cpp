@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "draw/base/MainContext.h"
+
 #include <cstring>
 #include <vector>
 
@@ -264,6 +266,54 @@ TEST(RTableMouseTest, InjectedMouseInputFindsTheCellUnderThePointer)
     tt::DrainMessages();
     EXPECT_EQ(table.GetHotCell(), -1);
     view.Host(nullptr);
+}
+
+// Without an installed opener a double click goes to the page's context
+// with code 3344 and the request record; a table outside any page ignores it.
+TEST(RTableMouseTest, ADoubleClickAsksThePageContextToOpenTheCellsFormula)
+{
+    GetPublicData()->InitDefaults();
+    struct RecordingContext : CMainContext {
+        CQKView* GetDefaultView() override { return nullptr; }
+        int OpenFormulaExpress(int code, void* data) override
+        {
+            codes.push_back(code);
+            const auto* r = static_cast<const CellFormulaRequest*>(data);
+            kind = r->kindCode;
+            value = r->value;
+            stockCode = r->stock.m_code.GetCode().GetString();
+            return 0;
+        }
+        std::vector<int> codes;
+        int kind = -1;
+        double value = 0;
+        std::string stockCode;
+    } context;
+    TableHostView view(300, 120);
+    RECT rect{0, 0, 300, 120};
+    Table table(&rect);
+    table.SetView(&view);
+    RTableLayout layout = ListLayout({MakeItem("price", RTI_VALUES, DT_RIGHT, nullptr, nullptr, 100),
+                                      MakeItem("vol", RTI_VALUES, DT_RIGHT, nullptr, nullptr, 100)});
+    layout.view = &view;
+    table.CalcLayout(layout);
+    CStockInfo stock;
+    stock.m_code.Set(0x1101, "600000");
+    table.UpdateCells(&stock, 1, &view);
+    table.SetRowCount(1);
+    table.SetCellText(0, 0, "-10.40", nullptr);
+    RECT cell{};
+    ASSERT_TRUE(table.GetCellRect(0, 0, &cell));
+    const POINT inside{cell.right - 5, (cell.top + cell.bottom) / 2};
+
+    EXPECT_FALSE(table.OnLButtonDblClk(1, inside.x, inside.y, &view)) << "no page context";
+    view.SetContextObject(&context);
+    EXPECT_TRUE(table.OnLButtonDblClk(1, inside.x, inside.y, &view));
+    view.SetContextObject(nullptr);
+    ASSERT_EQ(context.codes, std::vector<int>{3344});
+    EXPECT_EQ(context.kind, 5);
+    EXPECT_DOUBLE_EQ(context.value, 10.40);
+    EXPECT_EQ(context.stockCode, "600000");
 }
 
 }  // namespace
