@@ -21,14 +21,18 @@
 #include "frames/BlockMenuCommands.h"
 #include "frames/ChatCommand.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/FunctionCommandUpdate.h"
+#include "frames/FunctionCommands.h"
 #include "frames/InfoAnswers.h"
 #include "frames/InfoTreeCommands.h"
 #include "frames/PageStyleCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
+#include "frames/StyleTemplate.h"
 #include "frames/UserMenuLinks.h"
 #include "platform/frame/Shell.h"
+#include "settings/ColorScheme.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PymCoolTab.h"
@@ -37,6 +41,7 @@
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/HotKeys.h"
+#include "ui/shell/SchemeMenu.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -262,6 +267,19 @@ void InstallProgramHooks()
     };
     answers.userNumber = [] { return ReadChatLogin().user; };
     SetInfoAnswerHooks(std::move(answers));
+    // The scheme menus: the page frames leave their lists, checks and choices
+    // to the shell (which reads the templates even on a root without a page
+    // style), and their own re-applying (the font zoom) loads through the
+    // settings' scheme loader.
+    for (UINT id : {ID_FONT_SCHEME_PLACEHOLDER, ID_COLOR_SCHEME_PLACEHOLDER})
+        RegisterFunctionCommandUpdate(id, [](CQKChildFrame&, CCmdUI* ui) { BuildSchemeMenu(ui, ui->m_nID); });
+    for (UINT id = ID_COLOR_SCHEME_FIRST; id <= ID_FONT_SCHEME_LAST; ++id)
+        RegisterFunctionCommandUpdate(id, [](CQKChildFrame&, CCmdUI* ui) { UpdateSchemeEntry(ui); });
+    RegisterFunctionCommandRange(ID_COLOR_SCHEME_FIRST, ID_FONT_SCHEME_LAST,
+                                 [](CQKChildFrame&, UINT id) { ChooseMenuScheme(id); });
+    SetColorSchemeApplier([](const CString& colors, const CString& fonts, int what, int) {
+        ApplyColorScheme(colors.GetString(), fonts.GetString(), what, nullptr);
+    });
     // The main frame's part of a page-style switch: the new style's keys.
     PageStyleHooks styles;
     styles.applyStyle = [](CQKChildFrame&, const CString&) { LoadHotKeyTemplate(); };

@@ -1,0 +1,210 @@
+// Colour schemes in the running program: a scheme chosen from 工具 → 色彩方案
+// repaints the open chart in its colours at once, and after a restart the
+// chart comes up in it again.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
+bool IsDeepBlue(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) > 90 && qBlue(c) < 150; }
+
+int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+// The board's rows: codes and names in yellow at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+
+// The day chart: cyan candles across the page.
+bool ShowsDayChart(const QImage& s)
+{
+    int candles = 0;
+    for (int y = 120; y < 500; ++y)
+        for (int x = 100; x < 950; x += 2) {
+            const QRgb c = s.pixel(x, y);
+            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
+        }
+    return candles > 400;
+}
+
+// The chart's background in the deep blue of the scheme (the default is black).
+const QRect kChartArea(100, 150, 800, 300);
+bool ShowsBlueChart(const QImage& s) { return CountIn(s, kChartArea, IsDeepBlue) > kChartArea.width() * kChartArea.height() / 3; }
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ColorSchemeMenuTest : public VirtualScreenTest {
+protected:
+    void SetUp() override
+    {
+        VirtualScreenTest::SetUp();
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    template <class Accept>
+    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+
+    // A popup of the program that is not one of the windows it had before.
+    std::optional<XSession::Window> WaitForNewWindow(Process& program, const std::vector<XSession::Window>& before)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid())) {
+                const bool known =
+                    std::any_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; });
+                if (!known)
+                    return w;
+            }
+            m_x->WaitForWindowTitled(program, "no such window", 100ms);
+        }
+        return std::nullopt;
+    }
+
+    // The board, then 600000 typed into the keyboard wizard and its day chart.
+    bool OpenDayChart(Process& program, const XSession::Window& window)
+    {
+        if (!ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)))
+            return false;
+        // A key typed while the start-up prompt is up is lost: typed again.
+        std::optional<XSession::Window> wizard;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            m_x->PressKey(window.id, '6');
+            wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+        }
+        if (!wizard)
+            return false;
+        for (const char key : std::string("00000"))
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+        GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
+        m_x->PressKey(wizard->id, XK_Return);
+        if (ShowsDayChart(GrabUntil(program, &ShowsDayChart, 30s)))
+            return true;
+        // The stock may open on its minute chart: F5 turns it to the K-lines.
+        m_x->PressKey(window.id, XK_F5);
+        return ShowsDayChart(GrabUntil(program, &ShowsDayChart, 30s));
+    }
+
+    // 工具 → 色彩方案 → the first scheme, by the keyboard once the popup is
+    // open: the colour list is the second entry from the bottom.
+    bool ChooseFirstColourScheme(Process& program, const XSession::Window& window)
+    {
+        if (!m_display)
+            m_display = XOpenDisplay(m_xvfb->name().c_str());
+        const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 3);
+        if (!title || !m_display)
+            return false;
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        // A click while the start-up prompt is up is lost: clicked again.
+        std::optional<XSession::Window> tools;
+        for (int attempt = 0; attempt < 3 && !tools; ++attempt) {
+            ClickAt(m_display, window, title->x() - window.x, title->y() - window.y);
+            tools = WaitForNewWindow(program, before);
+        }
+        if (!tools)
+            return false;
+        m_x->PressKey(tools->id, XK_Up);
+        m_x->PressKey(tools->id, XK_Up);
+        m_x->PressKey(tools->id, XK_Right);
+        std::vector<XSession::Window> open = before;
+        open.push_back(*tools);
+        const std::optional<XSession::Window> schemes = WaitForNewWindow(program, open);
+        if (!schemes) {
+            m_x->GrabScreen().save(QString::fromStdString(testing_support::PicturePath("colour-scheme-no-list.png")));
+            return false;
+        }
+        m_x->GrabScreen().save(QString::fromStdString(testing_support::PicturePath("colour-scheme-menu.png")));
+        m_x->PressKey(schemes->id, XK_Return);
+        return true;
+    }
+
+    Display* m_display = nullptr;
+};
+
+TEST_F(ColorSchemeMenuTest, AChosenSchemeRepaintsThePagesAndIsKeptForTheNextStart)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    // Two schemes: "深蓝" paints the background (colour 4) deep blue.
+    root.write("Setting/ColorTempl.cfg", "[深蓝]\r\n背景-4=1;4;-1;0;8388608\r\n[黑]\r\n背景-4=1;4;-1;0;0\r\n");
+    // The root has no page style file yet: the choice makes one.
+    const std::vector<std::string> args{"--root", root.str(), "-nologo"};
+
+    {
+        Process program(ExecutableFolder() + "tidemark", args, m_xvfb->name());
+        std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(OpenDayChart(program, *window)) << "no day chart of 600000";
+        const QImage black = m_x->GrabScreen();
+        black.save(QString::fromStdString(testing_support::PicturePath("colour-scheme-before.png")));
+        EXPECT_FALSE(ShowsBlueChart(black)) << "the default background is black";
+
+        ASSERT_TRUE(ChooseFirstColourScheme(program, *window)) << "工具 → 色彩方案 did not open";
+        const QImage blue = GrabUntil(program, &ShowsBlueChart, 20s);
+        blue.save(QString::fromStdString(testing_support::PicturePath("colour-scheme-chosen.png")));
+        EXPECT_TRUE(ShowsBlueChart(blue)) << "the chart was not repainted in the scheme";
+        EXPECT_TRUE(ShowsDayChart(blue));
+        EXPECT_NE(ReadText(root.str() + "Setting/windowstyle.ini").find("配色模板=深蓝"), std::string::npos);
+
+        program.Signal(SIGTERM);
+        ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
+    }
+
+    Process again(ExecutableFolder() + "tidemark", args, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(again, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(OpenDayChart(again, *window)) << "no day chart of 600000 after the restart";
+    const QImage restarted = GrabUntil(again, &ShowsBlueChart, 10s);
+    restarted.save(QString::fromStdString(testing_support::PicturePath("colour-scheme-restarted.png")));
+    EXPECT_TRUE(ShowsBlueChart(restarted)) << "the scheme was not applied at start";
+    again.Signal(SIGTERM);
+    EXPECT_EQ(again.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
