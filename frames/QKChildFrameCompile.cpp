@@ -3,6 +3,7 @@
 // and ex-rights records, the watched-stock requests and the level-2 code
 // index. The library owns no market data; every answer comes from here.
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "comm/local/LocalCommHandler.h"
+#include "comm/local/MarketIntradayFile.h"
 #include "comm/local/QKDisk.h"
+#include "comm/local/StockDataFile.h"
 #include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
 #include "core/FolderTable.h"
@@ -153,6 +156,25 @@ LRESULT DayBarsOf(const OneStockRequest* request)
         return 0;
     answer = {bars->m_pRecords, bars->m_nCount};
     return reinterpret_cast<LRESULT>(&answer);
+}
+
+// The real-time quote of a stock as the library reads it: a word, the
+// stock's code, then its quote image (common part and market block) from
+// the market's intraday file. It stays valid until the next request; 0 for
+// a stock without one.
+LRESULT RealtimeQuoteOf(const char* text)
+{
+    static std::array<uint8_t, 12 + INTRADAY_QUOTE_IMAGE_SIZE> record{};
+    CStockInfo* stock = text ? FindStock(text, 0, 1, FALSE) : nullptr;
+    CStockDataFile* file = nullptr;
+    uint8_t entry[INTRADAY_ENTRY_SIZE] = {};
+    if (!stock || !FindIntradayFile(&stock->m_code, &file) || !file ||
+        !file->ReadEntry(&stock->m_code, entry, sizeof entry))
+        return 0;
+    record.fill(0);
+    std::memcpy(record.data() + 4, &stock->m_code, sizeof(StockCode));
+    std::memcpy(record.data() + 12, entry + INTRADAY_QUOTE_IMAGE_OFFSET, INTRADAY_QUOTE_IMAGE_SIZE);
+    return reinterpret_cast<LRESULT>(record.data());
 }
 
 LRESULT ExRightsOf(const StockCode* code)
@@ -495,6 +517,8 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
         return data ? reinterpret_cast<LRESULT>(FindFinanceRecord(reinterpret_cast<const StockCode*>(data))) : 0;
     case COMPILE_DATA_INT_LIST:
         return ExRightsOf(reinterpret_cast<const StockCode*>(data));
+    case COMPILE_DATA_QUOTE:
+        return RealtimeQuoteOf(reinterpret_cast<const char*>(data));
     case COMPILE_DATA_CODE_INFO:
         return data ? reinterpret_cast<LRESULT>(FindStockOrDefault(reinterpret_cast<const StockCode*>(data), FALSE))
                     : 0;

@@ -15,6 +15,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/CalcValue.h"
 #include "formula/engine/SharedRecords.h"
+#include "comm/local/MarketIntradayFile.h"
 #include "frames/BlockTree.h"
 #include "frames/CalcHost.h"
 #include "frames/DataJobs.h"
@@ -343,6 +344,38 @@ TEST(ReportPageKinds, ByCommand)
                                          {30107, 135}, {30123, 136}, {30126, 136}, {30127, -1}, {30081, -1}};
     for (const auto& [command, kind] : cases)
         EXPECT_EQ(ReportPageKind(command), kind) << command;
+}
+
+}  // namespace
+
+namespace {
+
+// The library's real-time quote of a code: the stock's code after a word,
+// then its quote image as the market's intraday file holds it.
+TEST_F(CalcRequests, TheRealtimeQuoteOfACodeComesFromTheIntradayFile)
+{
+    std::filesystem::create_directories(ToNativePath(static_cast<const char*>(GetFolderPath(FOLDER_FENSHI))));
+    ASSERT_TRUE(OpenMarketIntradayFile(GetMarketInfo(0x1100), TRUE));
+    StockCode code{};
+    code.Set(0x1101, "600001");
+    int32_t block[28] = {};
+    block[3] = 7430;  // the price
+    int32_t common[6] = {42, 0, 0, 0, 0, 0};
+    ASSERT_GE(WriteIntradayBlock(&code, block, common, nullptr, 0, nullptr, 0), 0);
+    const auto* quote = reinterpret_cast<const uint8_t*>(Ask(0x10007, reinterpret_cast<LPARAM>("600001")));
+    ASSERT_TRUE(quote);
+    StockCode answered{};
+    std::memcpy(&answered, quote + 4, sizeof answered);
+    EXPECT_EQ(answered.GetCode(), "600001");
+    int32_t price = 0;
+    int32_t minute = 0;
+    std::memcpy(&minute, quote + 12, 4);
+    std::memcpy(&price, quote + 12 + 24 + 12, 4);
+    EXPECT_EQ(minute, 42);
+    EXPECT_EQ(price, 7430);
+    EXPECT_EQ(Ask(0x10007, reinterpret_cast<LPARAM>("699999")), 0) << "a code the tables do not know";
+    EXPECT_EQ(Ask(0x10007, 0), 0);
+    CloseAllIntradayFiles();
 }
 
 }  // namespace
