@@ -771,7 +771,8 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
             return;
         const size_t size = length >= 0 ? static_cast<size_t>(length)
                                         : fund_flow::kRecordsOffset + fund_flow::kRecordSize * std::max(n, 0);
-        fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA));
+        if (fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA)) == fund_flow::WriteResult::NoFolder)
+            ::MessageBoxA(ViewWindow(), "创建资金流向目录失败", nullptr, MB_OK);
         return;
     }
     // The after-close information list of the stock marks its bars.
@@ -1437,8 +1438,11 @@ int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)
         return CQKDrawObj::SaveAs(path, format, window);
     const KLineDataHolder* data = MainData();
     const CDrawTechKLine* main = MainFigure();
-    if (!m_pStock || data == nullptr || main == nullptr)
+    const HWND owner = window != nullptr ? window->GetSafeHwnd() : ViewWindow();
+    if (!m_pStock || data == nullptr || main == nullptr) {
+        ::MessageBoxA(owner, "保存失败", nullptr, MB_OK);
         return -1;
+    }
     const int first = main->FirstBar();
     const int end = std::min(data->BarCount(), first + main->VisibleBars());
     kline_export::StockBars bars{m_pStock->GetName().GetString(), m_pStock->GetCode().GetString(),
@@ -1459,7 +1463,11 @@ int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)
                                                    unit > 1 ? static_cast<double>(unit) : 1000.0, o.Bars()});
     }
     const std::string text = kline_export::BuildText(bars, columns, overlays, first, end);
-    return kline_export::WriteText(path, text) ? 1 : -1;
+    if (!kline_export::WriteText(path, text)) {
+        ::MessageBoxA(owner, "保存失败", nullptr, MB_OK);
+        return -1;
+    }
+    return 1;
 }
 
 // --- painting ---------------------------------------------------------------

@@ -30,11 +30,17 @@ WriteResult WriteAnswer(const uint8_t* answer, size_t length, const CString& dat
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return WriteResult::NotWritable;
-    for (int32_t i = 0; i < n; ++i) {
-        file.SeekToEnd();
-        file.Write(answer + kRecordsOffset + static_cast<size_t>(i) * kRecordSize, kRecordSize);
+    try {
+        for (int32_t i = 0; i < n; ++i) {
+            file.SeekToEnd();
+            file.Write(answer + kRecordsOffset + static_cast<size_t>(i) * kRecordSize, kRecordSize);
+        }
+        file.Close();
+    } catch (CFileException&) {
+        // A write that fails drops the answer; the answer path goes on.
+        file.Abort();
+        return WriteResult::NotWritable;
     }
-    file.Close();
     return WriteResult::Written;
 }
 

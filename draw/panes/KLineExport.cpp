@@ -89,8 +89,14 @@ bool WriteText(const char* path, const std::string& utf8)
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return false;
     const std::string gbk = Utf8ToGbk(utf8);
-    file.Write(gbk.data(), static_cast<UINT>(gbk.size()));
-    file.Close();
+    try {
+        file.Write(gbk.data(), static_cast<UINT>(gbk.size()));
+        file.Close();
+    } catch (CFileException&) {
+        // A full disk is a failed save, not the end of the program.
+        file.Abort();
+        return false;
+    }
     return true;
 }
 

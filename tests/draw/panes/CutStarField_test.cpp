@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -23,6 +20,7 @@
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -103,31 +101,6 @@ protected:
     std::vector<uint8_t> sent;
 };
 
-// Files of this process grow to at most the limit while it lives; a write
-// past it fails (EFBIG) instead of raising the signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(StarFieldPaneTest, SkippedRecordsKeepStarsAndStocksPaired)
 {
     auto pane = MakePane();
@@ -172,7 +145,7 @@ TEST_F(StarFieldPaneTest, SkippedRecordsKeepStarsAndStocksPaired)
     // bytes) shows the file error and reports failure instead of ending the
     // program with an unhandled error.
     {
-        FileSizeLimit limit(16);
+        pane_fixtures::FileSizeLimit limit(16);
         tt::MessageBoxSeen seen;
         tt::AnswerNextMessageBox(IDOK, &seen);
         EXPECT_EQ(pane->SaveAs((dir / "full.txt").string().c_str(), 0, nullptr), -1);

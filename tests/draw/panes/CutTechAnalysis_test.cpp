@@ -336,6 +336,18 @@ TEST_F(TechPaneTest, ZoomStepsAndTheStockChangeLevel)
     EXPECT_EQ(pane->MainData()->BarCount(), 0);
 }
 
+// A save that cannot be written tells the user "保存失败".
+TEST_F(TechPaneTest, AnExportThatCannotBeWrittenSaysSo)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(30));
+    testing_support::TempDir dir;
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    EXPECT_EQ(pane->SaveAs((dir.str() + "missing/k.txt").c_str(), 0, nullptr), -1);
+    EXPECT_EQ(seen.text, "保存失败");
+}
+
 TEST_F(TechPaneTest, ExportWritesTheVisibleBarsAndTheStyleRecord)
 {
     auto pane = MakePane();

@@ -9,6 +9,7 @@
 #include "draw/panes/FundFlowFile.h"
 #include "draw/panes/KLineExport.h"
 #include "platform/base/TextEncoding.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -69,6 +70,25 @@ TEST(FundFlowFile, EmptyOrShortAnswersWriteNothing)
     cut.resize(20 + 160 * 2);
     EXPECT_EQ(fund_flow::WriteAnswer(cut.data(), cut.size(), data), fund_flow::WriteResult::Truncated);
     EXPECT_EQ(ReadAll(dir.str() + "zjlxday/600000.zjlx").size(), 320u);
+}
+
+// A data folder where the file folder cannot be made, or a disk that fills
+// up while writing: the answer is dropped and the answer path goes on.
+TEST(FundFlowFile, AFolderThatCannotBeMadeOrAFullDiskDropsTheAnswer)
+{
+    testing_support::TempDir dir;
+    const CString data = CString(dir.str().c_str());
+    const std::vector<uint8_t> answer = FundFlowAnswer("600000", 3, 0x40);
+    {
+        std::ofstream blocker(dir.str() + "zjlxday");  // a file where the folder belongs
+    }
+    EXPECT_EQ(fund_flow::WriteAnswer(answer.data(), answer.size(), data), fund_flow::WriteResult::NoFolder);
+
+    testing_support::TempDir full;
+    pane_fixtures::FileSizeLimit limit(200);
+    EXPECT_EQ(fund_flow::WriteAnswer(answer.data(), answer.size(), CString(full.str().c_str())),
+              fund_flow::WriteResult::NotWritable);
+    EXPECT_FALSE(kline_export::WriteText((full.str() + "k.txt").c_str(), std::string(1000, 'x')));
 }
 
 TEST(KLineExport, TabTextOfTheShownBars)
