@@ -10,22 +10,13 @@
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
+#include "settings/ArchiveHeader.h"
 
 namespace {
 
 constexpr const char* kProfileSection = "指数状态条";
 constexpr const char* kShowThirdKey = "是否显示第三个指数";
 constexpr const char* kShowFourthKey = "是否显示第四个指数";
-
-void SerializeHeader(CArchive& ar)
-{
-    if (ar.IsStoring()) {
-        ar << 0 << 1 << 0 << 0;
-        return;
-    }
-    int header[4] = {};
-    ar >> header[0] >> header[1] >> header[2] >> header[3];
-}
 
 }  // namespace
 
@@ -66,7 +57,7 @@ bool IndexTickerSet::Load(const char* path)
     auto scratch = std::make_unique<IndexTickerSet>();
     try {
         CArchive ar(&file, CArchive::load);
-        SerializeHeader(ar);
+        ArchiveHeader().Serialize(ar);
         int interval = 0;
         ar >> interval;
         scratch->m_nIntervalMs = interval;
@@ -106,7 +97,7 @@ bool IndexTickerSet::Save(const char* path) const
     try {
         CFile file(temp, CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&file, CArchive::store);
-        SerializeHeader(ar);
+        ArchiveHeader().Serialize(ar);
         ar << m_nIntervalMs;
         auto& self = const_cast<IndexTickerSet&>(*this);
         for (int page = 0; page < kPages; ++page)

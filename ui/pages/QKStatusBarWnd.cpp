@@ -26,6 +26,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PopupListBox.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "settings/DlgIndexUserDef.h"
 
 namespace {
 
@@ -607,18 +608,37 @@ void CQKStatusBarWnd::OnLButtonDblClk(UINT nFlags, CPoint point)
     chart->SendMessage(CompileDragDataMessage(), 4096, reinterpret_cast<LPARAM>(&record));
 }
 
-INT_PTR CQKStatusBarWnd::RunIndexDialog(IndexDialogValues& /*values*/) { return IDCANCEL; }
+INT_PTR CQKStatusBarWnd::RunIndexDialog(IndexDialogValues& values)
+{
+    CDlgIndexUserDef dialog(*m_ticker, this);
+    int seconds = values.seconds;
+    dialog.m_pInterval = &seconds;
+    dialog.m_nShowThird = values.showThird;
+    dialog.m_nShowFourth = values.showFourth;
+    if (dialog.DoModal() != IDOK)
+        return IDCANCEL;
+    values.seconds = seconds;
+    values.showThird = static_cast<uint8_t>(dialog.m_nShowThird != 0);
+    values.showFourth = static_cast<uint8_t>(dialog.m_nShowFourth != 0);
+    return IDOK;
+}
+
+BOOL CQKStatusBarWnd::EditIndexSettings()
+{
+    IndexDialogValues values;
+    values.seconds = m_ticker->m_nIntervalMs / 1000;
+    values.showThird = m_ticker->m_bShowThird;
+    values.showFourth = m_ticker->m_bShowFourth;
+    if (RunIndexDialog(values) != IDOK)
+        return FALSE;
+    ApplyIndexSettings(values);
+    return TRUE;
+}
 
 void CQKStatusBarWnd::OnRButtonDown(UINT nFlags, CPoint point)
 {
-    if (m_rectTicker.PtInRect(point)) {
-        IndexDialogValues values;
-        values.seconds = m_ticker->m_nIntervalMs / 1000;
-        values.showThird = m_ticker->m_bShowThird;
-        values.showFourth = m_ticker->m_bShowFourth;
-        if (RunIndexDialog(values) == IDOK)
-            ApplyIndexSettings(values);
-    }
+    if (m_rectTicker.PtInRect(point))
+        EditIndexSettings();
     CWnd::OnRButtonDown(nFlags, point);
 }
 

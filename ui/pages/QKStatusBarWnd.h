@@ -56,6 +56,11 @@ public:
     void UpdateMarketBreadth(const BreadthRecord* first, const BreadthRecord* second);
     void SetProgress(float progress);
     void RecalcLayout(BOOL noResize);
+    // The user-defined index dialog over the ticker (the right click on it,
+    // and the page frame's command): on OK the rotation starts again at the
+    // first page with the new interval, the ticker file is saved and the
+    // ticker's quotes are asked for. TRUE on OK.
+    BOOL EditIndexSettings();
 
     IndexTickerSet& Ticker() { return *m_ticker; }
     const CString& ClockText() const { return m_clockText; }
@@ -112,8 +117,8 @@ protected:
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-    // The user-defined index dialog of the settings dialogs, modal; IDOK
-    // when the values were changed. Nothing is shown until it exists.
+    // The user-defined index dialog, modal; IDOK when the values were
+    // changed (the rows are written into the ticker set by the dialog).
     virtual INT_PTR RunIndexDialog(IndexDialogValues& values);
     // The program's tip box at a screen point.
     virtual void ShowIconTip(CPoint screen, const CString& caption, const CString& text);

@@ -501,3 +501,36 @@ TEST_F(StatusBarPageTest, IconTipsShowAboveTheIcons)
 }
 
 }  // namespace
+
+// The right click runs the settings dialog itself: a stock dropped on the
+// first row and a new interval reach the ticker and its file.
+TEST_F(StatusBarPageTest, TheIndexDialogWritesTheTickerAndItsFile)
+{
+    ASSERT_TRUE(OpenChart());
+    Make();
+    IndexTickerSet& ticker = bar->Ticker();
+    ticker.At(0, 0).stock.m_code.Set(0x1100, "1A0001");
+    LRESULT dropped = 0;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        ::SetFocus(d.Item(10158));
+        DragDataRecord record;
+        record.Reset();
+        StockCode bank;
+        bank.Set(0x1101, "600000");
+        record.SetStock(&bank);
+        dropped = ::SendMessageA(d.hwnd(), CompileDragDataMessage(), 0, reinterpret_cast<LPARAM>(&record));
+        d.SetText(10036, "3");
+        d.Click(IDOK);
+    });
+    const CPoint inTicker = InField(0);
+    bar->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(inTicker.x, inTicker.y));
+
+    EXPECT_GT(dropped, 1) << "the stock was taken with a page open";
+    EXPECT_EQ(ticker.m_nIntervalMs, 3000);
+    EXPECT_EQ(ticker.At(0, 0).stock.GetCode(), "1A0001");
+    EXPECT_EQ(ticker.At(1, 0).stock.GetCode(), "600000") << "the dropped stock follows the index on the next page";
+    const std::string bytes = ReadFile(GetIndexTickerPath().GetString());
+    ASSERT_GE(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(0, 20), std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\xb8\x0b\0\0", 20))
+        << "the header, then the interval in milliseconds";
+}
