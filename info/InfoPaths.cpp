@@ -269,9 +269,23 @@ bool IsReservedInfoMenuName(const char* name)
     return false;
 }
 
+// Splits a tree line: blanks around each part go (an empty part travels as
+// one blank), and a missing fourth part is "infopath.ini".
+void SplitInfoTreeParts(const char* line, CString& part1, CString& part2, CString& part3, CString& part4)
+{
+    CStringArray parts;
+    SplitString(line ? line : "", ";", parts);
+    CString* out[] = {&part1, &part2, &part3, &part4};
+    for (int i = 0; i < 4; ++i) {
+        *out[i] = i < parts.GetSize() ? parts[i] : CString(i == 3 ? kInfoPathFile : "");
+        out[i]->Trim();
+    }
+}
+
 void InstallInfoServiceLinks()
 {
     InfoServiceLinks links;
+    links.splitInfoTreeLine = &SplitInfoTreeParts;
     links.buildInfoFolder = &BuildInfoFolderLink;
     links.getUserInfoFolder = &GetUserDefInfoFolder;
     SetInfoServiceLinks(links);

@@ -51,6 +51,10 @@ int ResolveInfoItemPath(const StockCode* stock, const InfoTitleRecord* title, co
                         CString* entryFolder, const char* provider, const char* key, const char* iniFile,
                         CString* extra);
 
+// The four parts of a tree line (key format, provider, key, ini file),
+// each trimmed; a missing fourth part is "infopath.ini".
+void SplitInfoTreeParts(const char* line, CString& part1, CString& part2, CString& part3, CString& part4);
+
 // Local folders below the information-data folder, created when missing.
 CString GetUserDefInfoFolder();
 CString GetInfoSearchFolder();

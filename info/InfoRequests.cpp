@@ -157,7 +157,7 @@ int ParseInfoListAnswer(int viewKind, const CommEvent* answer, std::vector<std::
     if (type != 0x0501 && type != 0x0502)
         return 0;
     CString format, provider, key, file;
-    SplitInfoTreeLine(ReadGbkField(reinterpret_cast<const char*>(packet + kInfoAnswerTreeLine), 128).c_str(), format,
+    SplitInfoTreeParts(ReadGbkField(reinterpret_cast<const char*>(packet + kInfoAnswerTreeLine), 128).c_str(), format,
                       provider, key, file);
     const char* wanted = InfoKeyFormatOfViewKind(viewKind);
     if (format.IsEmpty() || !wanted || format.CompareNoCase(wanted) != 0)

@@ -399,8 +399,9 @@ void CViewInfo::ClearItems()
 void CViewInfo::OnItemListAnswer(int viewKind, const CommEvent* answer)
 {
     std::vector<std::unique_ptr<InfoTitleRecord>> items;
-    if (!ParseInfoListAnswer(viewKind, answer, &items, nullptr, false) || items.empty())
+    if (!ParseInfoListAnswer(viewKind, answer, &items, nullptr, false) || items.empty()) {
         return;
+    }
     ClearItems();
     m_items = std::move(items);
     FillItemTabs();

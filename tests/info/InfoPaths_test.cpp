@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/FolderTable.h"
+#include "comm/local/InfoServiceParts.h"
 #include "core/IniAccess.h"
 #include "platform/base/FileSystem.h"
 #include "info/InfoRequests.h"
@@ -123,6 +124,18 @@ TEST_F(InfoPathsTest, MissingEntriesFailAndAreLeftEmptyInTheFile)
     ::DeleteFileA(paths);
     EXPECT_EQ(ResolveInfoListPath(&sz, kInfoKeyCompany, &list, nullptr, "", "", "infopath.ini", nullptr), 0)
         << "no provider at all";
+}
+
+TEST_F(InfoPathsTest, TreeLineBlanksComeBackEmpty)
+{
+    CString a, b, c, d;
+    SplitInfoTreeParts(MakeInfoTreeLine(kInfoKeySpecial, "", "键", ""), a, b, c, d);
+    EXPECT_EQ(a, kInfoKeySpecial);
+    EXPECT_EQ(b, "");
+    EXPECT_EQ(c, "键");
+    EXPECT_EQ(d, "") << "a blank fourth part stays empty";
+    SplitInfoTreeParts("x;y", a, b, c, d);
+    EXPECT_EQ(d, "infopath.ini") << "a missing fourth part";
 }
 
 TEST_F(InfoPathsTest, ReservedMenuNames)

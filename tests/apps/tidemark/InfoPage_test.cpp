@@ -1,0 +1,115 @@
+// The information page in the running program on a generated data root:
+// 600000 typed into the keyboard wizard opens its chart, and F10 there
+// opens 资料浏览 for that stock; the page
+// lists the provider's items of the stock as tabs and shows the first
+// item's text, which the local data server reads from the root's
+// information files, in the information colours (yellow on black).
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsText(QRgb c) { return Luminance(c) > 90; }
+// The keyboard wizard's selected line.
+bool IsNavy(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 100; }
+
+int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
+            n += colour(screen.pixel(x, y));
+    return n;
+}
+
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+
+// The chart page: the stock's yellow code and name above its right panel.
+bool ShowsChart(const QImage& s) { return CountIn(s, QRect(1050, 105, 230, 20), IsYellow) > 100; }
+
+// The text window: yellow text in the upper part of the page, left aligned,
+// on black, below the item tabs.
+QRect TextArea(const QImage& s) { return QRect(10, 110, s.width() / 2, 120); }
+bool ShowsInfoText(const QImage& s)
+{
+    const QRect text = TextArea(s);
+    return CountIn(s, text, IsYellow) > 200 && Luminance(s.pixel(text.right() + 200, text.bottom() + 200)) < 20;
+}
+
+class InfoPageTest : public VirtualScreenTest {
+protected:
+    template <typename Accept>
+    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+};
+
+TEST_F(InfoPageTest, F10ShowsTheStocksCompanyTextUnderItsItemTabs)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    const QImage board = GrabUntil(program, &ShowsBoard, 30s);
+    board.save(QString::fromStdString(testing_support::PicturePath("info-page-board.png")));
+    ASSERT_TRUE(ShowsBoard(board)) << "no quote board";
+
+    // A key typed while the start-up prompt is up is lost: typed again.
+    std::optional<XSession::Window> wizard;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        m_x->PressKey(window->id, '6');
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+    }
+    ASSERT_TRUE(wizard) << "no keyboard wizard";
+    for (const char key : std::string("00000"))
+        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+    GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    const QImage chart = GrabUntil(program, &ShowsChart, 30s);
+    chart.save(QString::fromStdString(testing_support::PicturePath("info-page-chart.png")));
+    ASSERT_TRUE(ShowsChart(chart)) << "no chart of 600000";
+    m_x->PressKey(window->id, XK_F10);
+    const QImage screen = GrabUntil(program, &ShowsInfoText, 30s);
+    screen.save(QString::fromStdString(testing_support::PicturePath("info-page-f10.png")));
+    ASSERT_TRUE(ShowsInfoText(screen)) << "no company text in the information colours";
+    EXPECT_GT(CountIn(screen, QRect(10, 166, 400, 10), IsYellow), 50) << "the first item has four lines";
+
+    // The second tab, 股本结构, asks for its own item: three shorter lines.
+    m_x->Click(window->id, 125 - window->x, 110 - window->y);
+    const QImage second = GrabUntil(
+        program, [](const QImage& s) { return ShowsInfoText(s) && CountIn(s, QRect(10, 166, 400, 10), IsYellow) == 0; },
+        30s);
+    second.save(QString::fromStdString(testing_support::PicturePath("info-page-second-item.png")));
+    EXPECT_EQ(CountIn(second, QRect(10, 166, 400, 10), IsYellow), 0) << "the second item's text is not shown";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
