@@ -405,12 +405,16 @@ TEST_F(FrameSessionTest, ServerTextsInGbkAreShownDecoded)
     testing_support::PumpPending();
     SetFramePromptHandler(nullptr);
 
+    // (The channel's status line may come between them.)
     ASSERT_GE(prompts.size(), 4u);
     EXPECT_EQ(prompts[0], "系统维护中,请稍后") << "notice";
     EXPECT_EQ(prompts[1], "系统维护中,请稍后") << "refused login";
     const CString server = "登陆失败,服务器" + GetChannelSiteName(CONNECT_KIND_QUOTES) + ":";
-    EXPECT_EQ(prompts[2], server + "系统维护中,请稍后");
-    EXPECT_EQ(prompts[3], server + "连接服务器超时");
+    std::vector<CString> failures;
+    for (const CString& text : prompts)
+        if (text.Find("登陆失败") == 0)
+            failures.push_back(text);
+    EXPECT_EQ(failures, (std::vector<CString>{server + "系统维护中,请稍后", server + "连接服务器超时"}));
 }
 
 // A window that records the messages of one registered message.
