@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "GridTestSupport.h"
 #include "comm/Packet.h"
@@ -460,10 +461,13 @@ TEST_F(ReportTableTest, ExportsItsRowsUnderItsTitleInTheGridFolder)
 // The 序 column is as wide as its longest number and one character more.
 TEST_F(ReportTableTest, SequenceColumnWidthFollowsItsLongestNumber)
 {
-    const int8_t kept = GetColumnProperty(10073)->WidthChars;
+    std::optional<int8_t> kept;
     std::vector<int> pixels;
     for (const int rows : {9, 120}) {
         Make(rows, {10073, 10058, 10047, 10057});
+        ASSERT_NE(GetColumnProperty(10073), nullptr);
+        if (!kept)
+            kept = GetColumnProperty(10073)->WidthChars;
         GetColumnProperty(10073)->WidthChars = 20;
         m_table->ApplyColumnWidthAt(0);
         const int wide = m_table->GetColumnWidth(0);
@@ -475,7 +479,7 @@ TEST_F(ReportTableTest, SequenceColumnWidthFollowsItsLongestNumber)
         TearDown();
     }
     EXPECT_GT(pixels[1], pixels[0]);
-    GetColumnProperty(10073)->WidthChars = kept;
+    GetColumnProperty(10073)->WidthChars = *kept;
 }
 
 }  // namespace
