@@ -12,6 +12,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutStockTrend.h"
 #include "platform/base/File.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/gdi/DC.h"
@@ -323,8 +324,15 @@ int CCutStockTrend::SaveAs(CString path, int format, CWnd* owner)
         ::MessageBoxA(ViewWindow(), "保存失败", nullptr, MB_OK);
         return -1;
     }
-    const CString text = ExportText(format);
-    file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
-    file.Close();
+    // Text files for other programs keep the system's GBK, as the K-line export does.
+    const std::string bytes = Utf8ToGbk(ExportText(format).GetString());
+    try {
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.Close();
+    } catch (CFileException&) {
+        file.Abort();
+        ::MessageBoxA(ViewWindow(), "保存失败", nullptr, MB_OK);
+        return -1;
+    }
     return 1;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,12 +10,15 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutStockTrend.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/gdi/DC.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Pixels.h"
 #include "platform/window/WinUser.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/draw/panes/PaneFixtures.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Pictures.h"
 
 namespace {
@@ -169,6 +174,18 @@ TEST_F(TrendOpsTest, ExportKeepsTheSignOfAFall)
     EXPECT_NE(text.find("03010931\t10.02\t0.02\t"), std::string::npos) << text;
     EXPECT_EQ(std::string(pane.ExportText(1).GetString()).find("股票名称:\t浦发银行\t股票代码:\t600000\r\n\r\n时间\t最新价"),
               0u);
+
+    // The file holds the text in GBK; a disk that fills up says 保存失败.
+    testing_support::TempDir dir;
+    const std::string path = dir.str() + "m.txt";
+    ASSERT_EQ(pane.SaveAs(path.c_str(), 0, nullptr), 1);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), Utf8ToGbk(text));
+    pane_fixtures::FileSizeLimit limit(20);
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    EXPECT_EQ(pane.SaveAs((dir.str() + "full.txt").c_str(), 0, nullptr), -1);
+    EXPECT_EQ(seen.text, "保存失败");
 }
 
 TEST_F(TrendOpsTest, OverlayDrawnOnThePanesScale)
