@@ -41,6 +41,46 @@ BOOL CToolBarEx2::CreateEx2(CWnd* parent, UINT resourceId, DWORD style)
     return TRUE;
 }
 
+CSize CToolBarEx2::CalcDynamicLayout(int nLength, DWORD dwMode)
+{
+    m_forcedControlState = (dwMode & LM_VERTDOCK) ? 1 : 2;
+    ApplyControlState();
+    const CSize size = CToolBarEx::CalcDynamicLayout(nLength, dwMode);
+    if (m_forcedControlState == 2) {
+        // The buttons have their places now: each shown control stands on its own.
+        CToolBarCtrl& control = GetToolBarCtrl();
+        for (int i = 0, n = control.GetButtonCount(); i < n; ++i) {
+            TBBUTTON button{};
+            CRect place;
+            if (!control.GetButton(i, &button) || !(button.fsStyle & TBSTYLE_SEP) || button.idCommand == 0 ||
+                !control.GetItemRect(i, &place))
+                continue;
+            if (CWnd* embedded = GetDlgItem(button.idCommand))
+                embedded->SetWindowPos(nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    m_forcedControlState = 0;
+    return size;
+}
+
+void CToolBarEx2::ApplyControlState()
+{
+    const bool hide = m_forcedControlState == 1;
+    CToolBarCtrl& control = GetToolBarCtrl();
+    for (int i = 0, n = control.GetButtonCount(); i < n; ++i) {
+        TBBUTTON button{};
+        if (!control.GetButton(i, &button) || !(button.fsStyle & TBSTYLE_SEP) || button.idCommand == 0)
+            continue;
+        // By position: the control's lookup by command id passes over separators.
+        if (((button.fsState & TBSTATE_HIDDEN) != 0) != hide) {
+            const UINT style = GetButtonStyle(i);
+            SetButtonStyle(i, hide ? (style | TBBS_HIDDEN) : (style & ~TBBS_HIDDEN));
+        }
+        if (CWnd* embedded = GetDlgItem(button.idCommand))
+            embedded->ShowWindow(hide ? SW_HIDE : SW_SHOWNOACTIVATE);
+    }
+}
+
 COLORREF CToolBarEx2::FaceColor() { return AdjustColor(Face(), 20, 0); }
 
 COLORREF CToolBarEx2::HotFill(bool pressed, bool hot, bool checked)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/controls/Edit.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageList.h"
@@ -113,6 +114,57 @@ TEST_F(ToolBarEx2Test, AHotButtonIsBoxedAndItsImageLiftedAboveItsShadow)
     const int top = hot.top + (hot.Height() - 15) / 2;
     EXPECT_EQ(grab.at(left - 1, top - 1), kImageColour) << "the lifted image";
     EXPECT_EQ(grab.at(left + 16, top + 15), AdjustColor(::GetSysColor(COLOR_HIGHLIGHT), 50, -66)) << "its shadow";
+}
+
+// An edit box embedded in the bar: it stands on its place while the bar is
+// docked at the top, and neither it nor its place is there while the bar is
+// docked on the left.
+TEST_F(ToolBarEx2Test, AnEmbeddedControlGoesWhileTheBarIsDockedOnTheLeft)
+{
+    constexpr UINT kControl = 40150;
+    m_bar->SetButtonInfo(1, kControl, TBSTYLE_SEP, 90);  // the control's place, as wide as the control
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, 90, 20), m_bar, kControl));
+    m_frame->EnableDocking(CBRS_ALIGN_ANY);
+    m_bar->EnableDocking(CBRS_ALIGN_ANY);
+    auto dock = [this](UINT side) {
+        m_frame->DockControlBar(m_bar, side);
+        m_frame->RecalcLayout();
+        m_frame->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        return DrainMessages();
+    };
+    auto editInBar = [&] {
+        CRect rect;
+        edit.GetWindowRect(&rect);
+        m_bar->ScreenToClient(&rect);
+        return rect;
+    };
+    auto whiteInBar = [this] {
+        const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, false);
+        int white = 0;
+        for (int y = 0; y < grab.height; ++y)
+            for (int x = 0; x < grab.width; ++x)
+                white += grab.at(x, y) == RGB(255, 255, 255);
+        return white;
+    };
+
+    ASSERT_TRUE(dock(AFX_IDW_DOCKBAR_TOP));
+    tidemark::testing::SaveWindowPng(m_frame->m_hWnd, testing_support::PicturePath("toolbar-ex2-control-top.png"), false);
+    EXPECT_TRUE(edit.IsWindowVisible());
+    EXPECT_EQ(editInBar().TopLeft(), ItemRect(1).TopLeft()) << "the control stands on its place";
+    EXPECT_GE(ItemRect(2).left, ItemRect(1).left + 90) << "the place is as wide as the control";
+    EXPECT_GT(whiteInBar(), 80 * 10) << "the edit's face shows";
+
+    ASSERT_TRUE(dock(AFX_IDW_DOCKBAR_LEFT));
+    tidemark::testing::SaveWindowPng(m_bar->m_hWnd, testing_support::PicturePath("toolbar-ex2-control-left.png"), false);
+    EXPECT_FALSE(edit.IsWindowVisible());
+    EXPECT_TRUE(m_bar->GetButtonStyle(1) & TBBS_HIDDEN);
+    EXPECT_LT(ItemRect(2).top - ItemRect(0).bottom, 10) << "the buttons close up over the control's place";
+    EXPECT_EQ(whiteInBar(), 0) << "no part of the edit shows";
+
+    ASSERT_TRUE(dock(AFX_IDW_DOCKBAR_TOP));
+    EXPECT_TRUE(edit.IsWindowVisible()) << "back at the top, the control is back";
+    EXPECT_FALSE(m_bar->GetButtonStyle(1) & TBBS_HIDDEN);
 }
 
 }  // namespace
