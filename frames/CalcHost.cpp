@@ -65,16 +65,3 @@ CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode)
     }
     return &selected;
 }
-
-int ReportPageKind(int command)
-{
-    if (command >= 30074 && command <= 30078)
-        return 137;
-    switch (command) {
-    case 30080: return 134;
-    case 30082:
-    case 30106: return 144;
-    case 30107: return 135;
-    default: return command >= 30123 && command <= 30126 ? 136 : -1;
-    }
-}

@@ -99,6 +99,3 @@ CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode);
 
 // The library's formula-alarm manager window (set by "Compile Data" 28).
 CWnd* GetAlarmManagerWindow();
-
-// The page kind a report command opens; -1 for one that opens none.
-int ReportPageKind(int command);

@@ -17,6 +17,7 @@
 #include "frames/CalcHost.h"
 #include "frames/DataJobs.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/FrameUtilities.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/SharedWindows.h"
@@ -200,7 +201,7 @@ LRESULT ReportForStock(CQKChildFrame& frame, const ReportRecord* record)
     if (const PageStockRecord* current = page->GetCurCode())
         context = *current;
     std::memcpy(&context.m_code, &record->selection, sizeof record->selection);
-    context.m_nPageKind = ReportPageKind(30123);
+    context.m_nPageKind = MapScreeningCommandToKind(30123);
     content->SetContextBlock(&context);
     content->OpenRelatedPageB(kReportTemplate);
     opened->ActivateFrame();

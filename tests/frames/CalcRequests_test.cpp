@@ -338,14 +338,6 @@ TEST_F(CalcRequests, AnAttachmentIsCopiedDeepAndFreed)
     source.Release();
 }
 
-TEST(ReportPageKinds, ByCommand)
-{
-    const std::pair<int, int> cases[] = {{30074, 137}, {30078, 137}, {30080, 134}, {30082, 144}, {30106, 144},
-                                         {30107, 135}, {30123, 136}, {30126, 136}, {30127, -1}, {30081, -1}};
-    for (const auto& [command, kind] : cases)
-        EXPECT_EQ(ReportPageKind(command), kind) << command;
-}
-
 }  // namespace
 
 namespace {
