@@ -146,6 +146,25 @@ void Glyph9(HDC dc, const RECT& r, int index)
     HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 0));
     HGDIOBJ old = ::SelectObject(dc, brush);
     ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    if (index == 18 || index == 19) {
+        // The overflow marks of a tool bar docked on the side: two down
+        // chevrons (18) and a column of dots (19).
+        if (index == 18) {
+            for (int row = 0; row < 2; ++row) {
+                const POINT down[] = {{cx - 3, r.top + 1 + 4 * row}, {cx + 4, r.top + 1 + 4 * row}, {cx, r.top + 5 + 4 * row}};
+                ::Polygon(dc, down, 3);
+            }
+        } else {
+            for (int row = 0; row < 3; ++row) {
+                const RECT dot{cx - 1, r.top + 1 + 3 * row, cx + 1, r.top + 3 + 3 * row};
+                ::FillRect(dc, &dot, brush);
+            }
+        }
+        ::SelectObject(dc, old);
+        ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+        ::DeleteObject(brush);
+        return;
+    }
     switch (index % 4) {
     case 0: {
         const POINT down[] = {{cx - 3, cy - 1}, {cx + 4, cy - 1}, {cx, cy + 3}};
@@ -385,7 +404,7 @@ int main(int argc, char** argv)
         {28594, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 1); }},
         {28595, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 0); }},
         {140, 14, 14, 1, silver, Close},
-        {16129, 9, 9, 4, magenta, Glyph9},
+        {16129, 9, 9, 20, magenta, Glyph9},            // glyphs; 18 and 19 the tool bars' overflow marks
         {10191, 9, 9, 12, magenta, Glyph9},
         {10043, 6, 6, 6, white, Arrow6},
         {7107, 16, 16, 4, white, Generic},             // alarm list states
