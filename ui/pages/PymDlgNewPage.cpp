@@ -55,8 +55,19 @@ BOOL CPymDlgNewPage::OnInitDialog()
         style = 0x50202141;
     else if (m_nMode == kOpen)
         style = 0x50202143;
-    if (m_nMode != kSaveAs)
+    // A drop-down list gets room to open. A simple combo's list is always
+    // there and would lie over the rows below the name (the key and
+    // description edits could not be reached): it keeps one row, as high
+    // as the key edit.
+    if ((style & 0x3) == 0x1) {
+        CRect row;
+        if (CWnd* key = GetDlgItem(kHotKeyEdit)) {
+            key->GetWindowRect(&row);
+            rect.bottom = rect.top + row.Height();
+        }
+    } else if (m_nMode != kSaveAs) {
         rect.bottom += 300;
+    }
     m_combo.Create(style, rect, this, kNameCombo);
     m_combo.SetFont(GetFont());
 

@@ -137,6 +137,26 @@ TEST_F(PageDialogTest, NewPageNamesAreChecked)
     EXPECT_EQ(dialog.m_page.m_nNotOverwritable, 1);
 }
 
+// The simple name combo keeps its height: its list would otherwise lie
+// over the key and description edits below it.
+TEST_F(PageDialogTest, TheSimpleNameComboLeavesTheEditsBelowItFree)
+{
+    for (int mode : {CPymDlgNewPage::kNewPage, CPymDlgNewPage::kSaveAs, CPymDlgNewPage::kProperties}) {
+        CPymDlgNewPage dialog(main.get());
+        dialog.m_nMode = mode;
+        bool over = false;
+        tt::OnNextDialog([&](tt::DialogDriver& d) {
+            RECT combo{}, edit{};
+            ::GetWindowRect(d.Item(kNameCombo), &combo);
+            ::GetWindowRect(d.Item(kHotKeyEdit), &edit);
+            over = combo.bottom > edit.top;
+            d.End(IDCANCEL);
+        });
+        dialog.DoModal();
+        EXPECT_FALSE(over) << "mode " << mode;
+    }
+}
+
 TEST_F(PageDialogTest, OpenModeListsTheMenuPagesAndOpensWithoutChecks)
 {
     ASSERT_TRUE(OpenPage("自选二"));
