@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comm/Packet.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/PublicData.h"
@@ -109,6 +110,10 @@ void CCutMajorIndexTrend::SetStockInfo(const CStockInfo* stock)
     m_trend->SetReferencePrice(m_nReference);
     ResetDay();
     FeedFigures(0);
+    // The old stock's information goes with it.
+    m_bInfoArrived = false;
+    m_information.clear();
+    m_infoGroups.clear();
     Repaint();
 }
 
@@ -238,6 +243,8 @@ void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*)
     const auto* answer = static_cast<const uint8_t*>(data);
     if (answer == nullptr || !m_pStock)
         return;
+    if (TakeInformationAnswer(answer, -1))
+        return;
     if (IsAnswerType(answer, kPushedQuotes)) {
         if (m_nCount <= 0)
             return;
@@ -252,6 +259,63 @@ void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*)
         return;
     }
     OnAnswer(answer, -1);
+}
+
+bool CCutMajorIndexTrend::TakeInformationAnswer(const uint8_t* answer, int length)
+{
+    const OutsideDataReaders& readers = GetOutsideDataReaders();
+    if (!readers.minuteInformation || !IsAnswerForCurrentRequest(answer))
+        return false;
+    StockCode code{};
+    std::memcpy(&code, answer + 8, 8);
+    if (!(code == m_pStock->m_code) && !(code == m_leadingCode))
+        return false;
+    std::vector<InfoMineGroup> groups;
+    if (!readers.minuteInformation(answer, length, &groups))
+        return false;
+    SetInformation(std::move(groups));
+    return true;
+}
+
+void CCutMajorIndexTrend::OnOutsideData(void* data, CQKView*)
+{
+    const auto* packet = static_cast<const uint8_t*>(data);
+    const OutsideDataReaders& readers = GetOutsideDataReaders();
+    if (packet == nullptr || !m_pStock || !readers.minuteItems || packet[2] != readers.serial)
+        return;
+    uint16_t type = 0;
+    std::memcpy(&type, packet, 2);
+    if (!IsOutsideMinuteItemsType(type))
+        return;
+    std::vector<InfoMineGroup> groups;
+    if (readers.minuteItems(packet, -1, &groups))
+        SetInformation(std::move(groups));
+}
+
+void CCutMajorIndexTrend::SetInformation(std::vector<InfoMineGroup> groups)
+{
+    m_information = std::move(groups);
+    m_bInfoArrived = true;
+    MarkInfoMinutes();
+}
+
+void CCutMajorIndexTrend::MarkInfoMinutes()
+{
+    m_infoGroups.assign(kCapacity, -1);
+    const uint16_t type = m_pStock ? m_pStock->m_code.m_wMarket : 0;
+    for (size_t g = 0; g < m_information.size(); ++g)
+        for (const InfoMineGroup::Item& item : m_information[g].items) {
+            const int minute = std::max(TimeToMinuteIndex(type, item.time / 100), 0);
+            if (minute < kCapacity)
+                m_infoGroups[static_cast<size_t>(minute)] = static_cast<int>(g);
+        }
+    Repaint();
+}
+
+int CCutMajorIndexTrend::InformationGroupAt(int minute) const
+{
+    return minute >= 0 && static_cast<size_t>(minute) < m_infoGroups.size() ? m_infoGroups[static_cast<size_t>(minute)]
+                                                                            : -1;
 }
 
 int32_t CCutMajorIndexTrend::LeadingValue(int16_t offset) const
@@ -347,6 +411,8 @@ void CCutMajorIndexTrend::OnPushRecord(const uint8_t* record)
         const auto at = static_cast<size_t>(m_nCount);
         m_prices[at] = m_prices[at - 1];
         m_volumes[at] = 0;
+        if (at < m_infoGroups.size())
+            m_infoGroups[at] = m_infoGroups[at - 1];
         if (!m_differences.empty())
             m_differences[at] = 0;
         if (!m_leading.empty())

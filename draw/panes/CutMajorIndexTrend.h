@@ -12,6 +12,7 @@
 #include "draw/figures/MajorIndexTrend.h"
 #include "draw/figures/TStockTrend.h"
 #include "draw/panes/CutBase.h"
+#include "draw/panes/OutsideData.h"
 
 class CStockInfo;
 
@@ -54,6 +55,19 @@ public:
     // Moves the cursor line to a minute; -1 hides it.
     void ShowCursorAt(int index);
 
+    // --- information minutes ----------------------------------------------
+    // A packet of the outside information feed (the readers' serial, a type
+    // with 3 in its low nibble and 1 in bits 8 to 11): its groups become the
+    // pane's information list.
+    void OnOutsideData(void* packet, CQKView* view) override;
+    // The list from now on: each item's time (hhmmss / 100) marks its minute
+    // in the stock's market with the item's group.
+    void SetInformation(std::vector<InfoMineGroup> groups);
+    // The group of the minute's items, -1 when it has none.
+    int InformationGroupAt(int minute) const;
+    bool HasInformation() const { return m_bInfoArrived; }
+    const std::vector<InfoMineGroup>& Information() const { return m_information; }
+
     bool IsLeading() const { return m_bLeading; }
     int Count() const { return m_nCount; }
     const std::vector<int32_t>& Prices() const { return m_prices; }
@@ -81,6 +95,10 @@ protected:
 
 private:
     void ResetDay();
+    void MarkInfoMinutes();
+    // An information answer of the index (or its leading code) through the
+    // information service's reader; TRUE when taken.
+    bool TakeInformationAnswer(const uint8_t* answer, int length);
     int32_t LeadingValue(int16_t offset) const;
 
     std::unique_ptr<CDrawTMajorIndexTrend> m_trend;
@@ -98,6 +116,9 @@ private:
     uint32_t m_nLastCumulative = 0;
     int m_nCursor = -1;
     int m_nZoomLevel = -1;
+    bool m_bInfoArrived = false;
+    std::vector<InfoMineGroup> m_information;
+    std::vector<int> m_infoGroups;  // per minute: the group of its items, -1 none
 };
 
 void RegisterIndexTrendPane();

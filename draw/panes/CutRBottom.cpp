@@ -7,6 +7,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketTable.h"
+#include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
@@ -183,6 +184,8 @@ CCutRBottom::CCutRBottom(const RECT* rect, const CStockInfo* stock, CQKView* vie
     m_pStock = std::make_unique<CStockInfo>();
     if (stock != nullptr)
         m_pStock->CopyFrom(stock);
+    else
+        WriteErrorLog("DrawBaseLib", "CutRBottom.cpp", __LINE__, "出错了");  // goes on with an empty stock
 }
 
 CCutRBottom::~CCutRBottom() { FreeData(); }

@@ -9,6 +9,7 @@
 #include "core/SubMarket.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutStockTrend.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/panes/OutsideData.h"
@@ -149,44 +150,69 @@ TEST_F(OutsideDataTest, TheAfterCloseListOfTheStockMarksItsBars)
     EXPECT_TRUE(pane->BarInfoRows().empty());
 }
 
+// A page of the pane class in a running page frame on the generated data
+// root (the market tables loaded), its data asked for and answered.
+class PanePage {
+public:
+    explicit PanePage(PaneClass cls)
+    {
+        using namespace pane_page;
+        EnsureDataRoot();
+        GetPublicData()->InitDefaults();
+        CPanePageView::s_paneClass = cls;
+        CPanePageView::s_param = 0;
+        m_frame = OpenPanePage();
+        CPanePageView::s_paneClass = PaneClass::TechAnalysis;
+        CPanePageView::s_param = 6;
+        if (m_frame == nullptr)
+            return;
+        if (IsProgramDataInitialised())
+            OpenLocalDataServer(m_main.get()->m_hWnd);
+        if (CRequestSender* sender = GetProgramRequestSender())
+            sender->Install();
+        m_view = DYNAMIC_DOWNCAST(CPanePageView, m_frame->GetActiveView());
+        m_frame->RequestAllCells();
+        tt::DrainMessages();
+    }
+    ~PanePage()
+    {
+        SetOutsideDataReaders({});
+        if (m_frame != nullptr)
+            m_frame->DestroyWindow();
+    }
+    CQKDrawObj* Pane() const { return m_view != nullptr ? m_view->Pane() : nullptr; }
+    CQKView* View() const { return m_view; }
+
+private:
+    pane_page::MainWindow m_main;
+    CQKChildFrame* m_frame = nullptr;
+    pane_page::CPanePageView* m_view = nullptr;
+};
+
+// Items at 09:30, 10:30 and 13:05 in two groups.
+bool ThreeItems(const uint8_t*, int, std::vector<InfoMineGroup>* groups)
+{
+    groups->push_back({{{93000, "开盘公告"}, {103000, "盘中提示"}}});
+    groups->push_back({{{130500, "午后消息"}}});
+    return true;
+}
+
 // In a running page: the library's minute information of 600000 marks the
 // minutes of its items by the market's sessions; the compact chart takes none.
 TEST(OutsideMinuteItems, TheLibrarysItemsMarkTheirMinutes)
 {
-    using namespace pane_page;
-    EnsureDataRoot();
-    GetPublicData()->InitDefaults();
-    MainWindow main;
-    ASSERT_TRUE(main.get());
-    CPanePageView::s_paneClass = PaneClass::Trend;
-    CPanePageView::s_param = 0;
-    CQKChildFrame* frame = OpenPanePage();
-    CPanePageView::s_paneClass = PaneClass::TechAnalysis;
-    CPanePageView::s_param = 6;
-    ASSERT_NE(frame, nullptr);
-    if (IsProgramDataInitialised())
-        OpenLocalDataServer(main.get()->m_hWnd);
-    if (CRequestSender* sender = GetProgramRequestSender())
-        sender->Install();
-    auto* view = DYNAMIC_DOWNCAST(CPanePageView, frame->GetActiveView());
-    ASSERT_NE(view, nullptr);
-    auto* pane = dynamic_cast<CCutStockTrend*>(view->Pane());
+    PanePage page(PaneClass::Trend);
+    auto* pane = dynamic_cast<CCutStockTrend*>(page.Pane());
     ASSERT_NE(pane, nullptr);
-    frame->RequestAllCells();
-    tt::DrainMessages();
     ASSERT_GT(pane->Series().Count(), 200) << "the day's minutes from the local data server";
 
     OutsideDataReaders readers;
-    readers.minuteItems = [](const uint8_t*, int, std::vector<InfoMineGroup>* groups) {
-        groups->push_back({{{93000, "开盘公告"}, {103000, "盘中提示"}}});
-        groups->push_back({{{130500, "午后消息"}}});
-        return true;
-    };
+    readers.minuteItems = &ThreeItems;
     SetOutsideDataReaders(readers);
     const uint16_t type = pane->GetCurCode()->m_code.m_wMarket;
     std::vector<uint8_t> packet = OutsidePacket(0x0103, static_cast<uint8_t>(NextRequestSerial(0)),
                                                 pane->GetCurCode()->m_code);
-    pane->OnOutsideData(packet.data(), view);
+    pane->OnOutsideData(packet.data(), page.View());
     ASSERT_EQ(pane->InfoMines().size(), 2u);
     const int open = TimeToMinuteIndex(type, 930);
     const int morning = TimeToMinuteIndex(type, 1030);
@@ -201,14 +227,55 @@ TEST(OutsideMinuteItems, TheLibrarysItemsMarkTheirMinutes)
     // A stale serial is not the pane's, nor is a packet of the compact chart.
     pane->SetInfoMines({});
     packet[2] = static_cast<uint8_t>(NextRequestSerial(0) + 1);
-    pane->OnOutsideData(packet.data(), view);
+    pane->OnOutsideData(packet.data(), page.View());
     EXPECT_TRUE(pane->InfoMines().empty());
     packet[2] = static_cast<uint8_t>(NextRequestSerial(0));
     pane->AddStyle(CCutStockTrend::kCompactStyle);
-    pane->OnOutsideData(packet.data(), view);
+    pane->OnOutsideData(packet.data(), page.View());
     EXPECT_TRUE(pane->InfoMines().empty());
-    SetOutsideDataReaders({});
-    frame->DestroyWindow();
+}
+
+// The index chart takes the outside feed's packets of its serial and the
+// information service's list of the index or of its leading code; a stock
+// change forgets them.
+TEST(OutsideMinuteItems, TheIndexChartsInformationMarksItsMinutes)
+{
+    PanePage page(PaneClass::IndexTrend);
+    auto* pane = dynamic_cast<CCutMajorIndexTrend*>(page.Pane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->Count(), 200);
+    const StockCode index = pane->GetCurCode()->m_code;
+    const uint16_t type = index.m_wMarket;
+
+    OutsideDataReaders readers;
+    readers.serial = kOutsideSerial;
+    readers.minuteItems = &ThreeItems;
+    readers.minuteInformation = [](const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups) {
+        uint16_t t = 0;
+        std::memcpy(&t, answer, 2);
+        return t == 0x0501 && ThreeItems(answer, length, groups);
+    };
+    SetOutsideDataReaders(readers);
+    std::vector<uint8_t> other = OutsidePacket(0x0103, kOutsideSerial + 1, index);
+    pane->OnOutsideData(other.data(), page.View());
+    EXPECT_FALSE(pane->HasInformation()) << "another serial";
+    std::vector<uint8_t> feed = OutsidePacket(0x1113, kOutsideSerial, index);
+    pane->OnOutsideData(feed.data(), page.View());
+    ASSERT_TRUE(pane->HasInformation());
+    EXPECT_EQ(pane->InformationGroupAt(TimeToMinuteIndex(type, 1030)), 0);
+    EXPECT_EQ(pane->InformationGroupAt(TimeToMinuteIndex(type, 1305)), 1);
+
+    // The service's list of the leading code stands for the index.
+    pane->SetStockInfo(pane->GetCurCode());
+    EXPECT_FALSE(pane->HasInformation()) << "a stock change forgets the list";
+    std::vector<uint8_t> answer =
+        OutsidePacket(0x0501, static_cast<uint8_t>(NextRequestSerial(0) + 1), pane->LeadingCode());
+    pane->OnUpdate(answer.data(), page.View());
+    EXPECT_FALSE(pane->HasInformation()) << "an answer to an older request";
+    answer[2] = static_cast<uint8_t>(NextRequestSerial(0));
+    pane->OnUpdate(answer.data(), page.View());
+    EXPECT_TRUE(pane->HasInformation());
+    EXPECT_EQ(pane->InformationGroupAt(0), 0);
 }
 
 }  // namespace
