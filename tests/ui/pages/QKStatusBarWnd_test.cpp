@@ -534,3 +534,34 @@ TEST_F(StatusBarPageTest, TheIndexDialogWritesTheTickerAndItsFile)
     EXPECT_EQ(bytes.substr(0, 20), std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0\xb8\x0b\0\0", 20))
         << "the header, then the interval in milliseconds";
 }
+
+// The show flags the index dialog sets: a hidden third index leaves two
+// fields drawn, a hidden fourth three; any shown index takes the breadth
+// bars' place.
+TEST_F(StatusBarTest, ShownIndexFieldsAndTheBreadthBars)
+{
+    struct Case {
+        uint8_t third, fourth;
+        int fieldsDrawn;
+        bool bars;
+    } cases[] = {{0, 0, 2, true}, {1, 0, 3, false}, {1, 1, 4, false}, {0, 1, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "third " << int(c.third) << " fourth " << int(c.fourth));
+        bar.reset();
+        if (host && ::IsWindow(host->m_hWnd))
+            host->DestroyWindow();
+        Make();
+        bar->Ticker().m_bShowThird = c.third;
+        bar->Ticker().m_bShowFourth = c.fourth;
+        BreadthRecord market{500, 300, 1, 2, 3, 1000};
+        bar->UpdateMarketBreadth(&market, &market);
+        bar->Invalidate();
+        bar->UpdateWindow();
+        for (int field = 1; field < 4; ++field)
+            EXPECT_EQ(bar->FieldBoundary(field) > bar->FieldBoundary(field - 1), field < c.fieldsDrawn)
+                << "field " << field;
+        const tt::PixelGrid picture = tt::GrabWindow(bar->m_hWnd, true);
+        const int x = bar->IconRect().left - 129 + 4 + 5;
+        EXPECT_EQ(picture.at(x, bar->BreadthRect().top + 2) == RGB(255, 0, 0), c.bars);
+    }
+}
