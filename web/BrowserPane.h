@@ -4,6 +4,9 @@
 // view makes it by class name, so a program without it shows text only.
 
 #include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class CWnd;
 
 class IBrowserPane {
 public:
@@ -24,3 +27,17 @@ public:
 
 // Class name of the pane.
 inline constexpr const char* kBrowserPaneClass = "CQKHtmlManView";
+
+// The one-page web dialog the information panels open (made by class name,
+// "CDlgHtmlShow", where the browser exists).
+class IHtmlShowDialog {
+public:
+    virtual ~IHtmlShowDialog() = default;
+    // Creates the dialog window hidden; FALSE when it cannot be made.
+    virtual BOOL CreateHidden(CWnd* parent) = 0;
+    virtual void Navigate(const char* address) = 0;
+    virtual void SetTitle(const char* caption) = 0;
+    virtual void ShowAnimated() = 0;
+};
+
+inline constexpr const char* kHtmlShowDialogClass = "CDlgHtmlShow";

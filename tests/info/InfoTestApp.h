@@ -29,3 +29,15 @@ inline CWinApp& App()
 }
 
 }  // namespace info_test
+
+namespace info_test {
+
+// The application object and the GUI, once per test program.
+inline void EnsureGui()
+{
+    App();
+    static const bool once = AfxWinInit() != FALSE;
+    (void)once;
+}
+
+}  // namespace info_test
