@@ -7,6 +7,8 @@
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
+#include "platform/controls/Dialog.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/frame/FrameDefs.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/frame/View.h"
@@ -164,6 +166,50 @@ void CDlgToolBarRightBase::LayoutContent()
         SetHiddenBit(false);
     const SIZE size = m_sizeDefault;
     SetSizeForKey(0, &size);
+}
+
+CLvl2Simple::~CLvl2Simple() { ReleaseContent(); }
+
+void CLvl2Simple::CreateStarPanel()
+{
+    m_panelTried = true;
+    CObject* made = CRuntimeClass::CreateObject("CSpecialDialog");
+    auto* panel = dynamic_cast<CDialog*>(made);
+    if (!panel) {
+        delete made;
+        return;
+    }
+    if (!panel->Create(10312, this)) {
+        delete panel;
+        AfxMessageBox("Error creating Dialog");
+        return;
+    }
+    panel->ShowWindow(SW_SHOWNORMAL);
+    m_panel = panel;
+}
+
+void CLvl2Simple::ReleaseContent()
+{
+    CDlgToolBarRightBase::ReleaseContent();
+    if (m_panel) {
+        if (::IsWindow(m_panel->m_hWnd))
+            m_panel->DestroyWindow();
+        delete m_panel;
+        m_panel = nullptr;
+    }
+}
+
+void CLvl2Simple::LayoutContent()
+{
+    if (!m_panelTried && ::IsWindow(m_hWnd))
+        CreateStarPanel();
+    CDlgToolBarRightBase::LayoutContent();
+    if (m_panel && ::IsWindow(m_panel->m_hWnd)) {
+        CRect area;
+        GetClientRect(&area);
+        GetEdgeRect(&area, 0, 2);
+        m_panel->MoveWindow(0, 0, area.right, kPanelHeight);
+    }
 }
 
 BOOL CDlgToolBarRightBase::OnEraseBkgnd(CDC* pDC)

@@ -79,9 +79,20 @@ class CLvl2Simple : public CDlgToolBarRightBase {
     DECLARE_DYNAMIC(CLvl2Simple)
 public:
     static constexpr int kPanelHeight = 60;
+    ~CLvl2Simple() override;
+
+    void ReleaseContent() override;
+    void LayoutContent() override;
+    // The star-rating panel (made by class name with the bar, where the
+    // information views are part of the program); NULL without one.
+    CWnd* StarPanel() const { return m_panel; }
 
 protected:
     int TopPartHeight() const override { return kPanelHeight; }
+    void CreateStarPanel();
+
+    CWnd* m_panel = nullptr;
+    bool m_panelTried = false;
 };
 
 // Whether a stock counts as an ordinary A share for the right view's tabs.
