@@ -9,6 +9,7 @@
 #include "platform/controls/Menu.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/window/WinApp.h"
 #include "ui/shell/CustomizeDialog.h"
 
@@ -17,6 +18,8 @@ IMPLEMENT_DYNCREATE(CToolBarEx, CToolBar)
 BEGIN_MESSAGE_MAP(CToolBarEx, CToolBar)
     ON_WM_CREATE()
     ON_WM_PAINT()
+    ON_WM_NCCALCSIZE()
+    ON_WM_NCPAINT()
     ON_WM_DESTROY()
     ON_WM_CONTEXTMENU()
     ON_WM_LBUTTONDOWN()
@@ -160,6 +163,72 @@ void CToolBarEx::OnPaint()
             continue;
         dc.FillSolidRect(room.left + room.Width() / 2 - 1, room.top, 2, room.Height(), face);
     }
+    DrawOverflowMarks(&dc);
+}
+
+CRect CToolBarEx::FlatBorderLines() const
+{
+    if (!m_hWnd || !(GetToolBarCtrl().GetStyle() & TBSTYLE_FLAT))
+        return CRect(0, 0, 0, 0);
+    const DWORD style = m_dwStyle;
+    const int top = m_dwDockStyle == 0 ? 2 : (style & CBRS_BORDER_TOP) ? 1 : 0;
+    return CRect((style & CBRS_BORDER_LEFT) ? 1 : 0, top, (style & CBRS_BORDER_RIGHT) ? 1 : 0,
+                 (style & CBRS_BORDER_BOTTOM) ? 1 : 0);
+}
+
+void CToolBarEx::OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp)
+{
+    CToolBar::OnNcCalcSize(bCalcValidRects, lpncsp);
+    const CRect lines = FlatBorderLines();
+    RECT& client = lpncsp->rgrc[0];
+    client.left += lines.left;
+    client.top += lines.top;
+    client.right -= lines.right;
+    client.bottom -= lines.bottom;
+}
+
+void CToolBarEx::OnNcPaint()
+{
+    const CRect lines = FlatBorderLines();
+    if (lines.IsRectNull()) {
+        Default();
+        return;
+    }
+    CWindowDC dc(this);
+    CRect window;
+    GetWindowRect(&window);
+    window.OffsetRect(-window.left, -window.top);
+    // The three border colours are all the face colour.
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    dc.FillSolidRect(window.left, window.top, lines.left, window.Height(), face);
+    dc.FillSolidRect(window.left, window.top, window.Width(), lines.top, face);
+    dc.FillSolidRect(window.right - lines.right, window.top, lines.right, window.Height(), face);
+    dc.FillSolidRect(window.left, window.bottom - lines.bottom, window.Width(), lines.bottom, face);
+}
+
+namespace {
+
+// The glyph strip the overflow marks come from, made by the first bar that
+// draws them and kept for the program.
+CImageList* OverflowImages()
+{
+    static CImageList images;
+    static const bool made = images.Create(16129, 9, 0, RGB(255, 0, 255)) != FALSE;
+    return made ? &images : nullptr;
+}
+
+}  // namespace
+
+void CToolBarEx::DrawOverflowMarks(CDC* dc)
+{
+    CImageList* images = OverflowImages();
+    if (!dc || !images || !HasOverflowArea() || images->GetImageCount() <= OVERFLOW_MARK_LEFT)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const int top = client.bottom - TOOLBAR_OVERFLOW_HEIGHT;
+    images->Draw(dc, OVERFLOW_MARK_LEFT, CPoint(client.left, top), ILD_TRANSPARENT);
+    images->Draw(dc, OVERFLOW_MARK_RIGHT, CPoint(client.right - 13, top), ILD_TRANSPARENT);
 }
 
 void CToolBarEx::DrawGripper(CDC* pDC, const CRect& rect)

@@ -83,9 +83,21 @@ public:
     // with the gripper style).
     void DrawGripper(CDC* pDC, const CRect& rect) override;
 
+    // A flat bar's border: one line on each side its border style names
+    // (two at the top of a bar that cannot dock), in the face colour, outside
+    // its client area. Empty without the flat style.
+    CRect FlatBorderLines() const;
+    // The overflow marks of a bar docked on the side (images 19 and 18 of
+    // the glyph strip at the left and right of the overflow area's top).
+    void DrawOverflowMarks(CDC* dc);
+    static constexpr int OVERFLOW_MARK_LEFT = 19;
+    static constexpr int OVERFLOW_MARK_RIGHT = 18;
+
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnPaint();
+    afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+    afx_msg void OnNcPaint();
     afx_msg void OnDestroy();
     afx_msg void OnContextMenu(CWnd*, CPoint) {}
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);

@@ -114,6 +114,7 @@ void CToolBarEx2::OnPaint()
             continue;
         PaintButton(dc, i, hot, leftDown, pointer);
     }
+    DrawOverflowMarks(dc);
     dc->SelectObject(oldFont);
 }
 

@@ -75,7 +75,7 @@ TEST_F(ToolBarEx2Test, TheFaceACheckedButtonsBoxAndASeparatorLine)
 {
     m_bar->Invalidate();
     ASSERT_TRUE(DrainMessages());
-    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, false);
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, true);
     tidemark::testing::SaveWindowPng(m_bar->m_hWnd, testing_support::PicturePath("toolbar-ex2.png"), false);
     const COLORREF face = CToolBarEx2::FaceColor();
     const COLORREF highlight = ::GetSysColor(COLOR_HIGHLIGHT);
@@ -104,7 +104,7 @@ TEST_F(ToolBarEx2Test, AHotButtonIsBoxedAndItsImageLiftedAboveItsShadow)
     m_bar->GetToolBarCtrl().SetHotItem(0);
     m_bar->Invalidate();
     ASSERT_TRUE(DrainMessages());
-    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, false);
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, true);
     tidemark::testing::SaveWindowPng(m_bar->m_hWnd, testing_support::PicturePath("toolbar-ex2-hot.png"), false);
     const CRect hot = ItemRect(0);
     EXPECT_EQ(grab.at(hot.left + 1, hot.top + 1), CToolBarEx2::HotFill(false, true, false));
@@ -140,7 +140,7 @@ TEST_F(ToolBarEx2Test, AnEmbeddedControlGoesWhileTheBarIsDockedOnTheLeft)
         return rect;
     };
     auto whiteInBar = [this] {
-        const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, false);
+        const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, true);
         int white = 0;
         for (int y = 0; y < grab.height; ++y)
             for (int x = 0; x < grab.width; ++x)

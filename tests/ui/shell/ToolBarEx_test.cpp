@@ -441,7 +441,7 @@ TEST_F(ToolBarExTest, TheGripperIsABandOfDotsAlongTheLeadingEdge)
 {
     m_bar->Invalidate();
     ASSERT_TRUE(DrainMessages());
-    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, false);
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, true);
     tidemark::testing::SaveWindowPng(m_bar->m_hWnd, testing_support::PicturePath("toolbar-gripper.png"), false);
     CRect client;
     m_bar->GetClientRect(&client);
@@ -451,6 +451,70 @@ TEST_F(ToolBarExTest, TheGripperIsABandOfDotsAlongTheLeadingEdge)
     EXPECT_NE(grab.at(4, 4), dot) << "dots, not a line";
     EXPECT_NE(grab.at(3, 5), dot) << "dots, not a line";
     EXPECT_NE(grab.at(3, client.bottom - 8), dot) << "the band ends 8 pixels before the end";
+}
+
+// A flat bar's border lies outside its client area: two lines at the top of
+// a bar that cannot dock, one on each side its border style names.
+TEST_F(ToolBarExTest, AFlatBarsBorderLinesLieOutsideItsClientArea)
+{
+    auto text = [](const CRect& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    auto clientOffset = [this] {
+        CRect window;
+        CRect client;
+        m_bar->GetWindowRect(&window);
+        m_bar->GetClientRect(&client);
+        m_bar->ClientToScreen(&client);
+        return CRect(client.left - window.left, client.top - window.top, window.right - client.right,
+                     window.bottom - client.bottom);
+    };
+    auto frameChanged = [this] {
+        m_bar->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    };
+    m_bar->SetBarStyle((m_bar->GetBarStyle() & ~CBRS_BORDER_ANY) | CBRS_BORDER_TOP | CBRS_BORDER_BOTTOM);
+    frameChanged();
+    EXPECT_EQ(text(m_bar->FlatBorderLines()), "0,2,0,1") << "the fixture's bar cannot dock";
+    EXPECT_EQ(text(clientOffset()), "0,2,0,1");
+    m_bar->SetBarStyle((m_bar->GetBarStyle() & ~CBRS_BORDER_ANY) | CBRS_BORDER_LEFT | CBRS_BORDER_BOTTOM);
+    m_bar->EnableDocking(CBRS_ALIGN_ANY);
+    frameChanged();
+    EXPECT_EQ(text(clientOffset()), "1,0,0,1") << "a dockable bar: the sides its style names";
+    ASSERT_TRUE(DrainMessages());
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, false);
+    EXPECT_EQ(grab.at(0, grab.height / 2), ::GetSysColor(COLOR_BTNFACE)) << "the left line in the face colour";
+}
+
+// The overflow marks stand at the top of the overflow area of a bar docked on
+// the side; a bar docked across and the main tool bar show none.
+TEST_F(ToolBarExTest, ASideDockedBarShowsTheOverflowMarksAboveItsLastFiftyPixels)
+{
+    m_frame->EnableDocking(CBRS_ALIGN_ANY);
+    m_bar->EnableDocking(CBRS_ALIGN_ANY);
+    auto marks = [this](const char* picture) {
+        m_frame->RecalcLayout();
+        m_bar->Invalidate();
+        EXPECT_TRUE(DrainMessages());
+        tidemark::testing::SaveWindowPng(m_frame->m_hWnd, testing_support::PicturePath(picture), false);
+        const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_bar->m_hWnd, true);
+        CRect client;
+        m_bar->GetClientRect(&client);
+        const int top = client.bottom - TOOLBAR_OVERFLOW_HEIGHT;
+        // Image 19, a column of dots, at the left; image 18, two down
+        // chevrons, 13 pixels from the right.
+        const bool dots = grab.at(client.left + 3, top + 1) == 0 && grab.at(client.left + 3, top + 4) == 0 &&
+                          grab.at(client.left + 3, top + 3) != 0;
+        const bool chevrons = grab.at(client.right - 13 + 4, top + 2) == 0 && grab.at(client.right - 13 + 4, top + 6) == 0;
+        return std::make_pair(dots, chevrons);
+    };
+    m_frame->DockControlBar(m_bar, AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_EQ(marks("toolbar-overflow-left.png"), std::make_pair(true, true));
+    m_frame->DockControlBar(m_bar, AFX_IDW_DOCKBAR_TOP);
+    EXPECT_EQ(marks("toolbar-overflow-top.png"), std::make_pair(false, false));
+    m_frame->DockControlBar(m_bar, AFX_IDW_DOCKBAR_LEFT);
+    m_bar->SetStateId(MAIN_TOOLBAR_STATE_ID);
+    EXPECT_EQ(marks("toolbar-overflow-main.png"), std::make_pair(false, false));
 }
 
 TEST_F(ToolBarExTest, BarsOfTheSharingIdsStandInTheMainToolBarsRow)
