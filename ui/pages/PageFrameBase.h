@@ -39,6 +39,12 @@ public:
     // the page, as the 下单 button of the tab strips asks; the data page
     // frames act on it.
     virtual void RunConfiguredLink(const CString& /*value*/, const CString& /*section*/, const CString& /*text*/) {}
+    // The market class (type & 0xF000) of the active page's current stock,
+    // 4096 when it shows none, 0 for no page (the status bar's clock
+    // watches it).
+    virtual int CurrentMarketClass() { return 0; }
+    // Puts up the menus and the tool bar of the current market class again.
+    virtual void ApplyFrameMenus(int /*flags*/) {}
 
     // Runs the frame's StartFirstPage when no page has started the program
     // yet; 1 when it ran. Called after a page frame's initial update.

@@ -341,6 +341,7 @@ void CQKStatusBarWnd::OnTimer(UINT_PTR nIDEvent)
         m_clockText = CTime::GetCurrentTime().Format("%H:%M:%S");
         InvalidateRect(&m_rectIcons, FALSE);
         InvalidateRect(&m_rectClock, FALSE);
+        FollowMarketClass();
         break;
     case kBlinkTimer:
         if (m_nBlink) {
@@ -396,6 +397,19 @@ void CQKStatusBarWnd::ResetTickerTexts()
         m_items[static_cast<size_t>(base + 4)].text = "    —";
     }
     m_bItemsMade = true;
+}
+
+// The active page's menus follow the market class of its stock: a page
+// turning from stocks to futures, say, puts up the futures menus.
+void CQKStatusBarWnd::FollowMarketClass()
+{
+    static int lastClass = 0;
+    CPageFrameBase* frame = GetActivePageFrame();
+    const int marketClass = frame ? frame->CurrentMarketClass() : 0;
+    if (marketClass == 0 || marketClass == lastClass)
+        return;
+    frame->ApplyFrameMenus(0);
+    lastClass = marketClass;
 }
 
 void CQKStatusBarWnd::RotateTicker()

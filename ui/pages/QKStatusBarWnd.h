@@ -94,6 +94,7 @@ protected:
 
     void ResetTickerTexts();
     void RotateTicker();
+    void FollowMarketClass();
     void StartRotation();
     void PaintTicker(CDC& dc);
     void PaintBreadth(CDC& dc, CRect area);

@@ -349,6 +349,10 @@ public:
     std::vector<std::pair<WPARAM, StockCode>> shown;
     int marketRequests = 0;
     void RequestMarketQuotes(int) override { ++marketRequests; }
+    int marketClass = 0;
+    int menusApplied = 0;
+    int CurrentMarketClass() override { return marketClass; }
+    void ApplyFrameMenus(int) override { ++menusApplied; }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -563,5 +567,25 @@ TEST_F(StatusBarTest, ShownIndexFieldsAndTheBreadthBars)
         const tt::PixelGrid picture = tt::GrabWindow(bar->m_hWnd, true);
         const int x = bar->IconRect().left - 129 + 4 + 5;
         EXPECT_EQ(picture.at(x, bar->BreadthRect().top + 2) == RGB(255, 0, 0), c.bars);
+    }
+}
+
+// Each clock tick compares the active page's market class with the last
+// one seen: a new class (never "none") puts up that class's menus.
+TEST_F(StatusBarPageTest, TheClockPutsUpTheMenusOfANewMarketClass)
+{
+    CChartFrame* frame = OpenChart();
+    ASSERT_TRUE(frame);
+    tt::ManualTimerClock clock;
+    Make();
+    struct Step {
+        int marketClass;
+        int applied;
+    } steps[] = {{0x1000, 1}, {0x1000, 1}, {0, 1}, {0x4000, 2}, {0x1000, 3}};
+    for (const Step& s : steps) {
+        frame->marketClass = s.marketClass;
+        clock.Advance(1000ms);
+        PumpPending();
+        EXPECT_EQ(frame->menusApplied, s.applied) << "class " << s.marketClass;
     }
 }
