@@ -222,6 +222,12 @@ public:
     virtual CString GetTitle() { return "报价表"; }
     virtual CString GetSubTitle() { return CString(); }
     virtual bool IsHeaderHidden() { return false; }
+    // Whether the grid has scroll bars of its own. A direction with neither
+    // its own bar nor a host's skinned bar has nothing to scroll: a bar set
+    // up only to be hidden again changed the grid's size, and the size change
+    // set it up again, without end.
+    virtual bool HasVertScrollBar() { return true; }
+    virtual bool HasHorzScrollBar() { return true; }
     // The title some grids draw in place of their hidden header; true when drawn.
     virtual bool DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font) { return false; }
     virtual int GetGridLineOptionID() { return 0; }

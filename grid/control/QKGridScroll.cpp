@@ -66,8 +66,10 @@ void CQKGridCtrl::UpdateScrollBars()
     if (area.IsRectEmpty())
         return;
     const int height = GetVirtualHeight() - GetFixedRowHeight();
-    m_vScrollMax = area.Height() < height ? height - 1 : 0;
-    m_hScrollMax = std::max(0, GetVirtualWidth() - GetFixedColumnWidth() - 1);
+    const bool vertical = m_skinBars[1] || (HasVertScrollBar() && !IsHeaderHidden());
+    const bool horizontal = m_skinBars[0] || HasHorzScrollBar();
+    m_vScrollMax = vertical && area.Height() < height ? height - 1 : 0;
+    m_hScrollMax = horizontal ? std::max(0, GetVirtualWidth() - GetFixedColumnWidth() - 1) : 0;
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE;

@@ -41,6 +41,8 @@ public:
     static void SetRowsPerRanking(int rows);
 
     bool IsHeaderHidden() override { return true; }
+    bool HasVertScrollBar() override { return false; }
+    bool HasHorzScrollBar() override { return false; }
     DWORD GetGridLineStyle() override { return 0x80001; }
     bool DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font) override;
 
