@@ -168,6 +168,12 @@ void CViewMulti::LayoutContent(RECT rect, int flags)
     m_pGrid->RecalcLayout();
     for (CViewMultiCell* cell : m_cells)
         cell->LayoutContent(RECT{}, -1);
+    // The cells paint together with the lines between them: left to the
+    // paint queue one by one, a cell showed for a while (or, on a busy
+    // queue, for good) what the screen held there before, such as the
+    // scroll bars of the page behind, restored as this one opened maximised.
+    if (IsWindowVisible())
+        m_pGrid->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void CViewMulti::OnDraw(CDC* pDC)

@@ -351,4 +351,44 @@ TEST_F(RankingPageTest, NineGridsFedByOneAnswer)
     EXPECT_FALSE(sent.empty()) << "the rankings were asked for again";
 }
 
+// A filled ranking page whose frame is restored to a small size (another page
+// opened maximised in front of it): the grids hold more rows than they show
+// but take no scroll bar of their own. Setting one up made the grid smaller,
+// hiding it made the grid larger again, and the two sizes called each other
+// until the stack ran out.
+TEST_F(RankingPageTest, GridsShrunkBelowTheirRowsShowNoScrollBars)
+{
+    tt::ManualTimerClock clock;
+    CViewMulti* page = Open(0);
+    ASSERT_NE(page, nullptr);
+    PageStockRecord block;
+    block.m_nPageKind = 272;
+    block.m_nParam = 0x100 | 74;
+    block.m_code.m_wMarket = 0x1141;
+    ASSERT_EQ(page->ChangeStock(&block, 1, 1, 0, 0), 9);
+    clock.Advance(std::chrono::milliseconds(200));
+    tt::DrainMessages();
+    ASSERT_FALSE(sent.empty());
+    const std::vector<uint8_t>& batch = sent.back();
+    const uint8_t ranking[] = {0x05, 0x02};
+    const auto at = std::search(batch.begin(), batch.end(), std::begin(ranking), std::end(ranking));
+    ASSERT_NE(at, batch.end());
+    CPymGridTableSpe::SetRowsPerRanking(10);
+    const std::vector<uint8_t> answer = RankingAnswerOf(*(at + 2), 0x01FF, 10, 0);
+    ASSERT_EQ(page->ProcessRankingAnswer(answer.data(), answer.size()), 1);
+    ASSERT_EQ(page->GetRankingGrid(8)->GetRowCount(), 11) << "ten ranked rows under the title row";
+
+    auto* frame = static_cast<CMDIChildWnd*>(page->GetParentFrame());
+    frame->MDIRestore();
+    frame->MoveWindow(0, 0, 240, 200);
+    tt::DrainMessages();
+    for (int cell = 0; cell < 9; ++cell) {
+        CPymGridTableSpe* grid = page->GetRankingGrid(cell);
+        CRect client;
+        grid->GetClientRect(&client);
+        EXPECT_LT(client.Height(), 11 * 21) << "cell " << cell + 1 << " is smaller than its rows";
+        EXPECT_FALSE(grid->GetStyle() & (WS_VSCROLL | WS_HSCROLL)) << "cell " << cell + 1 << " shows a scroll bar";
+    }
+}
+
 }  // namespace

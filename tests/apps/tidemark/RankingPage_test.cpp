@@ -1,0 +1,209 @@
+// The ranking page in the running program on a generated data root: the
+// main menu page's 特别报道 → 综合指标排名 opens nine ranking grids, which the
+// local data server fills from the day's stored ranking answer. Every cell
+// shows its title, and nothing of the page behind (the menu page's scroll
+// bars, restored as the ranking page opened maximised) shows through a cell,
+// neither as the page opens nor once it is filled.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+
+std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
+bool IsCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
+bool IsRedLine(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
+// The light face of a scroll bar's track, thumb and arrows.
+bool IsScrollFace(QRgb c) { return Luminance(c) > 170 && std::abs(qRed(c) - qBlue(c)) < 40; }
+// Text of the titles (light grey) and of the rows (names, prices, values).
+bool IsText(QRgb c) { return Luminance(c) > 90 && !IsRedLine(c); }
+
+int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
+            n += colour(screen.pixel(x, y));
+    return n;
+}
+
+bool ShowsMenuTitle(const QImage& s) { return CountIn(s, QRect(340, 60, 600, 140), IsCyan) > 300; }
+bool ShowsRootLevel(const QImage& s)
+{
+    return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsYellow) > 300 &&
+           CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
+}
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+
+std::optional<QPoint> HomeItem(const QImage& s)
+{
+    for (int y = s.height() - 120; y < s.height() - 10; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (IsYellow(s.pixel(x, y)))
+                return QPoint(x + 4, y + 2);
+    return std::nullopt;
+}
+
+// The page area below the menu and tool band and above the status bar, cut
+// in three by three at the red lines between the cells.
+struct Cells {
+    int xs[4];
+    int ys[4];
+    QRect Cell(int k) const { return QRect(xs[k % 3] + 2, ys[k / 3] + 2, xs[k % 3 + 1] - xs[k % 3] - 4, ys[k / 3 + 1] - ys[k / 3] - 4); }
+    QRect Title(int k) const { QRect c = Cell(k); return QRect(c.left(), c.top(), c.width(), 18); }
+    QRect Rows(int k) const { QRect c = Cell(k); return QRect(c.left(), c.top() + 24, c.width(), c.height() - 24); }
+};
+
+std::optional<Cells> FindCells(const QImage& s)
+{
+    // The page's top edge: the first black row under the tool band.
+    int top = -1;
+    for (int y = 60; y < 200 && top < 0; ++y)
+        if (Luminance(s.pixel(s.width() / 2, y)) < 10 && Luminance(s.pixel(20, y + 2)) < 10)
+            top = y;
+    if (top < 0)
+        return std::nullopt;
+    std::vector<int> xs, ys;
+    for (int x = 10; x < s.width() - 10; ++x)
+        if (IsRedLine(s.pixel(x, top + 60)) && (xs.empty() || x - xs.back() > 20))
+            xs.push_back(x);
+    for (int y = top + 10; y < s.height() - 60; ++y)
+        if (IsRedLine(s.pixel(60, y)) && (ys.empty() || y - ys.back() > 20))
+            ys.push_back(y);
+    if (xs.size() != 2 || ys.size() != 2)
+        return std::nullopt;
+    int bottom = ys[1];
+    while (bottom < s.height() - 1 && Luminance(s.pixel(4, bottom + 1)) < 40)
+        ++bottom;
+    return Cells{{0, xs[0], xs[1], s.width() - 1}, {top, ys[0], ys[1], bottom}};
+}
+
+// Scroll bars: lines of the light face at least 40 pixels long, down or
+// across (no text of the page has such strokes).
+int ScrollBarLines(const QImage& s, const QRect& r)
+{
+    int lines = 0;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        int run = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if ((run = IsScrollFace(s.pixel(x, y)) ? run + 1 : 0) == 40)
+                ++lines;
+    }
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int run = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((run = IsScrollFace(s.pixel(x, y)) ? run + 1 : 0) == 40)
+                ++lines;
+    }
+    return lines;
+}
+
+bool AllCellsFilled(const QImage& s)
+{
+    std::optional<Cells> cells = FindCells(s);
+    if (!cells)
+        return false;
+    for (int k = 0; k < 9; ++k)
+        if (CountIn(s, cells->Rows(k), IsText) < 400)
+            return false;
+    return true;
+}
+
+class RankingPageTest : public VirtualScreenTest {
+protected:
+    QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+};
+
+TEST_F(RankingPageTest, NineGridsShowTheDaysRankingsUnderTheirTitles)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::filesystem::create_directories(root.path() / "Setting");
+    std::ofstream(root.path() / "Setting" / "ReportTab.ini") << "[1000]\n主页=82;0;1101;;400\n";
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    QImage screen = GrabUntil(program, &ShowsBoard, 30s);
+    ASSERT_TRUE(ShowsBoard(screen));
+
+    const std::optional<QPoint> home = HomeItem(screen);
+    ASSERT_TRUE(home) << "no 主页 item on the board's strip";
+    m_x->Click(window->id, home->x() - window->x, home->y() - window->y);
+    ASSERT_TRUE(ShowsRootLevel(GrabUntil(program, &ShowsRootLevel, 30s))) << "no main menu page";
+    for (int i = 0; i < 5; ++i)
+        m_x->PressKey(window->id, XK_Down);
+    m_x->PressKey(window->id, XK_Return);
+    for (int i = 0; i < 6; ++i)
+        m_x->PressKey(window->id, XK_Down);
+    m_x->PressKey(window->id, XK_Return);
+
+    screen = Save(GrabUntil(program, [](const QImage& s) { return FindCells(s).has_value(); }, 30s),
+                  "ranking-page-opened.png");
+    for (int k = 0; k < 9 && FindCells(screen); ++k) {
+        SCOPED_TRACE("opened, cell " + std::to_string(k + 1));
+        EXPECT_EQ(ScrollBarLines(screen, FindCells(screen)->Cell(k)), 0) << "a scroll bar stands in the cell";
+    }
+    screen = Save(GrabUntil(program, &AllCellsFilled, 30s), "ranking-page.png");
+    std::optional<Cells> cells = FindCells(screen);
+    ASSERT_TRUE(cells) << "no three by three cells";
+    for (int k = 0; k < 9; ++k) {
+        SCOPED_TRACE("cell " + std::to_string(k + 1));
+        EXPECT_GT(CountIn(screen, cells->Title(k), IsText), 40) << "the cell shows no title";
+        EXPECT_GT(CountIn(screen, cells->Rows(k), IsText), 400) << "the cell shows no ranked stocks";
+        EXPECT_EQ(ScrollBarLines(screen, cells->Cell(k)), 0) << "a scroll bar stands in the cell";
+    }
+
+
+
+    // "61" brings the board back in front; the ranking page, restored behind
+    // it, shrinks its grids below their rows (this ended the program once).
+    m_x->PressKey(window->id, '6');
+    std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
+    ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
+    m_x->PressKey(wizard->id, '1');
+    // The wizard shows the code's line chosen (its dark blue band) before
+    // Enter picks it.
+    const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (CountIn(m_x->GrabScreen(), box, IsNavy) < 500 && std::chrono::steady_clock::now() < deadline) {
+    }
+    m_x->PressKey(wizard->id, XK_Return);
+    screen = Save(GrabUntil(program, &ShowsBoard, 30s), "ranking-page-board-again.png");
+    EXPECT_TRUE(ShowsBoard(screen)) << "\"61\" brings the board back";
+    ASSERT_FALSE(program.Ended()) << "the program ended";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
