@@ -531,7 +531,8 @@ RankingSample RankingSampleOf(const StockPlan& plan, const CStockInfo& info, con
     s.last = image.block[3];
     s.high = image.block[1];
     s.low = image.block[2];
-    s.fiveMinutesAgo = bars.size() > 5 ? bars[bars.size() - 6].m_nClose : bars.front().m_nOpen;
+    for (size_t k = 0; k < 6; ++k)
+        s.closingMinutes[k] = bars.size() + k >= 6 ? bars[bars.size() + k - 6].m_nClose : bars.front().m_nOpen;
     for (int level = 0; level < 5; ++level) {
         s.bidVolume += image.block[7 + 2 * level];
         s.askVolume += image.block[17 + 2 * level];
@@ -546,7 +547,9 @@ RankingSample RankingSampleOf(const StockPlan& plan, const CStockInfo& info, con
 
 // The day's rankings of each Shanghai and Shenzhen share market and of both
 // together (0x1301, as the ranking page asks for all A shares), stored as a
-// received ranking answer is.
+// received ranking answer is: the stored file is named by the answer's
+// minutes, and a page asks for the file of its list's number (0, or 1 for
+// the main menu's ranking lists), so both are written.
 void WriteRankings(const std::vector<RankingSample>& samples)
 {
     constexpr int kRows = 30;
@@ -557,8 +560,10 @@ void WriteRankings(const std::vector<RankingSample>& samples)
                 members.push_back(s);
         if (members.empty())
             continue;
-        const std::vector<uint8_t> answer = BuildRankingAnswer(market, members, kRows);
-        WriteAnswer(answer.data(), static_cast<int>(answer.size()), 0);
+        for (int minutes : {0, 1}) {
+            const std::vector<uint8_t> answer = BuildRankingAnswer(market, members, kRows, minutes);
+            WriteAnswer(answer.data(), static_cast<int>(answer.size()), 0);
+        }
     }
 }
 
