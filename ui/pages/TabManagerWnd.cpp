@@ -310,6 +310,13 @@ void CTabManagerWnd::OnTimer(UINT_PTR nIDEvent)
     }
     KillTimer(nIDEvent);
     m_nRefreshTimer = 0;
+    // A refresh due while frames are being made waits for the next second:
+    // otherwise the start page, made while the program starts, would keep
+    // an unmarked tab until the next page change.
+    if (m_bBusy) {
+        StartRefreshTimer();
+        return;
+    }
     Refresh();
 }
 

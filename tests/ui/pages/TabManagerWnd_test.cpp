@@ -255,6 +255,28 @@ TEST_F(PageTabsTest, WorkAreasAreSavedAndRestored)
     EXPECT_FALSE(SaveWorkAreaPage(&page)) << "no current work area";
 }
 
+// The program starts its first page while it holds the manager busy for
+// longer than the refresh's second: the refresh comes again afterwards and
+// marks the page's tab.
+TEST_F(PageTabsTest, APageMadeWhileBusyGetsItsTabMarkedOnceTheBusyTimeEnds)
+{
+    tt::ManualTimerClock clock;
+    Attach();
+    main->ShowWindow(SW_SHOW);
+    {
+        TabManagerBusyScope busy;
+        CCommandLineInfo info;
+        ASSERT_TRUE(ProcessPageShellCommand(App(), info));
+        clock.Advance(3000ms);
+        PumpPending();
+        ASSERT_EQ(TabTexts(), std::vector<std::string>{"动态显示牌"});
+        EXPECT_EQ(Strip()->GetCurSel(), -1) << "no refresh while busy";
+    }
+    clock.Advance(1000ms);
+    PumpPending();
+    EXPECT_EQ(Strip()->GetCurSel(), 0);
+}
+
 TEST_F(PageTabsTest, DamagedWorkAreaFileOpensWithoutTabs)
 {
     const std::string damaged = "[看盘\r\n\x01\x02=\r\n=x\r\n";
