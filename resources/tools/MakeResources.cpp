@@ -133,6 +133,62 @@ void ProgramStrip(HDC dc, const RECT& r, int index)
     }
 }
 
+// The main tool bar's 16 x 15 buttons in the button greys the bar maps to the
+// system colours (black outlines, 0x808080 shadows, white lights) on the
+// 0xC0C0C0 mask: the board, the detail table, the multi-chart, the report,
+// the finance chart, the download and the information tree.
+void ToolImage(HDC dc, const RECT& r, int index)
+{
+    const COLORREF black = RGB(0, 0, 0), shadow = RGB(128, 128, 128), light = RGB(255, 255, 255);
+    auto box = [&](int l, int t, int rr, int b, COLORREF fill) {
+        Solid(dc, RECT{r.left + l, r.top + t, r.left + rr, r.top + b}, black);
+        Solid(dc, RECT{r.left + l + 1, r.top + t + 1, r.left + rr - 1, r.top + b - 1}, fill);
+    };
+    switch (index) {
+    case 0:  // the board: a sheet with rows
+        box(1, 1, 14, 13, light);
+        for (int row = 0; row < 4; ++row)
+            Solid(dc, RECT{r.left + 3, r.top + 3 + 2 * row, r.left + 12, r.top + 4 + 2 * row}, kPalette[row % 3]);
+        break;
+    case 1:  // the detail table: a sheet with columns
+        box(1, 1, 14, 13, light);
+        for (int col = 0; col < 3; ++col)
+            Solid(dc, RECT{r.left + 3 + 3 * col, r.top + 3, r.left + 4 + 3 * col, r.top + 11}, shadow);
+        break;
+    case 2:  // the multi-chart: four panes
+        for (int i = 0; i < 4; ++i)
+            box(1 + 7 * (i % 2), 1 + 6 * (i / 2), 8 + 7 * (i % 2), 7 + 6 * (i / 2), i % 3 ? light : kPalette[i]);
+        break;
+    case 3:  // the report: bars
+        for (int i = 0; i < 4; ++i)
+            box(1 + 3 * i, 12 - 3 * i, 4 + 3 * i, 14, kPalette[i]);
+        break;
+    case 4:  // the finance chart: a coin
+        Shape(dc, RECT{r.left, r.top, r.right, r.bottom - 1}, 1, RGB(230, 180, 0));
+        Solid(dc, RECT{r.left + 7, r.top + 4, r.left + 9, r.top + 11}, shadow);
+        break;
+    case 5: {  // the download: an arrow down to a tray
+        const POINT arrow[] = {{r.left + 3, r.top + 5}, {r.left + 12, r.top + 5}, {r.left + 7, r.top + 10}};
+        HBRUSH brush = ::CreateSolidBrush(RGB(0, 140, 60));
+        HGDIOBJ old = ::SelectObject(dc, brush);
+        ::Polygon(dc, arrow, 3);
+        ::SelectObject(dc, old);
+        ::DeleteObject(brush);
+        Solid(dc, RECT{r.left + 6, r.top + 1, r.left + 9, r.top + 6}, RGB(0, 140, 60));
+        box(1, 11, 15, 14, shadow);
+        break;
+    }
+    default:  // the information tree: a root and two leaves
+        box(1, 1, 7, 6, RGB(240, 200, 60));
+        Solid(dc, RECT{r.left + 3, r.top + 6, r.left + 4, r.top + 12}, shadow);
+        Solid(dc, RECT{r.left + 3, r.top + 8, r.left + 8, r.top + 9}, shadow);
+        Solid(dc, RECT{r.left + 3, r.top + 11, r.left + 8, r.top + 12}, shadow);
+        box(8, 6, 14, 10, light);
+        box(8, 10, 14, 14, light);
+        break;
+    }
+}
+
 void CheckBox(HDC dc, const RECT& r, int index)
 {
     RECT box{r.left + 2, r.top + 2, r.left + 15, r.top + 15};
@@ -416,6 +472,7 @@ int main(int argc, char** argv)
         {30998, 16, 16, 8, white, Generic},
         {10195, 16, 16, 2, silver, [](HDC d, const RECT& r, int i) { i ? Document(d, r, false) : Folder(d, r, RGB(240, 190, 40)); }},
         {28598, 24, 24, 16, silver, Generic},          // tool bar buttons
+        {30859, 16, 15, 7, silver, ToolImage},         // the main tool bar (toolbars/30859.toolbar)
         {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},
         {28619, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 0); }},
         {30999, 120, 20, 1, RGB(206, 211, 214), Picture},

@@ -355,11 +355,61 @@ void CToolBarEx::SetTextOption(int option, BOOL relayout)
     ApplyTextOptionToAll(relayout);
 }
 
+HBITMAP CToolBarEx::MakeOptionBitmap(UINT resourceId, CSize image)
+{
+    tidemark::frame::ToolBarResource resource;
+    if (!tidemark::frame::LoadToolBarResource(resourceId, resource))
+        return nullptr;
+    const int count = static_cast<int>(std::count_if(resource.items.begin(), resource.items.end(),
+                                                     [](UINT id) { return id != 0; }));
+    CBitmap source;
+    if (count == 0 || !source.LoadBitmap(resourceId))
+        return nullptr;
+    BITMAP info{};
+    source.GetBitmap(&info);
+    CClientDC screen(nullptr);
+    CDC from;
+    CDC to;
+    from.CreateCompatibleDC(&screen);
+    to.CreateCompatibleDC(&screen);
+    CBitmap* oldFrom = from.SelectObject(&source);
+    // The button greys of the picture become the system's button colours;
+    // the strip's mask colour stays the mask.
+    const std::pair<COLORREF, int> greys[] = {
+        {RGB(0, 0, 0), COLOR_BTNTEXT}, {RGB(128, 128, 128), COLOR_BTNSHADOW}, {RGB(255, 255, 255), COLOR_BTNHIGHLIGHT}};
+    for (int y = 0; y < info.bmHeight; ++y)
+        for (int x = 0; x < info.bmWidth; ++x) {
+            const COLORREF pixel = from.GetPixel(x, y);
+            for (const auto& [grey, system] : greys)
+                if (pixel == grey)
+                    from.SetPixel(x, y, ::GetSysColor(system));
+        }
+    CBitmap strip;
+    strip.CreateCompatibleBitmap(&screen, count * image.cx, image.cy);
+    CBitmap* oldTo = to.SelectObject(&strip);
+    to.SetStretchBltMode(COLORONCOLOR);
+    to.StretchBlt(0, 0, count * image.cx, image.cy, &from, 0, 0, std::min<int>(info.bmWidth, count * resource.width),
+                  resource.height, SRCCOPY);
+    to.SelectObject(oldTo);
+    from.SelectObject(oldFrom);
+    return static_cast<HBITMAP>(strip.Detach());
+}
+
 void CToolBarEx::SetIconOption(int option, BOOL relayout)
 {
     g_iconOption = option == 1 ? 1 : 0;
     const CSize image = g_iconOption ? CSize(24, 24) : CSize(16, 15);
-    GetToolBarCtrl().SetBitmapSize(image);
+    if (HBITMAP strip = m_stateId > 0 ? MakeOptionBitmap(static_cast<UINT>(m_stateId), image) : nullptr) {
+        SetSizes(CSize(image.cx + 7, image.cy + 7), image);
+        SetBitmap(strip);  // the bar owns the strip from now on
+        // A new text-row count makes the control measure its buttons again.
+        CToolBarCtrl& control = GetToolBarCtrl();
+        const int rows = g_textOption == TOOLBAR_TEXT_NONE ? 0 : 1;
+        control.SetMaxTextRows(rows + 1);
+        control.SetMaxTextRows(rows);
+    } else {
+        GetToolBarCtrl().SetBitmapSize(image);
+    }
     if (relayout)
         Relayout();
 }

@@ -59,7 +59,13 @@ public:
     // customisable.
     void InitButtonTable(const std::vector<ToolButtonInfo>* extra);
     void SetTextOption(int option, BOOL relayout);
+    // Also rebuilds the bar's images from its tool bar bitmap at the
+    // option's size (16 x 15 or 24 x 24), the button greys in the system's
+    // colours; a bar without that bitmap keeps its images.
     void SetIconOption(int option, BOOL relayout);
+    // The bitmap strip of the resource's buttons with the button greys
+    // mapped, stretched to `image` per button; NULL without the resource.
+    static HBITMAP MakeOptionBitmap(UINT resourceId, CSize image);
     static int GetTextOption();
     static int GetIconOption();
     void EnableToolButton(UINT commandId, BOOL enable);

@@ -517,6 +517,51 @@ TEST_F(ToolBarExTest, ASideDockedBarShowsTheOverflowMarksAboveItsLastFiftyPixels
     EXPECT_EQ(marks("toolbar-overflow-main.png"), std::make_pair(false, false));
 }
 
+// The icon option rebuilds the main tool bar's images from its bitmap: large
+// images are 24 x 24, and the bitmap's button greys show in the system's
+// button colours (here a green shadow colour).
+TEST_F(ToolBarExTest, TheIconOptionRebuildsTheImagesAtItsSizeInTheSystemsButtonColours)
+{
+    const INT shadowIndex = COLOR_BTNSHADOW;
+    const COLORREF oldShadow = ::GetSysColor(COLOR_BTNSHADOW);
+    const COLORREF green = RGB(10, 200, 10);
+    ::SetSysColors(1, &shadowIndex, &green);
+    auto* bar = new CToolBarEx;
+    ASSERT_TRUE(bar->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    ASSERT_TRUE(bar->LoadToolBarEx(MAIN_TOOLBAR_STATE_ID)) << "the main tool bar's resource";
+    // The detail table's image: shadow-coloured columns.
+    // Laid out without the frame's idle update, which would grey the
+    // buttons the test frame has no handlers for.
+    auto greenIn = [&](int index, const char* picture) {
+        bar->GetToolBarCtrl().AutoSize();
+        m_frame->RecalcLayout();
+        bar->Invalidate();
+        EXPECT_TRUE(DrainMessages());
+        tidemark::testing::SaveWindowPng(bar->m_hWnd, testing_support::PicturePath(picture), true);
+        const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(bar->m_hWnd, true);
+        CRect button;
+        bar->GetToolBarCtrl().GetItemRect(index, &button);
+        int count = 0;
+        for (int y = button.top; y < button.bottom; ++y)
+            for (int x = button.left; x < button.right; ++x)
+                count += grab.at(x, y) == green;
+        return std::make_pair(button.Width(), count);
+    };
+    bar->SetIconOption(0, FALSE);
+    const auto small = greenIn(1, "toolbar-icons-small.png");
+    bar->SetIconOption(1, FALSE);
+    const auto large = greenIn(1, "toolbar-icons-large.png");
+    ::SetSysColors(1, &shadowIndex, &oldShadow);
+    bar->SetIconOption(0, FALSE);
+    bar->DestroyWindow();
+
+    EXPECT_EQ(small.first, 16 + 7);
+    EXPECT_EQ(large.first, 24 + 7);
+    EXPECT_GT(small.second, 10) << "the shadow grey shows in the system's shadow colour";
+    EXPECT_GT(large.second, small.second * 3 / 2) << "the large image is the small one stretched";
+    EXPECT_EQ(CToolBarEx::MakeOptionBitmap(40999, CSize(24, 24)), nullptr) << "no such tool bar";
+}
+
 TEST_F(ToolBarExTest, BarsOfTheSharingIdsStandInTheMainToolBarsRow)
 {
     // The fixture's bar becomes the main tool bar; a second bar shares its row.
