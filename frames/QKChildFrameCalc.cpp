@@ -200,7 +200,7 @@ LRESULT ReportForStock(CQKChildFrame& frame, const ReportRecord* record)
     PageStockRecord context{};
     if (const PageStockRecord* current = page->GetCurCode())
         context = *current;
-    std::memcpy(&context.m_code, &record->selection, sizeof record->selection);
+    std::memcpy(static_cast<void*>(&context.m_code), &record->selection, sizeof record->selection);
     context.m_nPageKind = MapScreeningCommandToKind(30123);
     content->SetContextBlock(&context);
     content->OpenRelatedPageB(kReportTemplate);
