@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
+#include "comm/Packet.h"
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
@@ -31,10 +33,12 @@
 #include "frames/ServerSession.h"
 #include "frames/StyleTemplate.h"
 #include "frames/UserMenuLinks.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/frame/Shell.h"
 #include "settings/ColorScheme.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKStatusBarWnd.h"
@@ -231,6 +235,28 @@ std::vector<StockCode> TickerIndexCodes()
 
 void OpenUserInfoLink(CQKChildFrame& frame, const CString& link) { OpenInfoTreeItem(frame, link, "", ""); }
 
+std::array<uint8_t, 64> BuildBlockFileRequest(const char* blockName, uint32_t owner, uint8_t serial)
+{
+    std::array<uint8_t, 64> packet{};
+    constexpr uint16_t kType = 0x0408;
+    constexpr uint16_t kLength = 64;
+    std::memcpy(packet.data(), &kType, 2);
+    packet[2] = serial;
+    std::memcpy(packet.data() + 4, &owner, 4);
+    std::memcpy(packet.data() + 16, &kLength, 2);
+    CopyToGbkField(reinterpret_cast<char*>(packet.data() + 24), 32, blockName ? blockName : "", false);
+    return packet;
+}
+
+void RequestBlockFile(const char* blockName, UINT owner)
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return;
+    std::array<uint8_t, 64> packet = BuildBlockFileRequest(blockName, owner, NextRequestSerial(1));
+    frame->Send(packet.data(), static_cast<int>(packet.size()), 1, 1);
+}
+
 void InstallProgramHooks()
 {
     CQKChildFrame::SetOrderEntryRequestSource(&GatherOrderEntryRequests);
@@ -247,6 +273,7 @@ void InstallProgramHooks()
         CCatchScreenDlg capture;
         capture.DoModal();
     };
+    blockMenu.requestBlockFile = &RequestBlockFile;
     SetBlockMenuHooks(std::move(blockMenu));
     // The information links' "%%USER" and "%%PASSWORD" are the quote site's
     // stored login (the password only when the user keeps it saved).

@@ -5,6 +5,8 @@
 // opening of a figure's link. The layers below cannot reach these
 // themselves; main() installs them before the first page opens.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -69,6 +71,13 @@ BOOL OpenPickedStock(CStockInfo* stock);
 // The index codes of the status bar's ticker (every page, in order, each
 // code once); none without the main frame's status window.
 std::vector<StockCode> TickerIndexCodes();
+
+// The 64-byte request (type 0x0408) for the server's file of a block: the
+// serial at 2, the owner key at 4, the length 64 at 16 and the block name in
+// GBK (at most 32 bytes) at 24.
+std::array<uint8_t, 64> BuildBlockFileRequest(const char* blockName, uint32_t owner, uint8_t serial);
+// Sends it through the active page frame; nothing without one.
+void RequestBlockFile(const char* blockName, UINT owner);
 
 // Installs all of the above where the layers look for them, with the page
 // frames' other reaches into the shell and its dialogs (the new-page flow of

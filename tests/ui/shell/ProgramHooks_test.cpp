@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -152,6 +154,22 @@ TEST_F(ProgramHooksTest, TextTablesForTheBusinessContainerReachTheOrderEntryBars
     container.DestroyWindow();
     EXPECT_EQ(GetBusinessContainer(), nullptr) << "a container gone is not handed out";
     SetDealboxWindow(nullptr);
+}
+
+TEST(BlockFileRequest, TheServersBlockFileIsAskedByNameForTheOwner)
+{
+    const std::array<uint8_t, 64> packet = BuildBlockFileRequest("系统股票池", 27190, 0x5A);
+    EXPECT_EQ(packet[0] | packet[1] << 8, 0x0408);
+    EXPECT_EQ(packet[2], 0x5A);
+    EXPECT_EQ(packet[4] | packet[5] << 8 | packet[6] << 16 | packet[7] << 24, 27190);
+    EXPECT_EQ(packet[16] | packet[17] << 8, 64);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(packet.data() + 24)), "\xCF\xB5\xCD\xB3\xB9\xC9\xC6\xB1\xB3\xD8")
+        << "the name in GBK";
+    // A name longer than its 32 bytes is cut on a whole character and
+    // nothing reaches past the packet.
+    const std::array<uint8_t, 64> longer = BuildBlockFileRequest("一二三四五六七八九十一二三四五六七", 1, 1);
+    EXPECT_NE(longer[24 + 31], 0);
+    EXPECT_EQ(std::count(longer.begin() + 56, longer.end(), 0), 8) << "the bytes after the name stay zero";
 }
 
 TEST_F(ProgramHooksTest, LinksOpenThroughTheShell)
