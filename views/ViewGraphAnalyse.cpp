@@ -1,7 +1,11 @@
 #include "views/ViewGraphAnalyse.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/StockCode.h"
 #include "draw/base/QKBase.h"
+#include "draw/panes/CutTechAnalysis.h"
 #include "platform/window/WinApp.h"
 
 namespace {
@@ -56,5 +60,28 @@ int CViewGraphAnalyse::InitDailyIndicators(CStockInfo* stock, int)
     CViewCutPage::InitDailyIndicators(stock, 1);
     m_formulas.RemoveAll();
     m_formulas.Add(LastFinanceFormula());
+    ShowFormulaFigures();
     return 0;
+}
+
+int CViewGraphAnalyse::ShowFormulaFigures()
+{
+    auto* pane = dynamic_cast<CCutTechAnalysis*>(GetRootPane());
+    if (!pane)
+        return 0;
+    int added = 0;
+    for (INT_PTR i = 0; i < m_formulas.GetSize(); ++i) {
+        const CString& name = m_formulas[i];
+        if (name.IsEmpty())
+            continue;
+        const std::vector<CString> shown = pane->IndicatorNames();
+        if (std::find(shown.begin(), shown.end(), name) != shown.end())
+            continue;
+        // Each formula below the K-lines in a chart of its own; the pane
+        // feeds the new figure the bars it holds.
+        added += pane->PutFormula(name.GetString(), true);
+    }
+    if (added > 0)
+        Invalidate(FALSE);
+    return added;
 }

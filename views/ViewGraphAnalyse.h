@@ -13,6 +13,9 @@ public:
     int ChangeStock(const PageStockRecord* record, int lookUp, int redraw, int c, int minute) override;
     int InitDailyIndicators(CStockInfo* stock, int flag) override;
     const CStringArray& GetFormulaList() const { return m_formulas; }
+    // Puts every listed formula the K-line pane does not show yet into a
+    // chart of its own below the K-lines; the number added.
+    int ShowFormulaFigures();
 
     // The last financial formula, read once per run from the profile.
     static const CString& LastFinanceFormula();

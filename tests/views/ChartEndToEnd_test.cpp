@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "apps/datagen/DataGenerator.h"
 #include "comm/local/MarketIntradayFile.h"
@@ -24,6 +26,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "views/ViewGraphAnalyse.h"
 #include "views/ViewQuote.h"
 #include "tests/support/GeneratedRoot.h"
 
@@ -162,6 +165,49 @@ TEST_F(ChartEndToEndTest, TypedCodeShowsDayBarsAndF5AndPgDnMoveOn)
     EXPECT_EQ(title.Find("浦发银行"), -1) << title.GetString();
     page->UpdateWindow();
     tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("e2e-next.png"));
+}
+
+// The graphic-analysis page on the real K-line pane: the last financial
+// formula of the profile stands in a chart of its own below the K-lines,
+// once however often the indicators are set up again.
+TEST_F(ChartEndToEndTest, TheGraphicAnalysisPageShowsTheLastFinancialFormulaBelowTheKLines)
+{
+    CQKMultiDocTemplate analyse(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewGraphAnalyse));
+    constexpr int kAnalyseTemplate = 90126;
+    RegisterTemplateId(kAnalyseTemplate, &analyse);
+    CViewGraphAnalyse::ForgetLastFinanceFormula();
+    AfxGetApp()->WriteProfileString("UserData", "LastFinFormula", "KDJ");
+    CPageFrameBase* frame = OpenPageByTemplateId(kAnalyseTemplate, TRUE);
+    ASSERT_NE(frame, nullptr);
+    if (IsProgramDataInitialised())
+        OpenLocalDataServer(main->m_hWnd);
+    frame->MDIMaximize();
+    tt::DrainMessages();
+    auto* page = dynamic_cast<CViewGraphAnalyse*>(frame->GetActiveView());
+    ASSERT_NE(page, nullptr);
+    PageStockRecord block;
+    block.m_code.Set(0x1101, "600000");
+    page->ChangeStock(&block, 1, 1, 0, 0);
+    tt::DrainMessages();
+    auto* pane = dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane());
+    ASSERT_NE(pane, nullptr);
+    const auto count = [pane](const char* name) {
+        const std::vector<CString> names = pane->IndicatorNames();
+        return std::count(names.begin(), names.end(), CString(name));
+    };
+    EXPECT_EQ(count("KDJ"), 1) << pane->ArrangementText();
+    page->InitDailyIndicators(nullptr, 0);
+    EXPECT_EQ(count("KDJ"), 1) << "shown once: " << pane->ArrangementText();
+    EXPECT_EQ(page->ShowFormulaFigures(), 0);
+
+    page->UpdateWindow();
+    tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("graphic-analysis.png"));
+    CViewGraphAnalyse::ForgetLastFinanceFormula();
+    AfxGetApp()->WriteProfileString("UserData", "LastFinFormula", "");
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    Pump();
 }
 
 }  // namespace
