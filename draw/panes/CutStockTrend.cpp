@@ -227,7 +227,8 @@ int CCutStockTrend::InfoMineGroupAt(int point) const
 
 void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !m_pStock || !IsOwnerOf(answer))
+    // An answer to an older request is stale: a newer one is on its way.
+    if (answer == nullptr || !m_pStock || !IsOwnerOf(answer) || !IsAnswerForCurrentRequest(answer))
         return;
     StockCode code;
     std::memcpy(&code, answer + 8, 8);

@@ -134,6 +134,10 @@ TEST_F(TrendPaneTest, AnswersOfOtherStocksAndEmptyDaysLeaveThePane)
     pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
     EXPECT_EQ(pane.Series().Count(), 0) << "another object's answer";
     std::memcpy(answer.data() + 4, &owner, 4);
+    answer[2] = static_cast<uint8_t>(NextRequestSerial(0) - 1);
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(pane.Series().Count(), 0) << "the answer to an older request";
+    answer[2] = static_cast<uint8_t>(NextRequestSerial(0));
     pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
     ASSERT_EQ(pane.Series().Count(), 2);
     EXPECT_EQ(pane.Series().Volumes()[1], 400);
@@ -226,6 +230,7 @@ std::vector<uint8_t> HistoryDay(const CCutStockTrend& pane, int32_t date, int32_
     const auto count = static_cast<int16_t>(points);
     std::memcpy(answer.data(), &type, 2);
     std::memcpy(answer.data() + 4, &owner, 4);
+    answer[2] = static_cast<uint8_t>(NextRequestSerial(0));  // the answer to the current request
     std::memcpy(answer.data() + 8, &code, 8);
     std::memcpy(answer.data() + 16, &date, 4);
     std::memcpy(answer.data() + 20, &previousClose, 4);
@@ -272,6 +277,7 @@ TEST_F(TrendPaneTest, MultiDayChartShowsThePastDaysBeforeToday)
     StockCode code = pane_fixtures::Code600000();
     const int32_t n = 120;
     std::memcpy(today.data(), &type, 2);
+    today[2] = static_cast<uint8_t>(NextRequestSerial(0));
     std::memcpy(today.data() + 4, &owner, 4);
     std::memcpy(today.data() + 8, &code, 8);
     std::memcpy(today.data() + 16, &n, 4);
