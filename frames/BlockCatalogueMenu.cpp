@@ -94,7 +94,9 @@ CString FindSystemBlockOfCommand(UINT id, const CString& file)
 
 void OnUpdateBlockFileMenu(CCmdUI* ui)
 {
-    if (!ui || !ui->m_pMenu || ui->m_nID < 41223 || ui->m_nID > 41225)
+    // The placeholder heading a popup of the menu being opened: the popup is
+    // filled when it opens itself.
+    if (!ui || !ui->m_pMenu || ui->m_pSubMenu || ui->m_nID < 41223 || ui->m_nID > 41225)
         return;
     CString file;
     file.Format("block.%u", ui->m_nID - 41222);
@@ -107,7 +109,7 @@ void OnUpdateBlockFileMenu(CCmdUI* ui)
 
 void FillSystemBlockMenu(CCmdUI* ui)
 {
-    if (!ui || !ui->m_pMenu)
+    if (!ui || !ui->m_pMenu || ui->m_pSubMenu)
         return;
     AppendSystemBlockPopups(ui->m_pMenu, SYSTEM_BLOCK_ANCHOR, TRUE, "block.def");
     ui->m_pMenu->DeleteMenu(SYSTEM_BLOCK_PLACEHOLDER, MF_BYCOMMAND);

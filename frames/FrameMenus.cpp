@@ -169,6 +169,11 @@ bool UpdateMarketMenu(CCmdUI* ui)
 {
     if (!ui || !ui->m_pMenu)
         return false;
+    // A placeholder heading a popup of the menu being opened: its popup is
+    // filled when it opens itself.
+    if (ui->m_pSubMenu)
+        return ui->m_nID == HONG_KONG_MARKET_MENU || ui->m_nID == DOMESTIC_MARKET_MENU ||
+               ui->m_nID == FUTURES_MARKET_MENU || ui->m_nID == MARKET_CLASS_MENUS || ui->m_nID == RANK_MENU;
     CMenu* menu = ui->m_pMenu;
     int count = 0;
     switch (ui->m_nID) {

@@ -155,7 +155,9 @@ void OnToolMenuUpdate(CQKChildFrame& frame, CCmdUI* ui)
     if (RunRegisteredCommandUpdate(frame, ui))
         return;
     const UINT id = ui->m_nID;
-    const bool menu = ui->m_pMenu != nullptr;
+    // A placeholder heading a popup of the menu being opened: its popup is
+    // filled when it opens itself.
+    const bool menu = ui->m_pMenu != nullptr && ui->m_pSubMenu == nullptr;
     if (id >= MARKET_CLASS_MENU_FIRST && id <= MARKET_CLASS_MENU_LAST) {
         if (menu)
             FillMarketClassMenu(ui, kMarketClasses[id - MARKET_CLASS_MENU_FIRST]);
@@ -188,9 +190,6 @@ void OnToolMenuUpdate(CQKChildFrame& frame, CCmdUI* ui)
     } else if (id == STAR_FIELD_X_PLACEHOLDER || id == STAR_FIELD_Y_PLACEHOLDER) {
         if (menu)
             FillStarFieldAxisMenu(ui);
-    } else if (id == SAVE_PAGE_COMMAND) {
-        // System pages are kept as they are: only the user's own are saved.
-        ui->Enable(GetPageTypeName(frame.GetTemplateId()).IsEmpty());
     } else if (id >= LOCK_CELL_COMMAND && id <= LINK_CODES_COMMAND) {
         constexpr UINT kMasks[] = {0x800, 0x2000, 0x4000, 0x8000};
         ui->SetCheck(HasCurrentViewStyle(frame, kMasks[id - LOCK_CELL_COMMAND]) ? 1 : 0);

@@ -88,6 +88,16 @@ TEST(BlockCatalogueMenu, TheSystemBlocksFollowASeparatorAndThePlaceholderGoes)
     CMenu menu;
     menu.CreatePopupMenu();
     menu.AppendMenu(MF_STRING, SYSTEM_BLOCK_PLACEHOLDER, "系统板块");
+    // The placeholder as the head of a popup of the menu opening above it:
+    // nothing happens until its own popup opens.
+    CMenu parent;
+    parent.CreatePopupMenu();
+    CMenuCmdUI head(&parent, SYSTEM_BLOCK_PLACEHOLDER);
+    head.m_pSubMenu = &menu;
+    FillSystemBlockMenu(&head);
+    EXPECT_EQ(parent.GetMenuItemCount(), 0u);
+    EXPECT_EQ(Ids(&menu), std::vector<UINT>{SYSTEM_BLOCK_PLACEHOLDER});
+
     CMenuCmdUI ui(&menu, SYSTEM_BLOCK_PLACEHOLDER);
     FillSystemBlockMenu(&ui);
     const std::vector<Item> items = Items(menu);

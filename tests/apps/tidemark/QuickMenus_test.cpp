@@ -1,0 +1,288 @@
+// The page frame's menus in the running program: 报价 → 系统板块 lists the
+// block catalogue's categories, each a popup of its blocks; the 页面 button's
+// menu lists the user's pages shown in the menus; an outside program of
+// 工具 → 外部程序 runs the profile's entry of its own key.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
+bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }
+bool IsDark(QRgb c) { return Luminance(c) < 60; }
+
+int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+// The quote board: codes and names in yellow at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsYellow) > 300; }
+
+// The page strip's middle row, below the menu bar.
+std::optional<int> StripRow(const QImage& s)
+{
+    for (int y = 40; y < 200; ++y)
+        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
+            return y + 7;
+    return std::nullopt;
+}
+
+// The right end of the last wide light face on the strip: the 页面 button.
+std::optional<int> PageButtonCentre(const QImage& s, int row)
+{
+    std::optional<int> centre;
+    int start = -1;
+    for (int x = 0; x <= s.width(); ++x) {
+        const bool face = x < s.width() && IsFace(s.pixel(x, row - 3));
+        if (face && start < 0)
+            start = x;
+        if (!face && start >= 0) {
+            if (x - start >= 20)
+                centre = (start + x - 1) / 2;
+            start = -1;
+        }
+    }
+    return centre;
+}
+
+// The first tab of the strip: its ink starts the row.
+std::optional<int> FirstTabCentre(const QImage& s, int row)
+{
+    int left = -1;
+    int right = -1;
+    int bare = 0;
+    for (int x = 0; x < s.width() / 2; ++x) {
+        bool ink = false;
+        for (int dy = -6; dy <= 6 && !ink; ++dy)
+            ink = !IsStripGrey(s.pixel(x, row + dy));
+        if (!ink) {
+            if (left >= 0 && ++bare > 12)
+                break;
+            continue;
+        }
+        if (left < 0)
+            left = x;
+        right = x;
+        bare = 0;
+    }
+    if (left < 0)
+        return std::nullopt;
+    return (left + right) / 2;
+}
+
+class QuickMenusTest : public VirtualScreenTest {
+protected:
+    void SetUp() override
+    {
+        VirtualScreenTest::SetUp();
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        m_display = XOpenDisplay(m_xvfb->name().c_str());
+        ASSERT_NE(m_display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                     std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+    // The popups the program shows besides the windows it had.
+    std::vector<XSession::Window> NewWindows(Process& program, const std::vector<XSession::Window>& before)
+    {
+        std::vector<XSession::Window> added;
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
+                added.push_back(w);
+        return added;
+    }
+    // Waits until `count` new windows stand; the newest (rightmost) of them.
+    std::optional<XSession::Window> WaitForPopups(Process& program, const std::vector<XSession::Window>& before,
+                                                  size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            std::vector<XSession::Window> added = NewWindows(program, before);
+            if (added.size() >= count)
+                return *std::max_element(added.begin(), added.end(),
+                                         [](const auto& a, const auto& b) { return a.x < b.x; });
+            m_x->GrabScreen();
+        }
+        return std::nullopt;
+    }
+    std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root)
+    {
+        program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root, "-nologo"},
+                        m_xvfb->name());
+        std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+        if (!window || !ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s)))
+            return std::nullopt;
+        return window;
+    }
+
+    // The 页面 button's menu; true once it stands.
+    bool OpenPageMenu(Process& program, const XSession::Window& window, int row)
+    {
+        const std::optional<int> button = PageButtonCentre(m_x->GrabScreen(), row);
+        if (!button)
+            return false;
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        ClickAt(m_display, window, *button - window.x, row - window.y);
+        return WaitForPopups(program, before, 1).has_value();
+    }
+
+    Display* m_display = nullptr;
+};
+
+TEST_F(QuickMenusTest, TheSystemBlockPopupsShowTheCataloguesCategoriesAndBlocks)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    // Three blocks in 行业板块, two in 概念板块; the user's own category takes no place.
+    root.write("Block/block.def",
+               "[自定义板块]\r\n我的板块=1\r\n[行业板块]\r\n银行=1\r\n钢铁=1\r\n煤炭=1\r\n[概念板块]\r\n新能源=1\r\n芯片=1\r\n");
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board at the start";
+
+    const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 0);
+    ASSERT_TRUE(title) << "no menu bar";
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    std::optional<XSession::Window> quotes;
+    for (int attempt = 0; attempt < 3 && !quotes; ++attempt) {
+        ClickAt(m_display, *window, title->x() - window->x, title->y() - window->y);
+        quotes = WaitForPopups(*program, before, 1);
+    }
+    ASSERT_TRUE(quotes) << "报价 did not open";
+    // 动态显示牌, 明细表, then 系统板块.
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(quotes->id, XK_Down);
+    m_x->PressKey(quotes->id, XK_Right);
+    const std::optional<XSession::Window> categories = WaitForPopups(*program, before, 2);
+    ASSERT_TRUE(categories) << "系统板块 did not open";
+    // Its first category opens by the keyboard.
+    m_x->PressKey(categories->id, XK_Right);
+    const std::optional<XSession::Window> blocks = WaitForPopups(*program, before, 3);
+    const QImage screen = Save(m_x->GrabScreen(), "quick-menus-system-blocks.png");
+    ASSERT_TRUE(blocks) << "the category's popup did not open";
+    EXPECT_GT(blocks->x, categories->x) << "the blocks stand right of their category";
+    // Two categories after a separator, three blocks: the blocks' popup is
+    // the taller, by about one row.
+    EXPECT_GT(blocks->height, categories->height) << categories->height << " " << blocks->height;
+    // Text stands in the popup: dark ink on the light menu.
+    const QRect inside(blocks->x + 4, blocks->y + 4, blocks->width - 8, blocks->height - 8);
+    EXPECT_GT(CountIn(screen, inside, &IsDark), 40) << "the blocks' popup shows no text";
+
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(blocks->id, XK_Escape);
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(QuickMenusTest, TheUsersPagesStandInThePageMenu)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    std::filesystem::create_directories(root.path() / "Setting");
+    std::ofstream(root.path() / "Setting" / "AdvanceFile.cfg") << "[Tab设置]\n页面管理是否显示=1\n";
+    // Two pages of the user's own, the second kept out of the menus.
+    root.write("SelfDir/页面设置.cfg",
+               "[我的分析]\r\n页面ID=-1\r\n[我的隐藏]\r\n页面ID=-1\r\n在主菜单里显示=0\r\n");
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board at the start";
+    const std::optional<int> row = StripRow(m_x->GrabScreen());
+    ASSERT_TRUE(row) << "no page strip";
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    ASSERT_TRUE(OpenPageMenu(*program, *window, *row));
+    const std::optional<XSession::Window> menu = WaitForPopups(*program, before, 1);
+    ASSERT_TRUE(menu);
+    const QImage screen = Save(m_x->GrabScreen(), "quick-menus-page-list.png");
+    // 新建, 保存, 另存为, 打开/删除, the one page shown, and the list's end:
+    // six rows of text, each row apart from the next by bare menu face.
+    int rows = 0;
+    bool inRow = false;
+    for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y) {
+        const bool ink = CountIn(screen, QRect(menu->x + 4, y, menu->width - 8, 1), &IsDark) > 0;
+        rows += ink && !inRow;
+        inRow = ink;
+    }
+    EXPECT_EQ(rows, 6) << "the page menu does not list the one page shown in the menus";
+    m_x->PressKey(window->id, XK_Escape);
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(QuickMenusTest, AnOutsideProgramOfTheToolsMenuRuns)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    const std::filesystem::path marker = root.path() / "outside-started";
+    root.write("Setting/LumoStar.ini", "[外部程序]\r\n29112=记事;/usr/bin/touch;" + marker.string() + ";;;\r\n");
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board at the start";
+
+    const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 3);
+    ASSERT_TRUE(title) << "no menu bar";
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    std::optional<XSession::Window> tools;
+    for (int attempt = 0; attempt < 3 && !tools; ++attempt) {
+        ClickAt(m_display, *window, title->x() - window->x, title->y() - window->y);
+        tools = WaitForPopups(*program, before, 1);
+    }
+    ASSERT_TRUE(tools) << "工具 did not open";
+    // From the bottom: 字体风格, 色彩方案, then 外部程序.
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(tools->id, XK_Up);
+    m_x->PressKey(tools->id, XK_Right);
+    const std::optional<XSession::Window> programs = WaitForPopups(*program, before, 2);
+    ASSERT_TRUE(programs) << "外部程序 did not open";
+    Save(m_x->GrabScreen(), "quick-menus-outside-programs.png");
+    m_x->PressKey(programs->id, XK_Return);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline && !program->Ended())
+        m_x->GrabScreen();
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the entry of key 29112 did not run";
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
