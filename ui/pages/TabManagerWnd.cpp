@@ -326,15 +326,16 @@ void CTabManagerWnd::Refresh()
         return;
     bool changed = false;
     HWND active = reinterpret_cast<HWND>(::SendMessageA(m_hWnd, WM_MDIGETACTIVE, 0, 0));
-    int activeTab = -1;
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         const CString name = PageNameOf(child);
-        const int tab = m_pStrip->FindItem(name);
+        int tab = m_pStrip->FindItem(name);
+        // A page renamed under its frame keeps the tab that holds its window.
+        if (tab < 0)
+            tab = TabOfWindow(child);
         if (tab < 0)
             continue;
         if (::IsWindowVisible(child)) {
-            if (child == active)
-                activeTab = tab;
+            changed |= DropOtherTabsOf(child, tab);
             if (m_pStrip->GetItemText(tab) != name) {
                 m_pStrip->SetItemText(tab, name);
                 changed = true;
@@ -348,6 +349,8 @@ void CTabManagerWnd::Refresh()
             changed = true;
         }
     }
+    // Every shown page's tab holds its window now.
+    const int activeTab = active && ::IsWindowVisible(active) ? TabOfWindow(active) : -1;
     if (activeTab != m_pStrip->GetCurSel()) {
         m_pStrip->SetCurSel(activeTab);
         changed = true;
@@ -357,6 +360,36 @@ void CTabManagerWnd::Refresh()
             m_pMainFrame->RecalcLayout();
         m_pStrip->Invalidate();
     }
+}
+
+int CTabManagerWnd::TabOfWindow(HWND window) const
+{
+    for (int i = 0; i < m_pStrip->GetItemCount(); ++i)
+        if (m_pStrip->GetItemData(i) == reinterpret_cast<LPARAM>(window))
+            return i;
+    return -1;
+}
+
+// One tab per frame: a tab added under the frame's name before the page
+// was named (a new page is made under its kind's name) goes; a work-area
+// tab only lets go of the window. `keep` is moved along as tabs go.
+bool CTabManagerWnd::DropOtherTabsOf(HWND window, int& keep)
+{
+    bool dropped = false;
+    for (int i = m_pStrip->GetItemCount() - 1; i >= 0; --i) {
+        if (i == keep || m_pStrip->GetItemData(i) != reinterpret_cast<LPARAM>(window))
+            continue;
+        const CoolTabItem* item = m_pStrip->GetItemRecord(i);
+        if (item && (item->style & kTabGoesWithWindow)) {
+            m_pStrip->DeleteItem(i);
+            if (i < keep)
+                --keep;
+        } else {
+            m_pStrip->SetItemData(i, 0);
+        }
+        dropped = true;
+    }
+    return dropped;
 }
 
 void CTabManagerWnd::OnNcPaint()

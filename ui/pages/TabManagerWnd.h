@@ -39,6 +39,8 @@ public:
 protected:
     BOOL CreateStrip();
     void LogUnreadableWorkAreas();
+    int TabOfWindow(HWND window) const;
+    bool DropOtherTabsOf(HWND window, int& keep);
 
     afx_msg LRESULT OnMDIActivate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnMDICreate(WPARAM wParam, LPARAM lParam);

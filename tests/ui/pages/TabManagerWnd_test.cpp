@@ -277,6 +277,45 @@ TEST_F(PageTabsTest, APageMadeWhileBusyGetsItsTabMarkedOnceTheBusyTimeEnds)
     EXPECT_EQ(Strip()->GetCurSel(), 0);
 }
 
+// A page renamed under its frame: its tab takes the new name at the next
+// refresh; a new page, made under its kind's name and named at once
+// (with a tab under each name), keeps one tab.
+TEST_F(PageTabsTest, ARenamedPageKeepsOneTabUnderItsNewName)
+{
+    tt::ManualTimerClock clock;
+    Attach();
+    main->ShowWindow(SW_SHOW);
+    CCommandLineInfo info;
+    ASSERT_TRUE(ProcessPageShellCommand(App(), info));
+    CPageFrameBase* board = GetActivePageFrame();
+    ASSERT_TRUE(board);
+    clock.Advance(1000ms);
+    PumpPending();
+    ASSERT_EQ(TabTexts(), std::vector<std::string>{"动态显示牌"});
+
+    PageInfo renamed(board->GetPageInfo());
+    renamed.m_strName = "我的报价";
+    board->SetPageInfo(&renamed);
+    manager->StartRefreshTimer();
+    clock.Advance(1000ms);
+    PumpPending();
+    EXPECT_EQ(TabTexts(), std::vector<std::string>{"我的报价"});
+    EXPECT_EQ(Strip()->GetCurSel(), 0);
+
+    CPageFrameBase* split = OpenPageByTemplateId(26043, TRUE);
+    ASSERT_TRUE(split);
+    PageInfo named(split->GetPageInfo());
+    const std::string kind = named.m_strName.GetString();
+    named.m_strName = "MYPAGE";
+    split->SetPageInfo(&named);
+    manager->AddPageTab("MYPAGE", "MYPAGE", split, 1);
+    ASSERT_EQ(TabTexts(), (std::vector<std::string>{"我的报价", kind, "MYPAGE"}));
+    clock.Advance(1000ms);
+    PumpPending();
+    EXPECT_EQ(TabTexts(), (std::vector<std::string>{"我的报价", "MYPAGE"}));
+    EXPECT_EQ(Strip()->GetCurSel(), 1);
+}
+
 TEST_F(PageTabsTest, DamagedWorkAreaFileOpensWithoutTabs)
 {
     const std::string damaged = "[看盘\r\n\x01\x02=\r\n=x\r\n";
