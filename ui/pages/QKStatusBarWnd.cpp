@@ -420,6 +420,31 @@ void CQKStatusBarWnd::RotateTicker()
         UpdateIndexTicker(&m_ticker->At(page, field).stock.m_code, nullptr);
 }
 
+std::vector<StockCode> CQKStatusBarWnd::TickerRequestCodes()
+{
+    if (m_ticker->At(0, 0).IsEmpty()) {
+        // The second and fourth fields start with the same index.
+        constexpr int kDefaultKeys[IndexTickerSet::kFields] = {18, 27, 16, 27};
+        bool filled = false;
+        for (int field = 0; field < IndexTickerSet::kFields; ++field) {
+            if (const CStockInfo* stock = FindStockByKey(kDefaultKeys[field])) {
+                m_ticker->At(0, field).stock.CopyFrom(stock);
+                filled = true;
+            }
+        }
+        if (filled && ::IsWindow(m_hWnd)) {
+            ResetTickerTexts();
+            Invalidate(FALSE);
+        }
+    }
+    std::vector<StockCode> codes;
+    for (int page = 0; page < IndexTickerSet::kPages; ++page)
+        for (int field = 0; field < IndexTickerSet::kFields; ++field)
+            if (const IndexTickerSet::Entry& entry = m_ticker->At(page, field); !entry.IsEmpty())
+                codes.push_back(entry.stock.m_code);
+    return codes;
+}
+
 void CQKStatusBarWnd::UpdateIndexTicker(const StockCode* stock, const TickerQuote* quote)
 {
     if (!stock || stock->m_wMarket == 0)

@@ -7,11 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/window/Window.h"
 #include "ui/pages/IndexTickerSet.h"
 
-struct StockCode;
+#include "core/StockCode.h"
 
 // One market's breadth, fed from the answers for a breadth index.
 struct MarketSummary {
@@ -52,6 +53,11 @@ public:
     BOOL Create(CWnd* parent, const RECT& rect, UINT id);
 
     void UpdateIndexTicker(const StockCode* stock, const TickerQuote* quote);
+    // The stocks of every ticker entry that is not empty (all six pages, in
+    // page and field order), for the market request list. An empty first
+    // entry of page 0 gets the default indices first (the stocks of keys
+    // 18, 27, 16 and 27).
+    std::vector<StockCode> TickerRequestCodes();
     // Both breadth indices' records of one answer (NULL: repaint only).
     void UpdateMarketBreadth(const BreadthRecord* first, const BreadthRecord* second);
     void SetProgress(float progress);

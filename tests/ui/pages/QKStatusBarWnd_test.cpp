@@ -220,6 +220,28 @@ TEST_F(TickerTest, QuotesBecomeTheFieldTexts)
     EXPECT_EQ(bar->TickerText(6), before) << "a stock the tables do not know changes nothing";
 }
 
+// The request list asks for every ticker stock; an empty ticker starts
+// with the default indices the stock tables have (here key 18's 1A0001;
+// the Shenzhen index of key 27 and key 16's are not in this table).
+TEST_F(TickerTest, RequestsFillAnEmptyFirstPageWithTheDefaultIndices)
+{
+    Make();
+    std::vector<StockCode> codes = bar->TickerRequestCodes();
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_EQ(codes[0].GetCode(), "1A0001");
+    EXPECT_EQ(bar->Ticker().At(0, 0).stock.GetCode(), "1A0001");
+    EXPECT_NE(std::string(bar->TickerText(0).GetString()).find("上证指数"), std::string::npos)
+        << "the name shows at once";
+
+    bar->Ticker().Clear();
+    bar->Ticker().At(0, 0).stock.m_code.Set(0x1101, "600000");
+    bar->Ticker().At(4, 2).stock.m_code.Set(0x1101, "600000");
+    codes = bar->TickerRequestCodes();
+    ASSERT_EQ(codes.size(), 2u) << "a first entry of the user's own: no defaults";
+    EXPECT_EQ(codes[1].GetCode(), "600000");
+    EXPECT_TRUE(bar->Ticker().At(0, 1).IsEmpty());
+}
+
 TEST(IndexTickerSet, FileRoundTripAndDamagedFiles)
 {
     EnsureGui();
