@@ -279,11 +279,18 @@ public:
     // point, 30220 a message {title, text}; others nothing (0).
     int ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record) override;
     // Export of the page to a file: the export dialog gives the path and the
-    // format (0 text, 1 Excel, 2 picture), the user confirms; the root pane
-    // writes text and Excel, a picture is the whole view as a bitmap.
+    // format (0 text, 1 Excel, 2 picture), the user confirms, ExportTo writes.
     virtual void ExportToFile();
+    // Writes the page in the format of the export dialog (0 text, 1 Excel,
+    // 2 picture): a page that hosts a report window lets its grid write it,
+    // else the root pane; 1 when written.
+    int ExportTo(const CString& path, int format, CWnd* owner);
+    // Whether the page shows a live report window of its own (never once the
+    // program has begun to close).
+    BOOL HostsReportWindow();
     // The page as a 24-bit bitmap file; false when it cannot be written.
     bool ExportPicture(const CString& path);
+    int ExportHostedReport(const CString& path, int format);
     // The floating quote box: the page's own when it is a linked (small)
     // page, else its frame's. ShowPageBox makes sure it exists.
     CCutPageBox* GetFloatingBox();

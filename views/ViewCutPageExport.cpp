@@ -1,14 +1,18 @@
-// Export of a page to a file: text and Excel through the root pane, a
+// Export of a page to a file: a page that hosts a report window lets its
+// grid write the file; otherwise text and Excel through the root pane, a
 // picture of the whole view as a bitmap file.
 
 #include <vector>
 
 #include "comm/tools/DataOutput.h"
 #include "draw/base/QKBase.h"
+#include "grid/table/QKGridTable.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/TableBaseWnd.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -80,11 +84,33 @@ void CViewCutPage::ExportToFile()
     CWnd* owner = GetParent();
     if (::MessageBoxA(owner ? owner->m_hWnd : m_hWnd, question, "确认提示", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
+    ExportTo(path, dialog.m_tab, owner);
+}
+
+int CViewCutPage::ExportTo(const CString& path, int format, CWnd* owner)
+{
+    if (HostsReportWindow())
+        return ExportHostedReport(path, format);
     CQKDrawObj* root = GetRootPane();
     if (!root)
-        return;
-    if (dialog.m_tab == kPictureFormat)
-        ExportPicture(path);
-    else
-        root->SaveAs(path, dialog.m_tab, owner);
+        return 0;
+    if (format == kPictureFormat)
+        return ExportPicture(path) ? 1 : 0;
+    return root->SaveAs(path, format, owner);
+}
+
+BOOL CViewCutPage::HostsReportWindow()
+{
+    return !CPageFrameBase::IsProgramClosing() && GetHostedReportWindow() != nullptr;
+}
+
+int CViewCutPage::ExportHostedReport(const CString& path, int format)
+{
+    auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
+    CQKGridTable* grid = host ? host->GetGrid() : nullptr;
+    if (!grid || !::IsWindow(grid->m_hWnd))
+        return 0;
+    // The grid's list is tab-separated text, which both the text and the
+    // Excel choice take; the picture is the grid as the user sees it.
+    return grid->SaveGridList(path, format == kPictureFormat ? 2 : 0) == 1 ? 1 : 0;
 }

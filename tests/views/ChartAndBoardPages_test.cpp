@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PymCoolTab.h"
@@ -235,6 +238,38 @@ TEST_F(PagesInFramesTest, SixtyOneOpensTheBoardWithItsRows)
     CRect cell;
     ASSERT_TRUE(grid->GetCellRect(1, 1, &cell));
     EXPECT_GT(cell.Height(), 0);
+}
+
+// The board hosts a report window and no chart pane: its export is the
+// grid's, as tab-separated text for the text and Excel choices and as the
+// grid's picture.
+TEST_F(PagesInFramesTest, TheBoardExportsItsGrid)
+{
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr);
+    Enter(page, "61");
+    auto* quotes = dynamic_cast<CViewReport*>(GetActivePageFrame()->GetActiveView());
+    ASSERT_NE(quotes, nullptr);
+    ASSERT_TRUE(quotes->HostsReportWindow());
+    CQKGridTable* grid = quotes->GetReportGrid();
+    ASSERT_NE(grid, nullptr);
+    testing_support::TempDir dir;
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int format : {0, 1}) {
+        const std::string path = (dir.path() / ("board" + std::to_string(format) + ".txt")).string();
+        ASSERT_EQ(quotes->ExportTo(path.c_str(), format, nullptr), 1) << "format " << format;
+        const std::string text = read(path);
+        const std::string firstRow = std::string(grid->GetItemText(1, 1).GetString());
+        EXPECT_NE(text.find(std::string(grid->GetItemText(0, 1).GetString()) + "\t"), std::string::npos)
+            << "the header line, tab-separated";
+        EXPECT_NE(text.find(firstRow), std::string::npos) << "the first row's " << firstRow;
+    }
+    const std::string picture = (dir.path() / "board.bmp").string();
+    ASSERT_EQ(quotes->ExportTo(picture.c_str(), 2, nullptr), 1);
+    EXPECT_EQ(read(picture).substr(0, 2), "BM");
 }
 
 TEST_F(PagesInFramesTest, TheWizardsCommandLineRunsAsItsTypedCode)
