@@ -21,6 +21,7 @@
 #include "formula/engine/Value.h"
 #include "core/OutsideLibraries.h"
 #include "frames/BlockMenuCommands.h"
+#include "frames/CalcHost.h"
 #include "frames/ChatCommand.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/FunctionCommandUpdate.h"
@@ -235,6 +236,35 @@ std::vector<StockCode> TickerIndexCodes()
 
 void OpenUserInfoLink(CQKChildFrame& frame, const CString& link) { OpenInfoTreeItem(frame, link, "", ""); }
 
+BOOL RunServiceTreeExpress(CQKChildFrame& frame, const CString& name, const CString& kind)
+{
+    CQKBaseView* view = frame.GetActiveBaseView();
+    if (!view || !::IsWindow(view->m_hWnd) || !IsKindOfClassName(view, "CViewCutPage"))
+        return FALSE;
+    CStockInfo* stock = view->GetCurStockInfo(0);
+    // The placeholder stock of a page that shows none.
+    if (!stock || (stock->GetCode() == "000001" && stock->GetName().IsEmpty()))
+        return FALSE;
+    constexpr UINT kTechnicalAnalysis = 30222;
+    if (!view->IsPaneKind(4) && !view->IsPaneKind(5))
+        view->SendMessage(WM_COMMAND, kTechnicalAnalysis, 0);
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!library.IsBound())
+        return FALSE;
+    if (kind.IsEmpty())
+        return library.openCompile && library.openCompile(frame.m_hWnd, nullptr, 0, 0) != nullptr;
+    if (kind.CompareNoCase("Tech") == 0) {
+        CExpression* indicator = library.findExpression ? library.findExpression(name) : nullptr;
+        if (!indicator)
+            return FALSE;
+        frame.SendMessage(RWM_COMPILE_DRAG_DATA, 4099, reinterpret_cast<LPARAM>(indicator));
+        return TRUE;
+    }
+    if (kind.CompareNoCase("Select") == 0)
+        return OpenFormulaRequest(0x900, name.GetString(), &ScreeningWindow(), 0, frame.m_hWnd) != nullptr;
+    return FALSE;
+}
+
 std::array<uint8_t, 64> BuildBlockFileRequest(const char* blockName, uint32_t owner, uint8_t serial)
 {
     std::array<uint8_t, 64> packet{};
@@ -282,6 +312,9 @@ void InstallProgramHooks()
         const ChatLogin login = ReadChatLogin();
         user = login.user;
         password = login.password;
+    };
+    infoTree.express = [](CQKChildFrame& frame, const CString& name, const CString& kind) {
+        RunServiceTreeExpress(frame, name, kind);
     };
     SetInfoTreeHooks(std::move(infoTree));
     // The order-entry bar's business container takes the text tables the

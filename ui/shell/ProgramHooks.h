@@ -72,6 +72,13 @@ BOOL OpenPickedStock(CStockInfo* stock);
 // code once); none without the main frame's status window.
 std::vector<StockCode> TickerIndexCodes();
 
+// A service-tree "express" item on the frame's page (a chart page showing a
+// real stock, turned to its technical-analysis chart first): without a kind
+// the formula manager, "Tech" the indicator of that name on the chart,
+// "Select" the library's screening of that name. FALSE when nothing opened
+// (no such page, stock, library or indicator).
+BOOL RunServiceTreeExpress(CQKChildFrame& frame, const CString& name, const CString& kind);
+
 // The 64-byte request (type 0x0408) for the server's file of a block: the
 // serial at 2, the owner key at 4, the length 64 at 16 and the block name in
 // GBK (at most 32 bytes) at 24.
