@@ -306,9 +306,6 @@ public:
     int GetCurrentPaneKind() const { return m_nPaneKind; }
     const PageStockRecord& GetLastApplied() const { return m_lastApplied; }
     void SetCurrentPane(CQKDrawObj* pane) { m_pCurrentPane = pane; }
-    // The view's kind word: 2 for the views of the history window.
-    BOOL IsViewKind(int kind) const { return m_nViewKind == kind ? TRUE : FALSE; }
-    void SetViewKind(int kind) { m_nViewKind = kind; }
     // The view whose panes hold the page's data: the linked one, else itself.
     CQKView* GetDataView()
     {
@@ -336,7 +333,6 @@ public:
     int m_nDisplayMode = 0;
     int m_nPaneKind = 0;
     int m_nViewMode = 1;
-    int m_nViewKind = 0;
     CQKDrawObj* m_pCurrentPane = nullptr;
     PageStockRecord m_lastApplied;
     UINT m_dwStyle = 0x30;
