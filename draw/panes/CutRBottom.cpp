@@ -982,7 +982,8 @@ void* CCutRBottom::MakeRequest(CStockInfo** stock, BYTE serial, short* length, i
     case kPageFuturesTicks: {
         if (m_pTicks == nullptr)
             return nullptr;
-        if (m_pView != nullptr && m_pView->IsViewKind(2))
+        // The history window's views are of mode 2.
+        if (m_pView != nullptr && m_pView->IsViewMode(2))
             return BuildDayTickRequest(serial, length);
         uint8_t* ticks = BuildTickRequest(kTickRequest, serial, length);
         if ((m_pStock->m_code.m_wMarket & 0xF000) == 0x2000 && packets != nullptr && lengths != nullptr) {

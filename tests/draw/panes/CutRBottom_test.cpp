@@ -228,7 +228,7 @@ TEST_F(RightBottomTest, TickRequestsAskForTheVisibleRowsPlusTwo)
 TEST_F(RightBottomTest, TheHistoryWindowsTickPageAsksForTheChartsDay)
 {
     CQKView history;
-    history.SetViewKind(2);
+    history.SetViewMode(2);
     RECT empty{};
     CCutStockTrend chart(&empty, &history, &stock);
     chart.SetTradingDate(20240315);
