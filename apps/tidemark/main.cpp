@@ -74,15 +74,15 @@ int main(int argc, char** argv)
     // The right chart bar's view follows the page it stands beside.
     CDlgToolBarRightBase::SetViewLinker(&LinkRightBarView);
 #ifdef TIDEMARK_WITH_BROWSER
+    // The engine will not start its sandbox for root and would end the
+    // program at its first web page (the top page, a panel's web dialog):
+    // run as root (containers), it goes without.
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     // The bar's browser starts only for a page to show: without "top.htm"
-    // the bar stays empty and the program does without the browser engine.
-    if (::GetFileAttributesA(CTopPageBrowser::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES) {
-        // The engine will not start its sandbox for root and would end the
-        // program: run as root (containers), it goes without.
-        if (::geteuid() == 0)
-            ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    // the bar stays empty.
+    if (::GetFileAttributesA(CTopPageBrowser::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES)
         InstallTopPageBrowser();
-    }
 #endif
     CTidemarkApp app;
     const int status = AfxWinMain(argc, argv);
