@@ -7,6 +7,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/ChildFrame.h"
 #include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
 #include "core/StockInfo.h"
@@ -39,8 +40,11 @@ public:
     {
         if (message == WM_KEYDOWN)
             keys.emplace_back(static_cast<UINT>(wParam), lParam);
-        if (message == RWM_COMPILE_DRAG_DATA)
+        if (message == RWM_COMPILE_DRAG_DATA) {
             selections.push_back(static_cast<UINT>(wParam));
+            if (dragAnswer >= 0)
+                return dragAnswer;
+        }
         return CQKBaseView::WindowProc(message, wParam, lParam);
     }
     int GetPaneKind(const PageStockRecord*) override { return paneKind; }
@@ -60,6 +64,7 @@ public:
     std::vector<std::pair<UINT, LPARAM>> keys;
     std::vector<UINT> selections;
     int paneKind = 0;
+    LRESULT dragAnswer = -1;  // the answer to a selection; -1: the base view's
 };
 IMPLEMENT_DYNCREATE(CKeyRecordingView, CQKBaseView)
 
@@ -196,6 +201,52 @@ TEST_F(FrameDragTest, AStockForTheDailyChartSwitchesToDaysAndOpensIt)
     Select(4116);
     EXPECT_EQ(opened.size(), 1u) << "a number typed is no stock to open";
     CQKChildFrame::SetSelectionHooks({}, {});
+}
+
+TEST_F(FrameDragTest, ASplitPageSeesASelectionFirstAndOpensAStocksPageForAPlainCell)
+{
+    FreeAllMarkets();
+    AddTestMarket(0x1100, {{0x1101, {"600000"}}, {0x1102, {"900901"}}});
+    frame->SetTemplateId(TEMPLATE_SPLIT_PAGE);
+    StockCode shown{};
+    shown.Set(0x1102, "900901");
+    view->stock = FindStockByCode(&shown, FALSE);
+    ASSERT_TRUE(view->stock) << "the cell shows a stock of another kind";
+    std::vector<std::string> opened;
+    // The stock's page opens as a page of its own.
+    CQKChildFrame::SetSelectionHooks({}, [&](CStockInfo* stock) {
+        opened.push_back(stock->m_code.GetCode().GetString());
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
+                                             RUNTIME_CLASS(CKeyRecordingView));
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    });
+    record.Reset();
+    record.stock.Set(0x1101, "600000");
+
+    // A cell that does not take the stock: the stock's page opens and this
+    // page does not switch.
+    view->dragAnswer = 4096;
+    Select(4096);
+    EXPECT_EQ(view->selections, std::vector<UINT>{4096}) << "the active cell sees it first";
+    EXPECT_EQ(opened, std::vector<std::string>{"600000"});
+    EXPECT_TRUE(view->keys.empty()) << "handled by the split page";
+    auto* other = DYNAMIC_DOWNCAST(CCommandRecordingFrame, GetActivePageFrame());
+    ASSERT_TRUE(other && other != frame);
+    other->DestroyWindow();
+
+    // Another answer of the cell, or a name typed: the frame's own road, which
+    // switches this page through its Enter key.
+    frame->ActivateFrame(-1);
+    view->dragAnswer = 7;
+    Select(4096);
+    view->dragAnswer = 4096;
+    record.SetText("浦发");
+    record.stock.Set(0x1101, "600000");
+    Select(4096);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(view->keys.size(), 2u);
+    CQKChildFrame::SetSelectionHooks({}, {});
+    FreeAllMarkets();
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ protected:
         ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_CURRENT, "方案测试", style);
         ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_COLORS, "经典", style);
         ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_FONTS, "宋体", style);
-        ::WritePrivateProfileStringA("方案测试", STYLE_KEY_ID, "1", style);
+        ::WritePrivateProfileStringA("方案测试", STYLE_KEY_ID, "0", style);
         for (const char* scheme : {"经典", "黑色"})
             ::WritePrivateProfileStringA(scheme, "a", "1", Settings("ColorTempl.cfg"));
         for (const char* scheme : {"宋体", "黑体"})
