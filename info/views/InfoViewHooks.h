@@ -1,0 +1,26 @@
+#pragma once
+// What the information views offer the page frames' information menus and
+// trees (the program installs them at start): a link's text shown in an
+// information page, the information server's request for an item of a tree
+// file, and the per-stock online data page.
+
+#include <cstdint>
+
+#include "platform/base/CString.h"
+#include "platform/base/WinTypes.h"
+
+class CQKBaseView;
+class CQKChildFrame;
+struct DragDataRecord;
+
+// Shows an address or a file in the view when it is an information page
+// (flag 0 without, 1 with the address bar); FALSE for another view.
+BOOL ShowInfoLinkText(CQKBaseView* view, const CString& text, int flag);
+// Asks for the list of a tree file's entry (provider section, key) through
+// the frame; the answer's owner key is `owner` (0x0502: shown as content).
+// FALSE when the entry names no path.
+BOOL SendInfoTreeRequest(CQKChildFrame& frame, const CString& section, const CString& key, const char* file,
+                         uint32_t owner);
+// Opens the company-data page (资料浏览) and shows the record's address in it
+// (code 4115: without the address bar). FALSE without a record or a page.
+BOOL OpenStockInfoPage(CQKChildFrame& frame, WPARAM code, DragDataRecord* record);
