@@ -36,6 +36,8 @@ inline constexpr UINT kWizardKeyEvent = 0x1000;
 // Cell number of a page outside a split page.
 inline constexpr uint16_t kNoCellNumber = 0xFFFF;
 
+class CPopupListBox;
+
 class CViewCutPage : public CQKBaseView {
     DECLARE_DYNCREATE(CViewCutPage)
 public:
@@ -228,6 +230,9 @@ public:
     // Fills the moving-average groups and the indicator combinations of a
     // popup that is about to open.
     void FillIndicatorMenus(CMenu* popup);
+    // Appends the frequent indicators (commands 29037..29066) to the menu;
+    // the number appended.
+    int FillFrequentIndicators(CMenu* menu);
     void OnMaGroupCommand(UINT id);
     // 29036-29066: the frequent indicator goes to the technical-analysis
     // page's pane (29036, their settings, belongs to the frame).
@@ -278,6 +283,13 @@ public:
     // window's place (RECT* or NULL), 26006/26009/26080 a context menu at a
     // point, 30220 a message {title, text}; others nothing (0).
     int ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record) override;
+    // 28741 with 32: the frequent indicators and "选择其他指标..." as a popup
+    // at the cursor, routed through the page's frame.
+    void TrackFrequentIndicators();
+    // 28741 with 256: the program's pick list made anew as a popup at the
+    // cursor, owned by this page.
+    void ShowPopupListBox();
+    static CPopupListBox* GetPopupListBox();
     // Export of the page to a file: the export dialog gives the path and the
     // format (0 text, 1 Excel, 2 picture), the user confirms, ExportTo writes.
     virtual void ExportToFile();

@@ -72,24 +72,10 @@ void CViewCutPage::FillIndicatorMenus(CMenu* popup)
     if (!popup || !GetCurrentPane())
         return;
     if (CMenu* frequent = views::FindSubMenuByText(popup, "常用指标")) {
-        // The indicators of the program's registry, "name description"; a
-        // new column at every 15th.
         CSymbolMap* list = GetGlobalNameMap();
-        const int32_t count = list ? list->GetOrderSize() : 0;
-        if (count > 0)
+        if (list && list->GetOrderSize() > 0)
             frequent->AppendMenu(MF_SEPARATOR);
-        int k = 0;
-        for (int32_t i = 0; i < count && kFrequentFirst + k <= kFrequentLast; ++i) {
-            CValue* value = list->GetOrderAt(i);
-            CExpression* formula = value ? value->GetFormula() : nullptr;
-            if (!formula)
-                continue;
-            CString text;
-            text.Format("%s %s", formula->GetName().GetString(), formula->GetDescription().GetString());
-            const UINT flags = MF_STRING | ((k > 0 && k % 15 == 0) ? MF_MENUBARBREAK : 0u);
-            frequent->AppendMenu(flags, static_cast<UINT_PTR>(kFrequentFirst + k), text);
-            ++k;
-        }
+        FillFrequentIndicators(frequent);
     }
     if (CMenu* groups = views::FindSubMenuByText(popup, "均线组切换")) {
         groups->RemoveMenu(0, MF_BYPOSITION);  // the placeholder
@@ -122,6 +108,29 @@ void CViewCutPage::FillIndicatorMenus(CMenu* popup)
             ++k;
         }
     }
+}
+
+int CViewCutPage::FillFrequentIndicators(CMenu* menu)
+{
+    if (!menu)
+        return 0;
+    // The indicators of the program's registry, "name description"; a new
+    // column at every 15th.
+    CSymbolMap* list = GetGlobalNameMap();
+    const int32_t count = list ? list->GetOrderSize() : 0;
+    int k = 0;
+    for (int32_t i = 0; i < count && kFrequentFirst + k <= kFrequentLast; ++i) {
+        CValue* value = list->GetOrderAt(i);
+        CExpression* formula = value ? value->GetFormula() : nullptr;
+        if (!formula)
+            continue;
+        CString text;
+        text.Format("%s %s", formula->GetName().GetString(), formula->GetDescription().GetString());
+        const UINT flags = MF_STRING | ((k > 0 && k % 15 == 0) ? MF_MENUBARBREAK : 0u);
+        menu->AppendMenu(flags, static_cast<UINT_PTR>(kFrequentFirst + k), text);
+        ++k;
+    }
+    return k;
 }
 
 void CViewCutPage::OnFrequentIndicatorCommand(UINT id)

@@ -1,6 +1,8 @@
 // The page tools: the automatic page turn, the K-line pan mode and object
 // actions, the trading window, and the user's menu items of F9 and F11.
 
+#include <memory>
+
 #include "core/OutsideLibraries.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
@@ -9,6 +11,7 @@
 #include "frames/QKChildFrame.h"
 #include "platform/controls/Menu.h"
 #include "ui/controls/PymMessageBox.h"
+#include "ui/pages/PopupListBox.h"
 #include "views/PageKinds.h"
 #include "views/StockMenuItems.h"
 #include "views/ViewCutPage.h"
@@ -16,6 +19,7 @@
 namespace {
 
 constexpr UINT kPanStyle = 0x8000;
+constexpr UINT kMoreIndicators = 30072;  // 选择其他指标...
 constexpr int kPanOn = 5;
 constexpr int kPanOff = 6;
 
@@ -34,6 +38,20 @@ void SendPanCommand(CQKDrawObj* root, WPARAM flags, int command)
 {
     int word = static_cast<int>((flags & ~0xFFu) | static_cast<unsigned>(command));
     root->OnCommand(static_cast<UINT>(-1), reinterpret_cast<LPARAM>(&word));
+}
+
+// The pick list that a chart's object asks for (28741 with 256): one for the
+// program, made anew at every request, outliving the page that made it. A
+// popup list deletes itself when its window goes and then clears `shown`.
+struct PopupListState {
+    CPopupListBox* box = nullptr;
+    int shown = 0;
+};
+
+PopupListState& PopupList()
+{
+    static PopupListState state;
+    return state;
 }
 
 }  // namespace
@@ -107,6 +125,51 @@ void CViewCutPage::ToggleTradingWindow()
     binding.m_tradingWindow = binding.CreateJyWindow(owner->m_hWnd, 0);
 }
 
+void CViewCutPage::TrackFrequentIndicators()
+{
+    CMenu popup;
+    if (!popup.CreatePopupMenu())
+        return;
+    if (FillFrequentIndicators(&popup) > 0)
+        popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, kMoreIndicators, "选择其他指标...");
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    // The frame routes the choice: the indicators to its page, 30072 to the
+    // indicator dialog.
+    CWnd* frame = GetActivePageFrame();
+    if (!frame)
+        frame = GetParentFrame();
+    popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, frame ? frame : this);
+}
+
+CPopupListBox* CViewCutPage::GetPopupListBox()
+{
+    PopupListState& state = PopupList();
+    return state.shown ? state.box : nullptr;
+}
+
+void CViewCutPage::ShowPopupListBox()
+{
+    PopupListState& state = PopupList();
+    if (state.shown && state.box && ::IsWindow(state.box->m_hWnd))
+        state.box->DestroyWindow();
+    state.box = nullptr;
+    auto box = std::make_unique<CPopupListBox>();
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    const CRect place(cursor.x, cursor.y, cursor.x + 60, cursor.y + 100);
+    if (!box->Create(&state.shown, 0x10200083, place, this))
+        return;
+    state.box = box.release();
+    state.box->SetWindowPos(nullptr, cursor.x, cursor.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    MSG message;
+    if (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+}
+
 int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
 {
     switch (command) {
@@ -114,13 +177,23 @@ int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
         OpenTemplatePage(30066);
         return 0;
     case 28741:
-        // 128: the side panel's flag of the display options.
-        if (record == 128) {
+        switch (record) {
+        case 32:
+            TrackFrequentIndicators();
+            break;
+        case 128:
+            // The side panel's flag of the display options.
             if (GetPublicData()->TestOption(0x80))
                 GetPublicData()->ClearStyleFlags(0x80, 0);
             else
                 GetPublicData()->SetStyleFlags(0x80, 0);
             Invalidate(FALSE);
+            break;
+        case 256:
+            ShowPopupListBox();
+            break;
+        default:
+            break;
         }
         return 2;
     case 30228: {

@@ -26,6 +26,8 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/PopupListBox.h"
+#include "ui/pages/PopupListBox.h"
 #include "views/ViewCutPage.h"
 
 using namespace views_test;
@@ -268,6 +270,39 @@ TEST_F(PageToolsTest, CommandsOfTheDrawingObjects)
     EXPECT_EQ(page->ExecutePageCommand(28741, 0, 128), 2);
     EXPECT_EQ(GetPublicData()->TestOption(0x80), before);
     EXPECT_EQ(page->ExecutePageCommand(28741, 0, 7), 2) << "also for values it does not know";
+
+    // 32: the frequent indicators as a popup at the cursor, ending in
+    // "选择其他指标...".
+    std::vector<UINT> frequent;
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+            frequent.push_back(::GetMenuItemID(menu, i));
+        return 0;
+    });
+    EXPECT_EQ(page->ExecutePageCommand(28741, 0, 32), 2);
+    ASSERT_FALSE(frequent.empty()) << "no popup";
+    EXPECT_EQ(frequent.back(), 30072u);
+    for (size_t i = 0; i + 2 < frequent.size(); ++i)
+        EXPECT_EQ(frequent[i], 29037u + i) << "the frequent indicators in order";
+
+    // 256: the program's pick list, made anew each time as a popup at the
+    // cursor.
+    ASSERT_EQ(page->ExecutePageCommand(28741, 0, 256), 2);
+    CPopupListBox* list = CViewCutPage::GetPopupListBox();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(::IsWindow(list->m_hWnd));
+    const HWND first = list->m_hWnd;
+    EXPECT_TRUE(list->GetStyle() & WS_POPUP);
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    CRect place;
+    list->GetWindowRect(&place);
+    EXPECT_EQ(place.TopLeft(), CPoint(cursor));
+    EXPECT_EQ(page->ExecutePageCommand(28741, 0, 256), 2);
+    EXPECT_FALSE(::IsWindow(first)) << "the old list goes";
+    ASSERT_NE(CViewCutPage::GetPopupListBox(), nullptr);
+    CViewCutPage::GetPopupListBox()->DestroyWindow();
+    EXPECT_EQ(CViewCutPage::GetPopupListBox(), nullptr) << "a closed list is gone";
 
     // The indicator menu at a point, tracked for the page.
     std::vector<UINT> ids;
