@@ -205,7 +205,7 @@ CWnd* CCutRBottom::EnsureWebWindow()
     if (m_hWeb != nullptr && ::IsWindow(m_hWeb))
         return CWnd::FromHandle(m_hWeb);
     m_hWeb = nullptr;
-    m_ownWeb.reset();
+    m_bOwnsWeb = false;
     if (m_pView == nullptr)
         return nullptr;
     // The view makes the page when it can ...
@@ -221,20 +221,19 @@ CWnd* CCutRBottom::EnsureWebWindow()
     CWnd* parent = ViewWindow() != nullptr ? CWnd::FromHandle(ViewWindow()) : nullptr;
     if (parent == nullptr || !WebFactory())
         return nullptr;
-    m_ownWeb.reset(WebFactory()(parent, kWebViewId, WebAddress()));
-    if (!m_ownWeb || !::IsWindow(m_ownWeb->m_hWnd)) {
-        m_ownWeb.reset();
+    CWnd* made = WebFactory()(parent, kWebViewId, WebAddress());
+    if (made == nullptr || !::IsWindow(made->m_hWnd))
         return nullptr;
-    }
-    m_hWeb = m_ownWeb->m_hWnd;
-    return m_ownWeb.get();
+    m_hWeb = made->m_hWnd;
+    m_bOwnsWeb = true;
+    return made;
 }
 
 void CCutRBottom::ShowWebWindow(bool show)
 {
     if (m_hWeb == nullptr || !::IsWindow(m_hWeb))
         return;
-    if (m_ownWeb) {
+    if (m_bOwnsWeb) {
         ::ShowWindow(m_hWeb, show ? SW_SHOW : SW_HIDE);
         ::EnableWindow(m_hWeb, show ? TRUE : FALSE);
         return;
@@ -249,10 +248,11 @@ void CCutRBottom::ShowWebWindow(bool show)
 
 void CCutRBottom::DestroyWebWindow()
 {
-    if (m_ownWeb) {
-        if (::IsWindow(m_ownWeb->m_hWnd))
-            m_ownWeb->DestroyWindow();
-        m_ownWeb.reset();
+    if (m_bOwnsWeb) {
+        // The window frees its object when destroyed, as views do.
+        if (::IsWindow(m_hWeb))
+            ::DestroyWindow(m_hWeb);
+        m_bOwnsWeb = false;
     } else if (m_hWeb != nullptr && ::IsWindow(m_hWeb) && m_pView != nullptr) {
         PaneCommandRecord record;
         record.action = 1;

@@ -118,7 +118,8 @@ public:
     // Makes the small web page of page 40007: a child of parent with the id,
     // showing the address. The program installs the browser (the panes do
     // not link it); without a maker, and when the view makes no window
-    // either, the page shows its address as text.
+    // either, the page shows its address as text. The pane destroys the
+    // maker's window; the window frees its own object then, as views do.
     using WebViewFactory = std::function<CWnd*(CWnd* parent, UINT id, const CString& address)>;
     static void SetWebViewFactory(WebViewFactory factory);
     // The page's address: "右边小图htm" of "选项" in "FilterMenu.cfg",
@@ -202,6 +203,6 @@ private:
     int m_nPageKind = -1;
     UINT m_nPage = static_cast<UINT>(-1);
     HWND m_hWeb = nullptr;             // the web window, the view's or the maker's
-    std::unique_ptr<CWnd> m_ownWeb;    // the maker's window, which the pane destroys
+    bool m_bOwnsWeb = false;           // the maker's window, which the pane destroys
     RECT m_webArea{};                  // where page 40007 shows, in the view's units
 };

@@ -270,6 +270,12 @@ TEST_F(RightBottomTest, TheHistoryWindowsTickPageAsksForTheChartsDay)
     EXPECT_EQ(day, 0);
 }
 
+// A window that frees itself when destroyed, as a browser view does.
+class SelfFreeingWindow : public CWnd {
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
 // A view with a window of its own, which records the page commands it gets.
 class WindowedView : public CQKView {
 public:
@@ -299,10 +305,10 @@ TEST_F(RightBottomTest, TheWebPageShowsTheBrowserOrItsAddress)
     std::vector<CString> addresses;
     CCutRBottom::SetWebViewFactory([&](CWnd* parent, UINT id, const CString& address) {
         addresses.push_back(address);
-        auto web = std::make_unique<CWnd>();
+        auto* web = new SelfFreeingWindow;
         web->CreateEx(0, AfxRegisterWndClass(0), "web", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent->m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
-        return web.release();
+        return static_cast<CWnd*>(web);
     });
     HWND web = nullptr;
     {
