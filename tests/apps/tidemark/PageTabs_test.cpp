@@ -1,0 +1,353 @@
+// Pages and page tabs in the running program: the page strip's 页面 button
+// makes a second page through the new-page dialog, the tabs bring either
+// page forward with the mouse, and a page kept at the program's end opens
+// again from the 打开页面 dialog after a restart, the same page with its tab.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+// The strip's own grey, and the light face of its current tab and buttons.
+bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
+bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }
+
+bool IsLight(QRgb c) { return Luminance(c) > 180; }
+bool IsDark(QRgb c) { return Luminance(c) < 80; }
+
+int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The page strip: the first band of its grey below the menu bar; the row
+// through its middle.
+std::optional<int> StripRow(const QImage& s)
+{
+    for (int y = 40; y < 200; ++y)
+        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
+            return y + 7;
+    return std::nullopt;
+}
+
+struct Span {
+    int left = 0, right = 0;
+    int centre() const { return (left + right) / 2; }
+};
+
+// Runs of the light face along a row of the strip above the texts, left
+// to right: the current tab at the left, the buttons at the right.
+std::vector<Span> FaceRuns(const QImage& s, int row)
+{
+    std::vector<Span> runs;
+    for (int x = 0; x < s.width(); ++x) {
+        if (!IsFace(s.pixel(x, row)))
+            continue;
+        if (runs.empty() || runs.back().right != x - 1)
+            runs.push_back({x, x});
+        else
+            runs.back().right = x;
+    }
+    std::erase_if(runs, [](const Span& r) { return r.right - r.left < 20; });
+    return runs;
+}
+
+// The text of the tabs at the strip's left: light or red ink on the
+// strip's grey (a tab with its separator counts as one); the start page's
+// single tab is found this way.
+std::optional<Span> InkSpan(const QImage& s, int row)
+{
+    std::optional<Span> span;
+    for (int x = 0; x < s.width() / 2; ++x) {
+        bool ink = false;
+        for (int dy = -6; dy <= 6 && !ink; ++dy)
+            ink = !IsStripGrey(s.pixel(x, row + dy));
+        if (!ink)
+            continue;
+        if (!span)
+            span = Span{x, x};
+        span->right = x;
+    }
+    return span;
+}
+
+// The current tab: the light face in the left half of the strip.
+std::optional<Span> CurrentTab(const QImage& s, int row)
+{
+    for (const Span& face : FaceRuns(s, row - 3))
+        if (face.right < s.width() / 2)
+            return face;
+    return std::nullopt;
+}
+
+// The quote board: codes and names in yellow at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsYellow) > 300; }
+
+class PageTabsTest : public VirtualScreenTest {
+protected:
+    void SetUp() override
+    {
+        VirtualScreenTest::SetUp();
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        m_display = XOpenDisplay(m_xvfb->name().c_str());
+        ASSERT_NE(m_display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+
+    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                     std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+    // The program on the root with the page strip shown; its main window
+    // once the board stands in it.
+    std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root)
+    {
+        program.emplace(ProgramPath(), std::vector<std::string>{"--root", root, "-nologo"}, m_xvfb->name());
+        std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+        if (!window || !ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s)))
+            return std::nullopt;
+        return window;
+    }
+    // The popup windows the program shows besides its main window.
+    std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow)
+    {
+        std::vector<XSession::Window> popups;
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (w.id != mainWindow && w.width < 400 && w.height > 40)
+                popups.push_back(w);
+        return popups;
+    }
+    // The 页面 button's menu, then the keys on it; true once a window of
+    // the title stands on the screen.
+    std::optional<XSession::Window> PageMenu(Process& program, const XSession::Window& window,
+                                             const std::vector<unsigned long>& keys, const std::string& title)
+    {
+        const QImage s = m_x->GrabScreen();
+        const std::optional<int> row = StripRow(s);
+        if (!row)
+            return std::nullopt;
+        const std::vector<Span> faces = FaceRuns(s, *row - 3);
+        if (faces.empty())
+            return std::nullopt;
+        // From the right: the narrow ◆ is left out by its width, so the
+        // last wide face is the 页面 button.
+        const Span button = faces.back();
+        Click(window, button.centre() - window.x, *row - window.y);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline && !program.Ended())
+            m_x->GrabScreen();
+        if (Popups(program, window.id).empty())
+            return std::nullopt;
+        Save(m_x->GrabScreen(), ("page-tabs-menu-" + std::to_string(keys.size()) + ".png").c_str());
+        for (unsigned long key : keys)
+            m_x->PressKey(window.id, key);
+        std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(program, title, 30s);
+        if (dialog) {
+            // Keys go to it once it stands painted on the screen (light
+            // where the board below it is dark).
+            const QRect box(dialog->x, dialog->y, dialog->width, dialog->height);
+            GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsLight) > box.width() * box.height() / 2; },
+                      30s);
+        }
+        return dialog;
+    }
+    // A click on the test's own connection, done by the server before any
+    // key the X session sends after it.
+    void Click(const XSession::Window& window, int x, int y)
+    {
+        ClickAt(m_display, window, x, y);
+        XSync(m_display, False);
+    }
+    void Type(unsigned long window, const std::string& text)
+    {
+        for (char c : text)
+            m_x->PressKey(window, static_cast<unsigned long>(c));
+    }
+
+    Display* m_display = nullptr;
+};
+
+TEST_F(PageTabsTest, ASecondPageFromThePageDialogSwitchesByItsTabAndOpensAgainAfterARestart)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    std::filesystem::create_directories(root.path() / "Setting");
+    std::ofstream(root.path() / "Setting" / "AdvanceFile.cfg") << "[Tab设置]\n页面管理是否显示=1\n";
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board at the start";
+    QImage screen = Save(m_x->GrabScreen(), "page-tabs-start.png");
+    const std::optional<int> row = StripRow(screen);
+    ASSERT_TRUE(row) << "no page strip above the pages";
+    // The start page's tab: its text at the strip's left end.
+    const std::optional<Span> boardTab = InkSpan(screen, *row);
+    ASSERT_TRUE(boardTab) << "no tab for the start page";
+
+    // 页面 → 新建 names the new page.
+    std::optional<XSession::Window> dialog = PageMenu(*program, *window, {XK_Down, XK_Return}, "新建页面");
+    ASSERT_TRUE(dialog) << "no new-page dialog from the 页面 button" << (program->Ended() ? " (the program ended)" : "");
+    Save(m_x->GrabScreen(), "page-tabs-new-page-dialog.png");
+    // The name goes into the name box, which has the focus and writes
+    // capitals (the page is "MYPAGE"); Latin letters propose no
+    // keyboard-wizard key, so one is typed into its edit below.
+    // Each key waits for its text on the screen: a change of the name
+    // rewrites the key field.
+    const QRect nameBox(dialog->x + 82, dialog->y + 36, 170, 12), keyBox(dialog->x + 79, dialog->y + 63, 98, 12);
+    Type(dialog->id, "mypage");
+    ASSERT_GT(CountIn(GrabUntil(*program, [&](const QImage& s) { return CountIn(s, nameBox, IsDark) > 40; }, 30s),
+                      nameBox, IsDark), 40) << "the name does not show";
+    // Keys go where the focus is when they arrive: the caret in the key
+    // edit shows the click has been taken.
+    Click(*dialog, keyBox.center().x() - dialog->x, keyBox.center().y() - dialog->y);
+    ASSERT_GT(CountIn(GrabUntil(*program, [&](const QImage& s) { return CountIn(s, keyBox, IsDark) > 4; }, 30s),
+                      keyBox, IsDark), 4) << "no caret in the key edit";
+    Type(dialog->id, "mp");
+    screen = Save(GrabUntil(*program, [&](const QImage& s) { return CountIn(s, keyBox, IsDark) > 30; }, 30s),
+                  "page-tabs-new-page-named.png");
+    ASSERT_GT(CountIn(screen, keyBox, IsDark), 30) << "the key does not show";
+    m_x->PressKey(dialog->id, XK_Return);
+
+    // The new page in front, its tab (right of the board's) current.
+    auto secondInFront = [&](const QImage& s) {
+        const std::optional<Span> current = CurrentTab(s, *row);
+        return current && current->left > boardTab->right - 4 && !ShowsBoard(s);
+    };
+    screen = Save(GrabUntil(*program, secondInFront, 30s), "page-tabs-second-page.png");
+    ASSERT_TRUE(secondInFront(screen)) << "the new page is not in front with its tab current";
+    const Span secondTab = *CurrentTab(screen, *row);
+    const QImage secondPage = screen;
+
+    // The first tab brings the board forward, the second the new page.
+    Click(*window, boardTab->centre() - window->x, *row - window->y);
+    auto boardInFront = [&](const QImage& s) {
+        const std::optional<Span> current = CurrentTab(s, *row);
+        return ShowsBoard(s) && current && current->right < secondTab.left;
+    };
+    screen = Save(GrabUntil(*program, boardInFront, 30s), "page-tabs-board-again.png");
+    EXPECT_TRUE(boardInFront(screen)) << "the board's tab does not bring the board forward";
+    Click(*window, secondTab.centre() - window->x, *row - window->y);
+    screen = Save(GrabUntil(*program, secondInFront, 30s), "page-tabs-second-again.png");
+    EXPECT_TRUE(secondInFront(screen)) << "the new page's tab does not bring it forward";
+
+    // At the end the page is kept: its settings section and its page file.
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(30s).value_or(-1), 0);
+    program.reset();
+    const std::filesystem::path pageFile = root.path() / "SelfDir" / "MYPAGE.qte";
+    ASSERT_TRUE(std::filesystem::exists(pageFile)) << "the page was not saved";
+    const std::string savedBytes = ReadFile(pageFile);
+    EXPECT_NE(ReadFile(root.path() / "SelfDir" / "页面设置.cfg").find("[MYPAGE]"), std::string::npos);
+
+    // After a restart the 打开页面 dialog lists it first; OK opens it.
+    window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board after the restart";
+    dialog = PageMenu(*program, *window, {XK_Down, XK_Down, XK_Down, XK_Down, XK_Return}, "打开页面");
+    ASSERT_TRUE(dialog) << "no 打开页面 dialog from the 页面 button";
+    Save(m_x->GrabScreen(), "page-tabs-open-dialog.png");
+    m_x->PressKey(dialog->id, XK_Return);
+    screen = Save(GrabUntil(*program, secondInFront, 30s), "page-tabs-reopened.png");
+    ASSERT_TRUE(secondInFront(screen)) << "the kept page did not open with its tab";
+    // The same page: its area looks as it did before the restart (the
+    // status bar's clock below it aside).
+    const QRect area(0, *row + 12, screen.width(), screen.height() - *row - 80);
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            differing += screen.pixel(x, y) != secondPage.pixel(x, y);
+    EXPECT_LT(differing, area.width() * area.height() / 100) << "the reopened page looks different";
+
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(30s).value_or(-1), 0);
+    EXPECT_EQ(ReadFile(pageFile), savedBytes) << "saving the reopened page changed its file";
+}
+
+}  // namespace
+
+namespace {
+
+// The status bar's ticker: a right click on it opens the index bar
+// settings; OK keeps them in the ticker file, which begins with the
+// program's archive header.
+TEST_F(PageTabsTest, ARightClickOnTheTickerOpensTheIndexBarSettings)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board at the start";
+
+    // The ticker's first field, at the left end of the status bar.
+    const int y = window->y + window->height - 14;
+    m_x->RightClick(window->id, 60, y - window->y);
+    std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "指数条设置", 30s);
+    ASSERT_TRUE(dialog) << "no index bar settings";
+    const QRect box(dialog->x, dialog->y, dialog->width, dialog->height);
+    const QImage screen =
+        Save(GrabUntil(*program, [&](const QImage& s) { return CountIn(s, box, IsLight) > box.width() * box.height() / 2; },
+                       30s),
+             "index-bar-settings.png");
+    EXPECT_GT(CountIn(screen, box, IsLight), box.width() * box.height() / 2) << "the dialog is not painted";
+    m_x->PressKey(dialog->id, XK_Return);
+
+    const std::filesystem::path tickerFile = root.path() / "UserDefineIndex" / "UserDefineIndex.dat";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (ReadFile(tickerFile).size() < 20 && std::chrono::steady_clock::now() < deadline && !program->Ended())
+        m_x->GrabScreen();
+    const std::string bytes = ReadFile(tickerFile);
+    ASSERT_GE(bytes.size(), 20u) << "OK keeps no ticker file";
+    EXPECT_EQ(bytes.substr(0, 16), std::string("\0\0\0\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
