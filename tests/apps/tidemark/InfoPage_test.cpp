@@ -11,11 +11,13 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <fstream>
 #include <optional>
 #include <string>
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -27,6 +29,7 @@ std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 bool IsText(QRgb c) { return Luminance(c) > 90; }
+bool IsMagenta(QRgb c) { return qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) > 230; }
 // The keyboard wizard's selected line.
 bool IsNavy(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 100; }
 
@@ -65,6 +68,32 @@ protected:
         } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
         return screen;
     }
+    // The program's board, then 600000 typed into the keyboard wizard and its chart.
+    void OpenChartOf600000(Process& program, std::optional<XSession::Window>& window)
+    {
+        window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+        ASSERT_TRUE(window);
+        const QImage board = GrabUntil(program, &ShowsBoard, 30s);
+        board.save(QString::fromStdString(testing_support::PicturePath("info-page-board.png")));
+        ASSERT_TRUE(ShowsBoard(board)) << "no quote board";
+
+        // A key typed while the start-up prompt is up is lost: typed again.
+        std::optional<XSession::Window> wizard;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            m_x->PressKey(window->id, '6');
+            wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+        }
+        ASSERT_TRUE(wizard) << "no keyboard wizard";
+        for (const char key : std::string("00000"))
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+        GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
+        m_x->PressKey(wizard->id, XK_Return);
+        const QImage chart = GrabUntil(program, &ShowsChart, 30s);
+        chart.save(QString::fromStdString(testing_support::PicturePath("info-page-chart.png")));
+        ASSERT_TRUE(ShowsChart(chart)) << "no chart of 600000";
+    }
 };
 
 TEST_F(InfoPageTest, F10ShowsTheStocksCompanyTextUnderItsItemTabs)
@@ -72,28 +101,8 @@ TEST_F(InfoPageTest, F10ShowsTheStocksCompanyTextUnderItsItemTabs)
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
-    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
-    ASSERT_TRUE(window);
-    const QImage board = GrabUntil(program, &ShowsBoard, 30s);
-    board.save(QString::fromStdString(testing_support::PicturePath("info-page-board.png")));
-    ASSERT_TRUE(ShowsBoard(board)) << "no quote board";
-
-    // A key typed while the start-up prompt is up is lost: typed again.
-    std::optional<XSession::Window> wizard;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-        m_x->PressKey(window->id, '6');
-        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
-    }
-    ASSERT_TRUE(wizard) << "no keyboard wizard";
-    for (const char key : std::string("00000"))
-        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-    const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-    GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
-    m_x->PressKey(wizard->id, XK_Return);
-    const QImage chart = GrabUntil(program, &ShowsChart, 30s);
-    chart.save(QString::fromStdString(testing_support::PicturePath("info-page-chart.png")));
-    ASSERT_TRUE(ShowsChart(chart)) << "no chart of 600000";
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(OpenChartOf600000(program, window));
     m_x->PressKey(window->id, XK_F10);
     const QImage screen = GrabUntil(program, &ShowsInfoText, 30s);
     screen.save(QString::fromStdString(testing_support::PicturePath("info-page-f10.png")));
@@ -107,6 +116,32 @@ TEST_F(InfoPageTest, F10ShowsTheStocksCompanyTextUnderItsItemTabs)
         30s);
     second.save(QString::fromStdString(testing_support::PicturePath("info-page-second-item.png")));
     EXPECT_EQ(CountIn(second, QRect(10, 166, 400, 10), IsYellow), 0) << "the second item's text is not shown";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+// A provider whose company entry is a web address template: F10 shows the
+// stock's page of the site in the page's browser.
+TEST_F(InfoPageTest, F10ShowsAWebTemplatesPageInTheBrowser)
+{
+    testing_support::HttpServer site([](const std::string& request) {
+        const bool ours = request.find("GET /f10/600000.html") == 0;
+        return testing_support::HttpServer::Reply(
+            ours ? 200 : 404, ours ? "<html><body style='margin:0;background:#ff00ff'>600000</body></html>" : "");
+    });
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::ofstream(root.path() / "Setting" / "infopath.ini")
+        << "[演示资讯]\n上证F10资讯路径=" << site.url("/f10/%s.html") << "\n";
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(OpenChartOf600000(program, window));
+    m_x->PressKey(window->id, XK_F10);
+    auto showsPage = [](const QImage& s) { return CountIn(s, QRect(100, 200, 800, 500), IsMagenta) > 300000; };
+    const QImage screen = GrabUntil(program, showsPage, 60s);
+    screen.save(QString::fromStdString(testing_support::PicturePath("info-page-web.png")));
+    EXPECT_TRUE(showsPage(screen)) << "the site's page is not shown";
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
