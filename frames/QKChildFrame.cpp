@@ -135,6 +135,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_COMMAND_RANGE(BLOCK_MENU_FIRST, BLOCK_MENU_LAST, OnBlockMenuCommandRange)
     ON_COMMAND_RANGE(STOCK_POOL_PAGE_COMMAND, STOCK_POOL_PAGE_COMMAND, OnInfoMenuCommand)
     ON_COMMAND_RANGE(FORUM_PAGE_COMMAND, FORUM_PAGE_COMMAND, OnInfoMenuCommand)
+    ON_COMMAND_RANGE(INFO_TOOL_COMMAND_FIRST, INFO_TOOL_COMMAND_LAST, OnInfoMenuCommand)
     ON_COMMAND_RANGE(TOOL_MENU_RANGE_A_FIRST, TOOL_MENU_RANGE_A_LAST, OnToolMenuCommandRange)
     ON_COMMAND_RANGE(TOOL_MENU_RANGE_B_FIRST, TOOL_MENU_RANGE_B_LAST, OnToolMenuCommandRange)
     ON_COMMAND_RANGE(TOOL_MENU_RANGE_C_FIRST, TOOL_MENU_RANGE_C_LAST, OnToolMenuCommandRange)
@@ -241,7 +242,8 @@ void CQKChildFrame::OnHongKongIndexCommand(UINT id)
 
 void CQKChildFrame::OnUpdateHongKongIndexMenu(CCmdUI* ui)
 {
-    if (!ui || !ui->m_pMenu)
+    // Heading a popup of the menu above, the placeholder waits for its own popup.
+    if (!ui || !ui->m_pMenu || ui->m_pSubMenu)
         return;
     const int count = FillHongKongIndexMenu(ui->m_pMenu);
     // The walker goes on after the items just made.
