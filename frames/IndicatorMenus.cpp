@@ -145,6 +145,15 @@ CQKBaseView* SwitchToTechPage(CQKChildFrame& frame, CQKBaseView* page)
     return view;
 }
 
+UINT TrackNumberedPopup(CMenu& popup, const POINT& at, CQKChildFrame& frame)
+{
+    const BOOL autoEnable = std::exchange(frame.m_bAutoMenuEnable, FALSE);
+    const UINT chosen = static_cast<UINT>(
+        popup.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, &frame));
+    frame.m_bAutoMenuEnable = autoEnable;
+    return chosen;
+}
+
 void RunTechListPopup(CQKChildFrame& frame, UINT buttonId)
 {
     CMenu popup;
@@ -160,8 +169,7 @@ void RunTechListPopup(CQKChildFrame& frame, UINT buttonId)
         if (!::IsRectEmpty(&rect))
             at.y = rect.bottom;
     }
-    const UINT chosen = static_cast<UINT>(
-        popup.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, &frame));
+    const UINT chosen = TrackNumberedPopup(popup, at, frame);
     if (chosen == 0)
         return;
     CString text;

@@ -46,6 +46,11 @@ CQKBaseView* SwitchToTechPage(CQKChildFrame& frame, CQKBaseView* page = nullptr)
 void SetMainBarWindowFinder(std::function<HWND()> finder);
 HWND FindMainBarWindow();
 
+// Tracks a popup of numbered entries (ids 1, 2, ...) for the frame and
+// answers the chosen one, 0 for none. The entries are no commands of the
+// frame, so the frame's menu update must not grey them meanwhile.
+UINT TrackNumberedPopup(CMenu& popup, const POINT& at, CQKChildFrame& frame);
+
 // The indicator button's popup at the cursor; the chosen formula is shown
 // on the technical-analysis page.
 void RunTechListPopup(CQKChildFrame& frame, UINT buttonId);

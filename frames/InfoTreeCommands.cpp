@@ -16,10 +16,13 @@
 #include "frames/ChatCommand.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommands.h"
+#include "frames/IndicatorMenus.h"
 #include "frames/ProgramRelease.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "draw/base/QKBase.h"
 #include "platform/base/FileSystem.h"
+#include "platform/controls/Menu.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/ProcessEnumeration.h"
 #include "platform/frame/Shell.h"
@@ -31,6 +34,7 @@
 namespace {
 
 constexpr const char* kInfoTreeFile = "InfoTree.ini";
+constexpr const char* kStockOnlineData = "网上个股资料";
 constexpr const char* kServiceTreeFile = "ServiceTree.ini";
 constexpr const char* kStockInfoSection = "网上个股资料";
 constexpr const char* kExternalLinks = "外部超连接设置";
@@ -328,6 +332,62 @@ void OpenStockCommandPage(CQKChildFrame& frame, UINT id)
     target->ActivateFrame(-1);
 }
 
+void OnInfoToolCommand(CQKChildFrame& frame, UINT id)
+{
+    CQKBaseView* page = frame.GetActiveBaseView();
+    if (page && !::IsWindow(page->m_hWnd))
+        page = nullptr;
+    switch (id) {
+    case INFO_PUBLISH_COMMAND:
+        // The publishing window belongs to the information client.
+        RunRegisteredCommand(frame, id);
+        return;
+    case STOCK_ONLINE_DATA_COMMAND: {
+        std::vector<std::pair<CString, CString>> entries;
+        CMenu popup;
+        if (!popup.CreatePopupMenu() || FillStockOnlineDataMenu(&popup, entries) == 0)
+            return;
+        POINT at{};
+        ::GetCursorPos(&at);
+        const UINT chosen = TrackNumberedPopup(popup, at, frame);
+        if (chosen >= 1 && chosen <= entries.size())
+            OpenInfoTreeItem(frame, entries[chosen - 1].second, kStockOnlineData, entries[chosen - 1].first);
+        return;
+    }
+    case 28705:
+    case 28706:
+        if (page && IsKindOfClassName(page, "CViewQuote"))
+            if (CQKDrawObj* pane = page->GetCurrentPane())
+                pane->OnMenuCommand(id, 0);
+        return;
+    default:
+        return;
+    }
+}
+
+int FillStockOnlineDataMenu(CMenu* popup, std::vector<std::pair<CString, CString>>& entries)
+{
+    entries.clear();
+    if (!popup)
+        return 0;
+    const CString file = GetFolderPath(FOLDER_SETTING) + kInfoTreeFile;
+    CStringArray sections;
+    ReadIniSectionKeys(nullptr, sections, file);
+    for (INT_PTR s = 0; s < sections.GetSize(); ++s) {
+        if (sections[s].Find(kStockOnlineData) < 0)
+            continue;
+        for (const auto& [key, value] : ReadIniSectionPairs(sections[s], file)) {
+            if (key == "菜单分割条") {
+                popup->AppendMenu(MF_SEPARATOR);
+            } else if (!value.IsEmpty()) {
+                entries.emplace_back(key, value);
+                popup->AppendMenu(MF_STRING, static_cast<UINT>(entries.size()), key);
+            }
+        }
+    }
+    return static_cast<int>(entries.size());
+}
+
 void OnInfoTreeCommand(CQKChildFrame& frame, int id)
 {
     static constexpr std::pair<int, const char*> kSelectionNames[] = {
@@ -352,6 +412,10 @@ void OnInfoTreeCommand(CQKChildFrame& frame, int id)
                 RunRegisteredCommand(frame, tool);
             return;
         }
+    }
+    if (id >= static_cast<int>(INFO_TOOL_COMMAND_FIRST) && id <= static_cast<int>(INFO_TOOL_COMMAND_LAST)) {
+        OnInfoToolCommand(frame, static_cast<UINT>(id));
+        return;
     }
     if (id == static_cast<int>(STOCK_POOL_PAGE_COMMAND) || id == static_cast<int>(FORUM_PAGE_COMMAND)) {
         OpenStockCommandPage(frame, static_cast<UINT>(id));

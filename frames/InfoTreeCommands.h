@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
@@ -30,6 +32,12 @@ constexpr UINT SERVICE_TREE_COMMAND_LAST = 41222;
 constexpr UINT INFO_BROWSER_COMMAND = 28490;
 // The stock-pool page and the forum page, opened with the page's stock.
 constexpr UINT STOCK_POOL_PAGE_COMMAND = 28495;
+// The information tools: the publishing window (through the registration
+// point), the per-stock online data popup, two quote-page pane commands.
+constexpr UINT INFO_TOOL_COMMAND_FIRST = 28692;
+constexpr UINT INFO_TOOL_COMMAND_LAST = 28712;
+constexpr UINT INFO_PUBLISH_COMMAND = 28694;
+constexpr UINT STOCK_ONLINE_DATA_COMMAND = 28696;
 constexpr UINT FORUM_PAGE_COMMAND = 28497;
 constexpr UINT INFO_BROWSER_TEMPLATE = 28691;
 constexpr UINT INFO_TOOL_COMMANDS[] = {28502, 28509, 28510, 28512};
@@ -92,6 +100,12 @@ void OnInfoTreeCommand(CQKChildFrame& frame, int id);
 // 28495/28497 on a cut page: a command registered for the id, else the page
 // of that template opened and handed the id with the page's current stock.
 void OpenStockCommandPage(CQKChildFrame& frame, UINT id);
+void OnInfoToolCommand(CQKChildFrame& frame, UINT id);
+// The per-stock online data popup: for every "InfoTree.ini" section naming
+// "网上个股资料", its keys with a link (ids 1, 2, ...) and "菜单分割条" as a
+// separator; the (key, link) of each id. The number of items.
+class CMenu;
+int FillStockOnlineDataMenu(CMenu* popup, std::vector<std::pair<CString, CString>>& entries);
 // Commands 41122-41222.
 void OnServiceTreeCommand(CQKChildFrame& frame, UINT id);
 

@@ -29,6 +29,7 @@
 #include "platform/testing/Dialogs.h"
 #include "core/IniAccess.h"
 #include "frames/FunctionCommands.h"
+#include "frames/InfoTreeCommands.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
 #include "ui/pages/QKDoc.h"
@@ -354,6 +355,33 @@ TEST_F(ToolMenuTest, TheQuickPeriodPopupKeepsTheForeignExchangePeriodOnlyForThat
     tidemark::testing::OnNextPopupMenu(count30063);
     frame->SendMessage(WM_COMMAND, 29462, 0);
     EXPECT_EQ(seen, std::vector<UINT>{0}) << "no foreign-exchange stock: 180-minute period removed";
+}
+
+TEST_F(ToolMenuTest, TheStockOnlineDataPopupOffersTheLinkedKeysAndFollowsTheChosenOne)
+{
+    const CString path = GetFolderPath(FOLDER_SETTING) + "InfoTree.ini";
+    WriteTextFile(path, "[公告]\n新闻=http://127.0.0.1/n.htm;url\n"
+                        "[网上个股资料]\n概况=http://127.0.0.1/a.htm;url\n空项=\n菜单分割条=x\n"
+                        "财务=http://127.0.0.1/b.htm;url\n");
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+    std::vector<UINT> ids;
+    tidemark::testing::OnNextPopupMenu([&ids](HMENU menu, HWND) -> UINT {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+            ids.push_back(::GetMenuItemID(menu, i));
+        return 2u;
+    });
+    std::vector<std::string> shown;
+    InfoTreeHooks hooks;
+    hooks.stockInfoPage = [&shown](CQKChildFrame&, WPARAM, DragDataRecord* record) {
+        shown.emplace_back(record->GetText().GetString());
+    };
+    SetInfoTreeHooks(hooks);
+    frame->SendMessage(WM_COMMAND, 28696, 0);
+    SetInfoTreeHooks({});
+    EXPECT_EQ(ids, (std::vector<UINT>{1, 0, 2})) << "an empty link takes no id; the separator stays";
+    EXPECT_EQ(shown, std::vector<std::string>{"http://127.0.0.1/b.htm"}) << "to the information page";
+    std::filesystem::remove(ToNativePath(path.GetString()));
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
 }
 
 }  // namespace
