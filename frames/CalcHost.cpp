@@ -8,6 +8,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/ServerSession.h"
 
 namespace {
 
@@ -20,6 +21,22 @@ CalcHooks& Hooks()
 }  // namespace
 
 void SetCalcHooks(CalcHooks hooks) { Hooks() = std::move(hooks); }
+
+void ShowCalcProgress(const CalcProgress& progress)
+{
+    if (Hooks().showProgress)
+        Hooks().showProgress(progress);
+    else
+        ShowFramePrompt(progress.text);
+}
+
+void CloseCalcProgress(const CalcProgress& progress)
+{
+    if (Hooks().closeProgress)
+        Hooks().closeProgress(progress);
+    else
+        HideFramePrompt();
+}
 const CalcHooks& GetCalcHooks() { return Hooks(); }
 
 CalcProgress& GetScreeningProgress()

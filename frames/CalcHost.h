@@ -86,6 +86,10 @@ struct CalcHooks {
     std::function<bool()> alarmRunning;
 };
 void SetCalcHooks(CalcHooks hooks);
+// A progress window shown or closed through the hooks; without them its
+// text goes to the frames' please-wait prompt.
+void ShowCalcProgress(const CalcProgress& progress);
+void CloseCalcProgress(const CalcProgress& progress);
 const CalcHooks& GetCalcHooks();
 
 // The library's screening window (stored by the library through the

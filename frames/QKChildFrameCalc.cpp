@@ -70,15 +70,14 @@ const CalcHooks& Hooks() { return GetCalcHooks(); }
 
 void CloseProgress(CalcProgress& progress)
 {
-    if (progress.live && Hooks().closeProgress)
-        Hooks().closeProgress(progress);
+    if (progress.live)
+        CloseCalcProgress(progress);
     progress = CalcProgress{};
 }
 
 void ShowProgress(CalcProgress& progress)
 {
-    if (Hooks().showProgress)
-        Hooks().showProgress(progress);
+    ShowCalcProgress(progress);
 }
 
 // The screening progress window, owned by the frame and centred on the

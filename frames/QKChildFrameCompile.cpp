@@ -292,8 +292,7 @@ void ShowStatisticsProgress(const CString& text, double position)
     CalcProgress& progress = GetStatisticsProgress();
     progress.text = text;
     progress.position = position;
-    if (GetCalcHooks().showProgress)
-        GetCalcHooks().showProgress(progress);
+    ShowCalcProgress(progress);
 }
 
 // Code 14: a text opens the statistics window (owned by the requester) or
@@ -304,8 +303,7 @@ void StatisticsWindow(const char* text)
     if (!text) {
         if (progress.live) {
             progress.text = "终止...";
-            if (GetCalcHooks().closeProgress)
-                GetCalcHooks().closeProgress(progress);
+            CloseCalcProgress(progress);
             progress = CalcProgress{};
         }
         return;

@@ -21,6 +21,7 @@
 #include "frames/DataJobs.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKChildFrame.h"
+#include "frames/ServerSession.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/Time.h"
 #include "tests/frames/FramesTestSupport.h"
@@ -368,6 +369,29 @@ TEST_F(CalcRequests, TheRealtimeQuoteOfACodeComesFromTheIntradayFile)
     EXPECT_EQ(Ask(0x10007, reinterpret_cast<LPARAM>("699999")), 0) << "a code the tables do not know";
     EXPECT_EQ(Ask(0x10007, 0), 0);
     CloseAllIntradayFiles();
+}
+
+}  // namespace
+
+namespace {
+
+// Without a progress window installed, the texts go to the please-wait
+// prompt, which goes when the calculation ends.
+TEST_F(CalcRequests, WithoutProgressWindowsThePromptShowsTheProgress)
+{
+    SetCalcHooks({});
+    CalcHooks hooks;
+    hooks.runBatch = [](const CalcJobSlots&) { return 1; };
+    SetCalcHooks(hooks);
+    std::vector<CString> prompts;
+    SetFramePromptHandler([&](const CString& text) { prompts.push_back(text); });
+    ScreeningRequest count;
+    EXPECT_EQ(Ask(16, reinterpret_cast<LPARAM>(&count)), 1);
+    DownloadProgressRecord progress{0, 4, 1};
+    Ask(17, reinterpret_cast<LPARAM>(&progress));
+    Ask(18, 0);
+    SetFramePromptHandler(nullptr);
+    EXPECT_EQ(prompts, (std::vector<CString>{"进行中...", "进行中: 1 / 4", ""})) << "an empty text hides the prompt";
 }
 
 }  // namespace
