@@ -1,6 +1,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/BlockMenuCommands.h"
 #include "frames/ChatCommand.h"
+#include "frames/AllMenuMessage.h"
 #include "frames/ToolMenuCommands.h"
 #include "frames/SharedWindows.h"
 
@@ -147,6 +148,8 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_UPDATE_COMMAND_UI_RANGE(TOOL_MENU_RANGE_C_FIRST, TOOL_MENU_RANGE_C_LAST, OnToolMenuUpdateRange)
     ON_UPDATE_COMMAND_UI_RANGE(TOOL_MENU_PAGE_UPDATE_FIRST, TOOL_MENU_PAGE_UPDATE_LAST, OnToolMenuUpdateRange)
     ON_UPDATE_COMMAND_UI_RANGE(BLOCK_FILE_MENU_FIRST, BLOCK_FILE_MENU_LAST, OnToolMenuUpdateRange)
+    // The block-file entries act through "PYM_ALL_MENU_MSG"; their commands do nothing.
+    ON_COMMAND_RANGE(BLOCK_FILE_MENU_FIRST, BLOCK_FILE_MENU_LAST, OnToolMenuCommandRange)
     ON_COMMAND(VERSION_LIST_COMMAND, OnWriteVersionList)
     ON_UPDATE_COMMAND_UI_RANGE(FUNCTION_COMMAND_FIRST, FUNCTION_COMMAND_LAST, OnUpdateFunctionCommand)
     ON_COMMAND(HELP_TOPICS_COMMAND, OnHelpTopics)
@@ -211,6 +214,8 @@ LRESULT CQKChildFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The main window's title carries the page name; the frame's caption stays.
     if (message == WM_SETTEXT)
         return 0;
+    if (message == RWM_PYM_ALL_MENU_MSG && message != 0)
+        return HandleAllMenuMessage(*this, wParam, lParam);
     return CPageFrameBase::WindowProc(message, wParam, lParam);
 }
 

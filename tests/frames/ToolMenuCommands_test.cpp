@@ -28,7 +28,9 @@
 #include "platform/base/Profile.h"
 #include "platform/testing/Dialogs.h"
 #include "core/IniAccess.h"
+#include "frames/AllMenuMessage.h"
 #include "frames/FunctionCommands.h"
+#include "core/startup/RegisteredMessages.h"
 #include "frames/InfoTreeCommands.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
@@ -382,6 +384,18 @@ TEST_F(ToolMenuTest, TheStockOnlineDataPopupOffersTheLinkedKeysAndFollowsTheChos
     EXPECT_EQ(shown, std::vector<std::string>{"http://127.0.0.1/b.htm"}) << "to the information page";
     std::filesystem::remove(ToNativePath(path.GetString()));
     ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+}
+
+TEST_F(ToolMenuTest, ABlockEntryNamedByItsTextOpensTheBoardOnThatBlock)
+{
+    AllMenuItemRecord item{41240, "钢铁"};
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_ALL_MENU_MSG, 41240, reinterpret_cast<LPARAM>(&item)), 1);
+    ASSERT_EQ(frame->selections.size(), 1u);
+    EXPECT_EQ(frame->selections[0], (std::pair<WPARAM, std::string>{4101, "钢铁"}));
+    AllMenuItemRecord empty{41240, ""};
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_ALL_MENU_MSG, 41240, reinterpret_cast<LPARAM>(&empty)), 0);
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_ALL_MENU_MSG, 41236, reinterpret_cast<LPARAM>(&item)), 0);
+    EXPECT_EQ(frame->selections.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "frames/AllMenuMessage.h"
+
+#include <utility>
+
+#include "core/FolderTable.h"
+#include "core/startup/RegisteredMessages.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/BlockCatalogueMenu.h"
+#include "frames/QKChildFrame.h"
+#include "platform/window/WinUser.h"
+#include "ui/pages/ChildFrameSplit.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+
+namespace {
+
+constexpr WPARAM kSelectQuoteBoard = 4101;
+
+SplitTemplateLoader& Loader()
+{
+    static SplitTemplateLoader loader;
+    return loader;
+}
+
+}  // namespace
+
+void SetSplitTemplateLoader(SplitTemplateLoader loader) { Loader() = std::move(loader); }
+
+LRESULT HandleAllMenuMessage(CQKChildFrame& frame, WPARAM id, LPARAM record)
+{
+    const auto* item = reinterpret_cast<const AllMenuItemRecord*>(record);
+    if (!item || !item->text || !*item->text)
+        return 0;
+    const CString text = item->text;
+    if (id >= BLOCK_FILE_ENTRY_FIRST && id <= BLOCK_FILE_ENTRY_LAST) {
+        // The text names the block: the three catalogues share their ids.
+        DragDataRecord selection;
+        selection.Reset();
+        selection.SetText(text);
+        frame.SendMessage(RWM_COMPILE_DRAG_DATA, kSelectQuoteBoard, reinterpret_cast<LPARAM>(&selection));
+        return 1;
+    }
+    if (id >= PAGE_TEMPLATE_ENTRY_FIRST && id <= PAGE_TEMPLATE_ENTRY_LAST) {
+        auto* split = dynamic_cast<CChildFrameSplit*>(OpenPageByTemplateId(SPLIT_STOCK_POOL_TEMPLATE, TRUE));
+        if (!split)
+            return 0;
+        split->ActivateFrame(-1);
+        if (Loader())
+            Loader()(split, GetFolderPath(FOLDER_SPLIT_STOCK_POOL) + text);
+        return 1;
+    }
+    return 0;
+}
