@@ -1,5 +1,7 @@
 #include "frames/BlockImport.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -87,6 +89,24 @@ BOOL ImportBlockTextFile(const CString& path, const CString& block)
             codes.push_back(stock->m_code);
     }
     return data->SaveBlockFile(block, codes);
+}
+
+namespace {
+
+ImportTargetFinder& TargetFinder()
+{
+    static ImportTargetFinder finder;
+    return finder;
+}
+
+}  // namespace
+
+void SetImportTargetFinder(ImportTargetFinder finder) { TargetFinder() = std::move(finder); }
+
+CString ImportTargetBlock(CQKBaseView* page)
+{
+    const CString named = page && TargetFinder() ? TargetFinder()(page) : CString();
+    return named.IsEmpty() ? CString("自选股") : named;
 }
 
 void ImportBlockFromText(const CString& block)

@@ -2,6 +2,7 @@
 // Blocks from a text file (lines "market-type code", CR LF endings) and the
 // indicator popups of the tool buttons, filled from "TechList.ini".
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,9 +23,16 @@ std::vector<StockCode> ParseBlockText(std::string_view text);
 // is only read. FALSE (after "导入板块失败, 请重试!") when it cannot be opened.
 BOOL ImportBlockTextFile(const CString& path, const CString& block);
 
-// Asks for the text file and imports it into the block ("自选股" unless the
-// active page's report tab names another); command 30276.
+// Asks for the text file and imports it into the block; command 30276.
 void ImportBlockFromText(const CString& block = "自选股");
+
+// The block a page's current report tab names, when the page is a cell of a
+// split page with a report table; empty otherwise (the page views install it).
+class CQKBaseView;
+using ImportTargetFinder = std::function<CString(CQKBaseView* page)>;
+void SetImportTargetFinder(ImportTargetFinder finder);
+// The block command 30276 imports into: the report tab's block, else "自选股".
+CString ImportTargetBlock(CQKBaseView* page);
 
 // The popup of an indicator tool button: one entry per "TechList.ini" key
 // with a value in the button's section ("趋势指标" 28775, "摆动指标" 28776,

@@ -395,7 +395,7 @@ Table BuildTable()
     AddMainWindow(table);
     AddFormulaRequests(table);
     AddFrameToolCommands(table);
-    table[30276] = [](CQKChildFrame&, UINT) { ImportBlockFromText(); };
+    table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;
 }

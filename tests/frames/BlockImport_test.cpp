@@ -118,6 +118,18 @@ TEST_F(BlockImportTest, TheCommandAsksForTheFile)
     EXPECT_EQ(BlockCodes("命令板块"), std::vector<std::string>{"000001"});
 }
 
+TEST(BlockImportTarget, TheReportTabsBlockElseTheOwnStocks)
+{
+    CQKBaseView* page = reinterpret_cast<CQKBaseView*>(uintptr_t{0x10});  // only passed on
+    EXPECT_EQ(ImportTargetBlock(page), CString("自选股")) << "no finder installed";
+    SetImportTargetFinder([](CQKBaseView* p) { return p ? CString("银行") : CString(); });
+    EXPECT_EQ(ImportTargetBlock(page), CString("银行"));
+    EXPECT_EQ(ImportTargetBlock(nullptr), CString("自选股")) << "without a page";
+    SetImportTargetFinder([](CQKBaseView*) { return CString(); });
+    EXPECT_EQ(ImportTargetBlock(page), CString("自选股")) << "a page without a report tab";
+    SetImportTargetFinder(nullptr);
+}
+
 TEST(TechListMenu, KeysWithAValueBecomeNumberedEntries)
 {
     App();
