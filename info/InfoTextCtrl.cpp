@@ -35,6 +35,9 @@ constexpr const char* kMarginSection = "信息浏览-设置";
 constexpr const char* kMarginKey = "szPageMargin";
 constexpr UINT_PTR kScrollTimer = 1;
 const CRect kDefaultMargins(612, 1440, 1179, 1440);
+constexpr UINT kContextMenu = 7003;
+constexpr UINT kSelectAllCommand = 32789;
+constexpr UINT kCopyCommand = 32790;
 
 COLORREF PublicColor(int id, COLORREF fallback)
 {
@@ -262,6 +265,8 @@ BOOL CInfoTextCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_INFO_APPLY_FORMAT:
     case ID_INFO_APPLY_BACKGROUND: ApplyColors(); return TRUE;
     case ID_INFO_BACK: RunBack(); return TRUE;
+    case kSelectAllCommand: GetRichEditCtrl().SetSel(0, -1); return TRUE;
+    case kCopyCommand: GetRichEditCtrl().Copy(); return TRUE;
     default: return CRichEditView::OnCommand(wParam, lParam);
     }
 }
@@ -293,6 +298,11 @@ void CInfoTextCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         RunBack();
         return;
     }
+    if ((nChar >= VK_F1 && nChar <= VK_F6) || nChar == VK_F12) {
+        if (IInfoTextOwner* owner = Owner())
+            owner->RunPageKey(nChar);
+        return;
+    }
     CRichEditView::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
@@ -311,7 +321,36 @@ void CInfoTextCtrl::OnLButtonDblClk(UINT nFlags, CPoint point)
     CRichEditView::OnLButtonDblClk(nFlags, point);
 }
 
-HMENU CInfoTextCtrl::GetContextMenu(WORD, void*, CHARRANGE*) { return nullptr; }
+bool CInfoTextCtrl::BuildContextMenu(CMenu& menu)
+{
+    if (!menu.LoadMenu(kContextMenu))
+        return false;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (!popup)
+        return false;
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    auto grey = [&](UINT id, bool off) { popup->EnableMenuItem(id, MF_BYCOMMAND | (off ? MF_GRAYED : MF_ENABLED)); };
+    grey(kCopyCommand, edit.GetSelectionType() == SEL_EMPTY);
+    const bool top = IsScrolledToEnd(true);
+    const bool end = IsScrolledToEnd(false);
+    grey(ID_INFO_SCROLL_LINE_UP, top);
+    grey(ID_INFO_SCROLL_PAGE_UP, top);
+    grey(ID_INFO_SCROLL_LINE_DOWN, end);
+    grey(ID_INFO_SCROLL_PAGE_DOWN, end);
+    return true;
+}
+
+HMENU CInfoTextCtrl::GetContextMenu(WORD, void*, CHARRANGE*)
+{
+    // The menu is shown here, with its commands coming to this window.
+    CMenu menu;
+    if (BuildContextMenu(menu)) {
+        CPoint cursor;
+        ::GetCursorPos(&cursor);
+        menu.GetSubMenu(0)->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, this);
+    }
+    return nullptr;
+}
 
 LRESULT CInfoTextCtrl::OnCommData(WPARAM, LPARAM lParam)
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/controls/Menu.h"
 #include "platform/frame/RichEditView.h"
 
 struct CommEvent;
@@ -24,6 +25,8 @@ public:
     // Whether the owner is the company-data page (template 28491), whose
     // colours the profile may override.
     virtual bool UsesCompanyPageColors() const = 0;
+    // A function key of the chart pages (F1-F6, F12), run as the page runs it.
+    virtual void RunPageKey(UINT) {}
 };
 
 // Commands of the text window.
@@ -70,6 +73,9 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     HMENU GetContextMenu(WORD seltype, void* lpoleobj, CHARRANGE* lpchrg) override;
+    // Menu 7003's popup with the states of the moment (copy needs a
+    // selection, scrolling up needs a hidden top, down a hidden end).
+    bool BuildContextMenu(CMenu& menu);
 
 protected:
     IInfoTextOwner* Owner() const;

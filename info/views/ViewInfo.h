@@ -48,6 +48,7 @@ public:
     // --- the text window's owner -------------------------------------------------
     uint32_t GetOwnerKey() const override { return m_ownerKey; }
     bool UsesCompanyPageColors() const override;
+    void RunPageKey(UINT key) override { CViewCutPage::HandleKeyDown(key, 1, 0); }
 
     // --- state, for the page and its tests ---------------------------------------
     CPymCoolTab* GetItemTabs() const { return m_pTabs.get(); }

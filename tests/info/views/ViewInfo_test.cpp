@@ -131,6 +131,31 @@ TEST_F(InfoViewsTest, TextWindowTakesOnlyCurrentAnswersAndHandsThemToItsOwner)
     owner->DestroyWindow();
 }
 
+TEST_F(InfoViewsTest, ContextMenuStatesFollowTheSelectionAndTheScrollPosition)
+{
+    auto* owner = new CRecordingOwner;
+    ASSERT_TRUE(owner->Create(nullptr, "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    auto* text = new CInfoTextCtrl;
+    ASSERT_TRUE(text->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), owner, kInfoTextCtrlId));
+    auto grayed = [&](UINT id) {
+        CMenu menu;
+        EXPECT_TRUE(text->BuildContextMenu(menu));
+        return (menu.GetSubMenu(0)->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    };
+    text->SetText("短");
+    EXPECT_TRUE(grayed(32790)) << "copy without a selection";
+    EXPECT_TRUE(grayed(ID_INFO_SCROLL_LINE_UP)) << "the top shows";
+    EXPECT_TRUE(grayed(ID_INFO_SCROLL_PAGE_DOWN)) << "the end shows";
+    CString lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "一行\r\n";
+    text->SetText(lines);
+    EXPECT_FALSE(grayed(ID_INFO_SCROLL_LINE_DOWN)) << "a long text goes on below";
+    text->SendMessage(WM_COMMAND, 32789);
+    EXPECT_FALSE(grayed(32790)) << "select all, then copy";
+    owner->DestroyWindow();
+}
+
 TEST_F(InfoViewsTest, TextWindowColoursAndScrollSteps)
 {
     COLORREF color = 0;
