@@ -14,6 +14,7 @@
 #include "draw/base/PublicData.h"
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
+#include "platform/base/Archive.h"
 #include "platform/base/File.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/GdiObject.h"
@@ -613,6 +614,37 @@ void CViewInfo::GetContentText(CString& out)
     std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
     file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
     out = bytes.c_str();
+}
+
+void CViewInfo::SerializeLayout(CArchive& ar)
+{
+    CViewCutPage::SerializeLayout(ar);
+    if (ar.IsStoring()) {
+        const uint32_t word = static_cast<uint32_t>(m_bHtmlShown ? 1 : 0) | (static_cast<uint32_t>(m_nTabMode & 0xFF) << 8);
+        ar << word;
+        if (m_bHtmlShown) {
+            CWnd* browser = GetBrowserWindow();
+            if (browser)
+                browser->Serialize(ar);
+            else
+                ar << CString() << CString() << CString();
+        }
+        return;
+    }
+    uint32_t word = 0;
+    ar >> word;
+    m_bHtmlShown = (word & 0xFF) != 0 ? 1 : 0;
+    m_nTabMode = static_cast<int>((word >> 8) & 0xFF);
+    if (m_bHtmlShown) {
+        if (CreateBrowser())
+            m_pBrowser->Serialize(ar);
+        else {
+            CString location, name, association;
+            ar >> location >> name >> association;
+            m_bHtmlShown = 0;
+        }
+    }
+    Layout();
 }
 
 // --- keys and commands ---------------------------------------------------------------

@@ -79,6 +79,9 @@ public:
     void GetPageTitle(CString& title) override { title = GetPageTitleText(); }
     void LayoutContent(RECT rect, int flags) override { Layout(); }
     int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // After the page's part: one word, byte 0 HTML shown, byte 1 the tab
+    // mode; with HTML shown the browser's own part follows.
+    void SerializeLayout(CArchive& ar) override;
 
     // The request of the current item (or of the item list), empty when none.
     std::vector<uint8_t> BuildRequest(uint8_t serial);

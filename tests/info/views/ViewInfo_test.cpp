@@ -9,7 +9,9 @@
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoPaths.h"
+#include "platform/base/Archive.h"
 #include "platform/base/File.h"
+#include "platform/base/MemFile.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/testing/Window.h"
@@ -263,6 +265,29 @@ TEST_F(ViewInfoPage, PlainContentInTheTextWindowAndHtmlInAPageFile)
     EXPECT_EQ(view->GetBrowserWindow(), nullptr);
     EXPECT_FALSE(view->IsHtmlShown());
     EXPECT_TRUE(view->GetTextWindow()->GetStyle() & WS_VISIBLE);
+}
+
+TEST_F(ViewInfoPage, LayoutWordCarriesHtmlShownAndTabMode)
+{
+    view->SetTabMode(2);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        view->SerializeLayout(ar);
+        ar.Close();
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    ASSERT_EQ(bytes.size(), 5u) << "the page's presence byte and the word";
+    EXPECT_EQ(bytes[1], 0) << "no HTML shown";
+    EXPECT_EQ(bytes[2], 2) << "tab mode";
+
+    view->SetTabMode(0);
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    view->SerializeLayout(ar);
+    EXPECT_EQ(view->GetTabMode(), 2);
 }
 
 TEST_F(ViewInfoPage, TitlesByStyleAndKind)
