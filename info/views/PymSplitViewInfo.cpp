@@ -4,13 +4,67 @@
 #include "info/views/DialogBarBaseEx.h"
 #include "info/views/ViewInfo.h"
 #include "ui/pages/PymCoolTab.h"
+#include "ui/shell/DlgToolBarBase.h"
 #include "ui/shell/MainFrame.h"
 
 IMPLEMENT_DYNCREATE(CPymSplitViewInfo, CQKSplitViewBase)
 
+namespace {
+UINT g_stripChange = CoolTabChangeMessage();
+UINT g_stripRightUp = CoolTabRightUpMessage();
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CPymSplitViewInfo, CQKSplitViewBase)
     ON_WM_CONTEXTMENU()
+    ON_REGISTERED_MESSAGE(g_stripChange, OnStripNotify)
+    ON_REGISTERED_MESSAGE(g_stripRightUp, OnStripRightButton)
 END_MESSAGE_MAP()
+
+void CPymSplitViewInfo::AddFixedItems()
+{
+    CPymCoolTab* strip = GetStrip();
+    if (!strip || strip->GetFixedItemCount() > 0)
+        return;
+    strip->BuildMarketTabs(kTabListItem);
+    strip->InsertFixedItem(kBarMenuItem, "操");
+}
+
+LRESULT CPymSplitViewInfo::OnStripNotify(WPARAM wParam, LPARAM lParam)
+{
+    const auto* notify = reinterpret_cast<const CoolTabNotify*>(lParam);
+    const int code = notify ? notify->code : kCoolTabSelect;
+    if (code == kCoolTabHover)
+        return 0;
+    if (code == kCoolTabFixedItem || code == kCoolTabFixedItemRight) {
+        const auto* item = reinterpret_cast<const CoolTabItem*>(wParam);
+        if (!item || !GetStrip())
+            return 0;
+        if (item->id == kBarMenuItem) {
+            if (auto* bar = dynamic_cast<CDlgToolBarBase*>(GetParent()))
+                bar->ShowBarMenu();
+            return 0;
+        }
+        if (item->id == kTabListItem) {
+            const int chosen = GetStrip()->ShowTabListMenu();
+            if (chosen > 0 && dynamic_cast<CView*>(reinterpret_cast<CWnd*>(GetStrip()->GetItemData(chosen - 1)))) {
+                ActivateTab(chosen - 1);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    return OnTabNotify(static_cast<int>(wParam), code);
+}
+
+LRESULT CPymSplitViewInfo::OnStripRightButton(WPARAM wParam, LPARAM lParam)
+{
+    // No strip menu here: a right click acts as a click on its tab.
+    const auto* notify = reinterpret_cast<const CoolTabNotify*>(lParam);
+    const int index = static_cast<int>(wParam);
+    if (notify && index == notify->code)
+        return 0;
+    return OnTabNotify(index, kCoolTabFixedItemRight);
+}
 
 CView* CPymSplitViewInfo::AddInfoUnit(const SplitUnitRecord* record, BOOL activate)
 {
@@ -21,6 +75,7 @@ CView* CPymSplitViewInfo::AddInfoUnit(const SplitUnitRecord* record, BOOL activa
         return nullptr;
     if (auto* page = dynamic_cast<CQKView*>(view))
         page->ChangeStock(&record->block, 1, 1, 0, 0);
+    AddFixedItems();
     UpdateTabStrip(kViewStyleTabsShown);
     return view;
 }

@@ -35,8 +35,15 @@ public:
     int OnTabSelChange(int index, int code) override { return OnTabNotify(index, code); }
     int OnUnitCommand(int, BOOL) override { return 0; }
 
+    // The strip's fixed items: "^" lists the tabs, "操" opens the bar's menu.
+    static constexpr int kTabListItem = 0x1000;
+    static constexpr int kBarMenuItem = 0x4000;
+
 protected:
+    void AddFixedItems();
     afx_msg void OnContextMenu(CWnd*, CPoint) {}
+    afx_msg LRESULT OnStripNotify(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStripRightButton(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     CViewCutPage* m_pLinkedPage = nullptr;  // not owned

@@ -67,6 +67,12 @@ TEST_F(InfoBarTest, FixedTabsAndTheProfilesPages)
     EXPECT_EQ(mines->PageKind(), 101);
     EXPECT_EQ(bar->GetHostedView()->GetActiveWnd(), mines) << "信息地雷 is the active tab";
     EXPECT_EQ(bar->GetDefaultSize(), CSize(200, 200));
+    EXPECT_TRUE(strip->HasFixedItem(CPymSplitViewInfo::kTabListItem));
+    EXPECT_TRUE(strip->HasFixedItem(CPymSplitViewInfo::kBarMenuItem));
+    // A right click on a tab acts as a click: no strip menu.
+    CoolTabNotify notify{0, strip};
+    bar->GetHostedView()->SendMessage(CoolTabRightUpMessage(), 2, reinterpret_cast<LPARAM>(&notify));
+    EXPECT_EQ(bar->GetHostedView()->GetActiveWnd(), page);
 
     bar->MoveWindow(0, 0, 500, 200);
     // 信息地雷 shows its items as a list filling the page; 分类资料 its text window.
