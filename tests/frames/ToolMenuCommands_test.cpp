@@ -29,6 +29,7 @@
 #include "platform/testing/Dialogs.h"
 #include "core/IniAccess.h"
 #include "frames/AllMenuMessage.h"
+#include "grid/columns/ColumnCatalogue.h"
 #include "frames/FunctionCommands.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/InfoTreeCommands.h"
@@ -40,6 +41,8 @@
 using namespace frames_test;
 
 namespace {
+
+constexpr UINT kOther = 100;
 
 // A market whose sub-markets carry the given names and command ids.
 void AddQuoteMarket(uint16_t type, std::vector<std::pair<const char*, int>> subs)
@@ -396,6 +399,79 @@ TEST_F(ToolMenuTest, ABlockEntryNamedByItsTextOpensTheBoardOnThatBlock)
     EXPECT_EQ(frame->SendMessage(RWM_PYM_ALL_MENU_MSG, 41240, reinterpret_cast<LPARAM>(&empty)), 0);
     EXPECT_EQ(frame->SendMessage(RWM_PYM_ALL_MENU_MSG, 41236, reinterpret_cast<LPARAM>(&item)), 0);
     EXPECT_EQ(frame->selections.size(), 1u);
+}
+
+// A menu update as the menu walker makes it for the item at `index`.
+class CWalkerCmdUI : public CCmdUI {
+public:
+    CWalkerCmdUI(CMenu* menu, UINT id, UINT index)
+    {
+        m_pMenu = menu;
+        m_nID = id;
+        m_nIndex = index;
+        m_nIndexMax = menu->GetMenuItemCount();
+    }
+};
+
+TEST_F(ToolMenuTest, TheStarFieldAxisListsTheOfferedColumnsInTwoColumnsWithTheCurrentMarked)
+{
+    if (!IsColumnCatalogueBuilt())
+        BuildColumnCatalogue();
+    CWinApp* app = AfxGetApp();
+    // Twelve offered columns, one of them unknown to the catalogue.
+    const std::vector<int> columns{10048, 10049, 10051, 10053, 10054, 10055, 10056, 10061, 10062, 10063, 12345, 10064};
+    for (size_t i = 0; i < columns.size(); ++i)
+        app->WriteProfileInt("星空图X", std::to_string(29400 + i).c_str(), columns[i]);
+    app->WriteProfileInt("星空图X", "Current", 10053);
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 29400, "X可选");
+    CWalkerCmdUI ui(&menu, 29400, 0);
+    OnToolMenuUpdate(*frame, &ui);
+    std::vector<UINT> ids;
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i)
+        ids.push_back(menu.GetMenuItemID(static_cast<int>(i)));
+    EXPECT_EQ(ids, (std::vector<UINT>{29400, 29401, 29402, 29403, 29404, 29405, 29406, 29407, 29408, 29409, 29411}))
+        << "the placeholder gives way; an unknown column takes no place";
+    ASSERT_EQ(ids.size(), 11u);
+    EXPECT_TRUE(menu.GetMenuState(10, MF_BYPOSITION) & MF_MENUBARBREAK) << "the eleventh candidate starts a column";
+    EXPECT_FALSE(menu.GetMenuState(9, MF_BYPOSITION) & MF_MENUBARBREAK);
+    EXPECT_TRUE(menu.GetMenuState(3, MF_BYPOSITION) & MF_CHECKED) << "the current column";
+    EXPECT_FALSE(menu.GetMenuState(0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_EQ(ui.m_nIndexMax, 11u);
+    const CString profile = app->m_pszProfileName;
+    ::WritePrivateProfileStringA("星空图X", nullptr, nullptr, profile);
+}
+
+TEST_F(ToolMenuTest, TheWindowStylesAreNumberedInThePlaceholdersPlaceWithTheCurrentChecked)
+{
+    CPublicData* data = GetPublicData();
+    CStringArray& names = data->GetStyleNames();
+    CStringArray saved;
+    saved.Copy(names);
+    names.RemoveAll();
+    names.Add("甲风格");
+    names.Add(data->GetCurrentStyleName().IsEmpty() ? CString("乙风格") : data->GetCurrentStyleName());
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, kOther, "风格");
+    menu.AppendMenu(MF_STRING, 40612, "无");
+    menu.AppendMenu(MF_STRING, kOther + 1, "后");
+    CWalkerCmdUI ui(&menu, 40612, 1);
+    OnToolMenuUpdate(*frame, &ui);
+    names.Copy(saved);
+    std::vector<std::pair<UINT, std::string>> items;
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+        CString text;
+        menu.GetMenuString(i, text, MF_BYPOSITION);
+        items.emplace_back(menu.GetMenuItemID(static_cast<int>(i)), text.GetString());
+    }
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1], (std::pair<UINT, std::string>{40613, "1.甲风格"}));
+    EXPECT_EQ(items[2].first, 40614u);
+    EXPECT_EQ(items[3].first, static_cast<UINT>(kOther + 1)) << "the placeholder is gone";
+    EXPECT_EQ(ui.m_nIndex, 2u) << "the walker goes on after the styles";
+    EXPECT_EQ(ui.m_nIndexMax, 4u);
 }
 
 }  // namespace
