@@ -59,6 +59,9 @@ int CQKSplitViewBase::OnCreate(LPCREATESTRUCT lpCreateStruct)
         LargestUnitNumber(frame->m_hWnd, this, largest);
     }
     m_nUnitNumber = static_cast<uint16_t>(largest + 1);
+    // The units a cell offers come from the one table of analysis units:
+    // it is there once any cell is (a second build does nothing).
+    BuildAnalysisUnitTable();
     return 0;
 }
 

@@ -78,6 +78,21 @@ TEST_F(SplitCellTest, AnEmptyCellAsksForAUnit)
     EXPECT_GT(bottom, picture.height / 2);
 }
 
+// The program builds the unit table with its first cell: a right click
+// on a cell then always has the cell menu with its 插入内容.
+TEST_F(SplitCellTest, AFirstCellBringsTheUnitTableWithIt)
+{
+    host->DestroyWindow();
+    PumpPending();
+    FreeAnalysisUnitTable();
+    ASSERT_EQ(GetCellMenu(), nullptr);
+    host = new CFrameWnd;
+    ASSERT_TRUE(host->Create(nullptr, "host", WS_POPUP, CRect(0, 0, 360, 200)));
+    cell = MakeCell(1);
+    ASSERT_NE(GetCellMenu(), nullptr);
+    EXPECT_EQ(cell->OnUnitCommand(40533, FALSE), 1) << "走势图 is a unit";
+}
+
 TEST_F(SplitCellTest, ChoosingAUnitReplacesTheShownOneOrJoinsIt)
 {
     ASSERT_EQ(cell->OnUnitCommand(40533, FALSE), 1);
