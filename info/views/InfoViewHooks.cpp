@@ -1,6 +1,10 @@
 #include "info/views/InfoViewHooks.h"
 
+#include <cstring>
+
 #include "comm/Packet.h"
+#include "draw/base/PageStockRecord.h"
+#include "draw/base/RequestGrouping.h"
 #include "core/StockInfo.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKChildFrame.h"
@@ -41,6 +45,23 @@ BOOL SendInfoTreeRequest(CQKChildFrame& frame, const CString& section, const CSt
         return FALSE;
     frame.SendAuto(request.data(), static_cast<int>(request.size()), IsInformationChannelFile(file) ? 5 : 1, 0);
     return TRUE;
+}
+
+uint8_t* BuildPaneInfoRequest(const PageStockRecord* record, int areaId, const char* keyText, uint16_t type,
+                              const char* file, short* length)
+{
+    if (length)
+        *length = 0;
+    const std::vector<uint8_t> request =
+        BuildInfoFileRequest(record ? &record->m_code : nullptr, NextRequestSerial(0), type, keyText,
+                             static_cast<uint32_t>(areaId), nullptr, "", "", file);
+    uint8_t* packet = request.empty() ? nullptr : AllocRequestPacket(static_cast<int>(request.size()));
+    if (!packet)
+        return nullptr;
+    std::memcpy(packet, request.data(), request.size());
+    if (length)
+        *length = static_cast<short>(request.size());
+    return packet;
 }
 
 BOOL OpenStockInfoPage(CQKChildFrame&, WPARAM code, DragDataRecord* record)

@@ -12,6 +12,7 @@
 class CQKBaseView;
 class CQKChildFrame;
 struct DragDataRecord;
+struct PageStockRecord;
 
 // Shows an address or a file in the view when it is an information page
 // (flag 0 without, 1 with the address bar); FALSE for another view.
@@ -21,6 +22,11 @@ BOOL ShowInfoLinkText(CQKBaseView* view, const CString& text, int flag);
 // FALSE when the entry names no path.
 BOOL SendInfoTreeRequest(CQKChildFrame& frame, const CString& section, const CString& key, const char* file,
                          uint32_t owner);
+// The information-file request a chart pane asks for (the draw library's
+// InfoFileRequestBuilder): the record's stock, the area id as owner key, the
+// current serial; a packet made with AllocRequestPacket, or NULL.
+uint8_t* BuildPaneInfoRequest(const PageStockRecord* record, int areaId, const char* keyText, uint16_t type,
+                              const char* file, short* length);
 // Opens the company-data page (资料浏览) and shows the record's address in it
 // (code 4115: without the address bar). FALSE without a record or a page.
 BOOL OpenStockInfoPage(CQKChildFrame& frame, WPARAM code, DragDataRecord* record);
