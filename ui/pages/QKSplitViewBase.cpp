@@ -43,6 +43,7 @@ IMPLEMENT_DYNCREATE(CQKSplitViewBase, CQKTabManagerView)
 BEGIN_MESSAGE_MAP(CQKSplitViewBase, CQKTabManagerView)
     ON_WM_CREATE()
     ON_WM_CONTEXTMENU()
+    ON_WM_RBUTTONUP()
 END_MESSAGE_MAP()
 
 CQKSplitViewBase::CQKSplitViewBase() : m_nUnitNumber(g_unitCounter++) { m_dwViewStyle = kCellTitleTop; }
@@ -210,6 +211,14 @@ BOOL CQKSplitViewBase::OnCommand(WPARAM wParam, LPARAM lParam)
     if (lParam == 0 && (FindUnitRecord(id) || (id >= kCloseUnit && id <= kLockHeight)))
         return OnUnitCommand(id, ::GetKeyState(VK_CONTROL) < 0) != 0 || TRUE;
     return CQKTabManagerView::OnCommand(wParam, lParam);
+}
+
+// The release of the right button is the cell's context menu request (the
+// default handling does not make one here).
+void CQKSplitViewBase::OnRButtonUp(UINT, CPoint point)
+{
+    ClientToScreen(&point);
+    OnContextMenu(this, point);
 }
 
 void CQKSplitViewBase::OnContextMenu(CWnd*, CPoint point)

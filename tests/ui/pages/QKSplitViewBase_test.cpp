@@ -7,6 +7,7 @@
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
 #include "platform/testing/Pixels.h"
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/pages/PagesTestSupport.h"
@@ -91,6 +92,16 @@ TEST_F(SplitCellTest, AFirstCellBringsTheUnitTableWithIt)
     cell = MakeCell(1);
     ASSERT_NE(GetCellMenu(), nullptr);
     EXPECT_EQ(cell->OnUnitCommand(40533, FALSE), 1) << "走势图 is a unit";
+}
+
+// Releasing the right button on a cell offers the cell menu; a unit chosen
+// in its 插入内容 goes into the cell.
+TEST_F(SplitCellTest, TheRightButtonOffersTheCellMenu)
+{
+    tt::PickNextPopupMenuItem(40536);  // 单元操作 → 插入内容 → 日线图
+    cell->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(100, 80));
+    PumpPending();
+    EXPECT_EQ(Tabs(*cell), std::vector<std::string>{"日线图"});
 }
 
 TEST_F(SplitCellTest, ChoosingAUnitReplacesTheShownOneOrJoinsIt)
