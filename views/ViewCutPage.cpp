@@ -168,6 +168,7 @@ void CViewCutPage::CleanUp()
         std::erase(top->m_frameViews, this);
     m_frameViews.clear();
     m_pContentView = nullptr;
+    DestroyReportHosts();
     m_pHostedTable = nullptr;
     RemoveAllObjects();
     m_selection.RemoveAll();
@@ -192,6 +193,8 @@ CQKDrawObj* CViewCutPage::GetRootPane()
 
 int CViewCutPage::ShowFactoryPane(int pair, PaneClass cls, CStockInfo* stock, int param)
 {
+    // A chart takes the place of a report the page showed before.
+    HideReportHosts(nullptr);
     CQKDrawObj*& live = m_panes[pair][0];
     PaneMadeFor& madeFor = m_paneMadeFor[static_cast<size_t>(pair)];
     const StockCode code = stock ? stock->m_code : StockCode{};

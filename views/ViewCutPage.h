@@ -37,6 +37,7 @@ inline constexpr UINT kWizardKeyEvent = 0x1000;
 inline constexpr uint16_t kNoCellNumber = 0xFFFF;
 
 class CPopupListBox;
+class CTableBaseWnd;
 
 class CViewCutPage : public CQKBaseView {
     DECLARE_DYNCREATE(CViewCutPage)
@@ -208,6 +209,25 @@ public:
     // Shows the block in the page of a template (0 = the quote board); 1
     // when a page showed it.
     virtual int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw);
+
+    // --- report hosts ---------------------------------------------------------------
+    // The page's report windows, one per kind of report.
+    enum ReportHostSlot { kQuoteHostB, kQuoteHostA, kRequestHost, kDetailHost, kAnalysisHost };
+    // List kinds (130, 272: the board's report; 97-104 details; 134-144
+    // report analysis; 131 the board's second report): a linked cell or a
+    // cell of a split page shows the report itself in the slot's window,
+    // made of the class on first use; any other page hands its block to
+    // the page of the template. FALSE when nothing shows it.
+    BOOL AttachReportHost(ReportHostSlot slot, CRuntimeClass* hostClass, int templateId);
+    void DestroyReportHosts();
+    // Hides every report window but the one given (which may be NULL); the
+    // page no longer shows a hidden one.
+    void HideReportHosts(CWnd* except);
+    int ShowPage130() override;
+    int ShowPage272() override;
+    int ShowPage97() override;
+    int ShowPage134() override;
+    int ShowPage131() override;
     // Opens or activates a template's page; its active page, or NULL.
     virtual CViewCutPage* OpenTemplatePage(int templateId);
     // Opens a link of the user's menu items (address ";" option).
@@ -371,6 +391,7 @@ protected:
     CViewCutPage* m_pSecondCell = nullptr;
     CViewCutPage* m_pPartner = nullptr;
     CWnd* m_pHostedTable = nullptr;
+    std::array<CTableBaseWnd*, 5> m_reportHosts{};
     std::vector<CViewCutPage*> m_linkedViews;
     uint8_t m_bAutoTurnOn = 0;
     std::unique_ptr<CCutPageBox> m_pageBox;  // the page's own quote box

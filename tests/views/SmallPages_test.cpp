@@ -26,6 +26,8 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/TableBaseWnd.h"
+#include "ui/pages/TableBaseWndDetail.h"
 #include "views/ViewBlockPage.h"
 #include "views/ViewGraphAnalyse.h"
 #include "views/ViewSuperStock.h"
@@ -115,6 +117,44 @@ TEST_F(SmallPagesTest, TheGraphicAnalysisPageShowsDailyKLinesOfTheStocksOwnKind)
     page->InitDailyIndicators(nullptr, 0);
     EXPECT_EQ(page->GetFormulaList()[0], "ROE") << "read once per run";
     CViewGraphAnalyse::ForgetLastFinanceFormula();
+}
+
+// A linked cell of a list kind shows the report itself: kind 272 in the
+// board's report window, made once and kept; a detail kind in a detail
+// window, which then is the cell's report window, the other one hidden.
+TEST_F(SmallPagesTest, ALinkedCellShowsItsListInAReportWindowOfItsOwn)
+{
+    Host host(400, 300);
+    auto* cell = MakePage<CViewBlockPage>(host.get());
+    ASSERT_NE(cell, nullptr);
+    cell->MoveWindow(0, 0, 400, 300);
+    cell->AddViewStyle(2, TRUE);
+    PageStockRecord block;
+    block.m_nPageKind = 272;
+    block.m_nParam = 320;
+    block.m_code.m_wMarket = 0x1101;
+    cell->ChangeStock(&block, 1, 1, 0, 0);
+    auto* report = dynamic_cast<CTableBaseWnd*>(cell->GetHostedReportWindow());
+    ASSERT_NE(report, nullptr) << "no report window in the cell";
+    EXPECT_EQ(dynamic_cast<CTableBaseWndDetail*>(report), nullptr);
+    EXPECT_EQ(report->GetParent(), cell);
+    ASSERT_NE(report->GetGrid(), nullptr);
+    CRect inside;
+    report->GetWindowRect(&inside);
+    EXPECT_EQ(inside.Size(), CSize(400, 300)) << "the report fills the cell";
+    const HWND first = report->m_hWnd;
+    cell->ChangeStock(&block, 1, 1, 0, 0);
+    EXPECT_EQ(cell->GetHostedReportWindow()->m_hWnd, first) << "the same window shows the list again";
+
+    block.m_nPageKind = 97;
+    cell->ChangeStock(&block, 1, 1, 0, 0);
+    EXPECT_NE(dynamic_cast<CTableBaseWndDetail*>(cell->GetHostedReportWindow()), nullptr) << "a detail window";
+    EXPECT_TRUE(::IsWindow(first)) << "the list's window is kept for the next list";
+    EXPECT_FALSE(::IsWindowVisible(first)) << "and hidden under the detail window";
+    block.m_nPageKind = 272;
+    cell->ChangeStock(&block, 1, 1, 0, 0);
+    EXPECT_EQ(cell->GetHostedReportWindow()->m_hWnd, first);
+    EXPECT_TRUE(::IsWindowVisible(first));
 }
 
 TEST_F(SmallPagesTest, TheStockPoolIsASplitPage)
