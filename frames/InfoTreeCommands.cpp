@@ -388,6 +388,69 @@ int FillStockOnlineDataMenu(CMenu* popup, std::vector<std::pair<CString, CString
     return static_cast<int>(entries.size());
 }
 
+namespace {
+
+// The linked keys of a profile section as items at the end of the menu in
+// the placeholder's stead (ids from `first`), once per menu. Keys without a
+// link take no id, as the commands count them.
+void AppendProfileLinks(CCmdUI* ui, const char* section, UINT first)
+{
+    std::vector<CString> keys;
+    for (const auto& [key, value] : ReadIniSectionPairs(section, SettingsFolder() + "LumoStar.ini"))
+        if (!value.IsEmpty())
+            keys.push_back(key);
+    if (keys.empty())
+        return;
+    CMenu* menu = ui->m_pMenu;
+    menu->DeleteMenu(ui->m_nID, MF_BYCOMMAND);
+    for (size_t i = 0; i < keys.size(); ++i)
+        menu->AppendMenu(MF_STRING, first + static_cast<UINT>(i), keys[i]);
+    // The walker goes on at the item that followed the placeholder.
+    if (ui->m_nIndex > 0)
+        --ui->m_nIndex;
+    ui->m_nIndexMax = menu->GetMenuItemCount();
+    ui->m_bEnableChanged = TRUE;
+}
+
+}  // namespace
+
+void OnUpdateInfoTreeCommand(CQKChildFrame&, CCmdUI* ui)
+{
+    if (!ui)
+        return;
+    const bool menu = ui->m_pMenu && !ui->m_pSubMenu;
+    switch (ui->m_nID) {
+    case 28502: {
+        const CString path = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
+        CStringArray providers;
+        if (::PathFileExistsA(path))
+            ReadIniSectionKeys(nullptr, providers, path);
+        ui->Enable(providers.GetSize() > 1);
+        return;
+    }
+    case 28503:
+        if (menu && !IsChatAvailable()) {
+            ui->m_pMenu->DeleteMenu(ui->m_nIndex, MF_BYPOSITION);
+            --ui->m_nIndex;
+            --ui->m_nIndexMax;
+            ui->m_bEnableChanged = TRUE;
+        }
+        return;
+    case 28574:
+        if (menu)
+            AppendProfileLinks(ui, kExternalLinks, 28575);
+        return;
+    case 28580:
+        if (menu)
+            AppendProfileLinks(ui, kExternalOrders, 28581);
+        return;
+    default:
+        // The main frame keeps the rest (the tree bar's check, its menu builders).
+        ui->ContinueRouting();
+        return;
+    }
+}
+
 void OnInfoTreeCommand(CQKChildFrame& frame, int id)
 {
     static constexpr std::pair<int, const char*> kSelectionNames[] = {

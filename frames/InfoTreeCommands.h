@@ -101,6 +101,11 @@ void OnInfoTreeCommand(CQKChildFrame& frame, int id);
 // of that template opened and handed the id with the page's current stock.
 void OpenStockCommandPage(CQKChildFrame& frame, UINT id);
 void OnInfoToolCommand(CQKChildFrame& frame, UINT id);
+// The state of the information menu items 28490-28691 (the provider
+// choice, the chat item, the external links and order-entry programs
+// appended); the rest goes on to the main frame.
+class CCmdUI;
+void OnUpdateInfoTreeCommand(CQKChildFrame& frame, CCmdUI* ui);
 // The per-stock online data popup: for every "InfoTree.ini" section naming
 // "网上个股资料", its keys with a link (ids 1, 2, ...) and "菜单分割条" as a
 // separator; the (key, link) of each id. The number of items.

@@ -13,6 +13,7 @@
 #include "frames/FrameMenus.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/IndicatorMenus.h"
+#include "frames/InfoTreeCommands.h"
 #include "frames/PageStyleCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -155,6 +156,10 @@ void OnToolMenuUpdate(CQKChildFrame& frame, CCmdUI* ui)
     if (RunRegisteredCommandUpdate(frame, ui))
         return;
     const UINT id = ui->m_nID;
+    if (id >= INFO_TREE_COMMAND_FIRST && id <= INFO_TREE_COMMAND_LAST) {
+        OnUpdateInfoTreeCommand(frame, ui);
+        return;
+    }
     // A placeholder heading a popup of the menu being opened: its popup is
     // filled when it opens itself.
     const bool menu = ui->m_pMenu != nullptr && ui->m_pSubMenu == nullptr;

@@ -12,6 +12,7 @@
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/Profile.h"
 #include "draw/base/PublicData.h"
 #include "frames/ChildFrame.h"
 #include "formula/engine/SharedRecords.h"
@@ -288,6 +289,10 @@ TEST_F(FunctionCommandTest, TheInformationToolsRunWhatTheirOwnersRegisterOnACutP
     std::vector<UINT> ran;
     for (UINT id : {28502u, 28509u, 28510u, 28512u})
         RegisterFunctionCommand(id, [&](CQKChildFrame&, UINT got) { ran.push_back(got); });
+    // Two information providers to change between: the provider item is offered.
+    const CString providers = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
+    std::ofstream(ToNativePath(providers.GetString()), std::ios::binary | std::ios::trunc) << "[甲]\na=1\n[乙]\na=2\n";
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, providers);
     ASSERT_TRUE(Open(RUNTIME_CLASS(CPlainView)));
     for (UINT id : {28502u, 28509u, 28510u, 28512u})
         Command(id);
@@ -299,6 +304,8 @@ TEST_F(FunctionCommandTest, TheInformationToolsRunWhatTheirOwnersRegisterOnACutP
     EXPECT_EQ(ran, (std::vector<UINT>{28502, 28509, 28510, 28512})) << "28511 is nothing";
     for (UINT id : {28502u, 28509u, 28510u, 28512u})
         RegisterFunctionCommand(id, nullptr);
+    std::filesystem::remove(ToNativePath(providers.GetString()));
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, providers);
 }
 
 TEST_F(FunctionCommandTest, KeyCommandsSendTheirKeys)

@@ -474,4 +474,48 @@ TEST_F(ToolMenuTest, TheWindowStylesAreNumberedInThePlaceholdersPlaceWithTheCurr
     EXPECT_EQ(ui.m_nIndexMax, 4u);
 }
 
+TEST_F(ToolMenuTest, TheInformationMenuOffersWhatIsThere)
+{
+    const CString settings = GetFolderPath(FOLDER_SETTING);
+    const CString providers = settings + "infopath.ini";
+    const CString profile = settings + "LumoStar.ini";
+    auto enabledWith = [&](const char* text) {
+        WriteTextFile(providers, text);
+        ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, providers);
+        CRecordingCmdUI ui;
+        ui.m_nID = 28502;
+        OnToolMenuUpdate(*frame, &ui);
+        return ui.enabled;
+    };
+    EXPECT_EQ(enabledWith("[甲]\na=1\n"), 0) << "one provider: nothing to change to";
+    EXPECT_EQ(enabledWith("[甲]\na=1\n[乙]\na=2\n"), 1);
+    std::filesystem::remove(ToNativePath(providers.GetString()));
+
+    // The external links take the placeholder's place at the end; a key
+    // without a link takes no id, as the commands count them.
+    WriteTextFile(profile, "[外部超连接设置]\n行情=http://a;url\n空=\n论坛=http://b;url\n");
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, profile);
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 28503, "聊天精灵");
+    menu.AppendMenu(MF_STRING, 28574, "外部链接");
+    menu.AppendMenu(MF_STRING, kOther, "其它");
+    // The walker at the chat item, then at the item after it.
+    CWalkerCmdUI chat(&menu, 28503, 0);
+    OnToolMenuUpdate(*frame, &chat);
+    CWalkerCmdUI links(&menu, menu.GetMenuItemID(static_cast<int>(chat.m_nIndex + 1)), chat.m_nIndex + 1);
+    EXPECT_EQ(links.m_nID, 28574u) << "the walker goes on at the item after the deleted one";
+    OnToolMenuUpdate(*frame, &links);
+    std::vector<std::pair<UINT, std::string>> items;
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+        CString text;
+        menu.GetMenuString(i, text, MF_BYPOSITION);
+        items.emplace_back(menu.GetMenuItemID(static_cast<int>(i)), text.GetString());
+    }
+    const std::vector<std::pair<UINT, std::string>> want{{kOther, "其它"}, {28575, "行情"}, {28576, "论坛"}};
+    EXPECT_EQ(items, want) << "without the chat library its item goes";
+    std::filesystem::remove(ToNativePath(profile.GetString()));
+    ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, profile);
+}
+
 }  // namespace
