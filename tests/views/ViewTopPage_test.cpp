@@ -15,6 +15,8 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/AnalysisUnitTable.h"
+#include "ui/pages/QKSplitViewBase.h"
 #include "views/ViewTopPage.h"
 
 using namespace views_test;
@@ -143,6 +145,27 @@ TEST_F(TopPageTest, ADayTheFileLacksDrawsZeroAndTodayTakesTheLiveRecord)
     EXPECT_TRUE(CViewTopPage::IsTodayDay());
     EXPECT_FLOAT_EQ(MoneyFlowChartValues(CViewTopPage::SharedDay(), 119)[3], 700.0f) << "超大 comes last";
     tt::SaveWindowPng(host.get()->m_hWnd, testing_support::PicturePath("money-flow-119-today.png"));
+}
+
+// The cell menu's units 40597 and 40598 (插入内容 → Level2) put the money-flow
+// page into a split page's cell, titled by its kind.
+TEST_F(TopPageTest, TheLevel2UnitsOfASplitCellAreMoneyFlowPages)
+{
+    BuildAnalysisUnitTable();
+    struct Case {
+        int unit;
+        const char* title;
+    };
+    for (const Case& c : {Case{40597, "沃澜实时监控"}, Case{40598, "沃澜分类统计"}}) {
+        Host host(640, 400);
+        auto* cell = new CQKSplitViewBase;
+        ASSERT_TRUE(cell->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 640, 400), host.get(), 1));
+        ASSERT_EQ(cell->OnUnitCommand(c.unit, FALSE), 1) << c.unit;
+        auto* page = dynamic_cast<CViewTopPage*>(cell->GetActiveWnd());
+        ASSERT_NE(page, nullptr) << "unit " << c.unit << " is no money-flow page";
+        EXPECT_EQ(page->GetTitleText(), c.title);
+    }
+    FreeAnalysisUnitTable();
 }
 
 }  // namespace
