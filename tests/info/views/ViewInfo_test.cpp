@@ -15,6 +15,8 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/testing/Window.h"
+#include "core/IniAccess.h"
+#include "tests/frames/TestMarkets.h"
 #include "tests/info/InfoTestApp.h"
 #include "ui/pages/PymCoolTab.h"
 
@@ -288,6 +290,29 @@ TEST_F(ViewInfoPage, LayoutWordCarriesHtmlShownAndTabMode)
     CArchive ar(&file, CArchive::load);
     view->SerializeLayout(ar);
     EXPECT_EQ(view->GetTabMode(), 2);
+}
+
+TEST_F(ViewInfoPage, StockRequestsUseTheViewsKeyFormatNotThePathValue)
+{
+    AddTestMarket(0x1100, {{0x1101, {"600000"}}});
+    const CString paths = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
+    WriteIniString("演示", "上证F10资讯路径", "F10\\$code.lst;F10\\%s", paths);
+    SetCurrentInfoProvider("演示", false);
+    PageStockRecord block;
+    block.m_nPageKind = 80;
+    block.m_nParam = 96;
+    block.m_code.Set(0x1101, "600000");
+    view->ChangeStock(&block, 1, 1, 0, 0);
+    const std::vector<uint8_t> request = view->BuildRequest(9);
+    ASSERT_EQ(request.size(), 420u);
+    EXPECT_EQ(ReadGbkField(reinterpret_cast<const char*>(request.data() + kInfoRequestTreeLine), 128),
+              "%sF10资讯路径; ; ;infopath.ini");
+    EXPECT_EQ(ReadGbkField(reinterpret_cast<const char*>(request.data() + kInfoRequestPath), 192), "f10\\600000.lst");
+    CStringArray keys;
+    ReadIniSectionKeys("演示", keys, paths);
+    EXPECT_EQ(keys.GetSize(), 1) << "no entry named by the path value is left behind";
+    ResetCurrentInfoProvider();
+    RemoveMarket(0x1100);
 }
 
 TEST_F(ViewInfoPage, TitlesByStyleAndKind)
