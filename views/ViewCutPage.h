@@ -258,6 +258,11 @@ public:
     // page's pane (29036, their settings, belongs to the frame).
     void OnFrequentIndicatorCommand(UINT id);
     void OnFavoriteComboCommand(UINT id);
+    // 28402-28412 of the minute-trend menus: 成交明细 (28402) and 分价表
+    // (28407) open their pages, 28403-28406 set the minute chart's lower
+    // indicator (not on the tick chart).
+    void OnDetailCommand(UINT id);
+    void OnUpdateDetailCommand(CCmdUI* ui);
     // The chart-style and indicator commands of the panes.
     void ForwardToCurrentPane(UINT id);
     // 30291-30317, the line-study commands of the menu and tool bar: a kind

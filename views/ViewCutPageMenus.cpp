@@ -9,6 +9,7 @@
 #include "formula/engine/Expression.h"
 #include "formula/engine/SymbolMap.h"
 #include "draw/base/QKBase.h"
+#include "draw/panes/CutStockTrend.h"
 #include "frames/FrameUtilities.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
@@ -175,6 +176,41 @@ void CViewCutPage::OnFavoriteComboCommand(UINT id)
         return;
     CString name = names[index];
     frame->SendMessage(g_compileDragMessage, 4102, reinterpret_cast<LPARAM>(&name));
+}
+
+void CViewCutPage::OnDetailCommand(UINT id)
+{
+    switch (id) {
+    case 28402:
+        ShowTickDetail(this, nullptr);
+        return;
+    case 28407:
+        ShowPriceTable(this, nullptr);
+        return;
+    case 28403: case 28404: case 28405: case 28406:
+        break;
+    default:
+        return;
+    }
+    // The lower indicator of the minute chart: of a side panel's main page.
+    CViewCutPage* page = IsSidePanel() && m_pPartner ? m_pPartner : this;
+    auto* trend = dynamic_cast<CCutStockTrend*>(page->GetCurrentPane());
+    if (!trend)
+        return;
+    if (trend->TestStyle(0x400000)) {
+        ::MessageBoxA(m_hWnd, "分笔成交图不能切换,请在分时走势下切换。", "", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // 分时走势, 量比指标, 买卖力道, 总持指标.
+    static constexpr int kChartTypes[] = {48, 50, 49, 51};
+    trend->SetChartType(kChartTypes[id - 28403]);
+    page->Invalidate(FALSE);
+}
+
+void CViewCutPage::OnUpdateDetailCommand(CCmdUI* ui)
+{
+    if ((ui->m_nID == 28402 || ui->m_nID == 28407) && m_context.m_nPageKind == 144)
+        ui->Enable(FALSE);
 }
 
 void CViewCutPage::ForwardToCurrentPane(UINT id)

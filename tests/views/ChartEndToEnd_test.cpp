@@ -20,6 +20,7 @@
 #include "frames/ChildFrame.h"
 #include "frames/ProgramData.h"
 #include "frames/QKChildFrame.h"
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/views/ViewsTestSupport.h"
@@ -208,6 +209,34 @@ TEST_F(ChartEndToEndTest, TheGraphicAnalysisPageShowsTheLastFinancialFormulaBelo
     CPageFrameBase::CloseAllFrames();
     CPageFrameBase::SetProgramClosing(FALSE);
     Pump();
+}
+
+// The minute chart's lower indicator from the page's commands 28403-28406;
+// the tick chart keeps its own and says so.
+TEST_F(ChartEndToEndTest, TheMinuteChartsLowerIndicatorFollowsThePagesCommands)
+{
+    CViewQuote* page = OpenChartPage();
+    ASSERT_NE(page, nullptr);
+    ShortcutCodeText() = "600000";
+    Key(page, VK_RETURN);
+    Key(page, VK_F5);
+    auto* trend = dynamic_cast<CCutStockTrend*>(page->GetCurrentPane());
+    ASSERT_NE(trend, nullptr) << "the minute chart";
+    struct Case {
+        UINT command;
+        int type;
+    };
+    for (const Case& c : {Case{28404, 50}, Case{28405, 49}, Case{28406, 51}, Case{28403, 48}}) {
+        page->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(trend->ChartType(), c.type) << c.command;
+    }
+    trend->AddStyle(0x400000);
+    tt::MessageBoxSeen seen;
+    tt::AnswerNextMessageBox(IDOK, &seen);
+    page->SendMessage(WM_COMMAND, 28404, 0);
+    EXPECT_EQ(seen.text, "分笔成交图不能切换,请在分时走势下切换。");
+    EXPECT_EQ(trend->ChartType(), 48) << "the tick chart keeps its indicator";
+    trend->RemoveStyle(0x400000);
 }
 
 }  // namespace
