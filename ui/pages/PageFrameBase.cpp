@@ -69,6 +69,29 @@ BOOL CPageFrameBase::IsMultiFrame() { return CountFrames() > 1 || g_closingAll; 
 
 BOOL CPageFrameBase::IsClosingAll() { return g_closingAll; }
 
+namespace {
+
+// The document of the views in the window's tree, depth first.
+CDocument* DocumentBelow(HWND window)
+{
+    for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (auto* view = DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(child)); view && view->GetDocument())
+            return view->GetDocument();
+        if (CDocument* below = DocumentBelow(child))
+            return below;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CDocument* CPageFrameBase::GetPageDocument()
+{
+    if (CDocument* active = GetActiveDocument())
+        return active;
+    return DocumentBelow(m_hWnd);
+}
+
 void CPageFrameBase::CloseAllFrames()
 {
     g_closingAll = TRUE;
@@ -79,8 +102,7 @@ void CPageFrameBase::CloseAllFrames()
         if (it == frames.end())
             break;
         CPageFrameBase* frame = *it;
-        CDocument* doc = frame->GetActiveDocument();
-        if (doc)
+        if (CDocument* doc = frame->GetPageDocument())
             doc->OnCloseDocument();
         // The close may have destroyed (and deleted) the frame already.
         if (std::find(frames.begin(), frames.end(), frame) != frames.end() && ::IsWindow(frame->m_hWnd))

@@ -46,6 +46,11 @@ public:
     // Puts up the menus and the tool bar of the current market class again.
     virtual void ApplyFrameMenus(int /*flags*/) {}
 
+    // The page's document: the active view's, else that of a view below the
+    // frame (a split page's active view is a unit inside a cell, which
+    // belongs to no document).
+    CDocument* GetPageDocument();
+
     // Runs the frame's StartFirstPage when no page has started the program
     // yet; 1 when it ran. Called after a page frame's initial update.
     static int RunFirstPageHook(CPageFrameBase* frame);

@@ -216,7 +216,7 @@ bool CPymDlgNewPage::ClosePageForDelete(const CString& name)
     const PageInfo info = frame->GetPageInfo();
     if (!info.m_strName.IsEmpty() && !info.m_nNotOverwritable)
         GetPageSettings().WritePageBasics(&info, FALSE);
-    if (auto* doc = DYNAMIC_DOWNCAST(CQKDoc, frame->GetActiveDocument()))
+    if (auto* doc = DYNAMIC_DOWNCAST(CQKDoc, frame->GetPageDocument()))
         doc->SavePage(&info, CQKDoc::kSaveAndClose);
     return true;
 }

@@ -214,6 +214,25 @@ TEST_F(PageDocTest, TheOnlyPageCannotBeClosed)
     DeleteFileA(GetPageFilePath("另一页"));
 }
 
+// A split page's active view is a unit inside a cell, of no document: the
+// program's end still closes and saves the page.
+TEST_F(PageDocTest, APageWhoseActiveViewHasNoDocumentIsSavedAtTheEnd)
+{
+    CPageFrameBase* frame = OpenNew(&page);
+    ASSERT_TRUE(frame);
+    auto* unit = new CValueView;
+    ASSERT_TRUE(unit->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), ViewOf(frame), 1));
+    frame->SetActiveView(unit, FALSE);
+    ASSERT_EQ(frame->GetActiveDocument(), nullptr);
+    EXPECT_NE(frame->GetPageDocument(), nullptr);
+
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    EXPECT_EQ(CPageFrameBase::CountFrames(), 0);
+    EXPECT_EQ(ReadFile(GetPageFilePath("我的页面").GetString()).size(), 10u) << "the page file was written";
+}
+
 TEST_F(PageDocTest, ProtectedPageIsSavedOnlyOnRequest)
 {
     page.m_nNotOverwritable = 1;
