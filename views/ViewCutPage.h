@@ -209,6 +209,9 @@ public:
     // Shows the block in the page of a template (0 = the quote board); 1
     // when a page showed it.
     virtual int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw);
+    // A market list's comprehensive ranking ("81" and the like) in the
+    // multi-chart page, opened or activated; 0.
+    int ShowListInMultiPage(const PageStockRecord* list);
 
     // --- report hosts ---------------------------------------------------------------
     // The page's report windows, one per kind of report.

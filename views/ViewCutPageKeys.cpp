@@ -431,8 +431,10 @@ int CViewCutPage::RunWizardCode()
             ShowContextInPage(&block, 28491, TRUE);
             return 76;
         }
-        if ((n >= 80 && n <= 90) || (n / 100 >= 80 && n / 100 <= 90))
+        if ((n >= 80 && n <= 90) || (n / 100 >= 80 && n / 100 <= 90)) {
+            ShowListInMultiPage(&block);
             return 86;
+        }
         return 1;
     }
     CStockInfo* stock = FindTypedStock(text);
@@ -474,4 +476,15 @@ int CViewCutPage::RunWizardCode()
         break;
     }
     return 1;
+}
+
+int CViewCutPage::ShowListInMultiPage(const PageStockRecord* list)
+{
+    if (!list)
+        return 0;
+    // The multi-chart page takes the list as its comprehensive ranking.
+    CViewCutPage* multi = OpenTemplatePage(30066);
+    if (multi)
+        multi->ChangeStock(list, 1, 1, 0, 0);
+    return 0;
 }

@@ -142,6 +142,21 @@ protected:
         screen.save(QString::fromStdString(testing_support::PicturePath(name)));
         return screen;
     }
+    // A code typed opens the keyboard wizard; Enter there runs its first
+    // line once the wizard shows it chosen (its dark blue band).
+    void TypeCode(Process& program, const XSession::Window& window, const std::string& code)
+    {
+        m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
+        std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
+        ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
+        for (size_t i = 1; i < code.size(); ++i)
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(code[i]));
+        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (CountIn(m_x->GrabScreen(), box, IsNavy) < 500 && std::chrono::steady_clock::now() < deadline) {
+        }
+        m_x->PressKey(wizard->id, XK_Return);
+    }
 };
 
 TEST_F(RankingPageTest, NineGridsShowTheDaysRankingsUnderTheirTitles)
@@ -187,21 +202,28 @@ TEST_F(RankingPageTest, NineGridsShowTheDaysRankingsUnderTheirTitles)
 
     // "61" brings the board back in front; the ranking page, restored behind
     // it, shrinks its grids below their rows (this ended the program once).
-    m_x->PressKey(window->id, '6');
-    std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
-    ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
-    m_x->PressKey(wizard->id, '1');
-    // The wizard shows the code's line chosen (its dark blue band) before
-    // Enter picks it.
-    const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (CountIn(m_x->GrabScreen(), box, IsNavy) < 500 && std::chrono::steady_clock::now() < deadline) {
-    }
-    m_x->PressKey(wizard->id, XK_Return);
+    TypeCode(program, *window, "61");
     screen = Save(GrabUntil(program, &ShowsBoard, 30s), "ranking-page-board-again.png");
     EXPECT_TRUE(ShowsBoard(screen)) << "\"61\" brings the board back";
     ASSERT_FALSE(program.Ended()) << "the program ended";
 
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+// "81" on the board: the comprehensive ranking of the Shanghai A shares.
+TEST_F(RankingPageTest, EightyOneShowsTheShanghaiRankings)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
+    TypeCode(program, *window, "81");
+    const QImage screen = Save(GrabUntil(program, &AllCellsFilled, 30s), "ranking-page-81.png");
+    EXPECT_TRUE(AllCellsFilled(screen)) << "no filled ranking grids after \"81\"";
+    ASSERT_FALSE(program.Ended()) << "the program ended";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
