@@ -10,7 +10,6 @@
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
-#include "info/views/ViewInfo.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
 #include "ui/shell/ActivePageView.h"
@@ -40,13 +39,6 @@ int main(int argc, char** argv)
     // The tables, panes and figures read the program's state and reach its
     // services through these.
     InstallProgramHooks();
-    // A link's text shows in the information page it was opened for.
-    CQKChildFrame::SetSelectionHooks(
-        [](CQKBaseView* view, const CString& text, int flag) {
-            if (auto* info = DYNAMIC_DOWNCAST(CViewInfo, view))
-                info->ShowInfoText(text.GetString(), flag);
-        },
-        [](CStockInfo* stock) { OpenPickedStock(stock); });
     // The page frames' notices show in the shell's please-wait prompt.
     SetFramePromptHandler(&ShowPromptText);
     // The shell's bar factory keeps a page's bars in the page frame's map.

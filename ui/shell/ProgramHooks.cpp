@@ -26,6 +26,7 @@
 #include "frames/FormulaLibrary.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
+#include "frames/HisMainWnd.h"
 #include "frames/InfoAnswers.h"
 #include "frames/InfoTreeCommands.h"
 #include "frames/PageStyleCommands.h"
@@ -34,6 +35,7 @@
 #include "frames/ServerSession.h"
 #include "frames/StyleTemplate.h"
 #include "frames/UserMenuLinks.h"
+#include "info/views/InfoViewHooks.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/Shell.h"
 #include "settings/ColorScheme.h"
@@ -293,9 +295,12 @@ void InstallProgramHooks()
     CQKChildFrame::SetIndexCodeSource(&TickerIndexCodes);
     CCoolTabButton::SetPageOpener(&OpenTabButtonPage);
     SetInfoLinkOpener(&OpenUserInfoLink);
-    // The information views that show a link's text are not part of the
-    // program yet: only the stock opening is installed.
-    CQKChildFrame::SetSelectionHooks(nullptr, [](CStockInfo* stock) { OpenPickedStock(stock); });
+    // A link's text shows in the information page it was opened for.
+    CQKChildFrame::SetSelectionHooks(&ShowInfoLinkText, [](CStockInfo* stock) { OpenPickedStock(stock); });
+    // The chart panes' information-file requests are the information views'.
+    SetInfoFileRequestBuilder(&BuildPaneInfoRequest);
+    // A page switching stock hides the history-day window.
+    SetHistoryDayWindowHider(&HideHisMainWnd);
     // 新建 of the tab strip's page button, without a page frame to ask.
     CPymCoolTab::SetNewPageHook([] { CQKChildFrame::SavePageAs("", nullptr); });
     BlockMenuHooks blockMenu;
@@ -313,6 +318,10 @@ void InstallProgramHooks()
         user = login.user;
         password = login.password;
     };
+    // The information server's requests for tree-file entries and the
+    // per-stock online data page are the information views'.
+    infoTree.infoRequest = &SendInfoTreeRequest;
+    infoTree.stockInfoPage = &OpenStockInfoPage;
     infoTree.express = [](CQKChildFrame& frame, const CString& name, const CString& kind) {
         RunServiceTreeExpress(frame, name, kind);
     };
