@@ -30,11 +30,13 @@
 #include "core/IniAccess.h"
 #include "frames/AllMenuMessage.h"
 #include "grid/columns/ColumnCatalogue.h"
+#include "frames/FrameMenus.h"
 #include "frames/FunctionCommands.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/InfoTreeCommands.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
+#include "ui/pages/PageInfo.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 
@@ -516,6 +518,33 @@ TEST_F(ToolMenuTest, TheInformationMenuOffersWhatIsThere)
     EXPECT_EQ(items, want) << "without the chat library its item goes";
     std::filesystem::remove(ToNativePath(profile.GetString()));
     ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, profile);
+}
+
+TEST_F(ToolMenuTest, TheOpenWindowsItemChosenIsThePageActivated)
+{
+    CToolFrame* second = OpenAnother();
+    ASSERT_TRUE(second && second != frame);
+    // Made in one order, registered by names that sort the other way.
+    PageInfo page;
+    page.m_strName = "甲页";
+    frame->SetPageRecord(&page, TRUE);
+    page.m_strName = "乙页";
+    second->SetPageRecord(&page, TRUE);
+    ASSERT_EQ(CQKChildFrame::RegisteredPageFrames().front(), second) << "the registry's order is not the making's";
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 29368, "无");
+    FillOpenPagesMenu(&menu, 0, nullptr);
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+        CString text;
+        menu.GetMenuString(i, text, MF_BYPOSITION);
+        const UINT id = menu.GetMenuItemID(static_cast<int>(i));
+        second->SendMessage(WM_COMMAND, id, 0);
+        auto* active = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+        ASSERT_TRUE(active);
+        EXPECT_NE(text.Find(active->GetPageInfo().m_strName), -1) << text.GetString();
+    }
+    EXPECT_EQ(menu.GetMenuItemCount(), 2u);
 }
 
 }  // namespace
