@@ -36,6 +36,7 @@ bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 
 
 bool IsLight(QRgb c) { return Luminance(c) > 180; }
 bool IsDark(QRgb c) { return Luminance(c) < 80; }
+bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
 
 int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
 {
@@ -265,7 +266,25 @@ TEST_F(PageTabsTest, ASecondPageFromThePageDialogSwitchesByItsTabAndOpensAgainAf
     screen = Save(GrabUntil(*program, secondInFront, 30s), "page-tabs-second-page.png");
     ASSERT_TRUE(secondInFront(screen)) << "the new page is not in front with its tab current";
     const Span secondTab = *CurrentTab(screen, *row);
-    const QImage secondPage = screen;
+
+    // Its empty cell asks for a unit with the right button: the cell menu's
+    // 单元操作 → 插入内容 (its last entry) → 走势图 (the second unit) fills it
+    // with the minute chart.
+    const QRect prompt(440, 525, 400, 45);
+    ASSERT_GT(CountIn(screen, prompt, IsLight), 100) << "the empty cell shows no prompt";
+    m_x->RightClick(window->id, 640 - window->x, 400 - window->y);
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (Popups(*program, window->id).empty() && std::chrono::steady_clock::now() < deadline && !program->Ended())
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "page-tabs-unit-menu.png");
+    ASSERT_FALSE(Popups(*program, window->id).empty()) << "no unit menu";
+    for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up, XK_Right, XK_Down, XK_Return})
+        m_x->PressKey(window->id, key);
+    auto showsUnit = [&](const QImage& s) {
+        return CountIn(s, prompt, IsLight) < 20 && CountIn(s, QRect(0, 140, 1280, 800), IsRed) > 2000;
+    };
+    const QImage secondPage = Save(GrabUntil(*program, showsUnit, 30s), "page-tabs-second-page-unit.png");
+    ASSERT_TRUE(showsUnit(secondPage)) << "the chosen unit does not show";
 
     // The first tab brings the board forward, the second the new page.
     Click(*window, boardTab->centre() - window->x, *row - window->y);
@@ -295,8 +314,10 @@ TEST_F(PageTabsTest, ASecondPageFromThePageDialogSwitchesByItsTabAndOpensAgainAf
     ASSERT_TRUE(dialog) << "no 打开页面 dialog from the 页面 button";
     Save(m_x->GrabScreen(), "page-tabs-open-dialog.png");
     m_x->PressKey(dialog->id, XK_Return);
-    screen = Save(GrabUntil(*program, secondInFront, 30s), "page-tabs-reopened.png");
+    screen = Save(GrabUntil(*program, [&](const QImage& s) { return secondInFront(s) && showsUnit(s); }, 30s),
+                  "page-tabs-reopened.png");
     ASSERT_TRUE(secondInFront(screen)) << "the kept page did not open with its tab";
+    EXPECT_TRUE(showsUnit(screen)) << "the kept page lost its unit";
     // The same page: its area looks as it did before the restart (the
     // status bar's clock below it aside).
     const QRect area(0, *row + 12, screen.width(), screen.height() - *row - 80);
