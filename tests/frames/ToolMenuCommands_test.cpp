@@ -547,4 +547,17 @@ TEST_F(ToolMenuTest, TheOpenWindowsItemChosenIsThePageActivated)
     EXPECT_EQ(menu.GetMenuItemCount(), 2u);
 }
 
+TEST_F(ToolMenuTest, TheHomePageIsTheWebOneThroughTheMainWindowUnlessSwitchedOff)
+{
+    CWinApp* app = AfxGetApp();
+    app->WriteProfileString("启用网站", "启用网站", "0");
+    frame->SendMessage(WM_COMMAND, 29004, 0);
+    EXPECT_TRUE(view->commands.empty()) << "the local page wants the information page, which this program lacks";
+    app->WriteProfileString("启用网站", "启用网站", "1");
+    frame->SendMessage(WM_COMMAND, 29004, 0);
+    EXPECT_EQ(view->commands, std::vector<UINT>{26203}) << "the main window's command reaches the page";
+    EXPECT_EQ(GetActivePageFrame(), frame);
+    ::WritePrivateProfileStringA("启用网站", nullptr, nullptr, app->m_pszProfileName);
+}
+
 }  // namespace
