@@ -497,6 +497,18 @@ BOOL ToggleInfoTreeBar()
     return show ? TRUE : FALSE;
 }
 
+BOOL ReloadInfoTreeBar()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
+    if (!bar)
+        return FALSE;
+    if (CTreeCtrl* tree = bar->InfoTree())
+        bar->FillTreeFromDefinitions(tree, INFO_TREE_FILE);
+    bar->PostMessage(RWM_PYM_COMM_DATA, RWM_PYM_COMM_DATA, 0);
+    return TRUE;
+}
+
 BOOL IsInfoTreeBarVisible()
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());

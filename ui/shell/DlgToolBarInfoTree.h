@@ -114,3 +114,7 @@ constexpr UINT ID_VIEW_INFO_TREE = 28508;
 BOOL ToggleInfoTreeBar();
 // TRUE when the main frame has the bar and it is visible.
 BOOL IsInfoTreeBarVisible();
+// The service sent a new "InfoTree.ini" or page: the main frame's bar, when
+// it has one, fills its tree from the file again and refreshes its panel.
+// FALSE without the bar.
+BOOL ReloadInfoTreeBar();

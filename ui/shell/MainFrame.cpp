@@ -325,9 +325,15 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+namespace {
+bool g_askBeforeExit = true;
+}  // namespace
+
+void CMainFrame::SetExitQuestion(bool ask) { g_askBeforeExit = ask; }
+
 void CMainFrame::OnClose()
 {
-    if (ReadFrameOptionNumber(OPTION_CONFIRM_EXIT, 0) != 0 &&
+    if (g_askBeforeExit && ReadFrameOptionNumber(OPTION_CONFIRM_EXIT, 0) != 0 &&
         ::MessageBoxA(m_hWnd, "是否退出系统？", "提示", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     EndProgram();

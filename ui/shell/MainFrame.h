@@ -58,6 +58,9 @@ public:
     // The orderly end after the confirmation: writes the settings back,
     // saves the bar layout, closes the channels and leaves the loop with 0.
     void EndProgram();
+    // Whether closing asks "是否退出系统？" when the option says so; an
+    // update about to be installed turns the question off.
+    static void SetExitQuestion(bool ask);
     // Sends WM_CLOSE to every live frame of the thread but this one and `except`.
     void CloseAllFrames(CWnd* except);
 

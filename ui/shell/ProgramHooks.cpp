@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "comm/CommSiteConfig.h"
 #include "comm/Packet.h"
+#include "core/IEProxySettings.h"
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
@@ -27,6 +29,8 @@
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
 #include "frames/HisMainWnd.h"
+#include "frames/InfoMenuPage.h"
+#include "frames/DataJobs.h"
 #include "frames/InfoAnswers.h"
 #include "frames/InfoTreeCommands.h"
 #include "frames/PageStyleCommands.h"
@@ -35,6 +39,7 @@
 #include "frames/ServerSession.h"
 #include "frames/StyleTemplate.h"
 #include "frames/UserMenuLinks.h"
+#include "info/InfoPaths.h"
 #include "info/views/InfoViewHooks.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/Shell.h"
@@ -45,6 +50,7 @@
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKStatusBarWnd.h"
+#include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/HotKeys.h"
@@ -301,6 +307,18 @@ void InstallProgramHooks()
     SetInfoFileRequestBuilder(&BuildPaneInfoRequest);
     // A page switching stock hides the history-day window.
     SetHistoryDayWindowHider(&HideHisMainWnd);
+    // A downloaded update ends the program without the exit question.
+    SetExitConfirmationSwitch([](bool ask) { CMainFrame::SetExitQuestion(ask); });
+    // The service's new tree file reaches the main frame's information tree bar.
+    SetInfoTreeReload([] { ReloadInfoTreeBar(); });
+    // The information bar lists the service's favourites and searches.
+    CDlgToolBarInfoTree::SetMyInfoFolders([] { return GetFavoritesFolder(); }, [] { return GetInfoSearchFolder(); });
+    // Connection settings that take the proxy from the browser's settings.
+    SetIEProxyReaders([]() -> BOOL { return UseIEProxySettings(); },
+                      [](ProxySettings& out, int kind) {
+                          const IEProxyTarget target{&out.m_strAddress, &out.m_nPort, &out.m_nType};
+                          return ReadIEProxy(target, static_cast<int16_t>(kind));
+                      });
     // 新建 of the tab strip's page button, without a page frame to ask.
     CPymCoolTab::SetNewPageHook([] { CQKChildFrame::SavePageAs("", nullptr); });
     BlockMenuHooks blockMenu;

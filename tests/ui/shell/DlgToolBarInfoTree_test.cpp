@@ -25,7 +25,9 @@
 #include "tests/support/TempDir.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/pages/PymCoolTab.h"
+#include "frames/InfoMenuPage.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
+#include "ui/shell/ProgramHooks.h"
 #include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/FrameBars.h"
 
@@ -138,6 +140,16 @@ TEST_F(InfoTreeBarTest, DefinitionSectionsBecomeNestedFoldersOfItems)
     event.m_nTotal = static_cast<int32_t>(answer.size());
     m_bar->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
     EXPECT_EQ(Tree(), (std::vector<std::string>{"我的资讯", "研究", "  日报 [4 r.htm]"}));
+}
+
+// The page frames' reload (a new tree file arrived by download) reaches the
+// main frame's bar once the program has installed it.
+TEST_F(InfoTreeBarTest, ThePageFramesReloadFillsTheTreeFromTheFileAgain)
+{
+    InstallProgramHooks();
+    shell_test::WriteFile(DefinitionFile(), "[快讯]\n早报=m.htm;html\n");
+    ReloadInfoTree();
+    EXPECT_EQ(Tree(), (std::vector<std::string>{"我的资讯", "快讯", "  早报 [4 m.htm]"}));
 }
 
 TEST_F(InfoTreeBarTest, TheBarReceivesTheDistributedAnswersWhileItLives)

@@ -182,6 +182,27 @@ TEST_F(MainFrameTest, CloseAnsweredNoKeepsTheProgramRunning)
     EXPECT_EQ(IsMainFrameClosing(), 0);
 }
 
+// An update about to be installed closes the program without the question.
+TEST_F(MainFrameTest, WithTheQuestionSwitchedOffClosingAsksNothing)
+{
+    Options()[OPTION_CONFIRM_EXIT] = "1";
+    CMainFrame::SetExitQuestion(false);
+    tidemark::testing::MessageBoxSeen seen;
+    tidemark::testing::AnswerNextMessageBox(IDNO, &seen);
+    HWND hWnd = m_frame->m_hWnd;
+    m_frame->SendMessage(WM_CLOSE);
+    CMainFrame::SetExitQuestion(true);
+    tidemark::testing::ClearPendingHooks();
+    EXPECT_TRUE(seen.text.empty()) << "asked: " << seen.text;
+    EXPECT_FALSE(::IsWindow(hWnd)) << "the program closed";
+    if (!::IsWindow(hWnd))
+        m_frame = nullptr;
+    // The end's WM_QUIT leaves the queue with the pending messages.
+    MSG msg{};
+    for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT; ++i)
+        ::DispatchMessageA(&msg);
+}
+
 TEST_F(MainFrameTest, CloseWritesTheSettingsBackSavesTheLayoutAndQuitsWithZero)
 {
     const std::string profile = GetProgramProfilePath();
