@@ -131,6 +131,40 @@ TEST_F(TabManagerViewTest, ClosingTabs)
     EXPECT_FALSE(view->GetStrip()->IsWindowVisible());
 }
 
+// A double click on a tab asks to close it: refused on the protected
+// pages (technical analysis, multi-chart, a split page of groups 1 to 20).
+TEST_F(TabManagerViewTest, CloseRequestsOnProtectedPagesAreRefused)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    struct Case {
+        int templateId;
+        int group;
+        bool closes;
+    } cases[] = {{-1, 0, false}, {30066, 0, false}, {26043, 3, false}, {26043, 0, true}, {26201, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.templateId << " group " << c.group);
+        auto* frame = new CPageFrameBase;
+        ASSERT_TRUE(frame->Create(nullptr, "page", WS_CHILD | WS_OVERLAPPEDWINDOW | WS_VISIBLE, CFrameWnd::rectDefault,
+                                  main.get()));
+        main->MDIActivate(frame);
+        PageInfo page;
+        page.m_strName = "页";
+        page.m_nTemplateId = c.templateId;
+        page.m_nGroup = c.group;
+        frame->SetPageInfo(&page);
+        ASSERT_EQ(GetActivePageFrame(), frame);
+        TearDown();
+        SetUp();
+        Add("走势图");
+        Add("日线图");
+        EXPECT_EQ(view->OnTabSelChange(1, kCoolTabDoubleClick), c.closes ? 1 : 0);
+        EXPECT_EQ(view->GetStrip()->GetItemCount(), c.closes ? 1 : 2);
+        frame->DestroyWindow();
+        PumpPending();
+    }
+}
+
 TEST_F(TabManagerViewTest, HostedPagesMoveAndRoundTripThroughThePageFile)
 {
     auto* a = static_cast<CNumberView*>(Add("走势图"));
