@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "comm/CommSiteConfig.h"
+#include "core/FolderTable.h"
 #include "draw/base/PublicData.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Profile.h"
+#include "platform/base/Registry.h"
 #include "draw/figures/TechAnalysisObj.h"
 #include "draw/tables/DrawRHKOrderBook.h"
 #include "formula/engine/ExpValue.h"
@@ -170,6 +175,35 @@ TEST(BlockFileRequest, TheServersBlockFileIsAskedByNameForTheOwner)
     const std::array<uint8_t, 64> longer = BuildBlockFileRequest("一二三四五六七八九十一二三四五六七", 1, 1);
     EXPECT_NE(longer[24 + 31], 0);
     EXPECT_EQ(std::count(longer.begin() + 56, longer.end(), 0), 8) << "the bytes after the name stay zero";
+}
+
+// With "使用IE网络设置" on, the connection settings take the proxy the
+// browser settings of the user name.
+TEST_F(ProgramHooksTest, TheConnectionSettingsTakeTheBrowsersProxyWhenToldTo)
+{
+    constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD enabled = 1;
+    ::RegSetValueEx(key, "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enabled), sizeof enabled);
+    const char server[] = "http=10.1.2.3:8080;socks=10.9.9.9:1080";
+    ::RegSetValueEx(key, "ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server), sizeof server);
+    ::RegCloseKey(key);
+    const std::string ini = (GetFolderPath(FOLDER_SETTING) + "Communication.ini").GetString();
+    ::WritePrivateProfileStringA("行情站点信息", "使用IE网络设置", "1", ini.c_str());
+    ::WritePrivateProfileStringA("行情站点信息", "行情站点信息_ProxyAddr", "192.168.0.1", ini.c_str());
+
+    InstallProgramHooks();
+    CCommSiteConfig config;
+    ProxySettings proxy;
+    const int found = config.ReadProxySettings("行情站点信息", proxy);
+    ::RegDeleteKey(HKEY_CURRENT_USER, kKey);
+    ::DeleteFileA(ini.c_str());
+    EXPECT_EQ(found, 1);
+    EXPECT_STREQ(proxy.m_strAddress.GetString(), "10.1.2.3") << "the browser's HTTP proxy, not the file's";
+    EXPECT_EQ(proxy.m_nPort, 8080);
+    EXPECT_EQ(proxy.m_nType, 1);
 }
 
 TEST_F(ProgramHooksTest, LinksOpenThroughTheShell)
