@@ -10,6 +10,7 @@
 #include "ui/pages/IndexTickerSet.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PopupListBox.h"
+#include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
 
@@ -20,6 +21,13 @@ constexpr UINT kAddButton = 10066;
 constexpr UINT kDeleteButton = 10065;
 
 const UINT g_compileDragData = CompileDragDataMessage();
+// The page frame's "Compile Data" code that opens the keyboard wizard for
+// a key of another window.
+constexpr WPARAM kKeyToWizard = 23;
+struct WizardKeyRecord {
+    MSG* message;
+    CWnd* window;
+};
 
 CDlgIndexUserDef::StockPicker& Picker()
 {
@@ -177,6 +185,19 @@ void CDlgIndexUserDef::OnDelete()
         return;
     if (const int selected = m_pCurrentList->GetCurSel(); selected >= 0)
         m_pCurrentList->DeleteString(selected);
+}
+
+BOOL CDlgIndexUserDef::PreTranslateMessage(MSG* pMsg)
+{
+    const bool key = pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR;
+    if (key && m_pCurrentList && ::GetFocus() == m_pCurrentList->m_hWnd) {
+        if (CPageFrameBase* frame = GetActivePageFrame()) {
+            WizardKeyRecord record{pMsg, this};
+            if (frame->SendMessage(CompileDataMessage(), kKeyToWizard, reinterpret_cast<LPARAM>(&record)))
+                return TRUE;
+        }
+    }
+    return CPymBaseDialog::PreTranslateMessage(pMsg);
 }
 
 void CDlgIndexUserDef::OnOK()

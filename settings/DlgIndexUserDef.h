@@ -42,6 +42,11 @@ public:
     // else the active page's window handle.
     afx_msg LRESULT OnCompileDragData(WPARAM wParam, LPARAM lParam);
 
+    // A key pressed in a list opens the keyboard wizard over the dialog
+    // (through the active page), whose choice comes back as "Compile Drag
+    // Data"; keys of the interval edit stay its own.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;

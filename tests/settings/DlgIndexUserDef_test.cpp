@@ -20,6 +20,7 @@
 #include "ui/pages/PopupListBox.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/QKStatusBarWnd.h"
 
 namespace tt = tidemark::testing;
 
@@ -66,6 +67,29 @@ std::vector<std::string> ListTexts(HWND list)
     return texts;
 }
 
+// A page that takes the keys handed to its keyboard wizard.
+class CWizardFrame : public CPageFrameBase {
+    DECLARE_DYNCREATE(CWizardFrame)
+public:
+    std::vector<std::pair<HWND, WPARAM>> wizardKeys;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == CompileDataMessage() && wParam == 23 && lParam) {
+            struct Record {
+                MSG* message;
+                CWnd* window;
+            };
+            const auto* record = reinterpret_cast<const Record*>(lParam);
+            wizardKeys.emplace_back(record->window->m_hWnd, record->message->wParam);
+            return 1;
+        }
+        return CPageFrameBase::WindowProc(message, wParam, lParam);
+    }
+};
+IMPLEMENT_DYNCREATE(CWizardFrame, CPageFrameBase)
+
 class IndexDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -84,7 +108,7 @@ protected:
         main = new CMDIFrameWnd;
         ASSERT_TRUE(main->Create(nullptr, "Tidemark", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
         App().m_pMainWnd = main;
-        pages = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+        pages = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CWizardFrame),
                                         RUNTIME_CLASS(CPageViewBase));
         RegisterTemplateId(26201, pages);
         page = OpenPageByTemplateId(26201, TRUE);
@@ -248,6 +272,41 @@ TEST_F(IndexDialogTest, DeleteAndAddActOnTheCurrentListAndAddAsksThePicker)
     EXPECT_EQ(ticker.At(0, 2).stock.GetCode(), "600036");
     EXPECT_EQ(ticker.At(1, 2).stock.m_code.m_wMarket, 0x1100);
     EXPECT_TRUE(ticker.At(2, 2).IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A key in a list goes to the keyboard wizard over the dialog; the
+// interval edit keeps its digits.
+TEST_F(IndexDialogTest, KeysInAListOpenTheKeyboardWizard)
+{
+    auto* frame = static_cast<CWizardFrame*>(page);
+    HWND dialogWindow = nullptr;
+    std::string interval;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        dialogWindow = d.hwnd();
+        ::SetFocus(d.Item(10158));
+        d.Key('6');
+        d.Then([&](tt::DialogDriver& d2) {
+            d2.Type(10036, "12");
+            d2.Then([&](tt::DialogDriver& d3) {
+                interval = d3.Text(10036);
+                d3.End(IDCANCEL);
+            });
+        });
+    });
+    CDlgIndexUserDef dialog(ticker);
+    int seconds = 5;
+    dialog.m_pInterval = &seconds;
+    dialog.DoModal();
+    ASSERT_FALSE(frame->wizardKeys.empty()) << "the list's key reached no wizard";
+    EXPECT_EQ(frame->wizardKeys.front().first, dialogWindow) << "the wizard opens over the dialog";
+    EXPECT_EQ(frame->wizardKeys.front().second, static_cast<WPARAM>('6'));
+    for (const auto& [window, key] : frame->wizardKeys)
+        EXPECT_NE(key, static_cast<WPARAM>('1')) << "a digit of the interval went to the wizard";
+    EXPECT_EQ(interval, "12");
 }
 
 }  // namespace
