@@ -1,5 +1,8 @@
 #include "frames/FrameKeys.h"
 
+#include "platform/frame/SplitterWnd.h"
+#include "ui/pages/QKSplitViewBase.h"
+
 #include "frames/FunctionCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -17,3 +20,16 @@ void PassKeyToActivePage(CQKChildFrame& frame, UINT key, UINT repeatWord)
     if (key == VK_RETURN && !generated)
         StoreLastSelection(nullptr);
 }
+
+CQKSplitViewBase* FindEnclosingSplitView(CWnd* window)
+{
+    for (CWnd* at = window; at; at = at->GetParent()) {
+        if (!::IsWindow(at->m_hWnd) || dynamic_cast<CSplitterWnd*>(at))
+            return nullptr;
+        if (auto* split = dynamic_cast<CQKSplitViewBase*>(at))
+            return split;
+    }
+    return nullptr;
+}
+
+CQKSplitViewBase* FindEnclosingSplitView(CQKChildFrame& frame) { return FindEnclosingSplitView(frame.GetActiveView()); }

@@ -11,6 +11,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKBaseView.h"
+#include "frames/FrameKeys.h"
 #include "frames/QKChildFrame.h"
 #include "frames/FunctionCommands.h"
 #include "frames/ShortcutKeys.h"
@@ -111,19 +112,6 @@ UINT PeriodCommand(char letter, int n)
     return 0;
 }
 
-// The split view that holds the window, NULL when a splitter or a dead
-// window comes first.
-CQKSplitViewBase* EnclosingSplitView(CWnd* window)
-{
-    for (CWnd* at = window; at && ::IsWindow(at->m_hWnd); at = at->GetParent()) {
-        if (auto* split = dynamic_cast<CQKSplitViewBase*>(at))
-            return split;
-        if (dynamic_cast<CSplitterWnd*>(at))
-            return nullptr;
-    }
-    return nullptr;
-}
-
 bool IsIndexOrBlockIndex(uint16_t market) { return IsIndexType(market) || (market & 0xFFF0) == 0x1400; }
 
 // The split page's step: its cells take a selection first. 1 when the
@@ -138,7 +126,7 @@ int DropOnSplitPage(CQKChildFrame& frame, WPARAM code, DragDataRecord* record)
     if (view && ::IsWindow(view->m_hWnd)) {
         const LRESULT answer = view->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(record));
         if (answer == 0) {
-            if (CQKSplitViewBase* split = EnclosingSplitView(view)) {
+            if (CQKSplitViewBase* split = FindEnclosingSplitView(view)) {
                 const LRESULT splitAnswer =
                     split->SendMessage(RWM_COMPILE_DRAG_DATA, code, reinterpret_cast<LPARAM>(record));
                 if (splitAnswer != kNotTaken)
