@@ -65,8 +65,9 @@ void CFLHomeView::OnInitialUpdate()
     m_pCellSplitter = splitter;
     CPublicData* data = GetPublicData();
     CColorItem* border = data ? data->GetColorItem(21) : nullptr;
-    COLORREF colour = border ? border->m_crColor : RGB(128, 0, 0);
-    splitter->SetSplitMode(4, &colour);
+    // The splitter keeps the colour's address: the public data's item, so a
+    // changed scheme shows at the next paint.
+    splitter->SetSplitMode(4, border ? &border->m_crColor : nullptr);
     if (!splitter->CreateStatic(this, 2, 2, WS_CHILD | WS_VISIBLE, kFirstPaneId)) {
         delete splitter;
         m_pCellSplitter = nullptr;
