@@ -11,6 +11,7 @@
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "info/views/SpecialDialog.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/FrameBars.h"
 
@@ -174,6 +175,39 @@ TEST_F(RightBarTest, TheSimpleLevel2BarKeepsSixtyPixelsAboveItsView)
         EXPECT_EQ(view.bottom, barClient.bottom) << height;
         EXPECT_EQ(view.left, 1) << "the separator stays visible";
     }
+}
+
+// The star-rating panel of the information views (linked here by naming its
+// class) stands in the simple level-2 bar's top sixty pixels, black as it
+// paints itself, over the bar's view.
+TEST_F(RightBarTest, TheSimpleLevel2BarShowsTheStarRatingPanelAboveItsView)
+{
+    ASSERT_NE(RUNTIME_CLASS(CSpecialDialog), nullptr);
+    auto* bar = dynamic_cast<CLvl2Simple*>(MakeBar(BAR_LEVEL2_SIMPLE));
+    ASSERT_NE(bar, nullptr);
+    m_frame->ShowControlBar(bar, TRUE, FALSE);
+    m_frame->RecalcLayout();
+    ASSERT_TRUE(DrainMessages());
+    CWnd* panel = bar->StarPanel();
+    ASSERT_NE(panel, nullptr) << "the panel is made by its class name";
+    ASSERT_TRUE(::IsWindow(panel->m_hWnd));
+    EXPECT_EQ(panel->GetParent(), bar);
+    CRect place;
+    panel->GetWindowRect(&place);
+    bar->ScreenToClient(&place);
+    EXPECT_EQ(place.top, 0);
+    EXPECT_EQ(place.Height(), CLvl2Simple::kPanelHeight);
+    bar->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ASSERT_TRUE(DrainMessages());
+    tidemark::testing::SaveWindowPng(bar->m_hWnd, testing_support::PicturePath("level2-star-panel.png"), true);
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(bar->m_hWnd, true);
+    EXPECT_EQ(grab.at(place.CenterPoint().x, CLvl2Simple::kPanelHeight - 4), RGB(0, 0, 0)) << "the panel's face";
+    int frames = 0;  // the red frames of its buttons
+    for (int y = place.top; y < place.bottom; ++y)
+        for (int x = place.left; x < place.right; ++x)
+            frames += grab.at(x, y) == RGB(255, 0, 0);
+    EXPECT_GT(frames, 100) << "the panel's buttons";
+    EXPECT_EQ(grab.at(place.CenterPoint().x, CLvl2Simple::kPanelHeight + 20), RGB(20, 160, 40)) << "the view below";
 }
 
 TEST_F(RightBarTest, TheRightChartBarShowsItsViewBesideThePages)
