@@ -123,6 +123,22 @@ std::vector<int32_t> TradingCalendar(int32_t date, int years)
 // Minute of day at which trading minute i (0..239) ends: 9:31..11:30, 13:01..15:00.
 int MinuteEnd(int i) { return i < 120 ? 9 * 60 + 31 + i : 13 * 60 + 1 + (i - 120); }
 
+// A 24-byte tick as the tick readers take it: the minute index of the
+// trading day (0 is the opening 9:30, so minute i ends at index i + 1), the
+// second within that minute, the price, the day's cumulative volume in
+// shares, the best bid and ask, and the day's cumulative trade count.
+void PutTick(uint8_t* out, int minuteOfDay, int second, int32_t price, int64_t cumulativeShares, int32_t trades)
+{
+    const uint16_t index = static_cast<uint16_t>(minuteOfDay + 1);
+    const uint8_t seconds = static_cast<uint8_t>(second);
+    const int32_t rest[5] = {price, static_cast<int32_t>(std::min<int64_t>(cumulativeShares, INT32_MAX)), price - 10,
+                             price + 10, trades};
+    std::memset(out, 0, INTRADAY_TICK_SIZE);
+    std::memcpy(out, &index, 2);
+    out[3] = seconds;
+    std::memcpy(out + 4, rest, sizeof(rest));
+}
+
 // --- the listings -------------------------------------------------------------------
 
 struct Listing {
@@ -507,14 +523,17 @@ void WriteToday(const StockPlan& plan, const CStockInfo& info, const Series& ser
     const std::vector<uint8_t> records = BuildMinuteRecords(plan.code, bars.data(), static_cast<int>(bars.size()));
     WriteIntradayBlock(&plan.code, image.block, image.common, nullptr, 0, records.data(), static_cast<int>(bars.size()));
 
-    // The last 18 ticks: time hhmmss, price, volume, bid, ask, side.
+    // The last 18 ticks, one at the close of each of the day's last minutes.
     std::vector<uint8_t> ticks(INTRADAY_TICK_HEAD_COUNT * INTRADAY_TICK_SIZE, 0);
+    const int firstTick = kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT;
+    int64_t lots = 0;
+    for (int i = 0; i < firstTick; ++i)
+        lots += today.minutes[static_cast<size_t>(i)].volume;
     for (int t = 0; t < INTRADAY_TICK_HEAD_COUNT; ++t) {
-        const Minute& m = today.minutes[static_cast<size_t>(kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT + t)];
-        int minute = MinuteEnd(kMinutesPerDay - INTRADAY_TICK_HEAD_COUNT + t);
-        int32_t fields[6] = {(minute / 60) * 10000 + (minute % 60) * 100, m.close, m.volume * QuoteVolumeUnit(plan.code),
-                             m.close - 10, m.close + 10, t % 2 ? 1 : 2};
-        std::memcpy(ticks.data() + static_cast<size_t>(t) * INTRADAY_TICK_SIZE, fields, sizeof(fields));
+        const Minute& m = today.minutes[static_cast<size_t>(firstTick + t)];
+        lots += m.volume;
+        PutTick(ticks.data() + static_cast<size_t>(t) * INTRADAY_TICK_SIZE, firstTick + t, 0, m.close,
+                lots * QuoteVolumeUnit(plan.code), 2 * (firstTick + t + 1));
     }
     WriteIntradayBlock(&plan.code, nullptr, nullptr, ticks.data(), INTRADAY_TICK_HEAD_COUNT, nullptr, 0);
 }
@@ -586,7 +605,7 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
         std::memcpy(header + 136, &items, 4);
         std::vector<int32_t> trendItems;
         std::vector<int32_t> detailItems;
-        std::vector<int32_t> tickItems;
+        std::vector<uint8_t> tickItems(static_cast<size_t>(kMinutesPerDay) * 2 * INTRADAY_TICK_SIZE);
         // Volumes in the quote's unit (shares), the trend's cumulative, as
         // the intraday file's minutes carry them.
         const int32_t unit = QuoteVolumeUnit(plan.code);
@@ -605,11 +624,14 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
                 detailItems.insert(detailItems.end(), {m.close - 10 * (level + 1), (40 + level * 13) * unit});
             for (int level = 0; level < 5; ++level)
                 detailItems.insert(detailItems.end(), {m.close + 10 * (level + 1), (45 + level * 11) * unit});
-            // Ticks: two per minute.
+            // Ticks: two per minute, at its start and at its 30th second,
+            // each with half of the minute's volume.
+            const int64_t before = volume - m.volume;
             for (int half = 0; half < 2; ++half) {
                 int32_t price = half ? m.close : (m.open + m.close) / 2 / 10 * 10;
-                tickItems.insert(tickItems.end(), {hhmm * 100 + half * 30, price, std::max(1, m.volume / 2) * unit,
-                                                   price - 10, price + 10, half ? 1 : 2});
+                const int64_t lots = half ? volume : before + m.volume / 2;
+                PutTick(tickItems.data() + static_cast<size_t>(2 * i + half) * INTRADAY_TICK_SIZE, i, half ? 30 : 0,
+                        price, lots * unit, 2 * i + half + 1);
             }
         }
         trend.WriteDay(trendItems.data(), kMinutesPerDay, header, day.date);

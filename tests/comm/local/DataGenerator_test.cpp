@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/QKDisk.h"
 #include "core/MarketTableLoader.h"
+#include "core/SubMarket.h"
 #include "tests/comm/local/LocalTestSupport.h"
 
 using namespace local_test;
@@ -162,6 +164,81 @@ TEST_F(DataGeneratorTest, TheLocalServerAnswersEveryFamilyItServes)
         bool expectNothing = type == 0x0605;  // the tick file holds the 24-byte format
         EXPECT_EQ(recorder.Answers().size(), expectNothing ? 0u : 1u) << "type 0x" << std::hex << type;
     }
+    GetLocalCommHandler()->Close(handle);
+}
+
+// The tick lists read each tick's time as the minute index of the trading
+// day (with its second in the fourth byte) and its volume as the day's
+// running total; ticks written as clock times showed "00:00" on every row.
+TEST_F(DataGeneratorTest, TicksCarryTheMinuteIndexAndTheDaysRunningVolume)
+{
+    CloseAllIntradayFiles();
+    FreeAllMarkets();
+    ReadStockByFile("");
+    ReloadMarketCaches();
+    AnswerRecorder recorder;
+    SiteRecord site{};
+    site.m_dwOwnerWnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(recorder.Handle()));
+    uint32_t handle = 0;
+    ASSERT_TRUE(GetLocalCommHandler()->Open(&site, &handle));
+    struct Tick {
+        uint16_t minute;
+        uint8_t second;
+        uint32_t volume;
+    };
+    auto ask = [&](uint16_t type, int16_t count) {
+        std::vector<uint8_t> r(36, 0);
+        std::memcpy(r.data(), &type, 2);
+        std::memcpy(r.data() + 8, &moutai, 8);
+        std::memcpy(r.data() + 20, &moutai, 8);
+        std::memcpy(r.data() + 28, &count, 2);
+        recorder.notifications.clear();
+        LocalSendDescriptor d{LOCAL_ASK, 0, static_cast<uint32_t>(r.size()), r.data(), 1};
+        EXPECT_EQ(GetLocalCommHandler()->Send(handle, &d), 1);
+        std::vector<Tick> ticks;
+        const auto answers = recorder.Answers();
+        if (answers.size() != 1 || answers[0].size() < 20)
+            return ticks;
+        const std::vector<uint8_t>& a = answers[0];
+        int32_t k = 0;
+        std::memcpy(&k, a.data() + 16, 4);
+        for (int32_t i = 0; i < k && 20 + 24 * static_cast<size_t>(i + 1) <= a.size(); ++i) {
+            const uint8_t* p = a.data() + 20 + 24 * i;
+            Tick t{};
+            std::memcpy(&t.minute, p, 2);
+            t.second = p[3];
+            std::memcpy(&t.volume, p + 8, 4);
+            ticks.push_back(t);
+        }
+        return ticks;
+    };
+    auto inOrder = [](const std::vector<Tick>& ticks) {
+        for (size_t i = 1; i < ticks.size(); ++i)
+            if (ticks[i].volume < ticks[i - 1].volume || ticks[i].minute < ticks[i - 1].minute)
+                return false;
+        return true;
+    };
+
+    // The latest ticks of the intraday file: the day's last minutes, up to the close.
+    const std::vector<Tick> last = ask(0x0603, 18);
+    ASSERT_EQ(last.size(), 18u);
+    EXPECT_EQ(last.front().minute, 223);
+    EXPECT_EQ(last.back().minute, 240);
+    EXPECT_EQ(MinuteIndexToTime(moutai.m_wMarket, last.back().minute, nullptr), 15 * 60);
+    EXPECT_TRUE(inOrder(last));
+
+    // The day's tick database: two ticks a minute from 9:31, the second
+    // at its 30th second; the running volume ends where the intraday head does.
+    const std::vector<Tick> day = ask(0x0601, 0);
+    ASSERT_EQ(day.size(), 480u);
+    EXPECT_EQ(day[0].minute, 1);
+    EXPECT_EQ(day[0].second, 0);
+    EXPECT_EQ(day[1].minute, 1);
+    EXPECT_EQ(day[1].second, 30);
+    EXPECT_EQ(MinuteIndexToTime(moutai.m_wMarket, day[240].minute, nullptr), 13 * 60 + 1);
+    EXPECT_TRUE(inOrder(day));
+    EXPECT_GT(day.front().volume, 0u);
+    EXPECT_EQ(day.back().volume, last.back().volume);
     GetLocalCommHandler()->Close(handle);
 }
 
