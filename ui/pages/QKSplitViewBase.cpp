@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/StockInfo.h"
+#include "draw/base/HostLinks.h"
 #include "draw/base/QKView.h"
 #include "platform/base/Archive.h"
 #include "platform/controls/Menu.h"
@@ -196,7 +198,13 @@ int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
         return 0;
     if (auto* view = dynamic_cast<CQKView*>(unit)) {
         view->AddViewStyle(0x2, TRUE);
-        view->ChangeStock(&record->link, 1, 1, 0, 0);
+        // A unit opens on the stock last shown, except the quote boards and
+        // the market analysis, which keep their own market.
+        PageStockRecord link = record->link;
+        if (link.m_nPageKind != 130 && link.m_nPageKind != 17)
+            if (const CStockInfo* last = FindStockOrDefault(nullptr, FALSE))
+                link.m_code = last->m_code;
+        view->ChangeStock(&link, 1, 1, 0, 0);
     }
     UpdateTabStrip(kViewStyleTabsShown);
     if (CPageFrameBase* frame = GetActivePageFrame())

@@ -6,6 +6,12 @@
 #include "draw/base/PublicData.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "draw/base/HostLinks.h"
+#include "draw/base/QKView.h"
+#include "ui/pages/PageViewBase.h"
+#include "core/StockInfo.h"
 #include "platform/testing/Pixels.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
@@ -27,6 +33,16 @@ std::vector<std::string> Tabs(CQKSplitViewBase& cell)
         texts.emplace_back(cell.GetStrip()->GetItemText(i).GetString());
     return texts;
 }
+
+// A unit view standing for the detail table: it keeps the stock it is
+// opened on (the class goes by the name the unit records give).
+StockCode g_openedOn;
+class CViewDetail : public CPageViewBase, public CQKView {
+    DECLARE_DYNCREATE(CViewDetail)
+public:
+    void BeforeChangeStock(PageStockRecord* record, int, int, int) override { g_openedOn = record->m_code; }
+};
+IMPLEMENT_DYNCREATE(CViewDetail, CPageViewBase)
 
 class SplitCellTest : public ::testing::Test {
 protected:
@@ -102,6 +118,25 @@ TEST_F(SplitCellTest, TheRightButtonOffersTheCellMenu)
     cell->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(100, 80));
     PumpPending();
     EXPECT_EQ(Tabs(*cell), std::vector<std::string>{"日线图"});
+}
+
+// A unit opens on the stock last shown, not on its record's code.
+TEST_F(SplitCellTest, AUnitOpensOnTheLastShownStock)
+{
+    auto* market = new CMarketData(0x1100);
+    market->m_wType = 0x1100;
+    auto* bank = static_cast<CStockInfo*>(market->AllocMarketStocks(1)->GetAt(0));
+    bank->m_code.Set(0x1101, "600036");
+    market->AddStockKeys("600036", "招商银行", "", 0);
+    ASSERT_TRUE(AddMarket(market));
+    SetDefaultStockCode(bank->m_code);
+
+    g_openedOn = StockCode{};
+    ASSERT_EQ(cell->OnUnitCommand(40584, FALSE), 1);  // 成交明细表
+    EXPECT_EQ(g_openedOn.GetCode(), "600036");
+
+    SetDefaultStockCode(StockCode{});
+    FreeAllMarkets();
 }
 
 TEST_F(SplitCellTest, ChoosingAUnitReplacesTheShownOneOrJoinsIt)
