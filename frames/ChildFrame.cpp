@@ -13,6 +13,9 @@ namespace {
 
 CChildFrame* g_lastFrame = nullptr;
 
+constexpr int kLevel2Template = 30112;
+constexpr UINT kLevel2Bar = 4105;
+
 struct PageRow {
     const char* viewClass;
     int templateId;
@@ -137,7 +140,7 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {
     if (pContext && pContext->m_pNewViewClass && LookupPageIds(pContext->m_pNewViewClass, &m_ids)) {
         m_nTemplateId = m_ids.templateId;
-        if (m_ids.templateId != -1 && m_ids.templateId != 30112)
+        if (m_ids.templateId != -1 && m_ids.templateId != kLevel2Template)
             return CQKChildFrame::OnCreateClient(lpcs, pContext);
     }
     // Quote pages and views no row names: the view is the frame's main view.
@@ -149,9 +152,12 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
     // The page's right chart bar and level-2 bar come with its main view.
     if (IShellBars* bars = GetShellBars(); bars && m_pClientView) {
         bars->CreateFrameBar(&m_barMap, this, m_pClientView, 4096);
-        // The simple level-2 bar shows only on level-2 pages: it waits hidden.
-        if (CControlBar* level2 = bars->CreateFrameBar(&m_barMap, this, m_pClientView, 4105))
+        // The simple level-2 bar waits hidden on the other quote pages.
+        if (CControlBar* level2 = bars->CreateFrameBar(&m_barMap, this, m_pClientView, kLevel2Bar))
             level2->ShowWindow(SW_HIDE);
     }
+    // The level-2 page shows its panel with the fund-flow tab.
+    if (m_ids.templateId == kLevel2Template)
+        ShowLevel2Panel(TRUE, TRUE);
     return view != nullptr;
 }

@@ -10,6 +10,7 @@
 #include "comm/Packet.h"
 #include "comm/PacketTypes.h"
 #include "frames/BlockImport.h"
+#include "frames/CalcHost.h"
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
@@ -377,9 +378,12 @@ void AddFormulaRequests(Table& table)
     // Back tests on the shared stock range.
     table[30083] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0960, nullptr, SharedStockRange()); };
     table[30086] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0950, nullptr, SharedStockRange()); };
-    // Screening, then the page takes the focus back.
+    // Screening, then the page takes the focus back. The library records its
+    // screening window through the request's data, so the data is the slot
+    // the progress and result notices look in; handing it the stock range
+    // would have the window's address written over the range.
     auto screening = [](CQKChildFrame& frame, UINT id) {
-        OpenFormulaRequest(id == 30078 ? 0x0980 : 0x0900, nullptr, SharedStockRange(), 0, frame.m_hWnd);
+        OpenFormulaRequest(id == 30078 ? 0x0980 : 0x0900, nullptr, &ScreeningWindow(), 0, frame.m_hWnd);
         FocusActiveFrame();
     };
     for (UINT id = 30074; id <= 30078; ++id)

@@ -14,6 +14,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
 #include "draw/base/PublicData.h"
+#include "frames/CalcHost.h"
 #include "frames/ChildFrame.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FormulaLibrary.h"
@@ -392,6 +393,43 @@ TEST_F(FunctionCommandTest, FormulaCommandsAskTheLibraryForTheirWindows)
         const SeenRequest& r = SeenRequests()[i];
         EXPECT_EQ(std::make_tuple(r.type, r.text, r.withData, r.argument, r.withOwner), want[i]) << i;
     }
+}
+
+// The library writes the address of its open screening window through the
+// request's data; the frame must hand it the screening-window slot (which the
+// progress and result notices read), never the shared stock range.
+TEST_F(FunctionCommandTest, ScreeningCommandsLetTheLibraryRecordItsWindow)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    ASSERT_TRUE(library.IsBound());
+    static CWnd screening;
+    static std::vector<void*> slots;
+    slots.clear();
+    const auto saved = library.openExpress;
+    library.openExpress = [](int, ExpressRequest* request) -> LRESULT {
+        slots.push_back(request->data);
+        if (request->type == 0x0900 && request->data)
+            *static_cast<CWnd**>(request->data) = &screening;
+        return 0;
+    };
+    CPtrArray range;
+    int stock = 600000;
+    range.Add(&stock);
+    SharedStockRange() = &range;
+    ScreeningWindow() = nullptr;
+    for (UINT id : {30074u, 30075u, 30076u, 30077u, 30078u})
+        Command(id);
+    library.openExpress = saved;
+    SharedStockRange() = nullptr;
+
+    ASSERT_EQ(slots.size(), 5u);
+    for (void* slot : slots)
+        EXPECT_EQ(slot, static_cast<void*>(&ScreeningWindow()));
+    EXPECT_EQ(ScreeningWindow(), &screening) << "the notices find the library's window";
+    ASSERT_EQ(range.GetSize(), 1) << "the stock range is left as it was";
+    EXPECT_EQ(range[0], &stock);
+    ScreeningWindow() = nullptr;
 }
 
 TEST_F(FunctionCommandTest, ChartPeriodsAreGeneratedF8KeysWithThePeriodAndTheMarker)

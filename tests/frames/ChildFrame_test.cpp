@@ -1,0 +1,162 @@
+// The ordinary page frame's client: a quote page gets its right chart bar and
+// the simple level-2 bar with its main view; only the level-2 page shows the
+// level-2 bar, on its fund-flow tab.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "frames/ChildFrame.h"
+#include "frames/QKBaseView.h"
+#include "platform/frame/ControlBar.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/ShellBars.h"
+
+using namespace frames_test;
+
+namespace {
+
+// Page views under the class names the frame takes its page ids from.
+class CViewQuote : public CView {
+    DECLARE_DYNCREATE(CViewQuote)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CViewQuote, CView)
+
+class CViewLevel2Quote : public CViewQuote {
+    DECLARE_DYNCREATE(CViewLevel2Quote)
+};
+IMPLEMENT_DYNCREATE(CViewLevel2Quote, CViewQuote)
+
+// The view a bar hosts, as far as the frame talks to it.
+class CBarView : public CQKBaseView {
+public:
+    void ShowOnlyTab(UINT id, const CString& text, BOOL showStrip) override
+    {
+        tabs.push_back({id, text, showStrip});
+    }
+    struct Tab {
+        UINT id;
+        CString text;
+        BOOL strip;
+        bool operator==(const Tab&) const = default;
+    };
+    std::vector<Tab> tabs;
+};
+
+class CTestBar : public CControlBar {};
+
+// The shell's bar factory: every bar made is a visible child of its frame
+// with a view of its own.
+class CFactoryBars : public IShellBars {
+public:
+    ~CFactoryBars() override
+    {
+        for (auto& [bar, view] : made)
+            if (::IsWindow(bar->m_hWnd))
+                bar->DestroyWindow();
+    }
+    CWnd* GetLeftTreeBar(BOOL) override { return nullptr; }
+    CWnd* ShowLeftTreeBar(int) override { return nullptr; }
+    CWnd* GetMainWndData(int) override { return nullptr; }
+    CControlBar* CreateFrameBar(CMapWordToPtr* map, CFrameWnd* frame, CView*, UINT type) override
+    {
+        if (CControlBar* found = FindFrameBar(map, type))
+            return found;
+        auto bar = std::make_unique<CTestBar>();
+        if (!bar->CreateEx(0, nullptr, "bar", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, frame->m_hWnd, nullptr))
+            return nullptr;
+        CTestBar* raw = bar.get();
+        map->SetAt(static_cast<WORD>(type), raw);
+        made.emplace_back(std::move(bar), std::make_unique<CBarView>());
+        return raw;
+    }
+    CControlBar* FindFrameBar(CMapWordToPtr* map, UINT type) override
+    {
+        void* found = nullptr;
+        return map->Lookup(static_cast<WORD>(type), found) ? static_cast<CControlBar*>(found) : nullptr;
+    }
+    void RemoveAllFrameBars(CMapWordToPtr* map, BOOL) override { map->RemoveAll(); }
+    CWnd* GetBarView(CControlBar* which) override
+    {
+        for (auto& [bar, view] : made)
+            if (bar.get() == which)
+                return view.get();
+        return nullptr;
+    }
+    void ShowPromptText(const CString&) override {}
+
+    std::vector<std::pair<std::unique_ptr<CTestBar>, std::unique_ptr<CBarView>>> made;
+};
+
+class ChildFrameClient : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(main.get());
+        main->ShowWindow(SW_SHOW);
+        saved = GetShellBars();
+        SetShellBars(&bars);
+    }
+    void TearDown() override
+    {
+        for (CChildFrame* frame : frames)
+            if (::IsWindow(frame->m_hWnd))
+                frame->DestroyWindow();
+        SetShellBars(saved);
+    }
+    CChildFrame* Open(CRuntimeClass* viewClass)
+    {
+        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
+        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        auto* frame = DYNAMIC_DOWNCAST(CChildFrame, GetActivePageFrame());
+        if (frame)
+            frames.push_back(frame);
+        return frame;
+    }
+    CControlBar* Bar(CChildFrame* frame, UINT type) { return bars.FindFrameBar(&frame->BarMap(), type); }
+    CBarView* ViewOf(CControlBar* bar) { return static_cast<CBarView*>(bars.GetBarView(bar)); }
+
+    MainFrameScope main;
+    CFactoryBars bars;
+    IShellBars* saved = nullptr;
+    std::vector<CChildFrame*> frames;
+};
+
+TEST_F(ChildFrameClient, OnlyTheLevel2PageShowsTheLevel2BarOnItsFundFlowTab)
+{
+    struct Case {
+        CRuntimeClass* view;
+        int templateId;
+        bool level2Shown;
+    };
+    const Case cases[] = {
+        {RUNTIME_CLASS(CViewQuote), -1, false},
+        {RUNTIME_CLASS(CViewLevel2Quote), 30112, true},
+    };
+    for (const Case& c : cases) {
+        CChildFrame* frame = Open(c.view);
+        ASSERT_TRUE(frame) << c.view->m_lpszClassName;
+        EXPECT_EQ(frame->GetTemplateId(), c.templateId) << c.view->m_lpszClassName;
+        EXPECT_EQ(frame->GetMenuId(), 26018);
+        CControlBar* chartBar = Bar(frame, 4096);
+        CControlBar* level2 = Bar(frame, 4105);
+        ASSERT_TRUE(chartBar && level2) << "both bars come with the main view";
+        EXPECT_TRUE(chartBar->GetStyle() & WS_VISIBLE);
+        EXPECT_EQ((level2->GetStyle() & WS_VISIBLE) != 0, c.level2Shown) << c.view->m_lpszClassName;
+        const std::vector<CBarView::Tab> tabs = ViewOf(level2)->tabs;
+        if (c.level2Shown) {
+            EXPECT_EQ(tabs, (std::vector<CBarView::Tab>{{40045, "龙", TRUE}}));
+            EXPECT_EQ(GetLevel2TabFlag(), 1);
+        } else {
+            EXPECT_TRUE(tabs.empty());
+        }
+    }
+}
+
+}  // namespace
