@@ -320,15 +320,20 @@ void OpenStockCommandPage(CQKChildFrame& frame, UINT id)
         return;
     const PageStockRecord* current = page->GetCurCode();
     const PageStockRecord stock = current ? *current : PageStockRecord{};
-    auto* target = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(static_cast<int>(id), TRUE));
-    if (!target)
+    // The stock-pool page is a split frame rather than a hub frame.
+    CPageFrameBase* target = OpenPageByTemplateId(static_cast<int>(id), TRUE);
+    if (!target || !::IsWindow(target->m_hWnd))
         return;
-    CQKBaseView* view = target->GetActiveBaseView();
+    CWnd* view = target->GetActiveView();
     // The page view that is the frame's own child takes the command.
-    if (CQKBaseView* child = target->FindChildBaseView())
-        view = child;
-    if (view && ::IsWindow(view->m_hWnd))
-        view->ExecutePageCommand(id, 0, reinterpret_cast<LPARAM>(&stock));
+    for (CWnd* child = target->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (dynamic_cast<CQKView*>(child)) {
+            view = child;
+            break;
+        }
+    }
+    if (auto* page = dynamic_cast<CQKView*>(view); page && ::IsWindow(view->m_hWnd))
+        page->ExecutePageCommand(id, 0, reinterpret_cast<LPARAM>(&stock));
     target->ActivateFrame(-1);
 }
 
