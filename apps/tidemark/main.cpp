@@ -7,6 +7,7 @@
 #include "frames/DataWindowList.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/FrameTools.h"
+#include "frames/ProgramRelease.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
@@ -28,6 +29,7 @@
 
 #include "platform/base/FileSystem.h"
 #include "ui/shell_web/TopPageBrowser.h"
+#include "ui/shell_web/WebPagePane.h"
 #endif
 
 int main(int argc, char** argv)
@@ -75,10 +77,15 @@ int main(int argc, char** argv)
     // the bar stays empty.
     if (::GetFileAttributesA(CTopPageBrowser::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES)
         InstallTopPageBrowser();
+    // The right-bottom pane's 网 page and the report hosts' web tabs.
+    InstallWebPagePanes();
 #endif
     CTidemarkApp app;
     const int status = AfxWinMain(argc, argv);
     // The download and update threads and the transfer windows end with the program.
     EndFrameTools();
+    // The program-wide objects go after the loop has stopped and the tools'
+    // threads have ended, stock tables first and the ticker last.
+    ReleaseProgramObjects();
     return status;
 }

@@ -1012,6 +1012,16 @@ void CCutTechAnalysis::MarkInfoRowBars(KLineDataHolder* holder) const
     }
 }
 
+void CCutTechAnalysis::ReplaceMainBars(std::vector<KLineRecord> bars)
+{
+    if (MainData() == nullptr)
+        return;
+    // Both copies: with no raw bars the working ones would stay as they were.
+    MainData()->SetBars(bars);
+    MainData()->SetRawBars(std::move(bars));
+    PrepareAllBars();
+}
+
 void CCutTechAnalysis::PrepareAllBars()
 {
     if (MainData() == nullptr)

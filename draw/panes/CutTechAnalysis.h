@@ -296,6 +296,13 @@ public:
     bool IsMagnifierShown() const;
     RECT InfoPanelRect() const;
 
+    // The main stock's own bars replaced (a bar edited or loaded by the
+    // user): ex-rights, compression and inversion are applied again and the
+    // overlays realigned, as for bars that arrive.
+    void ReplaceMainBars(std::vector<KLineRecord> bars);
+    // The cross cursor off: the last bar becomes the current bar.
+    void ShowNewestBars() { ScrollToNewest(); }
+
     uint16_t m_wBarsWanted = 0;  // base bars asked for by the next history request
 
 private:

@@ -101,7 +101,16 @@ BOOL CSpecialDialog::OnInitDialog()
     m_extraButton.SetTextColor(0x00FFFF00);
     m_starButton.SetBkColor(RGB(0, 0, 0));
     m_starButton.SetTextColor(0x0033CCFF);
-    // The research dialog exists only where the program has a browser.
+    return TRUE;
+}
+
+IHtmlShowDialog* CSpecialDialog::EnsureResearchDialog()
+{
+    if (m_pResearchView)
+        return m_pResearchView;
+    // Made at the first use: its browser takes seconds and much memory to
+    // start, and every chart page has this panel. It exists only where the
+    // program has a browser.
     CRuntimeClass* cls = CRuntimeClass::FromName(kHtmlShowDialogClass);
     CObject* object = cls ? cls->CreateObject() : nullptr;
     auto* dialog = dynamic_cast<CDialog*>(object);
@@ -112,7 +121,7 @@ BOOL CSpecialDialog::OnInitDialog()
     } else {
         delete object;
     }
-    return TRUE;
+    return m_pResearchView;
 }
 
 BOOL CSpecialDialog::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -130,7 +139,7 @@ void CSpecialDialog::ShowResearchSummary()
     GetCurrentStockInfo(&stock);
     CString code = stock.GetCode();
     code.Trim();
-    if (code.IsEmpty() || !m_pResearchView)
+    if (code.IsEmpty() || !EnsureResearchDialog())
         return;
     m_pResearchView->SetTitle(stock.GetName() + " 研究报告摘要");
     m_pResearchView->Navigate(ResearchAddress(code));

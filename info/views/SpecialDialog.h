@@ -34,10 +34,14 @@ public:
     static CString ResearchAddress(const CString& code);
 
     BOOL OnInitDialog() override;
+    // The research summary's web dialog, made at the first click of the
+    // research button; NULL before, and where the program has no browser.
+    IHtmlShowDialog* ResearchDialog() const { return m_pResearchView; }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void ShowResearchSummary();
+    IHtmlShowDialog* EnsureResearchDialog();
     static CString CurrentCode();
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);

@@ -14,6 +14,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/figures/TechAnalysisObj.h"
 #include "draw/figures/TechKLine.h"
+#include "draw/figures/MinuteFigure.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/DrawRHKOrderBook.h"
 #include "formula/engine/Expression.h"
@@ -36,10 +37,15 @@
 #include "frames/PageStyleCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/ProgramRelease.h"
+#include "frames/SelectionHooks.h"
+#include "frames/BlockImport.h"
+#include "frames/FrameTools.h"
 #include "frames/ServerSession.h"
 #include "frames/StyleTemplate.h"
 #include "frames/UserMenuLinks.h"
 #include "info/InfoPaths.h"
+#include "info/InfoRequests.h"
 #include "info/views/InfoViewHooks.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/Shell.h"
@@ -56,6 +62,7 @@
 #include "ui/shell/HotKeys.h"
 #include "ui/shell/SchemeMenu.h"
 #include "ui/shell/MainFrame.h"
+#include "ui/shell/ChartMaintenanceTarget.h"
 
 namespace {
 
@@ -295,8 +302,33 @@ void RequestBlockFile(const char* blockName, UINT owner)
     frame->Send(packet.data(), static_cast<int>(packet.size()), 1, 1);
 }
 
+std::vector<uint8_t> BuildExchangeInfoRequest(const StockCode* stock, uint8_t serial, uint32_t owner,
+                                              const CString& section, const CString& key)
+{
+    return BuildInfoFileRequest(stock, serial, 0x0502, "%s特色资讯路径", owner, nullptr, section.GetString(),
+                                key.GetString(), "InfoTree.ini");
+}
+
+void SaveFigureUserLines(CQKBase* figure, const StockCode* stock, BOOL store)
+{
+    if (auto* chart = dynamic_cast<CQKMinuteFigure*>(figure); chart && stock)
+        chart->SaveUserLines(stock, store);
+}
+
 void InstallProgramHooks()
 {
+    // The K-line maintenance window works on the page's chart pane.
+    SetKLineTargetSource(&ChartMaintenanceTargetOf);
+    // Of the selection codes' reaches only the exchange information has its
+    // builder; the favourites lists and the broker seat window are not built.
+    SelectionHooks selection;
+    selection.exchangeInfoRequest = &BuildExchangeInfoRequest;
+    SetSelectionCodeHooks(std::move(selection));
+    // The drawing tools' store and reload of the main chart's line studies.
+    CQKBaseView::SetUserLineSaver(&SaveFigureUserLines);
+    SetImportTargetFinder(&ReportTabImportBlock);
+    RegisterFunctionCommandUpdate(27332, &UpdateLargeFontCheck);
+
     CQKChildFrame::SetOrderEntryRequestSource(&GatherOrderEntryRequests);
     CQKChildFrame::SetIndexCodeSource(&TickerIndexCodes);
     CCoolTabButton::SetPageOpener(&OpenTabButtonPage);

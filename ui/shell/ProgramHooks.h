@@ -86,6 +86,28 @@ std::array<uint8_t, 64> BuildBlockFileRequest(const char* blockName, uint32_t ow
 // Sends it through the active page frame; nothing without one.
 void RequestBlockFile(const char* blockName, UINT owner);
 
+// The information file request of an "InfoTree.ini" item for a stock (the
+// page frame's exchange information): type 0x0502 under the path key
+// "%s特色资讯路径", the item's section as provider. Empty when none can be built.
+std::vector<uint8_t> BuildExchangeInfoRequest(const StockCode* stock, uint8_t serial, uint32_t owner,
+                                              const CString& section, const CString& key);
+
+// Stores (TRUE) or reloads (FALSE) the user's line studies of a chart figure
+// in the stock's file; nothing for anything but a chart figure.
+class CQKBase;
+void SaveFigureUserLines(CQKBase* figure, const StockCode* stock, BOOL store);
+
+// The block a text file is imported into from a page: the current report
+// tab's name when the page is a cell of a split page with a report table;
+// empty otherwise.
+class CQKBaseView;
+CString ReportTabImportBlock(CQKBaseView* page);
+
+// The check of 大字报价 (27332): on exactly when the frame's page has a live
+// report grid in large-font mode.
+class CCmdUI;
+void UpdateLargeFontCheck(CQKChildFrame& frame, CCmdUI* ui);
+
 // Installs all of the above where the layers look for them, with the page
 // frames' other reaches into the shell and its dialogs (the new-page flow of
 // the tab strip, the screen capture of the block menu).
