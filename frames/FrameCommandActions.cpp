@@ -296,9 +296,19 @@ void ToggleMainBar(UINT key)
     main->ShowControlBar(bar, !bar->IsWindowVisible(), FALSE);
 }
 
+DrawingToolBarHooks& DrawingToolBar()
+{
+    static DrawingToolBarHooks hooks;
+    return hooks;
+}
+
 void AddMainWindow(Table& table)
 {
     table[30006] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_TOOL_BAR_ID); };
+    table[30007] = [](CQKChildFrame&, UINT) {
+        if (const DrawingToolBarHooks& bar = DrawingToolBar(); bar.toggle)
+            bar.toggle();
+    };
     table[30009] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_STATUS_BAR_ID); };
     // The page tabs: the style's show-window-tab flag flipped and kept in the
     // page-style file; the main frame lays its tab bar out again.
@@ -405,6 +415,10 @@ Table BuildTable()
 }
 
 }  // namespace
+
+void SetDrawingToolBarHooks(DrawingToolBarHooks hooks) { DrawingToolBar() = std::move(hooks); }
+
+const DrawingToolBarHooks& GetDrawingToolBarHooks() { return DrawingToolBar(); }
 
 const FunctionCommandHandler* FindBuiltInFunctionCommand(UINT id)
 {

@@ -27,6 +27,18 @@ constexpr DWORD NORMAL_WINDOW_STYLE = 0x00CF0000;
 constexpr UINT MAIN_STATUS_BAR_ID = 0x1003;
 constexpr UINT MAIN_TOOL_BAR_ID = 30006;
 
+// The main frame's floating drawing-tool bar (command 30007), which the
+// shell makes on first use: toggle shows it when hidden and hides it when
+// shown; visible answers 1 or 0, or -1 while the bar does not exist. Until
+// the shell installs them the command does nothing and its item has no
+// check; empty functions remove them.
+struct DrawingToolBarHooks {
+    std::function<void()> toggle;
+    std::function<int()> visible;
+};
+void SetDrawingToolBarHooks(DrawingToolBarHooks hooks);
+const DrawingToolBarHooks& GetDrawingToolBarHooks();
+
 // Copies "ColorTempl.cfg.bak" and "FontTempl.cfg.bak" of the folder over
 // the schemes; true only when both copies succeeded.
 bool RestoreDefaultSchemes(const CString& settingsFolder);

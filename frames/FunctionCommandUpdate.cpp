@@ -92,6 +92,12 @@ void UpdateWithView(CQKBaseView* view, CCmdUI* ui)
         if (CFrameWnd* main = MainFrame(); main && main->GetControlBar(MAIN_TOOL_BAR_ID))
             ui->SetCheck(BarVisible(MAIN_TOOL_BAR_ID));
         break;
+    case 30007:
+        if (const DrawingToolBarHooks& bar = GetDrawingToolBarHooks(); bar.visible) {
+            if (const int shown = bar.visible(); shown >= 0)
+                ui->SetCheck(shown);
+        }
+        break;
     case 30009:
         ui->SetCheck(BarVisible(MAIN_STATUS_BAR_ID));
         break;

@@ -664,6 +664,24 @@ TEST_F(CommandStateTest, TheStatusBarCommandShowsAndHidesTheMainFramesBar)
     bar.DestroyWindow();
 }
 
+// The floating drawing-tool bar belongs to the main frame: the command
+// toggles it and the item is checked while it shows; before the bar exists
+// the item keeps no check, and without the shell's hooks nothing happens.
+TEST_F(CommandStateTest, TheDrawingToolBarCommandTogglesTheMainFramesFloatingBar)
+{
+    ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
+    Command(30007);  // no hooks: nothing
+    EXPECT_EQ(Update(30007).checked, -1);
+    int shown = -1;  // the bar is made on first use
+    SetDrawingToolBarHooks({[&] { shown = shown == 1 ? 0 : 1; }, [&] { return shown; }});
+    EXPECT_EQ(Update(30007).checked, -1);
+    Command(30007);
+    EXPECT_EQ(Update(30007).checked, 1);
+    Command(30007);
+    EXPECT_EQ(Update(30007).checked, 0);
+    SetDrawingToolBarHooks({});
+}
+
 TEST_F(CommandStateTest, DisconnectIsOfferedOnlyWhileAChannelIsConnected)
 {
     ASSERT_TRUE(Open(RUNTIME_CLASS(CViewCutPage)));
