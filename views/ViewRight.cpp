@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
 #include "core/MarketTable.h"
 #include "comm/Packet.h"
 #include "core/StockInfo.h"
@@ -98,6 +100,8 @@ void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
         context.isIndex = IsIndexType(code.m_wMarket);
         context.displayKind = displayKind;
         context.marketType = code.m_wMarket;
+        const CString filterMenu = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
+        context.webOnly = ReadIniIntOr("选项", "右边小图只显示ie页面", 0, filterMenu.GetString()) != 0;
         if (m_pStrip->RebuildTabs(context) == 0 || m_pStrip->FindPanelTab(m_nCurPanelId) < 0)
             m_nCurPanelId = static_cast<int>(m_pStrip->GetPanelAt(0));
     }
