@@ -95,20 +95,22 @@ void CViewRight::CleanUp()
 void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
 {
     m_code = code;
+    const CString filterMenu = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
+    const bool webOnly = ReadIniIntOr("选项", "右边小图只显示ie页面", 0, filterMenu.GetString()) != 0;
     if (m_pStrip) {
         RightTabContext context;
         context.isIndex = IsIndexType(code.m_wMarket);
         context.displayKind = displayKind;
         context.marketType = code.m_wMarket;
-        const CString filterMenu = GetFolderPath(FOLDER_SETTING) + "FilterMenu.cfg";
-        context.webOnly = ReadIniIntOr("选项", "右边小图只显示ie页面", 0, filterMenu.GetString()) != 0;
+        context.webOnly = webOnly;
         if (m_pStrip->RebuildTabs(context) == 0 || m_pStrip->FindPanelTab(m_nCurPanelId) < 0)
             m_nCurPanelId = static_cast<int>(m_pStrip->GetPanelAt(0));
     }
     // The main pane, made for the stock, starts on the page of the page's
     // kind and has asked for its data: switching it here would send a
-    // second round of requests that leaves the first answers unused.
-    ShowPanel(static_cast<UINT>(m_nCurPanelId), false);
+    // second round of requests that leaves the first answers unused. A
+    // web-only strip shows its web page at once.
+    ShowPanel(static_cast<UINT>(m_nCurPanelId), webOnly);
 }
 
 void CViewRight::SelectPanel(UINT id) { ShowPanel(id, true); }
