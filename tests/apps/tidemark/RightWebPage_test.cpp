@@ -1,0 +1,121 @@
+// The right chart area's 网 page in the running program: with the filter
+// menu's option for a web-only strip, the day chart's right area shows the
+// page "right.htm" of the program folder in the browser.
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
+// The page's own background, a colour nothing else on the screen has.
+bool IsPageGreen(QRgb c) { return std::abs(qRed(c) - 0x12) < 8 && std::abs(qGreen(c) - 0xAB) < 8 && std::abs(qBlue(c) - 0x34) < 8; }
+
+int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+
+bool ShowsDayChart(const QImage& s)
+{
+    int candles = 0;
+    for (int y = 120; y < 500; ++y)
+        for (int x = 100; x < 950; x += 2) {
+            const QRgb c = s.pixel(x, y);
+            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
+        }
+    return candles > 400;
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class RightWebPageTest : public VirtualScreenTest {
+protected:
+    template <class Accept>
+    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+};
+
+TEST_F(RightWebPageTest, TheWebTabShowsTheProgramFoldersRightPage)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    const std::filesystem::path folder(root.str());
+    WriteText(folder / "right.htm",
+              "<html><body style=\"margin:0;background:#12AB34\"><p>right</p></body></html>");
+    // The settings folder's filter menu file: only the option, the rest default.
+    WriteText(folder / "Setting" / "FilterMenu.cfg", "[选项]\r\n右边小图只显示ie页面=1\r\n");
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
+    std::optional<XSession::Window> wizard;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        m_x->PressKey(window->id, '6');
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+    }
+    ASSERT_TRUE(wizard);
+    for (const char key : std::string("00000"))
+        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
+    GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    QImage chart = GrabUntil(program, &ShowsDayChart, 30s);
+    if (!ShowsDayChart(chart)) {
+        m_x->PressKey(window->id, XK_F5);
+        chart = GrabUntil(program, &ShowsDayChart, 30s);
+    }
+    Save(chart, "right-web-chart.png");
+    ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart of 600000";
+
+    const QRect rightArea(1060, 440, 215, 500);
+    const QImage page = Save(
+        GrabUntil(program, [&](const QImage& s) { return CountIn(s, rightArea, IsPageGreen) > 20000; }, 60s),
+        "right-web-page.png");
+    EXPECT_GT(CountIn(page, rightArea, IsPageGreen), 20000) << "the page's background fills the right area";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0) << "the browser goes with the program";
+}
+
+}  // namespace
