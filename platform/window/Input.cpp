@@ -848,52 +848,73 @@ bool KeyEventFromQt(HWND from, const QKeyEvent& event, QObject* receiver)
             SetKeyToggled(vk, !(GetKeyState(vk) & 1));
     }
     // The focus of whichever thread owns it: its windows show on this thread's widgets.
-    HWND target = from ? from : FocusWindow();
-    bool system = false;
-    if (!target) {
-        target = ActiveWindow();
-        system = true;  // no focus: the active window gets system keys
-    }
-    if (!target)
+    const HWND focus = FocusWindow();
+    const HWND anchor = from ? from : focus ? focus : ActiveWindow();
+    if (!anchor)
         return false;
     const bool alt = Down(VK_MENU);
     const bool control = Down(VK_CONTROL);
-    if ((alt && !control) || vk == VK_F10 || (vk == VK_MENU && !press))
-        system = true;
-    if (!vk) {
-        // A character without a key of a US keyboard: only the character.
-        if (press)
-            for (uint code : text.toUcs4())
-                Post(target, system ? WM_SYSCHAR : WM_CHAR, code, 1);
-        return true;
-    }
-    const UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    KeyRecord record{nullptr, 0, static_cast<WPARAM>(vk), 0, text, event.key(), event.modifiers(),
+                     event.nativeScanCode(), event.nativeVirtualKey(), event.nativeModifiers(),
+                     event.isAutoRepeat(), receiver};
+    const bool forceSystem = (alt && !control) || vk == VK_F10 || (vk == VK_MENU && !press);
     const bool previous = press ? (event.isAutoRepeat() || wasDown) : true;
     const auto lParam = static_cast<LPARAM>(static_cast<DWORD>(
         1u | (ScanOf(vk) << 16) | (Extended(vk, event, right) ? 1u << 24 : 0u) | (alt ? 1u << 29 : 0u) |
         (previous ? 1u << 30 : 0u) | (press ? 0u : 1u << 31)));
-    {
-        std::lock_guard lock(g_keyMutex);
-        auto& records = KeyRecords();
-        records.push_back(KeyRecord{target, message, static_cast<WPARAM>(vk), lParam, text, event.key(),
-                                    event.modifiers(), event.nativeScanCode(), event.nativeVirtualKey(),
-                                    event.nativeModifiers(), event.isAutoRepeat(), receiver});
-        while (records.size() > 64)
-            records.pop_front();
-    }
-    Post(target, message, static_cast<WPARAM>(vk), lParam);
+    // The key goes to the window that has the focus when the input before it
+    // has been handled, as Windows picks it when the key is retrieved: keys
+    // typed right after a click go to the window the click focused.
+    QueueInputOnWindowThread(anchor, [from, focus, vk, press, forceSystem, lParam, record]() mutable {
+        const HWND now = FocusWindow();
+        HWND target = now == focus && from && IsWindow(from) ? from : now;
+        bool system = forceSystem;
+        if (!target) {
+            target = ActiveWindow();
+            system = true;  // no focus: the active window gets system keys
+        }
+        if (!target)
+            return;
+        if (!vk) {
+            // A character without a key of a US keyboard: only the character.
+            if (press)
+                for (uint code : record.text.toUcs4())
+                    Post(target, system ? WM_SYSCHAR : WM_CHAR, code, 1);
+            return;
+        }
+        const UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+        record.hwnd = target;
+        record.message = message;
+        record.lParam = lParam;
+        {
+            std::lock_guard lock(g_keyMutex);
+            auto& records = KeyRecords();
+            records.push_back(record);
+            while (records.size() > 64)
+                records.pop_front();
+        }
+        Post(target, message, static_cast<WPARAM>(vk), lParam);
+    });
     return true;
 }
 
 void TextFromQt(HWND, const QString& text, HWND to)
 {
-    HWND target = to ? to : FocusWindow();
-    if (!target)
-        target = ActiveWindow();
-    if (!target)
+    const HWND focus = FocusWindow();
+    const HWND anchor = to ? to : focus ? focus : ActiveWindow();
+    if (!anchor)
         return;
-    for (uint code : text.toUcs4())
-        Post(target, WM_CHAR, code, 1);
+    // Like a key: to the focus once the input before it has been handled.
+    QueueInputOnWindowThread(anchor, [to, focus, text] {
+        const HWND now = FocusWindow();
+        HWND target = now == focus && to && IsWindow(to) ? to : now;
+        if (!target)
+            target = ActiveWindow();
+        if (!target)
+            return;
+        for (uint code : text.toUcs4())
+            Post(target, WM_CHAR, code, 1);
+    });
 }
 
 void MouseLeftTop(HWND)

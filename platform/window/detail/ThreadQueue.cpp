@@ -455,7 +455,9 @@ void CompleteSend(SentMessage& sent, LRESULT result)
     WakeLocked(sender);
 }
 
-bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work)
+namespace {
+
+bool HandInput(HWND hWnd, std::function<void()> work, bool mayRunNow)
 {
     std::shared_ptr<ThreadQueue> target;
     {
@@ -465,16 +467,27 @@ bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work)
     }
     if (!target)
         return false;
-    if (target.get() == t_queue && t_queue->sendWaitDepth == 0) {
+    std::unique_lock lock(target->mutex);
+    if (!target->alive)
+        return false;
+    // Input keeps its order: nothing overtakes input that still waits.
+    if (mayRunNow && target.get() == t_queue && t_queue->sendWaitDepth == 0 && target->input.empty()) {
+        lock.unlock();
         work();
         return true;
     }
-    std::lock_guard lock(target->mutex);
-    if (!target->alive)
-        return false;
     target->input.push_back(std::move(work));
     WakeLocked(*target);
     return true;
+}
+
+}  // namespace
+
+bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work) { return HandInput(hWnd, std::move(work), true); }
+
+bool QueueInputOnWindowThread(HWND hWnd, std::function<void()> work)
+{
+    return HandInput(hWnd, std::move(work), false);
 }
 
 void SetRetrievalHook(RetrievalHook hook) { g_retrievalHook.store(hook, std::memory_order_relaxed); }

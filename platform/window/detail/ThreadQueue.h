@@ -107,10 +107,13 @@ bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove);
 void ServeIncoming(ThreadQueue& queue);
 // Hands input to the thread that owns the window: the work runs inside that
 // thread's next retrieval, where Windows turns raw input into messages. Runs
-// at once when the calling thread owns the window and is not waiting in a
-// send (a thread blocked in SendMessage handles no input). False when the
-// window or its thread has gone.
+// at once when the calling thread owns the window, is not waiting in a
+// send (a thread blocked in SendMessage handles no input) and no earlier
+// input waits. False when the window or its thread has gone.
 bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work);
+// The same, but never at once: the work runs once the messages already
+// posted to the thread have been handled (a key picks its window then).
+bool QueueInputOnWindowThread(HWND hWnd, std::function<void()> work);
 // What the display does at the start of every retrieval and before a send
 // waits (hands what the thread drew to the screen); null: nothing.
 using RetrievalHook = void (*)();

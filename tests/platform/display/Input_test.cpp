@@ -1,6 +1,8 @@
 // Input from Qt events: mouse, wheel and key messages with Windows' packing,
 // hit testing, cursors, mouse activation, capture and mouse tracking.
 
+#include <algorithm>
+
 #include "tests/platform/display/DisplayTestSupport.h"
 
 using namespace display_test;
@@ -223,6 +225,51 @@ TEST_F(InputTest, KeysBecomeKeyMessagesWithWindowsPacking)
         EXPECT_EQ((upBits >> 16) & 0xFFu, c.scan);
     }
     EXPECT_EQ(::GetKeyState(VK_SHIFT), 0) << "every key went up again";
+}
+
+// The window system hands over a click and the keys typed behind it in one
+// batch, before any of their messages is handled: each key goes to the window
+// that has the focus once the input before it is handled.
+TEST_F(InputTest, KeysTypedRightAfterAClickGoToTheWindowTheClickFocused)
+{
+    CProbeWnd edit;
+    edit.log = &log;
+    ASSERT_TRUE(edit.CreateChild(WS_VISIBLE, {200, 40, 280, 70}, &top, 8, ClassOf(RGB(255, 255, 255))));
+    edit.handler = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != WM_LBUTTONDOWN)
+            return std::nullopt;
+        ::SetFocus(edit);  // an edit control takes the focus when clicked
+        return 0;
+    };
+    child.SetFocus();
+    ASSERT_TRUE(DrainMessages());
+    log.clear();
+
+    tt::Key(top, 'A');
+    tt::MousePress(edit, {5, 5});
+    tt::MouseRelease(edit, {5, 5});
+    tt::Key(top, 'B');
+    tt::TypeText(top, "行");
+    ASSERT_TRUE(DrainMessages());
+
+    struct Expected {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        HWND hwnd;
+    };
+    const Expected expected[] = {
+        {"the key before the click", WM_KEYDOWN, 'A', child},
+        {"the key after the click", WM_KEYDOWN, 'B', edit},
+        {"text after the click", WM_CHAR, U'行', edit},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.what);
+        const auto got = Only(log, e.message);
+        const auto it = std::find_if(got.begin(), got.end(), [&](const Logged& l) { return l.wParam == e.wParam; });
+        ASSERT_NE(it, got.end());
+        EXPECT_EQ(it->hwnd, e.hwnd);
+    }
 }
 
 TEST_F(InputTest, KeyStateFollowsTheKeyboard)
