@@ -488,7 +488,16 @@ struct HostedPlace {
     QRect rect;
     bool visible = false;
     bool enabled = true;
+    QRegion shown;  // what siblings above and the parents leave of it, in its own coordinates
 };
+
+// Where a hosted widget may show: a widget stands above the whole picture,
+// so the windows stacked above its window and its parents' client areas cut
+// it as they cut the window's drawing. TableMutex held.
+QRegion ShownPartLocked(HWND hWnd, const QRect& rect)
+{
+    return VisibleRegionLocked(hWnd, true, false, true).translated(-rect.topLeft());
+}
 
 }  // namespace
 
@@ -532,8 +541,8 @@ void SyncWidgets(HWND top)
             DisplayPeer* p = PeerLocked(*r);
             if (!p || !p->hosted)
                 continue;
-            hosted.push_back({p->hosted, QRect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size()),
-                              DrawableLocked(*r), !(r->style & WS_DISABLED)});
+            const QRect rect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size());
+            hosted.push_back({p->hosted, rect, DrawableLocked(*r), !(r->style & WS_DISABLED), ShownPartLocked(h, rect)});
         }
         needWidget = visible || !hosted.empty() || peer->widget;
     }
@@ -558,7 +567,12 @@ void SyncWidgets(HWND top)
         if (h.widget->geometry() != h.rect)
             h.widget->setGeometry(h.rect);
         h.widget->setEnabled(h.enabled);
-        h.widget->setVisible(h.visible);
+        const QRect whole(QPoint(0, 0), h.rect.size());
+        if (h.shown == QRegion(whole))
+            h.widget->clearMask();
+        else if (!h.shown.isEmpty())
+            h.widget->setMask(h.shown);
+        h.widget->setVisible(h.visible && !h.shown.isEmpty());
     }
     {
         std::lock_guard lock(TableMutex());
@@ -899,8 +913,10 @@ QImage Grab(HWND hWnd, bool clientOnly)
             if (!r)
                 continue;
             pending.insert(pending.end(), r->children.rbegin(), r->children.rend());
-            if (DisplayPeer* p = PeerLocked(*r); p && p->hosted && DrawableLocked(*r))
-                hosted.push_back({p->hosted, QRect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size()), true, true});
+            if (DisplayPeer* p = PeerLocked(*r); p && p->hosted && DrawableLocked(*r)) {
+                const QRect rect(OriginInTopLocked(*r, true), ClientRectLocked(*r).size());
+                hosted.push_back({p->hosted, rect, true, true, ShownPartLocked(h, rect)});
+            }
         }
     }
     QImage image;
@@ -914,8 +930,8 @@ QImage Grab(HWND hWnd, bool clientOnly)
         return image;
     QPainter painter(&image);
     for (const HostedPlace& h : hosted)
-        if (h.widget)
-            h.widget->render(&painter, h.rect.topLeft() - area.topLeft(), QRegion(), QWidget::DrawChildren);
+        if (h.widget && !h.shown.isEmpty())
+            h.widget->render(&painter, h.rect.topLeft() - area.topLeft(), h.shown, QWidget::DrawChildren);
     return image;
 }
 

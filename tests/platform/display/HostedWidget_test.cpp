@@ -114,6 +114,42 @@ TEST_F(HostedWidgetTest, TheWidgetCoversTheClientAreaAndFollowsTheWindow)
     EXPECT_TRUE(edit.isNull()) << "the widget goes with its window";
 }
 
+// A widget stands above the top-level window's picture; it must still show
+// only where its window is not covered by siblings stacked above it.
+TEST_F(HostedWidgetTest, SiblingsStackedAboveTheWindowCoverItsWidget)
+{
+    CProbeWnd cover;
+    ASSERT_TRUE(cover.CreateChild(WS_VISIBLE | WS_CLIPSIBLINGS, {80, 20, 160, 70}, &top, 9, ClassOf(RGB(0, 255, 0))));
+    ASSERT_TRUE(DrainMessages());
+    const QPoint overlap(100, 40);  // top-level client coordinates
+    const QPoint editOnly(30, 40);
+    auto shows = [&](QPoint p) { return GrabWindow(top).at(p.x(), p.y()); };
+    auto widgetShows = [&](QPoint p) {
+        const QPoint local = p - edit->pos();
+        return edit->isVisible() && (edit->mask().isEmpty() || edit->mask().contains(local));
+    };
+    ASSERT_EQ(::GetWindow(top, GW_CHILD), control.m_hWnd) << "the control was created first: on top";
+    EXPECT_EQ(shows(overlap), RGB(255, 0, 0));
+    EXPECT_TRUE(widgetShows(overlap));
+
+    control.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_EQ(shows(overlap), RGB(0, 255, 0)) << "the sibling now covers the control";
+    EXPECT_FALSE(widgetShows(overlap));
+    EXPECT_EQ(shows(editOnly), RGB(255, 0, 0));
+    EXPECT_TRUE(widgetShows(editOnly));
+
+    cover.ShowWindow(SW_HIDE);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_TRUE(widgetShows(overlap)) << "a hidden sibling covers nothing";
+    EXPECT_EQ(shows(overlap), RGB(255, 0, 0));
+    cover.ShowWindow(SW_SHOW);
+    control.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_TRUE(widgetShows(overlap)) << "back on top";
+    EXPECT_EQ(shows(overlap), RGB(255, 0, 0));
+}
+
 TEST_F(HostedWidgetTest, KeysGoThroughTheMessageLoopBeforeTheWidgetSeesThem)
 {
     control.log = &log;

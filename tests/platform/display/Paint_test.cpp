@@ -144,6 +144,47 @@ TEST_F(PaintTest, ParentsPaintBeforeTheirChildrenWhichTheyCoverUnlessClipChildre
     }
 }
 
+// Siblings that clip each other show the stacking order: moving one to the
+// bottom or the top changes which covers the other, and stays so when either
+// paints again.
+TEST_F(PaintTest, TheStackingOfClippingSiblingsDecidesWhichCoversTheOther)
+{
+    CProbeWnd top;
+    CProbeWnd red;
+    CProbeWnd blue;
+    ASSERT_TRUE(top.CreateTop(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, {0, 0, 100, 100}, ClassOf(kWhite)));
+    ASSERT_TRUE(red.CreateChild(WS_VISIBLE | WS_CLIPSIBLINGS, {10, 10, 60, 60}, &top, 1, ClassOf(kRed)));
+    ASSERT_TRUE(blue.CreateChild(WS_VISIBLE | WS_CLIPSIBLINGS, {30, 30, 80, 80}, &top, 2, ClassOf(kBlue)));
+    ASSERT_TRUE(DrainMessages());
+    const POINT overlap{45, 45};
+    EXPECT_EQ(GrabWindow(top).at(overlap.x, overlap.y), kRed) << "the first child created is on top";
+
+    struct Step {
+        const char* what;
+        CProbeWnd* moved;
+        const CWnd* after;
+        COLORREF shown;
+    };
+    const Step steps[] = {
+        {"red to the bottom", &red, &CWnd::wndBottom, kBlue},
+        {"red to the top", &red, &CWnd::wndTop, kRed},
+        {"blue to the top", &blue, &CWnd::wndTop, kBlue},
+        {"blue to the bottom", &blue, &CWnd::wndBottom, kRed},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.moved->SetWindowPos(step.after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_TRUE(DrainMessages());
+        EXPECT_EQ(GrabWindow(top).at(overlap.x, overlap.y), step.shown);
+        red.Invalidate();
+        blue.Invalidate();
+        ASSERT_TRUE(DrainMessages());
+        EXPECT_EQ(GrabWindow(top).at(overlap.x, overlap.y), step.shown) << "both painted again";
+        EXPECT_EQ(GrabWindow(top).at(15, 15), kRed);
+        EXPECT_EQ(GrabWindow(top).at(75, 75), kBlue);
+    }
+}
+
 TEST_F(PaintTest, BeginPaintErasesWhenAskedAndReportsWhetherTheBackgroundWasErased)
 {
     std::vector<Logged> log;
