@@ -1,0 +1,168 @@
+// The print preview reached from the main menu in the running program:
+// 报价 → 打印预览 opens the preview window of the page shown, titled with the
+// program's name, with the page drawn on its sheet.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
+bool IsWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
+
+int CountIn(const QImage& s, const QRect& r, const std::function<bool(QRgb)>& colour)
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+bool ShowsStrip(const QImage& s)
+{
+    for (int y = 40; y < 200; ++y)
+        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
+            return true;
+    return false;
+}
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }
+
+// The chart page's right bar: the stock's code and name in yellow at its top.
+bool ShowsRightTitle(const QImage& s) { return CountIn(s, QRect(1280 - 226, 60, 226, 120), IsYellow) > 40; }
+
+// The wizard's chosen line in navy.
+bool ShowsChosenLine(const QImage& s, const XSession::Window& w)
+{
+    const QRect box(w.x, w.y, w.width, w.height);
+    return CountIn(s, box, [](QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }) >
+           500;
+}
+
+class PrintPreviewMenuTest : public VirtualScreenTest {
+protected:
+    void SetUp() override
+    {
+        VirtualScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        m_display = XOpenDisplay(m_xvfb->name().c_str());
+        ASSERT_NE(m_display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                     std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+    std::optional<XSession::Window> WaitForNewWindow(Process& program, const std::vector<XSession::Window>& before,
+                                                     int minWidth)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (w.width >= minWidth &&
+                    std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; }))
+                    return w;
+            m_x->GrabScreen();
+        }
+        return std::nullopt;
+    }
+
+    Display* m_display = nullptr;
+};
+
+TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    // The page strip shows once the start page stands.
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+    std::optional<Process> program;
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
+                    m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    ASSERT_TRUE(window) << "no maximised main window";
+    const QImage start = GrabUntil(*program, &ShowsStrip, 30s);
+    ASSERT_TRUE(ShowsStrip(start)) << "the start page does not stand";
+
+    // 600000 typed into the keyboard wizard: its chart page.
+    std::optional<XSession::Window> wizard;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!wizard && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+        m_x->PressKey(window->id, '6');
+        wizard = m_x->WaitForWindowTitled(*program, "键盘精灵", 3s);
+    }
+    ASSERT_TRUE(wizard) << "no keyboard wizard";
+    for (const char key : std::string("00000"))
+        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    ASSERT_TRUE(ShowsChosenLine(GrabUntil(*program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s),
+                                *wizard))
+        << "no line chosen in the wizard";
+    m_x->PressKey(wizard->id, XK_Return);
+    const QImage chart = Save(GrabUntil(*program, &ShowsRightTitle, 30s), "preview-chart.png");
+    ASSERT_TRUE(ShowsRightTitle(chart)) << "no chart page";
+
+    const std::optional<QPoint> title = MenuTitleCentre(chart, 0);
+    ASSERT_TRUE(title) << "no menu bar";
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    std::optional<XSession::Window> quotes;
+    for (int attempt = 0; attempt < 3 && !quotes; ++attempt) {
+        ClickAt(m_display, *window, title->x() - window->x, title->y() - window->y);
+        quotes = WaitForNewWindow(*program, before, 20);
+    }
+    ASSERT_TRUE(quotes) << "报价 did not open";
+    // From the foot of the menu: 退出, then 打印预览.
+    m_x->PressKey(quotes->id, XK_Up);
+    m_x->PressKey(quotes->id, XK_Up);
+    Save(m_x->GrabScreen(), "preview-menu.png");
+    m_x->PressKey(quotes->id, XK_Return);
+
+    const std::optional<XSession::Window> preview = WaitForNewWindow(*program, before, 300);
+    ASSERT_TRUE(preview) << "no preview window";
+    const QRect inside(preview->x + 4, preview->y + 24, preview->width - 8, preview->height - 28);
+    // The sheet shows the chart: its red and cyan candles on white.
+    const auto candle = [](QRgb c) {
+        return (qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80) || (qGreen(c) > 180 && qBlue(c) > 180 && qRed(c) < 80);
+    };
+    const auto drawn = [&](const QImage& s) { return CountIn(s, inside, IsWhite) > 20000 && CountIn(s, inside, candle) > 200; };
+    const QImage screen = Save(GrabUntil(*program, drawn, 30s), "preview.png");
+    EXPECT_TRUE(drawn(screen)) << "the preview's sheet does not show the chart page";
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
