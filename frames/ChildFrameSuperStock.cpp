@@ -1,5 +1,6 @@
 #include "frames/ChildFrameSuperStock.h"
 
+#include "core/FolderTable.h"
 #include "draw/base/DrawHelpers.h"
 #include "frames/QKChildFrame.h"
 #include "platform/gdi/DC.h"
@@ -37,7 +38,15 @@ void CChildFrameSuperStock::LayoutCells()
     InvalidateRect(nullptr, TRUE);
 }
 
-CString CChildFrameSuperStock::BackgroundPictureName() const { return m_pageInfo.m_strName + ".bmp"; }
+CString CChildFrameSuperStock::BackgroundPictureName() const
+{
+    // A bare page name is looked for in the program folder, where the
+    // program was started from, whatever the working folder is now.
+    const CString name = m_pageInfo.m_strName + ".bmp";
+    if (!name.IsEmpty() && (name[0] == '/' || name[0] == '\\' || (name.GetLength() > 1 && name[1] == ':')))
+        return name;
+    return GetProgramFolder() + name;
+}
 
 BOOL CChildFrameSuperStock::OnEraseBkgnd(CDC* pDC)
 {

@@ -12,7 +12,8 @@ public:
     // recorded and the frame repainted, later sizes change nothing.
     void LayoutCells() override;
 
-    // The background picture: the page name followed by ".bmp".
+    // The background picture: the page name followed by ".bmp", in the
+    // program folder unless the name is a path of its own.
     CString BackgroundPictureName() const;
     // Characters that never open the keyboard wizard (editing and operator
     // keys the pages use themselves).

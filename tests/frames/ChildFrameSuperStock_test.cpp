@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FolderTable.h"
 #include "draw/base/PageStockRecord.h"
 #include "frames/ChildFrame.h"
 #include "frames/QKBaseView.h"
@@ -116,24 +117,28 @@ TEST_F(StockPoolFrame, CellsKeepTheirPlacesWhenTheFrameIsResized)
     cell.DestroyWindow();
 }
 
+// A 2 x 2 picture, 24 bits, all pure blue.
+void WriteBluePicture(const std::filesystem::path& path)
+{
+    const uint8_t header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0,
+                                2,   0,   0,  0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
+    const uint8_t row[8] = {255, 0, 0, 255, 0, 0, 0, 0};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    out.write(reinterpret_cast<const char*>(row), sizeof row);
+    out.write(reinterpret_cast<const char*>(row), sizeof row);
+}
+
 TEST_F(StockPoolFrame, ThePictureNamedAfterThePageIsDrawnAtTheTopLeft)
 {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("pool-" + std::to_string(::GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
-    // A 2 x 2 picture, 24 bits, all pure blue.
-    {
-        const uint8_t header[54] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0,
-                                    2,   0,   0,  0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0};
-        const uint8_t row[8] = {255, 0, 0, 255, 0, 0, 0, 0};
-        std::ofstream out(folder / "股票池.bmp", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(header), sizeof header);
-        out.write(reinterpret_cast<const char*>(row), sizeof row);
-        out.write(reinterpret_cast<const char*>(row), sizeof row);
-    }
+    WriteBluePicture(folder / "股票池.bmp");
+    const std::string programFolder = GetProgramFolder().GetString();
+    WriteBluePicture(std::filesystem::path(programFolder) / "股票池.bmp");
     CChildFrameSuperStock* pool = OpenPool();
     ASSERT_TRUE(pool);
-    pool->GetPageInfo().m_strName = (folder / "股票池").string().c_str();
 
     CClientDC screen(pool);
     CDC memory;
@@ -141,19 +146,25 @@ TEST_F(StockPoolFrame, ThePictureNamedAfterThePageIsDrawnAtTheTopLeft)
     CBitmap canvas;
     ASSERT_TRUE(canvas.CreateCompatibleBitmap(&screen, 10, 10));
     CBitmap* old = memory.SelectObject(&canvas);
-    memory.FillSolidRect(0, 0, 10, 10, RGB(255, 255, 255));
-    pool->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.GetSafeHdc()), 0);
-    EXPECT_EQ(memory.GetPixel(1, 1), RGB(0, 0, 255));
-    const COLORREF outside = memory.GetPixel(5, 5);
-    EXPECT_NE(outside, RGB(0, 0, 255)) << "drawn at its own size";
-
-    // Without the picture the frame erases and draws nothing more.
-    pool->GetPageInfo().m_strName = (folder / "没有图片").string().c_str();
-    memory.FillSolidRect(0, 0, 10, 10, RGB(255, 255, 255));
-    pool->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.GetSafeHdc()), 0);
-    EXPECT_NE(memory.GetPixel(1, 1), RGB(0, 0, 255));
+    struct Case {
+        std::string page;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"股票池", true},                              // in the program folder
+        {(folder / "股票池").string(), true},          // a path of its own
+        {(folder / "没有图片").string(), false},       // no picture: erased only
+    };
+    for (const Case& c : cases) {
+        pool->GetPageInfo().m_strName = c.page.c_str();
+        memory.FillSolidRect(0, 0, 10, 10, RGB(255, 255, 255));
+        pool->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(memory.GetSafeHdc()), 0);
+        EXPECT_EQ(memory.GetPixel(1, 1) == RGB(0, 0, 255), c.drawn) << c.page;
+        EXPECT_NE(memory.GetPixel(5, 5), RGB(0, 0, 255)) << c.page << ": drawn at its own size";
+    }
     memory.SelectObject(old);
     std::filesystem::remove_all(folder);
+    std::filesystem::remove(std::filesystem::path(programFolder) / "股票池.bmp");
 }
 
 TEST_F(StockPoolFrame, ThePagesOwnKeysNeverOpenTheWizardAndASwallowedCharacterIsDropped)
