@@ -4,6 +4,7 @@
 #include "draw/base/DrawHelpers.h"
 #include "frames/QKChildFrame.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
 
@@ -50,9 +51,17 @@ CString CChildFrameSuperStock::BackgroundPictureName() const
 
 BOOL CChildFrameSuperStock::OnEraseBkgnd(CDC* pDC)
 {
-    const BOOL erased = static_cast<BOOL>(Default());
+    BOOL erased = static_cast<BOOL>(Default());
     if (!pDC)
         return erased;
+    // A frame class without a background brush erases nothing; the page
+    // then stands on the window colour, not on what was shown before.
+    if (!erased) {
+        CRect client;
+        GetClientRect(&client);
+        pDC->FillSolidRect(&client, ::GetSysColor(COLOR_WINDOW));
+        erased = TRUE;
+    }
     CBitmap picture;
     if (!LoadBitmapFromFile(&picture, BackgroundPictureName(), nullptr))
         return erased;

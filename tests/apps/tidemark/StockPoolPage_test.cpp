@@ -1,0 +1,185 @@
+// The stock-pool page in the running program: a page of the user's of that
+// kind, opened from the 页面 button's menu, stands on the picture named after
+// the page in the program folder.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+
+int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+bool IsPictureBlue(QRgb c) { return qRed(c) < 20 && qGreen(c) < 20 && qBlue(c) > 235; }
+
+// A picture of the size, all pure blue: a 24-bit bitmap file.
+std::string BluePicture(int width, int height)
+{
+    const int rowBytes = (width * 3 + 3) / 4 * 4;
+    const uint32_t size = 54 + static_cast<uint32_t>(rowBytes * height);
+    std::string file(size, '\0');
+    const auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            file[54 + y * rowBytes + x * 3] = static_cast<char>(0xFF);
+    return file;
+}
+
+bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
+bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }
+
+// The page strip's middle row, below the menu bar.
+std::optional<int> StripRow(const QImage& s)
+{
+    for (int y = 40; y < 200; ++y)
+        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
+            return y + 7;
+    return std::nullopt;
+}
+
+// The centre of the last wide light face on the strip: the 页面 button.
+std::optional<int> PageButtonCentre(const QImage& s, int row)
+{
+    std::optional<int> centre;
+    int start = -1;
+    for (int x = 0; x <= s.width(); ++x) {
+        const bool face = x < s.width() && IsFace(s.pixel(x, row - 3));
+        if (face && start < 0)
+            start = x;
+        if (!face && start >= 0) {
+            if (x - start >= 20)
+                centre = (start + x - 1) / 2;
+            start = -1;
+        }
+    }
+    return centre;
+}
+
+class StockPoolPageTest : public VirtualScreenTest {
+protected:
+    void SetUp() override
+    {
+        VirtualScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        m_display = XOpenDisplay(m_xvfb->name().c_str());
+        ASSERT_NE(m_display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                     std::chrono::milliseconds limit)
+    {
+        QImage screen;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            screen = m_x->GrabScreen();
+        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+        return screen;
+    }
+    QImage Save(const QImage& screen, const char* name)
+    {
+        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+        return screen;
+    }
+    std::optional<XSession::Window> WaitForPopup(Process& program, const std::vector<XSession::Window>& before)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; }))
+                    return w;
+            m_x->GrabScreen();
+        }
+        return std::nullopt;
+    }
+
+    Display* m_display = nullptr;
+};
+
+TEST_F(StockPoolPageTest, TheStockPoolPageStandsOnThePictureNamedAfterIt)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    // A page of the user's of the stock-pool kind, listed in the page menu,
+    // and its picture in the program folder.
+    root.write("SelfDir/页面设置.cfg", "[我的股票池]\r\n页面ID=28495\r\n");
+    root.write("SelfDir/我的股票池.qte", "");
+    root.write("我的股票池.bmp", BluePicture(120, 80));
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+
+    std::optional<Process> program;
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
+                    m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    ASSERT_TRUE(window) << "no maximised main window";
+    const QImage start = GrabUntil(*program, [](const QImage& s) { return StripRow(s).has_value(); }, 30s);
+    const std::optional<int> row = StripRow(start);
+    ASSERT_TRUE(row) << "no page strip";
+    const std::optional<int> button = PageButtonCentre(start, *row);
+    ASSERT_TRUE(button) << "no 页面 button";
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    ClickAt(m_display, *window, *button - window->x, *row - window->y);
+    const std::optional<XSession::Window> menu = WaitForPopup(*program, before);
+    ASSERT_TRUE(menu) << "the page menu did not open";
+    // 新建, 保存, 另存为, 打开/删除, then the user's page.
+    for (int i = 0; i < 5; ++i)
+        m_x->PressKey(menu->id, XK_Down);
+    m_x->PressKey(menu->id, XK_Return);
+
+    // The picture at the page's top left, at its own size: a blue block of
+    // 120 x 80 below the strip.
+    const QRect area(0, *row + 8, 400, 300);
+    const auto showsPicture = [&](const QImage& s) {
+        const int blue = CountIn(s, area, IsPictureBlue);
+        return blue > 120 * 80 * 9 / 10 && blue <= 120 * 80;
+    };
+    const QImage screen = Save(GrabUntil(*program, showsPicture, 30s), "stock-pool-page.png");
+    EXPECT_TRUE(showsPicture(screen)) << CountIn(screen, area, IsPictureBlue) << " blue pixels";
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
