@@ -11,6 +11,7 @@
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
+#include "grid/control/PublicDataGridStyle.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
 #include "ui/shell/ActivePageView.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
     // The tables, panes and figures read the program's state and reach its
     // services through these.
     InstallProgramHooks();
+    // The report grids take their colours and fonts from the public data,
+    // so the quote board follows the colour and font schemes.
+    UsePublicDataForGrids();
     // The page frames' notices show in the shell's please-wait prompt.
     SetFramePromptHandler(&ShowPromptText);
     // The shell's bar factory keeps a page's bars in the page frame's map.

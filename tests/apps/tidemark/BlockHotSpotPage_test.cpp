@@ -24,7 +24,6 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 
 int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
 {
@@ -35,8 +34,8 @@ int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
     return n;
 }
 
-// The start page's board: codes and names in yellow at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+// The start page's board: codes and names in the grids' light grey at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The rows of menu text in a popup: bands of dark pixels, top to bottom.
 std::vector<int> TextRows(const QImage& s, const QRect& popup)

@@ -23,7 +23,6 @@ namespace {
 
 using namespace e2e;
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 
 int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
@@ -35,8 +34,8 @@ int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
     return n;
 }
 
-// The start page's board: codes and names in yellow at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+// The start page's board: codes and names in the grids' light grey at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The day chart: its "日线" period label in the title row, and cyan or red
 // candles across the page.

@@ -25,7 +25,6 @@ namespace {
 
 using namespace e2e;
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 bool IsDeepBlue(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) > 90 && qBlue(c) < 150; }
 
@@ -38,8 +37,8 @@ int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
     return n;
 }
 
-// The board's rows: codes and names in yellow at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+// The board's rows: codes and names in the grids' light grey at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The day chart: cyan candles across the page.
 bool ShowsDayChart(const QImage& s)

@@ -42,7 +42,7 @@ int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
     return n;
 }
 
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The chart page: the stock's yellow code and name above its right panel.
 bool ShowsChart(const QImage& s) { return CountIn(s, QRect(1050, 105, 230, 20), IsYellow) > 100; }

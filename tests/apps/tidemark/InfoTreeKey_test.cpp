@@ -21,7 +21,6 @@ namespace {
 
 using namespace e2e;
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 
 int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
 {
@@ -32,8 +31,8 @@ int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
     return n;
 }
 
-// The board's codes and names in yellow, from the left edge of the page.
-bool ShowsBoardAtLeft(const QImage& s) { return CountIn(s, QRect(80, 120, 140, 260), IsYellow) > 300; }
+// The board's codes and names in the grids' light grey, from the left edge of the page.
+bool ShowsBoardAtLeft(const QImage& s) { return CountIn(s, QRect(80, 120, 140, 260), IsBoardText) > 300; }
 
 // The bar's light face down the left of the page area, where the black board stood.
 const QRect kBarStrip(10, 300, 60, 300);
@@ -42,7 +41,7 @@ bool ShowsBar(const QImage& s) { return CountIn(s, kBarStrip, &IsLight) > kBarSt
 // The pages make room for the bar: the board's codes move right of it.
 bool ShowsBoardBesideBar(const QImage& s)
 {
-    return ShowsBar(s) && CountIn(s, QRect(260, 120, 160, 260), IsYellow) > 300;
+    return ShowsBar(s) && CountIn(s, QRect(260, 120, 160, 260), IsBoardText) > 300;
 }
 
 class InfoTreeKeyTest : public VirtualScreenTest {

@@ -115,8 +115,8 @@ std::optional<Span> CurrentTab(const QImage& s, int row)
     return std::nullopt;
 }
 
-// The quote board: codes and names in yellow at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsYellow) > 300; }
+// The quote board: codes and names in the grids' light grey at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsBoardText) > 300; }
 
 class MoneyFlowPageTest : public VirtualScreenTest {
 protected:

@@ -55,8 +55,8 @@ bool ShowsRootLevel(const QImage& s)
            CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
 }
 
-// The start page's board: codes and names in yellow at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+// The start page's board: codes and names in the grids' light grey at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The "主页" item: yellow text at the left end of the tab strip near the
 // bottom of the screen.
@@ -203,7 +203,8 @@ TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages
     // Back on the board, the menu's 多股同列 and its 分类股 (the second entry)
     // open the multi-chart page on the market's stocks.
     TypeCode(program, *window, "61");
-    screen = GrabUntil(program, &ShowsBoard, 30s);
+    // The ranking grids' text is the board's grey: the board is back with its strip.
+    screen = GrabUntil(program, [](const QImage& s) { return ShowsBoard(s) && HomeItem(s).has_value(); }, 30s);
     const std::optional<QPoint> homeThird = HomeItem(screen);
     ASSERT_TRUE(homeThird);
     m_x->Click(window->id, homeThird->x() - window->x, homeThird->y() - window->y);

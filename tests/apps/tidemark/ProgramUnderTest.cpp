@@ -503,6 +503,13 @@ bool IsMaximised(const XSession::Window& w, XSession& x)
 
 int Luminance(QRgb c) { return (qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114) / 1000; }
 
+bool IsBoardText(QRgb c)
+{
+    const int low = std::min({qRed(c), qGreen(c), qBlue(c)});
+    const int high = std::max({qRed(c), qGreen(c), qBlue(c)});
+    return low > 218 && high - low < 16;
+}
+
 std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
 {
     constexpr int kTop = 22, kBottom = 42;

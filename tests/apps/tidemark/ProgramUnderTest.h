@@ -134,6 +134,11 @@ bool IsMaximised(const XSession::Window& w, XSession& x);
 // Perceived brightness of a pixel, 0 to 255.
 int Luminance(QRgb c);
 
+// The report grids' text in the default scheme of the public data: the light
+// grey (0xE5E5E5) of the quote board's header, codes and names (lighter
+// than the window face around the pages).
+bool IsBoardText(QRgb c);
+
 // The centre of the menu bar's n-th title (from 0): runs of columns with dark
 // text in the band below the caption, apart by wider gaps.
 std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n);

@@ -39,8 +39,8 @@ int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
     return n;
 }
 
-// The quote board: codes and names in yellow at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsYellow) > 300; }
+// The quote board: codes and names in the grids' light grey at the left.
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsBoardText) > 300; }
 
 // The page strip's middle row, below the menu bar.
 std::optional<int> StripRow(const QImage& s)

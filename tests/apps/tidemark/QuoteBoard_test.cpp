@@ -36,10 +36,10 @@ int PriceInk(const QImage& screen)
 
 // The 涨幅% column on a 1280 x 1024 screen: its header, and the band of its
 // cells in the first rows.
-constexpr int kPercentHeaderX = 802;
+constexpr int kPercentHeaderX = 976;
 constexpr int kPercentHeaderY = 115;
-constexpr int kPercentLeft = 770;
-constexpr int kPercentRight = 835;
+constexpr int kPercentLeft = 955;
+constexpr int kPercentRight = 1005;
 constexpr int kFirstRowsTop = 128;
 constexpr int kFirstRowsBottom = 228;
 

@@ -50,7 +50,7 @@ bool ShowsRootLevel(const QImage& s)
     return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsYellow) > 300 &&
            CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
 }
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 std::optional<QPoint> HomeItem(const QImage& s)
 {

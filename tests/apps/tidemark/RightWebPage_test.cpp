@@ -23,7 +23,6 @@ namespace {
 using namespace e2e;
 using namespace std::chrono_literals;
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 // The page's own background, a colour nothing else on the screen has.
 bool IsPageGreen(QRgb c) { return std::abs(qRed(c) - 0x12) < 8 && std::abs(qGreen(c) - 0xAB) < 8 && std::abs(qBlue(c) - 0x34) < 8; }
@@ -37,7 +36,7 @@ int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
     return n;
 }
 
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 100, 140, 260), IsYellow) > 300; }
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 bool ShowsDayChart(const QImage& s)
 {

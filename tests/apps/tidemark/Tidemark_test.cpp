@@ -43,18 +43,18 @@ bool ShowsMenuBar(const QImage& screen, int* bandTop)
 }
 
 // The start page: the quote board filling the area below the menu bar, its
-// stock codes and names yellow on black.
+// stock codes and names in the grids' light grey on black.
 bool ShowsStartPage(const QImage& screen, int bandTop)
 {
-    int yellow = 0;
+    int text = 0;
     int black = 0;
     for (int y = bandTop + 40; y < bandTop + 300 && y < screen.height(); ++y)
         for (int x = 100; x < 240 && x < screen.width(); ++x) {
             const QRgb c = screen.pixel(x, y);
-            yellow += qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100;
+            text += IsBoardText(c);
             black += Luminance(c) < 20;
         }
-    return yellow > 300 && black > 140 * 260 / 2;
+    return text > 300 && black > 140 * 260 / 2;
 }
 
 // The status bar along the bottom of the main window: a light band across
