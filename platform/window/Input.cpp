@@ -862,10 +862,9 @@ bool KeyEventFromQt(HWND from, const QKeyEvent& event, QObject* receiver)
     const auto lParam = static_cast<LPARAM>(static_cast<DWORD>(
         1u | (ScanOf(vk) << 16) | (Extended(vk, event, right) ? 1u << 24 : 0u) | (alt ? 1u << 29 : 0u) |
         (previous ? 1u << 30 : 0u) | (press ? 0u : 1u << 31)));
-    // The key goes to the window that has the focus when the input before it
-    // has been handled, as Windows picks it when the key is retrieved: keys
-    // typed right after a click go to the window the click focused.
-    QueueInputOnWindowThread(anchor, [from, focus, vk, press, forceSystem, lParam, record]() mutable {
+    // Keys typed right after a click go to the window the click focused:
+    // the window is picked once the click has been handled.
+    RunKeyOnWindowThread(anchor, [from, focus, vk, press, forceSystem, lParam, record]() mutable {
         const HWND now = FocusWindow();
         HWND target = now == focus && from && IsWindow(from) ? from : now;
         bool system = forceSystem;
@@ -904,8 +903,8 @@ void TextFromQt(HWND, const QString& text, HWND to)
     const HWND anchor = to ? to : focus ? focus : ActiveWindow();
     if (!anchor)
         return;
-    // Like a key: to the focus once the input before it has been handled.
-    QueueInputOnWindowThread(anchor, [to, focus, text] {
+    // Like a key: to the focus once a click before it has been handled.
+    RunKeyOnWindowThread(anchor, [to, focus, text] {
         const HWND now = FocusWindow();
         HWND target = now == focus && to && IsWindow(to) ? to : now;
         if (!target)

@@ -457,7 +457,31 @@ void CompleteSend(SentMessage& sent, LRESULT result)
 
 namespace {
 
-bool HandInput(HWND hWnd, std::function<void()> work, bool mayRunNow)
+// A press of a mouse button that the thread has not taken yet (its window
+// may take the focus when it handles it). Caller holds queue.mutex.
+bool ButtonPressWaitsLocked(const ThreadQueue& queue)
+{
+    return std::any_of(queue.posted.begin(), queue.posted.end(), [](const MSG& m) {
+        switch (m.message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCMBUTTONDOWN:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+enum class InputTiming { Now, AfterQueuedInput, AfterButtonPresses };
+
+bool HandInput(HWND hWnd, std::function<void()> work, InputTiming timing)
 {
     std::shared_ptr<ThreadQueue> target;
     {
@@ -471,6 +495,8 @@ bool HandInput(HWND hWnd, std::function<void()> work, bool mayRunNow)
     if (!target->alive)
         return false;
     // Input keeps its order: nothing overtakes input that still waits.
+    const bool mayRunNow = timing == InputTiming::Now || (timing == InputTiming::AfterButtonPresses &&
+                                                          !ButtonPressWaitsLocked(*target));
     if (mayRunNow && target.get() == t_queue && t_queue->sendWaitDepth == 0 && target->input.empty()) {
         lock.unlock();
         work();
@@ -483,11 +509,14 @@ bool HandInput(HWND hWnd, std::function<void()> work, bool mayRunNow)
 
 }  // namespace
 
-bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work) { return HandInput(hWnd, std::move(work), true); }
-
-bool QueueInputOnWindowThread(HWND hWnd, std::function<void()> work)
+bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work)
 {
-    return HandInput(hWnd, std::move(work), false);
+    return HandInput(hWnd, std::move(work), InputTiming::Now);
+}
+
+bool RunKeyOnWindowThread(HWND hWnd, std::function<void()> work)
+{
+    return HandInput(hWnd, std::move(work), InputTiming::AfterButtonPresses);
 }
 
 void SetRetrievalHook(RetrievalHook hook) { g_retrievalHook.store(hook, std::memory_order_relaxed); }
