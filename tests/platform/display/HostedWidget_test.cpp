@@ -8,6 +8,7 @@
 
 #include "platform/window/Display.h"
 #include "tests/platform/display/DisplayTestSupport.h"
+#include "tests/support/Pictures.h"
 
 using namespace display_test;
 namespace tt = tidemark::testing;
@@ -134,6 +135,8 @@ TEST_F(HostedWidgetTest, SiblingsStackedAboveTheWindowCoverItsWidget)
 
     control.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ASSERT_TRUE(DrainMessages());
+    tidemark::window::Grab(top, true).save(
+        QString::fromStdString(testing_support::PicturePath("hosted-widget-at-the-bottom.png")));
     EXPECT_EQ(shows(overlap), RGB(0, 255, 0)) << "the sibling now covers the control";
     EXPECT_FALSE(widgetShows(overlap));
     EXPECT_EQ(shows(editOnly), RGB(255, 0, 0));
