@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/ControlPaintTools.h"
+#include "frames/FrameUtilities.h"
 #include "platform/base/Archive.h"
 #include "platform/frame/ControlBar.h"
 #include "platform/frame/CreateContext.h"
@@ -126,6 +127,21 @@ BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs)
         return FALSE;
     cs.style |= WS_MAXIMIZE;
     return TRUE;
+}
+
+int CChildFrame::CurrentMarketClass() { return GetCurrentMarketClass(-1); }
+
+void CChildFrame::ApplyFrameMenus(int)
+{
+    if (IsProgramClosing())
+        return;
+    IShellBars* bars = GetShellBars();
+    if (!bars)
+        return;
+    // Without a menu of the page's own the frame menu's id stands; the shell
+    // falls back to the main menu when no resource has that id.
+    constexpr int kFrameMenu = 26028;
+    bars->RebuildMainMenu(m_ids.menuId ? m_ids.menuId : kFrameMenu);
 }
 
 void CChildFrame::ActivateFrame(int)

@@ -41,6 +41,12 @@ public:
     // A page is always shown maximised, whatever the caller asked.
     void ActivateFrame(int nCmdShow = -1) override;
 
+    // The status bar's clock asks for these when the active page's stock
+    // moves to another market class: the class, and the page's menu put up
+    // again on the main frame (the menu of its class where there is one).
+    int CurrentMarketClass() override;
+    void ApplyFrameMenus(int flags) override;
+
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 

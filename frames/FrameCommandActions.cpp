@@ -28,6 +28,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
 #include "ui/controls/PymMessageBox.h"
+#include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
 
@@ -318,6 +319,11 @@ void AddMainWindow(Table& table)
             main->RecalcLayout();
     };
     table[30206] = ToggleFullScreen;
+    // The ticker's index rows edited as from the status bar, which keeps them.
+    table[30202] = [](CQKChildFrame&, UINT) {
+        if (CQKStatusBarWnd* bar = GetStatusBarWnd())
+            bar->EditIndexSettings();
+    };
     // The initialisation data asked for again from scratch: the folder the
     // last transfer filled goes, and the quote channel transfers everything.
     // Only over an open quote channel: without one the market tables would

@@ -26,7 +26,7 @@ CQKChildFrame* ActiveFrame() { return dynamic_cast<CQKChildFrame*>(GetActivePage
 
 CQKDoc* FrameDocument(CQKChildFrame* frame)
 {
-    return frame ? dynamic_cast<CQKDoc*>(frame->GetActiveDocument()) : nullptr;
+    return frame ? dynamic_cast<CQKDoc*>(frame->GetPageDocument()) : nullptr;
 }
 
 HWND Owner(CQKChildFrame* frame) { return frame ? frame->m_hWnd : nullptr; }

@@ -1,6 +1,6 @@
 // The ordinary page frame's client: a quote page gets its right chart bar and
 // the simple level-2 bar with its main view; only the level-2 page shows the
-// level-2 bar, on its fund-flow tab.
+// level-2 bar, on its fund-flow tab; a page puts its menu up on request.
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,14 @@ public:
         return nullptr;
     }
     void ShowPromptText(const CString&) override {}
+    BOOL RebuildMainMenu(int menuResource) override
+    {
+        menus.push_back(menuResource);
+        return TRUE;
+    }
 
     std::vector<std::pair<std::unique_ptr<CTestBar>, std::unique_ptr<CBarView>>> made;
+    std::vector<int> menus;
 };
 
 class ChildFrameClient : public ::testing::Test {
@@ -157,6 +163,17 @@ TEST_F(ChildFrameClient, OnlyTheLevel2PageShowsTheLevel2BarOnItsFundFlowTab)
             EXPECT_TRUE(tabs.empty());
         }
     }
+}
+
+// The status bar's clock has the page put its menu up again when the stock's
+// market class changes: the page's own menu id goes to the main frame.
+TEST_F(ChildFrameClient, ReapplyingMenusPutsThePagesMenuOnTheMainFrame)
+{
+    CChildFrame* frame = Open(RUNTIME_CLASS(CViewQuote));
+    ASSERT_TRUE(frame);
+    bars.menus.clear();
+    frame->ApplyFrameMenus(0);
+    EXPECT_EQ(bars.menus, std::vector<int>{26018});
 }
 
 }  // namespace

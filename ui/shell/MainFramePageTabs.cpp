@@ -40,17 +40,8 @@ CPageFrameBase* PageFrameOfWindow(HWND window)
     return DYNAMIC_DOWNCAST(CPageFrameBase, CWnd::FromHandlePermanent(window));
 }
 
-// The document of the frame's active view, else of the first view inside it.
-CDocument* PageDocument(CPageFrameBase* page)
-{
-    if (CDocument* doc = page->GetActiveDocument())
-        return doc;
-    for (HWND child = ::GetWindow(page->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        if (auto* view = DYNAMIC_DOWNCAST(CView, CWnd::FromHandlePermanent(child)))
-            return view->GetDocument();
-    }
-    return nullptr;
-}
+// The document of the frame's page (a split page's active unit has none).
+CDocument* PageDocument(CPageFrameBase* page) { return page->GetPageDocument(); }
 
 constexpr UINT kMenuManageWorkAreas = 1000;
 
