@@ -1093,6 +1093,13 @@ CString CTableBaseWnd::GetTitle()
     return text.IsEmpty() ? CString(" ") : text;
 }
 
+int CTableBaseWnd::SaveGridToFile(const char* path, int format, int)
+{
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return 0;
+    return m_grid->SaveGridList(path, format);
+}
+
 BOOL CTableBaseWnd::ActivateInFrame(CView* view, BOOL notify)
 {
     if (!view)

@@ -79,6 +79,10 @@ public:
     virtual void RefreshView(int a, int b);
     // The grid's title, else the host's window text, else " ".
     CString GetTitle();
+    // The grid saves what it shows to the file: format 2 a picture, any
+    // other the tab-separated list. The grid's result (1 saved); 0 without
+    // a grid.
+    virtual int SaveGridToFile(const char* path, int format, int flag);
 
     // Tab definitions.
     ReportTabRecord* AddReportTab(const CString& name, const CString& value, ReportTabRecord* parent);
