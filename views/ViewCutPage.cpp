@@ -14,6 +14,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKSplitterWnd.h"
+#include "views/GridRowStock.h"
 #include "views/PageKinds.h"
 
 namespace {
@@ -94,7 +95,12 @@ InfoLinkOpenerFn& InfoLinkOpener()
     return opener;
 }
 
-CViewCutPage::CViewCutPage() { m_pSelf = this; }
+CViewCutPage::CViewCutPage()
+{
+    m_pSelf = this;
+    // The report tables in pages open their rows' stocks through the pages.
+    views::InstallGridPageHooks();
+}
 
 CViewCutPage::~CViewCutPage()
 {

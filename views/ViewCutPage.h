@@ -173,6 +173,14 @@ public:
     virtual int NextPeriodPage(int message, int period);
     virtual int ShowStockInfo();
     virtual int RunWizardCode();
+    // The page's block for a stock chosen while the active page shows
+    // activeBlock: its code, and the page kind that suits it (an index's
+    // chart kind for an index, a stock's for a stock).
+    static PageStockRecord BlockForStock(const PageStockRecord& activeBlock, const CStockInfo& stock);
+    // Shows a stock picked from a list: the list (may be empty) becomes the
+    // page's browse list for PgUp/PgDn, the page changes to the stock in the
+    // kind that suits it and asks for its data.
+    void ShowStockFromList(const CStockInfo& stock, const std::vector<const CStockInfo*>& list);
     virtual int NextIndexPage(CViewCutPage* active);
     virtual int PrevIndexPage(CViewCutPage* active);
     virtual int NextIndexIndicator(CViewCutPage* active);

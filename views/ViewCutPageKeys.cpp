@@ -440,42 +440,47 @@ int CViewCutPage::RunWizardCode()
     CStockInfo* stock = FindTypedStock(text);
     if (!stock)
         return 0;
-    const PageStockRecord& activeBlock = active->m_context;
-    if (active != this)
-        m_context = activeBlock;
-    const bool index = IsIndexType(stock->m_code.m_wMarket) != 0;
-    m_context.m_code = stock->m_code;
-    switch (activeBlock.m_nPageKind) {
-    case 130:
+    const PageStockRecord activeBlock = active->m_context;
+    m_context = BlockForStock(activeBlock, *stock);
+    if (activeBlock.m_nPageKind == 130) {
         ShowContextInPage(&m_context, 0, TRUE);
         return 6;
+    }
+    return 1;
+}
+
+PageStockRecord CViewCutPage::BlockForStock(const PageStockRecord& activeBlock, const CStockInfo& stock)
+{
+    PageStockRecord block = activeBlock;
+    const bool index = IsIndexType(stock.m_code.m_wMarket) != 0;
+    block.m_code = stock.m_code;
+    switch (activeBlock.m_nPageKind) {
+    case 130:
+        break;
     case 36:
-        m_context.m_nPageKind = index ? 36 : 105;
-        m_context.m_nParam = activeBlock.m_nParam;
+        block.m_nPageKind = index ? 36 : 105;
         break;
     case 105:
-        if (index) {
-            m_context.m_nPageKind = 36;
-            m_context.m_nParam = activeBlock.m_nParam;
-        }
+        if (index)
+            block.m_nPageKind = 36;
         break;
     case 96:
         if (index)
-            m_context.m_nPageKind = GetStockKind(&stock->m_code);
+            block.m_nPageKind = GetStockKind(&stock.m_code);
         break;
     case 40:
         if (!index) {
-            m_context.m_nPageKind = 96;
-            m_context.m_nParam = 48;
+            block.m_nPageKind = 96;
+            block.m_nParam = 48;
         }
         break;
     default:
-        m_context.m_nPageKind = GetStockKind(&stock->m_code);
-        if (m_context.m_nPageKind == 96)
-            m_context.m_nParam = 48;
+        block.m_nPageKind = GetStockKind(&stock.m_code);
+        if (block.m_nPageKind == 96)
+            block.m_nParam = 48;
         break;
     }
-    return 1;
+    return block;
 }
 
 int CViewCutPage::ShowListInMultiPage(const PageStockRecord* list)

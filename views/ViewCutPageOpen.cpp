@@ -128,3 +128,17 @@ void CViewCutPage::ShowMinuteTrend()
     LayoutContent(RECT{}, -1);
     RequestData();
 }
+
+void CViewCutPage::ShowStockFromList(const CStockInfo& stock, const std::vector<const CStockInfo*>& list)
+{
+    PageStockRecord block = BlockForStock(m_context, stock);
+    ChangeStock(&block, 1, 1, 0, 0);
+    if (!list.empty()) {
+        CPtrArray rows;
+        for (const CStockInfo* row : list)
+            rows.Add(const_cast<CStockInfo*>(row));
+        SetStockList(&m_context, &rows, -1);
+    }
+    LayoutContent(RECT{}, -1);
+    RequestData();
+}

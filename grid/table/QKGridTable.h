@@ -14,6 +14,7 @@
 #include "grid/columns/CellValues.h"
 #include "grid/columns/ReportColumn.h"
 #include "grid/control/QKGridCtrl.h"
+#include "grid/table/GridStockOpening.h"
 #include "grid/table/ReportRequestParam.h"
 
 class CStockInfo;
@@ -186,6 +187,28 @@ public:
     // the server sorts them (then the answer brings them).
     void SetPageRange(const PageRecord& page) override;
 
+    // Opening the focus stock. A double click (or Enter, flags 13, and F5 of
+    // the ranking grid, 116) first offers the stock to the linked object or
+    // the block page's linked cells; else, unless the option
+    // "是否优先打开技术分析图" asks for the technical-analysis command, the
+    // stock's page opens. A mouse double click on the header opens nothing.
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    // Decides for a mouse double click: false lets the plain grid have it.
+    virtual bool OnDblClkHook(UINT flags, CPoint point) { return true; }
+    // 1 when the focus stock went to the linked object (unless check is set
+    // and it already shows that code) or to a block page's linked views.
+    int LinkFocusRecord(BOOL check);
+    void SetLinkedObject(IReportLinkTarget* target) { m_linkedObject = target; }
+    IReportLinkTarget* GetLinkedObject() const { return m_linkedObject; }
+    // The page view the table stands in (through its report host).
+    CWnd* GetOwnerPageView() override;
+    // The row's stock and the price of the cell under the point, or of the
+    // row's 现价 cell when the column shows no price; 0 without a text.
+    int GetPriceAtPoint(GridPointPrice* out, int x, int y);
+    // The stocks of the rows in the order shown (the browse list of a page
+    // opened from the table); the list's size.
+    virtual int CollectRecords(std::vector<const CStockInfo*>* list);
+
     // What the table is asked to show, and the name its settings go under.
     void SetRequestParam(const ReportRequestParam& request) { m_request = request; }
     const ReportRequestParam& GetRequestParam() const { return m_request; }
@@ -227,6 +250,7 @@ private:
     int m_rankingColumn = -1;
     bool m_recordsFromList = false;
     std::vector<int> m_columnsBeforeRanking;
+    IReportLinkTarget* m_linkedObject = nullptr;
 };
 
 // Timers of the report table: the deferred fill and the automatic page turn.

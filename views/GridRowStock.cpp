@@ -1,0 +1,145 @@
+#include "views/GridRowStock.h"
+
+#include <vector>
+
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/SharedRecords.h"
+#include "grid/table/GridStockOpening.h"
+#include "grid/table/QKGridTable.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageInfo.h"
+#include "ui/pages/PageSettings.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "views/PageNames.h"
+#include "views/ViewBlockPage.h"
+#include "views/ViewCutPage.h"
+
+namespace views {
+
+namespace {
+
+constexpr UINT kBlockSwitchCode = 0x1005;
+constexpr int kMinuteTrendCommand = 30223;
+
+bool IsBlockPseudoStock(uint16_t market) { return (market & 0xFFF0) == 0x1400; }
+
+CViewCutPage* ActivePageView(CFrameWnd* frame)
+{
+    return frame ? dynamic_cast<CViewCutPage*>(frame->GetActiveView()) : nullptr;
+}
+
+// The page of a page file name for the stock, NULL when it cannot be read.
+CPageFrameBase* OpenNamedPage(const CString& name)
+{
+    PageInfo page;
+    if (!GetPageSettings().ReadPage(name, &page))
+        return nullptr;
+    CQKMultiDocTemplate* pageTemplate = FindTemplateById(page.GetTemplateId());
+    return pageTemplate ? pageTemplate->OpenPageByName(&page) : nullptr;
+}
+
+// The default page (the technical-analysis template's), opened with the
+// requests held so the page's old stock asks for nothing.
+CPageFrameBase* OpenDefaultPage()
+{
+    CPageFrameBase::SetSendEnabled(FALSE);
+    CPageFrameBase* frame = OpenPageByTemplateId(-1, TRUE, 0, nullptr);
+    CPageFrameBase::SetSendEnabled(TRUE);
+    return frame;
+}
+
+std::vector<const CStockInfo*> RowsOf(CQKGridTable* grid)
+{
+    std::vector<const CStockInfo*> rows;
+    if (grid)
+        grid->CollectRecords(&rows);
+    return rows;
+}
+
+}  // namespace
+
+CFrameWnd* OpenStockInPage(const CStockInfo* stock, CQKGridTable* grid, CWnd* pageView, UINT key)
+{
+    if (!stock)
+        return nullptr;
+    if (IsBlockPseudoStock(stock->m_code.m_wMarket)) {
+        if (key == VK_F5)
+            return nullptr;
+        if (CPageFrameBase* frame = GetActivePageFrame()) {
+            DragDataRecord record{};
+            record.Reset();
+            record.code = static_cast<int32_t>(kBlockSwitchCode);
+            record.SetStock(&stock->m_code);
+            record.SetText(stock->GetName());
+            frame->SendMessage(RWM_COMPILE_DRAG_DATA, kBlockSwitchCode, reinterpret_cast<LPARAM>(&record));
+        }
+        return nullptr;
+    }
+    auto* view = dynamic_cast<CViewCutPage*>(pageView);
+    if (view && view->HasViewStyle(0x1000000)) {
+        // A small page that shows its stock itself.
+        view->ShowStockFromList(*stock, RowsOf(grid));
+        return nullptr;
+    }
+    CPublicData* data = GetPublicData();
+    const bool inPlace = data && data->TestSystemFlag(1);
+    if (view && grid && grid->CanDropToView() && key != VK_F5) {
+        // A grid dropped into a page: the page's linked cells take the stock.
+        if (view->ShowStockInLinkedCells(stock->m_code) > 0) {
+            grid->SetFocus();
+            return nullptr;
+        }
+        if (inPlace) {
+            view->SendMessage(WM_COMMAND, kMinuteTrendCommand, 0);
+            return nullptr;
+        }
+    }
+    if (inPlace) {
+        CPageFrameBase* frame = OpenStockPage(stock->m_code.m_wMarket, 0, -1, TRUE, 0);
+        if (CViewCutPage* page = ActivePageView(frame))
+            page->ShowStockFromList(*stock, RowsOf(grid));
+        return nullptr;
+    }
+    CFrameWnd* own = grid ? grid->GetParentFrame() : nullptr;
+    CFrameWnd* target = dynamic_cast<CPageFrameBase*>(own) ? own : GetActivePageFrame();
+    CPageFrameBase* opened = nullptr;
+    CString name;
+    // Exchange indices open the default page; other stocks the page kept for them.
+    if (!IsIndexType(stock->m_code.m_wMarket) && target &&
+        PageNameForStock(&stock->m_code, kMinuteTrendCommand, data ? data->TestSystemFlag(0x7) : 0, name) == 1)
+        opened = OpenNamedPage(name);
+    if (!opened)
+        opened = OpenDefaultPage();
+    CViewCutPage* page = ActivePageView(opened);
+    if (!page)
+        return nullptr;
+    page->ShowStockFromList(*stock, grid ? RowsOf(grid) : std::vector<const CStockInfo*>{});
+    opened->ActivateFrame(-1);
+    return opened;
+}
+
+bool TellBlockPageViews(CWnd* pageView, const CStockInfo* stock, bool withOwnView)
+{
+    auto* block = dynamic_cast<CViewBlockPage*>(pageView);
+    if (!block || !stock)
+        return false;
+    // The block page's own grid keeps its list: only its linked views change.
+    (void)withOwnView;
+    block->ShowInLinkedViews(const_cast<CStockInfo*>(stock), FALSE);
+    return true;
+}
+
+void InstallGridPageHooks()
+{
+    static const bool installed = [] {
+        SetGridStockOpener(&OpenStockInPage);
+        SetLinkedViewsNotifier(&TellBlockPageViews);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace views

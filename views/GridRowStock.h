@@ -1,0 +1,26 @@
+#pragma once
+// The pages' side of a report row's stock: its analysis page opened, or a
+// block page's linked cells told. The report tables reach both through the
+// hooks the first page view installs.
+
+#include "platform/base/WinTypes.h"
+
+class CFrameWnd;
+class CWnd;
+class CStockInfo;
+class CQKGridTable;
+
+namespace views {
+
+// Opens the stock's page and shows it there with the grid's rows as the
+// page's browse list. NULL when no new page frame opened: a block
+// pseudo-stock switches every view to its block (unless the key is F5), a
+// page view showing the stock itself takes it, and with the system flag 1
+// the stock's page is opened and shown in place.
+CFrameWnd* OpenStockInPage(const CStockInfo* stock, CQKGridTable* grid, CWnd* pageView, UINT key);
+// A block page tells its linked views the stock; false for any other view.
+bool TellBlockPageViews(CWnd* pageView, const CStockInfo* stock, bool withOwnView);
+// Installs both into the report tables (once).
+void InstallGridPageHooks();
+
+}  // namespace views
