@@ -107,10 +107,9 @@ BOOL CViewCutPage::HostsReportWindow()
 int CViewCutPage::ExportHostedReport(const CString& path, int format)
 {
     auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
-    CQKGridTable* grid = host ? host->GetGrid() : nullptr;
-    if (!grid || !::IsWindow(grid->m_hWnd))
+    if (!host)
         return 0;
     // The grid's list is tab-separated text, which both the text and the
     // Excel choice take; the picture is the grid as the user sees it.
-    return grid->SaveGridList(path, format == kPictureFormat ? 2 : 0) == 1 ? 1 : 0;
+    return host->SaveGridToFile(path, format, 0) == 1 ? 1 : 0;
 }
