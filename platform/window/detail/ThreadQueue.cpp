@@ -479,7 +479,7 @@ bool ButtonPressWaitsLocked(const ThreadQueue& queue)
     });
 }
 
-enum class InputTiming { Now, AfterQueuedInput, AfterButtonPresses };
+enum class InputTiming { Now, AfterButtonPresses };
 
 bool HandInput(HWND hWnd, std::function<void()> work, InputTiming timing)
 {
