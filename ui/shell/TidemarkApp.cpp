@@ -34,6 +34,7 @@ BOOL g_keepToolTipsActive = FALSE;
 constexpr DWORD kMainFrameStyle = 0xCF8000;  // WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE
 constexpr UINT kCommandStartScreening = 30078;
 constexpr UINT kCommandAbout = 57664;
+constexpr UINT kCommandExit = 57665;  // 报价's 退出: the main window closes
 
 CString ReadProfileForCore(const char* section, const char* key, const char* defaultValue)
 {
@@ -54,6 +55,7 @@ IMPLEMENT_DYNAMIC(CTidemarkApp, CQKControlApp)
 
 BEGIN_MESSAGE_MAP(CTidemarkApp, CQKControlApp)
     ON_COMMAND(kCommandAbout, OnAppAbout)
+    ON_COMMAND(kCommandExit, OnAppExit)
 END_MESSAGE_MAP()
 
 CTidemarkApp::CTidemarkApp() = default;
