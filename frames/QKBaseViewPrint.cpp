@@ -231,8 +231,14 @@ BOOL CQKBaseView::DoPrintPreview()
         m_pPreviewFrame = nullptr;
         return FALSE;
     }
-    if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName)
-        frame->SetWindowText(app->m_pszAppName);
+    // The frame's own title, not only its caption: the idle title update
+    // rebuilds the caption from it.
+    CString title;
+    if (!title.LoadString(AFX_IDS_APP_TITLE))
+        if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName)
+            title = app->m_pszAppName;
+    frame->SetTitle(title.GetString());
+    frame->SetWindowText(title.GetString());
     auto* preview = new CPymNewsPreView;
     preview->SetEditable(!IsInfoView(this));
     CCreateContext context;

@@ -15,6 +15,7 @@
 #include "ui/controls/PrintOptions.h"
 #include "ui/controls/PymNewsPreView.h"
 #include "ui/controls/PymPrintWnd.h"
+#include "platform/base/StringTable.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/frame/PrintInfo.h"
@@ -333,11 +334,17 @@ TEST_F(BaseViewTest, ThePreviewsMarginsAndTitleGoOnPaper)
 // pointer to it is cleared.
 TEST_F(BaseViewTest, ThePreviewOpensInAFrameOfItsOwn)
 {
+    ASSERT_TRUE(tidemark::LoadStringTable(nullptr, "tidemark"));
     view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     ASSERT_TRUE(DrainMessages());
     CPymPrintWnd* frame = view->GetPreviewFrame();
     ASSERT_TRUE(frame);
     ASSERT_TRUE(::IsWindow(frame->m_hWnd));
+    // The frame's title update keeps the program's title as the caption.
+    frame->OnUpdateFrameTitle(TRUE);
+    CString caption;
+    frame->GetWindowText(caption);
+    EXPECT_STREQ(caption.GetString(), "星桥财富终端");
     EXPECT_EQ(frame->GetParent(), nullptr) << "a top-level window, not a page";
     auto* preview = DYNAMIC_DOWNCAST(CPymNewsPreView, frame->GetDlgItem(AFX_IDW_PANE_FIRST));
     ASSERT_TRUE(preview);
