@@ -19,6 +19,8 @@
 #include "draw/figures/LineToolBase.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/panes/CutTechAnalysis.h"
+#include "frames/QKChildFrame.h"
+#include "platform/window/CmdTarget.h"
 #include "info/InfoRequests.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
@@ -146,6 +148,29 @@ TEST(ExchangeInfoRequestTest, AsksForTheTreeItemOfTheStock)
     EXPECT_EQ(ReadGbkField(reinterpret_cast<const char*>(request.data() + kInfoRequestPath), 192), "notice\\sh600000.txt")
         << "the item's file for the stock";
     EXPECT_TRUE(BuildExchangeInfoRequest(&code, 7, 0x1234, "上证信息", "没有的项").empty()) << "an item the tree lacks";
+}
+
+}  // namespace
+
+namespace {
+
+class CheckRecorder : public CCmdUI {
+public:
+    void SetCheck(int check) override { checked = check; }
+    int checked = -1;
+};
+
+// Without a report page the large-font item is unchecked and a text file
+// imports into the default block.
+TEST(PageViewHooksTest, NoReportPageMeansNoCheckAndNoTabBlock)
+{
+    shell_test::App();
+    CQKChildFrame frame;
+    CheckRecorder ui;
+    ui.m_nID = 27332;
+    UpdateLargeFontCheck(frame, &ui);
+    EXPECT_EQ(ui.checked, 0);
+    EXPECT_TRUE(ReportTabImportBlock(nullptr).IsEmpty());
 }
 
 }  // namespace
