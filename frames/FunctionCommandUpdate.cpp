@@ -194,7 +194,9 @@ void UpdateWithView(CQKBaseView* view, CCmdUI* ui)
         }
         break;
     case 30250:
-        ui->Enable(view && ((pageKind >= 16 && pageKind <= 40) || OneOf(pageKind, {96, 105, 117, 153}) ||
+        // 272: the report kind of the quote board and block pages, whose
+        // report window writes the file.
+        ui->Enable(view && ((pageKind >= 16 && pageKind <= 40) || OneOf(pageKind, {96, 105, 117, 153, 272}) ||
                             (pageKind >= 130 && pageKind <= 133) || (pageKind >= 161 && pageKind <= 163)));
         break;
     case 30280:
