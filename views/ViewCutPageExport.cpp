@@ -6,6 +6,8 @@
 
 #include "comm/tools/DataOutput.h"
 #include "draw/base/QKBase.h"
+#include "frames/FunctionCommands.h"
+#include "frames/QKChildFrame.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
@@ -18,6 +20,16 @@
 namespace {
 
 constexpr int kPictureFormat = 2;
+constexpr UINT kExportCommand = 30250;
+
+// The frame's 导出文件 command exports its active page.
+const bool g_exportCommand = [] {
+    RegisterFunctionCommand(kExportCommand, [](CQKChildFrame& frame, UINT) {
+        if (auto* page = dynamic_cast<CViewCutPage*>(frame.GetActiveBaseView()))
+            page->ExportToFile();
+    });
+    return true;
+}();
 
 template <typename T>
 void Put(std::vector<uint8_t>& out, T value)
