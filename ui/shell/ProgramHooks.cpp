@@ -63,6 +63,8 @@
 #include "ui/shell/SchemeMenu.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/ChartMaintenanceTarget.h"
+#include "ui/shell/MainDialogBar.h"
+#include "frames/IndicatorMenus.h"
 
 namespace {
 
@@ -315,8 +317,16 @@ void SaveFigureUserLines(CQKBase* figure, const StockCode* stock, BOOL store)
         chart->SaveUserLines(stock, store);
 }
 
+HWND MainDialogBarWindow()
+{
+    CWnd* main = AfxGetMainWnd();
+    HWND bar = main && ::IsWindow(main->m_hWnd) ? ::GetDlgItem(main->m_hWnd, IDD_MAIN_DIALOG_BAR) : nullptr;
+    return bar && ::IsWindow(bar) ? bar : nullptr;
+}
+
 void InstallProgramHooks()
 {
+    SetMainBarWindowFinder(&MainDialogBarWindow);
     // The K-line maintenance window works on the page's chart pane.
     SetKLineTargetSource(&ChartMaintenanceTargetOf);
     // Of the selection codes' reaches only the exchange information has its

@@ -108,6 +108,10 @@ CString ReportTabImportBlock(CQKBaseView* page);
 class CCmdUI;
 void UpdateLargeFontCheck(CQKChildFrame& frame, CCmdUI* ui);
 
+// The main frame's dialog bar across the top, which the quick popups are
+// placed by; NULL without the main frame or the bar.
+HWND MainDialogBarWindow();
+
 // Installs all of the above where the layers look for them, with the page
 // frames' other reaches into the shell and its dialogs (the new-page flow of
 // the tab strip, the screen capture of the block menu).

@@ -27,6 +27,7 @@
 #include "tests/draw/panes/PaneFixtures.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/ChartMaintenanceTarget.h"
+#include "ui/shell/MainDialogBar.h"
 #include "ui/shell/ProgramHooks.h"
 
 namespace {
@@ -171,6 +172,24 @@ TEST(PageViewHooksTest, NoReportPageMeansNoCheckAndNoTabBlock)
     UpdateLargeFontCheck(frame, &ui);
     EXPECT_EQ(ui.checked, 0);
     EXPECT_TRUE(ReportTabImportBlock(nullptr).IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The quick popups are placed by the main frame's dialog bar.
+TEST(MainBarWindowTest, TheMainFramesDialogBarWhileTheFrameLives)
+{
+    shell_test::App();
+    CMainFrame* frame = shell_test::MakeMainFrame();
+    ASSERT_NE(frame, nullptr);
+    const HWND bar = MainDialogBarWindow();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(::GetDlgCtrlID(bar), static_cast<int>(IDD_MAIN_DIALOG_BAR));
+    EXPECT_EQ(::GetParent(bar), frame->m_hWnd);
+    shell_test::DestroyMainFrame(frame);
+    EXPECT_EQ(MainDialogBarWindow(), nullptr);
 }
 
 }  // namespace
