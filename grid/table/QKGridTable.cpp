@@ -57,6 +57,7 @@ void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
         m_deferredRecords = 0;
     }
     m_records = records;
+    m_lastChosen = nullptr;
     m_rowOfRecord.clear();
     SetRowCount(GetFixedRowCount() + static_cast<int>(records.size()));
     FillRecordRows(0, static_cast<int>(records.size()));

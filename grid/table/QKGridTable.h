@@ -198,6 +198,10 @@ public:
     // 1 when the focus stock went to the linked object (unless check is set
     // and it already shows that code) or to a block page's linked views.
     int LinkFocusRecord(BOOL check);
+    // A row chosen by the mouse or the keys: a new focus stock goes to the
+    // linked object (checked) or the block page's linked views at once.
+    void TellChosenRecord();
+    void OnLButtonDown(UINT flags, CPoint point) override;
     void SetLinkedObject(IReportLinkTarget* target) { m_linkedObject = target; }
     IReportLinkTarget* GetLinkedObject() const { return m_linkedObject; }
     // The page view the table stands in (through its report host).
@@ -251,6 +255,7 @@ private:
     bool m_recordsFromList = false;
     std::vector<int> m_columnsBeforeRanking;
     IReportLinkTarget* m_linkedObject = nullptr;
+    const CStockInfo* m_lastChosen = nullptr;
 };
 
 // Timers of the report table: the deferred fill and the automatic page turn.

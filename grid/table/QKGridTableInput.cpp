@@ -102,6 +102,14 @@ void CQKGridTable::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     CQKGridCtrl::OnKeyDown(key, repeat, flags);
     switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+        TellChosenRecord();
+        break;
     case VK_RETURN:
     case VK_F5:
         // Both open the focus row's stock, as a double click does.

@@ -112,6 +112,21 @@ int CQKGridTable::LinkFocusRecord(BOOL check)
     return 1;
 }
 
+void CQKGridTable::TellChosenRecord()
+{
+    const CStockInfo* stock = GetFocusRecord();
+    if (!stock || stock == m_lastChosen)
+        return;
+    m_lastChosen = stock;
+    LinkFocusRecord(TRUE);
+}
+
+void CQKGridTable::OnLButtonDown(UINT flags, CPoint point)
+{
+    CQKGridCtrl::OnLButtonDown(flags, point);
+    TellChosenRecord();
+}
+
 void CQKGridTable::OnLButtonDblClk(UINT flags, CPoint point)
 {
     if (LinkFocusRecord(FALSE))

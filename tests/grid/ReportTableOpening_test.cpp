@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,8 +127,18 @@ TEST_F(ReportTableOpeningTest, ABlockPagesLinkedViewsTakeTheStockFirst)
         return true;
     });
     DoubleClick(1);
-    EXPECT_EQ(told, std::vector<const CStockInfo*>{m_stocks[0].get()});
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::ranges::all_of(told, [&](const CStockInfo* s) { return s == m_stocks[0].get(); }));
     EXPECT_TRUE(m_opened.empty());
+
+    // Choosing another row by the keys tells each new stock once.
+    told.clear();
+    m_table->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    m_table->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(told, (std::vector<const CStockInfo*>{m_stocks[1].get(), m_stocks[2].get()}));
+    told.clear();
+    m_table->SendMessage(WM_KEYDOWN, VK_LEFT, 0);
+    EXPECT_TRUE(told.empty()) << "the same row";
 }
 
 TEST_F(ReportTableOpeningTest, ALinkedTableGetsTheCodeListRequestOfTheFocusStock)

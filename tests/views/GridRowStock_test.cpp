@@ -1,5 +1,5 @@
-// A report row's stock in the pages: Enter on a block page's row shows the
-// stock in the page's linked cells; a row of any other report opens the
+// A report row's stock in the pages: a row chosen on a block page, or Enter
+// on it, shows the stock in the page's linked cells; a row of any other report opens the
 // technical-analysis page on the stock, with the report's rows to page through.
 
 #include <gtest/gtest.h>
@@ -76,6 +76,9 @@ TEST_F(GridRowStockTest, EnterOnABlockPagesRowShowsTheStockInItsLinkedCells)
         EXPECT_EQ(follower->m_context.m_code.GetCode(), chosen->GetCode()) << "row " << row;
     }
     EXPECT_EQ(cell->m_context.m_nPageKind, 272) << "the block page keeps its list";
+    // A row chosen by the keys reaches the linked cell at once.
+    grid->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(follower->m_context.m_code.GetCode(), "600001");
 }
 
 TEST_F(GridRowStockTest, ARowOpensTheChartPageWithTheReportsRowsToPageThrough)
