@@ -17,9 +17,12 @@ CWnd* MakeTopPageBrowser(CWnd* bar, CWnd** ownerSlot, const char* page)
     bar->GetClientRect(&client);
     client.bottom = client.top + MAIN_DIALOG_BAR_HEIGHT;
     if (!view->Create(nullptr, page, WS_CHILD | WS_VISIBLE, client, bar, kPageId)) {
-        delete view;  // no window was made, so nothing deletes it
+        // A browser that cannot start destroys the window it made; the
+        // object stays the maker's until the window is made for good.
+        delete view;
         return nullptr;
     }
+    view->DeleteWithWindow();
     view->Navigate(ToNativePath(CTopPageBrowser::PagePath(page).GetString()).c_str());
     return view;
 }
@@ -32,7 +35,8 @@ void CTopPageBrowser::PostNcDestroy()
 {
     if (m_ownerSlot && *m_ownerSlot == this)
         *m_ownerSlot = nullptr;
-    CHtmlView::PostNcDestroy();
+    if (m_deleteWithWindow)
+        CHtmlView::PostNcDestroy();
 }
 
 void InstallTopPageBrowser() { SetTopPageMaker(&MakeTopPageBrowser); }

@@ -9,12 +9,16 @@ public:
     explicit CTopPageBrowser(CWnd** ownerSlot) : m_ownerSlot(ownerSlot) {}
     // The page's address: the first face folder followed by the page name.
     static CString PagePath(const char* page);
+    // Once made, the window deletes its object when it goes; while it is
+    // being made a failure leaves the object to its maker.
+    void DeleteWithWindow() { m_deleteWithWindow = true; }
 
 protected:
     void PostNcDestroy() override;
 
 private:
     CWnd** m_ownerSlot;
+    bool m_deleteWithWindow = false;
 };
 
 // Makes the main dialog bar's pages with the browser from now on.
