@@ -43,6 +43,12 @@ bool ShowsDayChart(const QImage& s)
     return candles > 400;
 }
 
+bool IsTitleYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }
+bool ShowsRightBarTitle(const QImage& s)
+{
+    return ShowsDayChart(s) && CountIn(s, QRect(1055, 100, 220, 22), IsTitleYellow) > 150;
+}
+
 class BoardRowOpensChartTest : public VirtualScreenTest {
 protected:
     QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
@@ -75,10 +81,13 @@ TEST_F(BoardRowOpensChartTest, EnterOnAChosenRowOpensItsStocksChart)
         if (ShowsDayChart(chart))
             break;
     }
+    // The page's right bar follows with the stock's code and name in yellow.
+    chart = GrabUntil(program, &ShowsRightBarTitle, 10s);
     const std::string picture = testing_support::PicturePath("board-row-chart.png");
     chart.save(QString::fromStdString(picture));
     ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart after Enter on the row; see " << picture;
     EXPECT_FALSE(ShowsBoard(chart)) << "the board is still in front";
+    EXPECT_TRUE(ShowsRightBarTitle(chart)) << "the right bar's title; see " << picture;
     ASSERT_FALSE(program.Ended());
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
