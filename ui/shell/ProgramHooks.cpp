@@ -239,15 +239,10 @@ std::vector<StockCode> TickerIndexCodes()
     CQKStatusBarWnd* status = main ? main->StatusWindow() : nullptr;
     if (!status || !::IsWindow(status->m_hWnd))
         return codes;
-    IndexTickerSet& ticker = status->Ticker();
-    for (int page = 0; page < IndexTickerSet::kPages; ++page) {
-        for (int field = 0; field < IndexTickerSet::kFields; ++field) {
-            const IndexTickerSet::Entry& entry = ticker.At(page, field);
-            const StockCode& code = entry.stock.m_code;
-            if (!entry.IsEmpty() && std::ranges::find(codes, code) == codes.end())
-                codes.push_back(code);
-        }
-    }
+    // The status bar fills an empty first page with the default indices.
+    for (const StockCode& code : status->TickerRequestCodes())
+        if (std::ranges::find(codes, code) == codes.end())
+            codes.push_back(code);
     return codes;
 }
 
