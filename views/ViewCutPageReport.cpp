@@ -5,6 +5,7 @@
 
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
+#include "grid/table/ReportRequestParam.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/TableBaseWnd.h"
@@ -15,16 +16,6 @@
 namespace {
 
 constexpr UINT kHostId = 101;
-
-ReportRequestParam RequestOf(const PageStockRecord& block)
-{
-    ReportRequestParam request;
-    request.kind = block.m_nPageKind;
-    request.flags = static_cast<uint32_t>(block.m_nParam);
-    request.stock = block.m_code;
-    request.SetBlockName(block.GetName());
-    return request;
-}
 
 // A page inside a split page shows its reports itself.
 bool InSplitPage(CWnd* page)
@@ -63,7 +54,7 @@ BOOL CViewCutPage::AttachReportHost(ReportHostSlot slot, CRuntimeClass* hostClas
     }
     CTableBaseWnd*& host = m_reportHosts[static_cast<size_t>(slot)];
     HideReportHosts(host);
-    const ReportRequestParam request = RequestOf(owner->m_context);
+    const ReportRequestParam request = ReportRequestOf(owner->m_context);
     if (host && ::IsWindow(host->m_hWnd)) {
         owner->m_pHostedTable = host;
         if (host->GetStyle() & WS_DISABLED)

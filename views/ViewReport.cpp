@@ -19,16 +19,6 @@ namespace {
 // price, change, percent, volume, and so on.
 const std::vector<int> kBoardColumns = {10058, 10047, 10049, 10050, 10057, 10051, 10060, 10071, 10072, 10059};
 
-ReportRequestParam RequestOfBlock(const PageStockRecord& block)
-{
-    ReportRequestParam request;
-    request.kind = block.m_nPageKind;
-    request.flags = static_cast<uint32_t>(block.m_nParam);
-    request.stock = block.m_code;
-    request.SetBlockName(block.GetName());
-    return request;
-}
-
 // Every stock of the market types of the block: of the sub-market when the
 // block names one, else of the whole market.
 std::vector<const CStockInfo*> StocksOfMarket(uint16_t type)
@@ -81,7 +71,7 @@ int CViewReport::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (CViewCutPage::OnCreate(lpCreateStruct) == -1)
         return -1;
     m_host = std::make_unique<CTableBaseWnd>();
-    const ReportRequestParam request = RequestOfBlock(m_context);
+    const ReportRequestParam request = ReportRequestOf(m_context);
     CRect client;
     GetClientRect(&client);
     if (!m_host->Create(&request, client, this, 101)) {
@@ -114,7 +104,7 @@ int CViewReport::ChangeStock(const PageStockRecord* record, int /*lookUp*/, int 
     if (!record || !m_host)
         return 0;
     m_context = *record;
-    const ReportRequestParam request = RequestOfBlock(m_context);
+    const ReportRequestParam request = ReportRequestOf(m_context);
     m_host->ShowReport(&request, nullptr, 1);
     // The rows exist only now: the request the host sent while showing the
     // report had none of them on screen.

@@ -18,6 +18,7 @@
 #include "apps/loopback_server/MarketInitAnswer.h"
 #include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
+#include "apps/loopback_server/RequestMembers.h"
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
@@ -214,19 +215,10 @@ std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request,
     if (GetPacketType(request, length) != PKT_BATCH)
         return AnswerMember(request, length);
     std::vector<std::vector<uint8_t>> members;
-    std::vector<uint8_t> copy(request, request + length);
-    SplitBatchPacket(
-        copy.data(), length,
-        [&](uint8_t* member, int size) {
-            // Members packed while the trace switch was on carry a timing prefix.
-            if (size >= 16 && GetPacketType(member, size) == PKT_BATCH_TIMING) {
-                member += 16;
-                size -= 16;
-            }
-            for (auto& answer : AnswerMember(member, size))
-                members.push_back(std::move(answer));
-        },
-        false);
+    ForEachRequestMember(request, length, [&](const uint8_t* member, int size, bool) {
+        for (auto& answer : AnswerMember(member, size))
+            members.push_back(std::move(answer));
+    });
     std::vector<BatchMember> list;
     for (const auto& m : members)
         list.push_back({m.data(), static_cast<int>(m.size())});

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "comm/BatchPacket.h"
+#include "apps/loopback_server/RequestMembers.h"
 #include "comm/Packet.h"
 
 namespace loopback {
@@ -40,21 +40,7 @@ int PushWatch::Take(const uint8_t* packet, int length)
         m_lists[type] = std::move(codes);
         ++taken;
     };
-    if (GetPacketType(packet, length) != PKT_BATCH) {
-        takeOne(packet, length, true);
-    } else {
-        std::vector<uint8_t> copy(packet, packet + length);
-        SplitBatchPacket(
-            copy.data(), length,
-            [&](uint8_t* member, int size) {
-                if (size >= 16 && GetPacketType(member, size) == PKT_BATCH_TIMING) {
-                    member += 16;
-                    size -= 16;
-                }
-                takeOne(member, size, false);
-            },
-            false);
-    }
+    ForEachRequestMember(packet, length, takeOne);
     if (taken)
         Rebuild();
     return taken;

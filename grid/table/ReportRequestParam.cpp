@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "draw/base/PageStockRecord.h"
+
 void CopyFixedText(char* field, size_t size, const char* text)
 {
     std::memset(field, 0, size);
@@ -23,4 +25,14 @@ void ReportRequestParam::SetBlockName(const char* name)
 CString ReportRequestParam::GetBlockName() const
 {
     return CString(blockName, static_cast<int>(strnlen(blockName, sizeof(blockName))));
+}
+
+ReportRequestParam ReportRequestOf(const PageStockRecord& block)
+{
+    ReportRequestParam request;
+    request.kind = block.m_nPageKind;
+    request.flags = static_cast<uint32_t>(block.m_nParam);
+    request.stock = block.m_code;
+    request.SetBlockName(block.GetName());
+    return request;
 }

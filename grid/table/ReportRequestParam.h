@@ -28,6 +28,11 @@ struct ReportRequestParam {
 #pragma pack(pop)
 static_assert(sizeof(ReportRequestParam) == 72, "a report request is 72 bytes");
 
+struct PageStockRecord;
+// The request of a page's block record: its page kind, parameter, stock and
+// block name.
+ReportRequestParam ReportRequestOf(const PageStockRecord& block);
+
 // Copies text into a fixed field of size bytes: cut on a whole UTF-8
 // character, zero-terminated, the rest zeroed.
 void CopyFixedText(char* field, size_t size, const char* text);
