@@ -250,7 +250,7 @@ void CQKChildFrame::OpenSelectedPageRecord(const DragDataRecord* record)
         return;
     PageStockRecord block;
     static_assert(sizeof(block) == sizeof(record->link));
-    std::memcpy(&block, &record->link, sizeof block);
+    std::memcpy(static_cast<void*>(&block), &record->link, sizeof block);
     const int target = MapSelectionToTemplate(&block);
     CQKBaseView* page = GetActiveBaseView();
     if (target < 0 || !page)
