@@ -4,6 +4,7 @@
 // window, what the screen shows) and through its exit status.
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,9 @@ private:
     std::string m_pending;
     std::string m_line;
 };
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 // Runs the data generator into the folder; true when it succeeded.
 bool GenerateDataRoot(const std::string& root, int stocks);

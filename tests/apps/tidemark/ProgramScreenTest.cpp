@@ -1,0 +1,140 @@
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+
+#include <algorithm>
+
+#include "platform/base/DataRoot.h"
+
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/Pictures.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+
+namespace e2e {
+
+void ProgramScreenTest::SetUp()
+{
+    VirtualScreenTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    m_display = XOpenDisplay(m_xvfb->name().c_str());
+    ASSERT_NE(m_display, nullptr);
+}
+
+void ProgramScreenTest::TearDown()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+}
+
+QImage ProgramScreenTest::GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                                    std::chrono::milliseconds limit)
+{
+    QImage screen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        screen = m_x->GrabScreen();
+    } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    return screen;
+}
+
+QImage ProgramScreenTest::Save(const QImage& screen, const std::string& name)
+{
+    screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+    return screen;
+}
+
+std::optional<XSession::Window> ProgramScreenTest::Start(std::optional<Process>& program, const std::string& root,
+                                                         bool (*ready)(const QImage&))
+{
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root, "-nologo"},
+                    m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    if (!window || !ready(GrabUntil(*program, ready, 30s)))
+        return std::nullopt;
+    return window;
+}
+
+std::vector<XSession::Window> ProgramScreenTest::NewWindows(Process& program,
+                                                           const std::vector<XSession::Window>& before)
+{
+    std::vector<XSession::Window> added;
+    for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+        if (std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
+            added.push_back(w);
+    return added;
+}
+
+std::optional<XSession::Window> ProgramScreenTest::WaitForPopup(Process& program,
+                                                                const std::vector<XSession::Window>& before,
+                                                                std::chrono::milliseconds limit, int minWidth)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        for (const XSession::Window& w : NewWindows(program, before))
+            if (w.width >= minWidth)
+                return w;
+        m_x->GrabScreen();
+    }
+    return std::nullopt;
+}
+
+void ProgramScreenTest::Click(const XSession::Window& window, int x, int y)
+{
+    ClickAt(m_display, window, x, y);
+    XSync(m_display, False);
+}
+
+void ProgramScreenTest::Type(unsigned long window, const std::string& text)
+{
+    for (char c : text)
+        m_x->PressKey(window, static_cast<unsigned long>(c));
+}
+
+std::vector<XSession::Window> ProgramScreenTest::Popups(Process& program, unsigned long mainWindow)
+{
+    std::vector<XSession::Window> popups;
+    for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+        if (w.id != mainWindow && w.width < 400 && w.height > 40)
+            popups.push_back(w);
+    return popups;
+}
+
+std::optional<XSession::Window> ProgramScreenTest::PageMenu(Process& program, const XSession::Window& window,
+                                                            const std::vector<unsigned long>& keys,
+                                                            const std::string& title, const std::string& picturePrefix)
+{
+    const QImage s = m_x->GrabScreen();
+    const std::optional<int> row = StripRow(s);
+    if (!row)
+        return std::nullopt;
+    const std::vector<Span> faces = FaceRuns(s, *row - 3);
+    if (faces.empty())
+        return std::nullopt;
+    // From the right: the narrow ◆ is left out by its width, so the
+    // last wide face is the 页面 button.
+    const Span button = faces.back();
+    Click(window, button.centre() - window.x, *row - window.y);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline && !program.Ended())
+        m_x->GrabScreen();
+    if (Popups(program, window.id).empty())
+        return std::nullopt;
+    Save(m_x->GrabScreen(), picturePrefix + std::to_string(keys.size()) + ".png");
+    for (unsigned long key : keys)
+        m_x->PressKey(window.id, key);
+    std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(program, title, 30s);
+    if (dialog) {
+        // Keys go to it once it stands painted on the screen (light
+        // where the board below it is dark).
+        const QRect box(dialog->x, dialog->y, dialog->width, dialog->height);
+        GrabUntil(program,
+                  [&](const QImage& s) { return CountIn(s, box, [](QRgb c) { return Luminance(c) > 180; }) >
+                                                box.width() * box.height() / 2; },
+                  30s);
+    }
+    return dialog;
+}
+
+}  // namespace e2e

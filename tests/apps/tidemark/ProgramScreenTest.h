@@ -1,0 +1,55 @@
+#pragma once
+// A test on its own virtual screen that drives the program there: a display
+// connection of its own for clicks (done by the server before any key the X
+// session sends after them), and the waits for screens and new windows.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+
+namespace e2e {
+
+class ProgramScreenTest : public VirtualScreenTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Grabs the screen until the test accepts it, the limit passes or the
+    // program ends; the last grab.
+    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                     std::chrono::milliseconds limit);
+    // Keeps the picture under the name; the picture.
+    static QImage Save(const QImage& screen, const std::string& name);
+    // The program on the root; its main window once the screen shows what
+    // `ready` looks for.
+    std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root,
+                                          bool (*ready)(const QImage&));
+    // The windows the program shows besides those it had.
+    std::vector<XSession::Window> NewWindows(Process& program, const std::vector<XSession::Window>& before);
+    // The first new window at least as wide as given, waited for (bounded).
+    std::optional<XSession::Window> WaitForPopup(Process& program, const std::vector<XSession::Window>& before,
+                                                 std::chrono::milliseconds limit = 10s, int minWidth = 0);
+    // A left click, done on the test's own connection before anything the
+    // X session sends after it.
+    void Click(const XSession::Window& window, int x, int y);
+    // The text's characters as key presses.
+    void Type(unsigned long window, const std::string& text);
+
+    // The popup windows the program shows besides its main window.
+    std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow);
+    // The page strip's 页面 button's menu (kept as a picture named after the
+    // number of keys), then the keys on it; the window of the title they
+    // open, once it stands painted on the screen.
+    std::optional<XSession::Window> PageMenu(Process& program, const XSession::Window& window,
+                                             const std::vector<unsigned long>& keys, const std::string& title,
+                                             const std::string& picturePrefix);
+
+    _XDisplay* m_display = nullptr;
+};
+
+}  // namespace e2e

@@ -1,0 +1,81 @@
+#include "tests/apps/tidemark/ScreenProbes.h"
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+
+namespace e2e {
+
+bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
+
+bool ShowsBoardUnderStrip(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsBoardText) > 300; }
+
+bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
+
+bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }
+
+std::optional<int> StripRow(const QImage& s)
+{
+    for (int y = 40; y < 200; ++y)
+        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
+            return y + 7;
+    return std::nullopt;
+}
+
+bool ShowsStrip(const QImage& s) { return StripRow(s).has_value(); }
+
+std::vector<Span> FaceRuns(const QImage& s, int row)
+{
+    std::vector<Span> runs;
+    for (int x = 0; x < s.width(); ++x) {
+        if (!IsFace(s.pixel(x, row)))
+            continue;
+        if (runs.empty() || runs.back().right != x - 1)
+            runs.push_back({x, x});
+        else
+            runs.back().right = x;
+    }
+    std::erase_if(runs, [](const Span& r) { return r.right - r.left < 20; });
+    return runs;
+}
+
+std::optional<int> PageButtonCentre(const QImage& s, int row)
+{
+    std::optional<int> centre;
+    int start = -1;
+    for (int x = 0; x <= s.width(); ++x) {
+        const bool face = x < s.width() && IsFace(s.pixel(x, row - 3));
+        if (face && start < 0)
+            start = x;
+        if (!face && start >= 0) {
+            if (x - start >= 20)
+                centre = (start + x - 1) / 2;
+            start = -1;
+        }
+    }
+    return centre;
+}
+
+std::optional<Span> InkSpan(const QImage& s, int row)
+{
+    std::optional<Span> span;
+    for (int x = 0; x < s.width() / 2; ++x) {
+        bool ink = false;
+        for (int dy = -6; dy <= 6 && !ink; ++dy)
+            ink = !IsStripGrey(s.pixel(x, row + dy));
+        if (!ink)
+            continue;
+        if (!span)
+            span = Span{x, x};
+        span->right = x;
+    }
+    return span;
+}
+
+std::optional<Span> CurrentTab(const QImage& s, int row)
+{
+    for (const Span& face : FaceRuns(s, row - 3))
+        if (face.right < s.width() / 2)
+            return face;
+    return std::nullopt;
+}
+
+}  // namespace e2e

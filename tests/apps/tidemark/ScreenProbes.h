@@ -1,0 +1,58 @@
+#pragma once
+// Probes of the grabbed screen the end-to-end tests share: pixel counts in a
+// rectangle and the page strip below the menu bar with its tabs and buttons.
+
+#include <optional>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+
+namespace e2e {
+
+// The pixels of the rectangle (clipped to the screen) the colour test accepts.
+template <class Colour>
+int CountIn(const QImage& s, const QRect& r, Colour colour)
+{
+    int n = 0;
+    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
+        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
+            n += colour(s.pixel(x, y));
+    return n;
+}
+
+// The quote board: codes and names in the grids' light grey at the left.
+bool ShowsBoard(const QImage& s);
+// The same with the page strip shown, which pushes the board down.
+bool ShowsBoardUnderStrip(const QImage& s);
+
+// The page strip's own grey, and the light face of its current tab and buttons.
+bool IsStripGrey(QRgb c);
+bool IsFace(QRgb c);
+
+// The page strip: the first band of its grey below the menu bar; the row
+// through its middle.
+std::optional<int> StripRow(const QImage& s);
+bool ShowsStrip(const QImage& s);
+
+struct Span {
+    int left = 0, right = 0;
+    int centre() const { return (left + right) / 2; }
+};
+
+// Runs of the light face along a row of the strip above the texts, left
+// to right: the current tab at the left, the buttons at the right.
+std::vector<Span> FaceRuns(const QImage& s, int row);
+
+// The centre of the last wide light face on the strip: the 页面 button.
+std::optional<int> PageButtonCentre(const QImage& s, int row);
+
+// The text of the tabs at the strip's left: light or red ink on the
+// strip's grey (a tab with its separator counts as one); the start page's
+// single tab is found this way.
+std::optional<Span> InkSpan(const QImage& s, int row);
+
+// The current tab: the light face in the left half of the strip.
+std::optional<Span> CurrentTab(const QImage& s, int row);
+
+}  // namespace e2e
