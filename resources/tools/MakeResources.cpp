@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,132 @@ void ToolImage(HDC dc, const RECT& r, int index)
         box(8, 10, 14, 14, light);
         break;
     }
+}
+
+// The line-study tool bar's 16 x 15 buttons, in the bar's order: speed
+// lines, gann lines, segment, line, parallels, golden section, band lines,
+// percentages, regression, regression band, regression channel, cycles,
+// Fibonacci, text, rectangle, arc, half arc, up and down arrows, then
+// clear all, store and reload. Dark strokes on the 0xC0C0C0 mask.
+void LineStudyImage(HDC dc, const RECT& r, int index)
+{
+    const COLORREF ink = RGB(0, 0, 128), red = RGB(200, 0, 0), green = RGB(0, 128, 0);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, ink);
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+    const int l = r.left, t = r.top;
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        ::MoveToEx(dc, l + x0, t + y0, nullptr);
+        ::LineTo(dc, l + x1, t + y1);
+    };
+    auto levels = [&](std::initializer_list<int> ys) {
+        for (int y : ys)
+            line(1, y, 15, y);
+    };
+    switch (index) {
+    case 0:  // speed lines: a fan from the lower left
+        line(1, 13, 15, 1), line(1, 13, 15, 5), line(1, 13, 15, 9);
+        break;
+    case 1:  // gann lines: a wider fan
+        line(1, 13, 8, 1), line(1, 13, 15, 6), line(1, 13, 15, 12);
+        break;
+    case 2:  // segment: a line between two handles
+        line(3, 11, 12, 3);
+        Solid(dc, RECT{l + 1, t + 10, l + 4, t + 13}, red);
+        Solid(dc, RECT{l + 11, t + 2, l + 14, t + 5}, red);
+        break;
+    case 3:  // line: across the whole button
+        line(0, 13, 16, 1);
+        break;
+    case 4:  // parallels
+        line(1, 9, 14, 2), line(2, 14, 15, 7);
+        break;
+    case 5:  // golden section: unevenly spaced levels
+        levels({2, 6, 9, 13});
+        break;
+    case 6:  // band lines: a zig-zag
+        line(1, 12, 5, 4), line(5, 4, 9, 10), line(9, 10, 14, 2);
+        break;
+    case 7:  // percentages: evenly spaced levels
+        levels({2, 5, 8, 11, 14});
+        break;
+    case 8:  // regression line through scattered points
+        line(1, 12, 15, 3);
+        for (const POINT& p : {POINT{3, 8}, POINT{7, 11}, POINT{11, 3}})
+            Solid(dc, RECT{l + p.x, t + p.y, l + p.x + 2, t + p.y + 2}, red);
+        break;
+    case 9:  // regression band: the line and two around it
+        line(1, 10, 15, 2), line(1, 13, 15, 5), line(1, 7, 13, 0);
+        break;
+    case 10:  // regression channel: the band closed at the ends
+        line(1, 10, 15, 3), line(1, 14, 15, 7), line(1, 10, 1, 14), line(15, 3, 15, 7);
+        break;
+    case 11:  // cycles: evenly spaced uprights
+        for (int x = 2; x < 16; x += 4)
+            line(x, 1, x, 14);
+        break;
+    case 12:  // Fibonacci: uprights closing in
+        for (int x : {1, 6, 9, 11, 12})
+            line(x, 1, x, 14);
+        break;
+    case 13: {  // text: a letter A
+        line(3, 13, 8, 1), line(8, 1, 13, 13), line(5, 9, 11, 9);
+        break;
+    }
+    case 14:  // rectangle
+        ::Rectangle(dc, l + 2, t + 3, l + 14, t + 12);
+        break;
+    case 15:  // arc
+        ::Arc(dc, l + 1, t + 2, l + 15, t + 16, l + 15, t + 9, l + 1, t + 9);
+        ::Arc(dc, l + 4, t + 6, l + 12, t + 14, l + 12, t + 10, l + 4, t + 10);
+        break;
+    case 16:  // half arc
+        ::Arc(dc, l + 1, t + 3, l + 15, t + 17, l + 15, t + 10, l + 1, t + 10);
+        break;
+    case 17:    // up arrow
+    case 18: {  // down arrow
+        const bool up = index == 17;
+        HBRUSH brush = ::CreateSolidBrush(up ? red : green);
+        HGDIOBJ old = ::SelectObject(dc, brush);
+        POINT arrow[] = {{8, 1}, {14, 7}, {10, 7}, {10, 13}, {6, 13}, {6, 7}, {2, 7}};
+        for (POINT& p : arrow)
+            p = POINT{l + p.x, t + (up ? p.y : 14 - p.y)};
+        ::Polygon(dc, arrow, 7);
+        ::SelectObject(dc, old);
+        ::DeleteObject(brush);
+        break;
+    }
+    case 19:  // clear all: a red cross over a line
+        line(1, 12, 14, 3);
+        Solid(dc, RECT{l + 4, t + 4, l + 12, t + 12}, RGB(192, 192, 192));
+        for (int i = 0; i < 2; ++i) {
+            HPEN cross = ::CreatePen(PS_SOLID, 2, red);
+            HGDIOBJ old = ::SelectObject(dc, cross);
+            ::MoveToEx(dc, l + 4, t + (i ? 11 : 4), nullptr);
+            ::LineTo(dc, l + 12, t + (i ? 4 : 11));
+            ::SelectObject(dc, old);
+            ::DeleteObject(cross);
+        }
+        break;
+    case 20:  // store: a disk
+        Solid(dc, RECT{l + 2, t + 1, l + 14, t + 14}, ink);
+        Solid(dc, RECT{l + 4, t + 2, l + 12, t + 7}, RGB(255, 255, 255));
+        Solid(dc, RECT{l + 5, t + 10, l + 11, t + 14}, RGB(192, 192, 192));
+        break;
+    default: {  // reload: a circling arrow
+        ::Arc(dc, l + 2, t + 2, l + 14, t + 14, l + 14, t + 8, l + 8, t + 2);
+        HBRUSH brush = ::CreateSolidBrush(ink);
+        HGDIOBJ old = ::SelectObject(dc, brush);
+        const POINT head[] = {{l + 11, t + 6}, {l + 15, t + 6}, {l + 13, t + 10}};
+        ::Polygon(dc, head, 3);
+        ::SelectObject(dc, old);
+        ::DeleteObject(brush);
+        break;
+    }
+    }
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
 }
 
 void CheckBox(HDC dc, const RECT& r, int index)
@@ -473,6 +600,7 @@ int main(int argc, char** argv)
         {10195, 16, 16, 2, silver, [](HDC d, const RECT& r, int i) { i ? Document(d, r, false) : Folder(d, r, RGB(240, 190, 40)); }},
         {28598, 24, 24, 16, silver, Generic},          // tool bar buttons
         {30859, 16, 15, 7, silver, ToolImage},         // the main tool bar (toolbars/30859.toolbar)
+        {10162, 16, 15, 22, silver, LineStudyImage},   // the line-study tool bar (toolbars/10162.toolbar)
         {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},
         {28619, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 0); }},
         {30999, 120, 20, 1, RGB(206, 211, 214), Picture},

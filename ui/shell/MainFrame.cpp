@@ -153,6 +153,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     }
     if (!CreateBars())
         return -1;
+    InstallDrawingToolBarHooks();
     LoadBarLayout();
     m_options = 5;
     RebuildTabManager();

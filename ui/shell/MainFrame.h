@@ -27,6 +27,8 @@ constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT IDR_MAIN_TOOLBAR = 26151;
 constexpr UINT IDI_MAINFRAME = 10111;
 constexpr UINT ID_MAIN_TOOLBAR = 59423;
+// The line-study tool bar the drawing-tool command floats (same bar id).
+constexpr UINT IDR_DRAWING_TOOLBAR = 10162;
 // The program is asked from outside to end: closes as the exit command
 // does, without the confirmation.
 constexpr UINT ID_END_ON_REQUEST = 0xE7F0;
@@ -74,6 +76,13 @@ public:
     CQKStatusBarWnd* StatusWindow() const { return m_statusWindow; }
     // The order-entry bar: made and shown on the first call, then shown or hidden.
     void ToggleOrderEntryBar();
+    // The floating drawing-tool bar (line studies): made on the first call,
+    // then shown when hidden and hidden when shown; each time it shows it
+    // floats 200 pixels left of the window's right edge and 50 below its top.
+    void ToggleFloatingToolBar();
+    // 1 while the drawing-tool bar shows, 0 while hidden, -1 before it exists.
+    int FloatingToolBarVisible() const;
+    CExtToolControlBar& FloatingToolBar() { return m_floatingToolBar; }
     // Saves the kit's bar state into the bar-layout file; failures are logged.
     void SaveBarLayout();
     // Restores the bars from the bar-layout file; a missing or damaged file
@@ -182,3 +191,8 @@ CString BrowseForFolderPath(const char* title, UINT flags);
 // Whether "PYM_DOWNLOADDATA_MSG" is passed on: the update reminder date of
 // update.ini is 0, -1 or after today (a YYYYMMDD integer).
 BOOL UpdateReminderAllowsForward(int reminderDate, int today);
+
+// Gives the page frames' drawing-tool command (30007) and its check mark to
+// the main frame's floating drawing-tool bar; the main frame installs it
+// when it is made.
+void InstallDrawingToolBarHooks();
