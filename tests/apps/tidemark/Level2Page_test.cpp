@@ -12,7 +12,8 @@
 #include <functional>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -24,15 +25,6 @@ namespace {
 
 using namespace e2e;
 
-
-int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
 
 bool IsLight(QRgb c) { return qRed(c) > 190 && qGreen(c) > 190 && qBlue(c) > 190; }
 bool IsPanelRed(QRgb c) { return qRed(c) == 128 && qGreen(c) == 0 && qBlue(c) == 0; }
@@ -80,81 +72,7 @@ std::optional<QRect> LoneTab(const QImage& s)
     return tab;
 }
 
-bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
-bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }
-
-// The page strip's middle row, below the menu bar.
-std::optional<int> StripRow(const QImage& s)
-{
-    for (int y = 40; y < 200; ++y)
-        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
-            return y + 7;
-    return std::nullopt;
-}
-
-// The centre of the last wide light face on the strip: the 页面 button.
-std::optional<int> PageButtonCentre(const QImage& s, int row)
-{
-    std::optional<int> centre;
-    int start = -1;
-    for (int x = 0; x <= s.width(); ++x) {
-        const bool face = x < s.width() && IsFace(s.pixel(x, row - 3));
-        if (face && start < 0)
-            start = x;
-        if (!face && start >= 0) {
-            if (x - start >= 20)
-                centre = (start + x - 1) / 2;
-            start = -1;
-        }
-    }
-    return centre;
-}
-
-class Level2PageTest : public VirtualScreenTest {
-protected:
-    void SetUp() override
-    {
-        VirtualScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        m_display = XOpenDisplay(m_xvfb->name().c_str());
-        ASSERT_NE(m_display, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
-                     std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
-    }
-    std::optional<XSession::Window> WaitForPopup(Process& program, const std::vector<XSession::Window>& before)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-                if (std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; }))
-                    return w;
-            m_x->GrabScreen();
-        }
-        return std::nullopt;
-    }
-
-    Display* m_display = nullptr;
-};
+class Level2PageTest : public ProgramScreenTest {};
 
 TEST_F(Level2PageTest, TheLevel2PageShowsTheLevel2BarOnItsFundFlowTab)
 {

@@ -11,7 +11,8 @@
 #include <functional>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -23,25 +24,7 @@ namespace {
 
 using namespace e2e;
 
-bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
 bool IsWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
-
-int CountIn(const QImage& s, const QRect& r, const std::function<bool(QRgb)>& colour)
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
-
-bool ShowsStrip(const QImage& s)
-{
-    for (int y = 40; y < 200; ++y)
-        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
-            return true;
-    return false;
-}
 
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }
 
@@ -56,53 +39,7 @@ bool ShowsChosenLine(const QImage& s, const XSession::Window& w)
            500;
 }
 
-class PrintPreviewMenuTest : public VirtualScreenTest {
-protected:
-    void SetUp() override
-    {
-        VirtualScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        m_display = XOpenDisplay(m_xvfb->name().c_str());
-        ASSERT_NE(m_display, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
-                     std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
-    }
-    std::optional<XSession::Window> WaitForNewWindow(Process& program, const std::vector<XSession::Window>& before,
-                                                     int minWidth)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-                if (w.width >= minWidth &&
-                    std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; }))
-                    return w;
-            m_x->GrabScreen();
-        }
-        return std::nullopt;
-    }
-
-    Display* m_display = nullptr;
-};
+class PrintPreviewMenuTest : public ProgramScreenTest {};
 
 TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
 {
@@ -141,7 +78,7 @@ TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
     std::optional<XSession::Window> quotes;
     for (int attempt = 0; attempt < 3 && !quotes; ++attempt) {
         ClickAt(m_display, *window, title->x() - window->x, title->y() - window->y);
-        quotes = WaitForNewWindow(*program, before, 20);
+        quotes = WaitForPopup(*program, before, 30s, 20);
     }
     ASSERT_TRUE(quotes) << "报价 did not open";
     // From the foot of the menu: 退出, then 打印预览.
@@ -150,7 +87,7 @@ TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
     Save(m_x->GrabScreen(), "preview-menu.png");
     m_x->PressKey(quotes->id, XK_Return);
 
-    const std::optional<XSession::Window> preview = WaitForNewWindow(*program, before, 300);
+    const std::optional<XSession::Window> preview = WaitForPopup(*program, before, 30s, 300);
     ASSERT_TRUE(preview) << "no preview window";
     const QRect inside(preview->x + 4, preview->y + 24, preview->width - 8, preview->height - 28);
     // The sheet shows the chart: its red and cyan candles on white.

@@ -13,7 +13,8 @@
 #include <fstream>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -25,113 +26,10 @@ namespace {
 
 using namespace e2e;
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
-bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }
 bool IsDark(QRgb c) { return Luminance(c) < 60; }
 
-int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
-
-// The quote board: codes and names in the grids' light grey at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsBoardText) > 300; }
-
-// The page strip's middle row, below the menu bar.
-std::optional<int> StripRow(const QImage& s)
-{
-    for (int y = 40; y < 200; ++y)
-        if (CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590)
-            return y + 7;
-    return std::nullopt;
-}
-
-// The right end of the last wide light face on the strip: the 页面 button.
-std::optional<int> PageButtonCentre(const QImage& s, int row)
-{
-    std::optional<int> centre;
-    int start = -1;
-    for (int x = 0; x <= s.width(); ++x) {
-        const bool face = x < s.width() && IsFace(s.pixel(x, row - 3));
-        if (face && start < 0)
-            start = x;
-        if (!face && start >= 0) {
-            if (x - start >= 20)
-                centre = (start + x - 1) / 2;
-            start = -1;
-        }
-    }
-    return centre;
-}
-
-// The first tab of the strip: its ink starts the row.
-std::optional<int> FirstTabCentre(const QImage& s, int row)
-{
-    int left = -1;
-    int right = -1;
-    int bare = 0;
-    for (int x = 0; x < s.width() / 2; ++x) {
-        bool ink = false;
-        for (int dy = -6; dy <= 6 && !ink; ++dy)
-            ink = !IsStripGrey(s.pixel(x, row + dy));
-        if (!ink) {
-            if (left >= 0 && ++bare > 12)
-                break;
-            continue;
-        }
-        if (left < 0)
-            left = x;
-        right = x;
-        bare = 0;
-    }
-    if (left < 0)
-        return std::nullopt;
-    return (left + right) / 2;
-}
-
-class QuickMenusTest : public VirtualScreenTest {
+class QuickMenusTest : public ProgramScreenTest {
 protected:
-    void SetUp() override
-    {
-        VirtualScreenTest::SetUp();
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        m_display = XOpenDisplay(m_xvfb->name().c_str());
-        ASSERT_NE(m_display, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
-                     std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
-    }
-    // The popups the program shows besides the windows it had.
-    std::vector<XSession::Window> NewWindows(Process& program, const std::vector<XSession::Window>& before)
-    {
-        std::vector<XSession::Window> added;
-        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-            if (std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
-                added.push_back(w);
-        return added;
-    }
     // Waits until `count` new windows stand; the newest (rightmost) of them.
     std::optional<XSession::Window> WaitForPopups(Process& program, const std::vector<XSession::Window>& before,
                                                   size_t count)
@@ -148,12 +46,7 @@ protected:
     }
     std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root)
     {
-        program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root, "-nologo"},
-                        m_xvfb->name());
-        std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
-        if (!window || !ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s)))
-            return std::nullopt;
-        return window;
+        return ProgramScreenTest::Start(program, root, &ShowsBoardUnderStrip);
     }
 
     // The 页面 button's menu; true once it stands.
@@ -167,7 +60,6 @@ protected:
         return WaitForPopups(program, before, 1).has_value();
     }
 
-    Display* m_display = nullptr;
 };
 
 TEST_F(QuickMenusTest, TheSystemBlockPopupsShowTheCataloguesCategoriesAndBlocks)
