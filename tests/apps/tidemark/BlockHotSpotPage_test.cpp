@@ -12,6 +12,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -24,18 +25,6 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-
-int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
-            n += colour(screen.pixel(x, y));
-    return n;
-}
-
-// The start page's board: codes and names in the grids' light grey at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The rows of menu text in a popup: bands of dark pixels, top to bottom.
 std::vector<int> TextRows(const QImage& s, const QRect& popup)
@@ -87,15 +76,6 @@ protected:
     {
         if (m_display)
             XCloseDisplay(m_display);
-    }
-    QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
     }
     // Opens the menu bar's title n and returns its popup window.
     std::optional<XSession::Window> OpenMenu(Process& program, const XSession::Window& window, int title)

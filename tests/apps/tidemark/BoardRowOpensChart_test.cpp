@@ -10,6 +10,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -20,47 +21,13 @@ namespace {
 
 using namespace e2e;
 
-int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
-            n += colour(screen.pixel(x, y));
-    return n;
-}
-
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
-
-// Cyan candles across the page: the day chart.
-bool ShowsDayChart(const QImage& s)
-{
-    int candles = 0;
-    for (int y = 120; y < 500; ++y)
-        for (int x = 100; x < 950; x += 2) {
-            const QRgb c = s.pixel(x, y);
-            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
-        }
-    return candles > 400;
-}
-
 bool IsTitleYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }
 bool ShowsRightBarTitle(const QImage& s)
 {
     return ShowsDayChart(s) && CountIn(s, QRect(1055, 100, 220, 22), IsTitleYellow) > 150;
 }
 
-class BoardRowOpensChartTest : public VirtualScreenTest {
-protected:
-    QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-};
+class BoardRowOpensChartTest : public VirtualScreenTest {};
 
 TEST_F(BoardRowOpensChartTest, EnterOnAChosenRowOpensItsStocksChart)
 {

@@ -16,39 +16,13 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace e2e;
-
-bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
-
-int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
-
-// The start page's board: codes and names in the grids' light grey at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
-
-// The day chart: its "日线" period label in the title row, and cyan or red
-// candles across the page.
-bool ShowsDayChart(const QImage& s)
-{
-    int candles = 0;
-    for (int y = 120; y < 500; ++y)
-        for (int x = 100; x < 950; x += 2) {
-            const QRgb c = s.pixel(x, y);
-            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
-        }
-    return candles > 400;
-}
 
 // Points along the segment from a to b (ends left out) where the screen
 // shows the colour within five pixels (the ends stand on bar centres).
@@ -68,21 +42,6 @@ int PointsOnLine(const QImage& s, QPoint a, QPoint b, QRgb colour)
 
 class ChartPageUseTest : public VirtualScreenTest {
 protected:
-    template <class Accept>
-    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
-    }
     // The program on the root, its board shown; then 600000 typed and its chart.
     std::optional<XSession::Window> StartOnDayChart(std::optional<Process>& program, const std::string& root,
                                                     const char* picture)

@@ -14,6 +14,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -25,32 +26,7 @@ namespace {
 
 using namespace e2e;
 
-bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 bool IsDeepBlue(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) > 90 && qBlue(c) < 150; }
-
-int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
-
-// The board's rows: codes and names in the grids' light grey at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
-
-// The day chart: cyan candles across the page.
-bool ShowsDayChart(const QImage& s)
-{
-    int candles = 0;
-    for (int y = 120; y < 500; ++y)
-        for (int x = 100; x < 950; x += 2) {
-            const QRgb c = s.pixel(x, y);
-            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
-        }
-    return candles > 400;
-}
 
 // The chart's background in the deep blue of the scheme (the default is black).
 const QRect kChartArea(100, 150, 800, 300);
@@ -75,17 +51,6 @@ protected:
     {
         if (m_display)
             XCloseDisplay(m_display);
-    }
-
-    template <class Accept>
-    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
     }
 
     // A popup of the program that is not one of the windows it had before.

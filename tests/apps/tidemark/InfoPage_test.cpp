@@ -17,6 +17,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -28,21 +29,9 @@ using namespace e2e;
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-bool IsText(QRgb c) { return Luminance(c) > 90; }
 bool IsMagenta(QRgb c) { return qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) > 230; }
 // The keyboard wizard's selected line.
 bool IsNavy(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 100; }
-
-int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
-            n += colour(screen.pixel(x, y));
-    return n;
-}
-
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The chart page: the stock's yellow code and name above its right panel.
 bool ShowsChart(const QImage& s) { return CountIn(s, QRect(1050, 105, 230, 20), IsYellow) > 100; }
@@ -58,16 +47,6 @@ bool ShowsInfoText(const QImage& s)
 
 class InfoPageTest : public VirtualScreenTest {
 protected:
-    template <typename Accept>
-    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
     // The program's board, then 600000 typed into the keyboard wizard and its chart.
     void OpenChartOf600000(Process& program, std::optional<XSession::Window>& window)
     {

@@ -10,6 +10,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -21,15 +22,6 @@ namespace {
 
 using namespace e2e;
 
-
-int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
 
 // The board's codes and names in the grids' light grey, from the left edge of the page.
 bool ShowsBoardAtLeft(const QImage& s) { return CountIn(s, QRect(80, 120, 140, 260), IsBoardText) > 300; }
@@ -44,24 +36,7 @@ bool ShowsBoardBesideBar(const QImage& s)
     return ShowsBar(s) && CountIn(s, QRect(260, 120, 160, 260), IsBoardText) > 300;
 }
 
-class InfoTreeKeyTest : public VirtualScreenTest {
-protected:
-    template <class Accept>
-    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
-    }
-};
+class InfoTreeKeyTest : public VirtualScreenTest {};
 
 TEST_F(InfoTreeKeyTest, CtrlF1ShowsAndHidesTheInformationTreeBar)
 {

@@ -18,6 +18,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -28,17 +29,7 @@ using namespace e2e;
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
 bool IsCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
-bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-
-int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
-            n += colour(screen.pixel(x, y));
-    return n;
-}
 
 // The menu page: its cyan title centred in the top band of the page area,
 // yellow entries below it.
@@ -54,9 +45,6 @@ bool ShowsRootLevel(const QImage& s)
     return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsYellow) > 300 &&
            CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
 }
-
-// The start page's board: codes and names in the grids' light grey at the left.
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 // The "主页" item: yellow text at the left end of the tab strip near the
 // bottom of the screen.
@@ -109,15 +97,6 @@ bool ShowsTwoByTwoCharts(const QImage& s)
 
 class PageKindsTest : public VirtualScreenTest {
 protected:
-    QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
     // A code typed opens the keyboard wizard; Enter there runs its first line.
     void TypeCode(Process& program, const XSession::Window& window, const std::string& code)
     {
@@ -141,11 +120,6 @@ protected:
     {
         for (int i = 0; i < times; ++i)
             m_x->PressKey(window.id, keysym);
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
     }
 };
 

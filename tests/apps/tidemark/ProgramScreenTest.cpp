@@ -5,7 +5,6 @@
 #include "platform/base/DataRoot.h"
 
 #include "tests/apps/tidemark/ScreenProbes.h"
-#include "tests/support/Pictures.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -26,23 +25,6 @@ void ProgramScreenTest::TearDown()
 {
     if (m_display)
         XCloseDisplay(m_display);
-}
-
-QImage ProgramScreenTest::GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
-                                    std::chrono::milliseconds limit)
-{
-    QImage screen;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        screen = m_x->GrabScreen();
-    } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-    return screen;
-}
-
-QImage ProgramScreenTest::Save(const QImage& screen, const std::string& name)
-{
-    screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-    return screen;
 }
 
 std::optional<XSession::Window> ProgramScreenTest::Start(std::optional<Process>& program, const std::string& root,

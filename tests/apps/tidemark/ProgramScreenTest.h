@@ -19,12 +19,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Grabs the screen until the test accepts it, the limit passes or the
-    // program ends; the last grab.
-    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
-                     std::chrono::milliseconds limit);
-    // Keeps the picture under the name; the picture.
-    static QImage Save(const QImage& screen, const std::string& name);
     // The program on the root; its main window once the screen shows what
     // `ready` looks for.
     std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root,

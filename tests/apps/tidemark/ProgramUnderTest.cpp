@@ -17,6 +17,7 @@
 #include <fcntl.h>
 
 #include "platform/base/DataRoot.h"
+#include "tests/support/Pictures.h"
 
 extern char** environ;
 
@@ -561,6 +562,23 @@ void ClickAt(_XDisplay* d, const XSession::Window& w, int x, int y)
         XSendEvent(d, w.id, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     }
     XFlush(d);
+}
+
+QImage VirtualScreenTest::GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                                    std::chrono::milliseconds limit)
+{
+    QImage screen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        screen = m_x->GrabScreen();
+    } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    return screen;
+}
+
+QImage VirtualScreenTest::Save(const QImage& screen, const std::string& name)
+{
+    screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+    return screen;
 }
 
 }  // namespace e2e

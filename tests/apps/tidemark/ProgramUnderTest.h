@@ -4,6 +4,7 @@
 // window, what the screen shows) and through its exit status.
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -162,6 +163,13 @@ protected:
         m_x.emplace(m_xvfb->name());
         ASSERT_TRUE(m_x->ok());
     }
+
+    // Grabs the screen until the test accepts it, the limit passes or the
+    // program ends; the last grab.
+    QImage GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                     std::chrono::milliseconds limit);
+    // Keeps the picture under the name; the picture.
+    static QImage Save(const QImage& screen, const std::string& name);
 
     std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
     std::optional<XSession> m_x;

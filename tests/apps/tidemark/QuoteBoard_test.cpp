@@ -62,20 +62,7 @@ int FirstRowsLead(const QImage& screen)
     return 0;
 }
 
-class QuoteBoardTest : public VirtualScreenTest {
-protected:
-    // Grabs until the test accepts the screen or the limit passes.
-    QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-
-};
+class QuoteBoardTest : public VirtualScreenTest {};
 
 TEST_F(QuoteBoardTest, ShowsPricesFromTheLocalDataServer)
 {

@@ -17,6 +17,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -27,7 +28,6 @@ using namespace e2e;
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 bool IsCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
 bool IsRedLine(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
 // The light face of a scroll bar's track, thumb and arrows.
@@ -35,22 +35,12 @@ bool IsScrollFace(QRgb c) { return Luminance(c) > 170 && std::abs(qRed(c) - qBlu
 // Text of the titles (light grey) and of the rows (names, prices, values).
 bool IsText(QRgb c) { return Luminance(c) > 90 && !IsRedLine(c); }
 
-int CountIn(const QImage& screen, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < screen.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < screen.width(); ++x)
-            n += colour(screen.pixel(x, y));
-    return n;
-}
-
 bool ShowsMenuTitle(const QImage& s) { return CountIn(s, QRect(340, 60, 600, 140), IsCyan) > 300; }
 bool ShowsRootLevel(const QImage& s)
 {
     return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsYellow) > 300 &&
            CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
 }
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
 std::optional<QPoint> HomeItem(const QImage& s)
 {
@@ -128,20 +118,6 @@ bool AllCellsFilled(const QImage& s)
 
 class RankingPageTest : public VirtualScreenTest {
 protected:
-    QImage GrabUntil(Process& program, bool (*accept)(const QImage&), std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
-    }
     // A code typed opens the keyboard wizard; Enter there runs its first
     // line once the wizard shows it chosen (its dark blue band).
     void TypeCode(Process& program, const XSession::Window& window, const std::string& code)

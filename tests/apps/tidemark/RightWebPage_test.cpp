@@ -15,6 +15,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -23,31 +24,8 @@ namespace {
 using namespace e2e;
 using namespace std::chrono_literals;
 
-bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 // The page's own background, a colour nothing else on the screen has.
 bool IsPageGreen(QRgb c) { return std::abs(qRed(c) - 0x12) < 8 && std::abs(qGreen(c) - 0xAB) < 8 && std::abs(qBlue(c) - 0x34) < 8; }
-
-int CountIn(const QImage& s, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
-
-bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
-
-bool ShowsDayChart(const QImage& s)
-{
-    int candles = 0;
-    for (int y = 120; y < 500; ++y)
-        for (int x = 100; x < 950; x += 2) {
-            const QRgb c = s.pixel(x, y);
-            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
-        }
-    return candles > 400;
-}
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
@@ -55,24 +33,7 @@ void WriteText(const std::filesystem::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class RightWebPageTest : public VirtualScreenTest {
-protected:
-    template <class Accept>
-    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
-    QImage Save(const QImage& screen, const char* name)
-    {
-        screen.save(QString::fromStdString(testing_support::PicturePath(name)));
-        return screen;
-    }
-};
+class RightWebPageTest : public VirtualScreenTest {};
 
 TEST_F(RightWebPageTest, TheWebTabShowsTheProgramFoldersRightPage)
 {

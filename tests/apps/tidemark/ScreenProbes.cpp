@@ -8,6 +8,19 @@ bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), 
 
 bool ShowsBoardUnderStrip(const QImage& s) { return CountIn(s, QRect(100, 140, 140, 260), IsBoardText) > 300; }
 
+bool ShowsDayChart(const QImage& s)
+{
+    int candles = 0;
+    for (int y = 120; y < 500; ++y)
+        for (int x = 100; x < 950; x += 2) {
+            const QRgb c = s.pixel(x, y);
+            candles += (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
+        }
+    return candles > 400;
+}
+
+bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
+
 bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
 
 bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }

@@ -26,6 +26,12 @@ bool ShowsBoard(const QImage& s);
 // The same with the page strip shown, which pushes the board down.
 bool ShowsBoardUnderStrip(const QImage& s);
 
+// Cyan candles across the page: the day chart.
+bool ShowsDayChart(const QImage& s);
+
+// The keyboard wizard's chosen line (and the grids' chosen row): navy.
+bool IsNavy(QRgb c);
+
 // The page strip's own grey, and the light face of its current tab and buttons.
 bool IsStripGrey(QRgb c);
 bool IsFace(QRgb c);
