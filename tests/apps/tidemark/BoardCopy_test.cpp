@@ -12,6 +12,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -25,72 +26,9 @@ namespace {
 
 using namespace e2e;
 
-int PriceInk(const QImage& screen)
-{
-    int ink = 0;
-    for (int y = 60; y < 400 && y < screen.height(); ++y)
-        for (int x = 260; x < 900 && x < screen.width(); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            ink += (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90);
-        }
-    return ink;
-}
-
 // The board's third data row on a 1280 x 1024 screen, in its name column.
 constexpr int kRowX = 200;
 constexpr int kRowY = 170;
-
-// The text the clipboard's owner gives as UTF-8, asked for as another
-// program asks; empty when no owner answers within the limit.
-std::string ReadClipboard(const std::string& displayName, std::chrono::milliseconds limit)
-{
-    Display* d = XOpenDisplay(displayName.c_str());
-    if (!d)
-        return {};
-    const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    const Atom property = XInternAtom(d, "TIDEMARK_TEST_CLIP", False);
-    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
-    XFlush(d);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool answered = false;
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-        XEvent event;
-        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
-            answered = true;
-            if (event.xselection.property == None)
-                break;
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
-                                   &data) == Success &&
-                data) {
-                text.assign(reinterpret_cast<const char*>(data), count);
-                XFree(data);
-            }
-            break;
-        }
-        pollfd fd{ConnectionNumber(d), POLLIN, 0};
-        poll(&fd, 1, 100);
-    }
-    XDestroyWindow(d, w);
-    XCloseDisplay(d);
-    return text;
-}
-
-std::vector<std::string> SplitTabs(const std::string& text)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab; (tab = text.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(text.substr(start, tab - start));
-    fields.push_back(text.substr(start));
-    return fields;
-}
 
 class BoardCopyTest : public VirtualScreenTest {};
 

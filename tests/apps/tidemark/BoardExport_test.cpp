@@ -15,6 +15,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -28,71 +29,9 @@ namespace {
 
 using namespace e2e;
 
-int PriceInk(const QImage& screen)
-{
-    int ink = 0;
-    for (int y = 60; y < 400 && y < screen.height(); ++y)
-        for (int x = 260; x < 900 && x < screen.width(); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            ink += (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90);
-        }
-    return ink;
-}
-
 // The board's third data row on a 1280 x 1024 screen, in its name column.
 constexpr int kRowX = 200;
 constexpr int kRowY = 170;
-
-// The clipboard's text as another program asks for it; empty when no owner
-// answers within the limit.
-std::string ReadClipboard(const std::string& displayName, std::chrono::milliseconds limit)
-{
-    Display* d = XOpenDisplay(displayName.c_str());
-    if (!d)
-        return {};
-    const ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
-    const Atom property = XInternAtom(d, "TIDEMARK_TEST_CLIP", False);
-    XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
-    XFlush(d);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        XEvent event;
-        if (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (event.xselection.property != None &&
-                XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
-                                   &data) == Success &&
-                data) {
-                text.assign(reinterpret_cast<const char*>(data), count);
-                XFree(data);
-            }
-            break;
-        }
-        pollfd fd{ConnectionNumber(d), POLLIN, 0};
-        poll(&fd, 1, 100);
-    }
-    XDestroyWindow(d, w);
-    XCloseDisplay(d);
-    return text;
-}
-
-// Tab-separated fields without the empty field after a closing tab.
-std::vector<std::string> Fields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        fields.push_back(line.substr(start, tab - start));
-    if (start < line.size())
-        fields.push_back(line.substr(start));
-    return fields;
-}
 
 class BoardExportTest : public VirtualScreenTest {};
 
@@ -165,14 +104,11 @@ TEST_F(BoardExportTest, TheToolsMenusExportWritesTheBoardsRowsAndColumns)
         m_x->WaitForWindowTitled(program, "no such window", 100ms);
     ASSERT_TRUE(std::filesystem::exists(file)) << "no " << file;
 
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
+    const std::string text = ReadFile(file);
     std::vector<std::vector<std::string>> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(Fields(text.substr(start, end - start)));
+        lines.push_back(SplitTabs(text.substr(start, end - start), false));
     EXPECT_EQ(start, text.size()) << "every line ends in CRLF";
     ASSERT_GE(lines.size(), 11u) << text.substr(0, 400);
     const std::vector<std::string>& header = lines.front();
@@ -191,7 +127,7 @@ TEST_F(BoardExportTest, TheToolsMenusExportWritesTheBoardsRowsAndColumns)
     std::string copiedLine = copied;
     copiedLine.erase(std::remove(copiedLine.begin(), copiedLine.end(), '\n'), copiedLine.end());
     copiedLine.erase(std::remove(copiedLine.begin(), copiedLine.end(), '\r'), copiedLine.end());
-    const std::vector<std::string> row = Fields(copiedLine);
+    const std::vector<std::string> row = SplitTabs(copiedLine, false);
     EXPECT_TRUE(std::any_of(lines.begin() + 1, lines.end(), [&](const std::vector<std::string>& l) {
         std::vector<std::string> trimmed = l;
         while (!trimmed.empty() && trimmed.back().empty())

@@ -128,6 +128,14 @@ private:
 // The file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
+// Tab-separated fields; without the empty field after a closing tab when
+// the trailing empty field is not kept.
+std::vector<std::string> SplitTabs(const std::string& text, bool keepEmptyLast = true);
+
+// The clipboard's text as another program asks for it (UTF-8); empty when
+// no owner answers within the limit.
+std::string ReadClipboard(const std::string& displayName, std::chrono::milliseconds limit);
+
 // Runs the data generator into the folder; true when it succeeded.
 bool GenerateDataRoot(const std::string& root, int stocks);
 

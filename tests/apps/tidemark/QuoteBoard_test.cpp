@@ -12,6 +12,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -20,19 +21,6 @@ namespace {
 using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
-
-// Price texts: red (up) or green (down) digits right of the code and name
-// columns, in the board's first rows.
-int PriceInk(const QImage& screen)
-{
-    int ink = 0;
-    for (int y = 60; y < 400 && y < screen.height(); ++y)
-        for (int x = 260; x < 900 && x < screen.width(); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            ink += (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90);
-        }
-    return ink;
-}
 
 // The 涨幅% column on a 1280 x 1024 screen: its header, and the band of its
 // cells in the first rows.

@@ -19,6 +19,10 @@ bool ShowsDayChart(const QImage& s)
     return candles > 400;
 }
 
+bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
+
+int PriceInk(const QImage& s, int top) { return CountIn(s, QRect(260, top, 640, 400 - top), IsUpOrDown); }
+
 bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 
 bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }

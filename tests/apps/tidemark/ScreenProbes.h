@@ -29,6 +29,12 @@ bool ShowsBoardUnderStrip(const QImage& s);
 // Cyan candles across the page: the day chart.
 bool ShowsDayChart(const QImage& s);
 
+// Prices in the colours of rises (red) and falls (green).
+bool IsUpOrDown(QRgb c);
+// The board's prices: rising and falling texts right of the code and name
+// columns, from the row given down to its first rows' end.
+int PriceInk(const QImage& s, int top = 60);
+
 // The keyboard wizard's chosen line (and the grids' chosen row): navy.
 bool IsNavy(QRgb c);
 
