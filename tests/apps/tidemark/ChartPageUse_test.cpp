@@ -156,15 +156,6 @@ TEST_F(ChartPageUseTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgai
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
-int Differing(const QImage& a, const QImage& b, const QRect& r)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
-
 TEST_F(ChartPageUseTest, ATabOfTheRightStripSwitchesTheRightArea)
 {
     testing_support::TempDir root;

@@ -12,14 +12,13 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace e2e;
-
-bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
 
 // A screen area: the quote board's price columns in its first rows, or the
 // right chart bar's quote table.
@@ -48,42 +47,8 @@ int Changed(const QImage& before, const QImage& after, const Area& a)
     return changed;
 }
 
-// The right chart bar's title line, yellow ("600000 浦发银行").
-bool ShowsRightTitle(const QImage& screen)
-{
-    int yellow = 0;
-    for (int y = kRightTable.top; y < kRightTable.top + 120; ++y)
-        for (int x = kRightTable.left; x < kRightTable.right; ++x) {
-            const QRgb c = screen.pixel(x, y);
-            yellow += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100;
-        }
-    return yellow > 40;
-}
-
-// The keyboard wizard's chosen line: its navy bar inside the wizard's window.
-bool ShowsChosenLine(const QImage& screen, const XSession::Window& w)
-{
-    int navy = 0;
-    for (int y = std::max(w.y, 0); y < std::min(w.y + w.height, screen.height()); ++y)
-        for (int x = std::max(w.x, 0); x < std::min(w.x + w.width, screen.width()); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            navy += qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40;
-        }
-    return navy > 500;
-}
-
 class LiveQuotesTest : public VirtualScreenTest {
 protected:
-    template <class Accept>
-    QImage GrabUntil(Process& program, Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
-        return screen;
-    }
     static void Save(const QImage& screen, const std::string& name, std::string* path)
     {
         *path = testing_support::PicturePath(name);

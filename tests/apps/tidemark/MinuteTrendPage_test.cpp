@@ -16,6 +16,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -23,46 +24,26 @@ namespace {
 
 using namespace e2e;
 
-bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
 bool IsWhite(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
 
 // The right chart bar: its quote table at the top, the page area with the
 // tab strip along its bottom.
 constexpr int kRightLeft = 1280 - 226;
 constexpr int kRightTop = 60;
-constexpr int kQuoteBottom = 520;
 const QRect kRightPage(1056, 560, 220, 380);
 // The minute page's strip: 笔 价 指 配 财 值 (no 势: the page is the trend).
 constexpr int kTabY = 963;
 constexpr int kTabIndex = 1110;  // 指
 
-int Count(const QImage& s, const QRect& r, bool (*colour)(QRgb))
-{
-    int n = 0;
-    for (int y = std::max(r.top(), 0); y <= r.bottom() && y < s.height(); ++y)
-        for (int x = std::max(r.left(), 0); x <= r.right() && x < s.width(); ++x)
-            n += colour(s.pixel(x, y));
-    return n;
-}
-
-int RightTableInk(const QImage& s) { return Count(s, QRect(kRightLeft, kRightTop, 226, kQuoteBottom - kRightTop), &IsUpOrDown); }
-
-bool ShowsRightTitle(const QImage& s)
-{
-    return Count(s, QRect(kRightLeft, kRightTop, 226, 120), [](QRgb c) {
-               return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100;
-           }) > 40;
-}
-
 // The day chart's cyan candles across the page.
-bool ShowsDayChart(const QImage& s)
+bool ShowsCandles(const QImage& s)
 {
-    return Count(s, QRect(100, 120, 850, 380), [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }) >
+    return CountIn(s, QRect(100, 120, 850, 380), [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }) >
            800;
 }
 
 // The minute chart: its white price line across the page, no candles.
-bool ShowsMinuteChart(const QImage& s) { return !ShowsDayChart(s) && Count(s, QRect(80, 100, 900, 400), &IsWhite) > 400; }
+bool ShowsMinuteChart(const QImage& s) { return !ShowsCandles(s) && CountIn(s, QRect(80, 100, 900, 400), &IsWhite) > 400; }
 
 // The leftmost column of the right page area with white in it: the
 // reference price's label, right-aligned against the plot, so an index's
@@ -79,34 +60,8 @@ int FirstWhiteColumn(const QImage& s)
     return -1;
 }
 
-int Differing(const QImage& a, const QImage& b, const QRect& r)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
-
 class MinuteTrendPageTest : public VirtualScreenTest {
 protected:
-    template <class Accept>
-    QImage GrabUntil(Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !m_program->Ended());
-        return screen;
-    }
-    static std::string Save(const QImage& screen, const std::string& name)
-    {
-        const std::string path = testing_support::PicturePath(name);
-        screen.save(QString::fromStdString(path));
-        return path;
-    }
-
     testing_support::TempDir m_root;
     std::optional<QuoteServerProcess> m_server;
     std::optional<Process> m_program;
@@ -130,28 +85,18 @@ TEST_F(MinuteTrendPageTest, TheMinutePagesRightTableFillsAndItsIndexTabShowsTheI
 
     // 600000 typed on the board (a key typed while the transfer's prompt is
     // up is lost: typed again until the wizard comes), chosen in the wizard.
-    std::optional<XSession::Window> wizard;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!wizard && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-        m_x->PressKey(m_window->id, '6');
-        wizard = m_x->WaitForWindowTitled(*m_program, "键盘精灵", 3s);
-    }
-    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << Save(m_x->GrabScreen(), "minute-page-no-wizard.png");
-    for (const char key : std::string("00000"))
-        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-    GrabUntil([&](const QImage& s) {
-        return Count(s, QRect(wizard->x, wizard->y, wizard->width, wizard->height),
-                     [](QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }) > 500;
-    }, 30s);
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
+    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "minute-page-no-wizard.png");
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
     m_x->PressKey(wizard->id, XK_Return);
-    const QImage chart = GrabUntil([](const QImage& s) { return ShowsRightTitle(s) && ShowsDayChart(s); }, 30s);
-    ASSERT_TRUE(ShowsRightTitle(chart)) << "no chart page; see " << Save(chart, "minute-page-chart.png");
+    const QImage chart = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
+    ASSERT_TRUE(ShowsRightTitle(chart)) << "no chart page; see " << KeepPicture(chart, "minute-page-chart.png");
 
     // F5: the minute chart, its right quote table filled by the server's answer.
     m_x->PressKey(m_window->id, XK_F5);
     const QImage minute =
-        GrabUntil([](const QImage& s) { return ShowsMinuteChart(s) && RightTableInk(s) > 300; }, 30s);
-    const std::string minutePicture = Save(minute, "minute-page-right-table.png");
+        GrabUntil(*m_program, [](const QImage& s) { return ShowsMinuteChart(s) && RightTableInk(s) > 300; }, 30s);
+    const std::string minutePicture = KeepPicture(minute, "minute-page-right-table.png");
     ASSERT_TRUE(ShowsMinuteChart(minute)) << "no minute chart in " << minutePicture;
     EXPECT_GT(RightTableInk(minute), 300) << "no values in the right quote table in " << minutePicture;
 
@@ -162,14 +107,14 @@ TEST_F(MinuteTrendPageTest, TheMinutePagesRightTableFillsAndItsIndexTabShowsTheI
     const QImage before = minute;
     const QRect titleRow(kRightLeft, kRightTop + 35, 226, 22);
     const QRect tickList(kRightLeft, 440, 226, 200);
-    auto tickInk = [&](const QImage& s) { return Count(s, tickList, &IsUpOrDown); };
+    auto tickInk = [&](const QImage& s) { return CountIn(s, tickList, &IsUpOrDown); };
     m_x->PressKey(m_window->id, XK_Next);
-    const QImage next = GrabUntil(
+    const QImage next = GrabUntil(*m_program,
         [&](const QImage& s) {
             return Differing(before, s, titleRow) > 50 && RightTableInk(s) > 300 && tickInk(s) > 200;
         },
         30s);
-    const std::string nextPicture = Save(next, "minute-page-next-stock.png");
+    const std::string nextPicture = KeepPicture(next, "minute-page-next-stock.png");
     ASSERT_GT(Differing(before, next, titleRow), 50) << "the right table kept the old stock: " << nextPicture;
     EXPECT_GT(RightTableInk(next), 300) << "no values for the next stock in " << nextPicture;
     EXPECT_GT(tickInk(next), 200) << "no ticks of the next stock in " << nextPicture;
@@ -179,9 +124,9 @@ TEST_F(MinuteTrendPageTest, TheMinutePagesRightTableFillsAndItsIndexTabShowsTheI
     const QImage trend = minute;
     const std::string& trendPicture = minutePicture;
     m_x->Click(m_window->id, kTabIndex - m_window->x, kTabY - m_window->y);
-    const QImage index = GrabUntil(
+    const QImage index = GrabUntil(*m_program,
         [&](const QImage& s) { return FirstWhiteColumn(s) > 0 && Differing(next, s, kRightPage) > 3000; }, 30s);
-    const std::string indexPicture = Save(index, "minute-page-index-tab.png");
+    const std::string indexPicture = KeepPicture(index, "minute-page-index-tab.png");
     ASSERT_GT(FirstWhiteColumn(trend), 0) << "no minute trend under the table in " << trendPicture;
     ASSERT_GT(FirstWhiteColumn(index), 0) << "no minute trend under 指 in " << indexPicture;
     EXPECT_GT(Differing(trend, index, kRightPage), 3000) << "指 shows the same chart as 势: " << indexPicture;

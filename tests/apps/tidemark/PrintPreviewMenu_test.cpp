@@ -26,19 +26,6 @@ using namespace e2e;
 
 bool IsWhite(QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; }
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }
-
-// The chart page's right bar: the stock's code and name in yellow at its top.
-bool ShowsRightTitle(const QImage& s) { return CountIn(s, QRect(1280 - 226, 60, 226, 120), IsYellow) > 40; }
-
-// The wizard's chosen line in navy.
-bool ShowsChosenLine(const QImage& s, const XSession::Window& w)
-{
-    const QRect box(w.x, w.y, w.width, w.height);
-    return CountIn(s, box, [](QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }) >
-           500;
-}
-
 class PrintPreviewMenuTest : public ProgramScreenTest {};
 
 TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 
 extern char** environ;
@@ -627,6 +628,40 @@ QImage VirtualScreenTest::Save(const QImage& screen, const std::string& name)
 {
     screen.save(QString::fromStdString(testing_support::PicturePath(name)));
     return screen;
+}
+
+std::string VirtualScreenTest::KeepPicture(const QImage& screen, const std::string& name)
+{
+    const std::string path = testing_support::PicturePath(name);
+    screen.save(QString::fromStdString(path));
+    return path;
+}
+
+std::optional<XSession::Window> VirtualScreenTest::TypeIntoWizard(Process& program, const XSession::Window& window,
+                                                                  const std::string& code)
+{
+    std::optional<XSession::Window> wizard;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+    }
+    if (wizard)
+        for (const char key : code.substr(1))
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    return wizard;
+}
+
+void VirtualScreenTest::OpenChart(Process& program, const XSession::Window& window, const std::string& code,
+                                  const std::string& picturePrefix)
+{
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
+    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), picturePrefix + "no-wizard.png");
+    const QImage listed = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "no line chosen in " << KeepPicture(listed, picturePrefix + "wizard.png");
+    m_x->PressKey(wizard->id, XK_Return);
+    const QImage chart = GrabUntil(program, &ShowsRightTitle, 30s);
+    ASSERT_TRUE(ShowsRightTitle(chart)) << "no right bar title in " << KeepPicture(chart, picturePrefix + "chart.png");
 }
 
 }  // namespace e2e

@@ -178,6 +178,18 @@ protected:
                      std::chrono::milliseconds limit);
     // Keeps the picture under the name; the picture.
     static QImage Save(const QImage& screen, const std::string& name);
+    // Keeps the picture under the name; its path, for a failure's message.
+    static std::string KeepPicture(const QImage& screen, const std::string& name);
+    // The code typed on the window: its first key until the keyboard wizard
+    // comes (a key typed while a prompt of the start stands is lost), the
+    // rest into the wizard. The wizard; nullopt when none came.
+    std::optional<XSession::Window> TypeIntoWizard(Process& program, const XSession::Window& window,
+                                                   const std::string& code);
+    // The stock's chart page: its code typed and its line chosen in the
+    // keyboard wizard, until the right bar's title shows; the pictures of a
+    // failure are named with the prefix.
+    void OpenChart(Process& program, const XSession::Window& window, const std::string& code,
+                   const std::string& picturePrefix);
 
     std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
     std::optional<XSession> m_x;

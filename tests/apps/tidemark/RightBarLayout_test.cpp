@@ -13,6 +13,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -23,28 +24,8 @@ using namespace e2e;
 // The right bar, 226 pixels at the screen's right edge.
 constexpr int kBarLeft = 1280 - 226;
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }
-bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 150 && qRed(c) < 90); }
 // The dark red of the table's and the chart's frame lines.
 bool IsFrameRed(QRgb c) { return qRed(c) > 100 && qRed(c) < 200 && qGreen(c) < 40 && qBlue(c) < 40; }
-
-bool ShowsRightTitle(const QImage& screen)
-{
-    int yellow = 0;
-    for (int y = 60; y < 180; ++y)
-        for (int x = kBarLeft; x < screen.width(); ++x)
-            yellow += IsYellow(screen.pixel(x, y));
-    return yellow > 40;
-}
-
-int RightTableInk(const QImage& screen)
-{
-    int ink = 0;
-    for (int y = 60; y < 520; ++y)
-        for (int x = kBarLeft; x < screen.width(); ++x)
-            ink += IsUpOrDown(screen.pixel(x, y));
-    return ink;
-}
 
 // Where the bar's parts stand on the screen. The minute chart's price box
 // begins with a red line that spans the chart but not its axis labels on
@@ -87,17 +68,6 @@ BarLayout MeasureBar(const QImage& screen)
     return layout;
 }
 
-bool ShowsChosenLine(const QImage& screen, const XSession::Window& w)
-{
-    int navy = 0;
-    for (int y = std::max(w.y, 0); y < std::min(w.y + w.height, screen.height()); ++y)
-        for (int x = std::max(w.x, 0); x < std::min(w.x + w.width, screen.width()); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            navy += qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40;
-        }
-    return navy > 500;
-}
-
 class RightBarLayoutTest : public VirtualScreenTest {
 protected:
     void StartProgram()
@@ -106,42 +76,6 @@ protected:
                           m_xvfb->name());
         m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
         ASSERT_TRUE(m_window) << "no maximised main window";
-    }
-
-    void OpenChart(const std::string& code)
-    {
-        std::optional<XSession::Window> wizard;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!wizard && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-            m_x->PressKey(m_window->id, static_cast<unsigned long>(code[0]));
-            wizard = m_x->WaitForWindowTitled(*m_program, "键盘精灵", 3s);
-        }
-        ASSERT_TRUE(wizard) << "no keyboard wizard; see " << Save(m_x->GrabScreen(), "bar-no-wizard.png");
-        for (const char key : code.substr(1))
-            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-        const QImage listed = GrabUntil([&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
-        ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "no line chosen in " << Save(listed, "bar-wizard.png");
-        m_x->PressKey(wizard->id, XK_Return);
-        const QImage chart = GrabUntil([](const QImage& s) { return ShowsRightTitle(s); }, 30s);
-        ASSERT_TRUE(ShowsRightTitle(chart)) << "no right bar in " << Save(chart, "bar-chart.png");
-    }
-
-    template <class Accept>
-    QImage GrabUntil(Accept accept, std::chrono::milliseconds limit)
-    {
-        QImage screen;
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            screen = m_x->GrabScreen();
-        } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !m_program->Ended());
-        return screen;
-    }
-
-    static std::string Save(const QImage& screen, const std::string& name)
-    {
-        const std::string path = testing_support::PicturePath(name);
-        screen.save(QString::fromStdString(path));
-        return path;
     }
 
     // The table's last row whole, the chart right under it (its title row
@@ -174,19 +108,19 @@ TEST_F(RightBarLayoutTest, TheQuoteTableAndTheMinuteChartKeepTheirPlacesAsQuotes
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
-    OpenChart("600000");
+    OpenChart(*m_program, *m_window, "600000", "bar-");
     if (HasFatalFailure())
         return;
-    const QImage opened = GrabUntil([](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
-    const std::string openedPicture = Save(opened, "bar-opened.png");
+    const QImage opened = GrabUntil(*m_program, [](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
+    const std::string openedPicture = KeepPicture(opened, "bar-opened.png");
     ExpectTight(opened, openedPicture);
     const BarLayout before = MeasureBar(opened);
 
     // Pushed quotes change the table's cells; the chart stays where it was.
     ASSERT_TRUE(server.Command("replay 159"));
     ASSERT_TRUE(server.WaitLine("REPLAY 159 ", 30s));
-    const QImage pushed = GrabUntil([&](const QImage& s) { return MeasureBar(s).chartTop != before.chartTop; }, 5s);
-    const std::string pushedPicture = Save(pushed, "bar-pushed.png");
+    const QImage pushed = GrabUntil(*m_program, [&](const QImage& s) { return MeasureBar(s).chartTop != before.chartTop; }, 5s);
+    const std::string pushedPicture = KeepPicture(pushed, "bar-pushed.png");
     ExpectTight(pushed, pushedPicture);
     EXPECT_EQ(MeasureBar(pushed).chartTop, before.chartTop) << "the chart moved in " << pushedPicture;
     EXPECT_EQ(MeasureBar(pushed).lastValueRowBottom, before.lastValueRowBottom) << pushedPicture;
@@ -197,14 +131,14 @@ TEST_F(RightBarLayoutTest, TheQuoteTableAndTheMinuteChartKeepTheirPlacesAsQuotes
     StartProgram();
     if (HasFatalFailure())
         return;
-    QImage restarted = GrabUntil([](const QImage& s) { return ShowsRightTitle(s) && RightTableInk(s) > 300; }, 30s);
+    QImage restarted = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && RightTableInk(s) > 300; }, 30s);
     if (!ShowsRightTitle(restarted)) {
-        OpenChart("600000");
+        OpenChart(*m_program, *m_window, "600000", "bar-");
         if (HasFatalFailure())
             return;
-        restarted = GrabUntil([](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
+        restarted = GrabUntil(*m_program, [](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
     }
-    const std::string restartedPicture = Save(restarted, "bar-restarted.png");
+    const std::string restartedPicture = KeepPicture(restarted, "bar-restarted.png");
     ExpectTight(restarted, restartedPicture);
     EXPECT_EQ(MeasureBar(restarted).chartTop, before.chartTop) << restartedPicture;
     EXPECT_EQ(MeasureBar(restarted).lastValueRowBottom, before.lastValueRowBottom) << restartedPicture;

@@ -1,8 +1,16 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 
-#include "tests/apps/tidemark/ProgramUnderTest.h"
 
 namespace e2e {
+
+int Differing(const QImage& a, const QImage& b, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
 
 bool ShowsBoard(const QImage& s) { return CountIn(s, QRect(100, 130, 140, 230), IsBoardText) > 300; }
 
@@ -24,6 +32,19 @@ bool IsUpOrDown(QRgb c) { return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c)
 int PriceInk(const QImage& s, int top) { return CountIn(s, QRect(260, top, 640, 400 - top), IsUpOrDown); }
 
 bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
+
+bool ShowsRightTitle(const QImage& s)
+{
+    return CountIn(s, QRect(1280 - 226, 60, 226, 120),
+                   [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }) > 40;
+}
+
+int RightTableInk(const QImage& s) { return CountIn(s, QRect(1280 - 226, 60, 226, 520 - 60), IsUpOrDown); }
+
+bool ShowsChosenLine(const QImage& s, const XSession::Window& wizard)
+{
+    return CountIn(s, QRect(wizard.x, wizard.y, wizard.width, wizard.height), IsNavy) > 500;
+}
 
 bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
 

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QRect>
 
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+
 namespace e2e {
 
 // The pixels of the rectangle (clipped to the screen) the colour test accepts.
@@ -20,6 +22,9 @@ int CountIn(const QImage& s, const QRect& r, Colour colour)
             n += colour(s.pixel(x, y));
     return n;
 }
+
+// The pixels of the rectangle that differ between two screens.
+int Differing(const QImage& a, const QImage& b, const QRect& r);
 
 // The quote board: codes and names in the grids' light grey at the left.
 bool ShowsBoard(const QImage& s);
@@ -34,6 +39,15 @@ bool IsUpOrDown(QRgb c);
 // The board's prices: rising and falling texts right of the code and name
 // columns, from the row given down to its first rows' end.
 int PriceInk(const QImage& s, int top = 60);
+
+// The chart page's right bar: the stock's code and name in yellow at its top.
+bool ShowsRightTitle(const QImage& s);
+// Rising and falling values in the right bar's quote table (without its
+// answer it shows only dashes).
+int RightTableInk(const QImage& s);
+
+// The keyboard wizard's chosen line: its navy bar inside the wizard's window.
+bool ShowsChosenLine(const QImage& s, const XSession::Window& wizard);
 
 // The keyboard wizard's chosen line (and the grids' chosen row): navy.
 bool IsNavy(QRgb c);
