@@ -51,28 +51,11 @@ protected:
         std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
         if (!window || !ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s)))
             return std::nullopt;
-        // A key typed while the start-up prompt is up is lost: typed again.
-        std::optional<XSession::Window> wizard;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!wizard && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
-            m_x->PressKey(window->id, '6');
-            wizard = m_x->WaitForWindowTitled(*program, "键盘精灵", 3s);
-        }
-        if (!wizard)
+        const std::optional<QImage> chart = OpenDayChart(*program, *window, "600000");
+        if (!chart)
             return std::nullopt;
-        for (const char key : std::string("00000"))
-            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-        GrabUntil(*program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
-        m_x->PressKey(wizard->id, XK_Return);
-        QImage chart = GrabUntil(*program, &ShowsDayChart, 30s);
-        if (!ShowsDayChart(chart)) {
-            // The stock may open on its minute chart: F5 turns it to the K-lines.
-            m_x->PressKey(window->id, XK_F5);
-            chart = GrabUntil(*program, &ShowsDayChart, 30s);
-        }
-        Save(chart, picture);
-        return ShowsDayChart(chart) ? window : std::nullopt;
+        Save(*chart, picture);
+        return ShowsDayChart(*chart) ? window : std::nullopt;
     }
     // The popup menu windows the program shows.
     std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow)

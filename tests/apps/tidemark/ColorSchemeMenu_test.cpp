@@ -74,25 +74,8 @@ protected:
     {
         if (!ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)))
             return false;
-        // A key typed while the start-up prompt is up is lost: typed again.
-        std::optional<XSession::Window> wizard;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            m_x->PressKey(window.id, '6');
-            wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
-        }
-        if (!wizard)
-            return false;
-        for (const char key : std::string("00000"))
-            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-        GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
-        m_x->PressKey(wizard->id, XK_Return);
-        if (ShowsDayChart(GrabUntil(program, &ShowsDayChart, 30s)))
-            return true;
-        // The stock may open on its minute chart: F5 turns it to the K-lines.
-        m_x->PressKey(window.id, XK_F5);
-        return ShowsDayChart(GrabUntil(program, &ShowsDayChart, 30s));
+        const std::optional<QImage> chart = VirtualScreenTest::OpenDayChart(program, window, "600000");
+        return chart && ShowsDayChart(*chart);
     }
 
     // 工具 → 色彩方案 → the first scheme, by the keyboard once the popup is

@@ -30,8 +30,6 @@ std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 bool IsMagenta(QRgb c) { return qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) > 230; }
-// The keyboard wizard's selected line.
-bool IsNavy(QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) > 100; }
 
 // The chart page: the stock's yellow code and name above its right panel.
 bool ShowsChart(const QImage& s) { return CountIn(s, QRect(1050, 105, 230, 20), IsYellow) > 100; }
@@ -56,19 +54,7 @@ protected:
         board.save(QString::fromStdString(testing_support::PicturePath("info-page-board.png")));
         ASSERT_TRUE(ShowsBoard(board)) << "no quote board";
 
-        // A key typed while the start-up prompt is up is lost: typed again.
-        std::optional<XSession::Window> wizard;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            m_x->PressKey(window->id, '6');
-            wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
-        }
-        ASSERT_TRUE(wizard) << "no keyboard wizard";
-        for (const char key : std::string("00000"))
-            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-        GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
-        m_x->PressKey(wizard->id, XK_Return);
+        ASSERT_TRUE(ChooseInWizard(program, *window, "600000")) << "no keyboard wizard";
         const QImage chart = GrabUntil(program, &ShowsChart, 30s);
         chart.save(QString::fromStdString(testing_support::PicturePath("info-page-chart.png")));
         ASSERT_TRUE(ShowsChart(chart)) << "no chart of 600000";

@@ -90,17 +90,10 @@ TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
     // shows the noon quote and then moves to the close.
     // A key typed while the initial transfer's prompt is up is lost: typed
     // again until the wizard comes.
-    std::optional<XSession::Window> wizard;
-    const auto typingDeadline = std::chrono::steady_clock::now() + 60s;
-    while (!wizard && std::chrono::steady_clock::now() < typingDeadline && !program.Ended()) {
-        m_x->PressKey(window->id, '6');
-        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
-    }
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(program, *window, "600000");
     if (!wizard)
         Save(m_x->GrabScreen(), "live-no-wizard.png", &picture);
     ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit; see " << picture;
-    for (const char key : std::string("00000"))
-        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
     // Enter once the wizard lists the stock with its line chosen.
     const QImage listed = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
     Save(listed, "live-wizard.png", &picture);

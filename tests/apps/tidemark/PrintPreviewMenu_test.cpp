@@ -43,15 +43,8 @@ TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
     ASSERT_TRUE(ShowsStrip(start)) << "the start page does not stand";
 
     // 600000 typed into the keyboard wizard: its chart page.
-    std::optional<XSession::Window> wizard;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!wizard && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
-        m_x->PressKey(window->id, '6');
-        wizard = m_x->WaitForWindowTitled(*program, "键盘精灵", 3s);
-    }
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*program, *window, "600000");
     ASSERT_TRUE(wizard) << "no keyboard wizard";
-    for (const char key : std::string("00000"))
-        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
     ASSERT_TRUE(ShowsChosenLine(GrabUntil(*program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s),
                                 *wizard))
         << "no line chosen in the wizard";

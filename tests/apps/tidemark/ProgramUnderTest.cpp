@@ -652,6 +652,30 @@ std::optional<XSession::Window> VirtualScreenTest::TypeIntoWizard(Process& progr
     return wizard;
 }
 
+bool VirtualScreenTest::ChooseInWizard(Process& program, const XSession::Window& window, const std::string& code)
+{
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
+    if (!wizard)
+        return false;
+    GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    return true;
+}
+
+std::optional<QImage> VirtualScreenTest::OpenDayChart(Process& program, const XSession::Window& window,
+                                                      const std::string& code)
+{
+    if (!ChooseInWizard(program, window, code))
+        return std::nullopt;
+    QImage chart = GrabUntil(program, &ShowsDayChart, 30s);
+    if (!ShowsDayChart(chart)) {
+        // The stock may open on its minute chart: F5 turns it to the K-lines.
+        m_x->PressKey(window.id, XK_F5);
+        chart = GrabUntil(program, &ShowsDayChart, 30s);
+    }
+    return chart;
+}
+
 void VirtualScreenTest::OpenChart(Process& program, const XSession::Window& window, const std::string& code,
                                   const std::string& picturePrefix)
 {

@@ -185,6 +185,13 @@ protected:
     // rest into the wizard. The wizard; nullopt when none came.
     std::optional<XSession::Window> TypeIntoWizard(Process& program, const XSession::Window& window,
                                                    const std::string& code);
+    // The code typed into the keyboard wizard and, once the wizard shows its
+    // line chosen (waited for, bounded), Enter; false when no wizard came.
+    bool ChooseInWizard(Process& program, const XSession::Window& window, const std::string& code);
+    // The stock's day chart: its code chosen in the keyboard wizard, then F5
+    // when it opens on its minute chart. The last grab; nullopt when no
+    // wizard came.
+    std::optional<QImage> OpenDayChart(Process& program, const XSession::Window& window, const std::string& code);
     // The stock's chart page: its code typed and its line chosen in the
     // keyboard wizard, until the right bar's title shows; the pictures of a
     // failure are named with the prefix.

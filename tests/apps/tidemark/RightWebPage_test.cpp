@@ -49,25 +49,10 @@ TEST_F(RightWebPageTest, TheWebTabShowsTheProgramFoldersRightPage)
     std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
     ASSERT_TRUE(window);
     ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
-    std::optional<XSession::Window> wizard;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-        m_x->PressKey(window->id, '6');
-        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
-    }
-    ASSERT_TRUE(wizard);
-    for (const char key : std::string("00000"))
-        m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-    const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-    GrabUntil(program, [&](const QImage& s) { return CountIn(s, box, IsNavy) > 500; }, 30s);
-    m_x->PressKey(wizard->id, XK_Return);
-    QImage chart = GrabUntil(program, &ShowsDayChart, 30s);
-    if (!ShowsDayChart(chart)) {
-        m_x->PressKey(window->id, XK_F5);
-        chart = GrabUntil(program, &ShowsDayChart, 30s);
-    }
-    Save(chart, "right-web-chart.png");
-    ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart of 600000";
+    const std::optional<QImage> chart = OpenDayChart(program, *window, "600000");
+    ASSERT_TRUE(chart) << "no keyboard wizard";
+    Save(*chart, "right-web-chart.png");
+    ASSERT_TRUE(ShowsDayChart(*chart)) << "no day chart of 600000";
 
     const QRect rightArea(1060, 440, 215, 500);
     const QImage page = Save(
