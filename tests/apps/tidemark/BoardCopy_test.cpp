@@ -39,11 +39,7 @@ TEST_F(BoardCopyTest, CtrlCPutsTheClickedRowOnTheDesktopClipboard)
     Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
     std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
     ASSERT_TRUE(window);
-    QImage screen;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        screen = m_x->GrabScreen();
-    } while (PriceInk(screen) <= 400 && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    QImage screen = GrabUntil(program, [](const QImage& s) { return PriceInk(s) > 400; }, 30s);
     ASSERT_GT(PriceInk(screen), 400) << "no prices on the board";
 
     // Clicks far apart in time, so a repeated one is never a double click

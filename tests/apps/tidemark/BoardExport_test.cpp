@@ -44,11 +44,7 @@ TEST_F(BoardExportTest, TheToolsMenusExportWritesTheBoardsRowsAndColumns)
     ASSERT_TRUE(window);
     if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 5s))
         m_x->PressKey(tip->id, XK_Escape);
-    QImage screen;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        screen = m_x->GrabScreen();
-    } while (PriceInk(screen) <= 400 && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    QImage screen = GrabUntil(program, [](const QImage& s) { return PriceInk(s) > 400; }, 30s);
     ASSERT_GT(PriceInk(screen), 400) << "no prices on the board";
 
     // One row as the board shows it, through the clipboard.

@@ -84,24 +84,9 @@ TEST_F(Level2PageTest, TheLevel2PageShowsTheLevel2BarOnItsFundFlowTab)
     root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
 
     std::optional<Process> program;
-    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
-                    m_xvfb->name());
-    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
-    ASSERT_TRUE(window) << "no maximised main window";
-    // The start page stands with the page strip under the menu bar.
-    const QImage board = GrabUntil(*program, [](const QImage& s) { return StripRow(s).has_value(); }, 30s);
-    const std::optional<int> row = StripRow(board);
-    ASSERT_TRUE(row) << "no page strip; see " << Save(board, "level2-start.png").width();
-    const std::optional<int> button = PageButtonCentre(board, *row);
-    ASSERT_TRUE(button) << "no 页面 button";
-    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
-    ClickAt(m_display, *window, *button - window->x, *row - window->y);
-    const std::optional<XSession::Window> menu = WaitForPopup(*program, before);
-    ASSERT_TRUE(menu) << "the page menu did not open";
-    Save(m_x->GrabScreen(), "level2-menu.png");
-    for (int i = 0; i < 5; ++i)
-        m_x->PressKey(menu->id, XK_Down);
-    m_x->PressKey(menu->id, XK_Return);
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "level2-"));
 
     // The page stands with the level-2 bar beside the right chart bar.
     const QImage screen = Save(GrabUntil(*program, &ShowsLevel2Bar, 30s), "level2-page.png");

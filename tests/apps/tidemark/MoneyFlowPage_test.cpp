@@ -31,18 +31,9 @@ bool IsDark(QRgb c) { return Luminance(c) < 80; }
 // The money-flow page's own grey (0x303030).
 bool IsPageGrey(QRgb c) { return qRed(c) == 0x30 && qGreen(c) == 0x30 && qBlue(c) == 0x30; }
 
-
-class MoneyFlowPageTest : public ProgramScreenTest {
+class MoneyFlowPageTest : public PageStripTest {
 protected:
-    std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root)
-    {
-        return ProgramScreenTest::Start(program, root, &ShowsBoardUnderStrip);
-    }
-    std::optional<XSession::Window> PageMenu(Process& program, const XSession::Window& window,
-                                             const std::vector<unsigned long>& keys, const std::string& title)
-    {
-        return ProgramScreenTest::PageMenu(program, window, keys, title, "money-flow-menu-");
-    }
+    MoneyFlowPageTest() : PageStripTest("money-flow-menu-") {}
 };
 
 TEST_F(MoneyFlowPageTest, ASplitCellsLevel2UnitShowsTheMoneyFlowPage)

@@ -32,17 +32,9 @@ bool IsLight(QRgb c) { return Luminance(c) > 180; }
 bool IsDark(QRgb c) { return Luminance(c) < 80; }
 bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
 
-class PageTabsTest : public ProgramScreenTest {
+class PageTabsTest : public PageStripTest {
 protected:
-    std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root)
-    {
-        return ProgramScreenTest::Start(program, root, &ShowsBoardUnderStrip);
-    }
-    std::optional<XSession::Window> PageMenu(Process& program, const XSession::Window& window,
-                                             const std::vector<unsigned long>& keys, const std::string& title)
-    {
-        return ProgramScreenTest::PageMenu(program, window, keys, title, "page-tabs-menu-");
-    }
+    PageTabsTest() : PageStripTest("page-tabs-menu-") {}
 };
 
 TEST_F(PageTabsTest, ASecondPageFromThePageDialogSwitchesByItsTabAndOpensAgainAfterARestart)

@@ -8,6 +8,7 @@
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace e2e {
 
@@ -117,6 +118,41 @@ std::optional<XSession::Window> ProgramScreenTest::PageMenu(Process& program, co
                   30s);
     }
     return dialog;
+}
+
+void ProgramScreenTest::OpenFirstUserPage(std::optional<Process>& program, std::optional<XSession::Window>& window,
+                                          const std::string& root, int& row, const std::string& picturePrefix)
+{
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root, "-nologo"},
+                    m_xvfb->name());
+    window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    ASSERT_TRUE(window) << "no maximised main window";
+    const QImage start = GrabUntil(*program, [](const QImage& s) { return StripRow(s).has_value(); }, 30s);
+    const std::optional<int> strip = StripRow(start);
+    ASSERT_TRUE(strip) << "no page strip; see " << KeepPicture(start, picturePrefix + "start.png");
+    row = *strip;
+    const std::optional<int> button = PageButtonCentre(start, row);
+    ASSERT_TRUE(button) << "no 页面 button";
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    ClickAt(m_display, *window, *button - window->x, row - window->y);
+    const std::optional<XSession::Window> menu = WaitForPopup(*program, before);
+    ASSERT_TRUE(menu) << "the page menu did not open";
+    Save(m_x->GrabScreen(), picturePrefix + "menu.png");
+    for (int i = 0; i < 5; ++i)
+        m_x->PressKey(menu->id, XK_Down);
+    m_x->PressKey(menu->id, XK_Return);
+}
+
+std::optional<XSession::Window> PageStripTest::Start(std::optional<Process>& program, const std::string& root)
+{
+    return ProgramScreenTest::Start(program, root, &ShowsBoardUnderStrip);
+}
+
+std::optional<XSession::Window> PageStripTest::PageMenu(Process& program, const XSession::Window& window,
+                                                        const std::vector<unsigned long>& keys,
+                                                        const std::string& title)
+{
+    return ProgramScreenTest::PageMenu(program, window, keys, title, m_menuPicturePrefix);
 }
 
 }  // namespace e2e

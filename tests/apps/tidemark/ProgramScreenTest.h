@@ -43,7 +43,28 @@ protected:
                                              const std::vector<unsigned long>& keys, const std::string& title,
                                              const std::string& picturePrefix);
 
+    // The program on the root until the page strip stands, then the first
+    // page of the user's the 页面 button's menu lists (after 新建, 保存, 另存为
+    // and 打开/删除) chosen; a fatal failure when a step does not come. The
+    // strip's middle row; the pictures are named with the prefix.
+    void OpenFirstUserPage(std::optional<Process>& program, std::optional<XSession::Window>& window,
+                           const std::string& root, int& row, const std::string& picturePrefix);
+
     _XDisplay* m_display = nullptr;
+};
+
+// A test of the pages with the page strip shown (which pushes the board
+// down); the 页面 menu's pictures are named with the prefix.
+class PageStripTest : public ProgramScreenTest {
+protected:
+    explicit PageStripTest(std::string menuPicturePrefix) : m_menuPicturePrefix(std::move(menuPicturePrefix)) {}
+
+    std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root);
+    std::optional<XSession::Window> PageMenu(Process& program, const XSession::Window& window,
+                                             const std::vector<unsigned long>& keys, const std::string& title);
+
+private:
+    std::string m_menuPicturePrefix;
 };
 
 }  // namespace e2e

@@ -28,8 +28,10 @@ using namespace e2e;
 
 bool IsDark(QRgb c) { return Luminance(c) < 60; }
 
-class QuickMenusTest : public ProgramScreenTest {
+class QuickMenusTest : public PageStripTest {
 protected:
+    QuickMenusTest() : PageStripTest("quick-menus-menu-") {}
+
     // Waits until `count` new windows stand; the newest (rightmost) of them.
     std::optional<XSession::Window> WaitForPopups(Process& program, const std::vector<XSession::Window>& before,
                                                   size_t count)
@@ -43,10 +45,6 @@ protected:
             m_x->GrabScreen();
         }
         return std::nullopt;
-    }
-    std::optional<XSession::Window> Start(std::optional<Process>& program, const std::string& root)
-    {
-        return ProgramScreenTest::Start(program, root, &ShowsBoardUnderStrip);
     }
 
     // The 页面 button's menu; true once it stands.

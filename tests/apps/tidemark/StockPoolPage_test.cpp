@@ -68,27 +68,13 @@ TEST_F(StockPoolPageTest, TheStockPoolPageStandsOnThePictureNamedAfterIt)
     root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
 
     std::optional<Process> program;
-    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
-                    m_xvfb->name());
-    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
-    ASSERT_TRUE(window) << "no maximised main window";
-    const QImage start = GrabUntil(*program, [](const QImage& s) { return StripRow(s).has_value(); }, 30s);
-    const std::optional<int> row = StripRow(start);
-    ASSERT_TRUE(row) << "no page strip";
-    const std::optional<int> button = PageButtonCentre(start, *row);
-    ASSERT_TRUE(button) << "no 页面 button";
-    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
-    ClickAt(m_display, *window, *button - window->x, *row - window->y);
-    const std::optional<XSession::Window> menu = WaitForPopup(*program, before);
-    ASSERT_TRUE(menu) << "the page menu did not open";
-    // 新建, 保存, 另存为, 打开/删除, then the user's page.
-    for (int i = 0; i < 5; ++i)
-        m_x->PressKey(menu->id, XK_Down);
-    m_x->PressKey(menu->id, XK_Return);
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "stock-pool-"));
 
     // The picture at the page's top left, at its own size: a blue block of
     // 120 x 80 below the strip.
-    const QRect area(0, *row + 8, 400, 300);
+    const QRect area(0, row + 8, 400, 300);
     const auto showsPicture = [&](const QImage& s) {
         const int blue = CountIn(s, area, IsPictureBlue);
         return blue > 120 * 80 * 9 / 10 && blue <= 120 * 80;
