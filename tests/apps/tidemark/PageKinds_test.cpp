@@ -28,33 +28,12 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-bool IsCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 
-// The menu page: its cyan title centred in the top band of the page area,
-// yellow entries below it.
-bool ShowsMenuTitle(const QImage& s) { return CountIn(s, QRect(340, 60, 600, 140), IsCyan) > 300; }
 // Entries in the right half of the page: the two-column 大盘分析 level.
 bool ShowsSecondColumn(const QImage& s)
 {
     return ShowsMenuTitle(s) && CountIn(s, QRect(700, 200, 560, 700), IsYellow) > 300;
-}
-// The root level keeps its single column around the middle.
-bool ShowsRootLevel(const QImage& s)
-{
-    return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsYellow) > 300 &&
-           CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
-}
-
-// The "主页" item: yellow text at the left end of the tab strip near the
-// bottom of the screen.
-std::optional<QPoint> HomeItem(const QImage& s)
-{
-    for (int y = s.height() - 120; y < s.height() - 10; ++y)
-        for (int x = 0; x < 120; ++x)
-            if (IsYellow(s.pixel(x, y)))
-                return QPoint(x + 4, y + 2);
-    return std::nullopt;
 }
 
 // Red runs crossing a line of the page area: the grid lines between cells.

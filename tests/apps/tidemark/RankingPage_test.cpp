@@ -27,29 +27,11 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-bool IsCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
 bool IsRedLine(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
 // The light face of a scroll bar's track, thumb and arrows.
 bool IsScrollFace(QRgb c) { return Luminance(c) > 170 && std::abs(qRed(c) - qBlue(c)) < 40; }
 // Text of the titles (light grey) and of the rows (names, prices, values).
 bool IsText(QRgb c) { return Luminance(c) > 90 && !IsRedLine(c); }
-
-bool ShowsMenuTitle(const QImage& s) { return CountIn(s, QRect(340, 60, 600, 140), IsCyan) > 300; }
-bool ShowsRootLevel(const QImage& s)
-{
-    return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsYellow) > 300 &&
-           CountIn(s, QRect(900, 200, 360, 700), IsYellow) == 0;
-}
-
-std::optional<QPoint> HomeItem(const QImage& s)
-{
-    for (int y = s.height() - 120; y < s.height() - 10; ++y)
-        for (int x = 0; x < 120; ++x)
-            if (IsYellow(s.pixel(x, y)))
-                return QPoint(x + 4, y + 2);
-    return std::nullopt;
-}
 
 // The page area below the menu and tool band and above the status bar, cut
 // in three by three at the red lines between the cells.

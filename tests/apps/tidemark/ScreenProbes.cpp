@@ -46,6 +46,30 @@ bool ShowsChosenLine(const QImage& s, const XSession::Window& wizard)
     return CountIn(s, QRect(wizard.x, wizard.y, wizard.width, wizard.height), IsNavy) > 500;
 }
 
+namespace {
+
+bool IsMenuYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsMenuCyan(QRgb c) { return qRed(c) < 60 && qGreen(c) > 200 && qBlue(c) > 200; }
+
+}  // namespace
+
+bool ShowsMenuTitle(const QImage& s) { return CountIn(s, QRect(340, 60, 600, 140), IsMenuCyan) > 300; }
+
+bool ShowsRootLevel(const QImage& s)
+{
+    return ShowsMenuTitle(s) && CountIn(s, QRect(500, 200, 280, 500), IsMenuYellow) > 300 &&
+           CountIn(s, QRect(900, 200, 360, 700), IsMenuYellow) == 0;
+}
+
+std::optional<QPoint> HomeItem(const QImage& s)
+{
+    for (int y = s.height() - 120; y < s.height() - 10; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (IsMenuYellow(s.pixel(x, y)))
+                return QPoint(x + 4, y + 2);
+    return std::nullopt;
+}
+
 bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
 
 bool IsFace(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 190 && qBlue(c) < 230; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
@@ -51,6 +52,15 @@ bool ShowsChosenLine(const QImage& s, const XSession::Window& wizard);
 
 // The keyboard wizard's chosen line (and the grids' chosen row): navy.
 bool IsNavy(QRgb c);
+
+// The main menu page: its cyan title centred in the top band of the page
+// area, yellow entries below it; its root level keeps its single column
+// around the middle.
+bool ShowsMenuTitle(const QImage& s);
+bool ShowsRootLevel(const QImage& s);
+// The "主页" item: yellow text at the left end of the tab strip near the
+// bottom of the screen.
+std::optional<QPoint> HomeItem(const QImage& s);
 
 // The page strip's own grey, and the light face of its current tab and buttons.
 bool IsStripGrey(QRgb c);
