@@ -26,17 +26,9 @@ TEST(IndexPanePage, IndexTrendPaneInARunningPage)
     GetPublicData()->InitDefaults();
     MainWindow main;
     ASSERT_TRUE(main.get());
-    CPanePageView::s_paneClass = PaneClass::IndexTrend;
-    CPanePageView::s_param = 0;
-    CQKChildFrame* frame = OpenPanePage();
-    CPanePageView::s_paneClass = PaneClass::TechAnalysis;
-    CPanePageView::s_param = 6;
+    CQKChildFrame* frame = nullptr;
+    CPanePageView* view = OpenConnectedPanePage(main.get()->m_hWnd, PaneClass::IndexTrend, 0, &frame);
     ASSERT_NE(frame, nullptr);
-    if (IsProgramDataInitialised())
-        OpenLocalDataServer(main.get()->m_hWnd);
-    if (CRequestSender* sender = GetProgramRequestSender())
-        sender->Install();
-    auto* view = DYNAMIC_DOWNCAST(CPanePageView, frame->GetActiveView());
     ASSERT_NE(view, nullptr);
     auto* pane = dynamic_cast<CCutMajorIndexTrend*>(view->Pane());
     ASSERT_NE(pane, nullptr);

@@ -159,18 +159,9 @@ public:
         using namespace pane_page;
         EnsureDataRoot();
         GetPublicData()->InitDefaults();
-        CPanePageView::s_paneClass = cls;
-        CPanePageView::s_param = 0;
-        m_frame = OpenPanePage();
-        CPanePageView::s_paneClass = PaneClass::TechAnalysis;
-        CPanePageView::s_param = 6;
+        m_view = OpenConnectedPanePage(m_main.get()->m_hWnd, cls, 0, &m_frame);
         if (m_frame == nullptr)
             return;
-        if (IsProgramDataInitialised())
-            OpenLocalDataServer(m_main.get()->m_hWnd);
-        if (CRequestSender* sender = GetProgramRequestSender())
-            sender->Install();
-        m_view = DYNAMIC_DOWNCAST(CPanePageView, m_frame->GetActiveView());
         m_frame->RequestAllCells();
         tt::DrainMessages();
     }

@@ -16,6 +16,7 @@
 #include "frames/ChildFrame.h"
 #include "frames/ProgramData.h"
 #include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
 #include "ui/pages/PageFrameBase.h"
@@ -207,6 +208,24 @@ CQKChildFrame* OpenPanePage()
                                          RUNTIME_CLASS(CPanePageView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     return DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+}
+
+CPanePageView* OpenConnectedPanePage(HWND mainWindow, PaneClass cls, int param, CQKChildFrame** frame)
+{
+    CPanePageView::s_paneClass = cls;
+    CPanePageView::s_param = param;
+    CQKChildFrame* page = OpenPanePage();
+    CPanePageView::s_paneClass = PaneClass::TechAnalysis;
+    CPanePageView::s_param = 6;
+    if (frame)
+        *frame = page;
+    if (page == nullptr)
+        return nullptr;
+    if (IsProgramDataInitialised())
+        OpenLocalDataServer(mainWindow);
+    if (CRequestSender* sender = GetProgramRequestSender())
+        sender->Install();
+    return DYNAMIC_DOWNCAST(CPanePageView, page->GetActiveView());
 }
 
 }  // namespace pane_page

@@ -71,4 +71,10 @@ private:
 // Opens a page of the view class in a new page frame.
 CQKChildFrame* OpenPanePage();
 
+// Opens a page of the pane class with the parameter (the next page is of
+// the default kind again) with the local data server answering the main
+// window and the program's sender on the request road (other tests put
+// recorders there). Its view; nullptr when no page opened.
+CPanePageView* OpenConnectedPanePage(HWND mainWindow, PaneClass cls, int param, CQKChildFrame** frame = nullptr);
+
 }  // namespace pane_page

@@ -45,18 +45,7 @@ protected:
     // Opens the page of the pane class and lets the local data server answer.
     CCutTechAnalysis* OpenTechPage(int period)
     {
-        CPanePageView::s_paneClass = PaneClass::TechAnalysis;
-        CPanePageView::s_param = period;
-        frame = OpenPanePage();
-        if (frame == nullptr)
-            return nullptr;
-        if (IsProgramDataInitialised())
-            OpenLocalDataServer(main.get()->m_hWnd);
-        // Other tests of the program put recorders in the request road: the
-        // program's sender takes it back.
-        if (CRequestSender* sender = GetProgramRequestSender())
-            sender->Install();
-        view = DYNAMIC_DOWNCAST(CPanePageView, frame->GetActiveView());
+        view = OpenConnectedPanePage(main.get()->m_hWnd, PaneClass::TechAnalysis, period, &frame);
         if (view == nullptr)
             return nullptr;
         frame->RequestAllCells();

@@ -29,17 +29,9 @@ TEST(RightIndexPage, TheIndexPageOf600000ShowsTheShanghaiComposite)
     GetPublicData()->InitDefaults();
     MainWindow main;
     ASSERT_TRUE(main.get());
-    CPanePageView::s_paneClass = PaneClass::RightManager;
-    CPanePageView::s_param = 3;
-    CQKChildFrame* frame = OpenPanePage();
-    CPanePageView::s_paneClass = PaneClass::TechAnalysis;
-    CPanePageView::s_param = 6;
+    CQKChildFrame* frame = nullptr;
+    CPanePageView* view = OpenConnectedPanePage(main.get()->m_hWnd, PaneClass::RightManager, 3, &frame);
     ASSERT_NE(frame, nullptr);
-    if (IsProgramDataInitialised())
-        OpenLocalDataServer(main.get()->m_hWnd);
-    if (CRequestSender* sender = GetProgramRequestSender())
-        sender->Install();
-    auto* view = DYNAMIC_DOWNCAST(CPanePageView, frame->GetActiveView());
     ASSERT_NE(view, nullptr);
     auto* manager = dynamic_cast<CCutRMainManager*>(view->Pane());
     ASSERT_NE(manager, nullptr);
