@@ -119,14 +119,26 @@ void CViewCutPage::ShowMinuteTrend()
         }
         return;
     }
-    PageStockRecord block = m_context;
+    // A level-2 market's minute trend belongs on the level-2 page: the
+    // stock page opener picks that template for the minute-trend command.
+    CViewCutPage* target = this;
+    const uint16_t group = stock->m_code.m_wMarket & 0xFFF0;
+    if (group == 0x1100 || group == 0x1200) {
+        CPageFrameBase* frame = OpenStockPage(stock->m_code.m_wMarket, 30223, -1, TRUE);
+        if (auto* page = frame && frame != GetParentFrame() ? dynamic_cast<CViewCutPage*>(frame->GetActiveView())
+                                                           : nullptr)
+            target = page;
+    }
+    PageStockRecord block = target->m_context;
     block.m_code = stock->m_code;
     block.m_nPageKind = GetStockKind(&stock->m_code);
     if (block.m_nPageKind == 96)
         block.m_nParam = (block.m_nParam & ~0xFF) | 0x30;
-    ChangeStock(&block, 1, 1, 0, 0);
-    LayoutContent(RECT{}, -1);
-    RequestData();
+    target->ChangeStock(&block, 1, 1, 0, 0);
+    target->LayoutContent(RECT{}, -1);
+    target->RequestData();
+    if (target != this)
+        target->GetParentFrame()->ActivateFrame(-1);
 }
 
 void CViewCutPage::ShowStockFromList(const CStockInfo& stock, const std::vector<const CStockInfo*>& list)

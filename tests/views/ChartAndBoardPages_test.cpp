@@ -20,6 +20,7 @@
 #include "grid/table/QKGridTable.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/base/Profile.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -398,6 +399,52 @@ TEST_F(PagesInFramesTest, StripFollowsKindAndMarketClass)
     list.m_nPageKind = 130;
     page->ChangeStock(&list, 1, 1, 0, 0);
     EXPECT_FALSE(strip->GetStyle() & WS_VISIBLE) << "a list kind hides every strip";
+}
+
+}  // namespace
+
+namespace {
+
+// The minute trend of a Shanghai or Shenzhen stock opens on the level-2 page
+// (template 30112) and the stock shows there; the page asked stays as it was.
+TEST_F(PagesInFramesTest, MinuteTrendOfALevel2MarketOpensOnTheLevel2Page)
+{
+    // The level-2 page style (style id 1).
+    const std::string style = GetWindowStylePath().GetString();
+    ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_CURRENT, "L2", style.c_str());
+    ::WritePrivateProfileStringA("L2", STYLE_KEY_ID, "1", style.c_str());
+    ASSERT_TRUE(GetPublicData()->LoadWindowStyle());
+    ASSERT_EQ(GetPublicData()->TestSystemFlag(0x7), 1u);
+    auto* level2 = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CPageFrameBase),
+                                           RUNTIME_CLASS(CViewQuote));
+    RegisterTemplateId(30112, level2);
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr);
+    Enter(page, "600000");
+    ASSERT_EQ(page->m_context.m_nPageKind, 105);
+
+    page->ShowMinuteTrend();
+    tt::DrainMessages();
+    CPageFrameBase* active = GetActivePageFrame();
+    ASSERT_NE(active, nullptr);
+    EXPECT_NE(active, page->GetParentFrame()) << "another page is brought up";
+    EXPECT_EQ(FindTemplateById(30112)->GetFirstDocPosition() != nullptr, true);
+    auto* shown = dynamic_cast<CViewCutPage*>(active->GetActiveView());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->m_context.m_code.GetCode(), "600000");
+    EXPECT_EQ(shown->m_context.m_nPageKind, 96) << "the minute trend";
+    EXPECT_EQ(page->m_context.m_nPageKind, 105) << "the chart page keeps its K-lines";
+
+    CPageFrameBase::SetProgramClosing(TRUE);
+    CPageFrameBase::CloseAllFrames();
+    CPageFrameBase::SetProgramClosing(FALSE);
+    Pump();
+    delete level2;
+    // Back to no page style for the tests after this one.
+    ::WritePrivateProfileStringA(STYLE_SECTION, STYLE_KEY_CURRENT, "plain", style.c_str());
+    ::WritePrivateProfileStringA("plain", STYLE_KEY_ID, "0", style.c_str());
+    EXPECT_TRUE(GetPublicData()->LoadWindowStyle());
+    ::DeleteFileA(style.c_str());
 }
 
 }  // namespace
