@@ -27,20 +27,7 @@ namespace tt = tidemark::testing;
 
 namespace {
 
-class GridRowStockTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EnsureGui();
-        GetPublicData()->InitDefaults();
-        InstallMarket();
-    }
-    void TearDown() override
-    {
-        if (AfxGetApp())
-            AfxGetApp()->m_pMainWnd = nullptr;
-    }
-};
+class GridRowStockTest : public PagesTest {};
 
 TEST_F(GridRowStockTest, EnterOnABlockPagesRowShowsTheStockInItsLinkedCells)
 {

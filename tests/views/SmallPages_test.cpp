@@ -39,21 +39,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class SmallPagesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EnsureGui();
-        GetPublicData()->InitDefaults();
-        InstallMarket();
-    }
-    void TearDown() override
-    {
-        SetRequestPacketSender(nullptr);
-        if (AfxGetApp())
-            AfxGetApp()->m_pMainWnd = nullptr;
-    }
-};
+class SmallPagesTest : public PagesTest {};
 
 TEST_F(SmallPagesTest, TheQuoteCellShowsItsStockAndAsksForItsQuote)
 {

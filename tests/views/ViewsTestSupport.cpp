@@ -6,6 +6,8 @@
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
 
@@ -104,6 +106,20 @@ int RecordingPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
 {
     keys.push_back(key);
     return CViewCutPage::HandleKeyDown(key, repeat, flags);
+}
+
+void PagesTest::SetUp()
+{
+    EnsureGui();
+    GetPublicData()->InitDefaults();
+    InstallMarket();
+}
+
+void PagesTest::TearDown()
+{
+    SetRequestPacketSender(nullptr);
+    if (AfxGetApp())
+        AfxGetApp()->m_pMainWnd = nullptr;
 }
 
 }  // namespace views_test

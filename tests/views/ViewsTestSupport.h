@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/frame/Frame.h"
 #include "platform/window/Window.h"
 #include "views/ViewCutPage.h"
@@ -18,6 +20,14 @@ void Pump();
 
 // Shanghai 0x1100: 600000 浦发银行 ... and the indices of the index pages.
 void InstallMarket();
+
+// A test of pages on the market: the GUI, the default colours and the
+// market before each test; no main window and no request sender after it.
+class PagesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 // A visible top-level frame that holds pages as children.
 class Host {
