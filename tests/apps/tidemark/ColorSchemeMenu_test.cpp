@@ -32,14 +32,6 @@ bool IsDeepBlue(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) > 90
 const QRect kChartArea(100, 150, 800, 300);
 bool ShowsBlueChart(const QImage& s) { return CountIn(s, kChartArea, IsDeepBlue) > kChartArea.width() * kChartArea.height() / 3; }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class ColorSchemeMenuTest : public VirtualScreenTest {
 protected:
     void SetUp() override
@@ -137,7 +129,7 @@ TEST_F(ColorSchemeMenuTest, AChosenSchemeRepaintsThePagesAndIsKeptForTheNextStar
         blue.save(QString::fromStdString(testing_support::PicturePath("colour-scheme-chosen.png")));
         EXPECT_TRUE(ShowsBlueChart(blue)) << "the chart was not repainted in the scheme";
         EXPECT_TRUE(ShowsDayChart(blue));
-        EXPECT_NE(ReadText(root.str() + "Setting/windowstyle.ini").find("配色模板=深蓝"), std::string::npos);
+        EXPECT_NE(ReadFile(root.str() + "Setting/windowstyle.ini").find("配色模板=深蓝"), std::string::npos);
 
         program.Signal(SIGTERM);
         ASSERT_EQ(program.Wait(30s).value_or(-1), 0);

@@ -76,25 +76,6 @@ bool ShowsTwoByTwoCharts(const QImage& s)
 
 class PageKindsTest : public VirtualScreenTest {
 protected:
-    // A code typed opens the keyboard wizard; Enter there runs its first line.
-    void TypeCode(Process& program, const XSession::Window& window, const std::string& code)
-    {
-        m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
-        std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
-        ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
-        for (size_t i = 1; i < code.size(); ++i)
-            m_x->PressKey(wizard->id, static_cast<unsigned long>(code[i]));
-        // The wizard shows the code's line chosen (its dark blue band) before
-        // Enter picks it.
-        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        QImage screen;
-        do {
-            screen = m_x->GrabScreen();
-        } while (CountIn(screen, box, IsNavy) < 500 && std::chrono::steady_clock::now() < deadline);
-        Save(screen, ("page-kinds-wizard-" + code + ".png").c_str());
-        m_x->PressKey(wizard->id, XK_Return);
-    }
     void Press(const XSession::Window& window, unsigned long keysym, int times)
     {
         for (int i = 0; i < times; ++i)
@@ -133,7 +114,7 @@ TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages
                   "page-kinds-index-trend.png");
     EXPECT_FALSE(ShowsMenuTitle(screen)) << "the index entry opened no page";
 
-    TypeCode(program, *window, "61");
+    TypeCode(program, *window, "61", "page-kinds-wizard-61.png");
     screen = Save(GrabUntil(program, &ShowsBoard, 30s), "page-kinds-board-again.png");
     EXPECT_TRUE(ShowsBoard(screen)) << "\"61\" brings the board back";
 
@@ -155,7 +136,7 @@ TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages
 
     // Back on the board, the menu's 多股同列 and its 分类股 (the second entry)
     // open the multi-chart page on the market's stocks.
-    TypeCode(program, *window, "61");
+    TypeCode(program, *window, "61", "page-kinds-wizard-61.png");
     // The ranking grids' text is the board's grey: the board is back with its strip.
     screen = GrabUntil(program, [](const QImage& s) { return ShowsBoard(s) && HomeItem(s).has_value(); }, 30s);
     const std::optional<QPoint> homeThird = HomeItem(screen);

@@ -185,6 +185,12 @@ protected:
     // rest into the wizard. The wizard; nullopt when none came.
     std::optional<XSession::Window> TypeIntoWizard(Process& program, const XSession::Window& window,
                                                    const std::string& code);
+    // The code typed on the window once (its first key brings the keyboard
+    // wizard) and, once the wizard shows its line chosen (waited for,
+    // bounded), Enter; a fatal failure when no wizard comes. The screen with
+    // the chosen line is kept as the picture when a name is given.
+    void TypeCode(Process& program, const XSession::Window& window, const std::string& code,
+                  const std::string& picture = {});
     // The code typed into the keyboard wizard and, once the wizard shows its
     // line chosen (waited for, bounded), Enter; false when no wizard came.
     bool ChooseInWizard(Process& program, const XSession::Window& window, const std::string& code);

@@ -98,24 +98,7 @@ bool AllCellsFilled(const QImage& s)
     return true;
 }
 
-class RankingPageTest : public VirtualScreenTest {
-protected:
-    // A code typed opens the keyboard wizard; Enter there runs its first
-    // line once the wizard shows it chosen (its dark blue band).
-    void TypeCode(Process& program, const XSession::Window& window, const std::string& code)
-    {
-        m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
-        std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
-        ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
-        for (size_t i = 1; i < code.size(); ++i)
-            m_x->PressKey(wizard->id, static_cast<unsigned long>(code[i]));
-        const QRect box(wizard->x, wizard->y, wizard->width, wizard->height);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (CountIn(m_x->GrabScreen(), box, IsNavy) < 500 && std::chrono::steady_clock::now() < deadline) {
-        }
-        m_x->PressKey(wizard->id, XK_Return);
-    }
-};
+class RankingPageTest : public VirtualScreenTest {};
 
 TEST_F(RankingPageTest, NineGridsShowTheDaysRankingsUnderTheirTitles)
 {

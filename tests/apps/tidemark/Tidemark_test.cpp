@@ -75,19 +75,6 @@ bool ShowsStatusBar(const QImage& screen, const XSession::Window& w)
     return false;
 }
 
-std::string ReadText(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return {};
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
 class ProgramTest : public VirtualScreenTest {};
 
 TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettings)
@@ -127,9 +114,9 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     const std::optional<int> status = program.Wait(30s);
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_EQ(*status, 0);
-    const std::string profile = ReadText(root.str() + "Setting/LumoStar.ini");
+    const std::string profile = ReadFile(root.str() + "Setting/LumoStar.ini");
     EXPECT_NE(profile.find("除权设置=0"), std::string::npos) << profile;
-    EXPECT_FALSE(ReadText(root.str() + "Setting/Lumo.UIstate").empty());
+    EXPECT_FALSE(ReadFile(root.str() + "Setting/Lumo.UIstate").empty());
 }
 
 // A chart: rising candles red and falling ones cyan or green, on black.
@@ -236,7 +223,7 @@ TEST_F(ProgramTest, RequestToEndClosesInOrderWithTheSettingsKept)
     ASSERT_TRUE(m_x->WaitForMainWindow(program, 60s, &IsMaximised));
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
-    EXPECT_NE(ReadText(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
+    EXPECT_NE(ReadFile(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
 }
 
 TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)
@@ -249,9 +236,9 @@ TEST_F(ProgramTest, DamagedProfileIsKeptAsideAndTheProgramStartsWithDefaults)
     ASSERT_TRUE(m_x->WaitForMainWindow(program, 60s, &IsMaximised));
     program.Signal(SIGTERM);
     ASSERT_EQ(program.Wait(30s).value_or(-1), 0);
-    EXPECT_EQ(ReadText(root.str() + "Setting/LumoStar.ini.damaged"), garbage);
-    EXPECT_NE(ReadText(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
-    EXPECT_NE(ReadText(root.str() + "Setting/runlog.dat").find("LumoStar.ini.damaged"), std::string::npos);
+    EXPECT_EQ(ReadFile(root.str() + "Setting/LumoStar.ini.damaged"), garbage);
+    EXPECT_NE(ReadFile(root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
+    EXPECT_NE(ReadFile(root.str() + "Setting/runlog.dat").find("LumoStar.ini.damaged"), std::string::npos);
 }
 
 TEST_F(ProgramTest, SecondStartOnTheSameRootEndsTheFirstAndAnotherRootLeavesBothRunning)
@@ -266,7 +253,7 @@ TEST_F(ProgramTest, SecondStartOnTheSameRootEndsTheFirstAndAnotherRootLeavesBoth
     EXPECT_TRUE(first.Wait(30s).has_value()) << "the first copy was not ended";
     std::optional<XSession::Window> secondWindow = m_x->WaitForMainWindow(second, 60s, &IsMaximised);
     ASSERT_TRUE(secondWindow);
-    EXPECT_NE(ReadText(rootA.str() + "Setting/runlog.dat").find("成功关闭 nProcess:" + std::to_string(first.pid())),
+    EXPECT_NE(ReadFile(rootA.str() + "Setting/runlog.dat").find("成功关闭 nProcess:" + std::to_string(first.pid())),
               std::string::npos);
 
     Process other(ProgramPath(), {"--root", rootB.str(), "-nologo"}, m_xvfb->name());
