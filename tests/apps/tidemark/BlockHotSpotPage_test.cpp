@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -70,33 +70,7 @@ int ReportHeaders(const QImage& s)
 }
 bool ShowsTwoReports(const QImage& s) { return !ShowsBoard(s) && ReportHeaders(s) >= 2; }
 
-class BlockHotSpotPageTest : public VirtualScreenTest {
-protected:
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    // Opens the menu bar's title n and returns its popup window.
-    std::optional<XSession::Window> OpenMenu(Process& program, const XSession::Window& window, int title)
-    {
-        if (!m_display)
-            m_display = XOpenDisplay(m_xvfb->name().c_str());
-        const std::optional<QPoint> at = MenuTitleCentre(m_x->GrabScreen(), title);
-        if (!at || !m_display)
-            return std::nullopt;
-        ClickAt(m_display, window, at->x() - window.x, at->y() - window.y);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-                if (w.id != window.id && std::abs(w.x - at->x()) < 100 && std::abs(w.y - at->y()) < 60)
-                    return w;
-            m_x->WaitForWindowTitled(program, "no such window", 100ms);
-        }
-        return std::nullopt;
-    }
-    Display* m_display = nullptr;
-};
+class BlockHotSpotPageTest : public ProgramScreenTest {};
 
 TEST_F(BlockHotSpotPageTest, TheAnalysisMenuOpensTheBlockHotSpotPage)
 {

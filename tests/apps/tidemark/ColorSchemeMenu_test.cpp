@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -32,35 +32,8 @@ bool IsDeepBlue(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) > 90
 const QRect kChartArea(100, 150, 800, 300);
 bool ShowsBlueChart(const QImage& s) { return CountIn(s, kChartArea, IsDeepBlue) > kChartArea.width() * kChartArea.height() / 3; }
 
-class ColorSchemeMenuTest : public VirtualScreenTest {
+class ColorSchemeMenuTest : public ProgramScreenTest {
 protected:
-    void SetUp() override
-    {
-        VirtualScreenTest::SetUp();
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-    // A popup of the program that is not one of the windows it had before.
-    std::optional<XSession::Window> WaitForNewWindow(Process& program, const std::vector<XSession::Window>& before)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid())) {
-                const bool known =
-                    std::any_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; });
-                if (!known)
-                    return w;
-            }
-            m_x->WaitForWindowTitled(program, "no such window", 100ms);
-        }
-        return std::nullopt;
-    }
-
     // The board, then 600000 typed into the keyboard wizard and its day chart.
     bool OpenDayChart(Process& program, const XSession::Window& window)
     {
@@ -74,17 +47,15 @@ protected:
     // open: the colour list is the second entry from the bottom.
     bool ChooseFirstColourScheme(Process& program, const XSession::Window& window)
     {
-        if (!m_display)
-            m_display = XOpenDisplay(m_xvfb->name().c_str());
         const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 3);
-        if (!title || !m_display)
+        if (!title)
             return false;
         const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
         // A click while the start-up prompt is up is lost: clicked again.
         std::optional<XSession::Window> tools;
         for (int attempt = 0; attempt < 3 && !tools; ++attempt) {
             ClickAt(m_display, window, title->x() - window.x, title->y() - window.y);
-            tools = WaitForNewWindow(program, before);
+            tools = WaitForPopup(program, before, 5s);
         }
         if (!tools)
             return false;
@@ -93,7 +64,7 @@ protected:
         m_x->PressKey(tools->id, XK_Right);
         std::vector<XSession::Window> open = before;
         open.push_back(*tools);
-        const std::optional<XSession::Window> schemes = WaitForNewWindow(program, open);
+        const std::optional<XSession::Window> schemes = WaitForPopup(program, open, 5s);
         if (!schemes) {
             m_x->GrabScreen().save(QString::fromStdString(testing_support::PicturePath("colour-scheme-no-list.png")));
             return false;
@@ -103,7 +74,6 @@ protected:
         return true;
     }
 
-    Display* m_display = nullptr;
 };
 
 TEST_F(ColorSchemeMenuTest, AChosenSchemeRepaintsThePagesAndIsKeptForTheNextStart)

@@ -16,7 +16,8 @@
 #include <sys/stat.h>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -29,46 +30,19 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-class InfoMenuTest : public VirtualScreenTest {
+class InfoMenuTest : public ProgramScreenTest {
 protected:
-    void SetUp() override
-    {
-        VirtualScreenTest::SetUp();
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
     // Opens the menu bar's title n and clicks the last entry of its popup,
     // with a picture of the screen while the popup shows.
     bool ChooseLastEntry(Process& program, const XSession::Window& window, int title, const std::string& picture)
     {
-        if (!m_display)
-            m_display = XOpenDisplay(m_xvfb->name().c_str());
-        const std::optional<QPoint> at = MenuTitleCentre(m_x->GrabScreen(), title);
-        if (!at || !m_display)
-            return false;
-        ClickAt(m_display, window, at->x() - window.x, at->y() - window.y);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::optional<XSession::Window> popup;
-        while (!popup && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-                if (w.id != window.id && std::abs(w.x - at->x()) < 100 && std::abs(w.y - at->y()) < 60)
-                    popup = w;
-            if (!popup)
-                m_x->WaitForWindowTitled(program, "no such window", 100ms);
-        }
+        const std::optional<XSession::Window> popup = OpenMenu(program, window, title);
         if (!popup)
             return false;
         m_x->GrabScreen().save(QString::fromStdString(picture));
         ClickAt(m_display, *popup, popup->width / 2, popup->height - 10);
         return true;
     }
-
-    Display* m_display = nullptr;
 };
 
 TEST_F(InfoMenuTest, AnEntryChosenFromTheMenuRunsItsOwnLink)

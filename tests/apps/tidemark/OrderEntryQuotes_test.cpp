@@ -15,7 +15,8 @@
 #include <optional>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -28,48 +29,17 @@ using namespace e2e;
 
 std::string ProgramPath() { return ExecutableFolder() + "tidemark"; }
 
-class OrderEntryQuotesTest : public VirtualScreenTest {
+class OrderEntryQuotesTest : public ProgramScreenTest {
 protected:
-    void SetUp() override
-    {
-        VirtualScreenTest::SetUp();
-        // A popup the program destroys while the test looks at it is no
-        // fault: without a handler of its own Xlib would end the test process.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
     // Opens 工具 (the fourth menu title) and clicks its first entry, 委托下单.
     bool ChooseOrderEntry(Process& program, const XSession::Window& window)
     {
-        if (!m_display)
-            m_display = XOpenDisplay(m_xvfb->name().c_str());
-        const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
-        if (!tools || !m_display)
-            return false;
-        ClickAt(m_display, window, tools->x() - window.x, tools->y() - window.y);
-        // The menu is a window of its own just below the title.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        std::optional<XSession::Window> popup;
-        while (!popup && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-                if (w.id != window.id && std::abs(w.x - tools->x()) < 100 && std::abs(w.y - tools->y()) < 60)
-                    popup = w;
-            if (!popup)
-                m_x->WaitForWindowTitled(program, "no such window", 100ms);
-        }
+        const std::optional<XSession::Window> popup = OpenMenu(program, window, 3);
         if (!popup)
             return false;
         ClickAt(m_display, *popup, popup->width / 2, 12);
         return true;
     }
-
-    Display* m_display = nullptr;
 };
 
 // The order window's count line: the rows below its title band whose dark

@@ -75,6 +75,23 @@ void ProgramScreenTest::Type(unsigned long window, const std::string& text)
         m_x->PressKey(window, static_cast<unsigned long>(c));
 }
 
+std::optional<XSession::Window> ProgramScreenTest::OpenMenu(Process& program, const XSession::Window& window,
+                                                            int title)
+{
+    const std::optional<QPoint> at = MenuTitleCentre(m_x->GrabScreen(), title);
+    if (!at)
+        return std::nullopt;
+    ClickAt(m_display, window, at->x() - window.x, at->y() - window.y);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (w.id != window.id && std::abs(w.x - at->x()) < 100 && std::abs(w.y - at->y()) < 60)
+                return w;
+        m_x->WaitForWindowTitled(program, "no such window", 100ms);
+    }
+    return std::nullopt;
+}
+
 std::vector<XSession::Window> ProgramScreenTest::Popups(Process& program, unsigned long mainWindow)
 {
     std::vector<XSession::Window> popups;

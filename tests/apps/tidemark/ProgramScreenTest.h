@@ -34,6 +34,9 @@ protected:
     // The text's characters as key presses.
     void Type(unsigned long window, const std::string& text);
 
+    // Opens the menu bar's title n (from 0) by a click; its popup, a window
+    // of its own just below the title, waited for (bounded).
+    std::optional<XSession::Window> OpenMenu(Process& program, const XSession::Window& window, int title);
     // The popup windows the program shows besides its main window.
     std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow);
     // The page strip's 页面 button's menu (kept as a picture named after the
