@@ -22,31 +22,7 @@ namespace {
 
 using namespace e2e;
 
-class ConnectedProgramTest : public VirtualScreenTest {
-protected:
-    // A data root shared by the program and a server standing at the
-    // opening (no pushes until a test asks), the program started on it and
-    // logged in.
-    void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"})
-    {
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
-        m_server.emplace(m_root.str(), serverArgs);
-        ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
-        Process site(ExecutableFolder() + "tidemark_datagen",
-                     {"--root", m_root.str(), "--quote-port", std::to_string(m_server->port()), "--site-only"}, ":0");
-        ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
-        m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
-                          m_xvfb->name());
-        m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
-        ASSERT_TRUE(m_window) << "no maximised main window";
-        ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
-    }
-
-    testing_support::TempDir m_root;
-    std::optional<QuoteServerProcess> m_server;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
-};
+class ConnectedProgramTest : public ConnectedScreenTest {};
 
 TEST_F(ConnectedProgramTest, RequestToEndClosesInOrderWithAServerConnected)
 {

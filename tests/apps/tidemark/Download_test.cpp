@@ -189,9 +189,7 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     LoopbackServerProcess server(serverRoot.str());
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
-    Process site(ExecutableFolder() + "tidemark_datagen",
-                 {"--root", root.str(), "--quote-port", std::to_string(server.port()), "--site-only"}, ":0");
-    ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
 
     const std::string relative = "data/国内股票-上证证券/day/600000.day";
     const std::string served = ReadBytes(serverRoot / relative);

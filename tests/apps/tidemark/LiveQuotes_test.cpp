@@ -65,9 +65,7 @@ TEST_F(LiveQuotesTest, TheBoardAndTheChartsRightTableMoveWithThePushedQuotes)
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(server.Command("replay 0")) << "the quote server took no command";
     ASSERT_TRUE(server.WaitLine("REPLAY 0 ", 30s)) << "the market stands at the opening";
-    Process site(ExecutableFolder() + "tidemark_datagen",
-                 {"--root", root.str(), "--quote-port", std::to_string(server.port()), "--site-only"}, ":0");
-    ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
 
     Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
     std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);

@@ -60,28 +60,12 @@ int FirstWhiteColumn(const QImage& s)
     return -1;
 }
 
-class MinuteTrendPageTest : public VirtualScreenTest {
-protected:
-    testing_support::TempDir m_root;
-    std::optional<QuoteServerProcess> m_server;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
-};
+class MinuteTrendPageTest : public ConnectedScreenTest {};
 
 TEST_F(MinuteTrendPageTest, TheMinutePagesRightTableFillsAndItsIndexTabShowsTheIndex)
 {
-    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
     // The server stands at the opening: no pushes, the table fills from answers.
-    m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
-    ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
-    Process site(ExecutableFolder() + "tidemark_datagen",
-                 {"--root", m_root.str(), "--quote-port", std::to_string(m_server->port()), "--site-only"}, ":0");
-    ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
-    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
-                      m_xvfb->name());
-    m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
-    ASSERT_TRUE(m_window) << "no maximised main window";
-    ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
 
     // 600000 typed on the board (a key typed while the transfer's prompt is
     // up is lost: typed again until the wizard comes), chosen in the wizard.

@@ -702,4 +702,24 @@ void VirtualScreenTest::OpenChart(Process& program, const XSession::Window& wind
     ASSERT_TRUE(ShowsRightTitle(chart)) << "no right bar title in " << KeepPicture(chart, picturePrefix + "chart.png");
 }
 
+bool WriteSite(const std::string& root, int quotePort)
+{
+    Process site(ExecutableFolder() + "tidemark_datagen",
+                 {"--root", root, "--quote-port", std::to_string(quotePort), "--site-only"}, ":0");
+    return site.Wait(60s).value_or(-1) == 0;
+}
+
+void ConnectedScreenTest::StartConnected(const std::vector<std::string>& serverArgs)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    m_server.emplace(m_root.str(), serverArgs);
+    ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
+    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                      m_xvfb->name());
+    m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+    ASSERT_TRUE(m_window) << "no maximised main window";
+    ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+}
+
 }  // namespace e2e

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/Window.h"
+#include "tests/support/TempDir.h"
 
 struct _XDisplay;
 
@@ -136,6 +137,10 @@ std::vector<std::string> SplitTabs(const std::string& text, bool keepEmptyLast =
 // no owner answers within the limit.
 std::string ReadClipboard(const std::string& displayName, std::chrono::milliseconds limit);
 
+// Points the root's site list at the quote port (the data generator's
+// site-only run); true when it succeeded.
+bool WriteSite(const std::string& root, int quotePort);
+
 // Runs the data generator into the folder; true when it succeeded.
 bool GenerateDataRoot(const std::string& root, int stocks);
 
@@ -206,6 +211,20 @@ protected:
 
     std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
     std::optional<XSession> m_x;
+};
+
+// A test of the program connected to the loopback quote server on a data
+// root they share.
+class ConnectedScreenTest : public VirtualScreenTest {
+protected:
+    // The server standing as its arguments say (at the opening, no pushes
+    // until a test asks, by default), the program started and logged in.
+    void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"});
+
+    testing_support::TempDir m_root;
+    std::optional<QuoteServerProcess> m_server;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
 };
 
 }  // namespace e2e

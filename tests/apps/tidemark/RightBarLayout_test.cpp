@@ -101,9 +101,7 @@ TEST_F(RightBarLayoutTest, TheQuoteTableAndTheMinuteChartKeepTheirPlacesAsQuotes
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(server.Command("replay 119"));
     ASSERT_TRUE(server.WaitLine("REPLAY 119 ", 30s));
-    Process site(ExecutableFolder() + "tidemark_datagen",
-                 {"--root", m_root.str(), "--quote-port", std::to_string(server.port()), "--site-only"}, ":0");
-    ASSERT_EQ(site.Wait(60s).value_or(-1), 0);
+    ASSERT_TRUE(WriteSite(m_root.str(), server.port()));
     StartProgram();
     if (HasFatalFailure())
         return;
