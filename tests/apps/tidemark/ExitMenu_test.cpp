@@ -10,7 +10,8 @@
 #include <functional>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -22,39 +23,7 @@ namespace {
 
 using namespace e2e;
 
-bool IsStripGrey(QRgb c) { return qRed(c) == 72 && qGreen(c) == 72 && qBlue(c) == 72; }
-
-bool ShowsStrip(const QImage& s)
-{
-    for (int y = 40; y < 200; ++y) {
-        int n = 0;
-        for (int x = 300; x < 900 && x < s.width() && y < s.height(); ++x)
-            n += IsStripGrey(s.pixel(x, y));
-        if (n > 590)
-            return true;
-    }
-    return false;
-}
-
-class ExitMenuTest : public VirtualScreenTest {
-protected:
-    void SetUp() override
-    {
-        VirtualScreenTest::SetUp();
-        if (IsSkipped())
-            return;
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        m_display = XOpenDisplay(m_xvfb->name().c_str());
-        ASSERT_NE(m_display, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-
-    Display* m_display = nullptr;
-};
+class ExitMenuTest : public ProgramScreenTest {};
 
 TEST_F(ExitMenuTest, TheQuotesMenusExitEndsTheProgram)
 {
@@ -64,11 +33,7 @@ TEST_F(ExitMenuTest, TheQuotesMenusExitEndsTheProgram)
     Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
     std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
     ASSERT_TRUE(window) << "no maximised main window";
-    QImage screen;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        screen = m_x->GrabScreen();
-    } while (!ShowsStrip(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    const QImage screen = GrabUntil(program, &ShowsStrip, 30s);
     ASSERT_TRUE(ShowsStrip(screen)) << "the start page does not stand";
 
     const std::optional<QPoint> title = MenuTitleCentre(screen, 0);
@@ -77,14 +42,7 @@ TEST_F(ExitMenuTest, TheQuotesMenusExitEndsTheProgram)
     std::optional<XSession::Window> quotes;
     for (int attempt = 0; attempt < 3 && !quotes; ++attempt) {
         ClickAt(m_display, *window, title->x() - window->x, title->y() - window->y);
-        const auto menuDeadline = std::chrono::steady_clock::now() + 20s;
-        while (!quotes && std::chrono::steady_clock::now() < menuDeadline && !program.Ended()) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-                if (w.width >= 20 &&
-                    std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; }))
-                    quotes = w;
-            m_x->GrabScreen();
-        }
+        quotes = WaitForPopup(program, before, 20s, 20);
     }
     ASSERT_TRUE(quotes) << "报价 did not open";
     // The foot of the menu is 退出.
