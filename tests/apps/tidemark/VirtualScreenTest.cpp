@@ -1,0 +1,128 @@
+// The screen fixtures' own steps: grabbing until a screen is accepted,
+// keeping pictures, driving the keyboard wizard and starting a connected
+// program. Kept apart from the program-under-test support, which the start-up
+// benchmark also builds without the test framework.
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <fstream>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/Pictures.h"
+
+namespace e2e {
+
+QImage VirtualScreenTest::GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
+                                    std::chrono::milliseconds limit)
+{
+    QImage screen;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        screen = m_x->GrabScreen();
+    } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
+    return screen;
+}
+
+QImage VirtualScreenTest::Save(const QImage& screen, const std::string& name)
+{
+    screen.save(QString::fromStdString(testing_support::PicturePath(name)));
+    return screen;
+}
+
+std::string VirtualScreenTest::KeepPicture(const QImage& screen, const std::string& name)
+{
+    const std::string path = testing_support::PicturePath(name);
+    screen.save(QString::fromStdString(path));
+    return path;
+}
+
+std::optional<XSession::Window> VirtualScreenTest::TypeIntoWizard(Process& program, const XSession::Window& window,
+                                                                  const std::string& code)
+{
+    std::optional<XSession::Window> wizard;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+    }
+    if (wizard)
+        for (const char key : code.substr(1))
+            m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
+    return wizard;
+}
+
+void VirtualScreenTest::TypeCode(Process& program, const XSession::Window& window, const std::string& code,
+                                 const std::string& picture)
+{
+    m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
+    std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
+    ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
+    for (size_t i = 1; i < code.size(); ++i)
+        m_x->PressKey(wizard->id, static_cast<unsigned long>(code[i]));
+    const QImage listed = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    if (!picture.empty())
+        Save(listed, picture);
+    m_x->PressKey(wizard->id, XK_Return);
+}
+
+bool VirtualScreenTest::ChooseInWizard(Process& program, const XSession::Window& window, const std::string& code)
+{
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
+    if (!wizard)
+        return false;
+    GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    return true;
+}
+
+std::optional<QImage> VirtualScreenTest::OpenDayChart(Process& program, const XSession::Window& window,
+                                                      const std::string& code)
+{
+    if (!ChooseInWizard(program, window, code))
+        return std::nullopt;
+    QImage chart = GrabUntil(program, &ShowsDayChart, 30s);
+    if (!ShowsDayChart(chart)) {
+        // The stock may open on its minute chart: F5 turns it to the K-lines.
+        m_x->PressKey(window.id, XK_F5);
+        chart = GrabUntil(program, &ShowsDayChart, 30s);
+    }
+    return chart;
+}
+
+void VirtualScreenTest::OpenChart(Process& program, const XSession::Window& window, const std::string& code,
+                                  const std::string& picturePrefix)
+{
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
+    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), picturePrefix + "no-wizard.png");
+    const QImage listed = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "no line chosen in " << KeepPicture(listed, picturePrefix + "wizard.png");
+    m_x->PressKey(wizard->id, XK_Return);
+    const QImage chart = GrabUntil(program, &ShowsRightTitle, 30s);
+    ASSERT_TRUE(ShowsRightTitle(chart)) << "no right bar title in " << KeepPicture(chart, picturePrefix + "chart.png");
+}
+
+bool WriteSite(const std::string& root, int quotePort)
+{
+    Process site(ExecutableFolder() + "tidemark_datagen",
+                 {"--root", root, "--quote-port", std::to_string(quotePort), "--site-only"}, ":0");
+    return site.Wait(60s).value_or(-1) == 0;
+}
+
+void ConnectedScreenTest::StartConnected(const std::vector<std::string>& serverArgs)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    m_server.emplace(m_root.str(), serverArgs);
+    ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
+    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                      m_xvfb->name());
+    m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+    ASSERT_TRUE(m_window) << "no maximised main window";
+    ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+}
+
+}  // namespace e2e
