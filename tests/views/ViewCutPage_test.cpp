@@ -136,8 +136,9 @@ TEST_F(PageTest, ContentClassOfTheRecordDecidesTheCellsContent)
         EXPECT_EQ(cell->GetTabItemId(), 7);
         EXPECT_EQ(cell->GetCellNumber(), 4);
         EXPECT_EQ(cell->m_context.m_code.GetCode(), "600000");
-        if (c.content)
+        if (c.content) {
             EXPECT_TRUE(cell->GetContentView()->HasViewStyle(2)) << "content inside a cell is embedded";
+        }
     }
 }
 

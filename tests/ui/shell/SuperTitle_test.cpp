@@ -312,7 +312,7 @@ TEST_F(SuperTitleTest, KeysReachingTheStripGoToTheActiveChartPage)
     ASSERT_TRUE(chart->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), m_page, 0xE901, nullptr));
     SetActivePageViewResolver([](CWnd* frame) -> CQKView* { return dynamic_cast<CChartView*>(frame->GetDlgItem(0xE901)); });
     CSuperTitle* strip = Strip(m_cell);
-    MSG key{strip->Button(1201)->m_hWnd, WM_KEYDOWN, VK_PRIOR, 0};
+    MSG key{strip->Button(1201)->m_hWnd, WM_KEYDOWN, VK_PRIOR, 0, 0, {}};
     EXPECT_TRUE(strip->PreTranslateMessage(&key));
     SetActivePageViewResolver(nullptr);
     EXPECT_EQ(chart->keys, std::vector<UINT>{VK_PRIOR});
@@ -330,7 +330,7 @@ TEST_F(SuperTitleTest, ThePlainStripTipsItsListedControlsWithTheirText)
     ASSERT_TRUE(other.Create("其它", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(70, 0, 130, 16), strip, 10300));
     ShowDataTip(0, 0, CString(), CString(), 0, nullptr, TRUE);
 
-    MSG overOther{other.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5)};
+    MSG overOther{other.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), 0, {}};
     strip->PreTranslateMessage(&overOther);
     CQKDataTip* tip = GetDataTip();
     EXPECT_FALSE(tip && tip->m_hWnd && tip->IsWindowVisible() && tip->GetText() == "其它");
@@ -339,7 +339,7 @@ TEST_F(SuperTitleTest, ThePlainStripTipsItsListedControlsWithTheirText)
     CPoint onListed(7, 5);
     listed.ClientToScreen(&onListed);
     ::SetCursorPos(onListed.x, onListed.y);
-    MSG overListed{listed.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(7, 5)};
+    MSG overListed{listed.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(7, 5), 0, {}};
     strip->PreTranslateMessage(&overListed);
     tip = GetDataTip();
     ASSERT_NE(tip, nullptr);
