@@ -42,25 +42,7 @@ TEST_F(BoardCopyTest, CtrlCPutsTheClickedRowOnTheDesktopClipboard)
     QImage screen = GrabUntil(program, [](const QImage& s) { return PriceInk(s) > 400; }, 30s);
     ASSERT_GT(PriceInk(screen), 400) << "no prices on the board";
 
-    // Clicks far apart in time, so a repeated one is never a double click
-    // (which would open the row's chart).
-    Display* clicks = XOpenDisplay(m_xvfb->name().c_str());
-    ASSERT_TRUE(clicks);
-    std::string text;
-    const auto copyDeadline = std::chrono::steady_clock::now() + 30s;
-    // The click reaches the board before the key only once the board has
-    // the focus, and a busy board may still be refilling its rows under the
-    // click: row and key are given again until the clipboard holds a row.
-    while (std::chrono::steady_clock::now() < copyDeadline && !program.Ended()) {
-        ClickAt(clicks, *window, kRowX - window->x, kRowY - window->y);
-        // Ctrl stays down until the program has taken the key.
-        m_x->PressKeyWith(window->id, XK_Control_L, 'c');
-        text = ReadClipboard(m_xvfb->name(), 3s);
-        m_x->ReleaseModifier(window->id, XK_Control_L);
-        if (text.find('\t') != std::string::npos)
-            break;
-    }
-    XCloseDisplay(clicks);
+    const std::string text = CopyBoardRow(program, *window, kRowX, kRowY);
     const std::string picture = testing_support::PicturePath("board-copied-row.png");
     m_x->GrabScreen().save(QString::fromStdString(picture));
     ASSERT_NE(text.find('\t'), std::string::npos) << "no row on the clipboard: \"" << text << "\"; see " << picture;

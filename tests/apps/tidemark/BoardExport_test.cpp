@@ -48,16 +48,7 @@ TEST_F(BoardExportTest, TheToolsMenusExportWritesTheBoardsRowsAndColumns)
     ASSERT_GT(PriceInk(screen), 400) << "no prices on the board";
 
     // One row as the board shows it, through the clipboard.
-    m_x->Click(window->id, kRowX - window->x, kRowY - window->y);
-    std::string copied;
-    const auto copyDeadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < copyDeadline && !program.Ended()) {
-        m_x->PressKeyWith(window->id, XK_Control_L, 'c');
-        copied = ReadClipboard(m_xvfb->name(), 3s);
-        m_x->ReleaseModifier(window->id, XK_Control_L);
-        if (copied.find('\t') != std::string::npos)
-            break;
-    }
+    const std::string copied = CopyBoardRow(program, *window, kRowX, kRowY);
     ASSERT_NE(copied.find('\t'), std::string::npos) << "no row on the clipboard";
 
     // 工具 (the fourth title), then its third entry: 委托下单, 数据下载, 导出文件.

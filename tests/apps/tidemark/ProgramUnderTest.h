@@ -208,6 +208,9 @@ protected:
     // failure are named with the prefix.
     void OpenChart(Process& program, const XSession::Window& window, const std::string& code,
                    const std::string& picturePrefix);
+    // The board row at a point of the window copied with Ctrl+C and read
+    // back from the desktop's clipboard (bounded); empty when no row came.
+    std::string CopyBoardRow(Process& program, const XSession::Window& window, int x, int y);
 
     std::optional<tidemark::testing::VirtualDisplay> m_xvfb;
     std::optional<XSession> m_x;

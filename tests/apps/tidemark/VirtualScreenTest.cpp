@@ -125,4 +125,29 @@ void ConnectedScreenTest::StartConnected(const std::vector<std::string>& serverA
     ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
 }
 
+std::string VirtualScreenTest::CopyBoardRow(Process& program, const XSession::Window& window, int x, int y)
+{
+    // Clicks far apart in time, so a repeated one is never a double click
+    // (which would open the row's chart).
+    Display* clicks = XOpenDisplay(m_xvfb->name().c_str());
+    if (!clicks)
+        return {};
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    // The click reaches the board before the key only once the board has
+    // the focus, and a busy board may still be refilling its rows under the
+    // click: row and key are given again until the clipboard holds a row.
+    while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        ClickAt(clicks, window, x - window.x, y - window.y);
+        // Ctrl stays down until the program has taken the key.
+        m_x->PressKeyWith(window.id, XK_Control_L, 'c');
+        text = ReadClipboard(m_xvfb->name(), 3s);
+        m_x->ReleaseModifier(window.id, XK_Control_L);
+        if (text.find('\t') != std::string::npos)
+            break;
+    }
+    XCloseDisplay(clicks);
+    return text;
+}
+
 }  // namespace e2e
