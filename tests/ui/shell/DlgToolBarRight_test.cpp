@@ -182,7 +182,10 @@ TEST_F(RightBarTest, TheSimpleLevel2BarKeepsSixtyPixelsAboveItsView)
 // paints itself, over the bar's view.
 TEST_F(RightBarTest, TheSimpleLevel2BarShowsTheStarRatingPanelAboveItsView)
 {
-    ASSERT_NE(RUNTIME_CLASS(CSpecialDialog), nullptr);
+    // Held in a volatile so an optimised build still refers to the class and
+    // links its registration.
+    CRuntimeClass* volatile panelClass = RUNTIME_CLASS(CSpecialDialog);
+    ASSERT_NE(panelClass, nullptr);
     auto* bar = dynamic_cast<CLvl2Simple*>(MakeBar(BAR_LEVEL2_SIMPLE));
     ASSERT_NE(bar, nullptr);
     m_frame->ShowControlBar(bar, TRUE, FALSE);
