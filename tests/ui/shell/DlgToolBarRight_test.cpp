@@ -11,7 +11,7 @@
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/ui/shell/ShellTestSupport.h"
-#include "info/views/SpecialDialog.h"
+#include "info/views/StarRatingPanel.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/FrameBars.h"
 

@@ -1,4 +1,4 @@
-#include "info/views/SpecialDialog.h"
+#include "info/views/StarRatingPanel.h"
 
 #include <cstdlib>
 

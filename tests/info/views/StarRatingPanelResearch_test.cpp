@@ -9,7 +9,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/MainContext.h"
 #include "draw/base/QKView.h"
-#include "info/views/SpecialDialog.h"
+#include "info/views/StarRatingPanel.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/testing/Window.h"
 #include "platform/controls/Dialog.h"
@@ -48,7 +48,7 @@ public:
     CQKView* view = nullptr;
 };
 
-TEST(SpecialDialogResearchTest, TheDialogIsMadeAtTheFirstClickOnly)
+TEST(StarRatingPanelResearchTest, TheDialogIsMadeAtTheFirstClickOnly)
 {
     info_test::EnsureGui();
     ViewWithStock view;

@@ -1,4 +1,4 @@
-#include "info/views/SpecialDialog.h"
+#include "info/views/StarRatingPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using tidemark::testing::GrabWindow;
 // 0x0033CCFF and its anti-aliased edges.
 bool IsStarOrange(COLORREF c) { return GetRValue(c) > 180 && GetGValue(c) > 120 && GetGValue(c) < 230 && GetBValue(c) < 110; }
 
-class SpecialDialogTest : public ::testing::Test {
+class StarRatingPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -30,7 +30,7 @@ protected:
     CString file;
 };
 
-TEST_F(SpecialDialogTest, RatingsByPrefixAndTheirStars)
+TEST_F(StarRatingPanelTest, RatingsByPrefixAndTheirStars)
 {
     struct Row {
         const char* code;
@@ -49,7 +49,7 @@ TEST_F(SpecialDialogTest, RatingsByPrefixAndTheirStars)
     EXPECT_EQ(CSpecialDialog::ResearchAddress("60000012"), "http://127.0.0.1/free/viewzy/index/stockCode/600000");
 }
 
-TEST_F(SpecialDialogTest, StarsFollowTheStockAndShowOnBlack)
+TEST_F(StarRatingPanelTest, StarsFollowTheStockAndShowOnBlack)
 {
     // A frame deletes itself when its window goes.
     auto* host = new CFrameWnd;

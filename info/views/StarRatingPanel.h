@@ -1,6 +1,7 @@
 #pragma once
-// CSpecialDialog: the small panel the simple level-2 bar shows above its
-// view: the star rating of the current stock (from "stockstar.ini") and a
+// The stock star-rating panel, class CSpecialDialog (the bars make it by
+// that name): the small panel the simple level-2 bar shows above its view,
+// with the star rating of the current stock (from "stockstar.ini") and a
 // button that opens the stock's research summary in a web dialog.
 
 #include <memory>
