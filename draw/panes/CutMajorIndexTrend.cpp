@@ -283,12 +283,8 @@ void CCutMajorIndexTrend::OnOutsideData(void* data, CQKView*)
     const OutsideDataReaders& readers = GetOutsideDataReaders();
     if (packet == nullptr || !m_pStock || !readers.minuteItems || packet[2] != readers.serial)
         return;
-    uint16_t type = 0;
-    std::memcpy(&type, packet, 2);
-    if (!IsOutsideMinuteItemsType(type))
-        return;
     std::vector<InfoMineGroup> groups;
-    if (readers.minuteItems(packet, -1, &groups))
+    if (ReadOutsideMinuteItems(packet, &groups))
         SetInformation(std::move(groups));
 }
 

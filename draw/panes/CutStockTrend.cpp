@@ -187,12 +187,8 @@ void CCutStockTrend::OnOutsideData(void* data, CQKView*)
     // The compact, tick and history charts show no information mines.
     if (packet == nullptr || !readers.minuteItems || TestStyle(0xE04000) != 0 || !IsAnswerForCurrentRequest(packet))
         return;
-    uint16_t type = 0;
-    std::memcpy(&type, packet, 2);
-    if (!IsOutsideMinuteItemsType(type))
-        return;
     std::vector<InfoMineGroup> groups;
-    if (readers.minuteItems(packet, -1, &groups))
+    if (ReadOutsideMinuteItems(packet, &groups))
         SetInfoMines(std::move(groups));
 }
 

@@ -51,3 +51,7 @@ const OutsideDataReaders& GetOutsideDataReaders();
 // bar rows for type & 0x0F0F == 0x0102, minute items for type & 0x0F0F == 0x0103.
 bool IsOutsideBarRowsType(uint16_t type);
 bool IsOutsideMinuteItemsType(uint16_t type);
+
+// The minute items of an outside-data packet of that type, through the
+// installed reader; false for another type, no reader or nothing read.
+bool ReadOutsideMinuteItems(const uint8_t* packet, std::vector<InfoMineGroup>* groups);

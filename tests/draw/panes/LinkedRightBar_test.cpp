@@ -95,9 +95,11 @@ TEST_F(LinkedRightBarTest, TheRightBarsRequestGoesUnderThePanesSerial)
         }
         ASSERT_NE(right, members.end()) << "the right bar's request went without the page's";
         // Push registrations carry no serial; every request does.
-        for (const auto& [type, serial] : members)
-            if (type != PKT_PUSH_REGISTER && type != PKT_PUSH_REGISTER_FUTURES)
+        for (const auto& [type, serial] : members) {
+            if (type != PKT_PUSH_REGISTER && type != PKT_PUSH_REGISTER_FUTURES) {
                 EXPECT_EQ(serial, current) << "request type " << std::hex << type;
+            }
+        }
 
         page.linked = nullptr;
         batches.clear();
