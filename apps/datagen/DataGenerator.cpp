@@ -742,6 +742,24 @@ void WriteMassDataOf(const std::vector<StockPlan>& plans, const std::vector<Seri
         throw Failure("cannot write the mass-data files");
 }
 
+// The tips of the tip-of-the-day dialog: one a line, body TAB heading.
+void WriteDailyTips()
+{
+    static constexpr const char* kTips[] = {
+        "在任何画面直接键入股票代码或拼音首字母，键盘精灵会列出相符的股票，回车即可打开。\t您是否知道...",
+        "F5 在分时走势图和日K线图之间切换，F10 打开个股资料。\t您是否知道...",
+        "在K线图上按上下方向键缩放，左右方向键移动光标，Esc 取消光标。\t您是否知道...",
+        "行情报价表中点击列标题可以按该列排序，再点一次改变排序方向。\t您是否知道...",
+        "在行情报价表中按 Insert 把当前股票加入自选板块，F6 查看自选股。\t您是否知道...",
+        "右击状态栏的指数可以设定状态栏显示的指数和轮换时间。\t您是否知道...",
+        "F3、F4 分别打开上海和深圳市场的大盘走势。\t您是否知道...",
+    };
+    std::string text;
+    for (const char* tip : kTips)
+        text += std::string(tip) + "\r\n";
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "tips.txt", text.data(), text.size());
+}
+
 }  // namespace
 
 bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error)
@@ -852,6 +870,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
                 options.progress(done.stocks, static_cast<int>(plans.size()));
         }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
+        WriteDailyTips();
         WriteMassDataOf(plans, series);
         WriteRankings(rankingSamples);
         std::vector<CompanyInfoStock> infoStocks;

@@ -10,6 +10,7 @@
 #include "core/MarketTable.h"
 #include "core/MarketTableLoader.h"
 #include "core/startup/RegisteredMessages.h"
+#include "info/InfoPaths.h"
 #include "platform/window/WinUser.h"
 
 namespace loopback {
@@ -67,6 +68,9 @@ bool DataRootAnswers::Open()
     if (!m_sink)
         return false;
     InstallDataAccessLinks();
+    // The information files (company texts) lie where the information
+    // client's paths put them.
+    InstallInfoServiceLinks();
     ReloadMarketCaches();
     SiteRecord site{};
     site.m_dwOwnerWnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_sink));

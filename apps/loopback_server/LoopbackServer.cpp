@@ -19,6 +19,7 @@
 #include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
 #include "apps/loopback_server/RequestMembers.h"
+#include "apps/loopback_server/SessionAnswers.h"
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
@@ -130,12 +131,13 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
 
 std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* request, int length)
 {
+    if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))
+        return AnswerSessionRequest(request, length);
+    // What the root has no data for gets no answer: the request's own bytes
+    // would read as an answer that says something else.
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&
-        DataRootAnswers::Serves(GetPacketType(request, length))) {
-        std::vector<std::vector<uint8_t>> answers = m_data->Answer(request, length);
-        if (!answers.empty())
-            return answers;
-    }
+        DataRootAnswers::Serves(GetPacketType(request, length)))
+        return m_data->Answer(request, length);
     std::vector<uint8_t> answer;
     if (!AnswerOne(request, length, answer))
         return {};
@@ -171,6 +173,10 @@ void LoopbackServer::ReplayTo(int minute)
             SendPacket(*client, std::move(push));
             ++sent;
         }
+        // The status-bar ticker's indices come as ticker answers (not
+        // counted: the line tells the quote pushes).
+        if (std::vector<uint8_t> ticker = BuildTickerAnswer(watch.Codes(PKT_TICKER)); !ticker.empty())
+            SendPacket(*client, std::move(ticker));
     }
     Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(packets) + " " + std::to_string(sent));
 }
@@ -198,7 +204,7 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
         return false;
     const uint16_t type = GetPacketType(request, length);
     return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !ServesDownloads(request, length) &&
-           !(m_data && DataRootAnswers::Serves(type));
+           !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type)));
 }
 
 bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const

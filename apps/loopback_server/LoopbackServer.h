@@ -4,9 +4,10 @@
 // market initialisation from a data root's market cache files, the download
 // and update requests from its history and update files (DownloadAnswers.h),
 // once told to serve its data root the pages' data requests from it
-// (DataRootAnswers.h) while replaying the root's trading day as pushed
-// quotes (QuoteReplay.h), and every other request with an echo of its body;
-// batches come back as batches.
+// (DataRootAnswers.h) and the initial transfer's and ticker's requests as a
+// quote server does (SessionAnswers.h) while replaying the root's trading day
+// as pushed quotes (QuoteReplay.h), and every other request with an echo of
+// its body; batches come back as batches.
 // Commands on its control stream let a test drop the connections, stall,
 // push packets or send malformed ones.
 

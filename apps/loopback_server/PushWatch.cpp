@@ -48,6 +48,13 @@ int PushWatch::Take(const uint8_t* packet, int length)
 
 bool PushWatch::Watches(const StockCode& code) const { return m_codes.count(Key(code)) != 0; }
 
+const std::vector<StockCode>& PushWatch::Codes(uint16_t type) const
+{
+    static const std::vector<StockCode> none;
+    const auto found = m_lists.find(type);
+    return found != m_lists.end() ? found->second : none;
+}
+
 void PushWatch::Rebuild()
 {
     m_codes.clear();

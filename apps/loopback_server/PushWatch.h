@@ -24,6 +24,8 @@ public:
     // number taken. Counts past the packet's bytes are cut to them.
     int Take(const uint8_t* packet, int length);
     bool Watches(const StockCode& code) const;
+    // The codes of the registration of one type (empty when none came).
+    const std::vector<StockCode>& Codes(uint16_t type) const;
     // Every code registered, each once.
     size_t Size() const { return m_codes.size(); }
 

@@ -122,6 +122,14 @@ BOOL CDataDownload::OnInitDialog()
     const BOOL fillAll = IsDlgButtonChecked(IDC_DOWNLOAD_FILL_ALL);
     m_from.EnableWindow(!fillAll);
     m_to.EnableWindow(!fillAll);
+    // The range starts on the data's last trading day: the clock may stand
+    // past the data, and a range beyond it would ask for nothing.
+    if (const CMarketData* shanghai = GetMarketInfo(0x1100); shanghai && shanghai->m_nTradeDate > 19700101) {
+        const int32_t last = shanghai->m_nTradeDate;
+        const CTime day(last / 10000, last / 100 % 100, last % 100, 0, 0, 0);
+        m_from.SetTime(day);
+        m_to.SetTime(day);
+    }
     CheckDlgButton(IDC_DOWNLOAD_CLOSE_PROGRAM, g_closeProgram ? BST_CHECKED : BST_UNCHECKED);
     m_ownerKey = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hWnd));
     g_lastWindow = m_hWnd;

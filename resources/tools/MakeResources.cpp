@@ -600,6 +600,7 @@ int main(int argc, char** argv)
         {10195, 16, 16, 2, silver, [](HDC d, const RECT& r, int i) { i ? Document(d, r, false) : Folder(d, r, RGB(240, 190, 40)); }},
         {28598, 24, 24, 16, silver, Generic},          // tool bar buttons
         {30859, 16, 15, 7, silver, ToolImage},         // the main tool bar (toolbars/30859.toolbar)
+        {26151, 16, 15, 7, silver, ToolImage},         // the main frame's standard tool bar (toolbars/26151.toolbar)
         {10162, 16, 15, 22, silver, LineStudyImage},   // the line-study tool bar (toolbars/10162.toolbar)
         {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},
         {28619, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 0); }},
