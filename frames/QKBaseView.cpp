@@ -378,6 +378,13 @@ void CQKBaseView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         frame->SendMessage(WM_CHAR, nChar, 0xFFFF0000);
 }
 
+int CQKBaseView::NotifyView(WPARAM, LPARAM)
+{
+    if (::IsWindow(m_hWnd))
+        Invalidate(FALSE);
+    return 1;
+}
+
 LRESULT CQKBaseView::OnCommData(WPARAM, LPARAM lParam)
 {
     auto* event = reinterpret_cast<CommEvent*>(lParam);

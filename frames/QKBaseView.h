@@ -57,6 +57,10 @@ public:
     // "PYM Comm Data": lParam is the data event; its packet goes to every
     // object of the view in list order.
     virtual LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    // The page's notification: data or formulas changed ("Compile Update
+    // Data" with its code and record, or 0, 0 for a plain refresh); a plain
+    // view redraws itself.
+    virtual int NotifyView(WPARAM code, LPARAM param);
     // The page frame the view belongs to, NULL outside one.
     CQKChildFrame* GetPageFrame() const;
 

@@ -297,14 +297,41 @@ void CQKChildFrame::OnDestroy()
 
 BOOL CQKChildFrame::OnEraseBkgnd(CDC*) { return TRUE; }
 
+int CQKChildFrame::s_skipNextChar = 0;
+
 void CQKChildFrame::OnChar(UINT nChar, UINT, UINT)
 {
-    MSG message{};
-    message.hwnd = m_hWnd;
-    message.message = WM_CHAR;
-    message.wParam = nChar;
-    CWnd* page = GetActiveBaseView();
-    OnKeyToWizard(page ? page : this, &message);
+    if (s_skipNextChar) {
+        s_skipNextChar = 0;
+        return;
+    }
+    if (::GetKeyState(VK_MENU) < 0) {
+        CWnd* main = AfxGetMainWnd();
+        CMenu* menu = main ? main->GetMenu() : nullptr;
+        SendMessage(WM_MENUCHAR, MAKEWPARAM(nChar, MF_POPUP),
+                    reinterpret_cast<LPARAM>(menu ? menu->GetSafeHmenu() : nullptr));
+        return;
+    }
+    // The character as typed (a lower-case letter too): the wizard matches
+    // codes and pinyin initials in either case. Control characters (Ctrl
+    // with a letter) belong to their keys' shortcuts.
+    if (nChar < 0x20 || nChar == 0x7F)
+        return;
+    switch (nChar) {
+    case 8:
+    case 9:
+    case 13:
+    case 16:
+    case 27:
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '/':
+        return;
+    default:
+        OpenWizardWithText(this, nChar);
+    }
 }
 
 void CQKChildFrame::OnFunctionCommand(UINT id) { DispatchFunctionCommand(*this, id); }
@@ -412,11 +439,30 @@ CStockInfo* CQKChildFrame::GetCurrentStock()
     return m_pCachedStock;
 }
 
+LRESULT CQKChildFrame::OnCompileUpdateData(WPARAM wParam, LPARAM lParam)
+{
+    // Formulas or ex-rights changed: the other views of the page first, the
+    // active page last, so it draws with what they recomputed.
+    CQKBaseView* page = GetActiveBaseView();
+    if (!page || !IsKindOfClassName(page, "CViewCutPage"))
+        return 0;
+    const std::vector<CView*> views = m_views;  // a view may go while it recomputes
+    for (CView* view : views) {
+        if (view == page || std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+            continue;
+        if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, view); base && IsLiveWindow(base))
+            base->NotifyView(wParam, lParam);
+    }
+    if (IsLiveWindow(page))
+        page->NotifyView(wParam, lParam);
+    return 0;
+}
+
 void CQKChildFrame::RefreshViews()
 {
     for (CView* view : m_views) {
         if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, view); base && IsLiveWindow(base))
-            base->NotifyPage(0, 0, 0);
+            base->NotifyView(0, 0);
     }
     if (CQKBaseView* active = GetActiveBaseView(); active && IsLiveWindow(active))
         active->InvalidateObject(nullptr);

@@ -77,7 +77,7 @@ public:
     virtual LRESULT OnCompileData(WPARAM code, LPARAM record);
     // The calculation, dialog, progress and report codes of "Compile Data".
     LRESULT OnCalcRequest(WPARAM code, LPARAM data);
-    virtual LRESULT OnCompileUpdateData(WPARAM, LPARAM) { return 0; }
+    virtual LRESULT OnCompileUpdateData(WPARAM wParam, LPARAM lParam);
     // A selection reported with "Compile Drag Data" (code, DragDataRecord*).
     virtual LRESULT OnCompileDragData(WPARAM code, LPARAM record);
     // The selections the frame hands its page: a stock switch (4096), the
@@ -221,6 +221,15 @@ public:
     // Opens the formula library's keyboard wizard below the window for a
     // typed key; the wizard's window, NULL when the key does not start it.
     static CWnd* OnKeyToWizard(CWnd* window, MSG* message);
+    // Selection 4096: the stock opens in its analysis page, which then takes
+    // the selection.
+    void OpenSelectedStock(WPARAM code, DragDataRecord* record);
+    // The wizard below the window with the character as its first text
+    // (none for 0); NULL without the formula library.
+    static CWnd* OpenWizardWithText(CWnd* window, UINT character);
+    // Set by a page that acted on a key whose character must not reach the
+    // wizard; the next WM_CHAR only clears it.
+    static int s_skipNextChar;
 
     // A formula-library function or a display command for the page (the
     // history frame shows a past day with it); 0 when nothing ran.

@@ -13,6 +13,7 @@
 #include "frames/QKBaseView.h"
 #include "frames/FrameKeys.h"
 #include "frames/QKChildFrame.h"
+#include "grid/table/GridStockOpening.h"
 #include "frames/FunctionCommands.h"
 #include "frames/ShortcutKeys.h"
 #include "core/StockCode.h"
@@ -319,9 +320,7 @@ LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
             OpenPage(record->GetText(), TRUE);
         return 0;
     case kSelectStock:
-        if (record)
-            StoreLastSelection(record);
-        OnSelectionCode(code, lParam);
+        OpenSelectedStock(code, record);
         return 0;
     case kSelectChartKey:
     case kSelectChartKey2:
@@ -340,6 +339,34 @@ LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
         OnSelectionCode(code, lParam);
         return 0;
     }
+}
+
+void CQKChildFrame::OpenSelectedStock(WPARAM code, DragDataRecord* record)
+{
+    const auto lParam = reinterpret_cast<LPARAM>(record);
+    if (record)
+        StoreLastSelection(record);
+    // A number typed in the wizard (a command line) and Ctrl stay with the
+    // page's own handling.
+    if (!record || IsPositiveNumber(record->GetText()) || KeyHeld(VK_CONTROL)) {
+        OnSelectionCode(code, lParam);
+        return;
+    }
+    CStockInfo* stock = FindStockByCode(&record->stock, FALSE);
+    if (!stock) {
+        OnSelectionCode(code, lParam);
+        return;
+    }
+    // The stock's analysis page takes it; a block index without a page of
+    // its own is done.
+    CFrameWnd* opened = OpenStockFromGrid(stock, nullptr, nullptr, 0);
+    if (auto* frame = dynamic_cast<CQKChildFrame*>(opened); frame && frame != this && ::IsWindow(frame->m_hWnd)) {
+        frame->OnSelectionCode(code, lParam);
+        return;
+    }
+    if (!opened && (stock->m_code.m_wMarket & 0xFFF0) == 0x1400)
+        return;
+    OnSelectionCode(code, lParam);
 }
 
 void CQKChildFrame::ApplyTypedPeriod(const DragDataRecord* record)

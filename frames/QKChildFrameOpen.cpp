@@ -185,6 +185,29 @@ CQKChildFrame* CQKChildFrame::SavePageAs(const CString& proposed, CString* final
     return frame;
 }
 
+CWnd* CQKChildFrame::OpenWizardWithText(CWnd* window, UINT character)
+{
+    if (!window || !IsFormulaLibraryStarted())
+        return nullptr;
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    static HWND wizardWindow = nullptr;
+    if (!WizardShowing(wizardWindow))
+        SendWizardStocks(library);
+    KeyboardPlacement placement{};
+    window->GetWindowRect(&placement.anchor);
+    placement.anchor.top = placement.anchor.bottom;
+    placement.anchorFlags |= 0xC;
+    placement.owner = window->m_hWnd;
+    CString text;
+    if (character)
+        text.Format("%c", static_cast<char>(character));
+    ExpressRequest wizard(EXPRESS_KEYBOARD_SHOW);
+    wizard.text = &text;
+    wizard.data = &placement;
+    wizardWindow = reinterpret_cast<HWND>(library.openExpress(SW_SHOW, &wizard));
+    return CWnd::FromHandle(wizardWindow);
+}
+
 CWnd* CQKChildFrame::OnKeyToWizard(CWnd* window, MSG* message)
 {
     if (!window || !message || (message->message != WM_KEYDOWN && message->message != WM_CHAR))
@@ -197,22 +220,5 @@ CWnd* CQKChildFrame::OnKeyToWizard(CWnd* window, MSG* message)
     // A keypad digit is typed as its digit.
     if (key >= 96 && key <= 105)
         message->wParam = key - 48;
-    if (!IsFormulaLibraryStarted())
-        return nullptr;
-    CFormulaLibrary& library = CFormulaLibrary::Get();
-    static HWND wizardWindow = nullptr;
-    if (!WizardShowing(wizardWindow))
-        SendWizardStocks(library);
-    KeyboardPlacement placement{};
-    window->GetWindowRect(&placement.anchor);
-    placement.anchor.top = placement.anchor.bottom;
-    placement.anchorFlags |= 0xC;
-    placement.owner = window->m_hWnd;
-    CString text;
-    text.Format("%c", static_cast<char>(message->wParam));
-    ExpressRequest wizard(EXPRESS_KEYBOARD_SHOW);
-    wizard.text = &text;
-    wizard.data = &placement;
-    wizardWindow = reinterpret_cast<HWND>(library.openExpress(SW_SHOW, &wizard));
-    return CWnd::FromHandle(wizardWindow);
+    return OpenWizardWithText(window, static_cast<UINT>(message->wParam));
 }

@@ -436,7 +436,7 @@ int CViewCutPage::ProcessCommData(WPARAM wParam, LPARAM lParam)
     return -2;
 }
 
-int CViewCutPage::OnNotify(int code, int param)
+int CViewCutPage::OnNotify(WPARAM code, LPARAM param)
 {
     if (CWnd* report = GetHostedReportWindow()) {
         report->Invalidate(FALSE);

@@ -153,7 +153,10 @@ public:
     // the result of taking it, 4096 when the page declines it, 0 when the
     // page has nothing to do with it.
     virtual int OfferSelection(int code, const DragDataRecord* record);
-    virtual int OnNotify(int code, int param);
+    // Data or formulas changed (the frame's "Compile Update Data", or 0, 0):
+    // the page's report or panes redraw.
+    virtual int OnNotify(WPARAM code, LPARAM param);
+    int NotifyView(WPARAM code, LPARAM param) override { return OnNotify(code, param); }
 
     // --- wheel ---------------------------------------------------------------------
     // Screen coordinates; 1 when the message went to another page.

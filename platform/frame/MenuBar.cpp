@@ -269,8 +269,13 @@ BOOL CMenuBar::TranslateFrameMessage(MSG* pMsg)
     if (!m_hWnd || !(GetStyle() & WS_VISIBLE))
         return FALSE;
     if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam != VK_MENU && pMsg->wParam != VK_F10) {
-        // Alt with an item's mnemonic opens that item.
-        const char key = static_cast<char>(std::toupper(static_cast<int>(pMsg->wParam & 0xFF)));
+        // Alt with an item's mnemonic opens that item. Mnemonics are letters
+        // and digits, whose virtual keys are their upper-case characters; the
+        // other keys' codes (F4 is 's') name no item.
+        const auto vk = static_cast<int>(pMsg->wParam);
+        if (!((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')))
+            return FALSE;
+        const char key = static_cast<char>(vk);
         for (int i = 0; i < GetItemCount(); ++i)
             if (Mnemonic(m_items[static_cast<size_t>(i)].text) == key) {
                 TrackItem(i);

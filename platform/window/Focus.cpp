@@ -214,11 +214,14 @@ void LeaveWindow(HWND hWnd, bool destroying)
         ChangeFocus(parent, true);
     }
     if (Read(&FocusState::active) == hWnd) {
+        // A hidden window that no other can follow (its owner still disabled
+        // by its modal loop) stays active, so the loop's end can hand the
+        // activation back to the owner; a destroyed one leaves none.
         HWND next = NextToActivate(hWnd);
-        Activate(next, WA_ACTIVE, next != nullptr);
+        if (next || destroying)
+            Activate(next, WA_ACTIVE, next != nullptr);
     }
     ForgetMouseWindow(hWnd);
-    static_cast<void>(destroying);
 }
 
 }  // namespace tidemark::window::detail
@@ -267,7 +270,10 @@ HWND SetActiveWindow(HWND hWnd)
     if (hWnd && !FindOwned(hWnd))
         return nullptr;
     HWND top = hWnd ? GetAncestor(hWnd, GA_ROOT) : nullptr;
-    Activate(top, WA_ACTIVE, false);
+    // A change of the active window moves the window system's activation
+    // (and so the keyboard) with it: after a modal box the owner takes the
+    // keys again, with or without a window manager.
+    Activate(top, WA_ACTIVE, top != nullptr && top != old);
     return Owned(old);
 }
 

@@ -127,6 +127,31 @@ public:
 };
 IMPLEMENT_DYNCREATE(CDayBarsView, CQKBaseView)
 
+// A page view (by its class name) that keeps the notifications it gets, in
+// the order all such views got them.
+class CViewCutPage : public CQKBaseView {
+    DECLARE_DYNCREATE(CViewCutPage)
+public:
+    struct Notice {
+        CViewCutPage* view;
+        WPARAM code;
+        LPARAM param;
+    };
+    static inline std::vector<Notice> notices;
+    int NotifyView(WPARAM code, LPARAM param) override
+    {
+        notices.push_back({this, code, param});
+        return 1;
+    }
+};
+IMPLEMENT_DYNCREATE(CViewCutPage, CQKBaseView)
+
+// A page of another kind.
+class CPlainPage : public CViewCutPage {
+    DECLARE_DYNCREATE(CPlainPage)
+};
+IMPLEMENT_DYNCREATE(CPlainPage, CQKBaseView)
+
 CQKChildFrame* OpenPage(CRuntimeClass* frameClass, CRuntimeClass* viewClass)
 {
     auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), frameClass, viewClass);
@@ -276,6 +301,40 @@ TEST_F(PageFrameTest, WindowDataExchangeCodes)
         EXPECT_EQ(sender.written.size(), c.written) << std::hex << c.code;
     }
     SetProgramRequestSender(nullptr);
+}
+
+TEST_F(PageFrameTest, CompileUpdateDataReachesTheOtherViewsThenTheActivePage)
+{
+    CQKChildFrame* frame = OpenPage(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CViewCutPage));
+    ASSERT_TRUE(frame);
+    auto* page = dynamic_cast<CViewCutPage*>(frame->GetActiveBaseView());
+    ASSERT_TRUE(page);
+    auto* other = new CViewCutPage;
+    ASSERT_TRUE(other->Create(nullptr, "", WS_CHILD, CRect(0, 0, 50, 50), frame, 1234, nullptr));
+    frame->AddViewToList(other);
+    frame->AddViewToList(page);
+    CViewCutPage::notices.clear();
+
+    int record = 0;  // the formula or ex-rights record the sender hands on
+    frame->SendMessage(RWM_COMPILE_UPDATE_DATA, RWM_COMPILE_UPDATE_DATA - 1, reinterpret_cast<LPARAM>(&record));
+    ASSERT_EQ(CViewCutPage::notices.size(), 2u) << "each view once";
+    EXPECT_EQ(CViewCutPage::notices[0].view, other);
+    EXPECT_EQ(CViewCutPage::notices[1].view, page) << "the active page last";
+    for (const auto& notice : CViewCutPage::notices) {
+        EXPECT_EQ(notice.code, RWM_COMPILE_UPDATE_DATA - 1);
+        EXPECT_EQ(notice.param, reinterpret_cast<LPARAM>(&record));
+    }
+    frame->DestroyWindow();
+}
+
+TEST_F(PageFrameTest, CompileUpdateDataPassesByAPageOfAnotherKind)
+{
+    CQKChildFrame* frame = OpenPage(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CPlainPage));
+    ASSERT_TRUE(frame);
+    CViewCutPage::notices.clear();
+    frame->SendMessage(RWM_COMPILE_UPDATE_DATA, 0, 0);
+    EXPECT_TRUE(CViewCutPage::notices.empty());
+    frame->DestroyWindow();
 }
 
 TEST(PageFrameRegistry, NamesAreKeptOnceAndFollowARename)

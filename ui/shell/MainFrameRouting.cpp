@@ -108,6 +108,14 @@ CFrameWnd* CMainFrame::GetActiveFrame()
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
+    // Alt+F4 closes the program as the system menu's close does (asking
+    // first), whichever window has the focus: the pages take every other
+    // system key as a plain key, and F4 alone is a page key.
+    if (pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F4 && (pMsg->lParam & (1 << 29)) &&
+        !KeyDown(VK_CONTROL)) {
+        SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return TRUE;
+    }
     // F10 and F11 belong to the page (F10 is its stock's information), even
     // though F10 arrives as a system key that would open the menu bar.
     if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) &&

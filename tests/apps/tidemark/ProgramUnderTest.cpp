@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -246,6 +247,56 @@ void XSession::PressKey(unsigned long window, unsigned long keysym)
         XSendEvent(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
     XFlush(m_display);
+}
+
+XTestKeyboard::XTestKeyboard(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
+{
+    m_library = dlopen("libXtst.so.6", RTLD_NOW);
+    if (m_library)
+        m_fake = reinterpret_cast<int (*)(_XDisplay*, unsigned int, int, unsigned long)>(
+            dlsym(m_library, "XTestFakeKeyEvent"));
+}
+
+XTestKeyboard::~XTestKeyboard()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+    if (m_library)
+        dlclose(m_library);
+}
+
+void XTestKeyboard::Key(unsigned long keysym, bool down)
+{
+    m_fake(m_display, XKeysymToKeycode(m_display, static_cast<KeySym>(keysym)), down ? True : False, 0);
+}
+
+void XTestKeyboard::Press(unsigned long keysym)
+{
+    Key(keysym, true);
+    Key(keysym, false);
+    XFlush(m_display);
+}
+
+void XTestKeyboard::Chord(unsigned long modifier, unsigned long keysym)
+{
+    Key(modifier, true);
+    Key(keysym, true);
+    Key(keysym, false);
+    Key(modifier, false);
+    XFlush(m_display);
+}
+
+void XTestKeyboard::Type(const std::string& text)
+{
+    for (const char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        // The key's own symbol is the lower-case letter; Shift makes it upper case.
+        const unsigned long keysym = upper ? static_cast<unsigned long>(c - 'A' + 'a') : static_cast<unsigned char>(c);
+        if (upper)
+            Chord(XK_Shift_L, keysym);
+        else
+            Press(keysym);
+    }
 }
 
 void XSession::Click(unsigned long window, int x, int y)

@@ -100,6 +100,33 @@ private:
     _XDisplay* m_display = nullptr;
 };
 
+// A keyboard on the X server: keys pressed through the XTEST extension go
+// where real key presses go (the input focus, grabs included), with the
+// modifiers the X server tracks. The library is opened at run time, so the
+// test needs no development files of it.
+class XTestKeyboard {
+public:
+    explicit XTestKeyboard(const std::string& display);
+    ~XTestKeyboard();
+    XTestKeyboard(const XTestKeyboard&) = delete;
+    XTestKeyboard& operator=(const XTestKeyboard&) = delete;
+
+    bool ok() const { return m_display && m_fake; }
+    // A key (an X key symbol) pressed and released.
+    void Press(unsigned long keysym);
+    // The modifier held while the key goes down and up.
+    void Chord(unsigned long modifier, unsigned long keysym);
+    // Letters and digits as typed: an upper-case letter with Shift held.
+    void Type(const std::string& text);
+
+private:
+    void Key(unsigned long keysym, bool down);
+
+    _XDisplay* m_display = nullptr;
+    void* m_library = nullptr;
+    int (*m_fake)(_XDisplay*, unsigned int, int, unsigned long) = nullptr;
+};
+
 // The loopback quote server on a data root, on a port it picks, as a child
 // process whose event lines the test reads and to which it sends commands.
 class QuoteServerProcess {

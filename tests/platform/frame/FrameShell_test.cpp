@@ -86,6 +86,17 @@ TEST_F(MenuBarTest, ItemOpensItsPopupAndTheChoiceReachesTheFrame)
     EXPECT_EQ(g_commands, (std::vector<UINT>{ID_FILE_NEW, ID_FILE_SAVE}));
 }
 
+TEST_F(MenuBarTest, AltWithAKeyOtherThanALetterOrDigitOpensNoItem)
+{
+    // The codes of keypad 6 and F4 are the characters 'f' and 's': no mnemonic.
+    tidemark::testing::PickNextPopupMenuItem(ID_FILE_NEW);
+    for (WPARAM key : {WPARAM{VK_NUMPAD6}, WPARAM{VK_F4}}) {
+        MSG msg{frame->m_hWnd, WM_SYSKEYDOWN, key, 1 << 29, 0, {0, 0}};
+        EXPECT_FALSE(frame->m_pMenuBar->TranslateFrameMessage(&msg)) << key;
+    }
+    EXPECT_TRUE(g_commands.empty());
+}
+
 TEST_F(MenuBarTest, KitPopupAnswersTheChoiceWithoutSendingIt)
 {
     CMenu context;
