@@ -6,14 +6,21 @@
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/MarketIntradayFile.h"
+#include "core/ExRightsTable.h"
+#include "core/FinanceTable.h"
 #include "core/HostAlloc.h"
+#include "core/MarketTable.h"
+#include "core/PinyinTable.h"
 #include "core/MarketTableLoader.h"
+#include "draw/base/FormerNames.h"
 #include "draw/base/HostLinks.h"
 #include "draw/base/PublicData.h"
 #include "frames/FormulaHost.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
+#include "grid/columns/ColumnCatalogue.h"
+#include "grid/control/QKGridCtrl.h"
 #include "platform/window/Wnd.h"
 
 namespace {
@@ -58,19 +65,33 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     CWnd* owner = mainWindow && ::IsWindow(mainWindow->m_hWnd) ? mainWindow : frame;
     HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
 
-    ReadStockByFile("");
-    // The formula library's links to the program's tables and hooks.
+    // 1. Pinyin first: the markets loaded below take their stocks' initials from it.
+    LoadPinyinTable();
+    CreateSpecialMarkets();
+    // 3. The formula library's links to the program's tables and hooks.
     BuildHostLinks(GetPublicData(), &ColumnGroups(), reinterpret_cast<void*>(&HostAllocHook),
                    reinterpret_cast<void*>(&ReleaseTyped), const_cast<std::map<std::string, int32_t>*>(&GetLevel2CodeIndex()));
     InstallDataAccessLinks();
+    // 5.
     OpenLocalDataServer(ownerHwnd);
 
-    // Channels are made here but connect only when the start-up asks for it.
+    // 6. Channels are made here but connect only when the start-up asks for it.
     CCommDataManager* manager = GetCommDataManager();
     manager->m_byTimerAtCreation = 0;
     if (ownerHwnd)
         manager->ConnectChannels(ownerHwnd, RWM_PYM_COMM_DATA, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, FALSE, nullptr);
 
+    // 7. The markets, the block-index and former-name markets over them, the
+    // report columns.
+    ReadStockByFile("");
+    GetPublicData()->InitBlockIndexMarket(0);
+    LoadFormerNames(0);
     ReloadMarketCaches();
+    BuildColumnCatalogue();
+    // 8.
+    LoadFinanceFile("");
+    LoadExRightsFile("");
+    // 11. The grids mark the user's own block's stocks.
+    RefreshSelfBlockCodeSet();
     return 1;
 }

@@ -7,10 +7,12 @@
 #include "comm/local/InfoServiceParts.h"
 #include "comm/local/PackruneLib.h"
 #include "core/FolderTable.h"
+#include "core/MarketTable.h"
 #include "core/RunLog.h"
 #include "platform/base/File.h"
 #include "platform/window/WinApp.h"
 #include "draw/base/PacketFields.h"
+#include "draw/base/PublicData.h"
 
 namespace {
 
@@ -157,11 +159,18 @@ CString SaveSystemBlocks(const uint8_t* answer, int length)
     int32_t dataLength = 0;
     const uint8_t* data = DataOf(answer, length, &dataLength);
     if (!data) {
-        Refuse("system blocks", "sysblock", dataLength);
+        // An empty file is the server's word that the stored blocks are current.
+        if (dataLength != 0 || !answer || length < DATA_FILE_DATA)
+            Refuse("system blocks", "sysblock", dataLength);
         return CString();
     }
     const CString saved = WriteReceivedFile(data, dataLength, GetFolderPath(FOLDER_SETTING) + "sysblock");
-    if (!saved.IsEmpty())
-        GetPackruneLib()->UnZip(saved, GetFolderPath(FOLDER_MARKET_BLOCK));
+    if (saved.IsEmpty() || !GetPackruneLib()->UnZip(saved, GetFolderPath(FOLDER_MARKET_BLOCK)))
+        return saved;
+    // The block-index market follows the new blocks; the stamp tells the
+    // server at the next login that they are here.
+    GetPublicData()->InitBlockIndexMarket(1);
+    if (const CMarketData* shanghai = GetMarketInfo(0x1100); shanghai && AfxGetApp())
+        AfxGetApp()->WriteProfileInt("LastUpdated", "sysblock", shanghai->m_nTradeDate);
     return saved;
 }

@@ -705,6 +705,42 @@ void WriteFinanceAndExRights(const std::vector<StockPlan>& plans, const std::vec
     WriteWholeFile(setting + "default.PWR", exRights.data(), exRights.size());
 }
 
+// The pinyin table ("pyjc.dat", sections "A" to "Z"; key L lists the
+// characters read with the initial L) of every character in the names,
+// taken from the listings' initials, so the program finds the stocks by the
+// letters a user types.
+void WritePinyinTable(const std::vector<StockPlan>& plans)
+{
+    std::map<char, std::vector<std::string>> byLetter;
+    for (const StockPlan& plan : plans) {
+        std::vector<std::string> characters;
+        for (size_t i = 0; i < plan.name.size();) {
+            const auto lead = static_cast<unsigned char>(plan.name[i]);
+            const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            characters.push_back(plan.name.substr(i, length));
+            i += length;
+        }
+        if (characters.size() != plan.pinyin.size())
+            continue;
+        for (size_t k = 0; k < characters.size(); ++k) {
+            const char letter = plan.pinyin[k];
+            if (characters[k].size() == 1 || letter < 'A' || letter > 'Z')
+                continue;  // letters and digits of a name have no reading
+            std::vector<std::string>& list = byLetter[letter];
+            if (std::find(list.begin(), list.end(), characters[k]) == list.end())
+                list.push_back(characters[k]);
+        }
+    }
+    std::string text;
+    for (const auto& [letter, list] : byLetter) {
+        text += std::string("[") + letter + "]\n" + letter + "=";
+        for (size_t k = 0; k < list.size(); ++k)
+            text += (k ? "," : "") + list[k];
+        text += "\n";
+    }
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "pyjc.dat", text.data(), text.size());
+}
+
 void WriteMassDataOf(const std::vector<StockPlan>& plans, const std::vector<Series>& series)
 {
     std::vector<uint8_t> records;
@@ -872,6 +908,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
         WriteMassDataOf(plans, series);
+        WritePinyinTable(plans);
         WriteRankings(rankingSamples);
         std::vector<CompanyInfoStock> infoStocks;
         for (const StockPlan& plan : plans)

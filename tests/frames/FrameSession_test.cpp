@@ -38,7 +38,13 @@ class CTransferRecordingFrame : public CChildFrame {
     DECLARE_DYNCREATE(CTransferRecordingFrame)
 public:
     void StartInitialTransfer(int mode, int kind) override { transfers.emplace_back(mode, kind); }
+    void RequestAllCells() override
+    {
+        ++askedAgain;
+        CChildFrame::RequestAllCells();
+    }
     std::vector<std::pair<int, int>> transfers;
+    int askedAgain = 0;
 };
 IMPLEMENT_DYNCREATE(CTransferRecordingFrame, CChildFrame)
 
@@ -215,11 +221,14 @@ TEST_F(FrameSessionTest, TheEndOfTheTransferMakesThePageAskAgain)
     std::vector<uint8_t> end(16, 0);
     const uint16_t type = PKT_INIT_DONE;
     std::memcpy(end.data(), &type, 2);
+    const int before = frame->askedAgain;
     Receive(end);
     const std::vector<std::pair<int, int>> none;
     EXPECT_EQ(frame->transfers, none);
     // The notice is posted: it is the frame's own queue that runs it.
-    EXPECT_TRUE(testing_support::PumpUntil([] { return true; }));
+    EXPECT_EQ(frame->askedAgain, before) << "the page asked before the notice ran";
+    EXPECT_TRUE(testing_support::PumpUntil([&] { return frame->askedAgain > before; }))
+        << "the page did not ask for its data again";
 }
 
 // --- the initial transfer's requests ------------------------------------------

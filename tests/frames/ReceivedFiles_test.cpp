@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "core/MarketTable.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/window/WinApp.h"
+#include "tests/comm/local/ZipBuilder.h"
+#include "tests/frames/FramesTestSupport.h"
 
 namespace {
 
@@ -96,6 +100,55 @@ TEST(ReceivedFiles, NamesAndLengthsFromTheServerAreConfined)
     }
     auto truncated = DataFileAnswer("_selfFace.zip", FOLDER_FACE, "PK");
     EXPECT_TRUE(SaveDataFileAnswer(truncated.data(), static_cast<int>(truncated.size()) - 1).IsEmpty());
+}
+
+std::vector<uint8_t> SystemBlocksAnswer(const std::vector<uint8_t>& archive)
+{
+    std::vector<uint8_t> answer(DATA_FILE_DATA + archive.size(), 0);
+    const uint16_t type = 0x0806;
+    std::memcpy(answer.data(), &type, 2);
+    const int32_t length = static_cast<int32_t>(archive.size());
+    std::memcpy(answer.data() + DATA_FILE_LENGTH, &length, 4);
+    std::memcpy(answer.data() + DATA_FILE_DATA, archive.data(), archive.size());
+    return answer;
+}
+
+TEST(ReceivedFiles, SystemBlocksUnpackIntoTheBlockFolderAndAreStampedWithTheMarketDate)
+{
+    frames_test::EnsureGui();
+    CWinApp* app = AfxGetApp();
+    ASSERT_TRUE(app);
+    CMarketData* shanghai = GetMarketInfo(0x1100);
+    const bool own = shanghai == nullptr;  // another test's market stays as it was
+    if (own) {
+        shanghai = new CMarketData(0x1100);
+        ASSERT_TRUE(AddMarket(shanghai));
+    }
+    const int32_t date = shanghai->m_nTradeDate;
+    shanghai->m_nTradeDate = 20240315;
+    app->WriteProfileInt("LastUpdated", "sysblock", 0);
+
+    // Nothing new (the server's empty file): nothing saved, the stamp stays.
+    const auto current = SystemBlocksAnswer({});
+    EXPECT_TRUE(SaveSystemBlocks(current.data(), static_cast<int>(current.size())).IsEmpty());
+    EXPECT_EQ(app->GetProfileInt("LastUpdated", "sysblock", -1), 0u);
+
+    const auto answer = SystemBlocksAnswer(zip_test::BuildZip({{"系统板块.blk", "600000\r\n", true}}));
+    const CString saved = SaveSystemBlocks(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(saved, GetFolderPath(FOLDER_SETTING) + "sysblock");
+    EXPECT_EQ(FileSize(GetFolderPath(FOLDER_MARKET_BLOCK) + "系统板块.blk"), 8) << "unpacked into the block folder";
+    EXPECT_EQ(app->GetProfileInt("LastUpdated", "sysblock", 0), 20240315u)
+        << "the next login tells the server the blocks are here";
+
+    // An archive that does not unpack leaves the stamp as it was.
+    app->WriteProfileInt("LastUpdated", "sysblock", 7);
+    const auto broken = SystemBlocksAnswer({'P', 'K', 0, 0});
+    SaveSystemBlocks(broken.data(), static_cast<int>(broken.size()));
+    EXPECT_EQ(app->GetProfileInt("LastUpdated", "sysblock", 0), 7u);
+    if (own)
+        RemoveMarket(0x1100);
+    else
+        shanghai->m_nTradeDate = date;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "core/FolderTable.h"
 #include "platform/base/PathMap.h"
@@ -174,7 +175,14 @@ namespace {
 TEST_F(PageKeysTest, SpecialClassificationCommandsReachEveryKey)
 {
     const std::string path = ToNativePath(SpecialClassificationPath().GetString());
-    ASSERT_FALSE(std::filesystem::exists(path)) << "the test writes its own catalogue";
+    // The test writes its own catalogue over the one a page's start-up made
+    // (the user's blocks), and puts that back afterwards.
+    const bool existed = std::filesystem::exists(path);
+    std::string kept;
+    if (existed) {
+        std::ifstream in(path, std::ios::binary);
+        kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     {
         std::ofstream out(path);
         out << "[@股票特别分类@]\n首类=1\n次类=2\n";
@@ -194,7 +202,10 @@ TEST_F(PageKeysTest, SpecialClassificationCommandsReachEveryKey)
         EXPECT_EQ(page->shownBlocks[0].m_nPageKind, 130);
         EXPECT_EQ(page->shownBlocks[0].m_nParam, 0x8200);
     }
-    std::filesystem::remove(path);
+    if (existed)
+        std::ofstream(path, std::ios::binary) << kept;
+    else
+        std::filesystem::remove(path);
 }
 
 TEST_F(PageKeysTest, BlockMenuNumbersRunTheirListCommands)

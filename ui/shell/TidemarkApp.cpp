@@ -132,8 +132,8 @@ void CTidemarkApp::WireDataLayers()
 {
     SetAppProfileReader(&ReadProfileForCore);
     InstallDataAccessLinks();
-    LoadFinanceFile("");
-    LoadExRightsFile("");
+    // The finance and ex-rights files load with the markets, in the first
+    // page frame's start-up.
     SetReceivedFileOpener(&OpenWithShell);
 }
 
