@@ -390,7 +390,7 @@ void AddFormulaRequests(Table& table)
         table[n.id] = [n](CQKChildFrame& frame, UINT) { OpenFormulaRequest(n.type, n.text, nullptr, n.argument, frame.m_hWnd); };
     // Plain requests.
     for (const auto& [id, type] : {std::pair{30018u, 0x0B00}, std::pair{30096u, 0x0D00}, std::pair{30113u, 0x0E00}})
-        table[id] = [type](CQKChildFrame&, UINT) { OpenFormulaRequest(type); };
+        table[id] = [kind = type](CQKChildFrame&, UINT) { OpenFormulaRequest(kind); };
     // Back tests on the shared stock range.
     table[30083] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0960, nullptr, SharedStockRange()); };
     table[30086] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0950, nullptr, SharedStockRange()); };

@@ -2,6 +2,7 @@
 
 #include "comm/Packet.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/QKBase.h"
 #include "frames/QKChildFrame.h"
 #include "platform/gdi/GdiObject.h"
@@ -390,13 +391,22 @@ LRESULT CQKBaseView::OnCommData(WPARAM, LPARAM lParam)
     auto* event = reinterpret_cast<CommEvent*>(lParam);
     if (!event || !event->m_pData)
         return 0;
+    // Every object reads the answer within the bytes received; one that
+    // cannot be a whole answer reaches none of them and the page keeps what
+    // it showed.
+    const int length = event->m_nTotal;
+    const AnswerBytes answer(event->m_pData, length);
+    if (const char* fault = AnswerFault(answer)) {
+        LogDroppedAnswer("CQKBaseView::OnCommData", answer, fault);
+        return 0;
+    }
     // Objects may remove themselves while they take an answer; walk a copy.
     std::vector<CQKBase*> objects;
     for (POSITION pos = m_objects.GetHeadPosition(); pos;)
         objects.push_back(static_cast<CQKBase*>(m_objects.GetNext(pos)));
     for (CQKBase* object : objects) {
         if (m_objects.Find(object))
-            object->OnUpdate(event->m_pData, this);
+            object->OnUpdate(event->m_pData, this, length);
     }
     return 0;
 }

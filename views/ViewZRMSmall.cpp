@@ -77,10 +77,8 @@ int CViewZRMSmall::ChangeStock(const PageStockRecord* record, int, int, int, int
 int CViewZRMSmall::ProcessCommData(WPARAM, LPARAM lParam)
 {
     const auto* event = reinterpret_cast<const CommEvent*>(lParam);
-    if (m_table && event && event->m_pData) {
-        m_table->SetAnswerLength(event->m_nTotal);
-        m_table->OnUpdate(event->m_pData, this);
-    }
+    if (m_table && event && event->m_pData)
+        m_table->OnUpdate(event->m_pData, this, event->m_nTotal);
     return 0;
 }
 

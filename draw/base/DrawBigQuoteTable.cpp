@@ -88,11 +88,9 @@ void* CDrawBigQuoteTable::MakeRequest(CStockInfo** stock, BYTE serial, short* le
     return packet;
 }
 
-void CDrawBigQuoteTable::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawBigQuoteTable::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = m_nAnswerLength;
-    if (!pNewData || !IsAnswerForCurrentRequest(pNewData, length < 0 ? 3 : length) ||
-        !IsAnswerType(pNewData, PKT_CODE_LIST_QUOTES, length < 0 ? 2 : length))
+    if (!pNewData || !IsAnswerForCurrentRequest(pNewData, length) || !IsAnswerType(pNewData, PKT_CODE_LIST_QUOTES, length))
         return;
     CStockInfo* stock = TableStock();
     if (!stock)

@@ -33,13 +33,11 @@ public:
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;
     // Takes the quote of its stock from an answer to its current request.
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     void Draw(CDC* dc, const RECT* clip) override;
 
     // Copies the records (NULL changes nothing) and repaints.
     void SetStockInfos(const CStockInfo* records, int count, CQKView* view);
-    // The answer's length when known, for the bounds of the quote walk.
-    void SetAnswerLength(int length) { m_nAnswerLength = length; }
 
     bool HasQuote() const { return m_bHasQuote; }
     const BigQuoteValues& GetQuote() const { return m_quote; }
@@ -54,5 +52,4 @@ private:
     BigQuoteValues m_quote;
     bool m_bHasQuote = false;
     BYTE m_bySerial = 0;
-    int m_nAnswerLength = -1;
 };

@@ -7,6 +7,7 @@
 #include "core/MarketTable.h"
 #include "core/RecordHelpers.h"
 #include "core/StockInfo.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/MainContext.h"
 #include "draw/base/NumberFormat.h"
 #include "draw/base/OwnerKeys.h"
@@ -30,17 +31,14 @@ uint32_t ReadU32(const uint8_t* p)
     return v;
 }
 
-// The count at byte 16 of a list answer, or -1 when the header does not fit.
-int ItemCount(const uint8_t* answer, int length)
+// The count at byte 16 of a list answer, or -1 when the header is not
+// inside the answer (an answer of unknown length has none).
+int ItemCount(const AnswerBytes& answer)
 {
-    if (length >= 0 && length < ANSWER_ITEMS_OFFSET)
+    uint32_t count = 0;
+    if (!answer.U32(16, &count) || count > static_cast<uint32_t>(INT32_MAX))
         return -1;
-    return static_cast<int>(ReadU32(answer + 16));
-}
-
-bool Fits(const uint8_t* base, const uint8_t* p, size_t size, int length)
-{
-    return length < 0 || static_cast<size_t>(p - base) + size <= static_cast<size_t>(length);
+    return static_cast<int>(count);
 }
 
 // Walks items of headSize bytes whose u32 record count is at countOffset,
@@ -48,21 +46,20 @@ bool Fits(const uint8_t* base, const uint8_t* p, size_t size, int length)
 // the first, or -1.
 int FindItem(const void* answer, const StockCode* code, int headSize, int countOffset, int recordSize, int length)
 {
-    auto* base = static_cast<const uint8_t*>(answer);
-    int count = ItemCount(base, length);
-    const uint8_t* first = base + ANSWER_ITEMS_OFFSET;
-    const uint8_t* p = first;
+    const AnswerBytes bytes(answer, length);
+    const int count = ItemCount(bytes);
+    size_t at = ANSWER_ITEMS_OFFSET;
     for (int i = 0; i < count; ++i) {
-        if (!Fits(base, p, static_cast<size_t>(headSize), length))
-            return -1;
         StockCode itemCode;
-        std::memcpy(&itemCode, p, sizeof(itemCode));
-        if (IsSameStock(&itemCode, code))
-            return static_cast<int>(first - p);
-        uint32_t n = ReadU32(p + countOffset);
-        if (n > 0x00FFFFFFu)
+        uint32_t n = 0;
+        if (!bytes.Has(at, static_cast<size_t>(headSize)) || !bytes.Read(at, &itemCode) ||
+            !bytes.U32(at + static_cast<size_t>(countOffset), &n))
             return -1;
-        p += headSize + static_cast<size_t>(recordSize) * n;
+        if (IsSameStock(&itemCode, code))
+            return -static_cast<int>(at - ANSWER_ITEMS_OFFSET);
+        if (!bytes.HasItems(at + static_cast<size_t>(headSize), n, static_cast<size_t>(recordSize)))
+            return -1;
+        at += static_cast<size_t>(headSize) + static_cast<size_t>(recordSize) * n;
     }
     return -1;
 }
@@ -74,15 +71,15 @@ HWND ViewWindow(CQKView* view) { return view ? view->GetSafeHwnd() : nullptr; }
 IMPLEMENT_DYNCREATE(CQKBase, CObject)
 IMPLEMENT_DYNCREATE(CQKDrawObj, CQKBase)
 
-int CDataReceiver::ForwardUpdate(void*, void* pNewData, CQKView* pView, void*)
+int CDataReceiver::ForwardUpdate(void*, void* pNewData, CQKView* pView, int length)
 {
-    OnUpdate(pNewData, pView);
+    OnUpdate(pNewData, pView, length);
     return -1;
 }
 
-int CDataReceiver::ForwardUpdate2(void*, void* pNewData, CQKView* pView, void*)
+int CDataReceiver::ForwardUpdate2(void*, void* pNewData, CQKView* pView, int length)
 {
-    OnUpdate(pNewData, pView);
+    OnUpdate(pNewData, pView, length);
     return -1;
 }
 
@@ -307,26 +304,21 @@ int CQKBase::FindQuoteRecord(const void* answer, const void** out, const StockCo
 {
     if (!answer || !code)
         return -1;
-    auto* base = static_cast<const uint8_t*>(answer);
-    int count = ItemCount(base, answerLength);
-    const uint8_t* p = base + ANSWER_ITEMS_OFFSET;
+    const AnswerBytes bytes(answer, answerLength);
+    const int count = ItemCount(bytes);
+    size_t at = ANSWER_ITEMS_OFFSET;
     for (int i = 0; i < count; ++i) {
-        if (!Fits(base, p, sizeof(StockCode), answerLength))
+        const size_t size = QuoteItemSize(bytes, at);
+        if (size == 0)
             return -1;
         StockCode itemCode;
-        std::memcpy(&itemCode, p, sizeof(itemCode));
-        auto* part = static_cast<const uint8_t*>(QuoteRecordMarketPart(&itemCode, const_cast<uint8_t*>(p)));
-        if (!part)
-            return -1;
-        size_t size = static_cast<size_t>(part - p) + 192;
-        if (!Fits(base, p, size, answerLength))
-            return -1;
+        bytes.Read(at, &itemCode);
         if (IsSameStock(&itemCode, code)) {
             if (out)
-                *out = p;
+                *out = bytes.data() + at;
             return i;
         }
-        p += size;
+        at += size;
     }
     return -1;
 }
@@ -340,23 +332,18 @@ int CQKBase::FindCodeInAnswerList(const void* answer, const void** out, CStockIn
         return -1;
     if (!list)
         return FindQuoteRecord(answer, out, &info->m_code, answerLength);
-    auto* base = static_cast<const uint8_t*>(answer);
-    int count = ItemCount(base, answerLength);
-    const uint8_t* p = base + ANSWER_ITEMS_OFFSET;
+    const AnswerBytes bytes(answer, answerLength);
+    const int count = ItemCount(bytes);
+    size_t at = ANSWER_ITEMS_OFFSET;
     for (int i = 0; i < count; ++i) {
-        if (!Fits(base, p, sizeof(StockCode), answerLength))
+        const size_t size = QuoteItemSize(bytes, at);
+        if (size == 0)
             break;
         StockCode itemCode;
-        std::memcpy(&itemCode, p, sizeof(itemCode));
-        auto* part = static_cast<const uint8_t*>(QuoteRecordMarketPart(&itemCode, const_cast<uint8_t*>(p)));
-        if (!part)
-            break;
-        size_t size = static_cast<size_t>(part - p) + 192;
-        if (!Fits(base, p, size, answerLength))
-            break;
+        bytes.Read(at, &itemCode);
         if (IsSameStock(&itemCode, &info->m_code))
-            list->Add(const_cast<uint8_t*>(p));
-        p += size;
+            list->Add(const_cast<uint8_t*>(bytes.data() + at));
+        at += size;
     }
     return static_cast<int>(list->GetSize());
 }

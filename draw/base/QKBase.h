@@ -44,10 +44,11 @@ class CDataReceiver {
 public:
     virtual ~CDataReceiver() = default;
     virtual CQKView* GetView() = 0;
-    virtual int ForwardUpdate(void* a, void* pNewData, CQKView* pView, void* d);
-    virtual int ForwardUpdate2(void* a, void* pNewData, CQKView* pView, void* d);
-    // An answer packet from the network.
-    virtual void OnUpdate(void* pNewData, CQKView* pView) {}
+    virtual int ForwardUpdate(void* a, void* pNewData, CQKView* pView, int length);
+    virtual int ForwardUpdate2(void* a, void* pNewData, CQKView* pView, int length);
+    // An answer packet from the network with the number of bytes received;
+    // a reader never reads past them, and a negative length is no answer.
+    virtual void OnUpdate(void* pNewData, CQKView* pView, int length) {}
     // A packet answered by the outside data library.
     virtual void OnOutsideData(void* pNewData, CQKView* pView) {}
 };
@@ -140,15 +141,16 @@ public:
                               CPtrArray* packets, CWordArray* lengths);
     // Distance in bytes from the first item back to the item of the stock
     // (0 for the first, negative for later ones); -1 when absent. Items of
-    // 12 + 24n bytes.
-    virtual int FindCodeInAnswer(const void* answer, CStockInfo* info, int answerLength = -1);
+    // 12 + 24n bytes. Every finder reads only the answerLength bytes of the
+    // answer and finds nothing in an answer of unknown (negative) length.
+    virtual int FindCodeInAnswer(const void* answer, CStockInfo* info, int answerLength);
     // The same with items of 20 + 8n bytes.
-    virtual int FindCodeInAnswer2(const void* answer, CStockInfo* info, int answerLength = -1);
+    virtual int FindCodeInAnswer2(const void* answer, CStockInfo* info, int answerLength);
     // Real-time quote records of the stock: without a list the index of the
     // first with *out at it; with a list every match is appended and the
     // list's size returned; -1 when none.
     virtual int FindCodeInAnswerList(const void* answer, const void** out, CStockInfo* info, CPtrArray* list, int,
-                                     int answerLength = -1);
+                                     int answerLength);
     virtual BOOL IsCodeEqual(const void* answer, CStockInfo* info);
     // Bytes 4-7 of the answer hold this object's owner key.
     virtual BOOL IsOwnerOf(const void* answer) const;
@@ -190,7 +192,7 @@ public:
     BOOL SetObjectId(UINT id, BYTE dragMode);
     CQKBase* FindChild(UINT id) const;
     CQKBase* GetChildAt(int index) const;
-    int FindQuoteRecord(const void* answer, const void** out, const StockCode* code, int answerLength = -1);
+    int FindQuoteRecord(const void* answer, const void** out, const StockCode* code, int answerLength);
     UINT GetObjectId() const { return m_nId; }
     // The 32-bit key that requests carry at bytes 4-7 for this object.
     uint32_t GetOwnerKey() const { return m_nOwnerKey; }

@@ -1,5 +1,6 @@
 #include "draw/figures/ChartDrawer.h"
 
+#include "draw/base/PacketFields.h"
 #include "platform/base/Geometry.h"
 
 #include <algorithm>
@@ -25,7 +26,9 @@ LOGFONT& SharedFont()
 
 int g_highlightWidth = 0;
 
-int Trunc(double v) { return static_cast<int>(v); }
+// Positions come from server values: one far outside the plot stays at the
+// edge of int rather than wrapping.
+int Trunc(double v) { return ClampToInt<int>(v); }
 
 void Normalise(RECT* rc)
 {

@@ -156,11 +156,11 @@ int CCutGannAnalysis::OnKeyDown(UINT key, UINT, UINT)
     return 1;
 }
 
-void CCutGannAnalysis::OnUpdate(void* answer, CQKView* view)
+void CCutGannAnalysis::OnUpdate(void* answer, CQKView* view, int length)
 {
     // Every tool takes the answers, the hidden one too.
     for (auto& tool : m_tools)
-        tool->OnUpdate(answer, view);
+        tool->OnUpdate(answer, view, length);
 }
 
 void* CCutGannAnalysis::MakeRequest(CStockInfo**, BYTE serial, short* length, int, CPtrArray* stocks,

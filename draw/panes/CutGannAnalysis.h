@@ -36,7 +36,7 @@ public:
     BOOL OnLButtonUp(UINT flags, int x, int y, void* extra) override;
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     // The request of the linked page's current object; never a packet of its own.
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* stocks, CPtrArray* packets,
                       CWordArray* lengths) override;

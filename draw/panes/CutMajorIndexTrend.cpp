@@ -238,12 +238,12 @@ void CCutMajorIndexTrend::RequestData()
     SendDataRequests(serial, &packets, &lengths, &extra, 1);
 }
 
-void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*)
+void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*, int length)
 {
     const auto* answer = static_cast<const uint8_t*>(data);
     if (answer == nullptr || !m_pStock)
         return;
-    if (TakeInformationAnswer(answer, -1))
+    if (TakeInformationAnswer(answer, length))
         return;
     if (IsAnswerType(answer, kPushedQuotes)) {
         if (m_nCount <= 0)
@@ -252,13 +252,13 @@ void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*)
         info.m_code = m_pStock->m_code;
         CPtrArray records;
         const void* first = nullptr;
-        if (FindCodeInAnswerList(answer, &first, &info, &records, 0, -1) <= 0)
+        if (FindCodeInAnswerList(answer, &first, &info, &records, 0, length) <= 0)
             return;
         for (INT_PTR i = 0; i < records.GetSize(); ++i)
             OnPushRecord(static_cast<const uint8_t*>(records[i]));
         return;
     }
-    OnAnswer(answer, -1);
+    OnAnswer(answer, length);
 }
 
 bool CCutMajorIndexTrend::TakeInformationAnswer(const uint8_t* answer, int length)
@@ -321,7 +321,7 @@ int32_t CCutMajorIndexTrend::LeadingValue(int16_t offset) const
 
 void CCutMajorIndexTrend::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !m_pStock || !IsOwnerOf(answer))
+    if (answer == nullptr || !m_pStock || length < 16 || !IsOwnerOf(answer))
         return;
     StockCode code{};
     std::memcpy(&code, answer + 8, 8);
@@ -333,11 +333,10 @@ void CCutMajorIndexTrend::OnAnswer(const uint8_t* answer, int length)
     if (stride <= 0)
         return;
     const bool leading = type == kLeadingAnswer;
-    if (length >= 0 && length < kItemsOffset)
+    if (length < kItemsOffset)
         return;
     int n = std::clamp<int>(ReadI16(answer + kCountOffset), 0, kCapacity);
-    if (length >= 0)
-        n = std::min(n, (length - kItemsOffset) / stride);
+    n = std::min(n, (length - kItemsOffset) / stride);
     if (leading) {
         m_leading.assign(kCapacity, 0);
         m_differences.assign(kCapacity, 0);

@@ -32,7 +32,7 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int keepRatio) override;
     void Draw(CDC* dc, const RECT* area) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;

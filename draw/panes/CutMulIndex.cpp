@@ -189,11 +189,11 @@ void CCutMulIndex::RequestData()
     SendDataRequests(serial, &packets, &lengths, &stocks, 1);
 }
 
-void CCutMulIndex::OnUpdate(void* answer, CQKView*) { OnAnswer(static_cast<const uint8_t*>(answer), -1); }
+void CCutMulIndex::OnUpdate(void* answer, CQKView*, int length) { OnAnswer(static_cast<const uint8_t*>(answer), length); }
 
 void CCutMulIndex::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !IsAnswerType(answer, kMinuteAnswer) || (length >= 0 && length < kItemsOffset))
+    if (answer == nullptr || !IsAnswerType(answer, kMinuteAnswer) || length < kItemsOffset)
         return;
     uint32_t owner = 0;
     std::memcpy(&owner, answer + 4, 4);
@@ -204,8 +204,7 @@ void CCutMulIndex::OnAnswer(const uint8_t* answer, int length)
         int16_t n16 = 0;
         std::memcpy(&n16, answer + kCountOffset, 2);
         int n = std::clamp<int>(n16, 0, kCapacity);
-        if (length >= 0)
-            n = std::min(n, (length - kItemsOffset) / 8);
+        n = std::min(n, (length - kItemsOffset) / 8);
         for (int k = 0; k < n; ++k) {
             const int32_t price = ReadI32(answer + kItemsOffset + 8 * k);
             const auto at = static_cast<size_t>(k);

@@ -741,10 +741,10 @@ void CCutRBottom::Draw(CDC* dc, const RECT* area)
 
 // --- events -------------------------------------------------------------------
 
-void CCutRBottom::OnUpdate(void* answer, CQKView* view)
+void CCutRBottom::OnUpdate(void* answer, CQKView* view, int length)
 {
     for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
-        (*it)->OnUpdate(answer, view);
+        (*it)->OnUpdate(answer, view, length);
 }
 
 BOOL CCutRBottom::OnLButtonDown(UINT flags, int x, int y, void* extra)

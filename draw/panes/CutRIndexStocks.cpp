@@ -95,11 +95,11 @@ void CCutRIndexStocks::Draw(CDC* dc, const RECT* area)
             child->Draw(dc, area);
 }
 
-void CCutRIndexStocks::OnUpdate(void* answer, CQKView* view)
+void CCutRIndexStocks::OnUpdate(void* answer, CQKView* view, int length)
 {
     for (CQKDrawObj* child : {m_info.get(), m_list.get()})
         if (child != nullptr)
-            child->OnUpdate(answer, view);
+            child->OnUpdate(answer, view, length);
 }
 
 BOOL CCutRIndexStocks::OnMouseWheel(UINT flags, short delta, int x, int y)

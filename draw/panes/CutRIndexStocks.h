@@ -19,7 +19,7 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int keepRatio) override;
     void Draw(CDC* dc, const RECT* area) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     BOOL OnMouseWheel(UINT flags, short delta, int x, int y) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;

@@ -117,11 +117,11 @@ void CCutRIndexTrend::Draw(CDC* dc, const RECT* area)
             child->Draw(dc, area);
 }
 
-void CCutRIndexTrend::OnUpdate(void* answer, CQKView* view)
+void CCutRIndexTrend::OnUpdate(void* answer, CQKView* view, int length)
 {
     for (CQKDrawObj* child : {m_title.get(), m_info.get(), static_cast<CQKDrawObj*>(m_trend.get())})
         if (child != nullptr)
-            child->OnUpdate(answer, view);
+            child->OnUpdate(answer, view, length);
 }
 
 void* CCutRIndexTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length, int type, CPtrArray* stocks,

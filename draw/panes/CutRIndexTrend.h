@@ -21,7 +21,7 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int keepRatio) override;
     void Draw(CDC* dc, const RECT* area) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     BOOL OnLButtonDblClk(UINT flags, int x, int y, void* extra) override;
     // A click on or just left of the title asks the page for the multi-chart page.
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;

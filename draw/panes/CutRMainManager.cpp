@@ -167,10 +167,10 @@ void CCutRMainManager::Draw(CDC* dc, const RECT* area)
         m_pActive->Draw(dc, area);
 }
 
-void CCutRMainManager::OnUpdate(void* answer, CQKView* view)
+void CCutRMainManager::OnUpdate(void* answer, CQKView* view, int length)
 {
     if (m_pActive != nullptr)
-        m_pActive->OnUpdate(answer, view);
+        m_pActive->OnUpdate(answer, view, length);
 }
 
 BOOL CCutRMainManager::OnLButtonDown(UINT flags, int x, int y, void* extra)

@@ -32,7 +32,7 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int proportional) override;
     void Draw(CDC* dc, const RECT* area) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonDblClk(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonUp(UINT flags, int x, int y, void* extra) override;

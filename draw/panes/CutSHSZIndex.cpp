@@ -190,13 +190,13 @@ void CCutSHSZIndex::RequestData()
     SendDataRequests(serial, &packets, &lengths, &stocks, 1);
 }
 
-void CCutSHSZIndex::OnUpdate(void* data, CQKView*)
+void CCutSHSZIndex::OnUpdate(void* data, CQKView*, int length)
 {
     const auto* answer = static_cast<const uint8_t*>(data);
     if (answer == nullptr || !m_bLoaded)
         return;
     if (!IsAnswerType(answer, kPushedQuotes)) {
-        OnAnswer(answer, -1);
+        OnAnswer(answer, length);
         return;
     }
     for (int i = 0; i < kIndices; ++i) {
@@ -204,7 +204,7 @@ void CCutSHSZIndex::OnUpdate(void* data, CQKView*)
         info.m_code = m_series[static_cast<size_t>(i)].stock->m_code;
         CPtrArray records;
         const void* first = nullptr;
-        if (FindCodeInAnswerList(answer, &first, &info, &records, 0, -1) <= 0)
+        if (FindCodeInAnswerList(answer, &first, &info, &records, 0, length) <= 0)
             continue;
         for (INT_PTR r = 0; r < records.GetSize(); ++r)
             OnPushRecord(i, static_cast<const uint8_t*>(records[r]));
@@ -215,7 +215,7 @@ void CCutSHSZIndex::OnAnswer(const uint8_t* answer, int length)
 {
     if (answer == nullptr || !m_bLoaded || !IsAnswerType(answer, kMinuteAnswer))
         return;
-    if (length >= 0 && length < kItemsOffset)
+    if (length < kItemsOffset)
         return;
     uint32_t owner = 0;
     std::memcpy(&owner, answer + 4, 4);
@@ -228,8 +228,7 @@ void CCutSHSZIndex::OnAnswer(const uint8_t* answer, int length)
         int16_t n16 = 0;
         std::memcpy(&n16, answer + kCountOffset, 2);
         int n = std::clamp<int>(n16, 0, kCapacity);
-        if (length >= 0)
-            n = std::min(n, (length - kItemsOffset) / 8);
+        n = std::min(n, (length - kItemsOffset) / 8);
         uint32_t last = 0;
         for (int k = 0; k < n; ++k) {
             const uint8_t* item = answer + kItemsOffset + 8 * k;

@@ -25,7 +25,7 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int keepRatio) override;
     void Draw(CDC* dc, const RECT* area) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;
     // One 0x0703 request per index into the arrays, owned by its figure.
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* stocks, CPtrArray* packets,

@@ -241,14 +241,14 @@ void CCutStarField::RequestData()
         SendDataRequests(serial, &packets, &lengths, &stocks, 2);
 }
 
-void CCutStarField::OnUpdate(void* data, CQKView*)
+void CCutStarField::OnUpdate(void* data, CQKView*, int length)
 {
     const auto* answer = static_cast<const uint8_t*>(data);
     if (answer != nullptr && IsAnswerType(answer, kPushedQuotes)) {
-        OnPush(answer, -1);
+        OnPush(answer, length);
         return;
     }
-    OnAnswer(answer, -1);
+    OnAnswer(answer, length);
 }
 
 void CCutStarField::OnPush(const uint8_t* push, int length)
@@ -279,14 +279,11 @@ void CCutStarField::OnPush(const uint8_t* push, int length)
 
 void CCutStarField::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !IsOwnerOf(answer) || !IsAnswerType(answer, kListAnswer))
-        return;
-    if (length >= 0 && length < 28)
+    if (answer == nullptr || length < 28 || !IsOwnerOf(answer) || !IsAnswerType(answer, kListAnswer))
         return;
     int bytes = static_cast<int>(std::min<uint32_t>(ReadU32(answer + 24), 1u << 30));
-    // Never read past an answer whose length is known.
-    if (length >= 0)
-        bytes = std::min(bytes, length - 28);
+    // Never read past the answer.
+    bytes = std::min(bytes, length - 28);
     BuildPoints(answer + 28, bytes, ReadU32(answer + 16), ReadU32(answer + 20));
 }
 

@@ -9,6 +9,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/NumberFormat.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
@@ -157,13 +158,13 @@ void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> i
     Repaint();
 }
 
-void CCutStockTrend::OnUpdate(void* answer, CQKView*)
+void CCutStockTrend::OnUpdate(void* answer, CQKView*, int length)
 {
-    if (TakeMinuteInformation(static_cast<const uint8_t*>(answer), -1))
+    if (TakeMinuteInformation(static_cast<const uint8_t*>(answer), length))
         return;
-    if (OnOverlayAnswer(static_cast<const uint8_t*>(answer), -1))
+    if (OnOverlayAnswer(static_cast<const uint8_t*>(answer), length))
         return;
-    OnAnswer(static_cast<const uint8_t*>(answer), -1);
+    OnAnswer(static_cast<const uint8_t*>(answer), length);
 }
 
 bool CCutStockTrend::TakeMinuteInformation(const uint8_t* answer, int length)
@@ -224,7 +225,7 @@ int CCutStockTrend::InfoMineGroupAt(int point) const
 void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
 {
     // An answer to an older request is stale: a newer one is on its way.
-    if (answer == nullptr || !m_pStock || !IsOwnerOf(answer) || !IsAnswerForCurrentRequest(answer))
+    if (answer == nullptr || !m_pStock || length < 16 || !IsOwnerOf(answer) || !IsAnswerForCurrentRequest(answer))
         return;
     StockCode code;
     std::memcpy(&code, answer + 8, 8);
@@ -236,12 +237,18 @@ void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
     }
     if (!IsAnswerType(answer, kFullDayAnswer))
         return;
+    if (length < kItemsOffset) {
+        LogDroppedAnswer("CCutStockTrend::OnAnswer", AnswerBytes(answer, length), "shorter than its items' offset");
+        return;
+    }
     const int32_t n = std::max(ReadI32(answer + 16), 0);
     int offset = kItemsOffset;
-    // Longer answers carry extra 8-byte units before the items.
-    if (length > kItemsOffset + 8 * n && (length - kItemsOffset - 8 * n) % 8 == 0)
-        offset = length - 8 * n;
-    const int32_t fit = length < 0 ? n : std::max(0, (length - offset) / 8);
+    // Longer answers carry extra 8-byte units before the items (in 64 bits:
+    // the count is the server's).
+    const int64_t itemBytes = 8 * static_cast<int64_t>(n);
+    if (length > kItemsOffset + itemBytes && (length - kItemsOffset - itemBytes) % 8 == 0)
+        offset = static_cast<int>(length - itemBytes);
+    const int32_t fit = std::max(0, (length - offset) / 8);
     const int32_t count = std::min({n, fit, m_nPointsPerDay});
     std::vector<minute_series::Item> items(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
@@ -261,10 +268,14 @@ void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
 
 void CCutStockTrend::OnHistoryDay(const uint8_t* answer, int length)
 {
+    if (length < kHistoryItemsOffset) {
+        LogDroppedAnswer("CCutStockTrend::OnHistoryDay", AnswerBytes(answer, length), "shorter than its items' offset");
+        return;
+    }
     const int16_t n = static_cast<int16_t>(ReadI32(answer + kHistoryCountOffset) & 0xFFFF);
     if (n <= 0)
         return;
-    const int fit = length < 0 ? n : std::max(0, (length - kHistoryItemsOffset) / kHistoryItemSize);
+    const int fit = std::max(0, (length - kHistoryItemsOffset) / kHistoryItemSize);
     const int count = std::min<int>({n, fit, m_nPointsPerDay});
     std::vector<minute_series::Item> items(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {

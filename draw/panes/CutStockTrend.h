@@ -32,7 +32,7 @@ public:
 
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     void Draw(CDC* dc, const RECT* area) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;

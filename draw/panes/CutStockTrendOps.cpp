@@ -217,7 +217,7 @@ BOOL CCutStockTrend::OnOverlayAnswer(const uint8_t* answer, int length)
 {
     if (answer == nullptr || m_overlays.empty() || !IsAnswerType(answer, kOverlayAnswer) || !IsOwnerOf(answer))
         return FALSE;
-    if (length >= 0 && length < kOverlayItemsOffset)
+    if (length < kOverlayItemsOffset)
         return FALSE;
     CStockInfo probe;
     std::memcpy(&probe.m_code, answer + 8, 8);
@@ -227,8 +227,7 @@ BOOL CCutStockTrend::OnOverlayAnswer(const uint8_t* answer, int length)
     int16_t n = 0;
     std::memcpy(&n, answer + kOverlayCountOffset, 2);
     int count = std::clamp<int>(n, 0, m_nPointsPerDay);
-    if (length >= 0)
-        count = std::min(count, (length - kOverlayItemsOffset) / 8);
+    count = std::min(count, (length - kOverlayItemsOffset) / 8);
     const int32_t close = ReadI32(answer + kOverlayCloseOffset);
     if (close >= 1)
         overlay->previousClose = close;

@@ -44,9 +44,6 @@ constexpr uint16_t kPushedQuotes = 0x0A01;
 constexpr int kPushMinuteOffset = 8;
 constexpr int kPushQuoteOffset = 192;
 constexpr int kHistoryRequestSize = 44;
-// The most items an answer of the history or fund-flow kind carries (a
-// request asks for at most 32000 bars).
-constexpr int32_t kMaxAnswerItems = 65535;
 // Answers about the history request: how many bars the server holds, and
 // that it holds no more.
 constexpr uint16_t kHistoryCountAnswer = 0x020C;
@@ -722,12 +719,11 @@ void CCutTechAnalysis::ApplyHistoryAnswer(const uint8_t* answer, int length)
             holder = h.get();
     if (holder == nullptr)
         return;
+    if (length < 20)
+        return;
     const int32_t n = ReadI32(answer + 16);
     // The count comes from the wire: take only the items that arrived.
-    // Without a length only a count a server can send is believed.
-    if (length < 0 && n > kMaxAnswerItems)
-        return;
-    const int32_t fit = length < 0 ? n : std::max(0, (length - 20) / 32);
+    const int32_t fit = std::max(0, (length - 20) / 32);
     const int32_t count = std::min(n, fit);
     if (count <= 0)
         return;
@@ -759,18 +755,15 @@ void CCutTechAnalysis::ScrollToNewest()
         m_nCursorBar = MainData()->BarCount() - 1;
 }
 
-void CCutTechAnalysis::OnUpdate(void* data, CQKView*) { OnAnswer(static_cast<const uint8_t*>(data), -1); }
+void CCutTechAnalysis::OnUpdate(void* data, CQKView*, int length) { OnAnswer(static_cast<const uint8_t*>(data), length); }
 
 void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || m_bySimpleMode == 1)
+    // Nothing is read from an answer of unknown length or without a header.
+    if (answer == nullptr || length < 16 || m_bySimpleMode == 1)
         return;
     if (IsAnswerType(answer, fund_flow::kAnswerType)) {
-        const int32_t n = ReadI32(answer + 16);
-        if (length < 0 && n > kMaxAnswerItems)
-            return;
-        const size_t size = length >= 0 ? static_cast<size_t>(length)
-                                        : fund_flow::kRecordsOffset + fund_flow::kRecordSize * std::max(n, 0);
+        const auto size = static_cast<size_t>(length);
         if (fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA)) == fund_flow::WriteResult::NoFolder)
             ::MessageBoxA(ViewWindow(), "创建资金流向目录失败", nullptr, MB_OK);
         return;
@@ -796,7 +789,7 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
     } else if (IsAnswerType(answer, kQuoteAnswer)) {
         ApplyQuoteAnswer(answer, length);
     } else if (IsAnswerType(answer, kHistoryCountAnswer)) {
-        if (length < 0 || length >= 20)
+        if (length >= 20)
             m_nReceived = ReadI32(answer + 16);
     } else if (IsAnswerType(answer, kNoMoreHistoryAnswer)) {
         m_nReceived = -1;
@@ -808,7 +801,7 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
 
 bool CCutTechAnalysis::OnExtraDataAnswer(const uint8_t* answer, int length)
 {
-    if (length >= 0 && length < kExtraDataOffset)
+    if (length < kExtraDataOffset)
         return false;
     uint16_t channel = 0;
     std::memcpy(&channel, answer + 16, 2);
@@ -817,7 +810,7 @@ bool CCutTechAnalysis::OnExtraDataAnswer(const uint8_t* answer, int length)
         return false;
     // The data must lie within the packet: a length past its end would read
     // someone else's memory.
-    if (length >= 0 ? size > length - kExtraDataOffset : size > kMaxExtraDataBytes)
+    if (size > length - kExtraDataOffset || size > kMaxExtraDataBytes)
         return false;
     m_extraData[channel].assign(answer + kExtraDataOffset, answer + kExtraDataOffset + size);
     Repaint();
@@ -920,8 +913,13 @@ void CCutTechAnalysis::ApplyPushedQuotes(const uint8_t* answer, int length)
     if (market == nullptr)
         return;
     const int tradingDate = market->GetInfo()->m_nTradeDate;
+    const AnswerBytes bytes(answer, length);
     for (INT_PTR i = 0; i < records.GetSize(); ++i) {
         const auto* record = static_cast<const uint8_t*>(records[i]);
+        // The fields read run to the end of a stock's part; a shorter item
+        // (an index's) has not all of them.
+        if (!bytes.Has(bytes.OffsetOf(record), kPushQuoteOffset + 112))
+            continue;
         uint16_t minute = 0;
         std::memcpy(&minute, record + kPushMinuteOffset, 2);
         const uint8_t* block = record + kPushQuoteOffset;

@@ -48,7 +48,7 @@ public:
     // --- drawing object ----------------------------------------------------
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     void Draw(CDC* dc, const RECT* area) override;
-    void OnUpdate(void* answer, CQKView* view) override;
+    void OnUpdate(void* answer, CQKView* view, int length) override;
     // An answer with its length when the caller knows it (-1: trust its count).
     void OnAnswer(const uint8_t* answer, int length);
     // Extra per-bar data of a calculation channel (1..99): kept for the

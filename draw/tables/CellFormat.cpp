@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "draw/base/NumberFormat.h"
+#include "draw/base/PacketFields.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ std::string Text(const char* buffer) { return std::string(buffer); }
 
 bool IsNoValue(const std::string& text) { return text == GetNoValueText().GetString(); }
 
-int64_t RoundHalfAway(double value) { return static_cast<int64_t>(value < 0 ? value - 0.5 : value + 0.5); }
+int64_t RoundHalfAway(double value) { return ClampToInt<int64_t>(value < 0 ? value - 0.5 : value + 0.5); }
 
 std::string PriceCell(int32_t value, int32_t reference, int unit, int decimals)
 {
@@ -43,13 +44,13 @@ std::string BigNumberCell(double value, double wanLimit, int wanDecimals, double
 {
     char out[64] = {};
     const char* unit = "";
-    int32_t ref = static_cast<int32_t>(reference);
+    int32_t ref = ClampToInt<int32_t>(reference);
     if (value > 100000000.0) {
         FormatDoubleText(value / 100000000.0, 0, 1, 2, out, 0);
         unit = "亿";
     } else if (value > wanLimit) {
         if (roundWan && wanDecimals == 0)
-            FormatNumberText(static_cast<int32_t>(value), 0, 10000, 0, out, 0);
+            FormatNumberText(ClampToInt<int32_t>(value), 0, 10000, 0, out, 0);
         else
             FormatDoubleText(value / 10000.0, 0, 1, static_cast<int16_t>(wanDecimals), out, 0);
         unit = "万";

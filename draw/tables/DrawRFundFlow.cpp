@@ -84,10 +84,9 @@ void* CDrawRFundFlow::MakeRequest(CStockInfo** stock, BYTE serial, short* length
     return packet;
 }
 
-void CDrawRFundFlow::OnUpdate(void* pNewData, CQKView*)
+void CDrawRFundFlow::OnUpdate(void* pNewData, CQKView*, int length)
 {
     const auto* p = static_cast<const uint8_t*>(pNewData);
-    int length = m_nAnswerLength >= 0 ? m_nAnswerLength : 0x3FFFFFFF;
     if (!p || length < 30 + 30 * 3 + 16)
         return;
     uint16_t type = ReadU16(p);

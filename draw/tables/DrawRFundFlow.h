@@ -28,14 +28,9 @@ public:
                       CPtrArray* packets, CWordArray* lengths) override;
     // Only answers to the current request: an older answer would show
     // another moment's figures.
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     // An answer whose length is known.
-    void OnAnswer(const uint8_t* packet, int length)
-    {
-        m_nAnswerLength = length;
-        OnUpdate(const_cast<uint8_t*>(packet), m_pView);
-        m_nAnswerLength = -1;
-    }
+    void OnAnswer(const uint8_t* packet, int length) { OnUpdate(const_cast<uint8_t*>(packet), m_pView, length); }
     void Draw(CDC* dc, const RECT* clip) override;
 
     const std::array<FundFlowClass, 4>& Inflow() const { return m_inflow; }
@@ -49,7 +44,6 @@ public:
     static constexpr COLORREF kOutflowColours[4] = {0xFF6900, 0x2CC17F, 0xFFFF00, 0x00FF00};
 
 private:
-    int m_nAnswerLength = -1;
     void ComputeShares();
     void DrawPie(CDC* dc, const RECT& area);
     void DrawFlowPanel(CDC* dc, RECT rect, const char* caption, const std::array<FundFlowClass, 4>& classes,

@@ -85,10 +85,9 @@ RTableLayout CDrawRFuturesBase::BaseLayout(CQKView* view, const char* columnCapt
     return layout;
 }
 
-void CDrawRFuturesBase::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRFuturesBase::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet)
         return;
     uint16_t type = ReadU16(packet);

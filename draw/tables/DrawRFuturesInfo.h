@@ -38,7 +38,7 @@ int FuturesDepthLevels(uint16_t market);
 class CDrawRFuturesBase : public CDrawRTable {
 public:
     explicit CDrawRFuturesBase(const RECT* rect);
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
 
 protected:
     virtual void FillQuote(const FuturesQuote& quote, CDC* dc) = 0;

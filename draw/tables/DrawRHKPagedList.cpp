@@ -224,10 +224,9 @@ void* CDrawRHKBrokerQueue::MakeRequest(CStockInfo**, BYTE serial, short* length,
     return packet;
 }
 
-void CDrawRHKBrokerQueue::OnUpdate(void* pNewData, CQKView*)
+void CDrawRHKBrokerQueue::OnUpdate(void* pNewData, CQKView*, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet || !NamesTableStock(packet, length) || ReadU16(packet) != PKT_BROKER_QUEUE)
         return;
     StoreRecord(packet, length);

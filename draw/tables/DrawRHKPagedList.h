@@ -58,7 +58,7 @@ public:
     void UpdateCells(const CStockInfo* stocks, int count, CQKView* view) override;
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     void StoreRecord(const uint8_t* answer, int length);
     void CopyRecordFrom(const CDrawRHKBrokerQueue* other);
     void Rebuild();

@@ -55,10 +55,9 @@ void CDrawRHKQuoteSummary::InitRows(CQKView* view)
     m_nRowCount = static_cast<int>(rows.size());
 }
 
-void CDrawRHKQuoteSummary::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRHKQuoteSummary::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet || InHistoryMode())
         return;
     uint16_t type = ReadU16(packet);

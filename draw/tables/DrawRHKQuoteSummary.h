@@ -11,6 +11,6 @@ public:
     explicit CDrawRHKQuoteSummary(const RECT* rect);
 
     void InitRows(CQKView* view) override;
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     virtual void FillFromHKQuote(const HKQuoteBlock& block, const HKTradeData& trade, CDC* dc, int previousClose);
 };

@@ -9,10 +9,9 @@
 #include "draw/tables/TableShared.h"
 #include "platform/gdi/WinUserDraw.h"
 
-void CDrawRHKTable::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRHKTable::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet || InHistoryMode())
         return;
     uint16_t type = ReadU16(packet);

@@ -10,7 +10,7 @@ class CDrawRHKTable : public CDrawRTable {
 public:
     explicit CDrawRHKTable(const RECT* rect) : CDrawRTable(rect) {}
 
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     virtual void FillFromHKQuote(const HKQuoteBlock& block, const HKTradeData& trade, CDC* dc, int previousClose) = 0;
     // Only the tables that ask for it take the static quote.
     virtual bool FillFromHKStatic(const uint8_t*, int, CDC*) { return false; }

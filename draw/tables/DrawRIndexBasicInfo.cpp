@@ -128,10 +128,9 @@ void CDrawRIndexBasicInfo::FillFromIndexBlock(const IndexBlock& b, CDC* dc, int 
     set(16, SignedCell(static_cast<double>(b.bidTotal) - static_cast<double>(b.askTotal), 1, 0, false));
 }
 
-void CDrawRIndexBasicInfo::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRIndexBasicInfo::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet)
         return;
     uint16_t type = ReadU16(packet);

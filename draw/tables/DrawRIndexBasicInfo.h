@@ -32,7 +32,7 @@ public:
     explicit CDrawRIndexBasicInfo(const RECT* rect);
 
     void InitRows(CQKView* view);
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     void FillFromIndexBlock(const IndexBlock& block, CDC* dc, int previousClose);
 };
 

@@ -68,7 +68,7 @@ void CDrawRPositionGauge::LoadSettings()
         m_tip = tip;
 }
 
-void CDrawRPositionGauge::OnUpdate(void*, CQKView*)
+void CDrawRPositionGauge::OnUpdate(void*, CQKView*, int)
 {
     LoadSettings();
     InvalidateSubRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);

@@ -14,7 +14,7 @@ public:
     void Serialize(CArchive&) override {}
     CStockInfo* GetCurCode() override { return &m_stock; }
     void LoadSettings();
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     void Draw(CDC* dc, const RECT* clip) override;
 
     int GetDrawType() const { return m_nDrawType; }

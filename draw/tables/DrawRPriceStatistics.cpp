@@ -121,10 +121,9 @@ void CDrawRPriceStatistics::FillStatistics(const uint8_t* answer, CDC* dc)
         SetCellText(0, row, PriceCell(ReadI32(answer + 52 + 4 * row), reference, unit, decimals).c_str(), dc);
 }
 
-void CDrawRPriceStatistics::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRPriceStatistics::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet || ReadU16(packet) != PKT_PRICE_STATISTICS || InHistoryMode() || length < 80)
         return;
     // The statistics answer names its stock at +20.
@@ -184,15 +183,14 @@ void CDrawRForexInfo::FillBrief(const uint8_t* block, CDC* dc, int reference)
     set(9, price(low));
 }
 
-void CDrawRForexInfo::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRForexInfo::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
     CStockInfo* stock = TableStock();
     if (!stock || (stock->m_code.m_wMarket & 0xF000) != MARKET_CLASS_FOREX) {
-        CDrawRStockBasicInfo::OnUpdate(pNewData, pView);
+        CDrawRStockBasicInfo::OnUpdate(pNewData, pView, length);
         return;
     }
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet || InHistoryMode())
         return;
     uint16_t type = ReadU16(packet);

@@ -17,7 +17,7 @@ public:
                       CWordArray* lengths) override;
     int OnNavigateKey(UINT vk, UINT repeat, UINT flags, CQKView* view) override;
     // Statistics answers only: quote answers never touch the statistics rows.
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     void FillStatistics(const uint8_t* answer, CDC* dc);
 };
 
@@ -30,7 +30,7 @@ public:
     // bid, ask); reference below 1 takes the stock's previous close.
     virtual void FillBrief(const uint8_t* block, CDC* dc, int reference);
     // Quote answers of a foreign-exchange stock fill the ten forex rows.
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
 
 private:
     uint16_t m_wWideLayout = 0;

@@ -9,6 +9,7 @@
 
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
@@ -124,20 +125,23 @@ void* CDrawRPriceTable::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
     return packet;
 }
 
-void CDrawRPriceTable::OnUpdate(void* pNewData, CQKView*)
+void CDrawRPriceTable::OnUpdate(void* pNewData, CQKView*, int length)
 {
     const auto* packet = static_cast<const uint8_t*>(pNewData);
-    int length = m_nAnswerLength >= 0 ? m_nAnswerLength : 0x3FFFFFFF;
-    if (!packet || length < 20)
+    const AnswerBytes answer(packet, length);
+    if (!answer.Has(0, 20))
         return;
     if (!IsAnswerForCurrentRequest(packet, length) || Stock()->m_code.m_wMarket == 0)
         return;
     uint16_t type = ReadU16(packet);
     bool history = TestStyle(RT_HISTORY) != 0;
-    auto readTrades = [&](const uint8_t* at, int count) {
+    constexpr size_t kTradeSize = 24;
+    // count trades of 24 bytes at offset; the caller has checked they fit.
+    auto readTrades = [&](size_t at, int32_t count) {
         std::vector<PriceTrade> trades;
-        for (int i = 0; i < count && at + 24 * (i + 1) <= packet + length; ++i) {
-            const uint8_t* r = at + 24 * i;
+        trades.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* r = packet + at + kTradeSize * static_cast<size_t>(i);
             trades.push_back(PriceTrade{ReadI32(r + 4), ReadI32(r + 8), ReadI32(r + 12), ReadI32(r + 16)});
         }
         return trades;
@@ -147,6 +151,10 @@ void CDrawRPriceTable::OnUpdate(void* pNewData, CQKView*)
             return;
         const void* item = nullptr;
         if (FindCodeInAnswerList(packet, &item, Stock(), nullptr, 0, length) < 0 || !item)
+            return;
+        // The fields read lie in the item's common part and a stock's part;
+        // a shorter item has none of them.
+        if (!answer.Has(answer.OffsetOf(item), 260))
             return;
         const auto* r = static_cast<const uint8_t*>(item);
         AccumulateTrades({PriceTrade{ReadI32(r + 204), ReadI32(r + 208), ReadI32(r + 216), ReadI32(r + 256)}}, 0,
@@ -158,24 +166,31 @@ void CDrawRPriceTable::OnUpdate(void* pNewData, CQKView*)
     if (type == 0x0A06) {
         if (history)
             return;
-        int entries = ReadI32(packet + 16);
-        int offset = 20;
-        for (int e = 0; e < entries && offset + 32 <= length; ++e) {
-            int count = ReadI32(packet + offset + 28);
-            if (count < 0)
-                return;
-            if (std::memcmp(packet + offset, &Stock()->m_code, 8) == 0) {
-                if (count >= 1)
-                    AccumulateTrades(readTrades(packet + offset + 32, count), 0, false);
+        const int32_t entries = ReadI32(packet + 16);
+        size_t offset = 20;
+        for (int32_t e = 0; e < entries && answer.Has(offset, 32); ++e) {
+            const int32_t count = ReadI32(packet + offset + 28);
+            if (count < 0 || !answer.HasItems(offset + 32, static_cast<uint64_t>(count), kTradeSize)) {
+                LogDroppedAnswer("CDrawRPriceTable::OnUpdate", answer, "trade count beyond the packet");
                 return;
             }
-            offset += 32 + count * 24;
+            if (std::memcmp(packet + offset, &Stock()->m_code, 8) == 0) {
+                if (count >= 1)
+                    AccumulateTrades(readTrades(offset + 32, count), 0, false);
+                return;
+            }
+            offset += 32 + static_cast<size_t>(count) * kTradeSize;
         }
         return;
     }
     if ((type == 0x0601 && !history) || (type == 0x0604 && history)) {
+        const int32_t count = ReadI32(packet + 16);
+        if (count < 0 || !answer.HasItems(20, static_cast<uint64_t>(count), kTradeSize)) {
+            LogDroppedAnswer("CDrawRPriceTable::OnUpdate", answer, "trade count beyond the packet");
+            return;
+        }
         ClearLevels();
-        AccumulateTrades(readTrades(packet + 20, ReadI32(packet + 16)), history ? HistoryRefPrice() : 0, true);
+        AccumulateTrades(readTrades(20, count), history ? HistoryRefPrice() : 0, true);
     }
 }
 

@@ -32,14 +32,9 @@ public:
     BOOL OnMouseWheel(UINT flags, short delta, int x, int y) override;
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     // An answer whose length is known.
-    void OnAnswer(const uint8_t* packet, int length)
-    {
-        m_nAnswerLength = length;
-        OnUpdate(const_cast<uint8_t*>(packet), m_pView);
-        m_nAnswerLength = -1;
-    }
+    void OnAnswer(const uint8_t* packet, int length) { OnUpdate(const_cast<uint8_t*>(packet), m_pView, length); }
     void Draw(CDC* dc, const RECT* clip) override;
     int HitTestHandle(int x, int y, CQKView* view, int select = 0, int flags = 0) override;
     virtual int OnNavigateKey(UINT vk, UINT repeat, UINT flags, CQKView* view);
@@ -57,7 +52,6 @@ public:
     CString FormatPrice(int32_t price) const;
 
 private:
-    int m_nAnswerLength = -1;
     CStockInfo* Stock() const { return m_pStock.get(); }
     bool IsHongKong() const;
     void ComputeGrid();

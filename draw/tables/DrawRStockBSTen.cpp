@@ -61,19 +61,20 @@ void CDrawRTenLevelBase::ForEachOwnEntry(const uint8_t* answer, int length, Visi
     }
 }
 
-void CDrawRTenLevelBase::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRTenLevelBase::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet)
         return;
     uint16_t type = ReadU16(packet);
     CQKView* view = ViewOr(pView);
-    auto quote = [&](int blockAt, int tradeAt, int prev, const TradeData* trade) {
-        if (length < blockAt + STOCK_BLOCK_SIZE || (!trade && length < tradeAt + TRADE_DATA_SIZE))
+    const AnswerBytes answer(packet, length);
+    auto quote = [&](size_t blockAt, size_t tradeAt, int prev, const TradeData* given) {
+        StockBlock block;
+        TradeData trade;
+        if (!StockBlock::Read(answer, blockAt, &block) || (!given && !TradeData::Read(answer, tradeAt, &trade)))
             return false;
-        HandleMainStockBase(StockBlock::Read(packet + blockAt), trade ? *trade : TradeData::Read(packet + tradeAt),
-                            nullptr, prev);
+        HandleMainStockBase(block, given ? *given : trade, nullptr, prev);
         return true;
     };
     bool handled = false;
@@ -83,13 +84,18 @@ void CDrawRTenLevelBase::OnUpdate(void* pNewData, CQKView* pView)
         const uint8_t* record = FindPushedRecord(packet, length);
         if (!record || QuoteBlockLength(ReadCode(record).m_wMarket) < STOCK_BLOCK_SIZE)
             return;
-        HandleMainStockBase(StockBlock::Read(record + QUOTE_RECORD_BLOCK), TradeData::Read(record + 8), nullptr, 0);
+        StockBlock block;
+        TradeData trade;
+        const size_t at = answer.OffsetOf(record);
+        if (!StockBlock::Read(answer, at + QUOTE_RECORD_BLOCK, &block) || !TradeData::Read(answer, at + 8, &trade))
+            return;
+        HandleMainStockBase(block, trade, nullptr, 0);
         if (IsVisible())
             RepaintAll(view);
         return;
     }
     if (type == PKT_QUOTES && !InHistoryMode()) {
-        handled = length >= 20 && ReadI32(packet + 16) > 0 && quote(212, 28, 0, nullptr);
+        handled = answer.I32Or(16, 0) > 0 && quote(212, 28, 0, nullptr);
     } else if (type == PKT_TEN_LEVELS || type == PKT_PUSH_TEN_LEVELS) {
         HandleMainStock(packet, length, nullptr);
         handled = true;

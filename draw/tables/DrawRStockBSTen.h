@@ -20,7 +20,7 @@ public:
     // The ten-level answer 0x020A or 0x0A0B.
     virtual void HandleMainStock(const uint8_t* answer, int length, CDC* dc) = 0;
     virtual void HandleMainStockBase(const StockBlock& block, const TradeData& trade, CDC* dc, int previousClose) = 0;
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
 
 protected:
     // Calls visit(entry) for every ten-level entry of the table's stock.

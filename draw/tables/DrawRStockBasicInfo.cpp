@@ -6,6 +6,7 @@
 #include "core/FinanceTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/NumberFormat.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
@@ -211,7 +212,7 @@ void CDrawRStockBasicInfo::FillFromQuote(const StockBlock& b, const TradeData& t
         double value = b.amount * unit / shares;
         if ((code.m_wMarket & 0xF000) == MARKET_CLASS_SECURITIES && (code.m_wMarket & 0xF) == 3)
             value *= 10;
-        average = static_cast<int32_t>(value);
+        average = ClampToInt<int32_t>(value);
     }
     next(PriceCell(average, prev, unit, decimals));
     next(PriceCell(b.open, prev, unit, decimals));
@@ -236,39 +237,47 @@ void CDrawRStockBasicInfo::FillFromQuote(const StockBlock& b, const TradeData& t
 
 bool CDrawRStockBasicInfo::HandleQuoteAnswer(const uint8_t* packet, int length, uint16_t type)
 {
-    auto fill = [&](int blockAt, int tradeAt, int prev, const FundFlowRecord* flow) {
-        if (length < blockAt + STOCK_BLOCK_SIZE || length < tradeAt + TRADE_DATA_SIZE)
+    const AnswerBytes answer(packet, length);
+    auto fill = [&](size_t blockAt, size_t tradeAt, int prev, const FundFlowRecord* flow) {
+        StockBlock block;
+        TradeData trade;
+        if (!StockBlock::Read(answer, blockAt, &block) || !TradeData::Read(answer, tradeAt, &trade)) {
+            LogDroppedAnswer("CDrawRStockBasicInfo::HandleQuoteAnswer", answer, "quote block beyond the packet");
             return false;
-        FillFromQuote(StockBlock::Read(packet + blockAt), TradeData::Read(packet + tradeAt), nullptr, prev, flow);
+        }
+        FillFromQuote(block, trade, nullptr, prev, flow);
         return true;
     };
     if (!InHistoryMode()) {
         switch (type) {
-        case PKT_QUOTES: return length >= 20 && ReadI32(packet + 16) > 0 && fill(212, 28, 0, nullptr);
+        case PKT_QUOTES: return answer.I32Or(16, 0) > 0 && fill(212, 28, 0, nullptr);
         case 0x0301: {
-            if (length < FUND_FLOW_RECORD_SIZE)
+            FundFlowRecord flow;
+            if (!FundFlowRecord::FromAnswer(answer, &flow)) {
+                LogDroppedAnswer("CDrawRStockBasicInfo::HandleQuoteAnswer", answer, "fund-flow record beyond the packet");
                 return false;
-            FundFlowRecord flow = FundFlowRecord::FromAnswer(packet);
+            }
             return fill(200, 176, 0, &flow);
         }
         case 0x0305: return fill(40, 16, 0, nullptr);
         default: return false;
         }
     }
-    if ((type != 0x0304 && type != 0x0309) || length < 138 || length < 24 + STOCK_BLOCK_SIZE || !IsShownHistoryDay(packet))
+    StockBlock block;
+    if ((type != 0x0304 && type != 0x0309) || length < 138 || !StockBlock::Read(answer, 24, &block) ||
+        !IsShownHistoryDay(packet))
         return false;
     int prev = ReadI32(packet + 20);
     HistoryRefPrice() = prev;
     TradeData trade;
     trade.minutes = ReadU16(packet + 136);
-    FillFromQuote(StockBlock::Read(packet + 24), trade, nullptr, prev, nullptr);
+    FillFromQuote(block, trade, nullptr, prev, nullptr);
     return true;
 }
 
-void CDrawRStockBasicInfo::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRStockBasicInfo::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet)
         return;
     uint16_t type = ReadU16(packet);
@@ -279,8 +288,15 @@ void CDrawRStockBasicInfo::OnUpdate(void* pNewData, CQKView* pView)
         const uint8_t* record = FindPushedRecord(packet, length);
         if (!record || QuoteBlockLength(ReadCode(record).m_wMarket) < STOCK_BLOCK_SIZE)
             return;
-        FundFlowRecord flow = FundFlowRecord::FromPushedRecord(record);
-        FillFromQuote(StockBlock::Read(record + QUOTE_RECORD_BLOCK), TradeData::Read(record + 8), nullptr, 0, &flow);
+        const AnswerBytes answer(packet, length);
+        const size_t at = answer.OffsetOf(record);
+        FundFlowRecord flow;
+        StockBlock block;
+        TradeData trade;
+        if (!FundFlowRecord::FromPushedRecord(answer, at, &flow) ||
+            !StockBlock::Read(answer, at + QUOTE_RECORD_BLOCK, &block) || !TradeData::Read(answer, at + 8, &trade))
+            return;
+        FillFromQuote(block, trade, nullptr, 0, &flow);
         if (IsVisible())
             RepaintAll(view);
         return;

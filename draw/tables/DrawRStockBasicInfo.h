@@ -21,7 +21,7 @@ public:
     virtual void InitRows(CQKView* view);
     virtual void FillFromQuote(const StockBlock& block, const TradeData& trade, CDC* dc, int previousClose,
                                const FundFlowRecord* fundFlow);
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
 
     int GetKind() const { return m_nKind; }
 

@@ -113,10 +113,9 @@ void CDrawRStockTitle::Draw(CDC* dc, const RECT* clip)
     dc->SelectObject(oldFont);
 }
 
-void CDrawRStockTitle::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRStockTitle::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet)
         return;
     uint16_t type = ReadU16(packet);
@@ -124,8 +123,10 @@ void CDrawRStockTitle::OnUpdate(void* pNewData, CQKView* pView)
     if (type == PKT_PUSH_QUOTES) {
         if (InHistoryMode())
             return;
-        if (const uint8_t* record = FindPushedRecord(packet, length)) {
-            TakeMarkers(record + 28);
+        const AnswerBytes answer(packet, length);
+        const uint8_t* record = FindPushedRecord(packet, length);
+        if (const uint8_t* four = record ? answer.At(answer.OffsetOf(record) + 28, 4) : nullptr) {
+            TakeMarkers(four);
             if (IsVisible())
                 RepaintAll(view);
         }
@@ -133,10 +134,12 @@ void CDrawRStockTitle::OnUpdate(void* pNewData, CQKView* pView)
     }
     if (!NamesTableStock(packet, length) || InHistoryMode())
         return;
-    int at = type == PKT_QUOTES ? 48 : type == 0x0301 ? 196 : type == 0x0305 ? 36 : -1;
-    if (at < 0 || length < at + 4 || (type == PKT_QUOTES && ReadI32(packet + 16) < 1))
+    const AnswerBytes answer(packet, length);
+    const int at = type == PKT_QUOTES ? 48 : type == 0x0301 ? 196 : type == 0x0305 ? 36 : -1;
+    const uint8_t* four = at < 0 ? nullptr : answer.At(static_cast<size_t>(at), 4);
+    if (!four || (type == PKT_QUOTES && answer.I32Or(16, 0) < 1))
         return;
-    TakeMarkers(packet + at);
+    TakeMarkers(four);
     RepaintAll(view);
 }
 

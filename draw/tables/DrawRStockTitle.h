@@ -12,7 +12,7 @@ public:
     void InitRows(CQKView* view);
     void UpdateCells(const CStockInfo* stocks, int count, CQKView* view) override;
     void Draw(CDC* dc, const RECT* clip) override;
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* view) override;
 
     // The four marker characters ('.' for none).

@@ -28,8 +28,6 @@ const COLORREF kSharedBlack = 0;
 constexpr COLORREF kHotFill = 0xFF0000;  // blue
 constexpr COLORREF kFocusRed = RGB(255, 0, 0);
 constexpr int kArrowWidth = 10;
-// The bound of an answer handed on without its length.
-constexpr int kUnknownAnswerLength = 0x3FFFFFFF;
 
 // A DC to measure with: the view's window, else the screen.
 class MeasureDC {
@@ -738,21 +736,14 @@ void* CDrawRTable::MakeRequest(CStockInfo**, BYTE serial, short* length, int, CP
     return packet;
 }
 
-void CDrawRTable::OnAnswer(const uint8_t* packet, int length)
-{
-    m_nAnswerLength = length;
-    OnUpdate(const_cast<uint8_t*>(packet), m_pView);
-    m_nAnswerLength = -1;
-}
+void CDrawRTable::OnAnswer(const uint8_t* packet, int length) { OnUpdate(const_cast<uint8_t*>(packet), m_pView, length); }
 
-const uint8_t* CDrawRTable::AcceptAnswer(const void* pNewData, int* length) const
+const uint8_t* CDrawRTable::AcceptAnswer(const void* pNewData, int length) const
 {
     const auto* packet = static_cast<const uint8_t*>(pNewData);
-    int total = m_nAnswerLength >= 0 ? m_nAnswerLength : kUnknownAnswerLength;
-    if (!packet || total < 3 || !TableStock() || !IsAnswerForCurrentRequest(packet, total))
+    // An answer of unknown length is no answer: nothing in it may be read.
+    if (!packet || length < 3 || !TableStock() || !IsAnswerForCurrentRequest(packet, length))
         return nullptr;
-    if (length)
-        *length = total;
     return packet;
 }
 

@@ -4,9 +4,8 @@
 // rectangle (optionally in several side-by-side groups) and painted by the
 // table itself into the pane's DC. Every cell text starts with a one-char
 // sign marker that chooses its colour and is stripped before drawing.
-// Answers reach a table as the packet through OnUpdate (the view's road);
-// OnAnswer hands the packet with its length, so every read stays inside
-// it. UI thread only.
+// Answers reach a table with their length through OnUpdate (the view's
+// road) or OnAnswer, so every read stays inside them. UI thread only.
 
 #include <cstdint>
 #include <functional>
@@ -184,9 +183,9 @@ public:
 
 protected:
     // The packet for a table with a stock when it answers the current
-    // request (pushed lists always do), with its length (a bound that never
-    // stops a read when the caller did not give it); NULL otherwise.
-    const uint8_t* AcceptAnswer(const void* pNewData, int* length) const;
+    // request (pushed lists always do) and its length is known; NULL
+    // otherwise.
+    const uint8_t* AcceptAnswer(const void* pNewData, int length) const;
     // The table stock's record in a pushed quote list, or NULL.
     const uint8_t* FindPushedRecord(const uint8_t* packet, int length);
     // Whether the answer names the table's stock.
@@ -233,7 +232,6 @@ protected:
     int m_nHotCell = -1;
     std::vector<std::unique_ptr<CStockInfo>> m_stocks;
     CellActivation m_lastActivation;
-    int m_nAnswerLength = -1;  // of the answer OnAnswer is handing on
 
 private:
     void DrawFrame(CDC* dc, RECT& area);

@@ -11,6 +11,7 @@
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/NumberFormat.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
@@ -105,9 +106,13 @@ bool& HongKongTradesSilenced()
     return silenced;
 }
 
-TickRecord TickRecord::Read(const uint8_t* p)
+bool TickRecord::Read(const AnswerBytes& answer, size_t at, TickRecord* out)
 {
-    TickRecord t;
+    const uint8_t* p = answer.At(at, TICK_RECORD_SIZE);
+    if (!p)
+        return false;
+    TickRecord& t = *out;
+    t = TickRecord{};
     t.minute = ReadU16(p);
     t.bidEqualsPrice = p[2];
     t.seconds = p[3];
@@ -116,7 +121,7 @@ TickRecord TickRecord::Read(const uint8_t* p)
     t.bid = ReadI32(p + 12);
     t.ask = ReadI32(p + 16);
     t.count = ReadU32At(p + 20);
-    return t;
+    return true;
 }
 
 CDrawRTickTable::CDrawRTickTable(const RECT* rect) : CDrawRTable(rect)
@@ -386,13 +391,17 @@ bool CDrawRTickTable::AppendsAll() const
     return cls == MARKET_CLASS_FOREX || cls == MARKET_CLASS_FOREIGN_INDEX || (market & 0xFFF0) == 0x2300;
 }
 
-void CDrawRTickTable::AppendTrades(const uint8_t* trades, int count, bool all)
+bool CDrawRTickTable::AppendTrades(const AnswerBytes& answer, size_t at, int32_t count, bool all)
 {
-    for (int i = 0; i < count; ++i) {
-        TickRecord t = TickRecord::Read(trades + TICK_RECORD_SIZE * i);
+    if (count < 0 || !answer.HasItems(at, static_cast<uint64_t>(count), TICK_RECORD_SIZE))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        TickRecord t;
+        TickRecord::Read(answer, at + TICK_RECORD_SIZE * static_cast<size_t>(i), &t);
         if (all || t.volume)
             AddTrade(t, -1, nullptr, 0, nullptr);
     }
+    return true;
 }
 
 void CDrawRTickTable::ScrollToEnd(CQKView* view, bool selectFirstVisible)
@@ -407,12 +416,12 @@ void CDrawRTickTable::ScrollToEnd(CQKView* view, bool selectFirstVisible)
     RepaintAll(view);
 }
 
-void CDrawRTickTable::OnUpdate(void* pNewData, CQKView* pView)
+void CDrawRTickTable::OnUpdate(void* pNewData, CQKView* pView, int length)
 {
-    int length = 0;
-    const uint8_t* packet = AcceptAnswer(pNewData, &length);
+    const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet)
         return;
+    const AnswerBytes answer(packet, length);
     CStockInfo* stock = TableStock();
     uint16_t market = stock->m_code.m_wMarket;
     bool hongKong = MarketClass(market) == MARKET_CLASS_HONGKONG;
@@ -458,23 +467,26 @@ void CDrawRTickTable::OnUpdate(void* pNewData, CQKView* pView)
     if (type == 0x0A06) {
         if (InHistoryMode() || (hongKong && HongKongTradesSilenced()) || length < 20)
             return;
-        int entries = ReadI32(packet + 16);
-        int offset = 20;
-        for (int e = 0; e < entries && offset + 32 <= length; ++e) {
-            int count = ReadI32(packet + offset + 28);
-            if (count < 0 || offset + 32 + count * TICK_RECORD_SIZE > length)
+        const int32_t entries = ReadI32(packet + 16);
+        size_t offset = 20;
+        for (int32_t e = 0; e < entries && answer.Has(offset, 32); ++e) {
+            const int32_t count = ReadI32(packet + offset + 28);
+            if (count < 0 || !answer.HasItems(offset + 32, static_cast<uint64_t>(count), TICK_RECORD_SIZE)) {
+                LogDroppedAnswer("CDrawRTickTable::OnUpdate", answer, "trade count beyond the packet");
                 return;
+            }
             if (std::memcmp(packet + offset, &stock->m_code, 8) == 0 && count > 0) {
-                TickRecord first = TickRecord::Read(packet + offset + 32);
+                TickRecord first;
+                TickRecord::Read(answer, offset + 32, &first);
                 m_nLastBid = first.bid;
                 m_nLastAsk = first.ask;
-                AppendTrades(packet + offset + 32, count, hongKong || AppendsAll());
+                AppendTrades(answer, offset + 32, count, hongKong || AppendsAll());
                 m_nFirstRow = std::max(0, m_nRowCount - m_nRowsPerGroup);
                 if (IsVisible())
                     RepaintAll(view);
                 return;
             }
-            offset += 32 + count * TICK_RECORD_SIZE;
+            offset += 32 + static_cast<size_t>(count) * TICK_RECORD_SIZE;
         }
         return;
     }
@@ -500,40 +512,48 @@ void CDrawRTickTable::OnUpdate(void* pNewData, CQKView* pView)
     } else if ((type == 0x0305 || type == 0x0601 || type == 0x0603) && !InHistoryMode()) {
         if (hongKong && HongKongTradesSilenced())
             return;
-        int countAt = type == 0x0305 ? 152 : 16;
-        int tradesAt = type == 0x0305 ? 156 : 20;
-        if (length < tradesAt)
+        const size_t countAt = type == 0x0305 ? 152 : 16;
+        size_t tradesAt = type == 0x0305 ? 156 : 20;
+        int32_t count = 0;
+        if (!answer.I32(countAt, &count))
             return;
-        int count = ReadI32(packet + countAt);
-        if (count < 0 || tradesAt + count * TICK_RECORD_SIZE > length)
+        if (count < 0 || !answer.HasItems(tradesAt, static_cast<uint64_t>(count), TICK_RECORD_SIZE)) {
+            LogDroppedAnswer("CDrawRTickTable::OnUpdate", answer, "trade count beyond the packet");
             return;
+        }
         if (type == 0x0305 && count > 18) {
             // The summary answer's list is cut to its last 18 trades.
-            tradesAt += (count - 18) * TICK_RECORD_SIZE;
+            tradesAt += static_cast<size_t>(count - 18) * TICK_RECORD_SIZE;
             count = 18;
         }
         if (type == 0x0305)
             m_nVolumeUnit = GetStockVolumeUnit(&stock->m_code, ReadI16(packet + 40 + 104));
         m_nRowCount = 0;
-        TickRecord first = count > 0 ? TickRecord::Read(packet + tradesAt) : TickRecord{};
-        ResetTrades(count > 0 ? &first : nullptr);
-        AppendTrades(packet + tradesAt, count, MarketClass(market) == MARKET_CLASS_FOREX || AppendsAll());
+        TickRecord first;
+        const bool any = count > 0 && TickRecord::Read(answer, tradesAt, &first);
+        ResetTrades(any ? &first : nullptr);
+        AppendTrades(answer, tradesAt, count, MarketClass(market) == MARKET_CLASS_FOREX || AppendsAll());
         m_nFirstRow = std::max(0, m_nRowCount - m_nRowsPerGroup + 1);
     } else if (type == 0x0604 && InHistoryMode()) {
-        if (length < 20)
+        int32_t count = 0;
+        if (!answer.I32(16, &count) || count < 1)
             return;
-        int count = ReadI32(packet + 16);
-        if (count < 1 || 20 + count * TICK_RECORD_SIZE > length)
+        if (!answer.HasItems(20, static_cast<uint64_t>(count), TICK_RECORD_SIZE)) {
+            LogDroppedAnswer("CDrawRTickTable::OnUpdate", answer, "trade count beyond the packet");
             return;
-        TickRecord first = TickRecord::Read(packet + 20);
-        TickRecord lastTrade = TickRecord::Read(packet + 20 + (count - 1) * TICK_RECORD_SIZE);
+        }
+        TickRecord first;
+        TickRecord lastTrade;
+        TickRecord::Read(answer, 20, &first);
+        TickRecord::Read(answer, 20 + static_cast<size_t>(count - 1) * TICK_RECORD_SIZE, &lastTrade);
         m_nLastVolume = lastTrade.volume ? first.volume : 0;
         m_nLastCount = first.count;
         m_nLastBid = first.bid;
         m_nLastAsk = first.ask;
         bool all = MarketClass(market) == MARKET_CLASS_FOREX;
-        for (int i = 0; i < count; ++i) {
-            TickRecord t = TickRecord::Read(packet + 20 + i * TICK_RECORD_SIZE);
+        for (int32_t i = 0; i < count; ++i) {
+            TickRecord t;
+            TickRecord::Read(answer, 20 + static_cast<size_t>(i) * TICK_RECORD_SIZE, &t);
             if (all || t.volume)
                 AddTrade(t, -1, nullptr, HistoryRefPrice(), nullptr);
         }

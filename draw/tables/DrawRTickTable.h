@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "draw/base/PacketFields.h"
 #include "draw/tables/DrawRTable.h"
 
 // One trade (24 bytes on the wire).
@@ -20,7 +21,9 @@ struct TickRecord {
     int32_t ask = 0;
     uint32_t count = 0;   // cumulative trades or open interest; Hong Kong: a kind character
 
-    static TickRecord Read(const uint8_t* p);
+    // The trade at offset `at` of the answer; false when it is not wholly
+    // inside.
+    static bool Read(const AnswerBytes& answer, size_t at, TickRecord* out);
 };
 constexpr int TICK_RECORD_SIZE = 24;
 
@@ -46,7 +49,7 @@ public:
                       CWordArray* lengths) override;
     int OnNavigateKey(UINT vk, UINT repeat, UINT flags, CQKView* view) override;
     int EndTrack(BOOL, CQKView*) override { return 0; }
-    void OnUpdate(void* pNewData, CQKView* pView) override;
+    void OnUpdate(void* pNewData, CQKView* pView, int length) override;
 
     // Appends (row -1) or writes a trade; previousClose 0 takes the stock's.
     void AddTrade(TickRecord& trade, int row, CDC* dc, int previousClose, const void* pushed);
@@ -56,7 +59,9 @@ public:
 
 private:
     void ResetTrades(const TickRecord* first);
-    void AppendTrades(const uint8_t* trades, int count, bool all);
+    // count trades from offset `at` of the answer; false (nothing appended)
+    // when they are not all inside it.
+    bool AppendTrades(const AnswerBytes& answer, size_t at, int32_t count, bool all);
     void ScrollToEnd(CQKView* view, bool selectFirstVisible);
     bool AppendsAll() const;
 

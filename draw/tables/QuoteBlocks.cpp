@@ -4,9 +4,13 @@
 
 #include "draw/tables/TableShared.h"
 
-TradeData TradeData::Read(const uint8_t* p)
+bool TradeData::Read(const AnswerBytes& answer, size_t at, TradeData* out)
 {
-    TradeData t;
+    const uint8_t* p = answer.At(at, TRADE_DATA_SIZE);
+    if (!p)
+        return false;
+    TradeData& t = *out;
+    t = TradeData{};
     t.minutes = ReadU16(p);
     t.seconds = p[2];
     t.currentHand = ReadU32At(p + 4);
@@ -14,12 +18,16 @@ TradeData TradeData::Read(const uint8_t* p)
     t.inside = ReadU32At(p + 12);
     t.fundValue = ReadU32At(p + 16);
     std::memcpy(t.markers, p + 20, 4);
-    return t;
+    return true;
 }
 
-StockBlock StockBlock::Read(const uint8_t* p)
+bool StockBlock::Read(const AnswerBytes& answer, size_t at, StockBlock* out)
 {
-    StockBlock b;
+    const uint8_t* p = answer.At(at, STOCK_BLOCK_SIZE);
+    if (!p)
+        return false;
+    StockBlock& b = *out;
+    b = StockBlock{};
     b.open = ReadI32(p);
     b.high = ReadI32(p + 4);
     b.low = ReadI32(p + 8);
@@ -34,7 +42,7 @@ StockBlock StockBlock::Read(const uint8_t* p)
     }
     b.lotSize = ReadI16(p + 104);
     b.extra = ReadI32(p + 108);
-    return b;
+    return true;
 }
 
 FundFlowRecord::Entry FundFlowRecord::At(int k) const
@@ -52,16 +60,22 @@ void FundFlowRecord::Set(int k, const Entry& e)
     std::memcpy(p + 12, &e.amountD, 4);
 }
 
-FundFlowRecord FundFlowRecord::FromAnswer(const uint8_t* answer)
+bool FundFlowRecord::FromAnswer(const AnswerBytes& answer, FundFlowRecord* out)
 {
-    FundFlowRecord r;
-    std::memcpy(r.bytes.data(), answer, FUND_FLOW_RECORD_SIZE);
-    return r;
+    const uint8_t* p = answer.At(0, FUND_FLOW_RECORD_SIZE);
+    if (!p)
+        return false;
+    std::memcpy(out->bytes.data(), p, FUND_FLOW_RECORD_SIZE);
+    return true;
 }
 
-FundFlowRecord FundFlowRecord::FromPushedRecord(const uint8_t* record)
+bool FundFlowRecord::FromPushedRecord(const AnswerBytes& answer, size_t at, FundFlowRecord* out)
 {
-    FundFlowRecord r;
+    const uint8_t* record = answer.At(at, 96);
+    if (!record)
+        return false;
+    FundFlowRecord& r = *out;
+    r = FundFlowRecord{};
     for (int k = 0; k < 4; ++k) {
         Entry e;
         e.amountC = ReadF32(record + 32 + 8 * k);
@@ -70,5 +84,5 @@ FundFlowRecord FundFlowRecord::FromPushedRecord(const uint8_t* record)
         e.volumeA = ReadI32(record + 68 + 8 * k);
         r.Set(k, e);
     }
-    return r;
+    return true;
 }

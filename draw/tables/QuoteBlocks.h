@@ -4,7 +4,10 @@
 // investor classes (超大, 大户, 中户, 散户).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "draw/base/PacketFields.h"
 
 struct TradeData {
     uint16_t minutes = 0;   // minutes traded so far
@@ -15,7 +18,8 @@ struct TradeData {
     uint32_t fundValue = 0;  // accumulated fund value x 10000
     char markers[4] = {};
 
-    static TradeData Read(const uint8_t* p);  // 24 bytes
+    // The 24 bytes at offset `at` of the answer; false when not inside it.
+    static bool Read(const AnswerBytes& answer, size_t at, TradeData* out);
 };
 
 struct StockBlock {
@@ -32,7 +36,8 @@ struct StockBlock {
     int16_t lotSize = 0;
     int32_t extra = 0;  // fund net value x 10000, or accrued interest x 100
 
-    static StockBlock Read(const uint8_t* p);  // 112 bytes
+    // The 112 bytes at offset `at` of the answer; false when not inside it.
+    static bool Read(const AnswerBytes& answer, size_t at, StockBlock* out);
 };
 constexpr int STOCK_BLOCK_SIZE = 112;
 constexpr int TRADE_DATA_SIZE = 24;
@@ -51,9 +56,11 @@ struct FundFlowRecord {
     };
     Entry At(int k) const;
     void Set(int k, const Entry& entry);
-    // From the first 176 bytes of a 0x0301 answer.
-    static FundFlowRecord FromAnswer(const uint8_t* answer);
-    // From a pushed quote record: amounts at 32-63 (C, D per class), volumes
-    // at 64-95 (B, A per class); every other byte 0.
-    static FundFlowRecord FromPushedRecord(const uint8_t* record);
+    // From the first 176 bytes of a 0x0301 answer; false when the answer is
+    // shorter.
+    static bool FromAnswer(const AnswerBytes& answer, FundFlowRecord* out);
+    // From the pushed quote record at offset `at`: amounts at 32-63 (C, D
+    // per class), volumes at 64-95 (B, A per class); every other byte 0.
+    // False when those bytes are not inside the answer.
+    static bool FromPushedRecord(const AnswerBytes& answer, size_t at, FundFlowRecord* out);
 };

@@ -11,6 +11,7 @@
 #include "core/QuoteUtilities.h"
 #include "core/StockInfo.h"
 #include "draw/base/NumberFormat.h"
+#include "draw/base/PacketFields.h"
 #include "grid/columns/MarketCellTexts.h"
 #include "grid/columns/MarketListFlag.h"
 
@@ -49,7 +50,7 @@ T ReadAt(const uint8_t* base, int offset)
 }
 
 // Rounds half away from zero, as the fills do for their ratios.
-int32_t RoundAway(double v) { return static_cast<int32_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+int32_t RoundAway(double v) { return ClampToInt<int32_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
 
 // The local date and time of a quote time (seconds since 1970).
 CString QuoteTimeText(uint32_t seconds)
@@ -312,7 +313,7 @@ int FillStockRow(RowCellSink& sink, const RowFillParams& p)
     f.Int(10065, ReadAt<int32_t>(c, 20), 0, lot, 0);
     f.Int(10066, ReadAt<int32_t>(c, 16), 0, lot, 0);
     f.Double(10067, amount, 0, 10000, 2);
-    f.Price(10069, volume != 0 ? static_cast<int32_t>(amount * p.priceUnit / volume) : 0);
+    f.Price(10069, volume != 0 ? ClampToInt<int32_t>(amount * p.priceUnit / volume) : 0);
     f.Int(10070, prev > 0 ? percentOf(static_cast<int64_t>(high) - low) : 0, 0, prev > 0 ? prev : 1, 2);
 
     int64_t bids = 0, asks = 0;
@@ -345,17 +346,17 @@ int FillStockRow(RowCellSink& sink, const RowFillParams& p)
         const double in = cf(32 + 8 * k), out = cf(36 + 8 * k);
         inflows += in;
         outflows += out;
-        f.Int(classColumns[k], static_cast<int32_t>(in), 0, 10000, 0);
-        f.Signed(classColumns[k] + 1, static_cast<int32_t>(out), 10000, 0);
-        f.Int(classColumns[k] + 2, static_cast<int32_t>(in - out), 0, 10000, 0);
+        f.Int(classColumns[k], ClampToInt<int32_t>(in), 0, 10000, 0);
+        f.Signed(classColumns[k] + 1, ClampToInt<int32_t>(out), 10000, 0);
+        f.Int(classColumns[k] + 2, ClampToInt<int32_t>(in - out), 0, 10000, 0);
     }
-    f.Int(10250, static_cast<int32_t>(inflows - outflows), 0, 10000, 0);
+    f.Int(10250, ClampToInt<int32_t>(inflows - outflows), 0, 10000, 0);
     for (int k = 0; k < 6; ++k)
-        f.Int(10204 + k, static_cast<int32_t>(cf(96 + 4 * k) * 10000), 0, 10000, 2);
-    f.Int(10210, static_cast<int32_t>(cf(120)), 0, 1, 2);
-    f.Int(10211, static_cast<int32_t>(cf(124)), 0, 1, 2);
+        f.Int(10204 + k, ClampToInt<int32_t>(cf(96 + 4 * k) * 10000), 0, 10000, 2);
+    f.Int(10210, ClampToInt<int32_t>(cf(120)), 0, 1, 2);
+    f.Int(10211, ClampToInt<int32_t>(cf(124)), 0, 1, 2);
     for (int k = 0; k < 4; ++k)
-        f.Int(10212 + k, static_cast<int32_t>(cf(128 + 4 * k) * 10000), 0, 100, 2);
+        f.Int(10212 + k, ClampToInt<int32_t>(cf(128 + 4 * k) * 10000), 0, 100, 2);
     for (int k = 0; k < 12; ++k) {
         if (!f.Shows(10216 + k))
             continue;  // most boards show none of these: no text to make
@@ -386,7 +387,7 @@ int FillIndexRow(RowCellSink& sink, const RowFillParams& p)
     f.Price(10059, prev);
     f.Int(10062, qi(32), 0, 100, 0);
     f.Int(10064, qi(36), 0, 100, 0);
-    f.Int(10067, static_cast<int32_t>(ReadAt<float>(p.quote, 20)), 0, 100, 2);
+    f.Int(10067, ClampToInt<int32_t>(ReadAt<float>(p.quote, 20)), 0, 100, 2);
     f.Amplitude(qi(4), qi(8));
     f.None({10055, 10056, 10060, 10061, 10063, 10065, 10066, 10071, 10072, 10126, 10127});
     f.NoneRange(10102, 10124);
@@ -514,8 +515,8 @@ int FillHongKongRow(RowCellSink& sink, const RowFillParams& p)
     const double unit = p.priceUnit;
     // Rounded, not cut: the step 0.01 is 0.00999... as a float, and cutting
     // its scaled value would give 9 where the price unit makes it 10.
-    const int32_t bidTick = static_cast<int32_t>(std::lround(GetPriceTick(static_cast<float>(bid / unit), type) * unit));
-    const int32_t askTick = static_cast<int32_t>(std::lround(GetPriceTick(static_cast<float>(ask / unit), type) * unit));
+    const int32_t bidTick = ClampToInt<int32_t>(std::round(GetPriceTick(static_cast<float>(bid / unit), type) * unit));
+    const int32_t askTick = ClampToInt<int32_t>(std::round(GetPriceTick(static_cast<float>(ask / unit), type) * unit));
     int64_t bids = qi(36), asks = qi(56);
     for (int k = 1; k <= 4; ++k) {
         f.Price(10104 + 2 * (k - 1), bid != 0 ? bid - k * bidTick : 0);
@@ -525,8 +526,8 @@ int FillHongKongRow(RowCellSink& sink, const RowFillParams& p)
         bids += qi(36 + 4 * k);
         asks += qi(56 + 4 * k);
     }
-    f.Int(10067, static_cast<int32_t>(amount), 0, 10000, 2);
-    f.Price(10069, volume != 0 ? static_cast<int32_t>(amount * p.priceUnit / volume) : 0);
+    f.Int(10067, ClampToInt<int32_t>(amount), 0, 10000, 2);
+    f.Price(10069, volume != 0 ? ClampToInt<int32_t>(amount * p.priceUnit / volume) : 0);
     f.OrderBook(bids, asks, 1);
     f.Int(10123, p.stock->m_nAvgVolume5, 0, 1, 0);
     f.Int(10124, ReadAt<int32_t>(p.common, 28), 0, 100, 2);
@@ -619,10 +620,10 @@ int FillMoneyFlowRow(RowCellSink& sink, int row, const uint8_t* item, int flags)
         const double in = ReadAt<float>(item, offsets[k]), out = ReadAt<float>(item, offsets[k] + 4);
         inflows += in;
         outflows += out;
-        f.Int(columns[k], static_cast<int32_t>(in), 0, 10000, 0);
-        f.Signed(columns[k] + 1, static_cast<int32_t>(out), 10000, 0);
-        f.Int(columns[k] + 2, static_cast<int32_t>(in - out), 0, 10000, 0);
+        f.Int(columns[k], ClampToInt<int32_t>(in), 0, 10000, 0);
+        f.Signed(columns[k] + 1, ClampToInt<int32_t>(out), 10000, 0);
+        f.Int(columns[k] + 2, ClampToInt<int32_t>(in - out), 0, 10000, 0);
     }
-    f.Int(10250, static_cast<int32_t>(inflows - outflows), 0, 10000, 0);
+    f.Int(10250, ClampToInt<int32_t>(inflows - outflows), 0, 10000, 0);
     return f.Count();
 }

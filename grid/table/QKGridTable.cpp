@@ -6,6 +6,7 @@
 #include "comm/Packet.h"
 #include "core/RecordHelpers.h"
 #include "core/StockInfo.h"
+#include "draw/base/AnswerChecks.h"
 #include "core/SubMarket.h"
 #include "grid/control/GridStyle.h"
 #include "platform/base/TextEncoding.h"
@@ -378,34 +379,31 @@ const CStockInfo* CQKGridTable::FindVisibleRowByCode(const StockCode& code, int*
 
 int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed)
 {
-    constexpr size_t kItemsAt = 20;
-    if (!packet || count <= 0 || length <= kItemsAt || GetRowCount() <= GetFixedRowCount())
+    if (!packet || count <= 0 || GetRowCount() <= GetFixedRowCount())
         return 0;
-    // One stride for the whole answer when the items divide it evenly,
-    // else each item's own market part; never past the answer's end.
-    const size_t room = length - kItemsAt;
-    const size_t stride = room % static_cast<size_t>(count) == 0 ? room / static_cast<size_t>(count) : 0;
+    // Every item, with its common part and its market part, must lie inside
+    // the answer before any is shown; else the page keeps what it showed.
+    const AnswerBytes answer(packet, static_cast<int>(std::min<size_t>(length, INT32_MAX)));
+    const char* fault = nullptr;
+    const size_t stride = QuoteItemStride(answer, count, &fault);
+    if (fault) {
+        LogDroppedAnswer(pushed ? "CQKGridTable::OnAnswerRealtime" : "CQKGridTable::OnAnswerQuotes", answer, fault);
+        return 0;
+    }
     std::unique_ptr<CClientDC> dc;
     if (pushed && m_hWnd)
         dc = std::make_unique<CClientDC>(this);
     m_fillDC = dc.get();
     int changed = 0;
-    size_t at = kItemsAt;
-    for (int k = 0; k < count && at + kQuoteCommonSize <= length; ++k) {
+    size_t at = QUOTE_LIST_ITEMS_AT;
+    for (int k = 0; k < count; ++k) {
         const uint8_t* item = packet + at;
         StockCode code;
         std::memcpy(&code, item, sizeof(code));
-        size_t size = stride;
-        if (size == 0) {
-            auto* base = const_cast<uint8_t*>(item + kQuoteCommonSize);
-            auto* end = static_cast<uint8_t*>(QuoteRecordMarketPart(&code, base));
-            const size_t part = end ? static_cast<size_t>(end - base) : 0;
-            if (part == 0)
-                break;  // an unknown market part cannot be stepped over
-            size = kQuoteCommonSize + part;
-        }
-        if (at + size > length)
-            break;
+        const size_t part = QuoteMarketPartSize(code);
+        if (part == 0)
+            break;  // an unknown market part cannot be stepped over
+        const size_t size = stride != 0 ? stride : kQuoteCommonSize + part;
         int row = -1;
         if (const CStockInfo* record = FindVisibleRowByCode(code, &row)) {
             m_changed = 0;

@@ -8,6 +8,7 @@
 #include "core/MarketTable.h"
 #include "core/RecordHelpers.h"
 #include "core/StockInfo.h"
+#include "draw/base/AnswerChecks.h"
 #include "grid/columns/CellValues.h"
 #include "grid/table/QKGridTable.h"
 
@@ -158,30 +159,27 @@ int CQKGridTable::OnAnswerSortedPage(const uint8_t* packet, size_t length)
     const PageRecord* page = GetCurrentPage();
     const int firstIndex = page ? page->first : fixed;
     // The items as the quote answers carry them: one stride when they divide
-    // the answer evenly, else each by its market part; never past the end.
-    const size_t room = length - kItemsAt;
-    const size_t stride = room % count == 0 ? room / count : 0;
+    // the answer evenly, else each by its market part; all inside the answer.
+    const AnswerBytes answer(packet, static_cast<int>(std::min<size_t>(length, INT32_MAX)));
+    const char* fault = nullptr;
+    const size_t stride = QuoteItemStride(answer, count, &fault);
+    if (fault) {
+        LogDroppedAnswer("CQKGridTable::OnAnswerSortedPage", answer, fault);
+        return 0;
+    }
     const int numberColumn = FindColumnIndex(10073);
     const int codeColumn = FindColumnIndex(10058);
     const int nameColumn = FindColumnIndex(10047);
     int row = fixed;
     size_t at = kItemsAt;
-    for (int k = 0; k < count && at + kQuoteCommonSize <= length && row < GetRowCount(); ++k) {
+    for (int k = 0; k < count && row < GetRowCount(); ++k) {
         const uint8_t* item = packet + at;
         StockCode code;
         std::memcpy(&code, item, sizeof(code));
-        size_t size = stride;
-        if (size == 0) {
-            auto* base = const_cast<uint8_t*>(item + kQuoteCommonSize);
-            auto* end = static_cast<uint8_t*>(QuoteRecordMarketPart(&code, base));
-            const size_t part = end ? static_cast<size_t>(end - base) : 0;
-            if (part == 0)
-                break;
-            size = kQuoteCommonSize + part;
-        }
-        if (at + size > length)
+        const size_t part = QuoteMarketPartSize(code);
+        if (part == 0)
             break;
-        at += size;
+        at += stride != 0 ? stride : kQuoteCommonSize + part;
         const CStockInfo* record = FindStockByCode(&code, FALSE);
         if (!record)
             continue;  // the next known stock takes the row

@@ -97,7 +97,7 @@ public:
         *length = kQuoteRequestSize;
         return packet;
     }
-    void OnUpdate(void* pNewData, CQKView*) override
+    void OnUpdate(void* pNewData, CQKView*, int length) override
     {
         auto* answer = static_cast<const uint8_t*>(pNewData);
         if (!IsAnswerType(answer, kQuoteRequest) || !IsOwnerOf(answer))

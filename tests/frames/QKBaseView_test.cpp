@@ -47,7 +47,7 @@ public:
         brush.CreateSolidBrush(m_color);
         dc->FillRect(&m_rect, &brush);
     }
-    void OnUpdate(void* pNewData, CQKView*) override { answers.push_back(pNewData); }
+    void OnUpdate(void* pNewData, CQKView*, int length) override { answers.push_back(pNewData); }
     void SetColor(COLORREF color) { m_color = color; }
     std::vector<void*> answers;
 

@@ -60,7 +60,7 @@ public:
         *length = kDayBarRequestSize;
         return packet;
     }
-    void OnUpdate(void* pNewData, CQKView*) override
+    void OnUpdate(void* pNewData, CQKView*, int length) override
     {
         auto* answer = static_cast<const uint8_t*>(pNewData);
         if (!IsAnswerForCurrentRequest(answer) || !IsAnswerType(answer, kDayBarRequest) || !IsOwnerOf(answer))

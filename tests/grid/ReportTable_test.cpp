@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "GridTestSupport.h"
 #include "comm/Packet.h"
 #include "core/FolderTable.h"
+#include "core/RunLog.h"
+#include "platform/base/PathMap.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "grid/columns/ColumnCatalogue.h"
@@ -311,6 +316,12 @@ public:
 };
 
 // An answer of the type with one stock quote per given stock and price.
+std::string ReadLog(const CString& path)
+{
+    std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::vector<uint8_t> QuoteAnswer(uint16_t type, const std::vector<std::pair<const CStockInfo*, int32_t>>& quotes,
                                  int32_t count)
 {
@@ -378,13 +389,41 @@ TEST_F(QuoteAnswerTest, AskedQuotesFillWithoutFlashing)
     EXPECT_EQ(m_table.GetCellFlash(4, 2), nullptr);
 }
 
-TEST_F(QuoteAnswerTest, ShortAnswerIsReadOnlyAsFarAsItGoes)
+// Whatever its count and items claim, an answer whose items do not all lie
+// inside it is dropped whole: the rows keep what they showed and the run log
+// names the answer.
+TEST_F(QuoteAnswerTest, AnAnswerWhoseItemsRunPastItsEndIsDroppedWhole)
 {
-    // The count says five, the packet holds two items and half of a third.
-    auto packet = QuoteAnswer(0x0A01, {{m_stocks[0].get(), 10500}, {m_stocks[1].get(), 9800}}, 5);
-    packet.resize(packet.size() + 100, 0);
-    EXPECT_EQ(m_table.OnAnswerRealtime(packet.data(), packet.size()), 4);
-    EXPECT_EQ(m_table.OnAnswerRealtime(packet.data(), 19), 0) << "no room for a count";
+    const auto shown = QuoteAnswer(0x0A01, {{m_stocks[0].get(), 10100}, {m_stocks[1].get(), 9900}}, 2);
+    ASSERT_EQ(m_table.OnAnswerRealtime(shown.data(), shown.size()), 4);
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> packet;
+        const char* why;
+    };
+    auto counted = QuoteAnswer(0x0A01, {{m_stocks[0].get(), 10500}, {m_stocks[1].get(), 9800}}, 5);
+    counted.resize(counted.size() + 100, 0);  // two items and part of a third
+    auto common = QuoteAnswer(0x0A01, {{m_stocks[0].get(), 10500}}, 1);
+    common.resize(20 + 192);  // one item's common part: an even stride, but no stock part
+    auto huge = QuoteAnswer(0x0A01, {{m_stocks[0].get(), 10500}}, 1280068684);
+    const Case cases[] = {
+        {"count beyond the items", counted, "item count beyond the packet"},
+        {"212-byte push", common, "item beyond the packet"},
+        {"count no packet can hold", huge, "item count beyond the packet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CreateFolderPath(GetFolderPath(FOLDER_SETTING), TRUE);
+        const CString log = GetRunLogPath();
+        ::remove(ToNativePath(log.GetString()).c_str());
+        EXPECT_EQ(m_table.OnAnswerRealtime(c.packet.data(), c.packet.size()), 0);
+        EXPECT_EQ(Price(1), "+10.10");
+        EXPECT_EQ(Price(2), "-9.90");
+        const std::string text = ReadLog(log);
+        EXPECT_NE(text.find("dropped answer 0x0A01"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    }
+    EXPECT_EQ(m_table.OnAnswerRealtime(shown.data(), 19), 0) << "no room for a count";
 }
 
 }  // namespace

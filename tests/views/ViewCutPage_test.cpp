@@ -343,7 +343,7 @@ namespace {
 // A pane that counts the answers it gets, and can throw on one.
 class AnswerPane : public CQKDrawObj {
 public:
-    void OnUpdate(void*, CQKView*) override
+    void OnUpdate(void*, CQKView*, int) override
     {
         ++answers;
         if (throws)

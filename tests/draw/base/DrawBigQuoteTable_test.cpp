@@ -73,15 +73,14 @@ TEST_F(BigQuoteTableTest, RequestsItsStockAndTakesOnlyItsAnswers)
     FreeRequestPacket(packet);
 
     std::vector<uint8_t> stale = QuoteAnswer(static_cast<BYTE>(serial - 1), stock.m_code, 990, 1150, 950, 1100);
-    table.SetAnswerLength(static_cast<int>(stale.size()));
-    table.OnUpdate(stale.data(), nullptr);
+    table.OnUpdate(stale.data(), nullptr, static_cast<int>(stale.size()));
     EXPECT_FALSE(table.HasQuote()) << "an answer to an older request";
     std::vector<uint8_t> cut = QuoteAnswer(serial, stock.m_code, 990, 1150, 950, 1100);
-    table.SetAnswerLength(100);
-    table.OnUpdate(cut.data(), nullptr);
+    table.OnUpdate(cut.data(), nullptr, 100);
     EXPECT_FALSE(table.HasQuote()) << "an answer shorter than its item";
-    table.SetAnswerLength(static_cast<int>(cut.size()));
-    table.OnUpdate(cut.data(), nullptr);
+    table.OnUpdate(cut.data(), nullptr, -1);
+    EXPECT_FALSE(table.HasQuote()) << "an answer of unknown length";
+    table.OnUpdate(cut.data(), nullptr, static_cast<int>(cut.size()));
     ASSERT_TRUE(table.HasQuote());
     EXPECT_EQ(table.GetQuote().last, 1100);
     EXPECT_EQ(table.GetQuote().low, 950);
@@ -103,7 +102,7 @@ TEST_F(BigQuoteTableTest, DrawsTheDaysChangeAsASentence)
         short length = 0;
         FreeRequestPacket(table.MakeRequest(nullptr, serial, &length, 0, nullptr, nullptr, nullptr));
         std::vector<uint8_t> answer = QuoteAnswer(serial, stock.m_code, 990, 1150, 950, c.last);
-        table.OnUpdate(answer.data(), nullptr);
+        table.OnUpdate(answer.data(), nullptr, static_cast<int>(answer.size()));
         tt::ScratchDC scratch(320, 200, RGB(255, 255, 255));
         table.Draw(CDC::FromHandle(scratch.dc()), &rect);
         tt::SavePng(scratch.dc(), testing_support::PicturePath(std::string("bigquote-") + c.label + ".png"));

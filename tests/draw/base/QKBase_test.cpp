@@ -229,13 +229,13 @@ TEST(QKBaseTest, AnswersAreMatchedToTheirStockAndOwner)
     stock.m_code.Set(0x1101, "600036");
     object.SetStockInfo(&stock);
     std::vector<uint8_t> answer = ListAnswer({{"600000", 2}, {"600036", 1}});
-    EXPECT_EQ(object.FindCodeInAnswer(answer.data(), nullptr), -(12 + 48));
+    EXPECT_EQ(object.FindCodeInAnswer(answer.data(), nullptr, -1), -1) << "nothing is read without a length";
     EXPECT_EQ(object.FindCodeInAnswer(answer.data(), nullptr, static_cast<int>(answer.size())), -(12 + 48));
     EXPECT_EQ(object.FindCodeInAnswer(answer.data(), nullptr, 40), -1) << "the items run past the length";
     EXPECT_EQ(object.FindCodeInAnswer(answer.data(), nullptr, 10), -1) << "shorter than the header";
     std::vector<uint8_t> none = ListAnswer({{"600000", 0}});
-    EXPECT_EQ(object.FindCodeInAnswer(none.data(), nullptr), -1);
-    EXPECT_EQ(object.FindCodeInAnswer(nullptr, nullptr), -1);
+    EXPECT_EQ(object.FindCodeInAnswer(none.data(), nullptr, static_cast<int>(none.size())), -1);
+    EXPECT_EQ(object.FindCodeInAnswer(nullptr, nullptr, 0), -1);
 
     uint32_t key = object.GetOwnerKey();
     EXPECT_NE(key, 0u);

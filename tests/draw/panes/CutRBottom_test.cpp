@@ -34,7 +34,7 @@ public:
     }
     int VisibleRowCount() const override { return rows; }
     void SetNameMode(int mode) override { m_log->push_back("mode " + std::to_string(mode)); }
-    void OnUpdate(void*, CQKView*) override { m_log->push_back("answer " + std::to_string(static_cast<int>(m_kind))); }
+    void OnUpdate(void*, CQKView*, int) override { m_log->push_back("answer " + std::to_string(static_cast<int>(m_kind))); }
     void* MakeRequest(CStockInfo**, BYTE serial, short* length, int, CPtrArray*, CPtrArray*, CWordArray*) override
     {
         m_log->push_back("request " + std::to_string(static_cast<int>(m_kind)));
@@ -378,7 +378,7 @@ TEST_F(RightBottomTest, AnswersReachEveryObjectFromTheLastMade)
     pane.SwitchPage(40002);
     log.clear();
     uint8_t answer[20] = {};
-    pane.OnUpdate(answer, nullptr);
+    pane.OnUpdate(answer, nullptr, sizeof answer);
     ASSERT_GE(order.size(), 3u) << "the price table, the title, the quote table and the tick table";
     const std::vector<std::string> expected(order.rbegin(), order.rend());
     EXPECT_EQ(log, expected);

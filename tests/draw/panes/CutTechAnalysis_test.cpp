@@ -662,7 +662,7 @@ TEST_F(TechPaneTest, AFundFlowAnswerBecomesTheStocksDayFile)
     }
     // No serial or owner test applies to this answer.
     answer[2] = static_cast<uint8_t>(NextRequestSerial(0) + 7);
-    pane->OnUpdate(answer.data(), nullptr);
+    pane->OnUpdate(answer.data(), nullptr, static_cast<int>(answer.size()));
     CFile file;
     const CString path = GetFolderPath(FOLDER_DATA) + "zjlxday\\600000.zjlx";
     ASSERT_TRUE(file.Open(path, CFile::modeRead));
@@ -832,16 +832,16 @@ TEST_F(TechPaneTest, ExRightsAdjustTheBarsBeforeTheEventAndCombineWithTheOtherMo
 
 namespace {
 
-TEST_F(TechPaneTest, AnAnswerWithAnImpossibleCountIsIgnored)
+TEST_F(TechPaneTest, AnAnswerWithAnImpossibleCountIsReadOnlyAsFarAsItCame)
 {
     auto pane = MakePane();
     const uint8_t serial = NextRequestSerial(1);
     std::vector<uint8_t> answer = HistoryAnswer(stock.m_code, serial, pane->GetOwnerKey(), DayBars(3));
     const int32_t lying = 1 << 30;
     std::memcpy(answer.data() + 16, &lying, 4);
-    pane->OnUpdate(answer.data(), nullptr);  // no length known: the count alone is judged
+    pane->OnUpdate(answer.data(), nullptr, -1);  // no length known: nothing is read
     EXPECT_EQ(pane->MainData()->BarCount(), 0);
-    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));  // with a length: what came is read
+    pane->OnUpdate(answer.data(), nullptr, static_cast<int>(answer.size()));  // what came is read
     EXPECT_EQ(pane->MainData()->BarCount(), 3);
 }
 

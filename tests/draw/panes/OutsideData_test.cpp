@@ -261,10 +261,10 @@ TEST(OutsideMinuteItems, TheIndexChartsInformationMarksItsMinutes)
     EXPECT_FALSE(pane->HasInformation()) << "a stock change forgets the list";
     std::vector<uint8_t> answer =
         OutsidePacket(0x0501, static_cast<uint8_t>(NextRequestSerial(0) + 1), pane->LeadingCode());
-    pane->OnUpdate(answer.data(), page.View());
+    pane->OnUpdate(answer.data(), page.View(), static_cast<int>(answer.size()));
     EXPECT_FALSE(pane->HasInformation()) << "an answer to an older request";
     answer[2] = static_cast<uint8_t>(NextRequestSerial(0));
-    pane->OnUpdate(answer.data(), page.View());
+    pane->OnUpdate(answer.data(), page.View(), static_cast<int>(answer.size()));
     EXPECT_TRUE(pane->HasInformation());
     EXPECT_EQ(pane->InformationGroupAt(0), 0);
 }

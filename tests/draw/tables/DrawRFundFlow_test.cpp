@@ -148,7 +148,7 @@ TEST_F(GaugeTest, TheDialShowsTheNeedleAndTheTip)
 
     Write("[仓位马力表]\n画图类型=0\n仓位=20\n");
     CommEvent any;
-    gauge.OnUpdate(&any, nullptr);
+    gauge.OnUpdate(&any, nullptr, 0);
     EXPECT_FLOAT_EQ(gauge.GetValue(), 20.0f) << "every answer event rereads the file";
     EXPECT_EQ(gauge.GetDrawType(), 0);
 }

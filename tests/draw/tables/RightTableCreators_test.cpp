@@ -66,7 +66,7 @@ TEST_F(RightTableCreatorsTest, TheRightBottomPaneShowsFilledTables)
     PutI32(record.block, 64, 1051);
     Put16(record.trade, 0, 3);
     std::vector<uint8_t> pushed = QuoteAnswer(0x0A01, 0, {record});
-    pane.OnUpdate(pushed.data(), nullptr);
+    pane.OnUpdate(pushed.data(), nullptr, static_cast<int>(pushed.size()));
     EXPECT_EQ(quote->CellText(0, 11), "+10.50") << "成交";
     EXPECT_EQ(ticks->GetRowCount(), 1) << "the push became a trade";
 
