@@ -11,6 +11,9 @@ if(TIDEMARK_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Every libFuzzer program, so one target builds them all (CI builds it to
+  # keep the fuzz tree compiling with clang).
+  add_custom_target(fuzz_entries)
 endif()
 
 # tidemark_fuzz_entry(<name> SOURCES <src>... LIBS <lib>... CORPUS <dir> [DEPENDS <target>...])
@@ -35,5 +38,6 @@ function(tidemark_fuzz_entry name)
     if(A_DEPENDS)
       add_dependencies(${name}_fuzz ${A_DEPENDS})
     endif()
+    add_dependencies(fuzz_entries ${name}_fuzz)
   endif()
 endfunction()

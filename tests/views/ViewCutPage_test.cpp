@@ -369,6 +369,7 @@ TEST_F(PageTest, AnswersReachThePagePartnerAndFollowers)
     uint8_t packet[20] = {};
     CommEvent event;
     event.m_pData = packet;
+    event.m_nTotal = event.m_nReceived = sizeof packet;
     const UINT message = RegisterWindowMessageA("PYM Comm Data");
     EXPECT_EQ(pages[0]->SendMessage(message, 0, reinterpret_cast<LPARAM>(&event)), -2);
     EXPECT_EQ(panes[0]->answers, 1);

@@ -10,6 +10,7 @@
 #include <QColor>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
@@ -41,6 +42,22 @@ std::string CommonPartOnlyPush()
 
 class DroppedAnswersTest : public ConnectedScreenTest {
 protected:
+    // Grabs until the area has stood still over three grabs that the test
+    // accepts (bounded); the last grab. The page fills from several answers
+    // after it opens, so a comparison starts from a settled page.
+    QImage GrabSettled(const QRect& area, const std::function<bool(const QImage&)>& accept)
+    {
+        QImage last;
+        int still = 0;
+        return GrabUntil(
+            *m_program,
+            [&](const QImage& s) {
+                still = !last.isNull() && accept(s) && Changed(last, s, area) == 0 ? still + 1 : 0;
+                last = s;
+                return still >= 2;
+            },
+            60s);
+    }
     std::string RunLog() const { return ReadFile(m_root.str() + "Setting/runlog.dat"); }
     // Grabs until the run log holds the text (bounded); the last grab.
     QImage GrabUntilLogged(const std::string& text)
@@ -54,10 +71,11 @@ TEST_F(DroppedAnswersTest, AShortPushWhileTheChartIsOpenIsDroppedAndTheChartStay
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     ASSERT_NO_FATAL_FAILURE(OpenChart(*m_program, *m_window, "600000", "dropped-chart-"));
     const QRect chartArea(60, 100, 950, 500);
-    const QImage before = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s); }, 30s);
+    const QImage before = GrabSettled(chartArea, [](const QImage& s) { return ShowsRightTitle(s); });
 
     ASSERT_TRUE(m_server->Command("push 010a00000000000000000000000000002900"));
-    const QImage after = GrabUntilLogged("dropped answer 0x0A01 (18 bytes)");
+    GrabUntilLogged("dropped answer 0x0A01 (18 bytes)");
+    const QImage after = GrabSettled(chartArea, [](const QImage& s) { return ShowsRightTitle(s); });
     EXPECT_NE(RunLog().find("dropped answer 0x0A01 (18 bytes)"), std::string::npos)
         << "the run log does not name the push: " << RunLog();
     ASSERT_FALSE(m_program->Ended()) << "the program went down";
@@ -71,14 +89,15 @@ TEST_F(DroppedAnswersTest, APushOfOnlyAnItemsCommonPartIsDroppedAndTheBoardStays
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     const QRect board(0, 100, 1000, 500);
-    const QImage before =
-        GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, board, &IsBoardText) > 2000; }, 30s);
+    auto shown = [&](const QImage& s) { return CountIn(s, board, &IsBoardText) > 2000; };
+    const QImage before = GrabSettled(board, shown);
     ASSERT_GT(CountIn(before, board, &IsBoardText), 2000) << "no board; see " << KeepPicture(before, "dropped-board.png");
 
     const std::string push = CommonPartOnlyPush();
     ASSERT_EQ(push.size(), 2u * 212);
     ASSERT_TRUE(m_server->Command("push " + push));
-    const QImage after = GrabUntilLogged("dropped answer 0x0A01 (212 bytes)");
+    GrabUntilLogged("dropped answer 0x0A01 (212 bytes)");
+    const QImage after = GrabSettled(board, shown);
     EXPECT_NE(RunLog().find("dropped answer 0x0A01 (212 bytes)"), std::string::npos)
         << "the run log does not name the push: " << RunLog();
     ASSERT_FALSE(m_program->Ended()) << "the program went down";
