@@ -150,8 +150,10 @@ BOOL CQKDoc::SavePage(const PageInfo* page, int mode)
 
 void CQKDoc::OnCloseDocument()
 {
-    if (!CPageFrameBase::IsProgramClosing()) {
-        // The last page stays: there is always a page to show.
+    // The last page stays: there is always a page to show. A document whose
+    // last view is already gone (its frame destroyed) has no page left to
+    // keep, and is freed like any other.
+    if (!CPageFrameBase::IsProgramClosing() && !m_viewList.IsEmpty()) {
         if (!GetActivePageFrame() || !CPageFrameBase::IsMultiFrame())
             return;
     }

@@ -214,6 +214,51 @@ TEST_F(PageDocTest, TheOnlyPageCannotBeClosed)
     DeleteFileA(GetPageFilePath("另一页"));
 }
 
+int LiveDocuments(CDocTemplate* tmpl)
+{
+    int count = 0;
+    for (POSITION pos = tmpl->GetFirstDocPosition(); pos; ++count)
+        tmpl->GetNextDoc(pos);
+    return count;
+}
+
+// A page's document goes with its page, however the page ends: closed by the
+// user (close box, page menu), or its frame destroyed (the main window's end).
+// The template lists a document until it is freed.
+TEST_F(PageDocTest, ClosingPagesAgainAndAgainFreesTheirDocuments)
+{
+    PageInfo kept;
+    kept.m_strName = "我的页面";
+    kept.m_nNotOverwritable = 1;  // nothing written: only the life cycle counts here
+    CPageFrameBase* first = OpenNew(&kept);
+    ASSERT_TRUE(first);
+    struct Road {
+        const char* name;
+        void (*close)(CPageFrameBase*);
+    } roads[] = {
+        {"close box", [](CPageFrameBase* f) { f->SendMessage(WM_CLOSE); }},
+        {"page menu's close", [](CPageFrameBase* f) { f->SendMessage(WM_COMMAND, ID_FILE_CLOSE); }},
+        {"frame destroyed", [](CPageFrameBase* f) { f->DestroyWindow(); }},
+    };
+    PageInfo other;
+    other.m_strName = "另一页";
+    other.m_nNotOverwritable = 1;
+    for (int i = 0; i < 1000; ++i) {
+        const Road& road = roads[i % std::size(roads)];
+        CPageFrameBase* page = OpenNew(&other);
+        ASSERT_NE(page, first);
+        ASSERT_EQ(LiveDocuments(quoteBoard), 2);
+        road.close(page);
+        ASSERT_EQ(CPageFrameBase::CountFrames(), 1) << road.name;
+        ASSERT_EQ(LiveDocuments(quoteBoard), 1) << road.name << ", page " << i;
+    }
+    // The last page cannot be closed by the user; it ends with the main window.
+    first->SendMessage(WM_CLOSE);
+    EXPECT_EQ(LiveDocuments(quoteBoard), 1);
+    first->DestroyWindow();
+    EXPECT_EQ(LiveDocuments(quoteBoard), 0);
+}
+
 // A split page's active view is a unit inside a cell, of no document: the
 // program's end still closes and saves the page.
 TEST_F(PageDocTest, APageWhoseActiveViewHasNoDocumentIsSavedAtTheEnd)
