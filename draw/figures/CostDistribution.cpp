@@ -104,8 +104,8 @@ BOOL CCostDistribution::Calc(const KLineRecord* bars, int count, CostRecord* rec
         return FALSE;
     if ((options & COST_LIST_B) && m_settings.countB <= 0)
         return FALSE;
-    m_settings.countA = std::min(m_settings.countA, 10);
-    m_settings.countB = std::min(m_settings.countB, 10);
+    m_settings.countA = std::min(int32_t{m_settings.countA}, int32_t{10});
+    m_settings.countB = std::min(int32_t{m_settings.countB}, int32_t{10});
 
     // The window holds the bars whose volume adds up to the share capital.
     int window = 0;
@@ -163,9 +163,13 @@ BOOL CCostDistribution::Calc(const KLineRecord* bars, int count, CostRecord* rec
 void CCostDistribution::Stack(CostRecord* record, uint32_t options)
 {
     const size_t height = m_layers[0].size();
+    // The record is packed: its double is read and written by value, never
+    // bound to a reference (std::max takes references).
     auto keepMax = [&](const std::vector<double>& layer) {
+        double highest = record->maxDensity;
         for (double v : layer)
-            record->maxDensity = std::max(record->maxDensity, v);
+            highest = std::max(highest, v);
+        record->maxDensity = highest;
     };
     auto stackDown = [&](int highest) {
         for (size_t r = 0; r < height; ++r)
