@@ -567,8 +567,12 @@ void CCutStockTrend::DrawPrices(CDC* dc)
 {
     CPublicData* pd = GetPublicData();
     const RECT r = PriceRect();
-    // The previous close across the middle, and the value labels.
+    // Every pen lives until the old one is back: a pen deleted while still
+    // selected leaves the DC holding a dead handle.
     CPen grid(PS_DOT, 1, pd->ColorOf(kColorGrid));
+    CPen pricePen(PS_SOLID, 1, pd->ColorOf(kColorEven));
+    CPen averagePen(PS_SOLID, 1, pd->ColorOf(kColorVolume));
+    // The previous close across the middle, and the value labels.
     CPen* oldPen = dc->SelectObject(&grid);
     const int mid = PriceY(m_facts.previousClose);
     dc->MoveTo(r.left, mid);
@@ -601,10 +605,8 @@ void CCutStockTrend::DrawPrices(CDC* dc)
                 drawing = true;
             }
         };
-        CPen pricePen(PS_SOLID, 1, pd->ColorOf(kColorEven));
         dc->SelectObject(&pricePen);
         polyline(m_series.Prices());
-        CPen averagePen(PS_SOLID, 1, pd->ColorOf(kColorVolume));
         dc->SelectObject(&averagePen);
         polyline(m_series.Averages());
     }

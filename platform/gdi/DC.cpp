@@ -142,10 +142,13 @@ int CDC::GetDeviceCaps(int nIndex) const { return ::GetDeviceCaps(m_hAttribDC, n
 
 namespace {
 
+// The object that was selected, as its own type. A handle deleted while
+// still selected is no object of any type any more: its wrapper is a bare
+// CGdiObject, which is not handed out as a pen (or brush, ...).
 template <class T>
 T* Selected(HGDIOBJ old)
 {
-    return static_cast<T*>(CGdiObject::FromHandle(old));
+    return dynamic_cast<T*>(CGdiObject::FromHandle(old));
 }
 
 }  // namespace

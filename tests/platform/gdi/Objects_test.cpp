@@ -101,6 +101,26 @@ TEST(Objects, FromHandleGivesTheOwnerOrATemporaryOfTheRightClass)
     EXPECT_EQ(CDC::FromHandle(dc.m_hDC), &dc);
 }
 
+// A pen that went while still selected leaves its dead handle in the DC: the
+// next selection hands back no object rather than a bare object posing as a
+// pen, and the DC goes on drawing with the new one.
+TEST(Objects, SelectingOverADeletedObjectReturnsNoObjectOfTheWrongClass)
+{
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CPen* original = dc.SelectObject(CPen::FromHandle(static_cast<HPEN>(::GetStockObject(BLACK_PEN))));
+    ASSERT_NE(original, nullptr);
+    {
+        CPen gone(PS_SOLID, 1, RGB(1, 2, 3));
+        dc.SelectObject(&gone);
+    }
+    CPen next(PS_SOLID, 1, RGB(4, 5, 6));
+    CPen* old = dc.SelectObject(&next);
+    EXPECT_EQ(old, nullptr) << "the deleted pen came back as " << (old ? old->GetRuntimeClass()->m_lpszClassName : "");
+    EXPECT_EQ(::GetCurrentObject(dc.m_hDC, OBJ_PEN), next.m_hObject);
+    dc.SelectObject(original);
+}
+
 TEST(Objects, AnObjectDeletesItsHandleWhenItGoes)
 {
     HGDIOBJ handle = nullptr;
