@@ -57,6 +57,9 @@ protected:
     {
         if (::IsWindow(m_frame->m_hWnd))
             m_frame->DestroyWindow();
+        else
+            delete m_frame;
+        delete m_bar;
     }
 
     CRect ItemRect(int index)

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ constexpr int kStateId = 24201;
 void LoadCommandStrings()
 {
     static bool loaded = [] {
-        testing_support::TempDir* dir = new testing_support::TempDir;
-        const std::string path = (dir->path() / "toolbar-strings.txt").string();
+        static testing_support::TempDir dir;
+        const std::string path = (dir.path() / "toolbar-strings.txt").string();
         std::ofstream(path) << "40001\t新建页面\\n新建\n40002\t打开页面\\n打开\n40003\t保存页面\n40004\t打印\\n打印\n";
         return tidemark::LoadStringTableFile(reinterpret_cast<HINSTANCE>(0x7B00), path) != FALSE;
     }();
@@ -76,8 +77,11 @@ protected:
             m_frame->DestroyWindow();
         else
             delete m_frame;
+        m_otherBars.clear();
         delete m_bar;
     }
+    // A further bar of the test's frame, freed with the fixture's.
+    CToolBarEx* NewBar() { return m_otherBars.emplace_back(std::make_unique<CToolBarEx>()).get(); }
     void SetStateId()
     {
         // A bar of no tool bar resource takes its state id from its creator.
@@ -112,6 +116,7 @@ protected:
 
     CFrameWnd* m_frame = new CFrameWnd;  // deletes itself with its window
     CToolBarEx* m_bar = nullptr;
+    std::vector<std::unique_ptr<CToolBarEx>> m_otherBars;
     int m_stateId = -1;
 };
 
@@ -526,7 +531,7 @@ TEST_F(ToolBarExTest, TheIconOptionRebuildsTheImagesAtItsSizeInTheSystemsButtonC
     const COLORREF oldShadow = ::GetSysColor(COLOR_BTNSHADOW);
     const COLORREF green = RGB(10, 200, 10);
     ::SetSysColors(1, &shadowIndex, &green);
-    auto* bar = new CToolBarEx;
+    CToolBarEx* bar = NewBar();
     ASSERT_TRUE(bar->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
     ASSERT_TRUE(bar->LoadToolBarEx(MAIN_TOOLBAR_STATE_ID)) << "the main tool bar's resource";
     // The detail table's image: shadow-coloured columns.
@@ -566,12 +571,12 @@ TEST_F(ToolBarExTest, BarsOfTheSharingIdsStandInTheMainToolBarsRow)
 {
     // The fixture's bar becomes the main tool bar; a second bar shares its row.
     m_bar->SetStateId(MAIN_TOOLBAR_STATE_ID);
-    auto* sharing = new CToolBarEx;
+    CToolBarEx* sharing = NewBar();
     ASSERT_TRUE(sharing->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
     const UINT ids[] = {kSave};
     ASSERT_TRUE(sharing->SetButtons(ids, 1));
     sharing->SetStateId(24203);
-    auto* other = new CToolBarEx;
+    CToolBarEx* other = NewBar();
     ASSERT_TRUE(other->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP));
     ASSERT_TRUE(other->SetButtons(ids, 1));
     other->SetStateId(24206);
