@@ -22,6 +22,12 @@ endif()
 function(tidemark_fuzz_entry name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS;DEPENDS" ${ARGN})
   add_executable(${name}_fuzz_replay ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp)
+  # Every replay program, for a build of the parsers' corpora alone (CI's
+  # sanitizer run builds this target).
+  if(NOT TARGET fuzz_replays)
+    add_custom_target(fuzz_replays)
+  endif()
+  add_dependencies(fuzz_replays ${name}_fuzz_replay)
   target_include_directories(${name}_fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name}_fuzz_replay PRIVATE ${A_LIBS})
   add_test(NAME ${name}_fuzz_replay COMMAND ${name}_fuzz_replay ${A_CORPUS})
