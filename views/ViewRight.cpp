@@ -1,6 +1,7 @@
 #include "views/ViewRight.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -74,21 +75,31 @@ int CViewRight::OnCreate(LPCREATESTRUCT create)
     m_pStrip->SetOwnerView(this);
     if (!m_pStrip->Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, kStripId))
         m_pStrip.reset();
-    m_pPlacing = std::make_unique<CDefRightPlacing>();
-    if (!m_pPlacing->CreatePanel(this, kPanelPlacing))
-        m_pPlacing.reset();
-    else
-        m_pPlacing->ShowWindow(SW_HIDE);
+    // The panels that are windows, in the order the strip's set-up makes them.
+    std::vector<std::pair<UINT, std::unique_ptr<CDefRightBase>>> made;
+    made.emplace_back(kPanelValue, std::make_unique<CDefRightChartValue>());
+    made.emplace_back(kPanelPlacing, std::make_unique<CDefRightPlacing>());
+    made.emplace_back(kPanelFinance, std::make_unique<CDefFinance>());
+    for (auto& [id, panel] : made) {
+        if (!panel->CreatePanel(this, id))
+            continue;
+        panel->ShowWindow(SW_HIDE);
+        m_panels[id] = std::move(panel);
+    }
     return 0;
 }
 
 void CViewRight::CleanUp()
 {
-    for (CWnd* window : {static_cast<CWnd*>(m_pStrip.get()), static_cast<CWnd*>(m_pPlacing.get())})
-        if (window && ::IsWindow(window->GetSafeHwnd()))
-            window->DestroyWindow();
+    if (m_pStrip && ::IsWindow(m_pStrip->GetSafeHwnd()))
+        m_pStrip->DestroyWindow();
+    for (auto& [id, panel] : m_panels) {
+        panel->DestroyGrid();
+        if (::IsWindow(panel->GetSafeHwnd()))
+            panel->DestroyWindow();
+    }
     m_pStrip.reset();
-    m_pPlacing.reset();
+    m_panels.clear();
     CViewCutPage::CleanUp();
 }
 
@@ -164,13 +175,29 @@ LRESULT CViewRight::OnStripChange(WPARAM wParam, LPARAM lParam)
     return OnTabNotify(static_cast<int>(wParam), notify->code);
 }
 
+CDefRightBase* CViewRight::FindPanel(UINT id) const
+{
+    const auto found = m_panels.find(id);
+    return found != m_panels.end() ? found->second.get() : nullptr;
+}
+
+CDefRightPlacing* CViewRight::GetPlacingPanel() const
+{
+    return static_cast<CDefRightPlacing*>(FindPanel(kPanelPlacing));
+}
+
 void CViewRight::ShowPanelWindow(UINT id)
 {
-    if (m_pPlacing) {
-        const bool placing = id == kPanelPlacing;
-        if (placing)
-            m_pPlacing->ShowStock(m_code);
-        m_pPlacing->ShowWindow(placing ? SW_SHOW : SW_HIDE);
+    CStockInfo* stock = FindStockByCode(&m_code, FALSE);
+    for (auto& [panelId, panel] : m_panels) {
+        if (panelId != id) {
+            panel->ShowWindow(SW_HIDE);
+            continue;
+        }
+        panel->OnPanelCommand(id, stock);
+        if (!stock)
+            panel->GetGrid(nullptr);
+        panel->ShowWindow(SW_SHOW);
     }
 }
 
@@ -215,8 +242,9 @@ void CViewRight::LayoutContent(RECT rect, int flags)
     }
     CRect above = client;
     above.bottom = std::max(above.top, above.bottom - stripHeight - 1);
-    if (m_pPlacing && ::IsWindow(m_pPlacing->GetSafeHwnd()))
-        m_pPlacing->MoveWindow(&above);
+    for (auto& [id, panel] : m_panels)
+        if (::IsWindow(panel->GetSafeHwnd()))
+            panel->MoveWindow(&above);
     CRect area(rect);
     CViewCutPage::LayoutContent(area.IsRectEmpty() ? RECT(above) : rect, flags);
 }

@@ -2,12 +2,14 @@
 // CViewRight: the right small-chart view. It shows one panel at a time for
 // the current stock, chosen on a tab strip (CTabRight) whose tabs fit the
 // stock's market class and the active page's display kind; + and - on the
-// keypad step through the tabs. The placing panel is a window of its own.
+// keypad step through the tabs. The value (值), placing (配) and finance (财)
+// panels are windows of their own over the main pane.
 
+#include <map>
 #include <memory>
 
 #include "ui/pages/PymCoolTab.h"
-#include "views/DefRightPlacing.h"
+#include "views/DefRightBase.h"
 #include "views/RightPanelTabs.h"
 #include "views/ViewCutPage.h"
 
@@ -39,7 +41,9 @@ public:
     ~CViewRight() override;
 
     CTabRight* GetTabStrip() const { return m_pStrip.get(); }
-    CDefRightPlacing* GetPlacingPanel() const { return m_pPlacing.get(); }
+    CDefRightPlacing* GetPlacingPanel() const;
+    // The panel window of the id (40030, 40032, 40034), null for a main-pane page.
+    CDefRightBase* FindPanel(UINT id) const;
     int GetCurPanelId() const { return m_nCurPanelId; }
 
     // The stock and the active page's display kind: the tabs are rebuilt
@@ -74,7 +78,8 @@ protected:
 
 private:
     std::unique_ptr<CTabRight> m_pStrip;
-    std::unique_ptr<CDefRightPlacing> m_pPlacing;
+    // The panel windows by their ids.
+    std::map<UINT, std::unique_ptr<CDefRightBase>> m_panels;
     int m_nCurPanelId = 40000;
     StockCode m_code;
     // The stock the right main pane was made for.

@@ -150,6 +150,12 @@ bool LoopbackServer::ServeDataRoot()
     if (!data->Open())
         return false;
     m_data = std::move(data);
+    // A client takes its information paths from the login answer: the
+    // root's own, unless the options name a text of their own.
+    if (m_options.settingsText == ServerOptions{}.settingsText) {
+        if (std::string paths = InfoPathSettingsText(); !paths.empty())
+            m_options.settingsText = std::move(paths);
+    }
     m_replay = std::make_unique<QuoteReplay>();
     m_replay->Load();
     if (m_options.speed > 0 && m_replay->Minutes() > 0) {

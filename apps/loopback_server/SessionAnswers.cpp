@@ -7,6 +7,8 @@
 #include "comm/local/MarketIntradayFile.h"
 #include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "platform/base/File.h"
@@ -181,6 +183,20 @@ std::vector<std::vector<uint8_t>> AnswerSessionRequest(const uint8_t* request, i
     default:
         return {};
     }
+}
+
+std::string InfoPathSettingsText()
+{
+    const CString file = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
+    CStringArray providers;
+    ReadIniSectionKeys(nullptr, providers, file);
+    std::string text;
+    for (INT_PTR i = 0; i < providers.GetSize(); ++i) {
+        text += "[资讯路径-" + std::string(providers[i].GetString()) + "]\r\n";
+        for (const auto& [key, value] : ReadIniSectionPairs(providers[i], file))
+            text += std::string(key.GetString()) + "=" + value.GetString() + "\r\n";
+    }
+    return text;
 }
 
 std::vector<uint8_t> BuildTickerAnswer(const std::vector<StockCode>& codes)

@@ -14,6 +14,7 @@
 //   bytes.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/StockCode.h"
@@ -30,6 +31,12 @@ bool IsSessionRequest(uint16_t type);
 // The answers to one such request (none for a file the root does not hold or
 // a client that is up to date).
 std::vector<std::vector<uint8_t>> AnswerSessionRequest(const uint8_t* request, int length);
+
+// The settings text of the login answer for the root: a section
+// "资讯路径-<provider>" per provider of the root's "infopath.ini" with its
+// entries (the client rebuilds its information paths from the login
+// answer); empty when the root has none.
+std::string InfoPathSettingsText();
 
 // The ticker answer for codes: type 0x0A02, count at 16, from 20 one 32-byte
 // item per code with a quote in the root's intraday files (the code, then

@@ -1,7 +1,7 @@
 // The right small-chart view: its tab strip for an A share, a Hong Kong
 // stock and a futures contract, keypad + and - stepping round the tabs, and
-// the placing panel with the stock's ex-rights events, grabbed for a person
-// to look at.
+// the panels that are windows: placing (the stock's ex-rights events) and
+// finance (its finance record), each a small grid.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ExRightsTable.h"
+#include "core/FinanceTable.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
@@ -94,38 +95,85 @@ TEST_F(RightViewTest, KeypadPlusAndMinusWrapRound)
     EXPECT_EQ(view->GetCurPanelId(), 40002);
 }
 
-TEST_F(RightViewTest, PlacingPanelListsTheEvents)
+// The rows a panel's grid holds after its header: column 0, then column 1.
+std::vector<std::string> GridRows(const CDefRightBase* panel)
 {
+    std::vector<std::string> rows;
+    CGridRightBase* grid = panel ? panel->Grid() : nullptr;
+    for (int r = grid ? grid->GetFixedRowCount() : 0; grid && r < grid->GetRowCount(); ++r) {
+        std::string row = grid->GetItemText(r, 0).GetString();
+        if (grid->GetColumnCount() > 1)
+            row += "|" + std::string(grid->GetItemText(r, 1).GetString());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(RightViewTest, PlacingPanelListsTheEventsInItsGrid)
+{
+    InstallMarket();
     view->ShowStockPanels(Code(0x1101, "600000"), 0);
     view->SelectPanel(kPanelPlacing);
     CDefRightPlacing* placing = view->GetPlacingPanel();
     ASSERT_NE(placing, nullptr);
-    ASSERT_EQ(placing->GetRows().size(), 2u);
-    EXPECT_STREQ(placing->GetRows()[0].GetString(), "05/06/17 10送3.000 10派1.200元");
+    EXPECT_EQ(GridRows(placing), (std::vector<std::string>{"05/06/17 10送3.000 10派1.200元", "06/06/20 10派1.000元"}));
     EXPECT_EQ(view->GetTabStrip()->GetCurSel(), 4) << "配";
+    EXPECT_TRUE(placing->IsWindowVisible());
+    EXPECT_FALSE(view->FindPanel(kPanelFinance)->IsWindowVisible()) << "one panel at a time";
 
     tt::DrainMessages();
     view->UpdateWindow();
     tt::SaveWindowPng(host->get()->m_hWnd, testing_support::PicturePath("right-view-placing.png"));
-    tt::PixelGrid grab = tt::GrabWindow(view->m_hWnd, true);
     CRect panel;
     placing->GetWindowRect(&panel);
     view->ScreenToClient(&panel);
-    EXPECT_EQ(grab.at(panel.right - 3, panel.bottom - 3), kPlacingBackground) << "below the two lines";
-    int lit = 0;
-    for (int y = panel.top; y < panel.top + 40; ++y)
-        for (int x = panel.left; x < panel.right; ++x)
-            lit += grab.at(x, y) != kPlacingBackground;
-    EXPECT_GT(lit, 50) << "the event lines are drawn";
     CRect strip;
     view->GetTabStrip()->GetWindowRect(&strip);
     view->ScreenToClient(&strip);
-    EXPECT_GT(strip.Height(), 0);
-    EXPECT_EQ(strip.bottom, grab.height) << "the strip along the bottom";
+    EXPECT_GT(panel.Height(), 100) << "the panel fills the view above the strip";
+    EXPECT_LE(panel.bottom, strip.top);
 
-    // A stock without events leaves no stale lines.
-    view->ShowStockPanels(Code(0x1101, "600001"), 0);
-    EXPECT_TRUE(placing->GetRows().empty());
+    // A stock with fewer events leaves no stale rows.
+    view->ShowStockPanels(Code(0x1101, "600004"), 0);
+    view->SelectPanel(kPanelPlacing);
+    EXPECT_TRUE(GridRows(placing).empty());
+}
+
+TEST_F(RightViewTest, FinancePanelListsTheFinanceRecord)
+{
+    InstallMarket();
+    ResetFinanceTable();
+    FinanceRecord record{};
+    record.m_nValid = 1;
+    record.m_fValues[2] = 123456.7f;  // 总股本 (万)
+    record.m_fValues[34] = 0.5f;      // 每股收益
+    ASSERT_TRUE(AddFinanceRecord("600000", record));
+    view->ShowStockPanels(Code(0x1101, "600000"), 0);
+    view->SelectPanel(kPanelFinance);
+    const std::vector<std::string> rows = GridRows(view->FindPanel(kPanelFinance));
+    ASSERT_EQ(rows.size(), 37u);
+    EXPECT_EQ(rows[0], "总股本|12.34亿");
+    EXPECT_EQ(rows[33], "每股收益(元)|0.5元");
+    EXPECT_EQ(rows[1], "流通A股|") << "a missing value is empty";
+    EXPECT_EQ(view->GetTabStrip()->GetCurSel(), 5) << "财";
+    FreeFinanceMap(FALSE);
+}
+
+// The finance panel's values: the unit by item, two decimals once above a
+// hundredth, trailing zeros cut, a blank before a negative value.
+TEST(FinanceItemText, UnitsAndDecimals)
+{
+    struct Case {
+        int id;
+        double value;
+        const char* text;
+    } cases[] = {
+        {11151, 123456.7, "12.34亿"},   {11151, 9876.5, "9876.5万"}, {11195, 0.005, "0.005元"},
+        {11192, -5, " -0.5万"},         {11172, 250000, "2.5亿"},    {11199, 12.345, "12.34％"},
+        {11195, 0, ""},                 {11180, 1.0, "1元"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(FormatFinanceItem(c.id, c.value).GetString(), c.text) << c.id << " " << c.value;
 }
 
 TEST_F(RightViewTest, PageFileKeepsTheCurrentPanel)

@@ -1,0 +1,94 @@
+// The chart page's right bar: a click on its 财 tab shows the stock's
+// finance figures (the demo root's finance record, a row per item).
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+
+namespace {
+
+using namespace e2e;
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+class RightPanelTabsTest : public ConnectedScreenTest {};
+
+// The band of the right bar's tab strip, just above the status bar.
+QRect StripBand(const QImage& s, const XSession::Window& w)
+{
+    return QRect(w.x + w.width * 4 / 5, w.y + w.height - 41, w.width / 5 - 4, 13).intersected(s.rect());
+}
+
+// The strip's tabs, one character each, left to right: the column runs of
+// their light text.
+std::vector<QRect> Tabs(const QImage& s, const XSession::Window& w)
+{
+    const QRect band = StripBand(s, w);
+    std::vector<QRect> tabs;
+    int last = -100;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        bool lit = false;
+        for (int y = band.top(); y <= band.bottom() && !lit; ++y)
+            lit = Luminance(s.pixel(x, y)) > 180;
+        if (!lit)
+            continue;
+        if (x - last > 5)
+            tabs.emplace_back(x, band.top(), 1, band.height());
+        else
+            tabs.back().setRight(x);
+        last = x;
+    }
+    return tabs;
+}
+
+// The chosen tab is filled red.
+bool IsChosen(const QImage& s, const QRect& tab)
+{
+    return CountIn(s, tab.adjusted(-2, 0, 2, 0), IsRed) > 10;
+}
+
+TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    OpenChart(*m_program, *m_window, "600000", "right-panel-");
+    if (HasFatalFailure())
+        return;
+    // The strip reads 笔 价 势 指 配 财 值 成, the first chosen.
+    const auto firstChosen = [&](const QImage& s) {
+        const std::vector<QRect> tabs = Tabs(s, *m_window);
+        for (size_t i = 0; i + 5 < tabs.size(); ++i)
+            if (IsChosen(s, tabs[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 30s);
+    ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
+                                     << KeepPicture(chart, "right-panel-strip.png");
+    const QRect finance = Tabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 5)];
+    m_x->Click(m_window->id, finance.center().x() - m_window->x, finance.center().y() - m_window->y);
+
+    // The panel's rows: light captions and values down the bar, where the
+    // minute chart stood.
+    const QRect panel(finance.left() - 150, m_window->y + m_window->height / 2, 150 + m_window->x + m_window->width - finance.left(),
+                      finance.top() - m_window->y - m_window->height / 2 - 10);
+    // The values stand right of the captions, in the bar's right half.
+    const QRect values = QRect(panel.center().x(), panel.top(), panel.width() / 2, panel.height()).intersected(panel);
+    const auto shown = [&](const QImage& s) {
+        return IsChosen(s, finance) && CountIn(s, panel.intersected(s.rect()), IsBoardText) > 600 &&
+               CountIn(s, values.intersected(s.rect()), IsBoardText) > 60;
+    };
+    const QImage figures = GrabUntil(*m_program, shown, 30s);
+    const std::string picture = KeepPicture(figures, "right-panel-finance.png");
+    EXPECT_TRUE(shown(figures)) << "the 财 tab shows no figures; see " << picture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
