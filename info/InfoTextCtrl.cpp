@@ -377,6 +377,10 @@ LRESULT CInfoTextCtrl::OnCommData(WPARAM, LPARAM lParam)
         }
         break;
     case 0x0503:
+        // An answer without text (a second source that holds no such file)
+        // leaves the text another answer brought.
+        if (text.IsEmpty())
+            break;
         if (view && owner == view->GetOwnerKey())
             view->ShowContent(text, -1, nullptr);
         else if (!view && owner == 0)

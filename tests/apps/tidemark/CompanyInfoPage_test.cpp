@@ -1,0 +1,48 @@
+// F10 on a stock's chart page: the company-information page opens with the
+// stock's company text, its item tabs along the top and the text of the
+// first item ("【公司概况】" ...) below them, from the demo root's texts.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <X11/keysym.h>
+
+#include <csignal>
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+
+namespace {
+
+using namespace e2e;
+
+class CompanyInfoPageTest : public ConnectedScreenTest {};
+
+// The text control writes the company text in yellow on black.
+bool IsYellowText(QRgb c) { return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100; }
+
+TEST_F(CompanyInfoPageTest, F10ShowsTheCompanyTextOfTheStock)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    OpenChart(*m_program, *m_window, "600000", "company-info-");
+    if (HasFatalFailure())
+        return;
+    m_x->PressKey(m_window->id, XK_F10);
+    // The first lines of the text: 【公司概况】, the company's name, its code,
+    // its business, in the top band of the page below the item tabs; a
+    // later answer must not blank them.
+    const QRect lines(m_window->x, m_window->y + 100, m_window->width / 2, 90);
+    const auto shown = [&](const QImage& s) { return CountIn(s, lines.intersected(s.rect()), IsYellowText) > 400; };
+    QImage page = GrabUntil(*m_program, shown, 30s);
+    EXPECT_TRUE(shown(page)) << "no company text; see " << KeepPicture(page, "company-info.png");
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < deadline)
+        page = m_x->GrabScreen();
+    EXPECT_TRUE(shown(page)) << "the company text went; see " << KeepPicture(page, "company-info-later.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
