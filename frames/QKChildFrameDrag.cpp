@@ -316,8 +316,9 @@ LRESULT CQKChildFrame::OnCompileDragData(WPARAM code, LPARAM lParam)
         ApplyTypedPeriod(record);
         return 0;
     case kSelectPageByName:
-        if (record)
-            OpenPage(record->GetText(), TRUE);
+        // A page's key typed in the keyboard wizard: the page opens with its tab.
+        if (record && !record->GetText().IsEmpty())
+            OpenPageDialog(record->GetText(), TRUE);
         return 0;
     case kSelectStock:
         OpenSelectedStock(code, record);

@@ -42,6 +42,8 @@ bool IsWizardKey(UINT key)
 // keyboard order. The library makes its wizard on this item request only (a
 // show request alone finds none), and the list goes again each time the
 // wizard opens, since a market reload replaces the stock records it indexes.
+void SendPageHotKey(const CString& hotKey, const CString& pageName, BOOL withdraw);
+
 int SendWizardStocks(CFormulaLibrary& library)
 {
     // The library copies the items but keeps reading the markets' arrays.
@@ -57,7 +59,33 @@ int SendWizardStocks(CFormulaLibrary& library)
     ExpressRequest request(EXPRESS_KEYBOARD_ITEMS);
     request.data = record;
     library.openExpress(EXPRESS_KEYBOARD_ITEMS, &request);
+    // The pages' hot keys go with the stocks, so typing a page's key opens it.
+    SetPageHotKeySender(&SendPageHotKey);
+    GetPageSettings().RegisterPageHotKeys(nullptr);
     return static_cast<int>(items.size());
+}
+
+// The keyboard item of a page's hot key as the wizard reads it: the two
+// texts first, the wizard's own word and pointer after them.
+struct PageKeyboardItem {
+    CString hotKey;
+    CString pageName;
+    int32_t value = 0;
+    void* owned = nullptr;
+};
+
+void SendPageHotKey(const CString& hotKey, const CString& pageName, BOOL withdraw)
+{
+    CFormulaLibrary* library = CFormulaLibrary::IfLoaded();
+    if (!library || !library->IsBound() || !library->openExpress)
+        return;
+    PageKeyboardItem item{hotKey, pageName};
+    int32_t flag = withdraw ? 1 : 0;
+    ExpressRequest request(EXPRESS_KEYBOARD_ITEMS);
+    request.data = &item;
+    request.text = &flag;
+    // Without a parent window the request is one item, not the stock list.
+    library->openExpress(0, &request);
 }
 
 bool WizardShowing(HWND wizard) { return wizard && ::IsWindow(wizard) && ::IsWindowVisible(wizard); }

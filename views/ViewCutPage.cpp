@@ -468,6 +468,12 @@ int CViewCutPage::OnCompileDragData(int code, void* record)
         if (const int offered = OfferSelection(code, static_cast<const DragDataRecord*>(record)))
             return offered;
     }
+    // A page's own key chosen in the keyboard wizard: the page frame opens it.
+    if (code == 4104) {
+        CFrameWnd* frame = GetParentFrame();
+        return frame ? static_cast<int>(frame->SendMessage(g_compileDragMessage, code, reinterpret_cast<LPARAM>(record)))
+                     : 0;
+    }
     CQKDrawObj* root = GetRootPane();
     if (!root || GetActivePage() != this)
         return 0;

@@ -21,6 +21,7 @@
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/OpenPromptThread.h"
 #include "ui/shell/ProgramHooks.h"
+#include "ui/controls/ModuleInfo.h"
 #include "ui/shell/TidemarkApp.h"
 #include "views/ViewRight.h"
 #ifdef TIDEMARK_WITH_BROWSER
@@ -32,6 +33,11 @@
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
 #endif
+
+// The program's information block, which the about box and the update
+// checks read from its file (kept twice, as the program always carried it).
+TIDEMARK_MODULE_INFO(g_programModuleInfo, "客户端主程序", "E011.00.00.01");
+TIDEMARK_MODULE_INFO(g_programModuleInfoCopy, "客户端主程序", "E011.00.00.01");
 
 int main(int argc, char** argv)
 {

@@ -96,6 +96,7 @@ BOOL CDataTipEdit::OnSetCursor(CWnd*, UINT, UINT)
     return TRUE;
 }
 
+int CQKDataTip::s_maxLines = kMaxLines;
 UINT CQKDataTip::s_freeDelay = 800;
 UINT CQKDataTip::s_anchoredDelay = 250;
 
@@ -296,10 +297,10 @@ void CQKDataTip::Measure()
     const int halfDesktop = ::GetSystemMetrics(SM_CXSCREEN) / 2;
     m_width = std::clamp(static_cast<int>(extent.cx) + 16, kMinWidth, std::max(kMinWidth, halfDesktop));
     Shared().cell.cy = std::max<LONG>(extent.cy, 1);
-    m_body.SetWindowPos(nullptr, 0, 0, m_width + 4, Shared().cell.cy * kMaxLines, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_body.SetWindowPos(nullptr, 0, 0, m_width + 4, Shared().cell.cy * s_maxLines, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int lines = static_cast<int>(m_body.SendMessage(EM_GETLINECOUNT));
-    m_body.ShowScrollBar(SB_VERT, lines > kMaxLines);
-    m_height = std::min(lines, kMaxLines) * Shared().cell.cy + kTitleHeight;
+    m_body.ShowScrollBar(SB_VERT, lines > s_maxLines);
+    m_height = std::min(lines, s_maxLines) * Shared().cell.cy + kTitleHeight;
     if (!IsAnchored())
         Reposition(0, 0);
 }

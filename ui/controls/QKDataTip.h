@@ -49,7 +49,9 @@ public:
     static constexpr int kMinWidth = 130;
     static constexpr int kMaxLines = 8;
 
-    // Show delays (the main frame may replace them from its options).
+    // Body lines before the scroll bar, and the show delays (the main frame
+    // replaces them from its options).
+    static int s_maxLines;
     static UINT s_freeDelay;
     static UINT s_anchoredDelay;
 

@@ -63,8 +63,11 @@ BOOL CVerInfoDlg::OnInitDialog()
         std::string folder = path;
         folder.resize(folder.find_last_of("\\/") + 1);
         CStringArray texts;
-        CollectModuleInfos((folder + "*.exe").c_str(), &texts, 1);
-        CollectModuleInfos((folder + "*.dll").c_str(), &texts, 1);
+        // The program's own file first, then the shared libraries beside it
+        // (the formula library among them) and in the lib folder next to it.
+        CollectModuleInfos(path, &texts, 1);
+        for (const char* pattern : {"*.so", "../lib/*.so"})
+            CollectModuleInfos((folder + pattern).c_str(), &texts, 1);
         FillModuleList(texts);
     }
     m_linkFont.CreateFont(-9, 0, 0, 0, FW_BOLD, FALSE, TRUE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");

@@ -328,3 +328,30 @@ CPageSettings& GetPageSettings()
     static CPageSettings settings;
     return settings;
 }
+
+namespace {
+PageHotKeySender g_hotKeySender = nullptr;
+}  // namespace
+
+void SetPageHotKeySender(PageHotKeySender sender) { g_hotKeySender = sender; }
+
+void CPageSettings::RegisterPageHotKeys(const PageInfo* page, BOOL withdraw)
+{
+    if (!g_hotKeySender)
+        return;
+    auto send = [withdraw](const PageInfo& one) {
+        if (!one.m_strHotKey.IsEmpty())
+            g_hotKeySender(one.m_strHotKey, one.m_strName, withdraw);
+    };
+    if (page) {
+        send(*page);
+        return;
+    }
+    CStringArray names;
+    GetSectionNames(names);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        PageInfo one;
+        if (ReadPage(names[i], &one) == 1)
+            send(one);
+    }
+}

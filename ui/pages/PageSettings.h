@@ -95,6 +95,10 @@ public:
     BOOL FindPageForStock(const char* codeText, int marketType, DWORD systemFlags, PageInfo* out,
                           const PageInfo* current);
 
+    // Hands the hot key of the page (or of every user page, for NULL) to the
+    // keyboard wizard, where typing it opens the page; withdraw takes it back.
+    void RegisterPageHotKeys(const PageInfo* page, BOOL withdraw = FALSE);
+
     // Section names of the file in file order.
     CStringArray& GetSectionNames(CStringArray& out);
     CString GetIniPathText() const { return m_strIniPath; }
@@ -103,6 +107,12 @@ private:
     BOOL DeleteSection(const char* section);
     void LogUnusablePage(const CString& pageName);
 };
+
+// The keyboard wizard lives in the formula library, which the page frames
+// bind: they install the function that hands one item {hot key, page name}
+// to it (register, or withdraw). Without one nothing is handed over.
+using PageHotKeySender = void (*)(const CString& hotKey, const CString& pageName, BOOL withdraw);
+void SetPageHotKeySender(PageHotKeySender sender);
 
 // The program-wide page settings on the default file, built on first use.
 CPageSettings& GetPageSettings();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "draw/base/PublicData.h"
+#include "platform/controls/CommonDialogs.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
@@ -52,6 +53,7 @@ BEGIN_MESSAGE_MAP(CPopupListBox, CListBox)
     ON_WM_KEYDOWN()
     ON_WM_KILLFOCUS()
     ON_CONTROL_REFLECT(LBN_DBLCLK, OnDoubleClick)
+    ON_CONTROL_REFLECT(LBN_SELCHANGE, OnSelChange)
     ON_MESSAGE(g_popupSetColor, OnSetColor)
     ON_MESSAGE(g_popupNoop, OnNoop)
     ON_MESSAGE(2025, OnSetAnyColor)
@@ -352,4 +354,97 @@ void CQKListBoxIndex::OnDoubleClick()
         return;
     CoolTabNotify notify{-1, DYNAMIC_DOWNCAST(CPymCoolTab, strip)};
     owner->SendMessage(CoolTabChangeMessage(), static_cast<WPARAM>(GetCurSel()), reinterpret_cast<LPARAM>(&notify));
+}
+
+int CPopupListBox::LeftBoxWidth(const PopupListItem& item)
+{
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(GetFont());
+    const int aWidth = dc.GetTextExtent("A", 1).cx;
+    dc.SelectObject(old);
+    if (item.kind == PopupListItem::kValue || item.kind == PopupListItem::kCommand)
+        return 6 * aWidth;
+    return BoxWidth(item, aWidth);
+}
+
+void CPopupListBox::RefreshPages()
+{
+    if (CPageFrameBase* frame = GetActivePageFrame())
+        frame->Invalidate();
+}
+
+void CPopupListBox::OnSelChange()
+{
+    const int selected = GetCurSel();
+    PopupListItem* record = Record(selected);
+    if (!record)
+        return;
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(2025, reinterpret_cast<WPARAM>(record), 0);
+    // What the click edits depends on whether it fell in the line's left box.
+    CRect line;
+    GetItemRect(selected, &line);
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    if (!line.PtInRect(cursor) || cursor.x >= line.left + LeftBoxWidth(*record))
+        return;
+    CPublicData* data = GetPublicData();
+    bool confirmed = false;
+    switch (record->kind) {
+    case PopupListItem::kFont:
+        if (CFontItem* font = data->GetFontItem(record->id & 0xFFFF)) {
+            LOGFONT initial{};
+            if (font->GetFont())
+                font->GetFont()->GetLogFont(&initial);
+            CFontDialog dialog(&initial, CF_SCREENFONTS | CF_EFFECTS, nullptr, this);
+            if (dialog.DoModal() == IDOK) {
+                LOGFONT chosen{};
+                dialog.GetCurrentFont(&chosen);
+                auto replacement = std::make_unique<CFont>();
+                if (replacement->CreateFontIndirect(&chosen))
+                    font->SetFont(replacement.release());
+                record->text.Format(" %s ( %s,%i. ) ", font->m_strName.GetString(), chosen.lfFaceName,
+                                    static_cast<int>(chosen.lfHeight));
+                confirmed = true;
+            }
+        }
+        break;
+    case PopupListItem::kOption:
+        if (record->subKind == 1) {
+            // The option's bit of the display word; the line shows it checked
+            // while it is set.
+            const COptionItem* option = data->FindOptionItem(record->id & 0xFFFF);
+            const uint32_t bit = option ? option->m_dwKey : 0;
+            if (!bit)
+                break;
+            if (data->TestOption(bit))
+                data->ClearStyleFlags(bit, 0);
+            else
+                data->SetStyleFlags(bit, 0);
+            record->state = data->TestOption(bit) ? static_cast<int32_t>(bit) : 0;
+            confirmed = true;
+        }
+        break;
+    case PopupListItem::kCommand:
+        if (CPageFrameBase* frame = GetActivePageFrame(); frame && frame->GetActiveView())
+            frame->GetActiveView()->SendMessage(WM_COMMAND, kCommandFromList, 0);
+        return;
+    case PopupListItem::kValue:
+    case PopupListItem::kInert:
+        return;
+    default: {
+        // A colour: chosen in the colour dialog, starting at the public colour.
+        CColorItem* colour = data->GetColorItem(record->id & 0xFFFF);
+        CColorDialog dialog(colour ? colour->m_crColor : static_cast<COLORREF>(record->state), CC_FULLOPEN, this);
+        if (dialog.DoModal() == IDOK) {
+            SetSelectedColor(dialog.GetColor(), false);
+            confirmed = true;
+        }
+        break;
+    }
+    }
+    InvalidateRect(&line);
+    if (confirmed)
+        RefreshPages();
 }

@@ -41,10 +41,16 @@ protected:
     void PostNcDestroy() override;
     // Sets the selected line's colour (and the public colour item's).
     LRESULT SetSelectedColor(COLORREF color, bool colourItemsOnly);
+    int LeftBoxWidth(const PopupListItem& item);
+    void RefreshPages();
 
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnKillFocus(CWnd* pNewWnd);
     afx_msg void OnDoubleClick();
+    // A click that changed the selection: the parent hears of the line;
+    // a click in its left box edits it (font, option bit, colour) or runs
+    // the command item.
+    afx_msg void OnSelChange();
     afx_msg LRESULT OnSetColor(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetAnyColor(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNoop(WPARAM wParam, LPARAM lParam);

@@ -568,8 +568,12 @@ void CPymCoolTab::OnLButtonDown(UINT, CPoint point)
     const bool again = index == m_nCurSel;
     m_nCurSel = index;
     Invalidate();
-    if (!again || (m_items[static_cast<size_t>(index)]->style & 0x2000))
-        Notify(CoolTabChangeMessage(), static_cast<WPARAM>(index), kCoolTabSelect);
+    if (again && !(m_items[static_cast<size_t>(index)]->style & 0x2000))
+        return;
+    // A selection, then the same tab as chosen: the owner opens the page on
+    // the first and activates it on the second.
+    Notify(CoolTabChangeMessage(), static_cast<WPARAM>(index), kCoolTabSelect);
+    Notify(CoolTabChangeMessage(), static_cast<WPARAM>(index), kCoolTabDoubleClick);
 }
 
 void CPymCoolTab::OnLButtonDblClk(UINT, CPoint point)
@@ -589,8 +593,15 @@ void CPymCoolTab::OnRButtonUp(UINT, CPoint point)
         return;
     }
     const int index = HitTestTab(point);
-    Notify(CoolTabRightUpMessage(), static_cast<WPARAM>(index < 0 ? kCoolTabEmptyArea : index),
-           index < 0 ? kCoolTabEmptyArea : m_nCurSel);
+    if (index < 0) {
+        Notify(CoolTabRightUpMessage(), static_cast<WPARAM>(kCoolTabEmptyArea), kCoolTabEmptyArea);
+        return;
+    }
+    // The tab becomes current first; the owner learns which one was before.
+    const int previous = m_nCurSel;
+    m_nCurSel = index;
+    Invalidate();
+    Notify(CoolTabRightUpMessage(), static_cast<WPARAM>(index), previous);
 }
 
 int CPymCoolTab::GetItemCount() const { return IsListMode() ? m_listBox->GetCount() : TabCount(); }

@@ -235,11 +235,14 @@ void CPymDlgNewPage::OnDelete()
     if (::MessageBoxA(m_hWnd, question, "提示", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION) != IDYES)
         return;
     PageInfo page;
-    GetPageSettings().ReadPage(name, &page);
+    const int read = GetPageSettings().ReadPage(name, &page);
     if (page.m_nNotOverwritable) {
         AfxMessageBox("系统页面，不能删除!");
         return;
     }
+    // The deleted page's key no longer opens anything.
+    if (read == 1)
+        GetPageSettings().RegisterPageHotKeys(&page, TRUE);
     if (!GetPageSettings().DeletePageByName(name))
         return;
     m_combo.DeleteString(static_cast<UINT>(selected));

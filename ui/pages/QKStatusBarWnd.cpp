@@ -286,8 +286,28 @@ void CQKStatusBarWnd::PaintBreadth(CDC& dc, CRect area)
         dc.FillSolidRect(bar.left, bar.top, red, bar.Height(), RGB(255, 0, 0));
         dc.FillSolidRect(bar.left + red, bar.top, white, bar.Height(), RGB(255, 255, 255));
         dc.FillSolidRect(bar.left + red + white, bar.top, width - red - white, bar.Height(), RGB(0, 255, 0));
+        PaintTrendArrows(dc, sum, CPoint(bar.left, bar.bottom + 2));
         left = bar.right + 6;
     }
+}
+
+void CQKStatusBarWnd::PaintTrendArrows(CDC& dc, const MarketSummary& sum, CPoint at)
+{
+    // The six 6x6 arrows of the trend codes, side by side.
+    static CBitmap arrows;
+    static const bool loaded = arrows.LoadBitmap(10043) != FALSE;
+    if (!loaded)
+        return;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(&dc))
+        return;
+    CBitmap* old = memory.SelectObject(&arrows);
+    for (size_t i = 0; i < sum.trend.size(); ++i) {
+        const int code = sum.trend[i];
+        const int column = code >= 1 && code <= 6 ? (code - 1) * 6 : -1;
+        dc.BitBlt(at.x + 7 * static_cast<int>(i), at.y, 6, 6, &memory, column, 0, SRCCOPY);
+    }
+    memory.SelectObject(old);
 }
 
 void CQKStatusBarWnd::PaintIcons(CDC& dc)

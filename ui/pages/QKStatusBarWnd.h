@@ -104,6 +104,8 @@ protected:
     void StartRotation();
     void PaintTicker(CDC& dc);
     void PaintBreadth(CDC& dc, CRect area);
+    // The eight trend codes of a summary as arrows, oldest first, from the point.
+    void PaintTrendArrows(CDC& dc, const MarketSummary& sum, CPoint at);
     void PaintIcons(CDC& dc);
     void PaintClock(CDC& dc);
 

@@ -6,6 +6,7 @@
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
+#include "ui/controls/DlgPublicInput.h"
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/TabManagerWnd.h"
 
@@ -39,7 +40,14 @@ END_MESSAGE_MAP()
 
 CWorkMan::CWorkMan(CWnd* parent) : CPymBaseDialog(kTemplateId, parent) {}
 
-BOOL CWorkMan::PromptWorkAreaName(CString&) { return FALSE; }
+BOOL CWorkMan::PromptWorkAreaName(CString& name)
+{
+    CStringArray existing;
+    for (int row = 0; row < m_areas.GetItemCount(); ++row)
+        existing.Add(m_areas.GetItemText(row, 0));
+    InputTextDialog(&name, "请输入名称...", "工作区名称：", "", &existing, 0);
+    return name.IsEmpty() ? FALSE : TRUE;
+}
 
 BOOL CWorkMan::OnInitDialog()
 {

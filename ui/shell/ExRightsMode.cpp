@@ -1,16 +1,14 @@
 #include "ui/shell/ExRightsMode.h"
 
-namespace {
-ExRightsBits g_bits;
-}
+#include "draw/base/PublicData.h"
 
 ExRightsBits ExRightsBitsFromProfile(int value)
 {
     switch (value) {
     case -1:
-        return {OPTION_EXRIGHTS_ON, CALC_EXRIGHTS_BACKWARD};
+        return {DISPLAY_EXRIGHTS_AUTO, CALC_EXRIGHTS_FORWARD};
     case 1:
-        return {OPTION_EXRIGHTS_ON | OPTION_EXRIGHTS_FORWARD, CALC_EXRIGHTS_FORWARD};
+        return {DISPLAY_EXRIGHTS_AUTO | DISPLAY_EXRIGHTS_BACKWARD, CALC_EXRIGHTS_BACKWARD};
     default:
         return {};
     }
@@ -18,12 +16,21 @@ ExRightsBits ExRightsBitsFromProfile(int value)
 
 int ExRightsProfileValue(uint32_t calcFlags)
 {
-    if (calcFlags & CALC_EXRIGHTS_BACKWARD)
-        return -1;
     if (calcFlags & CALC_EXRIGHTS_FORWARD)
+        return -1;
+    if (calcFlags & CALC_EXRIGHTS_BACKWARD)
         return 1;
     return 0;
 }
 
-ExRightsBits GetExRightsBits() { return g_bits; }
-void SetExRightsBits(ExRightsBits bits) { g_bits = bits; }
+void ApplyExRightsProfileValue(int value)
+{
+    const ExRightsBits bits = ExRightsBitsFromProfile(value);
+    CPublicData* data = GetPublicData();
+    data->ClearStyleFlags(DISPLAY_EXRIGHTS_AUTO | DISPLAY_EXRIGHTS_BACKWARD, 0);
+    data->SetStyleFlags(bits.options, 0);
+    uint32_t& calc = FormulaCalcOptions();
+    calc = (calc & ~(CALC_EXRIGHTS_FORWARD | CALC_EXRIGHTS_BACKWARD)) | bits.calc;
+}
+
+int CurrentExRightsProfileValue() { return ExRightsProfileValue(FormulaCalcOptions()); }

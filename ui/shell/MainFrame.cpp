@@ -1,5 +1,6 @@
 #include "ui/shell/MainFrame.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "platform/frame/DockBar.h"
 #include "platform/frame/Shell.h"
 #include "platform/window/WinThread.h"
+#include "ui/controls/QKDataTip.h"
 #include "ui/controls/TimedMessageBox.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TabManagerWnd.h"
+#include "ui/shell/CaptionBand.h"
 #include "ui/shell/DlgDailyTip.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
@@ -36,6 +39,7 @@
 #include "ui/shell/SchemeMenu.h"
 #include "ui/shell/SkinPaintManager.h"
 #include "ui/shell/TopToolButton.h"
+#include "views/ViewCutPage.h"
 
 namespace {
 
@@ -171,6 +175,7 @@ BOOL CMainFrame::CreateBars()
             WriteErrorLog(MODULE_PROGRAM, "MainFrame", __LINE__, "主工具栏资源缺失");
     }
     m_menuBar.SetInitDesiredSizeHorizontal(CSize(64, 25));
+    m_menuBar.m_pfnPaintBand = [this](CDC* dc, const CRect& band) { return PaintCaptionBand(*this, dc, band); };
     m_menuBar.m_pfnBandMouse = [this](UINT message, CPoint point) -> BOOL {
         if (message == WM_LBUTTONDBLCLK) {
             ShowWindow(IsZoomed() ? SW_RESTORE : SW_SHOWMAXIMIZED);
@@ -245,8 +250,19 @@ void CMainFrame::ApplyFrameOptions()
             modifiers = MOD_CONTROL;
     }
     ::RegisterHotKey(m_hWnd, BOSS_KEY_ID, modifiers, key);
-    // The data tip's limits (26175, 26176) and the page-turn timer (26165)
-    // are applied by the data tip and the page views as they land.
+    // The data tip: lines before its scroll bar, and its show delay.
+    if (ReadFrameOption(OPTION_TIP_LINES, &value))
+        CQKDataTip::s_maxLines = std::max(1, static_cast<int>(std::strtol(value.GetString(), nullptr, 10)));
+    if (ReadFrameOption(OPTION_TIP_DELAY, &value))
+        if (const long delay = std::strtol(value.GetString(), nullptr, 10); delay > 0)
+            CQKDataTip::s_freeDelay = static_cast<UINT>(delay);
+    // A running page turn takes the new interval at once.
+    if (ReadFrameOptionNumber(OPTION_AUTO_PAGE_TURN, 0) != 0)
+        if (CPageFrameBase* page = GetActivePageFrame())
+            if (auto* view = dynamic_cast<CViewCutPage*>(page->GetActiveView()); view && view->IsAutoTurnOn()) {
+                view->SetAutoPageTimer(FALSE);
+                view->SetAutoPageTimer(TRUE);
+            }
 }
 
 namespace {
@@ -359,6 +375,8 @@ void CMainFrame::EndProgram()
     // The orderly end: the process leaves through its message loop with
     // status 0 rather than being terminated, so every setting above is kept.
     ShowWindow(SW_HIDE);
+    // The program's one data tip goes with the windows it floats over.
+    DestroyDataTip();
     GetCommDataManager()->CloseAll();
     ::UnregisterHotKey(m_hWnd, BOSS_KEY_ID);
     FreePackruneLib();

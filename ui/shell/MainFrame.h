@@ -46,6 +46,8 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     CFrameWnd* GetActiveFrame() override;
     HMENU GetWindowMenuPopup(HMENU hMenuBar) override;
+    // The active page changed (or its title): the caption band shows it.
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
 
     // The active MDI child when it is live and shown (or not pseudo-inactive).
     CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
@@ -70,6 +72,8 @@ public:
     // page is active; empty for a page without one.
     void SetPageCaption(HWND page, const CString& text);
     CString GetPageCaption(HWND page) const;
+    // The program's title (string resource 128).
+    const CString& TitleText() const { return m_titleText; }
 
     CExtMenuControlBar& MenuBar() { return m_menuBar; }
     CExtToolControlBar& MainToolBar() { return m_mainToolBar; }

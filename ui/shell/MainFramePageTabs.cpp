@@ -155,8 +155,6 @@ void CMainFrame::ShowWorkAreaMenu()
     if (!manager || !manager->GetStrip())
         return;
     const std::vector<CString> areas = GetWorkAreaNames();
-    if (areas.empty())
-        return;
     CMenu menu;
     if (!menu.CreatePopupMenu())
         return;
@@ -167,7 +165,10 @@ void CMainFrame::ShowWorkAreaMenu()
         const UINT checked = areas[i].CompareNoCase(current) == 0 ? MF_CHECKED : MF_UNCHECKED;
         menu.AppendMenu(MF_STRING | checked, i + 1, text);
     }
-    menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCSTR>(nullptr));
+    // Without any work area the manager alone is offered: it is where the
+    // first one is made.
+    if (!areas.empty())
+        menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCSTR>(nullptr));
     menu.AppendMenu(MF_STRING, kMenuManageWorkAreas, "管理工作区...");
     POINT cursor{};
     ::GetCursorPos(&cursor);
@@ -244,12 +245,20 @@ void CMainFrame::EditPageProperties(CPymCoolTab* strip, int index, CPageFrameBas
         return;
     const CString oldName = page->GetPageInfo().m_strName;
     const CString& newName = dialog.m_page.m_strName;
+    const PageInfo old = page->GetPageInfo();
+    bool written = false;
     if (newName != oldName) {
         // The tab follows only a rename the page settings took.
-        if (GetPageSettings().RenamePage(oldName.GetString(), newName.GetString()) && index < strip->GetItemCount())
+        written = GetPageSettings().RenamePage(oldName.GetString(), newName.GetString()) != FALSE;
+        if (written && index < strip->GetItemCount())
             strip->SetItemText(index, newName.GetString());
     } else {
-        GetPageSettings().WritePageBasics(&dialog.m_page, TRUE);
+        written = GetPageSettings().WritePageBasics(&dialog.m_page, TRUE) != FALSE;
+    }
+    // The page's key in the keyboard wizard follows its name and key.
+    if (written && (old.m_strHotKey != dialog.m_page.m_strHotKey || newName != oldName)) {
+        GetPageSettings().RegisterPageHotKeys(&old, TRUE);
+        GetPageSettings().RegisterPageHotKeys(&dialog.m_page);
     }
     page->SetPageInfo(&dialog.m_page);
 }

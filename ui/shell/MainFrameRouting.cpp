@@ -24,6 +24,7 @@
 #include "platform/frame/View.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/WinApp.h"
+#include "frames/ChildFrame.h"
 #include "ui/shell/MainFrame.h"
 
 namespace {
@@ -63,7 +64,9 @@ CFrameWnd* GetActiveChildFrame(CMainFrame* frame)
     CFrameWnd* active = frame->GetActiveFrame();
     if (active && active != frame && ::IsWindow(active->m_hWnd))
         return active;
-    return nullptr;
+    // No live active page (one being created or switched): the page frame
+    // made last still takes the requests.
+    return CChildFrame::GetLastFrame();
 }
 
 int ShowWindowIfNeeded(CWnd* wnd, int showCommand)

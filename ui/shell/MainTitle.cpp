@@ -42,3 +42,10 @@ void UpdateMainTitle(const char* title, BOOL keep)
     if (::IsWindow(main->MenuBar().m_hWnd))
         main->MenuBar().Invalidate(FALSE);
 }
+
+void CMainFrame::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    CMDIFrameWnd::OnUpdateFrameTitle(bAddToTitle);
+    if (::IsWindow(m_menuBar.m_hWnd))
+        m_menuBar.Invalidate(FALSE);
+}

@@ -85,16 +85,12 @@ void CQKControlApp::LoadPublicData()
 
 void CQKControlApp::ReadExRightsMode()
 {
-    const ExRightsBits bits = ExRightsBitsFromProfile(static_cast<int>(GetProfileInt(kExRightsSection, kExRightsKey, 0)));
-    SetExRightsBits(bits);
-    CPublicData* data = GetPublicData();
-    data->ClearStyleFlags(OPTION_EXRIGHTS_ON | OPTION_EXRIGHTS_FORWARD, 0);
-    data->SetStyleFlags(bits.options, 0);
+    ApplyExRightsProfileValue(static_cast<int>(GetProfileInt(kExRightsSection, kExRightsKey, 0)));
 }
 
 void CQKControlApp::WriteBackSettings()
 {
-    WriteProfileInt(kExRightsSection, kExRightsKey, ExRightsProfileValue(GetExRightsBits().calc));
+    WriteProfileInt(kExRightsSection, kExRightsKey, CurrentExRightsProfileValue());
 }
 
 int CQKControlApp::Run()

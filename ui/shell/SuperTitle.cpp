@@ -1,5 +1,7 @@
 #include "ui/shell/SuperTitle.h"
 
+#include "ui/shell/CaptionBand.h"
+
 #include "ui/pages/ReportTabMenus.h"
 
 #include <algorithm>
@@ -424,6 +426,9 @@ void CSuperTitle::OnPaint()
     CRect client;
     GetClientRect(&client);
     if (m_autoHide || (m_flags & SUPER_TITLE_AUTOHIDE)) {
+        // The skin's chart title bar when the settings folder has one.
+        if (PaintChartTitleBar(&dc, client, m_flags, nullptr, nullptr))
+            return;
         dc.FillSolidRect(&client, ::GetSysColor(COLOR_ACTIVECAPTION));
         // The maximise-or-restore glyph and the close glyph at the right end.
         const COLORREF ink = ::GetSysColor(COLOR_CAPTIONTEXT);

@@ -14,6 +14,7 @@ namespace tt = tidemark::testing;
 namespace {
 
 UINT g_change = CoolTabChangeMessage();
+UINT g_rightUp = CoolTabRightUpMessage();
 
 // Records what the strip tells its parent.
 class ListenerWnd : public CWnd {
@@ -21,6 +22,7 @@ public:
     struct Heard {
         WPARAM wParam;
         int code;
+        UINT message = g_change;
     };
     std::vector<Heard> heard;
 
@@ -30,11 +32,17 @@ protected:
         heard.push_back({wParam, reinterpret_cast<CoolTabNotify*>(lParam)->code});
         return 0;
     }
+    afx_msg LRESULT OnRightUp(WPARAM wParam, LPARAM lParam)
+    {
+        heard.push_back({wParam, reinterpret_cast<CoolTabNotify*>(lParam)->code, g_rightUp});
+        return 0;
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(ListenerWnd, CWnd)
     ON_REGISTERED_MESSAGE(g_change, OnChange)
+    ON_REGISTERED_MESSAGE(g_rightUp, OnRightUp)
 END_MESSAGE_MAP()
 
 class CoolTabFixedItemsTest : public ::testing::Test {
@@ -89,12 +97,31 @@ TEST_F(CoolTabFixedItemsTest, ClicksOnFixedItemsAndTabsAreToldApart)
     tt::Click(m_strip.m_hWnd, POINT{fixed.CenterPoint().x, fixed.CenterPoint().y}, tt::MouseButton::Right);
     tt::Click(m_strip.m_hWnd, POINT{tab.CenterPoint().x, tab.CenterPoint().y});
     tt::DrainMessages();
-    ASSERT_EQ(m_parent.heard.size(), 3u);
+    ASSERT_EQ(m_parent.heard.size(), 4u);
     EXPECT_EQ(m_parent.heard[0].code, kCoolTabFixedItem);
     EXPECT_EQ(m_parent.heard[0].wParam, reinterpret_cast<WPARAM>(m_strip.GetFixedItem(0)));
     EXPECT_EQ(m_parent.heard[1].code, kCoolTabFixedItemRight);
+    // A tab click is told twice: selected, then chosen.
     EXPECT_EQ(m_parent.heard[2].code, kCoolTabSelect);
     EXPECT_EQ(m_parent.heard[2].wParam, 0u);
+    EXPECT_EQ(m_parent.heard[3].code, kCoolTabDoubleClick);
+    EXPECT_EQ(m_parent.heard[3].wParam, 0u);
+}
+
+TEST_F(CoolTabFixedItemsTest, ARightClickMakesTheTabCurrentAndTellsThePreviousOne)
+{
+    m_strip.InsertItem(TCIF_TEXT | TCIF_PARAM, 0, "a", 0, 7);
+    m_strip.InsertItem(TCIF_TEXT | TCIF_PARAM, 1, "b", 0, 9);
+    m_strip.SetCurSel(0);
+    tt::DrainMessages();
+    const CRect second = m_strip.GetItemRecord(1)->rect;
+    tt::Click(m_strip.m_hWnd, POINT{second.CenterPoint().x, second.CenterPoint().y}, tt::MouseButton::Right);
+    tt::DrainMessages();
+    ASSERT_EQ(m_parent.heard.size(), 1u);
+    EXPECT_EQ(m_parent.heard[0].message, CoolTabRightUpMessage());
+    EXPECT_EQ(m_parent.heard[0].wParam, 1u);
+    EXPECT_EQ(m_parent.heard[0].code, 0) << "the previous selection";
+    EXPECT_EQ(m_strip.GetCurSel(), 1);
 }
 
 TEST_F(CoolTabFixedItemsTest, FindByDataSearchesOnlyTheTabs)

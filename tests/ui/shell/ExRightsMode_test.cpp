@@ -6,6 +6,7 @@
 #include "core/FolderTable.h"
 #include "platform/base/Profile.h"
 #include "tests/ui/shell/ShellTestSupport.h"
+#include "draw/base/PublicData.h"
 #include "ui/shell/ExRightsMode.h"
 
 namespace {
@@ -29,9 +30,12 @@ TEST_P(ExRightsModeTest, ProfileValueSetsTheBitsAndComesBackAtShutDown)
     WritePrivateProfileStringA("system", "除权设置", std::to_string(c.profileValue).c_str(), profile.c_str());
 
     app.CQKControlApp::InitInstance();
-    const ExRightsBits bits = GetExRightsBits();
-    EXPECT_EQ(bits.options, c.options);
-    EXPECT_EQ(bits.calc, c.calc);
+    // The one state the ex-rights commands switch and the views read.
+    uint32_t options = 0;
+    for (uint32_t bit : {DISPLAY_EXRIGHTS_AUTO, DISPLAY_EXRIGHTS_BACKWARD})
+        options |= GetPublicData()->TestOption(bit) ? bit : 0;
+    EXPECT_EQ(options, c.options);
+    EXPECT_EQ(FormulaCalcOptions() & (CALC_EXRIGHTS_FORWARD | CALC_EXRIGHTS_BACKWARD), c.calc);
 
     WritePrivateProfileStringA("system", "除权设置", "77", profile.c_str());
     app.WriteBackSettings();
@@ -40,13 +44,13 @@ TEST_P(ExRightsModeTest, ProfileValueSetsTheBitsAndComesBackAtShutDown)
 
 INSTANTIATE_TEST_SUITE_P(Modes, ExRightsModeTest,
     ::testing::Values(
-        ModeCase{"Backward", -1, OPTION_EXRIGHTS_ON, CALC_EXRIGHTS_BACKWARD, -1},
-        ModeCase{"Forward", 1, OPTION_EXRIGHTS_ON | OPTION_EXRIGHTS_FORWARD, CALC_EXRIGHTS_FORWARD, 1},
+        ModeCase{"Forward", -1, DISPLAY_EXRIGHTS_AUTO, CALC_EXRIGHTS_FORWARD, -1},
+        ModeCase{"Backward", 1, DISPLAY_EXRIGHTS_AUTO | DISPLAY_EXRIGHTS_BACKWARD, CALC_EXRIGHTS_BACKWARD, 1},
         ModeCase{"None", 0, 0, 0, 0},
         ModeCase{"OtherValueIsNone", 2, 0, 0, 0}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
-TEST(ExRightsMode, BackwardWinsWhenBothCalculationFlagsAreSet)
+TEST(ExRightsMode, ForwardWinsWhenBothCalculationFlagsAreSet)
 {
     EXPECT_EQ(ExRightsProfileValue(CALC_EXRIGHTS_BACKWARD | CALC_EXRIGHTS_FORWARD), -1);
 }

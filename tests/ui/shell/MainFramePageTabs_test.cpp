@@ -296,16 +296,21 @@ TEST_F(PageTabsTest, TheEmptyPartOfTheStripOffersTheWorkAreasWithTheCurrentCheck
     EXPECT_EQ(CPageFrameBase::CountFrames(), 0);
 }
 
-TEST_F(PageTabsTest, NoWorkAreaMenuWithoutWorkAreas)
+TEST_F(PageTabsTest, WithoutWorkAreasTheMenuOffersTheManagerAlone)
 {
     WorkAreaFile file({});
-    bool shown = false;
-    tidemark::testing::OnNextPopupMenu([&](HMENU, HWND) {
-        shown = true;
+    std::vector<CString> entries;
+    tidemark::testing::OnNextPopupMenu([&](HMENU menu, HWND) {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            char text[64] = {};
+            ::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            entries.emplace_back(text);
+        }
         return 0u;
     });
     RightClick(static_cast<WPARAM>(kCoolTabEmptyArea), kCoolTabEmptyArea);
-    EXPECT_FALSE(shown);
+    ASSERT_EQ(entries.size(), 1u) << "the first work area is made in the manager";
+    EXPECT_STREQ(entries[0].GetString(), "管理工作区...");
 }
 
 }  // namespace

@@ -203,12 +203,13 @@ TEST_F(MainFrameTest, WithTheQuestionSwitchedOffClosingAsksNothing)
         ::DispatchMessageA(&msg);
 }
 
-TEST_F(MainFrameTest, CloseWritesTheSettingsBackSavesTheLayoutAndQuitsWithZero)
+TEST_F(MainFrameTest, CloseWritesTheExRightsModeBackSavesTheLayoutAndQuitsWithZero)
 {
     const std::string profile = GetProgramProfilePath();
     const std::string layout = shell_test::App().m_barStateFile.GetString();
     ::DeleteFileA(layout.c_str());
-    SetExRightsBits(ExRightsBitsFromProfile(1));
+    // The mode as the 后复权 command leaves it.
+    FormulaCalcOptions() = CALC_EXRIGHTS_BACKWARD;
     WritePrivateProfileStringA("system", "除权设置", "5", profile.c_str());
     HWND hWnd = m_frame->m_hWnd;
 
