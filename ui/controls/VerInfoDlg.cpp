@@ -58,14 +58,12 @@ BOOL CVerInfoDlg::OnInitDialog()
         m_modules.SetExtendedStyle(m_modules.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
         m_modules.InsertColumn(0, "程序名称", LVCFMT_LEFT, 200);
         m_modules.InsertColumn(1, "版本号", LVCFMT_LEFT, 80);
-        char path[MAX_PATH] = {};
-        ::GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string folder = path;
-        folder.resize(folder.find_last_of("\\/") + 1);
+        // The real files: the program's own first, then the shared libraries
+        // beside it (the formula library among them) and in the lib folder
+        // next to it (the module file name of the platform is the data root's).
+        const std::string folder = ExecutableFolder();
         CStringArray texts;
-        // The program's own file first, then the shared libraries beside it
-        // (the formula library among them) and in the lib folder next to it.
-        CollectModuleInfos(path, &texts, 1);
+        CollectModuleInfos(ExecutablePath().c_str(), &texts, 1);
         for (const char* pattern : {"*.so", "../lib/*.so"})
             CollectModuleInfos((folder + pattern).c_str(), &texts, 1);
         FillModuleList(texts);

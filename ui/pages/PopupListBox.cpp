@@ -414,8 +414,10 @@ void CPopupListBox::OnSelChange()
         if (record->subKind == 1) {
             // The option's bit of the display word; the line shows it checked
             // while it is set.
-            const COptionItem* option = data->FindOptionItem(record->id & 0xFFFF);
-            const uint32_t bit = option ? option->m_dwKey : 0;
+            uint32_t bit = 0;
+            for (const auto& option : data->GetOptionList())
+                if (option && option->m_nId == static_cast<int16_t>(record->id & 0xFFFF))
+                    bit = option->m_dwKey;
             if (!bit)
                 break;
             if (data->TestOption(bit))

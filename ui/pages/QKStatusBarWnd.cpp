@@ -21,6 +21,7 @@
 #include "platform/gdi/ImageList.h"
 #include "comm/Packet.h"
 #include "formula/engine/SharedRecords.h"
+#include "ui/controls/GifAnimStatic.h"
 #include "ui/controls/QKDataTip.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
@@ -111,7 +112,32 @@ int CQKStatusBarWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
             m_strClientTitle = ReadIniStringOr("CLIENT_TITLE", "状态条", "", GetProgramProfilePath());
     }
     StartRotation();
+    CreateHomePicture();
     return 0;
+}
+
+void CQKStatusBarWnd::CreateHomePicture()
+{
+    // A "home.gif" of the settings folder stands in the client title's place.
+    const CString path = GetFolderPath(FOLDER_SETTING) + "home.gif";
+    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return;
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(GetPublicData()->FontOf(2001));
+    const int aWidth = dc.GetTextExtent("A", 1).cx;
+    dc.SelectObject(old);
+    CRect client;
+    GetClientRect(&client);
+    auto picture = std::make_unique<CGifAnimStatic>();
+    const CRect place(client.left + 2, client.top + 5, client.left + 2 + 7 * aWidth + 4, client.bottom + 1);
+    if (!picture->Create("", 0x10000007, place, this))
+        return;
+    if (!picture->Load(path.GetString())) {
+        picture->DestroyWindow();
+        return;
+    }
+    picture->Draw();
+    m_homePicture = std::move(picture);
 }
 
 void CQKStatusBarWnd::StartRotation()
@@ -208,7 +234,7 @@ void CQKStatusBarWnd::OnPaint()
         PaintBreadth(dc, m_rectBreadth);
     PaintIcons(dc);
     PaintClock(dc);
-    if (!m_strClientTitle.IsEmpty() && !m_rectTitle.IsRectEmpty()) {
+    if (!m_homePicture && !m_strClientTitle.IsEmpty() && !m_rectTitle.IsRectEmpty()) {
         dc.SetTextColor(PublicColor(PageColorIds::kStatusText, RGB(0, 0, 0)));
         CRect title = m_rectTitle;
         dc.DrawText(m_strClientTitle, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

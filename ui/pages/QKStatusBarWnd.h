@@ -45,6 +45,8 @@ struct IndexDialogValues {
     uint8_t showFourth = 0;
 };
 
+class CGifAnimStatic;
+
 class CQKStatusBarWnd : public CWnd {
 public:
     explicit CQKStatusBarWnd(int mode = 1);
@@ -104,6 +106,8 @@ protected:
     void StartRotation();
     void PaintTicker(CDC& dc);
     void PaintBreadth(CDC& dc, CRect area);
+    // The animated "home.gif" of the settings folder, when there is one.
+    void CreateHomePicture();
     // The eight trend codes of a summary as arrows, oldest first, from the point.
     void PaintTrendArrows(CDC& dc, const MarketSummary& sum, CPoint at);
     void PaintIcons(CDC& dc);
@@ -138,6 +142,7 @@ protected:
 
     int m_nMode;
     std::array<MarketSummary, 2> m_summaries{};
+    std::unique_ptr<CGifAnimStatic> m_homePicture;
     CRect m_rectTitle, m_rectTicker, m_rectBreadth, m_rectInfo, m_rectIcons, m_rectClock;
     int m_nBreadthWidth = 125;
     float m_fProgress = -1.0f;

@@ -1,5 +1,9 @@
 #include "ui/shell/TidemarkApp.h"
 
+#include "platform/controls/MessageBox.h"
+#include "platform/frame/Document.h"
+#include "platform/frame/FrameWnd.h"
+
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/PackruneLib.h"
 #include "comm/local/ReceivedFileInstaller.h"
@@ -34,6 +38,11 @@ BOOL g_keepToolTipsActive = FALSE;
 constexpr DWORD kMainFrameStyle = 0xCF8000;  // WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE
 constexpr UINT kCommandStartScreening = 30078;
 constexpr UINT kCommandAbout = 57664;
+constexpr UINT kCommandOpenPage = 57601;
+constexpr UINT kCommandPrintSetup = 57606;
+constexpr UINT kCommandNewWindow = 57613;
+// The class library's "failed to create an empty document".
+constexpr UINT kNoEmptyDocument = 61700;
 constexpr UINT kCommandExit = 57665;  // 报价's 退出: the main window closes
 
 CString ReadProfileForCore(const char* section, const char* key, const char* defaultValue)
@@ -55,6 +64,9 @@ IMPLEMENT_DYNAMIC(CTidemarkApp, CQKControlApp)
 
 BEGIN_MESSAGE_MAP(CTidemarkApp, CQKControlApp)
     ON_COMMAND(kCommandAbout, OnAppAbout)
+    ON_COMMAND(kCommandOpenPage, OnOpenPageFile)
+    ON_COMMAND(kCommandPrintSetup, OnPrintSetup)
+    ON_COMMAND(kCommandNewWindow, OnNewAnalysisWindow)
     ON_COMMAND(kCommandExit, OnAppExit)
 END_MESSAGE_MAP()
 
@@ -149,6 +161,29 @@ int CTidemarkApp::ExitInstance()
     EndPromptThread();  // the normal exit leaves no thread of ours running
     FreePackruneLib();
     return CQKControlApp::ExitInstance();
+}
+
+void CTidemarkApp::OpenAnalysisWindow()
+{
+    if (!m_pAnalysisTemplate)
+        return;
+    CDocument* doc = m_pAnalysisTemplate->CreateNewDocument();
+    CFrameWnd* frame = doc ? m_pAnalysisTemplate->CreateNewFrame(doc, nullptr) : nullptr;
+    if (!frame) {
+        // A document without a frame cannot be used: it goes, and the user is told.
+        delete doc;
+        CString text;
+        if (!text.LoadString(kNoEmptyDocument))
+            text = "Failed to create empty document.";
+        AfxMessageBox(text);
+        return;
+    }
+    m_pAnalysisTemplate->SetDefaultTitle(doc);
+    if (!doc->OnNewDocument()) {
+        frame->DestroyWindow();
+        return;
+    }
+    m_pAnalysisTemplate->InitialUpdateFrame(frame, doc, TRUE);
 }
 
 BOOL CTidemarkApp::OnIdle(LONG lCount) { return CQKControlApp::OnIdle(lCount) ? TRUE : FALSE; }

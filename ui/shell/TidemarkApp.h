@@ -26,8 +26,14 @@ public:
     CDocTemplate* m_pAnalysisTemplate = nullptr;
     int m_nReserved = 0;
 
+    // Command 57613: a new technical-analysis page in a frame of its own.
+    void OpenAnalysisWindow();
+
 protected:
     afx_msg void OnAppAbout();
+    afx_msg void OnNewAnalysisWindow() { OpenAnalysisWindow(); }
+    afx_msg void OnOpenPageFile() { OnFileOpen(); }
+    afx_msg void OnPrintSetup() { OnFilePrintSetup(); }
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -183,3 +183,34 @@ TEST_F(ShellPagesTest, TheCaptionBandShowsTheTitleAndThePageCaptionOverTheSkin)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The trend arrows' red (the breadth bars' own red is brighter).
+bool IsArrowRed(QRgb c) { return qRed(c) > 190 && qRed(c) < 240 && qGreen(c) < 40 && qBlue(c) < 40; }
+bool IsBarGreen(QRgb c) { return qRed(c) < 40 && qGreen(c) > 230 && qBlue(c) < 40; }
+
+class StatusBarTest : public ProgramScreenTest {};
+
+TEST_F(StatusBarTest, TheBreadthBarsShowTheirTrendArrowsBelowThem)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    root.write("Setting/AdvanceFile.cfg", "[状态条设置]\nStatus_RedGreen=1\n");
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    // The breadth area sits just left of the status icons at the bar's right end.
+    const QRect breadth(900, window->y + window->height - 60, 290, 60);
+    auto shown = [&](const QImage& s) { return CountIn(s, breadth, &IsBarGreen) > 50 && CountIn(s, breadth, &IsArrowRed) > 20; };
+    const QImage screen = GrabUntil(*program, shown, 30s);
+    EXPECT_TRUE(shown(screen)) << "bars " << CountIn(screen, breadth, &IsBarGreen) << ", arrows "
+                               << CountIn(screen, breadth, &IsArrowRed) << "; see "
+                               << KeepPicture(screen, "status-breadth.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace

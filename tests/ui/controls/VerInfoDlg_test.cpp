@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/base/StringTable.h"
 #include "platform/controls/HeaderCtrl.h"
 #include "platform/gdi/WinUserDraw.h"
@@ -68,6 +72,25 @@ TEST_F(VerInfoDlgTest, ModuleTextsAreNumberedAndSplitAtTabs)
         {"6、短(S.exe)", ""},
     };
     EXPECT_EQ(rows, expected);
+}
+
+TEST_F(VerInfoDlgTest, TheModuleListNamesTheFormulaLibraryBesideTheProgram)
+{
+    // The test program lies beside the built libformgate.so, which carries
+    // the library's information block.
+    CVerInfoDlg dialog;
+    std::vector<std::string> rows;
+    tidemark::testing::OnNextDialog([&](DialogDriver& d) {
+        CListCtrl& list = dialog.GetModuleList();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            rows.push_back(std::string(list.GetItemText(i, 0).GetString()) + "|" + list.GetItemText(i, 1).GetString());
+        d.Click(IDOK);
+    });
+    dialog.DoModal();
+    const auto listed = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+        return row.ends_with("、公式管理动态库(libformgate.so)|1.00.00.01");
+    });
+    EXPECT_NE(listed, rows.end()) << "listed: " << ::testing::PrintToString(rows);
 }
 
 class ColorProgressTest : public UiTest {

@@ -5,6 +5,7 @@
 
 #include "draw/base/PublicData.h"
 #include "platform/controls/WinControls.h"
+#include "platform/testing/Window.h"
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/PopupListBox.h"
 #include "ui/pages/PymCoolTab.h"
@@ -18,8 +19,11 @@ class CListParent : public CFrameWnd {
 public:
     std::vector<std::pair<WPARAM, LPARAM>> commData;
     std::vector<std::pair<WPARAM, int>> tabChanges;
+    std::vector<WPARAM> chosenLines;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == 2025)
+            chosenLines.push_back(wParam);
         if (message == PymCommDataMessage())
             commData.emplace_back(wParam, lParam);
         if (message == CoolTabChangeMessage())
@@ -71,6 +75,46 @@ TEST_F(ListBoxTest, ColourMessagesChangeTheLineAndThePublicColour)
     EXPECT_EQ(list.Record(1)->state, static_cast<int32_t>(RGB(9, 9, 9))) << "2025 changes any kind";
     EXPECT_EQ(list.SendMessage(1245, 0, 0), 1);
     item->m_crColor = saved;
+    list.DestroyWindow();
+}
+
+TEST_F(ListBoxTest, AClickInAnOptionsBoxTogglesItsBitAndTheParentHearsOfTheLine)
+{
+    CPopupListBox list;
+    ASSERT_TRUE(list.CListBox::Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_NOTIFY, CRect(0, 0, 300, 200),
+                                      parent, 10));
+    // Option 4002 is the display word's bit 0x1.
+    CPublicData* data = GetPublicData();
+    data->ClearStyleFlags(0x1, 0);
+    PopupListItem value{PopupListItem::kValue, 0, 7, 0, "七"};
+    PopupListItem option{PopupListItem::kOption, 1, 4002, 0, "日线图, 最大最小值加亮显示"};
+    list.InsertItem(0, &value);
+    list.InsertItem(1, &option);
+    PumpPending();
+    CRect line;
+    list.GetItemRect(1, &line);
+
+    struct Click {
+        const char* name;
+        int x;
+        bool toggles;
+    };
+    for (const Click& click : {Click{"in the box", line.left + 5, true}, Click{"on the caption", line.left + 120, false}}) {
+        list.SetCurSel(0);
+        const BOOL before = data->TestOption(0x1);
+        parent->chosenLines.clear();
+        POINT at{click.x, line.CenterPoint().y};
+        POINT screen = at;
+        list.ClientToScreen(&screen);
+        ::SetCursorPos(screen.x, screen.y);
+        tidemark::testing::Click(list.m_hWnd, at);
+        PumpPending();
+        ASSERT_EQ(parent->chosenLines.size(), 1u) << click.name;
+        EXPECT_EQ(reinterpret_cast<PopupListItem*>(parent->chosenLines[0]), list.Record(1)) << click.name;
+        EXPECT_EQ(data->TestOption(0x1) != before, click.toggles) << click.name;
+        EXPECT_EQ(list.Record(1)->state, data->TestOption(0x1) ? 1 : 0) << click.name << ": the line follows the bit";
+    }
+    data->ClearStyleFlags(0x1, 0);
     list.DestroyWindow();
 }
 
