@@ -327,7 +327,7 @@ TEST_F(PagesInFramesTest, BoardShortcutCodesGoToItsGrid)
     // A list chosen on the board shows in the board itself.
     EXPECT_EQ(boardPage->OnBlockCommand(26211), 1);
     EXPECT_EQ(boardPage->m_context.m_code.m_wMarket, 0x1200);
-    EXPECT_EQ(boardPage->GetReportGrid()->GetRequestParam().stock.m_wMarket, 0x1200);
+    EXPECT_EQ(+boardPage->GetReportGrid()->GetRequestParam().stock.m_wMarket, 0x1200);  // packed: read by value
 }
 
 }  // namespace

@@ -369,7 +369,7 @@ TEST_F(CoolTabCommandsTest, GroupTabArrowOpensItsSubTabs)
     EXPECT_EQ(shown[0].text, "上证");
     EXPECT_EQ(shown[1].text, "深证");
     ASSERT_NE(m_host->GetGrid(), nullptr);
-    EXPECT_EQ(m_host->GetGrid()->GetRequestParam().stock.m_wMarket, 0x1201) << "the chosen sub-tab's report";
+    EXPECT_EQ(+m_host->GetGrid()->GetRequestParam().stock.m_wMarket, 0x1201) << "the chosen sub-tab's report";
     EXPECT_EQ(Strip().GetCurSel(), 0) << "shown under the group's tab";
     EXPECT_STREQ(Strip().GetItemText(0).GetString(), "组合") << "which keeps its name";
     tt::DrainMessages();

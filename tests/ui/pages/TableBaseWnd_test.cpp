@@ -99,6 +99,7 @@ protected:
         m_page = new CPageFrameBase;
         ASSERT_TRUE(m_page->Create(nullptr, "page", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
                                    m_main->get()));
+        m_pageWnd = m_page->m_hWnd;
         m_main->get()->MDIActivate(m_page);
         ASSERT_EQ(GetActivePageFrame(), m_page);
         ASSERT_TRUE(m_holder.CreateHolder(640, 360));
@@ -117,8 +118,10 @@ protected:
             m_host->DestroyWindow();
         m_host.reset();
         m_holder.DestroyWindow();
-        if (m_page && ::IsWindow(m_page->m_hWnd))
-            m_page->DestroyWindow();
+        // The page frame frees itself with its window, which a test may
+        // have closed already: only its handle is safe to ask about.
+        if (::IsWindow(m_pageWnd))
+            ::DestroyWindow(m_pageWnd);
         m_main.reset();
         CTableBaseWnd::SetWebViewFactory(nullptr);
         ::DeleteFileA(SettingsFile("ReportTab.ini").c_str());
@@ -166,6 +169,7 @@ protected:
     HolderWnd m_holder;
     std::optional<pages_test::MainFrameScope> m_main;
     CPageFrameBase* m_page = nullptr;
+    HWND m_pageWnd = nullptr;
     std::unique_ptr<CTableBaseWnd> m_host;
     std::vector<WebStandIn*> m_webViews;
 };
@@ -288,7 +292,7 @@ TEST_F(TableBaseWndTest, GridOfATabAndTheWebTabInItsPlace)
     m_host->ShowReport(&a->request, nullptr, 0);
     CQKGridTable* grid = m_host->GetGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetRequestParam().kind, 0x82);
+    EXPECT_EQ(+grid->GetRequestParam().kind, 0x82);  // packed: read by value
     EXPECT_EQ(m_host->GetTabStrip().GetCurSel(), 0);
     EXPECT_EQ(grid->GetColumnCount(), static_cast<int>(DefaultColumnSet().size())) << "the board's columns";
 
@@ -565,7 +569,7 @@ TEST_F(TableBaseWndTest, ATabShowsTheColumnSetItsLineNames)
     ClickTab(1);
     EXPECT_EQ(m_host->GetGrid(), grid);
     EXPECT_EQ(grid->GetColumnCount(), static_cast<int>(DefaultColumnSet().size()));
-    EXPECT_EQ(grid->GetRequestParam().stock.m_wMarket, 0x1201);
+    EXPECT_EQ(+grid->GetRequestParam().stock.m_wMarket, 0x1201);  // packed: read by value
     ::DeleteFileA(SettingsFile("TableColGroup.cfg").c_str());
 }
 
@@ -703,7 +707,7 @@ TEST_F(TableBaseWndTest, ATabChosenWithoutAnActivePageFrameShowsNothing)
     const ReportRequestParam shown = grid ? grid->GetRequestParam() : ReportRequestParam{};
     ClickTab(before == 0 ? 1 : 0);
     if (grid)
-        EXPECT_EQ(grid->GetRequestParam().stock.m_wMarket, shown.stock.m_wMarket) << "the grid kept its report";
+        EXPECT_EQ(+grid->GetRequestParam().stock.m_wMarket, +shown.stock.m_wMarket) << "the grid kept its report";
     else
         EXPECT_EQ(m_host->GetGrid(), nullptr) << "no report was made";
 }
