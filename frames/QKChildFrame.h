@@ -163,6 +163,9 @@ public:
     CQKView* GetActiveViewObject() override;
     PageStockRecord* GetCurrentContext() override;
     HWND GetFrameHwnd() override { return m_hWnd; }
+    // With an event: whether it came from the local data server. Without:
+    // whether the quote channel exists but has no connection.
+    BOOL IsChannelOffline(const CommEvent* event) override;
     CWnd* GetFrameWnd() override { return this; }
 
     // --- channel events -------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
 #include "comm/Packet.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
@@ -15,6 +17,7 @@
 #include "frames/PushRequests.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
 #include "frames/ShortcutKeys.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 
@@ -120,6 +123,16 @@ int CQKChildFrame::GatherRequests2(CPtrArray* requests, BYTE serial, CWordArray*
             AppendBuiltRequest(linked->GetRightManager(), serial, requests, lengths, extra);
     }
     return static_cast<int>(requests->GetSize());
+}
+
+BOOL CQKChildFrame::IsChannelOffline(const CommEvent* event)
+{
+    if (event) {
+        const uint32_t local = GetProgramRequestSender()->GetLocalConnection();
+        return local != 0 && event->m_hConnection == local;
+    }
+    const CCommChannel* quotes = GetCommDataManager()->GetChannel(1);
+    return quotes && quotes->GetHandle() == 0;
 }
 
 void CQKChildFrame::RequestAllCells()

@@ -19,6 +19,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/FrameNotifyHooks.h"
 #include "frames/InfoAnswers.h"
+#include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
@@ -229,6 +230,25 @@ TEST_F(FrameSessionTest, TheEndOfTheTransferMakesThePageAskAgain)
     EXPECT_EQ(frame->askedAgain, before) << "the page asked before the notice ran";
     EXPECT_TRUE(testing_support::PumpUntil([&] { return frame->askedAgain > before; }))
         << "the page did not ask for its data again";
+}
+
+TEST_F(FrameSessionTest, OfflineMeansALocalAnswerOrAQuoteChannelWithoutConnection)
+{
+    CRequestSender* sender = GetProgramRequestSender();
+    const uint32_t saved = sender->GetLocalConnection();
+    sender->SetLocalConnection(0x77);
+    CommEvent local;
+    local.m_hConnection = 0x77;
+    CommEvent network;
+    network.m_hConnection = kHandle;
+    EXPECT_TRUE(frame->IsChannelOffline(&local));
+    EXPECT_FALSE(frame->IsChannelOffline(&network));
+    sender->SetLocalConnection(saved);
+
+    EXPECT_FALSE(frame->IsChannelOffline(nullptr)) << "the quote channel is connected";
+    quotes->SetHandle(0);
+    EXPECT_TRUE(frame->IsChannelOffline(nullptr));
+    quotes->SetHandle(kHandle);
 }
 
 // --- the initial transfer's requests ------------------------------------------

@@ -26,6 +26,8 @@ using namespace e2e;
 const QRect kRightTitle(1055, 100, 220, 22);
 bool IsTitleYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }
 bool ShowsRightBarTitle(const QImage& s) { return CountIn(s, kRightTitle, IsTitleYellow) > 150; }
+// The board's code and name columns of its first rows.
+const QRect kBoardRows(0, 120, 400, 200);
 
 class KeyboardKeysTest : public VirtualScreenTest {
 protected:
@@ -117,7 +119,16 @@ TEST_F(KeyboardKeysTest, AltF4AsksBeforeItEndsTheProgram)
     if (!keyboard.ok())
         GTEST_SKIP() << "the X test extension's library is not installed";
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    const QImage board = m_x->GrabScreen();
+    // The board once its rows stand painted (two grabs alike).
+    std::optional<QImage> last;
+    const QImage board = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            const bool same = last && Differing(s, *last, kBoardRows) == 0;
+            last = s;
+            return same;
+        },
+        30s);
 
     // The question's default answer is No: Return keeps the program, on
     // the board it showed (F4 alone would switch the board to the indices).
@@ -131,12 +142,14 @@ TEST_F(KeyboardKeysTest, AltF4AsksBeforeItEndsTheProgram)
                 return true;
         return false;
     };
-    const QImage after = GrabUntil(*m_program, [&](const QImage& s) { return !asking() && ShowsBoard(s); }, 30s);
+    // The board as it was once repainted where the question stood.
+    const QImage after = GrabUntil(
+        *m_program, [&](const QImage& s) { return !asking() && Differing(s, board, kBoardRows) == 0; }, 30s);
     ASSERT_FALSE(m_program->Ended()) << "No ended the program";
     ASSERT_FALSE(asking()) << "the question stays after Return";
-    EXPECT_TRUE(ShowsBoard(after)) << "the board is gone; see " << KeepPicture(after, "alt-f4-no.png");
-    EXPECT_LT(Differing(after, board, QRect(0, 120, 400, 200)), 200)
-        << "the board changed: Alt+F4 went on as F4; see " << KeepPicture(after, "alt-f4-no.png");
+    EXPECT_EQ(Differing(after, board, kBoardRows), 0)
+        << "the board changed: Alt+F4 went on as F4; see " << KeepPicture(after, "alt-f4-no.png") << " and "
+        << KeepPicture(board, "alt-f4-board.png");
 
     keyboard.Chord(XK_Alt_L, XK_F4);
     question = m_x->WaitForWindowTitled(*m_program, "提示", 30s);

@@ -58,11 +58,10 @@ std::optional<XSession::Window> VirtualScreenTest::TypeIntoWizard(Process& progr
 void VirtualScreenTest::TypeCode(Process& program, const XSession::Window& window, const std::string& code,
                                  const std::string& picture)
 {
-    m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
-    std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
+    // The first key again while no wizard comes: one typed while a prompt
+    // of the start (the transfer's) still stands is lost.
+    std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
     ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
-    for (size_t i = 1; i < code.size(); ++i)
-        m_x->PressKey(wizard->id, static_cast<unsigned long>(code[i]));
     const QImage listed = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
     if (!picture.empty())
         Save(listed, picture);
