@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "draw/base/PacketFields.h"
+
 namespace minute_series {
 
 void MinuteSeries::Resize(int capacity)
@@ -20,7 +22,8 @@ int32_t MinuteSeries::VolumeRatio(int capacity, double u, int k, int32_t f)
 {
     if (f == 0)
         return 0;
-    return static_cast<int32_t>((capacity - 1) * u * 100.0 / ((k + 1) * static_cast<double>(f)));
+    // The volumes are the server's: a ratio beyond int stays at its bound.
+    return ClampToInt<int32_t>((capacity - 1) * u * 100.0 / ((k + 1) * static_cast<double>(f)));
 }
 
 uint32_t MinuteSeries::VolumeOf(uint32_t c, uint16_t cls)
@@ -46,7 +49,7 @@ uint32_t MinuteSeries::VolumeOf(uint32_t c, uint16_t cls)
 int32_t MinuteSeries::AverageOrFallback(const StockFacts& facts) const
 {
     if (m_u > 0 && facts.marketClass != kClassForex)
-        return static_cast<int32_t>(m_v / m_u + 0.5);
+        return ClampToInt<int32_t>(m_v / m_u + 0.5);
     return facts.quoteOpen > 0 ? facts.quoteOpen : facts.previousClose;
 }
 
@@ -74,7 +77,7 @@ void MinuteSeries::AccumulateFullDay(std::span<const Item> items, const StockFac
             price = facts.quoteOpen;
         m_prices[i] = price;
         if (m_u > 0 && cls != kClassForex) {
-            m_averages[i] = static_cast<int32_t>(m_v / m_u + 0.5);
+            m_averages[i] = ClampToInt<int32_t>(m_v / m_u + 0.5);
             averaged = true;
         } else if (fullDayRules && m_u == 0 && cls == kClassSecurities && item.price > 0) {
             m_averages[i] = price;
@@ -124,12 +127,12 @@ bool MinuteSeries::ApplyPush(int minute, int32_t price, uint32_t cumulativeVolum
         } else if (d > 0) {
             m_v += price * d;
             m_u = cumulativeVolume;
-            m_volumes[i] += static_cast<int32_t>(d);
+            m_volumes[i] = ClampToInt<int32_t>(m_volumes[i] + d);
         }
     } else if (!existing && at > 0) {
         m_prices[i] = m_prices[i - 1];
     }
-    m_averages[i] = (m_u > 0 && facts.marketClass != kClassForex) ? static_cast<int32_t>(m_v / m_u + 0.5)
+    m_averages[i] = (m_u > 0 && facts.marketClass != kClassForex) ? ClampToInt<int32_t>(m_v / m_u + 0.5)
                                                                     : facts.previousClose;
     m_ratios[i] = VolumeRatio(m_capacity, m_u, at, facts.fiveDayVolume);
     return true;
@@ -164,7 +167,7 @@ void MinuteSeries::FillDay(int at, std::span<const Item> items, int32_t previous
         amount += static_cast<double>(volume) * price;
         m_prices[i] = price;
         m_volumes[i] = volume;
-        m_averages[i] = item.cumulativeVolume > 0 ? static_cast<int32_t>(amount / item.cumulativeVolume + 0.5)
+        m_averages[i] = item.cumulativeVolume > 0 ? ClampToInt<int32_t>(amount / item.cumulativeVolume + 0.5)
                                                   : previousClose;
         m_ratios[i] = 0;
     }
