@@ -79,6 +79,25 @@ void CDrawTechKLine::AddLine(std::vector<CalcValue> values, uint32_t flags, cons
     ComputeValueRange();
 }
 
+void CDrawTechKLine::AddComputedLine(const CString& name, LineSource source, uint32_t flags, const CColorItem& color)
+{
+    AverageLine line{0, color, {}, flags};
+    line.name = name;
+    line.source = std::move(source);
+    m_averages.push_back(std::move(line));
+    ComputeAverages();
+    ComputeValueRange();
+}
+
+std::vector<CDrawTechKLine::NamedLine> CDrawTechKLine::NamedLines() const
+{
+    std::vector<NamedLine> lines;
+    for (const AverageLine& line : m_averages)
+        if (!line.name.IsEmpty())
+            lines.push_back(NamedLine{line.name, &line.values});
+    return lines;
+}
+
 void CDrawTechKLine::SetShowBars(bool show)
 {
     m_bShowBars = show;
@@ -94,6 +113,13 @@ void CDrawTechKLine::SetFirstBar(int first)
 void CDrawTechKLine::ComputeAverages()
 {
     for (AverageLine& line : m_averages) {
+        if (line.source) {
+            line.values = m_pBars != nullptr && m_nBarCount > 0
+                              ? line.source(std::span<const KLineRecord>(m_pBars, static_cast<size_t>(m_nBarCount)))
+                              : std::vector<CalcValue>{};
+            line.values.resize(static_cast<size_t>(m_nBarCount), CalcValue());
+            continue;
+        }
         if (line.period == 0) {
             line.values.resize(static_cast<size_t>(m_nBarCount), CalcValue());
             continue;
@@ -298,6 +324,8 @@ void CDrawTechKLine::DrawTitle()
         TitleLine t;
         if (line.period > 0)
             t.name.Format("MA%d", line.period);
+        else
+            t.name = line.name;
         t.color = line.color.m_crColor;
         t.values = line.values.data();
         t.count = static_cast<int>(line.values.size());

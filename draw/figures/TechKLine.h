@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/ExRightsTable.h"
@@ -93,6 +94,19 @@ public:
     // Any other output line over the bars (values in stored units), in the
     // draw style of its flags.
     void AddLine(std::vector<CalcValue> values, uint32_t flags, const CColorItem& color);
+    // A named output line the figure computes again from its bars whenever
+    // they change (a block of bars, a pushed quote), so it never goes stale
+    // beside the bars; the title writes "name:value" in the line's colour.
+    using LineSource = std::function<std::vector<CalcValue>(std::span<const KLineRecord> bars)>;
+    void AddComputedLine(const CString& name, LineSource source, uint32_t flags, const CColorItem& color);
+    // The parameters the title writes after the name: "(12,26,9)".
+    void SetParamText(const CString& text) { m_line.m_strParamText = text; }
+    // The named lines (computed or given), in order, for export.
+    struct NamedLine {
+        CString name;
+        const std::vector<CalcValue>* values;
+    };
+    std::vector<NamedLine> NamedLines() const;
     // The indicator object (a formula bound by name): its lines follow the
     // bars, widen the value range and are painted over the figure. The
     // figure owns it; NULL detaches.
@@ -410,6 +424,8 @@ private:
         CColorItem color;
         std::vector<CalcValue> values;
         uint32_t flags = 0;
+        CString name;
+        LineSource source;
     };
     // The title row and the window's extreme prices.
     void DrawTitle();

@@ -23,6 +23,13 @@ namespace {
 constexpr uint16_t kFullDayAnswer = 0x0301;
 constexpr uint16_t kHistoryDayAnswer = 0x0304;
 constexpr uint16_t kHistoryDayAnswer2 = 0x0309;
+constexpr uint16_t kPushedQuotes = 0x0A01;
+// A pushed quote record: the minute index, the price and the day's
+// cumulative volume inside its quote block.
+constexpr int kPushMinuteOffset = 8;
+constexpr int kPushPriceOffset = 204;
+constexpr int kPushVolumeOffset = 208;
+constexpr UINT kHistoryWindowStyle = 0x800000;
 constexpr int kHistoryCountOffset = 136;
 constexpr int kHistoryItemsOffset = 140;
 constexpr int kHistoryItemSize = 20;
@@ -160,6 +167,10 @@ void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> i
 
 void CCutStockTrend::OnUpdate(void* answer, CQKView*, int length)
 {
+    if (answer != nullptr && IsAnswerType(static_cast<const uint8_t*>(answer), kPushedQuotes)) {
+        ApplyPushedQuotes(static_cast<const uint8_t*>(answer), length);
+        return;
+    }
     if (TakeMinuteInformation(static_cast<const uint8_t*>(answer), length))
         return;
     if (OnOverlayAnswer(static_cast<const uint8_t*>(answer), length))
@@ -341,6 +352,33 @@ bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume
     ComputeRange();
     Repaint();
     return true;
+}
+
+void CCutStockTrend::ApplyPushedQuotes(const uint8_t* answer, int length)
+{
+    // Hong Kong and foreign indices push no minutes; the history window
+    // shows a past day; before the first full answer there is no day to extend.
+    if (!m_pStock || TestStyle(kHistoryWindowStyle) != 0 || m_series.Count() < 1)
+        return;
+    const CMarketData* market = GetMarketInfoByType(m_pStock->m_code.m_wMarket);
+    // The compact chart may show another day than the market's.
+    if (TestStyle(kCompactStyle) != 0 && m_nDate != 0 && market != nullptr &&
+        m_nDate != market->GetInfo()->m_nTradeDate)
+        return;
+    CStockInfo info;
+    info.m_code = m_pStock->m_code;
+    CPtrArray records;
+    const void* first = nullptr;
+    if (FindCodeInAnswerList(answer, &first, &info, &records, 0, length) <= 0)
+        return;
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+        const auto* record = static_cast<const uint8_t*>(records[i]);
+        uint16_t minute = 0;
+        std::memcpy(&minute, record + kPushMinuteOffset, 2);
+        uint32_t volume = 0;
+        std::memcpy(&volume, record + kPushVolumeOffset, 4);
+        OnPush(minute, ReadI32(record + kPushPriceOffset), volume);
+    }
 }
 
 int CCutStockTrend::PointClockMinutes(int point) const

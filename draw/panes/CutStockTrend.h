@@ -52,6 +52,9 @@ public:
     void SetDay(int32_t date, std::span<const minute_series::Item> items, int32_t quoteOpen);
     // A pushed quote for the minute index of the day.
     bool OnPush(int minute, int32_t price, uint32_t cumulativeVolume);
+    // Pushed quote records (0x0A01): each record of the stock extends or
+    // updates the day at its minute.
+    void ApplyPushedQuotes(const uint8_t* answer, int length);
     void SetChartType(int type);
     // extraDays 1..9 past days beside today (the multi-day chart); 0 one day.
     void SetMultiDay(int extraDays);

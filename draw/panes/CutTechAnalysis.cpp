@@ -236,46 +236,66 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
         return;
     }
     figure->SetShowBars(false);
-    if (entry.name == "VOL") {
-        figure->SetPriceScale(m_nVolumeDivisor, 0, FALSE);
-        std::vector<double> volumes;
-        for (const KLineRecord& b : bars)
-            volumes.push_back(b.m_nVolume);
-        std::vector<CalcValue> sticks(volumes.begin(), volumes.end());
-        std::vector<CalcValue> ma5 = MovingAverage(volumes, 5);
-        std::vector<CalcValue> ma10 = MovingAverage(volumes, 10);
-        AddExportLine(entry.name, "VOLUME", sticks);
-        AddExportLine(entry.name, "MA1", ma5);
-        AddExportLine(entry.name, "MA2", ma10);
-        figure->AddLine(std::move(sticks), LINE_VOLSTICK, LineColor(2));
-        figure->AddLine(std::move(ma5), 0, LineColor(0));
-        figure->AddLine(std::move(ma10), 0, LineColor(1));
-        return;
-    }
-    figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
-    if (entry.name == "MACD") {
-        MacdLines m = Macd(bars);
-        AddExportLine(entry.name, "DIF", m.dif);
-        AddExportLine(entry.name, "DEA", m.dea);
-        AddExportLine(entry.name, "MACD", m.macd);
-        figure->AddLine(std::move(m.macd), LINE_COLORSTICK | LINE_ZERO, LineColor(2));
-        figure->AddLine(std::move(m.dif), 0, LineColor(0));
-        figure->AddLine(std::move(m.dea), 0, LineColor(1));
-    } else if (entry.name == "KDJ") {
-        KdjLines k = Kdj(bars);
-        AddExportLine(entry.name, "K", k.k);
-        AddExportLine(entry.name, "D", k.d);
-        AddExportLine(entry.name, "J", k.j);
-        figure->SetPriceScale(1, 2, FALSE);
-        figure->AddLine(std::move(k.k), 0, LineColor(0));
-        figure->AddLine(std::move(k.d), 0, LineColor(1));
-        figure->AddLine(std::move(k.j), 0, LineColor(2));
-    }
-    // Any other indicator is its formula's, bound by name; a name without a
-    // formula shows its title only.
+    // The indicator of the formula table: its lines and title come from the
+    // formula, recomputed with the bars. Unbound (no such formula) it still
+    // names the figure and takes its title's commands.
     auto indicator = CreateTechAnalysisObj(entry.name.c_str(), FALSE);
-    if (indicator && indicator->BindFormula(entry.name.c_str(), TECH_INDICATOR))
+    const bool bound =
+        indicator && indicator->BindFormula(entry.name.c_str(), TECH_INDICATOR) && indicator->IsBound();
+    figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+    if (bound && entry.name == "VOL")
+        figure->SetPriceScale(m_nVolumeDivisor, 0, FALSE);
+    // Without the formula the default set's indicators are drawn from their
+    // standard definitions, as lines the figure recomputes with its bars.
+    if (!bound)
+        AddStandardLines(figure, entry.name);
+    if (indicator)
         figure->AttachIndicator(std::move(indicator));
+}
+
+bool CCutTechAnalysis::AddStandardLines(CDrawTechKLine* figure, const std::string& name) const
+{
+    using Bars = std::span<const KLineRecord>;
+    if (name == "VOL") {
+        figure->SetPriceScale(m_nVolumeDivisor, 0, FALSE);
+        figure->SetParamText("(5,10)");
+        const auto volumes = [](Bars bars) {
+            std::vector<double> v;
+            v.reserve(bars.size());
+            for (const KLineRecord& b : bars)
+                v.push_back(b.m_nVolume);
+            return v;
+        };
+        figure->AddComputedLine("VOLUME",
+            [volumes](Bars bars) {
+                const std::vector<double> v = volumes(bars);
+                return std::vector<CalcValue>(v.begin(), v.end());
+            },
+            LINE_VOLSTICK, LineColor(2));
+        figure->AddComputedLine("MA1", [volumes](Bars bars) { return MovingAverage(volumes(bars), 5); }, 0,
+                                LineColor(0));
+        figure->AddComputedLine("MA2", [volumes](Bars bars) { return MovingAverage(volumes(bars), 10); }, 0,
+                                LineColor(1));
+        return true;
+    }
+    if (name == "MACD") {
+        figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+        figure->SetParamText("(12,26,9)");
+        figure->AddComputedLine("DIF", [](Bars bars) { return Macd(bars).dif; }, 0, LineColor(0));
+        figure->AddComputedLine("DEA", [](Bars bars) { return Macd(bars).dea; }, 0, LineColor(1));
+        figure->AddComputedLine("MACD", [](Bars bars) { return Macd(bars).macd; }, LINE_COLORSTICK | LINE_ZERO,
+                                LineColor(2));
+        return true;
+    }
+    if (name == "KDJ") {
+        figure->SetPriceScale(1, 2, FALSE);
+        figure->SetParamText("(9,3,3)");
+        figure->AddComputedLine("K", [](Bars bars) { return Kdj(bars).k; }, 0, LineColor(0));
+        figure->AddComputedLine("D", [](Bars bars) { return Kdj(bars).d; }, 0, LineColor(1));
+        figure->AddComputedLine("J", [](Bars bars) { return Kdj(bars).j; }, 0, LineColor(2));
+        return true;
+    }
+    return false;
 }
 
 std::vector<CString> CCutTechAnalysis::IndicatorNames() const
@@ -457,22 +477,75 @@ void CCutTechAnalysis::SetPinnedOverlay(const CStockInfo* stock)
     m_pPinned->CopyFrom(stock);
 }
 
-void CCutTechAnalysis::AddExportLine(const std::string& indicator, const char* line,
-                                     const std::vector<CalcValue>& values)
+std::vector<CCutTechAnalysis::ExportLine> CCutTechAnalysis::CollectExportLines() const
 {
-    ExportLine out{indicator + "." + line, {}};
-    out.values.reserve(values.size());
-    for (const CalcValue& v : values)
-        out.values.push_back(v.value);
-    m_exportLines.push_back(std::move(out));
+    std::vector<ExportLine> out;
+    const auto add = [&out](const std::string& indicator, const CString& line, const std::vector<CalcValue>& values) {
+        ExportLine e{indicator + "." + line.GetString(), {}};
+        e.values.reserve(values.size());
+        for (const CalcValue& v : values)
+            e.values.push_back(v.value);
+        out.push_back(std::move(e));
+    };
+    for (const Group& g : m_groups) {
+        for (const FigureEntry& entry : g.members) {
+            const CDrawTechKLine* figure = FindFigure(entry.id);
+            if (figure == nullptr || entry.name == "KLINE")
+                continue;
+            for (const CDrawTechKLine::NamedLine& line : figure->NamedLines())
+                add(entry.name, line.name, *line.values);
+            if (CTechAnalysisObj* indicator = figure->GetIndicator(); indicator != nullptr && indicator->IsBound())
+                for (int i = 0; i < static_cast<int>(indicator->LineCount()); ++i)
+                    if (const TechOutputLine* line = indicator->GetLine(i); line != nullptr && line->HasSeries())
+                        add(entry.name, line->name, line->series);
+        }
+    }
+    return out;
+}
+
+void CCutTechAnalysis::FeedLiveBars(int firstChanged)
+{
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || data->BarCount() == 0)
+        return;
+    // The figures keep their window: a user who scrolled back stays there,
+    // a window at the newest bars follows a new bar.
+    const std::span<const KLineRecord> bars = data->Bars();
+    KLineDataBlock block;
+    block.type = KLINE_LIVE_ANSWER;
+    block.count = static_cast<int32_t>(bars.size());
+    block.start = firstChanged;
+    block.bars = bars.data();
+    for (const auto& f : m_figures)
+        f->OnKLineData(block, true);
+    Repaint();
+}
+
+int CCutTechAnalysis::FirstBarToKeep() const
+{
+    const CDrawTechKLine* main = MainFigure();
+    if (main == nullptr || main->BarCount() == 0 || m_shownDates.empty())
+        return -1;
+    // A window at the newest bars stays there.
+    if (main->FirstBar() + main->VisibleBars() >= main->BarCount())
+        return -1;
+    const size_t first = static_cast<size_t>(main->FirstBar());
+    const KLineDataHolder* data = MainData();
+    if (data == nullptr || first >= m_shownDates.size())
+        return -1;
+    // The bars may have grown at either end: the same date keeps its place.
+    const std::span<const KLineRecord> bars = data->Bars();
+    const int32_t date = m_shownDates[first];
+    const auto found = std::find_if(bars.begin(), bars.end(), [date](const KLineRecord& b) { return b.m_nDate == date; });
+    return found != bars.end() ? static_cast<int>(found - bars.begin()) : -1;
 }
 
 void CCutTechAnalysis::RebuildFigures()
 {
+    const int keepFirst = m_bDropStudies ? -1 : FirstBarToKeep();
     // The user's studies go over to the new figures, unless the stock changed.
     const std::vector<CarriedStudies> studies = m_bDropStudies ? std::vector<CarriedStudies>{} : TakeLineStudies();
     m_bDropStudies = false;
-    m_exportLines.clear();
     m_figures.clear();
     m_children.RemoveAll();
     for (Group& g : m_groups) {
@@ -502,6 +575,12 @@ void CCutTechAnalysis::RebuildFigures()
     }
     LayoutChildren(m_rect, m_pView, FALSE);
     RestoreLineStudies(studies);
+    if (keepFirst >= 0)
+        ScrollFigures(keepFirst, 0);
+    m_shownDates.clear();
+    if (const KLineDataHolder* data = MainData())
+        for (const KLineRecord& b : data->Bars())
+            m_shownDates.push_back(b.m_nDate);
 }
 
 RECT CCutTechAnalysis::InfoPanelRect() const
@@ -971,9 +1050,10 @@ bar_time::MergeResult CCutTechAnalysis::ApplyQuote(const bar_time::LiveQuote& qu
         raw.push_back(bar);
     else if (!raw.empty())
         raw.back() = bar;
+    const int firstChanged = std::max(0, static_cast<int>(raw.size()) - (result == bar_time::MergeResult::NewBar ? 2 : 1));
     holder->SetRawBars(std::move(raw));
     PrepareBars(holder);
-    RebuildFigures();
+    FeedLiveBars(firstChanged);
     ScrollToNewest();
     return result;
 }
@@ -1456,7 +1536,7 @@ int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)
     kline_export::StockBars bars{m_pStock->GetName().GetString(), m_pStock->GetCode().GetString(),
                                  static_cast<double>(m_nPriceDivisor), data->Bars()};
     std::vector<kline_export::Column> columns;
-    for (const ExportLine& line : m_exportLines)
+    for (const ExportLine& line : CollectExportLines())
         columns.push_back(kline_export::Column{line.caption, line.values});
     // Overlays in the same range, named from the stock tables when known.
     std::vector<std::string> names;

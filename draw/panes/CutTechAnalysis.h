@@ -322,6 +322,13 @@ private:
     using IFigurePane::GroupOf;
     // Makes the figures again from the group entries and the main holder's bars.
     void RebuildFigures();
+    // The main bars changed from the bar on (a pushed quote): every figure
+    // takes them through its data window, keeping its place and zoom.
+    void FeedLiveBars(int firstChanged);
+    // The first bar a rebuild keeps in view: the bar of the date the user
+    // scrolled to; -1 when the window stands at the newest bars.
+    int FirstBarToKeep() const;
+    std::vector<int32_t> m_shownDates;  // the main bars' dates at the last rebuild
     void FeedFigure(CDrawTechKLine* figure, const FigureEntry& entry);
     // The overlays' closes on the main chart's scale.
     void AddOverlayLines(CDrawTechKLine* main);
@@ -375,8 +382,11 @@ private:
         std::string caption;  // "MACD.DIF"
         std::vector<double> values;
     };
-    std::vector<ExportLine> m_exportLines;
-    void AddExportLine(const std::string& indicator, const char* line, const std::vector<CalcValue>& values);
+    // The indicator lines of the figures as they stand, groups in order.
+    std::vector<ExportLine> CollectExportLines() const;
+    // The default set's indicators (VOL, MACD, KDJ) from their standard
+    // definitions, for a formula table without them; false for other names.
+    bool AddStandardLines(CDrawTechKLine* figure, const std::string& name) const;
     std::unique_ptr<CStockInfo> m_pPinned;
     // The sub-chart groups while a double click shows one alone.
     std::vector<Group> m_savedSubCharts;

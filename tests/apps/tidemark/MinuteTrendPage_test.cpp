@@ -121,4 +121,48 @@ TEST_F(MinuteTrendPageTest, TheMinutePagesRightTableFillsAndItsIndexTabShowsTheI
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+
+// The rightmost column of the minute chart's plot with the white price line
+// in it; -1 when there is none.
+int LastPriceLineColumn(const QImage& s)
+{
+    // The plot's right frame stands a few pixels left of the right bar.
+    const QRect plot(120, 110, kRightLeft - 150, 290);
+    for (int x = plot.right(); x >= plot.left(); --x)
+        if (CountIn(s, QRect(x, plot.top(), 1, plot.height()), &IsWhite) >= 2)
+            return x;
+    return -1;
+}
+
+TEST_F(MinuteTrendPageTest, PushedQuotesExtendTheMinuteLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 30"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 30 ", 30s));
+
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
+    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "minute-push-no-wizard.png");
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    const QImage chart = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
+    ASSERT_TRUE(ShowsCandles(chart)) << "no chart page; see " << KeepPicture(chart, "minute-push-chart.png");
+    m_x->PressKey(m_window->id, XK_F5);
+    const QImage opening = GrabUntil(*m_program, [](const QImage& s) { return ShowsMinuteChart(s); }, 30s);
+    const std::string openingPicture = KeepPicture(opening, "minute-push-at-30.png");
+    ASSERT_TRUE(ShowsMinuteChart(opening)) << "no minute chart in " << openingPicture;
+    const int before = LastPriceLineColumn(opening);
+    ASSERT_GT(before, 0) << "no price line in " << openingPicture;
+
+    // An hour later the server pushes the stock's quote: the line reaches
+    // the new minute (about four pixels a minute across the plot).
+    ASSERT_TRUE(m_server->Command("replay 90"));
+    const QImage later =
+        GrabUntil(*m_program, [&](const QImage& s) { return LastPriceLineColumn(s) > before + 100; }, 30s);
+    const std::string laterPicture = KeepPicture(later, "minute-push-at-90.png");
+    EXPECT_GT(LastPriceLineColumn(later), before + 100)
+        << "the minute line did not move right: " << openingPicture << " and " << laterPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace

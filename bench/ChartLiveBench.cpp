@@ -1,0 +1,156 @@
+// The technical-analysis pane under live quotes: a pushed quote applied to
+// a 2,000-bar day chart with MA, VOL and MACD and the pane repainted, against
+// updating only the last bar and its MA, VOL and MACD values by hand; and
+// scrolling the pane's figures by one bar with the repaint.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "draw/panes/CutTechAnalysis.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Gdi.h"
+#include "tests/draw/panes/PaneFixtures.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 900;
+constexpr int kBars = 2000;
+constexpr RECT kPaneRect{0, 0, kWidth, kHeight};
+
+class MemoryDC {
+public:
+    MemoryDC()
+    {
+        HDC screen = ::GetDC(nullptr);
+        m_dc = ::CreateCompatibleDC(screen);
+        m_bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
+        ::ReleaseDC(nullptr, screen);
+        m_old = ::SelectObject(m_dc, m_bitmap);
+    }
+    ~MemoryDC()
+    {
+        ::SelectObject(m_dc, m_old);
+        ::DeleteObject(m_bitmap);
+        ::DeleteDC(m_dc);
+    }
+    CDC* dc() const { return CDC::FromHandle(m_dc); }
+    HDC hdc() const { return m_dc; }
+
+private:
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+};
+
+// The day chart of 600000 (KLINE with MA, VOL, MACD) with its history answered.
+struct LivePane {
+    CStockInfo stock;
+    std::vector<KLineRecord> bars = pane_fixtures::DayBars(kBars, 2016, 1, 4);
+    std::unique_ptr<CCutTechAnalysis> pane;
+
+    LivePane()
+    {
+        GetPublicData()->InitDefaults();
+        SetRequestPacketSender([](const uint8_t*, int, UINT, int) {});
+        stock.m_code = pane_fixtures::Code600000();
+        stock.SetName("浦发银行");
+        pane = std::make_unique<CCutTechAnalysis>(&kPaneRect, nullptr, &stock, 3, bar_time::kDay);
+        const uint8_t serial = NextRequestSerial(1);
+        std::vector<uint8_t> answer =
+            pane_fixtures::HistoryAnswer(stock.m_code, serial, pane->GetOwnerKey(), bars);
+        pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    }
+    ~LivePane() { SetRequestPacketSender(nullptr); }
+
+    void Paint(CDC* dc) { pane->Draw(dc, &kPaneRect); }
+};
+
+// A quote of the last bar's day, its price moving a little each time.
+void BM_PushedQuoteApplied(benchmark::State& state)
+{
+    LivePane live;
+    MemoryDC memory;
+    const KLineRecord last = live.bars.back();
+    bar_time::LiveQuote quote;
+    quote.open = last.m_nOpen;
+    quote.high = last.m_nHigh;
+    quote.low = last.m_nLow;
+    quote.lotSize = 100;
+    int step = 0;
+    for (auto _ : state) {
+        quote.price = last.m_nLow + (step % 7) * 10;
+        quote.volume = last.m_nVolume * 100 + ++step * 100;
+        quote.amount = 0;
+        live.pane->ApplyQuote(quote, last.m_nDate, 14 * 60);
+        live.Paint(memory.dc());
+        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+    }
+}
+BENCHMARK(BM_PushedQuoteApplied)->Unit(benchmark::kMillisecond);
+
+// The floor: the last bar changed by hand and only its MA, VOL and MACD
+// values computed again (from the values of the bar before), then the
+// same repaint.
+void BM_LastBarByHand(benchmark::State& state)
+{
+    LivePane live;
+    MemoryDC memory;
+    std::vector<KLineRecord> bars = live.bars;
+    std::vector<double> e12(bars.size()), e26(bars.size()), dea(bars.size());
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const double c = bars[i].m_nClose;
+        e12[i] = i == 0 ? c : (2 * c + 11 * e12[i - 1]) / 13;
+        e26[i] = i == 0 ? c : (2 * c + 25 * e26[i - 1]) / 27;
+        dea[i] = i == 0 ? e12[i] - e26[i] : (2 * (e12[i] - e26[i]) + 8 * dea[i - 1]) / 10;
+    }
+    int step = 0;
+    const size_t n = bars.size() - 1;
+    for (auto _ : state) {
+        bars[n].m_nClose = bars[n].m_nLow + (++step % 7) * 10;
+        bars[n].m_nVolume += 100;
+        double sums[4] = {};
+        const int periods[4] = {5, 10, 20, 60};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < periods[k]; ++i)
+                sums[k] += bars[n - static_cast<size_t>(i)].m_nClose;
+        double volumes[2] = {};
+        for (int i = 0; i < 10; ++i)
+            volumes[i < 5 ? 0 : 1] += bars[n - static_cast<size_t>(i)].m_nVolume;
+        const double c = bars[n].m_nClose;
+        e12[n] = (2 * c + 11 * e12[n - 1]) / 13;
+        e26[n] = (2 * c + 25 * e26[n - 1]) / 27;
+        dea[n] = (2 * (e12[n] - e26[n]) + 8 * dea[n - 1]) / 10;
+        benchmark::DoNotOptimize(sums);
+        benchmark::DoNotOptimize(volumes);
+        benchmark::DoNotOptimize(dea[n]);
+        live.Paint(memory.dc());
+        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+    }
+}
+BENCHMARK(BM_LastBarByHand)->Unit(benchmark::kMillisecond);
+
+// One bar further back over the whole history, then the repaint.
+void BM_PaneScrollOneBar(benchmark::State& state)
+{
+    LivePane live;
+    MemoryDC memory;
+    const CDrawTechKLine* main = live.pane->MainFigure();
+    const int newest = kBars - main->VisibleBars();
+    int first = newest;
+    for (auto _ : state) {
+        first = first <= 0 ? newest : first - 1;
+        live.pane->ScrollFigures(first, 0);
+        live.Paint(memory.dc());
+        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+    }
+}
+BENCHMARK(BM_PaneScrollOneBar)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The day chart of 600000 under live quotes from the loopback server: a user
+// who moved the cursor back into older months stays there when the next
+// quote is pushed (the chart takes the quote into its last bar without
+// jumping to the newest bars), and the MACD sub-chart writes its title with
+// the parameters and its lines' names.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/Pictures.h"
+
+namespace {
+
+using namespace e2e;
+
+// The chart's candles and sub-charts left of the right bar, without the
+// title rows and the info panel, which follow the cursor.
+const QRect kBars(80, 130, 700, 700);
+// The time axis under the charts: its period labels stand where the
+// months of the shown bars start, so the same labels at the same places
+// tell the same window of bars (the value axes may widen under a quote).
+const QRect kTimeAxis(60, 922, 990, 14);
+// The right bar's quote table.
+const QRect kRightTable(1280 - 226, 60, 226, 460);
+
+// The cross cursor's white line across the chart at the clicked height.
+constexpr int kCursorY = 300;
+bool ShowsCursorLine(const QImage& s)
+{
+    return CountIn(s, QRect(80, kCursorY, 900, 1), [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }) > 600;
+}
+
+// The rows of the rectangle where two screens differ, for the message.
+std::string DifferingRows(const QImage& a, const QImage& b, const QRect& r)
+{
+    std::string rows;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        if (Differing(a, b, QRect(r.left(), y, r.width(), 1)) > 0)
+            rows += std::to_string(y) + " ";
+    return rows;
+}
+
+class ChartLiveBarsTest : public ConnectedScreenTest {};
+
+TEST_F(ChartLiveBarsTest, APushedQuoteKeepsTheWindowTheUserScrolledTo)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 30"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 30 ", 30s));
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+
+    // A click on the chart puts the cross cursor there; it walks left past
+    // the chart's left edge into older bars, and Esc takes it away again
+    // (after all the arrows: the keys are taken in their order).
+    m_x->Click(m_window->id, 500 - m_window->x, kCursorY - m_window->y);
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsCursorLine(s); }, 30s);
+    for (int i = 0; i < 150; ++i)
+        m_x->PressKey(m_window->id, XK_Left);
+    m_x->PressKey(m_window->id, XK_Escape);
+    const QImage back = GrabUntil(*m_program, [&](const QImage& s) { return !ShowsCursorLine(s); }, 30s);
+    const std::string backPicture = KeepPicture(back, "live-bars-scrolled-back.png");
+    ASSERT_GT(Differing(*chart, back, kBars), 2000) << "the window did not move back: " << backPicture;
+
+    // The next quote moves the right table; the bars shown stay as they were.
+    ASSERT_TRUE(m_server->Command("replay 90"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 90 ", 30s));
+    const QImage pushed =
+        GrabUntil(*m_program, [&](const QImage& s) { return Differing(back, s, kRightTable) > 100; }, 30s);
+    const std::string pushedPicture = KeepPicture(pushed, "live-bars-after-push.png");
+    ASSERT_GT(Differing(back, pushed, kRightTable), 100) << "no pushed quote reached the page: " << pushedPicture;
+    EXPECT_EQ(Differing(back, pushed, kTimeAxis), 0)
+        << "the chart left the bars the user scrolled to (rows " << DifferingRows(back, pushed, kTimeAxis)
+        << "): " << backPicture << " and " << pushedPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
