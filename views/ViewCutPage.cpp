@@ -7,6 +7,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/MainContext.h"
 #include "draw/base/QKBase.h"
+#include "draw/panes/CutBase.h"
 #include "frames/CutPageBox.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/control/QKGridCtrl.h"
@@ -441,8 +442,9 @@ int CViewCutPage::OnNotify(WPARAM code, LPARAM param)
     if (CWnd* report = GetHostedReportWindow()) {
         report->Invalidate(FALSE);
     } else if (CQKDrawObj* root = GetRootPane()) {
-        (void)code;
-        (void)param;
+        // Formulas or ex-rights changed: the panes bind their figures again.
+        if (auto* pane = dynamic_cast<CCutBase*>(root))
+            pane->OnViewUpdate(this, static_cast<UINT>(code), param);
         root->Invalidate(this);
     }
     return 1;

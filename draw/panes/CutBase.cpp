@@ -159,3 +159,15 @@ void CCutBase::AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* pa
         FreeRequestPacket(packet);
     }
 }
+
+void CCutBase::OnViewUpdate(CQKView* view, UINT code, LPARAM extra)
+{
+    if (view == nullptr)
+        view = m_pView;
+    if (view == nullptr)
+        return;
+    for (INT_PTR i = 0; i < m_children.GetSize(); ++i)
+        if (auto* pane = dynamic_cast<CCutBase*>(m_children[i]))
+            pane->OnViewUpdate(view, code, extra);
+    Repaint();
+}

@@ -30,6 +30,10 @@ public:
     CString* GetExportText(CString* out, int minuteIndex, CString buffer, int style) override;
     // The cross cursor goes off; the previous mode is returned (0 for 2).
     int EndTracking() override;
+    // The page's refresh (code and record of "Compile Update Data" when
+    // formulas or ex-rights changed, 0 and 0 for a plain refresh): the
+    // child panes take it, and the view repaints the pane.
+    virtual void OnViewUpdate(CQKView* view, UINT code, LPARAM extra);
     // Keys a view offers its objects are the pane's key entry.
     BOOL OnObjectKey(UINT key, UINT, UINT, CQKView*) override { return OnKeyDown(key, 0, 0) != 0; }
 

@@ -575,6 +575,8 @@ void CCutTechAnalysis::RebuildFigures()
     }
     LayoutChildren(m_rect, m_pView, FALSE);
     RestoreLineStudies(studies);
+    if (m_nMainAxisMode != 0 || !m_absoluteScale.empty())
+        ApplyAxisScales();
     if (keepFirst >= 0)
         ScrollFigures(keepFirst, 0);
     m_shownDates.clear();
@@ -832,6 +834,14 @@ void CCutTechAnalysis::ScrollToNewest()
 {
     if (m_nCursorMode == 0 && MainData() != nullptr)
         m_nCursorBar = MainData()->BarCount() - 1;
+}
+
+void CCutTechAnalysis::OnViewUpdate(CQKView* view, UINT code, LPARAM extra)
+{
+    const UINT recompiled = ::RegisterWindowMessageA("Compile Update Data");
+    if ((code == recompiled || code == recompiled - 1) && MainData() != nullptr && MainData()->BarCount() > 0)
+        PrepareAllBars();
+    CCutBase::OnViewUpdate(view, code, extra);
 }
 
 void CCutTechAnalysis::OnUpdate(void* data, CQKView*, int length) { OnAnswer(static_cast<const uint8_t*>(data), length); }

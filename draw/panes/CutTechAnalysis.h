@@ -49,6 +49,10 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     void Draw(CDC* dc, const RECT* area) override;
     void OnUpdate(void* answer, CQKView* view, int length) override;
+    // "Compile Update Data" (its number or one less): the bars are prepared
+    // again (ex-rights may have changed) and every figure is bound again to
+    // the formula table as it now stands, keeping the user's window.
+    void OnViewUpdate(CQKView* view, UINT code, LPARAM extra) override;
     // An answer with its length when the caller knows it (-1: trust its count).
     void OnAnswer(const uint8_t* answer, int length);
     // Extra per-bar data of a calculation channel (1..99): kept for the
@@ -329,6 +333,12 @@ private:
     // scrolled to; -1 when the window stands at the newest bars.
     int FirstBarToKeep() const;
     std::vector<int32_t> m_shownDates;  // the main bars' dates at the last rebuild
+    // The value-axis menu's scale: 28732, 28733 and 28744..28747.
+    void SetAxisScale(UINT id);
+    // The scales chosen so far onto the figures (they outlive a rebuild).
+    void ApplyAxisScales();
+    int m_nMainAxisMode = 0;                 // the main group's engine axis mode
+    std::map<UINT, bool> m_absoluteScale;    // by figure id: prices (true) or percentages
     void FeedFigure(CDrawTechKLine* figure, const FigureEntry& entry);
     // The overlays' closes on the main chart's scale.
     void AddOverlayLines(CDrawTechKLine* main);

@@ -21,6 +21,15 @@ constexpr UINT kCmdZoomIn = 30252;      // "放大"
 constexpr UINT kCmdZoomOut = 30253;     // "缩小"
 constexpr UINT kCmdInverseRate = 28734; // "反汇率"
 constexpr UINT kCmdDeleteFigure = 28722;
+// The value-axis menu's scales.
+constexpr UINT kCmdAxisPlain = 28732;    // "普通K线"
+constexpr UINT kCmdAxisPercent = 28733;  // "百分比线"
+constexpr UINT kCmdAxisRatio = 28744;    // "等比K线"
+constexpr UINT kCmdAxisEqual = 28745;    // "等分K线"
+constexpr UINT kCmdAxisLog = 28746;      // "对数K线"
+constexpr UINT kCmdAxisGolden = 28747;   // "黄金分割K线"
+// The engine's style bit of an absolute (price) scale; clear: percentages.
+constexpr UINT kEngineAbsoluteScale = 0x2000000;
 // The price chart's types: "Ｋ线图" .. "压缩线", then "圈叉线"; 28729 and
 // 28730 between them are the data-edit and hide commands.
 constexpr UINT kCmdChartKLine = 28724;
@@ -90,6 +99,55 @@ int CCutTechAnalysis::GetContextMenuId(UINT, int x, int y)
     return static_cast<int>(kMenuChart);
 }
 
+void CCutTechAnalysis::SetAxisScale(UINT id)
+{
+    switch (id) {
+    case kCmdAxisPlain:
+    case kCmdAxisPercent: {
+        // The main group goes back to the plain scale; the group of the
+        // figure whose axis was clicked shows prices or percentages.
+        m_nMainAxisMode = 0;
+        const POINT click = CDrawTechKLine::LastAxisClick();
+        const CDrawTechKLine* clicked = FindFigureAt(click.x, click.y);
+        const int group = clicked != nullptr ? GroupOf(clicked->GetObjectId()) : -1;
+        if (group >= 0)
+            for (const FigureEntry& entry : m_groups[static_cast<size_t>(group)].members)
+                m_absoluteScale[entry.id] = id == kCmdAxisPlain;
+        break;
+    }
+    default:
+        // The ratio, equal-part, logarithmic and golden-section scales are the main group's.
+        m_nMainAxisMode = id == kCmdAxisRatio ? 4 : id == kCmdAxisEqual ? 8 : id == kCmdAxisLog ? 5 : 7;
+        if (!m_groups.empty())
+            for (const FigureEntry& entry : m_groups.front().members)
+                m_absoluteScale[entry.id] = true;
+        break;
+    }
+    ApplyAxisScales();
+}
+
+void CCutTechAnalysis::ApplyAxisScales()
+{
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        for (const FigureEntry& entry : m_groups[g].members) {
+            CDrawTechKLine* figure = FindFigure(entry.id);
+            CStdChartDrawer* engine = figure != nullptr ? figure->GetEngine() : nullptr;
+            if (engine == nullptr)
+                continue;
+            if (g == 0)
+                engine->SetAxisMode(m_nMainAxisMode);
+            if (const auto found = m_absoluteScale.find(entry.id); found != m_absoluteScale.end()) {
+                if (found->second)
+                    engine->AddStyle(kEngineAbsoluteScale);
+                else
+                    engine->RemoveStyle(kEngineAbsoluteScale);
+            }
+            figure->RecalAxisScalePos();
+        }
+    }
+    Repaint();
+}
+
 int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
 {
     switch (id) {
@@ -119,6 +177,15 @@ int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
     case kBarModePlain:
     case kBarModeCompressed:
         SetBarMode(static_cast<int>(id));
+        return 0;
+    case kCmdAxisPlain:
+    case kCmdAxisPercent:
+    case kCmdAxisRatio:
+    case kCmdAxisEqual:
+    case kCmdAxisLog:
+    case kCmdAxisGolden:
+        SetAxisScale(id);
+        LayoutChildren(m_rect, m_pView, 0);
         return 0;
     case kCmdInverseRate:
         SetInverseRate(!m_bInverseRate);

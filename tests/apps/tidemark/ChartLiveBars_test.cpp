@@ -1,17 +1,19 @@
-// The day chart of 600000 under live quotes from the loopback server: a user
-// who moved the cursor back into older months stays there when the next
-// quote is pushed (the chart takes the quote into its last bar without
-// jumping to the newest bars), and the MACD sub-chart writes its title with
-// the parameters and its lines' names.
+// The day chart of 600000 in the running program: a user who moved the
+// cursor back into older months stays there when the next quote is pushed
+// by the loopback server (the chart takes the quote into its last bar
+// without jumping to the newest bars), and the value-axis menu changes the
+// main chart's scale.
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -48,7 +50,38 @@ std::string DifferingRows(const QImage& a, const QImage& b, const QRect& r)
     return rows;
 }
 
-class ChartLiveBarsTest : public ConnectedScreenTest {};
+// The main chart's value-axis strip left of its plot.
+const QRect kValueAxis(2, 110, 60, 490);
+
+class ChartLiveBarsTest : public ConnectedScreenTest {
+protected:
+    // A right click on the main chart's value axis opens its menu; the keys
+    // choose an item. False when the menu did not come or go.
+    bool ChooseFromAxisMenu(const std::vector<unsigned long>& keys)
+    {
+        m_x->RightClick(m_window->id, 30 - m_window->x, 300 - m_window->y);
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (Popups().empty() && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+            m_x->GrabScreen();
+        if (Popups().empty())
+            return false;
+        for (unsigned long key : keys)
+            m_x->PressKey(m_window->id, key);
+        deadline = std::chrono::steady_clock::now() + 30s;
+        while (!Popups().empty() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+        return Popups().empty();
+    }
+    // The popup menu windows the program shows.
+    std::vector<XSession::Window> Popups()
+    {
+        std::vector<XSession::Window> popups;
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.width < 400 && w.height > 40)
+                popups.push_back(w);
+        return popups;
+    }
+};
 
 TEST_F(ChartLiveBarsTest, APushedQuoteKeepsTheWindowTheUserScrolledTo)
 {
@@ -80,6 +113,31 @@ TEST_F(ChartLiveBarsTest, APushedQuoteKeepsTheWindowTheUserScrolledTo)
     EXPECT_EQ(Differing(back, pushed, kTimeAxis), 0)
         << "the chart left the bars the user scrolled to (rows " << DifferingRows(back, pushed, kTimeAxis)
         << "): " << backPicture << " and " << pushedPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The value-axis menu's scales act on the main chart: 对数K线 lays the
+// price labels out anew, 普通K线 brings the plain scale back as it was.
+TEST_F(ChartLiveBarsTest, TheValueAxisMenuChangesTheScale)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    const QImage plain = GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kValueAxis) == 0; }, 10s);
+    const std::string plainPicture = KeepPicture(plain, "axis-plain.png");
+
+    // 普通K线, 百分比线, 等比K线, 等分K线, 对数K线, ...
+    ASSERT_TRUE(ChooseFromAxisMenu({XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return}));
+    const QImage log = GrabUntil(*m_program, [&](const QImage& s) { return Differing(plain, s, kValueAxis) > 50; }, 30s);
+    const std::string logPicture = KeepPicture(log, "axis-log.png");
+    EXPECT_GT(Differing(plain, log, kValueAxis), 50) << "对数K线 left the axis as it was: " << logPicture;
+
+    ASSERT_TRUE(ChooseFromAxisMenu({XK_Down, XK_Return}));
+    const QImage back = GrabUntil(*m_program, [&](const QImage& s) { return Differing(plain, s, kValueAxis) == 0; }, 30s);
+    EXPECT_EQ(Differing(plain, back, kValueAxis), 0)
+        << "普通K线 did not bring the plain axis back: " << plainPicture << " and "
+        << KeepPicture(back, "axis-plain-again.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

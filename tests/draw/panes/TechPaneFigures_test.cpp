@@ -207,6 +207,75 @@ TEST_F(TechPaneFiguresTest, ABarDragOnOneFigureScrollsThemAll)
     EXPECT_EQ(volume->FirstBar(), first - 3) << "the sub-charts follow";
 }
 
+// Without a MACD formula the sub-chart draws the standard lines under their
+// names; once the formula table has one, "Compile Update Data" binds the
+// figure to it and the standard lines go, so the indicator is drawn once.
+TEST_F(TechPaneFiguresTest, MacdComesFromItsFormulaOnceTheTableHasIt)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(300));
+    CDrawTechKLine* macd = pane->FindFigure(kFigureBottom);
+    ASSERT_NE(macd, nullptr);
+    std::vector<std::string> names;
+    for (const CDrawTechKLine::NamedLine& line : macd->NamedLines())
+        names.emplace_back(line.name.GetString());
+    EXPECT_EQ(names, (std::vector<std::string>{"DIF", "DEA", "MACD"}));
+    EXPECT_FALSE(macd->GetIndicator() != nullptr && macd->GetIndicator()->IsBound());
+
+    AddFormula("MACD", "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:EMA(DIF,MID);", {{"SHORT", 12}, {"LONG", 26}, {"MID", 9}});
+    pane->OnViewUpdate(nullptr, ::RegisterWindowMessageA("Compile Update Data"), 0);
+    macd = pane->FindFigure(kFigureBottom);
+    ASSERT_NE(macd, nullptr);
+    ASSERT_NE(macd->GetIndicator(), nullptr);
+    EXPECT_TRUE(macd->GetIndicator()->IsBound());
+    EXPECT_TRUE(macd->NamedLines().empty()) << "the formula's lines, not the standard ones beside them";
+    const TechOutputLine* dif = macd->GetIndicator()->GetLine(0);
+    ASSERT_NE(dif, nullptr);
+    ASSERT_EQ(dif->series.size(), 300u);
+    EXPECT_TRUE(dif->series[299].IsValid());
+
+    // Any other notification leaves the figures as they are.
+    pane->OnViewUpdate(nullptr, 0, 0);
+    EXPECT_EQ(pane->FindFigure(kFigureBottom), macd);
+}
+
+// A pushed quote goes into the last bar through the figures' data window:
+// a window scrolled back stays where it is, and the indicator lines follow
+// the new bar at their tail.
+TEST_F(TechPaneFiguresTest, APushedQuoteKeepsTheWindowAndMovesTheTails)
+{
+    auto pane = MakePane();
+    const std::vector<KLineRecord> bars = DayBars(600);
+    Answer(*pane, bars);
+    CDrawTechKLine* main = pane->MainFigure();
+    CDrawTechKLine* macd = pane->FindFigure(kFigureBottom);
+    ASSERT_NE(macd, nullptr);
+    pane->ScrollFigures(100, 0);
+    const std::vector<CalcValue> before = *macd->NamedLines().front().values;
+
+    // A quote of the next trading day opens a new bar.
+    const KLineRecord& last = bars.back();
+    bar_time::LiveQuote quote;
+    quote.open = last.m_nClose;
+    quote.high = last.m_nClose + 500;
+    quote.low = last.m_nClose - 100;
+    quote.price = last.m_nClose + 400;
+    quote.volume = 1000000;
+    quote.lotSize = 100;
+    const int32_t nextDate = DayBars(601).back().m_nDate;
+    ASSERT_EQ(pane->ApplyQuote(quote, nextDate, 10 * 60), bar_time::MergeResult::NewBar);
+
+    EXPECT_EQ(pane->MainFigure(), main) << "the figures stay; only their data moved";
+    EXPECT_EQ(main->BarCount(), 601);
+    EXPECT_EQ(main->FirstBar(), 100) << "the user's window";
+    EXPECT_EQ(macd->FirstBar(), 100);
+    const std::vector<CalcValue>& after = *macd->NamedLines().front().values;
+    ASSERT_EQ(after.size(), 601u);
+    EXPECT_DOUBLE_EQ(after[500].value, before[500].value) << "older values stay";
+    EXPECT_TRUE(after[600].IsValid());
+    EXPECT_GT(after[600].value, after[599].value) << "DIF rises with a close far above the last";
+}
+
 TEST_F(TechPaneFiguresTest, AnExRightsEventIsAMineOfItsBarWithItsTip)
 {
     const std::vector<KLineRecord> bars = DayBars(120);
