@@ -1,5 +1,6 @@
 #include "core/BlockFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -93,18 +94,38 @@ int ReadBlockCodes(GlobalBuffer& out, const char* blockName)
 
 int LoadBlockStocks(CPtrArray* out, const char* blockName)
 {
+    CString failure;
+    return std::max(0, LoadBlockStocks(out, blockName, &failure));
+}
+
+int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure)
+{
     CString path = GetBlockFilePath(blockName);
     std::vector<uint8_t> bytes;
-    if (path.IsEmpty() || !ReadWholeFile(path, bytes) || bytes.size() < 4)
-        return 0;
+    if (path.IsEmpty()) {
+        *failure = "板块名称为空";
+        return -1;
+    }
+    if (!ReadWholeFile(path, bytes)) {
+        failure->Format("板块文件不存在: %s", path.GetString());
+        return -1;
+    }
+    if (bytes.size() < 4) {
+        failure->Format("板块文件已损坏 (长度 %d): %s", static_cast<int>(bytes.size()), path.GetString());
+        return -1;
+    }
     int32_t magic = 0;
     int16_t shortMagic = 0;
     std::memcpy(&magic, bytes.data(), 4);
     std::memcpy(&shortMagic, bytes.data(), 2);
     if (magic != kBlockMagic) {
-        if (shortMagic != kOldBlockMagic)
-            return 0;
+        if (shortMagic != kOldBlockMagic) {
+            failure->Format("板块文件已损坏 (标志 %d): %s", magic, path.GetString());
+            return -1;
+        }
         bytes = ConvertOldBlock(path, bytes);
+    } else if ((bytes.size() - 4) % sizeof(StockCode) != 0) {
+        failure->Format("板块文件末尾不完整, 只读完整记录: %s", path.GetString());
     }
     int found = 0;
     for (size_t at = 4; at + sizeof(StockCode) <= bytes.size(); at += sizeof(StockCode)) {

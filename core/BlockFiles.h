@@ -14,3 +14,7 @@ CString GetBlockFilePath(const char* blockName);
 int ReadBlockCodes(GlobalBuffer& out, const char* blockName);
 // The stocks of the block appended to out (when given); the number found.
 int LoadBlockStocks(CPtrArray* out, const char* blockName);
+// The same, telling a block that cannot be shown from an empty one: -1 with
+// the reason in *failure when the file is missing, unreadable or not a block
+// file. A file with a torn last record keeps its whole records and says so.
+int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure);

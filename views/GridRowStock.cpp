@@ -14,6 +14,7 @@
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "views/PageNames.h"
+#include "views/StockMenuItems.h"
 #include "views/ViewBlockPage.h"
 #include "views/ViewCutPage.h"
 
@@ -132,9 +133,44 @@ bool TellBlockPageViews(CWnd* pageView, const CStockInfo* stock, bool withOwnVie
     return true;
 }
 
+bool HandGridKeyToPage(UINT key, const CStockInfo* stock)
+{
+    CViewCutPage* page = ActivePageView(GetActivePageFrame());
+    switch (key) {
+    case VK_F3:
+    case VK_F4: {
+        // The analysis page's index keys.
+        CViewCutPage* chart = ActivePageView(OpenPageByTemplateId(-1, TRUE, 0, nullptr));
+        if (!chart)
+            return false;
+        chart->SendMessage(WM_KEYDOWN, key, 0);
+        return true;
+    }
+    case VK_F6: {
+        CViewCutPage* board = ActivePageView(OpenPageByTemplateId(26201, TRUE, 0, nullptr));
+        return board && board->HandleKeyDown(VK_F6, 1, 0) != 0;
+    }
+    default:
+        break;
+    }
+    if (!page || !stock)
+        return false;
+    PageStockRecord block = *page->GetContextBlock();
+    block.m_code = stock->m_code;
+    switch (key) {
+    case VK_F1: page->ShowTickDetail(page, &block); return true;
+    case VK_F2: page->ShowPriceTable(page, &block); return true;
+    case VK_F10: page->ShowStockInfo(&stock->m_code); return true;
+    case VK_F9: page->RunStockMenuItemsForCode(stock->GetCode(), kStockMenuCodeF9); return true;
+    case VK_F11: page->RunStockMenuItemsForCode(stock->GetCode(), kStockMenuCodeF11); return true;
+    default: return false;
+    }
+}
+
 void InstallGridPageHooks()
 {
     static const bool installed = [] {
+        SetGridStockKeyHandler(&HandGridKeyToPage);
         SetGridStockOpener(&OpenStockInPage);
         SetLinkedViewsNotifier(&TellBlockPageViews);
         return true;

@@ -20,7 +20,11 @@ namespace views {
 CFrameWnd* OpenStockInPage(const CStockInfo* stock, CQKGridTable* grid, CWnd* pageView, UINT key);
 // A block page tells its linked views the stock; false for any other view.
 bool TellBlockPageViews(CWnd* pageView, const CStockInfo* stock, bool withOwnView);
-// Installs both into the report tables (once).
+// A key a report grid hands on (F1, F2, F9, F10, F11 with its focus stock;
+// F3, F4 and F6 without): the active page, the analysis page or the quote
+// board takes it. False when no page did.
+bool HandGridKeyToPage(UINT key, const CStockInfo* stock);
+// Installs them into the report tables (once).
 void InstallGridPageHooks();
 
 }  // namespace views

@@ -174,7 +174,9 @@ public:
     virtual int ShowDefaultBlock();
     virtual int PrevPeriodPage(int message, int period);
     virtual int NextPeriodPage(int message, int period);
-    virtual int ShowStockInfo();
+    // The information page of the stock given, else of the active page's
+    // current stock.
+    virtual int ShowStockInfo(const StockCode* code = nullptr);
     virtual int RunWizardCode();
     // The page's block for a stock chosen while the active page shows
     // activeBlock: its code, and the page kind that suits it (an index's

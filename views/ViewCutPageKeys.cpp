@@ -307,12 +307,14 @@ int CViewCutPage::NextPeriodPage(int message, int period)
     return 1;
 }
 
-int CViewCutPage::ShowStockInfo()
+int CViewCutPage::ShowStockInfo(const StockCode* code)
 {
     PageStockRecord block;
     block.m_nPageKind = 80;
     block.m_nParam = 96;
-    if (CStockInfo* stock = GetActivePage()->CurrentStock())
+    if (code)
+        block.m_code = *code;
+    else if (CStockInfo* stock = GetActivePage()->CurrentStock())
         block.m_code = stock->m_code;
     else
         block.m_code = m_context.m_code;

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/BlockFiles.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
+#include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/table/QKGridTable.h"
@@ -32,6 +34,22 @@ std::vector<const CStockInfo*> StocksOfMarket(uint16_t type)
         if (stock && ((type & 0xF) == 0 || stock->m_code.m_wMarket == type))
             stocks.push_back(stock);
     }
+    return stocks;
+}
+
+// The members of a block, in the order of its file. A block that cannot be
+// read shows no rows, and the run log says why.
+std::vector<const CStockInfo*> StocksOfBlock(const CString& name)
+{
+    CPtrArray found;
+    CString failure;
+    LoadBlockStocks(&found, name, &failure);
+    if (!failure.IsEmpty())
+        WriteRunLog("报价板块 \"" + name + "\": " + failure);
+    std::vector<const CStockInfo*> stocks;
+    stocks.reserve(static_cast<size_t>(found.GetSize()));
+    for (int i = 0; i < found.GetSize(); ++i)
+        stocks.push_back(static_cast<const CStockInfo*>(found[i]));
     return stocks;
 }
 
@@ -120,7 +138,11 @@ void CViewReport::FillRowsOfBlock(const PageStockRecord& block)
         return;
     if (grid->GetColumnCount() <= 1)
         grid->SetColumnIDs(kBoardColumns, 2);
-    grid->SetRecords(StocksOfMarket(block.m_code.m_wMarket));
+    // The board shows its list a page at a time, the server sorting the
+    // whole list for it.
+    grid->SetServerPaged(true);
+    const ReportRequestParam request = ReportRequestOf(block);
+    grid->SetRecords(request.IsBlock() ? StocksOfBlock(request.GetBlockName()) : StocksOfMarket(block.m_code.m_wMarket));
     grid->Invalidate(FALSE);
 }
 
@@ -165,6 +187,14 @@ int CViewReport::OfferSelection(int code, const DragDataRecord* record)
     ShortcutCodeText() = record->stock.GetCode();
     chart->HandleKeyDown(VK_RETURN, 4096, 0);
     return 1;
+}
+
+CStockInfo* CViewReport::GetCurStockInfo(int which)
+{
+    CQKGridTable* grid = GetReportGrid();
+    if (const CStockInfo* focus = grid && ::IsWindow(grid->m_hWnd) ? grid->GetFocusRecord() : nullptr)
+        return const_cast<CStockInfo*>(focus);
+    return CViewCutPage::GetCurStockInfo(which);
 }
 
 LRESULT CViewReport::SendToWindow(UINT message, WPARAM wParam, LPARAM lParam)

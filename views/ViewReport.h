@@ -1,7 +1,8 @@
 #pragma once
 // CViewReport: the quote board page ("动态显示牌", template 26201): a report
-// host (tabs and the quote grid) filling the page. A list block shown in it
-// fills the grid with the stocks of its market; the keyboard wizard's "01" to
+// host (tabs and the quote grid) filling the page. A market list shown in it
+// fills the grid with the stocks of its market, a block with the members of
+// its ".blk" file; the keyboard wizard's "01" to
 // "06" act as F1 to F6 on the grid, "07" and "08" do nothing.
 
 #include <memory>
@@ -31,6 +32,9 @@ public:
     int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw) override;
     // 4097 always runs Enter; 4096 only for a stock of the page's market class.
     int OfferSelection(int code, const DragDataRecord* record) override;
+    // The board's current stock is its focus row's (F10 and the stock keys
+    // of the page act on it); the base's without one.
+    CStockInfo* GetCurStockInfo(int) override;
     // Sends a message to the grid of the report host; 0 without one.
     virtual LRESULT SendToWindow(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,5 +1,6 @@
 #include "apps/loopback_server/DataRootAnswers.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comm/Packet.h"
@@ -33,6 +34,41 @@ LRESULT CALLBACK SinkProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 constexpr const char* kSinkClass = "LoopbackLocalAnswers";
+
+template <typename T>
+T FieldAt(const uint8_t* bytes, size_t at)
+{
+    T value{};
+    std::memcpy(&value, bytes + at, sizeof(T));
+    return value;
+}
+
+// The 0x0202 request that selects the same stocks as a sorted page request
+// (selector at +20, codes counted at +32 from +36, a block name at +40),
+// asking for no fields: its answer holds 8 bytes a stock.
+std::vector<uint8_t> SelectionRequestOf(const uint8_t* sorted, int length)
+{
+    constexpr size_t kSortedCodesAt = 36;
+    constexpr size_t kSortedNameAt = 40;
+    constexpr size_t kSelectionCodesAt = 32;
+    constexpr size_t kSelectionNameAt = 36;
+    const uint16_t selector = FieldAt<uint16_t>(sorted, 20);
+    const size_t tail = static_cast<size_t>(length) > kSortedCodesAt ? static_cast<size_t>(length) - kSortedCodesAt : 0;
+    std::vector<uint8_t> request(kSelectionCodesAt + tail, 0);
+    std::memcpy(request.data(), sorted, 20);
+    const uint16_t type = PKT_BLOCK_QUOTES;
+    std::memcpy(request.data(), &type, 2);
+    std::memcpy(request.data() + 28, &selector, 2);
+    if (selector == 0x0800) {
+        const int16_t count = FieldAt<int16_t>(sorted, 32);
+        std::memcpy(request.data() + 30, &count, 2);
+        std::memcpy(request.data() + kSelectionCodesAt, sorted + kSortedCodesAt, tail);
+    } else if (selector == 0x0400 && static_cast<size_t>(length) > kSortedNameAt) {
+        request.resize(kSelectionNameAt + (static_cast<size_t>(length) - kSortedNameAt), 0);
+        std::memcpy(request.data() + kSelectionNameAt, sorted + kSortedNameAt, static_cast<size_t>(length) - kSortedNameAt);
+    }
+    return request;
+}
 
 }  // namespace
 
@@ -118,7 +154,36 @@ std::vector<std::vector<uint8_t>> DataRootAnswers::Answer(const uint8_t* request
     g_collected = &answers;
     GetLocalCommHandler()->Send(m_handle, &descriptor);
     g_collected = nullptr;
+    if (type == PKT_SORTED_PAGE)
+        PutSortedListTotal(request, length, answers);
     return answers;
+}
+
+void DataRootAnswers::PutSortedListTotal(const uint8_t* request, int length,
+                                         std::vector<std::vector<uint8_t>>& answers)
+{
+    // A quote server tells each sorted page the length of the whole list
+    // (+18), which the local answer leaves 0: the count of the stocks the
+    // same selection gives.
+    std::vector<uint8_t> selection = SelectionRequestOf(request, length);
+    std::vector<std::vector<uint8_t>> selected;
+    LocalSendDescriptor descriptor;
+    descriptor.m_wKind = LOCAL_ASK;
+    descriptor.m_dwLength = static_cast<uint32_t>(selection.size());
+    descriptor.m_pData = selection.data();
+    descriptor.m_dwExtra = LOCAL_MODE_ALL;
+    g_collected = &selected;
+    GetLocalCommHandler()->Send(m_handle, &descriptor);
+    g_collected = nullptr;
+    constexpr size_t kBytesAt = 24;
+    constexpr uint32_t kItemSize = 8;
+    uint32_t bytes = 0;
+    if (!selected.empty() && selected.front().size() >= kBytesAt + 4)
+        bytes = FieldAt<uint32_t>(selected.front().data(), kBytesAt);
+    const auto total = static_cast<uint16_t>(std::min<uint32_t>(bytes / kItemSize, 0xFFFF));
+    for (std::vector<uint8_t>& answer : answers)
+        if (answer.size() >= 20 && FieldAt<uint16_t>(answer.data(), 0) == PKT_SORTED_PAGE)
+            std::memcpy(answer.data() + 18, &total, 2);
 }
 
 }  // namespace loopback

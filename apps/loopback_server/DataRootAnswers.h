@@ -32,6 +32,8 @@ public:
     std::vector<std::vector<uint8_t>> Answer(const uint8_t* request, int length);
 
 private:
+    void PutSortedListTotal(const uint8_t* request, int length, std::vector<std::vector<uint8_t>>& answers);
+
     uint32_t m_handle = 0;
     HWND m_sink = nullptr;  // the window the local answers are delivered to
 };

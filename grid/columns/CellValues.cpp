@@ -387,7 +387,9 @@ int FillIndexRow(RowCellSink& sink, const RowFillParams& p)
     f.Price(10059, prev);
     f.Int(10062, qi(32), 0, 100, 0);
     f.Int(10064, qi(36), 0, 100, 0);
-    f.Int(10067, ClampToInt<int32_t>(ReadAt<float>(p.quote, 20)), 0, 100, 2);
+    // An index's amount passes 2^31 yuan on an ordinary day: it stays a
+    // double, cut to whole yuan.
+    f.Double(10067, std::trunc(ReadAt<float>(p.quote, 20)), 0, 100, 2);
     f.Amplitude(qi(4), qi(8));
     f.None({10055, 10056, 10060, 10061, 10063, 10065, 10066, 10071, 10072, 10126, 10127});
     f.NoneRange(10102, 10124);
@@ -526,7 +528,7 @@ int FillHongKongRow(RowCellSink& sink, const RowFillParams& p)
         bids += qi(36 + 4 * k);
         asks += qi(56 + 4 * k);
     }
-    f.Int(10067, ClampToInt<int32_t>(amount), 0, 10000, 2);
+    f.Double(10067, std::trunc(amount), 0, 10000, 2);
     f.Price(10069, volume != 0 ? ClampToInt<int32_t>(amount * p.priceUnit / volume) : 0);
     f.OrderBook(bids, asks, 1);
     f.Int(10123, p.stock->m_nAvgVolume5, 0, 1, 0);

@@ -10,6 +10,7 @@
 // paint is over); cells changed outside a paint are drawn straight into the
 // window. GUI thread only.
 
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -123,6 +124,18 @@ struct GridNotify {
 // the grid's window, lParam this record.
 inline constexpr UINT kGridDropMessage = 0x465;
 class CQKGridCtrl;
+// Keys a grid hands to the pages: F1, F2, F9, F10 and F11 with the focus
+// row's stock (the active page's two detail pages, its information page and
+// its two user stock menus); F3 and F4 (the analysis page's index keys) and
+// F6 (the quote board) with none. The page views install the road (the grid
+// stands below them); true when a page took the key.
+using GridStockKeyHandler = std::function<bool(UINT key, const CStockInfo* stock)>;
+void SetGridStockKeyHandler(GridStockKeyHandler handler);
+bool HandGridStockKey(UINT key, const CStockInfo* stock);
+
+// The page frame's "返回" (back) command, sent by Esc when no sort ended.
+inline constexpr UINT kGridBackCommand = 30219;
+
 struct GridDropRecord {
     int32_t kind = 1;
     CQKGridCtrl* grid = nullptr;
@@ -364,6 +377,11 @@ public:
     // only with GGF_NOTIFY; the message's result.
     LRESULT SendNotifyToParent(int row, int column, int code);
     virtual void OnEditCopy();
+    // Cut and paste work only on an editable grid: cut copies the selection
+    // and clears it; paste puts the clipboard's text at the focus cell (the
+    // top-left non-fixed cell without one).
+    virtual void OnEditCut();
+    virtual void OnEditPaste();
     virtual void OnEditSelectAll();
     virtual void ClearSelectedCells();
     virtual bool CanSwitchTabGroup() { return true; }

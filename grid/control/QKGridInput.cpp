@@ -12,6 +12,7 @@
 #include "platform/base/GlobalMemory.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinControls.h"
+#include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/Clipboard.h"
 
@@ -440,6 +441,10 @@ void CQKGridCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
             OnEditSelectAll();
         else if (key == 'C')
             OnEditCopy();
+        else if (key == 'V')
+            OnEditPaste();
+        else if (key == 'X')
+            OnEditCut();
     }
     const int lastRow = m_rows - 1;
     const auto topRow = [this] { return GetTopLeftNonFixedCell().row; };
@@ -448,7 +453,18 @@ void CQKGridCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
         wrap = false;
         switch (key) {
         case VK_ESCAPE:
-            OnEscape();
+            // Esc first ends a sort; else the page goes back.
+            if (!OnEscape())
+                if (auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame()))
+                    frame->SendMessage(WM_COMMAND, kGridBackCommand, 0);
+            return;
+        case VK_F1:
+        case VK_F2:
+        case VK_F9:
+        case VK_F10:
+        case VK_F11:
+            if (const CStockInfo* record = GetFocusRecord())
+                HandGridStockKey(key, record);
             return;
         case VK_TAB: {
             if (!CanSwitchTabGroup())
@@ -615,7 +631,43 @@ void CQKGridCtrl::OnEditCopy()
     PutTextOnClipboard(m_hWnd, text);
 }
 
+void CQKGridCtrl::OnEditCut()
+{
+    if (!(m_flags & GGF_EDITABLE))
+        return;
+    OnEditCopy();
+    ClearSelectedCells();
+}
+
+void CQKGridCtrl::OnEditPaste()
+{
+    if (!(m_flags & GGF_EDITABLE))
+        return;
+    GridCellID target = m_focusCell;
+    if (!IsValid(target.row, target.col))
+        target = GetTopLeftNonFixedCell();
+    if (IsCellEditable(target.row, target.col))
+        PasteFromData(target.row, target.col);
+}
+
 void CQKGridCtrl::OnEditSelectAll() { SelectAllCells(); }
+
+namespace {
+
+GridStockKeyHandler& StockKeyHandler()
+{
+    static GridStockKeyHandler handler;
+    return handler;
+}
+
+}  // namespace
+
+void SetGridStockKeyHandler(GridStockKeyHandler handler) { StockKeyHandler() = std::move(handler); }
+
+bool HandGridStockKey(UINT key, const CStockInfo* stock)
+{
+    return stock && StockKeyHandler() && StockKeyHandler()(key, stock);
+}
 
 void CQKGridCtrl::ClearSelectedCells()
 {

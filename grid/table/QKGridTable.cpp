@@ -17,6 +17,8 @@ IMPLEMENT_DYNCREATE(CQKGridTable, CQKGridCtrl)
 
 BEGIN_MESSAGE_MAP(CQKGridTable, CQKGridCtrl)
     ON_WM_TIMER()
+    ON_WM_SYSKEYDOWN()
+    ON_WM_SYSCHAR()
 END_MESSAGE_MAP()
 
 CQKGridTable::CQKGridTable() : CQKGridCtrl(1, 0, 1, 0) {}
@@ -58,8 +60,17 @@ void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
         m_deferredRecords = 0;
     }
     m_records = records;
+    m_listOrder = records;
     m_lastChosen = nullptr;
     m_rowOfRecord.clear();
+    if (IsServerPaged()) {
+        // One page at a time: the first page shows at once, or after the
+        // first sizing when the window has no rows yet.
+        SetRowCount(GetFixedRowCount());
+        ComputePages(GetFixedRowCount() + static_cast<int>(records.size()), -1, 0);
+        InvalidateGrid();
+        return;
+    }
     SetRowCount(GetFixedRowCount() + static_cast<int>(records.size()));
     FillRecordRows(0, static_cast<int>(records.size()));
 }

@@ -5,6 +5,7 @@
 // only when it changed), and live updates that flash the changed cells and
 // draw them at once. Requests, answers and pages join with the page views.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -130,6 +131,10 @@ public:
     void SetClickedColumn(int column) { m_clickedColumn = static_cast<int16_t>(column); }
     int GetClickedColumn() const { return m_clickedColumn; }
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // F10 comes as a system key: the active page frame shows the stock's
+    // information (30224). Other system characters start its keyboard wizard.
+    afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnSysChar(UINT character, UINT repeat, UINT flags);
     // Typed characters start the keyboard wizard of the active page.
     void OnChar(UINT character, UINT repeat, UINT flags) override;
     // A right click on the header offers the column sets (and the display
@@ -175,6 +180,14 @@ public:
     // The request of what the table shows: the sorted page when the server
     // sorts it (*flags 2), else the quotes of the rows on screen (*flags 1).
     std::vector<uint8_t> BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags);
+    // Sends the request of what the table shows (a new serial, the table's
+    // window handle as the key its answers come back with) through the road
+    // the page frames install; false when nothing was sent.
+    using RequestSender = std::function<void(const std::vector<uint8_t>& packet, int flags)>;
+    static void SetRequestSender(RequestSender sender);
+    virtual bool RequestData();
+    // Scrolls, page turns and sorts ask for the rows that came into view.
+    void OnDataChanged(int, int) override { RequestData(); }
     // A ranking by one column: the column takes the place of the first data
     // column, which the server sorts by, highest first.
     void EnterRanking(int columnId);
@@ -184,8 +197,15 @@ public:
     // tab again); false when nothing was sorted.
     bool OnEscape() override;
     // A page of a server-paged table: its rows, with their records unless
-    // the server sorts them (then the answer brings them).
+    // the server sorts them (then the answer brings them). The other cells
+    // are emptied until the page's quotes come.
     void SetPageRange(const PageRecord& page) override;
+    // A header click on a server-paged table sorts the whole list: a column
+    // only the server has values for asks the server for the sorted page
+    // (a new column ranks highest first, the same column again turns the
+    // order); the code, the name and the finance columns sort the records
+    // here. Other tables sort the rows they hold.
+    void OnHeaderClick(GridCellID cell, int direction) override;
 
     // Opening the focus stock. A double click (or Enter, flags 13, and F5 of
     // the ranking grid, 116) first offers the stock to the linked object or
@@ -234,9 +254,13 @@ private:
     int FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed);
     // A server-sorted page sorted again after live values changed it.
     void KeepPageInOrder();
+    // The whole record list ordered by a code, name or finance column.
+    void SortRecordsBy(int columnId, bool ascending);
 
     std::vector<std::unique_ptr<ReportColumn>> m_columnObjects;
     std::vector<const CStockInfo*> m_records;
+    // The records in the order they were given, for Esc after a local sort.
+    std::vector<const CStockInfo*> m_listOrder;
     std::unordered_map<int, int> m_indexOfId;  // column id -> column index
     CDC* m_fillDC = nullptr;                   // one window DC for a whole fill
     // Where each record's row was last seen; checked against the row's

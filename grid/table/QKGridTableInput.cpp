@@ -14,10 +14,20 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WaitCursor.h"
+#include "platform/window/WinApp.h"
 
 namespace {
 
 constexpr int kDeferredFillRows = 30;
+constexpr UINT kTradingOrderCommand = 29122;  // 交易委托
+constexpr UINT kStockInfoCommand = 30224;     // 个股资料
+
+// The active page frame: the main window's active child.
+CWnd* ActivePageFrame()
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    return main ? main->MDIGetActive() : nullptr;
+}
 
 struct LineCommand {
     UINT id;
@@ -119,9 +129,34 @@ void CQKGridTable::OnKeyDown(UINT key, UINT repeat, UINT flags)
     case 189:  // the minus key of the main keyboard
         SetAutoPageTurn(m_autoPageMode == -1 ? SB_PAGEDOWN : -1);
         break;
+    case VK_F3:
+    case VK_F4:
+    case VK_F6:
+        HandGridStockKey(key, nullptr);
+        break;
+    case VK_F12:
+        if (CWnd* frame = ActivePageFrame())
+            frame->PostMessage(WM_COMMAND, kTradingOrderCommand, 0);
+        break;
     default:
         break;
     }
+}
+
+void CQKGridTable::OnSysKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_F10) {
+        if (CWnd* frame = ActivePageFrame())
+            frame->SendMessage(WM_COMMAND, kStockInfoCommand, 0);
+        return;
+    }
+    CQKGridCtrl::OnSysKeyDown(key, repeat, flags);
+}
+
+void CQKGridTable::OnSysChar(UINT character, UINT, UINT)
+{
+    if (CWnd* frame = ActivePageFrame())
+        frame->SendMessage(WM_CHAR, character, static_cast<LPARAM>(0xFFFF0000u));
 }
 
 void CQKGridTable::OnChar(UINT character, UINT, UINT)

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comm/Packet.h"
 #include "core/FinanceTable.h"
 #include "core/MarketTable.h"
 #include "core/RecordHelpers.h"
@@ -218,6 +219,7 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
     const bool serverSorted = IsServerSorted();
     const int codeColumn = FindColumnIndex(10058);
     const int nameColumn = FindColumnIndex(10047);
+    const int numberColumn = FindColumnIndex(10073);
     for (int row = fixed; row < GetRowCount(); ++row) {
         const int index = page.first - fixed + row - fixed;
         const CStockInfo* record = !serverSorted && index >= 0 && index < static_cast<int>(m_records.size())
@@ -225,13 +227,63 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
                                        : nullptr;
         if (GridCell* first = GetCell(row, 0))
             first->data = reinterpret_cast<LPARAM>(record);
+        // A row never shows the values of the stock it showed before.
+        for (int column = GetFixedColumnCount(); column < GetColumnCount(); ++column)
+            if (column != codeColumn && column != nameColumn && column != numberColumn)
+                CQKGridCtrl::SetItemText(row, column, "");
         if (codeColumn >= 0)
             SetCellText(row, codeColumn, record ? record->GetCode() : CString(), 0x18);
         if (nameColumn >= 0)
             SetCellText(row, nameColumn, record ? record->GetName() : CString(), 0x18);
     }
     m_rowOfRecord.clear();
+    OnSorted();  // the 序 column numbers on from the page's first record
     InvalidateGrid();
+}
+
+void CQKGridTable::OnHeaderClick(GridCellID cell, int direction)
+{
+    const DWORD flags = GetGridFlags();
+    const ReportColumn* descriptor = IsValid(cell.row, cell.col) ? GetColumnDescriptor(0, cell.col) : nullptr;
+    if (!IsServerPaged() || !descriptor || !(flags & GGF_ROW_SELECT) || !(flags & GGF_HEADER_SORT) ||
+        !IsSortableColumn(cell.col)) {
+        CQKGridCtrl::OnHeaderClick(cell, direction);
+        return;
+    }
+    const bool ascending = direction == -1 ? (cell.col == m_sortColumn && !m_sortAscending) : direction != 0;
+    m_sortColumn = static_cast<int16_t>(cell.col);
+    m_sortAscending = ascending ? 1 : 0;
+    if (IsLocallySorted(descriptor->Id())) {
+        SortRecordsBy(descriptor->Id(), ascending);
+        if (const PageRecord* page = GetCurrentPage())
+            SetPageRange(*page);
+    }
+    InvalidateGrid();
+    RequestData();
+}
+
+void CQKGridTable::SortRecordsBy(int columnId, bool ascending)
+{
+    const auto financeValue = [columnId](const CStockInfo* stock) {
+        const FinanceRecord* finance = stock ? FindFinanceRecord(&stock->m_code) : nullptr;
+        const double value = finance ? GetFinanceField(finance, columnId).m_dValue : 0.0;
+        return value == FINANCE_NO_VALUE ? 0.0 : value;
+    };
+    const auto less = [&](const CStockInfo* a, const CStockInfo* b) {
+        if (!a || !b)
+            return a && !b;  // empty entries last
+        if (columnId == 10058)
+            return std::strcmp(a->GetCode().GetString(), b->GetCode().GetString()) < 0;
+        if (columnId == 10047)
+            return std::strcmp(a->GetName().GetString(), b->GetName().GetString()) < 0;
+        return financeValue(a) < financeValue(b);
+    };
+    if (ascending)
+        std::stable_sort(m_records.begin(), m_records.end(), less);
+    else
+        std::stable_sort(m_records.begin(), m_records.end(),
+                         [&](const CStockInfo* a, const CStockInfo* b) { return a && b ? less(b, a) : less(a, b); });
+    m_rowOfRecord.clear();
 }
 
 void CQKGridTable::EnterRanking(int columnId)
@@ -271,6 +323,13 @@ bool CQKGridTable::OnEscape()
 {
     if (!CQKGridCtrl::OnEscape())
         return false;
+    if (IsServerPaged() && m_rankingColumn == -1) {
+        // The list in its own order again, and the page's quotes for it.
+        m_records = m_listOrder;
+        if (const PageRecord* page = GetCurrentPage())
+            SetPageRange(*page);
+        RequestData();
+    }
     if (m_rankingColumn != -1) {
         m_rankingColumn = -1;
         // The columns shown before the ranking again.
@@ -298,4 +357,29 @@ std::vector<uint8_t> CQKGridTable::BuildDataRequest(uint32_t ownerKey, uint8_t s
     if (flags)
         *flags = 1;
     return quotes;
+}
+
+namespace {
+
+CQKGridTable::RequestSender& Sender()
+{
+    static CQKGridTable::RequestSender sender;
+    return sender;
+}
+
+}  // namespace
+
+void CQKGridTable::SetRequestSender(RequestSender sender) { Sender() = std::move(sender); }
+
+bool CQKGridTable::RequestData()
+{
+    if (!::IsWindow(m_hWnd) || !Sender())
+        return false;
+    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hWnd));
+    int flags = 0;
+    const std::vector<uint8_t> packet = BuildDataRequest(owner, NextRequestSerial(1), &flags);
+    if (packet.empty())
+        return false;
+    Sender()(packet, flags);
+    return true;
 }

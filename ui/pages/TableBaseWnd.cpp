@@ -425,29 +425,14 @@ void CTableBaseWnd::OnTabRightButton(WPARAM wParam, CoolTabNotify* notify)
 // ---------------------------------------------------------------------------
 // Reports
 
-namespace {
-
-CTableBaseWnd::RequestSender& Sender()
-{
-    static CTableBaseWnd::RequestSender sender;
-    return sender;
-}
-
-}  // namespace
-
-void CTableBaseWnd::SetRequestSender(RequestSender sender) { Sender() = std::move(sender); }
+void CTableBaseWnd::SetRequestSender(RequestSender sender) { CQKGridTable::SetRequestSender(std::move(sender)); }
 
 void CTableBaseWnd::RequestData(int, int)
 {
     if (!m_grid || !::IsWindow(m_grid->m_hWnd))
         return;
     ++m_requests;
-    // The grid's window handle is the 32-bit key its answers come back with.
-    const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_grid->m_hWnd));
-    int flags = 0;
-    const std::vector<uint8_t> packet = m_grid->BuildDataRequest(owner, NextRequestSerial(1), &flags);
-    if (!packet.empty() && Sender())
-        Sender()(packet, flags);
+    m_grid->RequestData();
 }
 
 LRESULT CTableBaseWnd::OnCommData(WPARAM, LPARAM lParam)

@@ -118,6 +118,7 @@ public:
     virtual void RequestData(int a, int b);
     int GetRequestCount() const { return m_requests; }
     using RequestSender = std::function<void(const std::vector<uint8_t>& packet, int flags)>;
+    // The road every report table sends by.
     static void SetRequestSender(RequestSender sender);
     // An answer handed on by the page (a CommEvent): the grid's quotes
     // (0x0201) and sorted pages (0x0203) by its key, pushed quotes (0x0A01)
