@@ -1,8 +1,10 @@
 // The report table's double click, Enter and F5: the focus stock goes to a
 // linked table or a block page's linked cells, else its analysis page opens.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -184,6 +186,13 @@ int CQKGridTable::CollectRecords(std::vector<const CStockInfo*>* list)
     if (!list)
         return 0;
     list->clear();
+    // A paged list in its own order is the whole list; one the server sorts
+    // is known only as far as the page shown.
+    if (IsServerPaged() && !IsServerSorted()) {
+        std::copy_if(m_records.begin(), m_records.end(), std::back_inserter(*list),
+                     [](const CStockInfo* record) { return record != nullptr; });
+        return static_cast<int>(list->size());
+    }
     for (int row = GetFixedRowCount(); row < GetRowCount(); ++row)
         if (const CStockInfo* record = GetRowRecord(row))
             list->push_back(record);

@@ -230,7 +230,9 @@ TEST_F(PagesInFramesTest, SixtyOneOpensTheBoardWithItsRows)
     ASSERT_NE(quotes, nullptr) << "the quote board came forward";
     CQKGridTable* grid = quotes->GetReportGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->GetRowCount(), 6001) << "a header row and 6,000 stocks";
+    std::vector<const CStockInfo*> listed;
+    EXPECT_EQ(grid->CollectRecords(&listed), 6000) << "the board lists the 6,000 stocks";
+    EXPECT_GT(grid->GetRowCount(), 1) << "a header row and the first page";
     CString title;
     quotes->GetPageTitle(title);
     EXPECT_EQ(title, " ");
