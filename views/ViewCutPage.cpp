@@ -74,6 +74,9 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_COMMAND_RANGE(28713, 28751, ForwardToCurrentPane)
     ON_COMMAND_RANGE(30252, 30253, ForwardToCurrentPane)
     ON_COMMAND_RANGE(30291, 30317, OnLineStudyCommand)
+    // The block, market and list commands the child frame passes on; the
+    // entries above and a derived page's own come first.
+    ON_COMMAND_RANGE(26202, 28401, OnBlockCommandId)
     ON_MESSAGE(WM_USER + 100, OnBlockMenuByNumber)
     ON_MESSAGE(WM_USER + 101, OnObjectActionMessage)
     ON_COMMAND(30228, ToggleTradingWindow)

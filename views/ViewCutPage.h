@@ -401,6 +401,7 @@ protected:
     afx_msg LRESULT OnRootPaneCommandUpdate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRemoveCellsMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestDataMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnBlockCommandId(UINT id) { OnBlockCommand(static_cast<int>(id)); }
     afx_msg LRESULT OnActiveFrameTest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnObjectActionMessage(WPARAM wParam, LPARAM lParam) { return OnObjectAction(wParam, lParam); }
     afx_msg LRESULT OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam);

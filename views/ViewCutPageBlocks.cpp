@@ -5,7 +5,12 @@
 
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 #include "draw/base/PublicData.h"
+#include "frames/BlockCatalogueMenu.h"
+#include "grid/table/QKGridTable.h"
+#include "ui/pages/TableBaseWnd.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -29,6 +34,35 @@ int MapAlternateId(int id)
     return id;
 }
 
+constexpr int kFirstUserBlockCommand = 26237;
+constexpr int kLastUserBlockCommand = 26256;
+constexpr int kLastSystemBlockCommand = 26564;
+constexpr uint16_t kBlockIndexMarket = 0x1400;
+
+// The user block list of the block menus: "自选板块" first, then the user's
+// blocks of "UsrDefblock.def" in file order.
+CString UserBlockOfCommand(int id)
+{
+    CStringArray names;
+    names.Add("自选板块");
+    CStringArray keys;
+    ReadIniSectionKeys("自定义板块", keys, GetFolderPath(FOLDER_BLOCK) + "UsrDefblock.def");
+    for (int i = 0; i < keys.GetSize(); ++i)
+        if (keys[i].CompareNoCase("自选板块") != 0)
+            names.Add(keys[i]);
+    const int index = id - kFirstUserBlockCommand;
+    return index >= 0 && index < names.GetSize() ? names[index] : CString();
+}
+
+// The markets shown together with 0x5110 and 0x5210: the type and its
+// eleven followers, sixteen apart.
+void FillLinkedMarkets(PageStockRecord& block)
+{
+    const uint16_t type = block.m_code.m_wMarket;
+    for (int i = 0; i < 12; ++i)
+        block.m_values[i] = type == 0x5110 || type == 0x5210 ? static_cast<int16_t>(type + 16 * i) : int16_t{0};
+}
+
 }  // namespace
 
 CString SpecialClassificationPath() { return GetFolderPath(FOLDER_BLOCK) + "UsrDefblock.def"; }
@@ -42,12 +76,79 @@ int CViewCutPage::OnBlockCommand(int id)
     PageStockRecord block = m_context;
     if (block.m_code.m_wMarket != 0x5110 && block.m_code.m_wMarket != 0x5210)
         std::fill(std::begin(block.m_values), std::end(block.m_values), int16_t{0});
+    if (id == 27332) {
+        // 大字报价: the report grid's large-font rows.
+        auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
+        if (CQKGridTable* grid = host ? host->GetGrid() : nullptr; grid && ::IsWindow(grid->m_hWnd))
+            grid->ToggleBigFont();
+        return 1;
+    }
     if (InRange(id, 27281, 27291))
         return 0;
+    if (id == 26217 || id == 26234 || id == 26235 || InRange(id, 27221, 27280)) {
+        // The report window's own commands (dates, its tab menu).
+        if (CWnd* host = HostsReportWindow() ? GetHostedReportWindow() : nullptr)
+            host->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        return 0;
+    }
     id = MapAlternateId(id);
     // A page of kind 153 keeps its kind for the list commands.
     const auto listKind = [&](int kind) { return m_context.m_nPageKind == 153 ? 153 : kind; };
-    if (InRange(id, 26202, 26207)) {
+    if (InRange(id, 26236, kLastUserBlockCommand)) {
+        block.m_nParam = 0x8300;
+        if (const CString name = UserBlockOfCommand(id); !name.IsEmpty())
+            block.SetName(name);
+        block.m_nPageKind = listKind(130);
+    } else if (InRange(id, 26264, kLastSystemBlockCommand)) {
+        block.m_nParam = 0x8200;
+        if (const CString name = FindSystemBlockOfCommand(static_cast<UINT>(id)); !name.IsEmpty())
+            block.SetName(name);
+        block.m_nPageKind = listKind(130);
+    } else if (InRange(id, 26576, 26636)) {
+        const int type = FindSubMarketTypeById(id);
+        if (type < 0 || type == 0xFFFF)
+            return 0;
+        block.m_nPageKind = listKind(130);
+        block.m_nParam = 0x8100;
+        block.m_code.m_wMarket = static_cast<uint16_t>(type);
+        FillLinkedMarkets(block);
+    } else if (InRange(id, 26637, 27037)) {
+        const int type = FindSubMarketTypeById(id);
+        block.m_code.m_wMarket = static_cast<uint16_t>(type < 0 ? 0xFFFF : type);
+        if (m_context.m_nPageKind != 114) {
+            block.m_nPageKind = listKind(130);
+            block.m_nParam = 0x8100;
+            FillLinkedMarkets(block);
+        }
+    } else if (InRange(id, 27108, 27188)) {
+        const int type = FindSubMarketTypeById(id - 471);
+        block.m_nPageKind = listKind(272);
+        block.m_nParam = 0x804A;
+        block.m_code.m_wMarket = static_cast<uint16_t>(type < 0 ? 0xFFFF : type);
+        ShowListInMultiPage(&block);
+        return 1;
+    } else if (InRange(id, 27209, 27219)) {
+        CMarketData* blocks = GetMarketInfoByType(kBlockIndexMarket);
+        const int index = id - 27209;
+        if (!blocks || index >= blocks->m_nSubMarkets)
+            return 0;
+        block.m_nPageKind = 130;
+        block.m_nParam = 0x8100;
+        block.m_code.m_wMarket = blocks->m_subMarkets[index].m_wType;
+    } else if (InRange(id, 26229, 26232)) {
+        block.m_nPageKind = 131;
+        block.m_nParam = 0x8A00 + 0x100 * (id - 26229);
+        block.m_code.m_wMarket = 0x1101;
+    } else if (id == 26233) {
+        // 买卖盘明细: the detail page of the report's focus stock.
+        block.m_nPageKind = 104;
+        auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
+        if (CQKGridTable* grid = host ? host->GetGrid() : nullptr)
+            if (const CStockInfo* focus = grid->GetFocusRecord())
+                block.m_code = focus->m_code;
+        ShowContextInPage(&block, 26023, TRUE);
+        return 1;
+    } else if (InRange(id, 26202, 26207)) {
         block.m_nPageKind = 130;
         block.m_nParam = 0x8100;
         block.m_code.m_wMarket = kShanghaiLists[static_cast<size_t>(id - 26202)];

@@ -666,7 +666,7 @@ void SetGridStockKeyHandler(GridStockKeyHandler handler) { StockKeyHandler() = s
 
 bool HandGridStockKey(UINT key, const CStockInfo* stock)
 {
-    return stock && StockKeyHandler() && StockKeyHandler()(key, stock);
+    return StockKeyHandler() && StockKeyHandler()(key, stock);
 }
 
 void CQKGridCtrl::ClearSelectedCells()

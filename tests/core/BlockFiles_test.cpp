@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,31 @@ TEST_F(BlockFilesTest, OldFormWithUnknownCodesIsNotRewritten)
     EXPECT_EQ(ReadBlock("partly"), old) << "no code is lost while the tables cannot resolve it";
     WriteBlock("garbage", std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     EXPECT_EQ(LoadBlockStocks(&stocks, "garbage"), 0);
+}
+
+// A block the board cannot show is told from an empty one: the reason is
+// given, and a torn last record costs only that record.
+TEST_F(BlockFilesTest, LoadingTellsWhyABlockCannotBeShown)
+{
+    std::vector<uint8_t> torn = NewForm({{0x1101, "600000"}, {0x1101, "600036"}});
+    torn.resize(torn.size() - 3);
+    WriteBlock("torn", torn);
+    WriteBlock("empty", NewForm({}));
+    WriteBlock("garbage", std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    WriteBlock("short", std::vector<uint8_t>{0x78, 3});
+    struct Case {
+        const char* name;
+        int count;
+        bool told;
+    };
+    for (const Case& c : {Case{"torn", 1, true}, Case{"empty", 0, false}, Case{"garbage", -1, true},
+                          Case{"short", -1, true}, Case{"missing", -1, true}}) {
+        CPtrArray stocks;
+        CString failure;
+        EXPECT_EQ(LoadBlockStocks(&stocks, c.name, &failure), c.count) << c.name;
+        EXPECT_EQ(!failure.IsEmpty(), c.told) << c.name << ": " << failure.GetString();
+        EXPECT_EQ(stocks.GetSize(), std::max(c.count, 0)) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,279 @@
+// The quote board's lists in the running program: a page turned with PgDn
+// gets its prices, a click on 涨幅% ranks the whole market (its last page
+// holds the falls), a system block chosen from 报价 → 系统板块 lists exactly
+// the stocks of its file, Insert on a chart and F6 list the stock in the
+// self-chosen block, F10 on a row opens the row's company page, and the indices' amounts
+// stand whole on the board.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// After the Qt headers: Xlib defines macros (Status, None) that they use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+// The 涨幅% header and the band of the first rows' 涨幅% cells on a 1280 x
+// 1024 screen (as the board lays out its default columns).
+constexpr int kPercentHeaderX = 976;
+constexpr int kPercentHeaderY = 115;
+constexpr QRect kFirstPercents(955, 128, 50, 100);
+// The first data row, in its name column.
+constexpr int kFirstRowX = 200;
+constexpr int kFirstRowY = 130;
+
+bool IsRise(QRgb c) { return qRed(c) > 180 && qGreen(c) < 90; }
+bool IsFall(QRgb c) { return qGreen(c) > 150 && qRed(c) < 90; }
+int Rises(const QImage& s) { return CountIn(s, kFirstPercents, &IsRise); }
+int Falls(const QImage& s) { return CountIn(s, kFirstPercents, &IsFall); }
+
+// The names column (名称) of the board: a different page shows other ink there.
+constexpr QRect kNames(180, 128, 80, 300);
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+// The information page: yellow company text in the upper left, on black.
+bool ShowsInfoText(const QImage& s) { return CountIn(s, QRect(10, 110, s.width() / 2, 120), &IsYellow) > 200; }
+
+// A block file: the value 888, then the 8-byte codes (market type, six characters).
+void WriteBlock(const std::filesystem::path& path, const std::vector<std::pair<uint16_t, std::string>>& codes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    const int32_t magic = 888;
+    out.write(reinterpret_cast<const char*>(&magic), 4);
+    for (const auto& [market, code] : codes) {
+        char record[8] = {};
+        std::memcpy(record, &market, 2);
+        std::memcpy(record + 2, code.data(), std::min<size_t>(code.size(), 6));
+        out.write(record, 8);
+    }
+}
+
+class BoardListsTest : public ProgramScreenTest {
+protected:
+    // The program on a root of the given size (0: the root as it is), its
+    // board with prices.
+    void StartBoard(std::optional<Process>& program, std::optional<XSession::Window>& window,
+                    testing_support::TempDir& root, int stocks)
+    {
+        if (stocks > 0)
+            ASSERT_TRUE(GenerateDataRoot(root.str(), stocks));
+        program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
+                        m_xvfb->name());
+        window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+        ASSERT_TRUE(window);
+        if (auto tip = m_x->WaitForWindowTitled(*program, "每日提示", 3s))
+            m_x->PressKey(tip->id, XK_Escape);
+        const QImage screen = GrabUntil(*program, [](const QImage& s) { return PriceInk(s) > 400; }, 30s);
+        ASSERT_GT(PriceInk(screen), 400) << "no prices on the board in " << KeepPicture(screen, "board-lists-start.png");
+    }
+
+    // 工具 → 导出文件 with the offered file ("QK.txt" in the root): the
+    // board's lines as tab-separated fields, the header first.
+    std::vector<std::vector<std::string>> ExportBoard(Process& program, const XSession::Window& window,
+                                                      const std::filesystem::path& rootPath)
+    {
+        const std::filesystem::path file = rootPath / "QK.txt";
+        std::filesystem::remove(file);
+        std::optional<XSession::Window> dialog;
+        const auto deadline = std::chrono::steady_clock::now() + 40s;
+        while (!dialog && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            const std::optional<XSession::Window> tools = OpenMenu(program, window, 3);
+            if (!tools)
+                continue;
+            for (int i = 0; i < 3; ++i)
+                m_x->PressKey(tools->id, XK_Down);
+            m_x->PressKey(tools->id, XK_Return);
+            dialog = m_x->WaitForWindowTitled(program, "导出文件", 10s);
+        }
+        if (!dialog)
+            return {};
+        m_x->PressKey(dialog->id, XK_Return);
+        if (std::optional<XSession::Window> question = m_x->WaitForWindowTitled(program, "确认提示", 10s))
+            m_x->PressKey(question->id, XK_Return);
+        const auto fileDeadline = std::chrono::steady_clock::now() + 20s;
+        while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < fileDeadline && !program.Ended())
+            m_x->WaitForWindowTitled(program, "no such window", 100ms);
+        const std::string text = ReadFile(file);
+        std::vector<std::vector<std::string>> lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(SplitTabs(text.substr(start, end - start), false));
+        return lines;
+    }
+
+    // The fields of the exported column with the caption, one per stock line.
+    static std::vector<std::string> Column(const std::vector<std::vector<std::string>>& lines, const char* caption)
+    {
+        std::vector<std::string> values;
+        if (lines.empty())
+            return values;
+        const auto& header = lines.front();
+        const auto at = std::find_if(header.begin(), header.end(),
+                                     [&](const std::string& f) { return f.find(caption) != std::string::npos; });
+        if (at == header.end())
+            return values;
+        const size_t index = static_cast<size_t>(at - header.begin());
+        for (size_t i = 1; i < lines.size(); ++i)
+            if (index < lines[i].size() && !lines[i][index].empty())
+                values.push_back(lines[i][index]);
+        return values;
+    }
+
+    // 报价 → 系统板块 → the first category → its first block.
+    bool ChooseFirstSystemBlock(Process& program, const XSession::Window& window)
+    {
+        const std::optional<XSession::Window> quotes = OpenMenu(program, window, 0);
+        if (!quotes)
+            return false;
+        const std::vector<XSession::Window> before = Popups(program, window.id);
+        // 动态显示牌, 明细表, then 系统板块.
+        for (int i = 0; i < 3; ++i)
+            m_x->PressKey(quotes->id, XK_Down);
+        m_x->PressKey(quotes->id, XK_Right);
+        std::optional<XSession::Window> categories = WaitForPopup(program, before);
+        if (!categories)
+            return false;
+        const std::vector<XSession::Window> withCategories = Popups(program, window.id);
+        m_x->PressKey(categories->id, XK_Right);
+        std::optional<XSession::Window> blocks = WaitForPopup(program, withCategories);
+        if (!blocks)
+            return false;
+        m_x->PressKey(blocks->id, XK_Return);
+        return true;
+    }
+};
+
+TEST_F(BoardListsTest, PageDownShowsTheNextPageWithItsPrices)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 200));
+    const QImage first = m_x->GrabScreen();
+    Click(*window, kFirstRowX - window->x, kFirstRowY - window->y);
+    m_x->PressKey(window->id, XK_Next);
+    // Other names in the name column, and prices beside them.
+    const QImage next = GrabUntil(
+        *program, [&](const QImage& s) { return Differing(first, s, kNames) > 200 && PriceInk(s) > 400; }, 30s);
+    const std::string picture = KeepPicture(next, "board-lists-page-down.png");
+    ASSERT_GT(Differing(first, next, kNames), 200) << "PgDn did not turn the page in " << picture;
+    EXPECT_GT(PriceInk(next), 400) << "the second page has no prices in " << picture;
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(BoardListsTest, SortingByPercentRanksTheWholeMarket)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 300));
+    // A new column ranks highest first: the first page shows only rises.
+    Click(*window, kPercentHeaderX - window->x, kPercentHeaderY - window->y);
+    QImage screen = GrabUntil(*program, [](const QImage& s) { return Rises(s) > 200 && Falls(s) == 0; }, 30s);
+    std::string picture = KeepPicture(screen, "board-lists-ranked.png");
+    ASSERT_TRUE(Rises(screen) > 200 && Falls(screen) == 0) << "the first rows are not the rises in " << picture;
+    // The last page of the whole market's ranking holds its falls, each with
+    // its price (the server sorted them all, not the first page's rows).
+    Click(*window, kFirstRowX - window->x, kFirstRowY - window->y);
+    m_x->PressKey(window->id, XK_End);
+    screen = GrabUntil(*program, [](const QImage& s) { return Falls(s) > 200 && Rises(s) == 0; }, 30s);
+    picture = KeepPicture(screen, "board-lists-ranked-last-page.png");
+    EXPECT_TRUE(Falls(screen) > 200 && Rises(screen) == 0) << "the last page is not the falls in " << picture;
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(BoardListsTest, ASystemBlockListsExactlyItsFilesStocksWithWholeIndexAmounts)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    // One category with one block: two stocks and two indices, in this order.
+    root.write("Block/block.def", "[行业板块]\r\n观察=1\r\n");
+    WriteBlock(root.path() / "Block" / "观察.blk",
+               {{0x1201, "000001"}, {0x1101, "600036"}, {0x1100, "1A0001"}, {0x1100, "1A0002"}});
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 0));
+    ASSERT_TRUE(ChooseFirstSystemBlock(*program, *window)) << "报价 → 系统板块 did not open its blocks";
+    // The board shows four rows: prices stand in the fifth row no more.
+    const QImage screen =
+        GrabUntil(*program, [](const QImage& s) { return PriceInk(s) > 50 && PriceInk(s, 216) == 0; }, 30s);
+    KeepPicture(screen, "board-lists-system-block.png");
+
+    const std::vector<std::vector<std::string>> lines = ExportBoard(*program, *window, root.path());
+    ASSERT_FALSE(lines.empty()) << "the board was not exported";
+    EXPECT_EQ(Column(lines, "代码"), (std::vector<std::string>{"000001", "600036", "1A0001", "1A0002"}));
+    // The indices' amounts pass 2^31 yuan: each stands whole, never negative
+    // nor cut to 21474836.48.
+    const std::vector<std::string> amounts = Column(lines, "金额");
+    ASSERT_EQ(amounts.size(), 4u);
+    for (const std::string& amount : amounts) {
+        EXPECT_EQ(amount.find('-'), std::string::npos) << amount;
+        EXPECT_EQ(amount.find("21474836"), std::string::npos) << amount;
+    }
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(BoardListsTest, InsertOnAChartThenF6ListsItsStockInTheSelfChosenBlock)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 40));
+    ASSERT_TRUE(ChooseInWizard(*program, *window, "600000")) << "no keyboard wizard";
+    const QImage chart = GrabUntil(*program, &ShowsRightTitle, 30s);
+    ASSERT_TRUE(ShowsRightTitle(chart)) << "no chart of 600000 in " << KeepPicture(chart, "board-lists-chart.png");
+    m_x->PressKey(window->id, XK_Insert);
+    const std::filesystem::path block = root.path() / "Block" / "自选板块.blk";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!std::filesystem::exists(block) && std::chrono::steady_clock::now() < deadline)
+        m_x->WaitForWindowTitled(*program, "no such window", 100ms);
+    ASSERT_TRUE(std::filesystem::exists(block)) << "Insert wrote no self-chosen block";
+    m_x->PressKey(window->id, XK_F6);
+    const QImage screen = GrabUntil(
+        *program, [](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 152) == 0; }, 30s);
+    KeepPicture(screen, "board-lists-self-chosen.png");
+    const std::vector<std::vector<std::string>> lines = ExportBoard(*program, *window, root.path());
+    EXPECT_EQ(Column(lines, "代码"), std::vector<std::string>{"600000"});
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(BoardListsTest, F10OnABoardRowOpensItsCompanyPage)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 20));
+    Click(*window, kFirstRowX - window->x, kFirstRowY - window->y);
+    m_x->PressKey(window->id, XK_F10);
+    const QImage screen = GrabUntil(*program, &ShowsInfoText, 30s);
+    const std::string picture = KeepPicture(screen, "board-lists-f10.png");
+    EXPECT_TRUE(ShowsInfoText(screen)) << "no company text in " << picture;
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
