@@ -1,5 +1,7 @@
 #include "draw/panes/BarTime.h"
 
+#include "draw/base/PacketFields.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -426,15 +428,16 @@ MergeResult MergeQuoteIntoBar(KLineRecord* bar, const LiveQuote& quote, const Me
         } else if (period == kDay) {
             bar->m_nVolume = quote.volume / divisor;
             bar->m_nAmount = cls == 0x4000 ? intAmount
-                                           : static_cast<int32_t>(scale * AmountAsFloat(quote.amount) /
-                                                                  std::max(1, ctx.priceDivisor));
+                                           : ClampToInt<int32_t>(scale * AmountAsFloat(quote.amount) /
+                                                                 std::max(1, ctx.priceDivisor));
         }
     }
     if (!index) {
         state->lastQuoteVolume = quote.volume;
         state->lastQuoteAmount =
             cls == 0x4000 ? std::bit_cast<uint32_t>(static_cast<float>(intAmount)) : quote.amount;
-        bar->m_nLevel = quote.count * 10;
+        // The count is the server's: ten times it may pass int.
+        bar->m_nLevel = ClampToInt<int32_t>(quote.count * 10.0);
     }
     return newBar ? MergeResult::NewBar : MergeResult::Updated;
 }
