@@ -239,6 +239,8 @@ public:
     virtual int OpenFormulaExpress(int, void*) { return 0; }
 
     // The frame's quote box, made as a child of the frame on first use.
+    // The box when it has been made (GetPageBox makes it).
+    CCutPageBox* FindPageBox() const { return m_pageBox.get(); }
     CCutPageBox* GetPageBox();
 
     // --- views ----------------------------------------------------------------

@@ -22,6 +22,8 @@ namespace {
 
 const UINT g_commDataMessage = RegisterWindowMessageA("PYM Comm Data");
 const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
+const UINT g_tabChangeMessage = RegisterWindowMessageA("BCGM_ONCHANGE_ACTIVE_TAB");
+const UINT g_tabRightUpMessage = RegisterWindowMessageA("BCGM_ONRBUP_ACTIVE_TAB");
 
 CViewCutPage* g_currentPageView = nullptr;
 
@@ -64,6 +66,9 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_MESSAGE(WM_MOUSEWHEEL, OnWheelMessage)
     ON_COMMAND(30222, OnTechnicalAnalysis)
     ON_COMMAND(30223, OnMinuteTrend)
+    ON_COMMAND(30234, OnViewCommand30234)
+    ON_COMMAND(30248, OnViewCommand30248)
+    ON_COMMAND_RANGE(30284, 30290, OnViewCommand)
     ON_COMMAND(30197, OnToggleCellMaximized)
     ON_COMMAND_RANGE(29443, 29454, OnMaGroupCommand)
     ON_COMMAND_RANGE(29036, 29066, OnFrequentIndicatorCommand)
@@ -85,6 +90,8 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_MESSAGE(WM_USER + 104, OnRequestDataMessage)
     ON_MESSAGE(WM_USER + 105, OnActiveFrameTest)
     ON_REGISTERED_MESSAGE(g_compileDragMessage, OnCompileDragDataMessage)
+    ON_REGISTERED_MESSAGE(g_tabChangeMessage, OnFormulaTabMessage)
+    ON_REGISTERED_MESSAGE(g_tabRightUpMessage, OnTemplateMenuMessage)
 END_MESSAGE_MAP()
 
 CString& ShortcutCodeText()
@@ -241,6 +248,28 @@ int CViewCutPage::InitDailyIndicators(CStockInfo* stock, int /*flag*/)
 {
     const int period = GetPeriod();
     return ShowFactoryPane(PANE_PAIR_KLINE, PaneClass::TechAnalysis, stock, period >= 1 && period <= 10 ? period : 6);
+}
+
+// The star field and the Gann charts are kept by the view part; on a page
+// the shown one is the only drawn object, as the factory panes are.
+int CViewCutPage::ShowStarFieldPane(CStockInfo* stock)
+{
+    return ShowKeptPane(CQKView::ShowStarFieldPane(stock));
+}
+
+int CViewCutPage::ShowGannPane(CStockInfo* stock)
+{
+    return ShowKeptPane(CQKView::ShowGannPane(stock));
+}
+
+int CViewCutPage::ShowKeptPane(int shown)
+{
+    if (!shown || !m_pCurrentPane)
+        return 0;
+    HideReportHosts(nullptr);
+    RemoveAllObjects();
+    AddObject(m_pCurrentPane);
+    return 1;
 }
 
 int CViewCutPage::ShowTrendPane(CStockInfo* stock)

@@ -38,6 +38,8 @@ inline constexpr uint16_t kNoCellNumber = 0xFFFF;
 
 class CPopupListBox;
 class CTableBaseWnd;
+class CPymCoolTab;
+struct CoolTabNotify;
 
 class CViewCutPage : public CQKBaseView {
     DECLARE_DYNCREATE(CViewCutPage)
@@ -59,6 +61,8 @@ public:
     // kept while the page shows the stock and period they were made for.
     int InitDailyIndicators(CStockInfo* stock, int flag) override;
     int ShowTrendPane(CStockInfo* stock) override;
+    int ShowStarFieldPane(CStockInfo* stock) override;
+    int ShowGannPane(CStockInfo* stock) override;
     // The root pane: the first drawing object of the page.
     CQKDrawObj* GetRootPane();
     BOOL IsEmptyPage();
@@ -178,6 +182,12 @@ public:
     // current stock.
     virtual int ShowStockInfo(const StockCode* code = nullptr);
     virtual int RunWizardCode();
+    // Esc: the page's content (a chart's cursor), the floating box, a
+    // maximised cell, the hosted report, then the next page of the main
+    // window (the stock information page alone shows its stock's block
+    // list instead); nonzero when something took it.
+    virtual int OnEscape(int a);
+    int LeaveForNextPage();
     // The page's block for a stock chosen while the active page shows
     // activeBlock: its code, and the page kind that suits it (an index's
     // chart kind for an index, a stock's for a stock).
@@ -261,6 +271,26 @@ public:
     int ShowTechnicalAnalysis(const StockCode* stock);
     // 分时走势 (30223): the page's stock as its minute trend.
     void ShowMinuteTrend();
+    // A minute chart's view command (30234 星空图, 30248 TICK图, 30284-30289
+    // the Gann charts, 30068 and 30147-30157 the days shown) for the stock
+    // (the page's own when NULL): shown in the technical-analysis page when
+    // that is another frame, else in this page; 1 when shown.
+    int ExecuteViewCommand(const StockCode* stock, int command, CFrameWnd* frame);
+    void OnViewCommand(UINT id);
+
+    // --- the chart page's tab strip ---------------------------------------------------
+    // A tab chosen (item: its index; a group item's record for code -3):
+    // a formula tab switches the lower figure's indicator, a template tab
+    // applies the template, "另存模板..." saves one, a command tab runs it;
+    // the 指标 and 模板 group items fill the strip anew.
+    virtual int OnFormulaTab(WPARAM item, const CoolTabNotify* notify);
+    // The right button on a template tab: its 删除 menu.
+    virtual int ShowTemplateMenu(int item, const CoolTabNotify* notify);
+    // The template tabs of the section, then "另存模板..."; FALSE for none.
+    BOOL FillTemplateTabs(const CString& section, CPymCoolTab* strip, BOOL clear);
+    // The indicator tabs of the page kind (the chart page's own).
+    virtual void FillIndicatorTabs(CPymCoolTab& strip);
+    int SaveIndicatorTemplate(CPymCoolTab* strip);
 
     // --- indicator menus -------------------------------------------------------------
     // Fills the moving-average groups and the indicator combinations of a
@@ -377,6 +407,8 @@ protected:
     void ReadGeometryFromSplitter();
     void ApplyGeometryToSplitter();
     CViewCutPage* MakeCell(int row, int col);
+    // The view part's current pane (just shown when `shown`), alone on the page.
+    int ShowKeptPane(int shown);
     // Shows the pane of a factory slot pair for the stock, alone on the page.
     int ShowFactoryPane(int pair, PaneClass cls, CStockInfo* stock, int param);
 
@@ -395,6 +427,8 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnTechnicalAnalysis() { ShowTechnicalAnalysis(nullptr); }
     afx_msg void OnMinuteTrend() { ShowMinuteTrend(); }
+    afx_msg void OnViewCommand30234() { OnViewCommand(30234); }
+    afx_msg void OnViewCommand30248() { OnViewCommand(30248); }
     afx_msg void OnToggleCellMaximized() { ToggleCellMaximized(); }
     afx_msg LRESULT OnWheelMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBlockMenuByNumber(WPARAM wParam, LPARAM lParam);
@@ -405,6 +439,8 @@ protected:
     afx_msg LRESULT OnActiveFrameTest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnObjectActionMessage(WPARAM wParam, LPARAM lParam) { return OnObjectAction(wParam, lParam); }
     afx_msg LRESULT OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFormulaTabMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTemplateMenuMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     uint32_t m_cellGeometry[4] = {};
@@ -450,3 +486,8 @@ bool TakeWizardCommandText(UINT key, UINT repeat, UINT flags);
 // its link opener here.
 using InfoLinkOpenerFn = std::function<void(const CString&)>;
 InfoLinkOpenerFn& InfoLinkOpener();
+
+// Where the indicator templates are kept, and the section of a page kind
+// (K-line or minute kinds; NULL for others).
+CString IndicatorTemplateFile();
+const char* IndicatorTemplateSection(int kind);

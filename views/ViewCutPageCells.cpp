@@ -4,13 +4,16 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "platform/base/Archive.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKSplitterWnd.h"
+#include "ui/pages/TableBaseWnd.h"
 #include "views/ST_SplitterWnd.h"
 #include "views/ViewCutPage.h"
 
@@ -281,7 +284,8 @@ void CViewCutPage::Serialize(CArchive& ar)
         if (m_nSplitMode == 0) {
             ar << CString(content->GetRuntimeClass()->m_lpszClassName);
             content->SerializeLayout(ar);
-            SerializePageState(ar);
+            // The state (tab item, report layout) is the content page's own.
+            content->SerializePageState(ar);
             ar << static_cast<uint16_t>(GetCellNumber());
             return;
         }
@@ -315,11 +319,17 @@ void CViewCutPage::Serialize(CArchive& ar)
             } else {
                 BYTE present = 0;
                 ar >> present;
-                if (present == 1)
-                    throw CArchiveException(CArchiveException::badSchema);
+                // Only the page's own class knows how long its layout is:
+                // the cell stays empty and the reading ends here.
+                if (present != 0) {
+                    WriteErrorLog(MODULE_PROGRAM, "ViewCutPage", __LINE__,
+                                  "页面文件中有未知页面的布局, 其后的内容未读入");
+                    StopPageFileRead();
+                    return;
+                }
             }
         }
-        SerializePageState(ar);
+        (content ? content : this)->SerializePageState(ar);
         uint16_t number = 0;
         ar >> number;
         SetCellNumber(number);
@@ -335,10 +345,16 @@ void CViewCutPage::Serialize(CArchive& ar)
 
 void CViewCutPage::SerializePageState(CArchive& ar)
 {
+    auto* table = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
     if (ar.IsStoring()) {
         ar << static_cast<int32_t>(m_nTabItemId);
-        // The report host's own layout is not part of this library yet: no report record.
-        ar << static_cast<BYTE>(0);
+        // The report window's tabs and the columns its grid shows.
+        const bool report = table && HostsReportWindow();
+        ar << static_cast<BYTE>(report ? 1 : 0);
+        if (report) {
+            table->Serialize(ar);
+            table->SerializeGrid(ar);
+        }
         return;
     }
     int32_t tab = -1;
@@ -347,8 +363,17 @@ void CViewCutPage::SerializePageState(CArchive& ar)
     if (GetPageFileVersion() >= 4) {
         BYTE report = 0;
         ar >> report;
-        if (report)
-            throw CArchiveException(CArchiveException::badSchema);
+        if (!report)
+            return;
+        // A page without a report window now reads the record into one
+        // that is then dropped, so the file goes on at the right place.
+        std::unique_ptr<CTableBaseWnd> scratch;
+        if (!table) {
+            scratch = std::make_unique<CTableBaseWnd>();
+            table = scratch.get();
+        }
+        table->Serialize(ar);
+        table->SerializeGrid(ar);
     }
 }
 

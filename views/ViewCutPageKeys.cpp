@@ -10,7 +10,9 @@
 #include "core/StockInfo.h"
 #include "draw/base/QKBase.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/CutPageBox.h"
 #include "frames/QKChildFrame.h"
+#include "platform/frame/MDIFrameWnd.h"
 #include "frames/ShortcutKeys.h"
 #include "views/PageKinds.h"
 #include "views/ViewCutPage.h"
@@ -88,7 +90,9 @@ int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
         ReshowFrom(active);
         return h;
     }
-    if (key != VK_ESCAPE && active->PageAction(key, repeat, flags))
+    if (key == VK_ESCAPE)
+        return OnEscape(1);
+    if (active->PageAction(key, repeat, flags))
         return 1;
     // A chart page whose pane leaves PgUp/PgDn alone pages through the stocks.
     if ((key == VK_PRIOR || key == VK_NEXT) && active->IsChartKind()) {
@@ -100,6 +104,60 @@ int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
         }
     }
     return h;
+}
+
+int CViewCutPage::OnEscape(int /*a*/)
+{
+    // What the page shows takes Esc first: a chart drops its cursor.
+    if (PageAction(VK_ESCAPE, 1, 0) || DispatchKeyToObjects(0, VK_ESCAPE, 1, 0))
+        return 1;
+    // Only a box that exists: asking the frame for its box would make one.
+    CCutPageBox* box = IsLinkedDisplay() ? m_pageBox.get() : nullptr;
+    if (auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame()); frame && !IsLinkedDisplay())
+        box = frame->FindPageBox();
+    if (IsLive(box) && box->IsWindowVisible()) {
+        box->ShowBox(FALSE);
+        return 1;
+    }
+    if ((HasViewStyle(2) || IsEmbeddedView()) && GetParentCell() && IsCellMaximized()) {
+        ToggleCellMaximized();
+        return 1;
+    }
+    if (CWnd* report = GetHostedReportWindow(); IsLive(report) && GetRootPane() == nullptr) {
+        report->SendMessage(WM_KEYDOWN, VK_ESCAPE, 1);
+        return 1;
+    }
+    return LeaveForNextPage();
+}
+
+int CViewCutPage::LeaveForNextPage()
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!IsLive(main) || !::IsWindow(main->m_hWndMDIClient))
+        return 0;
+    HWND client = main->m_hWndMDIClient;
+    int children = 0;
+    for (HWND child = ::GetTopWindow(client); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        children += ::IsWindowVisible(child) ? 1 : 0;
+    CViewCutPage* top = GetTopPageView();
+    const PageStockRecord& block = top ? top->m_context : m_context;
+    // The stock information page of F10, alone: Esc shows its stock's block list.
+    if (children <= 1 && block.m_nPageKind == 80 && block.m_nParam == 96) {
+        PageStockRecord list = block;
+        list.m_nPageKind = 130;
+        list.m_nParam = 0x8100;
+        return ShowContextInPage(&list, 0, 1);
+    }
+    if (children <= 1)
+        return 0;
+    ::SendMessageA(client, WM_MDINEXT, 0, 0);
+    auto* frame = dynamic_cast<CQKChildFrame*>(main->MDIGetActive());
+    if (!frame)
+        return 1;
+    if (auto* page = dynamic_cast<CViewCutPage*>(frame->GetActiveView()); IsLive(page))
+        page->LayoutContent(RECT{}, -1);
+    frame->RequestAllCells();
+    return 1;
 }
 
 CStockInfo* CViewCutPage::StepStock(bool forward)

@@ -5,6 +5,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
+#include "draw/base/QKBase.h"
 #include "frames/QKChildFrame.h"
 #include "platform/controls/WinDialogs.h"
 #include "ui/pages/PageFrameBase.h"
@@ -153,4 +154,122 @@ void CViewCutPage::ShowStockFromList(const CStockInfo& stock, const std::vector<
     }
     LayoutContent(RECT{}, -1);
     RequestData();
+}
+
+namespace {
+
+// The kind and parameter word a minute-chart view command gives a block.
+void ApplyViewCommand(PageStockRecord* block, int command, bool otherFrame)
+{
+    const auto param = static_cast<uint32_t>(block->m_nParam);
+    uint32_t low = param & 0xFFFFu;
+    const uint32_t high = (param >> 16) & 0xFF00u;
+    if (command == 30234) {
+        block->m_nPageKind = 114;
+        low &= 0xFF00u;
+    } else if (command >= 30284 && command <= 30290) {
+        block->m_nPageKind = 116;
+        low = static_cast<uint32_t>(command - 30172);
+    } else {
+        block->m_nPageKind = GetStockKind(&block->m_code);
+        low = (low & 0xFF00u) | 0x30u;
+    }
+    block->m_nParam = static_cast<int32_t>((high << 16) | low);
+    if (!otherFrame)
+        return;
+    if (command == 30248 && block->m_nPageKind == 96)
+        block->m_nPageKind = 113;
+    if (command >= 30147 && command <= 30157)
+        block->m_nPageKind = 115;
+}
+
+// The minute chart's style for the command: multi-day (0x200000) or tick (0x400000).
+void SwitchTrendStyle(CQKDrawObj* pane, int command)
+{
+    if (command >= 30147 && command <= 30157) {
+        pane->AddStyle(0x200000);
+        pane->OnMenuCommand(static_cast<UINT>(command), 0);
+        pane->RemoveStyle(0x400000);
+    } else if (command == 30068) {
+        pane->OnMenuCommand(30068, 0);
+        pane->RemoveStyle(0x400000);
+    } else if (command == 30248) {
+        pane->AddStyle(0x400000);
+        pane->RemoveStyle(0x200000);
+    } else {
+        pane->RemoveStyle(0x200000 | 0x400000);
+    }
+}
+
+}  // namespace
+
+int CViewCutPage::ExecuteViewCommand(const StockCode* given, int command, CFrameWnd* frame)
+{
+    if (IsSidePanel()) {
+        if (CViewCutPage* active = GetActivePage(); active != this && ::IsWindow(active->m_hWnd))
+            active->ShowMinuteTrend();
+        return 0;
+    }
+    CStockInfo* stock = given ? FindStockByCode(given, FALSE) : CurrentStock();
+    if (!stock || IsPlaceholder(stock))
+        return 0;
+    CFrameWnd* remembered = nullptr;
+    if (!frame) {
+        remembered = GetParentFrame();
+        frame = OpenPageByTemplateId(-1, FALSE);
+        if (!frame)
+            frame = OpenPageByTemplateId(-1, TRUE);
+    }
+    // The star field shows the Shanghai and Shenzhen stocks: any other stock
+    // (an index too) gives way to 000001.
+    if (command == 30234 && frame) {
+        const uint16_t market = stock->m_code.m_wMarket;
+        if (IsIndexType(market) || (market & 0xF000) != 0x1000)
+            stock = FindStock("000001", 0, 1, TRUE);
+    }
+    if (frame && frame != remembered) {
+        auto* page = dynamic_cast<CViewCutPage*>(frame->GetActiveView());
+        if (!page || !::IsWindow(page->m_hWnd))
+            return 0;
+        PageStockRecord block = page->m_context;
+        if (stock)
+            block.m_code = stock->m_code;
+        ApplyViewCommand(&block, command, true);
+        page->ChangeStock(&block, 1, 1, 0, 0);
+        if (CQKDrawObj* root = page->GetRootPane(); root && (block.m_nPageKind == 96 || block.m_nPageKind == 113))
+            SwitchTrendStyle(root, command);
+        page->LayoutContent(RECT{}, -1);
+        frame->ActivateFrame(-1);
+        page->RequestData();
+        page->Invalidate(FALSE);
+        return 1;
+    }
+    if (!stock) {
+        CFrameWnd* target = frame ? frame : GetParentFrame();
+        if (target)
+            target->SendMessage(WM_COMMAND, 30088, 0);
+        return 0;
+    }
+    PageStockRecord block = m_context;
+    if (block.m_nPageKind != 114)
+        block.m_code = stock->m_code;
+    ApplyViewCommand(&block, command, false);
+    ChangeStock(&block, 1, 1, 0, 0);
+    if (CQKDrawObj* root = GetRootPane(); root && block.m_nPageKind == 96)
+        SwitchTrendStyle(root, command);
+    LayoutContent(RECT{}, -1);
+    RequestData();
+    Invalidate(FALSE);
+    return 1;
+}
+
+void CViewCutPage::OnViewCommand(UINT id)
+{
+    // 参数设置... of the Gann charts edits the shown chart's parameters.
+    if (id == 30290) {
+        if (CQKDrawObj* pane = GetCurrentPane())
+            pane->EditParams();
+        return;
+    }
+    ExecuteViewCommand(nullptr, static_cast<int>(id), nullptr);
 }

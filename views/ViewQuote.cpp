@@ -30,7 +30,9 @@ constexpr const char* kDailyIndicators[] = {"MACD", "KDJ", "RSI", "DMI", "BOLL",
 
 void AddTab(CPymCoolTab& strip, const char* text, LPARAM data)
 {
-    strip.InsertItem(TCIF_TEXT | TCIF_PARAM, strip.GetItemCount(), text, -1, data);
+    const int at = strip.InsertItem(TCIF_TEXT | TCIF_PARAM, strip.GetItemCount(), text, -1, data);
+    if (CoolTabItem* record = strip.GetItemRecord(at))
+        record->id = views::kTabCommand;
 }
 
 }  // namespace
@@ -111,8 +113,18 @@ int CViewQuote::UpdateTabStrip()
     return 1;
 }
 
+void CViewQuote::FillIndicatorTabs(CPymCoolTab& strip)
+{
+    strip.DeleteAllItems();
+    FillStrip(strip, m_context.m_nPageKind);
+    strip.Invalidate();
+}
+
 void CViewQuote::FillStrip(CPymCoolTab& strip, int kind)
 {
+    // Chart strips switch between indicators and templates with 指标 and 模板.
+    if (IsKLineKind(kind) || IsMinuteKind(kind))
+        strip.BuildMarketTabs(0x6000000);
     if (IsKLineKind(kind)) {
         views::FillDailyTabs(strip, GetAdvanceFilePath(), std::vector<CString>(std::begin(kDailyIndicators),
                                                                                std::end(kDailyIndicators)));

@@ -28,6 +28,7 @@ public:
     // A stock chosen elsewhere: taken (as Enter) when it has the market class
     // of the page's stock, else declined with 4096.
     int OfferSelection(int code, const DragDataRecord* record) override;
+    void FillIndicatorTabs(CPymCoolTab& strip) override;
 
 protected:
     void HideAllStrips();

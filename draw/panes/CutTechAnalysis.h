@@ -38,6 +38,12 @@ constexpr int kBarModeCompressed = 28749;
 using CommonIndicatorSource = std::function<CString(int index)>;
 void SetCommonIndicatorSource(CommonIndicatorSource source);
 
+// An indicator set ("KLINE,ma;MACD;KDJ;": groups by ";", figures by ",")
+// as a page and its chart pane pass it for an indicator template.
+struct IndicatorSetRecord {
+    CString text;
+};
+
 class CCutTechAnalysis : public CCutBase, public IFigurePane, public IBarInfoSource {
 public:
     // figureCount 1..3 (else 3) figures of the default set; period 1..10 (else 6).
@@ -156,6 +162,10 @@ public:
 
     // --- menu commands and the zoom history ---------------------------------
     int OnMenuCommand(UINT id, LPARAM param) override;
+    // What a page passes on from "Compile Drag Data": 4098 a formula (in the
+    // page's 14-byte block) becomes the indicator of the first lower figure;
+    // 4117 fills an IndicatorSetRecord with the pane's set; 4096 loads one.
+    BOOL OnCommand(UINT id, LPARAM record) override;
     // 26033 on the time axis, 26034 in the simple mode, else 24400.
     int GetContextMenuId(UINT, int x, int y) override;
     // A zoom record from a figure's zoom tracking: key 1025 applies kinds 1

@@ -2,8 +2,13 @@
 // history of zoom records that the figures' zoom tracking hands it.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "draw/base/PublicData.h"
+#include "formula/engine/Expression.h"
 #include "draw/base/QKView.h"
 #include "platform/gdi/DC.h"
 #include "draw/panes/CutTechAnalysis.h"
@@ -146,6 +151,53 @@ void CCutTechAnalysis::ApplyAxisScales()
         }
     }
     Repaint();
+}
+
+BOOL CCutTechAnalysis::OnCommand(UINT id, LPARAM record)
+{
+    if (record == 0)
+        return FALSE;
+    switch (id) {
+    case 4098: {
+        // The page's block: a 16-bit size, then the record at offset 6.
+        const auto* block = reinterpret_cast<const uint8_t*>(record);
+        uint16_t size = 0;
+        std::memcpy(&size, block, sizeof size);
+        if (size < 6 + sizeof(void*))
+            return FALSE;
+        const CExpression* formula = nullptr;
+        std::memcpy(&formula, block + 6, sizeof formula);
+        if (formula == nullptr || formula->GetName().IsEmpty())
+            return FALSE;
+        PutFormula(formula->GetName().GetString(), false);
+        return TRUE;
+    }
+    case 4117: {
+        auto* set = reinterpret_cast<IndicatorSetRecord*>(record);
+        set->text = ArrangementText().c_str();
+        return set->text.IsEmpty() ? FALSE : TRUE;
+    }
+    case 4096: {
+        const auto* set = reinterpret_cast<const IndicatorSetRecord*>(record);
+        std::vector<std::vector<std::string>> groups;
+        std::vector<std::string> group;
+        std::string item;
+        for (const char c : std::string(set->text.GetString()) + ";") {
+            if (c == ',' || c == ';') {
+                if (!item.empty())
+                    group.push_back(item);
+                item.clear();
+                if (c == ';' && !group.empty())
+                    groups.push_back(std::exchange(group, {}));
+            } else {
+                item += c;
+            }
+        }
+        return LoadIndicatorSet(groups);
+    }
+    default:
+        return FALSE;
+    }
 }
 
 int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)

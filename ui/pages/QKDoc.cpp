@@ -35,6 +35,13 @@ CPageFrameBase* FrameOfFirstView(CDocument& doc)
 }  // namespace
 
 int GetPageFileVersion() { return g_pageFileVersion; }
+
+namespace {
+bool g_pageFileReadStopped = false;
+}  // namespace
+
+void StopPageFileRead() { g_pageFileReadStopped = true; }
+bool IsPageFileReadStopped() { return g_pageFileReadStopped; }
 // The views' page records read their parts by the same version.
 void SetPageFileVersion(int version)
 {
@@ -66,6 +73,7 @@ void CQKDoc::Serialize(CArchive& ar)
     WORD version = 0;
     ar >> storedCount >> version;
     SetPageFileVersion(version);
+    g_pageFileReadStopped = false;
     if (storedCount != viewCount) {
         m_bValid = FALSE;
         return;
@@ -79,6 +87,8 @@ void CQKDoc::Serialize(CArchive& ar)
         view->Serialize(ar);
         if (frame)
             frame->RequestAllCells();
+        if (g_pageFileReadStopped)
+            return;
     }
     if (frame)
         frame->Serialize(ar);

@@ -17,6 +17,11 @@ inline constexpr uint16_t kPageFileVersion = 6;
 // own parts read what a later version added only when it is high enough.
 int GetPageFileVersion();
 void SetPageFileVersion(int version);
+// A view whose record cannot be read on (a layout of a page class this
+// program does not know) stops the reading here: the views read so far
+// keep what they read, the others their defaults. Cleared when a read starts.
+void StopPageFileRead();
+bool IsPageFileReadStopped();
 
 class CQKDoc : public CDocument {
     DECLARE_DYNCREATE(CQKDoc)
