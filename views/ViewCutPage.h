@@ -182,6 +182,9 @@ public:
     // current stock.
     virtual int ShowStockInfo(const StockCode* code = nullptr);
     virtual int RunWizardCode();
+    // The page's block becomes the named block (kind 130; 0x8300 for a block
+    // the public data knows, else 0x8200) with the code, its word one up.
+    void ShowBlockOfName(const CString& name, const StockCode& code);
     // Esc: the page's content (a chart's cursor), the floating box, a
     // maximised cell, the hosted report, then the next page of the main
     // window (the stock information page alone shows its stock's block
@@ -277,6 +280,8 @@ public:
     // that is another frame, else in this page; 1 when shown.
     int ExecuteViewCommand(const StockCode* stock, int command, CFrameWnd* frame);
     void OnViewCommand(UINT id);
+    // 新建窗口: a second frame on the page's document showing the same stock.
+    void OnWindowNew();
 
     // --- the chart page's tab strip ---------------------------------------------------
     // A tab chosen (item: its index; a group item's record for code -3):
@@ -354,6 +359,8 @@ public:
     // window's place (RECT* or NULL), 26006/26009/26080 a context menu at a
     // point, 30220 a message {title, text}; others nothing (0).
     int ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record) override;
+    // Marks the K-line style the price chart draws in the chart-type menu 26009.
+    void MarkChartType(CMenu* popup);
     // 28741 with 32: the frequent indicators and "选择其他指标..." as a popup
     // at the cursor, routed through the page's frame.
     void TrackFrequentIndicators();

@@ -284,8 +284,7 @@ void CViewCutPage::Serialize(CArchive& ar)
         if (m_nSplitMode == 0) {
             ar << CString(content->GetRuntimeClass()->m_lpszClassName);
             content->SerializeLayout(ar);
-            // The state (tab item, report layout) is the content page's own.
-            content->SerializePageState(ar);
+            SerializePageState(ar);
             ar << static_cast<uint16_t>(GetCellNumber());
             return;
         }
@@ -329,7 +328,7 @@ void CViewCutPage::Serialize(CArchive& ar)
                 }
             }
         }
-        (content ? content : this)->SerializePageState(ar);
+        SerializePageState(ar);
         uint16_t number = 0;
         ar >> number;
         SetCellNumber(number);
@@ -345,11 +344,17 @@ void CViewCutPage::Serialize(CArchive& ar)
 
 void CViewCutPage::SerializePageState(CArchive& ar)
 {
+    // The report window is the page's own, or its content page's in a cell.
+    CViewCutPage* holder = this;
     auto* table = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
+    if (!table && GetContentView() && GetContentView() != this) {
+        holder = GetContentView();
+        table = dynamic_cast<CTableBaseWnd*>(holder->GetHostedReportWindow());
+    }
     if (ar.IsStoring()) {
         ar << static_cast<int32_t>(m_nTabItemId);
         // The report window's tabs and the columns its grid shows.
-        const bool report = table && HostsReportWindow();
+        const bool report = table && holder->HostsReportWindow();
         ar << static_cast<BYTE>(report ? 1 : 0);
         if (report) {
             table->Serialize(ar);

@@ -8,6 +8,7 @@
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/CutPageBox.h"
@@ -326,6 +327,15 @@ int CViewCutPage::ToggleTrendKLine()
     return views::ToggleTrendKLine(&m_context, GetStockKind(&m_context.m_code), IsLinkedDisplay() != 0);
 }
 
+void CViewCutPage::ShowBlockOfName(const CString& name, const StockCode& code)
+{
+    m_context.SetName(name);
+    m_context.m_nPageKind = 130;
+    m_context.m_nParam = GetPublicData()->IsBlockName(name) ? 0x8300 : 0x8200;
+    m_context.m_code = code;
+    m_context.m_code.m_wMarket = static_cast<uint16_t>(code.m_wMarket + 1);
+}
+
 int CViewCutPage::ShowDefaultBlock()
 {
     if (m_context.m_nPageKind == 1)
@@ -468,6 +478,14 @@ int CViewCutPage::RunWizardCode()
         return 0;
     }
     if ((text.GetLength() == 2 || text.GetLength() == 4) && AllDigits(text)) {
+        if (n >= 51 && n <= 58) {
+            // The user's blocks in their order, one code each.
+            CStringArray names;
+            GetPublicData()->LoadBlockDefinitions(1, &names, nullptr);
+            if (n - 51 < names.GetSize() && !names[n - 51].IsEmpty())
+                ShowBlockOfName(names[n - 51], m_context.m_code);
+            return 1;
+        }
         switch (n) {
         case 1: return 241;
         case 2: return 242;
@@ -500,6 +518,11 @@ int CViewCutPage::RunWizardCode()
     CStockInfo* stock = FindTypedStock(text);
     if (!stock)
         return 0;
+    // A block's own pseudo stock shows the block's members.
+    if ((stock->m_code.m_wMarket & 0xFFF0) == 0x1400) {
+        ShowBlockOfName(stock->GetName(), stock->m_code);
+        return 1;
+    }
     const PageStockRecord activeBlock = active->m_context;
     m_context = BlockForStock(activeBlock, *stock);
     if (activeBlock.m_nPageKind == 130) {

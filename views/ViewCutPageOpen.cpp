@@ -8,6 +8,7 @@
 #include "draw/base/QKBase.h"
 #include "frames/QKChildFrame.h"
 #include "platform/controls/WinDialogs.h"
+#include "platform/frame/DocTemplate.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageInfo.h"
 #include "ui/pages/PageSettings.h"
@@ -272,4 +273,28 @@ void CViewCutPage::OnViewCommand(UINT id)
         return;
     }
     ExecuteViewCommand(nullptr, static_cast<int>(id), nullptr);
+}
+
+void CViewCutPage::OnWindowNew()
+{
+    // Another frame on the page's document that shows what this page shows.
+    CViewCutPage* active = GetActivePage();
+    CDocument* doc = GetDocument();
+    CDocTemplate* pageTemplate = doc ? doc->GetDocTemplate() : nullptr;
+    if (!pageTemplate)
+        return;
+    CFrameWnd* frame = pageTemplate->CreateNewFrame(doc, GetParentFrame());
+    if (!frame)
+        return;
+    pageTemplate->InitialUpdateFrame(frame, doc);
+    auto* page = dynamic_cast<CViewCutPage*>(frame->GetActiveView());
+    if (!page || !::IsWindow(page->m_hWnd))
+        return;
+    PageStockRecord block = active->m_context;
+    if (CStockInfo* stock = active->CurrentStock())
+        block.m_code = stock->m_code;
+    page->ChangeStock(&block, 1, 1, 0, 0);
+    page->LayoutContent(RECT{}, -1);
+    page->RequestData();
+    page->Invalidate(FALSE);
 }

@@ -7,6 +7,9 @@
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "draw/figures/TechAnalysisObj.h"
+#include "draw/figures/TechKLine.h"
+#include "draw/panes/CutTechAnalysis.h"
 #include "frames/CutPageBox.h"
 #include "frames/QKChildFrame.h"
 #include "platform/controls/Menu.h"
@@ -219,6 +222,8 @@ int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
         CMenu* popup = menu.GetSubMenu(0);
         if (!popup)
             return 0;
+        if (command == 26009)
+            MarkChartType(popup);
         CPoint screen(*point);
         LogicalToDevicePoint(&screen);
         ClientToScreen(&screen);
@@ -236,6 +241,19 @@ int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
     default:
         return 0;
     }
+}
+
+void CViewCutPage::MarkChartType(CMenu* popup)
+{
+    // The K-line styles of the menu are radio items: the one the price chart draws is marked.
+    constexpr UINT kFirstStyle = 28724;
+    constexpr UINT kLastStyle = 28728;
+    auto* chart = dynamic_cast<CCutTechAnalysis*>(GetRootPane());
+    const CDrawTechKLine* main = chart ? chart->MainFigure() : nullptr;
+    const CTechAnalysisObj* indicator = main ? main->GetIndicator() : nullptr;
+    const UINT type = indicator ? indicator->GetChartType() : 0;
+    if (type >= kFirstStyle && type <= kLastStyle)
+        popup->CheckMenuRadioItem(kFirstStyle, kLastStyle, type, MF_BYCOMMAND);
 }
 
 CCutPageBox* CViewCutPage::GetFloatingBox()

@@ -40,7 +40,9 @@ CMDIFrameWnd::~CMDIFrameWnd() = default;
 BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext*)
 {
     CMenu* windowMenu = nullptr;
-    if (HMENU popup = GetWindowMenuPopup(m_hMenuDefault))
+    // LoadFrame keeps the default menu only once the window stands; while it
+    // is being made the menu is the window's own.
+    if (HMENU popup = GetWindowMenuPopup(m_hMenuDefault ? m_hMenuDefault : ::GetMenu(m_hWnd)))
         windowMenu = CMenu::FromHandle(popup);
     return CreateClient(lpcs, windowMenu);
 }

@@ -142,6 +142,68 @@ TEST_F(PageTest, ContentClassOfTheRecordDecidesTheCellsContent)
     }
 }
 
+// A record whose content class the program lacks: the cell stays empty,
+// and a layout stored for that class (which only the class can read) ends
+// the reading of the file instead of throwing.
+TEST_F(PageTest, AnUnknownClassWithALayoutStopsTheFileWithoutThrowing)
+{
+    for (const BYTE layout : {BYTE{0}, BYTE{1}, BYTE{7}}) {
+        SCOPED_TRACE(static_cast<int>(layout));
+        SetPageFileVersion(kPageFileVersion);
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << uint32_t{0} << uint32_t{0};
+            PageStockRecord().Serialize(ar);
+            ar << CString("CNoSuchPage") << layout;
+            if (layout == 0)
+                ar << int32_t{-1} << BYTE{0} << uint16_t{5};
+            else
+                ar << uint32_t{0xDEADBEEF} << uint32_t{0x12345678};  // the unknown layout
+            ar.Close();
+        }
+        file.SeekToBegin();
+        Host host(300, 200);
+        CViewCutPage* cell = MakePage<CViewCutPage>(host.get());
+        CArchive ar(&file, CArchive::load);
+        EXPECT_NO_THROW(cell->Serialize(ar));
+        EXPECT_EQ(cell->GetContentView(), nullptr);
+        EXPECT_EQ(IsPageFileReadStopped(), layout != 0);
+        if (layout == 0)
+            EXPECT_EQ(cell->GetCellNumber(), 5);
+    }
+}
+
+// A report stored for a page that shows none now is read past, so what
+// follows it in the file still comes out right.
+TEST_F(PageTest, AStoredReportIsReadPastWithoutAReportWindow)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << uint32_t{0} << uint32_t{0};
+        PageStockRecord().Serialize(ar);
+        ar << CString("") << BYTE{0} << int32_t{3} << BYTE{1};
+        // The report window's tabs (one: its text and request block), then
+        // its grid's column set and tab names.
+        ar << int32_t{1} << CString("沪深A股");
+        PageStockRecord().Serialize(ar);
+        ar << BYTE{1} << CString("我的字段") << CString("A股");
+        ar << uint16_t{6} << uint32_t{0xCAFEF00D};
+        ar.Close();
+    }
+    file.SeekToBegin();
+    Host host(300, 200);
+    CViewCutPage* cell = MakePage<CViewCutPage>(host.get());
+    CArchive ar(&file, CArchive::load);
+    ASSERT_NO_THROW(cell->Serialize(ar));
+    uint32_t marker = 0;
+    ar >> marker;
+    EXPECT_EQ(marker, 0xCAFEF00Du);
+    EXPECT_EQ(cell->GetTabItemId(), 3);
+    EXPECT_EQ(cell->GetCellNumber(), 6);
+}
+
 TEST_F(PageTest, OlderLayoutVersionsLackTheOptionalItems)
 {
     Host host(300, 200);

@@ -45,6 +45,8 @@ bool IsPageFileReadStopped() { return g_pageFileReadStopped; }
 // The views' page records read their parts by the same version.
 void SetPageFileVersion(int version)
 {
+    // A read or a write starts here: nothing has stopped it yet.
+    g_pageFileReadStopped = false;
     g_pageFileVersion = version;
     SetPageRecordFormat(version);
 }
@@ -73,7 +75,6 @@ void CQKDoc::Serialize(CArchive& ar)
     WORD version = 0;
     ar >> storedCount >> version;
     SetPageFileVersion(version);
-    g_pageFileReadStopped = false;
     if (storedCount != viewCount) {
         m_bValid = FALSE;
         return;

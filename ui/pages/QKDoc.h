@@ -19,7 +19,8 @@ int GetPageFileVersion();
 void SetPageFileVersion(int version);
 // A view whose record cannot be read on (a layout of a page class this
 // program does not know) stops the reading here: the views read so far
-// keep what they read, the others their defaults. Cleared when a read starts.
+// keep what they read, the others their defaults. Cleared when a read or a
+// write starts (SetPageFileVersion).
 void StopPageFileRead();
 bool IsPageFileReadStopped();
 
