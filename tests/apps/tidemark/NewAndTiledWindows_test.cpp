@@ -1,0 +1,87 @@
+// The 窗口 menu with the board and a chart page open: 新建窗口 on the chart
+// opens a second page on the chart's stock, and 水平平铺 shows all three with
+// their data: the two charts their candles, the board its rows.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <csignal>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+// After the Qt headers: Xlib defines macros (Status, None) that they use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+constexpr int kWindowMenu = 4;  // 报价, 分析, 资讯, 工具, 窗口
+
+bool IsCyan(QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }
+
+class NewAndTiledWindowsTest : public ProgramScreenTest {
+protected:
+    // The keys on the 窗口 menu, once it stands.
+    void ChooseFromWindowMenu(const std::vector<unsigned long>& keys)
+    {
+        ASSERT_TRUE(OpenMenu(*m_program, *m_window, kWindowMenu)) << "no 窗口 menu";
+        for (unsigned long key : keys)
+            m_x->PressKey(m_window->id, key);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+    }
+
+    void OpenChartOfFirstRow()
+    {
+        Click(*m_window, 200 - m_window->x, 137 - m_window->y);
+        QImage chart;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            m_x->PressKey(m_window->id, XK_Return);
+            chart = GrabUntil(*m_program, &ShowsDayChart, 5s);
+            if (ShowsDayChart(chart))
+                break;
+        }
+        ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart; see " << KeepPicture(chart, "window-menu-no-chart.png");
+    }
+
+    void TearDown() override
+    {
+        if (m_program && !m_program->Ended()) {
+            m_program->Signal(SIGTERM);
+            EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+        }
+        ProgramScreenTest::TearDown();
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+};
+
+TEST_F(NewAndTiledWindowsTest, ANewWindowShowsTheChartsStockAndTiledPagesAllShowTheirData)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    m_window = Start(m_program, m_root.str(), &ShowsBoard);
+    ASSERT_TRUE(m_window) << "no board at the start";
+    OpenChartOfFirstRow();
+
+    ChooseFromWindowMenu({XK_Down, XK_Return});                   // 新建窗口
+    ChooseFromWindowMenu({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});  // 水平平铺
+    // Three rows: a chart, the new window's chart, the board.
+    auto tiled = [](const QImage& s) {
+        return CountIn(s, QRect(70, 110, 930, 240), IsCyan) > 300 && CountIn(s, QRect(70, 400, 930, 240), IsCyan) > 300 &&
+               CountIn(s, QRect(100, 700, 140, 200), IsBoardText) > 300;
+    };
+    const QImage screen = GrabUntil(*m_program, tiled, 30s);
+    EXPECT_TRUE(tiled(screen)) << "the tiled pages do not all show their data; see "
+                               << KeepPicture(screen, "new-and-tiled-windows.png");
+}
+
+}  // namespace
