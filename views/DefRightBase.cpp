@@ -64,6 +64,17 @@ CString PriceText(int32_t price, double unit)
     return text;
 }
 
+// The two-column grids end a fill alike: rows past the last filled go, both
+// columns fit their texts, and the grid repaints.
+void ShowFieldRows(CGridRightBase* grid, int rows)
+{
+    grid->TrimRows(rows);
+    grid->AutoSizeColumn(0);
+    grid->AutoSizeColumn(1);
+    grid->RedrawVisibleCells();
+    grid->Invalidate(FALSE);
+}
+
 }  // namespace
 
 CString FormatFinanceItem(int itemId, double value)
@@ -231,11 +242,7 @@ CGridRightBase* CDefFinance::GetGrid(CStockInfo* stock)
     int row = 0;
     for (int id : kFinanceItems)
         grid->SetRowTexts(row++, FinanceCaption(id), FormatFinanceItem(id, FinanceValue(record, id)));
-    grid->TrimRows(row);
-    grid->AutoSizeColumn(0);
-    grid->AutoSizeColumn(1);
-    grid->RedrawVisibleCells();
-    grid->Invalidate(FALSE);
+    ShowFieldRows(grid, row);
     return grid;
 }
 
@@ -287,11 +294,7 @@ CGridRightBase* CDefRightChartValue::GetGrid(CStockInfo* stock)
         ratio.Format(" %.2f", close / unit / earnings);
     grid->SetRowTexts(row++, "市盈率", ratio);
     grid->SetRowTexts(row++, "流通盘", circulating);
-    grid->TrimRows(row);
-    grid->AutoSizeColumn(0);
-    grid->AutoSizeColumn(1);
-    grid->RedrawVisibleCells();
-    grid->Invalidate(FALSE);
+    ShowFieldRows(grid, row);
     return grid;
 }
 

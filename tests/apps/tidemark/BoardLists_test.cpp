@@ -75,8 +75,9 @@ protected:
     void StartBoard(std::optional<Process>& program, std::optional<XSession::Window>& window,
                     testing_support::TempDir& root, int stocks)
     {
-        if (stocks > 0)
+        if (stocks > 0) {
             ASSERT_TRUE(GenerateDataRoot(root.str(), stocks));
+        }
         program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
                         m_xvfb->name());
         window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);

@@ -49,16 +49,7 @@ protected:
         m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
         ASSERT_TRUE(m_window);
         ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 30s))) << "no board";
-        m_x->Click(m_window->id, 200 - m_window->x, 137 - m_window->y);
-        QImage chart;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-            m_x->PressKey(m_window->id, XK_Return);
-            chart = GrabUntil(*m_program, &ShowsDayChart, 5s);
-            if (ShowsDayChart(chart))
-                break;
-        }
-        ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart; see " << KeepPicture(chart, "keys-tabs-no-chart.png");
+        OpenFirstRowChart(*m_program, *m_window, "keys-tabs-no-chart.png");
     }
 
     void TearDown() override

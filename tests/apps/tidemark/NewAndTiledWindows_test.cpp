@@ -37,20 +37,6 @@ protected:
             m_x->GrabScreen();
     }
 
-    void OpenChartOfFirstRow()
-    {
-        Click(*m_window, 200 - m_window->x, 137 - m_window->y);
-        QImage chart;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-            m_x->PressKey(m_window->id, XK_Return);
-            chart = GrabUntil(*m_program, &ShowsDayChart, 5s);
-            if (ShowsDayChart(chart))
-                break;
-        }
-        ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart; see " << KeepPicture(chart, "window-menu-no-chart.png");
-    }
-
     void TearDown() override
     {
         if (m_program && !m_program->Ended()) {
@@ -70,7 +56,7 @@ TEST_F(NewAndTiledWindowsTest, ANewWindowShowsTheChartsStockAndTiledPagesAllShow
     ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
     m_window = Start(m_program, m_root.str(), &ShowsBoard);
     ASSERT_TRUE(m_window) << "no board at the start";
-    OpenChartOfFirstRow();
+    OpenFirstRowChart(*m_program, *m_window, "window-menu-no-chart.png");
 
     ChooseFromWindowMenu({XK_Down, XK_Return});                   // 新建窗口
     ChooseFromWindowMenu({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});  // 水平平铺

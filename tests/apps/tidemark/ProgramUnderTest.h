@@ -235,6 +235,10 @@ protected:
     // failure are named with the prefix.
     void OpenChart(Process& program, const XSession::Window& window, const std::string& code,
                    const std::string& picturePrefix);
+    // The day chart of the start board's first row: the row clicked, then
+    // Return until the chart shows (bounded); a fatal failure, with the
+    // picture kept under the name, when none comes.
+    void OpenFirstRowChart(Process& program, const XSession::Window& window, const std::string& picture);
     // The board row at a point of the window copied with Ctrl+C and read
     // back from the desktop's clipboard (bounded); empty when no row came.
     std::string CopyBoardRow(Process& program, const XSession::Window& window, int x, int y);

@@ -104,6 +104,21 @@ void VirtualScreenTest::OpenChart(Process& program, const XSession::Window& wind
     ASSERT_TRUE(ShowsRightTitle(chart)) << "no right bar title in " << KeepPicture(chart, picturePrefix + "chart.png");
 }
 
+void VirtualScreenTest::OpenFirstRowChart(Process& program, const XSession::Window& window,
+                                          const std::string& picture)
+{
+    m_x->Click(window.id, 200 - window.x, 137 - window.y);
+    QImage chart;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        m_x->PressKey(window.id, XK_Return);
+        chart = GrabUntil(program, &ShowsDayChart, 5s);
+        if (ShowsDayChart(chart))
+            break;
+    }
+    ASSERT_TRUE(ShowsDayChart(chart)) << "no day chart; see " << KeepPicture(chart, picture);
+}
+
 bool WriteSite(const std::string& root, int quotePort)
 {
     Process site(ExecutableFolder() + "tidemark_datagen",
