@@ -1,5 +1,7 @@
 #include "draw/base/AnswerChecks.h"
 
+#include <cstring>
+
 #include "core/RunLog.h"
 #include "platform/base/CString.h"
 
@@ -109,6 +111,32 @@ const char* AnswerFault(const AnswerBytes& answer)
     const uint16_t type = answer.U16Or(0, 0);
     if (type == kQuotes || type == kPushedQuotes)
         return QuoteListFault(answer);
+    return nullptr;
+}
+
+const char* FindPushedTrades(const AnswerBytes& answer, const StockCode& code, size_t trade_size,
+                             EmptyTradeEntry empty, PushedTrades* trades)
+{
+    constexpr size_t kEntriesAt = 20;
+    constexpr size_t kEntryHeadSize = 32;
+    *trades = {};
+    int32_t entries = 0;
+    if (!answer.I32(16, &entries))
+        return nullptr;
+    size_t at = kEntriesAt;
+    for (int32_t e = 0; e < entries && answer.Has(at, kEntryHeadSize); ++e) {
+        const int32_t count = answer.I32Or(at + 28, 0);
+        if (count < 0 || !answer.HasItems(at + kEntryHeadSize, static_cast<uint64_t>(count), trade_size))
+            return "trade count beyond the packet";
+        StockCode entryCode;
+        answer.Read(at, &entryCode);
+        if (std::memcmp(&entryCode, &code, sizeof(StockCode)) == 0 &&
+            (count > 0 || empty == EmptyTradeEntry::Ends)) {
+            *trades = {at + kEntryHeadSize, count};
+            return nullptr;
+        }
+        at += kEntryHeadSize + static_cast<size_t>(count) * trade_size;
+    }
     return nullptr;
 }
 

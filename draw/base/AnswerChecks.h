@@ -47,6 +47,22 @@ const char* QuoteListFault(const AnswerBytes& answer);
 // or it is a quote list (0x0201, 0x0A01) that is not whole.
 const char* AnswerFault(const AnswerBytes& answer);
 
+// Pushed trades (0x0A06): the entry count at 16, entries from 20, each a
+// 32-byte head (the stock's code at 0, its trade count at 28) followed by
+// that many trades of trade_size bytes.
+struct PushedTrades {
+    size_t at = 0;      // offset of the stock's first trade
+    int32_t count = 0;  // its trades; 0 when the push has none of the stock
+};
+// What an entry of the stock with no trades means to the reader: the end of
+// the walk, or an entry to pass by in search of a later one.
+enum class EmptyTradeEntry { Ends, Passes };
+// Finds the stock's trades in a 0x0A06 push, checking each entry's count
+// against the packet up to the one taken. Returns why the push is not whole
+// (and then *trades says none), or null.
+const char* FindPushedTrades(const AnswerBytes& answer, const StockCode& code, size_t trade_size,
+                             EmptyTradeEntry empty, PushedTrades* trades);
+
 // Writes the run-log line "dropped answer 0x<type> (<n> bytes) in <reader>:
 // <why>".
 void LogDroppedAnswer(const char* reader, const AnswerBytes& answer, const char* why);

@@ -6,6 +6,7 @@
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/NumberFormat.h"
+#include "draw/base/PacketFields.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
@@ -98,7 +99,12 @@ void CDrawBigQuoteTable::OnUpdate(void* pNewData, CQKView* pView, int length)
     const void* item = nullptr;
     if (FindQuoteRecord(pNewData, &item, &stock->m_code, length) < 0 || !item)
         return;
-    const auto* block = static_cast<const uint8_t*>(item) + kItemMarketBlock;
+    // Open, high, low and last lead the item's market part.
+    const AnswerBytes answer(pNewData, length);
+    const size_t at = answer.OffsetOf(item);
+    const uint8_t* block = at <= answer.size() ? answer.At(at + kItemMarketBlock, 16) : nullptr;
+    if (!block)
+        return;
     std::memcpy(&m_quote.open, block, 4);
     std::memcpy(&m_quote.high, block + 4, 4);
     std::memcpy(&m_quote.low, block + 8, 4);

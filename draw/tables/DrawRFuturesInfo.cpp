@@ -26,9 +26,14 @@ std::string VolumeCell(double value, int unit, bool isUnsigned)
 
 }  // namespace
 
-FuturesQuote FuturesQuote::Read(const uint8_t* head, const uint8_t* b)
+bool FuturesQuote::Read(const AnswerBytes& answer, size_t headAt, size_t blockAt, FuturesQuote* out)
 {
-    FuturesQuote q;
+    const uint8_t* head = headAt == kNoHead ? nullptr : answer.At(headAt, kHeadSize);
+    const uint8_t* b = answer.At(blockAt, FUTURES_BLOCK_SIZE);
+    if (!b || (headAt != kNoHead && !head))
+        return false;
+    FuturesQuote& q = *out;
+    q = {};
     if (head) {
         q.minute = ReadU16(head);
         q.currentVolume = ReadU32At(head + 4);
@@ -55,7 +60,7 @@ FuturesQuote FuturesQuote::Read(const uint8_t* head, const uint8_t* b)
     q.longClosed = ReadI32(b + 80);
     q.shortOpened = ReadI32(b + 84);
     q.at88 = ReadI32(b + 88);
-    return q;
+    return true;
 }
 
 int FuturesDepthLevels(uint16_t market)
@@ -90,6 +95,7 @@ void CDrawRFuturesBase::OnUpdate(void* pNewData, CQKView* pView, int length)
     const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet)
         return;
+    const AnswerBytes answer(packet, length);
     uint16_t type = ReadU16(packet);
     CQKView* view = ViewOr(pView);
     if (type == PKT_PUSH_FUTURES_DEPTH) {
@@ -103,16 +109,20 @@ void CDrawRFuturesBase::OnUpdate(void* pNewData, CQKView* pView, int length)
         const uint8_t* record = FindPushedRecord(packet, length);
         if (!record || QuoteBlockLength(ReadCode(record).m_wMarket) != FUTURES_BLOCK_SIZE)
             return;
-        FillQuote(FuturesQuote::Read(record + 8, record + QUOTE_RECORD_BLOCK), nullptr);
+        const size_t item = answer.OffsetOf(record);
+        FuturesQuote q;
+        if (item > answer.size() || !FuturesQuote::Read(answer, item + 8, item + QUOTE_RECORD_BLOCK, &q))
+            return;
+        FillQuote(q, nullptr);
         RepaintAll(view);
         return;
     }
     if (!NamesTableStock(packet, length))
         return;
-    auto fill = [&](int headAt, int blockAt) {
-        if (length < blockAt + FUTURES_BLOCK_SIZE || length < headAt + 24)
-            return;
-        FillQuote(FuturesQuote::Read(packet + headAt, packet + blockAt), nullptr);
+    auto fill = [&](size_t headAt, size_t blockAt) {
+        FuturesQuote q;
+        if (FuturesQuote::Read(answer, headAt, blockAt, &q))
+            FillQuote(q, nullptr);
     };
     switch (type) {
     case PKT_QUOTES:
@@ -129,14 +139,16 @@ void CDrawRFuturesBase::OnUpdate(void* pNewData, CQKView* pView, int length)
             fill(16, 40);
         break;
     case 0x0304:
-    case 0x0309:
-        if (InHistoryMode() && length >= 138 && length >= 24 + FUTURES_BLOCK_SIZE && IsShownHistoryDay(packet)) {
+    case 0x0309: {
+        FuturesQuote q;
+        if (InHistoryMode() && answer.Has(136, 2) && FuturesQuote::Read(answer, FuturesQuote::kNoHead, 24, &q) &&
+            IsShownHistoryDay(packet)) {
             HistoryRefPrice() = ReadI32(packet + 20);
-            FuturesQuote q = FuturesQuote::Read(nullptr, packet + 24);
             q.minute = ReadU16(packet + 136);
             FillQuote(q, nullptr);
         }
         break;
+    }
     default: break;
     }
     RepaintAll(view);

@@ -4,6 +4,10 @@
 // that publish them, three or five bid and ask levels) and the position
 // table (volumes and position changes).
 
+#include <cstddef>
+#include <cstdint>
+
+#include "draw/base/PacketFields.h"
 #include "draw/tables/DrawRTable.h"
 
 // The 24-byte head and the 96-byte block of a futures quote record.
@@ -25,7 +29,12 @@ struct FuturesQuote {
     int32_t longOpened = 0, longClosed = 0, shortOpened = 0;
     int32_t at88 = 0;  // the average price to the information table, short positions closed to the position table
 
-    static FuturesQuote Read(const uint8_t* head, const uint8_t* block);
+    static constexpr size_t kNoHead = SIZE_MAX;
+    static constexpr size_t kHeadSize = 24;
+    // The quote of the trade head at headAt (kNoHead: none) and the market
+    // block at blockAt; false (out untouched) when either is not wholly
+    // inside the answer.
+    static bool Read(const AnswerBytes& answer, size_t headAt, size_t blockAt, FuturesQuote* out);
 };
 constexpr int FUTURES_BLOCK_SIZE = 96;
 constexpr uint16_t PKT_FUTURES_DEPTH = 0x0209;

@@ -232,25 +232,27 @@ void CDrawRHKBrokerQueue::OnUpdate(void* pNewData, CQKView*, int length)
     StoreRecord(packet, length);
 }
 
-void CDrawRHKBrokerQueue::StoreRecord(const uint8_t* answer, int length)
+void CDrawRHKBrokerQueue::StoreRecord(const uint8_t* packet, int length)
 {
     CStockInfo* stock = TableStock();
-    if (!stock || length < 20 || ReadI32(answer + 16) < 1)
+    const AnswerBytes answer(packet, length);
+    int32_t count = 0;
+    if (!stock || !answer.I32(16, &count) || count < 1)
         return;
-    int count = ReadI32(answer + 16);
-    int offset = 20;
-    for (int i = 0; i < count; ++i) {
-        if (offset + 20 > length)
+    // Records of a code, 20 bytes with their entry count at 16, then 8 bytes
+    // an entry; each count is judged against the bytes left.
+    size_t offset = 20;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t n = 0;
+        if (!answer.Has(offset, 20) || !answer.I32(offset + 16, &n) || n < 0 ||
+            !answer.HasItems(offset + 20, static_cast<uint64_t>(n), 8))
             return;
-        int n = ReadI32(answer + offset + 16);
-        int size = 20 + 8 * std::max(0, n);
-        if (n < 0 || offset + size > length)
-            return;
-        StockCode code = ReadCode(answer + offset);
+        const size_t size = 20 + 8 * static_cast<size_t>(n);
+        StockCode code = ReadCode(packet + offset);
         if (IsSameStock(&code, &stock->m_code)) {
             m_record.clear();
             if (n >= 1 && n <= BROKER_QUEUE_MAX_ENTRIES)
-                m_record.assign(answer + offset, answer + offset + size);
+                m_record.assign(packet + offset, packet + offset + size);
             Rebuild();
             return;
         }

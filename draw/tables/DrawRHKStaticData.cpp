@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kImpliedVolatilityOffset = 132;
-constexpr int kStaticAnswerSize = 80;
 
 std::string Neutral(double value, int decimals)
 {
@@ -60,9 +59,9 @@ void CDrawRHKStaticData::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeDat
 
 bool CDrawRHKStaticData::FillFromHKStatic(const uint8_t* answer, int length, CDC* dc)
 {
-    if (length < kStaticAnswerSize)
+    HKStaticQuote s;
+    if (!HKStaticQuote::Read(AnswerBytes(answer, length), &s))
         return false;
-    HKStaticQuote s = HKStaticQuote::Read(answer);
     int prev = s.previousClose;
     SetCellText(0, 1, Neutral(s.volatility / 1000.0, 3).c_str(), dc);
     SetCellText(0, 2, Price(s.monthHigh, prev).c_str(), dc);
@@ -148,9 +147,9 @@ void CDrawRHKValues::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeData& t
 bool CDrawRHKValues::FillFromHKStatic(const uint8_t* answer, int length, CDC* dc)
 {
     CStockInfo* stock = TableStock();
-    if (!stock || length < kStaticAnswerSize)
+    HKStaticQuote s;
+    if (!stock || !HKStaticQuote::Read(AnswerBytes(answer, length), &s))
         return false;
-    HKStaticQuote s = HKStaticQuote::Read(answer);
     int prev = s.previousClose;
     int p = GetStockPriceUnit(&stock->m_code);
     char text[64];

@@ -14,13 +14,18 @@ void CDrawRHKTable::OnUpdate(void* pNewData, CQKView* pView, int length)
     const uint8_t* packet = AcceptAnswer(pNewData, length);
     if (!packet || InHistoryMode())
         return;
+    const AnswerBytes answer(packet, length);
     uint16_t type = ReadU16(packet);
     CQKView* view = ViewOr(pView);
     if (type == PKT_PUSH_QUOTES) {
         const uint8_t* record = FindPushedRecord(packet, length);
         if (!record || QuoteBlockLength(ReadCode(record).m_wMarket) != HK_BLOCK_SIZE)
             return;
-        FillFromHKQuote(HKQuoteBlock::Read(record + QUOTE_RECORD_BLOCK), HKTradeData::Read(record + 8), nullptr, 0);
+        HKQuoteBlock block;
+        HKTradeData trade;
+        if (!ReadHKItem(answer, answer.OffsetOf(record), &block, &trade))
+            return;
+        FillFromHKQuote(block, trade, nullptr, 0);
         RepaintAll(view);
         return;
     }
@@ -31,10 +36,13 @@ void CDrawRHKTable::OnUpdate(void* pNewData, CQKView* pView, int length)
             RepaintAll(view);
         return;
     }
-    HKQuoteAt at = LocateHKQuote(packet, length, type);
-    if (at.block < 0)
+    HKQuoteAt at = LocateHKQuote(answer, type);
+    HKQuoteBlock block;
+    HKTradeData trade;
+    if (at.block < 0 || !HKQuoteBlock::Read(answer, static_cast<size_t>(at.block), &block) ||
+        !HKTradeData::Read(answer, static_cast<size_t>(at.trade), &trade))
         return;
-    FillFromHKQuote(HKQuoteBlock::Read(packet + at.block), HKTradeData::Read(packet + at.trade), nullptr, 0);
+    FillFromHKQuote(block, trade, nullptr, 0);
     RepaintAll(view);
 }
 

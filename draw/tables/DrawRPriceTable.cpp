@@ -166,21 +166,13 @@ void CDrawRPriceTable::OnUpdate(void* pNewData, CQKView*, int length)
     if (type == 0x0A06) {
         if (history)
             return;
-        const int32_t entries = ReadI32(packet + 16);
-        size_t offset = 20;
-        for (int32_t e = 0; e < entries && answer.Has(offset, 32); ++e) {
-            const int32_t count = ReadI32(packet + offset + 28);
-            if (count < 0 || !answer.HasItems(offset + 32, static_cast<uint64_t>(count), kTradeSize)) {
-                LogDroppedAnswer("CDrawRPriceTable::OnUpdate", answer, "trade count beyond the packet");
-                return;
-            }
-            if (std::memcmp(packet + offset, &Stock()->m_code, 8) == 0) {
-                if (count >= 1)
-                    AccumulateTrades(readTrades(offset + 32, count), 0, false);
-                return;
-            }
-            offset += 32 + static_cast<size_t>(count) * kTradeSize;
+        PushedTrades trades;
+        if (const char* fault = FindPushedTrades(answer, Stock()->m_code, kTradeSize, EmptyTradeEntry::Ends, &trades)) {
+            LogDroppedAnswer("CDrawRPriceTable::OnUpdate", answer, fault);
+            return;
         }
+        if (trades.count >= 1)
+            AccumulateTrades(readTrades(trades.at, trades.count), 0, false);
         return;
     }
     if ((type == 0x0601 && !history) || (type == 0x0604 && history)) {

@@ -467,26 +467,21 @@ void CDrawRTickTable::OnUpdate(void* pNewData, CQKView* pView, int length)
     if (type == 0x0A06) {
         if (InHistoryMode() || (hongKong && HongKongTradesSilenced()) || length < 20)
             return;
-        const int32_t entries = ReadI32(packet + 16);
-        size_t offset = 20;
-        for (int32_t e = 0; e < entries && answer.Has(offset, 32); ++e) {
-            const int32_t count = ReadI32(packet + offset + 28);
-            if (count < 0 || !answer.HasItems(offset + 32, static_cast<uint64_t>(count), TICK_RECORD_SIZE)) {
-                LogDroppedAnswer("CDrawRTickTable::OnUpdate", answer, "trade count beyond the packet");
-                return;
-            }
-            if (std::memcmp(packet + offset, &stock->m_code, 8) == 0 && count > 0) {
-                TickRecord first;
-                TickRecord::Read(answer, offset + 32, &first);
-                m_nLastBid = first.bid;
-                m_nLastAsk = first.ask;
-                AppendTrades(answer, offset + 32, count, hongKong || AppendsAll());
-                m_nFirstRow = std::max(0, m_nRowCount - m_nRowsPerGroup);
-                if (IsVisible())
-                    RepaintAll(view);
-                return;
-            }
-            offset += 32 + static_cast<size_t>(count) * TICK_RECORD_SIZE;
+        PushedTrades trades;
+        if (const char* fault =
+                FindPushedTrades(answer, stock->m_code, TICK_RECORD_SIZE, EmptyTradeEntry::Passes, &trades)) {
+            LogDroppedAnswer("CDrawRTickTable::OnUpdate", answer, fault);
+            return;
+        }
+        if (trades.count > 0) {
+            TickRecord first;
+            TickRecord::Read(answer, trades.at, &first);
+            m_nLastBid = first.bid;
+            m_nLastAsk = first.ask;
+            AppendTrades(answer, trades.at, trades.count, hongKong || AppendsAll());
+            m_nFirstRow = std::max(0, m_nRowCount - m_nRowsPerGroup);
+            if (IsVisible())
+                RepaintAll(view);
         }
         return;
     }

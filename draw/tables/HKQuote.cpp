@@ -6,9 +6,13 @@
 #include "draw/tables/DrawRTable.h"
 #include "draw/tables/TableShared.h"
 
-HKQuoteBlock HKQuoteBlock::Read(const uint8_t* p)
+bool HKQuoteBlock::Read(const AnswerBytes& answer, size_t at, HKQuoteBlock* out)
 {
-    HKQuoteBlock b;
+    const uint8_t* p = answer.At(at, HK_BLOCK_SIZE);
+    if (!p)
+        return false;
+    HKQuoteBlock& b = *out;
+    b = {};
     b.open = ReadI32(p);
     b.high = ReadI32(p + 4);
     b.low = ReadI32(p + 8);
@@ -27,24 +31,32 @@ HKQuoteBlock HKQuoteBlock::Read(const uint8_t* p)
     b.iep = ReadI32(p + 96);
     b.iev = ReadU32At(p + 100);
     b.tradingUnit = ReadI32(p + 104);
-    return b;
+    return true;
 }
 
-HKTradeData HKTradeData::Read(const uint8_t* p)
+bool HKTradeData::Read(const AnswerBytes& answer, size_t at, HKTradeData* out)
 {
-    HKTradeData t;
+    const uint8_t* p = answer.At(at, kSize);
+    if (!p)
+        return false;
+    HKTradeData& t = *out;
+    t = {};
     t.minutes = ReadU16(p);
     t.currentHand = ReadU32At(p + 4);
     t.askSpread = ReadU32At(p + 8);
     t.bidSpread = ReadU32At(p + 12);
     t.trades = ReadU32At(p + 16);
     t.pe = ReadU32At(p + 20);
-    return t;
+    return true;
 }
 
-HKStaticQuote HKStaticQuote::Read(const uint8_t* a)
+bool HKStaticQuote::Read(const AnswerBytes& answer, HKStaticQuote* out)
 {
-    HKStaticQuote s;
+    const uint8_t* a = answer.At(0, kAnswerSize);
+    if (!a)
+        return false;
+    HKStaticQuote& s = *out;
+    s = {};
     s.minutes = ReadU32At(a + 16);
     s.volume = ReadU32At(a + 20);
     s.amount = ReadF32(a + 24);
@@ -60,7 +72,7 @@ HKStaticQuote HKStaticQuote::Read(const uint8_t* a)
     s.yearHigh = ReadI32(a + 68);
     s.yearLow = ReadI32(a + 72);
     s.volatility = ReadI32(a + 76);
-    return s;
+    return true;
 }
 
 std::string MKText(double value, char marker)
@@ -75,21 +87,32 @@ std::string MKText(double value, char marker)
     return text;
 }
 
-HKQuoteAt LocateHKQuote(const uint8_t* packet, int length, uint16_t type)
+HKQuoteAt LocateHKQuote(const AnswerBytes& answer, uint16_t type)
 {
     HKQuoteAt at;
     switch (type) {
-    case PKT_QUOTES:
-        if (length >= 28 && ReadI32(packet + 16) > 0 && QuoteBlockLength(ReadCode(packet + 20).m_wMarket) == HK_BLOCK_SIZE)
+    case PKT_QUOTES: {
+        int32_t count = 0;
+        StockCode code;
+        if (answer.I32(16, &count) && count > 0 && answer.Read(20, &code) &&
+            QuoteBlockLength(code.m_wMarket) == HK_BLOCK_SIZE)
             at = {212, 28};
         break;
+    }
     case 0x0301: at = {200, 176}; break;
     case 0x0305: at = {40, 16}; break;
     default: break;
     }
-    if (at.block >= 0 && length < at.block + HK_BLOCK_SIZE)
+    if (at.block >= 0 && (!answer.Has(static_cast<size_t>(at.block), HK_BLOCK_SIZE) ||
+                          !answer.Has(static_cast<size_t>(at.trade), HKTradeData::kSize)))
         at = {};
     return at;
+}
+
+bool ReadHKItem(const AnswerBytes& answer, size_t item, HKQuoteBlock* block, HKTradeData* trade)
+{
+    return item <= answer.size() && HKQuoteBlock::Read(answer, item + QUOTE_RECORD_BLOCK, block) &&
+           HKTradeData::Read(answer, item + 8, trade);
 }
 
 bool IsHKWarrant(uint16_t market) { return (market & 0xF) == 3; }

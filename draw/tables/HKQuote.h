@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "draw/base/PacketFields.h"
+
 constexpr uint16_t PKT_HK_STATIC = 0x0609;
 constexpr int HK_BLOCK_SIZE = 108;
 
@@ -22,7 +24,9 @@ struct HKQuoteBlock {
     uint32_t iev = 0;
     int32_t tradingUnit = 0;
 
-    static HKQuoteBlock Read(const uint8_t* p);
+    // The block at offset at of the answer; false (out untouched) when it
+    // does not lie wholly inside.
+    static bool Read(const AnswerBytes& answer, size_t at, HKQuoteBlock* out);
 };
 
 struct HKTradeData {
@@ -33,7 +37,8 @@ struct HKTradeData {
     uint32_t trades = 0;
     uint32_t pe = 0;  // x 100
 
-    static HKTradeData Read(const uint8_t* p);
+    static constexpr size_t kSize = 24;
+    static bool Read(const AnswerBytes& answer, size_t at, HKTradeData* out);
 };
 
 struct HKStaticQuote {
@@ -47,7 +52,8 @@ struct HKStaticQuote {
     int32_t monthHigh = 0, monthLow = 0, yearHigh = 0, yearLow = 0;
     int32_t volatility = 0;  // x 1000
 
-    static HKStaticQuote Read(const uint8_t* answer);  // 80 bytes
+    static constexpr size_t kAnswerSize = 80;
+    static bool Read(const AnswerBytes& answer, HKStaticQuote* out);
 };
 
 // " %.2fM" above 1,000,000, " %.2fK" above 1,000, else the whole number,
@@ -61,7 +67,11 @@ struct HKQuoteAt {
     int block = -1;
     int trade = -1;
 };
-HKQuoteAt LocateHKQuote(const uint8_t* packet, int length, uint16_t type);
+HKQuoteAt LocateHKQuote(const AnswerBytes& answer, uint16_t type);
+// The quote block and trade data of the quote list item at offset item (the
+// trade data 8 bytes in, the block after the item's common part); false when
+// either is not wholly inside the answer.
+bool ReadHKItem(const AnswerBytes& answer, size_t item, HKQuoteBlock* block, HKTradeData* trade);
 
 bool IsHKWarrant(uint16_t market);
 // The price step of a Hong Kong price in price units.

@@ -5,6 +5,7 @@
 // that is not a plain file name is refused: nothing lands outside the
 // folder.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "outside/download/ContentDisposition.h"
 #include "outside/download/DownloadAbi.h"
 #include "platform/base/PathMap.h"
 #include "platform/net/WinInet.h"
@@ -69,14 +71,6 @@ void Report(HWND window, int32_t state, int32_t total, int32_t done)
     ::SendMessageA(window, ProgressMessage(), DOWNLOAD_PROGRESS_CODE, reinterpret_cast<LPARAM>(&progress));
 }
 
-// A plain file name: no folder part, no parent step, nothing hidden.
-bool IsPlainFileName(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
-}
-
 // The file name a Content-Disposition header proposes, empty when none.
 std::string ProposedName(HINTERNET request)
 {
@@ -84,22 +78,7 @@ std::string ProposedName(HINTERNET request)
     DWORD size = sizeof headers;
     if (!::HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, headers, &size, nullptr))
         return {};
-    std::string text(headers, size);
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const size_t header = text.find("content-disposition:");
-    if (header == std::string::npos)
-        return {};
-    const size_t key = text.find("filename=", header);
-    const size_t end = text.find("\r\n", header);
-    if (key == std::string::npos || (end != std::string::npos && key > end))
-        return {};
-    std::string name(headers + key + 9, headers + (end == std::string::npos ? size : end));
-    if (!name.empty() && name.front() == '"')
-        name.erase(0, 1);
-    if (const size_t quote = name.find('"'); quote != std::string::npos)
-        name.erase(quote);
-    return name;
+    return ProposedFileName(headers, std::min<size_t>(size, sizeof headers));
 }
 
 // Fetches one object; true when it was saved.

@@ -14,6 +14,12 @@
 #include "draw/panes/CutStockTrend.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "draw/tables/DrawRFundFlow.h"
+#include "draw/tables/DrawRFuturesInfo.h"
+#include "draw/tables/DrawRHKOrderBook.h"
+#include "draw/tables/DrawRHKPagedList.h"
+#include "draw/tables/DrawRHKQuoteSummary.h"
+#include "draw/tables/DrawRHKStaticData.h"
+#include "draw/tables/DrawRHKTextQuote.h"
 #include "draw/tables/DrawRIndexBasicInfo.h"
 #include "draw/tables/DrawRPriceStatistics.h"
 #include "draw/tables/DrawRPriceTable.h"
@@ -36,6 +42,32 @@ void AddStock(CMarketData* market, CPtrArray* array, int i, uint16_t type, const
     info->m_nRefPrice = refPrice;
     info->m_nAvgVolume5 = 5000;
     market->AddStockKeys(code, "", "", i);
+}
+
+// A market of its key with one sub-market for each of the stocks' types.
+void AddSmallMarket(uint16_t key, std::initializer_list<std::pair<uint16_t, const char*>> stocks, int16_t priceUnit,
+                    int16_t decimals)
+{
+    auto* market = new CMarketData(key);
+    market->m_nTradeDate = 20240506;
+    CPtrArray* array = market->AllocMarketStocks(static_cast<int>(stocks.size()));
+    int i = 0;
+    for (const auto& [type, code] : stocks) {
+        AddStock(market, array, i, type, code, 3000 * priceUnit / 100);
+        SubMarketInfo& rec = market->m_subMarkets[i];
+        std::snprintf(rec.m_szName, sizeof(rec.m_szName), "sub%d", i);
+        rec.m_wType = type;
+        rec.m_nFirstIndex = static_cast<int16_t>(i);
+        rec.m_nStockCount = 1;
+        rec.m_nPriceUnit = priceUnit;
+        rec.m_nDecimals = decimals;
+        rec.m_nLastMinute = 239;
+        rec.m_sessions[0] = {570, 690};
+        rec.m_sessions[1] = {780, 900};
+        ++i;
+    }
+    market->m_nSubMarkets = static_cast<int16_t>(stocks.size());
+    AddMarket(market);
 }
 
 }  // namespace
@@ -66,7 +98,10 @@ void InstallMarket()
             rec.m_sessions[1] = {780, 900};
         }
         market->m_nSubMarkets = 2;
-        return AddMarket(market) != FALSE;
+        AddMarket(market);
+        AddSmallMarket(0x2100, {{0x2101, "00700"}, {0x2103, "12345"}}, 1000, 3);
+        AddSmallMarket(0x4500, {{0x4500, "IF00"}, {0x4501, "IF2406"}}, 100, 1);
+        return true;
     }();
     (void)installed;
 }
@@ -75,6 +110,19 @@ CStockInfo* Stock(bool index)
 {
     StockCode code;
     code.Set(index ? 0x1100 : 0x1101, index ? "000001" : "600000");
+    return FindStockByCodeOnly(&code);
+}
+
+CStockInfo* StockOfTable(int kind, bool index)
+{
+    kind %= kTableKinds;
+    StockCode code;
+    if (kind >= 16)
+        code.Set(0x4501, "IF2406");
+    else if (kind >= 10)
+        code.Set(index ? 0x2103 : 0x2101, index ? "12345" : "00700");
+    else
+        return Stock(index);
     return FindStockByCodeOnly(&code);
 }
 
@@ -119,10 +167,58 @@ std::unique_ptr<CQKBase> MakeTable(int kind, CStockInfo* stock, bool history)
         object = std::move(flow);
         break;
     }
-    default: {
+    case 9: {
         auto big = std::make_unique<CDrawBigQuoteTable>(&kRect);
         big->SetStockInfos(stock, 1, nullptr);
         object = std::move(big);
+        break;
+    }
+    case 10: {
+        auto summary = std::make_unique<CDrawRHKQuoteSummary>(&kRect);
+        summary->InitRows(nullptr);
+        table(std::move(summary));
+        break;
+    }
+    case 11: {
+        auto book = std::make_unique<CDrawRHKOrderBook>(&kRect);
+        book->InitRows(nullptr);
+        table(std::move(book));
+        break;
+    }
+    case 12: {
+        auto data = std::make_unique<CDrawRHKStaticData>(&kRect, 1);
+        data->InitRows(nullptr);
+        table(std::move(data));
+        break;
+    }
+    case 13: {
+        auto values = std::make_unique<CDrawRHKValues>(&kRect);
+        values->InitRows(nullptr, 1);
+        table(std::move(values));
+        break;
+    }
+    case 14: {
+        auto text = std::make_unique<CDrawRHKTextQuote>(&kRect, 1);
+        text->InitRows(nullptr);
+        table(std::move(text));
+        break;
+    }
+    case 15: {
+        auto queue = std::make_unique<CDrawRHKBrokerQueue>(&kRect, 1);
+        queue->InitColumns(nullptr, 1);
+        table(std::move(queue));
+        break;
+    }
+    case 16: {
+        auto info = std::make_unique<CDrawRFuturesInfo>(&kRect);
+        info->InitRows(nullptr, stock);
+        table(std::move(info));
+        break;
+    }
+    default: {
+        auto position = std::make_unique<CDrawRFuturesPosition>(&kRect);
+        position->InitRows(nullptr);
+        table(std::move(position));
         break;
     }
     }

@@ -18,13 +18,20 @@ class CStockInfo;
 
 namespace answer_fuzz {
 
-// Installs the fuzz market once: the indices 000001 and 000016 (0x1100) and
-// the stocks 600000 to 600019 (0x1101).
+// Installs the fuzz markets once: the indices 000001 and 000016 (0x1100) and
+// the stocks 600000 to 600019 (0x1101); the Hong Kong share 00700 (0x2101)
+// and warrant 12345 (0x2103); the futures contracts IF00 (0x4500) and
+// IF2406 (0x4501).
 void InstallMarket();
 // 600000, or the index 000001 when index is set.
 CStockInfo* Stock(bool index);
+// The stock a table kind shows: the Hong Kong share for the Hong Kong
+// tables, the contract for the futures tables, else Stock(index).
+CStockInfo* StockOfTable(int kind, bool index);
 
-constexpr int kTableKinds = 10;
+// Kinds 0-9 the tables of Shanghai stocks and indices, 10-15 the Hong Kong
+// tables, 16-17 the futures tables.
+constexpr int kTableKinds = 18;
 constexpr int kPaneKinds = 4;
 // The right-side table of the kind for the stock; history mode from the flag.
 std::unique_ptr<CQKBase> MakeTable(int kind, CStockInfo* stock, bool history);

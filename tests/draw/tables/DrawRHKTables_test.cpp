@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,110 @@ TEST_F(HKTest, RelatedSecuritiesListPutWarrantsAndTheName)
     tt::ScratchDC scratch(300, 140, RGB(0, 0, 0));
     related.Draw(CDC::FromHandle(scratch.dc()), &rect);
     tt::SavePng(scratch.dc(), testing_support::PicturePath("hk-related.png"));
+}
+
+// Every cell's text, as the table would paint it, and a paged list's texts.
+std::string AllCells(const CDrawRTable& table)
+{
+    std::string all;
+    for (int i = 0; i < table.GetCellCount(); ++i) {
+        CString text;
+        table.GetCellText(i, &text);
+        all += text.GetString();
+        all += '|';
+    }
+    if (const auto* paged = dynamic_cast<const CDrawRHKPagedList*>(&table))
+        for (const CString& text : paged->GetPageTexts())
+            all += std::string(text.GetString()) + '/';
+    return all;
+}
+
+// Answers cut inside their quote block or with counts past their bytes, fed
+// with their real lengths after a good one: each table keeps what it showed.
+TEST_F(HKTest, CutOrOverlongAnswersLeaveTheTablesAsTheyWere)
+{
+    RECT rect{0, 0, 300, 420};
+    auto summary = [&] {
+        auto table = std::make_unique<CDrawRHKQuoteSummary>(&rect);
+        table->InitRows(nullptr);
+        table->UpdateCells(share, 1, nullptr);
+        Quote(*table, share, HK{});
+        return std::unique_ptr<CDrawRTable>(std::move(table));
+    };
+    auto staticData = [&] {
+        auto table = std::make_unique<CDrawRHKStaticData>(&rect, 1);
+        table->InitRows(nullptr);
+        table->UpdateCells(share, 1, nullptr);
+        std::vector<uint8_t> answer = Answer(PKT_HK_STATIC, NextRequestSerial(1), share->m_code, 80);
+        PutI32(answer, 76, 25500);
+        Delivery e = Event(answer);
+        table->OnAnswer(e.data, e.length);
+        return std::unique_ptr<CDrawRTable>(std::move(table));
+    };
+    auto queue = [&] {
+        auto table = std::make_unique<CDrawRHKBrokerQueue>(&rect, 1);
+        table->InitColumns(nullptr, 1);
+        table->UpdateCells(share, 1, nullptr);
+        std::vector<uint8_t> answer = Queue(NextRequestSerial(1), share->m_code, {{"1234", 1, -1}, {"2345", 1, -1}});
+        Delivery e = Event(answer);
+        table->OnAnswer(e.data, e.length);
+        return std::unique_ptr<CDrawRTable>(std::move(table));
+    };
+    auto cut = [](std::vector<uint8_t> p, size_t length) {
+        p.resize(length);
+        return p;
+    };
+    struct Case {
+        const char* label;
+        std::function<std::unique_ptr<CDrawRTable>()> make;
+        std::function<std::vector<uint8_t>()> bad;
+    };
+    const Case cases[] = {
+        {"quote list cut inside the block", summary,
+         [&] {
+             HK h;
+             h.nominal = 13000;
+             return cut(QuoteAnswer(0x0201, NextRequestSerial(1), {HKRecord(share->m_code, h)}), 20 + 192 + 60);
+         }},
+        {"0x0301 ending before its block", summary,
+         [&] {
+             auto p = Answer(0x0301, NextRequestSerial(1), share->m_code, 300);
+             PutI32(p, 200 + 12, 13000);
+             return p;
+         }},
+        {"0x0305 ending inside its block", summary,
+         [&] {
+             auto p = Answer(0x0305, NextRequestSerial(1), share->m_code, 100);
+             PutI32(p, 40 + 12, 13000);
+             return p;
+         }},
+        {"static answer of 60 bytes", staticData,
+         [&] {
+             auto p = Answer(PKT_HK_STATIC, NextRequestSerial(1), share->m_code, 60);
+             PutI32(p, 40, 1);
+             return p;
+         }},
+        {"queue record whose count would overflow its size", queue,
+         [&] {
+             auto p = Queue(NextRequestSerial(1), share->m_code, {{"9999", 0, 1}});
+             PutI32(p, 36, 0x7FFFFFFF);
+             return p;
+         }},
+        {"queue record count past the bytes", queue,
+         [&] {
+             auto p = Queue(NextRequestSerial(1), share->m_code, {{"9999", 0, 1}});
+             PutI32(p, 36, 2);
+             return p;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<CDrawRTable> table = c.make();
+        const std::string shown = AllCells(*table);
+        const std::vector<uint8_t> bad = c.bad();
+        table->OnUpdate(const_cast<uint8_t*>(bad.data()), nullptr, static_cast<int>(bad.size()));
+        EXPECT_EQ(AllCells(*table), shown);
+    }
 }
 
 }  // namespace

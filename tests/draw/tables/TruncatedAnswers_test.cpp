@@ -226,4 +226,74 @@ TEST_F(TruncatedAnswersTest, EachTableKeepsWhatItShowedAndCountsBeyondThePacketA
     }
 }
 
+// A 0x0A06 push of trade entries: each a 32-byte head (the code, its trade
+// count at 28) and its 24-byte trades; claimed overrides the count written.
+struct PushEntry {
+    StockCode code;
+    int trades;
+    int32_t claimed = -1;
+};
+std::vector<uint8_t> PushedTrades(const StockCode& header, const std::vector<PushEntry>& entries)
+{
+    size_t size = 20;
+    for (const PushEntry& e : entries)
+        size += 32 + 24 * static_cast<size_t>(e.trades);
+    std::vector<uint8_t> p = Answer(0x0A06, 0, header, size);
+    Put32(p, 16, static_cast<uint32_t>(entries.size()));
+    size_t at = 20;
+    for (const PushEntry& e : entries) {
+        PutCode(p, at, e.code);
+        PutI32(p, at + 28, e.claimed >= 0 ? e.claimed : e.trades);
+        for (int i = 0; i < e.trades; ++i) {
+            const size_t t = at + 32 + 24 * static_cast<size_t>(i);
+            Put16(p, t, static_cast<uint16_t>(600 + i));
+            PutI32(p, t + 4, 1000 + i);
+            Put32(p, t + 8, 1000u * static_cast<uint32_t>(i + 1));
+            PutI32(p, t + 12, 999);
+            PutI32(p, t + 16, 1001);
+        }
+        at += 32 + 24 * static_cast<size_t>(e.trades);
+    }
+    return p;
+}
+
+// Both tables walk the push's entries to their stock's; the price table takes
+// an entry of the stock with no trades as the end, the tick table passes it
+// by; a count past the packet before the stock's entry drops the push.
+TEST_F(TruncatedAnswersTest, PushedTradesAreFoundByTheirStocksEntry)
+{
+    const StockCode own = stock->m_code;
+    const StockCode other = FindStock(0x1100, "000001")->m_code;
+    struct Case {
+        const char* label;
+        std::vector<PushEntry> entries;
+        int tickRows;
+        bool priceLevels;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"another stock's entry first", {{other, 2}, {own, 3}}, 3, true, false},
+        {"the stock's empty entry, then one with trades", {{own, 0}, {own, 2}}, 2, false, false},
+        {"no entry of the stock", {{other, 2}}, 0, false, false},
+        {"an earlier count past the packet", {{other, 1, 1000}, {own, 2}}, 0, false, true},
+        {"the stock's count past the packet", {{own, 2, 3}}, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> push = PushedTrades(own, c.entries);
+        CDrawRTickTable ticks(&rect);
+        ticks.SetMode(nullptr, 0);
+        ticks.UpdateCells(stock, 1, nullptr);
+        CDrawRPriceTable prices(&rect, kMargins);
+        prices.SetStock(stock, 0, nullptr);
+        ::remove(ToNativePath(GetRunLogPath().GetString()).c_str());
+        ticks.OnUpdate(const_cast<uint8_t*>(push.data()), nullptr, static_cast<int>(push.size()));
+        prices.OnUpdate(const_cast<uint8_t*>(push.data()), nullptr, static_cast<int>(push.size()));
+        EXPECT_EQ(ticks.GetRowCount(), c.tickRows);
+        EXPECT_EQ(!prices.GetLevels().empty(), c.priceLevels);
+        const std::string log = RunLog();
+        EXPECT_EQ(log.find("trade count beyond the packet") != std::string::npos, c.logged) << log;
+    }
+}
+
 }  // namespace
