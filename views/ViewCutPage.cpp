@@ -263,6 +263,30 @@ int CViewCutPage::ShowGannPane(CStockInfo* stock)
     return ShowKeptPane(CQKView::ShowGannPane(stock));
 }
 
+// The index charts are made for their index, as the other chart panes: F4
+// after F3 makes the Shenzhen chart instead of handing the Shanghai one a
+// stock it does not take.
+int CViewCutPage::ShowIndexTrendPane(CStockInfo* stock)
+{
+    return ShowFactoryPane(PANE_PAIR_INDEX_TREND, PaneClass::IndexTrend, stock, 0);
+}
+
+int CViewCutPage::ShowIndexADLPane(CStockInfo* stock)
+{
+    return ShowFactoryPane(PANE_PAIR_INDEX_ADL, PaneClass::IndexADL, stock, m_context.m_nPageKind & 0xFFFF);
+}
+
+int CViewCutPage::ShowMultiIndexPane(CStockInfo* stock, int pair)
+{
+    return ShowFactoryPane(pair == 2 ? PANE_PAIR_MULTI_INDEX2 : PANE_PAIR_MULTI_INDEX1, PaneClass::MultiIndex, stock,
+                           pair);
+}
+
+int CViewCutPage::ShowSHSZIndexPane(CStockInfo* stock)
+{
+    return ShowFactoryPane(PANE_PAIR_SHSZ_INDEX, PaneClass::SHSZIndex, stock, 0);
+}
+
 int CViewCutPage::ShowKeptPane(int shown)
 {
     if (!shown || !m_pCurrentPane)

@@ -63,6 +63,10 @@ public:
     int ShowTrendPane(CStockInfo* stock) override;
     int ShowStarFieldPane(CStockInfo* stock) override;
     int ShowGannPane(CStockInfo* stock) override;
+    int ShowIndexTrendPane(CStockInfo* stock) override;
+    int ShowIndexADLPane(CStockInfo* stock) override;
+    int ShowMultiIndexPane(CStockInfo* stock, int pair) override;
+    int ShowSHSZIndexPane(CStockInfo* stock) override;
     // The root pane: the first drawing object of the page.
     CQKDrawObj* GetRootPane();
     BOOL IsEmptyPage();

@@ -131,6 +131,10 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
 
 std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* request, int length)
 {
+    // A push registration is answered by the pushes that follow it; its own
+    // bytes sent back would read as a quote list of codes only.
+    if (m_providers.empty() && length >= ANSWER_HEADER_SIZE && IsPushRegistration(GetPacketType(request, length)))
+        return {};
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))
         return AnswerSessionRequest(request, length);
     // What the root has no data for gets no answer: the request's own bytes
@@ -209,7 +213,8 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
     if (!m_providers.empty() || length < ANSWER_HEADER_SIZE)
         return false;
     const uint16_t type = GetPacketType(request, length);
-    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !ServesDownloads(request, length) &&
+    return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !IsPushRegistration(type) &&
+           !ServesDownloads(request, length) &&
            !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type)));
 }
 

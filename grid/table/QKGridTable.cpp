@@ -210,7 +210,10 @@ void CQKGridTable::OnSorted()
         CQKGridCtrl::SetItemText(row, column, number);
         longest = std::max(longest, number.GetLength());
     }
-    // The column is as wide as its longest number and one character.
+    // The column is as wide as its longest number and one character, and
+    // never narrower than its caption (a short or empty list cut "序").
+    constexpr int kCaptionChars = 2;
+    longest = std::max(longest, kCaptionChars);
     ReportColumn* descriptor = GetColumnDescriptor(0, column);
     if (ColumnProperty* record = descriptor ? descriptor->GetColumnRecord() : nullptr) {
         record->WidthChars = static_cast<int8_t>(std::clamp(longest + 1, 1, 127));

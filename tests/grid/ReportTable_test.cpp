@@ -497,13 +497,18 @@ TEST_F(ReportTableTest, ExportsItsRowsUnderItsTitleInTheGridFolder)
     EXPECT_NE(text.find("600002,"), std::string::npos) << text;
 }
 
-// The 序 column is as wide as its longest number and one character more.
+// The 序 column is as wide as its longest number and one character more,
+// never narrower than its caption: an empty or short list kept cutting "序".
 TEST_F(ReportTableTest, SequenceColumnWidthFollowsItsLongestNumber)
 {
+    struct Case {
+        int rows;
+        int chars;
+    };
     std::optional<int8_t> kept;
     std::vector<int> pixels;
-    for (const int rows : {9, 120}) {
-        Make(rows, {10073, 10058, 10047, 10057});
+    for (const Case c : {Case{0, 3}, Case{9, 3}, Case{120, 4}}) {
+        Make(c.rows, {10073, 10058, 10047, 10057});
         ASSERT_NE(GetColumnProperty(10073), nullptr);
         if (!kept)
             kept = GetColumnProperty(10073)->WidthChars;
@@ -511,13 +516,13 @@ TEST_F(ReportTableTest, SequenceColumnWidthFollowsItsLongestNumber)
         m_table->ApplyColumnWidthAt(0);
         const int wide = m_table->GetColumnWidth(0);
         m_table->OnSorted();
-        const int chars = static_cast<int>(std::to_string(rows).size()) + 1;
-        EXPECT_EQ(GetColumnProperty(10073)->WidthChars, chars) << rows << " rows";
+        EXPECT_EQ(GetColumnProperty(10073)->WidthChars, c.chars) << c.rows << " rows";
         pixels.push_back(m_table->GetColumnWidth(0));
         EXPECT_LT(pixels.back(), wide / 4) << "the width is applied";
         TearDown();
     }
-    EXPECT_GT(pixels[1], pixels[0]);
+    EXPECT_EQ(pixels[0], pixels[1]);
+    EXPECT_GT(pixels[2], pixels[1]);
     GetColumnProperty(10073)->WidthChars = *kept;
 }
 

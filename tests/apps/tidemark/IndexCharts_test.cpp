@@ -1,0 +1,66 @@
+// The index charts reached from a stock's day chart with F3 and F4: F3 shows
+// the Shanghai index's minute chart (its grid, line and volume drawn where
+// the page stood black), F4 then the Shenzhen index's, with other values on
+// its axis.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <algorithm>
+#include <csignal>
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+// After the Qt headers: Xlib defines macros (Status, None) that they use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool IsInk(QRgb c) { return qRed(c) > 90 || qGreen(c) > 90 || qBlue(c) > 90; }
+
+// The page's chart area left of the right bar, below the menu band.
+const QRect kChart(0, 110, 1080, 820);
+// The value axis at the chart's left edge.
+const QRect kAxis(0, 110, 60, 560);
+
+// An index minute chart: its dashed grid, labels, line and volume bars.
+bool ShowsIndexChart(const QImage& s) { return CountIn(s, kChart, IsInk) > 4000 && !ShowsDayChart(s); }
+
+class IndexChartsTest : public ConnectedScreenTest {};
+
+TEST_F(IndexChartsTest, F3AndF4ShowTheShanghaiAndShenzhenIndexCharts)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    OpenChart(*m_program, *m_window, "600000", "index-charts-");
+    if (HasFatalFailure())
+        return;
+
+    m_x->PressKey(m_window->id, XK_F3);
+    const QImage shanghai = GrabUntil(*m_program, &ShowsIndexChart, 30s);
+    ASSERT_TRUE(ShowsIndexChart(shanghai)) << "F3 shows no index chart; see "
+                                           << KeepPicture(shanghai, "index-charts-f3.png");
+
+    m_x->PressKey(m_window->id, XK_F4);
+    // Another index: other values down the axis.
+    const auto otherIndex = [&](const QImage& s) { return ShowsIndexChart(s) && Differing(s, shanghai, kAxis) > 200; };
+    const QImage shenzhen = GrabUntil(*m_program, otherIndex, 30s);
+    EXPECT_TRUE(otherIndex(shenzhen)) << "F4 after F3 left the chart as it was; see "
+                                      << KeepPicture(shenzhen, "index-charts-f4.png");
+
+    // The index pages' push registrations get no packet back that would
+    // read as a quote list.
+    const std::string log = ReadFile(m_root.str() + "Setting/runlog.dat");
+    const size_t dropped = log.find("dropped answer");
+    EXPECT_EQ(dropped, std::string::npos) << log.substr(std::min(dropped, log.size()), 200);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
