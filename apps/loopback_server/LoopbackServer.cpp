@@ -23,6 +23,7 @@
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
+#include "comm/local/KLineRequest.h"
 #include "platform/base/TextEncoding.h"
 
 namespace loopback {
@@ -140,12 +141,43 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
     // What the root has no data for gets no answer: the request's own bytes
     // would read as an answer that says something else.
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&
-        DataRootAnswers::Serves(GetPacketType(request, length)))
-        return m_data->Answer(request, length);
+        DataRootAnswers::Serves(GetPacketType(request, length))) {
+        std::vector<std::vector<uint8_t>> answers = m_data->Answer(request, length);
+        for (auto& answer : answers)
+            PutDayBarSoFar(request, length, answer);
+        return answers;
+    }
     std::vector<uint8_t> answer;
     if (!AnswerOne(request, length, answer))
         return {};
     return {std::move(answer)};
+}
+
+void LoopbackServer::PutDayBarSoFar(const uint8_t* request, int length, std::vector<uint8_t>& answer) const
+{
+    // The root's day file holds the replayed day's final bar; a quote
+    // server answers the day as it stands, as the pushes show it.
+    constexpr size_t kCountAt = 16;
+    constexpr size_t kItemsAt = 20;
+    if (!m_replay || length < KLINE_REQUEST_SIZE || GetPacketType(answer.data(), static_cast<int>(answer.size())) !=
+                                                        PKT_HISTORY_KLINE)
+        return;
+    KLineRequestBody body;
+    std::memcpy(&body, request + 20, sizeof body);
+    int32_t count = 0;
+    if (body.m_wKind != BASE_PERIOD_DAY || body.m_nPeriod != 1 || answer.size() < kItemsAt)
+        return;
+    std::memcpy(&count, answer.data() + kCountAt, sizeof count);
+    if (count <= 0 || (answer.size() - kItemsAt) / KLINE_ITEM_SIZE < static_cast<size_t>(count))
+        return;
+    KLineRecord today{};
+    if (!m_replay->DayBarSoFar(body.m_code, &today))
+        return;
+    uint8_t* last = answer.data() + kItemsAt + static_cast<size_t>(count - 1) * KLINE_ITEM_SIZE;
+    int32_t date = 0;
+    std::memcpy(&date, last, sizeof date);
+    if (date == today.m_nDate)
+        std::memcpy(last, &today, KLINE_ITEM_SIZE);
 }
 
 bool LoopbackServer::ServeDataRoot()

@@ -85,6 +85,9 @@ private:
     bool AnswerOne(const uint8_t* request, int length, std::vector<uint8_t>& answer);
     // The answers of one request (not a batch): the data root's, else AnswerOne's.
     std::vector<std::vector<uint8_t>> AnswerMember(const uint8_t* request, int length);
+    // A day-bar answer's last bar, when it is the replayed day's, as it
+    // stands at the replay's minute.
+    void PutDayBarSoFar(const uint8_t* request, int length, std::vector<uint8_t>& answer) const;
     // Moves the replayed market to the minute and pushes it to every client logged in.
     void ReplayTo(int minute);
     // Real time between two replayed minutes at the options' speed.

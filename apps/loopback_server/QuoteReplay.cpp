@@ -99,6 +99,40 @@ std::vector<std::vector<uint8_t>> QuoteReplay::StepTo(int minute)
     return Pushes(nullptr);
 }
 
+bool QuoteReplay::DayBarSoFar(const StockCode& code, KLineRecord* bar) const
+{
+    if (m_minute < 0 || !bar)
+        return false;
+    const auto stock = std::find_if(m_stocks.begin(), m_stocks.end(), [&](const Stock& s) {
+        return std::memcmp(&s.code, &code, sizeof(StockCode)) == 0;
+    });
+    if (stock == m_stocks.end() || stock->bars.empty())
+        return false;
+    const int taken = std::min(m_minute + 1, static_cast<int>(stock->bars.size()));
+    const KLineRecord& first = stock->bars.front();
+    const KLineRecord& last = stock->bars[static_cast<size_t>(taken - 1)];
+    KLineRecord day{};
+    const uint32_t packed = first.MinuteTime();
+    day.m_nDate = static_cast<int32_t>((1990 + packed / 100000000) * 10000 + packed % 100000000 / 10000);
+    day.m_nOpen = first.m_nOpen;
+    day.m_nHigh = first.m_nHigh;
+    day.m_nLow = first.m_nLow;
+    day.m_nClose = last.m_nClose;
+    int64_t volume = 0;
+    int64_t amount = 0;
+    for (int i = 0; i < taken; ++i) {
+        const KLineRecord& m = stock->bars[static_cast<size_t>(i)];
+        day.m_nHigh = std::max(day.m_nHigh, m.m_nHigh);
+        day.m_nLow = std::min(day.m_nLow, m.m_nLow);
+        volume += m.m_nVolume;
+        amount += m.m_nAmount;
+    }
+    day.m_nVolume = static_cast<int32_t>(std::min<int64_t>(volume, INT32_MAX));
+    day.m_nAmount = static_cast<int32_t>(std::min<int64_t>(amount, INT32_MAX));
+    *bar = day;
+    return true;
+}
+
 std::vector<std::vector<uint8_t>> QuoteReplay::Pushes(const std::function<bool(const StockCode&)>& wanted) const
 {
     std::vector<std::vector<uint8_t>> pushes;

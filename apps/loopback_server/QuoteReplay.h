@@ -34,6 +34,11 @@ public:
     std::vector<std::vector<uint8_t>> StepTo(int minute);
     // The pushes of the minute the market stands at, of the stocks wanted.
     std::vector<std::vector<uint8_t>> Pushes(const std::function<bool(const StockCode&)>& wanted) const;
+    // The stock's day bar as it stands at the minute the market stands at
+    // (YYYYMMDD date, the day's open, high and low so far, the last price,
+    // volume and amount so far); false before the first step or for a
+    // stock the replay does not know.
+    bool DayBarSoFar(const StockCode& code, KLineRecord* bar) const;
     // The minute after this one; after the close the day starts again.
     int NextMinute() const { return m_minutes == 0 ? 0 : (m_minute + 1) % m_minutes; }
 

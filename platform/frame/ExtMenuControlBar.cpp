@@ -2,6 +2,7 @@
 
 #include "platform/controls/WinMenu.h"
 #include "platform/frame/FrameWnd.h"
+#include "platform/frame/MDIFrameWnd.h"
 
 IMPLEMENT_DYNCREATE(CExtMenuControlBar, CMenuBar)
 
@@ -26,6 +27,11 @@ BOOL CExtMenuControlBar::LoadMenuBar(UINT nResourceID)
     if (CFrameWnd* frame = GetTopLevelFrame()) {
         HMENU old = ::GetMenu(frame->m_hWnd);
         ::SetMenu(frame->m_hWnd, menu);
+        // The page list goes into this menu's window popup: the client was
+        // given the popup of the menu this one replaces.
+        if (auto* mdi = dynamic_cast<CMDIFrameWnd*>(frame); mdi && ::IsWindow(mdi->m_hWndMDIClient))
+            ::SendMessageA(mdi->m_hWndMDIClient, WM_MDISETMENU, reinterpret_cast<WPARAM>(menu),
+                           reinterpret_cast<LPARAM>(mdi->GetWindowMenuPopup(menu)));
         if (old && old != menu && old != frame->m_hMenuDefault && ::IsMenu(old))
             ::DestroyMenu(old);
         frame->m_hMenuDefault = menu;

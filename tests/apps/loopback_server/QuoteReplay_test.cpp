@@ -306,6 +306,44 @@ TEST_F(QuoteReplayTest, SortedPagesMinutesAndDayBarsComeFromTheRootAndABatchAsAB
     EXPECT_EQ(types, (std::vector<uint16_t>{0x0201, 0x0301}));
 }
 
+// A day chart asked while the day is replayed ends with the day as it
+// stands (what the quotes show), not with the day's final bar in the file.
+TEST_F(QuoteReplayTest, TheDayBarsEndWithTheReplayedDayAsItStands)
+{
+    loopback::ServerOptions options;
+    options.dataRoot = DataRoot();
+    options.speed = 60;  // the replay stands at the day's first minute
+    loopback::LoopbackServer timed(options);
+    ASSERT_TRUE(timed.ServeDataRoot());
+    loopback::QuoteReplay replay;
+    ASSERT_GT(replay.Load(), 0);
+    const StockCode pufa = stocks[0];
+    const Record first = FindRecord(replay.StepTo(0)[0], pufa);
+    ASSERT_TRUE(first.found);
+
+    Bytes bars(44, 0);
+    const uint16_t barsType = 0x0402, kind = 0x0010, want = 100;
+    const int16_t barsCount = 3, period = 1;
+    std::memcpy(bars.data(), &barsType, 2);
+    std::memcpy(bars.data() + 8, &pufa, 8);
+    std::memcpy(bars.data() + 16, &barsCount, 2);
+    std::memcpy(bars.data() + 20, &period, 2);
+    std::memcpy(bars.data() + 28, &want, 2);
+    std::memcpy(bars.data() + 30, &kind, 2);
+    std::memcpy(bars.data() + 32, &pufa, 8);
+    const auto answers = timed.Answer(bars.data(), static_cast<int>(bars.size()));
+    ASSERT_EQ(answers.size(), 1u);
+    const int32_t count = At<int32_t>(answers[0], 16);
+    ASSERT_GT(count, 1);
+    const size_t last = 20 + static_cast<size_t>(count - 1) * 32;
+    EXPECT_EQ(At<int32_t>(answers[0], last + 4), first.block[0]) << "open";
+    EXPECT_EQ(At<int32_t>(answers[0], last + 8), first.block[1]) << "high so far";
+    EXPECT_EQ(At<int32_t>(answers[0], last + 12), first.block[2]) << "low so far";
+    EXPECT_EQ(At<int32_t>(answers[0], last + 16), first.block[3]) << "the last price";
+    EXPECT_NE(At<int32_t>(answers[0], last + 16), s_generatedClose[3]) << "not the day's close";
+    EXPECT_LT(At<int32_t>(answers[0], last - 32), At<int32_t>(answers[0], last)) << "the bar before is the day before";
+}
+
 // The day trend database counts as the minutes do: cumulative volumes in
 // shares, ending at the day's volume.
 TEST_F(QuoteReplayTest, TheDayTrendCarriesCumulativeSharesEndingAtTheDaysVolume)

@@ -1,6 +1,7 @@
 // The 窗口 menu with the board and a chart page open: 新建窗口 on the chart
 // opens a second page on the chart's stock, and 水平平铺 shows all three with
-// their data: the two charts their candles, the board its rows.
+// their data: the two charts their candles, the board its rows. The menu
+// lists the open pages below its commands.
 
 #include <gtest/gtest.h>
 
@@ -26,15 +27,19 @@ bool IsCyan(QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; 
 
 class NewAndTiledWindowsTest : public ProgramScreenTest {
 protected:
-    // The keys on the 窗口 menu, once it stands.
-    void ChooseFromWindowMenu(const std::vector<unsigned long>& keys)
+    // The keys on the 窗口 menu, once it stands; the menu's height.
+    int ChooseFromWindowMenu(const std::vector<unsigned long>& keys)
     {
-        ASSERT_TRUE(OpenMenu(*m_program, *m_window, kWindowMenu)) << "no 窗口 menu";
+        const std::optional<XSession::Window> menu = OpenMenu(*m_program, *m_window, kWindowMenu);
+        EXPECT_TRUE(menu) << "no 窗口 menu";
+        if (!menu)
+            return 0;
         for (unsigned long key : keys)
             m_x->PressKey(m_window->id, key);
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
+        return menu->height;
     }
 
     void TearDown() override
@@ -58,8 +63,10 @@ TEST_F(NewAndTiledWindowsTest, ANewWindowShowsTheChartsStockAndTiledPagesAllShow
     ASSERT_TRUE(m_window) << "no board at the start";
     OpenFirstRowChart(*m_program, *m_window, "window-menu-no-chart.png");
 
-    ChooseFromWindowMenu({XK_Down, XK_Return});                   // 新建窗口
-    ChooseFromWindowMenu({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});  // 水平平铺
+    const int twoPages = ChooseFromWindowMenu({XK_Down, XK_Return});                   // 新建窗口
+    const int threePages = ChooseFromWindowMenu({XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});  // 水平平铺
+    // The menu lists the open pages below its commands: one line more.
+    EXPECT_GT(threePages, twoPages) << "the 窗口 menu lists no pages";
     // Three rows: a chart, the new window's chart, the board.
     auto tiled = [](const QImage& s) {
         return CountIn(s, QRect(70, 110, 930, 240), IsCyan) > 300 && CountIn(s, QRect(70, 400, 930, 240), IsCyan) > 300 &&
