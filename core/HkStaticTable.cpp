@@ -59,32 +59,32 @@ int CHkStaticTable::Load()
     return -1;
 }
 
-const uint8_t* CHkStaticTable::GetRecord(const StockCode* code)
+std::span<const uint8_t> CHkStaticTable::GetRecord(const StockCode* code)
 {
     if (!code || !m_pFile)
-        return nullptr;
+        return {};
     auto it = m_byCode.find(code->GetCode().str());
     if (it == m_byCode.end())
-        return nullptr;
+        return {};
     const HkStaticIndexEntry& entry = m_index[it->second];
     try {
         if (entry.m_nOffset < 0 || entry.m_nSize <= 0 ||
             static_cast<ULONGLONG>(entry.m_nOffset) + static_cast<ULONGLONG>(entry.m_nSize) > m_pFile->GetLength())
-            return nullptr;
+            return {};
         m_pFile->Seek(entry.m_nOffset, CFile::begin);
         if (m_record.size() != static_cast<size_t>(entry.m_nSize))
             m_record.assign(static_cast<size_t>(entry.m_nSize), 0);
         if (m_pFile->Read(m_record.data(), static_cast<UINT>(m_record.size())) != m_record.size())
-            return nullptr;
+            return {};
     } catch (const CException&) {
-        return nullptr;
+        return {};
     }
     if (m_record.size() >= HK_STATIC_LOT_OFFSET + sizeof(int32_t)) {
         int32_t lot = 0;
         std::memcpy(&lot, m_record.data() + HK_STATIC_LOT_OFFSET, sizeof(lot));
         m_lots[code->GetCode().str()] = lot;
     }
-    return m_record.data();
+    return m_record;
 }
 
 int CHkStaticTable::GetLotSize(const StockCode* code)
@@ -94,7 +94,7 @@ int CHkStaticTable::GetLotSize(const StockCode* code)
     auto cached = m_lots.find(code->GetCode().str());
     if (cached != m_lots.end())
         return cached->second;
-    if (!GetRecord(code))
+    if (GetRecord(code).empty())
         return 1;
     cached = m_lots.find(code->GetCode().str());
     return cached != m_lots.end() ? cached->second : 1;
@@ -119,7 +119,7 @@ CHkStaticTable* GetHkStaticTable()
     return table;
 }
 
-const uint8_t* GetHkStaticRecord(const StockCode* code) { return GetHkStaticTable()->GetRecord(code); }
+std::span<const uint8_t> GetHkStaticRecord(const StockCode* code) { return GetHkStaticTable()->GetRecord(code); }
 
 int GetHkLotSize(const StockCode* code) { return code ? GetHkStaticTable()->GetLotSize(code) : 1; }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +38,9 @@ public:
     // Loads the index once: the number of entries, or -1 (with a run-log
     // line) when the file cannot be read.
     int Load();
-    const uint8_t* GetRecord(const StockCode* code);
+    // The stock's record with its size as the index gives it (readers check
+    // each field against it); empty when there is none.
+    std::span<const uint8_t> GetRecord(const StockCode* code);
     int GetLotSize(const StockCode* code);
     BOOL SetLotSize(const StockCode* code, int lot);
     bool IsLoaded() const { return m_bLoaded; }
@@ -53,7 +56,7 @@ private:
 
 // The program-wide table, created and loaded on first use.
 CHkStaticTable* GetHkStaticTable();
-const uint8_t* GetHkStaticRecord(const StockCode* code);
+std::span<const uint8_t> GetHkStaticRecord(const StockCode* code);
 // Board lot, 1 when unknown.
 int GetHkLotSize(const StockCode* code);
 BOOL SetHkLotSize(const StockCode* code, int lot);

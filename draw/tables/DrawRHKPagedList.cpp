@@ -431,20 +431,31 @@ void CDrawRHKRelated::UpdateCells(const CStockInfo* stocks, int count, CQKView* 
         BuildList(GetHkStaticRecord(&stocks->m_code));
 }
 
-void CDrawRHKRelated::BuildList(const uint8_t* record)
+void CDrawRHKRelated::BuildList(std::span<const uint8_t> file)
 {
+    // The record: the name at 80 (40 bytes), the counts of shares, call and
+    // put warrants at 144, their 8-byte codes from 152. A record too short
+    // for its name shows none; codes are listed as far as the record holds.
+    constexpr size_t kNameAt = 80, kCountsAt = 144, kCodesAt = 152;
     ClearList(m_nRowsPerPage + 1);
-    m_securityName = record ? CString(Trimmed(reinterpret_cast<const char*>(record + 80), 40).c_str()) : CString();
-    if (!record) {
+    const uint8_t* record = file.size() >= kNameAt + 40 ? file.data() : nullptr;
+    m_securityName = record ? CString(Trimmed(reinterpret_cast<const char*>(record + kNameAt), 40).c_str()) : CString();
+    if (!record || file.size() < kCodesAt) {
         AddPages(m_nRowsPerGroup - 2);
         ShowPage(0);
         return;
     }
-    int counts[3] = {ReadI16(record + 144), ReadI16(record + 146), ReadI16(record + 148)};
+    size_t room = (file.size() - kCodesAt) / 8;
+    int counts[3] = {};
+    for (int group = 0; group < 3; ++group) {
+        const int stated = ReadI16(record + kCountsAt + 2 * group);
+        counts[group] = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(0, stated)), room));
+        room -= static_cast<size_t>(counts[group]);
+    }
     AddPages(counts[0] + counts[1] + counts[2] + 3);
     static constexpr const char* kHeadings[] = {"股票", "认购证", "认沽证"};
     int slot = 0;
-    int codeAt = 152;
+    size_t codeAt = kCodesAt;
     char text[64];
     auto place = [&](const char* t) {
         PlaceText(slot / m_nRowsPerPage, slot % m_nRowsPerPage, t);

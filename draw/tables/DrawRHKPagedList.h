@@ -5,6 +5,7 @@
 // securities of a security.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ public:
     void InitColumns(CQKView* view, int rowsPerPage);
     void UpdateCells(const CStockInfo* stocks, int count, CQKView* view) override;
     // From the security's Hong Kong static record (NULL: none).
-    void BuildList(const uint8_t* record);
+    void BuildList(std::span<const uint8_t> record);
     void Draw(CDC* dc, const RECT* clip) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* view) override;
 

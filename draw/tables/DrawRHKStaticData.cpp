@@ -164,8 +164,9 @@ bool CDrawRHKValues::FillFromHKStatic(const uint8_t* answer, int length, CDC* dc
     if (m_nKind == 1) {
         SetCellText(0, 5, Neutral(s.expectedPE / 1000.0, 3).c_str(), dc);
     } else {
-        const uint8_t* record = GetHkStaticRecord(&stock->m_code);
-        SetCellText(0, 5, Neutral(record ? ReadF32(record + kImpliedVolatilityOffset) / 1000.0 : 0.0, 3).c_str(), dc);
+        const std::span<const uint8_t> record = GetHkStaticRecord(&stock->m_code);
+        const bool held = record.size() >= kImpliedVolatilityOffset + 4;
+        SetCellText(0, 5, Neutral(held ? ReadF32(record.data() + kImpliedVolatilityOffset) / 1000.0 : 0.0, 3).c_str(), dc);
     }
     SetCellText(0, 6, Neutral(s.field40 / 1000.0, 3).c_str(), dc);
     SetCellText(0, 7, Neutral(s.field44 / 1000.0, 3).c_str(), dc);

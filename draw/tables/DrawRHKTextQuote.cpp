@@ -92,8 +92,9 @@ void CDrawRHKTextQuote::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeData
         set(14, NeutralCell(b.yield, unit, decimals));
     } else {
         set(13, Price(b.yield, prev));
-        const uint8_t* record = GetHkStaticRecord(&stock->m_code);
-        set(14, NeutralCell(record ? ReadF32(record + kExercisePriceOffset) : 0.0, 1, decimals));
+        const std::span<const uint8_t> record = GetHkStaticRecord(&stock->m_code);
+        const bool held = record.size() >= kExercisePriceOffset + 4;
+        set(14, NeutralCell(held ? ReadF32(record.data() + kExercisePriceOffset) : 0.0, 1, decimals));
     }
     if (b.volume != 0) {
         double average = static_cast<double>(b.amount) / b.volume;

@@ -128,7 +128,7 @@ TEST_F(HkStaticTest, LotsFromTheRecords)
     StockCode code;
     code.Set(0x2101, "00005");
     EXPECT_EQ(table.GetLotSize(&code), 400);
-    ASSERT_NE(table.GetRecord(&code), nullptr);
+    ASSERT_FALSE(table.GetRecord(&code).empty());
     code.Set(0x2101, "00700");
     EXPECT_EQ(table.GetLotSize(&code), 100);
     code.Set(0x2101, "99999");

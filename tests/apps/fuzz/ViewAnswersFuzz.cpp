@@ -30,6 +30,7 @@
 #include "grid/table/PymGridTableSpe.h"
 #include "info/InfoRequests.h"
 #include "platform/frame/Frame.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
 #include "views/MultiChartLayout.h"

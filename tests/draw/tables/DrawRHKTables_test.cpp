@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "comm/Packet.h"
+#include "core/FolderTable.h"
 #include "core/HkStaticTable.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/tables/DrawRHKOrderBook.h"
@@ -14,6 +16,7 @@
 #include "draw/tables/DrawRHKStaticData.h"
 #include "draw/tables/DrawRHKTextQuote.h"
 #include "draw/tables/TableShared.h"
+#include "platform/base/PathMap.h"
 #include "platform/gdi/DC.h"
 #include "platform/testing/Pixels.h"
 #include "tests/draw/tables/TableFixture.h"
@@ -282,7 +285,7 @@ TEST_F(HKTest, RelatedSecuritiesListPutWarrantsAndTheName)
     RECT rect{0, 0, 300, 140};
     CDrawRHKRelated related(&rect);
     related.InitColumns(nullptr, 3);
-    related.BuildList(nullptr);
+    related.BuildList({});
     EXPECT_EQ(related.GetPageCount(), 1) << "one empty page";
     std::vector<uint8_t> record(152 + 16, 0);
     std::memcpy(record.data() + 80, "TENCENT HOLDINGS", 16);
@@ -292,7 +295,7 @@ TEST_F(HKTest, RelatedSecuritiesListPutWarrantsAndTheName)
     b.Set(0x2103, "23456");
     PutCode(record, 152, a);
     PutCode(record, 160, b);
-    related.BuildList(record.data());
+    related.BuildList(record);
     EXPECT_STREQ(related.GetSecurityName().GetString(), "TENCENT HOLDINGS");
     EXPECT_EQ(std::string(related.GetPageTexts()[0].GetString()), "^ 认沽证") << "puts first when there is nothing else";
     EXPECT_EQ(std::string(related.CellText(0, 2).GetString()), "^ 12345") << "down the first column";
@@ -303,6 +306,59 @@ TEST_F(HKTest, RelatedSecuritiesListPutWarrantsAndTheName)
     tt::ScratchDC scratch(300, 140, RGB(0, 0, 0));
     related.Draw(CDC::FromHandle(scratch.dc()), &rect);
     tt::SavePng(scratch.dc(), testing_support::PicturePath("hk-related.png"));
+}
+
+// hkstatic.dat records as the index sizes them: a record too short for the
+// name, and one whose warrant count runs past its codes. The related list
+// reads only what the record holds.
+TEST_F(HKTest, TheRelatedListReadsOnlyWhatTheStaticRecordHolds)
+{
+    std::vector<uint8_t> shortRecord(100, 'x');
+    std::vector<uint8_t> overlong(152 + 16, 0);
+    std::memcpy(overlong.data() + 80, "TENCENT HOLDINGS", 16);
+    Put16(overlong, 148, 30000);  // put warrants claimed; two codes held
+    StockCode a, b;
+    a.Set(0x2103, "12345");
+    b.Set(0x2103, "23456");
+    PutCode(overlong, 152, a);
+    PutCode(overlong, 160, b);
+    const std::vector<uint8_t>* records[] = {&shortRecord, &overlong};
+    HkStaticHeader header{HK_STATIC_MAGIC, 0, 4000, 2};
+    std::vector<uint8_t> file(reinterpret_cast<const uint8_t*>(&header),
+                              reinterpret_cast<const uint8_t*>(&header) + sizeof header);
+    int32_t offset = static_cast<int32_t>(sizeof header + 2 * sizeof(HkStaticIndexEntry));
+    const StockCode codes[] = {share->m_code, warrant->m_code};
+    for (int i = 0; i < 2; ++i) {
+        HkStaticIndexEntry entry{codes[i], offset, static_cast<int32_t>(records[i]->size())};
+        file.insert(file.end(), reinterpret_cast<const uint8_t*>(&entry),
+                    reinterpret_cast<const uint8_t*>(&entry) + sizeof entry);
+        offset += entry.m_nSize;
+    }
+    for (const auto* r : records)
+        file.insert(file.end(), r->begin(), r->end());
+    const CString folder = GetFolderPath(FOLDER_SETTING);
+    CreateFolderPath(folder, TRUE);
+    {
+        std::ofstream out(ToNativePath((folder + "hkstatic.dat").GetString()), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    CHkStaticTable table;
+    ASSERT_EQ(table.Load(), 1);
+
+    RECT rect{0, 0, 300, 140};
+    CDrawRHKRelated related(&rect);
+    related.InitColumns(nullptr, 3);
+    related.BuildList(table.GetRecord(&share->m_code));
+    EXPECT_TRUE(related.GetSecurityName().IsEmpty()) << "no name in a 100-byte record";
+    EXPECT_EQ(related.GetPageCount(), 1) << "one empty page";
+
+    related.BuildList(table.GetRecord(&warrant->m_code));
+    EXPECT_STREQ(related.GetSecurityName().GetString(), "TENCENT HOLDINGS");
+    std::vector<std::string> texts;
+    for (const CString& t : related.GetPageTexts())
+        if (!t.IsEmpty())
+            texts.push_back(t.GetString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"^ 认沽证", "^ 12345", "^ 23456"})) << "the two codes held, no more";
 }
 
 // Every cell's text, as the table would paint it, and a paged list's texts.
