@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "comm/tools/DlgAutoUpdatePrompt.h"
 #include "core/FolderTable.h"
+#include "core/RunLog.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKChildFrame.h"
 #include "platform/base/PathMap.h"
@@ -74,6 +76,27 @@ std::vector<VersionEntry> ProgramFileVersions()
     return versions;
 }
 
+}  // namespace
+
+UpdateFile PlannedFile(const CString& ini, const CString& name)
+{
+    UpdateFile file{name, 0, 0};
+    char text[64] = {};
+    ::GetPrivateProfileStringA(UPDATE_CHECK_SECTION, name, "", text, sizeof text, ini);
+    if (!text[0])
+        return file;
+    if (const std::optional<UpdateFileCheck> check = ParseUpdateFileCheck(text)) {
+        file.size = check->size;
+        file.crc32 = check->crc32;
+    } else {
+        WriteRunLog(CString("clientversion.ini: unreadable size and checksum of ") + name + " \"" + text +
+                    "\"; the file is fetched unchecked");
+    }
+    return file;
+}
+
+namespace {
+
 void Tell(CQKChildFrame& frame, uint32_t flags, const char* text, const char* caption)
 {
     if (flags & VERSION_CHECK_BY_USER)
@@ -135,9 +158,9 @@ void CheckClientVersion(CQKChildFrame& frame, uint32_t flags)
     }
     UpdatePlan plan;
     for (const CString& name : files)
-        plan.files.push_back(UpdateFile{name, 0, 0});
+        plan.files.push_back(PlannedFile(ini, name));
     for (const VersionEntry& extra : ReadSection(ini, "EXTRA"))
-        plan.files.push_back(UpdateFile{extra.name, 0, 0});
+        plan.files.push_back(PlannedFile(ini, extra.name));
     plan.current = program;
     plan.fresh = server;
     plan.lowest = ReadSection(ini, "最低版本");

@@ -27,6 +27,14 @@ int CompareVersionTexts(const CString& a, const CString& b);
 std::vector<CString> SelectFilesToUpdate(const std::vector<VersionEntry>& server,
                                          const std::function<CString(const CString& name)>& localVersion);
 
+// The section of "clientversion.ini" that gives each file's size and
+// checksum ("<size>,<crc32 hex>"), checked when the file arrives.
+constexpr const char* UPDATE_CHECK_SECTION = "filecheck";
+
+// The plan's entry for a listed file: its size and checksum from the list,
+// 0 (unchecked) when the list gives none or an unreadable one (run-logged).
+UpdateFile PlannedFile(const CString& ini, const CString& name);
+
 // Runs the check on the settings folder's "clientversion.ini" and, when
 // files are to be fetched, starts the program update with them.
 void CheckClientVersion(CQKChildFrame& frame, uint32_t flags);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "comm/PacketTypes.h"
 #include "core/FolderTable.h"
@@ -143,6 +145,30 @@ bool IsPlainUpdateFileName(const CString& name)
         return false;
     const std::string text = name.GetString();
     return text.find_first_of("\\/:") == std::string::npos;
+}
+
+std::optional<UpdateFileCheck> ParseUpdateFileCheck(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    const std::string_view all(text);
+    const size_t comma = all.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view size = all.substr(0, comma);
+    std::string_view crc = all.substr(comma + 1);
+    if (crc.size() > 2 && crc[0] == '0' && (crc[1] == 'x' || crc[1] == 'X'))
+        crc.remove_prefix(2);
+    UpdateFileCheck check;
+    auto [sizeEnd, sizeError] = std::from_chars(size.data(), size.data() + size.size(), check.size);
+    if (size.empty() || sizeError != std::errc() || sizeEnd != size.data() + size.size())
+        return std::nullopt;
+    if (crc.empty() || crc.size() > 8)
+        return std::nullopt;
+    auto [crcEnd, crcError] = std::from_chars(crc.data(), crc.data() + crc.size(), check.crc32, 16);
+    if (crcError != std::errc() || crcEnd != crc.data() + crc.size())
+        return std::nullopt;
+    return check;
 }
 
 uint32_t UpdateCrc32(const uint8_t* data, size_t length)

@@ -108,5 +108,14 @@ private:
     CString m_lastSaved;
 };
 
+// The size and checksum the server's list gives for a file, as
+// "<size>,<crc32 in hex>" (decimal size, 1 to 8 hex digits, an optional
+// "0x"); nullopt for any other text.
+struct UpdateFileCheck {
+    uint32_t size = 0;
+    uint32_t crc32 = 0;
+};
+std::optional<UpdateFileCheck> ParseUpdateFileCheck(const char* text);
+
 // The CRC-32 (IEEE) of the bytes, as zip and most update lists give it.
 uint32_t UpdateCrc32(const uint8_t* data, size_t length);

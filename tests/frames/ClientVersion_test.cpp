@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "comm/tools/DlgAutoUpdatePrompt.h"
 #include "core/FolderTable.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
@@ -123,6 +124,24 @@ TEST_F(VersionCheckTest, OnlyTheUsersOwnCheckIsAnswered)
     EXPECT_TRUE(boxes.empty());
     frame->SendMessage(WM_COMMAND, 30231, 0);
     EXPECT_EQ(boxes, std::vector<std::string>{"自动升级提示:您的程序已经是最新版本，无需升级！"});
+}
+
+TEST_F(VersionCheckTest, ThePlanCarriesEachFilesSizeAndChecksumFromTheList)
+{
+    std::ofstream(folder / "clientversion.ini")
+        << "[version]\nnew-a.dat=1.0\nnew-b.dat=1.0\nnew-c.dat=1.0\n"
+           "[filecheck]\nnew-a.dat=1234,0x89ABCDEF\nnew-b.dat=12 34\n";
+    frame->SendMessage(WM_COMMAND, 30226, 0);
+    EndUpdateThreads();
+    const UpdatePlan plan = GetUpdatePlan();
+    ASSERT_EQ(plan.files.size(), 3u);
+    EXPECT_EQ(plan.files[0].name, CString("new-a.dat"));
+    EXPECT_EQ(plan.files[0].size, 1234u);
+    EXPECT_EQ(plan.files[0].crc32, 0x89ABCDEFu);
+    // Unreadable or missing: fetched unchecked, the unreadable one logged.
+    EXPECT_EQ(plan.files[1].size, 0u);
+    EXPECT_EQ(plan.files[1].crc32, 0u);
+    EXPECT_EQ(plan.files[2].crc32, 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "comm/CommSiteConfig.h"
 #include "comm/tools/DlgAutoUpdatePrompt.h"
@@ -169,6 +170,40 @@ TEST_F(AutoUpdateDialogTest, OtherChoicesCloseWithoutConnecting)
     EXPECT_TRUE(PumpUntil([] { return LastUpdateWindow() == nullptr; }));
     EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA("更新设置", "下次更新提示时间", -5, GetUpdateIniPath())), -1);
     EXPECT_FALSE(std::filesystem::exists(ToNativePath(GetFolderPath(FOLDER_SELF_TEMP).GetString() + std::string("Tidemark.exe"))));
+}
+
+TEST(UpdateFileCheck, ReadsSizeAndHexChecksumAndNothingElse)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        uint32_t size;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"1234,89abcdef", true, 1234, 0x89ABCDEF},
+        {"0,0x0", true, 0, 0},
+        {"4294967295,0XFFFFFFFF", true, 0xFFFFFFFF, 0xFFFFFFFF},
+        {"4294967296,1", false, 0, 0},  // size past 32 bits
+        {"1,123456789", false, 0, 0},   // checksum past 32 bits
+        {"1,", false, 0, 0},
+        {",1", false, 0, 0},
+        {"1,0x", false, 0, 0},
+        {"-1,1", false, 0, 0},
+        {"1 ,1", false, 0, 0},
+        {"1,1g", false, 0, 0},
+        {"1234", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<UpdateFileCheck> check = ParseUpdateFileCheck(c.text);
+        ASSERT_EQ(check.has_value(), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(check->size, c.size) << c.text;
+            EXPECT_EQ(check->crc32, c.crc) << c.text;
+        }
+    }
+    EXPECT_FALSE(ParseUpdateFileCheck(nullptr));
 }
 
 }  // namespace
