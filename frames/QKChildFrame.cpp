@@ -19,6 +19,7 @@
 #include "frames/CutPageBox.h"
 #include "frames/DataJobs.h"
 #include "frames/FormulaHost.h"
+#include "frames/FrameCommandActions.h"
 #include "frames/FrameHelp.h"
 #include "frames/FrameKeys.h"
 #include "frames/FrameTools.h"
@@ -33,7 +34,10 @@
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "frames/VersionListFile.h"
+#include "platform/base/Object.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/controls/WinDialogs.h"
+#include "platform/frame/ControlBar.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinThread.h"
@@ -41,6 +45,9 @@
 #include "ui/pages/ShellBars.h"
 
 namespace {
+
+// The bar type of the page's information bar in the frame's bar map.
+constexpr WORD kInformationBar = 4097;
 
 CRequestSender* g_sender = nullptr;
 
@@ -62,6 +69,9 @@ public:
 
 protected:
     void OnServerInfo(CommEvent* event) override { m_pFrame->OnServerInfo(event); }
+    // The server's keep-alive answer names a connection kind: that channel's
+    // keep-alive timer runs again.
+    void OnKeepAliveKind(int connectKind) override { GetCommDataManager()->SetKeepAliveTimer(TRUE, connectKind, TRUE); }
     void OnServerNotice(uint8_t* packet, CommEvent* event) override
     {
         m_pFrame->OnServerNotice(packet, event ? event->m_nTotal : 0, event);
@@ -166,6 +176,7 @@ BEGIN_MESSAGE_MAP(CQKChildFrame, CPageFrameBase)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_DRAG_DATA, OnCompileDragDataMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_GET_PYMMAIN, OnMainNotifyMessage)
     ON_REGISTERED_MESSAGE(RWM_PYM_DOWNLOADDATA_OTHER_MSG, OnReturnZero)
+    ON_REGISTERED_MESSAGE(RWM_PYM_ZIXUN_DATA_REQUEST, OnInformationRequest)
     ON_REGISTERED_MESSAGE(RWM_QK_MENU_SELECT_MSG, OnReturnZero)
     ON_REGISTERED_MESSAGE(RWM_STATUSBAR_SEND_PARENT, OnReturnZero)
 END_MESSAGE_MAP()
@@ -225,6 +236,20 @@ void CQKChildFrame::OnClose()
     // The last page cannot be closed by itself, only with the program.
     if (IsProgramClosing() || IsMultiFrame())
         CPageFrameBase::OnClose();
+}
+
+void CQKChildFrame::TogglePageSettingsMode()
+{
+    m_pageInfo.m_nNoResize = m_pageInfo.m_nNoResize == 0 ? 1 : 0;
+    m_pageInfo.m_nNotOverwritable = m_pageInfo.m_nNotOverwritable == 0 ? 1 : 0;
+    ShowFrameMessageBox(m_hWnd, m_pageInfo.m_nNotOverwritable == 1 ? "关闭页面设置！" : "打开页面设置！", "", MB_OK);
+}
+
+LRESULT CQKChildFrame::OnInformationRequest(WPARAM length, LPARAM packet)
+{
+    if (packet && static_cast<int>(length) > 0)
+        ForwardToDataBase(reinterpret_cast<const uint8_t*>(packet), static_cast<int>(length));
+    return 0;
 }
 
 LRESULT CQKChildFrame::OnDownloadDataMessage(WPARAM code, LPARAM record)
@@ -347,6 +372,16 @@ void CQKChildFrame::OnUpdateOnlineHelp(CCmdUI* ui) { UpdateOnlineHelpItem(ui); }
 CQKBaseView* CQKChildFrame::GetActiveBaseView()
 {
     CView* active = GetActiveView();
+    // A browser or information text window inside a page stands for the
+    // page around it; the information page is itself the page.
+    if (active && IsKindOfClassName(active, "CQKIEView")) {
+        CWnd* parent = active->GetParent();
+        return parent ? DYNAMIC_DOWNCAST(CQKBaseView, parent->GetParent()) : nullptr;
+    }
+    if (active && IsKindOfClassName(active, "CInfoTextCtrl"))
+        return DYNAMIC_DOWNCAST(CQKBaseView, active->GetParent());
+    if (active && IsKindOfClassName(active, "CViewInfo"))
+        return DYNAMIC_DOWNCAST(CQKBaseView, active);
     if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, active)) {
         if (base->IsSelfManaged() == 0 || base->HasViewStyleA(2))
             return base;
@@ -628,8 +663,13 @@ void CQKChildFrame::SendAnswerToViews(CommEvent* event, WPARAM flag)
             if (IsLiveWindow(cell))
                 cell->SendMessage(RWM_PYM_COMM_DATA, flag, lParam);
         }
-        return;
-    }
-    if (CQKBaseView* view = FindChildBaseView(); view && IsLiveWindow(view))
+    } else if (CQKBaseView* view = FindChildBaseView(); view && IsLiveWindow(view)) {
         view->SendMessage(RWM_PYM_COMM_DATA, flag, lParam);
+    }
+    // The page's information bar takes every answer too; its own address
+    // tells it the answer came through the frame.
+    void* stored = nullptr;
+    auto* bar = m_barMap.Lookup(kInformationBar, stored) ? static_cast<CControlBar*>(stored) : nullptr;
+    if (IsLiveWindow(bar))
+        bar->SendMessage(RWM_PYM_COMM_DATA, reinterpret_cast<WPARAM>(bar), lParam);
 }

@@ -263,6 +263,13 @@ public:
     // Copies the record in; with reg set, registers the frame under its name.
     void SetPageRecord(const PageInfo* page, BOOL reg);
     int GetTemplateId() const { return m_nTemplateId; }
+    // What the page record allows the page's splitter: resizing its cells
+    // ("不允许改变窗口大小" clear) and scaling them with the window ("自动缩放").
+    BOOL CanResizePage() const { return m_pageInfo.m_nNoResize == 0; }
+    BOOL IsAutoScalePage() const { return m_pageInfo.m_nAutoZoom != 0; }
+    // Ctrl+Alt+Shift+Enter: flips the page record's no-resize and
+    // not-overwritable flags and says whether page setting is now closed.
+    void TogglePageSettingsMode();
     void SetTemplateId(int id) { m_nTemplateId = id; }
     // The frame registered under a name, NULL when none.
     static CQKChildFrame* FindFrameByPageName(const CString& name);
@@ -331,6 +338,9 @@ protected:
     LRESULT OnMainNotifyMessage(WPARAM w, LPARAM l) { return OnMainNotify(w, l); }
     LRESULT OnCommDataMessage(WPARAM w, LPARAM l) { return OnCommData(w, l); }
     LRESULT OnReturnZero(WPARAM, LPARAM) { return 0; }
+    // "PYM_ZiXun_Data_Request" (wParam the length, lParam the packet): the
+    // request goes to the local data server.
+    LRESULT OnInformationRequest(WPARAM length, LPARAM packet);
     // "PYM_DOWNLOADDATA_MSG": job progress, data jobs, prompts (see DataJobs.h).
     LRESULT OnDownloadDataMessage(WPARAM code, LPARAM record);
     DECLARE_MESSAGE_MAP()

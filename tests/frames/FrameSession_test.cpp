@@ -23,6 +23,7 @@
 #include "frames/ServerSession.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/frame/ControlBar.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/support/MessageLoop.h"
@@ -173,6 +174,27 @@ TEST_F(FrameSessionTest, ChannelEventsOfTheConnection)
     main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&notice));
     EXPECT_FALSE(::IsWindow(window));
     frame = nullptr;
+}
+
+TEST_F(FrameSessionTest, TheKeepAliveAnswerRestartsTheTimerOfTheChannelOfItsKind)
+{
+    CommThreadData* record = nullptr;
+    GetCommDataManager()->GetChannel(1, &record);
+    ASSERT_TRUE(record);
+    ASSERT_FALSE(record->IsTimerRunning());
+    std::vector<uint8_t> answer(20, 0);
+    const uint16_t type = 0x0206;
+    std::memcpy(answer.data(), &type, 2);
+    // A word that names no connection kind is not a keep-alive answer.
+    const uint16_t unknown = 0x0200;
+    std::memcpy(answer.data() + 16, &unknown, 2);
+    Receive(answer);
+    EXPECT_FALSE(record->IsTimerRunning());
+    const uint16_t quotesKind = CONNECT_KIND_QUOTES;
+    std::memcpy(answer.data() + 16, &quotesKind, 2);
+    Receive(answer);
+    EXPECT_TRUE(record->IsTimerRunning()) << "the quote channel's keep-alive did not start again";
+    record->EnableKeepAlive(FALSE);
 }
 
 TEST_F(FrameSessionTest, AServerSwitchReconnectsTheChannelToTheNewServer)
@@ -550,3 +572,41 @@ TEST_F(FrameSessionTest, TheHistoryFinanceDownloadIsPreparedForTheDataJobWorker)
     EXPECT_TRUE(job->start) << "the worker it goes to";
     EXPECT_EQ(frame->SendMessage(RWM_DOWNLOAD_QK_MESSAGE, 3, 0), 0) << "no file, no import";
 }
+
+namespace {
+
+// A bar that records the answers it gets.
+class CAnswerBar : public CControlBar {
+public:
+    std::vector<std::pair<WPARAM, uint16_t>> received;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == RWM_PYM_COMM_DATA) {
+            const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+            uint16_t type = 0;
+            if (event && event->m_pData)
+                std::memcpy(&type, event->m_pData, 2);
+            received.emplace_back(wParam, type);
+            return 0;
+        }
+        return CControlBar::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(FrameSessionTest, ThePagesInformationBarGetsEveryAnswerWithItsOwnAddress)
+{
+    CAnswerBar bar;
+    ASSERT_TRUE(bar.CreateEx(0, nullptr, "bar", WS_CHILD, 0, 0, 50, 20, frame->m_hWnd, nullptr));
+    frame->BarMap().SetAt(4097, &bar);
+    std::vector<uint8_t> answer(24, 0);
+    const uint16_t type = 0x0A03;
+    std::memcpy(answer.data(), &type, 2);
+    Receive(answer);
+    frame->BarMap().RemoveKey(4097);
+    bar.DestroyWindow();
+    EXPECT_EQ(bar.received, (std::vector<std::pair<WPARAM, uint16_t>>{{reinterpret_cast<WPARAM>(&bar), 0x0A03}}));
+}
+
+}  // namespace

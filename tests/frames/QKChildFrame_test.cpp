@@ -21,6 +21,7 @@
 #include "frames/ChildFrame.h"
 #include "frames/FormulaHost.h"
 #include "frames/FormulaLibrary.h"
+#include "frames/FrameCommandActions.h"
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
 #include "tests/frames/FramesTestSupport.h"
@@ -301,6 +302,46 @@ TEST_F(PageFrameTest, WindowDataExchangeCodes)
         EXPECT_EQ(sender.written.size(), c.written) << std::hex << c.code;
     }
     SetProgramRequestSender(nullptr);
+}
+
+TEST_F(PageFrameTest, AnInformationServiceRequestIsSentAsTheFramesOwnRequests)
+{
+    CQKChildFrame* frame = OpenPage(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CDayBarsView));
+    ASSERT_TRUE(frame);
+    RecordingSender sender;
+    sender.connected = {1};
+    SetProgramRequestSender(&sender);
+    uint8_t packet[28] = {};
+    const uint16_t type = 0x0201;
+    std::memcpy(packet, &type, 2);
+    packet[3] = 1 << 2;  // channel 1
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_ZIXUN_DATA_REQUEST, 0, reinterpret_cast<LPARAM>(packet)), 0);
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_ZIXUN_DATA_REQUEST, sizeof packet, 0), 0);
+    EXPECT_TRUE(sender.written.empty() && sender.local.empty()) << "no packet, nothing sent";
+    EXPECT_EQ(frame->SendMessage(RWM_PYM_ZIXUN_DATA_REQUEST, sizeof packet, reinterpret_cast<LPARAM>(packet)), 0);
+    EXPECT_EQ(sender.written.size() + sender.local.size(), 1u);
+    SetProgramRequestSender(nullptr);
+}
+
+TEST_F(PageFrameTest, PageSettingsModeFlipsTheRecordsTwoFlagsAndSaysWhichWay)
+{
+    CQKChildFrame* frame = OpenPage(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CDayBarsView));
+    ASSERT_TRUE(frame);
+    std::vector<std::string> boxes;
+    SetFrameMessageBox([&](HWND, const CString& text, const char*, UINT, const char*) {
+        boxes.emplace_back(text.GetString());
+        return IDOK;
+    });
+    frame->GetPageInfo().m_nNoResize = 0;
+    frame->GetPageInfo().m_nNotOverwritable = 0;
+    EXPECT_TRUE(frame->CanResizePage());
+    frame->TogglePageSettingsMode();
+    EXPECT_FALSE(frame->CanResizePage());
+    EXPECT_EQ(frame->GetPageInfo().m_nNotOverwritable, 1);
+    frame->TogglePageSettingsMode();
+    EXPECT_TRUE(frame->CanResizePage());
+    SetFrameMessageBox(nullptr);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"关闭页面设置！", "打开页面设置！"}));
 }
 
 TEST_F(PageFrameTest, CompileUpdateDataReachesTheOtherViewsThenTheActivePage)

@@ -141,7 +141,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
         return FALSE;
     const bool allThree = KeyDown(VK_CONTROL) && KeyDown(VK_MENU) && KeyDown(VK_SHIFT);
     if (allThree && pMsg->wParam == kVirtualKeyReturn) {
-        // The page-settings mode of the page frame comes with the page frame.
+        if (auto* page = dynamic_cast<CQKChildFrame*>(child))
+            page->TogglePageSettingsMode();
         return TRUE;
     }
     if (allThree && pMsg->wParam == kVirtualKeyBack)
