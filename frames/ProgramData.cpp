@@ -15,6 +15,9 @@
 #include "draw/base/FormerNames.h"
 #include "draw/base/HostLinks.h"
 #include "draw/base/PublicData.h"
+#include "draw/figures/ChartImages.h"
+#include "draw/figures/CostDistribution.h"
+#include "draw/figures/TechKLine.h"
 #include "frames/FormulaHost.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/QKChildFrame.h"
@@ -72,6 +75,11 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     BuildHostLinks(GetPublicData(), &ColumnGroups(), reinterpret_cast<void*>(&HostAllocHook),
                    reinterpret_cast<void*>(&ReleaseTyped), const_cast<std::map<std::string, int32_t>*>(&GetLevel2CodeIndex()));
     InstallDataAccessLinks();
+    // 4. The cost distribution's layer colours, and its settings as the
+    // user left them.
+    InitCostLayerColors();
+    if (CWinApp* app = AfxGetApp())
+        CDrawTechKLine::CostDistribution().LoadSettings(*app);
     // 5.
     OpenLocalDataServer(ownerHwnd);
 
