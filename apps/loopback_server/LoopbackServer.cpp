@@ -20,6 +20,7 @@
 #include "apps/loopback_server/QuoteReplay.h"
 #include "apps/loopback_server/RequestMembers.h"
 #include "apps/loopback_server/SessionAnswers.h"
+#include "apps/loopback_server/SystemBlocks.h"
 #include "comm/BatchPacket.h"
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
@@ -136,6 +137,15 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
     // bytes sent back would read as a quote list of codes only.
     if (m_providers.empty() && length >= ANSWER_HEADER_SIZE && IsPushRegistration(GetPacketType(request, length)))
         return {};
+    if (m_providers.empty() && !m_options.systemBlocks.empty() && length >= ANSWER_HEADER_SIZE &&
+        GetPacketType(request, length) == PKT_SYSTEM_BLOCKS) {
+        std::vector<uint8_t> answer = AnswerSystemBlocks(request, length, m_options.systemBlocks);
+        int32_t archive = 0;
+        if (answer.size() >= 420)
+            std::memcpy(&archive, answer.data() + 416, 4);
+        Emit("SYSBLOCK " + std::to_string(++m_systemBlockRequests) + " " + std::to_string(archive));
+        return {std::move(answer)};
+    }
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))
         return AnswerSessionRequest(request, length);
     // What the root has no data for gets no answer: the request's own bytes

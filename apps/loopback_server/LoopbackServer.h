@@ -35,6 +35,9 @@ struct ServerOptions {
     // Replay speed over the market's own clock (60: a trading minute a
     // second); 0 replays only when the control stream says so.
     double speed = 0;
+    // A folder of block files: served as the system blocks (SystemBlocks.h),
+    // each request told by a line "SYSBLOCK <requests so far> <archive bytes>".
+    std::string systemBlocks;
 };
 
 // Answers one request; false leaves it to the next provider (or unanswered).
@@ -110,6 +113,7 @@ private:
     std::unique_ptr<DataRootAnswers> m_data;
     std::unique_ptr<QuoteReplay> m_replay;
     std::chrono::steady_clock::time_point m_nextStep;
+    int m_systemBlockRequests = 0;
 };
 
 } // namespace loopback

@@ -8,7 +8,8 @@
 // - the ticker's index quotes (0x0A02: a 32-byte item per code), at once for
 //   the registration and again with every replayed minute;
 // - no answer at all for the files a quote server keeps for its clients
-//   (0x0505 configuration files, 0x0806 system blocks, 0x0808 the user's
+//   (0x0505 configuration files, 0x0806 system blocks unless the server
+//   is given a folder of them (SystemBlocks.h), 0x0808 the user's
 //   archives, 0x0708 express files): the root holds none of them, and a
 //   server that has nothing to send sends nothing rather than the request's
 //   bytes.

@@ -2,7 +2,7 @@
 //
 //   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
-//                   [--speed X]
+//                   [--speed X] [--system-blocks DIR]
 //
 // With a data root it answers the pages' data requests from it and replays
 // its trading day as pushed quotes: --speed X runs the day X times as fast
@@ -11,6 +11,10 @@
 // client is pushed only the stocks its push registrations name. The line
 // "REPLAY <minute> <packets of the whole market> <packets sent>" tells each
 // step.
+//
+// With --system-blocks it serves the folder's block files as the system
+// blocks (0x0806), an empty file to a client already at the trading date,
+// and tells each request with "SYSBLOCK <requests so far> <archive bytes>".
 //
 // Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, REPLAY,
 // NO-DATA, ...) unless quiet, then reads commands from standard input,
@@ -50,6 +54,8 @@ int main(int argc, char** argv)
             options.refuseText = next();
         else if (arg == "--compress")
             options.compress = true;
+        else if (arg == "--system-blocks")
+            options.systemBlocks = next();
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg == "--speed") {

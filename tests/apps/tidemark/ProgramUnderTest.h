@@ -143,6 +143,8 @@ public:
     [[nodiscard]] bool Command(const std::string& line);
     // Waits (bounded) for an output line starting with the text.
     bool WaitLine(const std::string& start, std::chrono::milliseconds limit);
+    // The line the last WaitLine found.
+    const std::string& line() const { return m_line; }
 
 private:
     int m_pid = -1;
