@@ -270,7 +270,9 @@ void CDrawRFuturesInfo::FillQuote(const FuturesQuote& q, CDC* dc)
     }
     bool priced = q.last >= 1 && reference >= 1;
     char out[64] = {};
-    FormatNumberText(priced ? (q.last - reference) * 100 : 0, 0, reference ? reference : 1, 2, out, FORMAT_PERCENT);
+    // Server prices far apart would overflow the scaled change.
+    const int32_t change = priced ? ClampToInt<int32_t>((static_cast<double>(q.last) - reference) * 100.0) : 0;
+    FormatNumberText(change, 0, reference ? reference : 1, 2, out, FORMAT_PERCENT);
     set(s, out);
     set(s + 1, VolumeCell(q.openInterest, volumeUnit, false));
     int32_t dayChange = q.openInterest && q.prevOpenInterest ? q.openInterest - q.prevOpenInterest : 0;

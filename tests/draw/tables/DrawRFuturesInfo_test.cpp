@@ -228,4 +228,20 @@ TEST(ForexTest, ForeignExchangeQuotesFillTheForexLayout)
     FreeAllMarkets();
 }
 
+// A last price the server sends far above the reference is a rise, not a
+// scaled change that overflowed into a fall.
+TEST_F(FuturesTest, ALastPriceFarAboveTheReferenceShowsARise)
+{
+    RECT rect{0, 0, 260, 400};
+    CDrawRFuturesInfo table(&rect);
+    table.InitRows(nullptr, contract);
+    table.UpdateCells(contract, 1, nullptr);
+    Futures f;
+    f.last = 600000000;
+    Send(table, QuoteAnswer(0x0201, NextRequestSerial(1), {FuturesRecord(contract->m_code, f)}));
+    const std::string change = table.CellText(0, 20).GetString();
+    ASSERT_FALSE(change.empty());
+    EXPECT_EQ(change[0], '+') << change;
+}
+
 }  // namespace
