@@ -15,6 +15,10 @@
 
 namespace {
 
+// The difference of two server values; at int's bounds where it would
+// overflow.
+int32_t Difference(int32_t a, int32_t b) { return ClampToInt<int32_t>(static_cast<double>(a) - b); }
+
 constexpr const char* kCircled[] = {"①", "②", "③", "④", "⑤"};
 
 std::string VolumeCell(double value, int unit, bool isUnsigned)
@@ -275,7 +279,7 @@ void CDrawRFuturesInfo::FillQuote(const FuturesQuote& q, CDC* dc)
     FormatNumberText(change, 0, reference ? reference : 1, 2, out, FORMAT_PERCENT);
     set(s, out);
     set(s + 1, VolumeCell(q.openInterest, volumeUnit, false));
-    int32_t dayChange = q.openInterest && q.prevOpenInterest ? q.openInterest - q.prevOpenInterest : 0;
+    int32_t dayChange = q.openInterest && q.prevOpenInterest ? Difference(q.openInterest, q.prevOpenInterest) : 0;
     set(s + 2, VolumeCell(dayChange, 1, false));
     set(s + 3, price(q.open));
     // A block without an average shows the mean of its four prices; the
@@ -283,7 +287,7 @@ void CDrawRFuturesInfo::FillQuote(const FuturesQuote& q, CDC* dc)
     int32_t average = q.at88 ? q.at88 : static_cast<int32_t>((static_cast<int64_t>(q.open) + q.high + q.low + q.last) / 4);
     set(s + 4, price(average));
     set(s + 5, RatioCell(q.bidVolume, q.askVolume, false));
-    set(s + 6, VolumeCell(q.bidVolume - q.askVolume, volumeUnit, false));
+    set(s + 6, VolumeCell(Difference(q.bidVolume, q.askVolume), volumeUnit, false));
     set(s + 7, VolumeCell(q.askVolume, volumeUnit, false));
     set(s + 8, VolumeCell(q.bidVolume, volumeUnit, false));
     set(s + 9, VolumeCell(q.inner, volumeUnit, true));
@@ -380,9 +384,9 @@ void CDrawRFuturesPosition::FillQuote(const FuturesQuote& q, CDC* dc)
     set(5, VolumeCell(q.shortOpened, unit, false));
     set(6, VolumeCell(q.outer, unit, true));
     set(7, VolumeCell(q.currentVolume, unit, true));
-    set(8, VolumeCell(m_nPrevOpenInterest > 0 ? q.openInterest - m_nPrevOpenInterest : 0, unit, false));
+    set(8, VolumeCell(m_nPrevOpenInterest > 0 ? Difference(q.openInterest, m_nPrevOpenInterest) : 0, unit, false));
     m_nPrevOpenInterest = q.openInterest;
-    int32_t dayChange = q.openInterest && q.prevOpenInterest ? q.openInterest - q.prevOpenInterest : 0;
+    int32_t dayChange = q.openInterest && q.prevOpenInterest ? Difference(q.openInterest, q.prevOpenInterest) : 0;
     set(9, VolumeCell(dayChange, unit, false));
     set(10, VolumeCell(q.closedToday, unit, true));
     set(11, VolumeCell(q.longClosed, unit, false));

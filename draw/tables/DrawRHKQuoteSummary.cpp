@@ -113,9 +113,9 @@ void CDrawRHKQuoteSummary::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeD
     }
     next(RatioCell(bids, asks, true));
     for (int k = 4; k >= 0; --k)
-        next(price(b.ask > 0 ? b.ask + k * askStep : 0));
+        next(price(b.ask > 0 ? ClampToInt<int32_t>(static_cast<double>(b.ask) + static_cast<double>(k) * askStep) : 0));
     for (int k = 0; k < 5; ++k)
-        next(price(b.bid > 0 ? b.bid - k * bidStep : 0));
+        next(price(b.bid > 0 ? ClampToInt<int32_t>(static_cast<double>(b.bid) - static_cast<double>(k) * bidStep) : 0));
     next(price(b.nominal));
     bool priced = b.nominal >= 1 && prev >= 1;
     next(PriceCell(priced ? b.nominal - prev : 0, 0, p, decimals));
@@ -138,7 +138,7 @@ void CDrawRHKQuoteSummary::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeD
         std::snprintf(text, sizeof(text), "+%u(%3u)", b.bidVolume[n], static_cast<unsigned>(b.bidOrders[n]));
         next(text);
     }
-    next(price(b.volume ? static_cast<int32_t>(b.amount * p / b.volume) : 0));
+    next(price(b.volume ? ClampToInt<int32_t>(static_cast<double>(b.amount) * p / b.volume) : 0));
     next(price(b.open));
     next(price(b.high));
     next(price(b.low));

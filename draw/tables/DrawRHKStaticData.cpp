@@ -52,7 +52,7 @@ void* CDrawRHKStaticData::MakeRequest(CStockInfo** stock, BYTE serial, short* le
 
 void CDrawRHKStaticData::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeData& t, CDC* dc, int)
 {
-    SetCellText(0, 0, Neutral(b.low ? (b.high - b.low) * 100.0 / b.low : 0.0, 3).c_str(), dc);
+    SetCellText(0, 0, Neutral(b.low ? (static_cast<double>(b.high) - b.low) * 100.0 / b.low : 0.0, 3).c_str(), dc);
     SetCellText(0, 4, Neutral(t.trades ? static_cast<double>(b.volume) / t.trades : 0.0, 0).c_str(), dc);
     SetCellText(0, 9, Neutral(t.trades ? b.amount / t.trades : 0.0, 0).c_str(), dc);
 }
@@ -135,7 +135,7 @@ void CDrawRHKValues::FillFromHKQuote(const HKQuoteBlock& b, const HKTradeData& t
     std::snprintf(text, sizeof(text), " %.3f/%.3f", GetPriceTick(static_cast<float>(b.bid) / p, stock->m_code.m_wMarket),
                   GetPriceTick(static_cast<float>(b.ask) / p, stock->m_code.m_wMarket));
     SetCellText(0, 2, text, dc);
-    SetCellText(0, 3, Neutral(b.low ? (b.high - b.low) * 100.0 / b.low : 0.0, 2).c_str(), dc);
+    SetCellText(0, 3, Neutral(b.low ? (static_cast<double>(b.high) - b.low) * 100.0 / b.low : 0.0, 2).c_str(), dc);
     SetCellText(0, 8, Neutral(static_cast<double>(b.amount) / p, decimals).c_str(), dc);
     SetCellText(0, 9, Neutral(t.trades, 0).c_str(), dc);
     SetCellText(0, 10, Neutral(t.minutes ? static_cast<double>(b.volume) / t.minutes : 0.0, 0).c_str(), dc);

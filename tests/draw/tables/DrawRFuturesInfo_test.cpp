@@ -228,20 +228,35 @@ TEST(ForexTest, ForeignExchangeQuotesFillTheForexLayout)
     FreeAllMarkets();
 }
 
-// A last price the server sends far above the reference is a rise, not a
-// scaled change that overflowed into a fall.
-TEST_F(FuturesTest, ALastPriceFarAboveTheReferenceShowsARise)
+// Server values far apart are differences of their true sign, not scaled
+// differences that overflowed into the other sign.
+TEST_F(FuturesTest, FarApartServerValuesKeepTheSignOfTheirDifference)
 {
-    RECT rect{0, 0, 260, 400};
-    CDrawRFuturesInfo table(&rect);
-    table.InitRows(nullptr, contract);
-    table.UpdateCells(contract, 1, nullptr);
-    Futures f;
-    f.last = 600000000;
-    Send(table, QuoteAnswer(0x0201, NextRequestSerial(1), {FuturesRecord(contract->m_code, f)}));
-    const std::string change = table.CellText(0, 20).GetString();
-    ASSERT_FALSE(change.empty());
-    EXPECT_EQ(change[0], '+') << change;
+    struct Case {
+        const char* label;
+        void (*change)(Futures&);
+        int row;  // 20 is the first row after the depth rows
+    };
+    const Case cases[] = {
+        {"last far above the reference: a rise", [](Futures& f) { f.last = 600000000; }, 20},
+        {"open interest from far below", [](Futures& f) { f.openInterest = 2000000000, f.prevOpenInterest = -2000000000; },
+         22},
+        {"bid volume far above a negative ask volume",
+         [](Futures& f) { f.bidVolume = 1767983942, f.askVolume = -1191182325; }, 26},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RECT rect{0, 0, 260, 400};
+        CDrawRFuturesInfo table(&rect);
+        table.InitRows(nullptr, contract);
+        table.UpdateCells(contract, 1, nullptr);
+        Futures f;
+        c.change(f);
+        Send(table, QuoteAnswer(0x0201, NextRequestSerial(1), {FuturesRecord(contract->m_code, f)}));
+        const std::string text = table.CellText(0, c.row).GetString();
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text[0], '+') << text;
+    }
 }
 
 }  // namespace
