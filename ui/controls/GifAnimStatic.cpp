@@ -1,9 +1,11 @@
 #include "ui/controls/GifAnimStatic.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
+#include "core/RunLog.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/Sync.h"
 #include "platform/gdi/Picture.h"
@@ -25,6 +27,15 @@ constexpr std::uint8_t kControl = 0xF9;
 constexpr std::uint8_t kComment = 0xFE;
 constexpr std::uint8_t kApplication = 0xFF;
 constexpr size_t kNotWalkable = 0;
+// The largest picture shown: a side of 4096 and 4M pixels in all. A file
+// claiming more (each side may say 65535) would make a canvas of gigabytes.
+constexpr int kLargestSide = 4096;
+constexpr int64_t kLargestArea = int64_t{1} << 22;
+
+bool FitsShownSize(int width, int height)
+{
+    return width <= kLargestSide && height <= kLargestSide && int64_t{width} * height <= kLargestArea;
+}
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -130,6 +141,10 @@ bool CGifAnimStatic::ParseGif(const std::uint8_t* data, size_t size)
         return false;
     m_width = Word(data + 6);
     m_height = Word(data + 8);
+    if (!FitsShownSize(m_width, m_height)) {
+        WriteErrorLog(MODULE_TOOLS, "GifAnimStatic", __LINE__, "GIF picture too large, not shown");
+        return false;
+    }
     m_colourTable = (data[10] & 0x80) ? 3u << ((data[10] & 7) + 1) : 0;
     const size_t first = kHeaderSize + m_colourTable;
 
@@ -146,6 +161,11 @@ bool CGifAnimStatic::ParseGif(const std::uint8_t* data, size_t size)
             if (length == kNotWalkable || data[at] == kTrailer)
                 break;
             image = data[at] == kImage || (data[at] == kExtension && data[at + 1] == kPlainText);
+            // An image larger than the largest picture is refused like the picture.
+            if (data[at] == kImage && at + 9 <= size && !FitsShownSize(Word(data + at + 5), Word(data + at + 7))) {
+                WriteErrorLog(MODULE_TOOLS, "GifAnimStatic", __LINE__, "GIF image too large, not shown");
+                return false;
+            }
             at += length;
         }
         if (!image)

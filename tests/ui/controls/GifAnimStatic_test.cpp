@@ -4,6 +4,7 @@
 
 #include "ui/controls/GifAnimStatic.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -261,6 +262,15 @@ TEST_F(GifAnimStaticTest, DamagedFilesFailToLoadAndDrawNothing)
         {"header only", Bytes(good.begin(), good.begin() + 13)},
         {"unknown block", [] { Bytes b = Gif({{0, 0, 8, 8, 0, 7}}); b[13 + 12] = 0x99; return b; }()},
         {"not a picture", Bytes{'h', 'e', 'l', 'l', 'o'}},
+        // Sizes whose canvas would take gigabytes are refused before any is made.
+        {"a screen of 65535 x 65535", [&] { Bytes b = good; std::fill(b.begin() + 6, b.begin() + 10, 0xFF); return b; }()},
+        {"a screen of 65281 x 429", [&] { Bytes b = good; b[6] = 0x01, b[7] = 0xFF, b[8] = 0xAD, b[9] = 0x01; return b; }()},
+        {"an image of 60000 x 60000 on the small screen", [&] {
+             Bytes b = good;
+             const size_t image = 13 + 12 + 7 + 8;  // header, colours, comment, control block
+             b[image + 5] = 0x60, b[image + 6] = 0xEA, b[image + 7] = 0x60, b[image + 8] = 0xEA;
+             return b;
+         }()},
         {"empty", Bytes{}},
     };
     for (const auto& c : cases) {
