@@ -14,6 +14,7 @@
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "frames/FrameKeys.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
 #include "core/StockInfo.h"
@@ -28,6 +29,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
 #include "ui/controls/PymMessageBox.h"
+#include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
@@ -96,6 +98,13 @@ void AddViewKeys(Table& table)
             view->SendMessage(WM_USER + 101, 0x8000, 0);
     };
     table[30224] = [](CQKChildFrame& frame, UINT) { SendKey(CutPage(frame), VK_F10, 0x1000); };
+    // The cell operations act on the split-page cell that holds the view.
+    for (UINT id = 30192; id <= 30196; ++id) {
+        table[id] = [](CQKChildFrame& frame, UINT command) {
+            if (CQKSplitViewBase* cell = FindEnclosingSplitView(frame))
+                cell->OnCellCommand(static_cast<int>(command));
+        };
+    }
     // The broker-name display: the view's own command.
     for (UINT id = 30198; id <= 30200; ++id) {
         table[id] = [](CQKChildFrame& frame, UINT command) {

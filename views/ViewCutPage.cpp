@@ -14,11 +14,22 @@
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "frames/QKChildFrame.h"
+#include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/QKSplitterWnd.h"
 #include "views/GridRowStock.h"
 #include "views/PageKinds.h"
 
 namespace {
+
+// Whether the page is a unit inside a cell of a split page.
+bool InSplitPageCell(CWnd* page)
+{
+    for (CWnd* up = page->GetParent(); up && !dynamic_cast<CFrameWnd*>(up); up = up->GetParent())
+        if (dynamic_cast<CQKSplitViewBase*>(up))
+            return true;
+    return false;
+}
 
 const UINT g_commDataMessage = RegisterWindowMessageA("PYM Comm Data");
 const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
@@ -474,6 +485,13 @@ LRESULT CViewCutPage::OnCommData(WPARAM /*wParam*/, LPARAM lParam)
 {
     try {
         ProcessCommData(0, lParam);
+        // The other pages of the frame (the units of a split page) see it too.
+        if (auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame()))
+            for (CView* view : std::vector<CView*>(frame->GetViewList()))
+                if (auto* page = dynamic_cast<CViewCutPage*>(view);
+                    page && page != this && page != m_pPartner && IsLive(page) &&
+                    std::find(m_linkedViews.begin(), m_linkedViews.end(), page) == m_linkedViews.end())
+                    page->ProcessCommData(0, lParam);
         if (m_pPartner && IsLive(m_pPartner))
             m_pPartner->ProcessCommData(0, lParam);
         for (CViewCutPage* follower : std::vector<CViewCutPage*>(m_linkedViews))
@@ -571,6 +589,10 @@ void CViewCutPage::OnLButtonDown(UINT nFlags, CPoint point)
         return;
     }
     CQKBaseView::OnLButtonDown(nFlags, point);
+    // A unit of a split page becomes the page's active one: the keys and the
+    // frame's commands act on the cell clicked last.
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this && InSplitPageCell(this))
+        frame->SetActiveView(this, FALSE);
     SetFocus();
     CPoint logical = point;
     DeviceToLogicalPoint(&logical);

@@ -72,6 +72,10 @@ public:
     BOOL IsEmptyPage();
     // Gives the root pane the drawing rectangle (an empty rect: the page's).
     virtual void LayoutContent(RECT rect, int flags);
+    void LayoutPanes(RECT rect, int flags) override { LayoutContent(rect, flags); }
+    // Code 34: a stock a key reached goes to the units linked to the page's
+    // cell of a split page; 30198-30200 on a side panel go to its main pane. 1.
+    virtual int OnLinkNotify(int ignored, int code, LPARAM value);
     // The hosted report window when the page shows a report (its display
     // mode is 1 or 2); NULL otherwise.
     CWnd* GetHostedReportWindow();
@@ -171,7 +175,9 @@ public:
     int RouteMouseWheel(UINT flags, short delta, int x, int y);
 
     // --- keys ----------------------------------------------------------------------
+    // The key, then the stock it reached announced to the linked pages.
     virtual int HandleKeyDown(UINT key, UINT repeat, UINT flags);
+    int HandleKey(UINT key, UINT repeat, UINT flags);
     // The key to the page's registered receivers, then to its current pane.
     virtual int PageAction(UINT key, UINT repeat, UINT flags);
     virtual int ShowTickDetail(CViewCutPage* active, const PageStockRecord* given);
@@ -205,6 +211,14 @@ public:
     void ShowStockFromList(const CStockInfo& stock, const std::vector<const CStockInfo*>& list);
     virtual int NextIndexPage(CViewCutPage* active);
     virtual int PrevIndexPage(CViewCutPage* active);
+    // End and Home: the list kind 272 takes them (1); elsewhere they go on
+    // to the page's pane (0).
+    virtual int OnEndHomeKey(CViewCutPage* active);
+    // Ctrl+Up/Down, + and -: to the linked partner page while the frame's
+    // right chart bar shows it; 1 when it was passed.
+    int PassKeyToPartner(UINT key);
+    // A stock reached by a key is announced to the pages linked to this one.
+    void AnnounceKeyStock(UINT key);
     virtual int NextIndexIndicator(CViewCutPage* active);
     virtual int PrevIndexIndicator(CViewCutPage* active);
     virtual int OnIndexPageCommand(int id);
@@ -225,6 +239,8 @@ public:
     int HotKeyAction8(CWnd*, UINT, UINT) override { return NextPeriodPage(0, 0); }
     int HotKeyAction9(CWnd*) override { return ShowStockInfo(); }
     int HotKeyAction10(CWnd*) override { return RunWizardCode(); }
+    int HotKeyAction11(CWnd* page) override { return OnEndHomeKey(AsPage(page)); }
+    int HotKeyAction12(CWnd* page) override { return OnEndHomeKey(AsPage(page)); }
     int HotKeyAction13(CWnd* page) override { return NextIndexPage(AsPage(page)); }
     int HotKeyAction14(CWnd* page) override { return PrevIndexPage(AsPage(page)); }
     int HotKeyAction15(CWnd* page) override { return NextIndexIndicator(AsPage(page)); }

@@ -13,7 +13,9 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/CutPageBox.h"
 #include "frames/QKChildFrame.h"
+#include "platform/frame/ControlBar.h"
 #include "platform/frame/MDIFrameWnd.h"
+#include "ui/pages/QKSplitViewBase.h"
 #include "frames/ShortcutKeys.h"
 #include "views/PageKinds.h"
 #include "views/ViewCutPage.h"
@@ -21,6 +23,9 @@
 namespace {
 
 bool IsLive(const CWnd* wnd) { return wnd && ::IsWindow(wnd->m_hWnd); }
+
+// The frame's right chart bar, which shows the page's linked side panel.
+constexpr WORD kRightChartBar = 4096;
 
 bool AllDigits(const CString& text)
 {
@@ -65,12 +70,53 @@ bool TakeWizardCommandText(UINT key, UINT repeat, UINT flags)
     return true;
 }
 
+namespace {
+
+bool KeyHeld(int key) { return ::GetKeyState(key) < 0; }
+
+// The keys after which the page announces its stock to its linked pages.
+bool IsAnnouncingKey(UINT key)
+{
+    switch (key) {
+    case VK_RETURN: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_MULTIPLY:
+    case VK_DIVIDE: case VK_F3: case VK_F4: case VK_F5: case VK_F7: case VK_F8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Ctrl/Shift+F1 and Ctrl+F2 belong to the frame (its accelerators), not to
+// the detail pages of F1 and F2. The frame hands keys back to its active
+// page, so a key already on its way to the frame stops here.
+bool g_passingToFrame = false;
+
+}  // namespace
+
 int CViewCutPage::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    const int h = HandleKey(key, repeat, flags);
+    if (IsAnnouncingKey(key) && IsLive(this))
+        AnnounceKeyStock(key);
+    return h;
+}
+
+int CViewCutPage::HandleKey(UINT key, UINT repeat, UINT flags)
 {
     TakeWizardCommandText(key, repeat, flags);
     CViewCutPage* active = GetActivePage();
     if (!IsLive(active))
         return 0;
+    if ((key == VK_F1 && (KeyHeld(VK_CONTROL) || KeyHeld(VK_SHIFT))) || (key == VK_F2 && KeyHeld(VK_CONTROL))) {
+        if (g_passingToFrame)
+            return 1;
+        if (CFrameWnd* frame = GetParentFrame(); IsLive(frame)) {
+            g_passingToFrame = true;
+            frame->SendMessage(WM_KEYDOWN, key, reinterpret_cast<LPARAM>(this));
+            g_passingToFrame = false;
+        }
+        return 1;
+    }
     int h = 0;
     // A key bound in the hot-key table runs its page action instead of the key table.
     bool bound = false;
@@ -200,6 +246,19 @@ int CViewCutPage::RunKeyTable(CViewCutPage* active, UINT key, UINT repeat, UINT 
             ToggleCellMaximized();
             return 1;
         }
+        break;
+    case VK_END: case VK_HOME: *h = OnEndHomeKey(active); break;
+    case VK_UP: case VK_DOWN:
+        if (KeyHeld(VK_CONTROL) && PassKeyToPartner(key))
+            return 1;
+        break;
+    case VK_ADD: case VK_OEM_PLUS:
+        if (PassKeyToPartner(VK_ADD))
+            return 1;
+        break;
+    case VK_SUBTRACT: case VK_OEM_MINUS:
+        if (PassKeyToPartner(VK_SUBTRACT))
+            return 1;
         break;
     case VK_PRIOR: *h = PrevIndexPage(active); break;
     case VK_NEXT: *h = NextIndexPage(active); break;
@@ -425,6 +484,60 @@ int CViewCutPage::PrevIndexPage(CViewCutPage* active)
     if (!stock)
         return 0;
     m_context.m_code = stock->m_code;
+    return 1;
+}
+
+int CViewCutPage::OnEndHomeKey(CViewCutPage* active)
+{
+    return (active ? active : this)->m_context.m_nPageKind == 272 ? 1 : 0;
+}
+
+int CViewCutPage::PassKeyToPartner(UINT key)
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame());
+    if (!frame || !IsLive(m_pPartner))
+        return 0;
+    void* bar = nullptr;
+    if (!frame->BarMap().Lookup(kRightChartBar, bar) || !bar)
+        return 0;
+    CWnd* window = static_cast<CControlBar*>(bar);
+    if (!IsLive(window) || !window->IsWindowVisible())
+        return 0;
+    m_pPartner->SendMessage(WM_KEYDOWN, key, 0);
+    return 1;
+}
+
+void CViewCutPage::AnnounceKeyStock(UINT /*key*/)
+{
+    const bool frameLinked = HasViewStyle(0x1000000) != 0;
+    if (!frameLinked && !(IsLinkedDisplay() && !m_pPartner))
+        return;
+    CStockInfo* stock = CurrentStock();
+    if (!stock)
+        return;
+    // The frames take no announcement of their own; a linked unit passes
+    // the stock to the units linked to its cell.
+    if (!frameLinked)
+        OnLinkNotify(0, 34, reinterpret_cast<LPARAM>(stock));
+}
+
+int CViewCutPage::OnLinkNotify(int /*ignored*/, int code, LPARAM value)
+{
+    if (code >= 30198 && code <= 30200) {
+        if (IsSidePanel())
+            if (CQKDrawObj* pane = GetCurrentPane())
+                pane->OnMenuCommand(static_cast<UINT>(code), value);
+        return 1;
+    }
+    if (code != 34 || !value)
+        return 1;
+    const auto* stock = reinterpret_cast<const CStockInfo*>(value);
+    for (CWnd* up = GetParent(); IsLive(up) && !dynamic_cast<CFrameWnd*>(up); up = up->GetParent()) {
+        if (auto* cell = dynamic_cast<CQKSplitViewBase*>(up)) {
+            cell->ShowStockInLinkedCells(stock->m_code);
+            break;
+        }
+    }
     return 1;
 }
 

@@ -11,7 +11,7 @@
 
 class PageInfo;
 
-inline constexpr uint16_t kPageFileVersion = 6;
+inline constexpr uint16_t kPageFileVersion = 7;
 
 // The version of the page file being read (or last written); the views'
 // own parts read what a later version added only when it is high enough.

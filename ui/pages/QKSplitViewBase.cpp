@@ -1,7 +1,9 @@
 #include "ui/pages/QKSplitViewBase.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/StockInfo.h"
@@ -15,7 +17,10 @@
 #include "ui/pages/LinkedPagesDialog.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageSettings.h"
 #include "ui/pages/PymCoolTab.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKSplitterWnd.h"
 
 namespace {
 
@@ -27,6 +32,13 @@ constexpr int kLockUnit = 40510;
 constexpr int kLockWidth = 40511;
 constexpr int kLockHeight = 40512;
 constexpr int kHeaderHeight = 21;
+constexpr int kInsertLeft = 30192;
+constexpr int kInsertAbove = 30193;
+constexpr int kInsertRight = 30194;
+constexpr int kInsertBelow = 30195;
+constexpr int kDeleteCell = 30196;
+// Page files from this version on say whether a cell is divided.
+constexpr int kCellSplitVersion = 7;
 
 void LargestUnitNumber(HWND parent, const CQKSplitViewBase* self, int& largest)
 {
@@ -44,6 +56,8 @@ IMPLEMENT_DYNCREATE(CQKSplitViewBase, CQKTabManagerView)
 
 BEGIN_MESSAGE_MAP(CQKSplitViewBase, CQKTabManagerView)
     ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_WM_DESTROY()
     ON_WM_CONTEXTMENU()
     ON_WM_RBUTTONUP()
 END_MESSAGE_MAP()
@@ -101,6 +115,59 @@ std::vector<CQKSplitViewBase*> CQKSplitViewBase::FrameCells()
     if (std::find(cells.begin(), cells.end(), this) == cells.end())
         cells.push_back(this);
     return cells;
+}
+
+std::vector<int> CQKSplitViewBase::LinkedUnitNumbers()
+{
+    std::vector<int> numbers;
+    CString key;
+    key.Format("%i", GetUnitNumber());
+    CStringArray listed;
+    if (auto* frame = DYNAMIC_DOWNCAST(CPageFrameBase, GetParentFrame());
+        frame && !frame->GetPageInfo().m_strName.IsEmpty())
+        GetPageSettings().ReadPageList(key, listed, frame->GetPageInfo().m_strName);
+    for (int i = 0; i < listed.GetSize(); ++i) {
+        CString text = listed[i];
+        if (!text.Trim().IsEmpty())
+            numbers.push_back(std::atoi(text.GetString()));
+    }
+    // A cell without a list of its own is linked to every cell.
+    if (numbers.empty())
+        for (CQKSplitViewBase* cell : FrameCells())
+            if ((cell->m_dwViewStyle & kCellUnitLocked) == 0)
+                numbers.push_back(cell->GetUnitNumber());
+    return numbers;
+}
+
+int CQKSplitViewBase::ShowStockInLinkedCells(const StockCode& code)
+{
+    int changed = 0;
+    const std::vector<CQKSplitViewBase*> cells = FrameCells();
+    for (int number : LinkedUnitNumbers()) {
+        for (CQKSplitViewBase* cell : cells) {
+            if (cell == this || !cell->IsUnitNumber(number))
+                continue;
+            auto* unit = dynamic_cast<CQKView*>(cell->GetActiveWnd());
+            auto* window = cell->GetActiveWnd();
+            if (!unit || !window || !::IsWindow(window->m_hWnd))
+                continue;
+            PageStockRecord block = *unit->GetContextBlock();
+            // Lists keep their market; a unit on the stock already stays.
+            if ((block.m_nPageKind >= 130 && block.m_nPageKind <= 153) || block.m_nPageKind == 272 ||
+                block.m_code == code)
+                continue;
+            block.m_code = code;
+            unit->ChangeStock(&block, 1, 1, 0, 0);
+            unit->LayoutPanes(RECT{}, -1);
+            window->Invalidate(FALSE);
+            ++changed;
+        }
+    }
+    // The page asks for all its cells' data at once, as when a unit comes.
+    if (changed)
+        if (CPageFrameBase* frame = DYNAMIC_DOWNCAST(CPageFrameBase, GetParentFrame()))
+            frame->RequestAllCells();
+    return changed;
 }
 
 void CQKSplitViewBase::RunLinkSettingsDialog()
@@ -213,9 +280,171 @@ int CQKSplitViewBase::OnUnitCommand(int id, BOOL addBeside)
     return 1;
 }
 
+// --- dividing and removing cells ---------------------------------------------------------------------
+
+int CQKSplitViewBase::OnCellCommand(int id)
+{
+    switch (id) {
+    case kInsertLeft: return InsertCell(TRUE, TRUE) ? 1 : 0;
+    case kInsertRight: return InsertCell(TRUE, FALSE) ? 1 : 0;
+    case kInsertAbove: return InsertCell(FALSE, TRUE) ? 1 : 0;
+    case kInsertBelow: return InsertCell(FALSE, FALSE) ? 1 : 0;
+    case kDeleteCell: return DeleteCell() ? 1 : 0;
+    default: return 0;
+    }
+}
+
+CQKSplitViewBase* CQKSplitViewBase::GetParentCell()
+{
+    CWnd* splitter = m_hWnd ? GetParent() : nullptr;
+    auto* cell = splitter ? DYNAMIC_DOWNCAST(CQKSplitViewBase, splitter->GetParent()) : nullptr;
+    return cell && cell->m_pCellSplitter == splitter ? cell : nullptr;
+}
+
+BOOL CQKSplitViewBase::SplitCell(int mode)
+{
+    if (m_pCellSplitter || (mode != 1 && mode != 2) || !m_hWnd)
+        return FALSE;
+    // The split page's own splitter when the program has it (it keeps the
+    // ratio while the bar is dragged), else the plain one.
+    std::unique_ptr<CQKSplitterWnd> splitter;
+    if (CRuntimeClass* cls = CRuntimeClass::FromName("ST_SplitterWnd"))
+        splitter.reset(DYNAMIC_DOWNCAST(CQKSplitterWnd, cls->CreateObject()));
+    if (!splitter)
+        splitter = std::make_unique<CQKSplitterWnd>();
+    const int rows = mode == 1 ? 2 : 1;
+    const int cols = mode == 1 ? 1 : 2;
+    if (!splitter->CreateStatic(this, rows, cols, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    splitter->SetSplitMode(5);
+    // The cells belong to the page, not to its document: the document's
+    // views are the page's top cells only.
+    CCreateContext context;
+    CQKSplitViewBase* cells[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int row = mode == 1 ? i : 0;
+        const int col = mode == 1 ? 0 : i;
+        if (splitter->CreateView(row, col, RUNTIME_CLASS(CQKSplitViewBase), CSize(0, 0), &context))
+            cells[i] = DYNAMIC_DOWNCAST(CQKSplitViewBase, splitter->GetPane(row, col));
+    }
+    if (!cells[0] || !cells[1]) {
+        splitter->DestroyWindow();
+        return FALSE;
+    }
+    const CRect area = GetDrawRect();
+    for (int r = 0; r < rows; ++r)
+        splitter->SetRowInfo(r, area.Height() / rows, 0);
+    for (int c = 0; c < cols; ++c)
+        splitter->SetColumnInfo(c, area.Width() / cols, 0);
+    m_pCellSplitter = splitter.release();
+    m_pFirstCell = cells[0];
+    m_pSecondCell = cells[1];
+    m_nSplitMode = mode;
+    for (CQKSplitViewBase* cell : cells)
+        cell->OnInitialUpdate();
+    return TRUE;
+}
+
+CQKSplitViewBase* CQKSplitViewBase::InsertCell(BOOL sideBySide, BOOL before)
+{
+    if (!SplitCell(sideBySide ? 2 : 1))
+        return nullptr;
+    CQKSplitViewBase* fresh = before ? m_pFirstCell : m_pSecondCell;
+    CQKSplitViewBase* kept = before ? m_pSecondCell : m_pFirstCell;
+    MoveHostedWindowsTo(kept);
+    kept->m_dwViewStyle |= m_dwViewStyle & (kCellWidthLocked | kCellHeightLocked | kCellUnitLocked);
+    LayoutCellSplitter();
+    if (auto* frame = DYNAMIC_DOWNCAST(CPageFrameBase, GetParentFrame()))
+        frame->SetActiveView(fresh, FALSE);
+    fresh->SetFocus();
+    Invalidate(FALSE);
+    return fresh;
+}
+
+BOOL CQKSplitViewBase::DeleteCell()
+{
+    CQKSplitViewBase* container = GetParentCell();
+    if (!container || !container->m_pFirstCell || !container->m_pSecondCell)
+        return FALSE;
+    container->CollapseInto(container->m_pFirstCell == this ? container->m_pSecondCell : container->m_pFirstCell);
+    return TRUE;
+}
+
+void CQKSplitViewBase::CollapseInto(CQKSplitViewBase* survivor)
+{
+    auto* frame = DYNAMIC_DOWNCAST(CPageFrameBase, GetParentFrame());
+    if (frame)
+        frame->SetActiveView(nullptr, FALSE);
+    CQKSplitterWnd* old = m_pCellSplitter;
+    if (survivor->m_pCellSplitter) {
+        // The survivor's own division moves up into this cell.
+        survivor->m_pCellSplitter->SetParent(this);
+        m_pCellSplitter = survivor->m_pCellSplitter;
+        m_pFirstCell = survivor->m_pFirstCell;
+        m_pSecondCell = survivor->m_pSecondCell;
+        m_nSplitMode = survivor->m_nSplitMode;
+        survivor->m_pCellSplitter = nullptr;
+        survivor->m_pFirstCell = survivor->m_pSecondCell = nullptr;
+        survivor->m_nSplitMode = 0;
+    } else {
+        survivor->MoveHostedWindowsTo(this);
+        m_dwViewStyle |= survivor->m_dwViewStyle & (kCellWidthLocked | kCellHeightLocked | kCellUnitLocked);
+        m_pCellSplitter = nullptr;
+        m_pFirstCell = m_pSecondCell = nullptr;
+        m_nSplitMode = 0;
+    }
+    old->DestroyWindow();
+    delete old;
+    LayoutCellSplitter();
+    if (m_pCellSplitter)
+        if (auto* parent = DYNAMIC_DOWNCAST(CSplitterWnd, GetParent()))
+            parent->RecalcLayout();
+    CQKSplitViewBase* leaf = this;
+    while (leaf->m_pFirstCell)
+        leaf = leaf->m_pFirstCell;
+    if (frame)
+        frame->SetActiveView(leaf, FALSE);
+    Invalidate(FALSE);
+}
+
+void CQKSplitViewBase::LayoutCellSplitter()
+{
+    if (!m_pCellSplitter || !::IsWindow(m_pCellSplitter->m_hWnd))
+        return;
+    CRect area = GetDrawRect();
+    m_pCellSplitter->MoveWindow(&area, TRUE);
+    m_pCellSplitter->RecalcLayout();
+}
+
+void CQKSplitViewBase::DestroyCellSplitter()
+{
+    if (!m_pCellSplitter)
+        return;
+    if (::IsWindow(m_pCellSplitter->m_hWnd))
+        m_pCellSplitter->DestroyWindow();
+    delete m_pCellSplitter;
+    m_pCellSplitter = nullptr;
+    m_pFirstCell = m_pSecondCell = nullptr;
+    m_nSplitMode = 0;
+}
+
+void CQKSplitViewBase::OnSize(UINT nType, int cx, int cy)
+{
+    CQKTabManagerView::OnSize(nType, cx, cy);
+    LayoutCellSplitter();
+}
+
+void CQKSplitViewBase::OnDestroy()
+{
+    DestroyCellSplitter();
+    CQKTabManagerView::OnDestroy();
+}
+
 BOOL CQKSplitViewBase::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
+    if (lParam == 0 && id >= kInsertLeft && id <= kDeleteCell)
+        return OnCellCommand(id) != 0 || TRUE;
     if (lParam == 0 && (FindUnitRecord(id) || (id >= kCloseUnit && id <= kLockHeight)))
         return OnUnitCommand(id, ::GetKeyState(VK_CONTROL) < 0) != 0 || TRUE;
     return CQKTabManagerView::OnCommand(wParam, lParam);
@@ -250,6 +479,7 @@ void CQKSplitViewBase::Serialize(CArchive& ar)
             SerializeHostedPage(ar, active);
         }
         CQKTabManagerView::Serialize(ar);
+        SerializeDivision(ar);
         return;
     }
     BYTE hasActive = 0;
@@ -265,4 +495,53 @@ void CQKSplitViewBase::Serialize(CArchive& ar)
             view->Serialize(ar);
     }
     CQKTabManagerView::Serialize(ar);
+    if (GetPageFileVersion() >= kCellSplitVersion)
+        SerializeDivision(ar);
+}
+
+// Whether the cell is divided, how, its bar's place, then both cells.
+void CQKSplitViewBase::SerializeDivision(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const bool split = m_pCellSplitter && m_pFirstCell && m_pSecondCell;
+        ar << static_cast<BYTE>(split ? m_nSplitMode : 0);
+        if (!split)
+            return;
+        int first = 0;
+        int second = 0;
+        int minimum = 0;
+        if (m_nSplitMode == 1) {
+            m_pCellSplitter->GetRowInfo(0, first, minimum);
+            m_pCellSplitter->GetRowInfo(1, second, minimum);
+        } else {
+            m_pCellSplitter->GetColumnInfo(0, first, minimum);
+            m_pCellSplitter->GetColumnInfo(1, second, minimum);
+        }
+        ar << static_cast<int32_t>(first) << static_cast<int32_t>(second) << *m_pCellSplitter->GetSplitRatio();
+        m_pFirstCell->Serialize(ar);
+        m_pSecondCell->Serialize(ar);
+        return;
+    }
+    BYTE mode = 0;
+    ar >> mode;
+    if (mode == 0)
+        return;
+    int32_t first = 0;
+    int32_t second = 0;
+    float ratio = 0.5f;
+    ar >> first >> second >> ratio;
+    if (!SplitCell(mode))
+        AfxThrowArchiveException(CArchiveException::badSchema);
+    if (mode == 1) {
+        m_pCellSplitter->SetRowInfo(0, std::max(0, first), 0);
+        m_pCellSplitter->SetRowInfo(1, std::max(0, second), 0);
+    } else {
+        m_pCellSplitter->SetColumnInfo(0, std::max(0, first), 0);
+        m_pCellSplitter->SetColumnInfo(1, std::max(0, second), 0);
+    }
+    if (ratio > 0.0f && ratio < 1.0f)
+        m_pCellSplitter->SetSplitRatio(ratio);
+    m_pFirstCell->Serialize(ar);
+    m_pSecondCell->Serialize(ar);
+    LayoutCellSplitter();
 }

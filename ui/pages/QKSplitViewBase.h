@@ -8,6 +8,9 @@
 
 #include "ui/pages/QKTabManagerView.h"
 
+class CQKSplitterWnd;
+struct StockCode;
+
 // View style bits of a cell.
 inline constexpr DWORD kCellTitleTop = 0x20;
 inline constexpr DWORD kCellTitleShown = 0x40;
@@ -42,6 +45,27 @@ public:
     virtual void RunLinkSettingsDialog();
     // The cells of this cell's frame (itself when it has none).
     std::vector<CQKSplitViewBase*> FrameCells();
+    // The numbers of the cells linked to this one: the page's list for the
+    // cell, else every cell of the page that is not locked to its unit.
+    std::vector<int> LinkedUnitNumbers();
+    // The units of the linked cells that show a stock (not a list) take the
+    // stock and ask for its data; the number of units changed.
+    int ShowStockInLinkedCells(const StockCode& code);
+
+    // The cell operations of the cell menu: 左插入 30192, 上插入 30193,
+    // 右插入 30194 and 下插入 30195 divide the cell in two (side by side or
+    // one above the other), its units going to the part away from the new,
+    // empty cell, which becomes the active view; 删除单元 30196 removes the
+    // cell and its neighbour takes the pair's place. 1 when done.
+    int OnCellCommand(int id);
+    CQKSplitViewBase* InsertCell(BOOL sideBySide, BOOL before);
+    BOOL DeleteCell();
+    // The cell whose splitter holds this cell, NULL for the page's top cell.
+    CQKSplitViewBase* GetParentCell();
+    int GetSplitMode() const { return m_nSplitMode; }
+    CQKSplitViewBase* GetFirstCell() const { return m_pFirstCell; }
+    CQKSplitViewBase* GetSecondCell() const { return m_pSecondCell; }
+    CQKSplitterWnd* GetCellSplitter() const { return m_pCellSplitter; }
 
     void OnDraw(CDC* pDC) override;
     void Serialize(CArchive& ar) override;
@@ -49,6 +73,17 @@ public:
     static constexpr const char* kEmptyPrompt = "请用鼠标右键选择分析单元！";
 
 protected:
+    // Makes the splitter (1 rows, 2 side by side) and its two empty cells
+    // over the cell's area; FALSE when the cell is divided already.
+    BOOL SplitCell(int mode);
+    // The divided cell takes the survivor's content (its units, or its own
+    // division) and drops its splitter with both cells.
+    void CollapseInto(CQKSplitViewBase* survivor);
+    void LayoutCellSplitter();
+    void DestroyCellSplitter();
+    afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnDestroy();
+    void SerializeDivision(CArchive& ar);
     void DrawHeader(CDC& dc);
     void RunLinkSettings();
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -58,4 +93,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
     uint16_t m_nUnitNumber;
+    int m_nSplitMode = 0;
+    CQKSplitterWnd* m_pCellSplitter = nullptr;
+    CQKSplitViewBase* m_pFirstCell = nullptr;
+    CQKSplitViewBase* m_pSecondCell = nullptr;
 };

@@ -1,5 +1,6 @@
 // The chart page's right bar: a click on its 财 tab shows the stock's
-// finance figures (the demo root's finance record, a row per item).
+// finance figures (the demo root's finance record, a row per item), and
+// + and - typed on the chart step its panels.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
 
 namespace {
 
@@ -87,6 +91,37 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     const QImage figures = GrabUntil(*m_program, shown, 30s);
     const std::string picture = KeepPicture(figures, "right-panel-finance.png");
     EXPECT_TRUE(shown(figures)) << "the 财 tab shows no figures; see " << picture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// + and - typed on the chart page step the linked right bar's panels.
+TEST_F(RightPanelTabsTest, PlusAndMinusOnTheChartStepTheRightBarsPanels)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    OpenChart(*m_program, *m_window, "600000", "right-panel-keys-");
+    if (HasFatalFailure())
+        return;
+    const auto chosen = [&](const QImage& s) {
+        const std::vector<QRect> tabs = Tabs(s, *m_window);
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (IsChosen(s, tabs[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
+    const int first = chosen(chart);
+    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-keys-strip.png");
+
+    m_x->PressKey(m_window->id, XK_KP_Add);
+    QImage screen = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first + 1; }, 30s);
+    EXPECT_EQ(chosen(screen), first + 1) << "+ did not step to the next panel; see "
+                                         << KeepPicture(screen, "right-panel-keys-plus.png");
+    m_x->PressKey(m_window->id, XK_KP_Subtract);
+    screen = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first; }, 30s);
+    EXPECT_EQ(chosen(screen), first) << "- did not step back; see " << KeepPicture(screen, "right-panel-keys-minus.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

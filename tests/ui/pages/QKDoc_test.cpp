@@ -120,7 +120,7 @@ TEST_F(PageDocTest, SavedPageFileIsByteExactAndReopensTheSamePage)
     ViewOf(frame)->value = 0x01020304;
     WordFrame(frame)->word = 0xBEEF;
     ASSERT_TRUE(DocOf(frame)->SavePage(&page, CQKDoc::kSaveAlways));
-    const std::string expected("\x01\x00\x06\x00\x04\x03\x02\x01\xEF\xBE", 10);
+    const std::string expected(std::string("\x01\x00", 2) + static_cast<char>(kPageFileVersion) + std::string("\x00\x04\x03\x02\x01\xEF\xBE", 7));
     EXPECT_EQ(ReadFile(GetPageFilePath("我的页面").GetString()), expected);
 
     // Close it (as the program's end does) and open it again by name.
@@ -135,7 +135,7 @@ TEST_F(PageDocTest, SavedPageFileIsByteExactAndReopensTheSamePage)
     EXPECT_EQ(ViewOf(reopened)->value, 0x01020304);
     EXPECT_EQ(WordFrame(reopened)->word, 0xBEEF);
     EXPECT_EQ(reopened->GetPageInfo().m_strName, "我的页面");
-    EXPECT_EQ(GetPageFileVersion(), 6);
+    EXPECT_EQ(GetPageFileVersion(), kPageFileVersion);
     EXPECT_EQ(quoteBoard->OpenPageByName(&page), reopened) << "an open page is brought forward, not opened twice";
     EXPECT_EQ(CPageFrameBase::CountFrames(), 1);
 }

@@ -1,0 +1,143 @@
+// The cells of a split page in the running program: the cell menu's 右插入
+// divides the page's cell into two, 删除单元 takes one away again, a stock
+// one linked cell steps to is shown by the other, and the divided page
+// opens again after a restart with both cells' units.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool IsLight(QRgb c) { return Luminance(c) > 180; }
+bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
+
+class SplitPageCellsTest : public ProgramScreenTest {
+protected:
+    // The prompt of an empty cell, centred in the cell's area.
+    static QRect Prompt(int centreX) { return QRect(centreX - 200, 525, 400, 45); }
+    static bool ShowsPrompt(const QImage& s, int centreX) { return CountIn(s, Prompt(centreX), IsLight) > 100; }
+    // A cell shows the minute chart: its prompt is gone, its lines stand.
+    static bool ShowsChart(const QImage& s, int left, int right)
+    {
+        return CountIn(s, Prompt((left + right) / 2), IsLight) < 20 &&
+               CountIn(s, QRect(left, 140, right - left, 800), IsRed) > 1000;
+    }
+
+    // The cell menu at the point, then the item of its 单元操作 popup that
+    // stands `fromEnd` items above the popup's last one (插入内容).
+    void CellOperation(Process& program, const XSession::Window& window, QPoint at, int fromEnd)
+    {
+        m_x->RightClick(window.id, at.x() - window.x, at.y() - window.y);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline && !program.Ended())
+            m_x->GrabScreen();
+        ASSERT_FALSE(Popups(program, window.id).empty()) << "no cell menu";
+        for (unsigned long key : {XK_Down, XK_Down, XK_Right, XK_Up})
+            m_x->PressKey(window.id, key);
+        for (int i = 0; i < fromEnd; ++i)
+            m_x->PressKey(window.id, XK_Up);
+    }
+    // The cell menu's 插入内容 → 走势图 (the second unit).
+    void InsertMinuteChart(Process& program, const XSession::Window& window, QPoint at)
+    {
+        ASSERT_NO_FATAL_FAILURE(CellOperation(program, window, at, 0));
+        for (unsigned long key : {XK_Right, XK_Down, XK_Return})
+            m_x->PressKey(window.id, key);
+    }
+};
+
+// Counted up from 插入内容: 右插入 stands ten above it, 删除单元 seven.
+constexpr int kInsertRight = 10;
+constexpr int kDeleteCell = 7;
+
+TEST_F(SplitPageCellsTest, CellsAreInsertedDeletedLinkedAndKeptInThePageFile)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+    root.write("SelfDir/我的拆分.qte", "");
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-cells-"));
+    QImage screen = Save(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s),
+                         "split-cells-one.png");
+    ASSERT_TRUE(ShowsPrompt(screen, 640)) << "the page's one empty cell does not show";
+
+    // 右插入: two empty cells side by side.
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
+    m_x->PressKey(window->id, XK_Return);
+    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    screen = Save(GrabUntil(*program, twoCells, 30s), "split-cells-two.png");
+    ASSERT_TRUE(twoCells(screen)) << "右插入 did not divide the cell";
+
+    // 删除单元 in the right cell: the left one has the page again.
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(960, 400), kDeleteCell));
+    m_x->PressKey(window->id, XK_Return);
+    screen = Save(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s),
+                  "split-cells-deleted.png");
+    ASSERT_TRUE(ShowsPrompt(screen, 640)) << "删除单元 did not give the page back to one cell";
+
+    // Divided again, each cell with the minute chart.
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
+    m_x->PressKey(window->id, XK_Return);
+    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "the second 右插入 did not divide the cell";
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(320, 400)));
+    ASSERT_TRUE(ShowsChart(GrabUntil(*program, [](const QImage& s) { return ShowsChart(s, 0, 640); }, 30s), 0, 640))
+        << "the left cell shows no chart";
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    const auto bothCharts = [](const QImage& s) { return ShowsChart(s, 0, 640) && ShowsChart(s, 640, 1280); };
+    const QImage charts = Save(GrabUntil(*program, bothCharts, 30s), "split-cells-charts.png");
+    ASSERT_TRUE(bothCharts(charts)) << "the two cells do not show their charts";
+
+    // PgDn in the left cell steps its stock; the linked right cell follows:
+    // both cells' titles name the same stock again, another one than before.
+    // (The right cell begins a bar's width or so past the middle.)
+    const QRect leftTitle(62, 128, 400, 13);
+    const auto sameTitles = [&](const QImage& s) {
+        for (int shift = 630; shift <= 650; ++shift) {
+            int differing = 0;
+            for (int y = leftTitle.top(); y <= leftTitle.bottom(); ++y)
+                for (int x = leftTitle.left(); x <= leftTitle.right(); ++x)
+                    differing += s.pixel(x, y) != s.pixel(x + shift, y);
+            if (differing < 20)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(sameTitles(charts)) << "the two cells do not start on the same stock";
+    m_x->Click(window->id, 320 - window->x, 700 - window->y);
+    m_x->PressKey(window->id, XK_Next);
+    const auto followed = [&](const QImage& s) { return Differing(s, charts, leftTitle) > 100 && sameTitles(s); };
+    screen = Save(GrabUntil(*program, followed, 30s), "split-cells-linked.png");
+    EXPECT_TRUE(followed(screen)) << "the right cell did not follow the left cell's stock";
+
+    // The page is kept at the end; after a restart it opens divided, with
+    // both units.
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(30s).value_or(-1), 0);
+    program.reset();
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-cells-again-"));
+    screen = Save(GrabUntil(*program, bothCharts, 30s), "split-cells-reopened.png");
+    EXPECT_TRUE(bothCharts(screen)) << "the reopened page lost its cells";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
