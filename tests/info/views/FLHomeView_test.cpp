@@ -42,9 +42,12 @@ protected:
         tt::DrainMessages();
         ClearTemplateIds();
         delete home;
+        // Not the application's main window any more before it goes: that
+        // one's end posts the quit message, after which the tests that
+        // follow in this process would get no paint.
+        AfxGetApp()->m_pMainWnd = nullptr;
         if (::IsWindow(main->m_hWnd))
             main->DestroyWindow();
-        AfxGetApp()->m_pMainWnd = nullptr;
         tt::DrainMessages();
     }
     CFLHomeView* Open()

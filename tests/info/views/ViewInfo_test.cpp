@@ -11,6 +11,7 @@
 #include "info/InfoPaths.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
+#include "platform/base/Profile.h"
 #include "platform/base/MemFile.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/FrameWnd.h"
@@ -296,6 +297,8 @@ TEST_F(ViewInfoPage, StockRequestsUseTheViewsKeyFormatNotThePathValue)
 {
     AddTestMarket(0x1100, {{0x1101, {"600000"}}});
     const CString paths = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
+    // The section as this test writes it, whatever tests before it left.
+    ::WritePrivateProfileStringA("演示", nullptr, nullptr, paths);
     WriteIniString("演示", "上证F10资讯路径", "F10\\$code.lst;F10\\%s", paths);
     SetCurrentInfoProvider("演示", false);
     PageStockRecord block;
