@@ -76,7 +76,17 @@ TEST_F(RightPanelTabsTest, TheFinanceTabShowsTheFinanceFigures)
     ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
                                      << KeepPicture(chart, "right-panel-strip.png");
     const QRect finance = Tabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 5)];
-    m_x->Click(m_window->id, finance.center().x() - m_window->x, finance.center().y() - m_window->y);
+    // A click while the page is still laid out after its first answers can
+    // go to the strip before it takes clicks: clicked again until the tab
+    // shows chosen (bounded).
+    const auto financeChosen = [&](const QImage& s) { return IsChosen(s, finance); };
+    QImage clicked;
+    for (int attempt = 0; attempt < 3 && !financeChosen(clicked); ++attempt) {
+        m_x->Click(m_window->id, finance.center().x() - m_window->x, finance.center().y() - m_window->y);
+        clicked = GrabUntil(*m_program, financeChosen, 10s);
+    }
+    ASSERT_TRUE(financeChosen(clicked)) << "the 财 tab is not chosen after its clicks; see "
+                                        << KeepPicture(clicked, "right-panel-finance-tab.png");
 
     // The panel's rows: light captions and values down the bar, where the
     // minute chart stood.
