@@ -1,4 +1,5 @@
 #include "apps/datagen/DataGenerator.h"
+#include "apps/datagen/SystemFormulas.h"
 
 #include <algorithm>
 #include <array>
@@ -907,6 +908,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
+        if (!WriteSystemFormulas())
+            throw Failure("cannot write the system formulas");
         WriteMassDataOf(plans, series);
         WritePinyinTable(plans);
         WriteRankings(rankingSamples);

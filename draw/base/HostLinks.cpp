@@ -42,6 +42,8 @@ int LoadChartImages(CPublicData* data, void* host, void* allocHook, void* releas
     data->m_pFormulaTable = new CSymbolMap;
     data->m_pSecondTable = new CSymbolMap;
     data->m_pBuiltinTable = new CSymbolMap;
+    // The program's own engine compiles with the same tables the library fills.
+    SetEngineTables(data->m_pFormulaTable, data->m_pSecondTable, data->m_pBuiltinTable);
     links.Add(data->m_pFormulaTable);
     links.Add(data->m_pSecondTable);
     links.Add(data->m_pBuiltinTable);

@@ -332,6 +332,8 @@ CPublicData::~CPublicData()
     if (GetDefaultDataSource() == m_defaultSource.get())
         SetDefaultDataSource(nullptr);
     // The tables' values belong to the formula library; only the tables go.
+    if (GetFormulaTable() == m_pFormulaTable && m_pFormulaTable)
+        SetEngineTables(nullptr, nullptr, nullptr);
     delete m_pFormulaTable;
     delete m_pSecondTable;
     delete m_pBuiltinTable;

@@ -60,7 +60,7 @@ std::vector<double> ReferenceStyles(CSymbolMap* attributes)
 // 2 pen, 3 width, 4 kind (-1 not given); empty without attributes.
 std::vector<double> OutputStyles(CValue* entry, bool referenceLine)
 {
-    auto* line = DYNAMIC_DOWNCAST(CExpValue, entry);
+    auto* line = CExpValue::FromValue(entry);
     CSymbolMap* attributes = line ? line->GetAttributes() : nullptr;
     if (!attributes || attributes->GetOrderSize() == 0)
         return {};
@@ -89,31 +89,44 @@ std::vector<double> OutputStyles(CValue* entry, bool referenceLine)
     return styles;
 }
 
-// Makes the object's own source the formula's and the default one while the
-// formula runs, so every built-in of the formula reads the figure's bars;
-// both are given back however the evaluation ends.
+// Makes the object's own source the formula's, its lines' and the default
+// one while the formula runs, so every built-in of the formula reads the
+// figure's bars: the built-ins of the formula library keep a default source
+// of their own, so each line's formula must name the source itself. All are
+// given back however the evaluation ends.
 class ScopedFormulaSource {
 public:
     ScopedFormulaSource(CExpression* formula, CQKDataSource* source)
-        : m_formula(formula), m_source(source), m_previous(GetDefaultDataSource()),
-          m_previousSlot(formula->GetSourceSlot())
+        : m_source(source), m_previous(GetDefaultDataSource())
     {
         SetDefaultDataSource(source);
-        m_formula->SetSourceSlot(&m_source);
+        Point(formula);
+        if (CSymbolMap* locals = formula->GetLocals())
+            for (int32_t i = 0; i < locals->GetOrderSize(); ++i)
+                if (CExpValue* line = CExpValue::FromValue(locals->GetOrderAt(i)))
+                    Point(line->GetFormula());
     }
     ~ScopedFormulaSource()
     {
-        m_formula->SetSourceSlot(m_previousSlot);
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
+            it->first->SetSourceSlot(it->second);
         SetDefaultDataSource(m_previous);
     }
     ScopedFormulaSource(const ScopedFormulaSource&) = delete;
     ScopedFormulaSource& operator=(const ScopedFormulaSource&) = delete;
 
 private:
-    CExpression* m_formula;
+    void Point(CExpression* formula)
+    {
+        if (!formula)
+            return;
+        m_saved.emplace_back(formula, formula->GetSourceSlot());
+        formula->SetSourceSlot(&m_source);
+    }
+
     CQKDataSource* m_source;
     CQKDataSource* m_previous;
-    CQKDataSource** m_previousSlot;
+    std::vector<std::pair<CExpression*, CQKDataSource**>> m_saved;
 };
 
 // The formula of the formula table, compiled; NULL when missing or broken.
@@ -271,7 +284,7 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
         ~RangeReset()
         {
             for (int32_t i = 0; i < locals->GetOrderSize(); ++i)
-                if (auto* value = DYNAMIC_DOWNCAST(CExpValue, locals->GetOrderAt(i)))
+                if (auto* value = CExpValue::FromValue(locals->GetOrderAt(i)))
                     value->GetRange() = LineRange{};
         }
     } reset{locals};

@@ -229,9 +229,11 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
             figure->AttachIndicator(CreateTechAnalysisObj("KLINE", TRUE));
             figure->SetBarInfoSource(this);
         }
-        static constexpr int kAverages[] = {5, 10, 20, 60};
-        for (int i = 0; i < 4; ++i)
-            figure->AddAverageLine(kAverages[i], LineColor(i));
+        if (!AddFormulaAverages(figure)) {
+            static constexpr int kAverages[] = {5, 10, 20, 60};
+            for (int i = 0; i < 4; ++i)
+                figure->AddAverageLine(kAverages[i], LineColor(i));
+        }
         AddOverlayLines(figure);
         return;
     }
@@ -251,6 +253,41 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
         AddStandardLines(figure, entry.name);
     if (indicator)
         figure->AttachIndicator(std::move(indicator));
+}
+
+bool CCutTechAnalysis::AddFormulaAverages(CDrawTechKLine* figure) const
+{
+    // The moving averages of the formula table's "MA", drawn on the K-line's scale.
+    std::shared_ptr<CTechAnalysisObj> averages = CreateTechAnalysisObj("MA", FALSE);
+    if (!averages || !averages->BindFormula("MA", TECH_INDICATOR) || !averages->IsBound())
+        return false;
+    std::vector<int> drawn;
+    for (size_t i = 0; i < averages->LineCount(); ++i)
+        if (const TechOutputLine* line = averages->GetLine(static_cast<int>(i)); line && line->IsDrawn())
+            drawn.push_back(static_cast<int>(i));
+    if (drawn.empty())
+        return false;
+    const CString params = CTechAnalysisObj::GetParamText(CTechAnalysisObj::FormulaParamValues("MA", TECH_INDICATOR));
+    if (!params.IsEmpty())
+        figure->SetParamText("(" + params + ")");
+    const int first = drawn.front();
+    for (size_t k = 0; k < drawn.size(); ++k) {
+        const int index = drawn[k];
+        // The figure asks its lines in order: the first computes the formula
+        // over the bars once, the others take their series from it.
+        auto source = [averages, index, first](std::span<const KLineRecord> bars) {
+            if (index == first) {
+                averages->SetDataCount(static_cast<int>(bars.size()));
+                if (!bars.empty())
+                    averages->Calculate(bars.data(), 0, static_cast<int>(bars.size()), nullptr);
+            }
+            const TechOutputLine* line = averages->GetLine(index);
+            return line ? line->series : std::vector<CalcValue>{};
+        };
+        const CString name = averages->TitleNameOf(averages->GetLine(index)->name);
+        figure->AddComputedLine(name, std::move(source), 0, LineColor(static_cast<int>(k)));
+    }
+    return true;
 }
 
 bool CCutTechAnalysis::AddStandardLines(CDrawTechKLine* figure, const std::string& name) const

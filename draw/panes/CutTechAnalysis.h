@@ -407,6 +407,9 @@ private:
     // The default set's indicators (VOL, MACD, KDJ) from their standard
     // definitions, for a formula table without them; false for other names.
     bool AddStandardLines(CDrawTechKLine* figure, const std::string& name) const;
+    // The main chart's moving averages from the formula table's "MA"; false
+    // (nothing added) without that formula.
+    bool AddFormulaAverages(CDrawTechKLine* figure) const;
     std::unique_ptr<CStockInfo> m_pPinned;
     // The sub-chart groups while a double click shows one alone.
     std::vector<Group> m_savedSubCharts;

@@ -134,6 +134,13 @@ void CDlgFormulaMan::BuildTrees()
     }
 }
 
+void CDlgFormulaMan::SaveTrees()
+{
+    for (const auto& tree : m_trees)
+        if (tree)
+            tree->SaveTree();
+}
+
 CFormulaTreeCtrl* CDlgFormulaMan::GetTabTree(int index) const
 {
     if (index < 0 && m_tabs && m_tabs->m_hWnd)

@@ -42,8 +42,8 @@ public:
     HWND ShowKeyboardWizard(int showCommand, ExpressRequest* request);
     void UpdateKeyboardItems(int command, ExpressRequest* request);
 
-    // Stores the formula trees in their files (their file form comes later: nothing to store).
-    void SaveTrees() {}
+    // Stores every formula tree in its package file in the settings folder.
+    void SaveTrees();
 
     // The four trees, in tab order: "技术指标", "交易系统", "条件选股", "五彩Ｋ线".
     CFormulaTreeCtrl* GetTabTree(int index) const;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "core/FolderTable.h"
 #include "formgate/entry/ControlColorScheme.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/FormulaPackage.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/window/WinUser.h"
@@ -26,7 +28,7 @@ constexpr RootName kRootNames[] = {
 
 bool IsFormulaKind(int type) { return type == 1 || type == 2 || type == 4 || type == 8; }
 
-CExpValue* EntryOf(CValue* value) { return dynamic_cast<CExpValue*>(value); }
+CExpValue* EntryOf(CValue* value) { return CExpValue::FromValue(value); }
 
 CExpression* FormulaOf(CExpValue* entry) { return entry ? static_cast<CExpression*>(entry->GetData()) : nullptr; }
 
@@ -177,7 +179,11 @@ void CFormulaTreeCtrl::LoadTree(const CString& name, int type, int rootImage)
         return;
     Clear();
     m_fileStem = name;
-    FillFromTable(name, type, rootImage);
+    // A missing or damaged package never leaves the tree empty: the table's formulas fill it.
+    if (!TransferPackage(TRUE, CString(), 0)) {
+        Clear();
+        FillFromTable(name, type, rootImage);
+    }
     for (const CString& root : {name, CString(kRecycleBinRoot)}) {
         if (!FindRootItem(root))
             InsertItem(root, 0, 0, TVI_ROOT, TVI_LAST);
@@ -481,4 +487,128 @@ void CFormulaTreeCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
     const bool expanded = (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
     Expand(item, expanded ? TVE_COLLAPSE : TVE_EXPAND);
     EnsureVisible(item);
+}
+
+// ---- packages ----
+
+CString CFormulaTreeCtrl::PackagePath(const CString& path) const
+{
+    return path.IsEmpty() ? GetFolderPath(FOLDER_SETTING) + m_fileStem + ".exp" : path;
+}
+
+BOOL CFormulaTreeCtrl::TransferPackage(BOOL load, const CString& path, uint32_t options)
+{
+    if (!m_hWnd)
+        return FALSE;
+    if (!load) {
+        // A picker shows its host's trees, and an empty tree would wipe the file.
+        if (m_mode == kTreePicker || !GetRootItem())
+            return FALSE;
+        std::vector<FormulaPackageRecord> records;
+        WriteItems(records);
+        formula_package::WriteFile(PackagePath(path), m_name, records);
+        return TRUE;
+    }
+    std::optional<std::vector<FormulaPackageRecord>> records =
+        formula_package::ReadFile(PackagePath(path), (options & kFormulaNotStored) != 0);
+    if (!records)
+        return FALSE;
+    HTREEITEM root = nullptr;
+    HTREEITEM parent = nullptr;
+    for (FormulaPackageRecord& record : *records) {
+        HTREEITEM item = AddPackageItem(record.level == kPackageGroup ? root : parent, record, 0x10000);
+        if (record.level == kPackageRoot)
+            root = parent = item;
+        else if (record.level == kPackageGroup)
+            parent = item;
+    }
+    return TRUE;
+}
+
+HTREEITEM CFormulaTreeCtrl::AddPackageItem(HTREEITEM parent, FormulaPackageRecord& record, uint32_t)
+{
+    if (!record.entry && record.level != kPackageRoot && record.level != kPackageGroup)
+        return nullptr;
+    CExpValue* entry = record.entry;
+    CSymbolMap* table = GetFormulaTable();
+    if (entry && (!table || m_mode == kTreeCheckList)) {
+        entry = nullptr;  // nowhere to keep it: the item stands without formula
+    } else if (entry && record.owned) {
+        CValue* existing = nullptr;
+        const CExpression* formula = FormulaOf(entry);
+        if (formula && LookupFormula(table, formula->GetName(), formula->GetType(), existing) && EntryOf(existing)) {
+            // The table's entry stays (others point at it) and takes the read formula.
+            CExpValue* kept = EntryOf(existing);
+            kept->Clear();
+            kept->CopyFormulaFrom(formula);
+            entry = kept;
+        } else {
+            table->AddFormula(entry->GetKey(), record.owned.release());
+        }
+    }
+    if (record.level == kPackageRoot) {
+        HTREEITEM root = FindRootItem(record.name);
+        return root ? root : InsertWithRecord(record.name.IsEmpty() ? m_name : record.name, 27, TVI_ROOT, TVI_LAST, 0,
+                                              nullptr, true);
+    }
+    if (!parent) {
+        parent = FindRootItem(m_name);
+        if (!parent)
+            parent = InsertWithRecord(m_name, 27, TVI_ROOT, TVI_LAST, 0, nullptr, true);
+    }
+    if (record.level == kPackageGroup) {
+        HTREEITEM group = FindChildGroup(record.name, parent);
+        return group ? group : InsertWithRecord(record.name, 28, parent, TVI_SORT, kItemGroup, nullptr, true);
+    }
+    const CExpression* formula = FormulaOf(entry);
+    if (!formula)
+        return InsertWithRecord(record.name, FormulaTypeIcon(record.type), parent, TVI_SORT,
+                                kItemFormula | kItemNoFormula, nullptr, false);
+    CString text = formula->GetName();
+    if (!formula->GetDescription().IsEmpty())
+        text.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
+    return InsertWithRecord(text, FormulaTypeIcon(record.type), parent, TVI_SORT, kItemFormula, entry,
+                            formula->TestFlags(kFormulaCommon) != 0);
+}
+
+void CFormulaTreeCtrl::WriteItems(std::vector<FormulaPackageRecord>& records) const
+{
+    auto images = [this](HTREEITEM item, FormulaPackageRecord& record) {
+        int image = 0, selected = 0;
+        GetItemImage(item, image, selected);
+        record.image = image;
+        record.selectedImage = selected;
+    };
+    auto children = [&](auto& self, HTREEITEM parent, uint8_t rootType) -> void {
+        for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
+            FormulaPackageRecord record;
+            record.type = rootType;
+            images(child, record);
+            const FormulaTreeItem* item = GetRecord(child);
+            if (CExpression* formula = GetItemFormula(child)) {
+                // A formula goes with its root's kind (the recycle bin's too).
+                if (rootType)
+                    formula->SetType(rootType);
+                record.level = kPackageFormula;
+                record.name = formula->GetName();
+                record.entry = item->entry;
+                records.push_back(std::move(record));
+                continue;
+            }
+            record.level = kPackageGroup;
+            record.name = GetItemText(child);
+            records.push_back(std::move(record));
+            self(self, child, rootType);
+        }
+    };
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        FormulaPackageRecord record;
+        record.level = kPackageRoot;
+        record.name = GetItemText(root);
+        const auto type = static_cast<uint8_t>(TypeOfRootName(record.name));
+        record.type = type;
+        images(root, record);
+        records.push_back(std::move(record));
+        children(children, root, type);
+    }
 }

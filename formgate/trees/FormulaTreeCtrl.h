@@ -19,6 +19,7 @@
 
 class CExpression;
 class CExpValue;
+struct FormulaPackageRecord;
 
 // What a tree is used for; some behaviour depends on it.
 enum FormulaTreeMode : int {
@@ -71,10 +72,20 @@ public:
     CWnd* GetOwnerWindow() const { return m_owner; }
     void SetOwnerWindow(CWnd* owner) { m_owner = owner; }
 
-    // Builds the tree from the shared formula table (no package file is
-    // read here): a root named after the tree with its formulas, and the
-    // recycle bin. Nothing without a formula table.
+    // Builds the tree from its package file in the settings folder, whose
+    // formulas enter the shared formula table; from the table's formulas
+    // when the file is missing or damaged. A root named after the tree and
+    // the recycle bin are always there. Nothing without a formula table.
     void LoadTree(const CString& name, int type, int rootImage);
+    // Reads a package into the tree (load) or writes the tree to one; an
+    // empty path is the tree's own file (settings folder, file stem, .exp).
+    // Option bit 0x8000 marks the read formulas as imported for now.
+    BOOL TransferPackage(BOOL load, const CString& path, uint32_t options);
+    BOOL SaveTree() { return TransferPackage(FALSE, CString(), 0); }
+    // One record read from a package (or copied): its entry goes into the
+    // shared formula table (taking over an entry of the same key), and the
+    // root, group or formula item is found or made. Returns the item.
+    HTREEITEM AddPackageItem(HTREEITEM parent, FormulaPackageRecord& record, uint32_t options);
     // A root with the name and image, then one item per formula of the
     // type in the table, sorted by text. Returns the root.
     HTREEITEM FillFromTable(const CString& rootName, int type, int rootImage);
@@ -119,6 +130,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The records of the tree's items in pre-order, roots first; the
+    // formulas take the type of the root they stand under.
+    void WriteItems(std::vector<FormulaPackageRecord>& records) const;
+    CString PackagePath(const CString& path) const;
     FormulaTreeItem* MakeRecord(uint8_t kind, HTREEITEM item, CExpValue* entry);
     HTREEITEM InsertWithRecord(const CString& text, int image, HTREEITEM parent, HTREEITEM after, uint8_t kind,
                                CExpValue* entry, bool bold);

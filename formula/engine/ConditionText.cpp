@@ -23,7 +23,7 @@ CString ParameterSuffix(const ConditionItem& item)
     CValue* found = nullptr;
     if (!LookupFormula(GetFormulaTable(), item.formulaName, static_cast<uint8_t>(item.type & 0xFF), found))
         return CString();
-    auto* entry = DYNAMIC_DOWNCAST(CExpValue, found);
+    auto* entry = CExpValue::FromValue(found);
     CExpression* formula = entry ? entry->GetFormula() : nullptr;
     if (!formula)
         return CString();

@@ -333,7 +333,7 @@ void AttachAttributes(ExprNode* node, ExprResult* result, CExpression* formula)
 {
     CSymbolMap* locals = formula->GetLocals();
     CValue* last = locals->GetLastInOrder();
-    auto* line = DYNAMIC_DOWNCAST(CExpValue, last);
+    auto* line = CExpValue::FromValue(last);
     if (!line || !line->GetFormula())
         return;
     ExprNode* start = nullptr;
@@ -446,7 +446,7 @@ void CalculateUpTo(CSymbolMap* locals, CValue* target, ExprResult* copyTo)
         if (!symbol)
             continue;
         lines.push_back(std::make_unique<IndicatorLine>());
-        if (auto* value = DYNAMIC_DOWNCAST(CExpValue, symbol))
+        if (auto* value = CExpValue::FromValue(symbol))
             calculated.push_back(value);
         if (symbol == target) {
             symbol->CalculateLine(lines.back().get(), 0, 0, copyTo, nullptr);
@@ -477,7 +477,7 @@ public:
     {
         Point(referenced, slot);
         for (int32_t i = 0; i < locals->GetOrderSize(); ++i) {
-            if (auto* value = DYNAMIC_DOWNCAST(CExpValue, locals->GetOrderAt(i)))
+            if (auto* value = CExpValue::FromValue(locals->GetOrderAt(i)))
                 Point(value->GetFormula(), slot);
         }
     }
@@ -690,7 +690,7 @@ double CExpression::EvaluateIdentifier(ExprNode* node, ExprResult* result)
         return kInvalidValue;
     }
     if (kind == kResolveLocal) {
-        auto* line = DYNAMIC_DOWNCAST(CExpValue, symbol);
+        auto* line = CExpValue::FromValue(symbol);
         if (!line || !line->HasRangeSeries())
             return kInvalidValue;
         const LineRange& range = line->GetRange();

@@ -31,6 +31,14 @@ enum RenameResult : int {
 class CExpValue : public CValue {
     DECLARE_DYNCREATE(CExpValue)
 public:
+    // The value as a CExpValue by its class flag, else null. The flag, not
+    // the run-time class, tells the class: entries made by the formula
+    // library carry that module's class records.
+    static CExpValue* FromValue(CValue* value)
+    {
+        return value && value->TestFlags(kValueIsExpValue | kValueConditionList) ? static_cast<CExpValue*>(value)
+                                                                                  : nullptr;
+    }
     CExpValue();
     ~CExpValue() override;
 

@@ -127,7 +127,7 @@ void CExpression::Serialize(CArchive& ar)
         for (int32_t i = 0; i < count; ++i) {
             CValue* value = m_params->GetOrderAt(i);
             ar << m_params->FindKeyOf(value);
-            if (auto* numeric = DYNAMIC_DOWNCAST(CNumericValue, value)) {
+            if (auto* numeric = CNumericValue::FromValue(value)) {
                 numeric->Serialize(ar);
             } else {
                 // A bound argument has no numeric form: keep the count true.
@@ -400,7 +400,7 @@ CStringArray& CExpression::GetParamPrompts()
     prompts.Add(" 请设置计算参数：");
     for (int32_t i = 0; i < table->GetOrderSize(); ++i) {
         CValue* entry = table->GetOrderAt(i);
-        auto* numeric = DYNAMIC_DOWNCAST(CNumericValue, entry);
+        auto* numeric = CNumericValue::FromValue(entry);
         if (!numeric || !numeric->TestFlags(kValueIsNumeric))
             continue;
         CString key;
@@ -481,7 +481,7 @@ int CExpression::GetOutputLines(CString* paramText, CArray<OutputLineRecord>& re
             if (!entry->TestFlags(kValueUnnamedLine)) {
                 CopyToGbkField(record.name, sizeof record.name, m_locals->FindKeyOf(entry).str(), true);
             }
-            if (auto* line = DYNAMIC_DOWNCAST(CExpValue, entry); line && line->GetAttributes()) {
+            if (auto* line = CExpValue::FromValue(entry); line && line->GetAttributes()) {
                 CSymbolMap* attributes = line->GetAttributes();
                 int32_t styles[4] = {0, 0, 0, 0};
                 for (int32_t k = 0; k < 4 && k < attributes->GetOrderSize(); ++k) {

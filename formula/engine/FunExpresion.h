@@ -18,6 +18,11 @@ using BuiltinRoutine = CalcValue (*)(CExpression* formula, CalcArgList* args, Ex
 class CFunExpresion : public CValue {
     DECLARE_DYNCREATE(CFunExpresion)
 public:
+    // The value as a built-in function by its class flag, else null (see CExpValue::FromValue).
+    static CFunExpresion* FromValue(CValue* value)
+    {
+        return value && value->TestFlags(kValueIsFunction) ? static_cast<CFunExpresion*>(value) : nullptr;
+    }
     CFunExpresion() : CFunExpresion(0, CString(), 0, nullptr) {}
     CFunExpresion(uint16_t id, const CString& name, int16_t argc, BuiltinRoutine routine);
     ~CFunExpresion() override = default;

@@ -470,7 +470,7 @@ ExprNode* FormulaParser::ResolveName(const CString& working, int start, int end,
     if (kind == kResolveFormula)
         return MakeFormulaReference(value, working, start, end, mode, lineName, prefix);
     if (kind == kResolveBuiltin)
-        return MakeBuiltinCall(DYNAMIC_DOWNCAST(CFunExpresion, value), working, start, end, mode, prefix);
+        return MakeBuiltinCall(CFunExpresion::FromValue(value), working, start, end, mode, prefix);
     auto* node = new ExprNode();
     node->type = kNodeName;
     node->SetText(working);
@@ -530,7 +530,7 @@ ExprNode* FormulaParser::MakeBuiltinCall(CFunExpresion* function, const CString&
 ExprNode* FormulaParser::MakeFormulaReference(CValue* found, const CString& name, int start, int end, Mode mode,
                                               const CString& lineName, const CString& prefix)
 {
-    auto* entry = DYNAMIC_DOWNCAST(CExpValue, found);
+    auto* entry = CExpValue::FromValue(found);
     CExpression* referenced = entry ? entry->GetCompiledFormula() : nullptr;
     if (!referenced) {
         CString message;

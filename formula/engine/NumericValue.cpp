@@ -47,7 +47,7 @@ void CNumericValue::CopyFrom(CValue* other)
 {
     if (!other || !other->TestFlags(kValueIsNumeric) || other == this)
         return;
-    auto* numeric = DYNAMIC_DOWNCAST(CNumericValue, other);
+    auto* numeric = CNumericValue::FromValue(other);
     if (!numeric)
         return;
     m_value = numeric->GetValue(nullptr);

@@ -9,6 +9,11 @@
 class CNumericValue : public CValue {
     DECLARE_DYNCREATE(CNumericValue)
 public:
+    // The value as a CNumericValue by its class flag, else null (see CExpValue::FromValue).
+    static CNumericValue* FromValue(CValue* value)
+    {
+        return value && value->TestFlags(kValueIsNumeric) ? static_cast<CNumericValue*>(value) : nullptr;
+    }
     CNumericValue();
     ~CNumericValue() override = default;
 

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/FolderTable.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
+#include "formula/engine/FormulaPackage.h"
+#include "platform/base/File.h"
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/FormulaTreeTesting.h"
 
@@ -161,3 +166,81 @@ TEST_F(FormulaTreeTest, APickerClearedKeepsItsHostsRoots)
 }
 
 }  // namespace
+
+namespace {
+
+// Tree files stand in the settings folder; each test starts without them.
+void RemoveTreeFile(const char* name)
+{
+    std::remove((std::string(GetFolderPath(FOLDER_SETTING).GetString()) + name + ".exp").c_str());
+}
+
+}  // namespace
+
+TEST_F(FormulaTreeTest, ASavedTreeIsBuiltAgainFromItsFileWithItsGroupsAndItsFormulasInTheTable)
+{
+    RemoveTreeFile("技术指标");
+    {
+        CFormulaTreeCtrl source(CString("技术指标"));
+        ASSERT_TRUE(Make(source, kTreeManager, 1001));
+        source.LoadTree(CString("技术指标"), 1, 0);  // no file yet: the table's formulas
+        ASSERT_TRUE(source.SaveTree());
+    }
+    // The file's formulas replace the table's (same keys): the entries stay, their formulas change.
+    CValue* before = nullptr;
+    ASSERT_TRUE(LookupFormula(&table.Formulas(), CString("MACD"), 1, before));
+    static_cast<CExpValue*>(before)->GetFormula()->SetSource(CString("CHANGED:C;"));
+    const int sizeBefore = table.Formulas().GetCount();
+
+    CFormulaTreeCtrl tree(CString("技术指标"));
+    ASSERT_TRUE(Make(tree, kTreeManager, 1002));
+    tree.LoadTree(CString("技术指标"), 1, 0);
+    // Items read from a file join name and description with two blanks.
+    EXPECT_EQ(TreeText(tree), "技术指标{BOLL  布林线,KDJ  随机指标,MA  均线,MACD,SELF},回收站");
+    CValue* after = nullptr;
+    ASSERT_TRUE(LookupFormula(&table.Formulas(), CString("MACD"), 1, after));
+    EXPECT_EQ(after, before) << "the table keeps its entry";
+    EXPECT_EQ(static_cast<CExpValue*>(after)->GetFormula()->GetSource(), "") << "and takes the file's formula";
+    EXPECT_EQ(table.Formulas().GetCount(), sizeBefore) << "no second entry under a known key";
+    RemoveTreeFile("技术指标");
+}
+
+TEST_F(FormulaTreeTest, AFileOfFormulasTheTableLacksAddsThemAndADamagedFileFallsBackToTheTable)
+{
+    RemoveTreeFile("技术指标");
+    std::vector<FormulaPackageRecord> records;
+    FormulaPackageRecord root;
+    root.level = kPackageRoot;
+    root.type = 1;
+    root.name = "技术指标";
+    records.push_back(std::move(root));
+    FormulaPackageRecord added;
+    auto* formula = new CExpression;
+    formula->SetName(CString("NEWIND"));
+    formula->SetType(1);
+    added.owned = std::make_unique<CExpValue>();
+    added.owned->SetData(formula);
+    added.entry = added.owned.get();
+    added.type = 1;
+    added.name = "NEWIND";
+    records.push_back(std::move(added));
+    const CString path = GetFolderPath(FOLDER_SETTING) + "技术指标.exp";
+    ASSERT_TRUE(formula_package::WriteFile(path, CString("技术指标"), records));
+
+    CFormulaTreeCtrl tree(CString("技术指标"));
+    ASSERT_TRUE(Make(tree, kTreeManager, 1001));
+    tree.LoadTree(CString("技术指标"), 1, 0);
+    EXPECT_EQ(TreeText(tree), "技术指标{NEWIND},回收站");
+    CValue* entry = nullptr;
+    EXPECT_TRUE(LookupFormula(&table.Formulas(), CString("NEWIND"), 1, entry)) << "the file's formula is in the table";
+
+    // A damaged file: the tree is the table's, with the formula read before.
+    const char damaged[] = "!@#$%^&*()QWAZXSDDCFVGH-1970 and nothing else";
+    CFile file;
+    ASSERT_TRUE(file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+    file.Write(damaged, sizeof damaged);
+    file.Close();
+    tree.LoadTree(CString("技术指标"), 1, 0);
+    EXPECT_EQ(TreeText(tree), "技术指标{BOLL-布林线,KDJ-随机指标,MA-均线,MACD,NEWIND,SELF},回收站");
+    RemoveTreeFile("技术指标");
+}

@@ -1,0 +1,120 @@
+#include "apps/datagen/SystemFormulas.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/FolderTable.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/FormulaPackage.h"
+#include "formula/engine/NumericValue.h"
+
+namespace {
+
+struct Param {
+    const char* name;
+    double value, minimum, maximum;
+};
+
+struct SystemFormula {
+    const char* name;
+    const char* description;
+    uint32_t flags;
+    const char* source;
+    std::vector<Param> params;
+};
+
+// The indicators the charts show by default and the common ones a user
+// picks; the moving averages are drawn over the K-line.
+const std::vector<SystemFormula>& Formulas()
+{
+    static const std::vector<SystemFormula> formulas = {
+        {"MA", "均线", kFormulaCommon | kFormulaMainChart,
+         // A line named after its parameter is titled with the parameter's value: "MA5".
+         "MAN1:MA(CLOSE,N1);MAN2:MA(CLOSE,N2);MAN3:MA(CLOSE,N3);MAN4:MA(CLOSE,N4);",
+         {{"N1", 5, 1, 300}, {"N2", 10, 1, 300}, {"N3", 20, 1, 300}, {"N4", 60, 1, 300}}},
+        {"VOL", "成交量", kFormulaCommon | kFormulaOwnPane,
+         "VOLUME:VOL,VOLSTICK;MA1:MA(VOLUME,M1);MA2:MA(VOLUME,M2);", {{"M1", 5, 1, 300}, {"M2", 10, 1, 300}}},
+        {"MACD", "平滑异同平均", kFormulaCommon | kFormulaOwnPane,
+         "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);DEA:EMA(DIF,MID);MACD:(DIF-DEA)*2,COLORSTICK;",
+         {{"SHORT", 12, 2, 200}, {"LONG", 26, 2, 200}, {"MID", 9, 2, 200}}},
+        {"KDJ", "随机指标", kFormulaCommon | kFormulaOwnPane,
+         "RSV:=(CLOSE-LLV(LOW,N))/(HHV(HIGH,N)-LLV(LOW,N))*100;K:SMA(RSV,M1,1);D:SMA(K,M2,1);J:3*K-2*D;",
+         {{"N", 9, 1, 100}, {"M1", 3, 2, 40}, {"M2", 3, 2, 40}}},
+        {"RSI", "相对强弱指标", kFormulaCommon | kFormulaOwnPane,
+         "LC:=REF(CLOSE,1);RSI1:SMA(MAX(CLOSE-LC,0),N1,1)/SMA(ABS(CLOSE-LC),N1,1)*100;"
+         "RSI2:SMA(MAX(CLOSE-LC,0),N2,1)/SMA(ABS(CLOSE-LC),N2,1)*100;"
+         "RSI3:SMA(MAX(CLOSE-LC,0),N3,1)/SMA(ABS(CLOSE-LC),N3,1)*100;",
+         {{"N1", 6, 2, 120}, {"N2", 12, 2, 250}, {"N3", 24, 2, 500}}},
+        {"BOLL", "布林线", kFormulaOwnPane,
+         "BOLL:MA(CLOSE,M);UB:BOLL+2*STD(CLOSE,M);LB:BOLL-2*STD(CLOSE,M);", {{"M", 20, 2, 120}}},
+        {"WR", "威廉指标", kFormulaOwnPane,
+         "WR1:100*(HHV(HIGH,N)-CLOSE)/(HHV(HIGH,N)-LLV(LOW,N));WR2:100*(HHV(HIGH,N1)-CLOSE)/(HHV(HIGH,N1)-LLV(LOW,N1));",
+         {{"N", 10, 2, 100}, {"N1", 6, 2, 100}}},
+        {"BIAS", "乖离率", kFormulaOwnPane,
+         "BIAS1:(CLOSE-MA(CLOSE,L1))/MA(CLOSE,L1)*100;BIAS2:(CLOSE-MA(CLOSE,L2))/MA(CLOSE,L2)*100;"
+         "BIAS3:(CLOSE-MA(CLOSE,L3))/MA(CLOSE,L3)*100;",
+         {{"L1", 6, 1, 300}, {"L2", 12, 1, 300}, {"L3", 24, 1, 300}}},
+        {"CCI", "商品路径指标", kFormulaOwnPane,
+         "TYP:=(HIGH+LOW+CLOSE)/3;CCI:(TYP-MA(TYP,N))/(0.015*AVEDEV(TYP,N));", {{"N", 14, 2, 100}}},
+        {"OBV", "累积能量线", kFormulaOwnPane,
+         "OBV:SUM(IF(CLOSE>REF(CLOSE,1),VOL,IF(CLOSE<REF(CLOSE,1),-VOL,0)),0);", {}},
+    };
+    return formulas;
+}
+
+std::unique_ptr<CExpValue> MakeEntry(const SystemFormula& f)
+{
+    auto formula = std::make_unique<CExpression>();
+    formula->SetName(f.name);
+    formula->SetDescription(f.description);
+    formula->SetType(kFormulaTechnical);
+    formula->SetFlags(f.flags);
+    formula->SetSource(f.source);
+    for (const Param& p : f.params) {
+        auto value = std::make_unique<CNumericValue>();
+        value->SetValue(p.value);
+        value->SetMinimum(p.minimum);
+        value->SetMaximum(p.maximum);
+        formula->AddParameter(p.name, value.release());
+    }
+    auto entry = std::make_unique<CExpValue>();
+    entry->SetData(formula.release());
+    return entry;
+}
+
+}  // namespace
+
+namespace {
+constexpr const char* kTree = "技术指标";
+}
+
+std::vector<FormulaPackageRecord> SystemFormulaRecords()
+{
+    std::vector<FormulaPackageRecord> records;
+    FormulaPackageRecord root;
+    root.level = kPackageRoot;
+    root.type = kFormulaTechnical;
+    root.name = kTree;
+    records.push_back(std::move(root));
+    for (const SystemFormula& f : Formulas()) {
+        FormulaPackageRecord record;
+        record.owned = MakeEntry(f);
+        record.entry = record.owned.get();
+        record.type = kFormulaTechnical;
+        record.name = f.name;
+        record.level = kPackageFormula;
+        records.push_back(std::move(record));
+    }
+    FormulaPackageRecord bin;
+    bin.level = kPackageRoot;
+    bin.type = 16;
+    bin.name = "回收站";
+    records.push_back(std::move(bin));
+    return records;
+}
+
+bool WriteSystemFormulas()
+{
+    return formula_package::WriteFile(GetFolderPath(FOLDER_SETTING) + kTree + ".exp", kTree, SystemFormulaRecords());
+}
