@@ -1,5 +1,6 @@
 #include "views/ST_SplitterWnd.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -191,6 +192,95 @@ void ST_SplitterWnd::UpdateRatio(RECT rect)
     if (total <= 0)
         total = info[0].nCurSize + (((columns ? m_nCols : m_nRows) > 1) ? info[1].nIdealSize : 0);
     SetSplitRatio(total > 0 ? static_cast<float>(info[0].nCurSize) / static_cast<float>(total) : 0.5f);
+}
+
+int ST_SplitterWnd::RecalcRatioLayout(BOOL keepRatio)
+{
+    if (!m_savedClientRect.IsRectEmpty()) {
+        CQKSplitterWnd::RecalcLayout();
+        return 0;
+    }
+    if (GetSplitMode() != 5) {
+        RecalcLayout();
+        return 1;
+    }
+    const bool columns = m_nCols > 1;
+    CRowColInfo* info = columns ? m_pColInfo : m_pRowInfo;
+    const int count = columns ? m_nCols : m_nRows;
+    if (!keepRatio && count >= 2 && info) {
+        CRect inside;
+        GetInsideRect(inside);
+        const int gap = columns ? m_cxSplitterGap : m_cySplitterGap;
+        const int total = std::max(0, (columns ? inside.Width() : inside.Height()) - gap);
+        int first = static_cast<int>(static_cast<float>(total) * *GetSplitRatio() + 0.5f);
+        first = std::clamp(first, info[0].nMinSize, std::max(info[0].nMinSize, total - info[1].nMinSize));
+        info[0].nIdealSize = first;
+        info[1].nIdealSize = std::max(info[1].nMinSize, total - first);
+    }
+    RecalcLayout();
+    return 1;
+}
+
+void ST_SplitterWnd::TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap,
+                               bool columns)
+{
+    if (!info || index < 0 || index + 1 >= count)
+        return;
+    CPoint pt(columns ? position : 0, columns ? 0 : position);
+    if (CWnd* pane = GetPane(columns ? 0 : index, columns ? index : 0))
+        ::MapWindowPoints(m_hWnd, pane->m_hWnd, &pt, 1);
+    CRowColInfo& cell = info[index];
+    CRowColInfo& next = info[index + 1];
+    const bool dynamic = (GetStyle() & SPLS_DYNAMIC_SPLIT) != 0;
+    int ideal = columns ? pt.x : pt.y;
+    if (ideal < cell.nMinSize) {
+        ideal = cell.nMinSize;
+        if (dynamic) {
+            columns ? DeleteColumn(index) : DeleteRow(index);
+            return;
+        }
+    } else if (cell.nCurSize + next.nCurSize < ideal + next.nMinSize) {
+        ideal = cell.nCurSize + next.nCurSize - next.nMinSize;
+        if (dynamic) {
+            columns ? DeleteColumn(index + 1) : DeleteRow(index + 1);
+            return;
+        }
+    }
+    if (ideal < 1)
+        return;
+    cell.nIdealSize = ideal;
+    if (cell.nMinSize == 0 && next.nMinSize == 0) {
+        // The two cells complement each other over the whole length.
+        cell.nCurSize = ideal;
+        next.nCurSize = next.nIdealSize = std::max(0, inside - ideal - gap);
+    }
+}
+
+void ST_SplitterWnd::TrackRowSize(int y, int row)
+{
+    CRect inside;
+    GetInsideRect(inside);
+    TrackSize(m_pRowInfo, m_nRows, y, row, inside.Height(), m_cySplitterGap, false);
+}
+
+void ST_SplitterWnd::TrackColumnSize(int x, int col)
+{
+    CRect inside;
+    GetInsideRect(inside);
+    TrackSize(m_pColInfo, m_nCols, x, col, inside.Width(), m_cxSplitterGap, true);
+}
+
+void ST_SplitterWnd::StopTracking(BOOL accept)
+{
+    if (!m_bTracking)
+        return;
+    const int hit = m_htTrack;
+    const bool bar = (hit >= vSplitterBar1 && hit <= vSplitterBar15) || (hit >= hSplitterBar1 && hit <= hSplitterBar15);
+    CQKSplitterWnd::StopTracking(accept);
+    if (accept && bar) {
+        UpdateRatio(RECT{});
+        RecalcRatioLayout(TRUE);
+    }
 }
 
 LRESULT ST_SplitterWnd::OnCommData(WPARAM wParam, LPARAM lParam)

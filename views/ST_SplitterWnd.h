@@ -28,11 +28,23 @@ public:
     void ToggleMaximize(CWnd* keep);
     // The ratio of the first cell along the split direction (mode 5 only).
     void UpdateRatio(RECT rect);
+    // Places the cells: in split mode 5, without keepRatio, first gives the
+    // two cells their sizes from the ratio. 0 while a cell is parked.
+    int RecalcRatioLayout(BOOL keepRatio);
+    // A dragged bar: below a cell's minimum the cell keeps its minimum (it
+    // goes only with the dynamic-split style); with both minimums 0 the two
+    // cells together fill the splitter.
+    void TrackRowSize(int y, int row) override;
+    void TrackColumnSize(int x, int col) override;
+    // A bar let go keeps the ratio it leaves.
+    void StopTracking(BOOL accept) override;
     void SetSideBySide(BOOL sideBySide) { m_bSideBySide = sideBySide ? 1 : 0; }
     int GetCollapsedColumn() const { return m_nCollapsedColumn; }
     int GetCollapsedRow() const { return m_nCollapsedRow; }
 
 protected:
+    // The drag of one bar; `info` the rows or columns, `inside` their length.
+    void TrackSize(CRowColInfo* info, int count, int position, int index, int inside, int gap, bool columns);
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

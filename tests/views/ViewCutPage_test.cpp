@@ -491,6 +491,42 @@ TEST_F(PageTest, ACellTakesTheWholePageAndGivesItBack)
     EXPECT_FALSE(first->IsCellMaximized()) << "Esc gives the page back";
 }
 
+// A page 301 pixels high divides into rows of 150; a bar dragged with both
+// minimums 0 leaves the two rows filling the splitter, and a drag past the
+// end leaves the second row at its minimum instead of removing it.
+TEST_F(PageTest, DividedRowsShareTheHeightAndADraggedBarKeepsThemFillingIt)
+{
+    Host host(300, 301);
+    CViewCutPage* page = MakePage<CViewCutPage>(host.get());
+    CRect client;
+    page->GetClientRect(&client);
+    ASSERT_EQ(client.Height(), 301);
+    ASSERT_TRUE(page->SplitCell(1));
+    auto* splitter = dynamic_cast<ST_SplitterWnd*>(page->GetCellSplitter());
+    ASSERT_NE(splitter, nullptr);
+    int first = 0;
+    int second = 0;
+    int minimum = 0;
+    splitter->GetRowInfo(0, first, minimum);
+    EXPECT_EQ(first, 150);
+
+    splitter->GetRowInfo(1, second, minimum);
+    const int filled = first + second;
+    splitter->TrackRowSize(100, 0);
+    splitter->RecalcLayout();
+    splitter->GetRowInfo(0, first, minimum);
+    splitter->GetRowInfo(1, second, minimum);
+    EXPECT_NEAR(first, 100, 3);
+    EXPECT_EQ(first + second, filled) << "the rows still fill the splitter";
+
+    splitter->SetRowInfo(1, second, 40);
+    splitter->TrackRowSize(290, 0);
+    splitter->RecalcLayout();
+    splitter->GetRowInfo(1, second, minimum);
+    EXPECT_EQ(splitter->GetRowCount(), 2) << "no row is removed without the dynamic style";
+    EXPECT_GE(second, 40) << "the second row keeps its minimum";
+}
+
 }  // namespace
 
 namespace {

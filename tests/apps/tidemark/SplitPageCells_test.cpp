@@ -136,6 +136,7 @@ TEST_F(SplitPageCellsTest, CellsAreInsertedDeletedLinkedAndKeptInThePageFile)
     ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-cells-again-"));
     screen = Save(GrabUntil(*program, bothCharts, 30s), "split-cells-reopened.png");
     EXPECT_TRUE(bothCharts(screen)) << "the reopened page lost its cells";
+
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
