@@ -147,6 +147,7 @@ void CChildFrame::ApplyFrameMenus(int)
 void CChildFrame::ActivateFrame(int)
 {
     CQKChildFrame::ActivateFrame(SW_SHOWMAXIMIZED);
+    RefocusAfterActivate();
     PageInfo copy;
     copy.CopyFrom(&m_pageInfo);
     SetPageRecord(&copy, FALSE);

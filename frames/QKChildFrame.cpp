@@ -48,6 +48,8 @@ namespace {
 
 // The bar type of the page's information bar in the frame's bar map.
 constexpr WORD kInformationBar = 4097;
+// The page's right small-chart bar.
+constexpr WORD kRightChartBar = 4096;
 
 CRequestSender* g_sender = nullptr;
 
@@ -443,6 +445,44 @@ BOOL CQKChildFrame::SetFocusedView(CView* view)
 }
 
 CView* CQKChildFrame::GetFocusedView() const { return IsLiveWindow(m_pFocusedView) ? m_pFocusedView : nullptr; }
+
+void CQKChildFrame::RefocusAfterActivate()
+{
+    CView* view = GetFocusedView();
+    if (!view)
+        view = GetActiveBaseView();
+    m_pFocusedView = nullptr;
+    SetFocusedView(view);
+}
+
+CQKBaseView* CQKChildFrame::GetTreeView()
+{
+    IShellBars* bars = GetShellBars();
+    CControlBar* bar = bars ? bars->FindFrameBar(&m_barMap, kRightChartBar) : nullptr;
+    CWnd* view = bar && IsLiveWindow(bar) ? bars->GetBarView(bar) : nullptr;
+    auto* page = DYNAMIC_DOWNCAST(CQKBaseView, view);
+    return IsLiveWindow(page) ? page : nullptr;
+}
+
+BOOL CQKChildFrame::UpdateAllViews()
+{
+    const std::vector<CQKChildFrame*> frames = RegisteredPageFrames();
+    bool selfListed = false;
+    for (CQKChildFrame* frame : frames) {
+        if (frame && IsLiveWindow(frame)) {
+            frame->RefreshViews();
+            selfListed = selfListed || frame == this;
+        }
+    }
+    // A page not (yet) registered under a name refreshes itself all the same.
+    if (!selfListed)
+        RefreshViews();
+    if (CQKBaseView* tree = GetTreeView())
+        tree->NotifyView(0, 0);
+    if (CQKBaseView* page = GetActiveBaseView(); page && IsLiveWindow(page) && IsKindOfClassName(page, "CViewCutPage"))
+        page->NotifyView(0, 0);
+    return TRUE;
+}
 
 void CQKChildFrame::SetActiveViewDirect(CView* view)
 {

@@ -254,6 +254,14 @@ public:
     CView* GetCurrentView() const { return m_pCurrentView; }
     BOOL SetFocusedView(CView* view);
     CView* GetFocusedView() const;
+    // On activation: the focused view (else the active base view) takes the
+    // focus again.
+    void RefocusAfterActivate();
+    // The page view of the page's right small-chart bar; NULL without one.
+    CQKBaseView* GetTreeView();
+    // After a change of colours, fonts or options: every page frame's views,
+    // this page's right small chart and its active page refresh.
+    BOOL UpdateAllViews();
     void SetActiveViewDirect(CView* view);
     // The first child window that is a base view, else the active base view:
     // the one view of a single-view page that takes the answers.

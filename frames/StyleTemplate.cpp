@@ -36,7 +36,7 @@ BOOL ApplyStyleTemplate(const CString& previous, BOOL refreshAll, BOOL font)
     if (refreshAll) {
         for (CQKChildFrame* frame : CQKChildFrame::RegisteredPageFrames())
             if (frame && ::IsWindow(frame->m_hWnd))
-                frame->RefreshViews();
+                frame->UpdateAllViews();
     }
     return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "frames/FormulaHost.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/FrameCommandActions.h"
+#include "frames/StyleTemplate.h"
 #include "frames/ProgramData.h"
 #include "frames/QKBaseView.h"
 #include "tests/frames/FramesTestSupport.h"
@@ -342,6 +344,36 @@ TEST_F(PageFrameTest, PageSettingsModeFlipsTheRecordsTwoFlagsAndSaysWhichWay)
     EXPECT_TRUE(frame->CanResizePage());
     SetFrameMessageBox(nullptr);
     EXPECT_EQ(boxes, (std::vector<std::string>{"关闭页面设置！", "打开页面设置！"}));
+}
+
+TEST_F(PageFrameTest, ANewStyleTemplateRefreshesTheViewsOfEveryOpenPage)
+{
+    CQKChildFrame* first = OpenPage(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CPlainPage));
+    ASSERT_TRUE(first);
+    PageInfo firstRecord;
+    firstRecord.m_strName = "甲页";
+    first->SetPageRecord(&firstRecord, TRUE);
+    CQKChildFrame* second = OpenPage(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CPlainPage));
+    ASSERT_TRUE(second);
+    PageInfo secondRecord;
+    secondRecord.m_strName = "乙页";
+    second->SetPageRecord(&secondRecord, TRUE);
+    auto* firstView = dynamic_cast<CViewCutPage*>(first->GetActiveBaseView());
+    auto* secondView = dynamic_cast<CViewCutPage*>(second->GetActiveBaseView());
+    ASSERT_TRUE(firstView && secondView);
+    CViewCutPage::notices.clear();
+    // A template name no page style has: the templates count as changed.
+    EXPECT_TRUE(ApplyStyleTemplate("无此模板", TRUE, FALSE));
+    auto count = [](CViewCutPage* view) {
+        return std::count_if(CViewCutPage::notices.begin(), CViewCutPage::notices.end(),
+                             [view](const CViewCutPage::Notice& n) { return n.view == view && n.code == 0; });
+    };
+    EXPECT_GE(count(firstView), 1);
+    EXPECT_GE(count(secondView), 1);
+    first->UnregisterPageFrame("甲页");
+    second->UnregisterPageFrame("乙页");
+    second->DestroyWindow();
+    first->DestroyWindow();
 }
 
 TEST_F(PageFrameTest, CompileUpdateDataReachesTheOtherViewsThenTheActivePage)
