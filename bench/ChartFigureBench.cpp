@@ -16,8 +16,7 @@
 
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
-#include "platform/gdi/DC.h"
-#include "platform/gdi/Gdi.h"
+#include "bench/ChartBenchFixture.h"
 #include "tests/draw/figures/BarFixtures.h"
 
 namespace {
@@ -70,39 +69,14 @@ struct Chart {
     }
 };
 
-class MemoryDC {
-public:
-    MemoryDC()
-    {
-        HDC screen = ::GetDC(nullptr);
-        m_dc = ::CreateCompatibleDC(screen);
-        m_bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
-        ::ReleaseDC(nullptr, screen);
-        m_old = ::SelectObject(m_dc, m_bitmap);
-    }
-    ~MemoryDC()
-    {
-        ::SelectObject(m_dc, m_old);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_dc);
-    }
-    CDC* dc() const { return CDC::FromHandle(m_dc); }
-    HDC hdc() const { return m_dc; }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-};
-
 // Level 0 fits all 2,000 bars into the plot.
 void BM_FigurePaintFrame(benchmark::State& state)
 {
     Chart chart(static_cast<int>(state.range(0)));
-    MemoryDC memory;
+    chart_bench::MemoryDC memory(kWidth, kHeight);
     for (auto _ : state) {
         chart.Paint(memory.dc());
-        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+        memory.Touch();
     }
     state.counters["visible"] = chart.main->VisibleBars();
 }
@@ -112,7 +86,7 @@ BENCHMARK(BM_FigurePaintFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 void BM_FigureScrollOneBar(benchmark::State& state)
 {
     Chart chart(4);
-    MemoryDC memory;
+    chart_bench::MemoryDC memory(kWidth, kHeight);
     int first = 0;
     const int last = kBars - chart.main->VisibleBars();
     for (auto _ : state) {
@@ -120,7 +94,7 @@ void BM_FigureScrollOneBar(benchmark::State& state)
         chart.main->SetFirstBar(first);
         chart.macdFigure->SetFirstBar(first);
         chart.Paint(memory.dc());
-        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+        memory.Touch();
     }
 }
 BENCHMARK(BM_FigureScrollOneBar)->Unit(benchmark::kMillisecond);

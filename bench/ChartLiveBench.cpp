@@ -1,5 +1,6 @@
 // The technical-analysis pane under live quotes: a pushed quote applied to
-// a 2,000-bar day chart with MA, VOL and MACD and the pane repainted, against
+// a 2,000-bar day chart with MA, VOL and MACD (the system formulas of a new
+// data root, compiled with the real built-ins) and the pane repainted, against
 // updating only the last bar and its MA, VOL and MACD values by hand; and
 // scrolling the pane's figures by one bar with the repaint.
 
@@ -9,12 +10,17 @@
 #include <memory>
 #include <vector>
 
+#include "apps/datagen/SystemFormulas.h"
+#include "core/HostAlloc.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutTechAnalysis.h"
-#include "platform/gdi/DC.h"
-#include "platform/gdi/Gdi.h"
+#include "formula/builtins/BuiltinRegistry.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SymbolMap.h"
+#include "bench/ChartBenchFixture.h"
 #include "tests/draw/panes/PaneFixtures.h"
 
 namespace {
@@ -24,33 +30,35 @@ constexpr int kHeight = 900;
 constexpr int kBars = 2000;
 constexpr RECT kPaneRect{0, 0, kWidth, kHeight};
 
-class MemoryDC {
-public:
-    MemoryDC()
-    {
-        HDC screen = ::GetDC(nullptr);
-        m_dc = ::CreateCompatibleDC(screen);
-        m_bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
-        ::ReleaseDC(nullptr, screen);
-        m_old = ::SelectObject(m_dc, m_bitmap);
-    }
-    ~MemoryDC()
-    {
-        ::SelectObject(m_dc, m_old);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_dc);
-    }
-    CDC* dc() const { return CDC::FromHandle(m_dc); }
-    HDC hdc() const { return m_dc; }
+// The engine's tables holding the built-ins and the system formulas while they live.
+struct FormulaTables {
+    CSymbolMap formulas;
+    CSymbolMap shared;
+    CSymbolMap* builtins = nullptr;
 
-private:
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
+    FormulaTables()
+    {
+        SetHostHooks(HostAllocHook, ReleaseTyped);
+        SetEngineTables(&formulas, &shared, builtins);
+        RegisterBuiltinFunctions(&builtins);
+        for (FormulaPackageRecord& record : SystemFormulaRecords()) {
+            if (!record.owned)
+                continue;
+            const CString key = record.owned->GetKey();
+            formulas.AddFormula(key, record.owned.release());
+        }
+    }
+    ~FormulaTables()
+    {
+        CSymbolMap::DeleteAll(&formulas, false);
+        CSymbolMap::DeleteAll(builtins, true);
+        SetEngineTables(nullptr, nullptr, nullptr);
+    }
 };
 
 // The day chart of 600000 (KLINE with MA, VOL, MACD) with its history answered.
 struct LivePane {
+    FormulaTables tables;
     CStockInfo stock;
     std::vector<KLineRecord> bars = pane_fixtures::DayBars(kBars, 2016, 1, 4);
     std::unique_ptr<CCutTechAnalysis> pane;
@@ -76,7 +84,7 @@ struct LivePane {
 void BM_PushedQuoteApplied(benchmark::State& state)
 {
     LivePane live;
-    MemoryDC memory;
+    chart_bench::MemoryDC memory(kWidth, kHeight);
     const KLineRecord last = live.bars.back();
     bar_time::LiveQuote quote;
     quote.open = last.m_nOpen;
@@ -90,7 +98,7 @@ void BM_PushedQuoteApplied(benchmark::State& state)
         quote.amount = 0;
         live.pane->ApplyQuote(quote, last.m_nDate, 14 * 60);
         live.Paint(memory.dc());
-        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+        memory.Touch();
     }
 }
 BENCHMARK(BM_PushedQuoteApplied)->Unit(benchmark::kMillisecond);
@@ -101,7 +109,7 @@ BENCHMARK(BM_PushedQuoteApplied)->Unit(benchmark::kMillisecond);
 void BM_LastBarByHand(benchmark::State& state)
 {
     LivePane live;
-    MemoryDC memory;
+    chart_bench::MemoryDC memory(kWidth, kHeight);
     std::vector<KLineRecord> bars = live.bars;
     std::vector<double> e12(bars.size()), e26(bars.size()), dea(bars.size());
     for (size_t i = 0; i < bars.size(); ++i) {
@@ -131,7 +139,7 @@ void BM_LastBarByHand(benchmark::State& state)
         benchmark::DoNotOptimize(volumes);
         benchmark::DoNotOptimize(dea[n]);
         live.Paint(memory.dc());
-        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+        memory.Touch();
     }
 }
 BENCHMARK(BM_LastBarByHand)->Unit(benchmark::kMillisecond);
@@ -140,7 +148,7 @@ BENCHMARK(BM_LastBarByHand)->Unit(benchmark::kMillisecond);
 void BM_PaneScrollOneBar(benchmark::State& state)
 {
     LivePane live;
-    MemoryDC memory;
+    chart_bench::MemoryDC memory(kWidth, kHeight);
     const CDrawTechKLine* main = live.pane->MainFigure();
     const int newest = kBars - main->VisibleBars();
     int first = newest;
@@ -148,7 +156,7 @@ void BM_PaneScrollOneBar(benchmark::State& state)
         first = first <= 0 ? newest : first - 1;
         live.pane->ScrollFigures(first, 0);
         live.Paint(memory.dc());
-        benchmark::DoNotOptimize(::GetPixel(memory.hdc(), 100, 100));
+        memory.Touch();
     }
 }
 BENCHMARK(BM_PaneScrollOneBar)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "draw/panes/CutBase.h"
 
 #include "draw/base/RequestGrouping.h"
+#include "platform/gdi/DC.h"
 
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
@@ -56,6 +57,18 @@ int CCutBase::EndTracking()
 }
 
 HWND CCutBase::ViewWindow() const { return m_pView != nullptr ? m_pView->GetSafeHwnd() : nullptr; }
+
+void CCutBase::DrawCursorLines(CDC* dc, CPen& pen, int x, int top, int bottom, int y, int left, int right)
+{
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x, top);
+    dc->LineTo(x, bottom);
+    if (y >= top && y < bottom) {
+        dc->MoveTo(left, y);
+        dc->LineTo(right, y);
+    }
+    dc->SelectObject(old);
+}
 
 void CCutBase::Repaint()
 {

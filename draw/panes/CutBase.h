@@ -12,6 +12,9 @@
 #include "draw/panes/DrawSplitBar.h"
 #include "draw/panes/PaneTip.h"
 
+class CDC;
+class CPen;
+
 class CCutBase : public CQKDrawObj, public CViewPane {
 public:
     CCutBase(const RECT* rect, CQKView* view);
@@ -66,6 +69,11 @@ protected:
     // The window of the view, for timers and repaints; NULL without one.
     HWND ViewWindow() const;
     void Repaint();
+    // The cross cursor's vertical line at x from top to bottom and, when y
+    // lies between them, its horizontal line from left to right, in the
+    // pen; the DC gets its own pen back before the pen goes.
+    static void DrawCursorLines(CDC* dc, CPen& pen, int x, int top, int bottom, int y = -1, int left = 0,
+                                int right = 0);
     // Adds the request of the right bar linked to the pane's page, under the
     // pane's serial; nothing without a linked right bar.
     void AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths);

@@ -554,13 +554,9 @@ void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
     if (m_nCursor < 0 || m_nCursorMode == 0)
         return;
     CPen pen(PS_SOLID, 1, GetPublicData()->ColorOf(kColorCursorLine));
-    CPen* old = dc->SelectObject(&pen);
-    const int x = static_cast<int>(m_volume->GetBarX(m_nCursor));
     RECT volume{};
     m_volume->GetRect(&volume);
-    dc->MoveTo(x, m_rect.top + 1);
-    dc->LineTo(x, volume.bottom - 1);
-    dc->SelectObject(old);
+    DrawCursorLines(dc, pen, static_cast<int>(m_volume->GetBarX(m_nCursor)), m_rect.top + 1, volume.bottom - 1);
 }
 
 void RegisterIndexTrendPane()

@@ -706,15 +706,8 @@ void CCutStockTrend::DrawCursor(CDC* dc)
         return;
     const int oldRop = dc->SetROP2(R2_XORPEN);
     CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
-    CPen* oldPen = dc->SelectObject(&pen);
-    const int x = PointX(m_nCursorIndex);
-    dc->MoveTo(x, PriceRect().top);
-    dc->LineTo(x, VolumeRect().bottom);
-    if (m_nCrossY >= PriceRect().top && m_nCrossY < VolumeRect().bottom) {
-        dc->MoveTo(PriceRect().left, m_nCrossY);
-        dc->LineTo(PriceRect().right, m_nCrossY);
-    }
-    dc->SelectObject(oldPen);
+    DrawCursorLines(dc, pen, PointX(m_nCursorIndex), PriceRect().top, VolumeRect().bottom, m_nCrossY, PriceRect().left,
+                    PriceRect().right);
     dc->SetROP2(oldRop);
 }
 
