@@ -1582,8 +1582,10 @@ int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)
     const int end = std::min(data->BarCount(), first + main->VisibleBars());
     kline_export::StockBars bars{m_pStock->GetName().GetString(), m_pStock->GetCode().GetString(),
                                  static_cast<double>(m_nPriceDivisor), data->Bars()};
+    // The columns view the lines' values: the lines live until the text is built.
+    const std::vector<ExportLine> lines = CollectExportLines();
     std::vector<kline_export::Column> columns;
-    for (const ExportLine& line : CollectExportLines())
+    for (const ExportLine& line : lines)
         columns.push_back(kline_export::Column{line.caption, line.values});
     // Overlays in the same range, named from the stock tables when known.
     std::vector<std::string> names;

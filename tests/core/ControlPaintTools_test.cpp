@@ -37,9 +37,9 @@ TEST(ControlPaintTools, WindowBitmapFileHasItsHeadersAndSize)
     BITMAPINFOHEADER info{};
     std::memcpy(&file, bytes.data(), sizeof file);
     std::memcpy(&info, bytes.data() + sizeof file, sizeof info);
-    EXPECT_EQ(file.bfType, 0x4D42);
-    EXPECT_EQ(file.bfOffBits, 54u);
-    EXPECT_EQ(file.bfSize, bytes.size());
+    EXPECT_EQ(+file.bfType, 0x4D42);
+    EXPECT_EQ(+file.bfOffBits, 54u);
+    EXPECT_EQ(+file.bfSize, bytes.size());
     EXPECT_EQ(info.biWidth, 100);
     EXPECT_EQ(info.biHeight, 50);
     EXPECT_EQ(info.biBitCount, 32);

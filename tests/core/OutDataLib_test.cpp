@@ -16,7 +16,7 @@ TEST(OutDataRequest, ResizeKeepsTheSameLengthAndLeavesABlockItDoesNotOwn)
     ASSERT_TRUE(owned.HasData());
     uint8_t* first = owned.data;
     owned.Resize(8);
-    EXPECT_EQ(owned.data, first);
+    EXPECT_EQ(+owned.data, first);
     owned.Resize(0);
     EXPECT_FALSE(owned.HasData());
     EXPECT_EQ(owned.length, 0);
@@ -26,7 +26,7 @@ TEST(OutDataRequest, ResizeKeepsTheSameLengthAndLeavesABlockItDoesNotOwn)
     std::unique_ptr<uint8_t[]> kept(borrowed.data);  // the caller's block
     kept[0] = 42;
     borrowed.Resize(6);
-    EXPECT_NE(borrowed.data, kept.get());
+    EXPECT_NE(+borrowed.data, kept.get());
     EXPECT_EQ(kept[0], 42) << "a block the record does not own is left alone";
     std::unique_ptr<uint8_t[]> second(borrowed.data);
     borrowed.Clear();
@@ -51,7 +51,7 @@ TEST(OutDataRequest, TextsAndTheAllocator)
         return block;
     };
     EXPECT_TRUE(hosted.SetText("abc"));
-    EXPECT_EQ(hosted.data, block);
+    EXPECT_EQ(+hosted.data, block);
     EXPECT_EQ(seenKind, HOST_ALLOC_BYTES);
 }
 

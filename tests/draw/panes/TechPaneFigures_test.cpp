@@ -305,7 +305,7 @@ TEST_F(TechPaneFiguresTest, AnExRightsEventIsAMineOfItsBarWithItsTip)
         EXPECT_EQ((pane->MainData()->Bars()[static_cast<size_t>(bar)].m_wFlags & 0x80) != 0, expected) << "bar " << bar;
     }
     ASSERT_NE(pane->ExRights(gapBar), nullptr);
-    EXPECT_EQ(pane->ExRights(gapBar)->m_fDividend, 0.1f);
+    EXPECT_EQ(+pane->ExRights(gapBar)->m_fDividend, 0.1f);
 
     // The tip over the marked bar's foot on the main chart.
     CDrawTechKLine* main = pane->MainFigure();

@@ -223,8 +223,8 @@ TEST(TechStyleRecord, GroupAreaIsBounded)
     groups.push_back(StyleGroup(60, StyleMember{"MACD", 0}));
     groups.push_back({{"KDJ", 0}});
     tech_style::Export(&record, 3, 6, "日线", 12, groups);
-    EXPECT_EQ(record.groupCount, 2);
-    EXPECT_EQ(record.zoomLevel, 12);
+    EXPECT_EQ(+record.groupCount, 2);
+    EXPECT_EQ(+record.zoomLevel, 12);
     EXPECT_EQ(std::string(record.periodName), "\xC8\xD5\xCF\xDF");  // 日线 in GBK
     const std::vector<StyleGroup> back = tech_style::ReadGroups(record);
     ASSERT_EQ(back.size(), 2u);
