@@ -216,7 +216,9 @@ void CQKChildFrame::OnServerNotice(const uint8_t* answer, int length, CommEvent*
         return;
     }
     case kNoticeServerSwitch: {
-        if (length < kServerSwitchSize || !event)
+        // The copy is freed by the frame's window when the message reaches
+        // it: without a window there is no one to hand it to.
+        if (length < kServerSwitchSize || !event || !::IsWindow(m_hWnd))
             return;
         auto* copy = new uint8_t[kServerSwitchSize];
         std::memcpy(copy, answer, kServerSwitchSize);

@@ -75,8 +75,9 @@ protected:
 
 TEST_F(StockPoolFrame, Command28495OpensThePoolWithTheChartPagesStock)
 {
-    auto* chartTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                  RUNTIME_CLASS(CViewCutPage));
+    // One template for the process, as the program keeps its templates.
+    static auto* chartTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                         RUNTIME_CLASS(CViewCutPage));
     chartTemplate->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* chart = DYNAMIC_DOWNCAST(CChildFrame, GetActivePageFrame());
     ASSERT_TRUE(chart);

@@ -67,8 +67,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(main.get());
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                             RUNTIME_CLASS(CQKBaseView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                    RUNTIME_CLASS(CQKBaseView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
         ASSERT_TRUE(frame);

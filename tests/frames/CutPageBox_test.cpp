@@ -65,8 +65,9 @@ protected:
         main->ShowWindow(SW_SHOW);
         // The program's colours (a dark background) as at start-up.
         GetPublicData()->InitDefaults();
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                             RUNTIME_CLASS(CKeyView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                    RUNTIME_CLASS(CKeyView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);

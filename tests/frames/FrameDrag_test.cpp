@@ -74,8 +74,9 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
-                                             RUNTIME_CLASS(CKeyRecordingView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
+                                                    RUNTIME_CLASS(CKeyRecordingView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CCommandRecordingFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);
@@ -216,8 +217,9 @@ TEST_F(FrameDragTest, ASplitPageSeesASelectionFirstAndOpensAStocksPageForAPlainC
     // The stock's page opens as a page of its own.
     CQKChildFrame::SetSelectionHooks({}, [&](CStockInfo* stock) {
         opened.push_back(stock->m_code.GetCode().GetString());
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
-                                             RUNTIME_CLASS(CKeyRecordingView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CCommandRecordingFrame),
+                                                    RUNTIME_CLASS(CKeyRecordingView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     });
     record.Reset();

@@ -36,8 +36,9 @@ TEST(FrameKeys, AKeyOfTheFrameMakesItsPageActiveAndReachesIt)
     MainFrameScope main;
     ASSERT_TRUE(main.get());
     main->ShowWindow(SW_SHOW);
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CKeyView));
+    // One template for the process, as the program keeps its templates.
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                RUNTIME_CLASS(CKeyView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);

@@ -211,8 +211,9 @@ protected:
         main = std::make_unique<frames_test::MainFrameScope>();
         ASSERT_TRUE(main->get());
         (*main)->ShowWindow(SW_SHOW);
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                             RUNTIME_CLASS(CQuoteView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                    RUNTIME_CLASS(CQuoteView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);

@@ -93,8 +93,9 @@ TEST(FrameTools, TheQuoteBoardsRequestReachesTheLocalDataServerAndItsAnswerFills
         ReloadMarketCaches();
         OpenLocalDataServer(main->m_hWnd);
     }
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CBoardView));
+    // One template for the process, as the program keeps its templates.
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                RUNTIME_CLASS(CBoardView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
@@ -149,8 +150,9 @@ TEST(FrameTools, ExRightsChangesAndDataJobsGoToTheActivePageFrame)
     MainFrameScope main;
     ASSERT_TRUE(main.get());
     main->ShowWindow(SW_SHOW);
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CNoticeFrame),
-                                         RUNTIME_CLASS(CQKBaseView));
+    // One template for the process, as the program keeps its templates.
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CNoticeFrame),
+                                                RUNTIME_CLASS(CQKBaseView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CNoticeFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
@@ -195,8 +197,9 @@ TEST(FrameTools, KLineMaintenanceOpensOverThePagesChartOnce)
     MainFrameScope main;
     ASSERT_TRUE(main.get());
     main->ShowWindow(SW_SHOW);
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CQKBaseView));
+    // One template for the process, as the program keeps its templates.
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                RUNTIME_CLASS(CQKBaseView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);

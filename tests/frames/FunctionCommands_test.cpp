@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -147,8 +148,9 @@ TEST(FunctionCommandRoutes, EveryOwnIdReachesTheRegistrationPoint)
             own.push_back(id);
     }
     MainFrameScope main;
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CPlainView));
+    // One template for the process, as the program keeps its templates.
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                RUNTIME_CLASS(CPlainView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
@@ -192,7 +194,11 @@ protected:
     }
     CViewCutPage* Open(CRuntimeClass* viewClass)
     {
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
+        // One template per view kind for the process, as the program keeps its templates.
+        static std::map<CRuntimeClass*, CQKMultiDocTemplate*> templates;
+        CQKMultiDocTemplate*& tmpl = templates[viewClass];
+        if (tmpl == nullptr)
+            tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
         auto* view = frame ? dynamic_cast<CViewCutPage*>(frame->GetActiveBaseView()) : nullptr;

@@ -79,8 +79,9 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                             RUNTIME_CLASS(CBoxView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                    RUNTIME_CLASS(CBoxView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,11 @@ IMPLEMENT_DYNCREATE(CPlainPage, CQKBaseView)
 
 CQKChildFrame* OpenPage(CRuntimeClass* frameClass, CRuntimeClass* viewClass)
 {
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), frameClass, viewClass);
+    // One template per page kind for the process, as the program keeps its templates.
+    static std::map<std::pair<CRuntimeClass*, CRuntimeClass*>, CQKMultiDocTemplate*> templates;
+    CQKMultiDocTemplate*& tmpl = templates[{frameClass, viewClass}];
+    if (tmpl == nullptr)
+        tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), frameClass, viewClass);
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     return DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
 }

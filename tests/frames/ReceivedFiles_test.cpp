@@ -109,7 +109,8 @@ std::vector<uint8_t> SystemBlocksAnswer(const std::vector<uint8_t>& archive)
     std::memcpy(answer.data(), &type, 2);
     const int32_t length = static_cast<int32_t>(archive.size());
     std::memcpy(answer.data() + DATA_FILE_LENGTH, &length, 4);
-    std::memcpy(answer.data() + DATA_FILE_DATA, archive.data(), archive.size());
+    if (!archive.empty())
+        std::memcpy(answer.data() + DATA_FILE_DATA, archive.data(), archive.size());
     return answer;
 }
 

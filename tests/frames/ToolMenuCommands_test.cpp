@@ -120,8 +120,9 @@ protected:
         FreeAllMarkets();
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CToolFrame),
-                                             RUNTIME_CLASS(CToolView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CToolFrame),
+                                                    RUNTIME_CLASS(CToolView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CToolFrame, GetActivePageFrame());
         ASSERT_TRUE(frame);
@@ -132,8 +133,9 @@ protected:
     // Another page of the same kind; the new frame becomes the active one.
     CToolFrame* OpenAnother()
     {
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CToolFrame),
-                                             RUNTIME_CLASS(CToolView));
+        // One template for the process, as the program keeps its templates.
+        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CToolFrame),
+                                                    RUNTIME_CLASS(CToolView));
         tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
         return DYNAMIC_DOWNCAST(CToolFrame, GetActivePageFrame());
     }

@@ -80,8 +80,9 @@ TEST_F(VersionListTest, TheFileListsEveryProgramFileInTheThreeSections)
 TEST_F(VersionListTest, ThePageFramesMaintenanceCommandWritesIt)
 {
     MainFrameScope main;
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CQKBaseView));
+    // One template for the process, as the program keeps its templates.
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                RUNTIME_CLASS(CQKBaseView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     CPageFrameBase* frame = GetActivePageFrame();
     ASSERT_TRUE(frame);

@@ -365,10 +365,10 @@ TEST_F(TechPaneTest, ExportWritesTheVisibleBarsAndTheStyleRecord)
 
     TechStyleRecord record{};
     pane->ExportStyle(&record, 1);
-    EXPECT_EQ(record.groupCount, 0) << "skip leaves the record";
+    EXPECT_EQ(+record.groupCount, 0) << "skip leaves the record";
     pane->ExportStyle(&record, 0);
-    EXPECT_EQ(record.period, 6);
-    EXPECT_EQ(record.zoomLevel, 12);
+    EXPECT_EQ(+record.period, 6);
+    EXPECT_EQ(+record.zoomLevel, 12);
     const std::vector<StyleGroup> groups = tech_style::ReadGroups(record);
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[2][0].name, "MACD");

@@ -204,8 +204,10 @@ void CPanePageView::RequestData()
 
 CQKChildFrame* OpenPanePage()
 {
-    auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CPanePageView));
+    // One template serves every page the process opens, as the program's
+    // registered templates do; it lives to the end of the process.
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                RUNTIME_CLASS(CPanePageView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     return DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
 }
