@@ -1,46 +1,6 @@
 #include "core/FileReplace.h"
 
-#include <atomic>
-
 #include "platform/base/File.h"
-#include "platform/base/FileSystem.h"
-#include "platform/base/Thread.h"
-
-namespace {
-
-CString TemporaryNameFor(const char* path)
-{
-    static std::atomic<unsigned> counter{0};
-    CString name;
-    name.Format("%s.~%lu-%u", path, static_cast<unsigned long>(GetCurrentProcessId()), counter.fetch_add(1));
-    return name;
-}
-
-}  // namespace
-
-BOOL ReplaceFileContent(const char* path, const void* data, size_t size)
-{
-    if (!path || !path[0] || (size > 0 && !data) || size > 0xFFFFFFFFu)
-        return FALSE;
-    CString temporary = TemporaryNameFor(path);
-    CFile file;
-    if (!file.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareExclusive))
-        return FALSE;
-    try {
-        if (size > 0)
-            file.Write(data, static_cast<UINT>(size));
-        file.Close();
-    } catch (const CException&) {
-        file.Abort();
-        DeleteFileA(temporary);
-        return FALSE;
-    }
-    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL ReadWholeFileBytes(const char* path, std::vector<uint8_t>& out, uint64_t maxBytes)
 {

@@ -1,19 +1,16 @@
 #pragma once
-// Replacing a file as a whole: the new content goes to a temporary file in
-// the same folder, which then takes the old file's place in one rename. A
-// cancel, a crash or a full disk leaves either the old file or the new one,
-// never a truncated one.
+// Replacing a file as a whole (platform/base/FileReplace.h): the new
+// content goes to a temporary file in the same folder, which then takes the
+// old file's place in one rename. A cancel, a crash or a full disk leaves
+// either the old file or the new one, never a truncated one.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/FileReplace.h"  // ReplaceFileContent
 #include "platform/base/WinTypes.h"
 
-// Writes size bytes as the new content of path (an empty content gives an
-// empty file). FALSE when the temporary file cannot be written or renamed;
-// the old file then stays as it was.
-BOOL ReplaceFileContent(const char* path, const void* data, size_t size);
 inline BOOL ReplaceFileContent(const char* path, const std::vector<uint8_t>& bytes)
 {
     return ReplaceFileContent(path, bytes.data(), bytes.size());

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/detail/FileChangeHub.h"
@@ -450,19 +451,6 @@ struct FileStamp {
     }
 };
 
-DWORD WinErrorOf(int err)
-{
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case ENOSPC:
-    case EDQUOT: return ERROR_DISK_FULL;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    default: return ERROR_ACCESS_DENIED;
-    }
-}
-
 // The whole file, or false when it cannot be read as a regular file.
 bool ReadWholeFile(const std::string& path, std::string& bytes, FileStamp& stamp)
 {
@@ -494,69 +482,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, FileStamp& stamp
     }
     ::close(fd);
     return ok;
-}
-
-std::string TempNameBeside(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
-}
-
-// Writes the bytes to a new file beside the target and renames it over the
-// target, so that readers see the old file or the new one, never a part. The
-// file replaced (behind a link, the file the link leads to) goes to target.
-bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& target)
-{
-    target = path;
-    struct stat st {};
-    bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link.
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-        exists = ::stat(target.c_str(), &st) == 0;
-    }
-    // A read-only file stays as it is, although the rename could replace it.
-    if (exists && ::access(target.c_str(), W_OK) != 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-
-    const std::string temp = TempNameBeside(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        SetLastError(WinErrorOf(errno));
-        return false;
-    }
-    int err = 0;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (err == 0 && exists && ::fchmod(fd, st.st_mode & 07777) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        SetLastError(WinErrorOf(err));
-        return false;
-    }
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -611,7 +536,7 @@ public:
             IniDocument doc = file.exists ? file.doc : IniDocument();
             if (!edit(doc))
                 return TRUE;
-            if (!ReplaceFile(file.native, doc.ToText(), replaced))
+            if (!tidemark::ReplaceNativeFile(file.native, doc.ToText(), replaced))
                 return FALSE;
             struct stat st {};
             if (::stat(file.native.c_str(), &st) == 0) {

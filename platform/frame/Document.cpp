@@ -5,6 +5,9 @@
 #include "platform/base/Archive.h"
 #include "platform/base/Exception.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
+#include "platform/base/MemFile.h"
+#include "platform/base/PathMap.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/frame/DocTemplate.h"
 #include "platform/frame/FrameWnd.h"
@@ -172,20 +175,22 @@ BOOL CDocument::OnOpenDocument(LPCSTR lpszPathName)
 
 BOOL CDocument::OnSaveDocument(LPCSTR lpszPathName)
 {
-    CFileException fe;
-    CFile* file = GetFile(lpszPathName, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive, &fe);
-    if (!file) {
-        ReportSaveLoadException(lpszPathName, &fe, TRUE, 0);
-        return FALSE;
-    }
+    // The document is written whole in memory first and then takes the old
+    // file's place in one rename: a failed write, a full disk or a kill on
+    // the way leaves the old file as it was.
+    CMemFile memory;
     try {
-        CArchive ar(file, CArchive::store | CArchive::bNoFlushOnDelete);
+        CArchive ar(&memory, CArchive::store | CArchive::bNoFlushOnDelete);
         Serialize(ar);
         ar.Close();
-        ReleaseFile(file, FALSE);
     } catch (CException& e) {
-        ReleaseFile(file, TRUE);
         ReportSaveLoadException(lpszPathName, &e, TRUE, 0);
+        return FALSE;
+    }
+    if (!ReplaceFileContent(lpszPathName, memory.GetData(), static_cast<size_t>(memory.GetLength()))) {
+        const auto error = static_cast<LONG>(::GetLastError());
+        CFileException fe(CFileException::OsErrorToException(error), error, lpszPathName);
+        ReportSaveLoadException(lpszPathName, &fe, TRUE, 0);
         return FALSE;
     }
     SetModifiedFlag(FALSE);
@@ -220,7 +225,9 @@ void CDocument::ReportSaveLoadException(LPCSTR lpszPathName, CException* e, BOOL
 {
     CString text;
     if (nIDPDefault == 0 || !text.LoadString(nIDPDefault))
-        text.Format(bSaving ? "无法保存文件 %s。" : "无法打开文件 %s。", lpszPathName ? lpszPathName : "");
+        // The path as this system spells paths, not as the program built it.
+        text.Format(bSaving ? "无法保存文件 %s。" : "无法打开文件 %s。",
+                    lpszPathName ? ToNativePath(lpszPathName).c_str() : "");
     ::MessageBoxA(nullptr, text.GetString(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 

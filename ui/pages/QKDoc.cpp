@@ -5,6 +5,7 @@
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/PathMap.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageInfo.h"
 #include "ui/pages/PageSettings.h"
@@ -30,6 +31,14 @@ CPageFrameBase* FrameOfFirstView(CDocument& doc)
     POSITION pos = doc.GetFirstViewPosition();
     CView* view = pos ? doc.GetNextView(pos) : nullptr;
     return view ? DYNAMIC_DOWNCAST(CPageFrameBase, view->GetParentFrame()) : nullptr;
+}
+
+// The run log's line for a page file that gave way to the page's defaults.
+void LogDefaultsFor(const char* path, const char* why)
+{
+    CString line;
+    line.Format("页面文件%s,页面以默认设置打开:%s", why, ToNativePath(path).c_str());
+    WriteErrorLog(MODULE_PROGRAM, "QKDoc", __LINE__, line);
 }
 
 }  // namespace
@@ -111,6 +120,10 @@ BOOL CQKDoc::OnOpenDocument(LPCSTR lpszPathName)
                 CArchive ar(&file, CArchive::load, 4096);
                 Serialize(ar);
                 ar.Close();
+            } else {
+                // Nothing to read (a write cut short long ago): the page
+                // keeps its defaults, and the next save fills the file.
+                LogDefaultsFor(lpszPathName, "为空");
             }
             file.Close();
         } catch (CException& e) {
@@ -119,9 +132,7 @@ BOOL CQKDoc::OnOpenDocument(LPCSTR lpszPathName)
             file.Abort();
             DeleteContents();
             m_bReadFailed = TRUE;
-            CString line;
-            line.Format("页面文件无法读取:%s", lpszPathName);
-            WriteErrorLog(MODULE_PROGRAM, "QKDoc", __LINE__, line);
+            LogDefaultsFor(lpszPathName, "无法读取");
             return FALSE;
         }
         SetModifiedFlag(FALSE);

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "draw/base/PageStockRecord.h"
 #include "platform/base/Archive.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/PathMap.h"
+#include "platform/testing/Dialogs.h"
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageSettings.h"
@@ -149,12 +155,14 @@ TEST_F(PageDocTest, PageFilesThatDoNotFitOpenAsTheRulesSay)
         int32_t value;       // the view's value when it opens
         int version;         // the page-file version read
         bool logged;
+        bool keptAtExit;     // the file is left as it was when the program ends
     } cases[] = {
-        {"empty file", "", true, 7, 0, false},
-        {"older version", std::string("\x01\x00\x03\x00\x05\x00\x00\x00\x22\x22", 10), true, 5, 3, false},
-        {"other view count", std::string("\x02\x00\x06\x00\x05\x00\x00\x00\x22\x22", 10), false, 0, 6, false},
-        {"truncated view part", std::string("\x01\x00\x06\x00\x05\x00", 6), true, 7, 6, true},
-        {"truncated header", std::string("\x01", 1), true, 7, 0, true},
+        // A write cut short long ago: nothing to keep, the exit saves the page.
+        {"empty file", "", true, 7, 0, true, false},
+        {"older version", std::string("\x01\x00\x03\x00\x05\x00\x00\x00\x22\x22", 10), true, 5, 3, false, false},
+        {"other view count", std::string("\x02\x00\x06\x00\x05\x00\x00\x00\x22\x22", 10), false, 0, 6, false, true},
+        {"truncated view part", std::string("\x01\x00\x06\x00\x05\x00", 6), true, 7, 6, true, true},
+        {"truncated header", std::string("\x01", 1), true, 7, 0, true, true},
     };
     const std::string path = GetPageFilePath("我的页面").GetString();
     for (const Case& c : cases) {
@@ -176,17 +184,82 @@ TEST_F(PageDocTest, PageFilesThatDoNotFitOpenAsTheRulesSay)
         }
         EXPECT_EQ(ReadFile(path), c.bytes) << "the user's file is left as it was";
         std::string log = RunLogText();
-        EXPECT_EQ(log.size() > logBefore.size() && log.find("我的页面.qte") != std::string::npos, c.logged) << log;
+        const std::string added = log.size() > logBefore.size() ? log.substr(logBefore.size()) : std::string();
+        EXPECT_EQ(added.find("默认设置") != std::string::npos && added.find(ToNativePath(path)) != std::string::npos, c.logged)
+            << "the line names the file as this system spells it: " << added;
 
         // Closing at the program's end saves the page, except over a file
         // it could not read.
         CPageFrameBase::SetProgramClosing(TRUE);
         CPageFrameBase::CloseAllFrames();
         CPageFrameBase::SetProgramClosing(FALSE);
-        if (c.logged || !c.opens) {
+        if (c.keptAtExit)
             EXPECT_EQ(ReadFile(path), c.bytes);
-        }
+        else
+            EXPECT_EQ(ReadFile(path).size(), 10u) << "the page is saved whole";
     }
+}
+
+// Files written beyond a size fail as on a full disk while the object
+// lives (the signal such a write raises is ignored, as the write's error is
+// what the program sees).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
+TEST_F(PageDocTest, APageThatCannotBeWrittenAtTheEndKeepsItsOldFile)
+{
+    CPageFrameBase* frame = OpenNew(&page);
+    ASSERT_TRUE(ViewOf(frame));
+    ViewOf(frame)->value = 0x01020304;
+    ASSERT_TRUE(DocOf(frame)->SavePage(&page, CQKDoc::kSaveAlways));
+    const std::string path = GetPageFilePath("我的页面").GetString();
+    const std::string old = ReadFile(path);
+    ASSERT_EQ(old.size(), 10u);
+    const std::filesystem::path folder = std::filesystem::path(ToNativePath(path)).parent_path();
+    const auto entries = [&] { return std::distance(std::filesystem::directory_iterator(folder), {}); };
+    const auto entriesBefore = entries();
+
+    // The program's end saves the changed page on a disk with room for 4 bytes.
+    ViewOf(frame)->value = 0x05060708;
+    tidemark::testing::MessageBoxSeen seen;
+    tidemark::testing::AnswerNextMessageBox(IDOK, &seen);
+    {
+        FileSizeLimit full(4);
+        CPageFrameBase::SetProgramClosing(TRUE);
+        CPageFrameBase::CloseAllFrames();
+        CPageFrameBase::SetProgramClosing(FALSE);
+    }
+    EXPECT_EQ(ReadFile(path), old) << "the old page file is whole";
+    EXPECT_EQ(entries(), entriesBefore) << "nothing is left beside it";
+    EXPECT_NE(seen.text.find(ToNativePath(path)), std::string::npos) << seen.text;
+    EXPECT_EQ(seen.text.find('\\'), std::string::npos) << "one kind of separator: " << seen.text;
+
+    // With room again the same save goes through.
+    frame = quoteBoard->OpenPageByName(&page);
+    ASSERT_TRUE(ViewOf(frame));
+    ViewOf(frame)->value = 0x05060708;
+    ASSERT_TRUE(DocOf(frame)->SavePage(&page, CQKDoc::kSaveAlways));
+    EXPECT_EQ(ReadFile(path), std::string("\x01\x00\x06\x00\x08\x07\x06\x05\x11\x11", 10));
 }
 
 TEST_F(PageDocTest, TheOnlyPageCannotBeClosed)
