@@ -1,16 +1,20 @@
 #include "outside/packrune/ZipArchive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/base/detail/FileChangeHub.h"
 
 namespace packrune {
 
@@ -129,13 +133,53 @@ bool FitsLimits(const std::vector<Located>& located, const std::string& nativeFo
     const uint64_t limit = std::min(kMaxTotalSize, std::max(kSmallArchiveAllowance, packed * kMaxExpansion));
     if (total > limit)
         return false;
+    // A folder whose free space cannot be told is refused: the bound above
+    // is not all that keeps an archive from filling the disk.
     struct statvfs disk {};
-    return ::statvfs(nativeFolder.c_str(), &disk) != 0 || total <= uint64_t{disk.f_bavail} * disk.f_frsize;
+    return ::statvfs(nativeFolder.c_str(), &disk) == 0 && total <= uint64_t{disk.f_bavail} * disk.f_frsize;
 }
+
+// A file written through its descriptor, closed when the object goes.
+class OutputFile {
+public:
+    explicit OutputFile(int fd) : m_fd(fd) {}
+    ~OutputFile() { Close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
+    bool Write(const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, bytes, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            bytes += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // False when the last of the data could not be written.
+    bool Close()
+    {
+        if (m_fd < 0)
+            return true;
+        const bool ok = ::close(m_fd) == 0;
+        m_fd = -1;
+        return ok;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 // Copies the entry's data into out, inflating a deflated entry; the CRC and
 // size are checked.
-bool CopyEntry(CFile& archive, const ZipEntry& entry, uint64_t dataOffset, CFile& out)
+bool CopyEntry(CFile& archive, const ZipEntry& entry, uint64_t dataOffset, OutputFile& out)
 {
     uint32_t crc = crc32(0, nullptr, 0);
     uint64_t written = 0;
@@ -152,7 +196,8 @@ bool CopyEntry(CFile& archive, const ZipEntry& entry, uint64_t dataOffset, CFile
                 if (archive.Read(in.data(), n) != n)
                     return false;
                 crc = crc32(crc, in.data(), n);
-                out.Write(in.data(), n);
+                if (!out.Write(in.data(), n))
+                    return false;
                 written += n;
                 remaining -= n;
             }
@@ -182,7 +227,8 @@ bool CopyEntry(CFile& archive, const ZipEntry& entry, uint64_t dataOffset, CFile
                 if (written > entry.size)
                     break;  // more than the directory promised
                 crc = crc32(crc, buffer.data(), static_cast<uInt>(produced));
-                out.Write(buffer.data(), static_cast<UINT>(produced));
+                if (!out.Write(buffer.data(), produced))
+                    break;
             }
             inflateEnd(&z);
             if (status != Z_STREAM_END)
@@ -214,22 +260,24 @@ bool MakeFolders(const std::string& folder, const std::string& relative)
     return true;
 }
 
-// Writes one file entry; a file that failed is removed. A link in the file's
-// place is refused, as writing through it could land anywhere.
+// Writes one file entry; a file that failed is removed. The target is
+// opened without following a link and then looked at through the open file,
+// so nothing can be swapped in between: a link, a file with other names
+// (whose other names may lie outside the folder) or anything but a plain
+// file in its place is refused, before a byte of it changes.
 bool WriteEntry(CFile& archive, const Located& where, const std::string& target)
 {
+    const std::string native = ToNativePath(target);
+    OutputFile out(::open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (!out.IsOpen())
+        return false;
     struct stat st {};
-    if (::lstat(ToNativePath(target).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::fstat(out.Descriptor(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)
         return false;
-    CFile out;
-    if (!out.Open(target.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return false;
-    bool copied = CopyEntry(archive, *where.entry, where.data, out);
-    try {
-        out.Close();
-    } catch (const CException&) {
-        copied = false;
-    }
+    bool copied = ::ftruncate(out.Descriptor(), 0) == 0 && CopyEntry(archive, *where.entry, where.data, out);
+    copied = out.Close() && copied;
+    // The program's readers of the file (a settings file's cache) hear of it.
+    tidemark::detail::NotifyFileChanged(native);
     if (!copied)
         DeleteFileA(target.c_str());
     return copied;

@@ -273,6 +273,28 @@ TEST_F(PackruneTest, LinksInTheFolderAreNotFollowed)
     fs::remove(out / "file.txt");
 }
 
+// A second name of a file outside the folder, in an entry's place: writing
+// through it would change the outside file.
+TEST_F(PackruneTest, AFileWithAnotherNameOutsideIsNotWrittenThrough)
+{
+    const fs::path out = ToNativePath((work + "out").str());
+    const fs::path outside = ToNativePath((work + "outside").str());
+    fs::create_directories(outside);
+    ASSERT_TRUE(ReplaceFileContent(work + "outside\\kept.txt", "original", 8));
+    fs::create_hard_link(outside / "kept.txt", out / "file.txt");
+    ASSERT_TRUE(ReplaceFileContent(archive, BuildZip({{"file.txt", "written"}})));
+    EXPECT_EQ(UnzipFile(archive, work + "out"), 0);
+    EXPECT_EQ(ReadText(work + "outside\\kept.txt"), "original");
+}
+
+// The free space of a folder that cannot be looked at is not taken for enough.
+TEST_F(PackruneTest, AFolderWhoseFreeSpaceCannotBeToldIsRefused)
+{
+    ASSERT_TRUE(ReplaceFileContent(archive, BuildZip({})));
+    EXPECT_NE(UnzipFile(archive, work + "out"), 0) << "an empty archive unpacks into a folder that is there";
+    EXPECT_EQ(UnzipFile(archive, work + "missing"), 0);
+}
+
 TEST_F(PackruneTest, WithoutTheExportEveryCallIsZero)
 {
     CPackruneLib unloaded;
