@@ -1,7 +1,10 @@
 // Window functions over 200,000 bars at a short window (5) and a long one
 // (50,000): each window must cost the same whatever its length, so the long
 // window's time should stay within 1.5x of the short one's. SUMBARS takes a
-// threshold instead: reached after about five bars, and never reached.
+// threshold instead: reached after about five bars, and never reached, over
+// members that only grow the sum and over changes of the close (negative
+// members, the sum going back never reaches a million). LONGCROSS compares
+// with a level the close stays below, so every window is wholly below.
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +47,17 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    for (const char* text : {"SUMBARS(V,500000)", "SUMBARS(V,1000000000000000)"}) {
+    for (int n : {5, 50000}) {
+        // VOLKX halves its periods: 2N + 1 gives a window of N bars.
+        for (const std::string& text : {"LONGCROSS(C,2000," + std::to_string(n) + ")",
+                                        "VOLKX(25," + std::to_string(2 * n + 1) + ")"}) {
+            benchmark::RegisterBenchmark(("BM_Window/" + text).c_str(),
+                                         [text](benchmark::State& s) { RunWindow(s, text); })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (const char* text : {"SUMBARS(V,500000)", "SUMBARS(V,1000000000000000)", "SUMBARS(C-REF(C,1),1000000)",
+                             "SUMBARS(C-REF(C,1),30)"}) {
         const std::string t = text;
         benchmark::RegisterBenchmark(("BM_Window/" + t).c_str(), [t](benchmark::State& s) { RunWindow(s, t); })
             ->Unit(benchmark::kMillisecond);

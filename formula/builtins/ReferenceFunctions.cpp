@@ -611,6 +611,65 @@ bool SumsGrowGoingBack(const Operand& x, int64_t count)
     return true;
 }
 
+// SUMBARS where the sum going back from a bar may fall as well as grow.
+// With P[k] the sum of the members before bar k, the walk from bar i stops
+// at the latest k whose sum of [k, i], P[i + 1] - P[k], reaches the
+// threshold. A k is never that one once a later k' has P[k'] <= P[k], so the
+// candidates left form a stack whose P rises with k, along which the sum of
+// [k, i] falls: the latest k that reaches is found by halving the stack.
+// A member that is not tame (not finite, or too large for the exact sums)
+// ends the stack: the bars after it are walked to it this way, and the sum
+// that takes it in is looked at as the walk would (an infinity reaches the
+// threshold or never will, NaN never does); past a large finite one the walk
+// goes on member by member.
+void SumBarsOverAnySums(const Operand& x, const Operand& a, int64_t first, int64_t count, CalcValue* out)
+{
+    std::vector<window::Exact> sums(static_cast<size_t>(count) + 1);  // sums[k]: members before k
+    std::vector<int64_t> valid(static_cast<size_t>(count) + 1);        // valid members before k
+    std::vector<int64_t> candidates;
+    int64_t wild = -1;  // the latest member that is not tame
+    for (int64_t i = 0; i < count; ++i) {
+        const auto at = static_cast<size_t>(i);
+        const double v = x.At(i);
+        sums[at + 1] = sums[at];
+        valid[at + 1] = valid[at] + (Valid(v) ? 1 : 0);
+        if (Valid(v) && !window::IsTame(v)) {
+            wild = i;
+            candidates.clear();
+        } else {
+            if (Valid(v))
+                sums[at + 1].Add(v);
+            while (!candidates.empty() &&
+                   window::Difference(sums[static_cast<size_t>(candidates.back())], sums[at]).Value() >= 0.0)
+                candidates.pop_back();
+            candidates.push_back(i);
+        }
+        const double threshold = a.ValueAt(i);
+        if (i < first || !Valid(threshold))
+            continue;
+        const auto reaches = [&](int64_t k) {
+            return window::Difference(sums[at + 1], sums[static_cast<size_t>(k)]).Value() >= threshold;
+        };
+        // The last candidate that reaches: those that do come first.
+        const auto past = std::partition_point(candidates.begin(), candidates.end(), reaches);
+        if (past != candidates.begin()) {
+            const int64_t k = *(past - 1);
+            out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(k)]);
+            continue;
+        }
+        if (wild < 0)
+            continue;
+        const double member = x.At(wild);
+        if (std::isfinite(member)) {
+            SumBarsByWalking(x, threshold, i, out[i]);
+            continue;
+        }
+        const double sum = window::Difference(sums[at + 1], sums[static_cast<size_t>(wild) + 1]).Value() + member;
+        if (sum >= threshold)
+            out[i].value = static_cast<double>(valid[at + 1] - valid[static_cast<size_t>(wild)]);
+    }
+}
+
 }  // namespace
 
 TM_BUILTIN(FnSumBars)
@@ -623,10 +682,7 @@ TM_BUILTIN(FnSumBars)
     CalcValue* out = result->series;
     const int64_t first = a.IsSeries() ? 0 : x.FirstValid();
     if (!SumsGrowGoingBack(x, count)) {
-        for (int64_t i = first; i < count; ++i) {
-            if (Valid(a.ValueAt(i)))
-                SumBarsByWalking(x, a.ValueAt(i), i, out[i]);
-        }
+        SumBarsOverAnySums(x, a, first, count, out);
         return kSeriesMarker;
     }
     // The walk from bar i stops at the latest bar k whose sum of [k, i]

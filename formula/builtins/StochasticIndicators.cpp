@@ -177,25 +177,35 @@ TM_BUILTIN(FnVolkX)
     const auto m = static_cast<double>(k.N(1));
     const auto n = static_cast<int64_t>(c.size());
     Series out = Invalids(c.size());
-    // With span 0 every window starts at bar 0; the sums then grow member by
-    // member in bar order, which is exactly what a fresh scan adds up.
-    double sy = 0.0, sx = 0.0, sxy = 0.0, sxx = 0.0;
-    int64_t added = 0;
+    // The line through the window [i - span, i] (with span 0, through every
+    // bar from 0 to i), the bar index as abscissa and m as the point count.
+    // The window's sums slide with i, so a bar costs the same at any length;
+    // a window holding a member too large for them is added up afresh.
+    window::RegressionSums sums;
+    int64_t first = 0;  // members [first, next) are in the sums
+    int64_t next = 0;
     for (int64_t i = FirstValid(e) + span; i < n; ++i) {
-        if (span == 0) {
-            for (; added <= i; ++added) {
-                const double v = e[static_cast<size_t>(added)];
-                if (V(v)) {
-                    const auto x = static_cast<double>(added);
-                    sy += v;
-                    sx += x;
-                    sxy += x * v;
-                    sxx += x * x;
-                }
-            }
+        const int64_t start = span == 0 ? 0 : i - span;
+        for (; next <= i; ++next)
+            sums.Add(next, e[static_cast<size_t>(next)], false);
+        for (; first < start; ++first)
+            sums.Remove(first, e[static_cast<size_t>(first)], false);
+        if (!V(e[static_cast<size_t>(i)]))
+            continue;
+        double slope = 0.0;
+        double meanX = 0.0;
+        double meanY = 0.0;
+        if (sums.wild == 0) {
+            window::Exact numerator = window::Product(sums.sky, m);
+            numerator.Subtract(window::Product(sums.sk, sums.sy));
+            window::Exact denominator = window::Product(sums.skk, m);
+            denominator.Subtract(window::Product(sums.sk, sums.sk));
+            slope = numerator.Value() / denominator.Value();
+            meanX = sums.sk.Value() / m;
+            meanY = sums.sy.Value() / m;
         } else {
-            sy = sx = sxy = sxx = 0.0;
-            for (int64_t j = i - span; j <= i; ++j) {
+            double sy = 0.0, sx = 0.0, sxy = 0.0, sxx = 0.0;
+            for (int64_t j = start; j <= i; ++j) {
                 const double v = e[static_cast<size_t>(j)];
                 if (V(v)) {
                     const auto x = static_cast<double>(j);
@@ -205,14 +215,11 @@ TM_BUILTIN(FnVolkX)
                     sxx += x * x;
                 }
             }
+            slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+            meanX = sx / m;
+            meanY = sy / m;
         }
-        if (!V(e[static_cast<size_t>(i)]))
-            continue;
-        const double meanY = sy / m;
-        const double meanX = sx / m;
-        const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
-        const double intercept = meanY - slope * meanX;
-        out[static_cast<size_t>(i)] = static_cast<double>(i) * slope + intercept;
+        out[static_cast<size_t>(i)] = static_cast<double>(i) * slope + (meanY - slope * meanX);
     }
     return k.Finish(out);
 }

@@ -321,40 +321,38 @@ TM_BUILTIN(FnLongCross)
     n.Evaluate(formula, args->GetAt(2));
     if (!a.IsSeries() && !b.IsSeries())
         return X;
-    const int64_t length = std::max<int64_t>(TruncSat(n.LastValue()), 1);
+    int64_t length = std::max<int64_t>(TruncSat(n.LastValue()), 1);
     if (!MakeSeries(result, std::max(a.Count(), b.Count())))
         return X;
     CalcValue* out = result->series;
     const int64_t count = result->count;
-    // A below B on every one of the length bars before i, above it at i.
-    auto crosses = [&](auto below, auto above, int64_t i) {
-        for (int64_t k = i - length; k < i; ++k) {
-            if (!below(k))
-                return 0.0;
+    // No bar has more bars before it than the series holds.
+    length = std::min<int64_t>(length, count + 1);
+    // A below B on every one of the length bars before i, above it at i: the
+    // run of bars below that ends at i - 1 is counted as i goes, so each bar
+    // is looked at once whatever the length.
+    auto scan = [&](int64_t from, auto valid, auto below, auto above) {
+        int64_t run = 0;  // bars below in a row, ending at the bar before i
+        for (int64_t i = std::max<int64_t>(from - length, 0); i < count; ++i) {
+            if (i >= from && valid(i))
+                out[i].value = run >= length && above(i) ? 1.0 : 0.0;
+            run = below(i) ? run + 1 : 0;
         }
-        return above(i) ? 1.0 : 0.0;
     };
     if (a.IsSeries() && b.IsSeries()) {
-        const int64_t from = std::max(a.FirstValid(), b.FirstValid()) + length;
-        for (int64_t i = from; i < count; ++i) {
-            if (!Valid(a.At(i - 1)) || !Valid(b.At(i - 1)) || !Valid(a.At(i)) || !Valid(b.At(i)))
-                continue;
-            out[i].value = crosses(
-                [&](int64_t k) { return Valid(a.At(k)) && Valid(b.At(k)) && a.At(k) < b.At(k); },
-                [&](int64_t k) { return a.At(k) > b.At(k); }, i);
-        }
+        scan(
+            std::max(a.FirstValid(), b.FirstValid()) + length,
+            [&](int64_t i) { return Valid(a.At(i - 1)) && Valid(b.At(i - 1)) && Valid(a.At(i)) && Valid(b.At(i)); },
+            [&](int64_t k) { return Valid(a.At(k)) && Valid(b.At(k)) && a.At(k) < b.At(k); },
+            [&](int64_t k) { return a.At(k) > b.At(k); });
     } else if (a.IsSeries()) {
-        for (int64_t i = a.FirstValid() + length; i < count; ++i) {
-            if (!Valid(a.At(i - 1)) || !Valid(a.At(i)))
-                continue;
-            out[i].value = crosses([&](int64_t k) { return a.At(k) < bv; }, [&](int64_t k) { return a.At(k) > bv; }, i);
-        }
+        scan(
+            a.FirstValid() + length, [&](int64_t i) { return Valid(a.At(i - 1)) && Valid(a.At(i)); },
+            [&](int64_t k) { return a.At(k) < bv; }, [&](int64_t k) { return a.At(k) > bv; });
     } else {
-        for (int64_t i = b.FirstValid() + length; i < count; ++i) {
-            if (!Valid(b.At(i - 1)) || !Valid(b.At(i)))
-                continue;
-            out[i].value = crosses([&](int64_t k) { return av < b.At(k); }, [&](int64_t k) { return av > b.At(k); }, i);
-        }
+        scan(
+            b.FirstValid() + length, [&](int64_t i) { return Valid(b.At(i - 1)) && Valid(b.At(i)); },
+            [&](int64_t k) { return av < b.At(k); }, [&](int64_t k) { return av > b.At(k); });
     }
     return kSeriesMarker;
 }

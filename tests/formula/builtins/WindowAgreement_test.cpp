@@ -352,6 +352,64 @@ Values DirectBackSet(const Values& x, const Length& n)
     return out;
 }
 
+// LONGCROSS(A, B, N): A below B on each of the N bars before, above at the
+// bar; a number or a series on either side.
+Values DirectLongCross(const Length& a, const Length& b, double nValue, int64_t count)
+{
+    Values out(static_cast<size_t>(count), X);
+    const int64_t length = std::max<int64_t>(Trunc(nValue), 1);
+    const int64_t firstA = a.isSeries ? FirstValid(a.series) : 0;
+    const int64_t firstB = b.isSeries ? FirstValid(b.series) : 0;
+    const int64_t from = std::max(firstA, firstB) + length;
+    const auto valid = [&](int64_t k) { return (!a.isSeries || V(a.At(k))) && (!b.isSeries || V(b.At(k))); };
+    for (int64_t i = from; i < count; ++i) {
+        if (!valid(i - 1) || !valid(i))
+            continue;
+        bool below = true;
+        for (int64_t k = i - length; k < i; ++k)
+            below = below && (a.isSeries && b.isSeries ? valid(k) : true) && a.At(k) < b.At(k);
+        out[i] = below && a.At(i) > b.At(i) ? 1.0 : 0.0;
+    }
+    return out;
+}
+
+// VOLKX with half periods N1, N2: the least-squares line through N2 bars
+// (through every bar from the first with N2 = 1) of the closes' exponential
+// average, seeded with the first valid close, read at the bar; N2 is the
+// point count.
+Values DirectVolkX(const Values& close, int64_t n1, int64_t n2)
+{
+    const auto count = static_cast<int64_t>(close.size());
+    Values e(close.size(), X);
+    bool seeded = false;
+    double state = 0.0;
+    for (int64_t i = 0; i < count; ++i) {
+        if (!V(close[i]))
+            continue;
+        state = seeded ? ((n1 - 1.0) * state + 2.0 * close[i]) / (n1 + 1.0) : close[i];
+        seeded = true;
+        e[i] = state;
+    }
+    Values out(close.size(), X);
+    const double m = static_cast<double>(n2);
+    for (int64_t i = FirstValid(e) + n2 - 1; i < count; ++i) {
+        if (!V(e[i]))
+            continue;
+        double sy = 0.0, sx = 0.0, sxy = 0.0, sxx = 0.0;
+        for (int64_t j = n2 == 1 ? 0 : i - n2 + 1; j <= i; ++j) {
+            if (V(e[j])) {
+                sy += e[j];
+                sx += j;
+                sxy += j * e[j];
+                sxx += static_cast<double>(j) * j;
+            }
+        }
+        const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+        out[i] = i * slope + (sy / m - slope * sx / m);
+    }
+    return out;
+}
+
 class WindowAgreementTest : public BuiltinTest {
 protected:
     static constexpr int kBars = 120;
@@ -470,7 +528,46 @@ TEST_F(WindowAgreementTest, BarsToReachASum)
     for (double v : {-5.0, 0.0, 30.0, 100.0, 2000.0, 1e9})
         thresholds.push_back({Number(v), false, v, {}});
     thresholds.push_back({"C*3", true, 0.0, Series("C*3")});
-    ExpectAgreement("SUMBARS", {"C", "C-25", "V"}, DirectSumBars, thresholds);
+    thresholds.push_back({"C-30", true, 0.0, Series("C-30")});
+    ExpectAgreement("SUMBARS", {"C", "C-25", "V", "C-REF(C,1)"}, DirectSumBars, thresholds);
+    // Members that are not finite or too large to add exactly, among
+    // negative ones: an infinity reached, NaN and minus infinity never, a
+    // large finite member walked past.
+    ExpectAgreement("SUMBARS",
+                    {"C-25+(C>38)*POW(10,200)", "C-25-(C>38)*POW(10,200)", "IF(C>38,POW(10,400),C-25)",
+                     "IF(C>38,0-POW(10,400),C-25)", "IF(C>38,POW(10,400)-POW(10,400),C-25)"},
+                    DirectSumBars, thresholds);
+}
+
+TEST_F(WindowAgreementTest, LongCrosses)
+{
+    const auto count = static_cast<int64_t>(kBars);
+    const Length close{"C", true, 0.0, Series("C")};
+    const Length average{"MA(C,5)", true, 0.0, Series("MA(C,5)")};
+    const Length level{"25", false, 25.0, {}};
+    const struct {
+        const Length& a;
+        const Length& b;
+    } pairs[] = {{close, average}, {average, close}, {close, level}, {level, close}};
+    for (const auto& [a, b] : pairs) {
+        for (double n : {0.0, 1.0, 2.0, 3.0, 30.0, static_cast<double>(kBars), kBars + 7.0}) {
+            const std::string text = "LONGCROSS(" + a.text + "," + b.text + "," + Number(n) + ")";
+            EXPECT_TRUE(Agree(Series(text), DirectLongCross(a, b, n, count))) << text;
+        }
+    }
+}
+
+TEST_F(WindowAgreementTest, VolumeRegressionLine)
+{
+    // The periods given are halved: P becomes (P - 1) / 2.
+    const Values close = Series("C");
+    const auto given = [](int half) { return std::to_string(2 * half + 1); };
+    for (int n1 : {1, 5}) {
+        for (int n2 : {1, 2, 5, 30, kBars, kBars + 7}) {
+            const std::string text = "VOLKX(" + given(n1) + "," + given(n2) + ")";
+            EXPECT_TRUE(Agree(Series(text), DirectVolkX(close, n1, n2))) << text;
+        }
+    }
 }
 
 TEST_F(WindowAgreementTest, MarkedWindows)
