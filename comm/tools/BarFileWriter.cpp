@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "comm/local/HistoryFiles.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 
 namespace {
@@ -34,25 +36,16 @@ std::optional<std::vector<uint8_t>> ReadAll(const CString& path)
     }
 }
 
-// Writes through "<path>.part" and moves it over the path.
+// The new content beside the old file under a name of this write's own
+// (two download dialogs may write one stock's file at once), moved over it.
 bool ReplaceFile(const CString& path, const void* bytes, size_t size)
 {
-    const CString temporary = path + ".part";
-    try {
-        CFile file(temporary, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
-        if (size)
-            file.Write(bytes, static_cast<UINT>(size));
-        file.Close();
-    } catch (CFileException&) {
-        DeleteFileA(temporary);
-        return false;
-    }
-    if (!MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        return false;
-    }
-    return true;
+    return ReplaceFileContent(path, bytes, size) != FALSE;
 }
+
+// One read-merge-write at a time: two dialogs merging into one file would
+// otherwise each write the old bars with only their own block.
+std::mutex g_writeLock;
 
 }  // namespace
 
@@ -79,6 +72,7 @@ BarWriteResult WriteBarFile(const CString& path, const uint8_t* data, uint32_t l
 {
     if (!data || length == 0 || length % sizeof(KLineRecord) != 0)
         return BarWriteResult::BadData;
+    std::lock_guard guard(g_writeLock);
     if (!merge || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
         return ReplaceFile(path, data, length) ? BarWriteResult::Written : BarWriteResult::WriteFailed;
 

@@ -16,6 +16,7 @@
 #include "core/FolderTable.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
+#include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/MessageBox.h"
@@ -624,7 +625,7 @@ void RememberDownloadThread(CWinThread* thread)
     g_threads.push_back({thread->m_nThreadID, handle});
 }
 
-void EndDownloadThreads()
+void EndDownloadThreads(DWORD waitLimit)
 {
     std::vector<RunningThread> threads;
     {
@@ -633,9 +634,29 @@ void EndDownloadThreads()
     }
     for (const RunningThread& thread : threads)
         ::PostThreadMessageA(thread.id, WM_QUIT, 0, 0);
+    // A thread on its way out may still send to a window of this thread
+    // (its dialog tells the main window it is done): those messages are
+    // handled while waiting, and the wait as a whole is bounded, so the
+    // program's end never hangs on a thread that does not end.
+    const DWORD start = ::GetTickCount();
+    size_t left = 0;
     for (const RunningThread& thread : threads) {
-        ::WaitForSingleObject(thread.handle, INFINITE);
+        for (;;) {
+            if (::WaitForSingleObject(thread.handle, 10) == WAIT_OBJECT_0)
+                break;
+            if (::GetTickCount() - start >= waitLimit) {
+                ++left;
+                break;
+            }
+            MSG msg;
+            ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        }
         ::CloseHandle(thread.handle);
+    }
+    if (left > 0) {
+        CString line;
+        line.Format("%u 个下载线程在 %lu 毫秒内未结束", static_cast<unsigned>(left), static_cast<unsigned long>(waitLimit));
+        WriteErrorLog(MODULE_PROGRAM, "DataDownload", __LINE__, line);
     }
 }
 

@@ -168,8 +168,12 @@ struct DownloadDialogHooks {
 void SetDownloadDialogHooks(DownloadDialogHooks hooks);
 
 // Ends every download thread started so far (dialogs still open are
-// destroyed with their threads) and waits for them: the program's end and tests.
-void EndDownloadThreads();
+// destroyed with their threads) and waits for them, at most waitLimit
+// milliseconds in all, handling what they send to this thread meanwhile: the
+// program's end and tests. A thread still running then is left to the
+// process's end, with a run-log line.
+inline constexpr DWORD kDownloadThreadsWaitLimit = 10000;
+void EndDownloadThreads(DWORD waitLimit = kDownloadThreadsWaitLimit);
 // Counts a user-interface thread among the download threads EndDownloadThreads ends.
 void RememberDownloadThread(CWinThread* thread);
 

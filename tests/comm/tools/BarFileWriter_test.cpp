@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "comm/tools/BarFileWriter.h"
 #include "tests/support/TempDir.h"
@@ -146,6 +149,35 @@ TEST_F(BarFileTest, ReversedBlockLeavesTheFileUnchanged)
     dir.write("600000.day", old);
     EXPECT_EQ(Write(Bars({20080105, 20080102}), true), BarWriteResult::Unchanged);
     EXPECT_EQ(Slurp(path), old);
+}
+
+// Two download dialogs merging one stock at once, each its own days: every
+// write goes through, and the file ends with every day of both.
+TEST_F(BarFileTest, TwoWritersMergingOneFileKeepEachOthersBars)
+{
+    dir.write("600000.day", Bytes(Bars({20000101})));
+    constexpr int kDays = 200;
+    std::atomic<int> failed{0};
+    const auto writer = [&](int parity) {
+        for (int day = parity; day < kDays; day += 2) {
+            if (Write(Bars({20100000 + day}), true) != BarWriteResult::Written)
+                ++failed;
+        }
+    };
+    std::thread even(writer, 0);
+    std::thread odd(writer, 1);
+    even.join();
+    odd.join();
+    EXPECT_EQ(failed, 0);
+    std::vector<int32_t> expected{20000101};
+    for (int day = 0; day < kDays; ++day)
+        expected.push_back(20100000 + day);
+    const std::string content = Slurp(path);
+    ASSERT_EQ(content.size(), expected.size() * sizeof(KLineRecord));
+    std::vector<KLineRecord> bars(expected.size());
+    std::memcpy(bars.data(), content.data(), content.size());
+    EXPECT_EQ(Dates(bars), expected);
+    EXPECT_TRUE(NoLeftovers());
 }
 
 TEST_F(BarFileTest, UnwritableFolderFailsWithoutDamage)

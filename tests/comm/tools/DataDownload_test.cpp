@@ -16,10 +16,12 @@
 #include "comm/tools/ServerNoticeWnd.h"
 #include "platform/base/TextEncoding.h"
 #include "core/FolderTable.h"
+#include "core/RunLog.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/Sync.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/comm/CommTestSupport.h"
 #include "tests/support/ChildProcess.h"
@@ -525,6 +527,96 @@ TEST_F(DownloadBadAnswersTest, MisalignedLocalFileIsNotMergedInto)
     EXPECT_EQ(Status().rfind("文件长度不对", 0), 0u) << Status();
     std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), damaged);
+}
+
+}  // namespace
+
+namespace {
+
+// A download thread as the program's end finds it: on its way out it sends
+// to a window of the thread that ends it (the one a static control stands
+// for here), or it is stuck and never reads its quit message.
+class CEndingThread : public CWinThread {
+    DECLARE_DYNCREATE(CEndingThread)
+public:
+    static inline HWND s_told = nullptr;
+    static inline HANDLE s_stuck = nullptr;  // waited for in InitInstance when set
+
+    BOOL InitInstance() override
+    {
+        if (s_stuck)
+            ::WaitForSingleObject(s_stuck, INFINITE);
+        return TRUE;
+    }
+    int ExitInstance() override
+    {
+        if (s_told)
+            ::SendMessageA(s_told, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("ended"));
+        return CWinThread::ExitInstance();
+    }
+};
+IMPLEMENT_DYNCREATE(CEndingThread, CWinThread)
+
+std::string ReadRunLog()
+{
+    std::ifstream in(ToNativePath(GetRunLogPath().GetString()), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string WindowText(HWND window)
+{
+    char text[64] = {};
+    ::GetWindowTextA(window, text, sizeof(text));
+    return text;
+}
+
+// Starts the thread, counted among the download threads; a handle of its
+// own to wait for it with.
+HANDLE StartEndingThread()
+{
+    CWinThread* thread = AfxBeginThread(RUNTIME_CLASS(CEndingThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!thread)
+        return nullptr;
+    HANDLE own = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), thread->m_hThread, ::GetCurrentProcess(), &own, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS);
+    RememberDownloadThread(thread);
+    thread->ResumeThread();
+    return own;
+}
+
+TEST(DownloadThreadsEndTest, WhatAnEndingThreadSendsIsHandledWhileItIsAwaited)
+{
+    HWND told = ::CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(told);
+    CEndingThread::s_told = told;
+    HANDLE own = StartEndingThread();
+    ASSERT_TRUE(own);
+    EndDownloadThreads();
+    EXPECT_EQ(::WaitForSingleObject(own, 0), WAIT_OBJECT_0) << "the thread ended";
+    EXPECT_EQ(WindowText(told), "ended");
+    ::CloseHandle(own);
+    CEndingThread::s_told = nullptr;
+    ::DestroyWindow(told);
+}
+
+TEST(DownloadThreadsEndTest, AThreadThatDoesNotEndIsLeftAfterTheBound)
+{
+    HANDLE stuck = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    CEndingThread::s_stuck = stuck;
+    HANDLE own = StartEndingThread();
+    ASSERT_TRUE(own);
+    const std::string logBefore = ReadRunLog();
+    EndDownloadThreads(100);
+    EXPECT_EQ(::WaitForSingleObject(own, 0), WAIT_TIMEOUT) << "the wait returned with the thread still running";
+    const std::string log = ReadRunLog();
+    EXPECT_NE(log.find("下载线程", logBefore.size()), std::string::npos) << log.substr(logBefore.size());
+    // Released, it ends on the quit message it was sent.
+    ::SetEvent(stuck);
+    EXPECT_EQ(::WaitForSingleObject(own, 10000), WAIT_OBJECT_0);
+    CEndingThread::s_stuck = nullptr;
+    ::CloseHandle(own);
+    ::CloseHandle(stuck);
 }
 
 }  // namespace

@@ -160,6 +160,28 @@ TEST_F(AutoUpdateDialogTest, AFileTheServerLacksStaysPending)
     EXPECT_EQ(TextOf(status).find("升级文件已全部下载"), std::string::npos) << "the set is not complete";
 }
 
+// The server's file differs from what the list says of it (an older build,
+// a damaged transfer): of the right size, but its checksum is another's.
+TEST_F(AutoUpdateDialogTest, AFileWhoseChecksumDiffersFromThePlansIsRefused)
+{
+    UpdatePlan plan = GetUpdatePlan();
+    const std::string listed = "program v3";
+    plan.files[0].crc32 = UpdateCrc32(reinterpret_cast<const uint8_t*>(listed.data()), listed.size());
+    SetUpdatePlan(plan);
+    HWND window = Open();
+    ASSERT_NE(window, nullptr);
+    ::SendMessageA(window, WM_COMMAND, IDOK, 0);
+    HWND status = ::GetDlgItem(window, IDC_UPDATE_STATUS);
+    HWND list = ::GetDlgItem(window, IDC_UPDATE_LIST);
+    ASSERT_TRUE(PumpUntil([&] { return TextOf(status).find("文件校验不对：Tidemark.exe") != std::string::npos; }, 15s))
+        << TextOf(status);
+    ASSERT_TRUE(PumpUntil([&] { return ::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 1; }, 15s)) << TextOf(status);
+    EXPECT_EQ(Cell(list, 0, 1), "Tidemark.exe") << "the refused file stays pending";
+    EXPECT_EQ(TextOf(status).find("升级文件已全部下载"), std::string::npos) << "the set is not complete";
+    EXPECT_FALSE(std::filesystem::exists(ToNativePath(GetFolderPath(FOLDER_SELF_TEMP).GetString() + std::string("Tidemark.exe"))))
+        << "nothing of it is written";
+}
+
 TEST_F(AutoUpdateDialogTest, OtherChoicesCloseWithoutConnecting)
 {
     HWND window = Open();
