@@ -1,5 +1,6 @@
 #include "comm/CommDataManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "comm/ChannelTables.h"
@@ -498,7 +499,20 @@ LRESULT CCommDataManager::OnCommEvent(CCommDataNotify* notify, WPARAM wParam, LP
     if (event->m_nEvent == COMM_EVENT_CLOSED && event->m_nState != 0) {
         channel->SendFile(0);
         channel->SetHandle(0);
+        // The loss shows at once (the status bar's connection icon), and the
+        // keep-alive tries again at its next tick rather than after the
+        // countdown of its last keep-alive.
+        if (this == GetCommDataManager())
+            SetChannelState(number, 0);
+        if (record) {
+            record->m_byLost = 1;
+            record->m_byRetryCountdown = 0;
+        }
     }
+    if (event->m_nEvent == COMM_EVENT_CONNECT_FAILED && record && record->m_byLost)
+        record->m_byRetryCountdown = std::min(record->m_byRetryCountdown, CommThreadData::kLostRetryCountdown);
+    if (event->m_nEvent == COMM_EVENT_CONNECTED && record)
+        record->m_byLost = 0;
     if (event->m_nEvent == COMM_EVENT_CONNECTED && this == GetCommDataManager())
         SetChannelState(number, 1);
     if ((event->m_nEvent == COMM_EVENT_CONNECTED || event->m_nEvent == COMM_EVENT_DATA) &&

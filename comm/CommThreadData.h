@@ -48,6 +48,12 @@ public:
     CString m_strCurrentSite;   // the site the timer last switched to
     uint8_t m_bySiteSwitched = 0;
     uint8_t m_byRetryCountdown = 0;
+    // Set when a live connection was lost, until the next login: a refused
+    // attempt meanwhile is retried after kLostRetryCountdown ticks instead
+    // of the countdown of a site taken in turn, so the channel is back soon
+    // after its server is.
+    uint8_t m_byLost = 0;
+    static constexpr uint8_t kLostRetryCountdown = 3;
     CCommDataManager* m_pManager;
     CString m_strLastError;     // reason of the last failed connect
     uint16_t m_wClassMask = 0;  // from the login answer, cleared on disconnect
