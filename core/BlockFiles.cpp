@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
@@ -49,17 +50,9 @@ std::vector<uint8_t> ConvertOldBlock(const CString& path, const std::vector<uint
         const auto* bytes = reinterpret_cast<const uint8_t*>(&stock->m_code);
         converted.insert(converted.end(), bytes, bytes + sizeof(StockCode));
     }
-    if (complete) {
-        CFile file;
-        if (file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary | CFile::shareDenyNone)) {
-            try {
-                file.Write(converted.data(), static_cast<UINT>(converted.size()));
-                file.Close();
-            } catch (const CException&) {
-                file.Abort();
-            }
-        }
-    }
+    // Replaced whole: a cut-short write keeps the old-form block.
+    if (complete)
+        ReplaceFileContent(path, converted);
     return converted;
 }
 

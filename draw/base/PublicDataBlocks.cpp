@@ -64,11 +64,10 @@ int ListWithFavorites(const char* section, const CString& file, CStringArray* na
     return count;
 }
 
+// Replaced whole: a cut-short write keeps the old block.
 bool WriteBytes(const CString& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return ReplaceFileContent(path, bytes) != FALSE;
 }
 
 // Rewrites an old-form block file in the current form; codes of unknown

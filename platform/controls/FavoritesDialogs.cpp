@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/DialogTemplate.h"
@@ -392,10 +393,8 @@ bool WriteShortcut(const fs::path& file, const std::string& url)
     // One line of address: a line break in it would add keys of its own.
     std::string address = url;
     std::erase_if(address, [](char c) { return c == '\r' || c == '\n'; });
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << "[InternetShortcut]\r\nURL=" << address << "\r\n";
-    out.close();
-    return !out.fail();
+    std::string replaced;
+    return tidemark::ReplaceNativeFile(file.string(), "[InternetShortcut]\r\nURL=" + address + "\r\n", replaced);
 }
 
 bool Add(HWND dialog, Adding& a)

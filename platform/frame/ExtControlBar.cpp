@@ -6,6 +6,8 @@
 
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
+#include "platform/base/MemFile.h"
 #include "platform/frame/DockBar.h"
 #include "platform/frame/ExtPaintManager.h"
 #include "platform/frame/detail/FrameInternals.h"
@@ -286,16 +288,19 @@ bool CExtControlBar::ProfileBarStateSerialize(CArchive& ar, CFrameWnd* pFrame)
 
 bool CExtControlBar::ProfileBarStateSaveToFile(CFrameWnd* pFrame, LPCSTR lpszPath)
 {
+    // Written whole in memory, then replacing the file: a failed write keeps
+    // the old layout.
+    CMemFile file;
     try {
-        CFile file(lpszPath, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
         CArchive ar(&file, CArchive::store, 4096);
         const bool saved = ProfileBarStateSerialize(ar, pFrame);
         ar.Close();
-        file.Close();
-        return saved;
+        if (!saved)
+            return false;
     } catch (CException&) {
         return false;
     }
+    return ReplaceFileContent(lpszPath, file.GetData(), static_cast<size_t>(file.GetLength())) != FALSE;
 }
 
 bool CExtControlBar::ProfileBarStateLoadFromFile(CFrameWnd* pFrame, LPCSTR lpszPath)

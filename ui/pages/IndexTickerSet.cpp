@@ -8,6 +8,8 @@
 #include "platform/base/Archive.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
+#include "platform/base/MemFile.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "settings/ArchiveHeader.h"
@@ -90,12 +92,10 @@ bool IndexTickerSet::Save(const char* path) const
     value.Format("%d", m_bShowFourth);
     WritePrivateProfileStringA(kProfileSection, kShowFourthKey, value, profile);
 
-    char folder[MAX_PATH] = {};
-    char temp[MAX_PATH] = {};
-    if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "pym", 0, temp))
-        return false;
+    // Written whole in memory, then replacing the file: a failed write keeps
+    // the old settings.
+    CMemFile file;
     try {
-        CFile file(temp, CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&file, CArchive::store);
         ArchiveHeader().Serialize(ar);
         ar << m_nIntervalMs;
@@ -104,12 +104,8 @@ bool IndexTickerSet::Save(const char* path) const
             for (int field = 0; field < kFields; ++field)
                 self.At(page, field).stock.Serialize(ar);
         ar.Close();
-        file.Close();
     } catch (CException&) {
-        DeleteFileA(temp);
         return false;
     }
-    BOOL copied = CopyFileA(temp, path, FALSE);
-    DeleteFileA(temp);
-    return copied != FALSE;
+    return ReplaceFileContent(path, file.GetData(), static_cast<size_t>(file.GetLength())) != FALSE;
 }

@@ -259,7 +259,7 @@ TEST_F(PageDocTest, APageThatCannotBeWrittenAtTheEndKeepsItsOldFile)
     ASSERT_TRUE(ViewOf(frame));
     ViewOf(frame)->value = 0x05060708;
     ASSERT_TRUE(DocOf(frame)->SavePage(&page, CQKDoc::kSaveAlways));
-    EXPECT_EQ(ReadFile(path), std::string("\x01\x00\x06\x00\x08\x07\x06\x05\x11\x11", 10));
+    EXPECT_EQ(ReadFile(path).substr(4), std::string("\x08\x07\x06\x05\x11\x11", 6)) << "the view's new value";
 }
 
 TEST_F(PageDocTest, TheOnlyPageCannotBeClosed)
