@@ -29,3 +29,11 @@ HBRUSH CDialogBarBase::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor)
 void CDialogBarBase::OnDestroy() { CControlBar::OnDestroy(); }
 void CDialogBarBase::OnLButtonDown(UINT nFlags, CPoint point) { CControlBar::OnLButtonDown(nFlags, point); }
 void CDialogBarBase::OnLButtonDblClk(UINT nFlags, CPoint point) { CControlBar::OnLButtonDblClk(nFlags, point); }
+
+BOOL CDialogBarBase::SetContentHeight(int height)
+{
+    if (m_sizeDefault.cy <= 0 || height <= 0 || m_sizeDefault.cy == height)
+        return FALSE;
+    m_sizeDefault.cy = height;
+    return TRUE;
+}

@@ -14,6 +14,9 @@ public:
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void PostNcDestroy() override;
+    // The height the bar's content window asks for; TRUE when the bar had
+    // another (a bar without a fixed height keeps it: FALSE).
+    virtual BOOL SetContentHeight(int height);
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "draw/base/PublicData.h"
+#include "platform/base/Archive.h"
+#include "platform/frame/View.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/ImageList.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PopupListBox.h"
+#include "ui/pages/QKTabManagerView.h"
 
 namespace {
 
@@ -27,6 +34,33 @@ constexpr MarketShortcut kMarketShortcuts[] = {
     {0x1, "沪深"},  {0x2, "港股"},  {0x8, "期货"},     {0x10, "外汇"},    {0x20, "板块"},
     {0x40, "自定"}, {0x80, "排名"}, {0x1000, "^"}, {0x2000000, "指标"}, {0x4000000, "模板"},
 };
+
+struct RightShortcut {
+    DWORD bit;
+    const char* text;
+    int icon;
+};
+constexpr RightShortcut kRightShortcuts[] = {
+    {0x4000, "操", 43}, {0x400000, "原", 45}, {0x200000, "大", 102}, {0x2000, "关", 49},
+};
+
+constexpr int kTabFontId = 2008;  // "Tab标签文本"
+constexpr COLORREF kStockCodeColorFallback = RGB(0xFF, 0xFF, 0x00);
+constexpr int kStockCodeColorId = 27;  // the report's code text
+
+// Rows from top to bottom shading from one colour into the other.
+void FillGradient(CDC& dc, const CRect& rect, COLORREF from, COLORREF to)
+{
+    const int height = rect.Height();
+    if (height <= 0 || rect.Width() <= 0)
+        return;
+    for (int y = 0; y < height; ++y) {
+        const auto mix = [&](int a, int b) { return a + (b - a) * y / std::max(1, height - 1); };
+        const COLORREF colour = RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
+                                    mix(GetBValue(from), GetBValue(to)));
+        dc.FillSolidRect(rect.left, rect.top + y, rect.Width(), 1, colour);
+    }
+}
 
 }  // namespace
 
@@ -55,9 +89,46 @@ BEGIN_MESSAGE_MAP(CPymCoolTab, CWnd)
     ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
-CPymCoolTab::CPymCoolTab(DWORD style) : m_dwStyle(style) {}
+CoolTabColours CoolTabColours::Read()
+{
+    const CString path = GetAdvanceFilePath();
+    CoolTabColours colours;
+    colours.gradient = ReadIniIntOr("Tab设置", "页签使用高级模式显示", 0, path);
+    colours.tabsOnTop = ReadIniIntOr("Tab设置", "报价TAB顶部显示", 0, path);
+    colours.backStart = static_cast<COLORREF>(ReadIniIntOr("Tab设置", "背景开始颜色", 0x1E1EDB, path));
+    colours.backEnd = static_cast<COLORREF>(ReadIniIntOr("Tab设置", "背景终止颜色", 0x111182, path));
+    colours.selStart = static_cast<COLORREF>(ReadIniIntOr("Tab设置", "选中开始颜色", 0x7FDEFC, path));
+    colours.selEnd = static_cast<COLORREF>(ReadIniIntOr("Tab设置", "选中终止颜色", 0x11B0E4, path));
+    return colours;
+}
 
-CPymCoolTab::~CPymCoolTab() = default;
+CPymCoolTab::CPymCoolTab(DWORD style)
+    : m_dwStyle(style), m_fontTable(GetPublicData()->GetFontItem(kTabFontId)), m_colours(CoolTabColours::Read())
+{
+}
+
+CPymCoolTab::~CPymCoolTab()
+{
+    // One object may stand under both of its ids: it goes once.
+    std::vector<CObject*> owned;
+    for (const auto& [id, object] : m_itemWindows)
+        if (object && std::ranges::find(owned, object) == owned.end())
+            owned.push_back(object);
+    for (CObject* object : owned)
+        delete object;
+}
+
+CFont* CPymCoolTab::StripFont() const
+{
+    if (m_fontTable && m_fontTable->GetFont())
+        return m_fontTable->GetFont();
+    return PublicFont(kIndexBarFontId);
+}
+
+int CPymCoolTab::FixedItemWidth(CDC& dc, const CoolTabItem& item) const
+{
+    return dc.GetTextExtent(item.text).cx + 12;
+}
 
 BOOL CPymCoolTab::Create(CWnd* parent, DWORD windowStyle, UINT id)
 {
@@ -136,7 +207,7 @@ BOOL CPymCoolTab::SetItem(int index, const TCITEM* item)
     if (!tab || !item)
         return FALSE;
     if (item->mask & TCIF_TEXT)
-        tab->text = item->pszText ? item->pszText : "";
+        tab->text = item->pszText && item->pszText[0] ? item->pszText : "未知";
     if (item->mask & TCIF_IMAGE)
         tab->id = item->iImage;
     if (item->mask & TCIF_PARAM)
@@ -319,7 +390,7 @@ int CPymCoolTab::HitTestFixedItem(CPoint point) const
     return -1;
 }
 
-void CPymCoolTab::BuildMarketTabs(DWORD flags)
+void CPymCoolTab::BuildMarketTabs(DWORD flags, CObject* object)
 {
     for (const MarketShortcut& shortcut : kMarketShortcuts) {
         if (!(flags & shortcut.bit) || HasFixedItem(static_cast<int>(shortcut.bit)))
@@ -327,27 +398,131 @@ void CPymCoolTab::BuildMarketTabs(DWORD flags)
         const DWORD style = shortcut.bit == 0x1 && (flags & 0x100000) ? 0x100000 : 0;
         InsertFixedItem(static_cast<int>(shortcut.bit), shortcut.text, 0, style);
     }
+    for (const RightShortcut& shortcut : kRightShortcuts) {
+        if (!(flags & shortcut.bit) || HasFixedItem(static_cast<int>(shortcut.bit)))
+            continue;
+        auto item = std::make_unique<CoolTabItem>();
+        item->id = static_cast<int>(shortcut.bit);
+        item->text = shortcut.text;
+        item->icon = shortcut.icon;
+        m_right.push_back(std::move(item));
+        if (shortcut.bit == 0x400000 || shortcut.bit == 0x200000) {
+            CObject*& slot = m_itemWindows[shortcut.bit];
+            if (slot && slot != object && std::ranges::none_of(m_itemWindows, [&](const auto& e) {
+                    return e.first != shortcut.bit && e.second == slot;
+                }))
+                delete slot;
+            slot = object;
+        }
+    }
+    if (::IsWindow(m_hWnd))
+        Invalidate();
 }
 
-BOOL CPymCoolTab::GetIdealRect(LPRECT rect)
+CoolTabItem* CPymCoolTab::GetRightItem(int index)
 {
-    if (!rect)
+    return index >= 0 && index < GetRightItemCount() ? m_right[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CObject* CPymCoolTab::GetItemWindow(UINT id) const
+{
+    const auto found = m_itemWindows.find(id);
+    return found == m_itemWindows.end() ? nullptr : found->second;
+}
+
+int CPymCoolTab::GetRightItemsWidth()
+{
+    int width = m_buttonRowWidth + 4;
+    if (m_right.empty() || !::IsWindow(m_hWnd))
+        return width;
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(StripFont());
+    for (const auto& item : m_right)
+        width += FixedItemWidth(dc, *item);
+    dc.SelectObject(old);
+    return width;
+}
+
+int CPymCoolTab::HitTestRightItem(CPoint point) const
+{
+    for (int i = 0; i < GetRightItemCount(); ++i)
+        if (m_right[static_cast<size_t>(i)]->rect.PtInRect(point))
+            return i;
+    return -1;
+}
+
+int CPymCoolTab::HitTestArrows(CPoint point) const
+{
+    CRect client;
+    GetClientRect(&client);
+    if ((m_dwStyle & 0x2) && point.x >= client.right - 8 && point.x < client.right)
+        return 2;
+    if ((m_dwStyle & 0x1) && m_firstVisible >= 0 && m_firstVisible < TabCount()) {
+        const int left = m_items[static_cast<size_t>(m_firstVisible)]->rect.left - 24;
+        if (point.x >= left && point.x < left + 8)
+            return 1;
+    }
+    return 0;
+}
+
+void CPymCoolTab::SetStock(const StockCode& stock)
+{
+    m_stock = stock;
+    if (::IsWindow(m_hWnd))
+        Invalidate();
+}
+
+BOOL CPymCoolTab::ApplyFont()
+{
+    if (!::IsWindow(m_hWnd))
         return FALSE;
-    *rect = CRect(0, 0, 0, 0);
-    if (IsListMode() || (m_items.empty() && m_fixed.empty()))
-        return FALSE;
-    int width = 7;
+    CFont* font = StripFont();
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->GetSafeHandle() : nullptr), TRUE);
+    if (IsWindowVisible()) {
+        m_firstVisible = 0;
+        EnsureVisible(m_nCurSel);
+    }
+    Invalidate();
+    return TRUE;
+}
+
+void CPymCoolTab::SetLinkedStrip(CPymCoolTab* strip)
+{
+    if (strip == m_linked.get())
+        return;
+    if (m_linked && ::IsWindow(m_linked->m_hWnd))
+        m_linked->DestroyWindow();
+    m_linked.reset(strip);
+}
+
+void CPymCoolTab::ShowLinkedStrip(BOOL show, CWnd* pageView)
+{
+    m_linkedShown = show ? 1 : 0;
+    if (m_linked && ::IsWindow(m_linked->m_hWnd)) {
+        m_linked->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        m_linked->EnableWindow(show);
+    }
+    // The page lays itself out again around the strips.
+    if (pageView && ::IsWindow(pageView->m_hWnd)) {
+        CRect client;
+        pageView->GetClientRect(&client);
+        pageView->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+    }
+}
+
+CSize CPymCoolTab::CalcTabExtent()
+{
+    if (IsListMode())
+        return CSize(-1, -1);
+    int width = 6;
     int height = 12;
     if (::IsWindow(m_hWnd)) {
         CClientDC dc(this);
-        CFont* old = nullptr;
-        if (CFont* font = PublicFont(kIndexBarFontId))
-            old = dc.SelectObject(font);
+        CFont* old = dc.SelectObject(StripFont());
         const CSize size = dc.GetTextExtent("A", 1);
-        width = size.cx + 1;
+        width = size.cx;
         height = size.cy;
-        if (old)
-            dc.SelectObject(old);
+        dc.SelectObject(old);
     }
     height += 4;
     // Two rows of tabs past 9 tabs on a small screen (12 otherwise).
@@ -356,7 +531,70 @@ BOOL CPymCoolTab::GetIdealRect(LPRECT rect)
         m_rows = TabCount() > threshold ? 2 : 1;
         height = m_rows == 2 ? height / 2 + 2 * height : height + height / 4;
     }
-    *rect = CRect(0, 0, width, height + height / 5);
+    if (m_linkedShown && m_linked)
+        height += m_linked->CalcTabExtent().cy;
+    return CSize(width + 1, height);
+}
+
+void CPymCoolTab::SerializeItem(CArchive& ar, int index)
+{
+    const CoolTabItem& item = *m_items[static_cast<size_t>(index)];
+    ar << item.text;
+    auto* manager = dynamic_cast<CQKTabManagerView*>(GetParent());
+    CWnd* window = reinterpret_cast<CWnd*>(item.data);
+    if (manager && DYNAMIC_DOWNCAST(CView, window)) {
+        ar << static_cast<BYTE>(1);
+        manager->SerializeHostedPage(ar, window);
+    } else {
+        ar << static_cast<BYTE>(0);
+    }
+}
+
+void CPymCoolTab::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const int count = TabCount();
+        if (count < 2) {
+            ar << static_cast<BYTE>(0);
+            return;
+        }
+        ar << static_cast<BYTE>(1) << (m_nCurSel >= 0 && m_nCurSel < count ? count - 1 : count);
+        for (int i = 0; i < count; ++i)
+            if (i != m_nCurSel)
+                SerializeItem(ar, i);
+        return;
+    }
+    BYTE any = 0;
+    ar >> any;
+    if (!any)
+        return;
+    int count = 0;
+    ar >> count;
+    if (count < 0 || count > 4096)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    auto* manager = dynamic_cast<CQKTabManagerView*>(GetParent());
+    for (int i = 0; i < count; ++i) {
+        // The strip keeps nothing: the view rebuilds its pages as they are read.
+        CoolTabItem item;
+        BYTE hasPage = 0;
+        ar >> item.text >> hasPage;
+        if (!hasPage)
+            continue;
+        if (!manager)
+            AfxThrowArchiveException(CArchiveException::badClass);
+        manager->ReadHostedPage(ar, item.text);
+    }
+}
+
+BOOL CPymCoolTab::GetIdealRect(LPRECT rect)
+{
+    if (!rect)
+        return FALSE;
+    *rect = CRect(0, 0, 0, 0);
+    if (IsListMode() || (m_items.empty() && m_fixed.empty() && m_right.empty()))
+        return FALSE;
+    const CSize extent = CalcTabExtent();
+    *rect = CRect(0, 0, extent.cx, extent.cy + extent.cy / 5);
     return TRUE;
 }
 
@@ -366,7 +604,7 @@ int CPymCoolTab::GetIdealHeight()
         return 18;
     CClientDC dc(this);
     CFont* old = nullptr;
-    if (CFont* font = PublicFont(kIndexBarFontId))
+    if (CFont* font = StripFont())
         old = dc.SelectObject(font);
     const int height = dc.GetTextExtent("A", 1).cy;
     if (old)
@@ -386,13 +624,24 @@ void CPymCoolTab::LayoutItems(CDC& dc)
     int x = client.left + 2;
     // Fixed items first, then the tabs after the last of them.
     for (auto& item : m_fixed) {
-        const int width = dc.GetTextExtent(item->text).cx + 12;
+        const int width = FixedItemWidth(dc, *item);
         item->rect = CRect(x, client.top, x + width, client.bottom);
         x += width;
     }
     if (!m_fixed.empty())
         x += 2 * m_nGap;
-    const int limit = client.right - m_buttonRowWidth - 4;
+    int rightWidth = m_buttonRowWidth + 4;
+    for (const auto& item : m_right)
+        rightWidth += FixedItemWidth(dc, *item);
+    const int limit = client.right - rightWidth;
+    // The right items from there on, in the first row of a two-row strip.
+    const int firstRowBottom = (m_dwStyle & 0x4000) ? client.top + client.Height() / std::max(1, m_rows) : client.bottom;
+    int right = limit;
+    for (auto& item : m_right) {
+        const int width = FixedItemWidth(dc, *item);
+        item->rect = CRect(right, client.top, right + width, firstRowBottom);
+        right += width;
+    }
     if (m_dwStyle & 0x4000) {
         // Two rows: the tabs share each row's width, the second row starts
         // at the tab (count + 1) / rows.
@@ -451,7 +700,7 @@ int CPymCoolTab::EnsureVisible(int index)
     }
     CClientDC dc(this);
     CFont* old = nullptr;
-    if (CFont* font = PublicFont(kIndexBarFontId))
+    if (CFont* font = StripFont())
         old = dc.SelectObject(font);
     CRect client;
     GetClientRect(&client);
@@ -460,7 +709,10 @@ int CPymCoolTab::EnsureVisible(int index)
         start += dc.GetTextExtent(item->text).cx + 12;
     if (!m_fixed.empty())
         start += 2 * m_nGap;
-    const int room = client.right - m_buttonRowWidth - 4 - start;
+    int rightWidth = m_buttonRowWidth + 4;
+    for (const auto& item : m_right)
+        rightWidth += FixedItemWidth(dc, *item);
+    const int room = client.right - rightWidth - start;
     // Walk back from the tab: where the tabs up to it no longer fit, the
     // row starts after that tab (never after the tab itself).
     int used = 0;
@@ -496,21 +748,36 @@ void CPymCoolTab::OnPaint()
     GetClientRect(&client);
     const bool dark = (m_dwStyle & 0x8000) != 0;
     const bool above = (m_dwStyle & 0x20000) != 0;
-    dc.FillSolidRect(&client, dark ? kDarkBack : kLightBack);
+    const bool gradient = m_colours.gradient == 1;
+    if (gradient)
+        FillGradient(dc, client, m_colours.backStart, m_colours.backEnd);
+    else
+        dc.FillSolidRect(&client, dark ? kDarkBack : kLightBack);
     // The coloured band along the edge toward the client, lined in black.
     const int bandTop = above ? client.bottom - 3 : client.top;
     dc.FillSolidRect(client.left, bandTop, client.Width(), 3, RGB(0, 0, 0));
     dc.FillSolidRect(client.left, above ? bandTop + 1 : bandTop, client.Width(), 2, kBand);
     CFont* old = nullptr;
-    if (CFont* font = PublicFont(kIndexBarFontId))
+    if (CFont* font = StripFont())
         old = dc.SelectObject(font);
     LayoutItems(dc);
     dc.SetBkMode(TRANSPARENT);
     for (const auto& item : m_fixed) {
         CRect rect = item->rect;
-        dc.SetTextColor(kFixedItemText);
-        dc.DrawText(item->text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (item->icon >= 0) {
+            DrawIcon(dc, *item);
+        } else {
+            dc.SetTextColor(kFixedItemText);
+            dc.DrawText(item->text, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
         dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, std::max(0, rect.Height() - 4), kEdge);
+    }
+    // The stock's code under the first left item, one item high, 3 pixels below it.
+    if (!m_fixed.empty() && m_stock.m_wMarket != 0) {
+        const CRect first = m_fixed.front()->rect;
+        CRect band(first.left, first.bottom + 3, first.right, first.bottom + 3 + first.Height());
+        dc.SetTextColor(PublicColor(kStockCodeColorId, kStockCodeColorFallback));
+        dc.DrawText(m_stock.GetCode(), &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     for (int i = 0; i < TabCount(); ++i)
         if (i != m_nCurSel && i != m_hot && !m_items[static_cast<size_t>(i)]->rect.IsRectEmpty())
@@ -520,8 +787,24 @@ void CPymCoolTab::OnPaint()
         DrawTab(dc, *current, true);
     if (CoolTabItem* hot = m_hot != m_nCurSel ? GetItemRecord(m_hot) : nullptr)
         DrawTab(dc, *hot, true);
+    for (const auto& item : m_right) {
+        if (item->icon >= 0)
+            DrawIcon(dc, *item);
+        else
+            DrawTab(dc, *item, false);
+    }
     if (old)
         dc.SelectObject(old);
+}
+
+void CPymCoolTab::DrawIcon(CDC& dc, const CoolTabItem& item)
+{
+    CImageList* images = GetPublicData()->m_pImageList;
+    if (!images || item.rect.IsRectEmpty())
+        return;
+    // The 16-pixel image centred in the item.
+    const CPoint at(item.rect.left + (item.rect.Width() - 16) / 2, item.rect.top + (item.rect.Height() - 16) / 2);
+    images->Draw(&dc, item.icon, at, ILD_TRANSPARENT);
 }
 
 void CPymCoolTab::DrawTab(CDC& dc, const CoolTabItem& item, bool highlight)
@@ -530,7 +813,13 @@ void CPymCoolTab::DrawTab(CDC& dc, const CoolTabItem& item, bool highlight)
     if (rect.IsRectEmpty())
         return;
     const bool dark = (m_dwStyle & 0x8000) != 0;
-    if (highlight) {
+    const bool gradient = m_colours.gradient == 1;
+    if (highlight && gradient) {
+        // The current tab shades in the selected colours, its text black.
+        CRect shade(rect.left, rect.top, rect.right - item.arrowWidth, rect.bottom + 1);
+        FillGradient(dc, shade, m_colours.selStart, m_colours.selEnd);
+        dc.SetTextColor(RGB(0, 0, 0));
+    } else if (highlight) {
         dc.Draw3dRect(&rect, (m_dwStyle & 0x20000) ? kLightBack : RGB(0, 0, 0), RGB(0, 0, 0));
         CRect inside = rect;
         inside.DeflateRect(1, 1);
@@ -538,8 +827,12 @@ void CPymCoolTab::DrawTab(CDC& dc, const CoolTabItem& item, bool highlight)
         dc.SetTextColor(kHighlightText);
     } else {
         dc.FillSolidRect(rect.right - 1, rect.top + 2, 1, std::max(0, rect.Height() - 4), kEdge);
-        // Pale text on the dark strip, black on a light one.
-        dc.SetTextColor(dark ? kTabText : RGB(0, 0, 0));
+        // Pale text on the dark or shaded strip, black on a light one.
+        dc.SetTextColor(dark || gradient ? kTabText : RGB(0, 0, 0));
+    }
+    if (item.icon >= 0) {
+        DrawIcon(dc, item);
+        return;
     }
     const CString label = item.arrowWidth ? item.text + ArrowText() : item.text;
     dc.DrawText(label, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -558,6 +851,14 @@ void CPymCoolTab::OnLButtonDown(UINT, CPoint point)
 {
     if (const int fixed = HitTestFixedItem(point); fixed >= 0) {
         ActivateFixedItem(*m_fixed[static_cast<size_t>(fixed)], kCoolTabFixedItem);
+        return;
+    }
+    // A right item only tells the parent (大 repaints first).
+    if (const int right = HitTestRightItem(point); right >= 0) {
+        CoolTabItem& item = *m_right[static_cast<size_t>(right)];
+        if (item.id & 0x200000)
+            InvalidateRect(&item.rect);
+        Notify(CoolTabChangeMessage(), reinterpret_cast<WPARAM>(&item), kCoolTabFixedItem);
         return;
     }
     const int index = HitTestTab(point);
@@ -588,6 +889,18 @@ void CPymCoolTab::OnLButtonDblClk(UINT, CPoint point)
 
 void CPymCoolTab::OnRButtonUp(UINT, CPoint point)
 {
+    // A "more" area offers the tabs hidden on its side.
+    if (const int area = HitTestArrows(point); area != 0) {
+        const int first = area == 2 ? (m_endIndex >= 0 && m_endIndex < TabCount() ? m_endIndex : TabCount() - 1) : 0;
+        const int last = area == 2 ? TabCount() : m_firstVisible;
+        if (const int choice = ShowTabListMenu(first, last); choice > 0) {
+            EnsureVisible(choice - 1);
+            Notify(CoolTabChangeMessage(), static_cast<WPARAM>(choice - 1), kCoolTabSelect);
+        }
+        return;
+    }
+    if (HitTestRightItem(point) >= 0)
+        return;  // the right items take no right button
     if (const int fixed = HitTestFixedItem(point); fixed >= 0) {
         ActivateFixedItem(*m_fixed[static_cast<size_t>(fixed)], kCoolTabFixedItemRight);
         return;
@@ -648,7 +961,7 @@ BOOL CPymCoolTab::SetListMode(BOOL on)
 
 void CPymCoolTab::OnMouseMove(UINT, CPoint point)
 {
-    const int hot = HitTestFixedItem(point) >= 0 ? -1 : HitTestTab(point);
+    const int hot = HitTestFixedItem(point) >= 0 || HitTestRightItem(point) >= 0 ? -1 : HitTestTab(point);
     if (hot != m_hot) {
         m_hot = hot;
         Invalidate();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/StockCode.h"
 #include "platform/base/Array.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/window/Window.h"
@@ -19,6 +20,8 @@
 class CPymCoolTab;
 class CCoolTabButton;
 class CQKListBoxIndex;
+class CFontItem;
+class CArchive;
 
 struct CoolTabNotify {
     int code;
@@ -44,7 +47,21 @@ struct CoolTabItem {
     LPARAM data = 0;
     CString value;  // what the strip's owner acts on for a configured tab
     CString extra;  // the command of a command item
+    int icon = -1;  // image of the public image list drawn instead of the text
     int arrowWidth = 0;  // of the sub-tab arrow, measured when laid out
+};
+
+// The strip's colours, from section "Tab设置" of the advance file (read once
+// per strip). Colours are 0x00BBGGRR.
+struct CoolTabColours {
+    int gradient = 0;   // "页签使用高级模式显示": 1 = gradient mode
+    int tabsOnTop = 0;  // "报价TAB顶部显示" (the report host's)
+    COLORREF backStart = 0x1E1EDB;  // "背景开始颜色"
+    COLORREF backEnd = 0x111182;    // "背景终止颜色"
+    COLORREF selStart = 0x7FDEFC;   // "选中开始颜色"
+    COLORREF selEnd = 0x11B0E4;     // "选中终止颜色"
+
+    static CoolTabColours Read();
 };
 
 class CPymCoolTab : public CWnd {
@@ -95,10 +112,42 @@ public:
     CoolTabItem* GetFixedItem(int index);
     void DeleteFixedItems();
     int HitTestFixedItem(CPoint point) const;
-    // The market and category shortcuts for the bits of flags not there yet
-    // (0x1 沪深, 0x2 港股, 0x8 期货, 0x10 外汇, 0x20 板块, 0x40 自定, 0x80 排名,
-    // 0x1000 ^, 0x2000000 指标, 0x4000000 模板).
-    void BuildMarketTabs(DWORD flags);
+    int HitTestRightItem(CPoint point) const;
+    // 1 the left "more" area, 2 the right one (when the style has them), 0 none.
+    int HitTestArrows(CPoint point) const;
+    // The market and category shortcuts for the bits of flags not there yet:
+    // at the left 0x1 沪深, 0x2 港股, 0x8 期货, 0x10 外汇, 0x20 板块, 0x40 自定,
+    // 0x80 排名, 0x1000 ^, 0x2000000 指标, 0x4000000 模板; at the right, as
+    // icons, 0x4000 操, 0x400000 原, 0x200000 大, 0x2000 关 (the object is
+    // kept, and deleted with the strip, under 0x400000 and 0x200000).
+    void BuildMarketTabs(DWORD flags, CObject* object = nullptr);
+    int GetRightItemCount() const { return static_cast<int>(m_right.size()); }
+    CoolTabItem* GetRightItem(int index);
+    CObject* GetItemWindow(UINT id) const;
+    // The right fixed items' share of the width and the button row's.
+    int GetRightItemsWidth();
+    // The stock whose code is drawn under the first left item (none while
+    // its market type is 0).
+    void SetStock(const StockCode& stock);
+    const StockCode& GetStock() const { return m_stock; }
+    // The font item the strip draws with (the public tab font at first);
+    // ApplyFont makes it the window's font and scrolls to the current tab.
+    void SetFontTable(CFontItem* fontTable) { m_fontTable = fontTable; }
+    CFontItem* GetFontTable() const { return m_fontTable; }
+    BOOL ApplyFont();
+    const CoolTabColours& GetColours() const { return m_colours; }
+    // A second strip under this one, owned by it, shown on request; the
+    // page view lays itself out again when it comes or goes.
+    void SetLinkedStrip(CPymCoolTab* strip);
+    CPymCoolTab* GetLinkedStrip() const { return m_linked.get(); }
+    void ShowLinkedStrip(BOOL show, CWnd* pageView);
+    BOOL IsLinkedStripShown() const { return m_linkedShown != 0; }
+    // Ideal width and height; (-1, -1) in list mode.
+    CSize CalcTabExtent();
+    // Every tab but the current one with its text (and, under a tab manager
+    // view, its page); loading reads the items past, the view rebuilds its
+    // pages while they are read.
+    void Serialize(CArchive& ar) override;
     // (0, 0, width, h + h/5) of the text height h + 4; FALSE and an empty
     // rectangle for a strip without any item.
     BOOL GetIdealRect(LPRECT rect);
@@ -168,7 +217,12 @@ protected:
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnMouseLeave();
     void DrawTab(CDC& dc, const CoolTabItem& item, bool highlight);
+    void DrawIcon(CDC& dc, const CoolTabItem& item);
     int TabWidth(CDC& dc, const CoolTabItem& item) const;
+    // The font of the font table, or the index font when it has none.
+    CFont* StripFont() const;
+    int FixedItemWidth(CDC& dc, const CoolTabItem& item) const;
+    void SerializeItem(CArchive& ar, int index);
     DECLARE_MESSAGE_MAP()
 
     std::vector<std::unique_ptr<CoolTabItem>> m_fixed;
@@ -185,6 +239,14 @@ protected:
     int m_buttonRowWidth = 0;
     std::map<UINT, CString> m_commandCaptions;
     std::unique_ptr<CQKListBoxIndex> m_listBox;
+    std::vector<std::unique_ptr<CoolTabItem>> m_right;
+    std::map<UINT, CObject*> m_itemWindows;
+    int m_endIndex = -1;  // nothing changes it: the right more area offers the last tab
+    StockCode m_stock{};
+    CFontItem* m_fontTable = nullptr;
+    CoolTabColours m_colours;
+    std::unique_ptr<CPymCoolTab> m_linked;
+    BYTE m_linkedShown = 0;
 
 private:
     int TabCount() const { return static_cast<int>(m_items.size()); }

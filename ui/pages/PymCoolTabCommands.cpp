@@ -142,7 +142,7 @@ void CPymCoolTab::LayoutButtons()
     {
         CClientDC dc(this);
         CFont* old = nullptr;
-        if (CFont* font = PublicFont(kIndexBarFontId))
+        if (CFont* font = StripFont())
             old = dc.SelectObject(font);
         charWidth = dc.GetTextExtent("文").cx;
         if (old)

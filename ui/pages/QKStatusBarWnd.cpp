@@ -21,7 +21,9 @@
 #include "platform/gdi/ImageList.h"
 #include "comm/Packet.h"
 #include "formula/engine/SharedRecords.h"
+#include "ui/controls/DialogBarBase.h"
 #include "ui/controls/GifAnimStatic.h"
+#include "ui/controls/MenuXP.h"
 #include "ui/controls/QKDataTip.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
@@ -32,6 +34,7 @@
 namespace {
 
 CQKStatusBarWnd* g_statusBar = nullptr;
+CQKStatusBarWnd::MenuTracker g_menuTracker;
 const UINT g_compileData = CompileDataMessage();
 
 constexpr COLORREF kGreen = RGB(0, 128, 0);
@@ -75,8 +78,14 @@ BEGIN_MESSAGE_MAP(CQKStatusBarWnd, CWnd)
     ON_WM_LBUTTONDBLCLK()
     ON_WM_RBUTTONDOWN()
     ON_WM_MOUSEMOVE()
+    ON_WM_INITMENUPOPUP()
+    ON_WM_MEASUREITEM()
+    ON_WM_DRAWITEM()
+    ON_WM_MENUCHAR()
     ON_REGISTERED_MESSAGE(g_compileData, OnCompileData)
 END_MESSAGE_MAP()
+
+void CQKStatusBarWnd::SetMenuTracker(MenuTracker tracker) { g_menuTracker = std::move(tracker); }
 
 CQKStatusBarWnd::CQKStatusBarWnd(int mode) : m_nMode(mode), m_ticker(std::make_unique<IndexTickerSet>())
 {
@@ -163,10 +172,20 @@ void CQKStatusBarWnd::OnDestroy()
 void CQKStatusBarWnd::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);
-    RecalcLayout(TRUE);
+    RecalcLayout(FALSE);
 }
 
-void CQKStatusBarWnd::RecalcLayout(BOOL /*noResize*/)
+BOOL CQKStatusBarWnd::FitParentHeight(int height)
+{
+    auto* bar = dynamic_cast<CDialogBarBase*>(GetParent());
+    if (!bar || !bar->SetContentHeight(height))
+        return FALSE;
+    if (CFrameWnd* frame = bar->GetParentFrame(); frame && ::IsWindow(frame->m_hWnd))
+        frame->RecalcLayout();
+    return TRUE;
+}
+
+void CQKStatusBarWnd::RecalcLayout(BOOL noResize)
 {
     if (!::IsWindow(m_hWnd))
         return;
@@ -177,6 +196,11 @@ void CQKStatusBarWnd::RecalcLayout(BOOL /*noResize*/)
     const CSize a = MeasureA(dc);
     if (old)
         dc.SelectObject(old);
+    // The bar follows the index font: a larger font makes it taller.
+    if (!noResize && FitParentHeight(a.cy + 8)) {
+        RecalcLayout(TRUE);
+        return;
+    }
 
     CRect client;
     GetClientRect(&client);
@@ -631,7 +655,18 @@ void CQKStatusBarWnd::ShowConnectMenu()
     }
     CPoint cursor;
     ::GetCursorPos(&cursor);
-    const UINT command = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, cursor.x, cursor.y, this);
+    UINT command = 0;
+    if (g_menuTracker) {
+        // The owner-drawn popup shows the submenu of a one-item wrapper.
+        CMenu wrapper;
+        wrapper.CreateMenu();
+        wrapper.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(menu.m_hMenu), "__");
+        command = g_menuTracker(this, &wrapper, cursor.x, cursor.y, 0xE81);
+        // The popup stays the caller's: taken out before the wrapper goes.
+        wrapper.RemoveMenu(0, MF_BYPOSITION);
+    } else {
+        command = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, cursor.x, cursor.y, this);
+    }
     if (command == 0)
         return;
     if (command == CONNECT_MENU_DISCONNECT_ALL) {
@@ -649,6 +684,31 @@ void CQKStatusBarWnd::ShowConnectMenu()
         comm->SetKeepAliveTimer(FALSE, static_cast<int>(command & 0xF), FALSE);
         comm->ToggleChannel(static_cast<int>(command & 0xF), &text);
     }
+}
+
+void CQKStatusBarWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    CWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (pPopupMenu)
+        MenuXP_Prepare(this, pPopupMenu->m_hMenu, HasMenuXPProp(this));
+}
+
+void CQKStatusBarWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
+{
+    MenuXP_MeasureItem(lpMeasureItemStruct);
+}
+
+void CQKStatusBarWnd::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    if (!MenuXP_DrawItem(lpDrawItemStruct, m_hWnd))
+        CWnd::OnDrawItem(nIDCtl, lpDrawItemStruct);
+}
+
+LRESULT CQKStatusBarWnd::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
+{
+    if (pMenu && IsOwnerDrawMenu(pMenu->m_hMenu))
+        return MenuXP_MenuChar(pMenu->m_hMenu, nChar, nFlags);
+    return CWnd::OnMenuChar(nChar, nFlags, pMenu);
 }
 
 int CQKStatusBarWnd::FieldAt(CPoint point) const

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     int m_nShowAlarm = 0;
     CString m_strClientTitle;
 
+    // How the program shows its owner-drawn popups (the main frame's, which
+    // the status bar cannot reach itself); without it a plain popup.
+    using MenuTracker = std::function<UINT(CWnd* owner, CMenu* menu, int x, int y, UINT flags)>;
+    static void SetMenuTracker(MenuTracker tracker);
+
     static constexpr UINT_PTR kClockTimer = 1;
     static constexpr UINT_PTR kRotationTimer = 2;
     static constexpr UINT_PTR kBlinkTimer = 3;
@@ -137,6 +143,14 @@ protected:
     virtual void ShowIconTip(CPoint screen, const CString& caption, const CString& text);
     void ApplyIndexSettings(const IndexDialogValues& values);
     void ShowConnectMenu();
+    // The menu relays, so that popups of this window are drawn in the flat look.
+    afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    // The parent bar takes the height of the index font's text + 8; TRUE
+    // when it had another.
+    BOOL FitParentHeight(int height);
     afx_msg LRESULT OnCompileData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 

@@ -403,34 +403,28 @@ void CQKTabManagerView::SerializeHostedPage(CArchive& ar, CWnd* window)
     }
 }
 
+void CQKTabManagerView::ReadHostedPage(CArchive& ar, const CString& name)
+{
+    CString className;
+    ar >> className;
+    // A page of a class the program does not have cannot be read past:
+    // its part has no length. The page then opens with its defaults.
+    CRuntimeClass* viewClass = CRuntimeClass::FromName(className);
+    if (!viewClass || !viewClass->IsDerivedFrom(RUNTIME_CLASS(CView)) || !viewClass->m_pfnCreateObject)
+        AfxThrowArchiveException(CArchiveException::badClass);
+    if (CView* view = CreateNamedView(viewClass, name, FALSE, -1))
+        view->Serialize(ar);
+}
+
 void CQKTabManagerView::Serialize(CArchive& ar)
 {
     CPageViewBase::Serialize(ar);
     if (ar.IsStoring()) {
         ar << static_cast<int>(m_dwViewStyle);
         ar << static_cast<BYTE>(m_pStrip ? 1 : 0);
-        if (!m_pStrip)
-            return;
         // Every tab but the current one, each with its page.
-        const int count = m_pStrip->GetItemCount();
-        const int selected = m_pStrip->GetCurSel();
-        if (count < 2) {
-            ar << static_cast<BYTE>(0);
-            return;
-        }
-        ar << static_cast<BYTE>(1) << (selected >= 0 ? count - 1 : count);
-        for (int i = 0; i < count; ++i) {
-            if (i == selected)
-                continue;
-            ar << m_pStrip->GetItemText(i);
-            CWnd* window = reinterpret_cast<CWnd*>(m_pStrip->GetItemData(i));
-            if (DYNAMIC_DOWNCAST(CView, window)) {
-                ar << static_cast<BYTE>(1);
-                SerializeHostedPage(ar, window);
-            } else {
-                ar << static_cast<BYTE>(0);
-            }
-        }
+        if (m_pStrip)
+            m_pStrip->Serialize(ar);
         return;
     }
     int style = 0;
@@ -439,30 +433,13 @@ void CQKTabManagerView::Serialize(CArchive& ar)
     m_dwViewStyle = static_cast<DWORD>(style);
     if (!present)
         return;
-    BYTE any = 0;
-    ar >> any;
-    if (!any)
+    if (m_pStrip) {
+        m_pStrip->Serialize(ar);
         return;
-    int count = 0;
-    ar >> count;
-    if (count < 0 || count > 4096)
-        AfxThrowArchiveException(CArchiveException::badIndex);
-    for (int i = 0; i < count; ++i) {
-        CString text;
-        BYTE hasPage = 0;
-        ar >> text >> hasPage;
-        if (!hasPage)
-            continue;
-        CString className;
-        ar >> className;
-        // A page of a class the program does not have cannot be read past:
-        // its part has no length. The page then opens with its defaults.
-        CRuntimeClass* viewClass = CRuntimeClass::FromName(className);
-        if (!viewClass || !viewClass->IsDerivedFrom(RUNTIME_CLASS(CView)) || !viewClass->m_pfnCreateObject)
-            AfxThrowArchiveException(CArchiveException::badClass);
-        if (CView* view = CreateNamedView(viewClass, text, FALSE, -1))
-            view->Serialize(ar);
     }
+    // Without a strip of its own the pages are read past the same way.
+    CPymCoolTab reader;
+    reader.Serialize(ar);
 }
 
 LRESULT CQKTabManagerView::OnStripRightUp(WPARAM wParam, LPARAM lParam)

@@ -49,6 +49,8 @@ public:
     void Serialize(CArchive& ar) override;
     // The hosted page's part of the page file: its class name and its own part.
     virtual void SerializeHostedPage(CArchive& ar, CWnd* window);
+    // A page kept with its tab, read back into a new page named after the tab.
+    void ReadHostedPage(CArchive& ar, const CString& name);
 
     DWORD m_dwViewStyle = 0;
     int m_bActivateNewTab = 1;

@@ -89,6 +89,16 @@ END_MESSAGE_MAP()
 
 void CTableBaseWnd::SetWebViewFactory(WebViewFactory factory) { WebFactory() = std::move(factory); }
 
+namespace {
+std::function<void()>& TitleRefresher()
+{
+    static std::function<void()> refresher;
+    return refresher;
+}
+}  // namespace
+
+void CTableBaseWnd::SetTitleRefresher(std::function<void()> refresher) { TitleRefresher() = std::move(refresher); }
+
 CTableBaseWnd::CTableBaseWnd()
 {
     m_tabsOnTop = static_cast<BYTE>(
@@ -110,6 +120,7 @@ BOOL CTableBaseWnd::Create(const ReportRequestParam* request, const RECT& rect, 
         return FALSE;
     m_strip.SetStripStyle(m_strip.GetStripStyle() | (m_tabsOnTop ? 0x328000u : 0x20308000u));
     m_strip.Create(this, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0xFFFFFFFF);
+    m_strip.SetFontTable(&GetPublicData()->FontAt(FONT_INDEX_QUOTE_PAGE_TAB));
     m_strip.BuildMarketTabs(m_tabSetFlags);
     ReportRequestParam first = request ? *request : ReportRequestParam{};
     if (context) {
@@ -429,10 +440,13 @@ void CTableBaseWnd::SetRequestSender(RequestSender sender) { CQKGridTable::SetRe
 
 void CTableBaseWnd::RequestData(int, int)
 {
-    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
-        return;
-    ++m_requests;
-    m_grid->RequestData();
+    if (m_grid && ::IsWindow(m_grid->m_hWnd)) {
+        ++m_requests;
+        m_grid->RequestData();
+    }
+    // The caption names what the page now shows.
+    if (TitleRefresher())
+        TitleRefresher()();
 }
 
 LRESULT CTableBaseWnd::OnCommData(WPARAM, LPARAM lParam)
@@ -1059,8 +1073,9 @@ void CTableBaseWnd::RefreshView(int, int)
 {
     if (!m_grid || !::IsWindow(m_grid->m_hWnd))
         return;
+    // A changed tab font reaches the strip here.
     if (::IsWindow(m_strip.m_hWnd))
-        m_strip.Invalidate();
+        m_strip.ApplyFont();
     Relayout();
     m_grid->InvalidateGrid();
 }

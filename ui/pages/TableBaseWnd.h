@@ -120,6 +120,8 @@ public:
     using RequestSender = std::function<void(const std::vector<uint8_t>& packet, int flags)>;
     // The road every report table sends by.
     static void SetRequestSender(RequestSender sender);
+    // What refreshes the main window's caption after a request (the shell's).
+    static void SetTitleRefresher(std::function<void()> refresher);
     // An answer handed on by the page (a CommEvent): the grid's quotes
     // (0x0201) and sorted pages (0x0203) by its key, pushed quotes (0x0A01)
     // whoever asked. 1 when the grid took it.

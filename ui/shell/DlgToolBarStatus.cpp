@@ -14,7 +14,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr int kStatusHeight = 20;
 // The status window reaches 3 pixels beyond the bar above and below, so
 // its own border stays out of sight.
 constexpr int kStatusOverlap = 3;
@@ -37,7 +36,18 @@ CDlgToolBarStatus::~CDlgToolBarStatus() { ReleaseContent(); }
 CSize CDlgToolBarStatus::GetDefaultSize() const
 {
     const int strip = HypertextStripHeight();
-    return CSize(kStatusHeight, strip >= 1 ? strip + kStatusHeight : kStatusHeight);
+    return CSize(m_statusHeight, strip >= 1 ? strip + m_statusHeight : m_statusHeight);
+}
+
+BOOL CDlgToolBarStatus::SetContentHeight(int height)
+{
+    if (height <= 0 || height == m_statusHeight)
+        return FALSE;
+    // A collapsed bar keeps its pixel; it comes back at the new height.
+    if (m_sizeDefault.cy >= m_statusHeight)
+        m_sizeDefault.cy += height - m_statusHeight;
+    m_statusHeight = height;
+    return TRUE;
 }
 
 CQKStatusBarWnd* CDlgToolBarStatus::CreateStatusWindow(CQKStatusBarWnd** ownerSlot)
@@ -46,7 +56,7 @@ CQKStatusBarWnd* CDlgToolBarStatus::CreateStatusWindow(CQKStatusBarWnd** ownerSl
     // With the strip's "_MAX" option at 0 the strip gets no room.
     if (HypertextStripHeight() >= 1 &&
         ReadIniIntOr("选项", "是否使用超文本状态条_资讯浏览_MAX", 1, FilterMenuPath().GetString()) == 0)
-        m_sizeDefault.cy = kStatusHeight;
+        m_sizeDefault.cy = m_statusHeight;
     if (!m_statusWindow) {
         auto* window = new CQKStatusBarWnd;
         if (!window->Create(this, CRect(0, 0, 93, 17), IDC_STATUS_WINDOW)) {
@@ -68,7 +78,7 @@ void CDlgToolBarStatus::LayoutContent()
     CRect client;
     GetClientRect(&client);
     // Above the status window lies the hypertext strip's room when the bar is taller.
-    const int top = client.Height() > kStatusHeight ? client.bottom - kStatusHeight : client.top;
+    const int top = client.Height() > m_statusHeight ? client.bottom - m_statusHeight : client.top;
     m_statusWindow->MoveWindow(client.left, top - kStatusOverlap, client.Width(),
                                client.bottom - top + 2 * kStatusOverlap);
 }

@@ -26,6 +26,8 @@ public:
     void ReleaseContent() override;
     CSize GetDefaultSize() const override;
     BOOL OffersSideDocking() const override { return FALSE; }
+    // The status window's share of the bar (the strip's room stays).
+    BOOL SetContentHeight(int height) override;
 
     // The strip's height option of "FilterMenu.cfg" (0: no strip).
     static int HypertextStripHeight();
@@ -37,5 +39,6 @@ protected:
 
 private:
     CQKStatusBarWnd* m_statusWindow = nullptr;
+    int m_statusHeight = 20;  // until the status window fits it to its font
     CQKStatusBarWnd** m_ownerSlot = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "platform/window/CmdTarget.h"
 #include "platform/window/Wnd.h"
 #include "settings/ColorScheme.h"
+#include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
 
@@ -142,6 +143,9 @@ BOOL ChooseMenuScheme(UINT id)
     // parameter page's option entries go.
     SetCurrentSchemeOf(font ? SCHEME_KIND_FONTS : SCHEME_KIND_COLORS, scheme.name.GetString());
     const BOOL applied = ReapplyStyleTemplates(scheme.current, TRUE, font);
+    // The status bar's height follows its index font.
+    if (CQKStatusBarWnd* status = font ? GetStatusBarWnd() : nullptr; status && ::IsWindow(status->m_hWnd))
+        status->RecalcLayout(FALSE);
     if (focus && ::IsWindow(focus))
         ::SetFocus(focus);
     return applied;

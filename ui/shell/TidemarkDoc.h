@@ -12,4 +12,7 @@ public:
 
     void SetTitle(LPCSTR lpszTitle) override;
     BOOL OnNewDocument() override;
+    // Refused (FALSE) for an arbitrage page, and for a page of no template
+    // whose view is not in a state that can be kept (4 or 5).
+    BOOL DoSave(LPCSTR lpszPathName, BOOL bReplace = TRUE) override;
 };

@@ -139,6 +139,40 @@ TEST_F(ShellPagesTest, APagesKeyTypedOnTheBoardOpensThePage)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The strip's gradient mode: its background shades through the advance
+// file's red, the current tab through its yellow into orange.
+bool IsGradientRed(QRgb c) { return qRed(c) >= 0x70 && qRed(c) <= 0xE0 && qGreen(c) < 0x30 && qBlue(c) < 0x30; }
+bool IsSelectedShade(QRgb c) { return qRed(c) > 0xD0 && qGreen(c) > 0xA0 && qBlue(c) < 0x90; }
+
+TEST_F(ShellPagesTest, TheGradientModeOfTheAdvanceFileShadesThePageStrip)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n页签使用高级模式显示=1\n");
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str());
+    ASSERT_TRUE(window) << "no board under the page strip";
+    // The strip: a band of the red rows below the menu bar, the start
+    // page's tab shaded in it.
+    auto band = [](const QImage& s) {
+        QRect rows;
+        for (int y = 40; y < 200; ++y)
+            if (CountIn(s, QRect(300, y, 600, 1), &IsGradientRed) > 590)
+                rows = rows.isNull() ? QRect(0, y, s.width(), 1) : rows.united(QRect(0, y, s.width(), 1));
+        return rows;
+    };
+    auto shaded = [&](const QImage& s) {
+        const QRect rows = band(s);
+        return rows.height() >= 8 && CountIn(s, rows.adjusted(0, -2, 0, 2), &IsSelectedShade) > 100;
+    };
+    const QImage screen = GrabUntil(*program, shaded, 30s);
+    EXPECT_TRUE(shaded(screen)) << "strip rows " << band(screen).height() << "; see "
+                                << KeepPicture(screen, "strip-gradient.png");
+    EXPECT_FALSE(ShowsStrip(screen)) << "the strip kept its plain grey";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 bool IsCaptionBlue(QRgb c) { return qRed(c) < 20 && qGreen(c) > 60 && qGreen(c) < 100 && qBlue(c) > 140; }
 bool IsCaptionWhite(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; }
 bool IsCaptionYellow(QRgb c) { return qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 100 && qBlue(c) < 200; }
@@ -209,6 +243,227 @@ TEST_F(StatusBarTest, TheBreadthBarsShowTheirTrendArrowsBelowThem)
     EXPECT_TRUE(shown(screen)) << "bars " << CountIn(screen, breadth, &IsBarGreen) << ", arrows "
                                << CountIn(screen, breadth, &IsArrowRed) << "; see "
                                << KeepPicture(screen, "status-breadth.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The clock box's grey while no transfer runs.
+bool IsClockGrey(QRgb c) { return qRed(c) == 0x81 && qGreen(c) == 0x81 && qBlue(c) == 0x81; }
+
+// The clock box at the status bar's right end: the longest run of its grey
+// down a column near the screen's right edge (the clock's digits cover some).
+QRect ClockBox(const QImage& s)
+{
+    QRect best;
+    for (int x = s.width() - 60; x < s.width() - 1; x += 3) {
+        int bottom = -1;
+        for (int y = s.height() - 1; y >= s.height() - 120 && y >= 0; --y) {
+            const bool grey = IsClockGrey(s.pixel(x, y));
+            if (grey && bottom < 0)
+                bottom = y;
+            if ((!grey || y == s.height() - 120) && bottom >= 0) {
+                const QRect run(QPoint(x, grey ? y : y + 1), QPoint(x, bottom));
+                if (run.height() > best.height())
+                    best = run;
+                bottom = -1;
+            }
+        }
+    }
+    return best;
+}
+
+class StatusBarMenuTest : public ProgramScreenTest {
+protected:
+    // 工具 → 字体风格 → its first scheme, by the keyboard once the popup is open.
+    bool ChooseFirstFontScheme(Process& program, const XSession::Window& window)
+    {
+        const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 3);
+        if (!title)
+            return false;
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        std::optional<XSession::Window> tools;
+        for (int attempt = 0; attempt < 3 && !tools; ++attempt) {
+            ClickAt(m_display, window, title->x() - window.x, title->y() - window.y);
+            tools = WaitForPopup(program, before, 5s);
+        }
+        if (!tools)
+            return false;
+        m_x->PressKey(tools->id, XK_Up);
+        m_x->PressKey(tools->id, XK_Right);
+        std::vector<XSession::Window> open = before;
+        open.push_back(*tools);
+        const std::optional<XSession::Window> schemes = WaitForPopup(program, open, 5s);
+        if (!schemes)
+            return false;
+        Save(m_x->GrabScreen(), "font-scheme-menu.png");
+        m_x->PressKey(schemes->id, XK_Return);
+        return true;
+    }
+};
+
+TEST_F(StatusBarMenuTest, TheConnectionIconsMenuClosesEveryChannel)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    QImage screen = GrabUntil(*program, [](const QImage& s) { return !ClockBox(s).isEmpty(); }, 30s);
+    const QRect clock = ClockBox(screen);
+    ASSERT_FALSE(clock.isEmpty()) << "no clock box; see " << KeepPicture(screen, "status-no-clock.png");
+    // The connection icon: the first of the icons just left of the clock box.
+    int left = clock.left();
+    while (left > 0 && IsClockGrey(screen.pixel(left - 1, clock.center().y())))
+        --left;
+    const QRect icon(left - 20, clock.top(), 18, clock.height());
+    const QImage connected = m_x->GrabScreen();
+
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    Click(*window, icon.center().x() - window->x, icon.center().y() - window->y);
+    std::optional<XSession::Window> menu = WaitForPopup(*program, before, 20s);
+    ASSERT_TRUE(menu) << "no connection menu; see " << KeepPicture(m_x->GrabScreen(), "status-no-menu.png");
+    Save(m_x->GrabScreen(), "status-connection-menu.png");
+    // 断开所有 is the third entry from the bottom.
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(menu->id, XK_Up);
+    m_x->PressKey(menu->id, XK_Return);
+    auto changed = [&](const QImage& s) { return Differing(connected, s, icon) > 10; };
+    screen = GrabUntil(*program, changed, 30s);
+    EXPECT_TRUE(changed(screen)) << "the connection icon did not change; see "
+                                 << KeepPicture(screen, "status-disconnected.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(StatusBarMenuTest, ALargerIndexFontMakesTheStatusBarTaller)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    // One font scheme: the index bar's font twice its usual height.
+    root.write("Setting/FontTempl.cfg", "[大字]\r\n指数条-2001=2;2001;-24;0;0;0;400;0;0;0;134;0;0;0;0;宋体\r\n");
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    QImage screen = GrabUntil(*program, [](const QImage& s) { return !ClockBox(s).isEmpty(); }, 30s);
+    const int before = ClockBox(screen).height();
+    ASSERT_GT(before, 0) << "no clock box; see " << KeepPicture(screen, "status-no-clock.png");
+
+    ASSERT_TRUE(ChooseFirstFontScheme(*program, *window)) << "工具 → 字体风格 did not open";
+    auto taller = [&](const QImage& s) { return ClockBox(s).height() >= before + 8; };
+    screen = GrabUntil(*program, taller, 30s);
+    EXPECT_TRUE(taller(screen)) << "the status bar stayed " << ClockBox(screen).height() << " rows (was " << before
+                                << "); see " << KeepPicture(screen, "status-large-font.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+class MenuCommandsTest : public ProgramScreenTest {
+protected:
+    // The menu bar's title n opened by a click; its popup (bounded).
+    std::optional<XSession::Window> OpenTitle(Process& program, const XSession::Window& window, int n)
+    {
+        const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), n);
+        if (!title)
+            return std::nullopt;
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        std::optional<XSession::Window> popup;
+        for (int attempt = 0; attempt < 3 && !popup; ++attempt) {
+            ClickAt(m_display, window, title->x() - window.x, title->y() - window.y);
+            popup = WaitForPopup(program, before, 10s, 20);
+        }
+        return popup;
+    }
+
+    // The keys on the title's popup; the window that opens then (at least
+    // the width given), or none.
+    std::optional<XSession::Window> Choose(Process& program, const XSession::Window& window, int title,
+                                           const std::vector<unsigned long>& keys, int minWidth,
+                                           const std::string& picture)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        const std::optional<XSession::Window> menu = OpenTitle(program, window, title);
+        if (!menu)
+            return std::nullopt;
+        for (unsigned long key : keys)
+            m_x->PressKey(menu->id, key);
+        Save(m_x->GrabScreen(), picture);
+        m_x->PressKey(menu->id, XK_Return);
+        return WaitForPopup(program, before, 30s, minWidth);
+    }
+};
+
+TEST_F(MenuCommandsTest, TheQuotesMenuOpensAPageFileAndThePrintSetup)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    // From the foot of 报价: 退出, 打印预览, 打印设置, 打开页面.
+    std::optional<XSession::Window> open =
+        Choose(*program, *window, 0, {XK_Up, XK_Up, XK_Up, XK_Up}, 200, "menu-open-page.png");
+    ASSERT_TRUE(open) << "打开页面 showed no file chooser; see " << KeepPicture(m_x->GrabScreen(), "menu-no-open.png");
+    Save(m_x->GrabScreen(), "menu-open-page-dialog.png");
+    m_x->PressKey(open->id, XK_Escape);
+    const auto closed = [&](const XSession::Window& w) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < until) {
+            const std::vector<XSession::Window> now = m_x->WindowsOf(program->pid());
+            if (std::ranges::none_of(now, [&](const XSession::Window& o) { return o.id == w.id; }))
+                return true;
+            m_x->GrabScreen();
+        }
+        return false;
+    };
+    ASSERT_TRUE(closed(*open)) << "the file chooser stayed";
+
+    std::optional<XSession::Window> setup = Choose(*program, *window, 0, {XK_Up, XK_Up, XK_Up}, 200, "menu-print-setup.png");
+    ASSERT_TRUE(setup) << "打印设置 showed no dialog; see " << KeepPicture(m_x->GrabScreen(), "menu-no-setup.png");
+    Save(m_x->GrabScreen(), "menu-print-setup-dialog.png");
+    m_x->PressKey(setup->id, XK_Escape);
+    EXPECT_TRUE(closed(*setup)) << "the print setup stayed";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(MenuCommandsTest, TheWindowMenuOpensANewAnalysisWindow)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    // 窗口: five window commands, a separator, then 新建分析窗口.
+    const std::optional<XSession::Window> menu = OpenTitle(*program, *window, 4);
+    ASSERT_TRUE(menu) << "窗口 did not open";
+    for (int i = 0; i < 6; ++i)
+        m_x->PressKey(menu->id, XK_Down);
+    Save(m_x->GrabScreen(), "menu-new-analysis.png");
+    m_x->PressKey(menu->id, XK_Return);
+    // A page of no stock: the empty chart, its right bar behind a red
+    // line down the page, the board gone.
+    const auto analysisPage = [](const QImage& s) {
+        int longest = 0;
+        for (int x = s.width() / 2; x < s.width() - 40; ++x)
+            longest = std::max(longest, CountIn(s, QRect(x, 100, 1, s.height() - 200), [](QRgb c) {
+                                   return qRed(c) > 100 && qGreen(c) < 60 && qBlue(c) < 60;
+                               }));
+        return longest > s.height() / 2 && !ShowsBoard(s);
+    };
+    const QImage screen = GrabUntil(*program, analysisPage, 30s);
+    EXPECT_TRUE(analysisPage(screen)) << "no analysis page; see " << KeepPicture(screen, "menu-analysis-page.png");
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

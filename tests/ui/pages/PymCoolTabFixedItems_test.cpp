@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/ui/pages/PagesTestSupport.h"
 #include "ui/pages/PymCoolTab.h"
@@ -181,6 +182,86 @@ TEST_F(CoolTabFixedItemsTest, ManyTabsTakeTwoRowsInTheTwoRowStyle)
     EXPECT_EQ(second.left, first.left) << "the second row starts under the first";
     EXPECT_GE(second.top, first.bottom);
     EXPECT_EQ(m_strip.GetItemRecord(6)->rect.top, first.top);
+}
+
+}  // namespace
+
+namespace {
+
+// An object the strip keeps for a right item; counts its deletions.
+class CountedObject : public CObject {
+public:
+    explicit CountedObject(int* deleted) : m_deleted(deleted) {}
+    ~CountedObject() override { ++*m_deleted; }
+
+private:
+    int* m_deleted;
+};
+
+TEST_F(CoolTabFixedItemsTest, RightItemsStandAtTheRightEndAndOnlyTellTheParent)
+{
+    m_strip.BuildMarketTabs(0x1 | 0x4000 | 0x2000);
+    m_strip.InsertItem(TCIF_TEXT, 0, "上证A股", 0, 0);
+    tt::DrainMessages();
+    ASSERT_EQ(m_strip.GetRightItemCount(), 2);
+    EXPECT_EQ(m_strip.GetFixedItemCount(), 1) << "the right items are not left items";
+    CoolTabItem* operations = m_strip.GetRightItem(0);
+    EXPECT_STREQ(operations->text.GetString(), "操");
+    EXPECT_EQ(operations->icon, 43);
+    EXPECT_GT(operations->rect.left, m_strip.GetItemRecord(0)->rect.right);
+    EXPECT_LE(m_strip.GetRightItem(1)->rect.right, 500);
+
+    const CPoint centre = operations->rect.CenterPoint();
+    tt::Click(m_strip.m_hWnd, POINT{centre.x, centre.y});
+    tt::Click(m_strip.m_hWnd, POINT{centre.x, centre.y}, tt::MouseButton::Right);
+    tt::DrainMessages();
+    ASSERT_EQ(m_parent.heard.size(), 1u) << "the right button passes over right items";
+    EXPECT_EQ(m_parent.heard[0].code, kCoolTabFixedItem);
+    EXPECT_EQ(m_parent.heard[0].wParam, reinterpret_cast<WPARAM>(operations));
+}
+
+TEST_F(CoolTabFixedItemsTest, AnObjectKeptUnderBothRightIdsIsDeletedOnce)
+{
+    int deleted = 0;
+    {
+        CPymCoolTab strip(0x80000);
+        auto* object = new CountedObject(&deleted);
+        strip.BuildMarketTabs(0x400000 | 0x200000, object);
+        EXPECT_EQ(strip.GetItemWindow(0x400000), object);
+        EXPECT_EQ(strip.GetItemWindow(0x200000), object);
+        EXPECT_EQ(strip.GetItemWindow(0x4000), nullptr);
+    }
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(CoolTabFixedItemsTest, TheRightMoreAreaOffersTheLastTab)
+{
+    m_strip.SetStripStyle(m_strip.GetStripStyle() | 0x2);
+    for (int i = 0; i < 3; ++i)
+        m_strip.InsertItem(TCIF_TEXT, i, "页", 0, 0);
+    tt::DrainMessages();
+    int offered = 0;
+    tt::OnNextPopupMenu([&](HMENU menu, HWND) {
+        offered = ::GetMenuItemCount(menu);
+        return 3u;  // "3、页"
+    });
+    tt::Click(m_strip.m_hWnd, POINT{496, 12}, tt::MouseButton::Right);
+    tt::DrainMessages();
+    EXPECT_EQ(offered, 1) << "the end index is never set: the last tab alone";
+    ASSERT_EQ(m_parent.heard.size(), 1u);
+    EXPECT_EQ(m_parent.heard[0].code, kCoolTabSelect);
+    EXPECT_EQ(m_parent.heard[0].wParam, 2u);
+    EXPECT_EQ(m_strip.GetCurSel(), 2);
+}
+
+TEST_F(CoolTabFixedItemsTest, AnEmptyTextSetOnATabReadsUnknown)
+{
+    m_strip.InsertItem(TCIF_TEXT, 0, "a", 0, 0);
+    TCITEM item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>("");
+    ASSERT_TRUE(m_strip.SetItem(0, &item));
+    EXPECT_STREQ(m_strip.GetItemText(0).GetString(), "未知");
 }
 
 }  // namespace
