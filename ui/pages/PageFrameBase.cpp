@@ -19,6 +19,37 @@ BOOL g_firstPageStarted = FALSE;
 
 IMPLEMENT_DYNCREATE(CPageFrameBase, CMDIChildWnd)
 
+BEGIN_MESSAGE_MAP(CPageFrameBase, CMDIChildWnd)
+    ON_WM_MDIACTIVATE()
+END_MESSAGE_MAP()
+
+namespace {
+std::function<void()>& MainTitleRefresher()
+{
+    static std::function<void()> refresher;
+    return refresher;
+}
+}  // namespace
+
+void CPageFrameBase::SetMainTitleRefresher(std::function<void()> refresher)
+{
+    MainTitleRefresher() = std::move(refresher);
+}
+
+void CPageFrameBase::RefreshMainTitle()
+{
+    if (MainTitleRefresher())
+        MainTitleRefresher()();
+}
+
+void CPageFrameBase::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd)
+{
+    CMDIChildWnd::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
+    // The caption band names the page now in front.
+    if (bActivate && !IsProgramClosing())
+        RefreshMainTitle();
+}
+
 CPageFrameBase::CPageFrameBase() { LiveFrames().push_back(this); }
 
 CPageFrameBase::~CPageFrameBase() { std::erase(LiveFrames(), this); }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // What the page framework needs of a page frame. The program's page frames
 // (the child frame hub and its subclasses) derive from CPageFrameBase; a
 // template whose frame class is not part of the program yet gets this class
@@ -12,6 +14,10 @@
 
 class CPageFrameBase : public CMDIChildWnd {
     DECLARE_DYNCREATE(CPageFrameBase)
+protected:
+    afx_msg void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
+    DECLARE_MESSAGE_MAP()
+
 public:
     CPageFrameBase();
     ~CPageFrameBase() override;
@@ -77,6 +83,10 @@ public:
     // Set by the main frame once it has begun to close.
     static void SetProgramClosing(BOOL closing);
     static BOOL IsProgramClosing();
+    // What names the active page in the main window's caption band (the
+    // shell's); run when a page comes to the front and after a report's request.
+    static void SetMainTitleRefresher(std::function<void()> refresher);
+    static void RefreshMainTitle();
 
 protected:
     PageInfo m_pageInfo;

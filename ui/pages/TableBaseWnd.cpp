@@ -89,15 +89,6 @@ END_MESSAGE_MAP()
 
 void CTableBaseWnd::SetWebViewFactory(WebViewFactory factory) { WebFactory() = std::move(factory); }
 
-namespace {
-std::function<void()>& TitleRefresher()
-{
-    static std::function<void()> refresher;
-    return refresher;
-}
-}  // namespace
-
-void CTableBaseWnd::SetTitleRefresher(std::function<void()> refresher) { TitleRefresher() = std::move(refresher); }
 
 CTableBaseWnd::CTableBaseWnd()
 {
@@ -445,8 +436,7 @@ void CTableBaseWnd::RequestData(int, int)
         m_grid->RequestData();
     }
     // The caption names what the page now shows.
-    if (TitleRefresher())
-        TitleRefresher()();
+    CPageFrameBase::RefreshMainTitle();
 }
 
 LRESULT CTableBaseWnd::OnCommData(WPARAM, LPARAM lParam)
@@ -1098,6 +1088,37 @@ int CTableBaseWnd::SaveGridToFile(const char* path, int format, int)
     if (!m_grid || !::IsWindow(m_grid->m_hWnd))
         return 0;
     return m_grid->SaveGridList(path, format);
+}
+
+int CTableBaseWnd::BeginPrinting(CDC* dc, CPrintInfo* info)
+{
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return 0;
+    m_grid->OnBeginPrinting(dc, info);
+    return 1;
+}
+
+int CTableBaseWnd::PrintPage(CDC* dc, CPrintInfo* info)
+{
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return 0;
+    m_grid->OnPrint(dc, info);
+    return 1;
+}
+
+int CTableBaseWnd::EndPrinting(CDC* dc, CPrintInfo* info)
+{
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return 0;
+    m_grid->OnEndPrinting(dc, info);
+    return 1;
+}
+
+int CTableBaseWnd::ExportText()
+{
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return 0;
+    return m_grid->ExportToText();
 }
 
 BOOL CTableBaseWnd::ActivateInFrame(CView* view, BOOL notify)

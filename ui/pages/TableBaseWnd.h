@@ -39,6 +39,9 @@ inline constexpr UINT kReportHostWebViewId = 10163;
 inline constexpr int kWebTabId = 2048;
 inline constexpr int kSpareTabId = 49;
 
+class CPrintInfo;
+class CDC;
+
 class CTableBaseWnd : public CWnd {
     DECLARE_DYNCREATE(CTableBaseWnd)
 public:
@@ -83,6 +86,12 @@ public:
     // other the tab-separated list. The grid's result (1 saved); 0 without
     // a grid.
     virtual int SaveGridToFile(const char* path, int format, int flag);
+    // The grid's printing of its rows and its export to a text file named
+    // after it; nothing (0) without a grid.
+    virtual int BeginPrinting(CDC* dc, CPrintInfo* info);
+    virtual int PrintPage(CDC* dc, CPrintInfo* info);
+    virtual int EndPrinting(CDC* dc, CPrintInfo* info);
+    virtual int ExportText();
 
     // Tab definitions.
     ReportTabRecord* AddReportTab(const CString& name, const CString& value, ReportTabRecord* parent);
@@ -120,8 +129,7 @@ public:
     using RequestSender = std::function<void(const std::vector<uint8_t>& packet, int flags)>;
     // The road every report table sends by.
     static void SetRequestSender(RequestSender sender);
-    // What refreshes the main window's caption after a request (the shell's).
-    static void SetTitleRefresher(std::function<void()> refresher);
+
     // An answer handed on by the page (a CommEvent): the grid's quotes
     // (0x0201) and sorted pages (0x0203) by its key, pushed quotes (0x0A01)
     // whoever asked. 1 when the grid took it.

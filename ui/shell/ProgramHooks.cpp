@@ -56,7 +56,6 @@
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKStatusBarWnd.h"
-#include "ui/pages/TableBaseWnd.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
@@ -357,8 +356,8 @@ void InstallProgramHooks()
                           const IEProxyTarget target{&out.m_strAddress, &out.m_nPort, &out.m_nType};
                           return ReadIEProxy(target, static_cast<int16_t>(kind));
                       });
-    // A report's request renames the caption after what the page shows.
-    CTableBaseWnd::SetTitleRefresher([] { UpdateMainTitle("", FALSE); });
+    // The caption band follows the page in front and what it shows.
+    CPageFrameBase::SetMainTitleRefresher([] { UpdateMainTitle("", FALSE); });
     // The status bar's connection menu in the program's owner-drawn popup.
     CQKStatusBarWnd::SetMenuTracker(&TrackOwnerDrawPopupMenu);
     // 新建 of the tab strip's page button, without a page frame to ask.

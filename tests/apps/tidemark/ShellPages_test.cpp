@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -212,6 +213,27 @@ TEST_F(ShellPagesTest, TheCaptionBandShowsTheTitleAndThePageCaptionOverTheSkin)
                                  << CountIn(screen, band, &IsCaptionYellow) << "; see "
                                  << KeepPicture(screen, "caption-band.png");
     Save(screen, "caption-band.png");
+
+    // A chart page in front: the caption names that page instead
+    // ("[技术分析]" where the board's read "[动态显示牌- ]").
+    auto captionWidth = [&](const QImage& s) {
+        const QRect rows = bandOf(s);
+        int left = s.width(), right = -1;
+        for (int y = rows.top(); y <= rows.bottom(); ++y)
+            for (int x = rows.left(); x <= rows.right(); ++x)
+                if (IsCaptionYellow(s.pixel(x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left;
+    };
+    const int boardWidth = captionWidth(screen);
+    ASSERT_TRUE(OpenDayChart(*program, *window, "600000")) << "no day chart of 600000";
+    auto named = [&](const QImage& s) { return ShowsDayChart(s) && std::abs(captionWidth(s) - boardWidth) > 10; };
+    const QImage chart = GrabUntil(*program, named, 30s);
+    EXPECT_TRUE(named(chart)) << "the caption is " << captionWidth(chart) << " wide (the board's " << boardWidth
+                              << "); see " << KeepPicture(chart, "caption-chart.png");
+    Save(chart, "caption-chart.png");
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
