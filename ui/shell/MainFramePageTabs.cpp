@@ -27,6 +27,7 @@ constexpr int kTabFixedRightClick = -5;
 constexpr int kTabHover = -6;
 constexpr int kTabCloseButton = -8;
 constexpr int kFixedItemInert = 0x2000;
+constexpr int kFixedItemTabList = 0x1000;
 constexpr UINT kKitMenuFlags = 0xE81;
 constexpr UINT kMenuRemoveFromWorkArea = 1;
 constexpr UINT kMenuAddToWorkArea = 100;
@@ -89,6 +90,16 @@ LRESULT CMainFrame::OnChangeActiveTab(WPARAM wParam, LPARAM lParam)
         return 0;
     if (code == kTabFixedClick || code == kTabFixedRightClick) {
         const auto* item = reinterpret_cast<const CoolTabItem*>(wParam);
+        if (item && item->id == kFixedItemTabList) {
+            // The "^" item lists the tabs; the chosen one's open page comes to the front.
+            const int chosen = strip->ShowTabListMenu(-1, -1);
+            if (chosen > 0) {
+                auto* page = PageFrameOfWindow(reinterpret_cast<HWND>(strip->GetItemData(chosen - 1)));
+                if (page && ::IsWindow(page->m_hWnd))
+                    ::SendMessageA(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(page->m_hWnd), 0);
+            }
+            return 1;
+        }
         return item && item->id == kFixedItemInert ? 1 : 0;
     }
     const int index = static_cast<int>(wParam);
