@@ -64,8 +64,9 @@ std::vector<uint8_t> BuildPushRegistration(uint16_t type, int serial, int cls, c
 
 // Whether a packet of its length is of the type (type 0: 0x0A01); 0 for
 // NULL or a packet shorter than its type word.
-BOOL IsAnswerType(const void* packet, WORD type, int length = 2);
-BOOL IsAnswerType0A06(const void* packet, int length = 2);
+// length: the bytes received; a packet shorter than its type is no answer.
+BOOL IsAnswerType(const void* packet, WORD type, int length);
+BOOL IsAnswerType0A06(const void* packet, int length);
 
 // The stock search of the frame: a 297-byte 0x0F01 request of the code (or
 // market 0x1000 with no code) sent alone with the next serial.

@@ -245,7 +245,7 @@ void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*, int length)
         return;
     if (TakeInformationAnswer(answer, length))
         return;
-    if (IsAnswerType(answer, kPushedQuotes)) {
+    if (IsAnswerType(answer, kPushedQuotes, length)) {
         if (m_nCount <= 0)
             return;
         CStockInfo info;

@@ -193,7 +193,7 @@ void CCutMulIndex::OnUpdate(void* answer, CQKView*, int length) { OnAnswer(stati
 
 void CCutMulIndex::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !IsAnswerType(answer, kMinuteAnswer) || length < kItemsOffset)
+    if (answer == nullptr || !IsAnswerType(answer, kMinuteAnswer, length) || length < kItemsOffset)
         return;
     uint32_t owner = 0;
     std::memcpy(&owner, answer + 4, 4);

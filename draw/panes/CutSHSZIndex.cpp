@@ -195,7 +195,7 @@ void CCutSHSZIndex::OnUpdate(void* data, CQKView*, int length)
     const auto* answer = static_cast<const uint8_t*>(data);
     if (answer == nullptr || !m_bLoaded)
         return;
-    if (!IsAnswerType(answer, kPushedQuotes)) {
+    if (!IsAnswerType(answer, kPushedQuotes, length)) {
         OnAnswer(answer, length);
         return;
     }
@@ -213,7 +213,7 @@ void CCutSHSZIndex::OnUpdate(void* data, CQKView*, int length)
 
 void CCutSHSZIndex::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || !m_bLoaded || !IsAnswerType(answer, kMinuteAnswer))
+    if (answer == nullptr || !m_bLoaded || !IsAnswerType(answer, kMinuteAnswer, length))
         return;
     if (length < kItemsOffset)
         return;

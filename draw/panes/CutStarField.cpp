@@ -244,7 +244,7 @@ void CCutStarField::RequestData()
 void CCutStarField::OnUpdate(void* data, CQKView*, int length)
 {
     const auto* answer = static_cast<const uint8_t*>(data);
-    if (answer != nullptr && IsAnswerType(answer, kPushedQuotes)) {
+    if (answer != nullptr && IsAnswerType(answer, kPushedQuotes, length)) {
         OnPush(answer, length);
         return;
     }
@@ -279,7 +279,7 @@ void CCutStarField::OnPush(const uint8_t* push, int length)
 
 void CCutStarField::OnAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || length < 28 || !IsOwnerOf(answer) || !IsAnswerType(answer, kListAnswer))
+    if (answer == nullptr || length < 28 || !IsOwnerOf(answer) || !IsAnswerType(answer, kListAnswer, length))
         return;
     int bytes = static_cast<int>(std::min<uint32_t>(ReadU32(answer + 24), 1u << 30));
     // Never read past the answer.

@@ -167,7 +167,7 @@ void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> i
 
 void CCutStockTrend::OnUpdate(void* answer, CQKView*, int length)
 {
-    if (answer != nullptr && IsAnswerType(static_cast<const uint8_t*>(answer), kPushedQuotes)) {
+    if (answer != nullptr && IsAnswerType(static_cast<const uint8_t*>(answer), kPushedQuotes, length)) {
         ApplyPushedQuotes(static_cast<const uint8_t*>(answer), length);
         return;
     }
@@ -242,11 +242,11 @@ void CCutStockTrend::OnAnswer(const uint8_t* answer, int length)
     std::memcpy(&code, answer + 8, 8);
     if (!(code == m_pStock->m_code))
         return;
-    if (IsAnswerType(answer, kHistoryDayAnswer) || IsAnswerType(answer, kHistoryDayAnswer2)) {
+    if (IsAnswerType(answer, kHistoryDayAnswer, length) || IsAnswerType(answer, kHistoryDayAnswer2, length)) {
         OnHistoryDay(answer, length);
         return;
     }
-    if (!IsAnswerType(answer, kFullDayAnswer))
+    if (!IsAnswerType(answer, kFullDayAnswer, length))
         return;
     if (length < kItemsOffset) {
         LogDroppedAnswer("CCutStockTrend::OnAnswer", AnswerBytes(answer, length), "shorter than its items' offset");

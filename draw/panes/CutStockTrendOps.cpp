@@ -215,7 +215,7 @@ void CCutStockTrend::RemoveOverlays()
 
 BOOL CCutStockTrend::OnOverlayAnswer(const uint8_t* answer, int length)
 {
-    if (answer == nullptr || m_overlays.empty() || !IsAnswerType(answer, kOverlayAnswer) || !IsOwnerOf(answer))
+    if (answer == nullptr || m_overlays.empty() || !IsAnswerType(answer, kOverlayAnswer, length) || !IsOwnerOf(answer))
         return FALSE;
     if (length < kOverlayItemsOffset)
         return FALSE;

@@ -888,7 +888,7 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
     // Nothing is read from an answer of unknown length or without a header.
     if (answer == nullptr || length < 16 || m_bySimpleMode == 1)
         return;
-    if (IsAnswerType(answer, fund_flow::kAnswerType)) {
+    if (IsAnswerType(answer, fund_flow::kAnswerType, length)) {
         const auto size = static_cast<size_t>(length);
         if (fund_flow::WriteAnswer(answer, size, GetFolderPath(FOLDER_DATA)) == fund_flow::WriteResult::NoFolder)
             ::MessageBoxA(ViewWindow(), "创建资金流向目录失败", nullptr, MB_OK);
@@ -904,23 +904,23 @@ void CCutTechAnalysis::OnAnswer(const uint8_t* answer, int length)
             return;
         }
     }
-    if (IsAnswerType(answer, kPushedQuotes)) {
+    if (IsAnswerType(answer, kPushedQuotes, length)) {
         ApplyPushedQuotes(answer, length);
         return;
     }
     if (!IsAnswerForCurrentRequest(answer) || !IsOwnerOf(answer))
         return;
-    if (IsAnswerType(answer, kHistoryRequest)) {
+    if (IsAnswerType(answer, kHistoryRequest, length)) {
         ApplyHistoryAnswer(answer, length);
-    } else if (IsAnswerType(answer, kQuoteAnswer)) {
+    } else if (IsAnswerType(answer, kQuoteAnswer, length)) {
         ApplyQuoteAnswer(answer, length);
-    } else if (IsAnswerType(answer, kHistoryCountAnswer)) {
+    } else if (IsAnswerType(answer, kHistoryCountAnswer, length)) {
         if (length >= 20)
             m_nReceived = ReadI32(answer + 16);
-    } else if (IsAnswerType(answer, kNoMoreHistoryAnswer)) {
+    } else if (IsAnswerType(answer, kNoMoreHistoryAnswer, length)) {
         m_nReceived = -1;
         m_bMoreRequested = false;
-    } else if (IsAnswerType(answer, kExtraDataAnswer)) {
+    } else if (IsAnswerType(answer, kExtraDataAnswer, length)) {
         OnExtraDataAnswer(answer, length);
     }
 }

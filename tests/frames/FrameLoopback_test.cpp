@@ -100,7 +100,7 @@ public:
     void OnUpdate(void* pNewData, CQKView*, int length) override
     {
         auto* answer = static_cast<const uint8_t*>(pNewData);
-        if (!IsAnswerType(answer, kQuoteRequest) || !IsOwnerOf(answer))
+        if (!IsAnswerType(answer, kQuoteRequest, length) || !IsOwnerOf(answer))
             return;
         StockCode code{};
         std::memcpy(&code, answer + 20, 8);

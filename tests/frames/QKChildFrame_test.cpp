@@ -67,7 +67,7 @@ public:
     void OnUpdate(void* pNewData, CQKView*, int length) override
     {
         auto* answer = static_cast<const uint8_t*>(pNewData);
-        if (!IsAnswerForCurrentRequest(answer) || !IsAnswerType(answer, kDayBarRequest) || !IsOwnerOf(answer))
+        if (!IsAnswerForCurrentRequest(answer) || !IsAnswerType(answer, kDayBarRequest, length) || !IsOwnerOf(answer))
             return;
         ++answers;
         int32_t n = 0;

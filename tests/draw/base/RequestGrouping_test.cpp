@@ -273,9 +273,10 @@ TEST(AnswerCheckTest, SerialDecidesExceptForPushedData)
     EXPECT_FALSE(IsAnswerForCurrentRequest(answer(0x0201, current).data(), 2)) << "shorter than its serial";
 
     std::vector<uint8_t> push = answer(0x0A01, 0);
-    EXPECT_TRUE(IsAnswerType(push.data(), 0));
-    EXPECT_FALSE(IsAnswerType(push.data(), 0x0A06));
-    EXPECT_FALSE(IsAnswerType(nullptr, 0));
+    EXPECT_TRUE(IsAnswerType(push.data(), 0, static_cast<int>(push.size())));
+    EXPECT_FALSE(IsAnswerType(push.data(), 0x0A06, static_cast<int>(push.size())));
+    EXPECT_FALSE(IsAnswerType(nullptr, 0, 2));
+    EXPECT_FALSE(IsAnswerType(push.data(), 0, 1)) << "one byte received is no type";
     EXPECT_FALSE(IsAnswerType0A06(answer(0x0A06, 0).data(), 1));
 }
 
