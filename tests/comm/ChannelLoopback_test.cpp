@@ -157,7 +157,8 @@ TEST_F(LoopbackTest, LogsInAndAnswersRequests)
     EXPECT_EQ(data->event.m_nState, COMM_DATA_COMPLETE);
     EXPECT_EQ(data->packet[3], 0) << "the channel byte is not echoed";
 
-    std::vector<std::vector<uint8_t>> requests = {Request(0x0201, 1), Request(0x0304, 2), Request(0x0A01, 3)};
+    // A push registration (0x0A01) gets no answer of its own: the pushes answer it.
+    std::vector<std::vector<uint8_t>> requests = {Request(0x0201, 1), Request(0x0304, 2), Request(0x0301, 3)};
     std::vector<BatchMember> members;
     for (auto& r : requests)
         members.push_back({r.data(), static_cast<int>(r.size())});
