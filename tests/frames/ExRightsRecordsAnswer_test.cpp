@@ -49,8 +49,11 @@ std::vector<int32_t> Dates(const char* text)
     CPtrArray events;
     GetExRightsList(&code, &events);
     std::vector<int32_t> dates;
-    for (INT_PTR i = 0; i < events.GetSize(); ++i)
-        dates.push_back(static_cast<ExRightsEvent*>(events[i])->m_nDate);
+    for (INT_PTR i = 0; i < events.GetSize(); ++i) {
+        // A copy first: the record is packed, a reference to its field would be misaligned.
+        const int32_t date = static_cast<ExRightsEvent*>(events[i])->m_nDate;
+        dates.push_back(date);
+    }
     return dates;
 }
 
