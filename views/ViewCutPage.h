@@ -401,6 +401,12 @@ public:
     // The page as a 24-bit bitmap file; false when it cannot be written.
     bool ExportPicture(const CString& path);
     int ExportHostedReport(const CString& path, int format);
+    // Printing and its preview: a page that hosts a report window prints
+    // its grid; other pages print as every page view does.
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    CTableBaseWnd* HostedReportForPrinting();
     // The floating quote box: the page's own when it is a linked (small)
     // page, else its frame's. ShowPageBox makes sure it exists.
     CCutPageBox* GetFloatingBox();

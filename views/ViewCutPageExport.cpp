@@ -125,3 +125,29 @@ int CViewCutPage::ExportHostedReport(const CString& path, int format)
     // Excel choice take; the picture is the grid as the user sees it.
     return host->SaveGridToFile(path, format, 0) == 1 ? 1 : 0;
 }
+
+CTableBaseWnd* CViewCutPage::HostedReportForPrinting()
+{
+    return HostsReportWindow() ? dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow()) : nullptr;
+}
+
+void CViewCutPage::OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo)
+{
+    if (CTableBaseWnd* host = HostedReportForPrinting(); host && host->BeginPrinting(pDC, pInfo))
+        return;
+    CQKBaseView::OnBeginPrinting(pDC, pInfo);
+}
+
+void CViewCutPage::OnPrint(CDC* pDC, CPrintInfo* pInfo)
+{
+    if (CTableBaseWnd* host = HostedReportForPrinting(); host && host->PrintPage(pDC, pInfo))
+        return;
+    CQKBaseView::OnPrint(pDC, pInfo);
+}
+
+void CViewCutPage::OnEndPrinting(CDC* pDC, CPrintInfo* pInfo)
+{
+    if (CTableBaseWnd* host = HostedReportForPrinting(); host && host->EndPrinting(pDC, pInfo))
+        return;
+    CQKBaseView::OnEndPrinting(pDC, pInfo);
+}

@@ -13,7 +13,7 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
-#include "ui/controls/NameInputDialog.h"
+#include "ui/controls/DlgPublicInput.h"
 #include "ui/pages/PymCoolTab.h"
 #include "views/IndicatorTabs.h"
 #include "views/ViewCutPage.h"
@@ -121,8 +121,12 @@ int CViewCutPage::SaveIndicatorTemplate(CPymCoolTab* strip)
     const char* section = IndicatorTemplateSection(m_context.m_nPageKind);
     if (!section)
         return 0;
-    CNameInputDialog dialog(this, "另存模板");
+    CDlgInputName dialog(this);
     if (dialog.DoModal() != IDOK)
+        return 0;
+    // A blank name would be a key no tab can show.
+    dialog.m_strName.Trim();
+    if (dialog.m_strName.IsEmpty())
         return 0;
     IndicatorSetRecord set;
     if (!OnCompileDragData(4117, &set) || set.text.IsEmpty())

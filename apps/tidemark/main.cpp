@@ -16,6 +16,7 @@
 #include "platform/window/WinApp.h"
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/DlgToolBarRight.h"
+#include "ui/shell/DlgToolBarStatus.h"
 #include "ui/shell/ExtControlBarPym.h"
 #include "ui/shell/FormulaTreeHost.h"
 #include "ui/shell/FrameBars.h"
@@ -83,9 +84,11 @@ int main(int argc, char** argv)
     // run as root (containers), it goes without.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    // The bar's browser starts only for a page to show: without "top.htm"
-    // the bar stays empty.
-    if (::GetFileAttributesA(CTopPageBrowser::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES)
+    // The bars' browser starts only for a page to show: without "top.htm"
+    // the top bar stays empty, and the hypertext strip over the status
+    // window shows only when the option file switches it on.
+    if (::GetFileAttributesA(CTopPageBrowser::PagePath("top.htm").GetString()) != INVALID_FILE_ATTRIBUTES ||
+        CDlgToolBarStatus::HypertextStripHeight() >= 1)
         InstallTopPageBrowser();
     // The right-bottom pane's 网 page and the report hosts' web tabs.
     InstallWebPagePanes();

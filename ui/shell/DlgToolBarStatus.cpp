@@ -1,5 +1,7 @@
 #include "ui/shell/DlgToolBarStatus.h"
 
+#include <algorithm>
+
 #include "core/IniAccess.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/QKStatusBarWnd.h"
@@ -50,13 +52,31 @@ BOOL CDlgToolBarStatus::SetContentHeight(int height)
     return TRUE;
 }
 
+CMainFrmTopTitle* CDlgToolBarStatus::CreateHypertextStrip(int mode)
+{
+    if (mode != 2)
+        return nullptr;
+    if (m_strip)
+        return m_strip.get();
+    if (HypertextStripHeight() == 0)
+        return nullptr;
+    const CString path = FilterMenuPath();
+    const CString url = ReadIniStringOr("选项", "是否使用超文本状态条_资讯浏览_URL", "", path.GetString());
+    auto strip = std::make_unique<CMainFrmTopTitle>(CMainFrmTopTitle::kHypertext, 1, url.GetString());
+    if (!strip->Create(this, IDD_TOP_TITLE_HYPERTEXT, TOP_TITLE_BAR_STYLE, IDD_TOP_TITLE_HYPERTEXT))
+        return nullptr;
+    m_strip = std::move(strip);
+    // With the strip's "_MAX" option at 0 the strip gets no room.
+    if (ReadIniIntOr("选项", "是否使用超文本状态条_资讯浏览_MAX", 1, path.GetString()) == 0)
+        m_sizeDefault.cy = m_statusHeight;
+    LayoutContent();
+    return m_strip.get();
+}
+
 CQKStatusBarWnd* CDlgToolBarStatus::CreateStatusWindow(CQKStatusBarWnd** ownerSlot)
 {
     m_ownerSlot = ownerSlot;
-    // With the strip's "_MAX" option at 0 the strip gets no room.
-    if (HypertextStripHeight() >= 1 &&
-        ReadIniIntOr("选项", "是否使用超文本状态条_资讯浏览_MAX", 1, FilterMenuPath().GetString()) == 0)
-        m_sizeDefault.cy = m_statusHeight;
+    CreateHypertextStrip(2);
     if (!m_statusWindow) {
         auto* window = new CQKStatusBarWnd;
         if (!window->Create(this, CRect(0, 0, 93, 17), IDC_STATUS_WINDOW)) {
@@ -77,8 +97,12 @@ void CDlgToolBarStatus::LayoutContent()
         return;
     CRect client;
     GetClientRect(&client);
-    // Above the status window lies the hypertext strip's room when the bar is taller.
+    // Above the status window lies the hypertext strip when the bar is taller.
     const int top = client.Height() > m_statusHeight ? client.bottom - m_statusHeight : client.top;
+    if (m_strip && ::IsWindow(m_strip->m_hWnd)) {
+        m_strip->MoveWindow(client.left, client.top, client.Width(), std::max(0, top - client.top));
+        m_strip->ShowWindow(top > client.top ? SW_SHOW : SW_HIDE);
+    }
     m_statusWindow->MoveWindow(client.left, top - kStatusOverlap, client.Width(),
                                client.bottom - top + 2 * kStatusOverlap);
 }
@@ -94,6 +118,9 @@ void CDlgToolBarStatus::ReleaseContent()
         delete m_statusWindow;
         m_statusWindow = nullptr;
     }
+    if (m_strip && ::IsWindow(m_strip->m_hWnd))
+        m_strip->DestroyWindow();
+    m_strip.reset();
 }
 
 void CDlgToolBarStatus::OnPaint() { CPaintDC dc(this); }

@@ -4,7 +4,10 @@
 // of a hypertext strip above it). Not resizable; docked at the bottom; its
 // menu offers no left or right docking.
 
+#include <memory>
+
 #include "ui/shell/DlgToolBarBase.h"
+#include "ui/shell/MainFrmTopTitle.h"
 
 class CQKStatusBarWnd;
 
@@ -31,6 +34,10 @@ public:
 
     // The strip's height option of "FilterMenu.cfg" (0: no strip).
     static int HypertextStripHeight();
+    // Makes the hypertext strip above the status window when the option
+    // file switches it on (mode 2 only); an existing strip is returned.
+    CMainFrmTopTitle* CreateHypertextStrip(int mode);
+    CMainFrmTopTitle* HypertextStrip() const { return m_strip.get(); }
 
 protected:
     afx_msg void OnPaint();
@@ -41,4 +48,5 @@ private:
     CQKStatusBarWnd* m_statusWindow = nullptr;
     int m_statusHeight = 20;  // until the status window fits it to its font
     CQKStatusBarWnd** m_ownerSlot = nullptr;
+    std::unique_ptr<CMainFrmTopTitle> m_strip;
 };

@@ -10,7 +10,10 @@
 #include "platform/base/StringTable.h"
 #include "platform/window/WinUser.h"
 #include "draw/base/PublicData.h"
+#include "platform/frame/Frame.h"
 #include "settings/ColorScheme.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/shell/ExRightsMode.h"
 #include "ui/shell/FrameOptions.h"
 #include "ui/shell/HotKeys.h"
@@ -24,6 +27,7 @@ int g_closing = 0;
 constexpr const char* kExRightsSection = "system";
 constexpr const char* kExRightsKey = "除权设置";
 constexpr UINT kVirtualKeyF12 = 123;
+constexpr int kMainMenuTemplate = 30331;
 
 using ResourceLoadFn = int (*)(const char* programFolder, int flags);
 
@@ -117,4 +121,77 @@ int CQKControlApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
-BOOL CQKControlApp::RouteToMainMenuPage(int, void*) { return FALSE; }
+namespace {
+
+// The main-menu page's view, opened without bringing it to the front.
+CView* MainMenuView()
+{
+    CPageFrameBase* frame = OpenPageByTemplateId(kMainMenuTemplate, FALSE);
+    CView* view = frame ? frame->GetActiveView() : nullptr;
+    return view && ::IsWindow(view->m_hWnd) ? view : nullptr;
+}
+
+// The main-menu page's view when the page is open, without opening it.
+CView* OpenMainMenuView()
+{
+    CQKMultiDocTemplate* tmpl = FindTemplateById(kMainMenuTemplate);
+    if (!tmpl)
+        return nullptr;
+    POSITION docs = tmpl->GetFirstDocPosition();
+    while (docs) {
+        CDocument* doc = tmpl->GetNextDoc(docs);
+        POSITION views = doc ? doc->GetFirstViewPosition() : nullptr;
+        CView* view = views ? doc->GetNextView(views) : nullptr;
+        if (view && ::IsWindow(view->m_hWnd))
+            return view;
+    }
+    return nullptr;
+}
+
+// An address worth navigating to: a "." before its end and a "?" after
+// its start; what the page shows is the part before the "?".
+bool AddressBeforeQuery(const char* text, CString& address)
+{
+    const CString whole = text ? text : "";
+    const int dot = whole.Find('.');
+    const int query = whole.Find('?');
+    if (dot < 0 || dot == whole.GetLength() - 1 || query <= 0)
+        return false;
+    address = whole.Left(query);
+    return true;
+}
+
+}  // namespace
+
+BOOL CQKControlApp::RouteToMainMenuPage(int code, void* record)
+{
+    if (!record) {
+        if (CView* view = MainMenuView())
+            view->SendMessage(WM_COMMAND, static_cast<WPARAM>(code), 0);
+        return FALSE;
+    }
+    static const UINT mainMessage = ::RegisterWindowMessageA("PYM_GET_PYMMAIN");
+    if (static_cast<UINT>(code) == mainMessage) {
+        CString address;
+        if (!AddressBeforeQuery(*static_cast<const char* const*>(record), address))
+            return FALSE;
+        // The program's main-menu page lists its entries itself and shows
+        // no addresses: the page is opened, and there is nothing to navigate.
+        MainMenuView();
+        return FALSE;
+    }
+    const auto* msg = static_cast<const MSG*>(record);
+    CView* view = OpenMainMenuView();
+    if (!view)
+        return FALSE;
+    if (msg->message == WM_CHAR) {
+        const WPARAM key = msg->wParam;
+        if (key == 13 || key == 27 || (key >= 37 && key <= 40))
+            return FALSE;
+        view->SendMessage(WM_CHAR, key, msg->lParam);
+        return TRUE;
+    }
+    if (msg->message == WM_MOUSEMOVE)
+        view->SendMessage(WM_MOUSEMOVE, msg->wParam, msg->lParam);
+    return FALSE;
+}

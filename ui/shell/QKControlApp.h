@@ -23,8 +23,10 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     int ExitInstance() override;
 
-    // Hands a command or a window message to the HTML main-menu page; the
-    // page lands with the page framework, until then nothing takes it.
+    // Hands the main-menu page a command of its own (no record; the page is
+    // opened without coming to the front), an address ("PYM_GET_PYMMAIN"
+    // with a record whose first field is the text) or a window message (a
+    // MSG record: typed characters and the pointer's moves).
     virtual BOOL RouteToMainMenuPage(int code, void* record);
 
     // Writes the settings the shut-down keeps: the ex-rights mode.

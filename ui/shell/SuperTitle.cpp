@@ -124,6 +124,9 @@ BOOL CSuperTitle::OnInitDialog()
             if (button->Create(text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 40, 20), this, id))
                 m_buttons[id] = std::move(button);
         }
+        // The cell's tool bar waits hidden until a resource is loaded into it.
+        if (!m_toolBar.m_hWnd)
+            m_toolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0), IDC_SUPER_TITLE_TOOLBAR);
     } else {
         m_tipIds.assign(std::begin(kTipIds), std::end(kTipIds));
         // Twice the height of a line of the dialog's text.
@@ -203,8 +206,8 @@ void CSuperTitle::PlaceStrip(const CRect* anchor, BOOL show)
     }
     if (!m_autoHide)
         return;
-    // The tool bar of the cell's buttons has no buttons of its own here.
-    const int left = std::max<int>(anchor->right - 167, anchor->left);
+    const int toolWidth = ToolBarWidth();
+    const int left = std::max<int>(anchor->right - toolWidth - 167, anchor->left);
     SetWindowPos(&CWnd::wndTop, left, anchor->top, anchor->right - left, SUPER_TITLE_HEIGHT,
                  SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : 0));
     CRect client;
@@ -216,6 +219,45 @@ void CSuperTitle::PlaceStrip(const CRect* anchor, BOOL show)
             button->SetWindowPos(nullptr, right - 42, client.top, 42, client.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
         right -= 44;
     }
+    // The tool bar ends 2 pixels left of "菜单", as wide as its buttons.
+    if (m_toolBarId != -1 && m_toolBar.m_hWnd) {
+        const int end = right + 44 - 42 - 2;
+        const int start = std::max(0, end - toolWidth);
+        m_toolBar.SetWindowPos(nullptr, start, client.top, end - start, client.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+int CSuperTitle::ToolBarWidth()
+{
+    if (m_toolBarId == -1 || !m_toolBar.m_hWnd)
+        return 0;
+    int width = 0;
+    for (int i = 0; i < m_toolBar.GetCount(); ++i) {
+        CRect item;
+        m_toolBar.GetItemRect(i, &item);
+        width = std::max<int>(width, item.right);
+    }
+    return width;
+}
+
+void CSuperTitle::LoadStripToolBar(int resourceId)
+{
+    if (g_lastStrip && g_lastStrip != this && g_lastStrip->m_hWnd && g_lastStrip->IsWindowVisible())
+        g_lastStrip->ShowWindow(SW_HIDE);
+    g_lastStrip = this;
+    if (!m_toolBar.m_hWnd)
+        return;
+    if (resourceId == -1) {
+        m_toolBar.ShowWindow(SW_HIDE);
+        m_toolBarId = -1;
+        return;
+    }
+    if (resourceId == m_toolBarId)
+        return;
+    if (!m_toolBar.IsWindowVisible())
+        m_toolBar.ShowWindow(SW_SHOW);
+    if (m_toolBar.LoadToolBar(static_cast<UINT>(resourceId)))
+        m_toolBarId = resourceId;
 }
 
 bool CSuperTitle::IsOwnersPageActive() const

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls/Button.h"
+#include "platform/frame/ToolBar.h"
 #include "ui/controls/PymBaseDialog.h"
 
 class CStockInfo;
@@ -25,6 +26,7 @@ constexpr WORD SUPER_TITLE_CELL_NOT_CURRENT = 0x2000;
 constexpr uint32_t OPTION_AUTOHIDE_CHART_TITLES = 0x40000000;
 constexpr int SUPER_TITLE_HEIGHT = 22;
 constexpr UINT ID_CELL_MAXIMIZE = 30197;
+constexpr UINT IDC_SUPER_TITLE_TOOLBAR = 1032;
 
 class CSuperTitle : public CPymBaseDialog {
     DECLARE_DYNAMIC(CSuperTitle)
@@ -46,6 +48,12 @@ public:
     // the right part of its top edge, the buttons placed inside.
     void PlaceStrip(const CRect* anchor, BOOL show);
     CButton* Button(UINT id);
+    // The cell's tool bar (auto-hide form): the resource loaded into it, or
+    // -1 to hide it. The last strip shown elsewhere hides, this one becomes
+    // the last.
+    void LoadStripToolBar(int resourceId);
+    int StripToolBarId() const { return m_toolBarId; }
+    CToolBar* StripToolBar() { return m_toolBar.m_hWnd ? &m_toolBar : nullptr; }
 
     // Controls whose window text shows as a tip (plain form).
     const std::vector<UINT>& TipIds() const { return m_tipIds; }
@@ -76,6 +84,7 @@ protected:
 private:
     void ToggleCell(bool hide);
     bool IsOwnersPageActive() const;
+    int ToolBarWidth();
 
     CWnd* m_owner;
     WORD m_flags;
@@ -83,6 +92,8 @@ private:
     CString m_title;
     std::map<UINT, std::unique_ptr<CButton>> m_buttons;
     std::vector<UINT> m_tipIds;
+    CToolBar m_toolBar;
+    int m_toolBarId = -1;
 };
 
 // Brings the menu's enabled and checked states up to date against the

@@ -2,6 +2,8 @@
 // The browser page of the main dialog bar: "top.htm" of the program's first
 // face folder in the browser control. Installed as the bar's page maker.
 
+#include <string>
+
 #include "platform/web/HtmlView.h"
 
 class CTopPageBrowser : public CHtmlView {
@@ -9,6 +11,9 @@ public:
     explicit CTopPageBrowser(CWnd** ownerSlot) : m_ownerSlot(ownerSlot) {}
     // The page's address: the first face folder followed by the page name.
     static CString PagePath(const char* page);
+    // What the browser is sent to: a web address as it stands, any other
+    // text the page of that name in the first face folder.
+    static std::string PageAddress(const char* page);
     // Once made, the window deletes its object when it goes; while it is
     // being made a failure leaves the object to its maker.
     void DeleteWithWindow() { m_deleteWithWindow = true; }

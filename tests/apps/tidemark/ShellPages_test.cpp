@@ -433,9 +433,10 @@ TEST_F(MenuCommandsTest, TheQuotesMenuOpensAPageFileAndThePrintSetup)
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    // From the foot of 报价: 退出, 打印预览, 打印设置, 打开页面.
+    // From the foot of 报价: 退出, 打印预览, 打印设置, 打印, 页面另存为,
+    // 保存页面, 打开页面.
     std::optional<XSession::Window> open =
-        Choose(*program, *window, 0, {XK_Up, XK_Up, XK_Up, XK_Up}, 200, "menu-open-page.png");
+        Choose(*program, *window, 0, {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up}, 200, "menu-open-page.png");
     ASSERT_TRUE(open) << "打开页面 showed no file chooser; see " << KeepPicture(m_x->GrabScreen(), "menu-no-open.png");
     Save(m_x->GrabScreen(), "menu-open-page-dialog.png");
     m_x->PressKey(open->id, XK_Escape);
@@ -486,6 +487,52 @@ TEST_F(MenuCommandsTest, TheWindowMenuOpensANewAnalysisWindow)
     };
     const QImage screen = GrabUntil(*program, analysisPage, 30s);
     EXPECT_TRUE(analysisPage(screen)) << "no analysis page; see " << KeepPicture(screen, "menu-analysis-page.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(MenuCommandsTest, TheQuotesMenuSavesThePageAndPreviewsTheBoardsRows)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const std::string profile = root.str() + "Setting/LumoStar.ini";
+
+    // From the foot of 报价: 退出, 打印预览, 打印设置, 打印, 页面另存为,
+    // 保存页面. The start page has no file yet: saving asks for one.
+    const std::optional<XSession::Window> chooser =
+        Choose(*program, *window, 0, {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up}, 300, "menu-save-page.png");
+    ASSERT_TRUE(chooser) << "保存页面 asked for no file; see " << KeepPicture(m_x->GrabScreen(), "menu-no-save.png");
+    const std::string path = root.str() + "board-saved.qte";
+    Type(chooser->id, path);
+    Save(m_x->GrabScreen(), "menu-save-page-named.png");
+    m_x->PressKey(chooser->id, XK_Return);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (ReadFile(profile).find("LastOpenDoc=") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+           !program->Ended())
+        m_x->GrabScreen();
+    EXPECT_NE(ReadFile(profile).find("LastOpenDoc="), std::string::npos) << "the saved page is not the last one";
+    EXPECT_TRUE(std::filesystem::exists(path)) << "no page file written";
+
+    // 打印预览 of the board: the sheet shows the report grid's printout.
+    const std::optional<XSession::Window> preview =
+        Choose(*program, *window, 0, {XK_Up, XK_Up}, 300, "menu-board-preview.png");
+    ASSERT_TRUE(preview) << "no preview window";
+    // The rows of the grid in their red and green on the white sheet (a
+    // picture of the page would stand black on it).
+    const QRect inside(preview->x + 4, preview->y + 24, preview->width - 8, preview->height - 28);
+    const auto red = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90; };
+    const auto green = [](QRgb c) { return qGreen(c) > 160 && qRed(c) < 90 && qBlue(c) < 90; };
+    const auto white = [](QRgb c) { return qRed(c) > 245 && qGreen(c) > 245 && qBlue(c) > 245; };
+    const auto rows = [&](const QImage& s) {
+        return CountIn(s, inside, white) > 40000 && CountIn(s, inside, red) > 30 && CountIn(s, inside, green) > 30;
+    };
+    const QImage sheet = Save(GrabUntil(*program, rows, 30s), "board-preview.png");
+    EXPECT_TRUE(rows(sheet)) << "the sheet does not show the board's rows";
+    m_x->PressKey(preview->id, XK_Escape);
+
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

@@ -348,3 +348,40 @@ TEST_F(SuperTitleTest, ThePlainStripTipsItsListedControlsWithTheirText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SuperTitleTest, TheCellsToolBarStandsLeftOfTheMenuButtonsAndTheLastStripHides)
+{
+    CSuperTitle* strip = Strip(m_cell);
+    const CRect anchor(0, 0, 400, 200);
+    strip->PlaceStrip(&anchor, TRUE);
+    CRect bare;
+    strip->GetWindowRect(&bare);
+
+    strip->LoadStripToolBar(10162);
+    ASSERT_EQ(strip->StripToolBarId(), 10162);
+    CToolBar* bar = strip->StripToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsWindowVisible());
+    EXPECT_GT(bar->GetCount(), 10) << "the line-study buttons";
+    strip->PlaceStrip(&anchor, TRUE);
+    CRect placed, tools, menu;
+    strip->GetWindowRect(&placed);
+    bar->GetWindowRect(&tools);
+    strip->Button(1201)->GetWindowRect(&menu);
+    EXPECT_GT(placed.Width(), bare.Width()) << "the strip makes room for the tool bar";
+    EXPECT_EQ(tools.right, menu.left - 2);
+    EXPECT_GT(tools.Width(), 10 * 10);
+
+    // Another cell's strip loading its bar hides this one, shown as it is.
+    CSuperTitle* second = Strip(MakeCell(m_page));
+    second->LoadStripToolBar(10162);
+    EXPECT_FALSE(strip->IsWindowVisible());
+
+    second->LoadStripToolBar(-1);
+    EXPECT_EQ(second->StripToolBarId(), -1);
+    EXPECT_FALSE(second->StripToolBar()->IsWindowVisible());
+}
+
+}  // namespace
