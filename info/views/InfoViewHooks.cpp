@@ -5,6 +5,7 @@
 #include "comm/Packet.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/RequestGrouping.h"
+#include "draw/panes/OutsideData.h"
 #include "core/StockInfo.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKChildFrame.h"
@@ -18,6 +19,20 @@ namespace {
 
 constexpr int kCompanyPageTemplate = 28491;
 constexpr WPARAM kOpenLinkNoBar = 4115;
+
+constexpr int kAfterCloseKind = 105;
+constexpr int kMinuteInformationKind = 0x60;
+
+CommEvent CompleteAnswer(const uint8_t* answer, int length)
+{
+    CommEvent event;
+    event.m_nEvent = COMM_EVENT_DATA;
+    event.m_nState = COMM_DATA_COMPLETE;
+    event.m_nTotal = length;
+    event.m_nReceived = length;
+    event.m_pData = const_cast<uint8_t*>(answer);
+    return event;
+}
 
 bool IsInformationChannelFile(const char* file)
 {
@@ -73,4 +88,44 @@ BOOL OpenStockInfoPage(CQKChildFrame&, WPARAM code, DragDataRecord* record)
     if (!view)
         return FALSE;
     return view->ShowInfoText(record->GetText(), code == kOpenLinkNoBar ? 0 : 1) ? TRUE : FALSE;
+}
+
+bool ReadAfterCloseRows(const uint8_t* answer, int length, std::vector<BarInfoRow>* rows)
+{
+    if (!answer || length <= 0 || !rows)
+        return false;
+    const CommEvent event = CompleteAnswer(answer, length);
+    std::vector<std::unique_ptr<InfoTitleRecord>> titles;
+    if (!ParseInfoListAnswer(kAfterCloseKind, &event, &titles, nullptr, false) || titles.empty())
+        return false;
+    rows->clear();
+    for (const auto& title : titles)
+        rows->push_back({title->date, title->Title()});
+    return true;
+}
+
+bool ReadMinuteInformation(const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups)
+{
+    if (!answer || length <= 0 || !groups)
+        return false;
+    const CommEvent event = CompleteAnswer(answer, length);
+    std::vector<InfoDateGroup> days;
+    if (!ParseInfoListAnswer(kMinuteInformationKind, &event, nullptr, &days, false) || days.empty())
+        return false;
+    groups->clear();
+    for (const InfoDateGroup& day : days) {
+        InfoMineGroup group;
+        for (const auto& record : day.records)
+            group.items.push_back({record->secondKey, record->Title()});
+        groups->push_back(std::move(group));
+    }
+    return true;
+}
+
+void InstallPaneInformationReaders()
+{
+    OutsideDataReaders readers = GetOutsideDataReaders();
+    readers.afterCloseRows = &ReadAfterCloseRows;
+    readers.minuteInformation = &ReadMinuteInformation;
+    SetOutsideDataReaders(std::move(readers));
 }

@@ -5,6 +5,7 @@
 // file, and the per-stock online data page.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -13,6 +14,8 @@ class CQKBaseView;
 class CQKChildFrame;
 struct DragDataRecord;
 struct PageStockRecord;
+struct BarInfoRow;
+struct InfoMineGroup;
 
 // Shows an address or a file in the view when it is an information page
 // (flag 0 without, 1 with the address bar); FALSE for another view.
@@ -30,3 +33,13 @@ uint8_t* BuildPaneInfoRequest(const PageStockRecord* record, int areaId, const c
 // Opens the company-data page (资料浏览) and shows the record's address in it
 // (code 4115: without the address bar). FALSE without a record or a page.
 BOOL OpenStockInfoPage(CQKChildFrame& frame, WPARAM code, DragDataRecord* record);
+
+// The chart panes' readings of their information-list answers (0x0501 or
+// 0x0502 whose tree line names the list's key format): the after-close list
+// (kind 105) as one row per item on its date, the minute information (kind
+// 0x60) as its date groups, each item at its time (hhmmss). False for any
+// other answer, a length the answer does not hold, or no items.
+bool ReadAfterCloseRows(const uint8_t* answer, int length, std::vector<BarInfoRow>* rows);
+bool ReadMinuteInformation(const uint8_t* answer, int length, std::vector<InfoMineGroup>* groups);
+// Installs them where the panes look for them (the program does at start).
+void InstallPaneInformationReaders();

@@ -342,6 +342,8 @@ void InstallProgramHooks()
     CQKChildFrame::SetSelectionHooks(&ShowInfoLinkText, [](CStockInfo* stock) { OpenPickedStock(stock); });
     // The chart panes' information-file requests are the information views'.
     SetInfoFileRequestBuilder(&BuildPaneInfoRequest);
+    // ... and their answers are read as the information views read lists.
+    InstallPaneInformationReaders();
     // A page switching stock hides the history-day window.
     SetHistoryDayWindowHider(&HideHisMainWnd);
     // A downloaded update ends the program without the exit question.
