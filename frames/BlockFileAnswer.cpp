@@ -7,6 +7,7 @@
 #include "core/FolderTable.h"
 #include "core/RunLog.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 
 namespace {
 
@@ -35,16 +36,9 @@ bool SaveBlockFileAnswer(const uint8_t* answer, int length, CString* blockName)
         return Refuse("bad length");
 
     const CString path = GetBlockFilePath(name);
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone))
-        return Refuse("cannot open the file");
-    try {
-        file.Write(answer + BLOCK_ANSWER_DATA_OFFSET, static_cast<UINT>(size));
-        file.Close();
-    } catch (const CException&) {
-        file.Abort();
+    // A block file is replaced only once the new one is written whole.
+    if (!ReplaceFileContent(path.GetString(), answer + BLOCK_ANSWER_DATA_OFFSET, static_cast<size_t>(size)))
         return Refuse("cannot write the file");
-    }
     if (blockName)
         *blockName = name;
     return true;

@@ -11,6 +11,7 @@
 #include "draw/base/InfoProviderRegistry.h"
 #include "frames/FrameUtilities.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/window/WinApp.h"
 
 namespace {
@@ -112,11 +113,9 @@ void ReloadInfoTree()
 
 BOOL WriteTextFile(const char* path, const CString& text)
 {
-    CFile file;
-    if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+    if (!path)
         return FALSE;
-    file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
-    return TRUE;
+    return ReplaceFileContent(path, text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
 void SplitMenuLine(const CString& line, CStringArray& fields)

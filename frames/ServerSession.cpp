@@ -11,6 +11,7 @@
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "draw/base/PacketFields.h"
 
@@ -35,13 +36,7 @@ CString IniValue(const char* section, const char* key, const char* text, int len
 
 bool WriteWhole(const CString& path, const char* data, int length)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone))
-        return false;
-    if (length > 0)
-        file.Write(data, static_cast<UINT>(length));
-    file.Close();
-    return true;
+    return ReplaceFileContent(path.GetString(), data, length > 0 ? static_cast<size_t>(length) : 0) != FALSE;
 }
 
 void MergeSection(const char* section, const char* text, int length, const CString& path)

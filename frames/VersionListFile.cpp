@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "frames/FrameCommandActions.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinApp.h"
@@ -77,28 +80,29 @@ CString GetVersionListPath() { return GetFolderPath(FOLDER_SETTING) + "HqVersion
 BOOL WriteVersionListFile(std::vector<ProgramFileVersion>& list, BOOL report)
 {
     const CString path = GetVersionListPath();
-    bool written = false;
-    {
-        CFile file;
-        if (file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::typeBinary | CFile::shareDenyNone)) {
-            const CString header = LoadText(kHeaderText, kDefaultHeader);
-            file.Write(header.GetString(), static_cast<UINT>(header.GetLength()));
-            written = true;
-        }
-    }
     const CString folder = GetProgramFolder();
     ListFiles(folder, "*.exe", list);
     ListFiles(folder, "*.dll", list);
     CString base = LoadText(kUpdateAddress, "");
     if (const int slash = base.ReverseFind('/'); slash >= 0)
         base = base.Left(slash + 1);
-    for (const ProgramFileVersion& entry : list) {
-        if (!written)
-            break;
-        written = WriteIniString("version", entry.fileName, entry.version, path) &&
-                  WriteIniString("HTTP", entry.fileName, base + entry.fileName, path) &&
-                  WriteIniString("TCP", entry.fileName, entry.fileName, path);
-    }
+    // The whole file is made first and then takes the old one's place, so a
+    // failed write leaves the previous list as it was.
+    std::set<std::string> seen;
+    std::vector<const ProgramFileVersion*> entries;
+    for (const ProgramFileVersion& entry : list)
+        if (seen.insert(CString(entry.fileName).MakeLower().GetString()).second)
+            entries.push_back(&entry);
+    std::string text = LoadText(kHeaderText, kDefaultHeader).GetString();
+    auto section = [&](const char* name, auto value) {
+        text += std::string("[") + name + "]\r\n";
+        for (const ProgramFileVersion* entry : entries)
+            text += std::string(CString(entry->fileName).GetString()) + "=" + value(*entry) + "\r\n";
+    };
+    section("version", [](const ProgramFileVersion& e) { return std::string(CString(e.version).GetString()); });
+    section("HTTP", [&](const ProgramFileVersion& e) { return std::string((base + e.fileName).GetString()); });
+    section("TCP", [](const ProgramFileVersion& e) { return std::string(CString(e.fileName).GetString()); });
+    const bool written = ReplaceFileContent(path.GetString(), text.data(), text.size()) != FALSE;
     list.clear();
     if (report) {
         CWinApp* app = AfxGetApp();

@@ -9,6 +9,7 @@
 #include "draw/base/PublicData.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/ListBox.h"
@@ -182,11 +183,8 @@ CString SchemeFileName(int kind)
 CString SchemeFilePath(int kind)
 {
     const CString path = GetFolderPath(FOLDER_SETTING) + SchemeFileName(kind);
-    if (!::PathFileExistsA(path.GetString())) {
-        CFile file;
-        if (file.Open(path.GetString(), CFile::modeCreate | CFile::modeWrite))
-            file.Close();
-    }
+    if (!::PathFileExistsA(path.GetString()))
+        ReplaceFileContent(path.GetString(), "", 0);
     return path;
 }
 

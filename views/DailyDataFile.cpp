@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/FolderTable.h"
+#include "platform/base/FileReplace.h"
 
 namespace {
 
@@ -57,13 +58,8 @@ std::vector<DailyDataRecord> ReadDailyDataFile(const CString& path)
 
 bool WriteDailyDataFile(const CString& path, const std::vector<DailyDataRecord>& records)
 {
-    FilePtr file(std::fopen(NativePath(path).c_str(), "wb"));
-    if (!file)
-        return false;
-    if (!records.empty() &&
-        std::fwrite(records.data(), sizeof(DailyDataRecord), records.size(), file.get()) != records.size())
-        return false;
-    return std::fflush(file.get()) == 0;
+    // The merged file takes the old one's place only once written whole.
+    return ReplaceFileContent(path.GetString(), records.data(), records.size() * sizeof(DailyDataRecord)) != FALSE;
 }
 
 std::vector<DailyDataRecord> MergeDailyData(const std::vector<DailyDataRecord>& answerOldestFirst,

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 
 namespace fund_flow {
@@ -27,20 +28,10 @@ WriteResult WriteAnswer(const uint8_t* answer, size_t length, const CString& dat
         return WriteResult::NoFolder;
     const CString path = folder + code + ".zjlx";
 
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+    // The day file is replaced only when written whole: a write that fails
+    // drops the answer and keeps the file as it was; the answer path goes on.
+    if (!ReplaceFileContent(path.GetString(), answer + kRecordsOffset, bytes))
         return WriteResult::NotWritable;
-    try {
-        for (int32_t i = 0; i < n; ++i) {
-            file.SeekToEnd();
-            file.Write(answer + kRecordsOffset + static_cast<size_t>(i) * kRecordSize, kRecordSize);
-        }
-        file.Close();
-    } catch (CFileException&) {
-        // A write that fails drops the answer; the answer path goes on.
-        file.Abort();
-        return WriteResult::NotWritable;
-    }
     return WriteResult::Written;
 }
 

@@ -11,6 +11,7 @@
 #include "core/StockCode.h"
 #include "grid/control/GridStyle.h"
 #include "grid/control/QKGridCtrl.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/GlobalMemory.h"
@@ -42,13 +43,11 @@ std::string CsvField(const std::string& text)
     return quoted + "\"";
 }
 
+// An export replaces the file only once it is written whole: a failed one
+// leaves an earlier export of the same name as it was.
 bool WriteWholeFile(const char* path, const std::string& bytes)
 {
-    FILE* file = std::fopen(ToNativePath(path).c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    return ReplaceFileContent(path, bytes.data(), bytes.size()) != FALSE;
 }
 
 void ReportOpenFailure(const char* path)

@@ -2,6 +2,7 @@
 // deferred fill of long lists.
 
 #include <algorithm>
+#include <string>
 
 #include "core/FolderTable.h"
 #include "core/StockInfo.h"
@@ -9,6 +10,7 @@
 #include "grid/table/ColumnSets.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
@@ -291,21 +293,21 @@ int CQKGridTable::MoveRecordRow(int from, int to, int)
 
 int CQKGridTable::ExportBlockToFile(const char* path)
 {
-    CStdioFile file;
-    if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeText))
+    if (!path)
         return -1;
+    // The export takes the file's place only once written whole.
+    std::string text;
     int lines = 0;
     for (const CStockInfo* record : m_records) {
         if (!record)
             continue;
         CString line;
-        line.Format("%i %s %s\n", static_cast<int>(record->m_code.m_wMarket), record->GetCode().GetString(),
+        line.Format("%i %s %s\r\n", static_cast<int>(record->m_code.m_wMarket), record->GetCode().GetString(),
                     record->GetName().GetString());
-        file.WriteString(line);
+        text += line.GetString();
         ++lines;
     }
-    file.Close();
-    return lines;
+    return ReplaceFileContent(path, text.data(), text.size()) ? lines : -1;
 }
 
 int CQKGridTable::ExportToText()

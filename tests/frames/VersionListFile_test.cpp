@@ -12,6 +12,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "platform/base/PathMap.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
@@ -99,6 +100,23 @@ TEST_F(VersionListTest, AFileThatCannotBeWrittenIsReportedAsAFailure)
     EXPECT_TRUE(list.empty());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("文件产生失败: ", 0), 0u) << boxes[0];
+}
+
+TEST_F(VersionListTest, AWriteCutShortLeavesTheOldListWhole)
+{
+    std::vector<ProgramFileVersion> list;
+    ASSERT_TRUE(WriteVersionListFile(list, FALSE));
+    const std::string before = Text();
+    {
+        pane_fixtures::FileSizeLimit full(16);
+        EXPECT_FALSE(WriteVersionListFile(list, TRUE));
+    }
+    EXPECT_EQ(Text(), before);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("文件产生失败: ", 0), 0u) << boxes[0];
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("HqVersion.dat."), std::string::npos)
+            << "no new file is left beside it: " << entry.path();
 }
 
 TEST(IndexEntries, AStocksEntryIsFoundByItsTrimmedCode)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +17,7 @@
 #include "platform/testing/Pixels.h"
 #include "platform/testing/TimerClock.h"
 #include "platform/testing/Window.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
 
@@ -284,6 +287,23 @@ TEST_F(GridControlTest, CsvExportQuotesAndAsksBeforeReplacing)
     tidemark::testing::AnswerNextMessageBox(IDYES);
     ASSERT_EQ(m_grid->ExportGridText(path.c_str()), 1);
     EXPECT_EQ(dir.read("out.txt"), "r0c0,r0c1,r0c2\r\nr1c0,\"a,b\",\"say \"\"hi\"\"\"\r\n");
+}
+
+TEST_F(GridControlTest, AnExportCutShortLeavesTheEarlierFile)
+{
+    testing_support::TempDir dir;
+    Make(20, 3);
+    const std::string path = dir.write("out.txt", "old");
+    tidemark::testing::AnswerNextMessageBox(IDYES);
+    tidemark::testing::MessageBoxSeen failure;
+    tidemark::testing::AnswerNextMessageBox(IDOK, &failure);
+    {
+        pane_fixtures::FileSizeLimit full(16);
+        EXPECT_EQ(m_grid->ExportGridText(path.c_str()), 0);
+    }
+    EXPECT_EQ(dir.read("out.txt"), "old");
+    EXPECT_NE(failure.text.find("out.txt"), std::string::npos) << "the user is told: " << failure.text;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "nothing is left beside it";
 }
 
 TEST_F(GridControlTest, PasteSplitsAtTabsAndCommas)

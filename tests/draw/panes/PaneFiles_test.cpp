@@ -85,9 +85,14 @@ TEST(FundFlowFile, AFolderThatCannotBeMadeOrAFullDiskDropsTheAnswer)
     EXPECT_EQ(fund_flow::WriteAnswer(answer.data(), answer.size(), data), fund_flow::WriteResult::NoFolder);
 
     testing_support::TempDir full;
+    const std::vector<uint8_t> earlier = FundFlowAnswer("600000", 1, 0x50);
+    ASSERT_EQ(fund_flow::WriteAnswer(earlier.data(), earlier.size(), CString(full.str().c_str())),
+              fund_flow::WriteResult::Written);
     pane_fixtures::FileSizeLimit limit(200);
     EXPECT_EQ(fund_flow::WriteAnswer(answer.data(), answer.size(), CString(full.str().c_str())),
               fund_flow::WriteResult::NotWritable);
+    EXPECT_EQ(ReadAll(full.str() + "zjlxday/600000.zjlx"), std::string(reinterpret_cast<const char*>(earlier.data()) + 20, 160))
+        << "the earlier day file stays whole";
     EXPECT_FALSE(kline_export::WriteText((full.str() + "k.txt").c_str(), std::string(1000, 'x')));
 }
 
