@@ -286,6 +286,60 @@ TEST_F(DataDownloadTest, ShownAndAnsweredOnARealXServer)
     ASSERT_TRUE(tidemark::testing::SaveWindowPng(dialog, testing_support::PicturePath("download-x.png")));
 }
 
+// Two download dialogs open at once, each merging its own days of the same
+// stock into the same day file: neither loses the other's bars, and the old
+// bars outside both ranges stay.
+TEST_F(DataDownloadTest, TwoDialogsMergingOneStockKeepEachOthersBars)
+{
+    StockCode code = Code(0x1101, "600000");
+    const CString dayPath = GetHistoryFilePath(&code, HISTORY_KIND_DAY, HISTORY_PATH_CREATE, nullptr, nullptr);
+    {
+        std::ofstream out(ToNativePath(dayPath.GetString()), std::ios::binary);
+        out << Bytes({Bar(20071228, 990), Bar(20080103, 1), Bar(20080110, 1100)});
+    }
+    struct Window {
+        HWND dialog, tree;
+    };
+    Open();
+    const Window first{dialog, tree};
+    ASSERT_NE(StartDownloadThread(new CDataDownload), nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+        dialog = LastDownloadWindow();
+        return dialog && dialog != first.dialog;
+    }));
+    tree = ::GetDlgItem(dialog, IDC_DOWNLOAD_TREE);
+    ASSERT_TRUE(PumpUntil([&] { return ::SendMessageA(tree, TVM_GETCOUNT, 0, 0) >= 2; }, 15s)) << Status();
+    const Window second{dialog, tree};
+    const auto prepare = [&](const Window& w, WORD fromDay, WORD toDay) {
+        dialog = w.dialog;
+        tree = w.tree;
+        CheckFirstMarket();
+        SetDate(IDC_DOWNLOAD_FROM, 2008, 1, fromDay);
+        SetDate(IDC_DOWNLOAD_TO, 2008, 1, toDay);
+    };
+    prepare(first, 2, 3);
+    prepare(second, 4, 8);
+    for (const Window& w : {first, second}) {
+        dialog = w.dialog;
+        ::SendMessageA(::GetDlgItem(dialog, IDC_DOWNLOAD_STATUS), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    }
+    for (const Window& w : {first, second}) {
+        dialog = w.dialog;
+        Click(IDC_DOWNLOAD_START);
+    }
+    const auto done = [](HWND d) { return TextOf(::GetDlgItem(d, IDC_DOWNLOAD_STATUS)) == "顺利完成"; };
+    EXPECT_TRUE(PumpUntil([&] { return done(first.dialog) && done(second.dialog); }, 30s))
+        << TextOf(::GetDlgItem(first.dialog, IDC_DOWNLOAD_STATUS)) << " / "
+        << TextOf(::GetDlgItem(second.dialog, IDC_DOWNLOAD_STATUS));
+    const std::vector<KLineRecord> bars = ReadBars(PathOf("600000", HISTORY_KIND_DAY));
+    EXPECT_EQ(Dates(bars), (std::vector<int32_t>{20071228, 20080102, 20080103, 20080104, 20080107, 20080110}))
+        << "each dialog's days, and the old bars outside both";
+    if (bars.size() == 6)
+        EXPECT_EQ(bars[2].m_nClose, 1030) << "the server's bar replaced the old one of its day";
+    ::SendMessageA(first.dialog, WM_COMMAND, IDCANCEL, 0);
+    dialog = second.dialog;
+}
+
 TEST_F(DataDownloadTest, AutoCloseEndsTheDialogWhenTheDownloadEnds)
 {
     Open();
