@@ -86,9 +86,9 @@ int CViewCutPage::OnBlockCommand(int id)
     if (InRange(id, 27281, 27291))
         return 0;
     if (id == 26217 || id == 26234 || id == 26235 || InRange(id, 27221, 27280)) {
-        // The report window's own commands (dates, its tab menu).
-        if (CWnd* host = HostsReportWindow() ? GetHostedReportWindow() : nullptr)
-            host->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        // The report window's own commands (dates, its ranking menu).
+        if (auto* host = HostsReportWindow() ? dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow()) : nullptr)
+            host->ForwardCommand(id);
         return 0;
     }
     id = MapAlternateId(id);

@@ -10,6 +10,9 @@
 #include "grid/control/GridStyle.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/controls/Menu.h"
+#include "platform/frame/MDIFrameWnd.h"
+#include "platform/window/WinApp.h"
 
 namespace {
 
@@ -104,6 +107,8 @@ int CPymGridTableSpe::FillRanking(const uint8_t* section, size_t length)
 {
     if (!m_panel || !section || length < 24 || ReadAt<uint16_t>(section, 16) != m_panel->bit)
         return 0;
+    // The refill keeps the focus row where the user put it.
+    const GridCellID focus = GetFocusCell();
     const int available = static_cast<int>((length - 24) / 16);
     const int n = std::min({static_cast<int>(ReadAt<uint16_t>(section, 18)), g_rowsPerRanking, available});
     SetRecords({});
@@ -125,6 +130,10 @@ int CPymGridTableSpe::FillRanking(const uint8_t* section, size_t length)
     if (records.empty())
         return 0;
     SetRecords(records);
+    if (IsValid(focus.row, focus.col)) {
+        SetRowsSelected(focus.row, focus.row, true);
+        SetFocusCell(focus.row, focus.col);
+    }
     const int m = GetDrawLibGlobal() ? 1 : 10000;
     const int priceColumn = FindColumnIndex(10049), rankColumn = FindColumnIndex(m_rankingColumnId);
     for (size_t k = 0; k < records.size(); ++k) {
@@ -163,4 +172,107 @@ bool CPymGridTableSpe::DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font)
     dc->DrawText(m_panel->title, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     dc->SelectObject(old);
     return true;
+}
+
+namespace {
+
+constexpr UINT kRankingF5 = 116;
+// The owner-drawn popup's flags for a page menu opened by a right click.
+constexpr UINT kPageMenuFlags = 2049;
+
+// The active page frame: the main window's active child.
+CWnd* ActivePageFrame()
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    return main ? main->MDIGetActive() : nullptr;
+}
+
+bool IsLive(const CWnd* window) { return window && ::IsWindow(window->m_hWnd); }
+
+}  // namespace
+
+void CPymGridTableSpe::OnKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (key == VK_F5) {
+        SendMessage(WM_LBUTTONDBLCLK, kRankingF5, 0);
+        return;
+    }
+    CQKGridTable::OnKeyDown(key, repeat, flags);
+}
+
+void CPymGridTableSpe::OnLButtonDown(UINT flags, CPoint point)
+{
+    CQKGridTable::OnLButtonDown(flags, point);
+    // The page's focus row lives in one grid: the sibling that held it
+    // gives it up.
+    CWnd* parent = GetParent();
+    if (!parent)
+        return;
+    for (CWnd* sibling = parent->GetWindow(GW_CHILD); sibling; sibling = sibling->GetWindow(GW_HWNDNEXT)) {
+        auto* grid = dynamic_cast<CQKGridTable*>(sibling);
+        if (grid && grid != this && grid->IsValid(grid->GetFocusCell().row, grid->GetFocusCell().col))
+            MoveFocusBetweenGrids(grid, 0);
+    }
+}
+
+int CPymGridTableSpe::MoveFocusBetweenGrids(CWnd* previousWindow, UINT key)
+{
+    auto* previous = dynamic_cast<CQKGridTable*>(previousWindow);
+    if (!ActivePageFrame() || previousWindow == this || !IsLive(this) || !IsLive(previous))
+        return 0;
+    const GridCellID from = previous->GetFocusCell();
+    if (!previous->IsValid(from.row, from.col))
+        return 0;
+    const int firstData = previous->GetFixedRowCount();
+    if (previous->GetRowCount() > firstData) {
+        const bool allowed = key == 0 || (key == VK_DOWN && from.row == previous->GetRowCount() - 1) ||
+                             (key == VK_UP && from.row == firstData);
+        if (!allowed)
+            return 0;
+    }
+    previous->SetRowsSelected(from.row, from.row, false);
+    previous->SetFocusCell(-1, -1);
+    if (key != 0 && GetRowCount() > GetFixedRowCount()) {
+        const int last = GetRowCount() - 1;
+        int row = key == VK_UP ? last : key == VK_DOWN ? GetFixedRowCount() : std::min(from.row, last);
+        const int column = std::max(from.col, GetFixedColumnCount());
+        if (!IsCellVisible(row, column))
+            ScrollToRow(row, column, 0, 0);
+        SetRowsSelected(row, row, true);
+        SetFocusCell(row, std::min(column, GetColumnCount() - 1));
+    }
+    previous->InvalidateGrid();
+    InvalidateGrid();
+    SetFocus();
+    return 1;
+}
+
+BOOL CPymGridTableSpe::ShowGridMenu(CPoint screenPoint, GridCellID)
+{
+    CWnd* frame = ActivePageFrame();
+    CMenu menu;
+    if (!frame || !menu.CreatePopupMenu())
+        return FALSE;
+    struct Item {
+        UINT id;
+        const char* text;
+    };
+    static constexpr Item kGroups[][2] = {
+        {{30219, "返回\tEsc"}, {0, nullptr}},
+        {{30223, "分时走势\tF5"}, {30222, "技术分析\tF5"}},
+        {{30224, "个股资料\tF10"}, {0, nullptr}},
+        {{30255, "所属板块...\tCtrl+R"}, {30208, "加入到板块...\tCtrl+Z"}},
+    };
+    for (const auto& group : kGroups) {
+        if (menu.GetMenuItemCount() > 0)
+            menu.AppendMenu(MF_SEPARATOR);
+        for (const Item& item : group)
+            if (item.text)
+                menu.AppendMenu(MF_STRING, item.id, item.text);
+    }
+    const UINT chosen = TrackMenu(frame, &menu, screenPoint, kPageMenuFlags);
+    menu.DestroyMenu();
+    if (chosen != 0 && IsLive(frame))
+        frame->PostMessage(WM_COMMAND, chosen, 0);
+    return TRUE;
 }

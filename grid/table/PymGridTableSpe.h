@@ -46,6 +46,22 @@ public:
     DWORD GetGridLineStyle() override { return 0x80001; }
     bool DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font) override;
 
+    // F5 opens the focus row's stock as a double click does; other keys as
+    // the table's.
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // A click also takes the focus row from the page's other ranking grid.
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    // The page menu's first popup (返回, 分时走势, 技术分析, 个股资料,
+    // 所属板块, 加入到板块); the chosen command goes to the active page frame.
+    BOOL ShowGridMenu(CPoint screenPoint, GridCellID cell) override;
+
+    // Moves the focus row from the previous grid into this one: with Down
+    // (40) only from the previous grid's last data row, with Up (38) only
+    // from its first, always with 0 (a click, which only clears the
+    // previous row). Down lands on the first data row, Up on the last.
+    // 1 when the focus moved. The splitter around the grids calls it too.
+    int MoveFocusBetweenGrids(CWnd* previous, UINT key);
+
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     DECLARE_MESSAGE_MAP()

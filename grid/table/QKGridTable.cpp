@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "comm/Packet.h"
 #include "core/RecordHelpers.h"
@@ -331,29 +332,52 @@ int CQKGridTable::ApplyQuote(const CStockInfo* record, const uint8_t* item, int3
     return m_changed;
 }
 
-std::vector<uint8_t> CQKGridTable::BuildQuoteRequest(uint32_t ownerKey)
+bool CQKGridTable::GetRequestRows(int* top, int* count)
 {
     if (m_records.empty())
-        return {};
+        return false;
     GridCellRange visible;
     GetVisibleNonFixedCellRange(&visible);
-    const int top = IsServerPaged() ? 1 : visible.minRow;
-    int count = visible.maxRow - top + 1;
-    if (top + count > GetRowCount())
-        count = GetRowCount() - top;
+    *top = IsServerPaged() ? 1 : visible.minRow;
+    *count = visible.maxRow - *top + 1;
+    if (*top + *count > GetRowCount())
+        *count = GetRowCount() - *top;
     if (GetPanelCount() > 1)
-        count *= GetPanelCount();
-    if (count < 1)
+        *count *= GetPanelCount();
+    return *count >= 1;
+}
+
+uint16_t CQKGridTable::GetRequestOptionWord()
+{
+    // The server adds the values of these column families to its answer.
+    uint16_t option = 8;
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        const ReportColumn* shown = GetColumnDescriptor(0, c);
+        const int id = shown ? shown->Id() : 0;
+        if (id >= 10204 && id <= 10215)
+            option |= 0x10;
+        else if (id >= 10216 && id <= 10227)
+            option |= 0x20;
+        else if (id >= 10238 && id <= 10250)
+            option |= 0x40;
+    }
+    return option;
+}
+
+std::vector<uint8_t> CQKGridTable::BuildRowSlotRequest(uint16_t type, uint32_t ownerKey)
+{
+    int top = 0, count = 0;
+    if (!GetRequestRows(&top, &count))
         return {};
     // Slots follow the screen, not the grid rows: a table scrolled past its
     // first screen asks for the rows it shows.
     const int slots = count + 1;
     std::vector<uint8_t> packet(sizeof(RequestHeader) + static_cast<size_t>(slots) * 8 + 8, 0);
     RequestHeader header{};
-    header.m_wType = PKT_0201;
+    header.m_wType = type;
     header.m_dwOwner = ownerKey;
     header.m_nCount = static_cast<int16_t>(slots);
-    header.m_wOption = 8;
+    header.m_wOption = GetRequestOptionWord();
     bool first = true;
     for (int k = 1; k < slots; ++k) {
         const CStockInfo* record = GetRowRecord(top + k - 1);
@@ -368,6 +392,55 @@ std::vector<uint8_t> CQKGridTable::BuildQuoteRequest(uint32_t ownerKey)
     std::memcpy(packet.data(), &header, sizeof(header));
     return packet;
 }
+
+std::vector<uint8_t> CQKGridTable::BuildQuoteRequest(uint32_t ownerKey, std::vector<std::vector<uint8_t>>* others)
+{
+    if (m_request.BlockClass() != 0x300)
+        return BuildRowSlotRequest(PKT_0201, ownerKey);
+    // A code list may mix markets that different servers serve: one
+    // request per channel, each routed by its first code.
+    int top = 0, count = 0;
+    if (!GetRequestRows(&top, &count))
+        return {};
+    std::vector<std::vector<uint8_t>> packets;
+    for (const int channel : {1, 2, 4, 5, 6}) {
+        std::vector<StockCode> codes;
+        for (int row = top; row < top + count; ++row)
+            if (const CStockInfo* record = GetRowRecord(row); record && GetMarketChannel(&record->m_code) == channel)
+                codes.push_back(record->m_code);
+        if (codes.empty())
+            continue;
+        std::vector<uint8_t> packet(codes.size() * 8 + 36, 0);
+        RequestHeader header{};
+        header.m_wType = PKT_0201;
+        header.m_dwOwner = ownerKey;
+        header.m_nCount = static_cast<int16_t>(codes.size() + 1);
+        header.m_wOption = GetRequestOptionWord();
+        std::memcpy(packet.data(), &header, sizeof(header));
+        std::memcpy(packet.data() + sizeof(RequestHeader), codes.data(), codes.size() * 8);
+        packets.push_back(std::move(packet));
+    }
+    if (packets.empty())
+        return {};
+    std::vector<uint8_t> last = std::move(packets.back());
+    packets.pop_back();
+    if (others)
+        std::move(packets.begin(), packets.end(), std::back_inserter(*others));
+    return last;
+}
+
+std::vector<uint8_t> CQKGridTable::BuildMoneyFlowRequest(uint32_t ownerKey, uint8_t serial, int flag)
+{
+    std::vector<uint8_t> packet = BuildRowSlotRequest(flag == 1 ? 0x0B0C : 0x0B07, ownerKey);
+    if (!packet.empty()) {
+        packet[2] = serial;
+        // The option word belongs to the quote request.
+        packet[18] = packet[19] = 0;
+    }
+    return packet;
+}
+
+bool CQKGridTable::ShowsMoneyFlowColumns() { return (GetRequestOptionWord() & 0x40) != 0; }
 
 void CQKGridTable::GetPriceFormat(const CStockInfo* record, int32_t* unit, int16_t* decimals)
 {

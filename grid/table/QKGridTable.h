@@ -87,8 +87,19 @@ public:
     // The quote request (type 0x0201) of the rows on screen: the 20-byte
     // header, slot 0 for the header row (empty), then one 8-byte code per
     // visible row from the top, and 8 zero bytes; empty without visible rows.
-    // The answer's items carry their codes, which find the rows.
-    std::vector<uint8_t> BuildQuoteRequest(uint32_t ownerKey);
+    // The answer's items carry their codes, which find the rows. A code list
+    // converted for server sorting (block class 0x300) asks once per market
+    // channel (1, 2, 4, 5, 6) that has rows on screen, the codes packed from
+    // +20: the last of those is returned, the others go to *others.
+    std::vector<uint8_t> BuildQuoteRequest(uint32_t ownerKey, std::vector<std::vector<uint8_t>>* others = nullptr);
+    // The money-flow request of the rows on screen, in the quote request's
+    // slots: 0x0B0C with flag 1, else today's 0x0B07.
+    std::vector<uint8_t> BuildMoneyFlowRequest(uint32_t ownerKey, uint8_t serial, int flag);
+    // Whether a money-flow column (10238-10250) is shown.
+    bool ShowsMoneyFlowColumns();
+    // The option word of the table's requests: 8, and the families of
+    // columns whose values the server adds (0x10, 0x20, 0x40).
+    uint16_t GetRequestOptionWord();
 
     // Widths that follow the texts: a text written with setter flag 0x10
     // raises its column's measured width (in characters); after a fill the
@@ -131,6 +142,12 @@ public:
     void SetClickedColumn(int column) { m_clickedColumn = static_cast<int16_t>(column); }
     int GetClickedColumn() const { return m_clickedColumn; }
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // A key first offered to a parent that moves the focus between its
+    // children (a splitter, a tab strip, a right-side panel, a dialog) with
+    // "PYM_PARENT_MSG" (wParam the grid, lParam a WM_KEYDOWN MSG whose key
+    // the parent may change). True when the parent took it; *key is the
+    // key to handle otherwise.
+    bool OfferKeyToParent(UINT* key);
     // F10 comes as a system key: the active page frame shows the stock's
     // information (30224). Other system characters start its keyboard wizard.
     afx_msg void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
@@ -141,6 +158,14 @@ public:
     // fields, 27442) of a table that may switch them.
     void OnRButtonUp(UINT flags, CPoint point) override;
     BOOL ShowColumnMenu(CPoint screenPoint);
+    // The menu of a right click on a data row; FALSE when the table has
+    // none (the plain grid then handles the release).
+    virtual BOOL ShowGridMenu(CPoint screenPoint, GridCellID cell) { return FALSE; }
+    // The program's menus are owner-drawn popups of the main frame: the
+    // tracker shows one and answers the chosen command (0 for none).
+    using MenuTracker = UINT (*)(CWnd* owner, CMenu* menu, int x, int y, UINT flags);
+    static void SetMenuTracker(MenuTracker tracker);
+    static UINT TrackMenu(CWnd* owner, CMenu* menu, CPoint screenPoint, UINT flags);
 
     // Block editing of code-list reports: a row moved from one place to
     // another (before the target when moving down), the block file written
@@ -179,7 +204,10 @@ public:
     int OnAnswerSortedPage(const uint8_t* packet, size_t length);
     // The request of what the table shows: the sorted page when the server
     // sorts it (*flags 2), else the quotes of the rows on screen (*flags 1).
-    std::vector<uint8_t> BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags);
+    // Further packets of the same request (other market channels) go to
+    // *others.
+    std::vector<uint8_t> BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,
+                                          std::vector<std::vector<uint8_t>>* others = nullptr);
     // Sends the request of what the table shows (a new serial, the table's
     // window handle as the key its answers come back with) through the road
     // the page frames install; false when nothing was sent.
@@ -189,8 +217,12 @@ public:
     // Scrolls, page turns and sorts ask for the rows that came into view.
     void OnDataChanged(int, int) override { RequestData(); }
     // A ranking by one column: the column takes the place of the first data
-    // column, which the server sorts by, highest first.
-    void EnterRanking(int columnId);
+    // column, which the server sorts by (highest first unless ascending).
+    void EnterRanking(int columnId, bool ascending = false);
+    // A ranking chosen from the ranking menu: when the first data column
+    // may be sorted, the column ranks there and its sorted page is asked
+    // for. FALSE when it may not.
+    BOOL RankByMenuItem(int columnId, bool ascending);
     int GetRankingColumn() const { return m_rankingColumn; }
     void SetSortState(int columnId, bool ascending);
     // Esc in a sorted table ends the sort and a ranking (the columns of the
@@ -251,6 +283,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The first grid row and the number of rows a request covers (the rows
+    // on screen, times the panels); false when there are none.
+    bool GetRequestRows(int* top, int* count);
+    std::vector<uint8_t> BuildRowSlotRequest(uint16_t type, uint32_t ownerKey);
     int FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed);
     // A server-sorted page sorted again after live values changed it.
     void KeepPageInOrder();
@@ -281,6 +317,10 @@ private:
     IReportLinkTarget* m_linkedObject = nullptr;
     const CStockInfo* m_lastChosen = nullptr;
 };
+
+// Whether the object's class, or one it derives from, has the name (for
+// classes of the floors above the grid, which it may not include).
+bool IsKindOfName(const CObject* object, const char* name);
 
 // Timers of the report table: the deferred fill and the automatic page turn.
 inline constexpr UINT_PTR kDeferredFillTimer = 4096;

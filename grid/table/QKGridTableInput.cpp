@@ -110,8 +110,29 @@ BOOL CQKGridTable::OnMenuCommand(UINT id)
     return FALSE;
 }
 
+bool CQKGridTable::OfferKeyToParent(UINT* key)
+{
+    static const UINT parentMessage = ::RegisterWindowMessageA("PYM_PARENT_MSG");
+    CWnd* parent = GetParent();
+    if (!parent || !::IsWindow(parent->m_hWnd))
+        return false;
+    static constexpr const char* kKeyParents[] = {"CQKSplitterWnd", "CPymTabCtrl", "CDefRightBase", "CPymBaseDialog"};
+    if (std::none_of(std::begin(kKeyParents), std::end(kKeyParents),
+                     [parent](const char* name) { return IsKindOfName(parent, name); }))
+        return false;
+    MSG record{};
+    record.message = WM_KEYDOWN;
+    record.wParam = *key;
+    if (parent->SendMessage(parentMessage, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(&record)) != 0)
+        return true;
+    *key = static_cast<UINT>(record.wParam);
+    return false;
+}
+
 void CQKGridTable::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
+    if (OfferKeyToParent(&key))
+        return;
     CQKGridCtrl::OnKeyDown(key, repeat, flags);
     switch (key) {
     case VK_UP:
@@ -230,7 +251,29 @@ void CQKGridTable::OnRButtonUp(UINT flags, CPoint point)
         ShowColumnMenu(screen);
         return;
     }
+    if (cell.row >= GetFixedRowCount() && IsValid(cell.row, cell.col)) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        if (ShowGridMenu(screen, cell))
+            return;
+    }
     CQKGridCtrl::OnRButtonUp(flags, point);
+}
+
+namespace {
+CQKGridTable::MenuTracker g_menuTracker = nullptr;
+}  // namespace
+
+void CQKGridTable::SetMenuTracker(MenuTracker tracker) { g_menuTracker = tracker; }
+
+UINT CQKGridTable::TrackMenu(CWnd* owner, CMenu* menu, CPoint screenPoint, UINT flags)
+{
+    if (!owner || !menu)
+        return 0;
+    if (g_menuTracker)
+        return g_menuTracker(owner, menu, screenPoint.x, screenPoint.y, flags);
+    return static_cast<UINT>(
+        menu->TrackPopupMenu(flags | TPM_RETURNCMD | TPM_NONOTIFY, screenPoint.x, screenPoint.y, owner));
 }
 
 BOOL CQKGridTable::ShowColumnMenu(CPoint screenPoint)

@@ -33,14 +33,6 @@ constexpr UINT kEnterKey = 13;
 constexpr UINT kRankingF5 = 116;
 constexpr UINT kTechnicalAnalysisCommand = 30222;
 
-bool IsKindOfName(const CObject* object, const char* name)
-{
-    for (const CRuntimeClass* cls = object ? object->GetRuntimeClass() : nullptr; cls; cls = cls->m_pBaseClass)
-        if (cls->m_lpszClassName && std::strcmp(cls->m_lpszClassName, name) == 0)
-            return true;
-    return false;
-}
-
 // The active page frame: the main window's active child.
 CWnd* ActivePageFrame()
 {
@@ -49,6 +41,14 @@ CWnd* ActivePageFrame()
 }
 
 }  // namespace
+
+bool IsKindOfName(const CObject* object, const char* name)
+{
+    for (const CRuntimeClass* cls = object ? object->GetRuntimeClass() : nullptr; cls; cls = cls->m_pBaseClass)
+        if (cls->m_lpszClassName && std::strcmp(cls->m_lpszClassName, name) == 0)
+            return true;
+    return false;
+}
 
 void SetGridStockOpener(GridStockOpener opener) { Opener() = std::move(opener); }
 

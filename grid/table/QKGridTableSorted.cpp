@@ -100,18 +100,7 @@ std::vector<uint8_t> CQKGridTable::BuildSortedPageRequest(uint32_t ownerKey, uin
     packet[3] = (kind == kCodeListKind && n > 0) || named ? 4 : 0;
     Put(packet, 4, ownerKey);
     Put(packet, 16, static_cast<uint16_t>(units));
-    uint16_t options = 8;
-    for (int c = 0; c < GetColumnCount(); ++c) {
-        const ReportColumn* shown = GetColumnDescriptor(0, c);
-        const int shownId = shown ? shown->Id() : 0;
-        if (shownId >= 10204 && shownId <= 10215)
-            options |= 0x10;
-        else if (shownId >= 10216 && shownId <= 10227)
-            options |= 0x20;
-        else if (shownId >= 10238 && shownId <= 10250)
-            options |= 0x40;
-    }
-    Put(packet, 18, options);
+    Put(packet, 18, GetRequestOptionWord());
     Put(packet, 20, kind);
     Put(packet, 22, static_cast<uint16_t>(page->first - GetFixedRowCount()));
     const PageRecord& sized = m_pages.empty() ? *page : m_pages.front();
@@ -286,7 +275,7 @@ void CQKGridTable::SortRecordsBy(int columnId, bool ascending)
     m_rowOfRecord.clear();
 }
 
-void CQKGridTable::EnterRanking(int columnId)
+void CQKGridTable::EnterRanking(int columnId, bool ascending)
 {
     std::vector<int> ids = RebuildColumnMap();
     const int fixed = GetFixedColumnCount();
@@ -306,7 +295,17 @@ void CQKGridTable::EnterRanking(int columnId)
     SetColumnIDs(ids, fixed);
     if (!IsServerPaged())
         SetRecords(records);
-    SetSortState(columnId, false);
+    SetSortState(columnId, ascending);
+}
+
+BOOL CQKGridTable::RankByMenuItem(int columnId, bool ascending)
+{
+    if (GetColumnCount() <= GetFixedColumnCount() || !IsSortableColumn(GetFixedColumnCount()))
+        return FALSE;
+    EnterRanking(columnId, ascending);
+    InvalidateGrid();
+    RequestData();
+    return TRUE;
 }
 
 void CQKGridTable::SetSortState(int columnId, bool ascending)
@@ -341,7 +340,8 @@ bool CQKGridTable::OnEscape()
     return true;
 }
 
-std::vector<uint8_t> CQKGridTable::BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags)
+std::vector<uint8_t> CQKGridTable::BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,
+                                                    std::vector<std::vector<uint8_t>>* others)
 {
     if (IsServerSorted()) {
         std::vector<uint8_t> sorted = BuildSortedPageRequest(ownerKey, serial);
@@ -351,9 +351,13 @@ std::vector<uint8_t> CQKGridTable::BuildDataRequest(uint32_t ownerKey, uint8_t s
             return sorted;
         }
     }
-    std::vector<uint8_t> quotes = BuildQuoteRequest(ownerKey);
+    const size_t before = others ? others->size() : 0;
+    std::vector<uint8_t> quotes = BuildQuoteRequest(ownerKey, others);
     if (!quotes.empty())
         quotes[2] = serial;
+    if (others)
+        for (size_t k = before; k < others->size(); ++k)
+            (*others)[k][2] = serial;
     if (flags)
         *flags = 1;
     return quotes;
@@ -377,9 +381,17 @@ bool CQKGridTable::RequestData()
         return false;
     const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_hWnd));
     int flags = 0;
-    const std::vector<uint8_t> packet = BuildDataRequest(owner, NextRequestSerial(1), &flags);
+    const uint8_t serial = NextRequestSerial(1);
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<uint8_t> packet = BuildDataRequest(owner, serial, &flags, &packets);
     if (packet.empty())
         return false;
-    Sender()(packet, flags);
+    packets.push_back(std::move(packet));
+    // Money-flow columns take their values from the money-flow answer.
+    if (ShowsMoneyFlowColumns())
+        if (std::vector<uint8_t> flow = BuildMoneyFlowRequest(owner, serial, 0); !flow.empty())
+            packets.push_back(std::move(flow));
+    for (const std::vector<uint8_t>& each : packets)
+        Sender()(each, flags);
     return true;
 }

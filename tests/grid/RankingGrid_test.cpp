@@ -142,4 +142,32 @@ TEST_F(RankingGridTest, VolumeRatioHasNoPercentSign)
     EXPECT_EQ(Text(1, 10067), "+2.50");
 }
 
+// A click makes a focus row, and the next refill of the ranking keeps it.
+TEST_F(RankingGridTest, ClickedRowStaysTheFocusRowThroughARefill)
+{
+    m_grid.SetRankingPanel(&m_panels[0]);
+    const auto section =
+        Section(0x001, {{m_stocks[0].get(), 11000, 900}, {m_stocks[1].get(), 10500, 500}, {m_stocks[2].get(), 10100, 100}});
+    ASSERT_EQ(m_grid.FillRanking(section.data(), section.size()), 3);
+    CRect second;
+    ASSERT_TRUE(m_grid.GetCellRect(2, 1, &second));
+    m_grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(second.CenterPoint().x, second.CenterPoint().y));
+    m_grid.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(second.CenterPoint().x, second.CenterPoint().y));
+    const auto navyInRow = [&](const CRect& rect) {
+        tt::DrainMessages();
+        const tt::PixelGrid grab = tt::GrabWindow(m_grid.m_hWnd, true);
+        int navy = 0;
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                navy += grab.at(x, y) == GridColor(kColorHighlightBack);
+        return navy;
+    };
+    EXPECT_EQ(m_grid.GetFocusCell().row, 2);
+    EXPECT_GT(navyInRow(second), 20) << "the clicked row is not drawn as the focus row";
+
+    ASSERT_EQ(m_grid.FillRanking(section.data(), section.size()), 3);
+    EXPECT_EQ(m_grid.GetFocusCell().row, 2) << "the refill lost the focus row";
+    EXPECT_GT(navyInRow(second), 20) << "the refilled row is not drawn as the focus row";
+}
+
 }  // namespace

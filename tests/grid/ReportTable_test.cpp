@@ -98,6 +98,89 @@ TEST_F(ReportTableTest, ScrolledTableAsksForTheRowsItShows)
               m_table->GetItemText(visible.minRow, 0).GetString());
 }
 
+// A code list sorted on the server mixes markets that different channels
+// serve: one quote request per channel, each led by its own first code.
+TEST_F(ReportTableTest, CodeListAsksEachMarketChannelApart)
+{
+    Make(6);
+    // Rows: A share, Hong Kong, A share, futures, Hong Kong, A share.
+    const std::pair<int, uint16_t> markets[] = {{1, 0x2001}, {3, 0x4101}, {4, 0x2001}};
+    for (auto [index, market] : markets)
+        m_stocks[index]->m_code.Set(market, m_stocks[index]->GetCode().GetString());
+    ReportRequestParam request;
+    request.flags = 0x300;
+    m_table->SetRequestParam(request);
+
+    std::vector<std::vector<uint8_t>> others;
+    const std::vector<uint8_t> last = m_table->BuildQuoteRequest(0x77, &others);
+    ASSERT_EQ(others.size(), 2u);
+    struct Expected {
+        const std::vector<uint8_t>* packet;
+        std::vector<std::string> codes;
+        int channel;
+    } const expected[] = {
+        {&others[0], {"600000", "600002", "600005"}, 1},
+        {&others[1], {"600003"}, 2},
+        {&last, {"600001", "600004"}, 5},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.channel);
+        const std::vector<uint8_t>& packet = *e.packet;
+        ASSERT_EQ(packet.size(), e.codes.size() * 8 + 36);
+        const RequestHeader header = Header(packet);
+        EXPECT_EQ(header.m_wType, 0x0201);
+        EXPECT_EQ(header.m_dwOwner, 0x77u);
+        EXPECT_EQ(header.m_nCount, static_cast<int>(e.codes.size()) + 1);
+        for (size_t k = 0; k < e.codes.size(); ++k)
+            EXPECT_EQ(SlotCode(packet, static_cast<int>(k)), e.codes[k]);
+        EXPECT_EQ(GetRequestChannel(packet.data(), static_cast<int>(packet.size())), e.channel)
+            << "the packet goes to its codes' channel";
+    }
+
+    request.flags = 0x200;
+    m_table->SetRequestParam(request);
+    others.clear();
+    EXPECT_EQ(Header(m_table->BuildQuoteRequest(0x77, &others)).m_nCount, 7) << "a plain list asks once";
+    EXPECT_TRUE(others.empty());
+}
+
+// Money-flow columns are asked for with the quotes, in the same slots; the
+// columns shown also mark the quote request's option word.
+TEST_F(ReportTableTest, MoneyFlowColumnsAskForTheMoneyFlow)
+{
+    Make(4, {10058, 10047, 10049, 10238, 10250});
+    EXPECT_TRUE(m_table->ShowsMoneyFlowColumns());
+    EXPECT_EQ(Header(m_table->BuildQuoteRequest(1)).m_wOption, 8 | 0x40);
+    struct Case {
+        int flag;
+        uint16_t type;
+    } const cases[] = {{0, 0x0B07}, {1, 0x0B0C}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> flow = m_table->BuildMoneyFlowRequest(0x55, 9, c.flag);
+        ASSERT_EQ(flow.size(), 4u * 8 + 36) << "four rows on screen";
+        const RequestHeader header = Header(flow);
+        EXPECT_EQ(header.m_wType, c.type);
+        EXPECT_EQ(header.m_bySerial, 9);
+        EXPECT_EQ(header.m_dwOwner, 0x55u);
+        EXPECT_EQ(header.m_nCount, 5);
+        EXPECT_EQ(std::string(header.m_stock.GetCode().GetString()), "600000");
+        EXPECT_EQ(SlotCode(flow, 0), "");
+        EXPECT_EQ(SlotCode(flow, 4), "600003");
+    }
+
+    std::vector<std::pair<uint16_t, int>> sent;
+    CQKGridTable::SetRequestSender([&](const std::vector<uint8_t>& packet, int flags) {
+        sent.emplace_back(Header(packet).m_wType, flags);
+    });
+    EXPECT_TRUE(m_table->RequestData());
+    CQKGridTable::SetRequestSender(nullptr);
+    EXPECT_EQ(sent, (std::vector<std::pair<uint16_t, int>>{{0x0201, 1}, {0x0B07, 1}}));
+
+    m_table->SetColumnIDs({10058, 10047, 10049}, 2);
+    EXPECT_FALSE(m_table->ShowsMoneyFlowColumns());
+    EXPECT_EQ(Header(m_table->BuildQuoteRequest(1)).m_wOption, 8);
+}
+
 TEST_F(ReportTableTest, TableWithoutRecordsAsksNothing)
 {
     Make(0);

@@ -17,6 +17,7 @@
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/ReportTabMenus.h"
 
 namespace {
 
@@ -426,6 +427,22 @@ void CTableBaseWnd::OnTabRightButton(WPARAM wParam, CoolTabNotify* notify)
 
 // ---------------------------------------------------------------------------
 // Reports
+
+void CTableBaseWnd::ForwardCommand(int id)
+{
+    if (!m_grid || !::IsWindow(m_grid->m_hWnd))
+        return;
+    if (id >= 27221 && id <= 27280) {
+        for (const RankMenuItem& item : ReadRankMenuItems()) {
+            if (item.commandA == id || item.commandB == id) {
+                m_grid->RankByMenuItem(item.id, item.commandB == id);
+                return;
+            }
+        }
+        return;
+    }
+    m_grid->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
 
 void CTableBaseWnd::SetRequestSender(RequestSender sender) { CQKGridTable::SetRequestSender(std::move(sender)); }
 

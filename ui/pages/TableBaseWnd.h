@@ -122,6 +122,11 @@ public:
     virtual CQKGridTable* CreateGrid(const ReportRequestParam& request, ReportTabRecord* record, const CString& name);
     virtual void OnRequestChanged(const ReportRequestParam& request, int flag) {}
     void ShowWebView(ReportTabRecord* record, BOOL on);
+    // A page command for the report: a ranking of the ranking menu
+    // (27221-27280, the items of "排名菜单项目") ranks the grid by its column;
+    // any other (the date commands 26217, 26234, 26235) goes to the grid's
+    // commands. Nothing without a grid.
+    void ForwardCommand(int id);
     // Asks for what the grid shows: its request goes to the sender the page
     // frames install (flags 1 quotes, 2 a sorted page).
     virtual void RequestData(int a, int b);

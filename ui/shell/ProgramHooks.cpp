@@ -65,6 +65,7 @@
 #include "ui/shell/ChartMaintenanceTarget.h"
 #include "ui/shell/MainDialogBar.h"
 #include "frames/IndicatorMenus.h"
+#include "grid/table/QKGridTable.h"
 
 namespace {
 
@@ -362,6 +363,7 @@ void InstallProgramHooks()
     CPageFrameBase::SetMainTitleRefresher([] { UpdateMainTitle("", FALSE); });
     // The status bar's connection menu in the program's owner-drawn popup.
     CQKStatusBarWnd::SetMenuTracker(&TrackOwnerDrawPopupMenu);
+    CQKGridTable::SetMenuTracker(&TrackOwnerDrawPopupMenu);
     // 新建 of the tab strip's page button, without a page frame to ask.
     CPymCoolTab::SetNewPageHook([] { CQKChildFrame::SavePageAs("", nullptr); });
     BlockMenuHooks blockMenu;

@@ -169,4 +169,81 @@ TEST_F(RankingPageTest, EightyOneShowsTheShanghaiRankings)
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
+// The focus row's texts turn yellow (names are white, values red or green).
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }
+int FocusInk(const QImage& s, const QRect& r) { return CountIn(s, r, &IsYellow); }
+
+// A click puts the focus row in the clicked grid and takes it from the grid
+// that had it; a right click offers the page menu; F5 opens the focus row's
+// stock in place of the rankings.
+TEST_F(RankingPageTest, ClickRightClickAndF5OnARankingRow)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
+    TypeCode(program, *window, "81");
+    QImage screen = GrabUntil(program, &AllCellsFilled, 30s);
+    std::optional<Cells> cells = FindCells(screen);
+    ASSERT_TRUE(cells) << "no ranking grids after \"81\"";
+    const auto click = [&](int cell, int row, bool right) {
+        const QRect rows = cells->Rows(cell);
+        const int x = rows.left() + rows.width() / 3 - window->x;
+        const int y = rows.top() + 6 + 21 * row - window->y;
+        right ? m_x->RightClick(window->id, x, y) : m_x->Click(window->id, x, y);
+    };
+
+    click(0, 0, false);
+    screen = Save(GrabUntil(program, [&](const QImage& s) { return FocusInk(s, cells->Rows(0)) > 200; }, 30s),
+                  "ranking-page-click-first.png");
+    EXPECT_GT(FocusInk(screen, cells->Rows(0)), 200) << "the clicked row is not the focus row";
+
+    click(4, 1, false);
+    const auto movedOn = [&](const QImage& s) {
+        return FocusInk(s, cells->Rows(4)) > 200 && FocusInk(s, cells->Rows(0)) == 0;
+    };
+    screen = Save(GrabUntil(program, movedOn, 30s), "ranking-page-click-second.png");
+    EXPECT_GT(FocusInk(screen, cells->Rows(4)), 200) << "the second grid shows no focus row";
+    EXPECT_EQ(FocusInk(screen, cells->Rows(0)), 0) << "the first grid keeps its focus row";
+
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+    click(4, 1, true);
+    std::vector<XSession::Window> added;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (added.empty() && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        m_x->GrabScreen();
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
+                added.push_back(w);
+    }
+    ASSERT_FALSE(added.empty()) << "a right click on a row shows no menu";
+    // The popup is the tallest of the new windows.
+    const XSession::Window menu = *std::max_element(
+        added.begin(), added.end(), [](const XSession::Window& a, const XSession::Window& b) { return a.height < b.height; });
+    screen = Save(m_x->GrabScreen(), "ranking-page-menu.png");
+    // Six items in four groups: rows of ink down the popup.
+    int rows = 0;
+    bool inRow = false;
+    for (int y = menu.y + 2; y < menu.y + menu.height - 2; ++y) {
+        const bool ink = CountIn(screen, QRect(menu.x + 20, y, menu.width - 40, 1),
+                                 [](QRgb c) { return Luminance(c) < 60; }) > 0;
+        rows += ink && !inRow ? 1 : 0;
+        inRow = ink;
+    }
+    EXPECT_GE(rows, 6) << "the page menu's items";
+    m_x->PressKey(menu.id, XK_Escape);
+    GrabUntil(program, [&](const QImage&) { return m_x->WindowsOf(program.pid()).size() <= before.size(); }, 30s);
+
+    m_x->PressKey(window->id, XK_F5);
+    screen = Save(GrabUntil(program, [](const QImage& s) { return !FindCells(s).has_value(); }, 30s),
+                  "ranking-page-f5.png");
+    EXPECT_FALSE(FindCells(screen).has_value()) << "F5 left the rankings standing";
+    EXPECT_TRUE(ShowsDayChart(screen)) << "F5 opens no chart of the focus row's stock";
+    ASSERT_FALSE(program.Ended()) << "the program ended";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
