@@ -52,9 +52,14 @@ CViewQuote::CViewQuote()
 
 CViewQuote::~CViewQuote()
 {
-    for (auto& [kind, strip] : m_strips)
-        if (strip && ::IsWindow(strip->m_hWnd))
+    for (auto& [kind, strip] : m_strips) {
+        if (!strip)
+            continue;
+        if (CPymCoolTab* companion = strip->GetLinkedStrip(); companion && ::IsWindow(companion->m_hWnd))
+            companion->DestroyWindow();
+        if (::IsWindow(strip->m_hWnd))
             strip->DestroyWindow();
+    }
     m_strips.clear();
 }
 
@@ -65,7 +70,7 @@ CPymCoolTab* CViewQuote::GetTabCtrl()
         return nullptr;
     for (auto& [kind, strip] : m_strips)
         if (strip.get() != found->second.get() && ::IsWindow(strip->m_hWnd))
-            strip->ShowWindow(SW_HIDE);
+            ShowStrip(*strip, false);
     return found->second.get();
 }
 
@@ -73,8 +78,18 @@ void CViewQuote::HideAllStrips()
 {
     for (auto& [kind, strip] : m_strips)
         if (::IsWindow(strip->m_hWnd))
-            strip->ShowWindow(SW_HIDE);
+            ShowStrip(*strip, false);
     RemoveViewStyle(0x10);
+}
+
+void CViewQuote::ShowStrip(CPymCoolTab& strip, bool show)
+{
+    strip.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    strip.EnableWindow(show);
+    // The companion goes with its strip; an empty one takes no room.
+    if (CPymCoolTab* companion = strip.GetLinkedStrip())
+        if (strip.IsLinkedStripShown() != (show && companion->GetItemCount() > 0))
+            strip.ShowLinkedStrip(show && companion->GetItemCount() > 0, nullptr);
 }
 
 int CViewQuote::UpdateTabStrip()
@@ -95,11 +110,19 @@ int CViewQuote::UpdateTabStrip()
             if (!made->Create(this, WS_CHILD))
                 return 0;
             strip = made.get();
+            // A day chart's strip has a companion that empties and shows with it.
+            if (IsKLineKind(kind)) {
+                auto companion = std::make_unique<CPymCoolTab>(0x88000);
+                if (companion->Create(this, WS_CHILD))
+                    strip->SetLinkedStrip(companion.release());
+            }
             m_strips[kind] = std::move(made);
         }
         m_pLastStrip = strip;
         m_nLastMarketClass = marketClass;
         strip->DeleteAllItems();
+        if (CPymCoolTab* companion = strip->GetLinkedStrip())
+            companion->DeleteAllItems();
         FillStrip(*strip, kind);
     }
     const bool show = strip->GetItemCount() > 0;
@@ -107,8 +130,7 @@ int CViewQuote::UpdateTabStrip()
         AddViewStyle(0x10);
     else
         RemoveViewStyle(0x10);
-    strip->ShowWindow(show ? SW_SHOW : SW_HIDE);
-    strip->EnableWindow(show);
+    ShowStrip(*strip, show);
     LayoutContent(RECT{}, -1);
     return 1;
 }

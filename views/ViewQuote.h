@@ -32,6 +32,8 @@ public:
 
 protected:
     void HideAllStrips();
+    // Shows or hides the strip with its companion (shown only with items).
+    void ShowStrip(CPymCoolTab& strip, bool show);
     void FillStrip(CPymCoolTab& strip, int kind);
     // The strip's height in device units; 0 while no strip shows.
     int StripHeight();

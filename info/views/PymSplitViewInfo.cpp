@@ -25,8 +25,8 @@ void CPymSplitViewInfo::AddFixedItems()
     CPymCoolTab* strip = GetStrip();
     if (!strip || strip->GetFixedItemCount() > 0)
         return;
-    strip->BuildMarketTabs(kTabListItem);
-    strip->InsertFixedItem(kBarMenuItem, "操");
+    // "^" at the left, "操" among the right icon items.
+    strip->BuildMarketTabs(kTabListItem | kBarMenuItem);
 }
 
 LRESULT CPymSplitViewInfo::OnStripNotify(WPARAM wParam, LPARAM lParam)

@@ -197,6 +197,8 @@ TEST_F(PagesInFramesTest, TypedCodeShowsItsDailyChartAndF5SwitchesIt)
     CPymCoolTab* strip = page->GetTabCtrl();
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->FindItem("MACD"), 0) << "the daily strip shows indicator tabs";
+    ASSERT_NE(strip->GetLinkedStrip(), nullptr) << "the daily strip has its companion";
+    EXPECT_FALSE(strip->GetLinkedStrip()->GetStyle() & WS_VISIBLE) << "an empty companion takes no room";
     const int stripHeight = strip->GetIdealHeight();
     EXPECT_EQ(grab.at(client.Width() / 2, client.Height() / 2), kKLineColour) << "the chart fills the page";
     EXPECT_NE(grab.at(client.Width() / 2, client.bottom - stripHeight / 2), kKLineColour)
@@ -210,6 +212,7 @@ TEST_F(PagesInFramesTest, TypedCodeShowsItsDailyChartAndF5SwitchesIt)
     EXPECT_GT(CountColour(grab, kTrendColour), client.Width() * (client.Height() - stripHeight) * 9 / 10);
     ASSERT_NE(page->GetTabCtrl(), nullptr);
     EXPECT_EQ(page->GetTabCtrl()->FindItem("量比指标"), 1) << "the minute strip";
+    EXPECT_EQ(page->GetTabCtrl()->GetLinkedStrip(), nullptr) << "only day charts have a companion";
     EXPECT_FALSE(strip->GetStyle() & WS_VISIBLE) << "the daily strip hides";
 
     page->HandleKeyDown(VK_F5, 1, 0);

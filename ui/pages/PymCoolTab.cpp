@@ -354,17 +354,20 @@ void CPymCoolTab::AddCommandItem(DWORD itemStyle, LPCSTR caption, LPCSTR command
 
 BOOL CPymCoolTab::HasFixedItem(int id) const
 {
-    return std::any_of(m_fixed.begin(), m_fixed.end(), [id](const auto& item) { return item->id == id; });
+    const auto same = [id](const auto& item) { return item->id == id; };
+    return std::ranges::any_of(m_fixed, same) || std::ranges::any_of(m_right, same);
 }
 
 BOOL CPymCoolTab::SetFixedItemText(int id, LPCSTR text)
 {
-    for (auto& item : m_fixed) {
-        if (item->id == id) {
-            item->text = text ? text : "";
-            if (::IsWindow(m_hWnd))
-                Invalidate();
-            return TRUE;
+    for (auto* row : {&m_fixed, &m_right}) {
+        for (auto& item : *row) {
+            if (item->id == id) {
+                item->text = text ? text : "";
+                if (::IsWindow(m_hWnd))
+                    Invalidate();
+                return TRUE;
+            }
         }
     }
     return FALSE;

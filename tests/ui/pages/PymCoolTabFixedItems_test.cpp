@@ -78,6 +78,13 @@ TEST_F(CoolTabFixedItemsTest, MarketShortcutsComeOnceEach)
     EXPECT_TRUE(m_strip.InsertFixedItem(0x20, "行业"));
     EXPECT_TRUE(m_strip.SetFixedItemText(0x40, "自定义"));
     EXPECT_FALSE(m_strip.SetFixedItemText(0x2, "港股"));
+    // The right icon items come once each too, and are fixed items by id.
+    m_strip.BuildMarketTabs(0x4000 | 0x2000);
+    m_strip.BuildMarketTabs(0x4000);
+    EXPECT_EQ(m_strip.GetRightItemCount(), 2);
+    EXPECT_TRUE(m_strip.HasFixedItem(0x4000));
+    EXPECT_TRUE(m_strip.SetFixedItemText(0x2000, "关闭"));
+    EXPECT_STREQ(m_strip.GetRightItem(1)->text.GetString(), "关闭");
     // Tabs go after the fixed items and are unaffected by them.
     EXPECT_EQ(m_strip.GetItemCount(), 0);
     m_strip.DeleteAllItems();
