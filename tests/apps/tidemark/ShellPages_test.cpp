@@ -506,7 +506,17 @@ TEST_F(MenuCommandsTest, TheQuotesMenuSavesThePageAndPreviewsTheBoardsRows)
         Choose(*program, *window, 0, {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up}, 300, "menu-save-page.png");
     ASSERT_TRUE(chooser) << "保存页面 asked for no file; see " << KeepPicture(m_x->GrabScreen(), "menu-no-save.png");
     const std::string path = root.str() + "board-saved.qte";
+    // The name field offers the page's name selected: typing replaces it.
+    // (the name row, above the type row at the dialog's foot)
+    const QRect box(chooser->x + chooser->width / 4, chooser->y + chooser->height - 75, chooser->width / 2, 40);
+    const auto selection = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 110 && qGreen(c) < 180 && qGreen(c) > 80; };
+    const auto offered = [&](const QImage& s) { return CountIn(s, box, selection) > 80; };
+    ASSERT_TRUE(offered(GrabUntil(*program, offered, 30s))) << "the chooser offers no name";
     Type(chooser->id, path);
+    // The typed path stands dark on the field (the offered name is light on its selection).
+    const auto typed = [&](const QImage& s) { return CountIn(s, box, [](QRgb c) { return Luminance(c) < 60; }) > 150; };
+    ASSERT_TRUE(typed(GrabUntil(*program, typed, 30s)))
+        << "the typed name did not replace the offered one; see " << KeepPicture(m_x->GrabScreen(), "menu-save-not-typed.png");
     Save(m_x->GrabScreen(), "menu-save-page-named.png");
     m_x->PressKey(chooser->id, XK_Return);
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -514,7 +524,7 @@ TEST_F(MenuCommandsTest, TheQuotesMenuSavesThePageAndPreviewsTheBoardsRows)
            !program->Ended())
         m_x->GrabScreen();
     EXPECT_NE(ReadFile(profile).find("LastOpenDoc="), std::string::npos) << "the saved page is not the last one";
-    EXPECT_TRUE(std::filesystem::exists(path)) << "no page file written";
+    EXPECT_TRUE(std::filesystem::exists(path)) << "no page file written: " << ReadFile(profile);
 
     // 打印预览 of the board: the sheet shows the report grid's printout.
     const std::optional<XSession::Window> preview =
