@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "draw/base/PublicData.h"
+#include "grid/table/PymGridTableSpe.h"
+#include "grid/table/QKGridTable.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PageFrameBase.h"
@@ -401,13 +403,18 @@ LRESULT CQKSplitterWnd::OnParentMsg(WPARAM wParam, LPARAM lParam)
     auto passOn = [&] { return parent->SendMessage(PymParentMessage(), wParam, lParam); };
     if (msg->message != WM_KEYDOWN)
         return passOn();
+    auto* sender = reinterpret_cast<CWnd*>(wParam);
+    const bool pageView = sender && IsKindOfName(sender, "CViewCutPage");
     CPageFrameBase* frame = GetActivePageFrame();
-    CView* focused = frame ? frame->GetActiveView() : nullptr;
-    if (!focused)
+    // A page view moves from the frame's focused view; another view (a
+    // grid in a cell) from itself.
+    CWnd* focused = pageView ? static_cast<CWnd*>(frame ? frame->GetActiveView() : nullptr) : sender;
+    if (!frame || !focused)
         return 0;
     const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const UINT key = static_cast<UINT>(msg->wParam);
     char direction = 0;
-    switch (msg->wParam) {
+    switch (key) {
     case VK_TAB:
         direction = shift ? 'L' : 'R';
         break;
@@ -427,13 +434,27 @@ LRESULT CQKSplitterWnd::OnParentMsg(WPARAM wParam, LPARAM lParam)
         return passOn();
     }
     // A page view moves the focus with the arrows only while Shift is held.
-    if (msg->wParam != VK_TAB && !shift)
+    if (pageView && key != VK_TAB && !shift)
         return passOn();
     CWnd* neighbour = FindNeighbourPane(focused, direction);
-    auto* view = DYNAMIC_DOWNCAST(CView, neighbour);
-    if (!view || view == focused)
+    if (!neighbour || neighbour == focused)
         return 0;
-    frame->SetActiveView(view, TRUE);
-    view->SetFocus();
+    if (pageView) {
+        auto* view = DYNAMIC_DOWNCAST(CView, neighbour);
+        if (!view)
+            return 0;
+        frame->SetActiveView(view, TRUE);
+        view->SetFocus();
+        return 1;
+    }
+    auto* grid = dynamic_cast<CPymGridTableSpe*>(neighbour);
+    if (key == VK_UP || key == VK_DOWN) {
+        // Up and Down go on only into a ranking grid that takes the focus
+        // row over from the grid the key came from.
+        return grid && grid->MoveFocusBetweenGrids(focused, key) ? 1 : 0;
+    }
+    neighbour->SetFocus();
+    if (grid)
+        grid->MoveFocusBetweenGrids(focused, key);
     return 1;
 }

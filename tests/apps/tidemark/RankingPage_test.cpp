@@ -246,4 +246,42 @@ TEST_F(RankingPageTest, ClickRightClickAndF5OnARankingRow)
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
 }
 
+// Down on a ranking's last row carries the focus row into the ranking
+// below; Up on its first row back into the one above.
+TEST_F(RankingPageTest, DownOnTheLastRowMovesTheFocusIntoTheRankingBelow)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
+    TypeCode(program, *window, "81");
+    QImage screen = GrabUntil(program, &AllCellsFilled, 30s);
+    std::optional<Cells> cells = FindCells(screen);
+    ASSERT_TRUE(cells) << "no ranking grids after \"81\"";
+    const QRect first = cells->Rows(0);
+    m_x->Click(window->id, first.left() + first.width() / 3 - window->x, first.top() + 6 - window->y);
+    const auto focusIn = [&](int cell, int other) {
+        return [&, cell, other](const QImage& s) {
+            return FocusInk(s, cells->Rows(cell)) > 200 && FocusInk(s, cells->Rows(other)) == 0;
+        };
+    };
+    screen = GrabUntil(program, [&](const QImage& s) { return FocusInk(s, first) > 200; }, 30s);
+    ASSERT_GT(FocusInk(screen, first), 200) << "the clicked row is not the focus row";
+
+    // End takes the focus row to the grid's last row; Down then leaves it.
+    m_x->PressKey(window->id, XK_End);
+    m_x->PressKey(window->id, XK_Down);
+    screen = Save(GrabUntil(program, focusIn(3, 0), 30s), "ranking-page-down.png");
+    EXPECT_TRUE(focusIn(3, 0)(screen)) << "Down on the last row left the focus in the first ranking";
+
+    m_x->PressKey(window->id, XK_Up);
+    screen = Save(GrabUntil(program, focusIn(0, 3), 30s), "ranking-page-up.png");
+    EXPECT_TRUE(focusIn(0, 3)(screen)) << "Up on the first row did not go back to the ranking above";
+    ASSERT_FALSE(program.Ended()) << "the program ended";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
