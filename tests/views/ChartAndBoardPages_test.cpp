@@ -21,6 +21,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/base/Profile.h"
+#include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -176,6 +177,39 @@ protected:
     CQKMultiDocTemplate* chart = nullptr;
     CQKMultiDocTemplate* board = nullptr;
 };
+
+// 模板 on a day chart's strip lists the templates and "另存模板..."; that
+// tab asks for the template's name in the program's name input.
+TEST_F(PagesInFramesTest, SavingATemplateAsksForItsNameInTheNameInput)
+{
+    auto* page = Open<CViewQuote>(-1);
+    ASSERT_NE(page, nullptr);
+    Enter(page, "600000");
+    CPymCoolTab* strip = page->GetTabCtrl();
+    ASSERT_NE(strip, nullptr);
+    tt::DrainMessages();
+    const CoolTabItem* templates = nullptr;
+    for (int i = 0; i < strip->GetFixedItemCount(); ++i)
+        if (strip->GetFixedItem(i)->text == "模板")
+            templates = strip->GetFixedItem(i);
+    ASSERT_NE(templates, nullptr) << "no 模板 item";
+    tt::Click(strip->m_hWnd, POINT{templates->rect.CenterPoint().x, templates->rect.CenterPoint().y});
+    tt::DrainMessages();
+    const int saveAs = strip->FindItem("另存模板...");
+    ASSERT_GE(saveAs, 0) << "模板 did not list the templates";
+    strip->UpdateWindow();
+    const CRect tab = strip->GetItemRecord(saveAs)->rect;
+
+    std::string caption;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        caption = d.Caption();
+        d.Click(IDCANCEL);
+    });
+    tt::Click(strip->m_hWnd, POINT{tab.CenterPoint().x, tab.CenterPoint().y});
+    tt::DrainMessages();
+    EXPECT_EQ(caption, "请输入") << "the name is asked for in the name input";
+    EXPECT_EQ(strip->FindItem("另存模板..."), saveAs) << "a cancelled name saves nothing";
+}
 
 TEST_F(PagesInFramesTest, TypedCodeShowsItsDailyChartAndF5SwitchesIt)
 {
