@@ -118,6 +118,11 @@ public:
     // Shows (with the 龙 tab when first, else the 仓 tab) or hides the
     // frame's simple level-2 bar; nothing without one.
     void ShowLevel2Panel(BOOL show, BOOL first);
+    // The index bar (the simple level-2 bar, 4105) shown or hidden; a
+    // shown bar shows its tab strip only withTabs.
+    void ShowIndexBar(BOOL show, BOOL withTabs, int);
+    // The side panel (the right chart bar, 4096) shown (mode 1) or hidden.
+    void ShowSidePanel(int mode, int kind);
     void ReloadNamesAndOrder();
     // "PYM_GET_PYMMAIN": wParam 0 asks for the frame's context; the
     // message's own id plus a code is a notification to the frame.

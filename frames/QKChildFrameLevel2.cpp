@@ -5,11 +5,13 @@
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
 #include "platform/frame/ControlBar.h"
+#include "ui/pages/PymCoolTab.h"
 #include "ui/pages/ShellBars.h"
 
 namespace {
 
 constexpr UINT kLevel2SimpleBar = 4105;
+constexpr UINT kRightChartBar = 4096;
 constexpr UINT kFundFlowTab = 40045;
 constexpr UINT kPositionTab = 40047;
 
@@ -37,4 +39,40 @@ void CQKChildFrame::ShowLevel2Panel(BOOL show, BOOL first)
     Level2TabFlag() = first ? 1 : 0;
     if (auto* view = dynamic_cast<CQKBaseView*>(bars->GetBarView(panel)))
         view->ShowOnlyTab(first ? kFundFlowTab : kPositionTab, first ? "龙" : "仓", first);
+}
+
+void CQKChildFrame::ShowIndexBar(BOOL show, BOOL withTabs, int)
+{
+    IShellBars* bars = GetShellBars();
+    CControlBar* bar = bars ? bars->FindFrameBar(&m_barMap, kLevel2SimpleBar) : nullptr;
+    if (!bar || !::IsWindow(bar->m_hWnd))
+        return;
+    const bool shown = (bar->GetStyle() & WS_VISIBLE) != 0;
+    if (!show) {
+        if (shown) {
+            bar->ShowWindow(SW_HIDE);
+            RecalcLayout();
+        }
+        return;
+    }
+    if (auto* view = dynamic_cast<CQKBaseView*>(bars->GetBarView(bar)))
+        if (CWnd* strip = static_cast<CWnd*>(view->GetTabCtrl()); strip && ::IsWindow(strip->m_hWnd))
+            strip->ShowWindow(withTabs ? SW_SHOW : SW_HIDE);
+    if (!shown) {
+        bar->ShowWindow(SW_SHOW);
+        RecalcLayout();
+    }
+}
+
+void CQKChildFrame::ShowSidePanel(int mode, int /*kind*/)
+{
+    IShellBars* bars = GetShellBars();
+    CControlBar* bar = bars ? bars->FindFrameBar(&m_barMap, kRightChartBar) : nullptr;
+    if (!bar || !::IsWindow(bar->m_hWnd))
+        return;
+    const bool shown = (bar->GetStyle() & WS_VISIBLE) != 0;
+    if (shown == (mode != 0))
+        return;
+    bar->ShowWindow(mode ? SW_SHOW : SW_HIDE);
+    RecalcLayout();
 }

@@ -124,9 +124,18 @@ CFrameWnd* OpenStockInPage(const CStockInfo* stock, CQKGridTable* grid, CWnd* pa
 
 bool TellBlockPageViews(CWnd* pageView, const CStockInfo* stock, bool withOwnView)
 {
-    auto* block = dynamic_cast<CViewBlockPage*>(pageView);
-    if (!block || !stock)
+    if (!stock)
         return false;
+    auto* block = dynamic_cast<CViewBlockPage*>(pageView);
+    if (!block) {
+        // A list in a cell of a split page: the cells linked to it show the
+        // row's stock and ask for its data together.
+        auto* page = dynamic_cast<CViewCutPage*>(pageView);
+        if (!page || !page->IsInSplitPage())
+            return false;
+        page->OnCellStockChanged(stock->m_code.m_wMarket, stock, FALSE, page);
+        return page->GatherLinkedRequests(13, stock, 1) > 0;
+    }
     // The block page's own grid keeps its list: only its linked views change.
     (void)withOwnView;
     block->ShowInLinkedViews(const_cast<CStockInfo*>(stock), FALSE);

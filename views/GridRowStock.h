@@ -18,7 +18,8 @@ namespace views {
 // page view showing the stock itself takes it, and with the system flag 1
 // the stock's page is opened and shown in place.
 CFrameWnd* OpenStockInPage(const CStockInfo* stock, CQKGridTable* grid, CWnd* pageView, UINT key);
-// A block page tells its linked views the stock; false for any other view.
+// A block page tells its linked views the stock, a list in a cell of a
+// split page its linked cells; false for any other view.
 bool TellBlockPageViews(CWnd* pageView, const CStockInfo* stock, bool withOwnView);
 // A key a report grid hands on (F1, F2, F9, F10, F11 with its focus stock;
 // F3, F4 and F6 without): the active page, the analysis page or the quote

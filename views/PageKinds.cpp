@@ -1,5 +1,7 @@
 #include "views/PageKinds.h"
 
+#include "core/StockCode.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -192,6 +194,26 @@ PageTurnInterval PageTurnIntervalOf(const char* optionText)
     }
     interval.milliseconds = ms;
     return interval;
+}
+
+IndexBarState IndexBarOfBlock(int pageKind, uint16_t market, const CString& code)
+{
+    const bool barKind = (pageKind >= 16 && pageKind <= 20) || (pageKind >= 25 && pageKind <= 29) ||
+                         pageKind == 40 || pageKind == 96 || pageKind == 113 || pageKind == 130;
+    if (!barKind)
+        return {};
+    if ((market & 0xF000) != 0x1000)
+        return {true, false};
+    const uint16_t group = market & 0xFFF0;
+    if (group != 0x1100 && group != 0x1200)
+        return {true, false};
+    if (IsIndexType(market)) {
+        const bool composite = code.Find("1A0001") >= 0 || code.Find("2A01") >= 0;
+        return {composite, false};
+    }
+    if (group == 0x1100 && (market & 0x000F) == 9)
+        return {};
+    return {true, true};
 }
 
 }  // namespace views

@@ -64,4 +64,14 @@ struct PageTurnInterval {
 };
 PageTurnInterval PageTurnIntervalOf(const char* optionText);
 
+// Whether the frame's index bar shows for a page's block, and with its
+// tabs: kinds 16-20, 25-29, 40, 96, 113 and 130 by the block's market type
+// (Shanghai and Shenzhen indices show it only for the composite indices,
+// their shares with the tabs); every other kind hides it.
+struct IndexBarState {
+    bool show = false;
+    bool withTabs = false;
+};
+IndexBarState IndexBarOfBlock(int pageKind, uint16_t market, const CString& code);
+
 }  // namespace views

@@ -139,6 +139,27 @@ public:
     CViewCutPage* FindCellByNumber(const CString& number);
     // The linked cells other than this one show the stock, each in its own kind.
     int ShowStockInLinkedCells(const StockCode& code);
+    // The pages of the cells linked to this page's cell (the units of a
+    // split page's linked cells, or the page's own linked cells), without
+    // this page and its content.
+    std::vector<CViewCutPage*> GetLinkedCellPages();
+    BOOL IsInSplitPage();
+    // A stock chosen in this page goes to the linked cells: reason 13 (a
+    // list chose it) and 34 (a key reached it) show it in each linked cell
+    // first, 41 only asks; 34 and 41 add this page's own requests. With
+    // send the requests leave together. The number of linked cells.
+    virtual int GatherLinkedRequests(int reason, const CStockInfo* stock, int send);
+    // A cell of the page reports a stock change: it becomes the active
+    // cell; the partner page (else the followers) takes the stock. 0.
+    virtual int OnCellStockChanged(int type, const CStockInfo* stock, BOOL flag, CViewCutPage* cell);
+    // The root pane's request for the frame's gathering (a report page's
+    // grid asks for its own data); the number of requests in the list.
+    int GatherRequests(CStockInfo** stock, BYTE serial, short* count, int c, CPtrArray* extra, CPtrArray* requests,
+                       CWordArray* lengths) override;
+    // Shows a stock in this page, keeping the page kind where it can
+    // (flags: high word 1 keeps an index page on the index, low word
+    // nonzero asks for the data); 0 on a report page or without a stock.
+    virtual int ShowStock(const CStockInfo* stock, uint32_t flags);
     // The cell's content page (a page of another class inside the cell).
     virtual CViewCutPage* GetContentView() { return m_pContentView; }
     const uint32_t* GetCellGeometry() const { return m_cellGeometry; }
@@ -300,6 +321,14 @@ public:
     // that is another frame, else in this page; 1 when shown.
     int ExecuteViewCommand(const StockCode* stock, int command, CFrameWnd* frame);
     void OnViewCommand(UINT id);
+    // The frame's index bar for the block's kind and market (the page's
+    // own block when NULL): shown, with its tabs, or hidden.
+    void UpdateIndexBars(const PageStockRecord* block);
+    // Hides (mode 0) or shows the frame's side panel; showing needs the
+    // display flag that allows it. Kind 0: the page's display kind.
+    void ShowSidePanel(int mode, int kind);
+    // The stock as a daily K-line page in this page (no data asked).
+    void ShowKLine(const CStockInfo* stock);
     // 新建窗口: a second frame on the page's document showing the same stock.
     void OnWindowNew();
 

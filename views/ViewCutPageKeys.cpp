@@ -531,13 +531,7 @@ int CViewCutPage::OnLinkNotify(int /*ignored*/, int code, LPARAM value)
     }
     if (code != 34 || !value)
         return 1;
-    const auto* stock = reinterpret_cast<const CStockInfo*>(value);
-    for (CWnd* up = GetParent(); IsLive(up) && !dynamic_cast<CFrameWnd*>(up); up = up->GetParent()) {
-        if (auto* cell = dynamic_cast<CQKSplitViewBase*>(up)) {
-            cell->ShowStockInLinkedCells(stock->m_code);
-            break;
-        }
-    }
+    GatherLinkedRequests(34, reinterpret_cast<const CStockInfo*>(value), 1);
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "ui/pages/PageSettings.h"
 #include "ui/pages/PymDlgNewPage.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "views/PageKinds.h"
 #include "views/PageNames.h"
 #include "views/ViewCutPage.h"
 
@@ -297,4 +298,41 @@ void CViewCutPage::OnWindowNew()
     page->LayoutContent(RECT{}, -1);
     page->RequestData();
     page->Invalidate(FALSE);
+}
+
+void CViewCutPage::UpdateIndexBars(const PageStockRecord* block)
+{
+    if (!block)
+        block = &m_context;
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame());
+    if (!frame)
+        return;
+    const views::IndexBarState bar =
+        views::IndexBarOfBlock(block->m_nPageKind, block->m_code.m_wMarket, block->m_code.GetCode());
+    frame->ShowIndexBar(bar.show, bar.withTabs, 0);
+}
+
+void CViewCutPage::ShowSidePanel(int mode, int kind)
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame());
+    if (!frame)
+        return;
+    if (kind == 0)
+        kind = GetDisplayKind();
+    // Showing it waits for the display flag that allows the side panel.
+    if (mode != 0 && !GetPublicData()->TestOption(0x20000000))
+        return;
+    frame->ShowSidePanel(mode, kind);
+}
+
+void CViewCutPage::ShowKLine(const CStockInfo* stock)
+{
+    if (!stock)
+        return;
+    PageStockRecord block{};
+    block.m_nPageKind = 105;
+    block.m_nParam = 0x30006;
+    block.m_code = stock->m_code;
+    ChangeStock(&block, 1, 1, 0, 0);
+    LayoutContent(RECT{}, -1);
 }

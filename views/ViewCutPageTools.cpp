@@ -190,6 +190,7 @@ int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
                 GetPublicData()->ClearStyleFlags(0x80, 0);
             else
                 GetPublicData()->SetStyleFlags(0x80, 0);
+            ShowSidePanel(GetPublicData()->TestOption(0x80) ? 1 : 0, 0);
             Invalidate(FALSE);
             break;
         case 256:

@@ -118,4 +118,31 @@ TEST(PageKindsTest, DisplayKindsAndIndexCommands)
     }
 }
 
+TEST(PageKindsTest, IndexBarByKindAndMarket)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        uint16_t market;
+        const char* code;
+        bool show;
+        bool tabs;
+    } cases[] = {
+        {"a K-line page hides it", 105, 0x1201, "000002", false, false},
+        {"a Shenzhen A share's minute trend shows it with tabs", 96, 0x1201, "000002", true, true},
+        {"a Shanghai share's tick chart shows it with tabs", 113, 0x1101, "600000", true, true},
+        {"the Shanghai composite shows it without tabs", 16, 0x1100, "1A0001", true, false},
+        {"the Shenzhen composite shows it without tabs", 25, 0x1200, "2A01", true, false},
+        {"another Shanghai index hides it", 96, 0x1100, "1A0002", false, false},
+        {"a Shanghai type of sub-market 9 hides it", 96, 0x1109, "900901", false, false},
+        {"a Hong Kong stock shows it without tabs", 96, 0x2101, "00001", true, false},
+        {"an index kind outside the list hides it", 21, 0x1100, "1A0001", false, false},
+    };
+    for (const Case& c : cases) {
+        const views::IndexBarState bar = views::IndexBarOfBlock(c.kind, c.market, c.code);
+        EXPECT_EQ(bar.show, c.show) << c.what;
+        EXPECT_EQ(bar.withTabs, c.tabs) << c.what;
+    }
+}
+
 }  // namespace

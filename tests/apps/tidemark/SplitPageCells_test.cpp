@@ -24,17 +24,19 @@ using namespace e2e;
 
 bool IsLight(QRgb c) { return Luminance(c) > 180; }
 bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
+bool IsGreen(QRgb c) { return qGreen(c) > 100 && qRed(c) < 60 && qBlue(c) < 60; }
 
 class SplitPageCellsTest : public ProgramScreenTest {
 protected:
     // The prompt of an empty cell, centred in the cell's area.
     static QRect Prompt(int centreX) { return QRect(centreX - 200, 525, 400, 45); }
     static bool ShowsPrompt(const QImage& s, int centreX) { return CountIn(s, Prompt(centreX), IsLight) > 100; }
-    // A cell shows the minute chart: its prompt is gone, its lines stand.
+    // A cell shows the minute chart: its frame's lines stand, and its
+    // volume bars (rising red, falling green) have come.
     static bool ShowsChart(const QImage& s, int left, int right)
     {
-        return CountIn(s, Prompt((left + right) / 2), IsLight) < 20 &&
-               CountIn(s, QRect(left, 140, right - left, 800), IsRed) > 1000;
+        return CountIn(s, QRect(left, 140, right - left, 800), IsRed) > 1000 &&
+               CountIn(s, QRect(left, 680, right - left, 250), IsGreen) > 200;
     }
 
     // The cell menu at the point, then the item of its 单元操作 popup that
@@ -136,6 +138,67 @@ TEST_F(SplitPageCellsTest, CellsAreInsertedDeletedLinkedAndKeptInThePageFile)
     ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-cells-again-"));
     screen = Save(GrabUntil(*program, bothCharts, 30s), "split-cells-reopened.png");
     EXPECT_TRUE(bothCharts(screen)) << "the reopened page lost its cells";
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// A board in the left cell and a minute chart in the right one: moving the
+// board's row brings the chart that stock with its minutes.
+TEST_F(SplitPageCellsTest, TheLinkedChartFollowsTheBoardsRow)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+    root.write("SelfDir/我的拆分.qte", "");
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "linked-cells-"));
+    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
+    m_x->PressKey(window->id, XK_Return);
+    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "右插入 did not divide the cell";
+
+    // 插入内容 → 行情报价表 → 沪深报价 on the left, 走势图 on the right.
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(320, 400), 0));
+    for (unsigned long key : {XK_Right, XK_Right, XK_Return})
+        m_x->PressKey(window->id, key);
+    const auto board = [](const QImage& s) { return PriceInk(s, 140) > 200; };
+    QImage screen = Save(GrabUntil(*program, board, 30s), "linked-cells-board.png");
+    ASSERT_TRUE(board(screen)) << "the left cell shows no board";
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 660, 1280); };
+    const QImage before = Save(GrabUntil(*program, chart, 30s), "linked-cells-chart.png");
+    ASSERT_TRUE(chart(before)) << "the right cell shows no chart";
+
+    // The minute chart's price line: light pixels inside its frame.
+    const auto priceLine = [](const QImage& s, int left) { return CountIn(s, QRect(left, 150, 1265 - left, 510), IsLight); };
+    const QRect rightTitle(700, 129, 220, 14);
+    const QImage withData = Save(GrabUntil(*program, [&](const QImage& s) { return priceLine(s, 705) > 300; }, 30s),
+                                 "linked-cells-minutes.png");
+    ASSERT_GT(priceLine(withData, 705), 300) << "the chart's minutes did not come";
+
+    // The board's third row, then one row down: the chart shows the new
+    // row's stock (its title changes) with that stock's minutes.
+    m_x->Click(window->id, 200 - window->x, 205 - window->y);
+    m_x->PressKey(window->id, XK_Down);
+    const auto followed = [&](const QImage& s) {
+        return Differing(s, withData, rightTitle) > 30 && priceLine(s, 705) > 300 &&
+               Differing(s, withData, QRect(705, 150, 560, 510)) > 300;
+    };
+    screen = Save(GrabUntil(*program, followed, 30s), "linked-cells-followed.png");
+    EXPECT_GT(Differing(screen, withData, rightTitle), 30) << "the chart did not take the board's row";
+    EXPECT_GT(priceLine(screen, 705), 300) << "the chart took the stock but not its minutes";
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
