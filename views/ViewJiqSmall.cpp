@@ -5,9 +5,14 @@
 #include "comm/Packet.h"
 #include "core/FolderTable.h"
 #include "core/KLineRecord.h"
+#include "core/MarketTable.h"
 #include "core/QuoteUtilities.h"
+#include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/OwnerKeys.h"
+#include "draw/base/PublicData.h"
+#include "draw/base/RequestGrouping.h"
+#include "platform/gdi/Gdi.h"
 
 IMPLEMENT_DYNCREATE(CViewJiqSmall, CViewCutPage)
 
@@ -106,4 +111,83 @@ int CViewJiqSmall::ProcessDailyAnswer(const uint8_t* packet, size_t length)
         ::PostMessageA(m_hNotify, g_dataMessage, static_cast<WPARAM>(m_nNotifyParam),
                        reinterpret_cast<LPARAM>(m_pNameField));
     return static_cast<int>(merged.size());
+}
+
+// --- the cell in a page ----------------------------------------------------------------------
+
+void CViewJiqSmall::OnInitialUpdate()
+{
+    CViewCutPage::OnInitialUpdate();
+    // The cell tells itself of each file it wrote and shows the file's name.
+    SetNotifyTarget(m_hWnd, static_cast<int>(m_nOwnerKey), m_name.data());
+}
+
+int CViewJiqSmall::ShowStock(const CStockInfo* stock, uint32_t /*flags*/)
+{
+    if (!stock)
+        return 0;
+    m_code = stock->m_code;
+    m_context.m_code = stock->m_code;
+    // Only the days after the newest stored one are asked for again.
+    const std::vector<DailyDataRecord> stored = ReadDailyDataFile(m_dataFolder + DailyDataFileName(m_code));
+    SetStartDate(stored.empty() ? 0 : stored.front().date);
+    if (m_hWnd)
+        Invalidate(FALSE);
+    return 1;
+}
+
+int CViewJiqSmall::ChangeStock(const PageStockRecord* record, int, int, int, int)
+{
+    if (record)
+        ShowStock(FindStockByCode(&record->m_code, FALSE), 1);
+    return 0;
+}
+
+int CViewJiqSmall::GatherRequests(CStockInfo** stock, BYTE serial, short* count, int, CPtrArray*,
+                                  CPtrArray* requests, CWordArray* lengths)
+{
+    if (count)
+        *count = 0;
+    const StockCode* code = stock && *stock ? &(*stock)->m_code : &m_code;
+    DailyHistoryRequest request;
+    if (!requests || !lengths || code->GetCode().IsEmpty() ||
+        !BuildDailyRequest(code, serial, std::time(nullptr), &request))
+        return 0;
+    uint8_t* packet = AllocRequestPacket(sizeof request);
+    std::memcpy(packet, &request, sizeof request);
+    requests->Add(packet);
+    lengths->Add(static_cast<WORD>(sizeof request));
+    if (count)
+        *count = static_cast<short>(sizeof request);
+    return static_cast<int>(requests->GetSize());
+}
+
+int CViewJiqSmall::ProcessCommData(WPARAM, LPARAM lParam)
+{
+    const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+    // Only a whole answer counts.
+    if (!event || event->m_nState != COMM_DATA_COMPLETE || !event->m_pData || event->m_nTotal <= 0)
+        return 0;
+    return ProcessDailyAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal));
+}
+
+LRESULT CViewJiqSmall::OnCommData(WPARAM wParam, LPARAM lParam)
+{
+    // The cell's own report of a written file carries its name field.
+    if (lParam == reinterpret_cast<LPARAM>(m_name.data())) {
+        Invalidate(FALSE);
+        return 0;
+    }
+    return CViewCutPage::OnCommData(wParam, lParam);
+}
+
+void CViewJiqSmall::OnDraw(CDC* pDC)
+{
+    CRect area;
+    GetClientRect(&area);
+    pDC->FillSolidRect(&area, GetPublicData()->ColorOf(57));
+    CString text = m_name[0] ? CString(m_name.data()) : m_code.GetCode();
+    pDC->SetBkMode(TRANSPARENT);
+    pDC->SetTextColor(RGB(0, 0, 0));
+    pDC->DrawText(text, &area, DT_RIGHT | DT_SINGLELINE);
 }

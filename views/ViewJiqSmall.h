@@ -54,6 +54,20 @@ public:
 
     // The request for the stock; false without a stock or period.
     bool BuildDailyRequest(const StockCode* stock, uint8_t serial, std::time_t now, DailyHistoryRequest* out) const;
+
+    // --- the cell in a page ------------------------------------------------------
+    // The cell keeps its stock's file: it asks for the days since the
+    // newest one its file holds (all days without a file), and reports a
+    // written file to itself, showing the file's name.
+    void OnInitialUpdate() override;
+    void OnDraw(CDC* pDC) override;
+    int ShowStock(const CStockInfo* stock, uint32_t flags) override;
+    int ChangeStock(const PageStockRecord* record, int lookUp, int redraw, int c, int minute) override;
+    int GatherRequests(CStockInfo** stock, BYTE serial, short* count, int c, CPtrArray* extra, CPtrArray* requests,
+                       CWordArray* lengths) override;
+    int ProcessCommData(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnCommData(WPARAM wParam, LPARAM lParam) override;
+    const char* GetNameField() const { return m_name.data(); }
     // A history answer (0x0400 or 0x0402) for this cell: merged into the
     // stock's file; the number of records written, 0 when nothing was.
     int ProcessDailyAnswer(const uint8_t* packet, size_t length);
@@ -65,4 +79,7 @@ private:
     int m_nNotifyParam = 0;
     int32_t m_nStartDate = 0;
     CString m_dataFolder;
+    StockCode m_code;
+    // The name of the file last written (24 characters and a terminator).
+    std::array<char, 25> m_name{};
 };

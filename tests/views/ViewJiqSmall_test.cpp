@@ -12,6 +12,9 @@
 
 #include "comm/Packet.h"
 #include "core/KLineRecord.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "draw/base/RequestGrouping.h"
 #include "core/SubMarket.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "views/ViewJiqSmall.h"
@@ -104,4 +107,70 @@ TEST(ViewJiqSmall, RequestAsksForTheDaysSinceTheStart)
     start.tm_isdst = -1;
     ASSERT_TRUE(cell.BuildDailyRequest(&code, 9, std::mktime(&start) + 400 * 86400 + 3600, &request));
     EXPECT_EQ(request.days, 400) << "the start date set by the host counts";
+}
+
+namespace {
+
+class ViewJiqSmallPage : public PagesTest {};
+
+}  // namespace
+
+// In a page the cell asks for its stock's days through the frame's
+// gathering, takes the answer from the data message and shows the name of
+// the file it wrote; the next request asks only from the newest stored day.
+TEST_F(ViewJiqSmallPage, AsksForItsStockAndShowsTheFileItWrote)
+{
+    Host host;
+    auto* cell = new CViewJiqSmall;
+    const std::string folder = ::testing::TempDir() + "views30-jiq-page-" + std::to_string(::getpid()) + "/";
+    cell->SetDataFolder(folder.c_str());
+    ASSERT_TRUE(cell->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 40), host.get(), 1, nullptr));
+    cell->OnInitialUpdate();
+    CStockInfo* stock = FindStock("600000", 0x1101, 1, FALSE);
+    ASSERT_NE(stock, nullptr);
+    PageStockRecord block{};
+    block.m_nPageKind = 105;
+    block.m_code = stock->m_code;
+    cell->ChangeStock(&block, 1, 1, 0, 0);
+
+    auto gather = [&] {
+        CPtrArray requests;
+        CWordArray lengths;
+        short count = 0;
+        cell->GatherRequests(nullptr, 3, &count, 0, nullptr, &requests, &lengths);
+        DailyHistoryRequest request{};
+        if (requests.GetSize() == 1 && lengths[0] == sizeof request)
+            std::memcpy(&request, requests[0], sizeof request);
+        for (INT_PTR i = 0; i < requests.GetSize(); ++i)
+            FreeRequestPacket(requests[i]);
+        return request;
+    };
+    const DailyHistoryRequest first = gather();
+    EXPECT_EQ(first.type, 0x0402);
+    EXPECT_TRUE(first.stock == stock->m_code) << "the cell asks for its stock";
+    EXPECT_EQ(first.days, 32000) << "without a file every day";
+
+    // Yesterday's and today's bars arrive as a whole answer.
+    const std::time_t now = std::time(nullptr);
+    auto dateOf = [](std::time_t t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    };
+    std::vector<uint8_t> answer =
+        Answer(cell->GetOwnerKey(), 0x0402, stock->m_code, {Item(dateOf(now - 86400), 7000), Item(dateOf(now), 7100)});
+    CommEvent event;
+    event.m_nState = COMM_DATA_COMPLETE;
+    event.m_nTotal = static_cast<int32_t>(answer.size());
+    event.m_nReceived = event.m_nTotal;
+    event.m_pData = answer.data();
+    cell->SendMessage(::RegisterWindowMessageA("PYM Comm Data"), 0, reinterpret_cast<LPARAM>(&event));
+    Pump();
+    EXPECT_STREQ(cell->GetNameField(), "1-600000.dat") << "the cell shows the file it wrote";
+    EXPECT_EQ(ReadDailyDataFile((folder + "1-600000.dat").c_str()).size(), 2u);
+
+    cell->ChangeStock(&block, 1, 1, 0, 0);
+    EXPECT_EQ(gather().days, 10) << "from the newest stored day (at least ten days)";
+    cell->DestroyWindow();
+    std::remove((folder + "1-600000.dat").c_str());
 }
