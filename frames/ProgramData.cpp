@@ -15,6 +15,7 @@
 #include "draw/base/FormerNames.h"
 #include "draw/base/HostLinks.h"
 #include "draw/base/PublicData.h"
+#include "draw/figures/ChartDC.h"
 #include "draw/figures/ChartImages.h"
 #include "draw/figures/CostDistribution.h"
 #include "draw/figures/TechKLine.h"
@@ -75,8 +76,9 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     BuildHostLinks(GetPublicData(), &ColumnGroups(), reinterpret_cast<void*>(&HostAllocHook),
                    reinterpret_cast<void*>(&ReleaseTyped), const_cast<std::map<std::string, int32_t>*>(&GetLevel2CodeIndex()));
     InstallDataAccessLinks();
-    // 4. The cost distribution's layer colours, and its settings as the
-    // user left them.
+    // 4. The chart DC's printing pen and brush, the cost distribution's
+    // layer colours, and its settings as the user left them.
+    CChartDC::InitChartDCObjects();
     InitCostLayerColors();
     if (CWinApp* app = AfxGetApp())
         CDrawTechKLine::CostDistribution().LoadSettings(*app);

@@ -137,12 +137,62 @@ AxisLayout CChartDrawer::LeftAxisLayout(long long factor) const
     return out;
 }
 
+std::vector<std::pair<int, double>> CChartDrawer::ModeLevels(double max, double min, double f) const
+{
+    std::vector<std::pair<int, double>> levels;
+    if (m_nAxisMode == 7 || m_nAxisMode == 8) {
+        static constexpr double golden[] = {0.191, 0.382, 0.5, 0.618, 0.809};
+        static constexpr double quarters[] = {0.25, 0.5, 0.75};
+        const double* fractions = m_nAxisMode == 7 ? golden : quarters;
+        const int count = m_nAxisMode == 7 ? 5 : 3;
+        for (int k = 0; k < count; ++k)
+            levels.emplace_back(Trunc(m_plot.top + (m_plot.bottom - m_plot.top) * fractions[k]),
+                                max - (max - min) * fractions[k]);
+        return levels;
+    }
+    if (m_nAxisMode != AXIS_MODE_LOG10 && m_nAxisMode != AXIS_MODE_LN)
+        return levels;
+    const int interval = m_nRowSubdivisions > 0 ? m_nRowSubdivisions : 1;
+    const int majorRows = m_nMinorRows / interval;
+    if (majorRows <= 0 || max <= 0 || min <= 0)
+        return levels;
+    const double step = m_nAxisMode == AXIS_MODE_LOG10 ? std::pow(10.0, (std::log10(max) - std::log10(min)) / majorRows)
+                                                        : std::exp((std::log(max) - std::log(min)) / majorRows);
+    // Every major row but the last stands at a value step times the one below.
+    for (int r = 1; r < majorRows; ++r) {
+        const double v = max / std::pow(step, majorRows - r - 1);
+        levels.emplace_back(m_plot.bottom - ValueToPixel(v * f), v);
+    }
+    return levels;
+}
+
 AxisLayout CChartDrawer::RightAxisLayout(long long factor) const
 {
     AxisLayout out;
     if (m_dValueMin == 0.0 && m_dValueMax == 0.0)
         return out;
     const int right = m_plot.right + m_margins[2];
+    // The golden-section, quarter and logarithmic scales label their own
+    // levels on this side too, as the left axis does.
+    if (m_levels.empty() && m_nAxisMode != 0 && m_nAxisMode != 1) {
+        const double f = factor > 0 ? static_cast<double>(factor) : 1.0;
+        for (const auto& [y, v] : ModeLevels(m_dValueMax / f, m_dValueMin / f, f)) {
+            out.ticks.push_back(AxisTick{right, y, m_plot.right, y});
+            AxisLabel l;
+            l.x = m_outer.right - 2;
+            l.y = y;
+            if ((m_dwStyle & VALUES_ONLY) || !m_bInFirstGroup) {
+                l.text = FormatAxisNumber(m_nDecimals, m_nDivisor != 0 ? v / m_nDivisor : v);
+            } else {
+                const double ref = m_dReference / f;
+                const double pct = ref != 0.0 ? std::fabs((v - ref) / ref) * 100.0 : 0.0;
+                l.text = Printf("%.2f%%", pct);
+                l.colorId = v < ref ? COLOR_DOWN : (v > ref ? COLOR_UP : COLOR_FLAT);
+            }
+            out.labels.push_back(l);
+        }
+        return out;
+    }
     if (!m_levels.empty()) {
         for (double level : m_levels) {
             if (static_cast<float>(level) == static_cast<float>(m_dValueMin))

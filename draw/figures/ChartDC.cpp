@@ -75,15 +75,15 @@ COLORREF CChartDC::SetTextColor(COLORREF color)
 CPen* CChartDC::SelectPen(CPen* pen)
 {
     if (m_bPrinting && pen && FixedPen() && PenColor(pen) == kWhite)
-        return SelectObject(FixedPen().get());
-    return SelectObject(pen);
+        return CDC::SelectObject(FixedPen().get());
+    return CDC::SelectObject(pen);
 }
 
 CBrush* CChartDC::SelectBrush(CBrush* brush)
 {
     if (m_bPrinting && brush && FixedBrush() && BrushColor(brush) == kBlack)
-        return SelectObject(FixedBrush().get());
-    return SelectObject(brush);
+        return CDC::SelectObject(FixedBrush().get());
+    return CDC::SelectObject(brush);
 }
 
 void CChartDC::FillRect(const RECT* rect, CBrush* brush)
@@ -96,4 +96,10 @@ void CChartDC::FillRect(const RECT* rect, CBrush* brush)
 void CChartDC::FillSolidRect(const RECT* rect, COLORREF color)
 {
     CDC::FillSolidRect(rect, m_bPrinting && color == kBlack ? kWhite : color);
+}
+
+void CChartDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
+{
+    const RECT rect{x, y, x + cx, y + cy};
+    FillSolidRect(&rect, color);
 }

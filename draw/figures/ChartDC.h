@@ -22,6 +22,13 @@ public:
     CBrush* SelectBrush(CBrush* brush);
     void FillRect(const RECT* rect, CBrush* brush);
     void FillSolidRect(const RECT* rect, COLORREF color);
+    void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+
+    // Painters select and fill through the chart DC under the usual names,
+    // so the printing substitution reaches every one of them.
+    using CDC::SelectObject;
+    CPen* SelectObject(CPen* pen) { return SelectPen(pen); }
+    CBrush* SelectObject(CBrush* brush) { return SelectBrush(brush); }
 
     // The fixed objects of the substitution; made once, before charts draw.
     static BOOL InitChartDCObjects();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -155,6 +156,9 @@ public:
     // Labels and ticks of the value axes; the factor divides the range.
     AxisLayout LeftAxisLayout(long long factor) const;
     AxisLayout RightAxisLayout(long long factor) const;
+    // The labelled levels of the golden-section, quarter and logarithmic
+    // modes, as (row, value) in label units; empty in the linear modes.
+    std::vector<std::pair<int, double>> ModeLevels(double max, double min, double factor) const;
     // The labels and ticks under the plot; measure gives a text's width.
     AxisLayout TimeAxisLayout(const std::function<int(const CString&)>& measure) const;
     // The price and percentage axes of minute figures, rows coloured by

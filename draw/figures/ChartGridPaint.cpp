@@ -145,3 +145,28 @@ void CStdChartDrawer::DrawGrid()
         DrawGridLine(L + 1, y, R - 1, y, 1, 0);
     }
 }
+
+void CStdChartDrawer::DrawFrameAndAxes()
+{
+    DrawFrame();
+    DrawStyleAxes();
+}
+
+void CStdChartDrawer::DrawStyleAxes()
+{
+    if (m_dwStyle & CHART_TIME_AXIS)
+        DrawTimeAxis();
+    const bool minuteAxes = (m_dwStyle & CHART_MINUTE_AXES) != 0;
+    if (m_dwStyle & 0x10) {
+        if (minuteAxes)
+            DrawTrendPriceAxis();
+        else
+            DrawLeftValueAxis();
+    }
+    if (m_dwStyle & 0x40) {
+        if (minuteAxes)
+            DrawTrendPercentAxis();
+        else if (m_pFigure && (m_pFigure->m_wDisplayFlags & 1) == 0)
+            DrawRightValueAxis();
+    }
+}

@@ -63,7 +63,7 @@ void CStdChartDrawer::DrawFormulaRecord(uint32_t, int, const CColorItem& line, R
 {
     if (!m_pDC)
         return;
-    CDC& dc = *m_pDC;
+    CChartDC& dc = *m_pDC;
     CPublicData* data = GetPublicData();
     CBrush lineBrush(line.m_crColor);
     CBrush* oldBrush = dc.SelectObject(&lineBrush);
@@ -322,7 +322,7 @@ void CStdChartDrawer::DrawRecordText(const CalcExtra& r, const CColorItem& line,
 {
     if (!r.text || r.text->IsEmpty())
         return;
-    CDC& dc = *m_pDC;
+    CChartDC& dc = *m_pDC;
     CPublicData* data = GetPublicData();
     const bool highlight = data->TestOption(0x1) != FALSE;
     const CFontItem* fontItem = data->GetFontItem(r.kind == 3 ? 2014 : 2013);

@@ -57,7 +57,7 @@ void CDrawTIndexSeries::RecalAxisScalePos()
     if (!m_pEngine)
         return;
     m_nVisibleBars = m_nBarSlots;
-    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions);
+    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions, m_bSidesByStyle);
     m_pEngine->SetGridRows(std::max(m_nRowCount, 1));
     const bool needsPoints = m_kind == IndexSeriesKind::BuySellForce || m_kind == IndexSeriesKind::VolumeRatio ||
                              m_kind == IndexSeriesKind::OpenInterest;
@@ -152,7 +152,10 @@ void CDrawTIndexSeries::Draw(CDC* dc, const RECT*)
     m_pEngine->SetValueScale(m_valueMin.value, m_valueMax.value, m_dValueStep, 0.0, divisor, decimals, 0);
     m_pEngine->DrawFrame();
     m_pEngine->DrawGrid();
-    m_pEngine->DrawLeftValueAxis();
+    if (m_bSidesByStyle)
+        m_pEngine->DrawStyleAxes();
+    else
+        m_pEngine->DrawLeftValueAxis();
     CPublicData* data = GetPublicData();
     const int first = FirstBar();
     const int n = VisibleCount();
@@ -166,35 +169,26 @@ void CDrawTIndexSeries::Draw(CDC* dc, const RECT*)
             const int most = StickMaximum();
             if (most == 0)
                 break;
-            // Sticks of both signs from the middle of the plot.
-            const int middle = (m_pEngine->PlotTop() + m_pEngine->PlotBottom()) / 2;
-            const int height = m_pEngine->PlotHeight();
-            CPen up(PS_SOLID, 1, data->ColorOf(9)), down(PS_SOLID, 1, data->ColorOf(10));
-            CPen* old = dc->SelectObject(&up);
-            for (int i = 0; i < n; ++i) {
-                const int d = m_owned[static_cast<size_t>(first + i)];
-                if (d == 0)
-                    continue;
-                dc->SelectObject(d > 0 ? &up : &down);
-                const int x = Trunc(m_barPositions[static_cast<size_t>(i)].x);
-                dc->MoveTo(x, middle);
-                dc->LineTo(x, middle - Trunc(static_cast<double>(d) * height / most));
-            }
-            dc->SelectObject(old);
-            DrawMinuteIntLine(dc, *this, m_pFirst, first, n, data->ColorOf(38), false);
-            DrawMinuteIntLine(dc, *this, m_pSecond, first, n, data->ColorOf(39), false);
+            // Sticks of both signs from the middle of the plot, twice the
+            // span so that both fit.
+            const CColorItem* up = data->GetColorItem(9);
+            const CColorItem* down = data->GetColorItem(10);
+            if (up && down)
+                m_pEngine->DrawCentreSticks(m_barPositions.data(), m_owned.data() + first, n, most, *up, *down);
+            Line(m_pFirst + first, n, 38);
+            Line(m_pSecond + first, n, 39);
             break;
         }
         case IndexSeriesKind::VolumeRatio:
         case IndexSeriesKind::OpenInterest:
-            DrawMinuteIntLine(dc, *this, m_pFirst, first, n, data->ColorOf(35), false);
+            Line(m_pFirst + first, n, 35);
             break;
         case IndexSeriesKind::LongShort:
             if (m_valueMax.value != m_valueMin.value)
-                DrawMinuteIntLine(dc, *this, m_pFirst, first, n, data->ColorOf(37), false);
+                Line(m_pFirst + first, n, 37);
             break;
         case IndexSeriesKind::Adl:
-            DrawMinuteIntLine(dc, *this, m_pFirst, first, n, data->ColorOf(36), false);
+            Line(m_pFirst + first, n, 36);
             break;
         }
     }
@@ -272,4 +266,11 @@ void CDrawTIndexSeries::SetCursorPoint(int point, CDC* dc)
     m_nCursorBar = point;
     if (dc && m_rect.bottom - m_rect.top >= 1)
         DrawCursorLegend(dc);
+}
+
+void CDrawTIndexSeries::Line(const int32_t* values, int n, int colorId)
+{
+    if (const CColorItem* color = GetPublicData()->GetColorItem(colorId))
+        m_pEngine->DrawIntLine(0, m_barPositions.data(), values, n, Trunc(m_valueMax.value), Trunc(m_valueMin.value),
+                               *color);
 }

@@ -41,6 +41,8 @@ public:
 
 private:
     int VisibleCount() const;
+    // An integer line of n values over the visible slots in a colour item.
+    void Line(const int32_t* values, int n, int colorId);
     int LegendColour() const;
 
     IndexSeriesKind m_kind;

@@ -16,7 +16,7 @@ int Trunc(double v) { return static_cast<int>(v); }
 // Selects a pen for the painter's lifetime and puts the previous one back.
 class PenScope {
 public:
-    PenScope(CDC* dc, const CColorItem& item)
+    PenScope(CChartDC* dc, const CColorItem& item)
         : m_dc(dc), m_pen(item.m_nPenStyle < 0 ? PS_SOLID : item.m_nPenStyle, item.m_nPenWidth, item.m_crColor)
     {
         m_old = m_dc->SelectObject(&m_pen);
@@ -27,7 +27,7 @@ public:
     CPen* pen() { return &m_pen; }
 
 private:
-    CDC* m_dc;
+    CChartDC* m_dc;
     CPen m_pen;
     CPen* m_old = nullptr;
 };
@@ -68,8 +68,14 @@ BOOL CStdChartDrawer::BeginDraw(CDC* dc)
 {
     if (!dc)
         return FALSE;
-    m_pDC = dc;
-    m_nSavedBkMode = dc->SetBkMode(TRANSPARENT);
+    // Everything the engine paints goes through a chart DC, so a printed
+    // chart gets its colours substituted.
+    if (!m_chartDC || dc != &*m_chartDC) {
+        m_chartDC.reset();
+        m_chartDC.emplace(dc);
+    }
+    m_pDC = &*m_chartDC;
+    m_nSavedBkMode = m_pDC->SetBkMode(TRANSPARENT);
     return TRUE;
 }
 
@@ -78,6 +84,7 @@ void CStdChartDrawer::EndDraw()
     if (m_pDC)
         m_pDC->SetBkMode(m_nSavedBkMode);
     m_pDC = nullptr;
+    m_chartDC.reset();
 }
 
 void CStdChartDrawer::DrawGridLines(const float* rows, int rowCount, const float* columns, int columnCount)

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/KLineRecord.h"
+#include "draw/figures/ChartDC.h"
 #include "draw/figures/ChartDrawer.h"
 #include "draw/figures/FigureTypes.h"
 #include "draw/figures/IndicatorLineStyle.h"
@@ -122,11 +124,18 @@ public:
     // The drawing bracket: painters draw only between these two.
     BOOL BeginDraw(CDC* dc);
     void EndDraw();
-    CDC* GetDC() const { return m_pDC; }
+    CChartDC* GetDC() const { return m_pDC; }
 
     // Fills the outer rectangle with the background (style 0x800) and draws
     // the frame around the plot in the figure's manner.
     void DrawFrame();
+    // The frame, then the axes the style asks for: the time axis (0x80), the
+    // left axis (0x10: prices of a minute figure with 0x400, else values) and
+    // the right one (0x40: percentages of a minute figure with 0x400, else
+    // values of a figure that is not minute-type).
+    void DrawFrameAndAxes();
+    // The axes of DrawFrameAndAxes without the frame.
+    void DrawStyleAxes();
     // The grid of the plot: vertical lines at the grid columns, horizontal
     // ones at the rows or at the levels of the axis mode; with style 0x2000
     // the zero line of a range that spans 0.
@@ -265,6 +274,26 @@ public:
     void DrawShapedBars(UINT chartType, const float* xs, const KLineRecord* bars, int first, int n, int w,
                         const CColorItem& up, const CColorItem& down, const CColorItem& upFill,
                         const CColorItem& downFill);
+    // --- series of the minute figures -------------------------------------------
+    // Volume sticks from the plot's bottom, one data unit a pixel: the stick
+    // of slot i is (volumes[i] - base) of (max - base) of the plot height, in
+    // the down pen where the price fell from the slot before. The prices are
+    // the first int of records recordSize bytes apart.
+    void DrawVolumeSticks(const BarSlot* xs, const void* records, size_t recordSize, const int32_t* volumes, int n,
+                          double max, double base, const CColorItem& up, const CColorItem& down);
+    // The same with the prices a plain array beside the volumes.
+    void DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices, const int32_t* volumes, int n, double max,
+                           double base, const CColorItem& up, const CColorItem& down);
+    // Sticks up (positive) or down (negative) from the middle of the plot (its
+    // top without grid rows), max the value of the whole plot height.
+    void DrawCentreSticks(const BarSlot* xs, const int32_t* values, int n, double max, const CColorItem& up,
+                          const CColorItem& down);
+    // A line through the valid values between low (plot bottom) and high
+    // (plot top); the no-data markers break it. With flags 0x20000000 the
+    // last level runs on to the plot's right edge.
+    void DrawIntLine(UINT flags, const BarSlot* xs, const int32_t* values, int n, int high, int low,
+                     const CColorItem& color);
+
     // A plain indicator line through the valid values; invalid values break it.
     void DrawValueLine(const float* xs, const CalcValue* values, int first, int n, const CColorItem& color);
 
@@ -291,6 +320,8 @@ private:
     // The candle in the pen already selected.
     void PaintCandle(int x, int highY, int lowY, const RECT& body, CBrush* fill);
 
-    CDC* m_pDC = nullptr;
+    // The chart DC over the DC of the current drawing, made by BeginDraw.
+    std::optional<CChartDC> m_chartDC;
+    CChartDC* m_pDC = nullptr;
     int m_nSavedBkMode = 0;
 };

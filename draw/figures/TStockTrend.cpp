@@ -97,12 +97,20 @@ CDrawTStockTrend::CDrawTStockTrend(const RECT* rect, int slots, int rows) : CDra
 }
 
 void LayOutMinuteSlots(CStdChartDrawer& engine, const RECT& drawRect, const RECT& rect, int slots,
-                       std::vector<BarSlot>& positions)
+                       std::vector<BarSlot>& positions, bool sidesByStyle)
 {
     const AxisSide& left = engine.GetSideRecord(0);
-    engine.RemoveStyle(0x40040 | 0x10010);
-    engine.AddStyle(0x10010 | CHART_TOP_STRIP);
-    engine.SetAxisStrips(left.size, drawRect.top - rect.top, 0, 0);
+    if (!sidesByStyle) {
+        engine.RemoveStyle(0x40040 | 0x10010);
+        engine.AddStyle(0x10010);
+    }
+    engine.AddStyle(CHART_TOP_STRIP);
+    // The time axis under the plot takes the height of its labels.
+    if (sidesByStyle)
+        engine.SetAxisStrips(left.size, drawRect.top - rect.top, engine.GetSideRecord(2).size,
+                             engine.GetSideRecord(3).size);
+    else
+        engine.SetAxisStrips(left.size, drawRect.top - rect.top, 0, 0);
     RECT outer{drawRect.left, rect.top, drawRect.right, drawRect.bottom};
     engine.SetRect(&outer);
     engine.SetDataRange(0, 0, engine.PlotWidth(), engine.PlotHeight());
@@ -121,7 +129,7 @@ void CDrawTStockTrend::LayOutMinutes()
     if (!m_pEngine)
         return;
     m_nVisibleBars = m_nBarSlots;
-    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions);
+    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions, m_bSidesByStyle);
     m_pEngine->SetGridRows(std::max(m_nRowCount, 1));
 }
 
@@ -214,7 +222,10 @@ void CDrawTStockTrend::Draw(CDC* dc, const RECT*)
         if (m_pPrices)
             DrawMinuteIntLine(dc, *this, m_pPrices, 0, n, data->ColorOf(30), true);
     }
-    m_pEngine->DrawTrendPriceAxis();
+    if (m_bSidesByStyle)
+        m_pEngine->DrawStyleAxes();
+    else
+        m_pEngine->DrawTrendPriceAxis();
     m_pEngine->EndDraw();
 }
 
@@ -239,7 +250,7 @@ void CDrawTVolume::RecalAxisScalePos()
         return;
     // The same minute layout as the price figure.
     m_nVisibleBars = m_nBarSlots;
-    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions);
+    LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions, m_bSidesByStyle);
     m_pEngine->SetGridRows(std::max(m_nRowCount, 1));
     if (m_nRowCount > 0)
         m_dValueStep = m_valueMax.value / m_nRowCount;
@@ -280,32 +291,23 @@ void CDrawTVolume::Draw(CDC* dc, const RECT*)
     m_pEngine->DrawGrid();
     CPublicData* data = GetPublicData();
     const int n = std::min(m_nBarSlots, m_nPointCount);
-    if (m_pVolumes && n > 0) {
-        CPen up(PS_SOLID, 1, data->ColorOf(34));
-        CPen down(PS_SOLID, 1, data->ColorOf(33));
-        CPen* old = dc->SelectObject(&up);
-        const int zero = m_pEngine->PlotBottom() - 1;
-        for (int i = 0; i < n; ++i) {
-            if (m_pVolumes[i] <= 0 || m_pVolumes[i] == 2147483647)
-                continue;
-            // A minute rises when its price is not below the one before.
-            const bool rising = !m_pPrices || i == 0 || m_pPrices[i] >= m_pPrices[i - 1];
-            dc->SelectObject(rising ? &up : &down);
-            POINT p{};
-            m_pEngine->PointToPixel(&p, m_barPositions[static_cast<size_t>(i)].x - m_pEngine->PlotLeft(),
-                                    m_pEngine->ValueToPixel(m_pVolumes[i]));
-            dc->MoveTo(p.x, zero);
-            dc->LineTo(p.x, p.y - 1);
-        }
-        dc->SelectObject(old);
-    }
+    const CColorItem* up = data->GetColorItem(34);
+    const CColorItem* down = data->GetColorItem(33);
+    // A minute's stick falls when its price is below the one before.
+    if (m_pVolumes && n > 0 && up && down)
+        m_pEngine->DrawVolumeSticks2(m_barPositions.data(), m_pPrices, m_pVolumes, n, m_valueMax.value, 0.0, *up,
+                                     *down);
+    CChartDC* chart = m_pEngine->GetDC();
     if (m_pEngine->GetStyle() & CHART_TOP_STRIP) {
-        const COLORREF oldColor = dc->SetTextColor(data->ColorOf(25));
+        const COLORREF oldColor = chart->SetTextColor(data->ColorOf(25));
         RECT title{};
         m_pEngine->GetTitleRect(&title);
-        dc->TextOut(m_pEngine->PlotLeft() + 2, title.top + 1, TitleFor(m_wMarket));
-        dc->SetTextColor(oldColor);
+        chart->TextOut(m_pEngine->PlotLeft() + 2, title.top + 1, TitleFor(m_wMarket));
+        chart->SetTextColor(oldColor);
     }
-    m_pEngine->DrawLeftValueAxis();
+    if (m_bSidesByStyle)
+        m_pEngine->DrawStyleAxes();
+    else
+        m_pEngine->DrawLeftValueAxis();
     m_pEngine->EndDraw();
 }

@@ -28,8 +28,10 @@ struct MinuteSeriesInput {
 
 // The layout of minute figures: the value strip on the left, the title row
 // on top, and every point of the day on the plot (slots + 1 positions).
+// With sidesByStyle the value strips are those the engine's style has (a
+// price axis on the left, a percent axis on the right), else the left one.
 void LayOutMinuteSlots(CStdChartDrawer& engine, const RECT& drawRect, const RECT& rect, int slots,
-                       std::vector<BarSlot>& positions);
+                       std::vector<BarSlot>& positions, bool sidesByStyle = false);
 
 // An integer line over the figure's slots from point first; missing values
 // (and, with positiveOnly, values of 0 or less) break it.

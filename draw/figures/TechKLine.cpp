@@ -161,12 +161,18 @@ void CDrawTechKLine::RecalAxisScalePos()
         return;
     m_barPositions.clear();
     m_rowPositions.clear();
-    // The value axis on the left.
-    m_pEngine->RemoveStyle(0x40040 | 0x10010);
-    m_pEngine->AddStyle(0x10010 | CHART_TOP_STRIP);
-    // The title row is the top strip above the plot.
-    const AxisSide& left = m_pEngine->GetSideRecord(0);
-    m_pEngine->SetAxisStrips(left.size, m_drawRect.top - m_rect.top, 0, 0);
+    // The value axis on the side the user chose ("日线图, 纵坐标右边显示"),
+    // none for a figure that shows no axis of its own.
+    m_pEngine->RemoveStyle(kRightAxisStyle | kLeftAxisStyle);
+    m_pEngine->AddStyle(CHART_TOP_STRIP);
+    const bool axisShown = (m_wDisplayFlags & kDisplayNoAxisSide) == 0;
+    const bool onRight = axisShown && IsValueAxisOnRight();
+    if (axisShown)
+        m_pEngine->AddStyle(onRight ? kRightAxisStyle : kLeftAxisStyle);
+    // The title row is the top strip above the plot; the value strip has
+    // the same width on either side.
+    const int strip = axisShown ? m_pEngine->GetSideRecord(0).size : 0;
+    m_pEngine->SetAxisStrips(onRight ? 0 : strip, m_drawRect.top - m_rect.top, onRight ? strip : 0, 0);
     RECT outer{m_drawRect.left, m_rect.top, m_drawRect.right, m_drawRect.bottom};
     m_pEngine->SetRect(&outer);
     const int plotWidth = m_pEngine->PlotWidth();
@@ -277,7 +283,24 @@ void CDrawTechKLine::TakeRange(double lo, double hi)
 {
     m_valueMax = CalcValue(hi);
     m_valueMin = CalcValue(lo);
-    m_pEngine->SetValueScale(lo, hi, -1.0, -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);
+    // A flipped axis has its minimum at the top: the engine's scale runs
+    // downwards (the figure keeps its range the right way round, which the
+    // window code widens under pushes).
+    if (IsAxisFlipped())
+        std::swap(lo, hi);
+    // The price chart's percentages read against the first visible open.
+    const double reference = m_indicator && m_indicator->IsMainChart() ? GetFirstVisibleOpen() : -1.0;
+    m_pEngine->SetValueScale(lo, hi, -1.0, reference > 0 ? reference : -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);
+}
+
+bool CDrawTechKLine::IsValueAxisOnRight()
+{
+    return GetPublicData()->TestOption(kOptionValueAxisRight) != 0;
+}
+
+void CDrawTechKLine::ToggleAxisFlipped()
+{
+    m_wDisplayFlags ^= kDisplayFlipped;
 }
 
 const CDrawTechKLine* CDrawTechKLine::TitleBefore() const
@@ -443,8 +466,12 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
             m_pEngine->DrawIndicatorLine(paint);
         }
     }
-    if (!sharedAxis)
-        m_pEngine->DrawLeftValueAxis();
+    if (!sharedAxis) {
+        if (m_pEngine->GetStyle() & CHART_RIGHT_STRIP)
+            m_pEngine->DrawRightValueAxis();
+        else if (m_pEngine->GetStyle() & CHART_LEFT_STRIP)
+            m_pEngine->DrawLeftValueAxis();
+    }
     // The user's studies over the bars, in list order.
     for (const auto& study : m_studies)
         study->Draw(dc, nullptr);

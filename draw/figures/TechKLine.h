@@ -294,6 +294,24 @@ public:
     // from, or a note where the chart shows none.
     CDrawTechKLine();
     BOOL IsCostPanel() const { return (m_wDisplayFlags & 0x4) != 0; }
+
+    // --- value-axis side and flip -------------------------------------------------
+    // Display flags: a flipped value axis (minimum at the top), and no value
+    // axis of the figure's own.
+    static constexpr uint16_t kDisplayFlipped = 0x8;
+    static constexpr uint16_t kDisplayNoAxisSide = 0x2000;
+    // The chart option "日线图, 纵坐标右边显示".
+    static constexpr uint32_t kOptionValueAxisRight = 0x100000;
+    // Engine styles of an axis strip and its axis on either side.
+    static constexpr UINT kLeftAxisStyle = 0x10010;
+    static constexpr UINT kRightAxisStyle = 0x40040;
+    static bool IsValueAxisOnRight();
+    bool IsAxisFlipped() const { return (m_wDisplayFlags & kDisplayFlipped) != 0; }
+    // "坐标翻转": the next layout shows the axis the other way up.
+    void ToggleAxisFlipped();
+    // Minute figures: the value strips follow the engine's style (set by
+    // their pane) instead of a left strip only.
+    bool m_bSidesByStyle = false;
     // Formulas changed: code is the registered "Compile Update Data" (or one
     // less) when the formula table was recompiled, anything else when the
     // definition was edited (the indicator is bound to it again). The

@@ -31,7 +31,6 @@ constexpr UINT kButtonInert = 512;
 constexpr UINT kStyleOverlay = 0x40000;
 constexpr UINT kActivePan = 0x8000;
 constexpr uint16_t kDisplayMinute = 0x1;
-constexpr uint16_t kDisplayFlipped = 0x8;
 constexpr uint32_t kOptionDragLines = 0x1000;
 constexpr uint32_t kMultiValueFormula = 0x10000000;
 constexpr UINT kReportOnly = 0x4000;

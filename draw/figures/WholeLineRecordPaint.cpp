@@ -137,7 +137,7 @@ std::array<double, 6> CStdChartDrawer::OrderPanelShares(const std::array<double,
 
 void CStdChartDrawer::DrawOrderPanel(const CalcExtra& r)
 {
-    CDC& dc = *m_pDC;
+    CChartDC& dc = *m_pDC;
     CPublicData* data = GetPublicData();
     if (const CColorItem* background = data->GetColorItem(4))
         dc.FillSolidRect(m_plot.left + 1, m_plot.top + 1, m_plot.right - m_plot.left - 1,

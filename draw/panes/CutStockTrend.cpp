@@ -24,6 +24,8 @@ constexpr uint16_t kFullDayAnswer = 0x0301;
 constexpr uint16_t kHistoryDayAnswer = 0x0304;
 constexpr uint16_t kHistoryDayAnswer2 = 0x0309;
 constexpr uint16_t kPushedQuotes = 0x0A01;
+constexpr uint16_t kBuySellForceRequest = 0x0303;
+constexpr uint16_t kOpenInterestRequest = 0x060B;
 // A pushed quote record: the minute index, the price and the day's
 // cumulative volume inside its quote block.
 constexpr int kPushMinuteOffset = 8;
@@ -35,20 +37,6 @@ constexpr int kHistoryItemsOffset = 140;
 constexpr int kHistoryItemSize = 20;
 constexpr int kItemsOffset = 312;
 constexpr int kQuoteBlockOffset = 200;
-constexpr int kAxisWidth = 56;
-constexpr int kTitleHeight = 16;
-constexpr int kTimeAxisHeight = 16;
-
-constexpr int kColorBackground = 4;
-constexpr int kColorFixedText = 5;
-constexpr int kColorRise = 9;
-constexpr int kColorFall = 10;
-constexpr int kColorEven = 11;
-constexpr int kColorVolume = 12;
-constexpr int kColorDateText = 15;
-constexpr int kColorGrid = 19;
-constexpr int kColorFrame = 21;
-constexpr int kFontAxis = 2010;
 constexpr UINT kRequestDelay = 150;
 
 }  // namespace
@@ -58,11 +46,16 @@ CCutStockTrend::CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo
     AddStyle(0x1);
     SetName("[分时走势]");
     m_sessions = {570, 690, 780, 900, 0xFFFF};
+    CreateFigures();
     if (stock != nullptr)
         OnStockChanged(stock);
     else
         m_series.Resize(m_nPointsPerDay);
+    if (rect != nullptr)
+        LayoutChildren(m_rect, view, 0);
 }
+
+CCutStockTrend::~CCutStockTrend() = default;
 
 int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
 {
@@ -102,6 +95,19 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     m_bInfoMinesUpdated = m_bInfoMinesShown = false;
     const CMarketData* market = GetMarketInfoByType(type);
     m_nDate = market != nullptr ? market->GetInfo()->m_nTradeDate : 0;
+    // The lower figures' series belong to the old stock.
+    m_nForceCount = m_nInterestCount = 0;
+    m_bidTotals.assign(static_cast<size_t>(m_nPointsPerDay), 0);
+    m_askTotals.assign(static_cast<size_t>(m_nPointsPerDay), 0);
+    m_openInterestValues.assign(static_cast<size_t>(m_nPointsPerDay), 0);
+    m_nPriceDecimals = GetPriceDecimals(&stock->m_code);
+    for (CDrawTechKLine* figure : {static_cast<CDrawTechKLine*>(m_trend.get()), static_cast<CDrawTechKLine*>(m_etfFigure.get())})
+        figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+    m_volume->SetMarketType(type);
+    // The buy/sell force's totals are shown in the stock's volume units.
+    m_buySellForce->SetPriceScale(std::max<int>(1, GetStockVolumeUnit(&stock->m_code, 0)), 0, FALSE);
+    m_volumeRatio->SetPriceScale(100, 2, FALSE);
+    SetFigureSlots();
     ComputeRange();
     return 0;
 }
@@ -114,11 +120,16 @@ void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length
         *length = 0;
         return nullptr;
     }
+    return DayRequest(kFullDayAnswer, info, serial, length);
+}
+
+void* CCutStockTrend::DayRequest(uint16_t type, const CStockInfo* info, BYTE serial, short* length) const
+{
     constexpr int kSize = 28;
     uint8_t* packet = AllocRequestPacket(kSize);
     const int16_t items = 1;
     const uint32_t owner = GetOwnerKey();
-    std::memcpy(packet, &kFullDayAnswer, 2);
+    std::memcpy(packet, &type, 2);
     packet[2] = serial;
     std::memcpy(packet + 4, &owner, 4);
     std::memcpy(packet + 8, &info->m_code, 8);
@@ -142,6 +153,15 @@ void CCutStockTrend::RequestData()
         packets.Add(packet);
         lengths.Add(static_cast<WORD>(length));
     }
+    // The lower figure of the buy/sell force or the open interest asks for its series.
+    const uint16_t lowerType = m_nChartType == kChartBuySellForce   ? kBuySellForceRequest
+                               : m_nChartType == kChartOpenInterest ? kOpenInterestRequest
+                                                                    : 0;
+    if (lowerType != 0 && TestStyle(kCompactStyle) == 0)
+        if (void* packet = DayRequest(lowerType, stock, serial, &length)) {
+            packets.Add(packet);
+            lengths.Add(static_cast<WORD>(length));
+        }
     // The compact chart asks for its own data only.
     if (TestStyle(kCompactStyle) == 0)
         AddCompanionRequests(serial, &extra, &packets, &lengths);
@@ -151,7 +171,12 @@ void CCutStockTrend::RequestData()
 void CCutStockTrend::SetChartType(int type)
 {
     // The ETF-line type shows as the plain trend in the view's record.
-    m_nChartType = type == 52 ? kChartTrend : std::clamp(type, kChartTrend, kChartOpenInterest);
+    m_nChartType = type == kChartEtfLines ? kChartTrend : std::clamp(type, kChartTrend, kChartOpenInterest);
+    LayoutChildren(m_rect, m_pView, 0);
+    if (m_nCursorIndex >= 0 && m_nChartType == kChartVolumeRatio)
+        m_volumeRatio->SetCursorPoint(m_nCursorIndex, nullptr);
+    if (m_nCursorIndex >= 0 && m_nChartType == kChartBuySellForce)
+        m_buySellForce->SetCursorPoint(m_nCursorIndex, nullptr);
 }
 
 void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> items, int32_t quoteOpen)
@@ -175,6 +200,8 @@ void CCutStockTrend::OnUpdate(void* answer, CQKView*, int length)
         return;
     if (OnOverlayAnswer(static_cast<const uint8_t*>(answer), length))
         return;
+    OnBuySellForce(static_cast<const uint8_t*>(answer), length);
+    OnOpenInterest(static_cast<const uint8_t*>(answer), length);
     OnAnswer(static_cast<const uint8_t*>(answer), length);
 }
 
@@ -324,6 +351,7 @@ void CCutStockTrend::SetMultiDay(int extraDays)
     m_series.Resize(m_nPointsPerDay);
     m_nCursorIndex = -1;
     ComputeRange();
+    LayoutChildren(m_rect, m_pView, 0);
     Repaint();
 }
 
@@ -414,87 +442,6 @@ CString CCutStockTrend::DayCaption() const
     return text;
 }
 
-// --- geometry ---------------------------------------------------------------
-
-RECT CCutStockTrend::TimeAxisRect() const
-{
-    return RECT{m_rect.left + kAxisWidth, m_rect.bottom - kTimeAxisHeight, m_rect.right - 2, m_rect.bottom};
-}
-
-RECT CCutStockTrend::PriceRect() const
-{
-    const int plotBottom = TimeAxisRect().top;
-    const int top = m_rect.top + kTitleHeight;
-    const int priceBottom = top + (plotBottom - top) * 2 / 3;
-    return RECT{m_rect.left + kAxisWidth, top, m_rect.right - 2, priceBottom};
-}
-
-RECT CCutStockTrend::VolumeRect() const
-{
-    const RECT price = PriceRect();
-    return RECT{price.left, price.bottom + 1, price.right, TimeAxisRect().top};
-}
-
-BOOL CCutStockTrend::SetRect(const RECT* rect, CQKView* view)
-{
-    if (rect == nullptr)
-        return FALSE;
-    m_rect = *rect;
-    if (view != nullptr)
-        m_pView = view;
-    Repaint();
-    return TRUE;
-}
-
-void CCutStockTrend::ComputeRange()
-{
-    // The price range stays symmetric around the previous close.
-    const int32_t ref = m_facts.previousClose;
-    int32_t span = 0;
-    int32_t maxVolume = 1;
-    for (int i = 0; i < m_series.Count(); ++i) {
-        const auto k = static_cast<size_t>(i);
-        for (int32_t p : {m_series.Prices()[k], m_series.Averages()[k]})
-            if (p > 0)
-                span = std::max(span, std::abs(p - ref));
-        maxVolume = std::max(maxVolume, m_series.Volumes()[k]);
-    }
-    // Overlays show their change from their own close on this scale.
-    for (const auto& o : m_overlays)
-        for (int32_t p : o->prices)
-            if (p > 0 && o->previousClose > 0 && ref > 0)
-                span = std::max(span, static_cast<int32_t>(std::abs(static_cast<int64_t>(p) * ref / o->previousClose - ref)));
-    if (span == 0)
-        span = std::max(1, ref / 100);
-    m_nHigh = ref + span;
-    m_nLow = ref - span;
-    m_nMaxVolume = maxVolume;
-}
-
-int CCutStockTrend::PointX(int point) const
-{
-    const RECT r = PriceRect();
-    const int points = ChartPoints();
-    if (points <= 1)
-        return r.left;
-    return r.left + static_cast<int>(static_cast<double>(point) * (r.right - r.left - 1) / (points - 1));
-}
-
-int CCutStockTrend::PriceY(int32_t price) const
-{
-    const RECT r = PriceRect();
-    if (m_nHigh <= m_nLow)
-        return (r.top + r.bottom) / 2;
-    return r.bottom - 1 -
-           static_cast<int>(static_cast<double>(price - m_nLow) * (r.bottom - r.top - 2) / (m_nHigh - m_nLow));
-}
-
-int CCutStockTrend::VolumeY(int32_t volume) const
-{
-    const RECT r = VolumeRect();
-    return r.bottom - 1 - static_cast<int>(static_cast<double>(volume) * (r.bottom - r.top - 2) / m_nMaxVolume);
-}
-
 // --- mouse and keys -----------------------------------------------------------
 
 BOOL CCutStockTrend::OnLButtonDown(UINT flags, int x, int y, void* extra)
@@ -521,6 +468,10 @@ void CCutStockTrend::OnCrossCursorMove(int point, int y, CQKView*)
 {
     m_nCursorIndex = point;
     m_nCrossY = y;
+    // The lower figure's legend follows the cursor.
+    if (point >= 0 && m_lowerFigure != m_volume.get())
+        if (auto* series = dynamic_cast<CDrawTIndexSeries*>(m_lowerFigure))
+            series->SetCursorPoint(point, nullptr);
     if (point < 0) {
         m_lineTip.Hide();
     } else {
@@ -565,150 +516,6 @@ int CCutStockTrend::OnKeyDown(UINT key, UINT, UINT)
     default:
         return OnOperationKey(key);
     }
-}
-
-// --- painting -----------------------------------------------------------------
-
-void CCutStockTrend::Draw(CDC* dc, const RECT*)
-{
-    if (dc == nullptr || !IsVisible())
-        return;
-    CPublicData* pd = GetPublicData();
-    CBrush background;
-    background.CreateSolidBrush(pd->ColorOf(kColorBackground));
-    dc->FillRect(&m_rect, &background);
-    CBrush frame;
-    frame.CreateSolidBrush(pd->ColorOf(kColorFrame));
-    const RECT price = PriceRect();
-    const RECT volume = VolumeRect();
-    dc->FrameRect(&price, &frame);
-    dc->FrameRect(&volume, &frame);
-
-    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(pd->ColorOf(kColorDateText));
-    CString title = ChartName() + "  " + DayCaption();
-    if (m_pStock)
-        title = m_pStock->GetName() + "  " + title;
-    dc->TextOut(m_rect.left + kAxisWidth + 2, m_rect.top + 1, title);
-    dc->SelectObject(oldFont);
-
-    DrawPrices(dc);
-    DrawOverlays(dc);
-    DrawVolumes(dc);
-    DrawTimeAxis(dc);
-    DrawCursor(dc);
-    m_lineTip.Draw(dc);
-}
-
-void CCutStockTrend::DrawPrices(CDC* dc)
-{
-    CPublicData* pd = GetPublicData();
-    const RECT r = PriceRect();
-    // Every pen lives until the old one is back: a pen deleted while still
-    // selected leaves the DC holding a dead handle.
-    CPen grid(PS_DOT, 1, pd->ColorOf(kColorGrid));
-    CPen pricePen(PS_SOLID, 1, pd->ColorOf(kColorEven));
-    CPen averagePen(PS_SOLID, 1, pd->ColorOf(kColorVolume));
-    // The previous close across the middle, and the value labels.
-    CPen* oldPen = dc->SelectObject(&grid);
-    const int mid = PriceY(m_facts.previousClose);
-    dc->MoveTo(r.left, mid);
-    dc->LineTo(r.right, mid);
-    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
-    for (int32_t v : {m_nHigh, m_facts.previousClose, m_nLow}) {
-        CString label;
-        label.Format("%.*f", m_nPriceDecimals, static_cast<double>(v) / m_nPriceDivisor);
-        const int colour = v > m_facts.previousClose ? kColorRise : v < m_facts.previousClose ? kColorFall : kColorEven;
-        dc->SetTextColor(pd->ColorOf(colour));
-        RECT box{m_rect.left, PriceY(v) - 7, r.left - 3, PriceY(v) + 7};
-        dc->DrawText(label, &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
-    }
-    dc->SelectObject(oldFont);
-    const int n = m_series.Count();
-    if (n > 0) {
-        // Points without a price (days of a multi-day chart not yet here) break the lines.
-        auto polyline = [&](std::span<const int32_t> values) {
-            bool drawing = false;
-            for (int i = 0; i < n; ++i) {
-                const int32_t v = values[static_cast<size_t>(i)];
-                if (v <= 0) {
-                    drawing = false;
-                    continue;
-                }
-                if (drawing)
-                    dc->LineTo(PointX(i), PriceY(v));
-                else
-                    dc->MoveTo(PointX(i), PriceY(v));
-                drawing = true;
-            }
-        };
-        dc->SelectObject(&pricePen);
-        polyline(m_series.Prices());
-        dc->SelectObject(&averagePen);
-        polyline(m_series.Averages());
-    }
-    dc->SelectObject(oldPen);
-}
-
-void CCutStockTrend::DrawVolumes(CDC* dc)
-{
-    CPublicData* pd = GetPublicData();
-    const RECT r = VolumeRect();
-    CPen rise(PS_SOLID, 1, pd->ColorOf(kColorRise));
-    CPen fall(PS_SOLID, 1, pd->ColorOf(kColorFall));
-    CPen* oldPen = dc->SelectObject(&rise);
-    for (int i = 0; i < m_series.Count(); ++i) {
-        const auto k = static_cast<size_t>(i);
-        const int32_t v = m_series.Volumes()[k];
-        if (v <= 0)
-            continue;
-        const int32_t before = i > 0 ? m_series.Prices()[k - 1] : m_facts.previousClose;
-        dc->SelectObject(m_series.Prices()[k] >= before ? &rise : &fall);
-        const int x = PointX(i);
-        dc->MoveTo(x, r.bottom - 1);
-        dc->LineTo(x, VolumeY(v));
-    }
-    dc->SelectObject(oldPen);
-}
-
-void CCutStockTrend::DrawTimeAxis(CDC* dc)
-{
-    CPublicData* pd = GetPublicData();
-    const RECT axis = TimeAxisRect();
-    CFont* oldFont = dc->SelectObject(pd->FontOf(kFontAxis));
-    dc->SetTextColor(pd->ColorOf(kColorFixedText));
-    int lastRight = -1000;
-    // A multi-day chart names each day at its start; one day shows the hours.
-    const int step = IsMultiDay() ? std::max(m_nPointsPerDay, 1) : 60;
-    for (int point = 0; point < ChartPoints(); point += step) {
-        const int x = PointX(point);
-        CString label;
-        if (IsMultiDay()) {
-            const int32_t date = PointDate(point);
-            label.Format("%02d/%02d", date / 100 % 100, date % 100);
-        } else {
-            label = GetExportText(point, 1);
-        }
-        const int width = dc->GetTextExtent(label).cx;
-        const int left = std::clamp(x - width / 2, static_cast<int>(axis.left), static_cast<int>(axis.right) - width);
-        if (left < lastRight + 4)
-            continue;
-        dc->TextOut(left, axis.top + 2, label);
-        lastRight = left + width;
-    }
-    dc->SelectObject(oldFont);
-}
-
-void CCutStockTrend::DrawCursor(CDC* dc)
-{
-    if (m_nCursorMode == 0 || m_nCursorIndex < 0)
-        return;
-    const int oldRop = dc->SetROP2(R2_XORPEN);
-    CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
-    DrawCursorLines(dc, pen, PointX(m_nCursorIndex), PriceRect().top, VolumeRect().bottom, m_nCrossY, PriceRect().left,
-                    PriceRect().right);
-    dc->SetROP2(oldRop);
 }
 
 void RegisterTrendPane()

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "draw/figures/IndexSeriesFigure.h"
+#include "draw/figures/TStockTrend.h"
 #include "draw/panes/CutBase.h"
 #include "draw/panes/OutsideData.h"
 #include "draw/panes/EtfLineColorMap.h"
@@ -22,6 +24,7 @@ constexpr int kChartTrend = 48;
 constexpr int kChartBuySellForce = 49;
 constexpr int kChartVolumeRatio = 50;
 constexpr int kChartOpenInterest = 51;
+constexpr int kChartEtfLines = 52;
 
 class CCutStockTrend : public CCutBase {
 public:
@@ -30,7 +33,11 @@ public:
 
     CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo* stock);
 
+    ~CCutStockTrend() override;
     BOOL SetRect(const RECT* rect, CQKView* view) override;
+    // The figures over the rectangle by chart type: the trend figure on top,
+    // the volume below it and the chart type's lower figure at the bottom.
+    int LayoutChildren(const RECT& rect, CQKView* view, int proportional) override;
     void Draw(CDC* dc, const RECT* area) override;
     void OnUpdate(void* answer, CQKView* view, int length) override;
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
@@ -131,9 +138,22 @@ public:
     int PointsPerDay() const { return m_nPointsPerDay; }
     int ChartType() const { return m_nChartType; }
     int32_t Date() const { return m_nDate; }
+    // The plots of the trend and volume figures, and the time axis under
+    // the lowest figure shown.
     RECT PriceRect() const;
     RECT VolumeRect() const;
     RECT TimeAxisRect() const;
+    CDrawTStockTrend& TrendFigure() { return *m_trend; }
+    CDrawTVolume& VolumeFigure() { return *m_volume; }
+    CDrawTIndexSeries& VolumeRatioFigure() { return *m_volumeRatio; }
+    CDrawTIndexSeries& BuySellForceFigure() { return *m_buySellForce; }
+    CDrawTIndexSeries& OpenInterestFigure() { return *m_openInterest; }
+    CDrawTStockTrend& EtfLineFigure() { return *m_etfFigure; }
+    // The figure at the bottom: the volume figure or the chart type's own.
+    CDrawTechKLine* LowerFigure() const { return m_lowerFigure; }
+    // The buy/sell force (0x0303) and open interest (0x060B) of the stock.
+    void OnBuySellForce(const uint8_t* answer, int length);
+    void OnOpenInterest(const uint8_t* answer, int length);
     int PointX(int point) const;
     int PriceY(int32_t price) const;
     int VolumeY(int32_t volume) const;
@@ -142,9 +162,16 @@ private:
     // An information answer of the stock's minutes (through the information
     // service's reader); TRUE when taken.
     bool TakeMinuteInformation(const uint8_t* answer, int length);
-    void DrawPrices(CDC* dc);
-    void DrawVolumes(CDC* dc);
-    void DrawTimeAxis(CDC* dc);
+    // A request of the type for the stock's day: the full day, its buy/sell
+    // force or its open interest.
+    void* DayRequest(uint16_t type, const CStockInfo* info, BYTE serial, short* length) const;
+    void CreateFigures();
+    // The series of the pane to every figure, from the point first changed.
+    void FeedFigures(int firstChanged);
+    // Every figure spans the points of the chart (more in a multi-day chart).
+    void SetFigureSlots();
+    CDrawTechKLine* LowerFigureOf(int chartType) const;
+    void DrawTitle();
     void DrawCursor(CDC* dc);
     void DrawOverlays(CDC* dc);
     void ComputeRange();
@@ -169,11 +196,22 @@ private:
     int32_t m_nDate = 0;
     int m_nPriceDivisor = 1000;
     int m_nPriceDecimals = 2;
-    int32_t m_nHigh = 0;
-    int32_t m_nLow = 0;
-    int32_t m_nMaxVolume = 1;
     std::vector<uint16_t> m_sessions;  // pairs of minutes of the day, 0xFFFF at the end
     CPaneTimer m_requestTimer{[this] { RequestData(); }};
+    std::unique_ptr<CDrawTStockTrend> m_trend;
+    std::unique_ptr<CDrawTVolume> m_volume;
+    std::unique_ptr<CDrawTIndexSeries> m_volumeRatio;
+    std::unique_ptr<CDrawTIndexSeries> m_openInterest;
+    std::unique_ptr<CDrawTStockTrend> m_etfFigure;
+    std::unique_ptr<CDrawTIndexSeries> m_buySellForce;
+    CDrawTechKLine* m_lowerFigure = nullptr;
+    PercentScale m_percentScale;
+    // The day's bid and ask totals (0x0303) and open interest (0x060B).
+    std::vector<int32_t> m_bidTotals;
+    std::vector<int32_t> m_askTotals;
+    std::vector<int32_t> m_openInterestValues;
+    int m_nForceCount = 0;
+    int m_nInterestCount = 0;
     std::vector<std::unique_ptr<Overlay>> m_overlays;
     CEtfLineColorMap m_etfLines;
 };

@@ -1,4 +1,5 @@
 #include "draw/panes/CutTechAnalysis.h"
+#include "draw/figures/ChartDC.h"
 #include "draw/panes/CutGannAnalysis.h"
 #include "draw/panes/CutMajorIndexADLBBI.h"
 #include "draw/panes/CutMajorIndexTrend.h"
@@ -1609,10 +1610,14 @@ int CCutTechAnalysis::SaveAs(CString path, int format, CWnd* window)
 
 // --- painting ---------------------------------------------------------------
 
-void CCutTechAnalysis::Draw(CDC* dc, const RECT* area)
+void CCutTechAnalysis::Draw(CDC* target, const RECT* area)
 {
-    if (dc == nullptr || !IsVisible())
+    if (target == nullptr || !IsVisible())
         return;
+    // The pane paints through a chart DC, as its figures do, so a printed
+    // chart has no black background.
+    CChartDC chart(target);
+    CChartDC* dc = &chart;
     CPublicData* pd = GetPublicData();
     CBrush background;
     background.CreateSolidBrush(pd->ColorOf(kColorBackground));

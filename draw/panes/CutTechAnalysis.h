@@ -345,6 +345,8 @@ private:
     std::vector<int32_t> m_shownDates;  // the main bars' dates at the last rebuild
     // The value-axis menu's scale: 28732, 28733 and 28744..28747.
     void SetAxisScale(UINT id);
+    // "坐标翻转": the group under the last axis click flips its value axis.
+    void FlipClickedGroup();
     // The scales chosen so far onto the figures (they outlive a rebuild).
     void ApplyAxisScales();
     int m_nMainAxisMode = 0;                 // the main group's engine axis mode

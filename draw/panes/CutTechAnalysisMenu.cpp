@@ -33,6 +33,7 @@ constexpr UINT kCmdAxisRatio = 28744;    // "等比K线"
 constexpr UINT kCmdAxisEqual = 28745;    // "等分K线"
 constexpr UINT kCmdAxisLog = 28746;      // "对数K线"
 constexpr UINT kCmdAxisGolden = 28747;   // "黄金分割K线"
+constexpr UINT kCmdAxisFlip = 28736;     // "坐标翻转"
 // The engine's style bit of an absolute (price) scale; clear: percentages.
 constexpr UINT kEngineAbsoluteScale = 0x2000000;
 // The price chart's types: "Ｋ线图" .. "压缩线", then "圈叉线"; 28729 and
@@ -131,6 +132,22 @@ void CCutTechAnalysis::SetAxisScale(UINT id)
     ApplyAxisScales();
 }
 
+void CCutTechAnalysis::FlipClickedGroup()
+{
+    // The group of the figure whose value axis was right-clicked turns over as one.
+    const POINT click = CDrawTechKLine::LastAxisClick();
+    const CDrawTechKLine* clicked = FindFigureAt(click.x, click.y);
+    const int group = clicked != nullptr ? GroupOf(clicked->GetObjectId()) : -1;
+    if (group < 0)
+        return;
+    for (const FigureEntry& entry : m_groups[static_cast<size_t>(group)].members)
+        if (CDrawTechKLine* figure = FindFigure(entry.id)) {
+            figure->ToggleAxisFlipped();
+            figure->RecalAxisScalePos();
+        }
+    Repaint();
+}
+
 void CCutTechAnalysis::ApplyAxisScales()
 {
     for (size_t g = 0; g < m_groups.size(); ++g) {
@@ -141,6 +158,8 @@ void CCutTechAnalysis::ApplyAxisScales()
                 continue;
             if (g == 0)
                 engine->SetAxisMode(m_nMainAxisMode);
+            // The main group's axes read changes against the reference.
+            engine->SetInFirstGroup(g == 0);
             if (const auto found = m_absoluteScale.find(entry.id); found != m_absoluteScale.end()) {
                 if (found->second)
                     engine->AddStyle(kEngineAbsoluteScale);
@@ -239,10 +258,16 @@ int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
         SetAxisScale(id);
         LayoutChildren(m_rect, m_pView, 0);
         return 0;
+    // Toggles say they were handled: a command passed on comes back from the
+    // view and would turn them back.
+    case kCmdAxisFlip:
+        FlipClickedGroup();
+        LayoutChildren(m_rect, m_pView, 0);
+        return 1;
     case kCmdInverseRate:
         SetInverseRate(!m_bInverseRate);
         LayoutChildren(m_rect, m_pView, 0);
-        return 0;
+        return 1;
     case kCmdDeleteFigure:
         // The figure the right button was pressed on, else the one with a selected line.
         DeleteFigure(param != 0 ? static_cast<UINT>(param) : m_nContextFigure != 0 ? m_nContextFigure : static_cast<UINT>(-2),

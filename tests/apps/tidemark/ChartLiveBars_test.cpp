@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -51,8 +52,78 @@ std::string DifferingRows(const QImage& a, const QImage& b, const QRect& r)
     return rows;
 }
 
-// The main chart's value-axis strip left of its plot.
-const QRect kValueAxis(2, 110, 60, 490);
+// The main chart's value-axis strip right of its plot ("日线图, 纵坐标右边
+//显示" is on by default), left of the right bar.
+const QRect kValueAxis(992, 122, 58, 478);
+// Clear of the quarter and golden-section levels: the click leaves the
+// value tip's box there, which the label count leaves out.
+const QPoint kAxisClick(1020, 262);
+// The main chart's plot, without its title row.
+const QRect kMainPlot(8, 120, 970, 480);
+
+// The text rows of the value strip: each run of rows with label ink.
+std::vector<int> LabelRows(const QImage& s)
+{
+    std::vector<int> centres;
+    int start = -1;
+    for (int y = kValueAxis.top(); y <= kValueAxis.bottom() + 1; ++y) {
+        const bool ink = y <= kValueAxis.bottom() && std::abs(y - kAxisClick.y()) > 16 &&
+                         CountIn(s, QRect(kValueAxis.left() + 4, y, kValueAxis.width() - 4, 1),
+                                 [](QRgb c) { return qRed(c) > 120 || qGreen(c) > 120; }) > 0;
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            centres.push_back((start + y - 1) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+// The middle height of the candles' cyan and red ink in each column of the
+// main plot; -1 where a column has none.
+std::vector<double> CandleHeights(const QImage& s)
+{
+    std::vector<double> heights;
+    for (int x = kMainPlot.left(); x <= kMainPlot.right(); ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int y = kMainPlot.top(); y <= kMainPlot.bottom(); ++y) {
+            const QRgb c = s.pixel(x, y);
+            const bool cyan = qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200;
+            const bool red = qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90;
+            if (cyan || red) {
+                sum += y;
+                ++n;
+            }
+        }
+        heights.push_back(n > 0 ? sum / n : -1);
+    }
+    return heights;
+}
+
+// How the candle heights of two screens go together, column by column: near
+// 1 the same, near -1 mirrored.
+double HeightCorrelation(const QImage& a, const QImage& b)
+{
+    const std::vector<double> ha = CandleHeights(a), hb = CandleHeights(b);
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    int n = 0;
+    for (size_t i = 0; i < ha.size(); ++i)
+        if (ha[i] >= 0 && hb[i] >= 0) {
+            sa += ha[i];
+            sb += hb[i];
+            saa += ha[i] * ha[i];
+            sbb += hb[i] * hb[i];
+            sab += ha[i] * hb[i];
+            ++n;
+        }
+    if (n < 50)
+        return 0;
+    const double cov = sab / n - sa / n * sb / n;
+    const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0;
+}
 
 class ChartLiveBarsTest : public ConnectedScreenTest {
 protected:
@@ -60,7 +131,7 @@ protected:
     // choose an item. False when the menu did not come or go.
     bool ChooseFromAxisMenu(const std::vector<unsigned long>& keys)
     {
-        m_x->RightClick(m_window->id, 30 - m_window->x, 300 - m_window->y);
+        m_x->RightClick(m_window->id, kAxisClick.x() - m_window->x, kAxisClick.y() - m_window->y);
         // The menu: a popup window of the menus' light face.
         std::optional<XSession::Window> menu;
         auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -68,7 +139,8 @@ protected:
             const QImage s = m_x->GrabScreen();
             // It opens at the click, taller than a tip.
             for (const XSession::Window& w : Popups())
-                if (std::abs(w.x - 30) <= 12 && std::abs(w.y - 300) <= 12 && w.height > 100 &&
+                if (std::abs(w.x + w.width / 2 - kAxisClick.x()) <= w.width && std::abs(w.y - kAxisClick.y()) <= 12 &&
+                    w.height > 100 &&
                     CountIn(s, QRect(w.x, w.y, w.width, w.height),
                             [](QRgb c) { return qRed(c) > 180 && qBlue(c) > 160 && qGreen(c) > 180; }) >
                     w.width * w.height / 2)
@@ -80,6 +152,47 @@ protected:
             m_x->PressKey(m_window->id, key);
         deadline = std::chrono::steady_clock::now() + 30s;
         while (!Popups().empty() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+        return Popups().empty();
+    }
+    // A right click on the main chart's value axis opens its menu; a click on
+    // its n-th item (from 1, the separator not counted) chooses it. False
+    // when the menu did not come or go.
+    bool ClickAxisMenuItem(int item)
+    {
+        m_x->RightClick(m_window->id, kAxisClick.x() - m_window->x, kAxisClick.y() - m_window->y);
+        std::optional<XSession::Window> menu;
+        std::vector<int> rows;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (rows.size() < static_cast<size_t>(item) && std::chrono::steady_clock::now() < deadline &&
+               !m_program->Ended()) {
+            const QImage s = m_x->GrabScreen();
+            for (const XSession::Window& w : Popups())
+                if (std::abs(w.y - kAxisClick.y()) <= 12 && w.height > 100) {
+                    menu = w;
+                    // The items' text rows: runs of rows with dark ink on the light face.
+                    rows.clear();
+                    int start = -1;
+                    for (int y = w.y + 2; y <= w.y + w.height - 2; ++y) {
+                        const bool ink = CountIn(s, QRect(w.x + 20, y, w.width - 26, 1), [](QRgb c) {
+                                             return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80;
+                                         }) > 0;
+                        if (ink && start < 0)
+                            start = y;
+                        if (!ink && start >= 0) {
+                            if (y - start >= 5)
+                                rows.push_back((start + y - 1) / 2);
+                            start = -1;
+                        }
+                    }
+                }
+        }
+        if (!menu || rows.size() < static_cast<size_t>(item))
+            return false;
+        // The open menu has the mouse: the click reaches it through the main window.
+        m_x->Click(m_window->id, menu->x + menu->width / 2 - m_window->x, rows[static_cast<size_t>(item - 1)] - m_window->y);
+        const auto gone = std::chrono::steady_clock::now() + 30s;
+        while (!Popups().empty() && std::chrono::steady_clock::now() < gone)
             m_x->GrabScreen();
         return Popups().empty();
     }
@@ -128,24 +241,69 @@ TEST_F(ChartLiveBarsTest, APushedQuoteKeepsTheWindowTheUserScrolledTo)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
-// The value-axis menu's scales act on the main chart: 对数K线 lays the
-// price labels out anew.
-TEST_F(ChartLiveBarsTest, TheValueAxisMenuChangesTheScale)
+// Items of the value-axis menu act on the main chart, each chosen once on a
+// freshly opened chart: 黄金分割K线 labels five levels at the golden
+// sections, 对数K线 lays the labels out anew, 百分比线 labels changes against the reference in the rise and
+// fall colours where the chart opens with prices, and 坐标翻转 turns the
+// candles upside down.
+struct AxisItemCase {
+    const char* name;
+    int item;  // steps down the menu: 普通K线 1, 百分比线 2, 等比K线 3, 等分K线 4, 对数K线 5, 黄金分割K线 6, 坐标翻转 7
+};
+
+class ValueAxisItemTest : public ChartLiveBarsTest, public ::testing::WithParamInterface<AxisItemCase> {};
+
+// Changes against the reference below it stand in the fall colour.
+int FallInk(const QImage& s)
 {
+    return CountIn(s, kValueAxis, [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 90 && qBlue(c) < 90; });
+}
+
+TEST_P(ValueAxisItemTest, ActsOnTheMainChart)
+{
+    const AxisItemCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
     ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
-    const QImage plain = GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kValueAxis) == 0; }, 10s);
-    KeepPicture(plain, "axis-plain.png");
+    const QImage before = GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kValueAxis) == 0; }, 10s);
+    const std::string beforePicture = KeepPicture(before, std::string("axis-before-") + c.name + ".png");
+    ASSERT_GE(LabelRows(before).size(), 4u) << "no value labels right of the plot: " << beforePicture;
 
-    // 普通K线, 百分比线, 等比K线, 等分K线, 对数K线, ...
-    ASSERT_TRUE(ChooseFromAxisMenu({XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return}));
-    const QImage log = GrabUntil(*m_program, [&](const QImage& s) { return Differing(plain, s, kValueAxis) > 50; }, 30s);
-    const std::string logPicture = KeepPicture(log, "axis-log.png");
-    EXPECT_GT(Differing(plain, log, kValueAxis), 50) << "对数K线 left the axis as it was: " << logPicture;
-
+    ASSERT_TRUE(ClickAxisMenuItem(c.item)) << "no menu, or it stayed: " << KeepPicture(m_x->GrabScreen(), "axis-menu.png");
+    const QImage after = GrabUntil(*m_program, [&](const QImage& s) { return Differing(before, s, kValueAxis) > 30; }, 30s);
+    const std::string afterPicture = KeepPicture(after, std::string("axis-after-") + c.name + ".png");
+    switch (c.item) {
+    case 6: {
+        const std::vector<int> g = LabelRows(after);
+        ASSERT_EQ(g.size(), 5u) << "黄金分割K线 labels five levels: " << afterPicture;
+        // 19.1, 38.2, 50, 61.8 and 80.9 percent down the plot.
+        const double unit = (g[4] - g[0]) / (0.809 - 0.191);
+        EXPECT_NEAR(g[1] - g[0], unit * 0.191, 3) << afterPicture;
+        EXPECT_NEAR(g[2] - g[1], unit * 0.118, 3) << afterPicture;
+        EXPECT_NEAR(g[3] - g[2], unit * 0.118, 3) << afterPicture;
+        break;
+    }
+    case 5:
+        EXPECT_GT(Differing(before, after, kValueAxis), 50) << "对数K线 left the axis as it was: " << afterPicture;
+        break;
+    case 2:
+        EXPECT_EQ(FallInk(before), 0) << "the chart opens with prices in the axis colour: " << beforePicture;
+        EXPECT_GT(FallInk(after), 10) << "百分比线 writes changes in the rise and fall colours: " << afterPicture;
+        break;
+    case 7:
+        EXPECT_LT(HeightCorrelation(before, after), -0.8)
+            << "坐标翻转 turns the candles upside down: " << beforePicture << " and " << afterPicture;
+        break;
+    default:
+        FAIL() << "no probe for item " << c.item;
+    }
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Items, ValueAxisItemTest,
+                         ::testing::Values(AxisItemCase{"golden", 6}, AxisItemCase{"log", 5}, AxisItemCase{"percent", 2},
+                                           AxisItemCase{"flip", 7}),
+                         [](const ::testing::TestParamInfo<AxisItemCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

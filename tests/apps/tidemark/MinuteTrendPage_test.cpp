@@ -45,12 +45,13 @@ bool ShowsCandles(const QImage& s)
 // The minute chart: its white price line across the page, no candles.
 bool ShowsMinuteChart(const QImage& s) { return !ShowsCandles(s) && CountIn(s, QRect(80, 100, 900, 400), &IsWhite) > 400; }
 
-// The leftmost column of the right page area with white in it: the
-// reference price's label, right-aligned against the plot, so an index's
-// (4xxx.xx) reaches further left than a stock's (x.xx).
-int FirstWhiteColumn(const QImage& s)
+// The rightmost column of the right page area with white in it: the end of
+// the reference price's label, which stands left-aligned right of the small
+// chart's plot, so an index's (4xxx.xx) reaches further right than a
+// stock's (x.xx).
+int LastWhiteColumn(const QImage& s)
 {
-    for (int x = kRightPage.left(); x <= kRightPage.right(); ++x) {
+    for (int x = kRightPage.right(); x >= kRightPage.left(); --x) {
         int white = 0;
         for (int y = kRightPage.top(); y <= kRightPage.bottom(); ++y)
             white += IsWhite(s.pixel(x, y));
@@ -109,12 +110,12 @@ TEST_F(MinuteTrendPageTest, TheMinutePagesRightTableFillsAndItsIndexTabShowsTheI
     const std::string& trendPicture = minutePicture;
     m_x->Click(m_window->id, kTabIndex - m_window->x, kTabY - m_window->y);
     const QImage index = GrabUntil(*m_program,
-        [&](const QImage& s) { return FirstWhiteColumn(s) > 0 && Differing(next, s, kRightPage) > 3000; }, 30s);
+        [&](const QImage& s) { return LastWhiteColumn(s) > 0 && Differing(next, s, kRightPage) > 3000; }, 30s);
     const std::string indexPicture = KeepPicture(index, "minute-page-index-tab.png");
-    ASSERT_GT(FirstWhiteColumn(trend), 0) << "no minute trend under the table in " << trendPicture;
-    ASSERT_GT(FirstWhiteColumn(index), 0) << "no minute trend under 指 in " << indexPicture;
+    ASSERT_GT(LastWhiteColumn(trend), 0) << "no minute trend under the table in " << trendPicture;
+    ASSERT_GT(LastWhiteColumn(index), 0) << "no minute trend under 指 in " << indexPicture;
     EXPECT_GT(Differing(trend, index, kRightPage), 3000) << "指 shows the same chart as 势: " << indexPicture;
-    EXPECT_LT(FirstWhiteColumn(index), FirstWhiteColumn(trend) - 12)
+    EXPECT_GT(LastWhiteColumn(index), LastWhiteColumn(trend) + 12)
         << "the index's labels are no wider than the stock's; see " << trendPicture << " and "
         << indexPicture;
     m_program->Signal(SIGTERM);
@@ -126,8 +127,9 @@ TEST_F(MinuteTrendPageTest, TheMinutePagesRightTableFillsAndItsIndexTabShowsTheI
 // in it; -1 when there is none.
 int LastPriceLineColumn(const QImage& s)
 {
-    // The plot's right frame stands a few pixels left of the right bar.
-    const QRect plot(120, 110, kRightLeft - 150, 290);
+    // The plot's right frame stands left of the percent axis, which is left
+    // of the right bar.
+    const QRect plot(120, 110, kRightLeft - 190, 290);
     for (int x = plot.right(); x >= plot.left(); --x)
         if (CountIn(s, QRect(x, plot.top(), 1, plot.height()), &IsWhite) >= 2)
             return x;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,30 @@ TEST(ChartAxesTest, ValueTextUnderTheCursor)
     CString text;
     ASSERT_TRUE(engine->GetValueTextAt(&text, 100));
     EXPECT_STREQ(text.GetString(), "10.00") << "the middle row of 1..100 on a log scale";
+}
+
+TEST(ChartAxesTest, LogarithmicLabelsStandAtEqualRatiosEqualDistancesApart)
+{
+    // 1.00 .. 1000.00 over 200 pixels in four major rows: a step of 10^0.75.
+    for (const int mode : {AXIS_MODE_LOG10, AXIS_MODE_LN}) {
+        auto engine = AxisEngine(4);
+        engine->SetAxisMode(mode);
+        engine->SetValueScale(1000, 1000000, -1.0, -1.0, 1000, 2, -1);
+        AxisLayout layout = engine->LeftAxisLayout(1);
+        ASSERT_GE(layout.labels.size(), 3u) << "mode " << mode;
+        std::sort(layout.labels.begin(), layout.labels.end(),
+                  [](const AxisLabel& a, const AxisLabel& b) { return a.y < b.y; });
+        std::vector<double> values;
+        for (const AxisLabel& l : layout.labels)
+            values.push_back(std::stod(l.text.GetString()));
+        for (size_t i = 1; i < values.size(); ++i) {
+            EXPECT_NEAR(values[i - 1] / values[i], std::pow(10.0, 0.75), 0.02) << "mode " << mode << " label " << i;
+            EXPECT_NEAR(layout.labels[i].y - layout.labels[i - 1].y, 50, 1) << "mode " << mode << " label " << i;
+        }
+        // Each label stands where the scale puts its value.
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(layout.labels[i].y, 200 - engine->ValueToPixel(values[i] * 1000), 1) << "mode " << mode;
+    }
 }
 
 TEST(ChartAxesTest, TitleButtonsStandSideBySideInTheCorner)

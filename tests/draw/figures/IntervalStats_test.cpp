@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         GetPublicData()->InitDefaults();
+        // The points below are placed against a value axis on the left.
+        GetPublicData()->ClearStyleFlags(CDrawTechKLine::kOptionValueAxisRight, 0);
         bars = bar_fixtures::MakeBars(200);
         int y = 2024, m = 1, d = 1;
         for (KLineRecord& b : bars) {

@@ -100,6 +100,8 @@ protected:
     void SetUp() override
     {
         GetPublicData()->InitDefaults();
+        // The points below are placed against a value axis on the left.
+        GetPublicData()->ClearStyleFlags(CDrawTechKLine::kOptionValueAxisRight, 0);
         InstallEngineTables([](CSymbolMap*& table) { RegisterBuiltinFunctions(&table); });
         auto* formula = new CExpression;
         formula->SetName("PMACD");

@@ -25,7 +25,12 @@ KLineDataBlock Block(const std::vector<KLineRecord>& bars, int count, uint16_t t
 // Level 10 (pitch 10) in a 702-pixel plot: a window of 70 bars.
 class TechKLineWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { GetPublicData()->InitDefaults(); }
+    // The points below are placed against a value axis on the left.
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        GetPublicData()->ClearStyleFlags(CDrawTechKLine::kOptionValueAxisRight, 0);
+    }
     RECT rect{0, 0, 768, 300};
     CDrawTechKLine figure{&rect, "K", 10};
     std::vector<KLineRecord> bars = MakeBars(100);

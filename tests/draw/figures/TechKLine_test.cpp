@@ -20,7 +20,12 @@ using bar_fixtures::MakeBars;
 
 class TechKLineTest : public ::testing::Test {
 protected:
-    void SetUp() override { GetPublicData()->InitDefaults(); }
+    // The points below are placed against a value axis on the left.
+    void SetUp() override
+    {
+        GetPublicData()->InitDefaults();
+        GetPublicData()->ClearStyleFlags(CDrawTechKLine::kOptionValueAxisRight, 0);
+    }
 };
 
 TEST_F(TechKLineTest, FitAllLevelSpreadsTheBarsOverThePlot)

@@ -82,10 +82,10 @@ TEST_F(TrendPaneTest, ADayOfTwentyTwentyTwoWithPushedMinutesOnScreen)
     for (int dy = -1; dy <= 1; ++dy)
         priceLine = priceLine || px.at(x, pane.PriceY(pane.Series().Prices()[128]) + dy) == pd->ColorOf(11);
     EXPECT_TRUE(priceLine);
-    // A volume stick of a pushed minute stands in the rise colour.
+    // A volume stick of a pushed minute stands in the colour of a rising volume.
     const int vx = pane.PointX(130);
     const int vy = (pane.VolumeY(500) + pane.VolumeRect().bottom) / 2;
-    EXPECT_EQ(px.at(vx, vy), pd->ColorOf(9));
+    EXPECT_EQ(px.at(vx, vy), pd->ColorOf(34));
     // No stick where the gap was filled with volume 0.
     EXPECT_EQ(px.at(pane.PointX(122), pane.VolumeRect().bottom - 3), pd->ColorOf(4));
 }

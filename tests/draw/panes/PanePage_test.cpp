@@ -40,6 +40,8 @@ protected:
     {
         EnsureDataRoot();
         GetPublicData()->InitDefaults();
+        // The points below are placed against value axes on the left.
+        GetPublicData()->ClearStyleFlags(CDrawTechKLine::kOptionValueAxisRight, 0);
         ASSERT_TRUE(main.get());
     }
     // Opens the page of the pane class and lets the local data server answer.
