@@ -177,6 +177,10 @@ void CCutStockTrend::SetChartType(int type)
         m_volumeRatio->SetCursorPoint(m_nCursorIndex, nullptr);
     if (m_nCursorIndex >= 0 && m_nChartType == kChartBuySellForce)
         m_buySellForce->SetCursorPoint(m_nCursorIndex, nullptr);
+    // The buy/sell force and the open interest come with their own answers.
+    if (m_pView != nullptr && (m_nChartType == kChartBuySellForce || m_nChartType == kChartOpenInterest))
+        RequestData();
+    Repaint();
 }
 
 void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> items, int32_t quoteOpen)

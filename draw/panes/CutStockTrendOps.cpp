@@ -91,9 +91,6 @@ int CCutStockTrend::OnOperationKey(UINT key)
         if (cls == 0x5000 || cls == 0x8000 || TestStyle(0x400000))
             return 0;
         SetChartType(NextChartType(key == VK_END || key == 0x6A || key == 0xBE));
-        if (m_nChartType == kChartBuySellForce || m_nChartType == kChartOpenInterest)
-            RequestData();
-        Repaint();
         return 1;
     }
     default:
@@ -150,9 +147,6 @@ int CCutStockTrend::OnMenuCommand(UINT command, LPARAM)
         if (command == kItemOpenInterest && !IsFutures(m_pStock.get()))
             return 0;
         SetChartType(kTypes[command - kItemTrend]);
-        if (m_nChartType == kChartBuySellForce || m_nChartType == kChartOpenInterest)
-            RequestData();
-        Repaint();
         return 1;
     }
     if (command == kOneDay) {

@@ -189,12 +189,20 @@ protected:
         }
         if (!menu || rows.size() < static_cast<size_t>(item))
             return false;
-        // The open menu has the mouse: the click reaches it through the main window.
-        m_x->Click(m_window->id, menu->x + menu->width / 2 - m_window->x, rows[static_cast<size_t>(item - 1)] - m_window->y);
-        const auto gone = std::chrono::steady_clock::now() + 30s;
-        while (!Popups().empty() && std::chrono::steady_clock::now() < gone)
-            m_x->GrabScreen();
-        return Popups().empty();
+        // The open menu has the mouse: the click reaches it through the main
+        // window. A click before the menu takes the mouse is lost: again.
+        // The item's left end lies over the dark value strip once the menu is gone.
+        const int row = rows[static_cast<size_t>(item - 1)];
+        const QRect patch(menu->x + 4, row - 2, 24, 4);
+        const auto menuInk = [](QRgb c) { return (qRed(c) > 180 && qBlue(c) > 160 && qGreen(c) > 180) || IsNavy(c); };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_x->Click(m_window->id, menu->x + menu->width / 2 - m_window->x, row - m_window->y);
+            const QImage s =
+                GrabUntil(*m_program, [&](const QImage& g) { return CountIn(g, patch, menuInk) < 20; }, 10s);
+            if (CountIn(s, patch, menuInk) < 20)
+                return true;
+        }
+        return false;
     }
     // The popup menu windows the program shows.
     std::vector<XSession::Window> Popups()

@@ -167,4 +167,58 @@ TEST_F(MinuteTrendPageTest, PushedQuotesExtendTheMinuteLine)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// The minute page is made of its figures: the price plot with the prices
+// left and the percentages right of it, the volume under it and, by the
+// tabs of the page's strip, a lower figure at the bottom: 量比指标 the
+// volume ratio's line, 买卖力道 the buy/sell force's figure in its place.
+TEST_F(MinuteTrendPageTest, TheStripsTabsPutTheLowerFigureOfTheChartTypeUnderTheVolume)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 200"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 200 ", 30s));
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
+    ASSERT_TRUE(wizard) << "no keyboard wizard";
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
+    m_x->PressKey(m_window->id, XK_F5);
+    const QImage trend = GrabUntil(*m_program, [](const QImage& s) { return ShowsMinuteChart(s); }, 30s);
+    const std::string trendPicture = KeepPicture(trend, "minute-types-trend.png");
+    ASSERT_TRUE(ShowsMinuteChart(trend)) << "no minute chart in " << trendPicture;
+
+    // The percent axis: rise and fall coloured labels right of the plot,
+    // left of the right bar.
+    const QRect percentAxis(kRightLeft - 60, 100, 56, 440);
+    const auto rise = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 100 && qBlue(c) < 100; };
+    const auto fall = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 90 && qBlue(c) < 90; };
+    EXPECT_GT(CountIn(trend, percentAxis, rise), 30) << "no rising percentages in " << trendPicture;
+    EXPECT_GT(CountIn(trend, percentAxis, fall), 30) << "no falling percentages in " << trendPicture;
+
+    // The bottom quarter of the chart: the volume's yellow and cyan sticks
+    // on the plain trend; the lower figure's own ink with a chart type.
+    const QRect bottom(70, 760, 880, 150);
+    const auto white = [](QRgb c) { return IsWhite(c); };
+    EXPECT_LT(CountIn(trend, bottom, white), 50) << trendPicture;
+
+    // 量比指标 and 买卖力道 stand in the strip under the chart.
+    constexpr int kStripY = 963;
+    m_x->Click(m_window->id, 172 - m_window->x, kStripY - m_window->y);
+    const QImage ratio =
+        GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, bottom, white) > 150; }, 30s);
+    const std::string ratioPicture = KeepPicture(ratio, "minute-types-volume-ratio.png");
+    EXPECT_GT(CountIn(ratio, bottom, white), 150) << "no volume ratio line at the bottom: " << ratioPicture;
+
+    // The demo day has no bid and ask totals: the buy/sell force's figure
+    // stands there with its legend, the volume ratio's line gone.
+    m_x->Click(m_window->id, 230 - m_window->x, kStripY - m_window->y);
+    const QImage force = GrabUntil(
+        *m_program, [&](const QImage& s) { return CountIn(s, bottom, white) < 50 && Differing(ratio, s, bottom) > 150; },
+        30s);
+    const std::string forcePicture = KeepPicture(force, "minute-types-buy-sell-force.png");
+    EXPECT_LT(CountIn(force, bottom, white), 50) << "the volume ratio stayed: " << forcePicture;
+    EXPECT_GT(Differing(ratio, force, bottom), 150) << "no buy/sell force figure at the bottom: " << forcePicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
