@@ -29,30 +29,31 @@ bool IsFrameRed(QRgb c) { return qRed(c) > 100 && qRed(c) < 200 && qGreen(c) < 4
 
 // Where the bar's parts stand on the screen. The minute chart's price box
 // begins with a red line that spans the chart but not its axis labels on
-// the left (the table's lines span the whole bar); the table's last row
-// (外盘/内盘) is the lowest red or green value right of the chart's axis
-// labels between the last line of the table and that box.
+// the right (the table's lines span the whole bar); the table's last row
+// (外盘/内盘) is the lowest red or green value right of its names between
+// the last line of the table and that box.
 struct BarLayout {
     int tableLine = -1;  // the table's last line above its last row
     int lastValueRowBottom = -1;
     int chartTop = -1;
 };
 
-constexpr int kAxisRight = kBarLeft + 56;  // the chart's axis labels end here
+constexpr int kAxisRight = kBarLeft + 56;  // the table's names end here
+constexpr int kLabelsLeft = 1280 - 40;    // the chart's axis labels stand right of here
 
 BarLayout MeasureBar(const QImage& screen)
 {
     BarLayout layout;
-    const auto redSpan = [&](int y, int from) {
+    const auto redSpan = [&](int y, int from, int to) {
         int red = 0;
-        for (int x = from; x < screen.width() - 4; ++x)
+        for (int x = from; x < to; ++x)
             red += IsFrameRed(screen.pixel(x, y));
-        return red > (screen.width() - 4 - from) * 3 / 4;
+        return red > (to - from) * 3 / 4;
     };
     for (int y = 60; y < screen.height() - 60; ++y) {
-        if (!redSpan(y, kAxisRight + 4))
+        if (!redSpan(y, kBarLeft + 8, kLabelsLeft - 4))
             continue;
-        if (IsFrameRed(screen.pixel(kBarLeft + 4, y))) {
+        if (IsFrameRed(screen.pixel(screen.width() - 6, y))) {
             layout.tableLine = y;
         } else {
             layout.chartTop = y;
@@ -61,7 +62,9 @@ BarLayout MeasureBar(const QImage& screen)
     }
     if (layout.chartTop < 0 || layout.tableLine < 0)
         return layout;
-    for (int y = layout.tableLine + 1; y < layout.chartTop; ++y)
+    // The chart's first value label stands on its top line and reaches
+    // half its height above it.
+    for (int y = layout.tableLine + 1; y < layout.chartTop - 8; ++y)
         for (int x = kAxisRight; x < screen.width(); ++x)
             if (IsUpOrDown(screen.pixel(x, y)))
                 layout.lastValueRowBottom = y;
