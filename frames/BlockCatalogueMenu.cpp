@@ -78,15 +78,20 @@ int AppendSystemBlockPopups(CMenu* menu, UINT anchor, BOOL alternate, const CStr
     return ownMenu ? 0 : popups;
 }
 
-CString FindSystemBlockOfCommand(UINT id, const CString& file)
+CString FindSystemBlockOfCommand(UINT id, const CString& file, CString* category)
 {
     const CString path = CataloguePath(file);
     const CStringArray categories = Categories(path);
     UINT number = SYSTEM_BLOCK_ANCHOR;
     for (INT_PTR c = 0; c < categories.GetSize(); ++c) {
         const CStringArray blocks = BlocksOf(categories[c], path);
-        if (id < number + static_cast<UINT>(blocks.GetSize()))
-            return id >= number ? blocks[id - number] : CString();
+        if (id < number + static_cast<UINT>(blocks.GetSize())) {
+            if (id < number)
+                return CString();
+            if (category)
+                *category = categories[c];
+            return blocks[id - number];
+        }
         number += static_cast<UINT>(blocks.GetSize());
     }
     return CString();

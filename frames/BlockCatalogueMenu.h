@@ -29,8 +29,9 @@ constexpr int BLOCKS_PER_MENU_COLUMN = 20;
 int AppendSystemBlockPopups(CMenu* menu, UINT anchor, BOOL alternate, const CString& file);
 
 // The block of a system block id of the block menu (numbered from 26265
-// over "block.def"); empty when no block has that id.
-CString FindSystemBlockOfCommand(UINT id, const CString& file = "block.def");
+// over "block.def") and, when asked, its category; empty when no block has
+// that id.
+CString FindSystemBlockOfCommand(UINT id, const CString& file = "block.def", CString* category = nullptr);
 
 // The update of 41223-41225: the popups of "block.1", "block.2" or
 // "block.3"; the placeholder goes once a popup was added to a plain menu.

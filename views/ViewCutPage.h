@@ -276,6 +276,14 @@ public:
     // Shows the block in the page of a template (0 = the quote board); 1
     // when a page showed it.
     virtual int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw);
+    // The block manager of the block commands 26236 (the user's blocks) and
+    // 26264 (the system blocks); closed over a report, the report takes the
+    // block its tab names again. False when the command ends there.
+    bool RunBlockManager(int id);
+    // A block or market list of a block command shown: taken by a report
+    // analysis grid that computes for blocks, drawn as the star field on a
+    // page of kind 114, else shown in this page or the quote board.
+    void ShowBlock(int id, PageStockRecord& block);
     // A market list's comprehensive ranking ("81" and the like) in the
     // multi-chart page, opened or activated; 0.
     int ShowListInMultiPage(const PageStockRecord* list);

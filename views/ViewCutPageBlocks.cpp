@@ -2,15 +2,23 @@
 // classifications, shown in the page or in the quote board.
 
 #include <array>
+#include <cstdlib>
+#include <vector>
 
+#include "blocks/BlockManageDlg.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "draw/base/PublicData.h"
 #include "frames/BlockCatalogueMenu.h"
+#include "frames/FunctionCommands.h"
 #include "grid/table/QKGridTable.h"
+#include "platform/base/FileSystem.h"
+#include "ui/pages/PageFrameBase.h"
+#include "ui/pages/ReportTabRecord.h"
 #include "ui/pages/TableBaseWnd.h"
+#include "views/ViewDetail.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -63,6 +71,46 @@ void FillLinkedMarkets(PageStockRecord& block)
         block.m_values[i] = type == 0x5110 || type == 0x5210 ? static_cast<int16_t>(type + 16 * i) : int16_t{0};
 }
 
+// 设置自选股 and 加入到板块 of the page frames: the block manager over no
+// parent, editing the user's blocks or adding the page's stock to a block.
+const bool g_blockManagerCommands = [] {
+    RegisterFunctionCommand(30233, [](CQKChildFrame&, UINT) { CBlockManageDlg(8, nullptr).DoModal(); });
+    RegisterFunctionCommand(30208, [](CQKChildFrame&, UINT) { CBlockManageDlg(2, nullptr).DoModal(); });
+    return true;
+}();
+
+// The report-tab settings list a block under a market: the third non-empty
+// field of its value (the fallback key's when the block has none), when it
+// is one hexadecimal value. The section is the active page's fixed tab name,
+// else the block's market class ("8000" for 0x8100).
+void ApplyReportTabMarket(PageStockRecord& block, const CString& name, const CString& fallbackKey)
+{
+    CString section;
+    if (CPageFrameBase* frame = GetActivePageFrame())
+        section = frame->GetPageInfo().m_strFixedTabName;
+    if (section.IsEmpty())
+        section.Format("%hx", static_cast<unsigned short>(block.m_code.m_wMarket & 0xF000));
+    CString file = ReportTabUsrPath();
+    CStringArray keys;
+    if (!CPublicData::ReadIniKeys(section, keys, file) || keys.GetSize() == 0)
+        file = ReportTabPath();
+    CString value;
+    if (!CPublicData::ReadSetting(section, name, &value, file) || value.IsEmpty())
+        CPublicData::ReadSetting(section, fallbackKey, &value, file);
+    std::vector<CString> fields;
+    for (int start = 0; start <= value.GetLength();) {
+        int end = value.Find(';', start);
+        if (end < 0)
+            end = value.GetLength();
+        if (end > start)
+            fields.push_back(value.Mid(start, end - start));
+        start = end + 1;
+    }
+    if (fields.size() < 3 || fields[2].Find(',') >= 0)
+        return;
+    block.m_code.m_wMarket = static_cast<uint16_t>(std::strtol(fields[2].GetString(), nullptr, 16));
+}
+
 }  // namespace
 
 CString SpecialClassificationPath() { return GetFolderPath(FOLDER_BLOCK) + "UsrDefblock.def"; }
@@ -92,17 +140,25 @@ int CViewCutPage::OnBlockCommand(int id)
         return 0;
     }
     id = MapAlternateId(id);
+    if ((id == 26236 || id == 26264) && !RunBlockManager(id))
+        return 1;
     // A page of kind 153 keeps its kind for the list commands.
     const auto listKind = [&](int kind) { return m_context.m_nPageKind == 153 ? 153 : kind; };
     if (InRange(id, 26236, kLastUserBlockCommand)) {
         block.m_nParam = 0x8300;
-        if (const CString name = UserBlockOfCommand(id); !name.IsEmpty())
+        if (const CString name = UserBlockOfCommand(id); !name.IsEmpty()) {
             block.SetName(name);
+            ApplyReportTabMarket(block, name, FAVORITE_BLOCK);
+        }
         block.m_nPageKind = listKind(130);
     } else if (InRange(id, 26264, kLastSystemBlockCommand)) {
         block.m_nParam = 0x8200;
-        if (const CString name = FindSystemBlockOfCommand(static_cast<UINT>(id)); !name.IsEmpty())
+        CString category;
+        if (const CString name = FindSystemBlockOfCommand(static_cast<UINT>(id), "block.def", &category);
+            !name.IsEmpty()) {
             block.SetName(name);
+            ApplyReportTabMarket(block, name, category);
+        }
         block.m_nPageKind = listKind(130);
     } else if (InRange(id, 26576, 26636)) {
         const int type = FindSubMarketTypeById(id);
@@ -179,6 +235,46 @@ int CViewCutPage::OnBlockCommand(int id)
     } else if (id != 27292 && id != 27296 && id != 27297) {
         return 0;
     }
-    ShowContextInPage(&block, 0, TRUE);
+    ShowBlock(id, block);
     return 1;
+}
+
+bool CViewCutPage::RunBlockManager(int id)
+{
+    CBlockManageDlg manager(id == 26236 ? 8 : 4, this);
+    const INT_PTR result = manager.DoModal();
+    auto* host = HostsReportWindow() ? dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow()) : nullptr;
+    CQKGridTable* grid = host ? host->GetGrid() : nullptr;
+    if (result != IDCANCEL || !grid)
+        return false;
+    // The report shows again what its tab names, as the manager left it.
+    CPymCoolTab& strip = host->GetTabStrip();
+    const int tab = strip.GetCurSel();
+    const CString text = tab >= 0 ? strip.GetItemText(tab).Left(260) : CString();
+    if (text.IsEmpty())
+        return true;
+    ReportRequestParam request = grid->GetRequestParam();
+    const bool exists = ::PathFileExists(GetFolderPath(FOLDER_BLOCK) + text + ".blk") != FALSE;
+    request.SetBlockName(exists ? text.GetString() : "");
+    grid->SetRequestParam(request);
+    return exists;
+}
+
+void CViewCutPage::ShowBlock(int id, PageStockRecord& block)
+{
+    // A report analysis page whose report computes for blocks takes it there.
+    if (dynamic_cast<CViewReportAnalysis*>(this)) {
+        auto* host = HostsReportWindow() ? dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow()) : nullptr;
+        CQKGridTable* grid = host ? host->GetGrid() : nullptr;
+        if (grid && ::IsWindow(grid->m_hWnd) && grid->HandleBlockCommand(id, ReportRequestOf(block)))
+            return;
+    }
+    // The star field shows the block's stocks.
+    if (m_context.m_nPageKind == 114) {
+        block.m_nPageKind = 114;
+        SetContextBlock(&block);
+        ExecuteViewCommand(nullptr, 30234, nullptr);
+        return;
+    }
+    ShowContextInPage(&block, 0, TRUE);
 }

@@ -1,6 +1,7 @@
 // CQKGridCtrl: construction, shape, cells and sorting.
 
 #include "grid/control/QKGridCtrl.h"
+#include "platform/controls/Menu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,14 @@ BEGIN_MESSAGE_MAP(CQKGridCtrl, CWnd)
     ON_WM_GETDLGCODE()
     ON_WM_CAPTURECHANGED()
     ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+    ON_COMMAND(ID_EDIT_CUT, OnEditCutCommand)
+    ON_COMMAND(ID_EDIT_PASTE, OnEditPasteCommand)
     ON_COMMAND(ID_EDIT_SELECT_ALL, OnEditSelectAll)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCut)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, OnUpdateEditSelectAll)
+    ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 int GetGridBigFontSetting()

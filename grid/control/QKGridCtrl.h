@@ -383,6 +383,14 @@ public:
     virtual void OnEditCut();
     virtual void OnEditPaste();
     virtual void OnEditSelectAll();
+    // Whether the edit commands can act now: copy with a selection (or a
+    // focus row, which copy takes alone), cut when the grid is editable as
+    // well, paste on an editable focus cell with text on the clipboard,
+    // select all when the grid selects.
+    bool CanCopy() const;
+    bool CanCut() const;
+    bool CanPaste() const;
+    bool CanSelectAll() const { return (m_flags & GGF_SELECTION) != 0; }
     virtual void ClearSelectedCells();
     virtual bool CanSwitchTabGroup() { return true; }
     virtual CString GetTabGroupName() { return CString(); }
@@ -463,6 +471,14 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg UINT OnGetDlgCode();
     afx_msg void OnCaptureChanged(CWnd* wnd);
+    afx_msg void OnUpdateEditCopy(CCmdUI* ui);
+    afx_msg void OnUpdateEditCut(CCmdUI* ui);
+    afx_msg void OnUpdateEditPaste(CCmdUI* ui);
+    afx_msg void OnUpdateEditSelectAll(CCmdUI* ui);
+    // A popup the grid owns shows its edit items enabled as they can act.
+    afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL systemMenu);
+    afx_msg void OnEditCutCommand() { OnEditCut(); }
+    afx_msg void OnEditPasteCommand() { OnEditPaste(); }
     DECLARE_MESSAGE_MAP()
 
     // Vertical scroll handling; fromBar: the message came from a scroll-bar

@@ -14,6 +14,7 @@
 #include "platform/controls/WinControls.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "platform/window/WinApp.h"
+#include "platform/controls/Menu.h"
 #include "platform/window/Clipboard.h"
 
 namespace {
@@ -651,6 +652,41 @@ void CQKGridCtrl::OnEditPaste()
 }
 
 void CQKGridCtrl::OnEditSelectAll() { SelectAllCells(); }
+
+bool CQKGridCtrl::CanCopy() const
+{
+    const GridCellRange range = GetSelectedCellRange();
+    return (!m_selectedCells.empty() && range.IsValid()) || IsValid(m_focusCell.row, m_focusCell.col);
+}
+
+bool CQKGridCtrl::CanCut() const { return (m_flags & GGF_EDITABLE) && CanCopy(); }
+
+bool CQKGridCtrl::CanPaste() const
+{
+    return (m_flags & GGF_EDITABLE) && IsValid(m_focusCell.row, m_focusCell.col) &&
+           IsCellEditable(m_focusCell.row, m_focusCell.col) && ::IsClipboardFormatAvailable(CF_TEXT);
+}
+
+void CQKGridCtrl::OnUpdateEditCopy(CCmdUI* ui) { ui->Enable(CanCopy()); }
+void CQKGridCtrl::OnUpdateEditCut(CCmdUI* ui) { ui->Enable(CanCut()); }
+void CQKGridCtrl::OnUpdateEditPaste(CCmdUI* ui) { ui->Enable(CanPaste()); }
+void CQKGridCtrl::OnUpdateEditSelectAll(CCmdUI* ui) { ui->Enable(CanSelectAll()); }
+
+void CQKGridCtrl::OnInitMenuPopup(CMenu* popup, UINT, BOOL systemMenu)
+{
+    if (systemMenu || !popup)
+        return;
+    CCmdUI state;
+    state.m_pMenu = popup;
+    state.m_nIndexMax = popup->GetMenuItemCount();
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+        state.m_nID = popup->GetMenuItemID(static_cast<int>(state.m_nIndex));
+        // Separators and sub-menus are left as they are.
+        if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1))
+            continue;
+        state.DoUpdate(this, FALSE);
+    }
+}
 
 namespace {
 

@@ -135,6 +135,10 @@ public:
     // Header captions of "TableColMap.cfg" for the request's market or list.
     void LoadColumnCaptions(const ReportRequestParam* request);
 
+    // A block command of the report analysis page: a grid that computes its
+    // rows for a block (the analysis reports) takes the block and answers
+    // nonzero; the plain table leaves the page to show it.
+    virtual int HandleBlockCommand(int id, const ReportRequestParam& block) { return 0; }
     // Menu commands: column sets 27448-27467, sorting by the clicked column
     // (27433 up, 27434 down), grid lines 27435-27438, alignment 27439-27441,
     // printing 27470. FALSE for other commands.

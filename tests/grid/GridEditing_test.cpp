@@ -7,7 +7,10 @@
 #include "GridTestSupport.h"
 #include "grid/control/QKGridCtrl.h"
 #include "platform/controls/GridCtrl.h"
+#include "platform/controls/Menu.h"
+#include "platform/frame/FrameDefs.h"
 #include "platform/testing/Window.h"
+#include "platform/window/Clipboard.h"
 #include "tests/support/MessageLoop.h"
 
 namespace tt = tidemark::testing;
@@ -108,6 +111,35 @@ TEST_F(GridEditingTest, ReadOnlyCellIsNotEdited)
     tt::DrainMessages();
     EXPECT_EQ(::GetFocus(), m_grid.m_hWnd);
     EXPECT_EQ(Text(1, 1), "old");
+}
+
+// A popup the grid owns shows the edit items enabled only as they can act.
+TEST_F(GridEditingTest, EditItemsOfTheGridsPopupFollowWhatTheyCanDo)
+{
+    ASSERT_TRUE(tidemark::window::SetClipboardText("600000", m_grid.m_hWnd));
+    const auto states = [&] {
+        CMenu popup;
+        popup.CreatePopupMenu();
+        for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL})
+            popup.AppendMenu(MF_STRING, id, "item");
+        m_grid.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.m_hMenu), 0);
+        std::vector<bool> enabled;
+        for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL})
+            enabled.push_back((popup.GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) == 0);
+        popup.DestroyMenu();
+        return enabled;
+    };
+    m_grid.SetGridFlags(m_grid.GetGridFlags() | GGF_SELECTION);
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true})) << "editable, focus on a writable cell";
+
+    m_grid.SetItemState(1, 1, GCS_READONLY);
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, false, true})) << "nothing is pasted into a read-only cell";
+
+    m_grid.SetGridFlags(m_grid.GetGridFlags() & ~(GGF_EDITABLE | GGF_SELECTION));
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false})) << "a grid that is not edited only copies";
+
+    m_grid.SetFocusCell(-1, -1);
+    EXPECT_EQ(states()[0], false) << "nothing to copy";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the shortcut codes that Enter runs, and the user's menu items of F9.
 
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,9 @@
 
 #include "core/FolderTable.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/Profile.h"
 #include "tests/views/ViewsTestSupport.h"
+#include "ui/pages/ReportTabRecord.h"
 #include "views/StockMenuItems.h"
 
 using namespace views_test;
@@ -206,6 +209,51 @@ TEST_F(PageKeysTest, SpecialClassificationCommandsReachEveryKey)
         std::ofstream(path, std::ios::binary) << kept;
     else
         std::filesystem::remove(path);
+}
+
+// A system block takes the market the report-tab settings list it under:
+// the third non-empty field of its value, or of its category's.
+TEST_F(PageKeysTest, SystemBlockTakesItsReportTabMarket)
+{
+    const std::vector<std::string> paths = {ToNativePath((GetFolderPath(FOLDER_BLOCK) + "block.def").GetString()),
+                                            ToNativePath(ReportTabUsrPath().GetString()),
+                                            ToNativePath(ReportTabPath().GetString())};
+    std::vector<std::optional<std::string>> kept;
+    for (const std::string& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        kept.push_back(in ? std::optional<std::string>(std::string(std::istreambuf_iterator<char>(in), {}))
+                          : std::nullopt);
+    }
+    std::filesystem::create_directories(std::filesystem::path(paths[0]).parent_path());
+    std::ofstream(paths[0], std::ios::binary | std::ios::trunc) << "[行业]\n单值=1\n两值=1\n空段=1\n无值=1\n";
+    std::filesystem::remove(paths[1]);
+    std::ofstream(paths[2], std::ios::binary | std::ios::trunc)
+        << "[1000]\n单值=a;b;1102\n两值=a;b;1102,1103\n空段=a;;1102\n行业=a;b;1201\n";
+    for (const std::string& path : paths)
+        ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+    struct Case {
+        int id;
+        uint16_t market;
+    } const cases[] = {
+        {26265, 0x1102},  // one value
+        {26266, 0x1101},  // two values: the page's market stays
+        {26267, 0x1101},  // an empty field does not count
+        {26268, 0x1201},  // no value of its own: its category's
+    };
+    for (const Case& c : cases) {
+        Show(105, 0x30006, "600000");
+        page->shownBlocks.clear();
+        EXPECT_EQ(page->OnBlockCommand(c.id), 1);
+        ASSERT_EQ(page->shownBlocks.size(), 1u);
+        EXPECT_EQ(page->shownBlocks[0].m_code.m_wMarket, c.market) << "command " << c.id;
+    }
+    for (size_t k = 0; k < paths.size(); ++k) {
+        if (kept[k])
+            std::ofstream(paths[k], std::ios::binary | std::ios::trunc) << *kept[k];
+        else
+            std::filesystem::remove(paths[k]);
+        ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, paths[k].c_str());
+    }
 }
 
 TEST_F(PageKeysTest, BlockMenuNumbersRunTheirListCommands)

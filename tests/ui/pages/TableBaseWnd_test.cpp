@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "core/IniAccess.h"
 #include "core/StockInfo.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
@@ -30,6 +31,7 @@
 #include "ui/pages/PageViewBase.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/ReportTabMenus.h"
 #include "ui/pages/TableBaseWnd.h"
 
 namespace tt = tidemark::testing;
@@ -472,6 +474,52 @@ TEST_F(TableBaseWndTest, RequestsGoToTheInstalledSender)
     EXPECT_EQ(type, 0x0203) << "a page sorted by the server";
     EXPECT_EQ(sent[1].second, 2);
     CTableBaseWnd::SetRequestSender(nullptr);
+}
+
+// A choice of the ranking menu (its items in the program profile) ranks the
+// grid by the item's column in the item's direction, sorted by the server.
+TEST_F(TableBaseWndTest, RankingMenuChoiceRanksTheGridByItsColumn)
+{
+    std::vector<uint16_t> sent;
+    CTableBaseWnd::SetRequestSender([&](const std::vector<uint8_t>& packet, int) {
+        uint16_t type = 0;
+        std::memcpy(&type, packet.data(), 2);
+        sent.push_back(type);
+    });
+    RankMenuItem item{};
+    item.id = 10057;
+    item.commandA = 27221;
+    item.commandB = 27222;
+    ASSERT_TRUE(WriteIniHex("排名菜单项目", "r1", &item, sizeof(item), GetProgramProfilePath()));
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    ClickTab(0);
+    CQKGridTable* grid = m_host->GetGrid();
+    ASSERT_NE(grid, nullptr);
+    std::vector<std::unique_ptr<CStockInfo>> stocks;
+    std::vector<const CStockInfo*> records;
+    for (int k = 0; k < 5; ++k) {
+        auto stock = std::make_unique<CStockInfo>();
+        stock->m_code.Set(0x1101, std::to_string(600000 + k).c_str());
+        records.push_back(stock.get());
+        stocks.push_back(std::move(stock));
+    }
+    grid->SetRecords(records);
+    grid->SetServerPaged(true);
+    ASSERT_TRUE(grid->ComputePages(5, 1, 0));
+
+    m_host->ForwardCommand(27230);
+    EXPECT_EQ(grid->GetRankingColumn(), -1) << "no item has the command";
+    sent.clear();
+    m_host->ForwardCommand(27222);
+    EXPECT_EQ(grid->GetRankingColumn(), 10057);
+    EXPECT_EQ(grid->FindColumnIndex(10057), grid->GetFixedColumnCount()) << "the first data column";
+    EXPECT_EQ(grid->GetSortColumn(), grid->GetFixedColumnCount());
+    EXPECT_TRUE(grid->IsSortAscending()) << "the item's second command ranks ascending";
+    EXPECT_EQ(sent, std::vector<uint16_t>{0x0203}) << "the server sorts the ranking";
+    CTableBaseWnd::SetRequestSender(nullptr);
+    ::WritePrivateProfileStringA("排名菜单项目", nullptr, nullptr, GetProgramProfilePath());
 }
 
 TEST_F(TableBaseWndTest, AnswersTheGridAskedForAndPushedQuotesFillItsRows)
