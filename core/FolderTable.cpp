@@ -50,19 +50,23 @@ constexpr std::array<const char*, 35> kFolders = {
 
 std::mutex g_infoRootMutex;
 CString g_infoRoot;  // kept once computed; a later profile change needs a restart
+AppProfileStringReader g_infoRootReader = nullptr;  // the profile it was read from
 
 CString InfoDataRoot()
 {
     std::lock_guard lock(g_infoRootMutex);
-    if (!g_infoRoot.IsEmpty())
-        return g_infoRoot;
     AppProfileStringReader reader = GetAppProfileReader();
     if (!reader)
         return CString();  // no application object yet: try again later
+    // Kept per profile: the application's reader is set once, but another
+    // reader (a tool's, a test's) must not be answered from the first's value.
+    if (reader == g_infoRootReader && !g_infoRoot.IsEmpty())
+        return g_infoRoot;
     CString root = reader("数据读取路径", "当前缺省资讯数据路径", "wsat");
     if (root.IsEmpty() || (root[root.GetLength() - 1] != '\\' && root[root.GetLength() - 1] != '/'))
         root += '\\';
     g_infoRoot = root;
+    g_infoRootReader = reader;
     return g_infoRoot;
 }
 

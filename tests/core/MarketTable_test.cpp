@@ -49,12 +49,17 @@ protected:
                                  {0x1101, "      ", "", "", 0},
                                  {0x1101, "600006", "东风汽车", "DFQC", 30000}});
         sz = MakeMarket(0x1200, {{0x1200, "2C01  ", "成份指数", "CFZS", 100}, {0x1201, "000001", "平安银行", "PAYH", 100}});
+        placeholderCode = GetPlaceholderStock()->m_code;
     }
     void TearDown() override
     {
         FreeAllMarkets();
         SetStockHook(nullptr);
+        // A hook writes into the process-wide placeholder; the next test
+        // starts from the code it had.
+        GetPlaceholderStock()->m_code = placeholderCode;
     }
+    StockCode placeholderCode{};
     CMarketData* sh = nullptr;
     CMarketData* sz = nullptr;
 };

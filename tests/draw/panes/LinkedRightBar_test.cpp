@@ -34,6 +34,12 @@ protected:
         index.m_code.Set(0x1100, "000001");
         index.SetName("上证指数");
         index.m_nRefPrice = 3000000;
+        // A request set an earlier test left waiting is sent now, to no one,
+        // rather than amid this test's requests under an older serial.
+        if (HasPendingRequestSet()) {
+            clock.Advance(std::chrono::milliseconds(REQUEST_DEFER_MS + 10));
+            tt::DrainMessages();
+        }
         SetRequestPacketSender([this](const uint8_t* p, int n, UINT, int) { batches.emplace_back(p, p + n); });
     }
     void TearDown() override { SetRequestPacketSender(nullptr); }

@@ -63,6 +63,9 @@ protected:
     void SetUp() override
     {
         shell_test::App();
+        // Another test's program hooks may have installed the user's own
+        // folders, which would stand first under the root.
+        CDlgToolBarInfoTree::SetMyInfoFolders(nullptr, nullptr);
         DataWindows().clear();
         CExtControlBarPym::SetDataWindowList([](CWnd* w) { DataWindows().push_back(w); },
                                              [](CWnd* w) { return static_cast<int>(std::erase(DataWindows(), w)); });
