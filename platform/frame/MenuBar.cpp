@@ -250,17 +250,24 @@ UINT CMenuBar::TrackItem(int nIndex)
     ClientToScreen(&rect);
     TPMPARAMS params{sizeof(TPMPARAMS), rect};
     frame->SendMessage(WM_INITMENU, reinterpret_cast<WPARAM>(GetMenu()), 0);
+    const HWND bar = m_hWnd;
+    const HWND frameWnd = frame->m_hWnd;
     const UINT command = static_cast<UINT>(::TrackPopupMenuEx(
         item.hSubMenu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD, rect.left, rect.bottom,
-        frame->m_hWnd, &params));
-    if (m_hWnd) {
+        frameWnd, &params));
+    // The popup's loop handles every message: the frame may have been closed
+    // meanwhile, deleting itself and this bar. Neither object is touched
+    // unless its window still stands.
+    if (::IsWindow(bar) && CWnd::FromHandlePermanent(bar) == this) {
         m_nTrackingItem = -1;
         m_nHotItem = -1;
         Invalidate();
     }
-    frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    if (!::IsWindow(frameWnd))
+        return 0;
+    ::SendMessageA(frameWnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     if (command)
-        frame->SendMessage(WM_COMMAND, command, 0);
+        ::SendMessageA(frameWnd, WM_COMMAND, command, 0);
     return command;
 }
 

@@ -274,17 +274,29 @@ DisplayPeer::DisplayPeer(HWND hWnd, bool top) : hwnd(hWnd), guiThread(IsGuiThrea
         surface = std::make_shared<WindowSurface>(hWnd, guiThread);
 }
 
-DisplayPeer::~DisplayPeer()
+namespace {
+
+// Hides and deletes the window's widgets on the GUI thread. The pointers are
+// copied as they stand and looked through only there: the window's own
+// thread (a dialog's) must not read the top widget, which the GUI thread may
+// be deleting at that moment (what the window's destruction asked before).
+void DeleteWidgetsLater(const QPointer<TopWidget>& top, const QPointer<QWidget>& hosted)
 {
-    QPointer<QWidget> gone[2] = {widget.data(), hosted};
-    RunOnGui([gone] {
-        for (const auto& w : gone)
-            if (w) {
-                w->hide();
-                w->deleteLater();
-            }
+    RunOnGui([top, hosted] {
+        if (top) {
+            top->hide();
+            top->deleteLater();
+        }
+        if (hosted) {
+            hosted->hide();
+            hosted->deleteLater();
+        }
     });
 }
+
+}  // namespace
+
+DisplayPeer::~DisplayPeer() { DeleteWidgetsLater(widget, hosted); }
 
 namespace {
 HWND RootOf(HWND hWnd)
@@ -372,17 +384,7 @@ void DisplayPeer::OnParentChanged(HWND)
     SyncWidgets(root);
 }
 
-void DisplayPeer::OnDestroy()
-{
-    QPointer<QWidget> gone[2] = {widget.data(), hosted};
-    RunOnGui([gone] {
-        for (const auto& w : gone)
-            if (w) {
-                w->hide();
-                w->deleteLater();
-            }
-    });
-}
+void DisplayPeer::OnDestroy() { DeleteWidgetsLater(widget, hosted); }
 
 DisplayPeer* PeerLocked(WindowRecord& record) { return dynamic_cast<DisplayPeer*>(record.peer.get()); }
 

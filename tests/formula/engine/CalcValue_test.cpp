@@ -313,14 +313,17 @@ TEST_F(CalcValueTest, ASeriesSizedToWriteIsAKeptArrayWhoseWritesGiveBackAttachme
     EXPECT_EQ(+w.series[3].value, kInvalidValue);
     EXPECT_EQ(+w.series[699].value, 699.0);
 
-    // A borrowed series is never written: the record takes its own.
-    auto* owned = static_cast<CalcValue*>(HostAlloc(8, kAllocCalcValues));
-    ExprResult borrower(0u);
-    borrower.Borrow(owned, 8);
-    ASSERT_TRUE(borrower.SetSizeToWrite(8));
-    EXPECT_NE(borrower.series, owned);
-    EXPECT_FALSE(borrower.TestFlags(kResultBorrowed));
-    HostFree(owned, kAllocCalcValues);
+    // A borrowed series is never written: the record takes its own (freed
+    // with the record, while the host's hooks are still there).
+    {
+        auto* owned = static_cast<CalcValue*>(HostAlloc(8, kAllocCalcValues));
+        ExprResult borrower(0u);
+        borrower.Borrow(owned, 8);
+        ASSERT_TRUE(borrower.SetSizeToWrite(8));
+        EXPECT_NE(borrower.series, owned);
+        EXPECT_FALSE(borrower.TestFlags(kResultBorrowed));
+        HostFree(owned, kAllocCalcValues);
+    }
 
     EXPECT_FALSE(w.SetSizeToWrite(0));
     EXPECT_EQ(w.series, nullptr);

@@ -56,12 +56,31 @@ protected:
     void TearDown() override
     {
         tidemark::testing::ClearPendingHooks();
-        frame->DestroyWindow();
+        if (frame)
+            frame->DestroyWindow();
         PumpPending();
     }
     CMenuFrame* frame = nullptr;
     HMENU menu = nullptr;
 };
+
+// The frame closed while its menu is open (the popup's loop handles the
+// close): the bar and the frame, deleted with their windows, are not touched
+// when the popup returns.
+TEST_F(MenuBarTest, AFrameClosedWhileItsMenuIsOpenIsLeftAlone)
+{
+    const HWND frameWnd = frame->m_hWnd;
+    const HWND barWnd = frame->m_pMenuBar->m_hWnd;
+    tidemark::testing::OnNextPopupMenu([&](HMENU, HWND) {
+        frame->DestroyWindow();
+        return static_cast<UINT>(ID_FILE_NEW);
+    });
+    const CRect item = frame->m_pMenuBar->GetItemRect(0);
+    ::SendMessageA(barWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(item.CenterPoint().x, item.CenterPoint().y));
+    frame = nullptr;
+    EXPECT_FALSE(::IsWindow(frameWnd));
+    EXPECT_TRUE(g_commands.empty()) << "the choice went to a frame that is gone";
+}
 
 TEST_F(MenuBarTest, ItemOpensItsPopupAndTheChoiceReachesTheFrame)
 {
