@@ -19,6 +19,7 @@
 #include "draw/figures/ChartImages.h"
 #include "draw/figures/CostDistribution.h"
 #include "draw/figures/TechKLine.h"
+#include "formula/engine/CalcValue.h"
 #include "frames/FormulaHost.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/QKChildFrame.h"
@@ -75,6 +76,10 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     // 3. The formula library's links to the program's tables and hooks.
     BuildHostLinks(GetPublicData(), &ColumnGroups(), reinterpret_cast<void*>(&HostAllocHook),
                    reinterpret_cast<void*>(&ReleaseTyped), const_cast<std::map<std::string, int32_t>*>(&GetLevel2CodeIndex()));
+    // The program's own formula engine releases the lines the library
+    // calculates for the charts: it frees through the same pair, or each
+    // calculation's series would be dropped unfreed.
+    SetHostHooks(&HostAllocHook, &ReleaseTyped);
     InstallDataAccessLinks();
     // 4. The chart DC's printing pen and brush, the cost distribution's
     // layer colours, and its settings as the user left them.
