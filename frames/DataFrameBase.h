@@ -42,6 +42,8 @@ public:
     virtual int GatherRequests2(CPtrArray* requests, BYTE serial, CWordArray* lengths, CPtrArray* extra) { return 0; }
     virtual int SendAuto(const uint8_t* packet, int length, UINT flags, int channel) { return 0; }
     virtual void Send(const uint8_t* packet, int length, UINT flags, int channel) {}
+    // A request of the information family sent as a web download.
+    virtual void SendInfoRequest(const uint8_t* packet, int length, int, int) {}
     virtual void RequestAllCells() {}
 
     // --- views and context -----------------------------------------------------

@@ -1,6 +1,7 @@
 #include "frames/FormulaLibrary.h"
 
 #include "core/RunLog.h"
+#include "formula/engine/SharedRecords.h"
 #include "platform/base/Library.h"
 
 namespace {
@@ -67,4 +68,19 @@ void CFormulaLibrary::Release()
     if (library.m_hModule)
         ::FreeLibrary(library.m_hModule);
     library = CFormulaLibrary();
+}
+
+void ImportFormulaFile(const char* path, int16_t flags)
+{
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!path || !library.IsBound() || !library.openExpress)
+        return;
+    // The library reads the file and its flags through the request's data.
+    struct {
+        const char* file;
+        int16_t flags;
+    } record{path, flags};
+    ExpressRequest request(EXPRESS_IMPORT_FILE);
+    request.data = &record;
+    library.openExpress(0, &request);
 }

@@ -3,6 +3,8 @@
 // from the program's own folder, its eight functions bound by name. A
 // library named by a server is never loaded (only this one name is).
 
+#include <cstdint>
+
 #include "formgate/FormgateAbi.h"
 #include "platform/base/WinTypes.h"
 
@@ -38,6 +40,10 @@ private:
     BOOL m_bBound = FALSE;
     BOOL m_bTried = FALSE;
 };
+
+// Hands a formula file to the library's import (request 0x910: the file
+// and the import flags); nothing when the library cannot be bound.
+void ImportFormulaFile(const char* path, int16_t flags);
 
 // The name the program loads the library by.
 constexpr const char* FORMULA_LIBRARY_NAME = "Formgate.dll";

@@ -8,6 +8,7 @@
 #include "core/FolderTable.h"
 #include "core/OutsideLibraries.h"
 #include "core/StockCode.h"
+#include "frames/QKChildFrame.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/Window.h"
 
@@ -195,4 +196,28 @@ void SubmitInfoTask(CInfoDownloadTask* task, const CString& address)
     task->programFolder = GetProgramFolder();
     task->secondFolder = GetFolderPath(FOLDER_DOWNLOAD_TEMP);
     downloader->OperatorA(task->Record());
+}
+
+void CQKChildFrame::SendInfoRequest(const uint8_t* packet, int length, int, int)
+{
+    if (!packet || length < 1)
+        return;
+    CInfoDownloadTask task;
+    const CString address = BuildInfoUrl("PymInfoCommand", "info/Info.dll?");
+    const uint16_t type = TypeOf(packet, length);
+    const int family = (type >> 8) & 0xF;
+    const int low = type & 0xF;
+    if (family == 0x9 || family == 0xA)
+        AddNamedRequestItem(&task, address, packet, length);
+    else if (family == 0xB)
+        AddTitledRequestItem(&task, address, packet, length);
+    else if (low == 2 && family == 0x1)
+        AddStockListItems(&task, address, packet, length);
+    else if (low == 2 && family == 0x2)
+        AddStockItem(&task, address, packet, length, 1);
+    else if (low == 9)
+        AddFormulaItem(&task, address, packet, length);
+    // The downloader is told which information site the items are for.
+    task.pointer = reinterpret_cast<intptr_t>(&GetInfoSiteNames());
+    SubmitInfoTask(&task, address);
 }

@@ -484,6 +484,16 @@ BOOL CQKChildFrame::UpdateAllViews()
     return TRUE;
 }
 
+int CQKChildFrame::NotifyViews28704()
+{
+    constexpr WPARAM kRequestsRenewed = 28704;
+    if (CQKBaseView* tree = GetTreeView())
+        tree->NotifyView(kRequestsRenewed, 0);
+    if (CQKBaseView* page = GetActiveBaseView(); page && IsLiveWindow(page) && IsKindOfClassName(page, "CViewCutPage"))
+        page->NotifyView(kRequestsRenewed, 0);
+    return 0;
+}
+
 void CQKChildFrame::SetActiveViewDirect(CView* view)
 {
     SetActiveView(view, FALSE);

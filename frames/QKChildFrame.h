@@ -162,6 +162,9 @@ public:
     virtual int RunFormulaCommand(int* command, int a, int b, DragDataRecord* record);
     void OnFormulaCommand(int command, int argument) override { RunFormulaCommand(&command, argument, 0, nullptr); }
     void RequestMarketQuotes(int serial) override;
+    // An information request as a task of the information downloader: one
+    // item per requested object, chosen by the packet's type.
+    void SendInfoRequest(const uint8_t* packet, int length, int, int) override;
     int SendAuto(const uint8_t* packet, int length, UINT flags, int channel) override;
     void Send(const uint8_t* packet, int length, UINT flags, int channel) override;
     void RequestAllCells() override;
@@ -197,6 +200,12 @@ public:
     // Fills the immediate and bulk lists; the size of the immediate list.
     int BuildInitialRequests(BYTE serial, CPtrArray* immediate, CWordArray* immediateLengths, CPtrArray* bulk,
                              CWordArray* bulkLengths, int mode, int kind);
+    // An express file answer (0x0708): a library is stored; a formula file
+    // is stored, handed to the formula library's import and removed.
+    void OnExpressFile(const uint8_t* answer, int length);
+    // The request for the report information paths of "infopath.ini"
+    // (0x0502, without a stock); NULL when the paths name none.
+    uint8_t* BuildReportPathRequest(short* length);
     // The market-table request (0x0101) of a channel kind.
     uint8_t* BuildMarketInitRequest(BYTE serial, short* length, int mode, int kind);
     // Connection commands of the frame.
@@ -267,6 +276,9 @@ public:
     // After a change of colours, fonts or options: every page frame's views,
     // this page's right small chart and its active page refresh.
     BOOL UpdateAllViews();
+    // Tells the tree window and the active cut page that every request is
+    // renewed (28704); 0.
+    int NotifyViews28704();
     void SetActiveViewDirect(CView* view);
     // The first child window that is a base view, else the active base view:
     // the one view of a single-view page that takes the answers.

@@ -18,6 +18,7 @@
 #include "frames/DataJobs.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/QKChildFrame.h"
+#include "frames/ReceivedFiles.h"
 #include "frames/RequestSender.h"
 
 namespace {
@@ -33,11 +34,10 @@ enum : WPARAM {
     kUnpackBlock = 1000,
 };
 
-// The formula import request's data: the file and its kind.
-struct FormulaImportRecord {
-    const char* file = nullptr;
-    int16_t kind = 18;
-};
+// The kind of formula file the block manager hands over.
+constexpr int16_t kImportKind = 18;
+// The import flags of a formula file the server sends.
+constexpr int16_t kFormulaFileImport = static_cast<int16_t>(0x8011);
 
 // The history finance download (code 6): a one-file job for the frame's
 // data-job worker. One record for the program, kept until the next request.
@@ -82,17 +82,6 @@ LRESULT UnpackBlock(const uint8_t* block)
     return reinterpret_cast<LRESULT>(UnpackedBlock().data());
 }
 
-void ImportFormulas(const char* file)
-{
-    CFormulaLibrary* library = CFormulaLibrary::IfLoaded();
-    if (!file || !library || !library->openExpress)
-        return;
-    FormulaImportRecord record{file, 18};
-    ExpressRequest request(EXPRESS_IMPORT_FILE);
-    request.data = &record;
-    library->openExpress(0, &request);
-}
-
 }  // namespace
 
 void CQKChildFrame::ReloadNamesAndOrder()
@@ -118,7 +107,7 @@ LRESULT CQKChildFrame::OnDownloadMessage(WPARAM code, LPARAM data)
         ReloadNamesAndOrder();
         return 0;
     case kImportFormulas:
-        ImportFormulas(reinterpret_cast<const char*>(data));
+        ImportFormulaFile(reinterpret_cast<const char*>(data), kImportKind);
         return 0;
     case kReloadNames:
         ReloadNamesAndOrder();
@@ -141,4 +130,13 @@ LRESULT CQKChildFrame::OnDownloadMessage(WPARAM code, LPARAM data)
     default:
         return 0;
     }
+}
+
+void CQKChildFrame::OnExpressFile(const uint8_t* answer, int length)
+{
+    const CString path = SaveExpressFile(answer, length);
+    if (path.GetLength() < 4 || path.Right(4).CompareNoCase(".fun") != 0)
+        return;
+    ImportFormulaFile(path, kFormulaFileImport);
+    ::DeleteFileA(path);
 }

@@ -143,7 +143,8 @@ LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
     const LRESULT context = reinterpret_cast<LRESULT>(static_cast<CMainContext*>(this));
     if (wParam < RWM_PYM_GET_PYMMAIN)
         return context;
-    switch (wParam - RWM_PYM_GET_PYMMAIN) {
+    const WPARAM code = wParam - RWM_PYM_GET_PYMMAIN;
+    switch (code) {
     case kNotifyStart: {
         CWnd* main = AfxGetMainWnd();
         if (main && ::IsWindow(main->m_hWnd))
@@ -197,6 +198,18 @@ LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
         CPtrArray requests;
         CWordArray lengths;
         CPtrArray extra;
+        if (auto* active = dynamic_cast<CQKChildFrame*>(GetActivePageFrame()))
+            active->NotifyViews28704();
+        if (code == kNotifyRenew) {
+            short length = 0;
+            if (uint8_t* paths = BuildReportPathRequest(&length); paths && length > 0) {
+                requests.Add(paths);
+                lengths.Add(static_cast<WORD>(length));
+            } else if (paths) {
+                FreeRequestPacket(paths);
+            }
+        }
+        // The active page's requests with the serial, the market list.
         GatherRequests(&requests, static_cast<BYTE>(serial), &lengths, &extra);
         BuildMarketRequestList(&requests, &lengths);
         SendDataRequests(serial, &requests, &lengths, &extra, 2);

@@ -272,7 +272,7 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         ApplyTableFileAnswer(answer, length, TableFileKind::ExRights);
         return;
     case 0x0708:
-        SaveExpressFile(answer, length);
+        OnExpressFile(answer, length);
         return;
     case 0x0806:
         SaveSystemBlocks(answer, length);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "comm/CommDataManager.h"
+#include "comm/tools/DataDownloadTempl.h"
 #include "comm/Packet.h"
 #include "comm/PacketTypes.h"
 #include "core/FolderTable.h"
@@ -19,6 +20,8 @@
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "frames/StockLists.h"
+#include "info/InfoPaths.h"
+#include "info/InfoRequests.h"
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/window/WinApp.h"
@@ -36,6 +39,8 @@ constexpr uint16_t kExpressRequest = 0x0708;
 constexpr int kExpressRequestSize = 292;
 constexpr uint16_t kArchiveRequest = 0x0808;
 constexpr int kArchiveSize = 284;
+// The connect option the transfer window is handed with the bulk batch.
+constexpr int kTransferOption = 0x1000;
 
 struct ConfigFile {
     const char* name;
@@ -175,6 +180,13 @@ uint8_t* BuildExpressFileRequest(const CString& name, short* length)
     return packet;
 }
 
+void FreeList(CPtrArray& packets)
+{
+    for (INT_PTR i = 0; i < packets.GetSize(); ++i)
+        FreeRequestPacket(packets[i]);
+    packets.RemoveAll();
+}
+
 uint8_t* BuildEndRequest(short* length)
 {
     uint8_t* packet = AllocRequestPacket(kSmallRequestSize);
@@ -192,6 +204,21 @@ bool IsLastTransferChannel(int kind)
 }
 
 }  // namespace
+
+uint8_t* CQKChildFrame::BuildReportPathRequest(short* length)
+{
+    const std::vector<uint8_t> request =
+        BuildInfoFileRequest(nullptr, 0, 0x0502, kInfoKeyReport, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this)),
+                             nullptr, "", kInfoKeyReport, "infopath.ini");
+    if (request.size() < 36)
+        return nullptr;
+    uint8_t* packet = AllocRequestPacket(static_cast<int>(request.size()));
+    std::memcpy(packet, request.data(), request.size());
+    // No stock: the paths are the market's.
+    std::memset(packet + 20, 0, 16);
+    *length = static_cast<short>(request.size());
+    return packet;
+}
 
 uint8_t* CQKChildFrame::BuildMarketInitRequest(BYTE serial, short* length, int mode, int kind)
 {
@@ -234,6 +261,10 @@ int CQKChildFrame::BuildInitialRequests(BYTE serial, CPtrArray* immediate, CWord
     short length = 0;
     uint8_t* packet = BuildMarketInitRequest(serial, &length, mode, kind);
     Append(packet, length, kind, bulk, bulkLengths);
+    if (kind == CONNECT_KIND_QUOTES) {
+        packet = BuildReportPathRequest(&length);
+        Append(packet, length, kind, bulk, bulkLengths);
+    }
 
     const bool last = IsLastTransferChannel(kind);
     if (last) {
@@ -294,16 +325,31 @@ void CQKChildFrame::StartInitialTransfer(int mode, int kind)
         return;
     ShowFramePrompt(GetChannelSiteName(kind) + ":正在传输初始化数据...");
     const BYTE serial = NextRequestSerial(0);
-    // Without a downloader of the channel's own, the bulk requests travel
-    // with the immediate ones.
+    // The bulk requests go to the channel's transfer window, which sends
+    // them as one batch over a connection of its own; without one they
+    // travel with the immediate ones.
+    CDataDownloadTempl* downloader = GetTransferWindow(number);
     CPtrArray requests;
     CWordArray lengths;
-    const int count = BuildInitialRequests(serial, &requests, &lengths, &requests, &lengths, mode, kind);
+    CPtrArray bulk;
+    CWordArray bulkLengths;
+    CPtrArray* bulkList = downloader ? &bulk : &requests;
+    CWordArray* bulkLengthList = downloader ? &bulkLengths : &lengths;
+    const int count = BuildInitialRequests(serial, &requests, &lengths, bulkList, bulkLengthList, mode, kind);
     if (count <= 0) {
-        for (INT_PTR i = 0; i < requests.GetSize(); ++i)
-            FreeRequestPacket(requests[i]);
+        FreeList(requests);
+        FreeList(bulk);
         return;
     }
+    if (downloader && bulk.GetSize() > 0) {
+        std::vector<std::vector<uint8_t>> batch;
+        for (INT_PTR i = 0; i < bulk.GetSize(); ++i) {
+            const auto* packet = static_cast<const uint8_t*>(bulk[i]);
+            batch.emplace_back(packet, packet + bulkLengths[i]);
+        }
+        QueueTransferRequest(downloader, batch, kTransferOption);
+    }
+    FreeList(bulk);
     CPtrArray stocks;
     SendDataRequests(serial, &requests, &lengths, &stocks, REQUEST_NOW | SEND_ALSO_LOCAL);
 }

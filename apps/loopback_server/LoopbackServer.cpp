@@ -15,6 +15,7 @@
 
 #include "apps/loopback_server/DataRootAnswers.h"
 #include "apps/loopback_server/DownloadAnswers.h"
+#include "apps/loopback_server/ExpressFiles.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
 #include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
@@ -105,6 +106,7 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
     }
     // The transfer windows' connection mark comes back as it is.
     if (length == 4 && GetPacketType(request, length) == 0x1905) {
+        Emit("TRANSFER-MARK");
         answer.assign(request, request + length);
         return true;
     }
@@ -144,6 +146,16 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
         if (answer.size() >= 420)
             std::memcpy(&archive, answer.data() + 416, 4);
         Emit("SYSBLOCK " + std::to_string(++m_systemBlockRequests) + " " + std::to_string(archive));
+        return {std::move(answer)};
+    }
+    if (m_providers.empty() && !m_options.expressFiles.empty() && length >= ANSWER_HEADER_SIZE &&
+        GetPacketType(request, length) == PKT_EXPRESS_FILE) {
+        std::vector<uint8_t> answer = AnswerExpressFile(request, length, m_options.expressFiles);
+        const size_t sent = answer.empty() ? 0 : answer.size() - 284;
+        Emit("EXPRESS " + RequestedExpressName(request, length) + " " +
+             std::to_string(RequestedExpressVersion(request, length)) + " " + std::to_string(sent));
+        if (answer.empty())
+            return {};
         return {std::move(answer)};
     }
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))
@@ -256,7 +268,7 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
         return false;
     const uint16_t type = GetPacketType(request, length);
     return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !IsPushRegistration(type) &&
-           !ServesDownloads(request, length) &&
+           !ServesDownloads(request, length) && !(type == PKT_EXPRESS_FILE && !m_options.expressFiles.empty()) &&
            !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type)));
 }
 

@@ -38,6 +38,9 @@ struct ServerOptions {
     // A folder of block files: served as the system blocks (SystemBlocks.h),
     // each request told by a line "SYSBLOCK <requests so far> <archive bytes>".
     std::string systemBlocks;
+    // A folder of express files (ExpressFiles.h), each request told by a line
+    // "EXPRESS <name> <version asked> <data bytes sent>".
+    std::string expressFiles;
 };
 
 // Answers one request; false leaves it to the next provider (or unanswered).

@@ -2,7 +2,7 @@
 //
 //   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
-//                   [--speed X] [--system-blocks DIR]
+//                   [--speed X] [--system-blocks DIR] [--express DIR]
 //
 // With a data root it answers the pages' data requests from it and replays
 // its trading day as pushed quotes: --speed X runs the day X times as fast
@@ -15,6 +15,11 @@
 // With --system-blocks it serves the folder's block files as the system
 // blocks (0x0806), an empty file to a client already at the trading date,
 // and tells each request with "SYSBLOCK <requests so far> <archive bytes>".
+//
+// With --express it serves the folder's files as the express files
+// (0x0708) and tells each request with "EXPRESS <name> <version asked>
+// <bytes sent>"; every transfer window's connection mark is told with
+// "TRANSFER-MARK".
 //
 // Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, REPLAY,
 // NO-DATA, ...) unless quiet, then reads commands from standard input,
@@ -56,6 +61,8 @@ int main(int argc, char** argv)
             options.compress = true;
         else if (arg == "--system-blocks")
             options.systemBlocks = next();
+        else if (arg == "--express")
+            options.expressFiles = next();
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg == "--speed") {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "comm/BatchPacket.h"
 #include "comm/CommDataManager.h"
 #include "comm/CommSiteConfig.h"
 #include "comm/CommThreadData.h"
@@ -21,6 +23,7 @@
 #include "frames/InfoAnswers.h"
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
+#include "info/InfoPaths.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/ControlBar.h"
@@ -343,6 +346,46 @@ TEST_F(FrameSessionTest, OnlyTheLastSwitchedOnChannelAsksForTheFiles)
         EXPECT_EQ(immediate.Count(PKT_INIT_DONE), c.ends) << c.kind;
     }
     DeleteFileA(ini);
+}
+
+TEST_F(FrameSessionTest, RenewingEveryRequestAsksForTheReportPathsUnlessQuietly)
+{
+    // The report paths of the current provider.
+    const CString paths = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
+    ASSERT_TRUE(WriteIniString("环回资讯", "%s报表资讯路径", "report\\paths.txt", paths));
+    ResetCurrentInfoProvider();
+    std::vector<std::vector<uint8_t>> members;
+    SetRequestPacketSender([&members](const uint8_t* packet, int length, UINT, int) {
+        std::vector<uint8_t> copy(packet, packet + length);
+        SplitBatchPacket(copy.data(), length, [&](uint8_t* member, int size) { members.emplace_back(member, member + size); });
+    });
+    auto reportRequests = [&members] {
+        std::vector<std::vector<uint8_t>> found;
+        for (const auto& m : members) {
+            uint16_t type = 0;
+            std::memcpy(&type, m.data(), 2);
+            if (type == 0x0502)
+                found.push_back(m);
+        }
+        return found;
+    };
+    const WPARAM id = RWM_PYM_GET_PYMMAIN;
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 2, 0);
+    // The set leaves after the request deferral.
+    ASSERT_TRUE(testing_support::PumpUntil([] { return !HasPendingRequestSet(); }));
+    const std::vector<std::vector<uint8_t>> renewed = reportRequests();
+    ASSERT_EQ(renewed.size(), 1u) << "code 2 asks for the report paths once";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(renewed[0].data()) + 228), "report\\paths.txt");
+    EXPECT_TRUE(std::all_of(renewed[0].begin() + 20, renewed[0].begin() + 36, [](uint8_t b) { return b == 0; }))
+        << "the request carries no stock";
+
+    members.clear();
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, id + 102, 0);
+    ASSERT_TRUE(testing_support::PumpUntil([] { return !HasPendingRequestSet(); }));
+    EXPECT_TRUE(reportRequests().empty()) << "code 102 renews without the report paths";
+    SetRequestPacketSender(nullptr);
+    ResetCurrentInfoProvider();
+    DeleteFileA(paths);
 }
 
 // --- the settings file a server sends -------------------------------------------

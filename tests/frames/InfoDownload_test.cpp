@@ -11,6 +11,7 @@
 #include "comm/local/FreeFileNames.h"
 #include "core/FolderTable.h"
 #include "core/StockCode.h"
+#include "frames/QKChildFrame.h"
 #include "platform/base/PathMap.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "tests/support/HttpServer.h"
@@ -189,6 +190,78 @@ TEST(InfoDownloader, WithoutWaitingTheTaskRunsOnTheDownloadersThread)
     const std::filesystem::path folder = ToNativePath(GetFolderPath(FOLDER_DOWNLOAD_TEMP).GetString());
     EXPECT_TRUE(std::filesystem::exists(folder / "600000"));
     EXPECT_TRUE(std::filesystem::exists(folder / "600001"));
+    ReleaseInfoDownloader();
+}
+
+TEST(InfoDownloader, AnInformationRequestBecomesTheItemsItsTypeCallsFor)
+{
+    EnsureGui();
+    App();
+    testing_support::HttpServer server(
+        [](const std::string&) { return testing_support::HttpServer::Reply(200, "资讯"); });
+    // The request lines the server got since the count was taken.
+    auto since = [&server](size_t count) {
+        std::vector<std::string> lines;
+        const std::vector<std::string> all = server.requests();
+        for (size_t i = count; i < all.size(); ++i)
+            lines.push_back(all[i].substr(0, all[i].find(' ', 4)));
+        return lines;
+    };
+    CCommSiteConfig sites;
+    const CString prefix = GetSiteKeyPrefix();
+    sites.WriteProfileString("资讯站点", prefix + "_Cur_Server", "资讯站点");
+    sites.WriteProfileString("资讯站点", prefix + "_Address0", ("127.0.0.1:" + std::to_string(server.port())).c_str());
+    sites.WriteProfileString("资讯站点", prefix + "_HttpVirtualPath0", "");
+    CDownloadLib* downloader = GetInfoDownloader();
+    ASSERT_TRUE(downloader && downloader->m_setOption);
+    reinterpret_cast<PymSetOptionFn>(downloader->m_setOption)(DOWNLOAD_OPTION_WAIT, 1);
+
+    auto named = Packet(0x0A01, 40);
+    std::memcpy(named.data() + 16, "研报列表", std::strlen("研报列表"));
+    auto titled = Packet(0x0B01, 48);
+    std::memcpy(titled.data() + 23, "公告标题", std::strlen("公告标题"));
+    auto list = Packet(0x0102, 22 + 2 * static_cast<int>(sizeof(StockCode)));
+    const int16_t two = 2;
+    std::memcpy(list.data() + 20, &two, 2);
+    StockCode first, second;
+    first.Set(0x1101, "600000");
+    second.Set(0x1201, "000001");
+    std::memcpy(list.data() + 22, &first, sizeof first);
+    std::memcpy(list.data() + 22 + sizeof first, &second, sizeof second);
+    auto one = Packet(0x0202, 16 + static_cast<int>(sizeof(StockCode)));
+    std::memcpy(one.data() + 16, &second, sizeof second);
+    struct Case {
+        std::vector<uint8_t> packet;
+        std::vector<std::string> items;
+    } cases[] = {
+        {named, {"研报列表"}},
+        {titled, {"公告标题"}},
+        {list, {"600000", "000001"}},
+        {one, {"000001"}},
+        {Packet(0x0109, 24), {"下载公式"}},
+        {Packet(0x0301, 24), {}},  // no builder: the task has no item
+    };
+    CQKChildFrame frame;
+    const std::filesystem::path folder = ToNativePath(GetFolderPath(FOLDER_DOWNLOAD_TEMP).GetString());
+    for (const Case& c : cases) {
+        for (const std::string& item : c.items)
+            std::filesystem::remove(folder / item);
+        const size_t before = server.requests().size();
+        frame.SendInfoRequest(c.packet.data(), static_cast<int>(c.packet.size()), 0, 0);
+        const std::vector<std::string> paths = since(before);
+        uint16_t type = 0;
+        std::memcpy(&type, c.packet.data(), 2);
+        ASSERT_EQ(paths.size(), c.items.size()) << std::hex << type;
+        for (size_t i = 0; i < c.items.size(); ++i) {
+            EXPECT_EQ(paths[i].rfind("GET /info/Info.dll?PymInfoCommand&", 0), 0u) << paths[i];
+            EXPECT_TRUE(std::filesystem::exists(folder / c.items[i])) << c.items[i];
+        }
+    }
+    const size_t before = server.requests().size();
+    frame.SendInfoRequest(nullptr, 24, 0, 0);
+    frame.SendInfoRequest(named.data(), 0, 0, 0);
+    EXPECT_TRUE(since(before).empty()) << "nothing for no packet or no length";
+    sites.WriteProfileString("资讯站点", prefix + "_Address0", "");
     ReleaseInfoDownloader();
 }
 

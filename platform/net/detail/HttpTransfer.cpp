@@ -202,7 +202,10 @@ Proxy ChooseProxy(const ProxySettings& settings, const std::string& scheme, cons
 
 bool ParseHttpUrl(const std::string& text, Url& url)
 {
-    const QUrl parsed(QString::fromStdString(Trim(text)), QUrl::StrictMode);
+    // Characters a URL may not carry as they stand (the information
+    // requests' letters hold "<" and ">") are sent escaped, as the platform
+    // does; anything that still is no URL is refused.
+    const QUrl parsed(QString::fromStdString(Trim(text)), QUrl::TolerantMode);
     if (!parsed.isValid())
         return false;
     url.scheme = Lower(parsed.scheme().toStdString());
