@@ -17,6 +17,7 @@
 #include "frames/QKChildFrame.h"
 #include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/QKSplitterWnd.h"
+#include "ui/pages/TableBaseWnd.h"
 #include "views/GridRowStock.h"
 #include "views/PageKinds.h"
 
@@ -374,8 +375,9 @@ void CViewCutPage::RequestData()
         root->RequestData();
         return;
     }
-    if (CWnd* report = GetHostedReportWindow())
-        report->SendMessage(WM_USER + 104, 0, 0);
+    // A report window asks for what its grid shows.
+    if (auto* report = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow()))
+        report->RequestData(-1, -1);
 }
 
 CStockInfo* CViewCutPage::CurrentStock()

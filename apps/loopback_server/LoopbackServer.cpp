@@ -165,8 +165,10 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&
         DataRootAnswers::Serves(GetPacketType(request, length))) {
         std::vector<std::vector<uint8_t>> answers = m_data->Answer(request, length);
-        for (auto& answer : answers)
+        for (auto& answer : answers) {
             PutDayBarSoFar(request, length, answer);
+            CutToReplayMinute(answer);
+        }
         return answers;
     }
     std::vector<uint8_t> answer;
@@ -200,6 +202,44 @@ void LoopbackServer::PutDayBarSoFar(const uint8_t* request, int length, std::vec
     std::memcpy(&date, last, sizeof date);
     if (date == today.m_nDate)
         std::memcpy(last, &today, KLINE_ITEM_SIZE);
+}
+
+void LoopbackServer::CutToReplayMinute(std::vector<uint8_t>& answer) const
+{
+    constexpr size_t kCountAt = 16;
+    constexpr size_t kItemsAt = 20;
+    if (!m_replay || m_replay->Minute() < 0 || answer.size() < kItemsAt)
+        return;
+    const uint16_t type = GetPacketType(answer.data(), static_cast<int>(answer.size()));
+    const auto minute = static_cast<size_t>(m_replay->Minute());
+    if (type == 0x0601) {
+        // 24-byte ticks, each with its minute index first.
+        constexpr size_t kTick = 24;
+        int32_t count = 0;
+        std::memcpy(&count, answer.data() + kCountAt, sizeof count);
+        const size_t whole = std::min<size_t>(static_cast<size_t>(std::max(count, 0)), (answer.size() - kItemsAt) / kTick);
+        size_t kept = 0;
+        while (kept < whole) {
+            uint16_t at = 0;
+            std::memcpy(&at, answer.data() + kItemsAt + kept * kTick, sizeof at);
+            if (at > minute)
+                break;
+            ++kept;
+        }
+        const auto n = static_cast<int32_t>(kept);
+        std::memcpy(answer.data() + kCountAt, &n, sizeof n);
+        answer.resize(kItemsAt + kept * kTick);
+    } else if (type == 0x0605) {
+        // One 16-byte item per minute from the first.
+        constexpr size_t kItem = 16;
+        int16_t count = 0;
+        std::memcpy(&count, answer.data() + kCountAt, sizeof count);
+        const size_t whole = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(count, 0)), (answer.size() - kItemsAt) / kItem);
+        const size_t kept = std::min(whole, minute + 1);
+        const auto n = static_cast<int16_t>(kept);
+        std::memcpy(answer.data() + kCountAt, &n, sizeof n);
+        answer.resize(kItemsAt + kept * kItem);
+    }
 }
 
 bool LoopbackServer::ServeDataRoot()

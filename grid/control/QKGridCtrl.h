@@ -328,6 +328,8 @@ public:
     // ClearCellFlashes.
     void SetCellFlash(int row, int column, CellFlash flash);
     void ClearCellFlashes();
+    // A cell written without a flash no longer flashes its old value's colour.
+    void ClearCellFlash(int row, int column);
     const CellFlash* GetCellFlash(int row, int column) const;
 
     // ---- Scrolling and pages ----

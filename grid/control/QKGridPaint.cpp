@@ -719,6 +719,12 @@ void CQKGridCtrl::SetCellFlash(int row, int column, CellFlash flash)
 
 void CQKGridCtrl::ClearCellFlashes() { m_flashes.clear(); }
 
+void CQKGridCtrl::ClearCellFlash(int row, int column)
+{
+    if (!m_flashes.empty())
+        m_flashes.erase(GetCell(row, column));
+}
+
 const CellFlash* CQKGridCtrl::GetCellFlash(int row, int column) const
 {
     if (m_flashes.empty())

@@ -166,8 +166,9 @@ void CQKGridTable::AutoSizeAllColumns()
     }
     int spare = 0;
     if (zero > 0 && m_hWnd) {
+        // The room of one panel: side-by-side panels each show all columns.
         CRect client;
-        GetClientRect(&client);
+        GetGridClientRect(&client);
         spare = (client.Width() - zero - zero / 2) / zero - sum;
     }
     int oneEach = 0, share = 0;
@@ -295,8 +296,11 @@ void CQKGridTable::SetCellText(int row, int column, const CString& text, int fla
         return;
     cell->text = text;
     ++m_changed;
-    if (!(flags & 0x20))
+    if (!(flags & 0x20)) {
+        // A flash keeps the colour of the value it was set for.
+        ClearCellFlash(row, column);
         return;
+    }
     const char mark = text.IsEmpty() ? ' ' : text.GetString()[0];
     const COLORREF colour = GridColor(mark == '+' ? kColorRise : mark == '-' ? kColorFall : kColorLevel);
     SetCellFlash(row, column, {colour, RGB(255, 255, 0)});

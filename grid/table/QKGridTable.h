@@ -68,7 +68,7 @@ public:
     // requests (owner key at +4): quotes 0x0201, sorted pages 0x0203 and
     // statistics records 0x0509. Other types and answers to an older request
     // serial are left alone. 1 when the table took the answer.
-    int DispatchAnswer(const uint8_t* packet, size_t length, uint32_t ownerKey);
+    virtual int DispatchAnswer(const uint8_t* packet, size_t length, uint32_t ownerKey);
     // 0x0509: the record kind at +16 and a 32-bit count at +20, items from
     // +24 of a size by kind (100: 20 bytes, 101: 18, 106 and 107: 56, 108:
     // 44), each filling the visible row of its code; kind 102 is a list of
@@ -210,8 +210,8 @@ public:
     // sorts it (*flags 2), else the quotes of the rows on screen (*flags 1).
     // Further packets of the same request (other market channels) go to
     // *others.
-    std::vector<uint8_t> BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,
-                                          std::vector<std::vector<uint8_t>>* others = nullptr);
+    virtual std::vector<uint8_t> BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,
+                                                  std::vector<std::vector<uint8_t>>* others = nullptr);
     // Sends the request of what the table shows (a new serial, the table's
     // window handle as the key its answers come back with) through the road
     // the page frames install; false when nothing was sent.
@@ -270,7 +270,7 @@ public:
     virtual int CollectRecords(std::vector<const CStockInfo*>* list);
 
     // What the table is asked to show, and the name its settings go under.
-    void SetRequestParam(const ReportRequestParam& request) { m_request = request; }
+    virtual void SetRequestParam(const ReportRequestParam& request) { m_request = request; }
     const ReportRequestParam& GetRequestParam() const { return m_request; }
     void SetSettingsName(const CString& name) { m_settingsName = name; }
     const CString& GetSettingsName() const { return m_settingsName; }

@@ -218,8 +218,10 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
             first->data = reinterpret_cast<LPARAM>(record);
         // A row never shows the values of the stock it showed before.
         for (int column = GetFixedColumnCount(); column < GetColumnCount(); ++column)
-            if (column != codeColumn && column != nameColumn && column != numberColumn)
+            if (column != codeColumn && column != nameColumn && column != numberColumn) {
                 CQKGridCtrl::SetItemText(row, column, "");
+                ClearCellFlash(row, column);
+            }
         if (codeColumn >= 0)
             SetCellText(row, codeColumn, record ? record->GetCode() : CString(), 0x18);
         if (nameColumn >= 0)

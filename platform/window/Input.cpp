@@ -628,6 +628,21 @@ void ParentNotify(HWND target, UINT message, QPoint screen)
 
 // Everything a mouse event becomes. `from`: the top-level window whose widget
 // reported it (null for a move made by SetCursorPos).
+// Whether the window lies in an MDI child that is not the active one: a
+// click there activates the child, as a click in an inactive window does.
+bool InInactiveMdiChild(HWND hWnd)
+{
+    for (HWND w = hWnd; w; w = ::GetParent(w)) {
+        if (!(static_cast<DWORD>(::GetWindowLongA(w, GWL_STYLE)) & WS_CHILD))
+            return false;
+        if (static_cast<DWORD>(::GetWindowLongA(w, GWL_EXSTYLE)) & WS_EX_MDICHILD) {
+            HWND client = ::GetParent(w);
+            return client && reinterpret_cast<HWND>(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0)) != w;
+        }
+    }
+    return false;
+}
+
 void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QPoint screen)
 {
     screen = ClampToClip(screen);
@@ -666,10 +681,10 @@ void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QP
                                                            : buttons->down;
     if ((kind == MouseKind::Press || kind == MouseKind::DoubleClick) && !capture) {
         HWND top = ::GetAncestor(target, GA_ROOT);
-        if (top && top != ActiveWindow()) {
+        if (top && (top != ActiveWindow() || InInactiveMdiChild(target))) {
             const LRESULT how = SendMessageA(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top),
                                              MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(mouseMessage)));
-            if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT)
+            if ((how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) && top != ActiveWindow())
                 Activate(top, WA_CLICKACTIVE, true);
             if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT)
                 return;

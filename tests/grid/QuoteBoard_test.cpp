@@ -240,6 +240,25 @@ TEST_F(QuoteBoardTest, LiveQuoteFlashesTheCellsItChanges)
     EXPECT_EQ(CountColour(grab, Rect(row, Column(10049)), box), 0) << "the real-time redraw ends the flash";
 }
 
+TEST_F(QuoteBoardTest, AFallWrittenOverARisesFlashIsDrawnInTheFallColour)
+{
+    // A pushed rise flashes; the page's next quote answer (no flash) brings
+    // a fall before the flash ends: the cell shows the fall's colour.
+    const int row = 3;
+    const CStockInfo* record = m_table->GetRowRecord(row);
+    ASSERT_NE(record, nullptr);
+    const int stock = std::atoi(record->GetCode().GetString()) - 600000;
+    ASSERT_GE(Apply(stock, 10777, true), 3);
+    ASSERT_GE(Apply(stock, 9500, false), 3);
+    m_table->InvalidateGrid();  // as the quote answer's fill does
+    const int percent = Column(10057);
+    ASSERT_EQ(m_table->GetItemText(row, percent).GetString()[0], '-');
+    const tt::PixelGrid grab = Grab("fall-over-flash.png");
+    EXPECT_GT(CountColour(grab, Rect(row, percent), GridColor(kColorFall)), 15);
+    EXPECT_EQ(CountColour(grab, Rect(row, percent), GridColor(kColorRise)), 0);
+    EXPECT_EQ(CountColour(grab, Rect(row, percent), RGB(255, 255, 0)), 0) << "no flash box on the new value";
+}
+
 TEST_F(QuoteBoardTest, CopiesARowToTheClipboard)
 {
     const CRect rect = Rect(4, Column(10049));

@@ -101,7 +101,11 @@ CQKGridTable* CTableBaseWndDetail::CreateGrid(const ReportRequestParam& request,
     const char* className = DetailGridClass(request.kind);
     if (!className || !InstallGrid(NewGridOfClass(className)))
         return nullptr;
-    PrepareGrid(request, record, name);
+    // A detail table sets up its own columns for its stock: no column sets.
+    m_grid->SetSettingsName(name);
+    m_grid->SetRequestParam(request);
+    if (record)
+        record->request = request;
     Invalidate();
     return m_grid.get();
 }

@@ -39,6 +39,12 @@ void UpdateMainTitle(const char* title, BOOL keep)
     if (!main)
         return;
     main->SetPageCaption(page->m_hWnd, caption);
+    // The page's window text names it in the 窗口 menu's window list.
+    const CString listed = caption.IsEmpty() ? name : caption;
+    CString current;
+    page->GetWindowText(current);
+    if (!listed.IsEmpty() && current != listed)
+        page->SetWindowText(listed);
     if (::IsWindow(main->MenuBar().m_hWnd))
         main->MenuBar().Invalidate(FALSE);
 }

@@ -196,8 +196,11 @@ void PlaceLevel(Level& level, int x, int y, UINT flags, const RECT* exclude)
     const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     if (x + width > screenWidth)
         x = exclude ? exclude->left - width : screenWidth - width;
+    // A menu without room below its point opens upward from it (a submenu
+    // keeps its item's row in reach by sliding up only as far as needed).
     if (y + height > screenHeight)
-        y = screenHeight - height;
+        y = !exclude && !(flags & (TPM_BOTTOMALIGN | TPM_VCENTERALIGN)) && y - height >= 0 ? y - height
+                                                                                         : screenHeight - height;
     x = std::max(0, x);
     y = std::max(0, y);
     ::SetWindowPos(level.hwnd, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);

@@ -1,0 +1,79 @@
+// The detail pages of a stock reached from its chart: F1 lists the day's
+// trades (time, price, change, bid, ask, volume) in rows over two panels,
+// F2 the day's volumes by price, highest price first, with bars of the buy
+// and sell sides; F1 on an index lists its minutes.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <csignal>
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+// After the Qt headers: Xlib defines macros (Status, None) that they use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+// The page area left of the right bar, below the menu band.
+const QRect kPage(0, 110, 1040, 800);
+
+// Rows of a table: lines of the grids' light-grey text (times) at the left
+// of a panel, each with rising or falling prices beside it. The number of
+// pixel rows with both in the band.
+int TableRows(const QImage& s, const QRect& band)
+{
+    int rows = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        int text = 0, price = 0;
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QRgb c = s.pixel(x, y);
+            text += IsBoardText(c);
+            price += IsUpOrDown(c);
+        }
+        rows += text > 0 && price > 0;
+    }
+    return rows;
+}
+
+class DetailPagesTest : public ConnectedScreenTest {
+protected:
+    void TearDown() override
+    {
+        if (m_program && !m_program->Ended()) {
+            m_program->Signal(SIGTERM);
+            m_program->Wait(30s);
+        }
+    }
+};
+
+TEST_F(DetailPagesTest, F1ListsTheDaysTradesAndF2TheVolumesByPrice)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_NO_FATAL_FAILURE(OpenChart(*m_program, *m_window, "600000", "detail-pages-"));
+
+    // F1: the trades fill both panels of the page.
+    m_x->PressKey(m_window->id, XK_F1);
+    const QRect left(0, kPage.top(), kPage.width() / 2 - 10, kPage.height());
+    const QRect right(kPage.width() / 2 + 5, kPage.top(), kPage.width() / 2 - 10, kPage.height());
+    const auto trades = [&](const QImage& s) {
+        return !ShowsDayChart(s) && TableRows(s, left) > 200 && TableRows(s, right) > 200;
+    };
+    const QImage ticks = GrabUntil(*m_program, trades, 60s);
+    EXPECT_TRUE(trades(ticks)) << "F1 shows no rows of trades; see " << KeepPicture(ticks, "detail-pages-f1.png");
+
+    // F2: one row per price, its bars in the rise and fall colours.
+    m_x->PressKey(m_window->id, XK_F2);
+    const auto prices = [&](const QImage& s) {
+        return Differing(s, ticks, kPage) > 5000 && CountIn(s, kPage, &IsUpOrDown) > 3000 && !ShowsDayChart(s);
+    };
+    const QImage spread = GrabUntil(*m_program, prices, 60s);
+    EXPECT_TRUE(prices(spread)) << "F2 shows no prices; see " << KeepPicture(spread, "detail-pages-f2.png");
+}
+
+}  // namespace
