@@ -50,12 +50,6 @@ void CPageFrameBase::OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDe
         RefreshMainTitle();
 }
 
-void CPageFrameBase::OnUpdateFrameTitle(BOOL bAddToTitle)
-{
-    if (CMDIFrameWnd* frame = GetMDIFrame())
-        frame->OnUpdateFrameTitle(bAddToTitle);
-}
-
 CPageFrameBase::CPageFrameBase() { LiveFrames().push_back(this); }
 
 CPageFrameBase::~CPageFrameBase() { std::erase(LiveFrames(), this); }

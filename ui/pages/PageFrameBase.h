@@ -19,9 +19,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 public:
-    // A page's window text is its caption, which the main title sets (the
-    // window list shows it): the document's title does not replace it.
-    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     CPageFrameBase();
     ~CPageFrameBase() override;
 
