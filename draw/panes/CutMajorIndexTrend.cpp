@@ -264,7 +264,8 @@ void CCutMajorIndexTrend::OnUpdate(void* data, CQKView*, int length)
 bool CCutMajorIndexTrend::TakeInformationAnswer(const uint8_t* answer, int length)
 {
     const OutsideDataReaders& readers = GetOutsideDataReaders();
-    if (!readers.minuteInformation || !IsAnswerForCurrentRequest(answer))
+    // The header (serial, stock) must have arrived before it is read.
+    if (!readers.minuteInformation || length < 16 || !IsAnswerForCurrentRequest(answer))
         return false;
     StockCode code{};
     std::memcpy(&code, answer + 8, 8);

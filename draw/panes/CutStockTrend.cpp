@@ -212,8 +212,9 @@ void CCutStockTrend::OnUpdate(void* answer, CQKView*, int length)
 bool CCutStockTrend::TakeMinuteInformation(const uint8_t* answer, int length)
 {
     const OutsideDataReaders& readers = GetOutsideDataReaders();
-    if (answer == nullptr || !m_pStock || !readers.minuteInformation || !IsAnswerForCurrentRequest(answer) ||
-        std::memcmp(answer + 8, &m_pStock->m_code, 8) != 0)
+    // The header (serial, stock) must have arrived before it is read.
+    if (answer == nullptr || length < 16 || !m_pStock || !readers.minuteInformation ||
+        !IsAnswerForCurrentRequest(answer) || std::memcmp(answer + 8, &m_pStock->m_code, 8) != 0)
         return false;
     std::vector<InfoMineGroup> groups;
     if (!readers.minuteInformation(answer, length, &groups))

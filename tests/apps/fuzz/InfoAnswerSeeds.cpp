@@ -84,6 +84,7 @@ int main(int argc, char** argv)
     const auto minutes = InfoAnswer(0x0501, kInfoKeyIntraday, Titles(20240506, {{93500, "公告"}, {140000, "传闻"}}));
     Write(out / "pane_information", "after-close", Prefixed({0, 1}, afterClose));
     Write(out / "pane_information", "minutes", Prefixed({1, 1}, minutes));
+    Write(out / "pane_information", "index-minutes", Prefixed({2, 1}, minutes));
 
     Write(out / "info_file_answers", "stock-list", Prefixed({0, 1}, InfoAnswer(0x0506, nullptr, Bytes("600000\r\n600001\r\n"))));
     Write(out / "info_file_answers", "attachment",

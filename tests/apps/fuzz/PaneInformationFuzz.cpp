@@ -1,9 +1,9 @@
 // Fuzz entry of the chart panes' information answers read through the
 // program's installed readers: the after-close list (kind 105) that marks the
 // day chart's bars and the minute information (kind 0x60) that marks the
-// minute chart. An input is a pane kind, whether the answer is on the pane's
-// stock, and the answer with exactly the bytes received; the day pane holds
-// sixty bars first, so rows have bars to mark.
+// minute and index charts. An input is a pane kind, whether the answer is on
+// the pane's stock, and the answer with exactly the bytes received; the day
+// pane holds sixty bars first, so rows have bars to mark.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/BarTime.h"
+#include "draw/panes/CutMajorIndexTrend.h"
 #include "draw/panes/CutStockTrend.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "info/views/InfoViewHooks.h"
@@ -27,7 +28,9 @@ const RECT kRect{0, 0, 640, 480};
 
 std::unique_ptr<CQKBase> Pane(int kind, CStockInfo* stock)
 {
-    if (kind % 2 == 0) {
+    if (kind % 3 == 2)
+        return std::make_unique<CCutMajorIndexTrend>(&kRect, nullptr, answer_fuzz::Stock(true));
+    if (kind % 3 == 0) {
         auto pane = std::make_unique<CCutTechAnalysis>(&kRect, nullptr, stock, 3, bar_time::kDay);
         const std::vector<uint8_t> history = pane_fixtures::HistoryAnswer(
             stock->m_code, static_cast<uint8_t>(NextRequestSerial(0)), pane->GetOwnerKey(), pane_fixtures::DayBars(60));
@@ -49,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)installed;
-    CStockInfo* stock = answer_fuzz::Stock(false);
-    std::unique_ptr<CQKBase> pane = Pane(data[0], stock);
+    std::unique_ptr<CQKBase> pane = Pane(data[0], answer_fuzz::Stock(false));
+    const CStockInfo* stock = pane->GetCurCode();
     std::vector<uint8_t> packet(data + 2, data + size);
     if (packet.size() >= 3)
         packet[2] = NextRequestSerial(0);
-    if (packet.size() >= 16 && (data[1] & 1))
+    if (stock && packet.size() >= 16 && (data[1] & 1))
         std::memcpy(packet.data() + 8, &stock->m_code, 8);
     pane->OnUpdate(packet.data(), nullptr, static_cast<int>(packet.size()));
     return 0;

@@ -224,6 +224,17 @@ TEST(OutsideMinuteItems, TheLibrarysItemsMarkTheirMinutes)
     pane->AddStyle(CCutStockTrend::kCompactStyle);
     pane->OnOutsideData(packet.data(), page.View());
     EXPECT_TRUE(pane->InfoMines().empty());
+
+    // The information service's list, read only once its header has arrived.
+    readers.minuteInformation = &ThreeItems;
+    SetOutsideDataReaders(readers);
+    std::vector<uint8_t> list = OutsidePacket(0x0501, static_cast<uint8_t>(NextRequestSerial(0)),
+                                              pane->GetCurCode()->m_code);
+    std::vector<uint8_t> cut(list.begin(), list.begin() + 9);
+    pane->OnUpdate(cut.data(), page.View(), static_cast<int>(cut.size()));
+    EXPECT_TRUE(pane->InfoMines().empty()) << "an answer that ends inside its header";
+    pane->OnUpdate(list.data(), page.View(), static_cast<int>(list.size()));
+    EXPECT_EQ(pane->InfoMines().size(), 2u);
 }
 
 // The index chart takes the outside feed's packets of its serial and the
@@ -260,7 +271,11 @@ TEST(OutsideMinuteItems, TheIndexChartsInformationMarksItsMinutes)
     pane->SetStockInfo(pane->GetCurCode());
     EXPECT_FALSE(pane->HasInformation()) << "a stock change forgets the list";
     std::vector<uint8_t> answer =
-        OutsidePacket(0x0501, static_cast<uint8_t>(NextRequestSerial(0) + 1), pane->LeadingCode());
+        OutsidePacket(0x0501, static_cast<uint8_t>(NextRequestSerial(0)), pane->LeadingCode());
+    std::vector<uint8_t> cut(answer.begin(), answer.begin() + 9);
+    pane->OnUpdate(cut.data(), page.View(), static_cast<int>(cut.size()));
+    EXPECT_FALSE(pane->HasInformation()) << "an answer that ends inside its header";
+    answer[2] = static_cast<uint8_t>(NextRequestSerial(0) + 1);
     pane->OnUpdate(answer.data(), page.View(), static_cast<int>(answer.size()));
     EXPECT_FALSE(pane->HasInformation()) << "an answer to an older request";
     answer[2] = static_cast<uint8_t>(NextRequestSerial(0));
