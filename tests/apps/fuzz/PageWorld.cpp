@@ -70,6 +70,8 @@ CPageFrameBase* OpenPage(int templateId, const char* path)
     PageInfo page;
     page.m_strName = "fuzz";
     page.m_nTemplateId = templateId;
+    // The page's own saves at its close are not what is read here.
+    page.m_nNotOverwritable = 1;
     if (!tmpl->OpenDocumentFile(path, TRUE, &page))
         return nullptr;
     PumpPending();
