@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinUser.h"
@@ -86,18 +88,9 @@ int SaveDIBToFile(const char* fileName, HGLOBAL dib)
     fileHeader.bfType = 0x4D42;  // "BM"
     fileHeader.bfSize = kFileHeaderBytes + size;
     fileHeader.bfOffBits = kFileHeaderBytes + header.biSize + colours * 4;
-    CFile file;
-    int result = 0;
-    if (file.Open(fileName, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-        try {
-            file.Write(&fileHeader, sizeof fileHeader);
-            file.Write(block, size);
-            file.Close();
-            result = 1;
-        } catch (const CException&) {
-            file.Abort();
-        }
-    }
+    std::string bytes(reinterpret_cast<const char*>(&fileHeader), sizeof fileHeader);
+    bytes.append(reinterpret_cast<const char*>(block), size);
+    const int result = ReplaceFileContent(fileName, bytes.data(), bytes.size()) ? 1 : 0;
     GlobalUnlock(dib);
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/ResourceFolder.h"
 
@@ -285,7 +286,7 @@ int ExportMainIconFrom(const char* programFile, const char* iconFile)
         offset += size;
     }
     ico.insert(ico.end(), images.begin(), images.end());
-    return WriteWholeFile(iconFile, ico, CFile::modeWrite | CFile::modeCreate) ? 1 : 0;
+    return ReplaceFileContent(iconFile, ico.data(), ico.size()) ? 1 : 0;
 }
 
 int ExportMainIcon(const char* iconFile)
@@ -300,5 +301,5 @@ int ExportMainIcon(const char* iconFile)
     if (folder.empty())
         return 0;
     const auto ico = IconFileOfPng(folder + "/icons/" + std::to_string(kMainIconId) + ".png");
-    return ico && WriteWholeFile(iconFile, *ico, CFile::modeWrite | CFile::modeCreate) ? 1 : 0;
+    return ico && ReplaceFileContent(iconFile, ico->data(), ico->size()) ? 1 : 0;
 }

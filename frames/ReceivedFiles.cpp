@@ -10,6 +10,7 @@
 #include "core/MarketTable.h"
 #include "core/RunLog.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/window/WinApp.h"
 #include "draw/base/PacketFields.h"
 #include "draw/base/PublicData.h"
@@ -61,11 +62,8 @@ CString WriteReceivedFile(const uint8_t* data, int length, const CString& path)
     if (!data || length <= 0)
         return CString();
     const CString target = path.IsEmpty() ? GetFolderPath(FOLDER_SETTING) + "temp.txt" : path;
-    CFile file;
-    if (!file.Open(target, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone))
+    if (!ReplaceFileContent(target.GetString(), data, static_cast<size_t>(length)))
         return CString();
-    file.Write(data, static_cast<UINT>(length));
-    file.Close();
     return target;
 }
 

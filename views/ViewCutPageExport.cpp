@@ -10,6 +10,7 @@
 #include "frames/QKChildFrame.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
@@ -78,11 +79,7 @@ bool CViewCutPage::ExportPicture(const CString& path)
     const auto* header = reinterpret_cast<const uint8_t*>(&info.bmiHeader);
     file.insert(file.end(), header, header + 40);
     file.insert(file.end(), pixels.begin(), pixels.end());
-    CFile out;
-    if (!out.Open(path, CFile::modeCreate | CFile::modeWrite))
-        return false;
-    out.Write(file.data(), static_cast<UINT>(file.size()));
-    return true;
+    return ReplaceFileContent(path.GetString(), file.data(), file.size()) != FALSE;
 }
 
 void CViewCutPage::ExportToFile()

@@ -11,6 +11,7 @@
 #include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/DialogTemplate.h"
@@ -253,12 +254,9 @@ void CDataMaintainDlg::OnSaveFile()
     dialog.GetOFN().lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK)
         return;
-    try {
-        CFile file(dialog.GetPathName(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
-        file.Write(base.data(), static_cast<UINT>(base.size() * sizeof(KLineRecord)));
-    } catch (CFileException&) {
-        // A file that cannot be made is passed over, as before.
-    }
+    // A file that cannot be written whole is passed over, as before, and an
+    // earlier file of that name stays as it was.
+    ReplaceFileContent(dialog.GetPathName().GetString(), base.data(), base.size() * sizeof(KLineRecord));
 }
 
 void CDataMaintainDlg::OnDeleteAll()

@@ -14,6 +14,7 @@
 #include "draw/base/QuoteColumns.h"
 #include "draw/base/RequestGrouping.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Profile.h"
@@ -541,18 +542,13 @@ int CCutStarField::SaveAs(CString path, int format, CWnd* owner)
         }
         return -1;
     }
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
-        return -1;
     // Text files for other programs keep the system's GBK, as the K-line export does.
     const std::string bytes = Utf8ToGbk(ExportText().GetString());
-    try {
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Close();
-    } catch (CFileException& e) {
-        // A full disk or a lost share: the user learns why, and no success is claimed.
-        e.ReportError();
-        file.Abort();
+    if (!ReplaceFileContent(path.GetString(), bytes.data(), bytes.size())) {
+        // A full disk or a lost share: the user learns why, no success is
+        // claimed, and an earlier file of that name stays as it was.
+        const auto error = static_cast<LONG>(::GetLastError());
+        CFileException(CFileException::OsErrorToException(error), error, path).ReportError();
         return -1;
     }
     return 1;

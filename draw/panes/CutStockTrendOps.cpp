@@ -12,6 +12,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutStockTrend.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/controls/WinMenu.h"
@@ -312,18 +313,9 @@ int CCutStockTrend::SaveAs(CString path, int format, CWnd* owner)
 {
     if (format == 2)
         return CCutBase::SaveAs(path, format, owner);
-    CFile file;
-    if (!m_pStock || !file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-        ::MessageBoxA(ViewWindow(), "保存失败", nullptr, MB_OK);
-        return -1;
-    }
     // Text files for other programs keep the system's GBK, as the K-line export does.
-    const std::string bytes = Utf8ToGbk(ExportText(format).GetString());
-    try {
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Close();
-    } catch (CFileException&) {
-        file.Abort();
+    const std::string bytes = m_pStock ? Utf8ToGbk(ExportText(format).GetString()) : std::string();
+    if (!m_pStock || !ReplaceFileContent(path.GetString(), bytes.data(), bytes.size())) {
         ::MessageBoxA(ViewWindow(), "保存失败", nullptr, MB_OK);
         return -1;
     }

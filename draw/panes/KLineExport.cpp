@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/TextEncoding.h"
 
 namespace kline_export {
@@ -85,19 +86,10 @@ std::string BuildText(const StockBars& main, std::span<const Column> columns,
 
 bool WriteText(const char* path, const std::string& utf8)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
-        return false;
+    // A full disk is a failed save, not the end of the program, and an
+    // earlier export of the same name stays as it was.
     const std::string gbk = Utf8ToGbk(utf8);
-    try {
-        file.Write(gbk.data(), static_cast<UINT>(gbk.size()));
-        file.Close();
-    } catch (CFileException&) {
-        // A full disk is a failed save, not the end of the program.
-        file.Abort();
-        return false;
-    }
-    return true;
+    return path && ReplaceFileContent(path, gbk.data(), gbk.size());
 }
 
 }  // namespace kline_export

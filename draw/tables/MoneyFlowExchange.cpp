@@ -5,6 +5,7 @@
 
 #include "core/FolderTable.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/MessageBox.h"
 
@@ -56,15 +57,8 @@ bool CMoneyFlowExchange::Write(const FundFlowRecord& record)
         }
         return false;
     }
-    CFile file;
-    if (!file.Open(GetFilePath().GetString(), CFile::modeCreate | CFile::modeWrite))
+    if (!ReplaceFileContent(GetFilePath().GetString(), bytes, MONEY_FLOW_FILE_SIZE))
         return false;
-    try {
-        file.Write(bytes, MONEY_FLOW_FILE_SIZE);
-        file.Close();
-    } catch (CFileException&) {
-        return false;
-    }
     std::copy(bytes, bytes + MONEY_FLOW_FILE_SIZE, m_last.begin());
     m_bWritten = true;
     ++m_nWrites;

@@ -7,6 +7,7 @@
 #include "formula/engine/HostWindow.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/KernelObject.h"
 #include "platform/base/SharedMemory.h"
 
@@ -218,16 +219,8 @@ bool WriteSlotList(const std::vector<CString>& codes, std::map<std::string, int3
         if (slots)
             (*slots)[code.substr(0, 6)] = slot;
     }
-    try {
-        CFile file;
-        if (!file.Open(folder + "CodeList.css", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-            return false;
-        if (!bytes.empty())
-            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        return true;
-    } catch (const CFileException&) {
-        return false;
-    }
+    // The list the formula library reads is replaced only once written whole.
+    return ReplaceFileContent((folder + "CodeList.css").GetString(), bytes.data(), bytes.size()) != FALSE;
 }
 
 bool ReadSlotList(std::map<std::string, int32_t>& slots)

@@ -16,6 +16,7 @@
 #include "info/InfoPaths.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/controls/Menu.h"
@@ -570,11 +571,8 @@ void CViewInfo::ShowContent(CString& text, int mode, const char* title)
         const CString page = BuildHtmlPage(text, title);
         const bool gbk = page.Find("charset=gb2312") >= 0;
         const std::string bytes = gbk ? Utf8ToGbk(page.GetString()) : "\xEF\xBB\xBF" + std::string(page.GetString());
-        CFile file;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareDenyNone))
+        if (!ReplaceFileContent(path.GetString(), bytes.data(), bytes.size()))
             return;
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Close();
         ShowInfoText(path, 0);
         return;
     }

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "outside/download/ContentDisposition.h"
 #include "outside/download/DownloadAbi.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/PathMap.h"
 #include "platform/net/WinInet.h"
 #include "platform/window/WinUser.h"
@@ -100,9 +100,9 @@ bool Fetch(HINTERNET session, const std::string& folder, const Item& item)
         DWORD read = 0;
         while (::InternetReadFile(request, buffer, sizeof buffer, &read) && read > 0)
             body.append(buffer, read);
-        std::ofstream out(ToNativePath(folder + name), std::ios::binary | std::ios::trunc);
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        saved = static_cast<bool>(out);
+        // A file of that name from before stays whole unless this one is.
+        std::string replaced;
+        saved = tidemark::ReplaceNativeFile(ToNativePath(folder + name), body, replaced);
     }
     ::InternetCloseHandle(request);
     return saved;

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/base/FileReplace.h"
 #include "platform/base/ResourceHandle.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WinUserDraw.h"
@@ -464,16 +467,15 @@ bool SaveBitmapToFile(HBITMAP bitmap, const std::string& path)
     ::ReleaseDC(nullptr, screen);
     if (rows == 0)
         return false;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    std::vector<std::uint8_t> fileHeader;
+    std::vector<std::uint8_t> bytes;
     const std::uint32_t offset = 54 + tableEntries * 4;
-    Put16(fileHeader, 0x4D42);
-    Put32(fileHeader, offset + imageSize);
-    Put32(fileHeader, 0);
-    Put32(fileHeader, offset);
-    file.write(reinterpret_cast<const char*>(fileHeader.data()), static_cast<std::streamsize>(fileHeader.size()));
-    file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(40 + tableEntries * 4 + imageSize));
-    return static_cast<bool>(file);
+    Put16(bytes, 0x4D42);
+    Put32(bytes, offset + imageSize);
+    Put32(bytes, 0);
+    Put32(bytes, offset);
+    bytes.insert(bytes.end(), block.begin(), block.begin() + 40 + tableEntries * 4 + imageSize);
+    // An earlier picture of that name stays whole when this one cannot be written.
+    std::string replaced;
+    return tidemark::ReplaceNativeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                       replaced);
 }

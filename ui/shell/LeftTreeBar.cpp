@@ -7,6 +7,7 @@
 #include "core/SplitString.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/CommCtrl.h"
@@ -393,11 +394,8 @@ CString CLeftTreeBar::GetInfoTemplatePath()
     }
     const CString path = GetFolderPath(FOLDER_SETTING) + name;
     CFileStatus status;
-    if (!CFile::GetStatus(path.GetString(), status)) {
-        CFile made;
-        if (made.Open(path.GetString(), CFile::modeCreate | CFile::modeWrite))
-            made.Close();
-    }
+    if (!CFile::GetStatus(path.GetString(), status))
+        ReplaceFileContent(path.GetString(), "", 0);
     return path;
 }
 
