@@ -31,7 +31,6 @@ using namespace e2e;
 bool IsLight(QRgb c) { return Luminance(c) > 180; }
 bool IsDark(QRgb c) { return Luminance(c) < 80; }
 bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
-bool IsGreen(QRgb c) { return qGreen(c) > 100 && qRed(c) < 60 && qBlue(c) < 60; }
 
 class PageTabsTest : public PageStripTest {
 protected:
@@ -103,7 +102,7 @@ TEST_F(PageTabsTest, ASecondPageFromThePageDialogSwitchesByItsTabAndOpensAgainAf
         m_x->PressKey(window->id, key);
     // The minute chart with its data: the frame's lines and the volume bars.
     auto showsUnit = [&](const QImage& s) {
-        return CountIn(s, QRect(0, 140, 1280, 800), IsRed) > 2000 && CountIn(s, QRect(0, 680, 1280, 250), IsGreen) > 200;
+        return CountIn(s, QRect(0, 140, 1280, 800), IsRed) > 2000 && CountIn(s, QRect(0, 680, 1280, 250), IsVolumeStick) > 200;
     };
     const QImage secondPage = Save(GrabUntil(*program, showsUnit, 30s), "page-tabs-second-page-unit.png");
     ASSERT_TRUE(showsUnit(secondPage)) << "the chosen unit does not show";

@@ -33,6 +33,13 @@ int PriceInk(const QImage& s, int top) { return CountIn(s, QRect(260, top, 640, 
 
 bool IsNavy(QRgb c) { return qBlue(c) > 100 && qBlue(c) < 160 && qRed(c) < 40 && qGreen(c) < 40; }
 
+bool IsVolumeStick(QRgb c)
+{
+    const bool yellow = qRed(c) > 150 && qGreen(c) > 150 && qBlue(c) < 80;
+    const bool cyan = qRed(c) < 60 && qGreen(c) > 120 && qBlue(c) > 120;
+    return yellow || cyan;
+}
+
 bool ShowsRightTitle(const QImage& s)
 {
     return CountIn(s, QRect(1280 - 226, 60, 226, 120),

@@ -53,6 +53,9 @@ bool ShowsChosenLine(const QImage& s, const XSession::Window& wizard);
 // The keyboard wizard's chosen line (and the grids' chosen row): navy.
 bool IsNavy(QRgb c);
 
+// The minute chart's volume sticks: yellow rising, cyan falling.
+bool IsVolumeStick(QRgb c);
+
 // The main menu page: its cyan title centred in the top band of the page
 // area, yellow entries below it; its root level keeps its single column
 // around the middle.

@@ -24,7 +24,6 @@ using namespace e2e;
 
 bool IsLight(QRgb c) { return Luminance(c) > 180; }
 bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
-bool IsGreen(QRgb c) { return qGreen(c) > 100 && qRed(c) < 60 && qBlue(c) < 60; }
 
 class SplitPageCellsTest : public ProgramScreenTest {
 protected:
@@ -32,11 +31,11 @@ protected:
     static QRect Prompt(int centreX) { return QRect(centreX - 200, 525, 400, 45); }
     static bool ShowsPrompt(const QImage& s, int centreX) { return CountIn(s, Prompt(centreX), IsLight) > 100; }
     // A cell shows the minute chart: its frame's lines stand, and its
-    // volume bars (rising red, falling green) have come.
+    // volume sticks (yellow rising, cyan falling) have come.
     static bool ShowsChart(const QImage& s, int left, int right)
     {
         return CountIn(s, QRect(left, 140, right - left, 800), IsRed) > 1000 &&
-               CountIn(s, QRect(left, 680, right - left, 250), IsGreen) > 200;
+               CountIn(s, QRect(left, 680, right - left, 250), IsVolumeStick) > 200;
     }
 
     // The cell menu at the point, then the item of its 单元操作 popup that
