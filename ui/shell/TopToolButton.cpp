@@ -381,6 +381,32 @@ int TopToolButtonGroup::PaintRightToLeft(CDC* pDC, const TopToolbarSettings* dra
     return used;
 }
 
+int TopToolButtonGroup::PaintTopToBottom(CDC* pDC, const TopToolbarSettings* drawing)
+{
+    PublicFontScope font(pDC);
+    CRect cell(rect.left + offset, rect.top, rect.right, rect.top + height);
+    int used = 0;
+    for (size_t i = 0; i < buttons.size() && cell.bottom < rect.bottom; ++i) {
+        buttons[i]->DrawButton(pDC, cell, drawing, static_cast<int>(i) == hotIndex);
+        cell.OffsetRect(0, height + spacing);
+        used += height + spacing;
+    }
+    return used;
+}
+
+int TopToolButtonGroup::PaintBottomToTop(CDC* pDC, const TopToolbarSettings* drawing)
+{
+    PublicFontScope font(pDC);
+    CRect cell(rect.left + offset, rect.bottom - height, rect.right, rect.bottom);
+    int used = 0;
+    for (size_t i = buttons.size(); i-- > 0 && cell.top >= rect.top;) {
+        buttons[i]->DrawButton(pDC, cell, drawing, static_cast<int>(i) == hotIndex);
+        cell.OffsetRect(0, -(height + spacing));
+        used += height + spacing;
+    }
+    return used;
+}
+
 TopToolButton* TopToolButtonGroup::HitTestButtons(CPoint point)
 {
     if (!rect.PtInRect(point))

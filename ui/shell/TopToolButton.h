@@ -102,6 +102,8 @@ public:
     // Painters: the length used along their direction.
     int PaintLeftToRight(CDC* pDC, const TopToolbarSettings* settings);
     int PaintRightToLeft(CDC* pDC, const TopToolbarSettings* settings);
+    int PaintTopToBottom(CDC* pDC, const TopToolbarSettings* settings);
+    int PaintBottomToTop(CDC* pDC, const TopToolbarSettings* settings);
     TopToolButton* HitTestButtons(CPoint point);
     // Hover bits follow the point; TRUE when one changed. `window` gets the
     // hand cursor over a button and the repaint of what changed.

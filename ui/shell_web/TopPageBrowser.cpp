@@ -1,9 +1,14 @@
 #include "ui/shell_web/TopPageBrowser.h"
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
 #include "core/FolderTable.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/PathMap.h"
+#include "core/SplitString.h"
+#include "core/startup/RegisteredMessages.h"
 #include "ui/shell/MainDialogBar.h"
+#include "ui/shell/MainFrmTopTitle.h"
 
 namespace {
 
@@ -33,20 +38,111 @@ CWnd* MakeTopPageBrowser(CWnd* bar, CWnd** ownerSlot, const char* page)
     return view;
 }
 
+// A value put into an address: every byte outside the unreserved set is
+// percent-encoded, so a name or password with "&", "#" or blanks cannot
+// change the address around it.
+CString EncodeAddressValue(const CString& value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : std::string(value.GetString())) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return CString(out.c_str());
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+BOOL CTopPageBrowser::ParseCommandLink(const char* address, CString* kind, CString* value)
+{
+    const std::string decoded = PercentDecoded(address ? address : "");
+    const size_t slash = decoded.find_last_of('/');
+    CStringArray fields;
+    SplitString(CString(decoded.substr(slash == std::string::npos ? 0 : slash + 1).c_str()), "&", fields);
+    if (fields.GetSize() < 4 || fields[1] != "工具条")
+        return FALSE;
+    if (kind)
+        *kind = fields[2];
+    if (value)
+        *value = fields[3];
+    return TRUE;
+}
+
+void CTopPageBrowser::OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName,
+                                        CByteArray& baPostedData, LPCSTR lpszHeaders, BOOL* pbCancel)
+{
+    CHtmlView::OnBeforeNavigate2(lpszURL, nFlags, lpszTargetFrameName, baPostedData, lpszHeaders, pbCancel);
+    TopTitleLink link;
+    if (!ParseCommandLink(lpszURL, &link.kind, &link.value))
+        return;
+    if (pbCancel)
+        *pbCancel = TRUE;
+    if (CWnd* host = GetParent())
+        host->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(&link));
+}
 
 CString CTopPageBrowser::PagePath(const char* page) { return GetFaceFolder(1) + (page ? page : ""); }
 
 std::string CTopPageBrowser::PageAddress(const char* page)
 {
+    CString user;
+    CString password;
+    // The login of the quotes channel is the user's login.
+    if (const CCommChannel* quotes = GetCommDataManager()->GetChannel(1)) {
+        user = quotes->GetSite().GetUserId();
+        password = quotes->GetSite().GetPassword();
+    }
+    return PageAddress(page, user, password);
+}
+
+std::string CTopPageBrowser::PageAddress(const char* page, const CString& user, const CString& password)
+{
     CString lower = page ? page : "";
     lower.MakeLower();
-    if (lower.Find("http://") == 0 || lower.Find("https://") == 0)
-        return page;
+    const bool web = lower.Find("http://") == 0 || lower.Find("https://") == 0 || lower.Find("www.") == 0;
+    if (!web)
+        return ToNativePath(PagePath(page).GetString());
+    CString address = page;
+    address.Replace("%username%", EncodeAddressValue(user));
+    address.Replace("%password%", EncodeAddressValue(password));
     // A web address may come without its scheme.
     if (lower.Find("www.") == 0)
-        return std::string("http://") + page;
-    return ToNativePath(PagePath(page).GetString());
+        address = "http://" + address;
+    return address.GetString();
 }
 
 void CTopPageBrowser::PostNcDestroy()

@@ -11,15 +11,26 @@ public:
     explicit CTopPageBrowser(CWnd** ownerSlot) : m_ownerSlot(ownerSlot) {}
     // The page's address: the first face folder followed by the page name.
     static CString PagePath(const char* page);
-    // What the browser is sent to: a web address as it stands, any other
-    // text the page of that name in the first face folder.
+    // What the browser is sent to: a web address with "%username%" and
+    // "%password%" replaced by the login's (of the quotes channel), any
+    // other text the page of that name in the first face folder.
     static std::string PageAddress(const char* page);
+    static std::string PageAddress(const char* page, const CString& user, const CString& password);
     // Once made, the window deletes its object when it goes; while it is
     // being made a failure leaves the object to its maker.
     void DeleteWithWindow() { m_deleteWithWindow = true; }
 
+    // The link of a command in the page's address: the text after the last
+    // "/" (percent escapes undone) split at "&"; a link with at least four
+    // fields whose second is "工具条" is a command: its kind and value are
+    // the third and fourth fields. FALSE for any other address.
+    static BOOL ParseCommandLink(const char* address, CString* kind, CString* value);
+
 protected:
     void PostNcDestroy() override;
+    // Command links go to the page's host window instead of the browser.
+    void OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName, CByteArray& baPostedData,
+                           LPCSTR lpszHeaders, BOOL* pbCancel) override;
 
 private:
     CWnd** m_ownerSlot;

@@ -31,6 +31,50 @@ const bool g_engineSettings = [] {
     return true;
 }();
 
+TEST(TopPageBrowserTest, WebAddressesCarryTheLoginAndFileNamesTheFaceFolder)
+{
+    shell_test::App();
+    const struct {
+        const char* name;
+        const char* page;
+        const char* user;
+        const char* password;
+        std::string address;
+    } cases[] = {
+        {"login put in", "http://info.example/a?u=%username%&p=%password%", "li", "pw1", "http://info.example/a?u=li&p=pw1"},
+        {"scheme added", "www.example.com/%username%", "wang", "", "http://www.example.com/wang"},
+        {"case of the scheme ignored", "HTTP://X/%password%", "", "s3", "HTTP://X/s3"},
+        {"values cannot break the query", "http://x/?u=%username%", "a&b c#", "", "http://x/?u=a%26b%20c%23"},
+        {"a file stays as written", "top_%username%.htm", "li", "",
+         ToNativePath((GetFaceFolder(1) + "top_%username%.htm").GetString())},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CTopPageBrowser::PageAddress(c.page, c.user, c.password), c.address) << c.name;
+}
+
+TEST(TopPageBrowserTest, CommandLinksAreToolBarLinksWithAKindAndAValue)
+{
+    const struct {
+        const char* address;
+        BOOL command;
+        const char* kind;
+        const char* value;
+    } cases[] = {
+        {"file:///root/Face/1/go&工具条&-104&.D1", TRUE, "-104", ".D1"},
+        {"file:///root/Face/1/go&%E5%B7%A5%E5%85%B7%E6%9D%A1&-104&.M.15", TRUE, "-104", ".M.15"},
+        {"file:///root/Face/1/go&工具条&-104", FALSE, "", ""},
+        {"file:///root/Face/1/go&资讯&-104&x", FALSE, "", ""},
+        {"http://example.com/page.htm", FALSE, "", ""},
+    };
+    for (const auto& c : cases) {
+        CString kind;
+        CString value;
+        EXPECT_EQ(CTopPageBrowser::ParseCommandLink(c.address, &kind, &value), c.command) << c.address;
+        EXPECT_STREQ(kind.GetString(), c.kind) << c.address;
+        EXPECT_STREQ(value.GetString(), c.value) << c.address;
+    }
+}
+
 TEST(TopPageBrowserTest, TheMainDialogBarShowsTopHtmOfTheFirstFaceFolder)
 {
     shell_test::App();
