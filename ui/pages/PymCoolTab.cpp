@@ -435,14 +435,20 @@ CObject* CPymCoolTab::GetItemWindow(UINT id) const
 
 int CPymCoolTab::GetRightItemsWidth()
 {
-    int width = m_buttonRowWidth + 4;
     if (m_right.empty() || !::IsWindow(m_hWnd))
-        return width;
+        return m_buttonRowWidth + 4;
     CClientDC dc(this);
     CFont* old = dc.SelectObject(StripFont());
+    const int width = RightItemsWidth(dc);
+    dc.SelectObject(old);
+    return width;
+}
+
+int CPymCoolTab::RightItemsWidth(CDC& dc) const
+{
+    int width = m_buttonRowWidth + 4;
     for (const auto& item : m_right)
         width += FixedItemWidth(dc, *item);
-    dc.SelectObject(old);
     return width;
 }
 
@@ -633,10 +639,7 @@ void CPymCoolTab::LayoutItems(CDC& dc)
     }
     if (!m_fixed.empty())
         x += 2 * m_nGap;
-    int rightWidth = m_buttonRowWidth + 4;
-    for (const auto& item : m_right)
-        rightWidth += FixedItemWidth(dc, *item);
-    const int limit = client.right - rightWidth;
+    const int limit = client.right - RightItemsWidth(dc);
     // The right items from there on, in the first row of a two-row strip.
     const int firstRowBottom = (m_dwStyle & 0x4000) ? client.top + client.Height() / std::max(1, m_rows) : client.bottom;
     int right = limit;
@@ -712,10 +715,7 @@ int CPymCoolTab::EnsureVisible(int index)
         start += dc.GetTextExtent(item->text).cx + 12;
     if (!m_fixed.empty())
         start += 2 * m_nGap;
-    int rightWidth = m_buttonRowWidth + 4;
-    for (const auto& item : m_right)
-        rightWidth += FixedItemWidth(dc, *item);
-    const int room = client.right - rightWidth - start;
+    const int room = client.right - RightItemsWidth(dc) - start;
     // Walk back from the tab: where the tabs up to it no longer fit, the
     // row starts after that tab (never after the tab itself).
     int used = 0;

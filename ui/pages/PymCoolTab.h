@@ -222,6 +222,9 @@ protected:
     // The font of the font table, or the index font when it has none.
     CFont* StripFont() const;
     int FixedItemWidth(CDC& dc, const CoolTabItem& item) const;
+    // GetRightItemsWidth measured with the font selected into dc: where the
+    // right items start, so the tabs stop before them.
+    int RightItemsWidth(CDC& dc) const;
     void SerializeItem(CArchive& ar, int index);
     DECLARE_MESSAGE_MAP()
 

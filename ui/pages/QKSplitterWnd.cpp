@@ -443,6 +443,10 @@ LRESULT CQKSplitterWnd::OnParentMsg(WPARAM wParam, LPARAM lParam)
         auto* view = DYNAMIC_DOWNCAST(CView, neighbour);
         if (!view)
             return 0;
+        // A page view marks whether it is the frame's current one: both
+        // views paint again, the one losing the mark and the one taking it.
+        focused->Invalidate(FALSE);
+        view->Invalidate(FALSE);
         frame->SetActiveView(view, TRUE);
         view->SetFocus();
         return 1;

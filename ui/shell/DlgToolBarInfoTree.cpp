@@ -181,6 +181,12 @@ void CDlgToolBarInfoTree::AddInfoTreeTab()
     FillTreeFromDefinitions(&m_tree, INFO_TREE_FILE);
 }
 
+void CDlgToolBarInfoTree::OnSearchCommand()
+{
+    if (CFrameWnd* frame = GetActiveChildFrame())
+        frame->SendMessage(WM_COMMAND, ID_VIEW_INFO_TREE, 0);
+}
+
 void CDlgToolBarInfoTree::SetMyInfoFolders(FolderSource favourites, FolderSource search)
 {
     g_favouritesFolder = favourites;

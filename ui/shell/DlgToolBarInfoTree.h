@@ -49,6 +49,8 @@ public:
     void DoPaint(CDC* pDC) override;
     void LayoutContent() override;
 
+    // The bar's search: the active page frame's information tree command.
+    virtual void OnSearchCommand();
     // Shows the panel (others hidden and disabled); NULL does nothing.
     void ShowPanel(CWnd* panel, BOOL show);
     // Selects the tab of the key and shows its panel; 0 without a strip.
