@@ -14,7 +14,12 @@
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
+#include "frames/QKChildFrame.h"
 #include "ui/controls/MaskBitmapCache.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/pages/ReportTabMenus.h"
+#include "ui/pages/TabManagerWnd.h"
+#include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/SkinBitmaps.h"
 
@@ -30,6 +35,10 @@ constexpr int kSpecialSearch = 400;
 constexpr UINT kCommandStartPage = 26203;
 constexpr UINT kCommandPrint = 29122;
 constexpr UINT kCommandSearch = 28508;
+constexpr UINT kCommandClosePage = 40507;
+constexpr UINT kCommandNewPage = 40502;
+constexpr UINT kCommandSavePage = 40504;
+constexpr int kQuoteBoardTemplate = 26201;
 
 CString ButtonFilePath(const char* fileName) { return GetFolderPath(FOLDER_SETTING) + fileName; }
 
@@ -239,56 +248,110 @@ void TopToolButton::DrawButton(CDC* pDC, const RECT& cell, const TopToolbarSetti
     }
 }
 
-LRESULT TopToolButton::OnButtonClick(CWnd* target, int screenX, int screenY, const POINT*)
+LRESULT TopToolButton::OnButtonClick(CWnd* target, int screenX, int screenY, const POINT* clientPoint)
 {
-    if (flags & TOPBTN_SPECIAL) {
-        CFrameWnd* page = GetActiveChildFrame();
-        switch (id) {
-        case kSpecialStartPage:
-            if (CWnd* main = AfxGetMainWnd())
-                main->SendMessage(WM_COMMAND, kCommandStartPage, 0);
-            return 1;
-        case kSpecialPrint:
-            if (page)
-                page->SendMessage(WM_COMMAND, kCommandPrint, 0);
-            return 1;
-        case kSpecialSearch:
-            // The information tree bar belongs to the main frame: sent there,
-            // the command still reaches the active page frame first.
-            if (CWnd* main = AfxGetMainWnd(); page && main)
-                main->SendMessage(WM_COMMAND, kCommandSearch, 0);
-            return 0;
-        default:
-            return 0;  // information entries are opened by the page frames
-        }
+    if (target && (flags & TOPBTN_CLASS_MENU))
+        return ShowMarketMenu(target, screenX, screenY, id, 0, CString(), nullptr) ? 1 : 0;
+    if (flags & TOPBTN_SPECIAL)
+        return OnSpecialClick();
+    if (flags & TOPBTN_PAGE)
+        return OnPageClick(clientPoint);
+    if (flags & TOPBTN_WORK_AREA) {
+        if (CTabManagerWnd* manager = GetTabManager())
+            manager->LoadWorkArea(name.GetString(), TRUE);
+        return id == kCommandSearch && (flags & TOPBTN_INFO_PAGE) ? ShowInfoTreePage(std::atoi(param.GetString())) : 0;
     }
     if (flags & TOPBTN_MESSAGE)
         return target ? target->SendMessage(TOPBTN_TARGET_MESSAGE, 0, id) : 0;
-    if (flags & TOPBTN_MORE) {
-        if (children.empty())
+    if (flags & TOPBTN_MORE)
+        return ShowMoreMenu(target, screenX, screenY);
+    if (flags & TOPBTN_DRAG)
+        return 0;  // dragging the image onto the target is not offered
+    if (id == static_cast<int>(kCommandSearch))
+        return ShowInfoTreePage(std::atoi(name.GetString()));
+    if (!target || id == 0)
+        return 0;
+    // The board's own commands open the board first.
+    if ((id >= 28768 && id <= 28772) || id == 28790)
+        OpenPageByTemplateId(kQuoteBoardTemplate, TRUE);
+    return target->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+
+LRESULT TopToolButton::OnSpecialClick()
+{
+    CFrameWnd* page = GetActiveChildFrame();
+    switch (id) {
+    case kSpecialStartPage:
+        if (CWnd* main = AfxGetMainWnd())
+            main->SendMessage(WM_COMMAND, kCommandStartPage, 0);
+        return 1;
+    case kSpecialPrint:
+        if (page)
+            page->SendMessage(WM_COMMAND, kCommandPrint, 0);
+        return 1;
+    case kSpecialSearch:
+        // The information tree bar belongs to the main frame: sent there,
+        // the command still reaches the active page frame first.
+        if (CWnd* main = AfxGetMainWnd(); page && main)
+            main->SendMessage(WM_COMMAND, kCommandSearch, 0);
+        return 0;
+    default:
+        return 0;  // information entries are opened by the page frames
+    }
+}
+
+LRESULT TopToolButton::OnPageClick(const POINT* clientPoint)
+{
+    if (!clientPoint || !closeRect.PtInRect(CPoint(*clientPoint)))
+        return CQKChildFrame::OpenPageDialog(name, TRUE) ? 1 : 0;
+    // The close glyph: the page closes and its button goes (the user agreeing).
+    if (CQKChildFrame* frame = CQKChildFrame::OpenPageDialog(name, FALSE))
+        frame->SendMessage(WM_COMMAND, kCommandClosePage, 0);
+    closeRect.SetRectEmpty();
+    if (group)
+        group->RemoveButton(*this);  // may free this button: nothing after it
+    return 0;
+}
+
+LRESULT TopToolButton::ShowMoreMenu(CWnd*, int screenX, int screenY)
+{
+    if (children.empty())
+        return 0;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    for (size_t i = 0; i < children.size(); ++i)
+        menu.AppendMenu(MF_STRING, i + 1, children[i]->caption.GetString());
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, kCommandNewPage, "新建...");
+    menu.AppendMenu(MF_STRING, kCommandSavePage, "保存");
+    const UINT chosen = static_cast<UINT>(
+        menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, screenX, screenY, AfxGetMainWnd()));
+    if (chosen == 0)
+        return 0;
+    if (chosen == kCommandNewPage) {
+        CString pageName;
+        CQKChildFrame* frame = CQKChildFrame::SavePageAs(CString(), &pageName);
+        if (!frame)
             return 0;
-        CMenu menu;
-        menu.CreatePopupMenu();
-        for (size_t i = 0; i < children.size(); ++i)
-            menu.AppendMenu(MF_STRING, i + 1, children[i]->caption.GetString());
-        menu.AppendMenu(MF_SEPARATOR);
-        menu.AppendMenu(MF_STRING, 40502, "新建...");
-        menu.AppendMenu(MF_STRING, 40504, "保存");
-        const UINT chosen = static_cast<UINT>(
-            menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, screenX, screenY, AfxGetMainWnd()));
-        if (chosen == 0)
-            return 0;
-        if (chosen == 40504) {
-            CFrameWnd* page = GetActiveChildFrame();
-            if (!page)
-                return 0;
-            page->SendMessage(WM_COMMAND, 40504, 0);
-        }
+        frame->SendMessage(WM_COMMAND, kCommandSavePage, 0);
+        std::unique_ptr<TopToolButton> button(MakePageButton(pageName.GetString(), group ? group->settings : nullptr));
+        if (button && group)
+            group->AddButton(*button);
         return 1;
     }
-    if (id != 0 && target && !(flags & (TOPBTN_CLASS_MENU | TOPBTN_PAGE | TOPBTN_WORK_AREA | TOPBTN_DRAG)))
-        return target->SendMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
-    return 0;
+    if (chosen == kCommandSavePage) {
+        CFrameWnd* page = GetActiveChildFrame();
+        if (!page)
+            return 0;
+        page->SendMessage(WM_COMMAND, kCommandSavePage, 0);
+        return 1;
+    }
+    if (chosen > children.size())
+        return 1;
+    TopToolButton& child = *children[chosen - 1];
+    if ((child.flags & TOPBTN_PAGE) && CQKChildFrame::OpenPageDialog(child.name, TRUE) && group)
+        group->AddButton(child);
+    return 1;
 }
 
 // --- groups --------------------------------------------------------------------

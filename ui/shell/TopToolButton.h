@@ -66,12 +66,25 @@ public:
     // Reads the children of a drop-down button from the section named after it.
     void LoadChildButtons(const char* section, const char* path, const TopToolbarSettings* settings);
     void DrawButton(CDC* pDC, const RECT& cell, const TopToolbarSettings* settings, bool isHot);
-    // What a click does, by its flags; see the source for the rules.
+    // What a click does, by its flags: a class button shows the class menu,
+    // a special button its command, a page button opens its page (or, on
+    // its close glyph, closes it and goes), a work-area button opens the
+    // work area, a message button sends 0x464 to the target, a drop-down
+    // button shows its list; others send their command to the target.
+    // Menus show at the screen point; the client point is the click's.
     LRESULT OnButtonClick(CWnd* target, int screenX, int screenY, const POINT* clientPoint);
+    // The drop-down list: the children's captions, "新建..." and "保存".
+    LRESULT ShowMoreMenu(CWnd* target, int screenX, int screenY);
     // A copy without bitmaps and children.
     std::unique_ptr<TopToolButton> Copy() const;
 
     bool IsHovered() const { return (flags & TOPBTN_HOVER) != 0; }
+
+private:
+    LRESULT OnSpecialClick();
+    LRESULT OnPageClick(const POINT* clientPoint);
+
+public:
 
     int flags = 0;
     CRect rect{0, 0, 0, 0};
