@@ -1,6 +1,7 @@
 #include "frames/PageStyleCommands.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
@@ -8,6 +9,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "info/PageStyleProfile.h"
 #include "platform/base/Profile.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/PageSettings.h"
@@ -154,18 +156,51 @@ bool SwitchPageStyle(CQKChildFrame& frame, int index)
     return true;
 }
 
-void ApplyWindowStyle(CQKChildFrame& frame)
+namespace {
+
+// Every page frame but the one kept is closed; the copy because closing
+// changes the list. The frame whose command is running closes once the
+// command is done, not under its own handler.
+void CloseOtherFrames(const CPageFrameBase* kept, const CPageFrameBase* running)
 {
-    CString stockText;
-    if (CQKBaseView* view = frame.GetActiveBaseView())
-        if (CStockInfo* stock = view->GetCurStockInfo(0))
-            stockText = stock->GetCode();
-    // Every other page closes; the copy because closing changes the list.
     const std::vector<CPageFrameBase*> frames = CPageFrameBase::Frames();
     for (CPageFrameBase* other : frames) {
-        if (other != &frame && ::IsWindow(other->m_hWnd))
+        if (other == kept || !::IsWindow(other->m_hWnd))
+            continue;
+        if (other == running)
+            other->PostMessage(WM_CLOSE, 0, 0);
+        else
             other->SendMessage(WM_CLOSE, 0, 0);
+    }
+}
+
+}  // namespace
+
+void ApplyWindowStyle(CQKChildFrame& frame)
+{
+    StockCode remembered{};
+    bool haveStock = false;
+    CString stockText;
+    if (CQKBaseView* view = frame.GetActiveBaseView())
+        if (CStockInfo* stock = view->GetCurStockInfo(0)) {
+            remembered = stock->m_code;
+            haveStock = true;
+            stockText = stock->GetCode();
+        }
+    CloseOtherFrames(&frame, &frame);
+    // The new style's start page, for the stock that was shown (else the
+    // style's own stock); the frame that opens is the one page left.
+    PageStyleRecord style;
+    CQKChildFrame* opened = nullptr;
+    if (GetPageStyleProfile()->LoadCurrentPageStyle(&style)) {
+        const StockCode& stock = haveStock ? remembered : style.m_defaultStock;
+        const bool anyStock = haveStock || stock.m_wMarket != 0;
+        CString pageName;
+        CQKChildFrame::ResolvePageForStock(&pageName, style.m_strDefaultPage, anyStock ? &stock : nullptr);
+        opened = frame.OpenPageByName(pageName, anyStock ? &stock : nullptr);
     }
     if (Hooks().applyStyle)
         Hooks().applyStyle(frame, stockText);
+    if (opened)
+        CloseOtherFrames(opened, &frame);
 }

@@ -32,6 +32,13 @@ class CView;
 // Template id of a page of several cells in split form.
 constexpr int TEMPLATE_SPLIT_PAGE = 26043;
 
+// What asks the frame for a formula's window: the formula's name and type.
+// Lives only in memory.
+struct FormulaExpressRecord {
+    CString name;
+    uint8_t type = 0;
+};
+
 // The record of "PYM WINDOW DATA EXCHANGE" sent to a page frame: code
 // 0x10002 sends the packet at a of length b. Lives only in memory.
 struct FrameDataExchange {
@@ -235,6 +242,17 @@ public:
     // shown); an existing page of that name is replaced only when the user
     // agrees. The final name goes to finalName when given.
     static CQKChildFrame* SavePageAs(const CString& proposed, CString* finalName);
+    // Opens a page by name for a stock (NULL for none): a system page
+    // through its template, a user page through the page settings (a user
+    // page that cannot open is removed from them), the quote board when a
+    // system page does not open. An empty name, or a page that turns out to
+    // be this frame, gives this frame; an unknown page name is told to the
+    // user and gives NULL.
+    CQKChildFrame* OpenPageByName(const CString& name, const StockCode* stock);
+    // The page to open for a stock after a style switch: a page of the named
+    // page's group (not the market boards' group 2) that suits the stock,
+    // else the name itself.
+    static CString* ResolvePageForStock(CString* out, const CString& name, const StockCode* stock);
     // Opens the formula library's keyboard wizard below the window for a
     // typed key; the wizard's window, NULL when the key does not start it.
     static CWnd* OnKeyToWizard(CWnd* window, MSG* message);
@@ -250,7 +268,14 @@ public:
 
     // A formula-library function or a display command for the page (the
     // history frame shows a past day with it); 0 when nothing ran.
-    virtual int OpenFormulaExpress(int, void*) { return 0; }
+    // 30068 with a display option as data: 27 the cost-distribution
+    // settings, 57-59 the cost distribution's style, any other a repaint.
+    // 3344 (a table cell) does nothing. Another command without data runs
+    // as the frame's command; with a FormulaExpressRecord the indicator
+    // commands 28719-28735 open the formula's windows of the library.
+    int OpenFormulaExpress(int command, void* data) override;
+    // The cost-distribution settings dialog (the settings install it).
+    static void SetCostSettingsDialog(std::function<void()> dialog);
 
     // The frame's quote box, made as a child of the frame on first use.
     // The box when it has been made (GetPageBox makes it).
@@ -393,6 +418,9 @@ protected:
     std::vector<CWnd*> m_cellWindows;
 
 private:
+    int ApplyDisplayOption(int value);
+    void RepaintActivePage();
+
     std::unique_ptr<CAnswerReceiver> m_answers;
     std::unique_ptr<CCutPageBox> m_pageBox;
 };

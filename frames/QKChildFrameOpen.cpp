@@ -2,12 +2,17 @@
 // starting the formula library's keyboard wizard from a key typed in a page.
 
 #include "core/MarketTable.h"
+#include "core/StockInfo.h"
 #include "core/RunLog.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FormulaHost.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/KeyboardOrder.h"
+#include "draw/base/HostLinks.h"
+#include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
+#include "draw/base/QKView.h"
+#include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
 #include "frames/FrameCommandActions.h"
 #include "ui/pages/PageSettings.h"
@@ -249,4 +254,118 @@ CWnd* CQKChildFrame::OnKeyToWizard(CWnd* window, MSG* message)
     if (key >= 96 && key <= 105)
         message->wParam = key - 48;
     return OpenWizardWithText(window, static_cast<UINT>(message->wParam));
+}
+
+namespace {
+
+constexpr int kQuoteBoardTemplate = 26201;
+constexpr int kStartPageCommand = 26203;
+constexpr const char* kQuoteBoardName = "动态显示牌";
+// A page of this group shows one market's board: it takes the board command
+// of the stock's sub-market, moved up by 10000.
+constexpr int kBoardPageGroup = 2;
+constexpr UINT kBoardPageCommandOffset = 10000;
+
+// The board command of the stock's exact sub-market; 0 when its market is
+// not loaded or has no such sub-market.
+UINT SubMarketCommand(const StockCode* stock)
+{
+    if (!stock)
+        return 0;
+    const uint16_t market = static_cast<uint16_t>(stock->m_wMarket & ~0xF);
+    if (!GetMarketInfo(market))
+        return 0;
+    const int id = FindSubMarketId(market, stock->m_wMarket & 0xF);
+    return id > 0 ? static_cast<UINT>(id) : 0;
+}
+
+}  // namespace
+
+CQKChildFrame* CQKChildFrame::OpenPageByName(const CString& name, const StockCode* stock)
+{
+    if (name.IsEmpty())
+        return this;
+    CQKChildFrame* frame = nullptr;
+    PageInfo record;
+    if (const int templateId = FindTemplateIdByName(name)) {
+        frame = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(templateId, TRUE));
+        GetPageSettings().ReadPage(name, &record);
+        record.m_strName = name;
+        if (frame == this)
+            return this;
+        if (frame && templateId == kQuoteBoardTemplate) {
+            if (const UINT command = SubMarketCommand(stock))
+                frame->SendMessage(WM_COMMAND, command, 0);
+        } else if (frame) {
+            frame->OnFormulaCommand(kStartPageCommand, 0);
+        }
+    } else {
+        if (GetPageSettings().ReadPage(name, &record) == 0) {
+            CString text;
+            text.Format(" 抱歉！ \"%s\" 页面不存在或已经损坏,请重新建立。", name.GetString());
+            ShowFrameMessageBox(MainWindow(), text, "提示", MB_OK | MB_ICONWARNING);
+            return nullptr;
+        }
+        CQKMultiDocTemplate* pageTemplate = FindTemplateById(record.m_nTemplateId);
+        if (!pageTemplate)
+            return nullptr;
+        SetSendEnabled(FALSE);
+        frame = DYNAMIC_DOWNCAST(CQKChildFrame, pageTemplate->OpenPageByName(&record));
+        SetSendEnabled(TRUE);
+        if (!frame) {
+            // As with OpenPage, the user's page stays in the settings.
+            LogPage("页面打开失败", name);
+            return nullptr;
+        }
+        if (frame == this)
+            return this;
+        if (record.m_nGroup == kBoardPageGroup && stock) {
+            if (const UINT command = SubMarketCommand(stock))
+                frame->SendMessage(WM_COMMAND, command + kBoardPageCommandOffset, 0);
+        } else {
+            int command = 0;
+            frame->RunFormulaCommand(&command, 0, 0, nullptr);
+        }
+    }
+    // The user is never left without a page: the quote board stands in.
+    if (!frame) {
+        frame = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(kQuoteBoardTemplate, TRUE));
+        if (!frame)
+            return nullptr;
+        record = PageInfo{};
+        record.m_strName = kQuoteBoardName;
+        record.m_nTemplateId = kQuoteBoardTemplate;
+        frame->OnFormulaCommand(kStartPageCommand, 0);
+    }
+    frame->SetPageRecord(&record, TRUE);
+    CWnd* first = frame->GetWindow(GW_CHILD);
+    auto* page = dynamic_cast<CQKView*>(first);
+    if (!stock || !page || !IsKindOfClassName(first, "CViewCutPage")) {
+        frame->RequestAllCells();
+        return frame;
+    }
+    if (CStockInfo* found = FindStockOrDefault(stock, TRUE)) {
+        // The page shows the stock in the kind of page it is.
+        PageStockRecord shown = *page->GetContextBlock();
+        shown.m_code = found->m_code;
+        page->ChangeStock(&shown, 1, 1, 0, 0);
+    }
+    return frame;
+}
+
+CString* CQKChildFrame::ResolvePageForStock(CString* out, const CString& name, const StockCode* stock)
+{
+    if (!out)
+        return out;
+    *out = name;
+    if (!stock)
+        return out;
+    PageInfo named;
+    if (GetPageSettings().ReadPage(name, &named) == 0 || named.m_nGroup == kBoardPageGroup)
+        return out;
+    PageInfo found;
+    const DWORD styleFlags = GetPublicData()->TestSystemFlag(0xFFFFFFFFu);
+    if (GetPageSettings().FindPageForStock(stock->GetCode(), stock->m_wMarket, styleFlags, &found, &named))
+        *out = found.m_strName;
+    return out;
 }

@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "draw/base/PublicData.h"
+#include "platform/base/PathMap.h"
+#include "platform/base/Profile.h"
+
 #include "frames/ChildFrame.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/FrameCommandActions.h"
@@ -159,6 +168,105 @@ TEST_F(FramePageDialogs, SaveAsMakesANewNamedPageAndAnExistingNameNeedsAYes)
     tidemark::testing::OnNextDialog(name("我的看盘"));
     answer = IDYES;
     EXPECT_TRUE(CQKChildFrame::SavePageAs("", nullptr)) << "Yes replaces the existing page";
+}
+
+// The page styles of a switch: the program's style file and list come back
+// at the end.
+class StyleFileScope {
+public:
+    StyleFileScope()
+        : path(GetWindowStylePath()), hadFile(std::filesystem::exists(ToNativePath(path.GetString())))
+    {
+        if (hadFile) {
+            std::ifstream in(ToNativePath(path.GetString()), std::ios::binary);
+            saved.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        savedNames.Copy(GetPublicData()->GetStyleNames());
+    }
+    ~StyleFileScope()
+    {
+        if (hadFile)
+            std::ofstream(ToNativePath(path.GetString()), std::ios::binary | std::ios::trunc) << saved;
+        else
+            std::filesystem::remove(ToNativePath(path.GetString()));
+        ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+        GetPublicData()->GetStyleNames().Copy(savedNames);
+    }
+    // A style list of one style whose start page is the given one.
+    void OneStyle(const char* style, const char* startPage)
+    {
+        ::WritePrivateProfileStringA(style, STYLE_KEY_ID, "1", path);
+        ::WritePrivateProfileStringA(style, "默认页面", startPage, path);
+        CStringArray& names = GetPublicData()->GetStyleNames();
+        names.RemoveAll();
+        names.Add(style);
+    }
+
+private:
+    CString path;
+    bool hadFile;
+    std::string saved;
+    CStringArray savedNames;
+};
+
+void DestroyPageFrames()
+{
+    const std::vector<CPageFrameBase*> frames = CPageFrameBase::Frames();
+    for (CPageFrameBase* frame : frames)
+        if (::IsWindow(frame->m_hWnd))
+            frame->DestroyWindow();
+}
+
+int LivePageFrames()
+{
+    int live = 0;
+    for (CPageFrameBase* frame : CPageFrameBase::Frames())
+        live += ::IsWindow(frame->m_hWnd) ? 1 : 0;
+    return live;
+}
+
+TEST_F(FramePageDialogs, AStyleSwitchLeavesTheNewStylesStartPageAlone)
+{
+    struct Case {
+        const char* style;
+        const char* startPage;
+        const char* shownPage;  // the one page left; empty: the switching page
+        const char* told;       // what the user is told, if anything
+    };
+    const Case cases[] = {
+        {"风格甲", "我的看盘", "我的看盘", ""},
+        {"风格乙", "没有这页", "", " 抱歉！ \"没有这页\" 页面不存在或已经损坏,请重新建立。"},
+        {"风格丙", "坏页面", "", " 抱歉！ \"坏页面\" 页面不存在或已经损坏,请重新建立。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        StyleFileScope styles;
+        styles.OneStyle(c.style, c.startPage);
+        asked.clear();
+        DestroyPageFrames();
+        FindTemplateById(kSplitPageTemplateId)->OpenDocumentFile(nullptr, TRUE, nullptr);
+        auto* switching = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+        ASSERT_TRUE(switching);
+        FindTemplateById(kSplitPageTemplateId)->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ASSERT_EQ(LivePageFrames(), 2);
+        switching->MDIActivate();
+        switching->SendMessage(WM_COMMAND, PAGE_STYLE_SWITCH_FIRST, 0);
+        PumpPending();
+
+        EXPECT_EQ(GetPublicData()->GetCurrentStyleName(), c.style);
+        ASSERT_EQ(LivePageFrames(), 1);
+        auto* left = dynamic_cast<CQKChildFrame*>(CPageFrameBase::Frames().front());
+        ASSERT_TRUE(left);
+        if (*c.shownPage)
+            EXPECT_EQ(left->GetPageInfo().m_strName, c.shownPage);
+        else
+            EXPECT_EQ(left, switching);
+        EXPECT_EQ(asked, *c.told ? std::vector<CString>{c.told} : std::vector<CString>{});
+        left->DestroyWindow();
+    }
+    PageInfo kept;
+    kept.m_strName = "坏页面";
+    EXPECT_EQ(GetPageSettings().IsUserPage(&kept), 1) << "a start page that cannot open stays the user's";
 }
 
 TEST(FramePages, KeysThatNeverStartTheWizardAndTheKeypadDigit)

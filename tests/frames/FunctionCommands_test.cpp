@@ -17,7 +17,10 @@
 #include "draw/base/PublicData.h"
 #include "frames/CalcHost.h"
 #include "frames/ChildFrame.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
 #include "formula/engine/SharedRecords.h"
+#include "formula/engine/SymbolMap.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommandUpdate.h"
@@ -398,6 +401,73 @@ TEST_F(FunctionCommandTest, FormulaCommandsAskTheLibraryForTheirWindows)
     for (size_t i = 0; i < want.size(); ++i) {
         const SeenRequest& r = SeenRequests()[i];
         EXPECT_EQ(std::make_tuple(r.type, r.text, r.withData, r.argument, r.withOwner), want[i]) << i;
+    }
+}
+
+// What views and dialogs ask of the frame through its express entry: the
+// display options, a command without a record, and a formula's windows.
+TEST_F(FunctionCommandTest, TheExpressEntryRunsDisplayOptionsCommandsAndFormulaWindows)
+{
+    CViewCutPage* view = Open(RUNTIME_CLASS(CViewCutPage));
+    ASSERT_TRUE(view);
+    CPublicData* data = GetPublicData();
+    const auto option = [](int value) { return reinterpret_cast<void*>(static_cast<intptr_t>(value)); };
+
+    for (const auto& [value, bit] : {std::pair{57, 0x800000u}, {58, 0x1000000u}, {59, 0x2000000u}}) {
+        data->m_dwOptionLow |= 0x3800000;
+        EXPECT_EQ(frame->OpenFormulaExpress(30068, option(value)), 1);
+        EXPECT_EQ(data->m_dwOptionLow & 0x3800000, bit) << value << ": one cost style at a time";
+    }
+    int dialogs = 0;
+    CQKChildFrame::SetCostSettingsDialog([&dialogs] { ++dialogs; });
+    EXPECT_EQ(frame->OpenFormulaExpress(30068, option(27)), 1);
+    data->m_dwOptionLow = (data->m_dwOptionLow & ~0x3800000u) | 0x800000u;
+    EXPECT_EQ(frame->OpenFormulaExpress(30068, option(27)), 1);
+    CQKChildFrame::SetCostSettingsDialog(nullptr);
+    EXPECT_EQ(dialogs, 1) << "the first cost style keeps its settings: no dialog then";
+
+    EXPECT_EQ(frame->OpenFormulaExpress(3344, option(1)), 0);
+    EXPECT_EQ(frame->OpenFormulaExpress(30220, nullptr), 0);
+    EXPECT_EQ(Commands(view), std::vector<WPARAM>{30220}) << "a command without a record runs as the frame's";
+
+    // One formula the library is asked about; a name with the lost-formula
+    // mark finds it too and is corrected.
+    CSymbolMap* savedTable = data->m_pFormulaTable;
+    auto* table = new CSymbolMap;
+    auto* formula = new CExpression;
+    formula->SetName("MACD");
+    formula->SetType(1);
+    auto* entry = new CExpValue;
+    entry->SetData(formula);
+    table->AddFormula(formula->GetKey(), entry);
+    data->m_pFormulaTable = table;
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    const auto saved = library.openExpress;
+    library.openExpress = [](int, ExpressRequest* request) -> LRESULT {
+        const auto* text = static_cast<const CString*>(request->text);
+        SeenRequests().push_back({request->type, text ? static_cast<const char*>(*text) : "", request->data != nullptr,
+                                  request->argument, request->owner != 0});
+        return 0;
+    };
+    SeenRequests().clear();
+    std::vector<int> results;
+    for (int command : {28720, 28721, 28723, 28735, 28719, 28722, 28724}) {
+        FormulaExpressRecord record{"MACD-公式未定义", 1};
+        results.push_back(frame->OpenFormulaExpress(command, &record));
+        EXPECT_EQ(record.name, "MACD") << command;
+    }
+    FormulaExpressRecord unknown{"NOSUCH", 1};
+    results.push_back(frame->OpenFormulaExpress(28720, &unknown));
+    library.openExpress = saved;
+    data->m_pFormulaTable = savedTable;
+    CSymbolMap::DeleteAll(table, true);
+
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0}));
+    const std::vector<std::pair<int, std::string>> want{{0x200, ""}, {0x300, ""}, {0x100, "MACD"}, {0xF00, ""}};
+    ASSERT_EQ(SeenRequests().size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(std::make_pair(SeenRequests()[i].type, SeenRequests()[i].text), want[i]) << i;
+        EXPECT_TRUE(SeenRequests()[i].withData) << "the formula goes with the request";
     }
 }
 
