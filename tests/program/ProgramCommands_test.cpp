@@ -1,0 +1,104 @@
+// The program's own command table: this test program links the libraries
+// as the program does (whole, so the registrations the views make at load
+// come with them) and installs the program's hooks, then looks at what each
+// function command of the page frames does in the program.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frames/ChildFrame.h"
+#include "frames/FunctionCommands.h"
+#include "frames/QKBaseView.h"
+#include "frames/QKChildFrame.h"
+#include "platform/testing/Dialogs.h"
+#include "tests/frames/FramesTestSupport.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/shell/ProgramHooks.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+
+// The ids of the frames' command ranges that have an own action.
+std::vector<UINT> OwnCommandIds()
+{
+    std::vector<UINT> ids;
+    for (UINT id = INDEX_TREND_FIRST; id <= FUNCTION_COMMAND_LAST; ++id) {
+        const FunctionCommandRoute route = GetFunctionCommandRoute(id);
+        if (route == FunctionCommandRoute::Own || route == FunctionCommandRoute::OwnThenToView)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// Own commands whose actions the program does not have yet: the frame
+// does nothing for them. An action that is built takes its id off the list.
+const std::set<UINT> kNotBuiltYet{
+    28464, 28465, 28466, 28467, 28468, 28469, 28470, 28471, 28472, 28473, 28474, 28475,
+    28476, 28477, 28478, 28479, 28480, 28481, 28482, 28483, 28484, 28485, 28486, 28487,
+    28488, 28489, 30008, 30013, 30014, 30020, 30021, 30022, 30023, 30024, 30025, 30028,
+    30066, 30067, 30068, 30079, 30080, 30082, 30088, 30089, 30091, 30093, 30095, 30097,
+    30098, 30099, 30100, 30101, 30102, 30103, 30105, 30106, 30107, 30109, 30123, 30124,
+    30125, 30126, 30127, 30128, 30129, 30130, 30131, 30144, 30145, 30146, 30147, 30148,
+    30149, 30150, 30151, 30152, 30153, 30154, 30155, 30156, 30157, 30197, 30201, 30203,
+    30209, 30210, 30211, 30212, 30213, 30216, 30230, 30237, 30238, 30239, 30241, 30242,
+    30243, 30244, 30249, 30254, 30259, 30264, 30265, 30267, 30268, 30269, 30270, 30272,
+    30274, 30277, 30280, 30281, 30331,
+};
+
+std::string Join(const std::vector<UINT>& ids)
+{
+    std::ostringstream out;
+    for (UINT id : ids)
+        out << id << ' ';
+    return out.str();
+}
+
+TEST(ProgramCommandTable, EveryOwnCommandHasTheProgramsActionUnlessListedAsNotBuilt)
+{
+    frames_test::EnsureGui();
+    InstallProgramHooks();
+    std::vector<UINT> withoutAction;
+    std::vector<UINT> builtButListed;
+    for (UINT id : OwnCommandIds()) {
+        const bool hasAction = IsFunctionCommandRegistered(id) || HasBuiltInFunctionCommand(id);
+        if (!hasAction && !kNotBuiltYet.count(id))
+            withoutAction.push_back(id);
+        if (hasAction && kNotBuiltYet.count(id))
+            builtButListed.push_back(id);
+    }
+    EXPECT_TRUE(withoutAction.empty()) << "own commands that do nothing in the program: " << Join(withoutAction);
+    EXPECT_TRUE(builtButListed.empty()) << "built now, take them off the list: " << Join(builtButListed);
+}
+
+// The block manager's two commands open it in the program, each in its
+// own mode.
+TEST(ProgramCommandTable, TheBlockCommandsOpenTheProgramsBlockManager)
+{
+    frames_test::MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    main->ShowWindow(SW_SHOW);
+    static auto* pageTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                        RUNTIME_CLASS(CQKBaseView));
+    pageTemplate->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    std::vector<std::string> captions;
+    for (UINT id : {30233u, 30208u}) {
+        tt::OnNextDialog([&captions](tt::DialogDriver& d) {
+            captions.push_back(d.Caption());
+            d.End(IDCANCEL);
+        });
+        frame->SendMessage(WM_COMMAND, id, 0);
+    }
+    EXPECT_EQ(tt::ClearPendingHooks(), 0);
+    EXPECT_EQ(captions, (std::vector<std::string>{"自定义板块", "添加到板块..."}));
+    frame->DestroyWindow();
+}
+
+}  // namespace
