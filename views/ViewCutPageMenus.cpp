@@ -285,6 +285,9 @@ int CViewCutPage::TradeMenuResource(int request, int x, int y)
     if (sidePanel)
         return kSidePanelMenu;
     const int own = pane ? pane->GetContextMenuId(static_cast<UINT>(request), x, y) : -1;
+    // The pane showed a menu of its own (the fund-line chart's).
+    if (own == -100)
+        return 0;
     const bool hasOwn = own > 0;
     switch (GetDisplayKind()) {
     case 3: return hasOwn ? own : (IsSidePanel() ? kRightPaneMenu : kTrendPageMenu);

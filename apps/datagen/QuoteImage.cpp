@@ -1,6 +1,7 @@
 #include "apps/datagen/QuoteImage.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "comm/local/StockDataFile.h"
@@ -73,7 +74,17 @@ std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord
     for (int i = 0; i < count; ++i) {
         lots += bars[i].m_nVolume;
         const int32_t fields[2] = {bars[i].m_nClose, ToShares(lots, unit)};
-        std::memcpy(records.data() + static_cast<size_t>(i) * INTRADAY_MINUTE_SIZE, fields, sizeof(fields));
+        uint8_t* record = records.data() + static_cast<size_t>(i) * INTRADAY_MINUTE_SIZE;
+        std::memcpy(record, fields, sizeof(fields));
+        // The order book's bid and ask totals (+12, +16): the side the
+        // minute's price moved to weighs more, so the buy/sell force swings.
+        const int32_t previous = i > 0 ? bars[i - 1].m_nClose : bars[i].m_nOpen;
+        const int64_t base = 400 + bars[i].m_nVolume / 4 + (bars[i].m_nClose / 10) % 97;
+        const int64_t lean = std::min<int64_t>(base / 2, std::abs(bars[i].m_nClose - previous) * 8);
+        const int64_t bid = bars[i].m_nClose >= previous ? base + lean : base - lean;
+        const int64_t ask = bars[i].m_nClose >= previous ? base - lean / 2 : base + lean;
+        const int32_t book[2] = {ToShares(bid, unit), ToShares(ask, unit)};
+        std::memcpy(record + 12, book, sizeof(book));
     }
     return records;
 }

@@ -375,7 +375,11 @@ AxisLayout CChartDrawer::TrendPercentAxisLayout() const
             if (m_dwStyle & VALUES_ONLY) {
                 text = FormatAxisNumber(m_nDecimals, m_nDivisor != 0 ? v / m_nDivisor : v);
             } else {
-                const double pct = m_dReference != 0.0 ? std::fabs((v - m_dReference) / m_dReference) * 100.0 : 0.0;
+                // A change below the reference carries its sign: a label read
+                // without its colour (a print, a grey screen) still says which way.
+                double pct = m_dReference != 0.0 ? (v - m_dReference) / m_dReference * 100.0 : 0.0;
+                if (std::fabs(pct) < 0.005)
+                    pct = 0.0;
                 text = Printf("%.2f%%", pct);
             }
             out.labels.push_back(AxisLabel{right, y, text, HalfColour(i / interval, n / interval)});

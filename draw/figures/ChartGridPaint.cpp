@@ -149,11 +149,6 @@ void CStdChartDrawer::DrawGrid()
 void CStdChartDrawer::DrawFrameAndAxes()
 {
     DrawFrame();
-    DrawStyleAxes();
-}
-
-void CStdChartDrawer::DrawStyleAxes()
-{
     if (m_dwStyle & CHART_TIME_AXIS)
         DrawTimeAxis();
     const bool minuteAxes = (m_dwStyle & CHART_MINUTE_AXES) != 0;

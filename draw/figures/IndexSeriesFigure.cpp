@@ -150,11 +150,12 @@ void CDrawTIndexSeries::Draw(CDC* dc, const RECT*)
         decimals = 0;
     }
     m_pEngine->SetValueScale(m_valueMin.value, m_valueMax.value, m_dValueStep, 0.0, divisor, decimals, 0);
-    m_pEngine->DrawFrame();
-    m_pEngine->DrawGrid();
     if (m_bSidesByStyle)
-        m_pEngine->DrawStyleAxes();
+        m_pEngine->DrawFrameAndAxes();
     else
+        m_pEngine->DrawFrame();
+    m_pEngine->DrawGrid();
+    if (!m_bSidesByStyle)
         m_pEngine->DrawLeftValueAxis();
     CPublicData* data = GetPublicData();
     const int first = FirstBar();

@@ -134,8 +134,6 @@ public:
     // the right one (0x40: percentages of a minute figure with 0x400, else
     // values of a figure that is not minute-type).
     void DrawFrameAndAxes();
-    // The axes of DrawFrameAndAxes without the frame.
-    void DrawStyleAxes();
     // The grid of the plot: vertical lines at the grid columns, horizontal
     // ones at the rows or at the levels of the axis mode; with style 0x2000
     // the zero line of a range that spans 0.
@@ -277,11 +275,8 @@ public:
     // --- series of the minute figures -------------------------------------------
     // Volume sticks from the plot's bottom, one data unit a pixel: the stick
     // of slot i is (volumes[i] - base) of (max - base) of the plot height, in
-    // the down pen where the price fell from the slot before. The prices are
-    // the first int of records recordSize bytes apart.
-    void DrawVolumeSticks(const BarSlot* xs, const void* records, size_t recordSize, const int32_t* volumes, int n,
-                          double max, double base, const CColorItem& up, const CColorItem& down);
-    // The same with the prices a plain array beside the volumes.
+    // the down pen where the price fell from the slot before (the prices a
+    // plain array beside the volumes, as the minute series keep them).
     void DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices, const int32_t* volumes, int n, double max,
                            double base, const CColorItem& up, const CColorItem& down);
     // Sticks up (positive) or down (negative) from the middle of the plot (its

@@ -21,30 +21,25 @@ CPen PenOf(const CColorItem& item)
 
 }  // namespace
 
-namespace {
-
-// The sticks of both volume painters; priceAt(i) the price of slot i.
-template <typename PriceAt>
-void PaintVolumeSticks(CStdChartDrawer& engine, CChartDC* dc, const BarSlot* xs, PriceAt priceAt, bool havePrices,
-                       const int32_t* volumes, int n, double max, double base, const CColorItem& up,
-                       const CColorItem& down)
+void CStdChartDrawer::DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices, const int32_t* volumes, int n,
+                                        double max, double base, const CColorItem& up, const CColorItem& down)
 {
-    if (!dc || !xs || !volumes || base >= max || n <= 0)
+    if (!m_pDC || !xs || !volumes || base >= max || n <= 0)
         return;
     CPen upPen = PenOf(up);
     CPen downPen = PenOf(down);
-    CPen* old = dc->SelectObject(&upPen);
+    CPen* old = m_pDC->SelectObject(&upPen);
     bool falling = false;
-    const int left = engine.PlotLeft();
-    const int height = engine.PlotHeight();
+    const int left = PlotLeft();
+    const int height = PlotHeight();
     for (int i = 0; i < n; ++i) {
         const float x = xs[i].x;
-        if (!CChartDrawer::IsValidFloat(&x))
+        if (!IsValidFloat(&x))
             continue;
-        if (havePrices && i > 0) {
-            const bool fell = priceAt(i) < priceAt(i - 1);
+        if (prices != nullptr && i > 0) {
+            const bool fell = prices[i] < prices[i - 1];
             if (fell != falling) {
-                dc->SelectObject(fell ? &downPen : &upPen);
+                m_pDC->SelectObject(fell ? &downPen : &upPen);
                 falling = fell;
             }
         }
@@ -52,35 +47,12 @@ void PaintVolumeSticks(CStdChartDrawer& engine, CChartDC* dc, const BarSlot* xs,
             continue;
         const int h = Trunc((volumes[i] - base) * height / (max - base) + 0.5) - 1;
         POINT from{}, to{};
-        engine.PointToPixelF(&from, x - left, 1.0f);
-        engine.PointToPixelF(&to, x - left, static_cast<float>(h));
-        dc->MoveTo(from);
-        dc->LineTo(to);
+        PointToPixelF(&from, x - left, 1.0f);
+        PointToPixelF(&to, x - left, static_cast<float>(h));
+        m_pDC->MoveTo(from);
+        m_pDC->LineTo(to);
     }
-    dc->SelectObject(old);
-}
-
-}  // namespace
-
-void CStdChartDrawer::DrawVolumeSticks(const BarSlot* xs, const void* records, size_t recordSize,
-                                       const int32_t* volumes, int n, double max, double base, const CColorItem& up,
-                                       const CColorItem& down)
-{
-    const auto* bytes = static_cast<const uint8_t*>(records);
-    auto priceAt = [bytes, recordSize](int i) {
-        int32_t price = 0;
-        std::memcpy(&price, bytes + static_cast<size_t>(i) * recordSize, sizeof price);
-        return price;
-    };
-    PaintVolumeSticks(*this, m_pDC, xs, priceAt, bytes != nullptr && recordSize >= sizeof(int32_t), volumes, n, max,
-                      base, up, down);
-}
-
-void CStdChartDrawer::DrawVolumeSticks2(const BarSlot* xs, const int32_t* prices, const int32_t* volumes, int n,
-                                        double max, double base, const CColorItem& up, const CColorItem& down)
-{
-    PaintVolumeSticks(
-        *this, m_pDC, xs, [prices](int i) { return prices[i]; }, prices != nullptr, volumes, n, max, base, up, down);
+    m_pDC->SelectObject(old);
 }
 
 void CStdChartDrawer::DrawCentreSticks(const BarSlot* xs, const int32_t* values, int n, double max,

@@ -159,6 +159,8 @@ void CDrawTStockTrend::OnUpdateData(const MinuteSeriesInput& in, PercentScale* s
         m_nReference = 0;
         m_nPointCount = 0;
         m_pPrices = m_pAverages = nullptr;
+        m_lines.clear();
+        m_bLines = false;
         m_dValueStep = 0.0;
         if (shared)
             shared->range = 0.0;
@@ -176,8 +178,14 @@ void CDrawTStockTrend::OnUpdateData(const MinuteSeriesInput& in, PercentScale* s
     const int p = Deviation(in.prices, in.firstChanged, in.count, in.reference);
     const int a = Deviation(in.averages, in.firstChanged, in.count, in.reference);
     const int e = std::max(in.reference - in.dayLow, in.dayHigh - in.reference);
+    m_bLines = in.lines != nullptr;
+    m_lines = m_bLines ? *in.lines : std::vector<MinuteLine>{};
     int h;
-    if (in.dayHigh == in.dayLow && in.dayHigh != 0)
+    if (m_bLines) {
+        h = in.dayHigh > 0 && in.dayLow > 0 ? e : 0;
+        for (const MinuteLine& line : m_lines)
+            h = std::max(h, Deviation(line.values, 0, in.count, in.reference));
+    } else if (in.dayHigh == in.dayLow && in.dayHigh != 0)
         h = in.leading ? std::max(p, a) : p;
     else if (in.dayHigh != 0 && in.dayLow != 0)
         h = std::max({m_nHalfRange, e, p});
@@ -212,19 +220,24 @@ void CDrawTStockTrend::Draw(CDC* dc, const RECT*)
     m_valueMin = CalcValue(lo);
     m_valueMax = CalcValue(hi);
     m_pEngine->SetValueScale(lo, hi, m_dValueStep, m_nReference, m_nPriceDivisor, m_nPriceDecimals, -1);
-    m_pEngine->DrawFrame();
+    if (m_bSidesByStyle)
+        m_pEngine->DrawFrameAndAxes();
+    else
+        m_pEngine->DrawFrame();
     m_pEngine->DrawGrid();
     const int n = std::min(m_nBarSlots, m_nPointCount);
     CPublicData* data = GetPublicData();
-    if (n > 0) {
+    if (n > 0 && m_bLines) {
+        for (const MinuteLine& line : m_lines)
+            if (line.values)
+                DrawMinuteIntLine(dc, *this, line.values, 0, n, line.colour, true);
+    } else if (n > 0) {
         if (m_pAverages)
             DrawMinuteIntLine(dc, *this, m_pAverages, 0, n, data->ColorOf(32), true);
         if (m_pPrices)
             DrawMinuteIntLine(dc, *this, m_pPrices, 0, n, data->ColorOf(30), true);
     }
-    if (m_bSidesByStyle)
-        m_pEngine->DrawStyleAxes();
-    else
+    if (!m_bSidesByStyle)
         m_pEngine->DrawTrendPriceAxis();
     m_pEngine->EndDraw();
 }
@@ -287,7 +300,10 @@ void CDrawTVolume::Draw(CDC* dc, const RECT*)
     if (!dc || m_nRowCount <= 0 || m_nBarSlots <= 0 || !m_pEngine || !m_pEngine->BeginDraw(dc))
         return;
     m_pEngine->SetValueScale(0, m_valueMax.value, 0, 0, m_nPriceDivisor, m_nPriceDecimals, -1);
-    m_pEngine->DrawFrame();
+    if (m_bSidesByStyle)
+        m_pEngine->DrawFrameAndAxes();
+    else
+        m_pEngine->DrawFrame();
     m_pEngine->DrawGrid();
     CPublicData* data = GetPublicData();
     const int n = std::min(m_nBarSlots, m_nPointCount);
@@ -305,9 +321,7 @@ void CDrawTVolume::Draw(CDC* dc, const RECT*)
         chart->TextOut(m_pEngine->PlotLeft() + 2, title.top + 1, TitleFor(m_wMarket));
         chart->SetTextColor(oldColor);
     }
-    if (m_bSidesByStyle)
-        m_pEngine->DrawStyleAxes();
-    else
+    if (!m_bSidesByStyle)
         m_pEngine->DrawLeftValueAxis();
     m_pEngine->EndDraw();
 }

@@ -9,6 +9,13 @@
 
 #include "draw/figures/TechKLine.h"
 
+// An extra line of a minute figure (a fund's order-book or net-value line):
+// its values per point, 0 where it has none.
+struct MinuteLine {
+    const int32_t* values = nullptr;
+    COLORREF colour = 0;
+};
+
 // The series the pane hands over: one value per minute point.
 struct MinuteSeriesInput {
     int count = 0;
@@ -24,6 +31,9 @@ struct MinuteSeriesInput {
     // open interest, long/short, ADL).
     const int32_t* series1 = nullptr;
     const int32_t* series2 = nullptr;
+    // Set: the figure draws these lines instead of the price and average,
+    // its range the day's high and low and the lines' own.
+    const std::vector<MinuteLine>* lines = nullptr;
 };
 
 // The layout of minute figures: the value strip on the left, the title row
@@ -78,6 +88,8 @@ protected:
     int m_nPointCount = 0;
     const int32_t* m_pPrices = nullptr;
     const int32_t* m_pAverages = nullptr;
+    std::vector<MinuteLine> m_lines;
+    bool m_bLines = false;  // the extra lines are drawn instead of price and average
     const PercentScale* m_pShared = nullptr;
     bool m_bOverlay = false;
 };

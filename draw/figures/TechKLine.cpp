@@ -233,8 +233,28 @@ void CDrawTechKLine::ComputeValueRange()
     }
     m_nDragSpan = 0;
     m_fDragLow = m_fDragHigh = 0.0f;
-    if (RangeOver(m_nFirstBar, std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars), &lo, &hi))
+    if (OverlaidRange(&lo, &hi) ||
+        RangeOver(m_nFirstBar, std::min(m_nBarCount, m_nFirstBar + m_nVisibleBars), &lo, &hi))
         TakeRange(lo, hi);
+}
+
+bool CDrawTechKLine::OverlaidRange(double* lo, double* hi) const
+{
+    if (!m_bShowBars || !m_pPane)
+        return false;
+    const std::vector<CDrawTechKLine*> group = m_pPane->GroupOf(const_cast<CDrawTechKLine*>(this));
+    if (std::none_of(group.begin(), group.end(), [](const CDrawTechKLine* f) { return f && f->TestStyle(0x40000); }))
+        return false;
+    bool any = false;
+    for (const CDrawTechKLine* f : group) {
+        double l = 0, h = 0;
+        if (!f || !f->m_bShowBars || !f->RangeOver(f->m_nFirstBar, f->GetEndIndex(), &l, &h))
+            continue;
+        *lo = any ? std::min(*lo, l) : l;
+        *hi = any ? std::max(*hi, h) : h;
+        any = true;
+    }
+    return any;
 }
 
 bool CDrawTechKLine::RangeOver(int from, int to, double* lo, double* hi) const
@@ -253,7 +273,8 @@ bool CDrawTechKLine::RangeOver(int from, int to, double* lo, double* hi) const
         bottom = std::min(bottom, indicatorLo);
     }
     for (int i = from; i < to; ++i) {
-        if (m_bShowBars) {
+        // A placeholder (an overlay's missing date) has no prices.
+        if (m_bShowBars && m_pBars[i].m_nDate != 0x7FFFFFFF) {
             top = std::max<double>(top, m_pBars[i].m_nHigh);
             bottom = std::min<double>(bottom, m_pBars[i].m_nLow);
         }
@@ -432,10 +453,10 @@ void CDrawTechKLine::Draw(CDC* dc, const RECT*)
     const int n = std::min(m_nVisibleBars, m_nBarCount - m_nFirstBar);
     if (m_pBars && n > 0) {
         CPublicData* data = GetPublicData();
-        const CColorItem* up = data->GetColorItem(41);
-        const CColorItem* down = data->GetColorItem(42);
-        const CColorItem* upFill = data->GetColorItem(43);
-        const CColorItem* downFill = data->GetColorItem(44);
+        const CColorItem* up = m_pOverlayColor ? m_pOverlayColor : data->GetColorItem(41);
+        const CColorItem* down = m_pOverlayColor ? m_pOverlayColor : data->GetColorItem(42);
+        const CColorItem* upFill = m_pOverlayColor ? m_pOverlayColor : data->GetColorItem(43);
+        const CColorItem* downFill = m_pOverlayColor ? m_pOverlayColor : data->GetColorItem(44);
         std::vector<float> xs(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             xs[static_cast<size_t>(i)] = m_barPositions[static_cast<size_t>(i)].x;

@@ -114,6 +114,9 @@ public:
     CTechAnalysisObj* GetIndicator() const { return m_indicator.get(); }
     // Indicator figures show their lines without the candles.
     void SetShowBars(bool show);
+    // An overlaid stock's candles in one colour (the public item is kept by
+    // the public data); NULL gives the rise and fall colours back.
+    void SetOverlayColor(const CColorItem* color) { m_pOverlayColor = color; }
     void SetFirstBar(int first);
     // Fixes the value axis at min .. max and lets it be dragged over the
     // range of all bars (whole-history scaling); FALSE when there is nothing
@@ -484,6 +487,11 @@ private:
     double m_dLayoutPitch = 0.0;
     bool m_bWide = false;
     bool m_bShowBars = true;
+    const CColorItem* m_pOverlayColor = nullptr;
+    // The range over every member of the group that shows bars, when an
+    // overlaid stock is among them: the chart and its overlays share one
+    // value axis. False when there is no overlay.
+    bool OverlaidRange(double* lo, double* hi) const;
     std::vector<AverageLine> m_averages;
     int m_nPendingFirstBar = -1;
     int m_nPageOffset = 0;

@@ -14,6 +14,20 @@
 
 class CDC;
 class CPen;
+class CStockInfo;
+
+#pragma pack(push, 1)
+// What a page hands its pane for a stock the stock picker chose (message
+// WM_USER+101): code 13 overlays the stock on the chart.
+struct PaneStockCommand {
+    int32_t code;
+    void* page;
+    const CStockInfo* stock;
+};
+#pragma pack(pop)
+constexpr int32_t kOverlayStockCommand = 13;
+// The page's command word for an overlay: the main chart is its target.
+constexpr UINT kOverlayCommandTarget = 0x20000;
 
 class CCutBase : public CQKDrawObj, public CViewPane {
 public:

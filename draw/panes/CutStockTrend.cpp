@@ -51,6 +51,7 @@ CCutStockTrend::CCutStockTrend(const RECT* rect, CQKView* view, const CStockInfo
         OnStockChanged(stock);
     else
         m_series.Resize(m_nPointsPerDay);
+    TakeChartTypeOfView(stock);
     if (rect != nullptr)
         LayoutChildren(m_rect, view, 0);
 }
@@ -168,10 +169,42 @@ void CCutStockTrend::RequestData()
     SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
 }
 
+namespace {
+
+// A record whose low byte holds a minute chart type takes the new one; a
+// record of another page (a day chart's period) is left as it is.
+void WriteChartType(PageStockRecord* record, int type)
+{
+    if (record != nullptr && (record->m_nParam & 0xFF) >= kChartTrend && (record->m_nParam & 0xFF) <= kChartEtfLines)
+        record->m_nParam = (record->m_nParam & ~0xFF) | type;
+}
+
+}  // namespace
+
+void CCutStockTrend::TakeChartTypeOfView(const CStockInfo* stock)
+{
+    // The low byte of the page record's second word names the lower chart.
+    PageStockRecord* record = m_pView != nullptr ? m_pView->GetContextBlock() : nullptr;
+    int type = record != nullptr ? (record->m_nParam & 0xFF) : kChartTrend;
+    const uint16_t marketClass = stock != nullptr ? (stock->m_code.m_wMarket & 0xF000) : 0;
+    if (TestStyle(kCompactStyle) != 0) {
+        type = kChartTrend;
+    } else if (marketClass == 0x4000 || marketClass == 0x5000) {
+        // Futures and foreign indices open on their open interest.
+        type = kChartOpenInterest;
+        WriteChartType(record, type);
+    }
+    if (type < kChartBuySellForce || type > kChartEtfLines)
+        type = kChartTrend;
+    m_nChartType = type;
+}
+
 void CCutStockTrend::SetChartType(int type)
 {
-    // The ETF-line type shows as the plain trend in the view's record.
+    // The fund-line chart is shown only as a page record gives it: chosen
+    // here it is the plain trend, in the pane and in the record.
     m_nChartType = type == kChartEtfLines ? kChartTrend : std::clamp(type, kChartTrend, kChartOpenInterest);
+    WriteChartType(m_pView != nullptr ? m_pView->GetContextBlock() : nullptr, m_nChartType);
     LayoutChildren(m_rect, m_pView, 0);
     if (m_nCursorIndex >= 0 && m_nChartType == kChartVolumeRatio)
         m_volumeRatio->SetCursorPoint(m_nCursorIndex, nullptr);

@@ -11,6 +11,7 @@
 
 #include "draw/figures/IndexSeriesFigure.h"
 #include "draw/figures/TStockTrend.h"
+#include "draw/figures/TStockTrendOverlay.h"
 #include "draw/panes/CutBase.h"
 #include "draw/panes/OutsideData.h"
 #include "draw/panes/EtfLineColorMap.h"
@@ -62,6 +63,7 @@ public:
     // Pushed quote records (0x0A01): each record of the stock extends or
     // updates the day at its minute.
     void ApplyPushedQuotes(const uint8_t* answer, int length);
+    // 48..51 (52 is taken as 48), also into the view's page record.
     void SetChartType(int type);
     // extraDays 1..9 past days beside today (the multi-day chart); 0 one day.
     void SetMultiDay(int extraDays);
@@ -90,11 +92,17 @@ public:
         std::vector<int32_t> averages;
         int32_t previousClose = 0;
         COLORREF color = 0;
+        // Draws the prices over the price figure on the shared percent scale.
+        std::unique_ptr<CDrawTStockTrendOverlay> figure;
     };
     // Up and Down change the days of the multi-day chart, End and Home (and
     // the keypad's * and /, the period and slash keys) the bottom chart.
     int OnOperationKey(UINT key);
     int OnMenuCommand(UINT command, LPARAM param) override;
+    // A stock the stock picker chose to overlay (the main chart's command
+    // word, code 13): added, and its day of minutes asked for. Ignored by
+    // the compact, tick, history and multi-day charts.
+    BOOL OnCommand(UINT id, LPARAM record) override;
     // The overlay of the stock, made when missing; NULL for the pane's own
     // stock or beyond the limit (then after the warning box).
     Overlay* AddOverlay(const CStockInfo* stock);
@@ -156,7 +164,6 @@ public:
     void OnOpenInterest(const uint8_t* answer, int length);
     int PointX(int point) const;
     int PriceY(int32_t price) const;
-    int VolumeY(int32_t volume) const;
 
 private:
     // An information answer of the stock's minutes (through the information
@@ -166,6 +173,14 @@ private:
     // force or its open interest.
     void* DayRequest(uint16_t type, const CStockInfo* info, BYTE serial, short* length) const;
     void CreateFigures();
+    // The chart type of the view's page record (48 outside 49..52; 48 for
+    // the compact chart; 51 for futures and foreign indices, written back).
+    void TakeChartTypeOfView(const CStockInfo* stock);
+    // The fund-line chart's own menu at the cursor: the lines shown are
+    // checked, a line chosen is shown or taken away, 返回 goes to the main
+    // window.
+    void TrackEtfLineMenu();
+    std::vector<MinuteLine> m_etfLineRefs;  // the fund lines as the figure draws them
     // The series of the pane to every figure, from the point first changed.
     void FeedFigures(int firstChanged);
     // Every figure spans the points of the chart (more in a multi-day chart).
@@ -173,7 +188,12 @@ private:
     CDrawTechKLine* LowerFigureOf(int chartType) const;
     void DrawTitle();
     void DrawCursor(CDC* dc);
-    void DrawOverlays(CDC* dc);
+    // Every overlay figure over the price figure's rectangle.
+    void PlaceOverlays();
+    // The day with its header (0x0302) of an overlaid stock, at once.
+    void RequestOverlayDay(const CStockInfo& stock);
+    // Drops the overlay figures from the pane's children.
+    void DetachOverlayFigures();
     void ComputeRange();
     // The next or previous bottom chart of the market's cycle.
     int NextChartType(bool forward) const;

@@ -62,7 +62,7 @@ void CCutStockTrend::CreateFigures()
     m_volume = std::make_unique<CDrawTVolume>(&empty, slots, kLowerRows);
     m_volumeRatio = std::make_unique<CDrawTIndexSeries>(IndexSeriesKind::VolumeRatio, &empty, slots, kLowerRows);
     m_openInterest = std::make_unique<CDrawTIndexSeries>(IndexSeriesKind::OpenInterest, &empty, slots, kLowerRows);
-    m_etfFigure = std::make_unique<CDrawTStockTrend>(&empty, slots, kTrendRows);
+    m_etfFigure = std::make_unique<CDrawTStockTrend>(&empty, slots, kLowerRows);
     m_buySellForce = std::make_unique<CDrawTIndexSeries>(IndexSeriesKind::BuySellForce, &empty, slots, kLowerRows);
     m_volume->GetEngine()->AddStyle(kTimeAxisStyles);
     for (CDrawTechKLine* figure : {static_cast<CDrawTechKLine*>(m_trend.get()), static_cast<CDrawTechKLine*>(m_volume.get()),
@@ -116,6 +116,9 @@ void CCutStockTrend::SetFigureSlots()
         figure->GetEngine()->SetGridColumns(columns);
         figure->GetEngine()->SetTimeScale(-1.0, -1.0, step, 0.0, -1, -1, -1);
     }
+    for (const auto& o : m_overlays)
+        if (o->figure->GetBarSlotCount() != points)
+            o->figure->SetBarCount(points);
 }
 
 int CCutStockTrend::LayoutChildren(const RECT& rc, CQKView* view, int proportional)
@@ -193,6 +196,7 @@ int CCutStockTrend::LayoutChildren(const RECT& rc, CQKView* view, int proportion
     m_volume->SetRect(&volumeRect, nullptr);
     m_trend->RecalAxisScalePos();
     m_volume->RecalAxisScalePos();
+    PlaceOverlays();
     if (m_pView != nullptr)
         m_pView->InvalidateObject(this);
     return 1;
@@ -239,8 +243,37 @@ void CCutStockTrend::FeedFigures(int firstChanged)
     in.averages = m_series.Averages().data();
     in.volumes = m_series.Volumes().data();
     m_trend->OnUpdateData(in, &m_percentScale);
+    // Each overlay on its own close; with mode 1 the widest change of them
+    // all sets the scale the price figure shares.
+    for (const auto& o : m_overlays) {
+        MinuteSeriesInput own;
+        own.count = std::min(static_cast<int>(o->prices.size()), ChartPoints());
+        own.reference = o->previousClose;
+        own.prices = o->prices.data();
+        own.averages = o->averages.data();
+        o->figure->OnUpdateData(own, &m_percentScale);
+        o->figure->SetShared(&m_percentScale);
+    }
     m_volume->OnUpdateData(in);
     m_volume->RecalAxisScalePos();
+
+    // The fund-line figure: the lines shown, on the day's price range.
+    m_etfLineRefs.clear();
+    uint16_t ids[CEtfLineColorMap::kLineCount] = {};
+    const int shown = m_etfLines.ListLineIds(ids, CEtfLineColorMap::kLineCount);
+    for (int i = 0; i < shown; ++i)
+        if (EtfLineBuffer* line = m_etfLines.Find(ids[i]); line != nullptr && !line->values.empty())
+            m_etfLineRefs.push_back(MinuteLine{line->values.data(), line->color ? line->color->m_crColor : RGB(255, 255, 255)});
+    MinuteSeriesInput etf = in;
+    etf.firstChanged = 0;
+    etf.lines = &m_etfLineRefs;
+    for (int i = 0; i < count; ++i)
+        if (const int32_t p = m_series.Prices()[static_cast<size_t>(i)]; p > 0) {
+            etf.dayHigh = std::max(etf.dayHigh, p);
+            etf.dayLow = etf.dayLow == 0 ? p : std::min(etf.dayLow, p);
+        }
+    m_etfFigure->OnUpdateData(etf, nullptr);
+    m_etfFigure->RecalAxisScalePos();
 
     MinuteSeriesInput ratio = in;
     ratio.series1 = m_series.VolumeRatios().data();
@@ -355,16 +388,6 @@ int CCutStockTrend::PriceY(int32_t price) const
     return std::clamp(y, static_cast<int>(r.top) + 1, static_cast<int>(r.bottom) - 1);
 }
 
-int CCutStockTrend::VolumeY(int32_t volume) const
-{
-    const RECT r = VolumeRect();
-    const double most = m_volume->Maximum();
-    if (most <= 0)
-        return r.bottom - 1;
-    const int h = Trunc(volume * (r.bottom - r.top) / most + 0.5) - 1;
-    return std::clamp(static_cast<int>(r.bottom) - h, static_cast<int>(r.top) + 1, static_cast<int>(r.bottom) - 1);
-}
-
 // --- painting -----------------------------------------------------------------
 
 void CCutStockTrend::Draw(CDC* target, const RECT* area)
@@ -382,7 +405,10 @@ void CCutStockTrend::Draw(CDC* target, const RECT* area)
         RECT r{};
         figure->Draw(&chart, figure->GetRect(&r));
     }
-    DrawOverlays(&chart);
+    for (const auto& o : m_overlays) {
+        RECT r{};
+        o->figure->Draw(&chart, o->figure->GetRect(&r));
+    }
     if (m_trend->GetEngine()->BeginDraw(&chart)) {
         DrawTitle();
         m_trend->GetEngine()->EndDraw();

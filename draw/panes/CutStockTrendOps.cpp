@@ -15,8 +15,11 @@
 #include "platform/base/FileReplace.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinDialogs.h"
+#include "platform/controls/Menu.h"
 #include "platform/controls/WinMenu.h"
+#include "platform/window/Wnd.h"
 #include "platform/gdi/DC.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
 #include "draw/base/PacketFields.h"
 
@@ -27,6 +30,9 @@ constexpr UINT kOneDay = 30068;           // "当日分时"
 constexpr UINT kDaysFirst = 30147;        // "最近2日"
 constexpr UINT kDaysLast = 30157;
 constexpr UINT kChartMenu = 24300;
+constexpr UINT kEtfLineMenu = 10189;
+constexpr UINT kBackCommand = 30219;        // "返回"
+constexpr int kMenuHandled = -100;
 constexpr UINT kItemTrend = 28403;          // "分时走势"
 constexpr UINT kItemVolumeRatio = 28404;    // "量比指标"
 constexpr UINT kItemBuySellForce = 28405;   // "买卖力道"
@@ -101,9 +107,40 @@ int CCutStockTrend::OnOperationKey(UINT key)
 
 int CCutStockTrend::GetContextMenuId(UINT, int, int)
 {
+    if (m_nChartType == kChartEtfLines) {
+        TrackEtfLineMenu();
+        return kMenuHandled;
+    }
     if (TestStyle(0x80000 | 0x4000))
         return -1;
     return static_cast<int>(kChartMenu);
+}
+
+void CCutStockTrend::TrackEtfLineMenu()
+{
+    const HWND window = ViewWindow();
+    CMenu menu;
+    if (window == nullptr || !menu.LoadMenu(kEtfLineMenu))
+        return;
+    CMenu* popup = menu.GetSubMenu(0);
+    if (popup == nullptr)
+        return;
+    uint16_t ids[CEtfLineColorMap::kLineCount] = {};
+    const int shown = m_etfLines.ListLineIds(ids, CEtfLineColorMap::kLineCount);
+    for (int i = 0; i < shown; ++i)
+        popup->CheckMenuItem(ids[i], MF_BYCOMMAND | MF_CHECKED);
+    POINT at{};
+    ::GetCursorPos(&at);
+    const UINT command = static_cast<UINT>(
+        popup->TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, CWnd::FromHandle(window)));
+    if (command == 0)
+        return;
+    if (command == kBackCommand) {
+        if (CWnd* main = AfxGetMainWnd())
+            ::PostMessageA(main->m_hWnd, WM_COMMAND, kBackCommand, 0);
+        return;
+    }
+    ToggleEtfLine(static_cast<uint16_t>(command));
 }
 
 void CCutStockTrend::PreparePopupMenu(HMENU menu) const
@@ -133,6 +170,8 @@ void CCutStockTrend::ToggleEtfLine(uint16_t id)
         if (EtfLineBuffer* line = m_etfLines.Find(id))
             line->Resize(m_nPointsPerDay);
     }
+    FeedFigures(0);
+    Repaint();
     RequestData();
 }
 
@@ -160,6 +199,33 @@ int CCutStockTrend::OnMenuCommand(UINT command, LPARAM)
         return 1;
     }
     return 0;
+}
+
+BOOL CCutStockTrend::OnCommand(UINT id, LPARAM record)
+{
+    if (record == 0 || id != kOverlayCommandTarget || TestStyle(0x684000) != 0)
+        return FALSE;
+    const auto* command = reinterpret_cast<const PaneStockCommand*>(record);
+    if (command->code != kOverlayStockCommand || command->stock == nullptr)
+        return FALSE;
+    if (AddOverlay(command->stock) == nullptr)
+        return TRUE;
+    RequestOverlayDay(*command->stock);
+    return TRUE;
+}
+
+void CCutStockTrend::RequestOverlayDay(const CStockInfo& stock)
+{
+    CPtrArray packets;
+    CWordArray lengths;
+    CPtrArray extra;
+    const BYTE serial = NextRequestSerial(1);
+    short length = 0;
+    if (void* packet = DayRequest(kOverlayAnswer, &stock, serial, &length)) {
+        packets.Add(packet);
+        lengths.Add(static_cast<WORD>(length));
+        SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
+    }
 }
 
 CString CCutStockTrend::ChartName() const
@@ -197,14 +263,37 @@ CCutStockTrend::Overlay* CCutStockTrend::AddOverlay(const CStockInfo* stock)
     overlay->previousClose = stock->m_nRefPrice;
     CColorItem* item = GetPublicData()->GetIndicatorLineColor(OverlayCount() + 7);
     overlay->color = item != nullptr ? item->m_crColor : RGB(255, 0, 255);
+    // A price figure of its own over the pane's, laid out as the pane's is.
+    const RECT empty{};
+    overlay->figure = std::make_unique<CDrawTStockTrendOverlay>(&empty, ChartPoints(), m_trend->Rows());
+    CDrawTStockTrendOverlay& figure = *overlay->figure;
+    figure.m_bSidesByStyle = true;
+    figure.GetEngine()->AddStyle(m_trend->GetEngine()->GetStyle() & (CHART_LEFT_STRIP | CHART_RIGHT_STRIP | 0x40));
+    figure.GetEngine()->AddStyle(0x40);
+    figure.AddStyle(0x40000);
+    figure.SetParent(this);
+    figure.SetView(m_pView);
+    figure.SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+    figure.SetLineColor(item);
+    figure.SetOverlayIndex(OverlayCount());
+    figure.SetCodeText(stock->GetCode());
+    figure.SetMultiDay(IsMultiDay());
+    figure.SetShared(&m_percentScale);
+    AddChild(&figure);
     m_overlays.push_back(std::move(overlay));
+    PlaceOverlays();
+    ComputeRange();
     Repaint();
     return m_overlays.back().get();
 }
 
 void CCutStockTrend::RemoveOverlays()
 {
+    DetachOverlayFigures();
     m_overlays.clear();
+    CDrawTStockTrendOverlay::MarkForRemoval(-1);
+    // The price figure scales itself again.
+    ComputeRange();
     Repaint();
 }
 
@@ -255,27 +344,22 @@ BOOL CCutStockTrend::OnOverlayAnswer(const uint8_t* answer, int length)
     return TRUE;
 }
 
-void CCutStockTrend::DrawOverlays(CDC* dc)
+void CCutStockTrend::PlaceOverlays()
 {
-    const int32_t base = m_facts.previousClose;
-    if (base <= 0)
-        return;
-    for (const auto& o : m_overlays) {
-        if (o->previousClose <= 0 || o->prices.empty())
-            continue;
-        CPen pen(PS_SOLID, 1, o->color);
-        CPen* old = dc->SelectObject(&pen);
-        // The overlay's change from its own close, on the pane's price scale.
-        for (size_t i = 0; i < o->prices.size(); ++i) {
-            const double scaled = static_cast<double>(o->prices[i]) * base / o->previousClose;
-            const int y = PriceY(static_cast<int32_t>(scaled + 0.5));
-            if (i == 0)
-                dc->MoveTo(PointX(0), y);
-            else
-                dc->LineTo(PointX(static_cast<int>(i)), y);
-        }
-        dc->SelectObject(old);
+    RECT r{};
+    m_trend->GetRect(&r);
+    for (auto& o : m_overlays) {
+        o->figure->SetRect(&r, nullptr);
+        o->figure->RecalAxisScalePos();
     }
+}
+
+void CCutStockTrend::DetachOverlayFigures()
+{
+    for (auto& o : m_overlays)
+        for (INT_PTR i = m_children.GetSize() - 1; i >= 0; --i)
+            if (m_children[i] == o->figure.get())
+                m_children.RemoveAt(i);
 }
 
 CString CCutStockTrend::ExportText(int format) const

@@ -39,6 +39,9 @@
 
 namespace {
 
+// A stock drawn over the main chart (its figure's style).
+constexpr UINT kOverlayStyle = 0x40000;
+
 constexpr uint16_t kHistoryRequest = 0x0402;
 constexpr uint16_t kPushedQuotes = 0x0A01;
 // A pushed record: its minute index at 8 and the day's quote block at 192.
@@ -235,7 +238,6 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
             for (int i = 0; i < 4; ++i)
                 figure->AddAverageLine(kAverages[i], LineColor(i));
         }
-        AddOverlayLines(figure);
         return;
     }
     figure->SetShowBars(false);
@@ -345,31 +347,106 @@ std::vector<CString> CCutTechAnalysis::IndicatorNames() const
     return names;
 }
 
-void CCutTechAnalysis::AddOverlayLines(CDrawTechKLine* main)
+void CCutTechAnalysis::FeedOverlayFigure(KLineDataHolder& overlay)
 {
+    auto* figure = dynamic_cast<CDrawTechKLine*>(overlay.m_pFigure);
     const KLineDataHolder* data = MainData();
-    if (data == nullptr || data->BarCount() == 0)
+    if (figure == nullptr || data == nullptr)
         return;
     const std::span<const KLineRecord> mainBars = data->Bars();
-    for (size_t h = 1; h < m_holders.size(); ++h) {
-        const KLineDataHolder& overlay = *m_holders[h];
-        const std::span<const KLineRecord> bars = overlay.Bars();
-        if (bars.size() != mainBars.size())
-            continue;
-        // Both start from the first date they share: the overlay's change
-        // from there is drawn on the main stock's price.
-        size_t ref = 0;
-        while (ref < bars.size() && (bars[ref].m_nDate == kMissingBarDate || bars[ref].m_nClose <= 0))
+    const std::span<const KLineRecord> bars = overlay.Bars();
+    overlay.m_shownBars.assign(bars.begin(), bars.end());
+    const int first = MainFigure() != nullptr ? MainFigure()->FirstBar() : 0;
+    overlay.m_nAnchorBar = first;
+    if (bars.size() == mainBars.size()) {
+        // Both start from the first date of the window they share: the
+        // overlay's change from there is drawn on the main stock's price.
+        size_t ref = static_cast<size_t>(std::max(first, 0));
+        while (ref < bars.size() &&
+               (bars[ref].m_nDate == kMissingBarDate || bars[ref].m_nClose <= 0 || mainBars[ref].m_nClose <= 0))
             ++ref;
-        if (ref == bars.size())
-            continue;
-        const double scale = static_cast<double>(mainBars[ref].m_nClose) / bars[ref].m_nClose;
-        std::vector<CalcValue> line(bars.size());
-        for (size_t i = ref; i < bars.size(); ++i)
-            if (bars[i].m_nDate != kMissingBarDate && bars[i].m_nClose > 0)
-                line[i] = CalcValue(bars[i].m_nClose * scale);
-        main->AddLine(std::move(line), 0, LineColor(overlay.m_wNumber + 6));
+        const double scale = ref < bars.size() ? static_cast<double>(mainBars[ref].m_nClose) / bars[ref].m_nClose : 1.0;
+        for (KLineRecord& b : overlay.m_shownBars) {
+            if (b.m_nDate == kMissingBarDate)
+                continue;
+            b.m_nOpen = static_cast<int32_t>(b.m_nOpen * scale + 0.5);
+            b.m_nHigh = static_cast<int32_t>(b.m_nHigh * scale + 0.5);
+            b.m_nLow = static_cast<int32_t>(b.m_nLow * scale + 0.5);
+            b.m_nClose = static_cast<int32_t>(b.m_nClose * scale + 0.5);
+        }
+    } else {
+        // Not aligned yet: nothing of it is drawn.
+        overlay.m_shownBars.assign(mainBars.size(), KLineRecord{});
+        for (KLineRecord& b : overlay.m_shownBars)
+            b.m_nDate = kMissingBarDate;
     }
+    figure->SetBars(overlay.m_shownBars.data(), static_cast<int>(overlay.m_shownBars.size()));
+    figure->SetFirstBar(first);
+}
+
+void CCutTechAnalysis::AnchorOverlaysToWindow()
+{
+    CDrawTechKLine* main = MainFigure();
+    if (main == nullptr || m_holders.size() < 2)
+        return;
+    bool moved = false;
+    for (size_t h = 1; h < m_holders.size(); ++h)
+        if (m_holders[h]->m_nAnchorBar != main->FirstBar()) {
+            FeedOverlayFigure(*m_holders[h]);
+            moved = true;
+        }
+    // The main chart's range takes the overlays' new prices.
+    if (moved)
+        main->SetFirstBar(main->FirstBar());
+}
+
+void CCutTechAnalysis::CreateOverlayFigures()
+{
+    const Group* main = m_groups.empty() ? nullptr : &m_groups.front();
+    if (main == nullptr)
+        return;
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        KLineDataHolder& overlay = *m_holders[h];
+        const CStockInfo* known = FindStockByCode(&overlay.m_stock, FALSE);
+        const CString name = known != nullptr ? known->GetName() : overlay.m_stock.GetCode();
+        RECT r = main->rect;
+        auto figure = std::make_unique<CTechPaneFigure>(&r, name.GetString(), std::max(m_nZoomLevel, 0));
+        if (overlay.m_nFigureId != 0)
+            figure->m_nId = overlay.m_nFigureId;
+        else
+            overlay.m_nFigureId = figure->GetObjectId();
+        figure->AddStyle(kOverlayStyle);
+        figure->SetView(m_pView);
+        figure->SetParent(this);
+        figure->SetZoomSink([this](int key, ZoomRecord& record) { OnZoomRecord(key, record); });
+        figure->SetPane(this);
+        figure->SetPeriod(m_nPeriod);
+        figure->SetStock(overlay.m_stock);
+        figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
+        figure->SetOverlayColor(GetPublicData()->GetIndicatorLineColor(overlay.m_wNumber));
+        overlay.m_pFigure = figure.get();
+        FeedOverlayFigure(overlay);
+        AddChild(figure.get());
+        m_figures.push_back(std::move(figure));
+    }
+}
+
+KLineDataHolder* CCutTechAnalysis::OverlayHolderOf(UINT figureId) const
+{
+    for (size_t h = 1; h < m_holders.size(); ++h)
+        if (m_holders[h]->m_nFigureId == figureId && figureId != 0)
+            return m_holders[h].get();
+    return nullptr;
+}
+
+bool CCutTechAnalysis::DeleteOverlay(UINT figureId)
+{
+    const KLineDataHolder* holder = OverlayHolderOf(figureId);
+    if (holder == nullptr)
+        return false;
+    std::erase_if(m_holders, [holder](const auto& h) { return h.get() == holder; });
+    RebuildFigures();
+    return true;
 }
 
 int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
@@ -390,7 +467,9 @@ int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
     for (const auto& h : m_holders)
         holders.push_back(h.get());
     m_holders.push_back(std::make_unique<KLineDataHolder>(NextOverlayNumber(holders), &stock->m_code));
-    // Its history comes with the next answer for its stock.
+    // Its figure stands in the main group at once; its bars come with the
+    // next answer for its stock.
+    RebuildFigures();
     if (!SendHistoryRequest(stock->m_code))
         return -1;
     m_holders.back()->m_nRequested = 1;
@@ -434,6 +513,12 @@ int CCutTechAnalysis::DeleteFigure(UINT id, UINT flags)
         if (selected == m_figures.end())
             return 0;
         id = (*selected)->GetObjectId();
+    }
+    if (OverlayHolderOf(id) != nullptr) {
+        if ((flags & 1) != 0 &&
+            ::MessageBoxA(ViewWindow(), "您真的确定删除？", nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return 0;
+        return DeleteOverlay(id) ? 2 : 0;
     }
     const int g = GroupOf(id);
     if (g < 0 || (id == kFigureMain && (flags & 2) == 0))
@@ -555,7 +640,13 @@ void CCutTechAnalysis::FeedLiveBars(int firstChanged)
     block.start = firstChanged;
     block.bars = bars.data();
     for (const auto& f : m_figures)
-        f->OnKLineData(block, true);
+        if (OverlayHolderOf(f->GetObjectId()) == nullptr)
+            f->OnKLineData(block, true);
+    // An overlay keeps one bar per main bar.
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        m_holders[h]->AlignToMain(*data);
+        FeedOverlayFigure(*m_holders[h]);
+    }
     Repaint();
 }
 
@@ -611,6 +702,7 @@ void CCutTechAnalysis::RebuildFigures()
             m_figures.push_back(std::move(figure));
         }
     }
+    CreateOverlayFigures();
     LayoutChildren(m_rect, m_pView, FALSE);
     RestoreLineStudies(studies);
     if (m_nMainAxisMode != 0 || !m_absoluteScale.empty())
@@ -655,6 +747,11 @@ int CCutTechAnalysis::LayoutChildren(const RECT& rect, CQKView*, int proportiona
         for (const FigureEntry& entry : m_groups[i].members)
             if (CDrawTechKLine* f = FindFigure(entry.id))
                 f->SetRect(&fr, m_pView);
+        // The overlays stand over the main chart.
+        if (i == 0)
+            for (size_t h = 1; h < m_holders.size(); ++h)
+                if (CDrawTechKLine* f = FindFigure(m_holders[h]->m_nFigureId))
+                    f->SetRect(&fr, m_pView);
     }
     Repaint();
     return 1;
@@ -1622,6 +1719,7 @@ void CCutTechAnalysis::Draw(CDC* target, const RECT* area)
     CBrush background;
     background.CreateSolidBrush(pd->ColorOf(kColorBackground));
     dc->FillRect(&m_rect, &background);
+    AnchorOverlaysToWindow();
     for (const auto& f : m_figures)
         if (f->IsVisible())
             f->Draw(dc, area);

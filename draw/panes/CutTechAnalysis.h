@@ -193,6 +193,8 @@ public:
     // -1 when refused: no stock, the stock already shown, no main bars, or
     // the limit (3 overlays, 2 beside a pinned stock; the pinned stock itself
     // always passes), which says so in a message box.
+    // A K-line figure of its own in the main group, its candles in the
+    // overlay's line colour on the main chart's value axis.
     int AddOverlayStock(const CStockInfo* stock);
     void RemoveOverlays();
     // The stock kept as an overlay across stock changes.
@@ -352,8 +354,19 @@ private:
     int m_nMainAxisMode = 0;                 // the main group's engine axis mode
     std::map<UINT, bool> m_absoluteScale;    // by figure id: prices (true) or percentages
     void FeedFigure(CDrawTechKLine* figure, const FigureEntry& entry);
-    // The overlays' closes on the main chart's scale.
-    void AddOverlayLines(CDrawTechKLine* main);
+    // An overlay's bars on the main stock's price from the first date both
+    // have (placeholders stay where it has no bar), into its figure.
+    void FeedOverlayFigure(KLineDataHolder& holder);
+    // The overlays start from the main chart's first bar shown: after a
+    // scroll or zoom they are fed again from the new first bar.
+    void AnchorOverlaysToWindow();
+    // The overlay figures over the main group, after its own figures.
+    void CreateOverlayFigures();
+    // The holder an overlay figure draws; NULL for other figures.
+    KLineDataHolder* OverlayHolderOf(UINT figureId) const;
+    // Takes the overlay of the figure away with its holder; false for
+    // other figures.
+    bool DeleteOverlay(UINT figureId);
     void ApplyHistoryAnswer(const uint8_t* answer, int length);
     // Pushed quote records (0x0A01) of the stocks the holders keep.
     // A quote answer (0x0201): each shown stock's quote words and day totals.

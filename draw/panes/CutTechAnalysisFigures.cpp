@@ -123,13 +123,19 @@ BOOL CCutTechAnalysis::DeleteFigure(CDrawTechKLine* figure)
 
 std::vector<CDrawTechKLine*> CCutTechAnalysis::GroupOf(CDrawTechKLine* figure) const
 {
-    const int g = figure != nullptr ? GroupOf(figure->GetObjectId()) : -1;
-    if (g < 0)
+    // An overlay belongs to the main group, after its own members.
+    const bool overlay = figure != nullptr && OverlayHolderOf(figure->GetObjectId()) != nullptr;
+    const int g = overlay ? 0 : figure != nullptr ? GroupOf(figure->GetObjectId()) : -1;
+    if (g < 0 || static_cast<size_t>(g) >= m_groups.size())
         return {figure};
     std::vector<CDrawTechKLine*> members;
     for (const FigureEntry& entry : m_groups[static_cast<size_t>(g)].members)
         if (CDrawTechKLine* f = FindFigure(entry.id))
             members.push_back(f);
+    if (g == 0)
+        for (size_t h = 1; h < m_holders.size(); ++h)
+            if (CDrawTechKLine* f = FindFigure(m_holders[h]->m_nFigureId))
+                members.push_back(f);
     return members;
 }
 

@@ -176,6 +176,15 @@ BOOL CCutTechAnalysis::OnCommand(UINT id, LPARAM record)
 {
     if (record == 0)
         return FALSE;
+    // A stock chosen to be overlaid: a K-line figure of its own over the
+    // main chart.
+    if (id == kOverlayCommandTarget) {
+        const auto* command = reinterpret_cast<const PaneStockCommand*>(record);
+        if (command->code != kOverlayStockCommand || command->stock == nullptr)
+            return FALSE;
+        AddOverlayStock(command->stock);
+        return TRUE;
+    }
     switch (id) {
     case 4098: {
         // The page's block: a 16-bit size, then the record at offset 6.

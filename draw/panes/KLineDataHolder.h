@@ -62,6 +62,11 @@ public:
     // as received.
     std::array<uint8_t, 24> m_quoteWords{};
     CQKDrawObj* m_pFigure = nullptr;
+    // An overlay's figure keeps its id across the pane's rebuilds; the bars
+    // it shows are the holder's on the main stock's price.
+    UINT m_nFigureId = 0;
+    std::vector<KLineRecord> m_shownBars;
+    int m_nAnchorBar = -1;  // the main chart's first bar the shown bars start from
 
 private:
     std::vector<KLineRecord> m_bars;

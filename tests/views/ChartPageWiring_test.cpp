@@ -331,4 +331,57 @@ TEST(PageDoubleClickTest, ADoubleClickOnAnyPageReachesItsPaneInLogicalUnits)
     page->RemoveObject(&pane);
 }
 
+// The stock picker asks the page to overlay a stock (WM_USER+101 with the
+// main chart's command word and code 13): the stock's bars come from the
+// data server and stand over the day chart as a K-line figure of their own,
+// in the overlay's colour, on the main chart's value axis.
+TEST_F(ChartPageWiringTest, AStockThePickerOverlaysStandsOverTheDayChartAsItsOwnCandles)
+{
+    CCutTechAnalysis* pane = OpenDayChart();
+    ASSERT_NE(pane, nullptr);
+    StockCode code{};
+    code.Set(0x1101, "600519");
+    const CStockInfo* other = FindStockByCode(&code, FALSE);
+    ASSERT_NE(other, nullptr) << "the generated root lists 600519";
+    const PaneStockCommand command{kOverlayStockCommand, page, other};
+    page->SendMessage(WM_USER + 101, kOverlayCommandTarget, reinterpret_cast<LPARAM>(&command));
+    tt::DrainMessages();
+    ASSERT_EQ(pane->OverlayCount(), 1);
+    const KLineDataHolder* overlay = pane->Holder(1);
+    ASSERT_GT(overlay->BarCount(), 0) << "its bars came";
+    EXPECT_EQ(overlay->BarCount(), pane->MainData()->BarCount()) << "one bar per main bar";
+    CDrawTechKLine* figure = pane->FindFigure(overlay->m_nFigureId);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_TRUE(figure->TestStyle(0x40000));
+    CDrawTechKLine* main = pane->MainFigure();
+    RECT a{}, b{};
+    main->GetRect(&a);
+    figure->GetRect(&b);
+    EXPECT_TRUE(::EqualRect(&a, &b)) << "over the main chart";
+
+    page->Invalidate(TRUE);
+    page->UpdateWindow();
+    const HWND hwnd = page->GetSafeHwnd();
+    tt::SaveWindowPng(hwnd, testing_support::PicturePath("chart-wiring-overlay.png"), true);
+    EXPECT_EQ(main->m_valueMax.value, figure->m_valueMax.value) << "one value axis";
+    EXPECT_EQ(main->m_valueMin.value, figure->m_valueMin.value);
+    const COLORREF colour = GetPublicData()->GetIndicatorLineColor(overlay->m_wNumber)->m_crColor;
+    RECT plot{};
+    main->GetEngine()->GetPlotRect(&plot);
+    const tt::PixelGrid px = tt::GrabWindow(hwnd, true);
+    int inColour = 0;
+    for (int y = plot.top; y < plot.bottom; ++y)
+        for (int x = plot.left; x < plot.right; ++x) {
+            POINT p = Device(x, y);
+            inColour += px.at(p.x, p.y) == colour;
+        }
+    EXPECT_GT(inColour, 200) << "the overlay's candles are drawn in its colour";
+
+    // Delete takes the overlay away with its figure.
+    const UINT id = overlay->m_nFigureId;
+    EXPECT_EQ(pane->OnKeyDown(VK_DELETE, 1, 0), 1);
+    EXPECT_EQ(pane->OverlayCount(), 0);
+    EXPECT_EQ(pane->FindFigure(id), nullptr);
+}
+
 }  // namespace

@@ -111,7 +111,7 @@ TEST(TrendAxesTest, PercentagesAgainstTheReference)
     ASSERT_EQ(layout.labels.size(), 3u) << "the first and last rows unlabelled without their styles";
     EXPECT_STREQ(layout.labels[0].text.GetString(), "5.00%");
     EXPECT_STREQ(layout.labels[1].text.GetString(), "0.00%");
-    EXPECT_STREQ(layout.labels[2].text.GetString(), "5.00%");
+    EXPECT_STREQ(layout.labels[2].text.GetString(), "-5.00%") << "below the reference with its sign";
     EXPECT_EQ(layout.labels[2].colorId, 10);
 
     engine->SetValueScale(9000, 11000, -1.0, 0.0, 1000, 2, -1);

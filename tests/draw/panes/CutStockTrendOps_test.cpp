@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -107,8 +108,9 @@ TEST_F(TrendOpsTest, EndAndHomeCycleTheBottomChart)
     const Case cases[] = {
         {0x1101, VK_END, {49, 50, 48}},
         {0x1101, VK_HOME, {50, 49, 48}},
-        {0x4101, 0xBE, {51, 49, 50, 48}},
-        {0x4101, 0x6F, {50, 49, 51, 48}},
+        // Futures open on their open interest.
+        {0x4101, 0xBE, {49, 50, 48, 51}},
+        {0x4101, 0x6F, {48, 50, 49, 51}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.market * 1000 + c.key);
@@ -257,6 +259,111 @@ TEST_F(TrendOpsTest, FundLinesToggle)
     pane.ToggleEtfLine(5);
     ASSERT_EQ(pane.EtfLines().ListLineIds(ids, 4), 1);
     EXPECT_EQ(ids[0], 26);
+}
+
+TEST_F(TrendOpsTest, TheChartTypeComesFromThePageRecord)
+{
+    struct Case {
+        uint16_t market;
+        int32_t param;   // the page record's second word
+        int type;        // the pane's chart type
+        int32_t stored;  // the record afterwards
+    };
+    const Case cases[] = {
+        {0x1101, 0x30, 48, 0x30},         {0x1101, 0x31, 49, 0x31}, {0x1101, 0x10034, 52, 0x10034},
+        {0x1101, 0x35, 48, 0x35},         {0x1101, 0x06, 48, 0x06},  // another page's period stays
+        {0x4101, 0x30, 51, 0x33},         // futures: open interest, written back
+        {0x4101, 0x06, 51, 0x06},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        CQKView view;
+        view.GetContextBlock()->m_nParam = c.param;
+        CStockInfo s;
+        s.m_code.Set(c.market, "600000");
+        CCutStockTrend pane(&kRect, &view, &s);
+        EXPECT_EQ(pane.ChartType(), c.type);
+        EXPECT_EQ(view.GetContextBlock()->m_nParam, c.stored);
+    }
+    // Chosen from the menu the fund-line chart is the plain trend, in the
+    // pane and in the record.
+    CQKView view;
+    view.GetContextBlock()->m_nParam = 0x34;
+    CCutStockTrend pane(&kRect, &view, &stock);
+    ASSERT_EQ(pane.ChartType(), 52);
+    EXPECT_EQ(pane.LowerFigure(), &pane.EtfLineFigure());
+    pane.SetChartType(49);
+    EXPECT_EQ(view.GetContextBlock()->m_nParam, 0x31);
+    pane.SetChartType(52);
+    EXPECT_EQ(pane.ChartType(), 48);
+    EXPECT_EQ(view.GetContextBlock()->m_nParam, 0x30);
+}
+
+TEST_F(TrendOpsTest, TheFundLineChartDrawsTheLinesShownUnderTheVolume)
+{
+    CQKView view;
+    view.GetContextBlock()->m_nParam = 0x34;
+    CCutStockTrend pane(&kRect, &view, &stock);
+    pane.SetTradingDate(20220301);
+    pane.SetDay(20220301, Day(120, 10), 10000);
+    pane.ToggleEtfLine(26);
+    RECT lower{}, volume{};
+    pane.EtfLineFigure().GetRect(&lower);
+    pane.VolumeFigure().GetRect(&volume);
+    EXPECT_TRUE(pane.EtfLineFigure().IsVisible());
+    EXPECT_GE(lower.top, volume.bottom) << "under the volume";
+    EXPECT_GT(lower.bottom - lower.top, 60);
+    tt::ScratchDC scratch(720, 420, RGB(1, 2, 3));
+    pane.Draw(CDC::FromHandle(scratch.dc()), &kRect);
+    tt::SavePng(scratch.dc(), testing_support::PicturePath("trend_fund_lines.png"));
+    const tt::PixelGrid px = scratch.Pixels();
+    RECT plot{};
+    pane.EtfLineFigure().GetEngine()->GetPlotRect(&plot);
+    // Its frame and price axis are drawn; no line stands where the server sent no values.
+    const COLORREF iopv = CEtfLineColorMap::LineRecord(26)->m_crColor;
+    int frame = 0, line = 0;
+    for (int y = plot.top; y <= plot.bottom; ++y) {
+        frame += px.at(plot.left, y) != GetPublicData()->ColorOf(4) ? 1 : 0;
+        for (int x = plot.left + 2; x < plot.right - 2; ++x)
+            line += px.at(x, y) == iopv ? 1 : 0;
+    }
+    EXPECT_GT(frame, (plot.bottom - plot.top) / 2);
+    EXPECT_EQ(line, 0);
+}
+
+TEST_F(TrendOpsTest, AStockThePickerOverlaysIsAFigureAndAsksForItsDay)
+{
+    std::vector<std::vector<uint8_t>> sent;
+    SetRequestPacketSender([&sent](const uint8_t* p, int n, UINT, int) { sent.emplace_back(p, p + n); });
+    CCutStockTrend pane(&kRect, nullptr, &stock);
+    pane.SetTradingDate(20220301);
+    pane.SetDay(20220301, Day(120, 10), 10000);
+    const PaneStockCommand command{kOverlayStockCommand, nullptr, &others[0]};
+    EXPECT_FALSE(pane.OnCommand(4096, reinterpret_cast<LPARAM>(&command))) << "another command word";
+    ASSERT_TRUE(pane.OnCommand(kOverlayCommandTarget, reinterpret_cast<LPARAM>(&command)));
+    ASSERT_EQ(pane.OverlayCount(), 1);
+    // Somewhere in a batch: a 0x0302 request whose body names the stock.
+    const auto asked = std::find_if(sent.begin(), sent.end(), [&](const std::vector<uint8_t>& p) {
+        for (size_t o = 0; o + 28 <= p.size(); ++o)
+            if (p[o] == 0x02 && p[o + 1] == 0x03 && std::memcmp(p.data() + o + 20, &others[0].m_code, 8) == 0)
+                return true;
+        return false;
+    });
+    EXPECT_NE(asked, sent.end()) << "the overlay's day with its header (0x0302)";
+    const CDrawTStockTrendOverlay* figure = pane.FindOverlay(&others[0])->figure.get();
+    ASSERT_NE(figure, nullptr);
+    RECT mine{}, trend{};
+    figure->GetRect(&mine);
+    pane.TrendFigure().GetRect(&trend);
+    EXPECT_TRUE(::EqualRect(&mine, &trend)) << "over the price figure";
+    EXPECT_TRUE(figure->TestStyle(0x40000));
+
+    pane.AddStyle(0x400000);
+    const PaneStockCommand second{kOverlayStockCommand, nullptr, &others[1]};
+    EXPECT_FALSE(pane.OnCommand(kOverlayCommandTarget, reinterpret_cast<LPARAM>(&second))) << "not on a tick chart";
+    pane.RemoveStyle(0x400000);
+    pane.RemoveOverlays();
+    EXPECT_EQ(pane.OverlayCount(), 0);
 }
 
 }  // namespace

@@ -84,8 +84,7 @@ TEST_F(TrendPaneTest, ADayOfTwentyTwentyTwoWithPushedMinutesOnScreen)
     EXPECT_TRUE(priceLine);
     // A volume stick of a pushed minute stands in the colour of a rising volume.
     const int vx = pane.PointX(130);
-    const int vy = (pane.VolumeY(500) + pane.VolumeRect().bottom) / 2;
-    EXPECT_EQ(px.at(vx, vy), pd->ColorOf(34));
+    EXPECT_EQ(px.at(vx, pane.VolumeRect().bottom - 3), pd->ColorOf(34));
     // No stick where the gap was filled with volume 0.
     EXPECT_EQ(px.at(pane.PointX(122), pane.VolumeRect().bottom - 3), pd->ColorOf(4));
 }

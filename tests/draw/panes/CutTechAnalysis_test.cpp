@@ -553,12 +553,17 @@ TEST_F(TechPaneTest, OverlaysAlignToTheMainDatesAndKeepTheirLimit)
     for (int i = 0; i < 120; ++i)
         EXPECT_EQ(overlay->Bars()[static_cast<size_t>(i)].m_nDate == kMissingBarDate, i % 10 == 5) << i;
 
-    // Its closes run over the main chart in the overlay's line colour.
+    // Its candles stand over the main chart in the overlay's line colour,
+    // on the main chart's value axis.
     tt::ScratchDC scratch(900, 600);
     pane->Draw(CDC::FromHandle(scratch.dc()), &kPaneRect);
     tt::SavePng(scratch.dc(), testing_support::PicturePath("tech_overlay.png"));
-    CColorItem color = *GetPublicData()->GetIndicatorLineColor(7);
+    CColorItem color = *GetPublicData()->GetIndicatorLineColor(overlay->m_wNumber);
     EXPECT_GT(scratch.Pixels().Count(color.m_crColor), 50);
+    const CDrawTechKLine* figure = pane->FindFigure(overlay->m_nFigureId);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->m_valueMax.value, pane->MainFigure()->m_valueMax.value);
+    EXPECT_EQ(figure->m_valueMin.value, pane->MainFigure()->m_valueMin.value);
 
     // Three overlays at most; the refusal says so.
     CStockInfo more[3];
