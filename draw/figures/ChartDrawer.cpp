@@ -1,6 +1,8 @@
 #include "draw/figures/ChartDrawer.h"
 
 #include "draw/base/PacketFields.h"
+#include "draw/figures/MinuteFigure.h"
+#include "draw/figures/TechAnalysisObj.h"
 #include "platform/base/Geometry.h"
 
 #include <algorithm>
@@ -287,7 +289,41 @@ RECT* CChartDrawer::GetHighlightRect(RECT* out) const
     return out;
 }
 
-int CChartDrawer::HitTest(UINT flags, const POINT* pt, RECT* rc, short)
+int CChartDrawer::HitTestMarks(UINT flags, POINT pt, RECT rc, short index)
+{
+    // The marks of a selection, trading-system or colour K-line formula
+    // stand in 16-pixel strips by the bar they mark.
+    auto* object = m_pFigure != nullptr ? static_cast<CTechAnalysisObj*>(m_pFigure->GetIndicatorObj()) : nullptr;
+    if (object == nullptr)
+        return HIT_MISS;
+    const auto below = [&rc] { return RECT{rc.left, rc.bottom, rc.right, rc.bottom + 16}; };
+    const auto above = [&rc] { return RECT{rc.left, rc.top - 16, rc.right, rc.top}; };
+    uint32_t mark = 0;
+    RECT strip = rc;
+    if (object->m_typeFlags & TECH_SELECTION) {
+        strip = below();
+        mark = 0x20000000;
+    } else if (object->m_typeFlags & TECH_TRADING) {
+        const int lines = static_cast<int>(object->LineCount());
+        if (index == lines - 1)
+            strip = above();
+        else if (index == lines - 2)
+            strip = below();
+        mark = 0x80000000;
+    } else if (object->m_typeFlags & TECH_COLOR_KLINE) {
+        strip = below();
+        mark = 0x40000000;
+    } else {
+        return HIT_MISS;
+    }
+    if (pt.x < strip.left || pt.x > strip.right || pt.y < strip.top || pt.y > strip.bottom)
+        return HIT_MISS;
+    if (!(flags & 0x4000))
+        object->m_typeFlags |= mark;
+    return HIT_YES;
+}
+
+int CChartDrawer::HitTest(UINT flags, const POINT* pt, RECT* rc, short index)
 {
     if (flags & 0x70)
         return HIT_STOP;
@@ -297,7 +333,7 @@ int CChartDrawer::HitTest(UINT flags, const POINT* pt, RECT* rc, short)
     const RECT seg = *rc;
     Normalise(rc);
     if (flags & 0x40000)
-        return HIT_MISS;  // overlay indicators are hit through their own object, none here
+        return HitTestMarks(flags, *pt, *rc, index);
     if ((flags & 0x84) || (flags & 0x200))
         return PtInRect(rc, *pt) ? HIT_YES : HIT_MISS;
     auto nearEnd = [&](int x, int y) { return std::abs(pt->x - x) < 2 && std::abs(pt->y - y) < 2; };

@@ -107,6 +107,11 @@ public:
     // The title button (0x20, 0x100 or 0x200, 0x80 or 0x40) under the point;
     // -1 none.
     int HitTestTitleButton(int x, int y, UINT buttons) const;
+    // Flag 0x40000: the point on the mark strip of the figure's selection,
+    // trading-system or colour K-line formula by the bar box rc (line index
+    // among the formula's lines); a hit marks the formula's type flags
+    // (0x20000000, 0x80000000, 0x40000000) unless flag 0x4000 keeps them.
+    int HitTestMarks(UINT flags, POINT pt, RECT rc, short index);
     void SetInnerFractions(double left, double top, double right, double bottom);
 
     // --- scales -----------------------------------------------------------

@@ -112,6 +112,7 @@ public:
     // figure owns it; NULL detaches.
     void AttachIndicator(std::unique_ptr<CTechAnalysisObj> indicator);
     CTechAnalysisObj* GetIndicator() const { return m_indicator.get(); }
+    void* GetIndicatorObj() const override { return m_indicator.get(); }
     // Indicator figures show their lines without the candles.
     void SetShowBars(bool show);
     // An overlaid stock's candles in one colour (the public item is kept by

@@ -538,6 +538,12 @@ int CCutStockTrend::OnKeyDown(UINT key, UINT, UINT)
         return 1;
     case VK_ESCAPE:
         return EndTracking() != 0 ? 1 : 0;
+    case VK_DELETE:
+        // 删除叠加: every overlaid stock goes.
+        if (m_overlays.empty())
+            return 0;
+        RemoveOverlays();
+        return 1;
     case VK_PRIOR:
     case VK_NEXT: {
         if (m_pView == nullptr || TestStyle(0x800000 | 0x200000))

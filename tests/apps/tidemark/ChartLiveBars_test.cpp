@@ -309,6 +309,42 @@ TEST_P(ValueAxisItemTest, ActsOnTheMainChart)
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// 普通K线, 等分K线 and 等比K线 chosen one after the other on one chart:
+// 百分比线 then 普通K线 gives the prices back as they were; 等分K线 labels the
+// three quarter levels, equally apart; 等比K线 lays the price labels out
+// anew, at equal ratios.
+TEST_F(ChartLiveBarsTest, PlainEqualPartAndRatioScalesFromTheAxisMenu)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    const QImage plain = GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kValueAxis) == 0; }, 10s);
+    const std::string plainPicture = KeepPicture(plain, "axis-sequence-plain.png");
+    auto choose = [&](int item, const QImage& from, const char* name) {
+        EXPECT_TRUE(ClickAxisMenuItem(item)) << "no menu for " << name;
+        const QImage after = GrabUntil(*m_program, [&](const QImage& s) { return Differing(from, s, kValueAxis) > 30; }, 30s);
+        return std::pair{after, KeepPicture(after, std::string("axis-sequence-") + name + ".png")};
+    };
+
+    const auto [percent, percentPicture] = choose(2, plain, "percent");
+    ASSERT_GT(FallInk(percent), 10) << "百分比线 did not act: " << percentPicture;
+    const auto [back, backPicture] = choose(1, percent, "plain-again");
+    EXPECT_EQ(FallInk(back), 0) << "普通K线 writes prices again: " << backPicture;
+    EXPECT_EQ(LabelRows(back), LabelRows(plain)) << "at the rows they had: " << plainPicture << " and " << backPicture;
+
+    const auto [equal, equalPicture] = choose(4, back, "equal-parts");
+    const std::vector<int> q = LabelRows(equal);
+    ASSERT_EQ(q.size(), 3u) << "等分K线 labels the quarters: " << equalPicture;
+    EXPECT_NEAR(q[1] - q[0], q[2] - q[1], 2) << equalPicture;
+
+    const auto [ratio, ratioPicture] = choose(3, equal, "ratio");
+    const std::vector<int> r = LabelRows(ratio);
+    EXPECT_GE(r.size(), 4u) << "等比K线 labels its levels: " << ratioPicture;
+    EXPECT_NE(r, LabelRows(plain)) << "等比K线 left the plain rows: " << ratioPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Items, ValueAxisItemTest,
                          ::testing::Values(AxisItemCase{"golden", 6}, AxisItemCase{"log", 5}, AxisItemCase{"percent", 2},
                                            AxisItemCase{"flip", 7}),

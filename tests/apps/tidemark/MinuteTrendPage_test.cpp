@@ -208,15 +208,19 @@ TEST_F(MinuteTrendPageTest, TheStripsTabsPutTheLowerFigureOfTheChartTypeUnderThe
     const std::string ratioPicture = KeepPicture(ratio, "minute-types-volume-ratio.png");
     EXPECT_GT(CountIn(ratio, bottom, white), 150) << "no volume ratio line at the bottom: " << ratioPicture;
 
-    // The demo day has no bid and ask totals: the buy/sell force's figure
-    // stands there with its legend, the volume ratio's line gone.
+    // The buy/sell force: the day's bid and ask totals as lines, their
+    // difference as red sticks up and green sticks down from the middle.
     m_x->Click(m_window->id, 230 - m_window->x, kStripY - m_window->y);
     const QImage force = GrabUntil(
-        *m_program, [&](const QImage& s) { return CountIn(s, bottom, white) < 50 && Differing(ratio, s, bottom) > 150; },
+        *m_program,
+        [&](const QImage& s) {
+            return Differing(ratio, s, bottom) > 150 && CountIn(s, bottom, rise) > 60 && CountIn(s, bottom, fall) > 60;
+        },
         30s);
     const std::string forcePicture = KeepPicture(force, "minute-types-buy-sell-force.png");
-    EXPECT_LT(CountIn(force, bottom, white), 50) << "the volume ratio stayed: " << forcePicture;
-    EXPECT_GT(Differing(ratio, force, bottom), 150) << "no buy/sell force figure at the bottom: " << forcePicture;
+    EXPECT_GT(Differing(ratio, force, bottom), 150) << "the volume ratio stayed: " << forcePicture;
+    EXPECT_GT(CountIn(force, bottom, rise), 60) << "no buying sticks at the bottom: " << forcePicture;
+    EXPECT_GT(CountIn(force, bottom, fall), 60) << "no selling sticks at the bottom: " << forcePicture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

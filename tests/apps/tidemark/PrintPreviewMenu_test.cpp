@@ -77,6 +77,11 @@ TEST_F(PrintPreviewMenuTest, TheQuotesMenuOpensThePrintPreviewOfThePageShown)
     const auto drawn = [&](const QImage& s) { return CountIn(s, inside, IsWhite) > 20000 && CountIn(s, inside, candle) > 200; };
     const QImage screen = Save(GrabUntil(*program, drawn, 30s), "preview.png");
     EXPECT_TRUE(drawn(screen)) << "the preview's sheet does not show the chart page";
+    // Printing swaps the chart's black background for white and its white
+    // pens and texts (the titles, the prices, the first average) for black.
+    const auto black = [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };
+    EXPECT_GT(CountIn(screen, inside, black), 300) << "no white ink turned black on the sheet";
+    EXPECT_LT(CountIn(screen, inside, black), CountIn(screen, inside, IsWhite) / 4) << "the black background was printed";
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

@@ -485,6 +485,57 @@ TEST_F(KLineMouseTest, TheLineHitBeyondAFormulaVariableIsTheOneThatShowsTheSelec
     EXPECT_GT(changed, 0) << "the selected line carries its marks";
 }
 
+// A selection formula marks bars under their lows: a press on the strip
+// under a marked bar hits it and marks the formula as picked; the bar's own
+// body and an unmarked bar's strip do not.
+TEST_F(KLineMouseTest, ASelectionFormulasMarkIsHitInTheStripUnderItsBar)
+{
+    auto* formula = new CExpression;
+    formula->SetName("PSEL");
+    formula->SetType(1);
+    formula->SetSource("UP:CLOSE>OPEN;");
+    auto* entry = new CExpValue;
+    entry->SetData(formula);
+    m_formulas->AddFormula(formula->GetKey(), entry);
+    RECT rect{0, 0, 700, 320};
+    CDrawTechKLine chart{&rect, "KLINE", 4};
+    chart.SetBars(bars.data(), 300);
+    auto selection = std::make_unique<CTechAnalysisObj>();
+    ASSERT_TRUE(selection->BindFormula("PSEL", 1));
+    selection->m_typeFlags = TECH_SELECTION;
+    chart.AttachIndicator(std::move(selection));
+    chart.SetPane(&pane);
+    Paint(chart);
+    CTechAnalysisObj& sel = *chart.GetIndicator();
+    const auto& marks = sel.m_lines[0]->series;
+    int marked = -1, unmarked = -1;
+    for (int i = chart.FirstBar(); i < chart.GetEndIndex() && (marked < 0 || unmarked < 0); ++i)
+        (marks[static_cast<size_t>(i)].value != 0 ? marked : unmarked) = i;
+    ASSERT_GE(marked, 0);
+    ASSERT_GE(unmarked, 0);
+    const int first = chart.FirstBar(), count = chart.GetEndIndex() - chart.FirstBar();
+    const auto under = [&](int bar) {
+        return POINT{static_cast<int>(chart.GetBarCentreX(bar)), chart.ValueToY(bars[static_cast<size_t>(bar)].m_nLow) + 8};
+    };
+    struct Case {
+        const char* what;
+        POINT at;
+        int bar;
+    };
+    const Case cases[] = {
+        {"the bar's body", POINT{static_cast<int>(chart.GetBarCentreX(marked)),
+                                 chart.ValueToY((bars[static_cast<size_t>(marked)].m_nOpen + bars[static_cast<size_t>(marked)].m_nClose) / 2.0)},
+         -1},
+        {"under an unmarked bar", under(unmarked), -1},
+        {"under the marked bar", under(marked), marked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sel.HitTestLines(c.at.x, c.at.y, first, count, 0).result, c.bar);
+    }
+    EXPECT_TRUE(sel.m_typeFlags & 0x20000000) << "the formula is marked as picked";
+}
+
 TEST_F(KLineMouseTest, AFigureOverAnotherOfItsGroupContinuesItsTitleRowBehindASeparator)
 {
     // Icon k of the chart image list: a 16 x 16 square of colour (k, 7, 9).

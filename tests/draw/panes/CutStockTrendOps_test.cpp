@@ -362,8 +362,9 @@ TEST_F(TrendOpsTest, AStockThePickerOverlaysIsAFigureAndAsksForItsDay)
     const PaneStockCommand second{kOverlayStockCommand, nullptr, &others[1]};
     EXPECT_FALSE(pane.OnCommand(kOverlayCommandTarget, reinterpret_cast<LPARAM>(&second))) << "not on a tick chart";
     pane.RemoveStyle(0x400000);
-    pane.RemoveOverlays();
+    EXPECT_EQ(pane.OnKeyDown(VK_DELETE, 0, 0), 1) << "Delete takes the overlays away";
     EXPECT_EQ(pane.OverlayCount(), 0);
+    EXPECT_EQ(pane.GetChildren().GetSize(), 6) << "the pane's own figures stay";
 }
 
 }  // namespace
