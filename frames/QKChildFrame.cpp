@@ -40,6 +40,7 @@
 #include "platform/frame/ControlBar.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/frame/MDIFrameWnd.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/ShellBars.h"
@@ -61,6 +62,51 @@ std::map<CString, CQKChildFrame*, NoCaseLess>& Registry()
 {
     static std::map<CString, CQKChildFrame*, NoCaseLess> registry;
     return registry;
+}
+
+bool IsLiveWindow(const CWnd* wnd);
+
+// The page frame that holds a window, however deep inside it.
+CQKChildFrame* PageFrameOf(HWND window)
+{
+    CWnd* wnd = ::IsWindow(window) ? CWnd::FromHandlePermanent(window) : nullptr;
+    for (CFrameWnd* frame = wnd ? wnd->GetParentFrame() : nullptr; frame; frame = frame->GetParentFrame())
+        if (auto* page = dynamic_cast<CQKChildFrame*>(frame))
+            return page;
+    return nullptr;
+}
+
+// The main window hands every event to the active page only. Pages that
+// share the screen with it (tiled or cascaded) still take the pushes, and any
+// page takes the answers to its own requests: a window's handle in the owner
+// key names the page that asked.
+void SendToPagesBeside(CQKChildFrame* receiver, CommEvent* event, WPARAM flag)
+{
+    const uint8_t* packet = event ? event->m_pData : nullptr;
+    if (!packet || event->m_nTotal < ANSWER_HEADER_SIZE)
+        return;
+    uint16_t type = 0;
+    std::memcpy(&type, packet, sizeof type);
+    if ((type & 0xFF00) != 0x0A00) {
+        uint32_t owner = 0;
+        std::memcpy(&owner, packet + 4, sizeof owner);
+        CQKChildFrame* page = PageFrameOf(reinterpret_cast<HWND>(static_cast<uintptr_t>(owner)));
+        if (page && page != receiver && IsLiveWindow(page))
+            page->SendAnswerToViews(event, flag);
+        return;
+    }
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    BOOL maximised = FALSE;
+    if (!main || !main->MDIGetActive(&maximised) || maximised)
+        return;
+    std::vector<HWND> pages;
+    for (CFrameWnd* frame = AfxGetModuleThreadState()->m_frameList.GetHead(); frame; frame = frame->m_pNextFrameWnd)
+        if (frame != receiver && dynamic_cast<CQKChildFrame*>(frame) && frame->IsWindowVisible())
+            pages.push_back(frame->m_hWnd);
+    // A view may close a page while it handles the push.
+    for (HWND hwnd : pages)
+        if (auto* page = dynamic_cast<CQKChildFrame*>(CWnd::FromHandlePermanent(hwnd)); page && page != receiver)
+            page->SendAnswerToViews(event, flag);
 }
 
 // The answer side of one frame: the views it hands answers to are the
@@ -86,6 +132,7 @@ protected:
     void SendToViews(CommEvent* event, WPARAM flag) override
     {
         m_pFrame->SendAnswerToViews(event, flag);
+        SendToPagesBeside(m_pFrame, event, flag);
         // The history window shows a day of its own and takes every answer too.
         CHisFrameWnd* history = GetHisMainWnd(FALSE);
         if (history && history != m_pFrame && ::IsWindow(history->m_hWnd))

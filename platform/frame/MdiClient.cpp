@@ -41,6 +41,7 @@ struct MdiClientState {
     std::vector<UINT> listedIds;  // window-list items added to the window menu
     bool listSeparator = false;
     int cascadeCount = 0;
+    bool composing = false;   // the frame's caption is being set from its parts
 };
 
 std::map<HWND, std::unique_ptr<MdiClientState>>& Clients()
@@ -80,12 +81,25 @@ void UpdateFrameCaption(MdiClientState& s)
         ::SetPropA(s.frame, kFrameTextProp, base);
     }
     std::string text = *base;
+    bool composed = false;
     if (s.maximized && s.active) {
-        if (const std::string child = WindowText(s.active); !child.empty())
+        if (const std::string child = WindowText(s.active); !child.empty()) {
             text += " - [" + child + "]";
+            composed = true;
+        }
     }
-    if (WindowText(s.frame) != text)
+    if (WindowText(s.frame) == text)
+        return;
+    // The frame's own text it has taken already; a caption with a child's
+    // name goes through the frame's window procedure, which may keep the
+    // caption it has (the main frame keeps its title).
+    if (!composed) {
         ::DefWindowProcA(s.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    } else {
+        s.composing = true;
+        ::SendMessageA(s.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        s.composing = false;
+    }
 }
 
 // Takes the window list out of the window menu.
@@ -460,6 +474,10 @@ bool MdiFrameMessage(HWND hWnd, HWND hWndClient, UINT message, WPARAM wParam, LP
         return true;
     }
     case WM_SETTEXT: {
+        if (s && s->composing) {
+            *result = ::DefWindowProcA(hWnd, message, wParam, lParam);
+            return true;
+        }
         // The frame keeps its own text; a maximised child's name is added to it.
         auto* old = static_cast<std::string*>(::GetPropA(hWnd, kFrameTextProp));
         delete old;

@@ -39,12 +39,18 @@ void UpdateMainTitle(const char* title, BOOL keep)
     if (!main)
         return;
     main->SetPageCaption(page->m_hWnd, caption);
-    // The page's window text names it in the 窗口 menu's window list.
+    // The page's window text names it in the 窗口 menu's window list. The
+    // page frame keeps WM_SETTEXT from changing its caption, so the text is
+    // stored as the default handling stores it, and the list is made again;
+    // the main window's caption keeps its own title whatever the page's text.
     const CString listed = caption.IsEmpty() ? name : caption;
     CString current;
     page->GetWindowText(current);
-    if (!listed.IsEmpty() && current != listed)
-        page->SetWindowText(listed);
+    if (!listed.IsEmpty() && current != listed) {
+        ::DefWindowProcA(page->m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(listed.GetString()));
+        if (CWnd* client = page->GetParent())
+            client->SendMessage(WM_MDIREFRESHMENU, 0, 0);
+    }
     if (::IsWindow(main->MenuBar().m_hWnd))
         main->MenuBar().Invalidate(FALSE);
 }
