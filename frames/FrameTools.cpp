@@ -147,12 +147,11 @@ CWnd* OpenKLineMaintenance(CQKChildFrame& frame)
     KLineMaintenanceTarget* target = page && TargetSource() ? TargetSource()(page) : nullptr;
     if (!target || !::IsWindow(page->m_hWnd))
         return nullptr;
-    // The window deletes itself with its window and clears the slot.
-    g_maintainWindow = new CDataMaintainDlg(target, page, &g_maintainWindow);
-    if (!::IsWindow(g_maintainWindow->m_hWnd)) {
+    // The page makes the window for itself and keeps it in the slot; the
+    // window deletes itself with its window and clears the slot.
+    DataMaintainRequest request{&g_maintainWindow, target};
+    if (!page->ExecutePageCommand(KLINE_MAINTENANCE_ID, 0, reinterpret_cast<LPARAM>(&request)))
         g_maintainWindow = nullptr;
-        return nullptr;
-    }
     return g_maintainWindow;
 }
 

@@ -132,6 +132,9 @@ public:
     // quote board); a plain view switches to it itself. 1 when shown.
     virtual int ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw);
 
+    // Shows the stock as a day K-line page in this view; page views do it.
+    virtual void ShowKLine(const CStockInfo*) {}
+
     // The view's tab strip reduced to one tab, selected, the strip shown or
     // hidden (the level-2 panel's); page views with a strip do it.
     virtual void ShowOnlyTab(UINT, const CString&, BOOL) {}

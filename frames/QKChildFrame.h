@@ -130,6 +130,10 @@ public:
     void ShowIndexBar(BOOL show, BOOL withTabs, int);
     // The side panel (the right chart bar, 4096) shown (mode 1) or hidden.
     void ShowSidePanel(int mode, int kind);
+    // The technical-analysis page opened or activated with the current
+    // stock of the page (the frame's active page when NULL) as a K-line;
+    // its page, or NULL when it is this frame or cannot be opened.
+    CQKBaseView* ShowStockInTechPage(CQKBaseView* page);
     void ReloadNamesAndOrder();
     // "PYM_GET_PYMMAIN": wParam 0 asks for the frame's context; the
     // message's own id plus a code is a notification to the frame.

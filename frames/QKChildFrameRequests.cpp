@@ -227,3 +227,21 @@ int CQKChildFrame::RunFormulaCommand(int* command, int a, int b, DragDataRecord*
     }
     return 1;
 }
+
+CQKBaseView* CQKChildFrame::ShowStockInTechPage(CQKBaseView* page)
+{
+    if (!page)
+        page = GetActiveBaseView();
+    CStockInfo* stock = page ? page->GetCurStockInfo(0) : nullptr;
+    // The technical-analysis page's template (-1), activated.
+    CPageFrameBase* target = OpenPageByTemplateId(-1, TRUE);
+    if (!target || target == this)
+        return nullptr;
+    auto* chart = dynamic_cast<CQKBaseView*>(target->GetActiveView());
+    if (!chart || !::IsWindow(chart->m_hWnd))
+        return nullptr;
+    chart->ShowKLine(stock);
+    if (auto* frame = dynamic_cast<CQKChildFrame*>(target))
+        frame->RequestAllCells();
+    return chart;
+}

@@ -336,7 +336,7 @@ public:
     // display flag that allows it. Kind 0: the page's display kind.
     void ShowSidePanel(int mode, int kind);
     // The stock as a daily K-line page in this page (no data asked).
-    void ShowKLine(const CStockInfo* stock);
+    void ShowKLine(const CStockInfo* stock) override;
     // 新建窗口: a second frame on the page's document showing the same stock.
     void OnWindowNew();
 
@@ -414,8 +414,13 @@ public:
     // The commands the page's drawing objects send it: 30066 the multi-chart
     // page, 28741 the indicator tools (always 2), 30228 the trading
     // window's place (RECT* or NULL), 26006/26009/26080 a context menu at a
-    // point, 30220 a message {title, text}; others nothing (0).
+    // point, 30220 a message {title, text}, 28716/30275 the interval
+    // statistics, 28729 the K-line maintenance window {slot, chart}, 30311
+    // the line-study list of a figure; others nothing (0).
     int ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record) override;
+    // 28716 and 30275: the chart's figure under the last right press fills
+    // the interval it was dragged over; a K-line page shows its statistics.
+    void ShowIntervalStatistics(UINT command, CQKDrawObj* pane);
     // Marks the K-line style the price chart draws in the chart-type menu 26009.
     void MarkChartType(CMenu* popup);
     // 28741 with 32: the frequent indicators and "选择其他指标..." as a popup

@@ -16,6 +16,7 @@
 #include "platform/controls/MessageBox.h"
 #include "views/PageContextMenu.h"
 #include "views/PageMenus.h"
+#include "frames/QKChildFrame.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -139,13 +140,8 @@ void CViewCutPage::OnFrequentIndicatorCommand(UINT id)
     // The indicator goes to the technical-analysis page's pane.
     CViewCutPage* page = this;
     if (!IsChartKind()) {
-        CViewCutPage* chart = OpenTemplatePage(-1);
-        if (chart && CurrentStock()) {
-            PageStockRecord block = chart->m_context;
-            block.m_code = CurrentStock()->m_code;
-            chart->ChangeStock(&block, 1, 1, 0, 0);
-        }
-        if (chart)
+        auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame());
+        if (auto* chart = frame ? dynamic_cast<CViewCutPage*>(frame->ShowStockInTechPage(this)) : nullptr)
             page = chart;
     }
     if (id == kFrequentSettings)

@@ -78,7 +78,13 @@ int CViewCutPage::ShowTechnicalAnalysis(const StockCode* given)
         return 0;
     CViewCutPage* target = nullptr;
     CString name;
-    if (OpenPageRecord(&stock->m_code, 30222, &name)) {
+    // The offer to keep the page is modal: the program may close the page
+    // while it stands (then nothing of the page is touched after it).
+    const HWND self = m_hWnd;
+    const int record = OpenPageRecord(&stock->m_code, 30222, &name);
+    if (!::IsWindow(self))
+        return 0;
+    if (record) {
         if (!dynamic_cast<CPageFrameBase*>(GetParentFrame()))
             return 0;
         target = OpenPageByName(name);
@@ -114,7 +120,11 @@ void CViewCutPage::ShowMinuteTrend()
     if (!stock || IsPlaceholder(stock))
         return;
     CString name;
-    if (OpenPageRecord(&stock->m_code, 30223, &name) == 1 && dynamic_cast<CPageFrameBase*>(GetParentFrame())) {
+    const HWND self = m_hWnd;
+    const int record = OpenPageRecord(&stock->m_code, 30223, &name);
+    if (!::IsWindow(self))
+        return;  // closed while the offer to keep the page stood
+    if (record == 1 && dynamic_cast<CPageFrameBase*>(GetParentFrame())) {
         if (!OpenPageByName(name)) {
             CString text;
             text.Format("页面文件 [%s] 不存在,请重新建立！", name.GetString());
@@ -125,23 +135,34 @@ void CViewCutPage::ShowMinuteTrend()
     // A level-2 market's minute trend belongs on the level-2 page: the
     // stock page opener picks that template for the minute-trend command.
     CViewCutPage* target = this;
-    const uint16_t group = stock->m_code.m_wMarket & 0xFFF0;
+    const StockCode code = stock->m_code;
+    const uint16_t group = code.m_wMarket & 0xFFF0;
     if (group == 0x1100 || group == 0x1200) {
-        CPageFrameBase* frame = OpenStockPage(stock->m_code.m_wMarket, 30223, -1, TRUE);
-        if (auto* page = frame && frame != GetParentFrame() ? dynamic_cast<CViewCutPage*>(frame->GetActiveView())
-                                                           : nullptr)
-            target = page;
+        // Opening the level-2 page may replace this page in its own frame:
+        // nothing of this page is touched after it unless its window lives.
+        const HWND self = m_hWnd;
+        CFrameWnd* own = GetParentFrame();
+        CPageFrameBase* frame = OpenStockPage(code.m_wMarket, 30223, -1, TRUE);
+        const bool alive = ::IsWindow(self) != FALSE;
+        auto* opened = frame && ::IsWindow(frame->m_hWnd) ? dynamic_cast<CViewCutPage*>(frame->GetActiveView()) : nullptr;
+        if (opened && (frame != own || !alive))
+            target = opened;
+        else if (!alive)
+            return;
+        if (!::IsWindow(target->m_hWnd))
+            return;
     }
     PageStockRecord block = target->m_context;
-    block.m_code = stock->m_code;
-    block.m_nPageKind = GetStockKind(&stock->m_code);
+    block.m_code = code;
+    block.m_nPageKind = GetStockKind(&code);
     if (block.m_nPageKind == 96)
         block.m_nParam = (block.m_nParam & ~0xFF) | 0x30;
     target->ChangeStock(&block, 1, 1, 0, 0);
     target->LayoutContent(RECT{}, -1);
     target->RequestData();
     if (target != this)
-        target->GetParentFrame()->ActivateFrame(-1);
+        if (CFrameWnd* frame = target->GetParentFrame())
+            frame->ActivateFrame(-1);
 }
 
 void CViewCutPage::ShowStockFromList(const CStockInfo& stock, const std::vector<const CStockInfo*>& list)

@@ -3,6 +3,10 @@
 
 #include <memory>
 
+#include "comm/tools/DataMaintainDlg.h"
+#include "core/DateValues.h"
+#include "core/MarketTable.h"
+#include "draw/figures/MinuteFigure.h"
 #include "core/OutsideLibraries.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
@@ -12,10 +16,13 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "frames/CutPageBox.h"
 #include "frames/QKChildFrame.h"
+#include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "ui/controls/PymMessageBox.h"
 #include "ui/pages/PopupListBox.h"
 #include "views/PageKinds.h"
+#include "views/AreaStatisticsDlg.h"
+#include "views/DlgDrawLineList.h"
 #include "views/StockMenuItems.h"
 #include "views/ViewCutPage.h"
 
@@ -173,7 +180,61 @@ void CViewCutPage::ShowPopupListBox()
     }
 }
 
-int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
+void CViewCutPage::ShowIntervalStatistics(UINT command, CQKDrawObj* pane)
+{
+    auto* chart = dynamic_cast<CCutTechAnalysis*>(pane ? pane : GetRootPane());
+    if (!chart)
+        chart = dynamic_cast<CCutTechAnalysis*>(GetRootPane());
+    CDrawTechKLine* figure = chart ? chart->ContextFigure() : nullptr;
+    IntervalStatsRecord interval;
+    interval.fromDate = -1;
+    interval.toDate = -1;
+    interval.callerByte = command == 30275 ? 1 : 0;
+    if (!figure || !figure->GetIntervalStats(&interval))
+        return;
+    // Only K-line pages have bars to count; the trades of a minute page
+    // are not offered here.
+    const int kind = GetDisplayKind();
+    if ((kind != 4 && kind != 5) || !figure->Bars() || figure->BarCount() < 1)
+        return;
+    // Minute bars carry packed times: the dialog takes their dates.
+    const int period = chart->Period();
+    int mode = 1;
+    int dates = 0;  // 1: the packed times become dates, 2: the market's trading date
+    if (period >= 1 && period <= 5) {
+        mode = 2;
+        dates = 1;
+    } else if (period < 6 || period > 8) {
+        const int kindOfDays = ::GetPrivateProfileIntA("多日线天数", "多周期类型", 0, GetProgramProfilePath());
+        if (kindOfDays == 1) {
+            mode = 2;
+            dates = 1;
+        } else if (kindOfDays == 2) {
+            mode = 2;
+            dates = 2;
+        }
+    }
+    if (dates == 1) {
+        interval.fromDate = PackedTimeToDate(static_cast<uint32_t>(interval.fromDate));
+        interval.toDate = PackedTimeToDate(static_cast<uint32_t>(interval.toDate));
+    } else if (dates == 2) {
+        const CMarketData* market = GetMarketInfo(interval.stock.m_wMarket & 0xFFF0);
+        const CTime now = CTime::GetCurrentTime();
+        const int32_t today = market && market->m_nTradeDate > 0
+                                  ? market->m_nTradeDate
+                                  : now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
+        interval.fromDate = today;
+        interval.toDate = today;
+    }
+    CStockInfo* stock = CurrentStock();
+    const StockCode code = stock ? stock->m_code : interval.stock;
+    CAreaStatisticsDlg dialog(code, stock ? stock->GetName() : CString(code.GetCode()), figure->Bars(),
+                              figure->BarCount(), mode, this);
+    dialog.SetInterval(interval);
+    dialog.DoModal();
+}
+
+int CViewCutPage::ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record)
 {
     switch (command) {
     case 30066:
@@ -230,6 +291,31 @@ int CViewCutPage::ExecutePageCommand(UINT command, WPARAM, LPARAM record)
         ClientToScreen(&screen);
         popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
         return 1;
+    }
+    case 28716:
+    case 30275:
+        ShowIntervalStatistics(command, reinterpret_cast<CQKDrawObj*>(wParam));
+        return 0;
+    case 28729: {
+        // {the program's slot of the maintenance window, the chart}: the
+        // window is made for this page and kept in the slot.
+        auto* request = reinterpret_cast<DataMaintainRequest*>(record);
+        if (!request || !request->slot || !request->chart)
+            return 0;
+        *request->slot = new CDataMaintainDlg(request->chart, this, request->slot);
+        if (!::IsWindow((*request->slot)->m_hWnd)) {
+            *request->slot = nullptr;
+            return 0;
+        }
+        return 1;
+    }
+    case 30311: {
+        auto* figure = reinterpret_cast<CQKMinuteFigure*>(record);
+        if (!figure)
+            return 0;
+        CDlgDrawLineList list(figure, this, this);
+        list.DoModal();
+        return 0;
     }
     case 30220: {
         // {title, text}: a text that is not empty is shown.

@@ -48,6 +48,15 @@ constexpr int IDC_MAINTAIN_LOAD = 10066;
 constexpr int IDC_MAINTAIN_SAVE_FILE = 10065;
 constexpr int IDC_MAINTAIN_UPLOAD = 10067;
 
+class CDataMaintainDlg;
+
+// The request a chart page takes to make the maintenance window: the
+// program's slot the window is kept in, and the chart it edits.
+struct DataMaintainRequest {
+    CDataMaintainDlg** slot = nullptr;
+    KLineMaintenanceTarget* chart = nullptr;
+};
+
 class CDataMaintainDlg : public CPymBaseDialog {
 public:
     // Makes the window over the parent view and shows it; ownerSlot (may be

@@ -13,6 +13,9 @@ IMPLEMENT_DYNCREATE(CQKMinuteFigure, CQKDrawObj)
 
 namespace {
 
+// The view command that lists a figure's line studies.
+constexpr UINT kStudyListCommand = 30311;
+
 int Trunc(double v) { return static_cast<int>(v); }
 
 LineStudyFactory& Factory()
@@ -309,6 +312,12 @@ int CQKMinuteFigure::OnViewNotify(CQKView* view, int command, int any)
         m_studies.clear();
         m_pSelected = nullptr;
         view->InvalidateObject(this);
+        return 1;
+    case 4:
+        // The study list: the view opens it for this figure.
+        if (m_studies.empty())
+            return 0;
+        view->ExecutePageCommand(kStudyListCommand, 0, reinterpret_cast<LPARAM>(this));
         return 1;
     case 5:
         return 1;

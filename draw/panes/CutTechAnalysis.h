@@ -296,6 +296,12 @@ public:
     KLineDataHolder* MainData() const { return m_holders.empty() ? nullptr : m_holders.front().get(); }
     CDrawTechKLine* FindFigure(UINT id) const;
     CDrawTechKLine* MainFigure() const { return FindFigure(kFigureMain); }
+    // The figure under the last right press, else the main figure.
+    CDrawTechKLine* ContextFigure() const
+    {
+        CDrawTechKLine* figure = m_nContextFigure != 0 ? FindFigure(m_nContextFigure) : nullptr;
+        return figure != nullptr ? figure : MainFigure();
+    }
     // The first visible figure whose rectangle holds the point; NULL when none.
     CDrawTechKLine* FindFigureAt(int x, int y) const;
     int GroupCount() const { return static_cast<int>(m_groups.size()); }

@@ -41,6 +41,7 @@ constexpr UINT kEngineAbsoluteScale = 0x2000000;
 constexpr UINT kCmdChartKLine = 28724;
 constexpr UINT kCmdChartXO = 28731;
 constexpr UINT kCmdEditData = 28729;
+constexpr UINT kCmdStageStatistics = 28716;
 constexpr UINT kCmdHideMainChart = 28730;
 
 // The 13 bytes of a record without the record it chains.
@@ -231,6 +232,12 @@ BOOL CCutTechAnalysis::OnCommand(UINT id, LPARAM record)
 int CCutTechAnalysis::OnMenuCommand(UINT id, LPARAM param)
 {
     switch (id) {
+    case kCmdStageStatistics:
+        // The page asks the figure under the right press for the interval
+        // and shows its statistics.
+        if (m_pView != nullptr)
+            m_pView->ExecutePageCommand(kCmdStageStatistics, reinterpret_cast<WPARAM>(static_cast<CQKDrawObj*>(this)), 0);
+        return 1;
     case kCmdZoomIn:
         OnKeyDown(VK_UP, 0, 0);
         return 1;

@@ -192,6 +192,26 @@ public:
     void ShowNewestBars() override {}
 };
 
+}  // namespace
+
+// A chart page as the frame sees one: it makes the maintenance window for
+// itself on the frame's request.
+class CMaintainingView : public CQKBaseView {
+    DECLARE_DYNCREATE(CMaintainingView)
+public:
+    int ExecutePageCommand(UINT command, WPARAM, LPARAM record) override
+    {
+        auto* request = reinterpret_cast<DataMaintainRequest*>(record);
+        if (command != KLINE_MAINTENANCE_ID || !request)
+            return 0;
+        *request->slot = new CDataMaintainDlg(request->chart, this, request->slot);
+        return 1;
+    }
+};
+IMPLEMENT_DYNCREATE(CMaintainingView, CQKBaseView)
+
+namespace {
+
 TEST(FrameTools, KLineMaintenanceOpensOverThePagesChartOnce)
 {
     MainFrameScope main;
@@ -199,7 +219,7 @@ TEST(FrameTools, KLineMaintenanceOpensOverThePagesChartOnce)
     main->ShowWindow(SW_SHOW);
     // One template for the process, as the program keeps its templates.
     static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                RUNTIME_CLASS(CQKBaseView));
+                                                RUNTIME_CLASS(CMaintainingView));
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
     auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
     ASSERT_TRUE(frame);
