@@ -27,8 +27,9 @@ struct InitQueue {
     bool workerStarted = false;
 
     // The worker never ends, but it must not be building market tables and
-    // files while the process exits and destroys them: at exit it finishes
-    // the packet in hand and takes no other.
+    // files while the program frees them or the process exits: when stopped
+    // it finishes the packet in hand and takes no other until a new packet
+    // is queued.
     std::mutex stateLock;
     std::condition_variable idle;
     bool busy = false;
@@ -71,9 +72,8 @@ DWORD InitPacketWorker(LPVOID parameter)
         }
         {
             std::unique_lock state(queue.stateLock);
-            if (queue.exiting) {
-                queue.idle.wait(state, [] { return false; });  // parked until the process is gone
-            }
+            // Parked until a packet is queued again, or the process is gone.
+            queue.idle.wait(state, [&] { return !queue.exiting; });
             queue.busy = true;
         }
         try {
@@ -90,7 +90,11 @@ DWORD InitPacketWorker(LPVOID parameter)
 }
 
 // Runs at exit, before the objects made before the worker are destroyed.
-void LetTheWorkerFinishItsPacket()
+void LetTheWorkerFinishItsPacket() { StopInitPacketWorker(); }
+
+} // namespace
+
+void StopInitPacketWorker()
 {
     InitQueue& queue = Queue();
     std::unique_lock state(queue.stateLock);
@@ -98,8 +102,6 @@ void LetTheWorkerFinishItsPacket()
     // Bounded: an exit must never hang on a packet.
     queue.idle.wait_for(state, std::chrono::seconds(10), [&] { return !queue.busy; });
 }
-
-} // namespace
 
 void SetInitWorkerIntradayOpener(OpenIntradayFileFn opener) { g_intradayOpener = opener; }
 
@@ -123,6 +125,11 @@ void EnqueueInitPacket(std::unique_ptr<InitQueueRecord> record)
     if (!record)
         return;
     InitQueue& queue = Queue();
+    {
+        std::lock_guard state(queue.stateLock);
+        queue.exiting = false;
+    }
+    queue.idle.notify_all();
     bool start = false;
     {
         std::lock_guard<std::mutex> guard(queue.lock);

@@ -38,6 +38,10 @@ std::unique_ptr<InitQueueRecord> MakeInitQueueRecord(const CommEvent* event, CIn
 // Appends the record to the queue; the first call starts the worker and
 // returns once it runs.
 void EnqueueInitPacket(std::unique_ptr<InitQueueRecord> record);
+// Lets the worker finish the packet in hand (waiting at most ten seconds) and
+// take no other until a packet is queued again: the program calls it before
+// it frees the market tables, and it runs at exit.
+void StopInitPacketWorker();
 
 // Replaces the opening of a market's intraday file after its tables were
 // loaded (OpenMarketIntradayFile with reset); for tests. NULL restores it.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "comm/InitPacketWorker.h"
 #include "comm/local/LocalCommHandler.h"
 #include "core/MarketTable.h"
 #include "core/OutDataLib.h"
@@ -80,6 +81,8 @@ void SetSecondUiThreadId(DWORD threadId) { g_secondUiThread = threadId; }
 
 void ReleaseProgramObjects()
 {
+    // A market packet the worker has in hand still writes into the tables.
+    StopInitPacketWorker();
     FreeAllMarkets();
     Run(Hooks().tickDetailState);
     ShutDownDrawLib();

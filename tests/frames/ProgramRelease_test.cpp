@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "comm/InitPacketWorker.h"
 #include "core/MarketTable.h"
 #include "core/OutDataLib.h"
 #include "grid/columns/ColumnCatalogue.h"
+#include "tests/comm/MarketBlockFixture.h"
 #include "tests/frames/TestMarkets.h"
 
 namespace {
@@ -57,6 +63,71 @@ TEST(ProgramRelease, EveryProgramWideObjectGoesInOrder)
     EXPECT_TRUE(marketsGoneFirst) << "the stock tables go first";
     EXPECT_EQ(steps, (std::vector<std::string>{"tick detail", "objects", "ticker"}));
     EXPECT_EQ(OutDataLibCount(), 0);
+}
+
+// The market worker still writing a packet into the tables when the program
+// ends must finish before the tables are freed, or it writes into freed ones.
+struct PacketInHand {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool tablesGone = false;
+    bool tablesThereAfterWait = false;
+    std::atomic<int> done{0};
+
+    static PacketInHand& Get()
+    {
+        static PacketInHand state;
+        return state;
+    }
+    // Stands for the intraday file's opening, which comes after the tables
+    // are built and before the cache file is written from them.
+    static BOOL Open(CMarketData*, BOOL)
+    {
+        PacketInHand& s = Get();
+        std::unique_lock guard(s.lock);
+        s.entered = true;
+        s.changed.notify_all();
+        // Bounded: when the release waits for this packet the tables never go.
+        s.changed.wait_for(guard, std::chrono::seconds(1), [&] { return s.tablesGone; });
+        s.tablesThereAfterWait = GetMarketInfo(0x1100) != nullptr;
+        return TRUE;
+    }
+};
+
+TEST(ProgramRelease, AMarketPacketInHandIsFinishedBeforeTheTablesGo)
+{
+    struct Frame : CInitPacketFrame {
+        void LoadKeyboardOrder() override { ++PacketInHand::Get().done; }
+    };
+    static Frame frame;
+    PacketInHand& s = PacketInHand::Get();
+    SetInitWorkerIntradayOpener(&PacketInHand::Open);
+    CommEvent answer;
+    std::vector<uint8_t> packet = market_fixture::InitAnswer({market_fixture::Shanghai()});
+    answer.m_pData = packet.data();
+    answer.m_nTotal = static_cast<int>(packet.size());
+    EnqueueInitPacket(MakeInitQueueRecord(&answer, &frame));
+    {
+        std::unique_lock guard(s.lock);
+        ASSERT_TRUE(s.changed.wait_for(guard, std::chrono::seconds(60), [&] { return s.entered; }));
+    }
+
+    ProgramReleaseHooks hooks;
+    hooks.tickDetailState = [&] {
+        std::lock_guard guard(s.lock);
+        s.tablesGone = true;
+        s.changed.notify_all();
+    };
+    SetProgramReleaseHooks(hooks);
+    ReleaseProgramObjects();
+    SetProgramReleaseHooks({});
+    SetInitWorkerIntradayOpener(nullptr);
+
+    EXPECT_EQ(s.done, 1) << "the packet was finished before the release went on";
+    std::lock_guard guard(s.lock);
+    EXPECT_TRUE(s.tablesThereAfterWait);
+    EXPECT_EQ(GetMarketInfo(0x1100), nullptr);
 }
 
 }  // namespace

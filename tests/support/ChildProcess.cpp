@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
+#include "tests/support/WaitBound.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +70,7 @@ int RunChild(const char* variable, const std::string& gtestFilter, const std::st
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     pollfd p{pipeFds[0], POLLIN, 0};
     char buffer[4096];
     bool timedOut = false;

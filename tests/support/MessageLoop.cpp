@@ -1,12 +1,13 @@
 #include "tests/support/MessageLoop.h"
 
 #include "platform/window/WinUser.h"
+#include "tests/support/WaitBound.h"
 
 namespace testing_support {
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);  // wakes the loop to look at the clock
     bool result = true;
     MSG msg;

@@ -5,6 +5,7 @@
 #include "platform/base/DataRoot.h"
 
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -53,7 +54,7 @@ std::optional<XSession::Window> ProgramScreenTest::WaitForPopup(Process& program
                                                                 const std::vector<XSession::Window>& before,
                                                                 std::chrono::milliseconds limit, int minWidth)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         for (const XSession::Window& w : NewWindows(program, before))
             if (w.width >= minWidth)

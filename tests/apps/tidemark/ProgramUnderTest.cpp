@@ -18,6 +18,7 @@
 #include <fcntl.h>
 
 #include "platform/base/DataRoot.h"
+#include "tests/support/WaitBound.h"
 
 extern char** environ;
 
@@ -137,7 +138,7 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit)
         return m_status;
     if (m_pidfd >= 0) {
         pollfd p{m_pidfd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0)
+        if (::poll(&p, 1, static_cast<int>(testing_support::WaitBound(limit).count())) <= 0)
             return std::nullopt;
     }
     int status = 0;
@@ -217,7 +218,7 @@ std::optional<XSession::Window> XSession::WaitForWindowTitled(Process& process, 
                                                               std::chrono::milliseconds limit)
 {
     XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     for (;;) {
         while (XPending(m_display)) {
             XEvent event;
@@ -431,7 +432,7 @@ std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, st
     // Woken by the X server's events on the root (windows mapped and
     // configured) or at the latest every 100 ms to look again.
     XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     for (;;) {
         while (XPending(m_display)) {
             XEvent event;
@@ -519,7 +520,7 @@ bool QuoteServerProcess::Command(const std::string& line)
 // are taken (the matching one kept in m_line).
 bool QuoteServerProcess::WaitLine(const std::string& start, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     for (;;) {
         for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
             const bool match = m_pending.rfind(start, 0) == 0;
@@ -585,7 +586,7 @@ std::string ReadClipboard(const std::string& displayName, std::chrono::milliseco
     XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
     XFlush(d);
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     while (std::chrono::steady_clock::now() < deadline) {
         XEvent event;
         if (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {

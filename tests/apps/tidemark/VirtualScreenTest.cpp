@@ -13,6 +13,7 @@
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/WaitBound.h"
 
 namespace e2e {
 
@@ -20,7 +21,7 @@ QImage VirtualScreenTest::GrabUntil(Process& program, const std::function<bool(c
                                     std::chrono::milliseconds limit)
 {
     QImage screen;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
     do {
         screen = m_x->GrabScreen();
     } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());

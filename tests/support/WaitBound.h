@@ -1,0 +1,24 @@
+#pragma once
+// The bound of a wait for a condition. A program built with the address
+// sanitizer runs several times slower than without, so its tests wait
+// longer for the same condition; a test never waits for a fixed time.
+
+#include <chrono>
+
+namespace testing_support {
+
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kWaitScale = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kWaitScale = 4;
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+#else
+inline constexpr int kWaitScale = 1;
+#endif
+
+inline std::chrono::milliseconds WaitBound(std::chrono::milliseconds limit) { return limit * kWaitScale; }
+
+}  // namespace testing_support
