@@ -21,6 +21,7 @@
 #include "frames/ClientVersion.h"
 #include "frames/OwnBlock.h"
 #include "frames/SharedWindows.h"
+#include "frames/ShortcutKeys.h"
 #include "frames/QKChildFrame.h"
 #include "frames/UserMenuLinks.h"
 #include "platform/base/PathMap.h"
@@ -29,6 +30,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
 #include "ui/controls/PymMessageBox.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/QKStatusBarWnd.h"
 
@@ -415,6 +417,39 @@ void AddFormulaRequests(Table& table)
         table[id] = screening;
 }
 
+// The multi-chart page's view: the frame's active view or the page whose
+// grid holds it.
+CQKBaseView* MultiChartView(CPageFrameBase* frame)
+{
+    auto* child = DYNAMIC_DOWNCAST(CQKChildFrame, frame);
+    CWnd* wnd = child ? child->GetActiveBaseView() : nullptr;
+    for (; wnd && !IsKindOfClassName(wnd, "CViewMulti"); wnd = wnd->GetParent())
+        if (DYNAMIC_DOWNCAST(CFrameWnd, wnd))
+            return nullptr;
+    return wnd && ::IsWindow(wnd->m_hWnd) ? static_cast<CQKBaseView*>(wnd) : nullptr;
+}
+
+// 多股票组合 and 多周期组合: the multi-chart page opens on the view's stock
+// and its list, and builds the combination of the command.
+void OpenMultiChart(CQKChildFrame& frame, UINT id)
+{
+    CQKBaseView* view = LiveView(frame);
+    if (!view)
+        return;
+    CPtrArray stocks;
+    if (CPtrArray* list = view->GetStockList())
+        stocks.Copy(*list);
+    PageStockRecord record = *view->GetContextBlock();
+    if (CStockInfo* stock = view->GetCurStock())
+        record.m_code = stock->m_code;
+    CQKBaseView* page = MultiChartView(OpenPageByTemplateId(TEMPLATE_MULTI_CHART, TRUE));
+    if (!page)
+        return;
+    page->SetContextBlock(&record);
+    page->SetStockList(&record, &stocks, 0);
+    page->SendMessage(WM_COMMAND, id, 0);
+}
+
 Table BuildTable()
 {
     Table table;
@@ -424,6 +459,8 @@ Table BuildTable()
     AddMainWindow(table);
     AddFormulaRequests(table);
     AddFrameToolCommands(table);
+    table[30066] = &OpenMultiChart;
+    table[30067] = &OpenMultiChart;
     table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;

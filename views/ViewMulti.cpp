@@ -20,8 +20,18 @@
 IMPLEMENT_DYNCREATE(CViewMultiCell, CViewCutPage)
 IMPLEMENT_DYNCREATE(CViewMulti, CViewCutPage)
 
+namespace {
+const UINT g_parentMsg = PymParentMessage();
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CViewMultiCell, CViewCutPage)
+    ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
 BEGIN_MESSAGE_MAP(CViewMulti, CViewCutPage)
     ON_WM_TIMER()
+    ON_WM_KEYDOWN()
+    ON_REGISTERED_MESSAGE(g_parentMsg, OnParentMsg)
     ON_COMMAND_RANGE(30066, 30067, OnCombinationCommand)
     ON_COMMAND_RANGE(26227, 26227, OnCombinationCommand)
     ON_COMMAND_RANGE(27331, 27331, OnCombinationCommand)
@@ -71,6 +81,12 @@ CViewMulti* CViewMultiCell::GetMultiPage()
 {
     CWnd* splitter = GetParent();
     return splitter ? dynamic_cast<CViewMulti*>(splitter->GetParent()) : nullptr;
+}
+
+void CViewMultiCell::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!CViewMulti::OfferKeyToSplitter(this, nChar, nRepCnt, nFlags))
+        CViewCutPage::OnKeyDown(nChar, nRepCnt, nFlags);
 }
 
 int CViewMultiCell::HandleKeyDown(UINT key, UINT repeat, UINT flags)
@@ -224,6 +240,14 @@ int CViewMulti::Build(const PageStockRecord* block, const CString& option, const
         break;
     }
     LayoutContent(RECT{}, -1);
+    // The first cell is the frame's current view: keys and focus moves
+    // start there.
+    if (filled > 0 && !m_cells.empty())
+        if (CFrameWnd* frame = GetParentFrame()) {
+            frame->SetActiveView(m_cells.front(), FALSE);
+            if (IsWindowVisible())
+                m_cells.front()->SetFocus();
+        }
     if (filled > 0)
         RequestData();
     // The frame's caption names the combination (a multi-day page draws its
@@ -358,6 +382,79 @@ int CViewMulti::OnCellKey(UINT key, UINT repeat, UINT flags)
     }
     RequestData();
     return 1;
+}
+
+bool CViewMulti::OfferKeyToSplitter(CWnd* view, UINT key, UINT repeat, UINT flags)
+{
+    CWnd* parent = view ? view->GetParent() : nullptr;
+    if (!parent || !dynamic_cast<CSplitterWnd*>(parent))
+        return false;
+    // A key the page was handed back through the message (its key or its
+    // repeat count carries the message's id) is the page's own now.
+    const UINT message = PymParentMessage();
+    if (key == message || repeat == (message & 0xFFFF))
+        return false;
+    MSG record{};
+    record.message = WM_KEYDOWN;
+    record.wParam = key;
+    record.lParam = static_cast<LPARAM>((static_cast<uint32_t>(flags) << 16) | (repeat & 0xFFFF));
+    return parent->SendMessage(message, reinterpret_cast<WPARAM>(view), reinterpret_cast<LPARAM>(&record)) != 0;
+}
+
+void CViewMulti::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    // Keyboard-wizard keys are the page's own.
+    if (((nFlags << 16) | nRepCnt) == kWizardKeyEvent) {
+        CViewCutPage::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    CFrameWnd* frame = GetParentFrame();
+    CView* focused = frame ? frame->GetActiveView() : nullptr;
+    if (!focused || !::IsWindow(focused->m_hWnd))
+        return;
+    const LPARAM lParam = static_cast<LPARAM>((static_cast<uint32_t>(nFlags) << 16) | (nRepCnt & 0xFFFF));
+    // The rankings and the block cells take their keys themselves.
+    if ((m_nMultiMode & (kMultiRanking | 0x1000)) || (nChar == VK_F5 && m_nMultiMode == kMultiPeriod)) {
+        focused->SetFocus();
+        if (focused != this)
+            focused->SendMessage(WM_KEYDOWN, nChar, lParam);
+        return;
+    }
+    if (nChar == VK_F8) {
+        HandleKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    if (OfferKeyToSplitter(this, nChar, nRepCnt, nFlags))
+        return;
+    // The page itself in front of its cells: the cell the frame has current
+    // (else the first) takes the focus and the key, on the cells' own road
+    // (grid, then page).
+    if (GetCellCount() > 0) {
+        CView* cell = focused;
+        if (std::find(m_cells.begin(), m_cells.end(), focused) == m_cells.end()) {
+            cell = m_cells.front();
+            frame->SetActiveView(cell, FALSE);
+        }
+        cell->SetFocus();
+        cell->SendMessage(WM_KEYDOWN, nChar, lParam);
+        return;
+    }
+    CViewCutPage::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+LRESULT CViewMulti::OnParentMsg(WPARAM wParam, LPARAM lParam)
+{
+    const auto* record = reinterpret_cast<const MSG*>(lParam);
+    if (reinterpret_cast<CWnd*>(wParam) == this || !record || record->message != WM_KEYDOWN)
+        return 0;
+    const auto key = static_cast<UINT>(record->wParam);
+    const auto repeat = static_cast<UINT>(record->lParam & 0xFFFF);
+    const auto flags = static_cast<UINT>((static_cast<uint32_t>(record->lParam) >> 16) & 0xFFFF);
+    if (key == VK_ESCAPE) {
+        OnEscape(1);
+        return 1;
+    }
+    return OnCellKey(key, repeat, flags);
 }
 
 int CViewMulti::HandleKeyDown(UINT key, UINT repeat, UINT flags)
@@ -546,5 +643,11 @@ void CViewMulti::OnCombinationCommand(UINT id)
             block.m_code.m_wMarket = kAShareMarkets;
         break;
     }
-    Build(&block, m_nMultiMode == kMultiStock ? MultiStockOption() : CString());
+    // The list the opening view handed over (through the page's stock list).
+    std::vector<CStockInfo*> stocks;
+    if (CPtrArray* list = CQKView::GetStockList())
+        for (INT_PTR i = 0; i < list->GetSize(); ++i)
+            if (auto* stock = static_cast<CStockInfo*>(list->GetAt(i)))
+                stocks.push_back(stock);
+    Build(&block, m_nMultiMode == kMultiStock ? MultiStockOption() : CString(), stocks);
 }

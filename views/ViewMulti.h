@@ -22,6 +22,13 @@ public:
     int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
     // The page whose grid holds this cell, NULL outside one.
     CViewMulti* GetMultiPage();
+
+protected:
+    // Keys go to the page's grid first (focus moves, then the page's paging).
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    DECLARE_MESSAGE_MAP()
+
+public:
     // Trading days back from today that a multi-day cell shows (0 today).
     int GetDayOffset() const { return m_nDayOffset; }
     void SetDayOffset(int offset) { m_nDayOffset = offset; }
@@ -47,6 +54,10 @@ public:
     int Build(const PageStockRecord* block, const CString& option, const std::vector<CStockInfo*>& stocks = {});
     // The key a cell passes on; 1 when the page handled it.
     int OnCellKey(UINT key, UINT repeat, UINT flags);
+    // Offers a key of the view to its splitter parent ("PYM_PARENT_MSG"
+    // with the key as a WM_KEYDOWN record); true when taken there. A key
+    // that already came back that way is not offered again.
+    static bool OfferKeyToSplitter(CWnd* view, UINT key, UINT repeat, UINT flags);
     int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
 
     CString GetPageTitleText() override;
@@ -84,6 +95,9 @@ public:
 protected:
     void CleanUp() override;
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    // "PYM_PARENT_MSG" from a cell through the grid: a key the cells share.
+    afx_msg LRESULT OnParentMsg(WPARAM wParam, LPARAM lParam);
     afx_msg void OnCombinationCommand(UINT id);
     DECLARE_MESSAGE_MAP()
 

@@ -1,0 +1,88 @@
+// The multi-stock page in the running program: 分析's 多图组合 opens it on
+// the board's stocks, Page Down pages all its cells on through the list,
+// and Shift with an arrow moves the current cell's mark to its neighbour.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool IsInk(QRgb c) { return Luminance(c) < 190; }
+bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
+
+class MultiChartPageTest : public ProgramScreenTest {};
+
+TEST_F(MultiChartPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+
+    std::optional<XSession::Window> popup;
+    for (int attempt = 0; attempt < 3 && !popup; ++attempt)
+        popup = OpenMenu(*program, *window, 1);
+    ASSERT_TRUE(popup) << "分析 did not open";
+    QImage screen = m_x->GrabScreen();
+    // 多图组合 is the menu's first row.
+    int first = -1;
+    for (int y = popup->y + 2; y < popup->y + popup->height && first < 0; ++y)
+        if (CountIn(screen, QRect(popup->x + 28, y, popup->width - 60, 1), &IsInk) > 0)
+            first = y + 5;
+    ASSERT_GT(first, 0);
+    Click(*popup, 60, first - popup->y);
+    const auto quarter = [](int index) {
+        return QRect(index % 2 ? 640 : 0, index / 2 ? 540 : 100, 640, 440);
+    };
+    // The volume sticks of a cell's chart, below its 成交量 label.
+    const auto sticks = [&](const QImage& s, int index) {
+        const QRect q = quarter(index);
+        return CountIn(s, QRect(q.left() + 75, q.top() + 320, 500, 100), &IsVolumeStick) > 300;
+    };
+    // The page opens on the board's list: three indices (no trades on the
+    // generated data) and the first stock's chart in the last cell.
+    const auto opened = [&](const QImage& s) { return CountIn(s, quarter(0), &IsRed) > 1000 && sticks(s, 3); };
+    screen = Save(GrabUntil(*program, opened, 30s), "multi-open.png");
+    ASSERT_TRUE(opened(screen)) << "多图组合 opened no two-by-two page of the board's list";
+    ASSERT_FALSE(sticks(screen, 0)) << "the first cell shows a stock already";
+    const QImage opening = screen;
+
+    // Page Down: every cell pages on by the four, the first cell now a stock.
+    const QRect firstTitle(64, 102, 220, 14);
+    m_x->PressKey(window->id, XK_Next);
+    const auto paged = [&](const QImage& s) { return Differing(s, opening, firstTitle) > 30 && sticks(s, 0) && sticks(s, 1); };
+    screen = Save(GrabUntil(*program, paged, 30s), "multi-paged.png");
+    ASSERT_TRUE(paged(screen)) << "Page Down did not page the cells";
+    const QImage second = screen;
+
+    // Shift+Right makes the cell beside the first one current: the F5 that
+    // follows (Shift still held: the program reads the key state when it
+    // takes the keys) turns that cell into a day chart, and the first cell
+    // keeps its minute chart.
+    m_x->PressKeyWith(window->id, XK_Shift_L, XK_Right);
+    m_x->PressKeyWith(window->id, XK_Shift_L, XK_F5);
+    const auto moved = [&](const QImage& s) { return Differing(s, second, quarter(1)) > 2000; };
+    screen = Save(GrabUntil(*program, moved, 30s), "multi-moved.png");
+    m_x->ReleaseModifier(window->id, XK_Shift_L);
+    EXPECT_TRUE(moved(screen)) << "F5 after Shift+Right did not reach the second cell";
+    EXPECT_LT(Differing(screen, second, quarter(0)), 200) << "F5 after Shift+Right changed the first cell";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
