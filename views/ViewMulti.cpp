@@ -240,14 +240,6 @@ int CViewMulti::Build(const PageStockRecord* block, const CString& option, const
         break;
     }
     LayoutContent(RECT{}, -1);
-    // The first cell is the frame's current view: keys and focus moves
-    // start there.
-    if (filled > 0 && !m_cells.empty())
-        if (CFrameWnd* frame = GetParentFrame()) {
-            frame->SetActiveView(m_cells.front(), FALSE);
-            if (IsWindowVisible())
-                m_cells.front()->SetFocus();
-        }
     if (filled > 0)
         RequestData();
     // The frame's caption names the combination (a multi-day page draws its
@@ -258,6 +250,15 @@ int CViewMulti::Build(const PageStockRecord* block, const CString& option, const
         if (CFrameWnd* frame = GetParentFrame())
             frame->OnUpdateFrameTitle(TRUE);
     }
+    // The first cell is the frame's current view: keys and focus moves
+    // start there (after the caption, which the frame takes from its
+    // current view's document).
+    if (filled > 0 && !m_cells.empty())
+        if (CFrameWnd* frame = GetParentFrame()) {
+            frame->SetActiveView(m_cells.front(), FALSE);
+            if (IsWindowVisible())
+                m_cells.front()->SetFocus();
+        }
     return filled;
 }
 
@@ -414,10 +415,16 @@ void CViewMulti::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     const LPARAM lParam = static_cast<LPARAM>((static_cast<uint32_t>(nFlags) << 16) | (nRepCnt & 0xFFFF));
     // The rankings and the block cells take their keys themselves.
-    if ((m_nMultiMode & (kMultiRanking | 0x1000)) || (nChar == VK_F5 && m_nMultiMode == kMultiPeriod)) {
+    // (The ranking grids are no views: with the page current, its grids
+    // keep their focus and the page its own key handling.)
+    if (((m_nMultiMode & (kMultiRanking | 0x1000)) || (nChar == VK_F5 && m_nMultiMode == kMultiPeriod)) &&
+        focused != this) {
         focused->SetFocus();
-        if (focused != this)
-            focused->SendMessage(WM_KEYDOWN, nChar, lParam);
+        focused->SendMessage(WM_KEYDOWN, nChar, lParam);
+        return;
+    }
+    if (m_nMultiMode & (kMultiRanking | 0x1000)) {
+        CViewCutPage::OnKeyDown(nChar, nRepCnt, nFlags);
         return;
     }
     if (nChar == VK_F8) {
@@ -445,7 +452,10 @@ void CViewMulti::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 LRESULT CViewMulti::OnParentMsg(WPARAM wParam, LPARAM lParam)
 {
     const auto* record = reinterpret_cast<const MSG*>(lParam);
-    if (reinterpret_cast<CWnd*>(wParam) == this || !record || record->message != WM_KEYDOWN)
+    // Only the page's own cells page together; a ranking grid keeps its keys.
+    auto* sender = reinterpret_cast<CWnd*>(wParam);
+    if (sender == this || !record || record->message != WM_KEYDOWN ||
+        std::find(m_cells.begin(), m_cells.end(), sender) == m_cells.end())
         return 0;
     const auto key = static_cast<UINT>(record->wParam);
     const auto repeat = static_cast<UINT>(record->lParam & 0xFFFF);

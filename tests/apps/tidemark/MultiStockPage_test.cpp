@@ -24,9 +24,9 @@ using namespace e2e;
 bool IsInk(QRgb c) { return Luminance(c) < 190; }
 bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
 
-class MultiChartPageTest : public ProgramScreenTest {};
+class MultiStockPageTest : public ProgramScreenTest {};
 
-TEST_F(MultiChartPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell)
+TEST_F(MultiStockPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
