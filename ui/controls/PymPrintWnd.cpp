@@ -14,7 +14,8 @@ END_MESSAGE_MAP()
 CPymPrintWnd::CPymPrintWnd() = default;
 
 CPymPrintWnd::CPymPrintWnd(CWnd* focusWindow, CPymPrintWnd** frameSlot, CView* openingView)
-    : m_focusWindow(focusWindow), m_frameSlot(frameSlot), m_openingView(openingView)
+    : m_focusWindow(focusWindow ? focusWindow->m_hWnd : nullptr), m_frameSlot(frameSlot),
+      m_openingView(openingView ? openingView->m_hWnd : nullptr)
 {
 }
 
@@ -42,9 +43,10 @@ void CPymPrintWnd::OnKeyDown(UINT nChar, UINT, UINT)
 void CPymPrintWnd::OnDestroy()
 {
     CFrameWnd::OnDestroy();
-    // Either window may be gone already.
-    if (m_openingView && ::IsWindow(m_openingView->m_hWnd))
-        m_openingView->SendMessage(RWM_PYM_PRINT_ONPRINT, 0, 0);
-    if (m_focusWindow && ::IsWindow(m_focusWindow->m_hWnd))
-        m_focusWindow->SetFocus();
+    // Either window, and its object, may be gone already: only the handles
+    // are kept, and asked whether they still stand.
+    if (m_openingView && ::IsWindow(m_openingView))
+        ::SendMessage(m_openingView, RWM_PYM_PRINT_ONPRINT, 0, 0);
+    if (m_focusWindow && ::IsWindow(m_focusWindow))
+        ::SetFocus(m_focusWindow);
 }

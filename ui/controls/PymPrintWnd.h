@@ -25,7 +25,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWnd* m_focusWindow = nullptr;
+    HWND m_focusWindow = nullptr;
     CPymPrintWnd** m_frameSlot = nullptr;
-    CView* m_openingView = nullptr;
+    HWND m_openingView = nullptr;
 };

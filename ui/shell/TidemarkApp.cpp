@@ -4,6 +4,7 @@
 #include "platform/frame/Document.h"
 #include "platform/frame/FrameWnd.h"
 
+#include "comm/InitPacketWorker.h"
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/PackruneLib.h"
 #include "comm/local/ReceivedFileInstaller.h"
@@ -159,6 +160,9 @@ void CTidemarkApp::RegisterPageTemplates()
 int CTidemarkApp::ExitInstance()
 {
     EndPromptThread();  // the normal exit leaves no thread of ours running
+    // The market worker may open windows for its packet: it must finish while
+    // the application still stands.
+    StopInitPacketWorker();
     FreePackruneLib();
     return CQKControlApp::ExitInstance();
 }
