@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "core/IniAccess.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
+#include "core/PinyinTable.h"
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
@@ -343,6 +345,60 @@ void CPublicData::SyncBlockDef()
         LogFileError(shadow, 3);
 }
 
+namespace {
+
+constexpr uint16_t kBlockIndexList = MARKET_BLOCK_INDEX | 1;
+constexpr const char* kBlockIndexTitle = "热门板块报价表";
+
+// The modification date of block.def as YYYYMMDD (local time); 0 when it
+// cannot be read.
+int32_t CatalogueDate()
+{
+    struct stat st {};
+    const CString path = BlockFile("block.def");
+    if (!FileTimes(path, &st))
+        return 0;
+    struct tm local {};
+    if (!::localtime_r(&st.st_mtim.tv_sec, &local)) {
+        WriteErrorLog(MODULE_DRAW_BASE, "PublicData", __LINE__, "得到时间错误");
+        return 0;
+    }
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// The market is one list, 热门板块报价表, over all its pseudo-stocks: the
+// boards find a list's stocks through its sub-market.
+void DescribeBlockIndexMarket(CMarketData* market)
+{
+    CopyToGbkField(market->m_szName, sizeof(market->m_szName), kBlockIndexTitle);
+    market->m_nSubMarkets = 1;
+    SubMarketInfo& sub = market->m_subMarkets[0];
+    CopyToGbkField(sub.m_szName, sizeof(sub.m_szName), kBlockIndexTitle);
+    CopyToGbkField(market->m_szSubNames[0], sizeof(market->m_szSubNames[0]), kBlockIndexTitle);
+    sub.m_wType = kBlockIndexList;
+    sub.m_nFirstIndex = 0;
+    sub.m_nStockCount = static_cast<int16_t>(market->GetMarketStockCount());
+}
+
+// Fills the pseudo-stock at index for the block name, numbered number.
+void FillBlockStock(CMarketData* market, int index, int number, const CString& name)
+{
+    CStockInfo* stock = market->GetMarketStock(index);
+    CString code;
+    code.Format("BK%04d", number % 10000);
+    stock->m_code.Set(kBlockIndexList, code);
+    if (auto* longForm = dynamic_cast<CStockInfoLong*>(stock))
+        longForm->SetLongName(name);
+    stock->SetName(name);
+    const std::string gbk = Utf8ToGbk(TruncateUtf8ToGbkBytes(name.GetString(), 32));
+    BuildPinyinInitials(gbk.c_str(), stock->m_szPinyin, static_cast<int>(gbk.size()));
+    stock->m_nRefPrice = 0;
+    stock->m_nAvgVolume5 = 0;
+    market->AddStockKeys(stock->GetCode(), stock->GetName(), stock->GetPinyin(), index);
+}
+
+}  // namespace
+
 BOOL CPublicData::BuildBlockIndexStocks(CMarketData* market)
 {
     if (!market)
@@ -358,29 +414,20 @@ BOOL CPublicData::BuildBlockIndexStocks(CMarketData* market)
             }
         }
     }
-    int previous = market->GetMarketStockCount();
-    if (names.GetSize() == 0)
-        return TRUE;
-    market->GrowStocks(previous + static_cast<int>(names.GetSize()));
-    for (INT_PTR j = 0; j < names.GetSize(); ++j) {
-        auto* stock = market->GetMarketStock(previous + static_cast<int>(j));
-        if (!stock)
+    const int previous = market->GetMarketStockCount();
+    if (names.GetSize() > 0) {
+        market->GrowStocks(previous + static_cast<int>(names.GetSize()));
+        if (market->GetMarketStockCount() != previous + static_cast<int>(names.GetSize()))
             return FALSE;
-        CString code;
-        code.Format("BK%04d", static_cast<int>((previous + 1 + j) % 10000));
-        stock->m_code.Set(static_cast<uint16_t>(market->m_wMarketType | 1), code);
-        if (auto* longForm = dynamic_cast<CStockInfoLong*>(stock))
-            longForm->SetLongName(names[j]);
-        stock->SetName(names[j]);
-        stock->m_nRefPrice = 0;
-        stock->m_nAvgVolume5 = 0;
-        market->AddStockKeys(stock->GetCode(), stock->GetName(), stock->GetPinyin(),
-                             previous + static_cast<int>(j));
+        for (INT_PTR j = 0; j < names.GetSize(); ++j)
+            FillBlockStock(market, previous + static_cast<int>(j), previous + 1 + static_cast<int>(j), names[j]);
     }
+    // The list must cover the blocks added, or the boards would not show them.
+    DescribeBlockIndexMarket(market);
     return TRUE;
 }
 
-BOOL CPublicData::InitBlockIndexMarket(BOOL)
+BOOL CPublicData::InitBlockIndexMarket(BOOL rebuild)
 {
     CString user = BlockFile("UsrDefblock.def");
     CStringArray keys = Keys(USER_BLOCK_SECTION, user);
@@ -388,11 +435,27 @@ BOOL CPublicData::InitBlockIndexMarket(BOOL)
     for (INT_PTR i = 0; i < keys.GetSize(); ++i)
         listed = listed || keys[i] == FAVORITE_BLOCK;
     if (!listed)
-        ::WritePrivateProfileString(USER_BLOCK_SECTION, FAVORITE_BLOCK, "", user);
+        ::WritePrivateProfileString(USER_BLOCK_SECTION, FAVORITE_BLOCK, "-", user);
     CMarketData* market = GetMarketInfo(MARKET_BLOCK_INDEX);
     if (!market || market->m_wMarketType != MARKET_BLOCK_INDEX)
         return FALSE;
-    return BuildBlockIndexStocks(market);
+    const int32_t date = CatalogueDate();
+    if (!rebuild && date == market->m_nTradeDate)
+        return BuildBlockIndexStocks(market);
+
+    // A new catalogue: the market is built again from every block file.
+    market->m_nTradeDate = date;
+    market->FreeMarketStocks();
+    CStringArray names;
+    LoadBlockDefinitions(0xF3, &names, nullptr);
+    if (names.GetSize() == 0)
+        return FALSE;
+    if (!market->AllocMarketStocks(static_cast<int>(names.GetSize())))
+        return FALSE;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        FillBlockStock(market, static_cast<int>(i), static_cast<int>(i) + 1, names[i]);
+    DescribeBlockIndexMarket(market);
+    return TRUE;
 }
 
 CString GetMarketItemName(WORD marketKey, int subMarket)

@@ -180,6 +180,38 @@ TEST_F(BlocksTest, BlockIndexMarketGetsOnePseudoStockPerUserBlock)
     EXPECT_EQ(market->GetMarketStockCount(), 3) << "blocks with a stock already are not added again";
 }
 
+TEST_F(BlocksTest, NewCatalogueRebuildsTheMarketAsOneListOfEveryBlockFile)
+{
+    WriteText("block.def", "[行业]\n银行=0,1\n");
+    WriteBytes("银行.blk", {0x78, 0x03, 0, 0});
+    WriteBytes("地产.blk", {0x78, 0x03, 0, 0});
+    WriteText("UsrDefblock.def", "[自定义板块]\n科技=\n");
+    CMarketData* market = GetMarketInfo(MARKET_BLOCK_INDEX);
+    ASSERT_TRUE(data.InitBlockIndexMarket(FALSE));
+    // 自选板块 and the two block files; the user block without a file is not listed.
+    ASSERT_EQ(market->GetMarketStockCount(), 3);
+    EXPECT_GT(market->m_nTradeDate, 19780101) << "the catalogue's date is kept";
+    ASSERT_EQ(market->m_nSubMarkets, 1);
+    EXPECT_EQ(market->m_subMarkets[0].m_wType, MARKET_BLOCK_INDEX | 1);
+    EXPECT_EQ(market->m_subMarkets[0].m_nStockCount, 3);
+    EXPECT_EQ(market->m_subMarkets[0].GetName(), "热门板块报价表");
+    EXPECT_EQ(GetMarketItemName(MARKET_BLOCK_INDEX, 1), "热门板块报价表");
+    EXPECT_STREQ(market->GetMarketStock(2)->GetCode().GetString(), "BK0003");
+    EXPECT_NE(FindBlockStock("银行", 2), nullptr) << "the pseudo-stocks are found by name";
+
+    // The same catalogue again: only the user blocks that lack a stock are
+    // added, and the list grows with them.
+    ASSERT_TRUE(data.InitBlockIndexMarket(FALSE));
+    EXPECT_EQ(market->GetMarketStockCount(), 4) << "科技 is added after the block files";
+    EXPECT_EQ(market->m_subMarkets[0].m_nStockCount, 4);
+    EXPECT_STREQ(market->GetMarketStock(3)->GetCode().GetString(), "BK0004");
+
+    // A rebuild asked for starts again from the block files.
+    ASSERT_TRUE(data.InitBlockIndexMarket(TRUE));
+    EXPECT_EQ(market->GetMarketStockCount(), 3);
+    EXPECT_EQ(market->m_subMarkets[0].m_nStockCount, 3);
+}
+
 TEST(MarketCategoryTest, AllCategoriesHaveFixedNames)
 {
     EXPECT_STREQ(GetMarketCategoryName(0x1141).GetString(), "所有A股");
