@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocks/BlockManageDlg.h"
+#include "blocks/DlgSelectStock.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketData.h"
@@ -13,6 +14,7 @@
 #include "draw/base/PublicData.h"
 #include "frames/BlockCatalogueMenu.h"
 #include "frames/FunctionCommands.h"
+#include "frames/QKChildFrame.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/base/FileSystem.h"
 #include "ui/pages/PageFrameBase.h"
@@ -76,6 +78,23 @@ void FillLinkedMarkets(PageStockRecord& block)
 const bool g_blockManagerCommands = [] {
     RegisterFunctionCommand(30233, [](CQKChildFrame&, UINT) { CBlockManageDlg(8, nullptr).DoModal(); });
     RegisterFunctionCommand(30208, [](CQKChildFrame&, UINT) { CBlockManageDlg(2, nullptr).DoModal(); });
+    return true;
+}();
+
+// 选择股票 and 叠加股票: the stock picker over the frame switches the page to
+// the picked stock or overlays it, offering the current stock's market.
+void RunStockPicker(CQKChildFrame& frame, UINT id)
+{
+    CDlgSelectStock picker(&frame);
+    picker.m_wMode = id == 30089 ? CDlgSelectStock::kOverlay : CDlgSelectStock::kSwitch;
+    CQKView* view = frame.GetActiveViewObject();
+    const CStockInfo* stock = view ? view->GetCurStockInfo(0) : nullptr;
+    picker.m_wMarket = stock ? static_cast<uint16_t>(stock->m_code.m_wMarket & 0xF000) : 0;
+    picker.DoModal();
+}
+
+const bool g_stockPickerCommands = [] {
+    RegisterFunctionCommandRange(30088, 30089, RunStockPicker);
     return true;
 }();
 
