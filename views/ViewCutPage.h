@@ -384,6 +384,8 @@ public:
     // The page menu of a report or empty page at the client point: built,
     // adapted to the page's report grid, and tracked.
     virtual void BuildContextMenu(int request, int x, int y);
+    // Tracks a page or pane menu at the client point.
+    void TrackPageMenu(CMenu& popup, int x, int y);
     // The pane menu of a chart page at the client point: the menu of the
     // display kind (or the current pane's own), adapted and tracked.
     // withTrade adds the trading window's items to the right-side menu.

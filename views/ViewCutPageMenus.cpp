@@ -11,6 +11,7 @@
 #include "draw/base/QKBase.h"
 #include "draw/panes/CutStockTrend.h"
 #include "frames/FrameUtilities.h"
+#include "grid/table/QKGridTable.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
@@ -262,6 +263,21 @@ BOOL CViewCutPage::AppendLineStudyMenu(CMenu* popup)
     return popup->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(copy.Detach()), "画线工具");
 }
 
+namespace {
+
+// A report table without a menu of its own shows its page's menu.
+const bool g_tablePageMenu = [] {
+    CQKGridTable::SetPageMenuHook([](CWnd* page, int request, CPoint screen) {
+        if (auto* view = dynamic_cast<CViewCutPage*>(page)) {
+            view->ScreenToClient(&screen);
+            view->BuildContextMenu(request, screen.x, screen.y);
+        }
+    });
+    return true;
+}();
+
+}  // namespace
+
 void CViewCutPage::OnRButtonUp(UINT nFlags, CPoint point)
 {
     CPoint logical = point;
@@ -346,9 +362,7 @@ void CViewCutPage::BuildTradeMenu(int request, int x, int y, BOOL withTrade)
         popup->InsertMenu(0, MF_BYPOSITION | MF_STRING, 30030, "闪电买入");
         popup->InsertMenu(2, MF_BYPOSITION | MF_SEPARATOR);
     }
-    CPoint screen(x, y);
-    ClientToScreen(&screen);
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    TrackPageMenu(*popup, x, y);
 }
 
 void CViewCutPage::BuildContextMenu(int request, int x, int y)
@@ -360,7 +374,16 @@ void CViewCutPage::BuildContextMenu(int request, int x, int y)
     views::FillPageMenu(popup, report);
     views::AdaptPageMenuForGrid(popup, request, report ? views::ReportGridKind::Plain : views::ReportGridKind::None,
                                 report, false);
+    TrackPageMenu(popup, x, y);
+}
+
+void CViewCutPage::TrackPageMenu(CMenu& popup, int x, int y)
+{
     CPoint screen(x, y);
     ClientToScreen(&screen);
-    popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    // Owned by the main window, a choice takes the road of the main menu's
+    // commands: the active page frame, its view, then the frame's own table.
+    CWnd* main = AfxGetMainWnd();
+    popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y,
+                         main && ::IsWindow(main->m_hWnd) ? main : this);
 }

@@ -30,6 +30,17 @@ public:
     void SetColumnIDs(const std::vector<int>& ids, int fixedColumns);
     // One row per record after the header; the records stay the caller's.
     void SetRecords(const std::vector<const CStockInfo*>& records);
+    // Replaces the row records without touching the grid rows; ReloadRows
+    // then makes the rows from them.
+    void SetRecordsFromArray(const std::vector<const CStockInfo*>& records);
+    const std::vector<const CStockInfo*>& GetRowRecords() const { return m_records; }
+    void ReloadRows() { ReloadRowsFromRecords(); }
+    // Makes the grid rows from the row records; nothing here, the report
+    // grids that keep their own rows do it.
+    virtual void ReloadRowsFromRecords() {}
+    // Repaints; subclasses load their data here (records given: the new
+    // rows). 1 when done.
+    virtual int OnRefresh(const ReportRequestParam* param, const std::vector<const CStockInfo*>* records);
     int FindRowOfRecord(const CStockInfo* record) const;
 
     ReportColumn* GetColumnDescriptor(int row, int column) override;
@@ -169,6 +180,11 @@ public:
     // tracker shows one and answers the chosen command (0 for none).
     using MenuTracker = UINT (*)(CWnd* owner, CMenu* menu, int x, int y, UINT flags);
     static void SetMenuTracker(MenuTracker tracker);
+    // The page's own menu, shown for a table that has none (the pages
+    // install it): the page view, the request (0, or 31906 without rows) and
+    // the point on the screen.
+    using PageMenuHook = void (*)(CWnd* page, int request, CPoint screen);
+    static void SetPageMenuHook(PageMenuHook hook);
     static UINT TrackMenu(CWnd* owner, CMenu* menu, CPoint screenPoint, UINT flags);
 
     // Block editing of code-list reports: a row moved from one place to

@@ -23,6 +23,8 @@ namespace {
 constexpr int kDeferredFillRows = 30;
 constexpr UINT kTradingOrderCommand = 29122;  // 交易委托
 constexpr UINT kStockInfoCommand = 30224;     // 个股资料
+constexpr int kGeneralGridMenu = 31906;        // the page menu of a grid without rows
+CQKGridTable::PageMenuHook g_pageMenuHook = nullptr;
 
 // The active page frame: the main window's active child.
 CWnd* ActivePageFrame()
@@ -257,6 +259,14 @@ void CQKGridTable::OnRButtonUp(UINT flags, CPoint point)
         if (ShowGridMenu(screen, cell))
             return;
     }
+    // A table without its own menu stands for its page, as a grid drawn in
+    // the page does: the page's menu, the general one without rows.
+    if (CWnd* page = GetOwnerPageView(); page && g_pageMenuHook) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        g_pageMenuHook(page, GetRowCount() > GetFixedRowCount() ? 0 : kGeneralGridMenu, screen);
+        return;
+    }
     CQKGridCtrl::OnRButtonUp(flags, point);
 }
 
@@ -265,6 +275,8 @@ CQKGridTable::MenuTracker g_menuTracker = nullptr;
 }  // namespace
 
 void CQKGridTable::SetMenuTracker(MenuTracker tracker) { g_menuTracker = tracker; }
+
+void CQKGridTable::SetPageMenuHook(PageMenuHook hook) { g_pageMenuHook = hook; }
 
 UINT CQKGridTable::TrackMenu(CWnd* owner, CMenu* menu, CPoint screenPoint, UINT flags)
 {

@@ -1,0 +1,97 @@
+// The block manager in the running program: 加入到板块 of the day chart's
+// menu and of the board's row menu opens it to add the stock to a block,
+// and 报价 → 自定义板块... opens it on the user's blocks.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+// The first data row of the board, in its name column.
+constexpr int kFirstRowX = 200;
+constexpr int kFirstRowY = 130;
+
+class BlockManagerTest : public ProgramScreenTest {
+protected:
+    // The program on a fresh root, its board shown.
+    void StartOnBoard()
+    {
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+        m_window = Start(m_program, m_root.str(), &ShowsBoard);
+        ASSERT_TRUE(m_window) << "the program did not show its board";
+    }
+    // Right click at the screen point; once a popup stands, the keys on it.
+    bool ChooseFromMenu(QPoint at, const std::vector<unsigned long>& keys, const std::string& picture)
+    {
+        m_x->RightClick(m_window->id, at.x() - m_window->x, at.y() - m_window->y);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline &&
+               !m_program->Ended())
+            m_x->GrabScreen();
+        if (Popups(*m_program, m_window->id).empty())
+            return false;
+        Save(m_x->GrabScreen(), picture);
+        for (unsigned long key : keys)
+            m_x->PressKey(m_window->id, key);
+        return true;
+    }
+    // The block manager under its caption, its picture kept.
+    std::optional<XSession::Window> WaitForManager(const std::string& caption, const std::string& picture)
+    {
+        std::optional<XSession::Window> manager = m_x->WaitForWindowTitled(*m_program, caption, 30s);
+        if (manager)
+            Save(GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, QRect(manager->x, manager->y, manager->width, manager->height), [](QRgb c) { return Luminance(c) > 200; }) > manager->width * manager->height / 4; }, 10s),
+                 picture);
+        return manager;
+    }
+    std::string UserBlock(const std::string& name) { return ReadFile(m_root.path() / "Block" / (name + ".blk")); }
+    void TearDown() override
+    {
+        if (m_program && !m_program->Ended()) {
+            m_program->Signal(SIGTERM);
+            m_program->Wait(30s);
+        }
+        ProgramScreenTest::TearDown();
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+};
+
+TEST_F(BlockManagerTest, AddToBlockOnTheDayChartPutsTheChartsStockIntoTheChosenBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 600000";
+    // From the menu's foot: 画线工具, 加入到自选板块, then 加入到板块.
+    ASSERT_TRUE(ChooseFromMenu(QPoint(500, 420), {XK_Up, XK_Up, XK_Up, XK_Return}, "block-manager-chart-menu.png"))
+        << "no menu on the day chart";
+    const std::optional<XSession::Window> manager = WaitForManager("添加到板块...", "block-manager-add.png");
+    ASSERT_TRUE(manager) << "加入到板块 did not open the block manager";
+    // OK adds the chart's stock to the chosen block, 自选板块 at first.
+    m_x->PressKey(manager->id, XK_Return);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (UserBlock("自选板块").find("600000") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    EXPECT_NE(UserBlock("自选板块").find("600000"), std::string::npos) << "600000 is not in 自选板块";
+}
+
+}  // namespace
