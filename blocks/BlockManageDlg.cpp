@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "blocks/DlgNewBlockName.h"
+#include "blocks/DlgSelectStock.h"
+#include "blocks/TUKBlockWIZDlg.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketTable.h"
@@ -97,6 +99,8 @@ BEGIN_MESSAGE_MAP(CBlockManageDlg, CPymBaseDialog)
     ON_BN_CLICKED(1291, OnClearBlock)
     ON_BN_CLICKED(1031, OnDeleteBlock)
     ON_BN_CLICKED(1010, OnRemoveStock)
+    ON_BN_CLICKED(1011, OnAddStocks)
+    ON_BN_CLICKED(1012, OnBlockWizard)
     ON_CBN_SELCHANGE(CBlockManageDlg::kFieldGroup, OnFieldGroupChange)
     ON_NOTIFY(LVN_BEGINLABELEDIT, CBlockManageDlg::kBlockList, OnBeginBlockLabelEdit)
     ON_NOTIFY(LVN_ENDLABELEDIT, CBlockManageDlg::kBlockList, OnEndBlockLabelEdit)
@@ -550,6 +554,54 @@ void CBlockManageDlg::AddStockToBlock(const StockCode& code)
     }
     SelectItem(m_stocks, item);
     UpdateButtons();
+}
+
+void CBlockManageDlg::OnAddStocks()
+{
+    std::vector<CStockInfo*> picked;
+    CDlgSelectStock picker(this);
+    picker.m_wMode = CDlgSelectStock::kMulti;
+    picker.m_pMulti = &picked;
+    const CString block = SelectedBlock();
+    if (picker.DoModal() != IDOK || picked.empty() || block.IsEmpty())
+        return;
+    // The block gets the picked stocks it does not hold yet, after its own.
+    CPtrArray held;
+    GetPublicData()->LoadUserBlockFile(&held, block, FALSE, nullptr, nullptr, nullptr);
+    std::vector<StockCode> codes;
+    for (INT_PTR i = 0; i < held.GetSize(); ++i)
+        if (auto* each = static_cast<CStockInfo*>(held[i]))
+            codes.push_back(each->m_code);
+    for (const CStockInfo* stock : picked)
+        codes.push_back(stock->m_code);
+    GetPublicData()->SaveBlockFile(block, codes);
+    for (CStockInfo* stock : picked) {
+        LVFINDINFO find{};
+        find.flags = LVFI_STRING;
+        const CString name = stock->GetName();
+        find.psz = name.GetString();
+        int item = m_stocks.FindItem(&find);
+        if (item < 0) {
+            item = m_stocks.InsertItem(m_stocks.GetItemCount(), name, 0);
+            m_stocks.SetItemData(item, reinterpret_cast<DWORD_PTR>(stock));
+        }
+        m_stocks.SetSelectionMark(item);
+        m_stocks.SetHotItem(item);
+        SelectItem(m_stocks, item);
+    }
+    UpdateButtons();
+    ShowCount(block, m_stocks.GetItemCount());
+}
+
+void CBlockManageDlg::OnBlockWizard()
+{
+    const int category = m_categories.GetNextItem(-1, LVNI_SELECTED);
+    TUKBlockWIZDlg wizard(this);
+    wizard.m_strCategory = category >= 0 ? m_categories.GetItemText(category, 0) : CString();
+    wizard.m_strBlockName = SelectedBlock();
+    if (wizard.DoModal() != IDOK)
+        return;
+    FillCategoryList();
 }
 
 void CBlockManageDlg::OnDeleteCategory()

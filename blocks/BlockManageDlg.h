@@ -48,6 +48,10 @@ public:
     void OnClearBlock();
     void OnDeleteBlock();
     void OnRemoveStock();
+    // 增加代码: stocks picked in the stock picker join the selected block.
+    void OnAddStocks();
+    // 板块向导: the block wizard on the selected category and block.
+    void OnBlockWizard();
     void OnDeleteCategory();
     // A stock typed through the keyboard wizard joins the selected block.
     void AddStockToBlock(const StockCode& code);

@@ -1,22 +1,21 @@
 #pragma once
-// CDlgSelectStock: the modal stock picker. Tabs fill a category list (or the
-// block tree in its place); a choice there fills the stock list; a picked
-// stock is delivered as the opener's mode flags say: overlaid on the active
-// page, switched to in the page, written into the link record, or collected
-// with the other selected stocks.
+// CDlgSelectStock: the stock picker. Tabs of categories (sub-markets), system
+// blocks (a tree by category) and user blocks on the left, the stocks of the
+// chosen entry on the right; the opener's mode flags decide what a pick
+// does: overlay the stock on the page, switch the page to it, return its
+// code, deliver several stocks (the block manager's 增加代码), or choose a
+// range (a category or a block) into the opener's link record.
 
-#include <cstdint>
+#include <vector>
 
+#include "draw/base/PageStockRecord.h"
 #include "platform/base/Array.h"
 #include "platform/controls/TabCtrl.h"
 #include "platform/controls/TreeCtrl.h"
-#include "platform/gdi/ImageList.h"
 #include "ui/controls/PymBaseDialog.h"
 #include "ui/controls/PymListCtrlBase.h"
 
 class CStockInfo;
-class CQKChildFrame;
-struct ViewLinkInfo;
 
 class CDlgSelectStock : public CPymBaseDialog {
 public:
@@ -33,44 +32,51 @@ public:
     static constexpr uint16_t kRange = 0x1000;
     static constexpr uint16_t kMulti = 0x2000;
 
-    explicit CDlgSelectStock(CWnd* parent);
-    ~CDlgSelectStock() override;
+    explicit CDlgSelectStock(CWnd* parent = nullptr);
 
     uint16_t m_wMode = 0;
-    ViewLinkInfo* m_pLink = nullptr;
-    // Market filter: 0 for all markets, else only its class is compared.
-    uint16_t m_wMarket = 0;
-    CPtrArray* m_pMulti = nullptr;
+    // The opener's record (return-code and range modes).
+    PageStockRecord* m_pLink = nullptr;
+    // 0: every market; otherwise only markets of its class.
+    uint16_t m_wMarketFilter = 0;
+    // The opener's list of picked stocks (multi mode).
+    std::vector<CStockInfo*>* m_pMulti = nullptr;
 
-    // Delivers a stock by the first of the overlay, switch, multi and
-    // return-code flags set; 1 when delivered.
+    // Delivers one stock by the first mode flag set of overlay, switch,
+    // multi (every selected stock then) and return code; 1 when delivered.
     int PickStock(CStockInfo* stock);
 
+    CPymListCtrlBase& StockList() { return m_stocks; }
+    CPymListCtrlBase& CategoryList() { return m_categories; }
+    CTabCtrl& Tabs() { return m_tabs; }
+    CTreeCtrl& BlockTree() { return m_tree; }
+    // Shows the tab's list (what a click on the tab does).
+    void ShowTab(int tab);
+
 protected:
+    void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnTabChange(NMHDR* header, LRESULT* result);
-    afx_msg void OnTreeChange(NMHDR* header, LRESULT* result);
+    afx_msg void OnTreeSelChanged(NMHDR* header, LRESULT* result);
     afx_msg LRESULT OnListMessage(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnCompileDragData(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDragData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    bool Has(uint16_t flag) const { return (m_wMode & flag) != 0; }
-    bool AllMarkets() const { return m_wMarket == 0 || (m_wMarket & 0xF000) == 0x1000; }
-    CQKChildFrame* ActiveFrame() const;
-    void FillCategoryList(const uint16_t* excluded, int excludedCount);
+    bool InMode(uint16_t flag) const { return (m_wMode & flag) != 0; }
+    bool FilterTakesBlocks() const { return m_wMarketFilter == 0 || (m_wMarketFilter & 0xF000) == 0x1000; }
+    void FillCategoryList(const std::vector<uint16_t>& excluded);
     void FillBlockTree();
     void FillUserBlocks();
-    void FillRangeTab();
-    void ShowBlock(const CString& name);
-    void ShowCategory(uint16_t type);
-    void ShowOverlayIndexes();
-    void AddStock(CStockInfo* stock);
+    void LoadBlock(const CString& name);
+    void LoadSubMarket(uint16_t type);
+    void AddStockItem(CStockInfo* stock);
     void SelectFirst(CListCtrl& list);
-    void UpdateOk();
+    void EnableOk();
     void Layout();
 
     CPymListCtrlBase m_stocks;
@@ -78,6 +84,5 @@ private:
     CTabCtrl m_tabs;
     CStringArray m_categoryNames;
     CTreeCtrl m_tree;
-    CImageList m_treeImages;
-    bool m_fillingTree = false;
+    bool m_overlayTab = false;
 };

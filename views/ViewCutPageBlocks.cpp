@@ -89,7 +89,7 @@ void RunStockPicker(CQKChildFrame& frame, UINT id)
     picker.m_wMode = id == 30089 ? CDlgSelectStock::kOverlay : CDlgSelectStock::kSwitch;
     CQKView* view = frame.GetActiveViewObject();
     const CStockInfo* stock = view ? view->GetCurStockInfo(0) : nullptr;
-    picker.m_wMarket = stock ? static_cast<uint16_t>(stock->m_code.m_wMarket & 0xF000) : 0;
+    picker.m_wMarketFilter = stock ? static_cast<uint16_t>(stock->m_code.m_wMarket & 0xF000) : 0;
     picker.DoModal();
 }
 
