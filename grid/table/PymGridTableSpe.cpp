@@ -111,7 +111,8 @@ int CPymGridTableSpe::FillRanking(const uint8_t* section, size_t length)
     const GridCellID focus = GetFocusCell();
     const int available = static_cast<int>((length - 24) / 16);
     const int n = std::min({static_cast<int>(ReadAt<uint16_t>(section, 18)), g_rowsPerRanking, available});
-    SetRecords({});
+    SetRecordsFromArray({});
+    ReloadRows();
     if (n < 1)
         return 0;
     std::vector<const CStockInfo*> records;
@@ -129,7 +130,8 @@ int CPymGridTableSpe::FillRanking(const uint8_t* section, size_t length)
     }
     if (records.empty())
         return 0;
-    SetRecords(records);
+    SetRecordsFromArray(records);
+    ReloadRows();
     if (IsValid(focus.row, focus.col)) {
         SetRowsSelected(focus.row, focus.row, true);
         SetFocusCell(focus.row, focus.col);
@@ -160,6 +162,46 @@ int CPymGridTableSpe::FillRanking(const uint8_t* section, size_t length)
     ExpandColumnsToFit();
     InvalidateGrid();
     return static_cast<int>(records.size());
+}
+
+void CPymGridTableSpe::GetVisibleNonFixedCellRange(GridCellRange* range, CRect* rect)
+{
+    CQKGridCtrl::GetVisibleNonFixedCellRange(range, rect);
+    const GridCellID topLeft = GetTopLeftNonFixedCell();
+    const int h = GetRowHeight(topLeft.row);
+    if (h <= 0)
+        return;
+    CRect client;
+    GetGridClientRect(&client);
+    range->maxRow = std::min(topLeft.row + (client.bottom - h - GetFixedRowHeight() + 4) / h, GetRowCount() - 1);
+}
+
+void CPymGridTableSpe::ReloadRowsFromRecords()
+{
+    const std::vector<const CStockInfo*> records = GetRowRecords();
+    SetRecords(records);
+}
+
+int CPymGridTableSpe::OnRefresh(const ReportRequestParam* param, const std::vector<const CStockInfo*>* records)
+{
+    if (records) {
+        SetRecordsFromArray(*records);
+        ReloadRows();
+    }
+    if (GetGridFlags() & GGF_EXPAND_COLUMNS)
+        ExpandColumnsToFit();
+    return CQKGridTable::OnRefresh(param, records);
+}
+
+int CPymGridTableSpe::CollectRecords(std::vector<const CStockInfo*>* list)
+{
+    if (!list)
+        return 0;
+    list->clear();
+    for (int row = GetFixedRowCount(); row < GetRowCount(); ++row)
+        if (const CStockInfo* record = GetRowRecord(row))
+            list->push_back(record);
+    return static_cast<int>(list->size());
 }
 
 bool CPymGridTableSpe::DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font)

@@ -45,6 +45,16 @@ public:
     bool HasHorzScrollBar() override { return false; }
     DWORD GetGridLineStyle() override { return 0x80001; }
     bool DrawHeaderTitle(CDC* dc, const CRect& rect, CFont* font) override;
+    // Every row is taken as high as the first visible one, and a row whose
+    // last four pixels are cut off still counts as shown.
+    void GetVisibleNonFixedCellRange(GridCellRange* range, CRect* rect = nullptr) override;
+    // The grid rows again from the row records.
+    void ReloadRowsFromRecords() override;
+    // The given records become the rows; the columns are spread over the
+    // width when the grid asks for it.
+    int OnRefresh(const ReportRequestParam* param, const std::vector<const CStockInfo*>* records) override;
+    // The stocks of the rows, top to bottom.
+    int CollectRecords(std::vector<const CStockInfo*>* list) override;
 
     // F5 opens the focus row's stock as a double click does; other keys as
     // the table's.

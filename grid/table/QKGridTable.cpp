@@ -76,6 +76,20 @@ void CQKGridTable::SetRecords(const std::vector<const CStockInfo*>& records)
     FillRecordRows(0, static_cast<int>(records.size()));
 }
 
+void CQKGridTable::SetRecordsFromArray(const std::vector<const CStockInfo*>& records)
+{
+    m_records = records;
+    m_listOrder = records;
+    m_lastChosen = nullptr;
+    m_rowOfRecord.clear();
+}
+
+int CQKGridTable::OnRefresh(const ReportRequestParam*, const std::vector<const CStockInfo*>*)
+{
+    InvalidateGrid();
+    return 1;
+}
+
 void CQKGridTable::FillRecordRows(int first, int end)
 {
     const int codeColumn = FindColumnIndex(10058);

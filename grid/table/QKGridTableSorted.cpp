@@ -339,6 +339,10 @@ bool CQKGridTable::OnEscape()
         if (!IsServerPaged())
             SetRecords(records);
     }
+    // A key that never equals the current request, so a subclass reloads.
+    ReportRequestParam changed = m_request;
+    ++reinterpret_cast<uint8_t*>(&changed)[10];
+    OnRefresh(&changed, nullptr);
     return true;
 }
 

@@ -170,4 +170,29 @@ TEST_F(RankingGridTest, ClickedRowStaysTheFocusRowThroughARefill)
     EXPECT_GT(navyInRow(second), 20) << "the refilled row is not drawn as the focus row";
 }
 
+// A last row cut short by up to four pixels still counts as shown (and is
+// asked for and painted); one cut by more does not.
+TEST_F(RankingGridTest, ALastRowCutByAtMostFourPixelsCountsAsShown)
+{
+    m_grid.SetRankingPanel(&m_panels[0]);
+    const auto section =
+        Section(0x001, {{m_stocks[0].get(), 11000, 900}, {m_stocks[1].get(), 10500, 500}, {m_stocks[2].get(), 10100, 100}});
+    ASSERT_EQ(m_grid.FillRanking(section.data(), section.size()), 3);
+    const int row = m_grid.GetRowHeight(1);
+    const int whole = m_grid.GetFixedRowHeight() + 3 * row;
+    const struct {
+        int cut;
+        int lastRow;
+    } cases[] = {{0, 3}, {4, 3}, {5, 2}};
+    for (const auto& c : cases) {
+        m_grid.MoveWindow(0, 0, 200, whole - c.cut);
+        CRect client;
+        m_grid.GetGridClientRect(&client);
+        m_grid.MoveWindow(0, 0, 200, whole - c.cut + (whole - c.cut - client.bottom));
+        GridCellRange visible;
+        m_grid.GetVisibleNonFixedCellRange(&visible);
+        EXPECT_EQ(visible.maxRow, c.lastRow) << "third row cut by " << c.cut << " pixels";
+    }
+}
+
 }  // namespace
