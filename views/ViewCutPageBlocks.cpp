@@ -20,6 +20,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/ReportTabRecord.h"
 #include "ui/pages/TableBaseWnd.h"
+#include "views/ReportTabMarket.h"
 #include "views/ViewDetail.h"
 #include "views/ViewCutPage.h"
 
@@ -116,18 +117,8 @@ void ApplyReportTabMarket(PageStockRecord& block, const CString& name, const CSt
     CString value;
     if (!CPublicData::ReadSetting(section, name, &value, file) || value.IsEmpty())
         CPublicData::ReadSetting(section, fallbackKey, &value, file);
-    std::vector<CString> fields;
-    for (int start = 0; start <= value.GetLength();) {
-        int end = value.Find(';', start);
-        if (end < 0)
-            end = value.GetLength();
-        if (end > start)
-            fields.push_back(value.Mid(start, end - start));
-        start = end + 1;
-    }
-    if (fields.size() < 3 || fields[2].Find(',') >= 0)
-        return;
-    block.m_code.m_wMarket = static_cast<uint16_t>(std::strtol(fields[2].GetString(), nullptr, 16));
+    if (const std::optional<uint16_t> market = ReportTabMarketOfValue(value))
+        block.m_code.m_wMarket = *market;
 }
 
 }  // namespace

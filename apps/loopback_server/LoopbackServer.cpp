@@ -17,6 +17,7 @@
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/ExpressFiles.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
+#include "apps/loopback_server/MoneyFlowAnswer.h"
 #include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
 #include "apps/loopback_server/RequestMembers.h"
@@ -156,6 +157,16 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
              std::to_string(RequestedExpressVersion(request, length)) + " " + std::to_string(sent));
         if (answer.empty())
             return {};
+        return {std::move(answer)};
+    }
+    if (m_providers.empty() && length >= ANSWER_HEADER_SIZE && IsMoneyFlowRequest(GetPacketType(request, length))) {
+        std::vector<uint8_t> answer = AnswerMoneyFlow(request, length);
+        if (answer.empty())
+            return {};
+        int32_t items = 0;
+        std::memcpy(&items, answer.data() + 16, 4);
+        // Lets a test see that a table asked for the money flow of its rows.
+        Emit("MONEYFLOW " + std::to_string(items));
         return {std::move(answer)};
     }
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))
