@@ -278,7 +278,10 @@ TEST_P(ValueAxisItemTest, ActsOnTheMainChart)
     ASSERT_GE(LabelRows(before).size(), 4u) << "no value labels right of the plot: " << beforePicture;
 
     ASSERT_TRUE(ClickAxisMenuItem(c.item)) << "no menu, or it stayed: " << KeepPicture(m_x->GrabScreen(), "axis-menu.png");
-    const QImage after = GrabUntil(*m_program, [&](const QImage& s) { return Differing(before, s, kValueAxis) > 30; }, 30s);
+    // The golden levels are drawn one by one: wait for all five, not the first change.
+    const QImage after = GrabUntil(*m_program, [&](const QImage& s) {
+        return Differing(before, s, kValueAxis) > 30 && (c.item != 6 || LabelRows(s).size() == 5u);
+    }, 30s);
     const std::string afterPicture = KeepPicture(after, std::string("axis-after-") + c.name + ".png");
     switch (c.item) {
     case 6: {
