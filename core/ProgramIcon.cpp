@@ -151,21 +151,6 @@ const Resource* FindImage(const IconResources& r, uint16_t id)
     return it == r.images.end() ? nullptr : &*it;
 }
 
-bool WriteWholeFile(const char* name, const Bytes& bytes, UINT flags)
-{
-    CFile file;
-    if (!file.Open(name, flags | CFile::typeBinary))
-        return false;
-    try {
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Close();
-    } catch (const CException&) {
-        file.Abort();
-        return false;
-    }
-    return true;
-}
-
 void CreateFoldersOf(const std::string& path)
 {
     for (size_t slash = path.find_first_of("\\/"); slash != std::string::npos;
@@ -252,9 +237,9 @@ int ReplaceMainIcon(const char* programFile, const char* iconFile)
                     b.begin() + static_cast<ptrdiff_t>(image->filePos));
         next += size;
     }
-    return WriteWholeFile(programFile, b, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate)
-               ? REPLACE_ICON_OK
-               : REPLACE_ICON_NO_PROGRAM;
+    // The patched program takes the old one's place whole: a failed write
+    // must not leave a program file cut short.
+    return ReplaceFileContent(programFile, b.data(), b.size()) ? REPLACE_ICON_OK : REPLACE_ICON_NO_PROGRAM;
 }
 
 int ExportMainIconFrom(const char* programFile, const char* iconFile)

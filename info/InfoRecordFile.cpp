@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "comm/local/InfoServiceParts.h"
+#include "core/FileReplace.h"
 #include "core/RunLog.h"
 #include "info/InfoPaths.h"
 #include "platform/base/File.h"
@@ -109,19 +111,20 @@ int AppendInfoRecord(const InfoTitleRecord* title, const StockCode* stock, const
 {
     if (!title || !path || !*path || IsInfoRecordInFile(*title, path))
         return 0;
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite | CFile::typeBinary |
-                             CFile::shareDenyNone))
-        return 0;
     InfoRecord record{};
     record.title = *title;
     if (stock)
         record.stock = *stock;
     CopyToGbkField(record.treeLine, sizeof record.treeLine, MakeInfoTreeLine(part1, part2, part3, part4).GetString(),
                    false);
-    file.SeekToEnd();
-    file.Write(&record, sizeof record);
-    return 1;
+    // The list is written whole beside the old one and renamed over it: a
+    // record cut short by a full disk would make the reader refuse the list.
+    std::vector<uint8_t> bytes;
+    if (::PathFileExistsA(path) && !ReadWholeFileBytes(path, bytes))
+        return 0;
+    const auto* raw = reinterpret_cast<const uint8_t*>(&record);
+    bytes.insert(bytes.end(), raw, raw + sizeof record);
+    return ReplaceFileContent(path, bytes) ? 1 : 0;
 }
 
 std::vector<const InfoTitleRecord*> SelectInfoRecordsByWords(const std::vector<const InfoTitleRecord*>& records,

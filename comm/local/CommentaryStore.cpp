@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "comm/local/AnswerStorage.h"
 #include "comm/local/InfoServiceParts.h"
+#include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
@@ -49,19 +51,25 @@ void LogFileError(const CFileException& e)
     WriteErrorLog(MODULE_DISK, kAnswerStorageSource, 3197, text);
 }
 
-// Appends the record to the day's favourites file; a record of another day
-// at its start means a new day, which starts the list anew.
-void AppendFavorite(const uint8_t* record, const CString& path)
+void LogFileError(const CString& path, const char* what)
 {
-    CFile file(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite | CFile::typeBinary |
-                         CFile::shareDenyNone);
-    uint8_t first[INFO_FAVORITE_RECORD_SIZE] = {};
-    UINT read = file.Read(first, sizeof(first));
-    if (read == 0 || Get<int32_t>(first, 3) != Get<int32_t>(record, 3))
-        file.SetLength(0);
-    file.SeekToEnd();
-    file.Write(record, INFO_FAVORITE_RECORD_SIZE);
-    file.Close();
+    CString text;
+    text.Format("File:%s, %s", path.GetString(), what);
+    WriteErrorLog(MODULE_DISK, kAnswerStorageSource, 3197, text);
+}
+
+// Appends the record to the day's favourites file; a record of another day
+// at its start means a new day, which starts the list anew. The list is
+// written whole beside the old one and renamed over it, so a failed write
+// keeps the day's list as it was.
+bool AppendFavorite(const uint8_t* record, const CString& path)
+{
+    std::vector<uint8_t> list;
+    if (!ReadWholeFileBytes(path, list) || list.size() < INFO_FAVORITE_RECORD_SIZE ||
+        Get<int32_t>(list.data(), 3) != Get<int32_t>(record, 3))
+        list.clear();
+    list.insert(list.end(), record, record + INFO_FAVORITE_RECORD_SIZE);
+    return ReplaceFileContent(path, list) != FALSE;
 }
 
 }  // namespace
@@ -163,18 +171,19 @@ int WriteCommentaryItem(const uint8_t* item, int itemLength, const char* provide
             CreateFolderPath(textFolder, TRUE);
             CString fileName;
             fileName.Format("%d%d.cnt", date, number);
-            CFile file;
-            if (!file.Open(textFolder + fileName, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-                return 0;  // the item is dropped
-            if (n > 0)
-                file.Write(text, static_cast<UINT>(n));
-            file.Close();
+            // A text that cannot be written whole drops the item and keeps
+            // an earlier text of that name.
+            if (!ReplaceFileContent(textFolder + fileName, text, static_cast<size_t>(std::max(n, 0))))
+                return 0;
             std::memcpy(record + 75, fileName.GetString(), static_cast<size_t>(std::min(fileName.GetLength(), 79)));
         }
         const CString favorites = folder + name + ".fav";
         if (InfoFavoriteExists(record, favorites))
             return 0;
-        AppendFavorite(record, favorites);
+        if (!AppendFavorite(record, favorites)) {
+            LogFileError(favorites, "favourites not written");
+            return 0;
+        }
         return 1;
     } catch (const CFileException& e) {
         LogFileError(e);

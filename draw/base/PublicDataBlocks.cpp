@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -319,22 +318,40 @@ void CPublicData::SyncBlockDef()
     if (havePrimary && FileTimes(shadow, &s) && p.st_mtim.tv_sec == s.st_mtim.tv_sec &&
         p.st_mtim.tv_nsec == s.st_mtim.tv_nsec)
         return;
-    ::DeleteFile(shadow);
-    if (havePrimary && !::MoveFile(primary, shadow))
+    // The emptied catalogue is written aside first and only then takes the
+    // received one's place, which becomes the shadow in one rename: a kill
+    // or a full disk at any point leaves a whole catalogue under one of the
+    // two names (a catalogue without its shadow is redone at the next start).
+    const CString source = havePrimary ? primary : (::PathFileExists(shadow) ? shadow : CString());
+    const CString aside = primary + ".new";
+    ::DeleteFile(aside);
+    bool written = ReplaceFileContent(aside, nullptr, 0) != FALSE;
+    if (written && !source.IsEmpty()) {
+        CStringArray sections = Keys(nullptr, source);
+        for (INT_PTR i = 0; written && i < sections.GetSize(); ++i) {
+            CStringArray keys = Keys(sections[i], source);
+            for (INT_PTR k = 0; written && k < keys.GetSize(); ++k)
+                written = ::WritePrivateProfileString(sections[i], keys[k], "", aside) != FALSE;
+        }
+    }
+    if (!written) {
+        LogFileError(aside, 1);
+        ::DeleteFile(aside);
+        return;
+    }
+    if (havePrimary && !::MoveFileEx(primary, shadow, MOVEFILE_REPLACE_EXISTING))
         LogFileError(primary, 1);
     // Without a received catalogue there is nothing to shadow: an empty
     // shadow lets the next start find the pair in step.
-    if (!::PathFileExists(shadow)) {
-        std::ofstream(ToNativePath(shadow.GetString()), std::ios::trunc);
+    if (!::PathFileExists(shadow) && !ReplaceFileContent(shadow, nullptr, 0))
+        LogFileError(shadow, 1);
+    if (!::MoveFileEx(aside, primary, MOVEFILE_REPLACE_EXISTING)) {
+        LogFileError(primary, 2);
+        ::DeleteFile(aside);
+        return;
     }
-    { std::ofstream(ToNativePath(primary.GetString()), std::ios::trunc); }
-    { std::ofstream(ToNativePath((BlockFolder() + "UsrblockInfo.dat").GetString()), std::ios::trunc); }
-    CStringArray sections = Keys(nullptr, shadow);
-    for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
-        CStringArray keys = Keys(sections[i], shadow);
-        for (INT_PTR k = 0; k < keys.GetSize(); ++k)
-            ::WritePrivateProfileString(sections[i], keys[k], "", primary);
-    }
+    if (!ReplaceFileContent(BlockFolder() + "UsrblockInfo.dat", nullptr, 0))
+        LogFileError(BlockFolder() + "UsrblockInfo.dat", 1);
     struct stat now {};
     if (!FileTimes(primary, &now)) {
         LogFileError(primary, 2);

@@ -11,6 +11,7 @@
 
 #include "core/ProgramIcon.h"
 #include "platform/base/PathMap.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -150,6 +151,18 @@ TEST_F(ProgramIconTest, SmallerImagesReplaceTheMainIconInPlace)
     EXPECT_EQ(after[firstImage + 59], 0xA1);
     EXPECT_EQ(after[firstImage + 60], 0x11);  // the rest of the old image stays
     EXPECT_EQ(after[firstImage + 64], 0xB2);  // the second image's own place
+}
+
+TEST_F(ProgramIconTest, APatchThatCannotBeWrittenLeavesTheProgramWhole)
+{
+    const Bytes before = MakeProgram({{32, 64, 0x11}, {16, 40, 0x22}});
+    const std::string program = Write("prog.exe", before);
+    const std::string icon = Write("new.ico", MakeIconFile({{48, 60, 0xA1}, {24, 40, 0xB2}}));
+    {
+        pane_fixtures::FileSizeLimit full(before.size() / 2);
+        EXPECT_EQ(ReplaceMainIcon(program.c_str(), icon.c_str()), REPLACE_ICON_NO_PROGRAM);
+    }
+    EXPECT_EQ(Read(program), before);
 }
 
 TEST_F(ProgramIconTest, RefusalsLeaveTheProgramUntouched)

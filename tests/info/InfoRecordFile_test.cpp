@@ -6,6 +6,7 @@
 
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -73,6 +74,13 @@ TEST(InfoRecordFileTest, AppendKeepsOneRecordPerItem)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].stock, stock);
     EXPECT_EQ(ReadGbkField(records[0].treeLine, 256), "%s特色资讯路径;P; ; ");
+    {
+        // A record the disk has no room for leaves the list as it was.
+        pane_fixtures::FileSizeLimit full(2 * sizeof(InfoRecord) + 10);
+        const InfoTitleRecord third = Title(20240511, 1, "Notice C");
+        EXPECT_EQ(AppendInfoRecord(&third, nullptr, "x", "y", "z", "w", path.c_str()), 0);
+    }
+    EXPECT_EQ(LoadInfoRecordFile(path.c_str()).size(), 2u);
     EXPECT_EQ(ClearInfoFile(path.c_str(), false), 1);
     EXPECT_TRUE(LoadInfoRecordFile(path.c_str()).empty());
 }

@@ -8,6 +8,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "platform/base/FileSystem.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 
 namespace {
 
@@ -117,6 +118,29 @@ TEST_F(CommentaryStoreTest, NewDayStartsTheListAnewAndUnknownProviderIsNone)
     ASSERT_EQ(none.size(), 520u);
     EXPECT_EQ(none[254], 0xFF);
     EXPECT_EQ(none[255], 0xFF);
+}
+
+TEST_F(CommentaryStoreTest, WritesThatCannotBeDoneWholeKeepTheOldTextAndTheDaysList)
+{
+    Write(Commentary(7, {{20240506, 1, "a", 1, "t"}}));
+    const Bytes list = Favorites("名家点评");
+    ASSERT_EQ(list.size(), 520u);
+    const CString text = GetCommentaryFolder() + "名家点评\\20240506100000.cnt";
+    CreateDirectoryA(GetCommentaryFolder() + "名家点评", nullptr);
+    ASSERT_TRUE(ReplaceFileContent(text, Bytes{'o', 'l', 'd'}));
+    {
+        pane_fixtures::FileSizeLimit full(50);
+        Write(Commentary(7, {{20240506, 100000, "", 2, std::string(100, 'y')}}));
+    }
+    Bytes kept;
+    ASSERT_TRUE(ReadWholeFileBytes(text, kept));
+    EXPECT_EQ(kept, (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Favorites("名家点评"), list) << "the dropped item is not listed";
+    {
+        pane_fixtures::FileSizeLimit full(600);
+        Write(Commentary(7, {{20240506, 2, "b", 1, "t"}}));
+    }
+    EXPECT_EQ(Favorites("名家点评"), list) << "a list that cannot grow whole stays as it was";
 }
 
 TEST_F(CommentaryStoreTest, ProviderNameThatIsNoFileNameIsRefused)

@@ -15,6 +15,7 @@
 #include "draw/base/PublicData.h"
 #include "platform/base/PathMap.h"
 #include "tests/draw/base/MarketFixture.h"
+#include "tests/draw/panes/FileSizeLimit.h"
 
 namespace {
 
@@ -153,6 +154,33 @@ TEST_F(BlocksTest, CatalogueSyncRunsOncePerReceivedCatalogue)
     std::stringstream info;
     info << std::ifstream(BlockPath("UsrblockInfo.dat")).rdbuf();
     EXPECT_EQ(info.str(), "kept") << "an unchanged catalogue touches nothing";
+}
+
+TEST_F(BlocksTest, ACatalogueResetThatCannotBeWrittenLeavesTheCatalogueAndTheUserBlockInfoAsTheyWere)
+{
+    WriteText("block.def", "[行业]\n银行=17\n保险=4\n");
+    WriteText("UsrblockInfo.dat", "kept");
+    {
+        pane_fixtures::FileSizeLimit full(8);
+        data.SyncBlockDef();
+    }
+    std::stringstream primary;
+    primary << std::ifstream(BlockPath("block.def")).rdbuf();
+    EXPECT_EQ(primary.str(), "[行业]\n银行=17\n保险=4\n");
+    EXPECT_FALSE(std::filesystem::exists(BlockPath("block.def.def")));
+    EXPECT_EQ(ReadBytes("UsrblockInfo.dat"), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+    for (const auto& entry : std::filesystem::directory_iterator(BlockPath("")))
+        EXPECT_EQ(entry.path().filename().string().find(".new"), std::string::npos) << entry.path();
+
+    // With room again the next start does the reset whole.
+    data.SyncBlockDef();
+    std::stringstream shadow, emptied;
+    shadow << std::ifstream(BlockPath("block.def.def")).rdbuf();
+    emptied << std::ifstream(BlockPath("block.def")).rdbuf();
+    EXPECT_EQ(shadow.str(), "[行业]\n银行=17\n保险=4\n");
+    EXPECT_NE(emptied.str().find("保险="), std::string::npos);
+    EXPECT_EQ(emptied.str().find("17"), std::string::npos);
+    EXPECT_TRUE(ReadBytes("UsrblockInfo.dat").empty());
 }
 
 TEST_F(BlocksTest, FreshRootGetsAnEmptyCatalogueInStep)
