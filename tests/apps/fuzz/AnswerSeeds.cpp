@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
@@ -218,6 +219,27 @@ int main(int argc, char** argv)
             }
         }
     }
+    // The detail page's tables: 600000's ticks for the trades and the price
+    // distribution, 000001's minutes for the index minutes (by the grid
+    // entry's mode byte: owner key, then the table in bits 1-2).
+    for (const auto& [type, market, number, modes] :
+         {std::tuple<uint16_t, uint16_t, const char*, std::vector<uint8_t>>{0x0601, 0x1101, "600000", {3, 5}},
+          {0x0605, 0x1100, "000001", {7, 15}}}) {
+        RequestHeader header{};
+        header.m_wType = type;
+        header.m_bySerial = NextRequestSerial(1);
+        header.m_dwOwner = 0x1234;
+        header.m_stock.Set(market, number);
+        header.m_nCount = 1;
+        std::vector<uint8_t> request(sizeof header + sizeof(StockCode));
+        std::memcpy(request.data(), &header, sizeof header);
+        std::memcpy(request.data() + sizeof header, &header.m_stock, sizeof(StockCode));
+        for (const auto& answer : server.Answer(request.data(), static_cast<int>(request.size())))
+            for (uint8_t mode : modes) {
+                Write(out / "grid", Prefixed({mode}, answer));
+                ++written;
+            }
+    }
     // The Hong Kong and futures tables, for the fuzz market's share,
     // warrant and contract.
     for (int kind = 10; kind < answer_fuzz::kTableKinds; ++kind)
@@ -273,7 +295,9 @@ int main(int argc, char** argv)
         Write(out / "draw_panes", Prefixed({0, 0}, pushes[i]));
         Write(out / "draw_panes", Prefixed({2, 0}, pushes[i]));
         Write(out / "grid", Prefixed({0}, pushes[i]));
-        written += 5;
+        Write(out / "grid", Prefixed({2}, pushes[i]));
+        Write(out / "grid", Prefixed({6}, pushes[i]));
+        written += 7;
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);

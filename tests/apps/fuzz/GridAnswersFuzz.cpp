@@ -2,7 +2,12 @@
 // pages 0x0203, statistics records 0x0509, pushed quotes 0x0A01, money flow
 // 0x0B07 and 0x0B0C): one board of the fuzz market's stocks with price,
 // volume, order-book, finance and money-flow columns takes each answer with
-// exactly the bytes received. The first input byte is kept for modes.
+// exactly the bytes received; so does the detail page's table of one stock:
+// the day's trades (ticks 0x0601, pushed ticks 0x0A06, pushed quotes), the
+// price distribution (the same answers) and the index minutes (0x0605, pushed
+// quotes). The first input byte: bit 0 puts the owner key in, bits 1-2 pick
+// the table (0 the board, 1 the trades, 2 the price distribution, 3 the index
+// minutes), bit 3 the index minutes' five-minute mode.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +17,9 @@
 #include "comm/Packet.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "grid/detail/GridMajorIndexDetail.h"
+#include "grid/detail/GridSpread.h"
+#include "grid/detail/GridTrendDetail.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/window/Wnd.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
@@ -53,18 +61,58 @@ CQKGridTable& Board()
     return *board;
 }
 
+// A detail table of one stock as its page makes it; its header is made to
+// reach it (the stock's code after the owner key).
+template <typename Table>
+Table& Detail(int kind, bool index)
+{
+    static Table* table = [index] {
+        Board();  // the market and the host
+        static HostWnd host;
+        host.CreateHost();
+        auto* made = new Table;  // lives for the whole run
+        made->m_deleteOnDestroy = 0;
+        made->Create(CRect(0, 0, 900, 600), &host, 0, WS_CHILD | WS_VISIBLE);
+        ReportRequestParam request;
+        request.kind = 97;
+        request.stock = answer_fuzz::Stock(index)->m_code;
+        made->SetRequestParam(request);
+        return made;
+    }();
+    ReportRequestParam request = table->GetRequestParam();
+    request.kind = kind;
+    table->SetRequestParam(request);
+    return *table;
+}
+
+CQKGridTable& TableOf(uint8_t mode)
+{
+    switch ((mode >> 1) & 3) {
+    case 1:
+        return Detail<CGridTrendDetail>(97, false);
+    case 2:
+        return Detail<CGridSpread>(97, false);
+    case 3:
+        return Detail<CGridMajorIndexDetail>(mode & 8 ? 103 : 97, true);
+    default:
+        return Board();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return 0;
-    CQKGridTable& board = Board();
+    CQKGridTable& table = TableOf(data[0]);
     std::vector<uint8_t> packet(data + 1, data + size);
     if (packet.size() >= 3)
         packet[2] = NextRequestSerial(0);
     if (packet.size() >= 8 && (data[0] & 1))
         std::memcpy(packet.data() + 4, &kOwner, 4);
-    board.DispatchAnswer(packet.data(), packet.size(), kOwner);
+    if (packet.size() >= 16 && (data[0] & 6) && (data[0] & 1))
+        std::memcpy(packet.data() + 8, &answer_fuzz::Stock((data[0] & 6) == 6)->m_code, 8);
+    table.DispatchAnswer(packet.data(), packet.size(), kOwner);
     return 0;
 }
