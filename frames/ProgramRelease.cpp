@@ -1,5 +1,6 @@
 #include "frames/ProgramRelease.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,26 @@ void ReleaseOutDataLibs()
 }
 
 int OutDataLibCount() { return static_cast<int>(OutDataLibs().size()); }
+
+bool CallInfoFeed(const uint8_t* packet, int length, std::vector<uint8_t>* answer)
+{
+    constexpr int32_t kDecodeCode = 0x101;
+    COutDataLib* library = GetOutDataLib("brevane.dll");
+    if (!library || !library->m_getOutData || !packet || length <= 0 || !answer)
+        return false;
+    OutDataRequest request;
+    request.Resize(length);
+    if (!request.data)
+        return false;
+    std::memcpy(request.data, packet, static_cast<size_t>(length));
+    OutDataRequest result(FALSE);
+    library->Call(&request, &result, kDecodeCode);
+    request.Clear();
+    if (!result.HasData())
+        return false;
+    answer->assign(result.data, result.data + result.length);
+    return true;
+}
 
 void SetProgramReleaseHooks(ProgramReleaseHooks hooks) { Hooks() = std::move(hooks); }
 

@@ -5,7 +5,9 @@
 // the information views and the tool dialogs are released through the
 // hooks their owners install.
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
@@ -19,6 +21,10 @@ COutDataLib* GetOutDataLib(const CString& name);
 // Unloads and deletes every binding.
 void ReleaseOutDataLibs();
 int OutDataLibCount();
+// Hands a packet of the information channel to the information feed
+// library ("brevane.dll", code 0x101) and copies out what it answers (the
+// answer stays the library's). False without the library or an answer.
+bool CallInfoFeed(const uint8_t* packet, int length, std::vector<uint8_t>* answer);
 
 struct ProgramReleaseHooks {
     // The tick-detail grid's shared state.

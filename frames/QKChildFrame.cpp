@@ -746,6 +746,13 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
     }
 }
 
+LRESULT CQKChildFrame::OnInfoChannelEvent(WPARAM wParam, CommEvent* event)
+{
+    if (wParam == 0 && event && event->m_nEvent == COMM_EVENT_DATA && event->m_nState == COMM_DATA_COMPLETE)
+        SendAnswerToViews(event, 0);
+    return 1;
+}
+
 WPARAM CQKChildFrame::AnswerFlag(const CommEvent* event) const
 {
     CCommChannel* quotes = GetCommDataManager()->GetChannel(1);

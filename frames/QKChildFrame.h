@@ -189,7 +189,9 @@ public:
 
     // --- channel events -------------------------------------------------------
     LRESULT OnChannelEvent(WPARAM wParam, CommEvent* event) override;
-    LRESULT OnInfoChannelEvent(WPARAM, CommEvent*) override { return 1; }
+    // The information channel's data go to the page's views, whose objects
+    // take them through their outside-data entry.
+    LRESULT OnInfoChannelEvent(WPARAM wParam, CommEvent* event) override;
 
     // --- the server session ---------------------------------------------------
     // A login answer: records the server and starts the settings loader,

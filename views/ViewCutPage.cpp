@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comm/CommDataManager.h"
+#include "comm/Packet.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/MainContext.h"
@@ -505,8 +507,34 @@ LRESULT CViewCutPage::OnCommData(WPARAM /*wParam*/, LPARAM lParam)
     return -2;
 }
 
+namespace {
+
+constexpr WORD kInformationChannel = 3;
+
+bool CameOnInformationChannel(const CommEvent& event)
+{
+    WORD channel = 0;
+    return event.m_hConnection != 0 && GetCommDataManager()->FindChannelByHandle(event.m_hConnection, &channel) &&
+           channel == kInformationChannel;
+}
+
+}  // namespace
+
 int CViewCutPage::ProcessCommData(WPARAM wParam, LPARAM lParam)
 {
+    // The information channel's packets are for the outside data library:
+    // complete ones go to every object's outside-data entry.
+    if (const auto* event = reinterpret_cast<const CommEvent*>(lParam); event && CameOnInformationChannel(*event)) {
+        if (event->m_nState != COMM_DATA_COMPLETE || !event->m_pData || event->m_nTotal <= 0 || !GetRootPane())
+            return 0;
+        std::vector<CQKBase*> objects;
+        for (POSITION pos = m_objects.GetHeadPosition(); pos;)
+            objects.push_back(static_cast<CQKBase*>(m_objects.GetNext(pos)));
+        for (CQKBase* object : objects)
+            if (m_objects.Find(object))
+                object->OnOutsideData(event->m_pData, this, event->m_nTotal);
+        return 0;
+    }
     if (CWnd* report = GetHostedReportWindow())
         return static_cast<int>(report->SendMessage(g_commDataMessage, wParam, lParam));
     if (GetRootPane())

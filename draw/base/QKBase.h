@@ -49,8 +49,9 @@ public:
     // An answer packet from the network with the number of bytes received;
     // a reader never reads past them, and a negative length is no answer.
     virtual void OnUpdate(void* pNewData, CQKView* pView, int length) {}
-    // A packet answered by the outside data library.
-    virtual void OnOutsideData(void* pNewData, CQKView* pView) {}
+    // A packet of the information channel for the outside data library,
+    // with the number of bytes received (the same rule as OnUpdate).
+    virtual void OnOutsideData(void* pNewData, CQKView* pView, int length) {}
 };
 
 // The name interface.

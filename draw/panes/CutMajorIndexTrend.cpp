@@ -278,14 +278,14 @@ bool CCutMajorIndexTrend::TakeInformationAnswer(const uint8_t* answer, int lengt
     return true;
 }
 
-void CCutMajorIndexTrend::OnOutsideData(void* data, CQKView*)
+void CCutMajorIndexTrend::OnOutsideData(void* data, CQKView*, int length)
 {
     const auto* packet = static_cast<const uint8_t*>(data);
     const OutsideDataReaders& readers = GetOutsideDataReaders();
-    if (packet == nullptr || !m_pStock || !readers.minuteItems || packet[2] != readers.serial)
+    if (packet == nullptr || length < 3 || !m_pStock || !readers.minuteItems || packet[2] != readers.serial)
         return;
     std::vector<InfoMineGroup> groups;
-    if (ReadOutsideMinuteItems(packet, &groups))
+    if (ReadOutsideMinuteItems(packet, length, &groups))
         SetInformation(std::move(groups));
 }
 

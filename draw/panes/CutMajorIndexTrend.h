@@ -59,7 +59,7 @@ public:
     // A packet of the outside information feed (the readers' serial, a type
     // with 3 in its low nibble and 1 in bits 8 to 11): its groups become the
     // pane's information list.
-    void OnOutsideData(void* packet, CQKView* view) override;
+    void OnOutsideData(void* packet, CQKView* view, int length) override;
     // The list from now on: each item's time (hhmmss / 100) marks its minute
     // in the stock's market with the item's group.
     void SetInformation(std::vector<InfoMineGroup> groups);

@@ -257,15 +257,16 @@ bool CCutStockTrend::TakeMinuteInformation(const uint8_t* answer, int length)
     return true;
 }
 
-void CCutStockTrend::OnOutsideData(void* data, CQKView*)
+void CCutStockTrend::OnOutsideData(void* data, CQKView*, int length)
 {
     const auto* packet = static_cast<const uint8_t*>(data);
     const OutsideDataReaders& readers = GetOutsideDataReaders();
     // The compact, tick and history charts show no information mines.
-    if (packet == nullptr || !readers.minuteItems || TestStyle(0xE04000) != 0 || !IsAnswerForCurrentRequest(packet))
+    if (packet == nullptr || length < 3 || !readers.minuteItems || TestStyle(0xE04000) != 0 ||
+        !IsAnswerForCurrentRequest(packet, length))
         return;
     std::vector<InfoMineGroup> groups;
-    if (ReadOutsideMinuteItems(packet, &groups))
+    if (ReadOutsideMinuteItems(packet, length, &groups))
         SetInfoMines(std::move(groups));
 }
 

@@ -132,7 +132,7 @@ public:
     // --- information mines: minutes with information items -------------------
     // A packet the outside data library answers (the current serial, a type
     // with low nibble 3 and middle nibble 1): its groups become the pane's.
-    void OnOutsideData(void* packet, CQKView* view) override;
+    void OnOutsideData(void* packet, CQKView* view, int length) override;
     // The groups from now on, placed on the day's points.
     void SetInfoMines(std::vector<InfoMineGroup> groups);
     // Each item's minute (its time / 100 as hhmm in the market's sessions)

@@ -1041,18 +1041,18 @@ bool CCutTechAnalysis::OnExtraDataAnswer(const uint8_t* answer, int length)
     return true;
 }
 
-void CCutTechAnalysis::OnOutsideData(void* data, CQKView*)
+void CCutTechAnalysis::OnOutsideData(void* data, CQKView*, int length)
 {
     const auto* packet = static_cast<const uint8_t*>(data);
     const OutsideDataReaders& readers = GetOutsideDataReaders();
-    if (packet == nullptr || !readers.barRows || m_bySimpleMode == 1 || packet[2] != readers.serial)
+    if (packet == nullptr || length < 3 || !readers.barRows || m_bySimpleMode == 1 || packet[2] != readers.serial)
         return;
     uint16_t type = 0;
     std::memcpy(&type, packet, 2);
     if (!IsOutsideBarRowsType(type))
         return;
     std::vector<BarInfoRow> rows;
-    readers.barRows(packet, -1, &rows);
+    readers.barRows(packet, length, &rows);
     ApplyBarInfoRows(std::move(rows));
 }
 

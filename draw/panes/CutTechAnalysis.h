@@ -67,7 +67,7 @@ public:
     bool OnExtraDataAnswer(const uint8_t* answer, int length);
     // A packet the outside data library answers (its serial, a type with
     // low nibble 2 and middle nibble 1): its rows mark the bars of their dates.
-    void OnOutsideData(void* packet, CQKView* view) override;
+    void OnOutsideData(void* packet, CQKView* view, int length) override;
     // The bars' information rows from now on; the main bars are marked again
     // (flags 0x2001 on a bar with a row) and, without the cross cursor, the
     // chart goes to the newest bar.

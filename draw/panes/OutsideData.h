@@ -54,4 +54,17 @@ bool IsOutsideMinuteItemsType(uint16_t type);
 
 // The minute items of an outside-data packet of that type, through the
 // installed reader; false for another type, no reader or nothing read.
-bool ReadOutsideMinuteItems(const uint8_t* packet, std::vector<InfoMineGroup>* groups);
+bool ReadOutsideMinuteItems(const uint8_t* packet, int length, std::vector<InfoMineGroup>* groups);
+
+// What the outside data library hands back for a packet (its code 0x101):
+// a u32 count, then each item as {i32 key, u16 group, u8 n, n bytes of GBK
+// title}. The key is a bar's date (YYYYMMDD) or an item's time (hhmmss);
+// the group numbers a day's group of minute items. False, with nothing
+// read, when an item or its title runs past the bytes or a group is not
+// below the count (the library's answer is outside data like any other).
+bool ReadOutsideBarRows(const uint8_t* bytes, size_t size, std::vector<BarInfoRow>* rows);
+bool ReadOutsideMinuteGroups(const uint8_t* bytes, size_t size, std::vector<InfoMineGroup>* groups);
+// The readers of a library: call hands the packet to the library and
+// fills the library's answer (false when it gave none).
+using OutsideLibraryCall = std::function<bool(const uint8_t* packet, int length, std::vector<uint8_t>* answer)>;
+OutsideDataReaders OutsideLibraryReaders(OutsideDataReaders readers, OutsideLibraryCall call);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
+#include "comm/Packet.h"
+#include "comm/RelaywireApi.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
@@ -20,6 +24,7 @@
 #include "draw/panes/CutRBottom.h"
 #include "draw/panes/CutRMainManager.h"
 #include "draw/panes/CutTechAnalysis.h"
+#include "draw/panes/OutsideData.h"
 #include "frames/ChildFrame.h"
 #include "frames/ProgramData.h"
 #include "platform/testing/Dialogs.h"
@@ -52,6 +57,17 @@ public:
 BEGIN_MESSAGE_MAP(CWiringMainWindow, CMDIFrameWnd)
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
 END_MESSAGE_MAP()
+
+// A transport that is always connected and sends nowhere.
+class CStandInTransport : public CRelaywireApi {
+public:
+    CStandInTransport() : CRelaywireApi(NoLibrary{}) {}
+    int PymCommInit(const char*, SiteRecord*) override { return 1; }
+    uint32_t PymConnect(SiteRecord*) override { return 0; }
+    int PymIsConnect(uint32_t) override { return 1; }
+    int PymDisconnect(uint32_t) override { return 1; }
+    int PymSendData(uint32_t, const void*, int length) override { return length; }
+};
 
 // The ids and popup titles of a menu, depth first.
 void Collect(HMENU menu, std::vector<UINT>& ids, std::vector<std::string>& popups)
@@ -217,6 +233,77 @@ TEST_F(ChartPageWiringTest, AStudyKindPickedFromTheChartMenuIsDrawnWithTheMouseA
     RightClickChoosing(Device(b.x + 40, plot.bottom - 20), 30312);
     EXPECT_TRUE(pane->MainFigure()->LineStudies().empty());
     ForgetStudies();
+}
+
+// A packet of the information channel reaches the day chart through the
+// page frame and its page, and the outside data library's rows mark the
+// bars of their dates; the same packet on the quote channel is no outside
+// data.
+TEST_F(ChartPageWiringTest, TheInformationChannelsPacketsReachTheChartsOutsideDataEntry)
+{
+    CCutTechAnalysis* pane = OpenDayChart();
+    ASSERT_NE(pane, nullptr);
+    const KLineDataHolder* bars = pane->MainData();
+    const int marked = bars->BarCount() - 3;
+    const int32_t date = bars->Bars()[static_cast<size_t>(marked)].m_nDate;
+
+    constexpr uint8_t kSerial = 0x5C;
+    std::vector<uint8_t> library;  // the rows the library answers: one item of the date
+    const auto put = [&library](const void* p, size_t n) {
+        library.insert(library.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+    const uint32_t count = 1;
+    const uint16_t group = 0;
+    put(&count, 4);
+    put(&date, 4);
+    put(&group, 2);
+    library.push_back(4);
+    put("news", 4);
+    std::vector<uint8_t> handed;
+    OutsideDataReaders readers = GetOutsideDataReaders();
+    readers.serial = kSerial;
+    SetOutsideDataReaders(OutsideLibraryReaders(readers, [&](const uint8_t* packet, int length, std::vector<uint8_t>* out) {
+        handed.assign(packet, packet + length);
+        *out = library;
+        return true;
+    }));
+
+    CCommChannel::SetTransportFactory([] { return std::unique_ptr<CRelaywireApi>(new CStandInTransport); });
+    CCommDataManager* manager = GetCommDataManager();
+    for (int channel : {1, 3})
+        if (!manager->GetChannel(channel))
+            manager->AddChannel(channel, main->m_hWnd, ConnectKindOfChannel(channel), 0, nullptr);
+    ASSERT_NE(manager->GetChannel(1), nullptr);
+    ASSERT_NE(manager->GetChannel(3), nullptr);
+    manager->GetChannel(1)->SetHandle(0x7101);
+    manager->GetChannel(3)->SetHandle(0x7103);
+
+    std::vector<uint8_t> packet(24, 0);
+    const uint16_t type = 0x2132;  // low nibble 2, middle nibble 1: rows for the bars
+    std::memcpy(packet.data(), &type, 2);
+    packet[2] = kSerial;
+    const auto receive = [&](uint32_t handle) {
+        CommEvent event;
+        event.m_hConnection = handle;
+        event.m_nEvent = COMM_EVENT_DATA;
+        event.m_nState = COMM_DATA_COMPLETE;
+        event.m_nTotal = event.m_nReceived = static_cast<int32_t>(packet.size());
+        event.m_pData = packet.data();
+        main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+    };
+    receive(0x7101);
+    EXPECT_TRUE(handed.empty()) << "the quote channel's packets are answers, not outside data";
+    EXPECT_FALSE(pane->HasInfoList(marked));
+    receive(0x7103);
+    EXPECT_EQ(handed, packet) << "the library gets the packet whole";
+    EXPECT_TRUE(pane->HasInfoList(marked));
+    ASSERT_EQ(pane->InformationTitles(marked).size(), 1u);
+    EXPECT_STREQ(pane->InformationTitles(marked)[0].GetString(), "news");
+
+    manager->GetChannel(1)->SetHandle(0);
+    manager->GetChannel(3)->SetHandle(0);
+    CCommChannel::SetTransportFactory(nullptr);
+    SetOutsideDataReaders({});
 }
 
 TEST_F(ChartPageWiringTest, AStudyKindIsRefusedWhileTheChartPans)

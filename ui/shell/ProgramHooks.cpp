@@ -16,6 +16,7 @@
 #include "draw/figures/TechKLine.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/panes/CutTechAnalysis.h"
+#include "draw/panes/OutsideData.h"
 #include "draw/tables/DrawRHKOrderBook.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/HostLink.h"
@@ -345,6 +346,9 @@ void InstallProgramHooks()
     SetInfoFileRequestBuilder(&BuildPaneInfoRequest);
     // ... and their answers are read as the information views read lists.
     InstallPaneInformationReaders();
+    // ... and the information channel's packets as the information feed
+    // library decodes them.
+    SetOutsideDataReaders(OutsideLibraryReaders(GetOutsideDataReaders(), &CallInfoFeed));
     // A page switching stock hides the history-day window.
     SetHistoryDayWindowHider(&HideHisMainWnd);
     // A downloaded update ends the program without the exit question.

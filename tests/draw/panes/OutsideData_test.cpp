@@ -95,7 +95,7 @@ TEST_F(OutsideDataTest, TheLibrarysRowsMarkTheBarsOfTheirDates)
         SCOPED_TRACE(c.name);
         auto pane = PaneWithBars(bars);
         std::vector<uint8_t> packet = OutsidePacket(c.type, c.serial, stock.m_code);
-        pane->OnOutsideData(packet.data(), nullptr);
+        pane->OnOutsideData(packet.data(), nullptr, static_cast<int>(packet.size()));
         const KLineDataHolder* main = pane->MainData();
         ASSERT_EQ(main->BarCount(), 30);
         EXPECT_EQ((main->Bars()[20].m_wFlags & 0x2001) == 0x2001, c.taken);
@@ -203,7 +203,7 @@ TEST(OutsideMinuteItems, TheLibrarysItemsMarkTheirMinutes)
     const uint16_t type = pane->GetCurCode()->m_code.m_wMarket;
     std::vector<uint8_t> packet = OutsidePacket(0x0103, static_cast<uint8_t>(NextRequestSerial(0)),
                                                 pane->GetCurCode()->m_code);
-    pane->OnOutsideData(packet.data(), page.View());
+    pane->OnOutsideData(packet.data(), page.View(), static_cast<int>(packet.size()));
     ASSERT_EQ(pane->InfoMines().size(), 2u);
     const int open = TimeToMinuteIndex(type, 930);
     const int morning = TimeToMinuteIndex(type, 1030);
@@ -218,11 +218,11 @@ TEST(OutsideMinuteItems, TheLibrarysItemsMarkTheirMinutes)
     // A stale serial is not the pane's, nor is a packet of the compact chart.
     pane->SetInfoMines({});
     packet[2] = static_cast<uint8_t>(NextRequestSerial(0) + 1);
-    pane->OnOutsideData(packet.data(), page.View());
+    pane->OnOutsideData(packet.data(), page.View(), static_cast<int>(packet.size()));
     EXPECT_TRUE(pane->InfoMines().empty());
     packet[2] = static_cast<uint8_t>(NextRequestSerial(0));
     pane->AddStyle(CCutStockTrend::kCompactStyle);
-    pane->OnOutsideData(packet.data(), page.View());
+    pane->OnOutsideData(packet.data(), page.View(), static_cast<int>(packet.size()));
     EXPECT_TRUE(pane->InfoMines().empty());
 
     // The information service's list, read only once its header has arrived.
@@ -259,10 +259,10 @@ TEST(OutsideMinuteItems, TheIndexChartsInformationMarksItsMinutes)
     };
     SetOutsideDataReaders(readers);
     std::vector<uint8_t> other = OutsidePacket(0x0103, kOutsideSerial + 1, index);
-    pane->OnOutsideData(other.data(), page.View());
+    pane->OnOutsideData(other.data(), page.View(), static_cast<int>(other.size()));
     EXPECT_FALSE(pane->HasInformation()) << "another serial";
     std::vector<uint8_t> feed = OutsidePacket(0x1113, kOutsideSerial, index);
-    pane->OnOutsideData(feed.data(), page.View());
+    pane->OnOutsideData(feed.data(), page.View(), static_cast<int>(feed.size()));
     ASSERT_TRUE(pane->HasInformation());
     EXPECT_EQ(pane->InformationGroupAt(TimeToMinuteIndex(type, 1030)), 0);
     EXPECT_EQ(pane->InformationGroupAt(TimeToMinuteIndex(type, 1305)), 1);
