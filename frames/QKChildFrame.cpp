@@ -748,7 +748,11 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
 
 LRESULT CQKChildFrame::OnInfoChannelEvent(WPARAM wParam, CommEvent* event)
 {
-    if (wParam == 0 && event && event->m_nEvent == COMM_EVENT_DATA && event->m_nState == COMM_DATA_COMPLETE)
+    // The manager also calls this for events of no channel (the local data
+    // server's), which the frame's answer handling has taken already.
+    WORD number = 0;
+    if (wParam == 0 && event && event->m_nEvent == COMM_EVENT_DATA && event->m_nState == COMM_DATA_COMPLETE &&
+        GetCommDataManager()->FindChannelByHandle(event->m_hConnection, &number) && number == 3)
         SendAnswerToViews(event, 0);
     return 1;
 }

@@ -101,7 +101,7 @@ void CGridMajorIndexDetail::TakeAnswerMinutes(const uint8_t* items, int count)
         if (record->totalVolume == 0 || record->totalAmount == 0)
             continue;
         record->minute = static_cast<uint16_t>(i);
-        record->volume = record->totalVolume - (kept ? kept->totalVolume : 0);
+        record->volume = SaturatedInt32(int64_t{record->totalVolume} - (kept ? kept->totalVolume : 0));
         record->amount = record->totalAmount - (kept ? kept->totalAmount : 0.0f);
         m_arMinutes.push_back(std::move(record));
         kept = m_arMinutes.back().get();
@@ -137,7 +137,7 @@ void CGridMajorIndexDetail::AppendQuoteMinute(const uint8_t* item)
     record->totalAmount = ReadFloat(block + 20);
     record->rising = ReadI16(block + 24);
     record->falling = ReadI16(block + 26);
-    record->volume = volume - m_lastVolume;
+    record->volume = SaturatedInt32(int64_t{volume} - m_lastVolume);
     record->amount = record->totalAmount - m_lastAmount;
     Append(std::move(record));
 }

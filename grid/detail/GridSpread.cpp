@@ -1,6 +1,7 @@
 #include "grid/detail/GridSpread.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +131,7 @@ PriceVolumeRecord* CGridSpread::RowOfPrice(int32_t price, int32_t increment, boo
     auto at = std::lower_bound(m_arPrices.begin(), m_arPrices.end(), price,
                                [](const std::unique_ptr<PriceVolumeRecord>& r, int32_t p) { return r->price > p; });
     if (at != m_arPrices.end() && (*at)->price == price) {
-        (*at)->volume += increment;
+        (*at)->volume = SaturatedInt32(int64_t{(*at)->volume} + increment);
         return at->get();
     }
     auto record = std::make_unique<PriceVolumeRecord>();
@@ -147,12 +148,12 @@ void CGridSpread::SplitBySide(PriceVolumeRecord* record, int32_t increment, int3
     const int64_t toAsk = std::llabs(static_cast<int64_t>(ask) - price);
     const int64_t toBid = std::llabs(static_cast<int64_t>(price) - bid);
     if (toAsk == toBid) {
-        record->inner += increment / 2;
-        record->outer += increment - increment / 2;
+        record->inner = SaturatedInt32(int64_t{record->inner} + increment / 2);
+        record->outer = SaturatedInt32(int64_t{record->outer} + (increment - increment / 2));
     } else if (toAsk < toBid) {
-        record->outer += increment;
+        record->outer = SaturatedInt32(int64_t{record->outer} + increment);
     } else {
-        record->inner += increment;
+        record->inner = SaturatedInt32(int64_t{record->inner} + increment);
     }
 }
 
@@ -189,8 +190,10 @@ void CGridSpread::AddTicks(const TickRecord* ticks, int count)
         if (!taken)
             continue;
         bool inserted = false;
-        PriceVolumeRecord* record = RowOfPrice(tick.price, tick.volume - m_runningVolume, &inserted);
-        SplitBySide(record, std::max(0, tick.volume - m_lastTick.volume), tick.price, tick.bid, tick.ask);
+        PriceVolumeRecord* record =
+            RowOfPrice(tick.price, SaturatedInt32(int64_t{tick.volume} - m_runningVolume), &inserted);
+        SplitBySide(record, SaturatedInt32(std::max<int64_t>(0, int64_t{tick.volume} - m_lastTick.volume)), tick.price,
+                    tick.bid, tick.ask);
         m_lastTick = tick;
         m_lastQuoteVolume = tick.volume;
         WidenScales(*record);
@@ -210,7 +213,7 @@ void CGridSpread::AddQuotes(const uint8_t* const* items, int count)
         const uint8_t* block = items[k] + QUOTE_ITEM_COMMON_SIZE;
         const int32_t price = ReadI32(block + 12);
         const int32_t total = ReadI32(block + 16);
-        const int32_t increment = total - m_runningVolume;
+        const int32_t increment = SaturatedInt32(int64_t{total} - m_runningVolume);
         if (price == 0 || increment <= 0)
             continue;  // nothing traded since the last quote
         bool inserted = false;
@@ -218,7 +221,7 @@ void CGridSpread::AddQuotes(const uint8_t* const* items, int count)
         newRow = newRow || inserted;
         if (!IsIndexCode()) {
             const bool futures = marketClass == MARKET_CLASS_FUTURES || marketClass == MARKET_CLASS_FOREIGN_INDEX;
-            SplitBySide(record, total - m_lastQuoteVolume, price, ReadI32(block + 24),
+            SplitBySide(record, SaturatedInt32(int64_t{total} - m_lastQuoteVolume), price, ReadI32(block + 24),
                         ReadI32(block + (futures ? 32 : 64)));
         }
         m_lastQuoteVolume = total;

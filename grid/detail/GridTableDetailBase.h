@@ -14,6 +14,13 @@
 
 class CStockInfo;
 
+// Volumes, prices and open interest are the server's: their differences
+// and sums are kept in range instead of overflowing.
+inline int32_t SaturatedInt32(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
 class CGridTableDetailBase : public CQKGridTable {
     DECLARE_DYNCREATE(CGridTableDetailBase)
 public:

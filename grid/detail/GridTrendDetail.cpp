@@ -153,7 +153,7 @@ void CGridTrendDetail::TakeAnswerTicks(const TickRecord* ticks, int count)
             if (previous && tick.volume != before) {
                 // Growth below one volume unit is not a trade of its own; the
                 // next tick counts on from it.
-                keep = tick.volume - before >= m_nVolumeUnit;
+                keep = int64_t{tick.volume} - before >= m_nVolumeUnit;
             } else if (!previous && tick.volume != 0) {
                 keep = true;
             } else if (previous && previous->price == tick.price) {
@@ -164,7 +164,7 @@ void CGridTrendDetail::TakeAnswerTicks(const TickRecord* ticks, int count)
             }
             if (keep) {
                 auto kept = std::make_unique<TickRecord>(tick);
-                kept->volume = tick.volume - before;
+                kept->volume = SaturatedInt32(int64_t{tick.volume} - before);
                 m_arTicks.push_back(std::move(kept));
             }
             previous = &tick;
@@ -196,7 +196,7 @@ void CGridTrendDetail::AppendQuoteTick(const uint8_t* item)
     tick->minute = ReadU16(item + kMinuteAt);
     tick->second = item[kSecondAt];
     tick->price = ReadI32(block + kPriceAt);
-    tick->volume = total - m_nLastTotalVolume;
+    tick->volume = SaturatedInt32(int64_t{total} - m_nLastTotalVolume);
     tick->bid = ReadI32(block + kBidAt);
     tick->ask = ReadI32(block + kAskAt);
     m_nLastTotalVolume = total;
@@ -249,7 +249,7 @@ int CGridTrendDetail::FillDetailRow(int gridRow, int recordRow, int priceUnit, i
     if (tick.price == 0)
         tick.price = previous ? previous->price : previousClose;
     put(11001, FormatNumberText(tick.price, previousClose, priceUnit, decimals));
-    put(11002, FormatNumberText(tick.price != 0 ? tick.price - previousClose : 0, 0, priceUnit, decimals));
+    put(11002, FormatNumberText(tick.price != 0 ? SaturatedInt32(int64_t{tick.price} - previousClose) : 0, 0, priceUnit, decimals));
     put(11003, FormatNumberText(tick.bid, previousClose, priceUnit, decimals));
     put(11004, FormatNumberText(tick.ask, previousClose, priceUnit, decimals));
 
@@ -267,7 +267,7 @@ int CGridTrendDetail::FillDetailRow(int gridRow, int recordRow, int priceUnit, i
     put(11005, volume);
 
     if (IsFutures()) {
-        const int32_t change = previous ? tick.extra - previous->extra : 0;
+        const int32_t change = previous ? SaturatedInt32(int64_t{tick.extra} - previous->extra) : 0;
         put(11007, previous ? FormatNumberText(change, 0, 1, 0) : CString(" "));
         CString kind = " ";
         if (previous)
