@@ -556,6 +556,18 @@ void CBlockManageDlg::AddStockToBlock(const StockCode& code)
     UpdateButtons();
 }
 
+// The codes a user block holds now, in its order.
+static std::vector<StockCode> HeldCodes(const CString& block)
+{
+    CPtrArray held;
+    GetPublicData()->LoadUserBlockFile(&held, block, FALSE, nullptr, nullptr, nullptr);
+    std::vector<StockCode> codes;
+    for (INT_PTR i = 0; i < held.GetSize(); ++i)
+        if (auto* each = static_cast<CStockInfo*>(held[i]))
+            codes.push_back(each->m_code);
+    return codes;
+}
+
 void CBlockManageDlg::OnAddStocks()
 {
     std::vector<CStockInfo*> picked;
@@ -566,12 +578,7 @@ void CBlockManageDlg::OnAddStocks()
     if (picker.DoModal() != IDOK || picked.empty() || block.IsEmpty())
         return;
     // The block gets the picked stocks it does not hold yet, after its own.
-    CPtrArray held;
-    GetPublicData()->LoadUserBlockFile(&held, block, FALSE, nullptr, nullptr, nullptr);
-    std::vector<StockCode> codes;
-    for (INT_PTR i = 0; i < held.GetSize(); ++i)
-        if (auto* each = static_cast<CStockInfo*>(held[i]))
-            codes.push_back(each->m_code);
+    std::vector<StockCode> codes = HeldCodes(block);
     for (const CStockInfo* stock : picked)
         codes.push_back(stock->m_code);
     GetPublicData()->SaveBlockFile(block, codes);
@@ -732,12 +739,7 @@ void CBlockManageDlg::AddActivePageStock(const CString& block)
     CStockInfo* stock = view && ::IsWindow(view->m_hWnd) ? view->GetCurStockInfo(0) : nullptr;
     if (!stock)
         return;
-    CPtrArray held;
-    GetPublicData()->LoadUserBlockFile(&held, block, FALSE, nullptr, nullptr, nullptr);
-    std::vector<StockCode> codes;
-    for (INT_PTR i = 0; i < held.GetSize(); ++i)
-        if (auto* each = static_cast<CStockInfo*>(held[i]))
-            codes.push_back(each->m_code);
+    std::vector<StockCode> codes = HeldCodes(block);
     // The block file keeps each stock once.
     codes.push_back(stock->m_code);
     GetPublicData()->SaveBlockFile(block, codes);

@@ -19,6 +19,7 @@
 
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/PercentDecode.h"
 #include "platform/base/KnownFolders.h"
 
 namespace {
@@ -77,32 +78,6 @@ std::string Escape(std::string_view text, bool inName)
     return out;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string Unescape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string ToHex(std::string_view bytes)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -121,8 +96,8 @@ std::optional<std::string> FromHex(std::string_view hex)
         return std::nullopt;
     std::string out;
     for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]);
-        const int lo = HexDigit(hex[i + 1]);
+        const int hi = HexDigitValue(hex[i]);
+        const int lo = HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
@@ -197,11 +172,11 @@ std::optional<Value> ParseValueLine(std::string_view line)
     const std::string_view type = line.substr(eq + 1, colon - eq - 1);
     const std::string_view data = line.substr(colon + 1);
     Value v;
-    v.name = name == "@" ? std::string() : Unescape(name);
+    v.name = name == "@" ? std::string() : PercentDecode(name);
     std::optional<std::string> bytes;
     if (type == "sz" || type == "expand_sz") {
         v.type = type == "sz" ? REG_SZ : REG_EXPAND_SZ;
-        bytes = Unescape(data);
+        bytes = PercentDecode(data);
     } else if (type == "dword") {
         v.type = REG_DWORD;
         bytes = IntegerBytes(data, 4);
@@ -534,7 +509,7 @@ private:
                     continue;
                 // Empty elements are dropped as from any subkey: a key of an
                 // empty name would list itself as its own subkey.
-                const std::string raw = Unescape(line.substr(1, close - 1));
+                const std::string raw = PercentDecode(line.substr(1, close - 1));
                 const size_t sep = raw.find('\\');
                 const std::string_view rest =
                     sep == std::string::npos ? std::string_view() : std::string_view(raw).substr(sep + 1);

@@ -4,6 +4,7 @@
 #include "comm/CommDataManager.h"
 #include "core/FolderTable.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/PercentDecode.h"
 #include "platform/base/PathMap.h"
 #include "core/SplitString.h"
 #include "core/startup/RegisteredMessages.h"
@@ -58,38 +59,11 @@ CString EncodeAddressValue(const CString& value)
     return CString(out.c_str());
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
-        if (low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 BOOL CTopPageBrowser::ParseCommandLink(const char* address, CString* kind, CString* value)
 {
-    const std::string decoded = PercentDecoded(address ? address : "");
+    const std::string decoded = PercentDecode(address ? address : "");
     const size_t slash = decoded.find_last_of('/');
     CStringArray fields;
     SplitString(CString(decoded.substr(slash == std::string::npos ? 0 : slash + 1).c_str()), "&", fields);

@@ -16,31 +16,13 @@
 #include "draw/base/QKBase.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/BarTime.h"
-#include "draw/panes/CutMajorIndexTrend.h"
-#include "draw/panes/CutStockTrend.h"
-#include "draw/panes/CutTechAnalysis.h"
 #include "draw/panes/OutsideData.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
-#include "tests/draw/panes/PaneFixtures.h"
+#include "tests/apps/fuzz/FuzzPanes.h"
 
 namespace {
 
-const RECT kRect{0, 0, 640, 480};
 constexpr uint8_t kSerial = 0x5C;
-
-std::unique_ptr<CQKBase> Pane(int kind, CStockInfo* stock)
-{
-    if (kind % 3 == 2)
-        return std::make_unique<CCutMajorIndexTrend>(&kRect, nullptr, answer_fuzz::Stock(true));
-    if (kind % 3 == 0) {
-        auto pane = std::make_unique<CCutTechAnalysis>(&kRect, nullptr, stock, 3, bar_time::kDay);
-        const std::vector<uint8_t> history = pane_fixtures::HistoryAnswer(
-            stock->m_code, static_cast<uint8_t>(NextRequestSerial(0)), pane->GetOwnerKey(), pane_fixtures::DayBars(60));
-        pane->OnAnswer(history.data(), static_cast<int>(history.size()));
-        return pane;
-    }
-    return std::make_unique<CCutStockTrend>(&kRect, nullptr, stock);
-}
 
 bool LibraryAnswer(const uint8_t* packet, int length, std::vector<uint8_t>* answer)
 {
@@ -65,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)installed;
     const int kind = data[0] % 3;
-    std::unique_ptr<CQKBase> pane = Pane(kind, answer_fuzz::Stock(false));
+    std::unique_ptr<CQKBase> pane = answer_fuzz::PaneOfKind(kind, answer_fuzz::Stock(false));
     std::vector<uint8_t> packet(data + 2, data + size);
     if (packet.size() >= 3 && (data[1] & 1)) {
         // The family the pane reads (rows for bars, items for minutes) and
