@@ -123,17 +123,22 @@ TEST_F(QuickMenusTest, TheUsersPagesStandInThePageMenu)
     ASSERT_TRUE(OpenPageMenu(*program, *window, *row));
     const std::optional<XSession::Window> menu = WaitForPopups(*program, before, 1);
     ASSERT_TRUE(menu);
-    const QImage screen = Save(m_x->GrabScreen(), "quick-menus-page-list.png");
     // 新建, 保存, 另存为, 打开/删除, the one page shown, and the list's end:
     // six rows of text, each row apart from the next by bare menu face.
-    int rows = 0;
-    bool inRow = false;
-    for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y) {
-        const bool ink = CountIn(screen, QRect(menu->x + 4, y, menu->width - 8, 1), &IsDark) > 0;
-        rows += ink && !inRow;
-        inRow = ink;
-    }
-    EXPECT_EQ(rows, 6) << "the page menu does not list the one page shown in the menus";
+    const auto textRows = [&](const QImage& screen) {
+        int rows = 0;
+        bool inRow = false;
+        for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y) {
+            const bool ink = CountIn(screen, QRect(menu->x + 4, y, menu->width - 8, 1), &IsDark) > 0;
+            rows += ink && !inRow;
+            inRow = ink;
+        }
+        return rows;
+    };
+    // The popup's window stands before its rows are painted.
+    const QImage screen = Save(GrabUntil(*program, [&](const QImage& s) { return textRows(s) == 6; }, 10s),
+                               "quick-menus-page-list.png");
+    EXPECT_EQ(textRows(screen), 6) << "the page menu does not list the one page shown in the menus";
     m_x->PressKey(window->id, XK_Escape);
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
