@@ -26,12 +26,16 @@ constexpr WPARAM kShowStockCode = 0x1000;
 constexpr UINT kOverlayMessage = 0x465;
 constexpr WPARAM kOverlayCommand = 0x20000;
 
-// The overlay request a page view takes with message 0x465.
+// The overlay request a page view takes with message 0x465: packed, as the
+// panes read it (an aligned record put the stock pointer where they do not look).
+#pragma pack(push, 1)
 struct OverlayRecord {
     int32_t command = 13;
     CWnd* view = nullptr;
     CStockInfo* stock = nullptr;
 };
+#pragma pack(pop)
+static_assert(sizeof(OverlayRecord) == sizeof(int32_t) + 2 * sizeof(void*));
 
 CQKBaseView* ActivePageView()
 {
@@ -219,8 +223,9 @@ void CDlgSelectStock::LoadBlock(const CString& name)
 void CDlgSelectStock::LoadSubMarket(uint16_t type)
 {
     m_stocks.DeleteAllItems();
+    // A plain sub-market request: a list parameter (0x100 bits) would ask for
+    // the combined lists and give nothing for a single sub-market.
     PageStockRecord record;
-    record.m_nParam = 0x8100;
     record.m_code.m_wMarket = type;
     CPtrArray stocks;
     int count = 0;

@@ -2,7 +2,9 @@
 // from the chart menu's 画线工具 popup, draws it with the mouse, keeps it
 // with the popup's 保存画线, closes the program and starts it again, and the
 // line is where it was drawn; a click on a tab of the right strip switches
-// the right area; Ctrl+F5 opens the stock's financial chart.
+// the right area; Ctrl+F5 opens the stock's financial chart; the chart
+// menu's 叠加股票 overlays the market index over the candles, Delete takes it
+// away; Ctrl+S opens the stock picker, whose pick the page switches to.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +91,34 @@ protected:
         while (!Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return Popups(program, window.id).empty();
+    }
+    // The window of the program titled so, once it is painted: light face
+    // and lists over most of it (the chart under it is dark), with text.
+    std::optional<XSession::Window> WaitForDialog(Process& program, const std::string& title, const char* picture)
+    {
+        std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(program, title, 30s);
+        if (!dialog)
+            return std::nullopt;
+        auto painted = [&](const QImage& s) {
+            const QRect r(dialog->x, dialog->y, dialog->width, dialog->height);
+            return CountIn(s, r, [](QRgb c) { return qGray(c) > 180; }) > r.width() * r.height() / 2 &&
+                   CountIn(s, r, [](QRgb c) { return qGray(c) < 60; }) > 100;
+        };
+        const QImage s = Save(GrabUntil(program, painted, 30s), picture);
+        return painted(s) ? dialog : std::nullopt;
+    }
+    bool WaitUntilGone(Process& program, const std::string& title)
+    {
+        auto gone = [&] {
+            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                if (w.title == title)
+                    return false;
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!gone() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+        return gone();
     }
 };
 
@@ -199,6 +230,95 @@ TEST_F(ChartPageUseTest, CtrlF5OpensTheFinancialChartOfTheStock)
     m_x->ReleaseModifier(window->id, XK_Control_L);
     EXPECT_GT(titleBands(finance), 50000) << "no financial chart";
     EXPECT_FALSE(ShowsDayChart(finance)) << "the K-line page gave way";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The colours that stand at least `gain` more times in the area of `after`
+// than in that of `before`.
+std::vector<QRgb> GainedColours(const QImage& before, const QImage& after, const QRect& area, int gain)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            --counts[before.pixel(x, y)];
+            ++counts[after.pixel(x, y)];
+        }
+    std::vector<QRgb> found;
+    for (const auto& [colour, n] : counts)
+        if (n >= gain)
+            found.push_back(colour);
+    return found;
+}
+
+TEST_F(ChartPageUseTest, TheChartMenuOverlaysTheMarketIndexAndDeleteTakesItAway)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "overlay-chart.png");
+    ASSERT_TRUE(window) << "no day chart of 600000";
+    const QImage before = m_x->GrabScreen();
+    // 叠加股票 stands sixth from the menu's foot (画线工具, 加入到自选板块,
+    // 加入到板块, 所属板块, 删除叠加).
+    ASSERT_TRUE(ChooseFromChartMenu(*program, *window, QPoint(500, 420),
+                                    {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}));
+    // The picker opens on 叠加大盘 with the Shanghai index chosen for a
+    // Shanghai stock; Enter overlays it and closes the picker.
+    std::optional<XSession::Window> picker = WaitForDialog(*program, "叠加股票", "overlay-picker.png");
+    ASSERT_TRUE(picker) << "叠加股票 did not open the picker";
+    m_x->PressKey(picker->id, XK_Return);
+    ASSERT_TRUE(WaitUntilGone(*program, "叠加股票")) << "Enter did not close the picker";
+
+    // The index's candles fill bodies of a colour of their own over the main chart.
+    const QRect plot(60, 110, 880, 480);
+    constexpr int kGain = 1500;
+    auto overlaid = [&](const QImage& s) { return !GainedColours(before, s, plot, kGain).empty(); };
+    const QImage with = Save(GrabUntil(*program, overlaid, 30s), "overlay-shown.png");
+    const std::vector<QRgb> colours = GainedColours(before, with, plot, kGain);
+    ASSERT_FALSE(colours.empty()) << "no overlay drawn over the chart";
+    const QRgb ink = colours.front();
+    auto inked = [&](const QImage& s) { return CountIn(s, plot, [&](QRgb c) { return c == ink; }); };
+
+    m_x->PressKey(window->id, XK_Delete);
+    auto removed = [&](const QImage& s) { return inked(s) < inked(before) + kGain / 4; };
+    const QImage without = Save(GrabUntil(*program, removed, 30s), "overlay-deleted.png");
+    EXPECT_TRUE(removed(without)) << "Delete left the overlay";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(ChartPageUseTest, CtrlSPicksAStockTheChartSwitchesTo)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "picker-from.png");
+    ASSERT_TRUE(window) << "no day chart of 600000";
+    const QImage before = m_x->GrabScreen();
+    // Control stays down until the picker stands: the program reads the
+    // key's state when it takes the key.
+    m_x->PressKeyWith(window->id, XK_Control_L, XK_s);
+    std::optional<XSession::Window> picker = WaitForDialog(*program, "选择股票", "picker.png");
+    m_x->ReleaseModifier(window->id, XK_Control_L);
+    ASSERT_TRUE(picker) << "no stock picker";
+    const QRect face(picker->x, picker->y, picker->width, picker->height);
+    // The category 上证A股 (second in the left list), then its second stock.
+    m_x->Click(picker->id, 50, 69);
+    const QRect stocks(picker->x + 160, picker->y + 45, picker->width - 170, 40);
+    auto listed = [&](const QImage& s) { return CountIn(s, stocks, [](QRgb c) { return qGray(c) < 100; }) > 40; };
+    ASSERT_TRUE(listed(Save(GrabUntil(*program, listed, 30s), "picker-category.png"))) << "no stocks listed";
+    m_x->Click(picker->id, 190, 69);
+    m_x->PressKey(picker->id, XK_Return);
+    ASSERT_TRUE(WaitUntilGone(*program, "选择股票")) << "Enter did not close the picker";
+    // Another stock's chart where the picker stood and beside it.
+    const QRect chartArea(20, 100, 900, 500);
+    auto switched = [&](const QImage& s) {
+        return ShowsDayChart(s) && CountIn(s, face, [](QRgb c) { return qGray(c) > 180; }) < face.width() * face.height() / 4 &&
+               Differing(s, before, chartArea) > 2000;
+    };
+    const QImage after = Save(GrabUntil(*program, switched, 30s), "picker-switched.png");
+    EXPECT_TRUE(switched(after)) << "the page kept its stock";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
