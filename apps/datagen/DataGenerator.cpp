@@ -521,7 +521,7 @@ void WriteToday(const StockPlan& plan, const CStockInfo& info, const Series& ser
     const DayPath& today = series.recent.back();
     const std::vector<KLineRecord> bars = MinuteBars(today);
     const QuoteImage image = BuildQuoteImage(plan.code, bars.data(), static_cast<int>(bars.size()), info.m_nRefPrice);
-    const std::vector<uint8_t> records = BuildMinuteRecords(plan.code, bars.data(), static_cast<int>(bars.size()));
+    const std::vector<uint8_t> records = BuildMinuteRecords(plan.code, bars.data(), static_cast<int>(bars.size()), info.m_nRefPrice);
     WriteIntradayBlock(&plan.code, image.block, image.common, nullptr, 0, records.data(), static_cast<int>(bars.size()));
 
     // The last 18 ticks, one at the close of each of the day's last minutes.

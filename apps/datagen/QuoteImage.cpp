@@ -1,6 +1,7 @@
 #include "apps/datagen/QuoteImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,28 @@ int32_t ToShares(int64_t lots, int32_t unit)
 {
     // The volume fields are 32 bits wide; a day beyond them stays at the top.
     return static_cast<int32_t>(std::clamp<int64_t>(lots * unit, 0, INT32_MAX));
+}
+
+// A market index's leading index in a minute: the average stock, unweighted,
+// runs ahead of the weighted index. Its offset from the previous close in
+// 1/10000 (never 0, which means "not given") and the two breadth terms whose
+// difference (within +-100) the index chart draws as sticks.
+struct LeadingMinute {
+    int16_t offset = 0;
+    int16_t rising = 0;
+    int16_t falling = 0;
+};
+
+LeadingMinute LeadingOf(int32_t close, int32_t previousClose, int minute)
+{
+    if (previousClose <= 0 || close <= 0)
+        return {};
+    const double rate = static_cast<double>(close - previousClose) / previousClose;
+    const double ahead = 1.25 * rate + 0.0015 * std::sin(minute / 13.0);
+    const long offset = std::clamp(std::lround(ahead * 10000.0), -3000L, 3000L);
+    const int rising = std::clamp(static_cast<int>(std::lround(50.0 + 2500.0 * ahead)), 0, 100);
+    return {static_cast<int16_t>(offset == 0 ? 1 : offset), static_cast<int16_t>(rising),
+            static_cast<int16_t>(100 - rising)};
 }
 
 }  // namespace
@@ -44,8 +67,10 @@ QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int c
     b[2] = low;
     b[3] = last.m_nClose;
     b[4] = ToShares(lots, unit);
-    const float yuan = static_cast<float>(amount) * 1000.0f;
-    std::memcpy(&b[5], &yuan, 4);
+    // A stock's amount is in yuan, an exchange index's in hundreds of yuan:
+    // the client scales an index's by 100 wherever it shows it.
+    const float value = static_cast<float>(amount) * (IsIndexType(code.m_wMarket) ? 10.0f : 1000.0f);
+    std::memcpy(&b[5], &value, 4);
     if (!IsIndexType(code.m_wMarket)) {
         // Five levels a tick apart around the last price, a few lots each.
         for (int level = 0; level < 5; ++level) {
@@ -56,6 +81,12 @@ QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int c
             b[16 + 2 * level] = last.m_nClose + tick;
             b[17 + 2 * level] = (lotsAt + 2) * unit;
         }
+    } else {
+        // An index's block carries its leading index at byte 42 and the two
+        // breadth terms at 44 and 46.
+        const LeadingMinute leading = LeadingOf(last.m_nClose, previousClose, count - 1);
+        const int16_t words[3] = {leading.offset, leading.rising, leading.falling};
+        std::memcpy(reinterpret_cast<uint8_t*>(b) + 42, words, sizeof(words));
     }
     int32_t* c = image.common;
     c[0] = count - 1;
@@ -66,7 +97,8 @@ QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int c
     return image;
 }
 
-std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord* bars, int count)
+std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord* bars, int count,
+                                        int32_t previousClose)
 {
     std::vector<uint8_t> records(static_cast<size_t>(std::max(count, 0)) * INTRADAY_MINUTE_SIZE, 0);
     const int32_t unit = QuoteVolumeUnit(code);
@@ -85,6 +117,11 @@ std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord
         const int64_t ask = bars[i].m_nClose >= previous ? base - lean / 2 : base + lean;
         const int32_t book[2] = {ToShares(bid, unit), ToShares(ask, unit)};
         std::memcpy(record + 12, book, sizeof(book));
+        if (IsIndexType(code.m_wMarket)) {
+            const LeadingMinute leading = LeadingOf(bars[i].m_nClose, previousClose, i);
+            const int16_t words[3] = {leading.offset, leading.rising, leading.falling};
+            std::memcpy(record + 24, words, sizeof(words));
+        }
     }
     return records;
 }

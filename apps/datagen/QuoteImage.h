@@ -6,7 +6,8 @@
 //
 // Units as the quote readers take them: the bars count lots and thousands of
 // yuan; the quote image counts shares (lots of 100 for Shanghai and Shenzhen
-// securities; an index's volume stays in its own unit) and yuan, and its
+// securities; an index's volume stays in its own unit) and yuan (an index's
+// amount in hundreds of yuan), and its
 // minute records carry the price and the cumulative volume.
 
 #include <cstdint>
@@ -19,7 +20,8 @@ struct QuoteImage {
     // C0 minute index (u16) and second, C1 volume of the last trade, C2
     // outer volume, C3 inner volume, C4 previous close, C5 0.
     int32_t common[6] = {};
-    // Market block: open, high, low, last, volume, amount (f32 yuan), five
+    // Market block: open, high, low, last, volume, amount (f32 yuan; an
+    // index's in hundreds of yuan), five
     // bid (price, volume) pairs, five ask pairs, lot size (0: 100), 0. An
     // index's 80-byte block takes the first six and zeros.
     int32_t block[28] = {};
@@ -33,5 +35,7 @@ int32_t QuoteVolumeUnit(const StockCode& code);
 QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int count, int32_t previousClose);
 
 // The intraday file's minute records (36 bytes each) of bars[0..count):
-// price and cumulative volume, the other fields 0.
-std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord* bars, int count);
+// price, cumulative volume and the book totals; an index's also its leading
+// index and breadth terms against the previous close (at 24, 26, 28).
+std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord* bars, int count,
+                                        int32_t previousClose = 0);

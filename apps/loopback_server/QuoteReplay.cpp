@@ -86,7 +86,7 @@ std::vector<std::vector<uint8_t>> QuoteReplay::StepTo(int minute)
     for (const Stock& stock : m_stocks) {
         const int taken = std::min(m_minute + 1, static_cast<int>(stock.bars.size()));
         const QuoteImage image = BuildQuoteImage(stock.code, stock.bars.data(), taken, stock.previousClose);
-        const std::vector<uint8_t> minutes = BuildMinuteRecords(stock.code, stock.bars.data(), taken);
+        const std::vector<uint8_t> minutes = BuildMinuteRecords(stock.code, stock.bars.data(), taken, stock.previousClose);
         WriteIntradayBlock(&stock.code, image.block, image.common, nullptr, 0, minutes.data(), taken);
 
         const int blockSize = GetMarketBlockSize(stock.code.m_wMarket);

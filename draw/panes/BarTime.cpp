@@ -403,7 +403,7 @@ MergeResult MergeQuoteIntoBar(KLineRecord* bar, const LiveQuote& quote, const Me
             if (cls == 0x4000 || cls == 0x5000)
                 bar->m_nAmount = static_cast<int32_t>(intAmount - lastIntAmount);
             else if (AmountAsFloat(state->lastQuoteAmount) > 0)
-                bar->m_nAmount = static_cast<int32_t>(
+                bar->m_nAmount = ClampToInt<int32_t>(
                     (AmountAsFloat(quote.amount) - AmountAsFloat(state->lastQuoteAmount)) * scale * 0.001);
         }
     } else {
@@ -422,7 +422,9 @@ MergeResult MergeQuoteIntoBar(KLineRecord* bar, const LiveQuote& quote, const Me
                 if (cls == 0x4000)
                     bar->m_nAmount = static_cast<int32_t>(intAmount - lastIntAmount);
                 else if (AmountAsFloat(state->lastQuoteAmount) > 0)
-                    bar->m_nAmount += static_cast<int32_t>(
+                    // An index's day amount passes int: the bar keeps the top, never wraps below zero.
+                    bar->m_nAmount = ClampToInt<int32_t>(
+                        bar->m_nAmount +
                         (AmountAsFloat(quote.amount) - AmountAsFloat(state->lastQuoteAmount)) * scale * 0.001);
             }
         } else if (period == kDay) {

@@ -51,6 +51,14 @@ BOOL CCutMajorIndexTrend::GetLeadingIndexCode(const StockCode& code, StockCode* 
     return TRUE;
 }
 
+bool CCutMajorIndexTrend::IsLeading() const
+{
+    if (m_bLeading)
+        return true;
+    const PageStockRecord* context = m_pView != nullptr ? m_pView->GetContextBlock() : nullptr;
+    return context != nullptr && (context->m_nPageKind == 18 || context->m_nPageKind == 27);
+}
+
 CCutMajorIndexTrend::CCutMajorIndexTrend(const RECT* rect, CQKView* view, const CStockInfo* stock, bool leading)
     : CCutBase(rect, view),
       m_trend(std::make_unique<CDrawTMajorIndexTrend>(rect, kCapacity, 20, 0x40)),
@@ -174,7 +182,7 @@ void CCutMajorIndexTrend::FeedFigures(int firstChanged)
     in.firstChanged = std::max(firstChanged, 0);
     in.reference = m_nReference;
     in.prices = m_prices.data();
-    if (m_bLeading && !m_leading.empty()) {
+    if (IsLeading() && !m_leading.empty()) {
         in.averages = m_leading.data();
         in.leading = true;
         in.series1 = m_differences.data();
@@ -454,7 +462,7 @@ int CCutMajorIndexTrend::OnKeyDown(UINT key, UINT, UINT)
     switch (key) {
     case VK_PRIOR:
     case VK_NEXT: {
-        if (m_bLeading || m_pView == nullptr)
+        if (IsLeading() || m_pView == nullptr)
             return 0;
         const CStockInfo* next = m_pView->StepStockList(m_pView->GetContextBlock(), key == VK_NEXT);
         if (next == nullptr)
@@ -526,7 +534,7 @@ int CCutMajorIndexTrend::BuildTitle(void* drawer, void*)
     // The name stands out in the background colour turned over.
     items.push_back({name.GetString(), 0.0, data->ColorOf(4) ^ 0xFFFFFF});
     items.push_back({"分时", 0.0, data->ColorOf(30)});
-    if (m_bLeading) {
+    if (IsLeading()) {
         items.push_back({"均线", 0.0, data->ColorOf(32)});
         items.push_back({"领先", 0.0, data->ColorOf(9)});
     }

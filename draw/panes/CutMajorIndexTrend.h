@@ -68,7 +68,9 @@ public:
     bool HasInformation() const { return m_bInfoArrived; }
     const std::vector<InfoMineGroup>& Information() const { return m_information; }
 
-    bool IsLeading() const { return m_bLeading; }
+    // The leading-index pages (view kinds 18 and 27) show the leading mode;
+    // the view's kind decides it each time it is asked.
+    bool IsLeading() const;
     int Count() const { return m_nCount; }
     const std::vector<int32_t>& Prices() const { return m_prices; }
     const std::vector<int32_t>& Volumes() const { return m_volumes; }
@@ -84,7 +86,7 @@ protected:
     // taken with their item sizes, the indicator values of an answer item,
     // of a skipped minute and of a pushed minute, and the indicator feed.
     virtual int AnswerItemSize(uint16_t type) const;
-    virtual uint16_t RequestType() const { return m_bLeading ? kLeadingAnswer : kMinuteAnswer; }
+    virtual uint16_t RequestType() const { return IsLeading() ? kLeadingAnswer : kMinuteAnswer; }
     virtual void OnAnswerItem(uint16_t, int, const uint8_t*) {}
     virtual void OnGapMinute(int) {}
     virtual void OnPushedMinute(int, const uint8_t*) {}

@@ -165,7 +165,9 @@ TEST_F(QuoteReplayTest, TheQuoteAnswerCountsSharesSoItsAveragePriceLiesInTheDays
 }
 
 // An index keeps its own volume unit (1): its day volume equals the lots of
-// its bars.
+// its bars; its amount counts hundreds of yuan, a stock's yuan. An index's
+// minute records and block carry its leading index (never 0, "not given")
+// and breadth terms; a stock's carry none.
 TEST(QuoteImageTest, AnIndexKeepsItsVolumeUnitAndAStockCountsShares)
 {
     std::vector<KLineRecord> bars(3);
@@ -180,7 +182,10 @@ TEST(QuoteImageTest, AnIndexKeepsItsVolumeUnitAndAStockCountsShares)
     struct Case {
         StockCode code;
         int32_t volume;
-    } cases[] = {{Code(0x1101, "600000"), 600000}, {Code(0x1100, "1A0001"), 6000}};
+        float amount;
+        bool leading;
+    } cases[] = {{Code(0x1101, "600000"), 600000, 60300.0f * 1000, false},
+                 {Code(0x1100, "1A0001"), 6000, 60300.0f * 10, true}};
     for (const Case& c : cases) {
         const QuoteImage image = BuildQuoteImage(c.code, bars.data(), 3, 9800);
         EXPECT_EQ(image.block[0], 10000);
@@ -190,9 +195,23 @@ TEST(QuoteImageTest, AnIndexKeepsItsVolumeUnitAndAStockCountsShares)
         EXPECT_EQ(image.block[4], c.volume);
         float amount;
         std::memcpy(&amount, &image.block[5], 4);
-        EXPECT_FLOAT_EQ(amount, 60300.0f * 1000);
+        EXPECT_FLOAT_EQ(amount, c.amount);
         EXPECT_EQ(image.common[0], 2) << "the minute index of the last bar";
-        const Bytes minutes = BuildMinuteRecords(c.code, bars.data(), 3);
+        const Bytes minutes = BuildMinuteRecords(c.code, bars.data(), 3, 9800);
+        for (int i = 0; i < 3; ++i) {
+            const auto offset = At<int16_t>(minutes, i * 36 + 24);
+            const auto rising = At<int16_t>(minutes, i * 36 + 26);
+            const auto falling = At<int16_t>(minutes, i * 36 + 28);
+            EXPECT_EQ(offset != 0, c.leading) << "minute " << i;
+            // The index rose 2.5% over 9800: its leading index runs ahead of it.
+            if (c.leading) {
+                EXPECT_GT(offset, 250);
+                EXPECT_EQ(rising + falling, 100);
+            }
+        }
+        const Bytes block(reinterpret_cast<const uint8_t*>(image.block),
+                          reinterpret_cast<const uint8_t*>(image.block) + sizeof(image.block));
+        EXPECT_EQ(At<int16_t>(block, 42) != 0, c.leading) << "the block's leading index";
         ASSERT_EQ(minutes.size(), 3u * 36);
         EXPECT_EQ(At<int32_t>(minutes, 2 * 36), 10052);
         EXPECT_EQ(At<int32_t>(minutes, 2 * 36 + 4), c.volume) << "cumulative volume";

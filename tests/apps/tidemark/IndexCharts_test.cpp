@@ -1,7 +1,8 @@
 // The index charts reached from a stock's day chart with F3 and F4: F3 shows
 // the Shanghai index's minute chart (its grid, line and volume drawn where
 // the page stood black), F4 then the Shenzhen index's, with other values on
-// its axis.
+// its axis. Both are the leading-index pages: over the index line stand its
+// leading line and the breadth sticks, rising and falling.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,18 @@ const QRect kAxis(0, 110, 60, 560);
 // An index minute chart: its dashed grid, labels, line and volume bars.
 bool ShowsIndexChart(const QImage& s) { return CountIn(s, kChart, IsInk) > 4000 && !ShowsDayChart(s); }
 
+// The index figure right of its value axis, above the volume figure.
+const QRect kIndexFigure(70, 130, 1000, 440);
+bool IsLeadingLine(QRgb c) { return c == qRgb(255, 255, 84); }
+bool IsRisingStick(QRgb c) { return c == qRgb(255, 60, 60); }
+bool IsFallingStick(QRgb c) { return c == qRgb(0, 230, 0); }
+// The leading line and breadth sticks of both kinds over the index line.
+bool ShowsLeadingIndex(const QImage& s)
+{
+    return ShowsIndexChart(s) && CountIn(s, kIndexFigure, IsLeadingLine) > 200 &&
+           CountIn(s, kIndexFigure, IsRisingStick) + CountIn(s, kIndexFigure, IsFallingStick) > 200;
+}
+
 class IndexChartsTest : public ConnectedScreenTest {};
 
 TEST_F(IndexChartsTest, F3AndF4ShowTheShanghaiAndShenzhenIndexCharts)
@@ -43,13 +56,15 @@ TEST_F(IndexChartsTest, F3AndF4ShowTheShanghaiAndShenzhenIndexCharts)
         return;
 
     m_x->PressKey(m_window->id, XK_F3);
-    const QImage shanghai = GrabUntil(*m_program, &ShowsIndexChart, 30s);
+    const QImage shanghai = GrabUntil(*m_program, &ShowsLeadingIndex, 30s);
     ASSERT_TRUE(ShowsIndexChart(shanghai)) << "F3 shows no index chart; see "
                                            << KeepPicture(shanghai, "index-charts-f3.png");
+    EXPECT_TRUE(ShowsLeadingIndex(shanghai)) << "F3's chart has no leading line or breadth sticks; see "
+                                             << KeepPicture(shanghai, "index-charts-f3.png");
 
     m_x->PressKey(m_window->id, XK_F4);
     // Another index: other values down the axis.
-    const auto otherIndex = [&](const QImage& s) { return ShowsIndexChart(s) && Differing(s, shanghai, kAxis) > 200; };
+    const auto otherIndex = [&](const QImage& s) { return ShowsLeadingIndex(s) && Differing(s, shanghai, kAxis) > 200; };
     const QImage shenzhen = GrabUntil(*m_program, otherIndex, 30s);
     EXPECT_TRUE(otherIndex(shenzhen)) << "F4 after F3 left the chart as it was; see "
                                       << KeepPicture(shenzhen, "index-charts-f4.png");

@@ -254,4 +254,45 @@ TEST(BarTimeMerge, IndexesKeepVolumeAndRememberedTotals)
     EXPECT_EQ(state.lastQuoteAmount, 0u);
 }
 
+// An exchange index's quote counts its amount in hundreds of yuan: the day
+// bar takes it in thousands, and a minute bar whose amount passes int keeps
+// the top instead of turning negative.
+TEST(BarTimeMerge, ExchangeIndexAmountsStayWholeAndNeverWrap)
+{
+    struct Case {
+        int period;
+        int barDate;          // 0: the quote opens the bar
+        float lastAmount;     // remembered total (hundreds of yuan)
+        int32_t barAmount;    // before the quote
+        float quoteAmount;    // the day's total so far
+        int32_t expected;
+    };
+    const uint32_t minuteBar = MinuteBarDate(3307031000u);
+    const Case cases[] = {
+        {kDay, 20230703, 0.0f, 0, 3.6e9f, 360000000},                     // 3,600 亿 yuan
+        {kMinute1, 0, 1.0f, 0, 3.6e11f, INT32_MAX},                         // a new bar past int
+        {kMinute1, static_cast<int>(minuteBar), 1.0e9f, INT32_MAX - 5, 2.0e9f, INT32_MAX},  // growing past int
+        {kMinute1, static_cast<int>(minuteBar), 1.0e9f, 100, 1.0e9f + 2048.0f, 100 + 204},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quoteAmount);
+        MergeContext ctx;
+        ctx.period = c.period;
+        ctx.tradingDate = 20230703;
+        ctx.clockMinutes = 10 * 60;
+        ctx.marketType = 0x1100;
+        ctx.volumeUnit = 1;
+        LiveBarState state;
+        state.lastBarTime = At(2023, 7, 3, 9, 59);
+        state.lastQuoteVolume = 1;
+        state.lastQuoteAmount = std::bit_cast<uint32_t>(c.lastAmount);
+        KLineRecord bar{};
+        bar.m_nDate = c.barDate;
+        bar.m_nAmount = c.barAmount;
+        const LiveQuote q{6800000, 6900000, 6700000, 6850000, 2, std::bit_cast<uint32_t>(c.quoteAmount), 0, 0};
+        MergeQuoteIntoBar(&bar, q, ctx, &state, {});
+        EXPECT_EQ(bar.m_nAmount, c.expected);
+    }
+}
+
 }  // namespace
