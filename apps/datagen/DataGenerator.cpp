@@ -641,6 +641,37 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
     }
 }
 
+// An index's minutes of the newest days as its detail table asks for them:
+// 16 bytes each (index value, cumulative volume, cumulative turnover in
+// hundreds of yuan as a float, the numbers of rising and falling stocks).
+void WriteIndexMinutes(const StockPlan& plan, const Series& series, int days)
+{
+    CHisDataBaseFile minutes(GetHistoryFilePath(&plan.code, HISTORY_KIND_TICK, 0, nullptr, nullptr), HISDB_TICK16);
+    if (!minutes.Open(TRUE))
+        throw Failure("cannot open the minute database of " + plan.code.GetCode().str());
+    const size_t first = series.recent.size() > static_cast<size_t>(days) ? series.recent.size() - days : 0;
+    for (size_t d = first; d < series.recent.size(); ++d) {
+        const DayPath& day = series.recent[d];
+        std::vector<uint8_t> items(day.minutes.size() * 16, 0);
+        int64_t volume = 0;
+        double amount = 0;  // thousands of yuan
+        for (size_t i = 0; i < day.minutes.size(); ++i) {
+            const Minute& m = day.minutes[i];
+            volume += m.volume;
+            amount += m.amount;
+            const LeadingMinute leading = LeadingOf(m.close, day.prevClose, static_cast<int>(i));
+            const int32_t head[2] = {m.close, static_cast<int32_t>(std::min<int64_t>(volume, INT32_MAX))};
+            const float turnover = static_cast<float>(amount * 10.0);
+            const int16_t counts[2] = {RisingStocks(leading), FallingStocks(leading)};
+            uint8_t* item = items.data() + i * 16;
+            std::memcpy(item, head, sizeof(head));
+            std::memcpy(item + 8, &turnover, 4);
+            std::memcpy(item + 12, counts, sizeof(counts));
+        }
+        minutes.WriteDay(items.data(), static_cast<int>(day.minutes.size()), nullptr, day.date);
+    }
+}
+
 // The 39 finance values of a stock (total and circulating shares in ten
 // thousands, earnings and net assets per share, ...).
 std::array<float, 39> FinanceValues(const StockPlan& plan, const KLineRecord& last)
@@ -902,6 +933,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
                 rankingSamples.push_back(RankingSampleOf(plan, *info, s));
             if (!plan.index && withDatabase++ < options.databaseStocks && options.databaseDays > 0)
                 WriteDatabases(plan, s, options.databaseDays);
+            if (plan.index && options.databaseDays > 0)
+                WriteIndexMinutes(plan, s, options.databaseDays);
             ++done.stocks;
             if (options.progress)
                 options.progress(done.stocks, static_cast<int>(plans.size()));

@@ -15,15 +15,7 @@ int32_t ToShares(int64_t lots, int32_t unit)
     return static_cast<int32_t>(std::clamp<int64_t>(lots * unit, 0, INT32_MAX));
 }
 
-// A market index's leading index in a minute: the average stock, unweighted,
-// runs ahead of the weighted index. Its offset from the previous close in
-// 1/10000 (never 0, which means "not given") and the two breadth terms whose
-// difference (within +-100) the index chart draws as sticks.
-struct LeadingMinute {
-    int16_t offset = 0;
-    int16_t rising = 0;
-    int16_t falling = 0;
-};
+}  // namespace
 
 LeadingMinute LeadingOf(int32_t close, int32_t previousClose, int minute)
 {
@@ -36,8 +28,6 @@ LeadingMinute LeadingOf(int32_t close, int32_t previousClose, int minute)
     return {static_cast<int16_t>(offset == 0 ? 1 : offset), static_cast<int16_t>(rising),
             static_cast<int16_t>(100 - rising)};
 }
-
-}  // namespace
 
 int32_t QuoteVolumeUnit(const StockCode& code) { return IsIndexType(code.m_wMarket) ? 1 : 100; }
 
@@ -87,6 +77,9 @@ QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int c
         const LeadingMinute leading = LeadingOf(last.m_nClose, previousClose, count - 1);
         const int16_t words[3] = {leading.offset, leading.rising, leading.falling};
         std::memcpy(reinterpret_cast<uint8_t*>(b) + 42, words, sizeof(words));
+        // The numbers of rising and falling stocks at 24 and 26.
+        const int16_t counts[2] = {RisingStocks(leading), FallingStocks(leading)};
+        std::memcpy(reinterpret_cast<uint8_t*>(b) + 24, counts, sizeof(counts));
     }
     int32_t* c = image.common;
     c[0] = count - 1;

@@ -27,6 +27,21 @@ struct QuoteImage {
     int32_t block[28] = {};
 };
 
+// A market index's leading index in a minute: the average stock, unweighted,
+// runs ahead of the weighted index. Its offset from the previous close in
+// 1/10000 (never 0, which means "not given") and the two breadth terms whose
+// difference (within +-100) the index chart draws as sticks.
+struct LeadingMinute {
+    int16_t offset = 0;
+    int16_t rising = 0;
+    int16_t falling = 0;
+};
+LeadingMinute LeadingOf(int32_t close, int32_t previousClose, int minute);
+// The numbers of rising and falling stocks of the demo market (a thousand
+// stocks) by the breadth terms.
+constexpr int16_t RisingStocks(const LeadingMinute& m) { return static_cast<int16_t>(m.rising * 10); }
+constexpr int16_t FallingStocks(const LeadingMinute& m) { return static_cast<int16_t>(m.falling * 10); }
+
 // Shares per volume unit of the bars: 1 for an index, else 100.
 int32_t QuoteVolumeUnit(const StockCode& code);
 

@@ -1,7 +1,8 @@
 // The detail pages of a stock reached from its chart: F1 lists the day's
 // trades (time, price, change, bid, ask, volume) in rows over two panels,
 // F2 the day's volumes by price, highest price first, with bars of the buy
-// and sell sides; F1 on an index lists its minutes.
+// and sell sides; F1 on the index chart lists the index's minutes of the
+// day so far.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,26 @@ TEST_F(DetailPagesTest, F1ListsTheDaysTradesAndF2TheVolumesByPrice)
     };
     const QImage spread = GrabUntil(*m_program, prices, 60s);
     EXPECT_TRUE(prices(spread)) << "F2 shows no prices; see " << KeepPicture(spread, "detail-pages-f2.png");
+}
+
+TEST_F(DetailPagesTest, F1OnTheIndexChartListsTheIndexsMinutesOfTheDay)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    // Noon: the index's day so far is two hours of minutes.
+    ASSERT_TRUE(m_server->Command("replay 119")) << "the quote server took no command";
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 119 ", 30s)) << "the market stands at noon";
+    ASSERT_NO_FATAL_FAILURE(OpenChart(*m_program, *m_window, "600000", "detail-pages-index-"));
+
+    // F3: the index's minute chart; F1 there: its minutes, a page full.
+    m_x->PressKey(m_window->id, XK_F3);
+    const QImage chart = GrabUntil(*m_program, [](const QImage& s) { return !ShowsDayChart(s); }, 30s);
+    ASSERT_FALSE(ShowsDayChart(chart)) << "F3 left the day chart; see " << KeepPicture(chart, "detail-pages-f3.png");
+    m_x->PressKey(m_window->id, XK_F1);
+    const QRect table(0, kPage.top(), kPage.width(), kPage.height());
+    const auto minutes = [&](const QImage& s) { return TableRows(s, table) > 400; };
+    const QImage listed = GrabUntil(*m_program, minutes, 60s);
+    EXPECT_TRUE(minutes(listed)) << "F1 on the index lists not the day's minutes; see "
+                                 << KeepPicture(listed, "detail-pages-index-f1.png");
 }
 
 }  // namespace
