@@ -81,6 +81,7 @@ int CDrawTechKLine::TrackMouse(HWND view, int mode, POINT anchor, const uint8_t*
     bool done = false;
     bool clipped = false;
     MSG msg{};
+    MSG release{};
     const auto startPan = [&] {
         // Only a K-line figure's right drag turns into a pan.
         if (!right || (m_wDisplayFlags & 0x1) || code == kStepsOfStretch)
@@ -140,7 +141,10 @@ int CDrawTechKLine::TrackMouse(HWND view, int mode, POINT anchor, const uint8_t*
             break;
         }
         case WM_LBUTTONUP:
-        case WM_RBUTTONUP: done = true; break;
+        case WM_RBUTTONUP:
+            release = msg;
+            done = true;
+            break;
         default:
             ::TranslateMessage(&msg);
             ::DispatchMessage(&msg);
@@ -165,6 +169,10 @@ int CDrawTechKLine::TrackMouse(HWND view, int mode, POINT anchor, const uint8_t*
         ::SendMessage(view, WM_RBUTTONUP, 0, 0);
         return kTookGesture;
     }
+    // A right press that never moved is a plain click: its release, which
+    // the loop took, goes back to the view for the page's menu.
+    if (right && !moved && !cancelled && release.message == WM_RBUTTONUP)
+        ::PostMessage(view, WM_RBUTTONUP, release.wParam, release.lParam);
     if (cancelled || !moved)
         return 0;
     if (!right) {

@@ -10,6 +10,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/figures/ZoomTables.h"
+#include "platform/window/WinUser.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ int Trunc(double v) { return static_cast<int>(v); }
 constexpr double kNoOpen = 2147483647.0;
 // "日线图, 从右边开始缩放": time-axis zoom keeps the right end.
 constexpr uint32_t OPTION_ZOOM_FROM_RIGHT = 0x20;
+// The view's right-button release (its flags) that ends an interval drag.
+constexpr WPARAM kIntervalRelease = 38;
 
 }  // namespace
 
@@ -321,6 +324,8 @@ BOOL CDrawTechKLine::OnTrackEnd(int x1, int, int x2, int, uint8_t* action)
     // An interval drag (12, 13) ends in the interval menu instead.
     if (code == 0 && m_zoomSink)
         m_zoomSink(1025, m_zoom);
+    else if ((code == 12 || code == 13) && m_pPane)
+        ::SendMessage(m_pPane->ViewWindow(), WM_RBUTTONUP, kIntervalRelease, 0);
     return TRUE;
 }
 

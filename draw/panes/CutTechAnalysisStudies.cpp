@@ -29,6 +29,8 @@ constexpr UINT kCmdCopyStudy = 30314;
 constexpr UINT kCmdDeleteStudy = 30315;
 constexpr UINT kCmdStoreStudies = 30316;
 constexpr UINT kCmdReloadStudies = 30317;
+// The view's right-button release that ends a figure's interval drag.
+constexpr UINT kIntervalRelease = 38;
 // Notification codes of the figures' study list.
 constexpr int kNotifyDeleteSelected = 2;
 constexpr int kNotifyDeleteAll = 3;
@@ -137,11 +139,16 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
             Repaint();
         }
         // The figure's own regions: the value axis's menu, the title row's
-        // highlight, the chart-type or indicator menu of the title strip.
+        // highlight, the chart-type or indicator menu of the title strip;
+        // on the plot, a drag over bars (its interval band, whose end
+        // brings the interval menu).
         const UINT id = figure->GetObjectId();
-        uint8_t action = 255;
+        uint8_t action = CDrawTechKLine::kActionPlainClick;
         const BOOL taken = RunFigureHandler([&] { return figure->OnRButtonDown(2, x, y, view, &action); });
-        // A press on the plot (a line the figure would drag) stays the page's.
+        // The drag took the press and its release.
+        if (taken && action == CDrawTechKLine::kActionStudyRightClick)
+            return TRUE;
+        // A plain press on the plot (or a line the figure would drag) stays the page's.
         const bool region = action == CDrawTechKLine::kActionAxisOrTitleRow ||
                             action == CDrawTechKLine::kActionTitleArea || action == CDrawTechKLine::kActionTitleItem;
         if (!taken || !region)
@@ -157,8 +164,16 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
     return TRUE;
 }
 
-BOOL CCutTechAnalysis::OnRButtonUp(UINT, int x, int y, void* view, void*)
+BOOL CCutTechAnalysis::OnRButtonUp(UINT flags, int x, int y, void* view, void*)
 {
+    // The end of an interval drag: the pressed figure shows the interval menu.
+    if (flags == kIntervalRelease) {
+        CDrawTechKLine* figure = m_nContextFigure != 0 ? FindFigure(m_nContextFigure) : nullptr;
+        return figure != nullptr && RunFigureHandler([&] {
+                   uint8_t action = 0;
+                   return figure->OnRButtonUp(flags, x, y, view, &action);
+               });
+    }
     if (m_nRightPressFigure != 0) {
         m_nRightPressFigure = 0;
         return TRUE;

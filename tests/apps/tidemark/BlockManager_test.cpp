@@ -94,4 +94,50 @@ TEST_F(BlockManagerTest, AddToBlockOnTheDayChartPutsTheChartsStockIntoTheChosenB
     EXPECT_NE(UserBlock("自选板块").find("600000"), std::string::npos) << "600000 is not in 自选板块";
 }
 
+TEST_F(BlockManagerTest, AddToBlockOnABoardRowPutsTheRowsStockIntoTheChosenBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+    // The first row chosen, then its menu: 加入到板块 is the seventh item.
+    Click(*m_window, kFirstRowX - m_window->x, kFirstRowY - m_window->y);
+    ASSERT_TRUE(ChooseFromMenu(QPoint(kFirstRowX, kFirstRowY), std::vector<unsigned long>(7, XK_Down),
+                               "block-manager-board-menu.png"))
+        << "no menu on a board row";
+    m_x->PressKey(m_window->id, XK_Return);
+    const std::optional<XSession::Window> manager = WaitForManager("添加到板块...", "block-manager-board-add.png");
+    ASSERT_TRUE(manager) << "加入到板块 of the board's menu did not open the block manager";
+    m_x->PressKey(manager->id, XK_Return);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (UserBlock("自选板块").size() <= 4 && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    EXPECT_GT(UserBlock("自选板块").size(), 4u) << "no stock went into 自选板块";
+}
+
+// 报价 → 自定义板块... opens the manager on the user's blocks; its 增加代码
+// opens the stock picker, where a code typed into the keyboard wizard is
+// the stock picked for the block.
+TEST_F(BlockManagerTest, AddCodesTakesTheStockTypedIntoThePicker)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+    const std::optional<XSession::Window> quotes = OpenMenu(*m_program, *m_window, 0);
+    ASSERT_TRUE(quotes) << "报价 did not open";
+    // 动态显示牌, 明细表, 系统板块, then 自定义板块....
+    for (int i = 0; i < 4; ++i)
+        m_x->PressKey(quotes->id, XK_Down);
+    m_x->PressKey(quotes->id, XK_Return);
+    const std::optional<XSession::Window> manager = WaitForManager("自定义板块", "block-manager-user-blocks.png");
+    ASSERT_TRUE(manager) << "报价 → 自定义板块... did not open the block manager";
+    // 增加代码 stands right of the block list, third row of buttons.
+    Click(*manager, manager->width * 711 / 1000, manager->height * 436 / 1000);
+    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*m_program, "选择股票", 30s);
+    ASSERT_TRUE(picker) << "增加代码 did not open the stock picker; see "
+                        << KeepPicture(m_x->GrabScreen(), "block-manager-no-picker.png");
+    Save(GrabUntil(*m_program, [](const QImage&) { return true; }, 1s), "block-manager-picker.png");
+    ASSERT_TRUE(ChooseInWizard(*m_program, *picker, "600000")) << "no keyboard wizard over the picker";
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (UserBlock("自选板块").find("600000") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "block-manager-added.png");
+    EXPECT_NE(UserBlock("自选板块").find("600000"), std::string::npos) << "600000 is not in 自选板块";
+}
+
 }  // namespace

@@ -415,14 +415,16 @@ void XSession::RightClick(unsigned long window, int x, int y)
     XFlush(m_display);
 }
 
-void XSession::Drag(unsigned long window, int x0, int y0, int x1, int y1)
+void XSession::Drag(unsigned long window, int x0, int y0, int x1, int y1, unsigned int button)
 {
+    const unsigned int which = button == 3 ? Button3 : Button1;
+    const unsigned int mask = button == 3 ? Button3Mask : Button1Mask;
     SendMotion(m_display, window, 0, x0, y0);
-    SendButton(m_display, window, ButtonPress, Button1, 0, x0, y0);
+    SendButton(m_display, window, ButtonPress, which, 0, x0, y0);
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i)
-        SendMotion(m_display, window, Button1Mask, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
-    SendButton(m_display, window, ButtonRelease, Button1, Button1Mask, x1, y1);
+        SendMotion(m_display, window, mask, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+    SendButton(m_display, window, ButtonRelease, which, mask, x1, y1);
     XFlush(m_display);
 }
 

@@ -92,9 +92,9 @@ public:
     void ReleaseModifier(unsigned long window, unsigned long modifierKeysym);
     // A right click at a point of the window.
     void RightClick(unsigned long window, int x, int y);
-    // The left button pressed at one point, moved in steps to the other and
-    // released there.
-    void Drag(unsigned long window, int x0, int y0, int x1, int y1);
+    // A button (1 left, 3 right) pressed at one point, moved in steps to the
+    // other and released there.
+    void Drag(unsigned long window, int x0, int y0, int x1, int y1, unsigned int button = 1);
 
 private:
     _XDisplay* m_display = nullptr;

@@ -589,7 +589,10 @@ TEST_F(PanePageTest, TheRightButtonOnALineStudyOpensItsMenuWhoseDeleteRemovesIt)
     ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
     EXPECT_NE(pane->MainFigure()->LineStudies()[0].get(), second) << "the clicked line went, the other stays";
 
-    // Off the lines the right button is the page's: no study menu.
+    // Off the lines the right button is the page's: no study menu. (The
+    // press waits for its release to tell a click from an interval drag.)
+    const POINT off = device((a.x + b.x) / 2, a.y + 200);
+    ::PostMessageA(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(off.x, off.y));
     EXPECT_FALSE(pane->OnRButtonDown(MK_RBUTTON, (a.x + b.x) / 2, a.y + 200, view, nullptr));
     EXPECT_FALSE(pane->OnRButtonUp(0, (a.x + b.x) / 2, a.y + 200, view, nullptr));
     EXPECT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
