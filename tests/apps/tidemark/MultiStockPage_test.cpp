@@ -24,7 +24,31 @@ using namespace e2e;
 bool IsInk(QRgb c) { return Luminance(c) < 190; }
 bool IsRed(QRgb c) { return qRed(c) > 100 && qGreen(c) < 40 && qBlue(c) < 40; }
 
-class MultiStockPageTest : public ProgramScreenTest {};
+class MultiStockPageTest : public ProgramScreenTest {
+protected:
+    // 分析 → 多图组合 (the menu's first row).
+    void OpenMultiChart(Process& program, const XSession::Window& window)
+    {
+        std::optional<XSession::Window> popup;
+        for (int attempt = 0; attempt < 3 && !popup; ++attempt)
+            popup = OpenMenu(program, window, 1);
+        ASSERT_TRUE(popup) << "分析 did not open";
+        const QImage screen = m_x->GrabScreen();
+        int first = -1;
+        for (int y = popup->y + 2; y < popup->y + popup->height && first < 0; ++y)
+            if (CountIn(screen, QRect(popup->x + 28, y, popup->width - 60, 1), &IsInk) > 0)
+                first = y + 5;
+        ASSERT_GT(first, 0);
+        Click(*popup, 60, first - popup->y);
+    }
+    static QRect Quarter(int index) { return QRect(index % 2 ? 640 : 0, index / 2 ? 540 : 100, 640, 440); }
+    // The volume sticks of a cell's chart, below its 成交量 label.
+    static bool Sticks(const QImage& s, int index)
+    {
+        const QRect q = Quarter(index);
+        return CountIn(s, QRect(q.left() + 75, q.top() + 320, 500, 100), &IsVolumeStick) > 300;
+    }
+};
 
 TEST_F(MultiStockPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell)
 {
@@ -34,30 +58,13 @@ TEST_F(MultiStockPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
 
-    std::optional<XSession::Window> popup;
-    for (int attempt = 0; attempt < 3 && !popup; ++attempt)
-        popup = OpenMenu(*program, *window, 1);
-    ASSERT_TRUE(popup) << "分析 did not open";
-    QImage screen = m_x->GrabScreen();
-    // 多图组合 is the menu's first row.
-    int first = -1;
-    for (int y = popup->y + 2; y < popup->y + popup->height && first < 0; ++y)
-        if (CountIn(screen, QRect(popup->x + 28, y, popup->width - 60, 1), &IsInk) > 0)
-            first = y + 5;
-    ASSERT_GT(first, 0);
-    Click(*popup, 60, first - popup->y);
-    const auto quarter = [](int index) {
-        return QRect(index % 2 ? 640 : 0, index / 2 ? 540 : 100, 640, 440);
-    };
-    // The volume sticks of a cell's chart, below its 成交量 label.
-    const auto sticks = [&](const QImage& s, int index) {
-        const QRect q = quarter(index);
-        return CountIn(s, QRect(q.left() + 75, q.top() + 320, 500, 100), &IsVolumeStick) > 300;
-    };
+    ASSERT_NO_FATAL_FAILURE(OpenMultiChart(*program, *window));
+    const auto quarter = &Quarter;
+    const auto sticks = &Sticks;
     // The page opens on the board's list: three indices (no trades on the
     // generated data) and the first stock's chart in the last cell.
     const auto opened = [&](const QImage& s) { return CountIn(s, quarter(0), &IsRed) > 1000 && sticks(s, 3); };
-    screen = Save(GrabUntil(*program, opened, 30s), "multi-open.png");
+    QImage screen = Save(GrabUntil(*program, opened, 30s), "multi-open.png");
     ASSERT_TRUE(opened(screen)) << "多图组合 opened no two-by-two page of the board's list";
     ASSERT_FALSE(sticks(screen, 0)) << "the first cell shows a stock already";
     const QImage opening = screen;
@@ -83,6 +90,37 @@ TEST_F(MultiStockPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell
     EXPECT_LT(Differing(screen, second, quarter(0)), 200) << "F5 after Shift+Right changed the first cell";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The board's chosen row is where the page starts: opened on the fourth
+// row, the first cell shows another stock than when opened on the first.
+TEST_F(MultiStockPageTest, TheBoardsChosenRowIsTheFirstCell)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const QRect firstTitle(64, 102, 220, 14);
+    const auto openFrom = [&](int downs, const std::string& picture) {
+        std::optional<Process> program;
+        std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+        EXPECT_TRUE(window) << "no board at the start";
+        if (!window)
+            return QImage();
+        Click(*window, 200 - window->x, 130 - window->y);
+        for (int i = 0; i < downs; ++i)
+            m_x->PressKey(window->id, XK_Down);
+        OpenMultiChart(*program, *window);
+        const auto opened = [](const QImage& s) { return CountIn(s, Quarter(0), &IsRed) > 1000 && Sticks(s, 0); };
+        const QImage screen = Save(GrabUntil(*program, opened, 30s), picture);
+        EXPECT_TRUE(opened(screen)) << "多图组合 opened no page with a chart in its first cell";
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+        return screen;
+    };
+    const QImage onFirst = openFrom(0, "multi-first-row.png");
+    ASSERT_FALSE(HasFailure());
+    const QImage onFourth = openFrom(3, "multi-fourth-row.png");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GT(Differing(onFourth, onFirst, firstTitle), 30) << "the first cell does not follow the chosen row";
 }
 
 }  // namespace
