@@ -17,7 +17,6 @@
 
 namespace {
 
-uint16_t g_quoteServerFlags = 0;
 int g_hkQuoteDelay = 0;
 
 std::function<void(const CString&)>& PromptHandler()
@@ -49,8 +48,6 @@ void MergeSection(const char* section, const char* text, int length, const CStri
 
 }  // namespace
 
-uint16_t GetQuoteServerFlags() { return g_quoteServerFlags; }
-void SetQuoteServerFlags(uint16_t flags) { g_quoteServerFlags = flags; }
 int GetHkQuoteDelay() { return g_hkQuoteDelay; }
 void SetHkQuoteDelay(int delay) { g_hkQuoteDelay = delay; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "draw/base/QuoteServerFlags.h"
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 
@@ -33,9 +34,8 @@ constexpr int SETTINGS_FILE_NAME = 20;
 constexpr int SETTINGS_FILE_LENGTH = 276;
 constexpr int SETTINGS_FILE_DATA = 280;
 
-// The program-wide values of the login answers.
-uint16_t GetQuoteServerFlags();
-void SetQuoteServerFlags(uint16_t flags);
+// The program-wide values of the login answers (the quote server's flag
+// word: draw/base/QuoteServerFlags.h).
 int GetHkQuoteDelay();
 void SetHkQuoteDelay(int delay);
 

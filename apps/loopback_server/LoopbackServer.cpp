@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "apps/loopback_server/BlockIndexAnswers.h"
 #include "apps/loopback_server/DataRootAnswers.h"
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/ExpressFiles.h"
@@ -171,6 +172,18 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
     }
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))
         return AnswerSessionRequest(request, length);
+    // The block-index market is the server's own: its list is made from the
+    // blocks' members (the root's market files do not hold it).
+    if (m_providers.empty() && m_data && AsksBlockIndexList(request, length)) {
+        std::vector<uint8_t> answer = AnswerBlockIndexList(request, length);
+        // Lets a test see that a board asked for the block-index list.
+        char line[32];
+        std::snprintf(line, sizeof line, "BLOCK-INDEX %04X", GetPacketType(request, length));
+        Emit(line);
+        if (answer.empty())
+            return {};
+        return {std::move(answer)};
+    }
     // What the root has no data for gets no answer: the request's own bytes
     // would read as an answer that says something else.
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&
@@ -179,6 +192,7 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
         for (auto& answer : answers) {
             PutDayBarSoFar(request, length, answer);
             CutToReplayMinute(answer);
+            FillBlockIndexItems(answer);
         }
         return answers;
     }

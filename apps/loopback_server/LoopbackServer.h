@@ -27,7 +27,10 @@ struct ServerOptions {
     uint16_t port = 0;              // 0: any free port
     std::string dataRoot;           // market cache files for 0x0101, history files for 0x0403
     uint32_t serverId = 0x00012345;
-    uint16_t classMask = 0x0001;    // flag word of the login answer
+    // Flag word of the login answer: the securities class, and 0x4000 (its
+    // quote items carry each stock's reference price, as the block-index
+    // pseudo-stocks need).
+    uint16_t classMask = 0x4001;
     std::string settingsText = "loopback";
     std::string refuseText;         // non-empty: refuse every login with it
     bool compress = false;          // send answers as 0x8001

@@ -8,6 +8,7 @@
 #include "core/RecordHelpers.h"
 #include "core/StockInfo.h"
 #include "draw/base/AnswerChecks.h"
+#include "draw/base/QuoteServerFlags.h"
 #include "core/SubMarket.h"
 #include "grid/control/GridStyle.h"
 #include "platform/base/TextEncoding.h"
@@ -482,6 +483,17 @@ const CStockInfo* CQKGridTable::FindVisibleRowByCode(const StockCode& code, int*
     return nullptr;
 }
 
+int32_t CQKGridTable::TakeItemReference(const CStockInfo* record, const uint8_t* item)
+{
+    constexpr size_t kReferenceAt = 24;
+    int32_t reference = 0;
+    std::memcpy(&reference, item + kReferenceAt, sizeof reference);
+    // The record is the market table's own: the grid holds it as const.
+    if ((GetQuoteServerFlags() & QUOTE_SERVER_ITEM_REFERENCE) && reference != 0 && reference != record->m_nRefPrice)
+        const_cast<CStockInfo*>(record)->m_nRefPrice = reference;
+    return record->m_nRefPrice;
+}
+
 int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed)
 {
     if (!packet || count <= 0 || GetRowCount() <= GetFixedRowCount())
@@ -516,7 +528,7 @@ int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count,
             params.row = row;
             params.stock = record;
             GetPriceFormat(record, &params.priceUnit, &params.decimals);
-            params.previousClose = record->m_nRefPrice;
+            params.previousClose = TakeItemReference(record, item);
             params.common = item;
             params.quote = item + kQuoteCommonSize;
             params.flags = pushed ? 0x3C : 0x18;

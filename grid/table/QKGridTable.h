@@ -308,6 +308,10 @@ private:
     bool GetRequestRows(int* top, int* count);
     std::vector<uint8_t> BuildRowSlotRequest(uint16_t type, uint32_t ownerKey);
     int FillFromItems(const uint8_t* packet, size_t length, int count, bool pushed);
+    // The item's reference price (+24) for the record when the quote server
+    // says its items carry it and it differs (block pseudo-stocks have none
+    // of their own); the record's reference price after that.
+    static int32_t TakeItemReference(const CStockInfo* record, const uint8_t* item);
     // A server-sorted page sorted again after live values changed it.
     void KeepPageInOrder();
     // The whole record list ordered by a code, name or finance column.

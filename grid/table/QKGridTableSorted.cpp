@@ -188,7 +188,7 @@ int CQKGridTable::OnAnswerSortedPage(const uint8_t* packet, size_t length)
         params.row = row;
         params.stock = record;
         GetPriceFormat(record, &params.priceUnit, &params.decimals);
-        params.previousClose = record->m_nRefPrice;
+        params.previousClose = TakeItemReference(record, item);
         params.common = item;
         params.quote = item + kQuoteCommonSize;
         params.flags = 0x18;
