@@ -9,6 +9,7 @@
 #include "core/IniAccess.h"
 #include "core/SplitString.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/OwnerKeys.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
@@ -102,6 +103,8 @@ std::map<CString, CString>& InfoPreviewDefinitions()
 }
 
 void SetInfoPreviewEnabled(bool on) { g_previewEnabled = on; }
+
+InfoTreeItem::~InfoTreeItem() { ReleaseOwnerKey(ownerKey); }
 
 CDlgToolBarInfoTree::CDlgToolBarInfoTree() = default;
 
@@ -288,6 +291,36 @@ HTREEITEM CDlgToolBarInfoTree::FindChild(HTREEITEM parent, const CString& text) 
     return nullptr;
 }
 
+HTREEITEM CDlgToolBarInfoTree::FindText(HTREEITEM first, const CString& text) const
+{
+    for (HTREEITEM item = first; item; item = m_tree.GetNextSiblingItem(item)) {
+        if (m_tree.GetItemText(item) == text)
+            return item;
+        if (HTREEITEM found = FindText(m_tree.GetChildItem(item), text))
+            return found;
+    }
+    return nullptr;
+}
+
+HTREEITEM CDlgToolBarInfoTree::InsertInfoItems(const CString& parentText, const CString& itemText, uint8_t kind,
+                                               const CString& section, BOOL expand)
+{
+    if (!m_tree.m_hWnd)
+        return nullptr;
+    HTREEITEM parent = FindText(m_tree.GetRootItem(), parentText);
+    if (parent && FindText(m_tree.GetChildItem(parent), itemText))
+        return nullptr;
+    HTREEITEM item = m_tree.InsertItem(itemText.GetString(), kImageItem, kImageItem, parent ? parent : TVI_ROOT);
+    if (!item)
+        return nullptr;
+    m_tree.SetItemData(item, reinterpret_cast<DWORD_PTR>(NewRecord(kind, itemText, section)));
+    if (expand) {
+        m_tree.Expand(item, TVE_EXPAND);
+        m_tree.SelectItem(item);
+    }
+    return item;
+}
+
 void CDlgToolBarInfoTree::FillTreeFromDefinitions(CTreeCtrl* tree, const CString& fileName)
 {
     if (!tree || tree != &m_tree || !m_tree.m_hWnd)
@@ -461,6 +494,10 @@ LRESULT CDlgToolBarInfoTree::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             std::memcpy(&type, event->m_pData, sizeof type);
             if (type == PKT_INFO_DEFINITION_FILE)
                 FillTreeFromDefinitions(&m_tree, INFO_TREE_FILE);
+            // The information tree's stock-selection items ask for stock
+            // lists; the tree takes the answers to its own records.
+            else if (type == PKT_INFO_STOCK_LIST && m_tree.m_hWnd)
+                m_tree.SendMessage(RWM_PYM_COMM_DATA, wParam, lParam);
         }
         return 0;
     }

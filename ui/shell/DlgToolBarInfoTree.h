@@ -11,19 +11,26 @@
 #include <vector>
 
 #include "platform/controls/TreeCtrl.h"
+#include "ui/shell/NewsTreeCtrl.h"
 #include "ui/shell/ExtControlBarPym.h"
 
 class CPymCoolTab;
 
 // An item record of the information tree.
 struct InfoTreeItem {
+    InfoTreeItem() = default;
+    InfoTreeItem(const InfoTreeItem&) = delete;
+    InfoTreeItem& operator=(const InfoTreeItem&) = delete;
+    ~InfoTreeItem();
+
     uint8_t kind = 0;  // 4 definition item, 5 own file, 6 address, 7 stock-selection item
     CString text;
     CString path;
     int value = 0;
     CString extra1;
-    CString extra2;
-    int value2 = 0;
+    CString extra2;    // the block a stock list is written to
+    int value2 = 0;    // the stock-list request's parameter
+    uint32_t ownerKey = 0;  // named in the record's requests, 0 before the first
 };
 
 constexpr int IDC_INFO_TREE = 1001;
@@ -60,7 +67,13 @@ public:
     // Adds a folder item with the caption and one item per file of the folder.
     void AddFolderFiles(const CString& folder, const CString& caption, HTREEITEM parent);
 
-    CTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
+    // Inserts itemText last under the item whose text is parentText (the
+    // root when none has it) with a record {kind, itemText, section}, unless
+    // that parent already holds an item of the text; with expand the new
+    // item is expanded and selected. The new item, or NULL.
+    HTREEITEM InsertInfoItems(const CString& parentText, const CString& itemText, uint8_t kind,
+                              const CString& section, BOOL expand);
+    CNewsTreeCtrl* InfoTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
     // The information service's favourites and search folders, whose files
     // the tree lists under "我的收藏" and "我的检索" (the service installs them).
     using FolderSource = CString (*)();
@@ -89,10 +102,11 @@ private:
     void AddInfoTreeTab();
     void ClearPending();
     HTREEITEM FindChild(HTREEITEM parent, const CString& text) const;
+    HTREEITEM FindText(HTREEITEM first, const CString& text) const;
     InfoTreeItem* NewRecord(uint8_t kind, const CString& text, const CString& path);
     void DeleteItemRecords(HTREEITEM item);
 
-    CTreeCtrl m_tree;
+    CNewsTreeCtrl m_tree;
     CWnd* m_indicatorTree = nullptr;  // the library's window
     CPymCoolTab* m_strip = nullptr;
     CWnd* m_currentPanel = nullptr;

@@ -72,7 +72,7 @@ TEST_F(CostDistributionTest, ListALayersHoldThemselvesAndAllOlderLayers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(cost.Layer(c.layer, c.row), c.value) << "layer " << c.layer << " row " << c.row;
-    EXPECT_EQ(record.maxDensity, 40.0);
+    EXPECT_EQ(double{record.maxDensity}, 40.0);  // a copy: the packed field is misaligned
     EXPECT_EQ(cost.Date(), 20240105);
     EXPECT_EQ(cost.CloseRow(), 75.0);
     // 800 of the 1000 lie above the close row 75.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,13 @@
 
 #include "comm/Packet.h"
 #include "core/FolderTable.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/StockInfo.h"
+#include "draw/base/RequestGrouping.h"
+#include "formula/engine/SharedRecords.h"
+#include "info/InfoRequests.h"
+#include "platform/base/TextEncoding.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/Menu.h"
@@ -161,6 +170,152 @@ TEST_F(InfoTreeBarTest, TheBarReceivesTheDistributedAnswersWhileItLives)
     shell_test::DestroyMainFrame(m_frame);
     m_frame = nullptr;
     EXPECT_TRUE(DataWindows().empty()) << "a destroyed bar is still in the list";
+}
+
+// A page frame that keeps the selections it is sent.
+class CSelectionPage : public CMDIChildWnd {
+public:
+    std::vector<std::pair<WPARAM, std::string>> selections;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == RWM_COMPILE_DRAG_DATA && message != 0) {
+            selections.emplace_back(wParam, reinterpret_cast<DragDataRecord*>(lParam)->GetText().GetString());
+            return 0;
+        }
+        return CMDIChildWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+void InstallTwoStocks()
+{
+    FreeAllMarkets();
+    auto* market = new CMarketData(0x1100);
+    CPtrArray* array = market->AllocMarketStocks(2);
+    const char* rows[][2] = {{"600000", "浦发银行"}, {"600036", "招商银行"}};
+    for (int i = 0; i < 2; ++i) {
+        auto* info = static_cast<CStockInfo*>(array->GetAt(i));
+        info->m_code.Set(0x1101, rows[i][0]);
+        info->SetName(rows[i][1]);
+        market->AddStockKeys(rows[i][0], "", "", i);
+    }
+    market->m_subMarkets[1].m_wType = 0x1101;
+    market->m_subMarkets[1].m_nStockCount = 2;
+    market->m_nSubMarkets = 2;
+    ASSERT_TRUE(AddMarket(market));
+}
+
+// The members of the batches the program sent.
+std::vector<std::vector<uint8_t>> BatchMembers(const std::vector<std::vector<uint8_t>>& batches)
+{
+    std::vector<std::vector<uint8_t>> members;
+    for (const auto& batch : batches) {
+        if (batch.size() < sizeof(BatchRequestHeader))
+            continue;
+        BatchRequestHeader head;
+        std::memcpy(&head, batch.data(), sizeof head);
+        size_t at = sizeof head + 2u * head.m_wCount;
+        for (int i = 0; i < head.m_wCount && at <= batch.size(); ++i) {
+            int16_t size = 0;
+            std::memcpy(&size, batch.data() + sizeof head + 2 * i, 2);
+            if (size <= 0 || at + static_cast<size_t>(size) > batch.size())
+                break;
+            members.emplace_back(batch.begin() + static_cast<std::ptrdiff_t>(at),
+                                 batch.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(size)));
+            at += static_cast<size_t>(size);
+        }
+    }
+    return members;
+}
+
+// A stock-list answer (0x0506) with the text as its data.
+std::vector<uint8_t> StockListAnswer(BYTE serial, uint32_t owner, const std::string& text)
+{
+    std::vector<uint8_t> answer(kInfoAnswerData + text.size(), 0);
+    AnswerHeader head{};
+    head.m_wType = 0x0506;
+    head.m_bySerial = serial;
+    head.m_dwOwner = owner;
+    std::memcpy(answer.data(), &head, sizeof head);
+    const auto length = static_cast<int32_t>(text.size());
+    std::memcpy(answer.data() + kInfoAnswerLength, &length, 4);
+    std::memcpy(answer.data() + kInfoAnswerData, text.data(), text.size());
+    return answer;
+}
+
+LRESULT DeliverTo(CWnd* bar, std::vector<uint8_t>& packet)
+{
+    CommEvent event;
+    event.m_nEvent = COMM_EVENT_DATA;
+    event.m_nState = COMM_DATA_COMPLETE;
+    event.m_pData = packet.data();
+    event.m_nTotal = event.m_nReceived = static_cast<int32_t>(packet.size());
+    return bar->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+}
+
+// A click on a stock-selection item asks the server for its list; the
+// answer, which the bar receives as every distributed answer, becomes a
+// block file of the listed stocks the tables hold, and the page is told the
+// block's name. Answers to another request or owner change nothing.
+TEST_F(InfoTreeBarTest, AStockSelectionItemsListAnswerBecomesABlockForThePage)
+{
+    using namespace std::chrono_literals;
+    tidemark::testing::ManualTimerClock clock;
+    InstallTwoStocks();
+    shell_test::WriteFile((GetFolderPath(FOLDER_SETTING) + "SelectStockType.ini").GetString(),
+                          Utf8ToGbk("[交易所代码]\nSH=1101\n[类型代号]\n1=重组\n"));
+    std::vector<std::vector<uint8_t>> sent;
+    SetRequestPacketSender([&sent](const uint8_t* packet, int length, UINT, int) {
+        sent.emplace_back(packet, packet + length);
+    });
+    auto* page = new CSelectionPage;  // deletes itself when destroyed
+    ASSERT_TRUE(page->Create(nullptr, "页面", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                             m_frame));
+    m_frame->MDIActivate(page);
+    m_frame->RecalcLayout();
+
+    HTREEITEM item = m_bar->InsertInfoItems("行情", "选股一", 7, "选股", TRUE);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(m_bar->InsertInfoItems("行情", "选股一", 7, "选股", TRUE), nullptr) << "one item per text";
+    ASSERT_TRUE(DrainMessages());
+    CRect label;
+    ASSERT_TRUE(m_bar->InfoTree()->GetItemRect(item, &label, TRUE));
+    m_bar->InfoTree()->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(label.CenterPoint().x, label.CenterPoint().y));
+    m_bar->InfoTree()->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(label.CenterPoint().x, label.CenterPoint().y));
+    clock.Advance(200ms);  // the request set waits 150 ms for others
+    ASSERT_TRUE(DrainMessages());
+    std::vector<uint8_t> request;
+    for (auto& member : BatchMembers(sent))
+        if (member.size() >= 28 && member[0] == 0x06 && member[1] == 0x05)
+            request = member;
+    ASSERT_FALSE(request.empty()) << "no stock-list request was sent";
+    int32_t textLength = 0;
+    std::memcpy(&textLength, request.data() + 24, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(request.data() + 28), static_cast<size_t>(textLength)),
+              Utf8ToGbk("选股一"));
+    uint32_t owner = 0;
+    std::memcpy(&owner, request.data() + 4, 4);
+
+    const std::string block = (GetFolderPath(FOLDER_MARKET_BLOCK) + "选股一.blk").GetString();
+    ::DeleteFileA(block.c_str());
+    const std::string list = "1,SH,600000\r\n2,SZ\r\n1,SH,600036,A\r\n1,SH,999999\r\n";
+    std::vector<uint8_t> foreign = StockListAnswer(request[2], owner + 1, list);
+    EXPECT_EQ(DeliverTo(m_bar, foreign), 0);
+    std::vector<uint8_t> stale = StockListAnswer(static_cast<BYTE>(request[2] - 1), owner, list);
+    EXPECT_EQ(DeliverTo(m_bar, stale), 0);
+    EXPECT_TRUE(page->selections.empty());
+    EXPECT_EQ(shell_test::ReadFile(block), "") << "an answer to another request wrote the block";
+
+    std::vector<uint8_t> answer = StockListAnswer(request[2], owner, list);
+    DeliverTo(m_bar, answer);
+    EXPECT_EQ(shell_test::ReadFile(block),
+              Utf8ToGbk("SELF\r\n1101.600000=浦发银行 [重组]\r\n1101.600036=招商银行 [重组-A]\r\n"));
+    ASSERT_EQ(page->selections.size(), 1u);
+    EXPECT_EQ(page->selections[0].first, 4101u);
+    EXPECT_EQ(page->selections[0].second, "选股一");
+    SetRequestPacketSender(nullptr);
+    FreeAllMarkets();
 }
 
 TEST_F(InfoTreeBarTest, APreviewWaitsAndAnotherItemStartsTheWaitAgain)
