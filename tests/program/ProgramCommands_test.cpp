@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/FolderTable.h"
 #include "frames/ChildFrame.h"
 #include "frames/FunctionCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "platform/base/DataRoot.h"
+#include "platform/base/PathMap.h"
 #include "platform/testing/Dialogs.h"
+#include "tests/core/ProgramIconFiles.h"
 #include "tests/frames/FramesTestSupport.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
@@ -44,7 +50,7 @@ const std::set<UINT> kNotBuiltYet{
     28488, 28489, 30008, 30013, 30014, 30020, 30021, 30022, 30023, 30024, 30025, 30028,
     30068, 30079, 30080, 30082, 30091, 30093, 30095, 30097,
     30098, 30099, 30100, 30101, 30102, 30103, 30105, 30106, 30107, 30109, 30123, 30124,
-    30125, 30126, 30127, 30128, 30129, 30130, 30131, 30144, 30145, 30146, 30147, 30148,
+    30125, 30126, 30127, 30128, 30129, 30130, 30131, 30145, 30146, 30147, 30148,
     30149, 30150, 30151, 30152, 30153, 30154, 30155, 30156, 30157, 30197, 30201, 30203,
     30209, 30210, 30211, 30212, 30213, 30216, 30230, 30237, 30238, 30239, 30241, 30242,
     30243, 30244, 30249, 30254, 30259, 30264, 30265, 30267, 30268, 30269, 30270, 30272,
@@ -99,6 +105,71 @@ TEST(ProgramCommandTable, TheBlockCommandsOpenTheProgramsBlockManager)
     EXPECT_EQ(tt::ClearPendingHooks(), 0);
     EXPECT_EQ(captions, (std::vector<std::string>{"自定义板块", "添加到板块..."}));
     frame->DestroyWindow();
+}
+
+// 更改图标 in the program: the icon file's images go into a copy of the
+// program file, NewLumo.exe in the program folder, and the dialog says so
+// and stays open; a second "更改" finds the copy there and says it cannot
+// copy. The program file itself is never changed.
+TEST(ProgramCommandTable, TheIconCommandWritesACopyOfTheProgramWithTheChosenIcon)
+{
+    using namespace program_icon_files;
+    auto write = [](const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    };
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    char module[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, module, sizeof module);
+    const std::string programPath = ToNativePath(module);
+    const Bytes program = MakeProgram({{32, 100, 0x11}, {16, 40, 0x22}});
+    write(programPath, program);
+    const std::string iconPath = ToNativePath((GetProgramFolder() + "mine.ico").GetString());
+    write(iconPath, MakeIconFile({{32, 90, 0x33}, {16, 40, 0x44}}));
+    const CString newFile = GetProgramFolder() + "NewLumo.exe";
+    ::DeleteFileA(newFile.GetString());
+
+    frames_test::MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    InstallProgramHooks();
+    static auto* pageTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                        RUNTIME_CLASS(CQKBaseView));
+    pageTemplate->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    std::string caption;
+    tt::MessageBoxSeen changed;
+    tt::MessageBoxSeen again;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        caption = d.Caption();
+        d.SetText(10036, iconPath);
+        tt::AnswerNextMessageBox(IDOK, &changed);
+        d.Click(IDOK);
+        tt::AnswerNextMessageBox(IDOK, &again);
+        d.Click(IDOK);
+        d.End(IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, 30144, 0);
+    EXPECT_EQ(tt::ClearPendingHooks(), 0);
+    EXPECT_EQ(caption, "更改图标");
+    EXPECT_EQ(changed.caption, "更改提示");
+    EXPECT_EQ(changed.text, std::string("更改成功，更改后的文件是：") + newFile.GetString() + "!");
+    const Bytes copy = read(ToNativePath(newFile.GetString()));
+    ASSERT_EQ(copy.size(), program.size()) << "the copy keeps the program's length";
+    const size_t firstImage = 0x200 + 0x280;
+    EXPECT_EQ(copy[firstImage], 0x33);
+    EXPECT_EQ(copy[firstImage + 89], 0x33);
+    EXPECT_EQ(copy[firstImage + 90], 0x11) << "the smaller image leaves the rest of the old one";
+    EXPECT_EQ(copy[firstImage + 100], 0x44);
+    EXPECT_EQ(read(programPath), program) << "the program file itself changed";
+    EXPECT_EQ(again.caption, "失败");
+    EXPECT_NE(again.text.find("NewLumo.exe"), std::string::npos) << again.text;
+    frame->DestroyWindow();
+    ::DeleteFileA(newFile.GetString());
+    ::DeleteFileA(module);
 }
 
 }  // namespace

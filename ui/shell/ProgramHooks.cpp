@@ -51,6 +51,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/Shell.h"
 #include "settings/ColorScheme.h"
+#include "settings/DlgChangeIcon.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageFrameBase.h"
@@ -413,6 +414,8 @@ void InstallProgramHooks()
         RegisterFunctionCommandUpdate(id, [](CQKChildFrame&, CCmdUI* ui) { UpdateSchemeEntry(ui); });
     RegisterFunctionCommandRange(ID_COLOR_SCHEME_FIRST, ID_FONT_SCHEME_LAST,
                                  [](CQKChildFrame&, UINT id) { ChooseMenuScheme(id); });
+    // 更改图标: modal, with no parent.
+    RegisterFunctionCommand(CDlgChangeIcon::kPageCommand, [](CQKChildFrame&, UINT) { CDlgChangeIcon().DoModal(); });
     SetColorSchemeApplier([](const CString& colors, const CString& fonts, int what, int) {
         ApplyColorScheme(colors.GetString(), fonts.GetString(), what, nullptr);
     });
