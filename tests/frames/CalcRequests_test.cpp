@@ -330,7 +330,7 @@ TEST_F(CalcRequests, AnAttachmentIsCopiedDeepAndFreed)
     source.SetText("说明");
     auto* copy = reinterpret_cast<CalcExtra*>(Ask(6, reinterpret_cast<LPARAM>(&source)));
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->value, 7.5);
+    EXPECT_EQ(double{copy->value}, 7.5);  // a copy: the packed field is misaligned
     ASSERT_TRUE(copy->text);
     EXPECT_NE(copy->text, source.text) << "its own text";
     EXPECT_EQ(*copy->text, "说明");

@@ -117,8 +117,9 @@ inline std::vector<uint8_t> QuoteAnswer(uint16_t type, BYTE serial, const std::v
     size_t at = 20;
     for (const auto& r : records) {
         PutCode(p, at, r.code);
-        std::memcpy(p.data() + at + 8, r.trade.data(), std::min<size_t>(r.trade.size(), 24));
-        // An empty block has no buffer: memcpy must not be handed its null.
+        // An empty trade or block has no buffer: memcpy must not be handed its null.
+        if (!r.trade.empty())
+            std::memcpy(p.data() + at + 8, r.trade.data(), std::min<size_t>(r.trade.size(), 24));
         if (!r.block.empty())
             std::memcpy(p.data() + at + 192, r.block.data(), r.block.size());
         at += 192 + r.block.size();
