@@ -191,6 +191,30 @@ int CTechAnalysisObj::CalcValueRange(int from, int to, BOOL reset)
     return m_lineCounter;
 }
 
+TechOutputLine::~TechOutputLine()
+{
+    for (CalcExtra& record : m_records)
+        record.Release();
+}
+
+void TechOutputLine::SetElement(size_t k, const CalcValue& element)
+{
+    if (k >= series.size())
+        return;
+    CalcValue& target = series[k];
+    CalcExtra* kept = target.extra;
+    target = CalcValue(element.value);
+    if (!element.extra)
+        return;
+    // The bar's own copy from an earlier evaluation is reused.
+    if (!kept)
+        kept = &m_records.emplace_back();
+    kept->Release();
+    kept->Clear();
+    kept->CopyFrom(element.extra);
+    target.extra = kept;
+}
+
 void CTechAnalysisObj::Paint(CDC* dc, int first, int count)
 {
     if ((m_typeFlags & (TECH_SELECTION | TECH_TRADING | TECH_COLOR_KLINE)) || first < 0 || count < 1 ||

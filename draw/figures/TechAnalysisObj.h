@@ -6,6 +6,7 @@
 // makes the right kind from an indicator name.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +61,19 @@ struct TechOutputLine {
 
     bool HasSeries() const { return !series.empty(); }
     bool IsDrawn() const { return (flags & TECH_LINE_DRAWN) != 0; }
+
+    TechOutputLine() = default;
+    ~TechOutputLine();
+    TechOutputLine(const TechOutputLine&) = delete;
+    TechOutputLine& operator=(const TechOutputLine&) = delete;
+    // Bar k takes the element's value and a copy of its drawing record (a
+    // stick, a text...): the evaluation's records go with the evaluation.
+    void SetElement(size_t k, const CalcValue& element);
+
+private:
+    // The copies the elements point at. A bar keeps its record from one
+    // evaluation to the next, so the store grows only with new bars.
+    std::deque<CalcExtra> m_records;
 };
 
 // One output of a compiled formula as a binding reads it: its name, output

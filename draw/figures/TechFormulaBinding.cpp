@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "draw/base/PublicData.h"
+#include "draw/figures/StdChartDrawer.h"
 #include "draw/figures/TechAnalysisObj.h"
 #include "formula/engine/FormulaText.h"
 #include "formula/engine/CompileError.h"
@@ -298,9 +299,11 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
         const IndicatorLine& result = *results[i];
         if (!line.HasSeries())
             continue;
+        // Sticks, texts and the other drawing functions paint their records.
+        line.flags |= result.flags & LINE_RECORDS;
         for (int k = from; k < to && static_cast<size_t>(k) < line.series.size(); ++k)
-            line.series[static_cast<size_t>(k)] =
-                result.series && k < result.count ? CalcValue(result.series[k].value) : CalcValue();
+            line.SetElement(static_cast<size_t>(k),
+                            result.series && k < result.count ? result.series[k] : CalcValue());
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // The day chart's indicators are the formulas of the technical-indicator
 // file the program loads at start: the same bars with MACD's parameters
 // changed in that file draw other MACD lines, while the bars and the time
-// axis stay as they were.
+// axis stay as they were; a MACD whose text a user rewrote to sticks and
+// texts draws those.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,22 @@ bool SetMacdParameters(const std::string& root, double shortPeriod, double longP
     return changed && formula_package::WriteFile(path, "技术指标", *records);
 }
 
+// Gives MACD another text in the root's indicator file.
+bool SetMacdSource(const std::string& root, const char* source)
+{
+    const CString path = CString(root.c_str()) + "/Setting/技术指标.exp";
+    std::optional<std::vector<FormulaPackageRecord>> records = formula_package::ReadFile(path, false);
+    if (!records)
+        return false;
+    bool changed = false;
+    for (FormulaPackageRecord& record : *records)
+        if (CExpression* formula = record.entry ? record.entry->GetFormula() : nullptr; formula && formula->GetName() == "MACD") {
+            formula->SetSource(source);
+            changed = true;
+        }
+    return changed && formula_package::WriteFile(path, "技术指标", *records);
+}
+
 class ChartFormulasTest : public VirtualScreenTest {
 protected:
     // The day chart of 600000 on the root, grabbed; the program ended after.
@@ -86,6 +103,26 @@ TEST_F(ChartFormulasTest, MacdParametersChangedInTheIndicatorFileMoveTheMacdLine
     ASSERT_TRUE(changed) << "no day chart after the change";
     EXPECT_EQ(Differing(*standard, *changed, kTimeAxis), 0) << "the same bars are shown";
     EXPECT_GT(Differing(*standard, *changed, kMacd), 500) << "MACD(3,8,9) draws other lines than MACD(12,26,9)";
+}
+
+TEST_F(ChartFormulasTest, SticksAndTextsOfARewrittenMacdAreDrawn)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    // Filled magenta sticks from 0 to 1 on every bar, and a cyan "X" at 0.5.
+    ASSERT_TRUE(SetMacdSource(root.str(), "A:0;B:1;STICKLINE(CLOSE>0,0,1,8,0),COLORMAGENTA;"
+                                          "DRAWTEXT(CLOSE>0,0.5,'X',0),COLORCYAN;"));
+    const std::optional<QImage> chart = DayChartOn(root.str(), "formulas-sticks-texts.png");
+    ASSERT_TRUE(chart) << "no day chart of 600000";
+    const int sticks = CountIn(*chart, kMacd, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 160 && qBlue(c) > 200; });
+    auto isText = [](QRgb c) { return qRed(c) < 60 && qGreen(c) < 160 && qBlue(c) > 160; };
+    // Drawn as lines they were a zigzag and a flat line across the chart.
+    int textColumns = 0;
+    for (int x = kMacd.left(); x <= kMacd.right(); ++x)
+        textColumns += CountIn(*chart, QRect(x, kMacd.top(), 1, kMacd.height()), isText) > 0;
+    EXPECT_GT(sticks, 20000) << "the sticks fill the sub-chart";
+    EXPECT_GT(CountIn(*chart, kMacd, isText), 100) << "the texts stand over them";
+    EXPECT_LT(textColumns, kMacd.width() / 2) << "one text per bar, not a line";
 }
 
 }  // namespace
