@@ -32,3 +32,13 @@ CString ToHexText(const CString& bytes);
 // The file's text with every occurrence of one text replaced by another;
 // FALSE when the file cannot be read.
 BOOL ReadFileReplacing(const char* path, CString& out, const CString& from, const CString& to);
+
+class CWnd;
+struct KeyboardPlacement;
+struct MSG;
+
+// The formula library's keyboard wizard for a typed key at a placement the
+// caller prepared (its owner becomes the window); the wizard's window, NULL
+// without the formula library.
+CWnd* OpenKeyboardWizardAt(CWnd* window, MSG* message, KeyboardPlacement* placement);
+

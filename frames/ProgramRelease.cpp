@@ -67,6 +67,8 @@ COutDataLib* GetOutDataLib(const CString& name)
     return it->second.get();
 }
 
+COutDataLib* GetInfoDataLib() { return GetOutDataLib("brevane.dll"); }
+
 void ReleaseOutDataLibs()
 {
     for (auto& [name, library] : OutDataLibs())
@@ -79,7 +81,7 @@ int OutDataLibCount() { return static_cast<int>(OutDataLibs().size()); }
 bool CallInfoFeed(const uint8_t* packet, int length, std::vector<uint8_t>* answer)
 {
     constexpr int32_t kDecodeCode = 0x101;
-    COutDataLib* library = GetOutDataLib("brevane.dll");
+    COutDataLib* library = GetInfoDataLib();
     if (!library || !library->m_getOutData || !packet || length <= 0 || !answer)
         return false;
     OutDataRequest request;

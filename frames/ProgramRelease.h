@@ -18,6 +18,8 @@ class COutDataLib;
 // its name and kept under that name until ReleaseOutDataLibs. NULL for an
 // empty name.
 COutDataLib* GetOutDataLib(const CString& name);
+// The information data feed's binding ("brevane.dll").
+COutDataLib* GetInfoDataLib();
 // Unloads and deletes every binding.
 void ReleaseOutDataLibs();
 int OutDataLibCount();

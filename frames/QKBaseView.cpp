@@ -1,10 +1,17 @@
 #include "frames/QKBaseView.h"
 
+#include <vector>
+
 #include "comm/Packet.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/AnswerChecks.h"
+#include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
+#include "core/ControlPaintTools.h"
+#include "platform/controls/Menu.h"
+#include "ui/controls/MenuXP.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinUser.h"
 
@@ -15,6 +22,41 @@ constexpr int kLogicalPerInch = 100;
 // Painting reaches a little past the clip box, so the edges of objects
 // that straddle it are whole.
 constexpr int kPaintMargin = 5;
+// The current pane's style while it pans.
+constexpr UINT kPanStyle = 0x8000;
+// View styles of pan tracking: toggled by a press on the pan handle; the
+// cursor is clipped while the second is set.
+constexpr UINT kPanTrackStyle = 0x100000;
+constexpr UINT kPanClipStyle = 0x200000;
+// Object styles: follows the mouse while a handle is tracked; moves with
+// the selection.
+constexpr UINT kTracksMouseStyle = 1;
+constexpr UINT kMovableStyle = 2;
+// The main menu page's right-button menu.
+constexpr UINT kMenuPageMenu = 26037;
+// The public data's pan cursors: the open hand, the closed one while a
+// button is down.
+constexpr int kOpenHandCursor = 10;
+constexpr int kGrabCursor = 11;
+
+HCURSOR PanCursor(bool pressed)
+{
+    HCURSOR cursor = GetPublicData()->m_cursors[pressed ? kGrabCursor : kOpenHandCursor];
+    return cursor ? cursor : ::LoadCursor(nullptr, IDC_ARROW);
+}
+
+// The objects of a list whose style has the bit, in list order (a copy: an
+// object may leave the list while it takes the mouse).
+std::vector<CQKBase*> ObjectsWithStyle(CPtrList& list, UINT bit)
+{
+    std::vector<CQKBase*> objects;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        auto* object = static_cast<CQKBase*>(list.GetNext(pos));
+        if (object->GetStyle() & bit)
+            objects.push_back(object);
+    }
+    return objects;
+}
 
 }  // namespace
 
@@ -26,6 +68,10 @@ BEGIN_MESSAGE_MAP(CQKBaseView, CScrollView)
     ON_WM_MOUSEMOVE()
     ON_WM_KEYDOWN()
     ON_WM_CHAR()
+    ON_WM_SYSKEYDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONUP()
+    ON_WM_CREATE()
     ON_WM_ERASEBKGND()
     ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommDataMessage)
@@ -42,7 +88,11 @@ CQKBaseView::CQKBaseView()
     m_nStockIndex = -1;
 }
 
-CQKBaseView::~CQKBaseView() { ReleaseContent(); }
+CQKBaseView::~CQKBaseView()
+{
+    ReleaseContent();
+    m_pCachedImage = nullptr;
+}
 
 CQKChildFrame* CQKBaseView::GetPageFrame() const
 {
@@ -180,8 +230,11 @@ void CQKBaseView::OnDraw(CDC* pDC)
     GetDrawRect(&drawRect);
     CRect clip;
     pDC->GetClipBox(&clip);
-    if (!CRect().IntersectRect(&drawRect, &clip))
+    if (!CRect().IntersectRect(&drawRect, &clip)) {
+        m_cachedImage.reset();
+        m_pCachedImage = nullptr;
         return;
+    }
     if (pDC->IsPrinting()) {
         PrintPicture(pDC, CRect(0, 0, pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES)));
         return;
@@ -198,12 +251,12 @@ void CQKBaseView::OnDraw(CDC* pDC)
     if (!area.IntersectRect(&area, &client))
         return;
     CDC memDC;
-    CBitmap image;
-    if (!memDC.CreateCompatibleDC(pDC) || !image.CreateCompatibleBitmap(pDC, area.Width(), area.Height())) {
+    auto image = std::make_unique<CBitmap>();
+    if (!memDC.CreateCompatibleDC(pDC) || !image->CreateCompatibleBitmap(pDC, area.Width(), area.Height())) {
         DrawAll(pDC, drawRect);
         return;
     }
-    CBitmap* old = memDC.SelectObject(&image);
+    CBitmap* old = memDC.SelectObject(image.get());
     OnPrepareDC(&memDC);
     const CPoint origin = memDC.GetViewportOrg();
     memDC.SetViewportOrg(origin.x - area.left, origin.y - area.top);
@@ -217,14 +270,93 @@ void CQKBaseView::OnDraw(CDC* pDC)
     memDC.SetMapMode(MM_TEXT);
     memDC.SetViewportOrg(0, 0);
     memDC.SetWindowOrg(0, 0);
-    const CPoint source(0, 0);
     const int saved = pDC->SaveDC();
     pDC->SetMapMode(MM_TEXT);
     pDC->SetViewportOrg(0, 0);
     pDC->SetWindowOrg(0, 0);
-    pDC->BitBlt(area.left, area.top, area.Width(), area.Height(), &memDC, source.x, source.y, SRCCOPY);
+    pDC->BitBlt(area.left, area.top, area.Width(), area.Height(), &memDC, 0, 0, SRCCOPY);
     pDC->RestoreDC(saved);
     memDC.SelectObject(old);
+    // The image stays for DrawCachedImage.
+    m_cachedImage = std::move(image);
+    m_pCachedImage = m_cachedImage.get();
+    m_cachedImageRect = area;
+}
+
+void CQKBaseView::DrawCachedImage(CDC* dc)
+{
+    if (!dc || !m_cachedImage || ::IsRectEmpty(&m_cachedImageRect))
+        return;
+    const CRect area = m_cachedImageRect;
+    CDC memDC;
+    if (!memDC.CreateCompatibleDC(dc))
+        return;
+    CBitmap* old = memDC.SelectObject(m_cachedImage.get());
+    const int saved = dc->SaveDC();
+    dc->SetMapMode(MM_TEXT);
+    dc->SetViewportOrg(0, 0);
+    dc->SetWindowOrg(0, 0);
+    dc->BitBlt(area.left, area.top, area.Width(), area.Height(), &memDC, 0, 0, SRCCOPY);
+    dc->RestoreDC(saved);
+    memDC.SelectObject(old);
+}
+
+std::unique_ptr<CBitmap> CQKBaseView::PaintToBitmap(const CRect& area)
+{
+    if (!m_hWnd || area.IsRectEmpty())
+        return nullptr;
+    CClientDC window(this);
+    CDC memDC;
+    auto image = std::make_unique<CBitmap>();
+    if (!memDC.CreateCompatibleDC(&window) || !image->CreateCompatibleBitmap(&window, area.Width(), area.Height()))
+        return nullptr;
+    CBitmap* old = memDC.SelectObject(image.get());
+    OnPrepareDC(&memDC);
+    const CPoint origin = memDC.GetViewportOrg();
+    memDC.SetViewportOrg(origin.x - area.left, origin.y - area.top);
+    CRect drawRect;
+    GetDrawRect(&drawRect);
+    DrawAll(&memDC, drawRect);
+    memDC.SelectObject(old);
+    return image;
+}
+
+BOOL CQKBaseView::SaveBitmapFile(const CString& fileName, int, int)
+{
+    if (fileName.IsEmpty() || !m_hWnd)
+        return FALSE;
+    CRect client;
+    GetClientRect(&client);
+    std::unique_ptr<CBitmap> image = PaintToBitmap(client);
+    if (!image)
+        return FALSE;
+    HGLOBAL dib = BitmapToDIB(static_cast<HBITMAP>(image->GetSafeHandle()), BI_RGB, nullptr);
+    if (!dib)
+        return FALSE;
+    const int written = SaveDIBToFile(fileName.GetString(), dib);
+    ::GlobalFree(dib);
+    return written ? TRUE : FALSE;
+}
+
+int CQKBaseView::RenderToBitmap(CBitmap* out)
+{
+    CRect area;
+    GetDrawRect(&area);
+    LogicalToDeviceRect(&area);
+    area.InflateRect(kPaintMargin, kPaintMargin);
+    std::unique_ptr<CBitmap> image = PaintToBitmap(area);
+    if (!image || !out)
+        return 1;
+    CClientDC window(this);
+    CDC memDC;
+    if (memDC.CreateCompatibleDC(&window)) {
+        CBitmap* old = memDC.SelectObject(image.get());
+        window.BitBlt(area.left, area.top, area.Width(), area.Height(), &memDC, 0, 0, SRCCOPY);
+        memDC.SelectObject(old);
+    }
+    out->DeleteObject();
+    out->Attach(image->Detach());
+    return 1;
 }
 
 BOOL CQKBaseView::OnEraseBkgnd(CDC*)
@@ -266,26 +398,72 @@ void CQKBaseView::SelectOnly(CQKBase* object, BOOL add)
     Invalidate(FALSE);
 }
 
+BOOL CQKBaseView::IsPanning()
+{
+    CQKDrawObj* pane = GetCurrentPane();
+    return pane && pane->TestStyle(kPanStyle);
+}
+
+CQKDrawObj* CQKBaseView::SingleSelection()
+{
+    if (m_selection.GetCount() != 1)
+        return nullptr;
+    return dynamic_cast<CQKDrawObj*>(static_cast<CQKBase*>(m_selection.GetHead()));
+}
+
+void CQKBaseView::DrawBand(const CRect& band)
+{
+    CRect outline = band;
+    outline.NormalizeRect();
+    CClientDC dc(this);
+    dc.DrawFocusRect(&outline);
+}
+
 void CQKBaseView::OnLButtonDown(UINT nFlags, CPoint point)
 {
     if (!m_bActive)
         return;
     SetLastMouseMessage(WM_LBUTTONDOWN);
-    SetCapture();
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
+    if (IsPanning())
+        ::SetCursor(PanCursor(true));
+    else
+        SetCapture();
     m_nPressFlags = nFlags;
     m_bandStart = m_bandEnd = point;
-    m_lastLogical = point;
-    DeviceToLogicalPoint(&m_lastLogical);
+    m_lastLogical = logical;
     m_nDragMode = kDragNone;
+
     CQKBase* hit = HitObject(point);
-    if (hit) {
+    if (CQKDrawObj* only = SingleSelection(); only && only == hit) {
+        if (const int handle = only->HitTestHandle(logical.x, logical.y, this, 1, static_cast<int>(nFlags))) {
+            m_nHandle = handle;
+            m_nDragMode = kDragHandle;
+            if (handle == kPanHandle) {
+                if (HasViewStyle(kPanTrackStyle))
+                    RemoveViewStyle(kPanTrackStyle);
+                else
+                    AddViewStyle(kPanTrackStyle);
+            }
+        }
+    }
+    if (m_nDragMode == kDragNone && hit && hit->IsVisible()) {
         m_nDragMode = kDragMove;
         if (!IsSelected(hit))
             SelectOnly(hit, (nFlags & MK_SHIFT) != 0);
-    } else if (m_nDrawingTool == 0) {
+        if (auto* drawn = dynamic_cast<CQKDrawObj*>(hit)) {
+            if (const int handle = drawn->HitTestHandle(logical.x, logical.y, this, 1, static_cast<int>(nFlags))) {
+                m_nHandle = handle;
+                m_nDragMode = kDragHandle;
+            }
+        }
+    }
+    if (m_nDragMode == kDragNone && m_nDrawingTool == 0) {
         if (!(nFlags & MK_SHIFT))
             SelectOnly(nullptr, FALSE);
         m_nDragMode = kDragBand;
+        DrawBand(CRect(point, point));
     }
 }
 
@@ -295,32 +473,74 @@ void CQKBaseView::OnMouseMove(UINT nFlags, CPoint point)
         return;
     m_lastMove = point;
     SetLastMouseMessage(WM_MOUSEMOVE);
-    if (!m_bActive)
-        return;
-    if (SetToolCursor(nFlags, point.x, point.y))
-        return;
-    if (::GetCapture() != m_hWnd)
-        return;
-    if (m_nDragMode == kDragBand) {
-        m_bandEnd = point;
+    if (!m_bActive) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
         return;
     }
-    if (m_nDragMode != kDragMove)
+    CRect client;
+    GetClientRect(&client);
+    if (!client.PtInRect(point))
         return;
     CPoint logical = point;
     DeviceToLogicalPoint(&logical);
-    const CSize delta = logical - m_lastLogical;
-    m_lastLogical = logical;
-    for (POSITION pos = m_selection.GetHeadPosition(); pos;) {
-        auto* object = static_cast<CQKBase*>(m_selection.GetNext(pos));
-        if (!(object->GetStyle() & 2))
-            continue;
-        CRect rect;
-        object->GetRect(&rect);
-        rect.OffsetRect(delta);
-        object->SetRect(&rect, this);
+
+    // Nothing selected: the object under the mouse is, and its own move
+    // handling says whether it tracks the mouse.
+    if (m_selection.IsEmpty()) {
+        if (CQKBase* hit = HitObject(point); hit && hit->IsVisible()) {
+            SelectOnly(hit, (nFlags & MK_SHIFT) != 0);
+            if (const int handle = hit->OnMouseMove(nFlags, logical.x, logical.y, nullptr)) {
+                m_nHandle = handle;
+                m_nDragMode = kDragHandle;
+            }
+        }
     }
-    Invalidate(FALSE);
+    if (IsPanning()) {
+        ::SetCursor(PanCursor((nFlags & (MK_LBUTTON | MK_RBUTTON)) != 0));
+        CQKDrawObj* only = SingleSelection();
+        if (only)
+            only->OnMouseMove(nFlags, logical.x, logical.y, &m_nHandle);
+        for (CQKBase* object : ObjectsWithStyle(m_objects, kTracksMouseStyle)) {
+            if (object != only)
+                object->OnMouseMove(nFlags, logical.x, logical.y, &m_nHandle);
+        }
+        return;
+    }
+    if (SetToolCursor(nFlags, point.x, point.y))
+        return;
+    if (::GetCapture() != m_hWnd) {
+        CQKDrawObj* only = SingleSelection();
+        const int handle = only ? only->HitTestHandle(logical.x, logical.y, this) : 0;
+        HCURSOR cursor = handle ? only->GetHandleCursor(handle) : nullptr;
+        ::SetCursor(cursor ? cursor : ::LoadCursor(nullptr, IDC_ARROW));
+        return;
+    }
+    switch (m_nDragMode) {
+    case kDragBand:
+        DrawBand(CRect(m_bandStart, m_bandEnd));
+        m_bandEnd = point;
+        DrawBand(CRect(m_bandStart, m_bandEnd));
+        return;
+    case kDragMove: {
+        const CSize delta = logical - m_lastLogical;
+        m_lastLogical = logical;
+        for (CQKBase* object : ObjectsWithStyle(m_selection, kMovableStyle)) {
+            CRect rect;
+            object->GetRect(&rect);
+            rect.OffsetRect(delta);
+            object->SetRect(&rect, this);
+        }
+        Invalidate(FALSE);
+        return;
+    }
+    case kDragHandle:
+        m_lastLogical = logical;
+        for (CQKBase* object : ObjectsWithStyle(m_objects, kTracksMouseStyle))
+            object->OnMouseMove(nFlags, logical.x, logical.y, &m_nHandle);
+        return;
+    default:
+        return;
+    }
 }
 
 void CQKBaseView::OnLButtonUp(UINT nFlags, CPoint point)
@@ -328,7 +548,12 @@ void CQKBaseView::OnLButtonUp(UINT nFlags, CPoint point)
     SetLastMouseMessage(WM_LBUTTONUP);
     if (!m_bActive)
         return;
+    if (IsPanning()) {
+        ::SetCursor(PanCursor(false));
+        return;
+    }
     if (::GetCapture() == m_hWnd && m_nDragMode == kDragBand) {
+        DrawBand(CRect(m_bandStart, m_bandEnd));
         CRect band(m_bandStart, point);
         band.NormalizeRect();
         DeviceToLogicalRect(&band);
@@ -343,6 +568,53 @@ void CQKBaseView::OnLButtonUp(UINT nFlags, CPoint point)
     m_nDragMode = kDragNone;
     if (::GetCapture() == m_hWnd)
         ::ReleaseCapture();
+    if (m_nHandle == kPanHandle) {
+        ::ClipCursor(nullptr);
+        RemoveViewStyle(kPanClipStyle);
+        if (!m_selection.IsEmpty())
+            static_cast<CQKBase*>(m_selection.GetHead())->Invalidate(this);
+    }
+}
+
+void CQKBaseView::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    // The next move is handled even at the same point.
+    m_lastMove = CPoint(-1, -1);
+    CQKDrawObj* only = m_bActive ? SingleSelection() : nullptr;
+    if (!only) {
+        Default();
+        return;
+    }
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
+    m_nHandle = only->HitTestHandle(logical.x, logical.y, this, 1, static_cast<int>(nFlags));
+    only->OnLButtonDblClk(nFlags, logical.x, logical.y, &m_nHandle);
+}
+
+void CQKBaseView::OnRButtonUp(UINT, CPoint point)
+{
+    if (!m_bActive || !IsKindOfClassName(this, "CViewMenuPage"))
+        return;
+    CMenu menu;
+    if (!menu.LoadMenu(kMenuPageMenu))
+        return;
+    ViewMenuRecord record;
+    record.view = this;
+    record.x = point.x;
+    record.y = point.y;
+    record.owner = GetPageFrame();
+    record.menu = menu.GetSubMenu(0);
+    TrackMenu(&record);
+}
+
+BOOL CQKBaseView::TrackMenu(ViewMenuRecord* record)
+{
+    if (!record || !record->menu || !m_hWnd)
+        return FALSE;
+    CPoint screen(record->x, record->y);
+    ClientToScreen(&screen);
+    CWnd* owner = record->owner && ::IsWindow(record->owner->m_hWnd) ? record->owner : this;
+    return record->menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, owner);
 }
 
 BOOL CQKBaseView::DispatchKeyToObjects(UINT flags, UINT key, UINT repeat, UINT keyFlags)
@@ -359,13 +631,51 @@ BOOL CQKBaseView::DispatchKeyToObjects(UINT flags, UINT key, UINT repeat, UINT k
     return offer(m_selection) || offer(m_objects);
 }
 
+int CQKBaseView::HandleKeyDown(UINT key, UINT repeat, UINT flags)
+{
+    if (DispatchKeyToObjects(0, key, repeat, flags))
+        return 0;
+    CQKChildFrame* frame = GetPageFrame();
+    if (!frame || !::IsWindow(frame->m_hWnd))
+        return 0;
+    // The frame's page view is the one that takes the key on.
+    auto* page = DYNAMIC_DOWNCAST(CQKBaseView, frame->GetActiveView());
+    if (page && ::IsWindow(page->m_hWnd)) {
+        frame->SetActiveView(page, FALSE);
+        if (::GetFocus() != page->m_hWnd)
+            page->SetFocus();
+    }
+    // Keys no object wants reach the frame (its keyboard wizard and shortcuts).
+    frame->SendMessage(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+    return 1;
+}
+
 void CQKBaseView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
+    // Page views offer the key to their own handling first and call this
+    // for what it left; the base handling is asked here by name, or a page
+    // would see the key twice.
+    if (CQKBaseView::HandleKeyDown(nChar, nRepCnt, nFlags) || ::GetFocus() == m_hWnd)
+        return;
+    if (CQKChildFrame* frame = GetPageFrame()) {
+        MSG message{};
+        message.hwnd = m_hWnd;
+        message.message = WM_CHAR;
+        message.wParam = nChar;
+        CQKChildFrame::OnKeyToWizard(frame, &message);
+    }
+}
+
+void CQKBaseView::OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (nChar != VK_F10) {
+        Default();
+        return;
+    }
     if (DispatchKeyToObjects(0, nChar, nRepCnt, nFlags))
         return;
-    // Keys no object wants reach the frame (its keyboard wizard and shortcuts).
     if (CQKChildFrame* frame = GetPageFrame())
-        frame->SendMessage(WM_KEYDOWN, nChar, MAKELPARAM(nRepCnt, nFlags));
+        frame->SendMessage(WM_KEYDOWN, VK_F10, MAKELPARAM(nRepCnt, nFlags));
 }
 
 void CQKBaseView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -377,6 +687,15 @@ void CQKBaseView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     if (CQKChildFrame* frame = GetPageFrame())
         frame->SendMessage(WM_CHAR, nChar, 0xFFFF0000);
+}
+
+int CQKBaseView::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CScrollView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    // Menus of the view are drawn by the program's owner-drawn menus.
+    SetMenuXPProp(this, true);
+    return 0;
 }
 
 int CQKBaseView::NotifyView(WPARAM, LPARAM)

@@ -8,6 +8,7 @@
 // an inch on paper.
 
 #include <functional>
+#include <memory>
 
 #include "draw/base/QKView.h"
 #include "platform/frame/View.h"
@@ -17,6 +18,7 @@ class CQKChildFrame;
 class CQKBase;
 class CPymPrintWnd;
 class CPymCoolTab;
+class CBitmap;
 
 class CQKBaseView : public CScrollView, public CQKView {
     DECLARE_DYNCREATE(CQKBaseView)
@@ -63,6 +65,16 @@ public:
     virtual int NotifyView(WPARAM code, LPARAM param);
     // The page frame the view belongs to, NULL outside one.
     CQKChildFrame* GetPageFrame() const;
+    // A key no page handling took: offered to the objects (0 when one took
+    // it); otherwise the active frame's page view takes the focus and the
+    // key goes to the frame's key handling (1).
+    virtual int HandleKeyDown(UINT key, UINT repeat, UINT flags);
+    // The last screen paint's image copied back at its place: cursors and
+    // tips are erased without drawing the objects again.
+    void DrawCachedImage(CDC* dc) override;
+    // The menu of the right button (26037 on the main menu page), tracked at
+    // a client point and owned by the active page frame.
+    BOOL TrackMenu(ViewMenuRecord* record) override;
 
     // --- class-library operations ---------------------------------------------
     BOOL IsSelected(const CObject* item) const override;
@@ -111,6 +123,15 @@ public:
     };
     const PrintMetrics& GetPrintMetrics() const { return m_print; }
 
+    // --- pictures ---------------------------------------------------------------
+    // The view's objects drawn into a bitmap of the client area and written
+    // as a .bmp file; FALSE when nothing could be written.
+    virtual BOOL SaveBitmapFile(const CString& fileName, int a, int b);
+    virtual BOOL SaveImageAs(const CString& fileName, int a, int b) { return SaveBitmapFile(fileName, a, b); }
+    // The drawing area (a little more) drawn into a new bitmap, which the
+    // given object takes, and copied onto the window.
+    virtual int RenderToBitmap(CBitmap* out);
+
     // The object under a device point: the last visible one whose rectangle
     // takes the point; NULL when none.
     CQKBase* HitObject(CPoint devicePoint);
@@ -156,18 +177,36 @@ public:
     BOOL IsViewActive() const { return m_bActive; }
     void SetViewActive(BOOL active) { m_bActive = active; }
     int GetDragMode() const { return m_nDragMode; }
+    int GetHandleCode() const { return m_nHandle; }
+    // The rubber band's corners while one is drawn (device units).
+    CRect GetBand() const { return CRect(m_bandStart, m_bandEnd); }
+    // The value of the handle code while the current pane pans.
+    static constexpr int kPanHandle = -32000;
 
 protected:
     // Paints the background, the hooks and the objects on a prepared DC.
     void DrawAll(CDC* dc, const RECT& drawRect);
     void DrawObjects(CDC* dc);
     void SelectOnly(CQKBase* object, BOOL add);
+    // The current pane pans (style 0x8000).
+    BOOL IsPanning();
+    // The rubber band's outline, drawn to show and drawn again to erase.
+    void DrawBand(const CRect& band);
+    // The only selected object, NULL when none or several.
+    CQKDrawObj* SingleSelection();
+    // Paints the background, the hooks and the objects of the area into a
+    // new bitmap compatible with the window's DC; NULL when none could be made.
+    std::unique_ptr<CBitmap> PaintToBitmap(const CRect& area);
 
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSysKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnRButtonUp(UINT nFlags, CPoint point);
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnDestroy();
     afx_msg LRESULT OnCommDataMessage(WPARAM wParam, LPARAM lParam) { return OnCommData(wParam, lParam); }
@@ -197,4 +236,6 @@ protected:
     CWnd* m_pTitleBar = nullptr;
     BOOL m_bTitleBarShown = FALSE;
     CPymCoolTab* m_pTabStrip = nullptr;
+    // The last screen paint's image (m_pCachedImage of the objects' view).
+    std::unique_ptr<CBitmap> m_cachedImage;
 };

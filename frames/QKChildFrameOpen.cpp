@@ -13,6 +13,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "frames/FunctionCommands.h"
+#include "frames/FrameUtilities.h"
 #include "frames/QKChildFrame.h"
 #include "frames/FrameCommandActions.h"
 #include "ui/pages/PageSettings.h"
@@ -220,23 +221,35 @@ CQKChildFrame* CQKChildFrame::SavePageAs(const CString& proposed, CString* final
 
 CWnd* CQKChildFrame::OpenWizardWithText(CWnd* window, UINT character)
 {
-    if (!window || !IsFormulaLibraryStarted())
+    if (!window)
+        return nullptr;
+    KeyboardPlacement placement{};
+    window->GetWindowRect(&placement.anchor);
+    placement.anchor.top = placement.anchor.bottom;
+    placement.anchorFlags |= 0xC;
+    MSG message{};
+    message.hwnd = window->m_hWnd;
+    message.message = WM_CHAR;
+    message.wParam = character;
+    return OpenKeyboardWizardAt(window, &message, &placement);
+}
+
+CWnd* OpenKeyboardWizardAt(CWnd* window, MSG* message, KeyboardPlacement* placement)
+{
+    if (!window || !message || !placement || !IsFormulaLibraryStarted())
         return nullptr;
     CFormulaLibrary& library = CFormulaLibrary::Get();
     static HWND wizardWindow = nullptr;
     if (!WizardShowing(wizardWindow))
         SendWizardStocks(library);
-    KeyboardPlacement placement{};
-    window->GetWindowRect(&placement.anchor);
-    placement.anchor.top = placement.anchor.bottom;
-    placement.anchorFlags |= 0xC;
-    placement.owner = window->m_hWnd;
+    placement->owner = window->m_hWnd;
+    const auto character = static_cast<UINT>(message->wParam);
     CString text;
     if (character)
         text.Format("%c", static_cast<char>(character));
     ExpressRequest wizard(EXPRESS_KEYBOARD_SHOW);
     wizard.text = &text;
-    wizard.data = &placement;
+    wizard.data = placement;
     wizardWindow = reinterpret_cast<HWND>(library.openExpress(SW_SHOW, &wizard));
     return CWnd::FromHandle(wizardWindow);
 }

@@ -197,7 +197,7 @@ public:
 
     // --- keys ----------------------------------------------------------------------
     // The key, then the stock it reached announced to the linked pages.
-    virtual int HandleKeyDown(UINT key, UINT repeat, UINT flags);
+    int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
     int HandleKey(UINT key, UINT repeat, UINT flags);
     // The key to the page's registered receivers, then to its current pane.
     virtual int PageAction(UINT key, UINT repeat, UINT flags);
@@ -442,8 +442,6 @@ public:
     // Whether the page shows a live report window of its own (never once the
     // program has begun to close).
     BOOL HostsReportWindow();
-    // The page as a 24-bit bitmap file; false when it cannot be written.
-    bool ExportPicture(const CString& path);
     int ExportHostedReport(const CString& path, int format);
     // Printing and its preview: a page that hosts a report window prints
     // its grid; other pages print as every page view does.

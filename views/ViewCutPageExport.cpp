@@ -32,55 +32,7 @@ const bool g_exportCommand = [] {
     return true;
 }();
 
-template <typename T>
-void Put(std::vector<uint8_t>& out, T value)
-{
-    const auto* p = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), p, p + sizeof value);
-}
-
 }  // namespace
-
-bool CViewCutPage::ExportPicture(const CString& path)
-{
-    CRect client;
-    GetClientRect(&client);
-    if (client.IsRectEmpty())
-        return false;
-    UpdateWindow();
-    CClientDC window(this);
-    CDC memory;
-    memory.CreateCompatibleDC(&window);
-    CBitmap image;
-    image.CreateCompatibleBitmap(&window, client.Width(), client.Height());
-    CBitmap* old = memory.SelectObject(&image);
-    memory.BitBlt(0, 0, client.Width(), client.Height(), &window, 0, 0, SRCCOPY);
-    memory.SelectObject(old);
-
-    // Bottom-up rows of 24-bit pixels, each padded to four bytes.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = client.Width();
-    info.bmiHeader.biHeight = client.Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    const uint32_t stride = (static_cast<uint32_t>(client.Width()) * 3 + 3) & ~3u;
-    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * static_cast<size_t>(client.Height()));
-    if (!::GetDIBits(window.GetSafeHdc(), static_cast<HBITMAP>(image.GetSafeHandle()), 0,
-                     static_cast<UINT>(client.Height()), pixels.data(), &info, DIB_RGB_COLORS))
-        return false;
-    std::vector<uint8_t> file;
-    Put<uint16_t>(file, 0x4D42);
-    Put<uint32_t>(file, static_cast<uint32_t>(14 + 40 + pixels.size()));
-    Put<uint32_t>(file, 0);
-    Put<uint32_t>(file, 14 + 40);
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(pixels.size());
-    const auto* header = reinterpret_cast<const uint8_t*>(&info.bmiHeader);
-    file.insert(file.end(), header, header + 40);
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    return ReplaceFileContent(path.GetString(), file.data(), file.size()) != FALSE;
-}
 
 void CViewCutPage::ExportToFile()
 {
@@ -104,7 +56,7 @@ int CViewCutPage::ExportTo(const CString& path, int format, CWnd* owner)
     if (!root)
         return 0;
     if (format == kPictureFormat)
-        return ExportPicture(path) ? 1 : 0;
+        return SaveImageAs(path, 0, 0) ? 1 : 0;
     return root->SaveAs(path, format, owner);
 }
 

@@ -55,6 +55,25 @@ private:
     COLORREF m_color;
 };
 
+// A box with handles that follows the mouse while one is tracked: it keeps
+// the handle codes its moves and double clicks come with.
+class CHandleBox : public CBox {
+public:
+    explicit CHandleBox(const RECT& rect) : CBox(rect, kBoxColor) { AddStyle(0x4 | 0x1); }
+    BOOL OnMouseMove(UINT, int, int, void* extra) override
+    {
+        moves.push_back(extra ? *static_cast<int*>(extra) : 0);
+        return FALSE;
+    }
+    BOOL OnLButtonDblClk(UINT, int, int, void* extra) override
+    {
+        doubleClicks.push_back(extra ? *static_cast<int*>(extra) : 0);
+        return TRUE;
+    }
+    std::vector<int> moves;
+    std::vector<int> doubleClicks;
+};
+
 class CBoxView : public CQKBaseView {
     DECLARE_DYNCREATE(CBoxView)
 public:
@@ -174,6 +193,136 @@ TEST_F(BaseViewTest, APressSelectsOnlyWhileTheViewIsActive)
     view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
     EXPECT_EQ(view->GetSelectionList()->GetCount(), 2);
     EXPECT_EQ(::GetCapture(), nullptr);
+}
+
+// The band is outlined on screen while the mouse drags it and erased when
+// the button comes up.
+TEST_F(BaseViewTest, TheRubberBandIsOutlinedWhileDraggedAndErasedAfter)
+{
+    view->SetViewActive(TRUE);
+    const COLORREF ground = GetPublicData()->GetBackgroundColor();
+    const CPoint start(20, 200), end(300, 260);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(start.x, start.y));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(150, 230));
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(end.x, end.y));
+    const auto dragged = GrabWindow(view->m_hWnd, true);
+    tidemark::testing::SaveWindowPng(view->m_hWnd, testing_support::PicturePath("base_view_band.png"), true);
+    int outline = 0, stale = 0;
+    for (int x = start.x + 2; x < end.x - 2; ++x) {
+        outline += dragged.at(x, start.y) != ground;
+        stale += dragged.at(x, 230) != ground;  // the first move's bottom edge
+    }
+    EXPECT_GT(outline, (end.x - start.x) / 3) << "the band's top edge is drawn";
+    EXPECT_EQ(stale, 0) << "the band of the earlier move is erased";
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(end.x, end.y));
+    const auto after = GrabWindow(view->m_hWnd, true);
+    int left = 0;
+    for (int x = start.x; x <= end.x; ++x)
+        left += after.at(x, start.y) != ground || after.at(x, end.y - 1) != ground;
+    EXPECT_EQ(left, 0) << "the outline is gone after the button comes up";
+}
+
+// A press on a handle of the one selected object tracks it: the moves reach
+// the objects that follow the mouse with the handle's code, and a double
+// click hands the object the handle under it.
+TEST_F(BaseViewTest, AHandleOfTheSelectedObjectIsTrackedWithTheMouse)
+{
+    CHandleBox handles(RECT{300, 200, 400, 260});
+    view->AddObject(&handles);
+    view->SetViewActive(TRUE);
+    const CPoint inside(350, 230);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(inside.x, inside.y));
+    ASSERT_EQ(view->GetSelectionList()->GetCount(), 1);
+
+    // Handle 5 is the bottom-right corner (the point just inside it hits
+    // the object).
+    const CPoint corner(399, 259);
+    handles.moves.clear();
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(corner.x, corner.y));
+    EXPECT_EQ(view->GetDragMode(), CQKBaseView::kDragHandle);
+    EXPECT_EQ(view->GetHandleCode(), 5);
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(420, 280));
+    EXPECT_EQ(handles.moves, std::vector<int>{5});
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(420, 280));
+    EXPECT_EQ(handles.moves.size(), 1u) << "a move to the same point is dropped";
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(420, 280));
+    EXPECT_EQ(::GetCapture(), nullptr);
+    // Over the handle without a button, its cursor shows.
+    view->SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(corner.x, corner.y));
+    EXPECT_EQ(::GetCursor(), handles.GetHandleCursor(5));
+
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(corner.x, corner.y));
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
+    EXPECT_EQ(handles.doubleClicks, (std::vector<int>{5, 0}));
+    view->RemoveObject(&handles);
+}
+
+// While the current pane pans the press takes no capture and every object
+// that follows the mouse gets the moves.
+TEST_F(BaseViewTest, APanningPaneTakesTheMovesWithoutCapture)
+{
+    CHandleBox pane(RECT{300, 200, 400, 260});
+    pane.AddStyle(0x8000);
+    view->AddObject(&pane);
+    view->SetCurrentPane(&pane);
+    view->SetViewActive(TRUE);
+    view->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(::GetCapture(), nullptr);
+    pane.moves.clear();
+    view->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 12));
+    EXPECT_EQ(pane.moves.size(), 1u);
+    view->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(30, 12));
+    view->SetCurrentPane(nullptr);
+    view->RemoveObject(&pane);
+}
+
+// What was drawn over the view since its last paint goes when the cached
+// image is drawn back.
+TEST_F(BaseViewTest, TheCachedImageOfTheLastPaintIsDrawnBack)
+{
+    view->Invalidate(FALSE);
+    view->UpdateWindow();
+    const auto painted = GrabWindow(view->m_hWnd, true);
+    {
+        CClientDC dc(view);
+        CBrush brush;
+        brush.CreateSolidBrush(RGB(255, 255, 255));
+        CRect scribble(110, 110, 240, 140);
+        dc.FillRect(&scribble, &brush);
+    }
+    ASSERT_NE(GrabWindow(view->m_hWnd, true).at(120, 120), painted.at(120, 120));
+    {
+        CClientDC dc(view);
+        view->DrawCachedImage(&dc);
+    }
+    const auto restored = GrabWindow(view->m_hWnd, true);
+    int changed = 0;
+    for (int y = 0; y < restored.height; ++y)
+        for (int x = 0; x < restored.width; ++x)
+            changed += restored.at(x, y) != painted.at(x, y);
+    EXPECT_EQ(changed, 0);
+}
+
+// The view's picture as a .bmp file: the objects in their colours.
+TEST_F(BaseViewTest, ThePictureIsSavedAsABitmapFile)
+{
+    testing_support::TempDir dir;
+    const std::string path = (dir.path() / "page.bmp").string();
+    ASSERT_TRUE(view->SaveImageAs(path.c_str(), 0, 0));
+    CBitmap loaded;
+    HBITMAP handle = static_cast<HBITMAP>(::LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(handle, nullptr) << "not a readable bitmap";
+    loaded.Attach(handle);
+    CClientDC window(view);
+    CDC memory;
+    memory.CreateCompatibleDC(&window);
+    CBitmap* old = memory.SelectObject(&loaded);
+    EXPECT_EQ(memory.GetPixel(110, 125), kBoxColor);
+    EXPECT_EQ(memory.GetPixel(240, 125), kOverColor);
+    EXPECT_EQ(memory.GetPixel(5, 5), GetPublicData()->GetBackgroundColor());
+    memory.SelectObject(old);
+    EXPECT_FALSE(view->SaveImageAs("", 0, 0));
 }
 
 TEST_F(BaseViewTest, EveryObjectGetsTheAnswerInListOrder)

@@ -10,6 +10,8 @@
 #include <QColor>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -152,6 +155,67 @@ TEST_F(PageKindsTest, TheHomeItemOpensTheMainMenuPageAndItsEntriesOpenTheirPages
     m_x->PressKey(window->id, XK_Return);
     screen = Save(GrabUntil(program, &ShowsTwoByTwoCharts, 30s), "page-kinds-multi-stock.png");
     EXPECT_TRUE(ShowsTwoByTwoCharts(screen)) << "分类股 shows no two-by-two minute charts";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+// The main menu page's right-button menu: a right click on the page shows
+// it (返回, the connections, 公式管理, 退出), and its 返回 climbs a level as
+// Esc does.
+TEST_F(PageKindsTest, TheMainMenuPagesRightButtonMenuTakesTheUserBack)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    std::filesystem::create_directories(root.path() / "Setting");
+    std::ofstream(root.path() / "Setting" / "ReportTab.ini") << "[1000]\n主页=82;0;1101;;400\n";
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    QImage screen = GrabUntil(program, [](const QImage& s) { return ShowsBoard(s) && HomeItem(s).has_value(); }, 30s);
+    const std::optional<QPoint> home = HomeItem(screen);
+    ASSERT_TRUE(home) << "no 主页 item on the board's strip";
+    m_x->Click(window->id, home->x() - window->x, home->y() - window->y);
+    ASSERT_TRUE(ShowsRootLevel(GrabUntil(program, &ShowsRootLevel, 30s))) << "no main menu page";
+    m_x->PressKey(window->id, XK_Return);
+    ASSERT_TRUE(ShowsSecondColumn(GrabUntil(program, &ShowsSecondColumn, 30s)));
+
+    // A right click below the entries, on the page's bare ground.
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+    m_x->RightClick(window->id, window->width / 2, window->height - 120);
+    std::optional<XSession::Window> menu;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(15s);
+    while (!menu && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid())) {
+            if (std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; }))
+                menu = w;
+        }
+        m_x->GrabScreen();
+    }
+    ASSERT_TRUE(menu) << "no menu came on the right button";
+    // Rows of dark text on the light menu: 返回, the connection items (断开连接
+    // stands greyed without a connection), 公式管理, 退出.
+    const auto textRows = [&](const QImage& s) {
+        std::vector<int> rows;
+        bool inRow = false;
+        for (int y = menu->y + 2; y < menu->y + menu->height - 2; ++y) {
+            const bool ink =
+                CountIn(s, QRect(menu->x + 4, y, menu->width - 8, 1), [](QRgb c) { return Luminance(c) < 60; }) > 0;
+            if (ink && !inRow)
+                rows.push_back(y);
+            inRow = ink;
+        }
+        return rows;
+    };
+    screen = Save(GrabUntil(program, [&](const QImage& s) { return textRows(s).size() >= 6; }, 15s),
+                  "page-kinds-main-menu-right-button.png");
+    const std::vector<int> rows = textRows(screen);
+    ASSERT_GE(rows.size(), 6u) << "the menu does not show its items";
+
+    // 返回: the level climbs back to the root.
+    m_x->Click(menu->id, menu->width / 2, rows.front() - menu->y + 5);
+    screen = Save(GrabUntil(program, &ShowsRootLevel, 30s), "page-kinds-main-menu-back.png");
+    EXPECT_TRUE(ShowsRootLevel(screen)) << "返回 did not climb back to the root level";
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
