@@ -638,12 +638,12 @@ int CQKBaseView::HandleKeyDown(UINT key, UINT repeat, UINT flags)
     CQKChildFrame* frame = GetPageFrame();
     if (!frame || !::IsWindow(frame->m_hWnd))
         return 0;
-    // The frame's page view is the one that takes the key on.
+    // A key that reached another view of the frame (a cell that is not the
+    // page in front) brings the frame's page view forward with the focus.
     auto* page = DYNAMIC_DOWNCAST(CQKBaseView, frame->GetActiveView());
-    if (page && ::IsWindow(page->m_hWnd)) {
+    if (page && page != this && ::IsWindow(page->m_hWnd)) {
         frame->SetActiveView(page, FALSE);
-        if (::GetFocus() != page->m_hWnd)
-            page->SetFocus();
+        page->SetFocus();
     }
     // Keys no object wants reach the frame (its keyboard wizard and shortcuts).
     frame->SendMessage(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
