@@ -64,8 +64,9 @@ protected:
         SetPageStyleHooks({});
         for (const char* name : created)
             GetPageSettings().DeletePageByName(name);
-        for (CQKChildFrame* frame : frames)
-            if (::IsWindow(frame->m_hWnd))
+        // A page the switch closed is deleted: only its window handle is asked.
+        for (HWND window : windows)
+            if (CWnd* frame = ::IsWindow(window) ? CWnd::FromHandlePermanent(window) : nullptr)
                 frame->DestroyWindow();
     }
     CQKChildFrame* OpenNamed(const char* name)
@@ -79,12 +80,12 @@ protected:
             return nullptr;
         const PageInfo page = NamedPage(name);
         frame->SetPageRecord(&page, TRUE);
-        frames.push_back(frame);
+        windows.push_back(frame->m_hWnd);
         return frame;
     }
 
     MainFrameScope main;
-    std::vector<CQKChildFrame*> frames;
+    std::vector<HWND> windows;
     std::vector<const char*> created;
     std::vector<std::string> boxes;
     std::vector<std::string> opened;
@@ -173,8 +174,8 @@ TEST_F(PageStyleTest, ASwitchLeavesOnePageAndHandsTheRestToTheMainFrame)
     EXPECT_EQ(switched, CString("StyleTestB"));
     EXPECT_EQ(applied, 1);
     int live = 0;
-    for (CQKChildFrame* frame : frames)
-        live += ::IsWindow(frame->m_hWnd) ? 1 : 0;
+    for (HWND window : windows)
+        live += ::IsWindow(window) ? 1 : 0;
     EXPECT_EQ(live, 1);
     EXPECT_TRUE(::IsWindow(second->m_hWnd)) << "the page that switched stays";
 }
