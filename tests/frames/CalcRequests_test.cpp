@@ -331,9 +331,12 @@ TEST_F(CalcRequests, AnAttachmentIsCopiedDeepAndFreed)
     auto* copy = reinterpret_cast<CalcExtra*>(Ask(6, reinterpret_cast<LPARAM>(&source)));
     ASSERT_TRUE(copy);
     EXPECT_EQ(double{copy->value}, 7.5);  // a copy: the packed field is misaligned
-    ASSERT_TRUE(copy->text);
-    EXPECT_NE(copy->text, source.text) << "its own text";
-    EXPECT_EQ(*copy->text, "说明");
+    // Copies: the packed record's pointers are misaligned.
+    CString* const text = copy->text;
+    CString* const sourceText = source.text;
+    ASSERT_TRUE(text);
+    EXPECT_NE(text, sourceText) << "its own text";
+    EXPECT_EQ(*text, "说明");
     EXPECT_EQ(Ask(7, reinterpret_cast<LPARAM>(copy)), 0);
     EXPECT_EQ(Ask(6, 0), 0);
     source.Release();
