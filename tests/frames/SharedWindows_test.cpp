@@ -127,7 +127,7 @@ TEST(BrowseWindow, PostedBytesPassUnchanged)
     CQKBrowseWnd::ResetNavigationState();
     WebStack stack;
     stack.Navigate("about:blank");
-    const std::string form("code=600000&name=\xE6\xB5\xA6\0x", 25);
+    const std::string form("code=600000&name=\xE6\xB5\xA6\0x", 22);  // the literal's 22 bytes, a NUL among them
     stack.Navigate("http://127.0.0.1/post", form);
     ASSERT_EQ(stack.view.seen.size(), 1u);
     EXPECT_EQ(std::string(stack.view.seen[0].posted.begin(), stack.view.seen[0].posted.end()), form);
