@@ -14,6 +14,11 @@ namespace {
 // nesting than this is not something a server sends.
 constexpr int kMaxEnvelopeDepth = 4;
 
+// The server's answer to the 4-byte mark the transfer window sends after
+// every connection: it arms that window's watchdog and reaches the page
+// frames with every other event, but carries no data for them.
+constexpr uint16_t kTransferMark = 0x1905;
+
 bool IsLoginAnswer(uint16_t type) { return type == 0x0102 || (type >= 0x0107 && type <= 0x010A); }
 
 bool IsConnectKindWord(uint16_t kind) { return kind == 0x0102 || (kind >= 0x0107 && kind <= 0x010B); }
@@ -61,6 +66,8 @@ void CReceivedPacketHandler::HandlePacket(CommEvent* event, int depth)
         return;
     }
     uint16_t type = GetPacketType(packet, length);
+    if (type == kTransferMark && length == 4)
+        return;
     if (type < 0x0100 || type > 0x8FFF || !IsKnownPacketType(type)) {
         Drop("unknown type", packet, length);
         return;

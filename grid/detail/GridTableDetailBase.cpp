@@ -8,7 +8,11 @@
 #include "core/SubMarket.h"
 #include "draw/base/AnswerChecks.h"
 #include "draw/base/PacketFields.h"
+#include "draw/base/QKView.h"
 #include "grid/columns/ReportColumn.h"
+#include "platform/frame/MDIFrameWnd.h"
+#include "platform/frame/View.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/WaitCursor.h"
 
 IMPLEMENT_DYNCREATE(CGridTableDetailBase, CQKGridTable)
@@ -237,4 +241,18 @@ const uint8_t* CGridTableDetailBase::FindPushedQuote(const uint8_t* packet, size
         return nullptr;
     }
     return found;
+}
+
+bool CGridTableDetailBase::OnEscape()
+{
+    if (CQKGridCtrl::OnEscape())
+        return true;
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (main == nullptr || main->m_hWndMDIClient == nullptr)
+        return true;
+    ::SendMessage(main->m_hWndMDIClient, WM_MDINEXT, 0, 0);
+    if (CMDIChildWnd* child = main->MDIGetActive())
+        if (auto* view = dynamic_cast<CQKView*>(child->GetActiveView()))
+            view->RequestData();
+    return true;
 }

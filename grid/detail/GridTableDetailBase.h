@@ -43,6 +43,9 @@ public:
     void OnHeaderClick(GridCellID cell, int direction) override;
     // The report table's request, sent through the common road.
     bool RequestData() override;
+    // Esc: a set sort column is cleared first; otherwise the next page
+    // comes forward and asks for its data again. The key is always taken.
+    bool OnEscape() override;
 
     // Writes the cells of one grid row from the record of row number
     // recordRow (the first record is row number 1); 0 when there is none.

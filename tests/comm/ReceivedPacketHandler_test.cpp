@@ -84,6 +84,7 @@ TEST(ReceivedPacketHandler, RoutesEachTypeToItsSlots)
     EXPECT_EQ(Handle(h, Answer(0x0201), 9), (Calls{"server 0201", "views 0201"}))
         << "answers of the local data server are not stored again";
     EXPECT_TRUE(Handle(h, Answer(0x0201), 7, COMM_DATA_PARTIAL).empty()) << "partial events are progress only";
+    EXPECT_TRUE(Handle(h, Answer(0x1905, 4)).empty()) << "the transfer mark's answer is taken, not dropped";
     EXPECT_EQ(h.GetDroppedCount(), 0);
 }
 

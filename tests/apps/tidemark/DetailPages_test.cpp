@@ -1,8 +1,8 @@
 // The detail pages of a stock reached from its chart: F1 lists the day's
 // trades (time, price, change, bid, ask, volume) in rows over two panels,
 // F2 the day's volumes by price, highest price first, with bars of the buy
-// and sell sides; F1 on the index chart lists the index's minutes of the
-// day so far.
+// and sell sides, and Esc brings the page before forward again; F1 on the
+// index chart lists the index's minutes of the day so far.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,15 @@ TEST_F(DetailPagesTest, F1ListsTheDaysTradesAndF2TheVolumesByPrice)
     };
     const QImage spread = GrabUntil(*m_program, prices, 60s);
     EXPECT_TRUE(prices(spread)) << "F2 shows no prices; see " << KeepPicture(spread, "detail-pages-f2.png");
+
+    // Esc leaves the table: the page before it comes forward again.
+    m_x->PressKey(m_window->id, XK_Escape);
+    const auto back = [&](const QImage& s) {
+        return ShowsDayChart(s) || (trades(s) && Differing(s, spread, kPage) > 5000);
+    };
+    const QImage previous = GrabUntil(*m_program, back, 30s);
+    EXPECT_TRUE(back(previous)) << "Esc left the volumes by price standing; see "
+                                << KeepPicture(previous, "detail-pages-esc.png");
 }
 
 TEST_F(DetailPagesTest, F1OnTheIndexChartListsTheIndexsMinutesOfTheDay)

@@ -351,6 +351,11 @@ TEST_F(StatusBarMenuTest, TheConnectionIconsMenuClosesEveryChannel)
     std::optional<XSession::Window> menu = WaitForPopup(*program, before, 20s);
     ASSERT_TRUE(menu) << "no connection menu; see " << KeepPicture(m_x->GrabScreen(), "status-no-menu.png");
     Save(m_x->GrabScreen(), "status-connection-menu.png");
+    // The bar stands at the foot of the screen: the menu opens upward, its
+    // foot at the click, not pushed up from below the screen's edge.
+    EXPECT_LE(menu->y + menu->height, icon.center().y() + 2)
+        << "the menu does not open upward; see " << KeepPicture(m_x->GrabScreen(), "status-menu-upward.png");
+    EXPECT_GE(menu->y, 0);
     // 断开所有 is the third entry from the bottom.
     for (int i = 0; i < 3; ++i)
         m_x->PressKey(menu->id, XK_Up);
