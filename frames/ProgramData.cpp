@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "comm/CommDataManager.h"
+#include "comm/Packet.h"
+#include "comm/PacketTypes.h"
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/MarketIntradayFile.h"
@@ -38,6 +40,24 @@ CPtrArray& ColumnGroups()
 {
     static CPtrArray groups;
     return groups;
+}
+
+// The local store answers the market request (0x0101) from its own files
+// with the index pair, which the status bar's ticker shows before any
+// server has answered.
+void AskLocalStoreForMarkets(uint32_t local)
+{
+    if (!local)
+        return;
+    uint8_t request[REQUEST_HEADER_SIZE] = {};
+    const uint16_t type = PKT_MARKET_INIT;
+    std::memcpy(request, &type, sizeof type);
+    LocalSendDescriptor descriptor;
+    descriptor.m_wKind = LOCAL_ASK;
+    descriptor.m_dwLength = sizeof request;
+    descriptor.m_pData = request;
+    descriptor.m_dwExtra = LOCAL_MODE_ALL;
+    GetLocalCommHandler()->Send(local, &descriptor);
 }
 
 }  // namespace
@@ -88,7 +108,7 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     if (CWinApp* app = AfxGetApp())
         CDrawTechKLine::CostDistribution().LoadSettings(*app);
     // 5.
-    OpenLocalDataServer(ownerHwnd);
+    const uint32_t local = OpenLocalDataServer(ownerHwnd);
 
     // 6. Channels are made here but connect only when the start-up asks for it.
     CCommDataManager* manager = GetCommDataManager();
@@ -106,6 +126,8 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     // 8.
     LoadFinanceFile("");
     LoadExRightsFile("");
+    // 9.
+    AskLocalStoreForMarkets(local);
     // 11. The grids mark the user's own block's stocks.
     RefreshSelfBlockCodeSet();
     return 1;
