@@ -88,15 +88,19 @@ TEST_F(BlockIndexBoardTest, TheQuoteMenusBlockIndexListShowsEachBlockWithItsInde
     // The blocks are in once they are stamped (the block-index market is made again then).
     ASSERT_TRUE(WaitForProfile(*program, "sysblock=")) << "the system blocks were not received";
 
-    const std::optional<XSession::Window> quotes = OpenMenu(*program, *window, 0);
-    ASSERT_TRUE(quotes) << "报价 did not open";
-    // 动态显示牌 ... 外汇市场 (13 items), then 热门板块报价表.
-    for (int i = 0; i < 14; ++i)
-        m_x->PressKey(quotes->id, XK_Down);
-    m_x->PressKey(quotes->id, XK_Return);
-
-    // Each block's row: its name and its index values near 1000 points.
-    const QImage board = GrabUntil(*program, &ShowsThreeRowsWithValues, 60s);
+    // 动态显示牌 ... 外汇市场 (13 items), then 热门板块报价表; chosen again when a
+    // key was lost on a loaded machine (another list came).
+    QImage board;
+    for (int attempt = 0; attempt < 3 && (board.isNull() || !ShowsThreeRowsWithValues(board)) && !program->Ended();
+         ++attempt) {
+        const std::optional<XSession::Window> quotes = OpenMenu(*program, *window, 0);
+        ASSERT_TRUE(quotes) << "报价 did not open";
+        for (int i = 0; i < 14; ++i)
+            m_x->PressKey(quotes->id, XK_Down);
+        m_x->PressKey(quotes->id, XK_Return);
+        // Each block's row: its name and its index values near 1000 points.
+        board = GrabUntil(*program, &ShowsThreeRowsWithValues, 40s);
+    }
     const std::string picture = KeepPicture(board, "block-index-board.png");
     ASSERT_TRUE(ShowsThreeRowsWithValues(board)) << "the block-index board does not show in " << picture;
     // The first row through the clipboard, then each next one after Down.
