@@ -8,6 +8,7 @@
 #include "platform/frame/ControlBar.h"
 #include "platform/frame/CreateContext.h"
 #include "platform/window/WinUser.h"
+#include "ui/controls/MenuXP.h"
 #include "ui/pages/ShellBars.h"
 
 namespace {
@@ -16,6 +17,7 @@ CChildFrame* g_lastFrame = nullptr;
 
 constexpr int kLevel2Template = 30112;
 constexpr UINT kLevel2Bar = 4105;
+constexpr UINT kModeBitsQuery = 0x80EA;
 
 struct PageRow {
     const char* viewClass;
@@ -42,6 +44,16 @@ constexpr PageRow kPageRows[] = {
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CChildFrame, CQKChildFrame)
+
+BEGIN_MESSAGE_MAP(CChildFrame, CQKChildFrame)
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_INITMENUPOPUP()
+    ON_WM_MEASUREITEM()
+    ON_WM_DRAWITEM()
+    ON_WM_MENUCHAR()
+    ON_MESSAGE(kModeBitsQuery, OnModeBitsQuery)
+END_MESSAGE_MAP()
 
 CChildFrame::CChildFrame() { g_lastFrame = this; }
 
@@ -178,3 +190,55 @@ BOOL CChildFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
         ShowLevel2Panel(TRUE, TRUE);
     return view != nullptr;
 }
+
+int CChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CQKChildFrame::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    SetMenuXPProp(this, true);
+    // A page shows no icon of its own: the main window's stands for all.
+    SetIcon(nullptr, FALSE);
+    SetIcon(nullptr, TRUE);
+    return 0;
+}
+
+void CChildFrame::OnDestroy()
+{
+    // The page coming to the front puts its own menus up on the main frame.
+    if (!IsProgramClosing()) {
+        if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()); main && main->m_hWndMDIClient) {
+            auto next = reinterpret_cast<HWND>(::SendMessageA(main->m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0));
+            if (next && next != m_hWnd)
+                if (auto* frame = DYNAMIC_DOWNCAST(CChildFrame, CWnd::FromHandlePermanent(next)))
+                    frame->ApplyFrameMenus(0);
+        }
+    }
+    CQKChildFrame::OnDestroy();
+}
+
+void CChildFrame::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu)
+{
+    CQKChildFrame::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (pPopupMenu && HasMenuXPProp(this))
+        MenuXP_Prepare(this, pPopupMenu->m_hMenu, true);
+}
+
+void CChildFrame::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMeasureItemStruct)
+{
+    MenuXP_MeasureItem(lpMeasureItemStruct);
+}
+
+void CChildFrame::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
+{
+    if (!MenuXP_DrawItem(lpDrawItemStruct, m_hWnd))
+        CQKChildFrame::OnDrawItem(nIDCtl, lpDrawItemStruct);
+}
+
+LRESULT CChildFrame::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
+{
+    if (pMenu && IsOwnerDrawMenu(pMenu->m_hMenu))
+        return MenuXP_MenuChar(pMenu->m_hMenu, nChar, nFlags);
+    return CQKChildFrame::OnMenuChar(nChar, nFlags, pMenu);
+}
+
+LRESULT CChildFrame::OnModeBitsQuery(WPARAM, LPARAM) { return static_cast<LRESULT>(m_dwModeBits); }

@@ -50,5 +50,17 @@ public:
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
 
+    // Popups of the page are drawn in the flat look; a closing page hands the
+    // main frame's menus to the page that comes to the front.
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    afx_msg void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct);
+    afx_msg void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct);
+    afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
+    // Message 0x80EA: the frame's page-open mode bits.
+    afx_msg LRESULT OnModeBitsQuery(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
     PageIds m_ids;
 };

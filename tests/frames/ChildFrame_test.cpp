@@ -12,6 +12,7 @@
 #include "frames/QKBaseView.h"
 #include "platform/frame/ControlBar.h"
 #include "tests/frames/FramesTestSupport.h"
+#include "ui/controls/MenuXP.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/ShellBars.h"
@@ -32,6 +33,13 @@ class CViewLevel2Quote : public CViewQuote {
     DECLARE_DYNCREATE(CViewLevel2Quote)
 };
 IMPLEMENT_DYNCREATE(CViewLevel2Quote, CViewQuote)
+
+class CViewReport : public CView {
+    DECLARE_DYNCREATE(CViewReport)
+public:
+    void OnDraw(CDC*) override {}
+};
+IMPLEMENT_DYNCREATE(CViewReport, CView)
 
 // The view a bar hosts, as far as the frame talks to it.
 class CBarView : public CQKBaseView {
@@ -174,6 +182,25 @@ TEST_F(ChildFrameClient, ReapplyingMenusPutsThePagesMenuOnTheMainFrame)
     bars.menus.clear();
     frame->ApplyFrameMenus(0);
     EXPECT_EQ(bars.menus, std::vector<int>{26018});
+}
+
+// Closing a page hands the main frame's menus to the page that comes to the
+// front; closing the last page hands them to nobody.
+TEST_F(ChildFrameClient, ClosingAPageHandsTheMenusToThePageBehindIt)
+{
+    CChildFrame* quote = Open(RUNTIME_CLASS(CViewQuote));
+    CChildFrame* report = Open(RUNTIME_CLASS(CViewReport));
+    ASSERT_TRUE(quote && report);
+    EXPECT_EQ(report->GetMenuId(), 26019);
+    EXPECT_TRUE(HasMenuXPProp(report)) << "the page's popups are drawn in the flat look";
+
+    bars.menus.clear();
+    report->DestroyWindow();
+    EXPECT_EQ(bars.menus, std::vector<int>{26018}) << "the quote page behind puts its menu up";
+
+    bars.menus.clear();
+    quote->DestroyWindow();
+    EXPECT_TRUE(bars.menus.empty());
 }
 
 }  // namespace
