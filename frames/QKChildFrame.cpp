@@ -1,4 +1,5 @@
 #include "frames/QKChildFrame.h"
+#include "frames/TrayIconState.h"
 #include "frames/BlockMenuCommands.h"
 #include "frames/ChatCommand.h"
 #include "frames/AllMenuMessage.h"
@@ -701,6 +702,7 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
         else
             text.Format("登陆失败,服务器%s请查看网络", server.GetString());
         ShowFramePrompt(text);
+        UpdateTrayIcon(-1);
         if (record)
             record->m_strLastError = reason;
         if (manager->m_byStatusTip) {

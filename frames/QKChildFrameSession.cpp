@@ -22,6 +22,7 @@
 #include "frames/InfoAnswers.h"
 #include "frames/KeyboardOrder.h"
 #include "frames/QKChildFrame.h"
+#include "frames/TrayIconState.h"
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
 #include "frames/ServerSession.h"
@@ -193,8 +194,10 @@ LRESULT CQKChildFrame::OnChannelReady(InfoTreeLoadParams* params)
     WORD channelNumber = 0;
     CommThreadData* record = nullptr;
     CCommChannel* channel = GetCommDataManager()->FindChannelByHandle(handle, &channelNumber, &record);
-    if (channel)
+    if (channel) {
         ShowFramePrompt(GetChannelSiteName(ConnectKindOfChannel(channelNumber)) + ":" + "连接成功");
+        UpdateTrayIcon(1.0);
+    }
     if (record) {
         const LPARAM word = (static_cast<LPARAM>(kind) << 16) | record->m_wServerFlags;
         PostMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + kNotifyTransfer, word);

@@ -1,4 +1,5 @@
 #include "frames/RequestSender.h"
+#include "frames/TrayIconState.h"
 
 #include "comm/CommDataManager.h"
 #include "comm/Packet.h"
@@ -177,4 +178,4 @@ uint32_t CRequestSender::CommonTradingDate()
     return static_cast<uint32_t>(shanghai->m_nTradeDate);
 }
 
-void CRequestSender::NotifyTraffic(double) {}
+void CRequestSender::NotifyTraffic(double level) { UpdateTrayIcon(level); }
