@@ -129,6 +129,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(lib.closeCompile(0), 0);
+        RemoveManagerTreeFiles();
         view.DestroyWindow();
         host.DestroyWindow();
         testing_support::DrainQueue();

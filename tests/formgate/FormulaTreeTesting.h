@@ -4,15 +4,27 @@
 // "root{group{formula,...},...},...", so a table of cases can say what a
 // tree holds.
 
+#include <cstdio>
 #include <string>
 
+#include "core/FolderTable.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
+#include "platform/base/PathMap.h"
 
 namespace formgate_test {
+
+// Closing the manager saves its four trees in the settings folder, and the
+// next manager made in the same process builds its trees from those files
+// instead of its formula table: a test that closes one removes them.
+inline void RemoveManagerTreeFiles()
+{
+    for (const char* name : {"技术指标", "交易系统", "条件选股", "五彩Ｋ线"})
+        std::remove(ToNativePath(std::string(GetFolderPath(FOLDER_SETTING).GetString()) + name + ".exp").c_str());
+}
 
 // The items below parent (the roots for TVI_ROOT), depth first.
 inline std::string TreeText(const CTreeCtrl& tree, HTREEITEM parent = TVI_ROOT)
