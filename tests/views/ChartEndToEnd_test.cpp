@@ -190,15 +190,17 @@ TEST_F(ChartEndToEndTest, TheGraphicAnalysisPageShowsTheLastFinancialFormulaBelo
     block.m_code.Set(0x1101, "600000");
     page->ChangeStock(&block, 1, 1, 0, 0);
     tt::DrainMessages();
-    auto* pane = dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane());
-    ASSERT_NE(pane, nullptr);
-    const auto count = [pane](const char* name) {
-        const std::vector<CString> names = pane->IndicatorNames();
+    // Setting the indicators again makes a new pane: each look takes the current one.
+    const auto pane = [page] { return dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane()); };
+    ASSERT_NE(pane(), nullptr);
+    const auto count = [&pane](const char* name) {
+        const std::vector<CString> names = pane()->IndicatorNames();
         return std::count(names.begin(), names.end(), CString(name));
     };
-    EXPECT_EQ(count("KDJ"), 1) << pane->ArrangementText();
+    EXPECT_EQ(count("KDJ"), 1) << pane()->ArrangementText();
     page->InitDailyIndicators(nullptr, 0);
-    EXPECT_EQ(count("KDJ"), 1) << "shown once: " << pane->ArrangementText();
+    ASSERT_NE(pane(), nullptr);
+    EXPECT_EQ(count("KDJ"), 1) << "shown once: " << pane()->ArrangementText();
     EXPECT_EQ(page->ShowFormulaFigures(), 0);
 
     page->UpdateWindow();
