@@ -333,7 +333,7 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
         return false;
     const uint16_t type = GetPacketType(request, length);
     return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !IsPushRegistration(type) &&
-           !ServesDownloads(request, length) && !(type == PKT_EXPRESS_FILE && !m_options.expressFiles.empty()) &&
+           !IsMoneyFlowRequest(type) && !ServesDownloads(request, length) && !(type == PKT_EXPRESS_FILE && !m_options.expressFiles.empty()) &&
            !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type)));
 }
 

@@ -75,8 +75,10 @@ BOOL CQKGridTable::OnMenuCommand(UINT id)
     if (id >= kColumnSetFirstCommand && id < kColumnSetFirstCommand + kColumnSetMenuLimit) {
         const std::vector<CString> names = ReadColumnSetNames();
         const size_t index = id - kColumnSetFirstCommand;
-        if (index < names.size())
-            ApplyColumnSet(names[index]);
+        // Other columns can need other answers (money flow, option word):
+        // the table asks again for what it now shows.
+        if (index < names.size() && ApplyColumnSet(names[index]))
+            RequestData();
         return TRUE;
     }
     const int clicked = m_clickedColumn;
