@@ -165,6 +165,8 @@ public:
     // The parameter values of the formula of that name and type; empty
     // when there is no such formula or it has no parameters.
     static std::vector<double> FormulaParamValues(const char* name, int type);
+    // Whether the formula table has the formula, compiling or not.
+    static BOOL FormulaInTable(const char* name, int type);
     BOOL IsBound() const { return (m_title.m_wFlags & kTitleUnbound) == 0 && !m_lines.empty(); }
     // Reference levels given by a "REFLINE" output; they widen the value range.
     const std::vector<double>& ReferenceLevels() const { return m_referenceLevels; }

@@ -2,8 +2,10 @@
 // styles from the compiled formula, and the formula evaluated over the
 // figure's bars into the lines.
 #include <algorithm>
+#include <map>
 #include <memory>
 
+#include "core/RunLog.h"
 #include "draw/base/PublicData.h"
 #include "draw/figures/StdChartDrawer.h"
 #include "draw/figures/TechAnalysisObj.h"
@@ -130,21 +132,64 @@ private:
     std::vector<std::pair<CExpression*, CQKDataSource**>> m_saved;
 };
 
-// The formula of the formula table, compiled; NULL when missing or broken.
-CExpression* CompiledFormula(const CString& name, uint8_t type)
+// The formula of the formula table as it stands, compiled or not.
+CExpression* TableFormula(const CString& name, uint8_t type)
 {
     if (name.IsEmpty() || !IsFormulaType(type))
         return nullptr;
     CExpression* formula = GetPublicData()->FindFormula(name.GetString(), type);
-    if (!formula)
-        formula = LookupIn(GetFormulaTable(), name.GetString(), type);
+    return formula ? formula : LookupIn(GetFormulaTable(), name.GetString(), type);
+}
+
+// The first queued compile error as a reader takes it: text, detail, place.
+CString CompileErrorText()
+{
+    const CompileError* error = GetCompileError(0);
+    if (!error)
+        return "没有输出";
+    CString text = FormulaErrorText(error->code);
+    if (text.IsEmpty())
+        text.Format("错误 %d", error->code);
+    if (!error->message.IsEmpty())
+        text += " " + error->message;
+    if (error->start >= 0) {
+        CString place;
+        place.Format("（位置 %d）", error->start);
+        text += place;
+    }
+    return text;
+}
+
+// The sources that failed, by formula: a broken formula is compiled and
+// reported once per text, not at every repaint; an edit compiles it again.
+std::map<const CExpression*, CString>& FailedSources()
+{
+    static std::map<const CExpression*, CString> failed;
+    return failed;
+}
+
+// The formula of the formula table, compiled; NULL when missing or broken.
+// A broken one is named in the run log with its error.
+CExpression* CompiledFormula(const CString& name, uint8_t type)
+{
+    CExpression* formula = TableFormula(name, type);
     if (!formula)
         return nullptr;
     if (formula->IsCompiled())
         return formula;
     if (formula->IsCompiling())
         return nullptr;
-    return formula->Compile() == 0 && formula->GetLocals() ? formula : nullptr;
+    auto& failed = FailedSources();
+    if (auto it = failed.find(formula); it != failed.end() && it->second == formula->GetSource())
+        return nullptr;
+    if (formula->Compile() == 0 && formula->GetLocals()) {
+        failed.erase(formula);
+        return formula;
+    }
+    failed[formula] = formula->GetSource();
+    WriteErrorLog(MODULE_PROGRAM, __FILE__, __LINE__,
+                  ("指标公式 " + formula->GetName() + " 编译出错：" + CompileErrorText()).GetString());
+    return nullptr;
 }
 
 std::vector<double> ParamValues(const CExpression* formula)
@@ -181,6 +226,11 @@ CString CTechAnalysisObj::TitleNameOf(const CString& lineName) const
         return lineName.Left(at) + TrimNumberText(value);
     }
     return lineName;
+}
+
+BOOL CTechAnalysisObj::FormulaInTable(const char* name, int type)
+{
+    return name && TableFormula(name, static_cast<uint8_t>(type)) ? TRUE : FALSE;
 }
 
 std::vector<double> CTechAnalysisObj::FormulaParamValues(const char* name, int type)

@@ -233,7 +233,7 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
             figure->AttachIndicator(CreateTechAnalysisObj("KLINE", TRUE));
             figure->SetBarInfoSource(this);
         }
-        if (!AddFormulaAverages(figure)) {
+        if (!AddFormulaAverages(figure) && !CTechAnalysisObj::FormulaInTable("MA", TECH_INDICATOR)) {
             static constexpr int kAverages[] = {5, 10, 20, 60};
             for (int i = 0; i < 4; ++i)
                 figure->AddAverageLine(kAverages[i], LineColor(i));
@@ -251,8 +251,10 @@ void CCutTechAnalysis::FeedFigure(CDrawTechKLine* figure, const FigureEntry& ent
     if (bound && entry.name == "VOL")
         figure->SetPriceScale(m_nVolumeDivisor, 0, FALSE);
     // Without the formula the default set's indicators are drawn from their
-    // standard definitions, as lines the figure recomputes with its bars.
-    if (!bound)
+    // standard definitions, as lines the figure recomputes with its bars. A
+    // formula that is there but does not compile draws nothing rather than
+    // passing the standard lines off as its own (the run log names its error).
+    if (!bound && !CTechAnalysisObj::FormulaInTable(entry.name.c_str(), TECH_INDICATOR))
         AddStandardLines(figure, entry.name);
     if (indicator)
         figure->AttachIndicator(std::move(indicator));

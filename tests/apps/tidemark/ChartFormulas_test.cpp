@@ -125,4 +125,24 @@ TEST_F(ChartFormulasTest, SticksAndTextsOfARewrittenMacdAreDrawn)
     EXPECT_LT(textColumns, kMacd.width() / 2) << "one text per bar, not a line";
 }
 
+TEST_F(ChartFormulasTest, AMacdThatDoesNotCompileIsReportedAndNotDrawnAsTheStandardOne)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    const std::optional<QImage> standard = DayChartOn(root.str(), "formulas-macd-before-break.png");
+    ASSERT_TRUE(standard) << "no day chart of 600000";
+    ASSERT_TRUE(SetMacdSource(root.str(), "DIF:EMA(CLOSE,12)-EMA(CLOSE,;"));
+    const std::optional<QImage> broken = DayChartOn(root.str(), "formulas-macd-broken.png");
+    ASSERT_TRUE(broken) << "no day chart with the broken MACD";
+
+    const std::string log = ReadFile(root.str() + "/Setting/runlog.dat");
+    EXPECT_NE(log.find("指标公式 MACD 编译出错"), std::string::npos) << "the run log names the formula:\n" << log;
+    EXPECT_NE(log.find("右边错误"), std::string::npos) << "and its error:\n" << log;
+    // Its sub-chart loses the standard lines (a few title pixels may stay).
+    const auto isLine = [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c) > 300; };
+    EXPECT_GT(CountIn(*standard, kMacd, isLine), 1000) << "the standard MACD lines were drawn";
+    EXPECT_LT(CountIn(*broken, kMacd, isLine), CountIn(*standard, kMacd, isLine) / 4)
+        << "a broken MACD draws no lines";
+}
+
 }  // namespace
