@@ -190,6 +190,12 @@ void CQKBaseView::OnInitialUpdate()
     }
 }
 
+BOOL CQKBaseView::IsActiveInFrame()
+{
+    CFrameWnd* frame = GetParentFrame();
+    return frame && frame->GetActiveView() == this;
+}
+
 void CQKBaseView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
     CScrollView::OnActivateView(bActivate, pActivateView, pDeactiveView);

@@ -63,6 +63,7 @@ public:
     // Data" with its code and record, or 0, 0 for a plain refresh); a plain
     // view redraws itself.
     virtual int NotifyView(WPARAM code, LPARAM param);
+    BOOL IsActiveInFrame() override;
     // The page frame the view belongs to, NULL outside one.
     CQKChildFrame* GetPageFrame() const;
     // A key no page handling took: offered to the objects (0 when one took

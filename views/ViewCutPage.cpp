@@ -165,6 +165,20 @@ void CViewCutPage::OnInitialUpdate()
     SetScrollSizes(MM_TEXT, CSize(0, 0), CSize(0, 0), CSize(0, 0));
 }
 
+void CViewCutPage::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CQKBaseView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    UpdateActiveMark();
+}
+
+void CViewCutPage::UpdateActiveMark()
+{
+    if (!::IsWindow(m_hWnd) || !IsInSplitPage())
+        return;
+    if (auto* pane = dynamic_cast<CCutBase*>(GetRootPane()))
+        pane->OnViewUpdate(this, 0, 0);
+}
+
 void CViewCutPage::OnDestroy()
 {
     CleanUp();
@@ -621,8 +635,14 @@ void CViewCutPage::OnLButtonDown(UINT nFlags, CPoint point)
     CQKBaseView::OnLButtonDown(nFlags, point);
     // A unit of a split page becomes the page's active one: the keys and the
     // frame's commands act on the cell clicked last.
-    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this && InSplitPageCell(this))
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetActiveView() != this && InSplitPageCell(this)) {
+        auto* previous = dynamic_cast<CViewCutPage*>(frame->GetActiveView());
         frame->SetActiveView(this, FALSE);
+        // The cell losing the mark and the one taking it both show it.
+        if (previous)
+            previous->UpdateActiveMark();
+        UpdateActiveMark();
+    }
     SetFocus();
     CPoint logical = point;
     DeviceToLogicalPoint(&logical);

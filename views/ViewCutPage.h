@@ -51,6 +51,10 @@ public:
     void Serialize(CArchive& ar) override;
     void OnDraw(CDC* pDC) override;
     void OnInitialUpdate() override;
+    // In a split page the cell that becomes (or stops being) the frame's
+    // active view updates its panes' active marks.
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void UpdateActiveMark();
     void RequestData() override;
     // A page takes every page kind; its panes decide what they show.
     BOOL AcceptsRecord(const PageStockRecord* record) override { return record != nullptr; }
@@ -143,7 +147,7 @@ public:
     // split page's linked cells, or the page's own linked cells), without
     // this page and its content.
     std::vector<CViewCutPage*> GetLinkedCellPages();
-    BOOL IsInSplitPage();
+    BOOL IsInSplitPage() override;
     // A stock chosen in this page goes to the linked cells: reason 13 (a
     // list chose it) and 34 (a key reached it) show it in each linked cell
     // first, 41 only asks; 34 and 41 add this page's own requests. With

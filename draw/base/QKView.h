@@ -169,6 +169,9 @@ public:
     virtual int PassToRightManager(UINT, WPARAM, LPARAM) { return 0; }
     virtual void ActivatePage(int) {}
     virtual BOOL IsActiveView() { return FALSE; }
+    // The view is its frame's active view; it lies in a split page's cell.
+    virtual BOOL IsActiveInFrame() { return FALSE; }
+    virtual BOOL IsInSplitPage() { return FALSE; }
     virtual void SetPaneOption(int value);
     virtual int UpdateCurrentPane(int value);
     virtual void BeforeChangeStock(PageStockRecord*, int, int, int) {}

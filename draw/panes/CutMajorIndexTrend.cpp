@@ -556,6 +556,17 @@ void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
             BuildTitle(engine, nullptr);
             engine->EndDraw();
         }
+        // The active cell's mark: a frame round its title row in the
+        // background's inverse colour (drawn, not inverted: a repaint of
+        // part of the pane draws it again the same).
+        if (const CStdChartDrawer* engine = m_trend->GetEngine(); engine != nullptr) {
+            const RECT mark = engine->HighlightArea();
+            if (mark.right > mark.left && mark.bottom > mark.top) {
+                const CColorItem* background = GetPublicData()->GetColorItem(4);
+                const COLORREF inverse = background ? background->GetInverseColor() : RGB(255, 255, 255);
+                dc->Draw3dRect(&mark, inverse, inverse);
+            }
+        }
     }
     if (m_volume->IsVisible())
         m_volume->Draw(dc, m_volume->GetRect(&r));
@@ -566,6 +577,24 @@ void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
     RECT volume{};
     m_volume->GetRect(&volume);
     DrawCursorLines(dc, pen, static_cast<int>(m_volume->GetBarX(m_nCursor)), m_rect.top + 1, volume.bottom - 1);
+}
+
+void CCutMajorIndexTrend::OnViewUpdate(CQKView* view, UINT code, LPARAM extra)
+{
+    // The mark is decided before the base asks the view to repaint the pane.
+    CQKView* owner = view != nullptr ? view : m_pView;
+    if (CStdChartDrawer* engine = m_trend->GetEngine(); owner != nullptr && engine != nullptr) {
+        if (owner->IsActiveInFrame() && owner->IsInSplitPage()) {
+            RECT plot{};
+            RECT figure{};
+            engine->GetPlotRect(&plot);
+            m_trend->GetRect(&figure);
+            engine->SetSelectRect(plot.left, figure.top, figure.right, figure.top + engine->StripSize(1), 0);
+        } else {
+            engine->ClearHighlight();
+        }
+    }
+    CCutBase::OnViewUpdate(view, code, extra);
 }
 
 void RegisterIndexTrendPane()

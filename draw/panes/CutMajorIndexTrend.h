@@ -32,6 +32,8 @@ public:
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int keepRatio) override;
     void Draw(CDC* dc, const RECT* area) override;
+    // In a split page the active cell marks the index figure's title row.
+    void OnViewUpdate(CQKView* view, UINT code, LPARAM extra) override;
     void OnUpdate(void* answer, CQKView* view, int length) override;
     int OnKeyDown(UINT key, UINT low, UINT high) override;
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,

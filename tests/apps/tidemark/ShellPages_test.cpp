@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -548,6 +549,37 @@ TEST_F(MenuCommandsTest, TheQuotesMenuSavesThePageAndPreviewsTheBoardsRows)
     EXPECT_TRUE(rows(sheet)) << "the sheet does not show the board's rows";
     m_x->PressKey(preview->id, XK_Escape);
 
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(MenuCommandsTest, TheHelpMenusAboutBoxShowsTheProductAndCloses)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    // 关于 stands at the foot of 帮助 (the sixth title).
+    const std::optional<XSession::Window> about = Choose(*program, *window, 5, {XK_Up}, 200, "menu-about.png");
+    ASSERT_TRUE(about) << "关于 showed no box; see " << KeepPicture(m_x->GrabScreen(), "menu-no-about.png");
+    // The product name and the legal notice stand dark on the box's light
+    // face, right of the icon; the button row below them.
+    const QRect texts(about->x + about->width / 6, about->y + about->height / 8, about->width * 2 / 3,
+                      about->height / 2);
+    const auto shown = [&](const QImage& s) { return CountIn(s, texts, [](QRgb c) { return Luminance(c) < 90; }) > 150; };
+    const QImage box = GrabUntil(*program, shown, 30s);
+    EXPECT_TRUE(shown(box)) << "the box shows no texts; see " << KeepPicture(box, "menu-about-box.png");
+    Save(box, "menu-about-box.png");
+    m_x->PressKey(about->id, XK_Return);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto standing = [&] {
+        const std::vector<XSession::Window> now = m_x->WindowsOf(program->pid());
+        return std::ranges::any_of(now, [&](const XSession::Window& o) { return o.id == about->id; });
+    };
+    while (standing() && std::chrono::steady_clock::now() < until)
+        m_x->GrabScreen();
+    EXPECT_FALSE(standing()) << "关闭 left the box open";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

@@ -204,3 +204,64 @@ TEST_F(SplitPageCellsTest, TheLinkedChartFollowsTheBoardsRow)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The index chart in the left cell, the minute chart in the right one: the
+// cell that is the page's active view marks its index chart's title row
+// (a frame round it), and the mark goes when the other cell is clicked.
+TEST_F(SplitPageCellsTest, TheActiveCellMarksItsIndexChartsTitleRow)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+    root.write("SelfDir/我的拆分.qte", "");
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "marked-cells-"));
+    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
+    m_x->PressKey(window->id, XK_Return);
+    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    ASSERT_TRUE(twoCells(GrabUntil(*program, twoCells, 30s))) << "右插入 did not divide the cell";
+
+    // 插入内容 → 大盘分析 (the fifth unit) on the left, 走势图 on the right.
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(320, 400), 0));
+    for (unsigned long key : {XK_Right, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return})
+        m_x->PressKey(window->id, key);
+    const auto indexChart = [](const QImage& s) { return !ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    QImage screen = Save(GrabUntil(*program, indexChart, 30s), "marked-cells-index.png");
+    ASSERT_TRUE(indexChart(screen)) << "the left cell shows no index chart";
+    ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
+    const auto chart = [](const QImage& s) { return ShowsChart(s, 660, 1280); };
+    screen = Save(GrabUntil(*program, chart, 30s), "marked-cells-chart.png");
+    ASSERT_TRUE(chart(screen)) << "the right cell shows no chart";
+
+    // The index chart's title row, marked: a light frame round it (its top
+    // line stands above the legend's letters).
+    const auto marked = [](const QImage& s) {
+        for (int y = 124; y <= 136; ++y)
+            if (CountIn(s, QRect(200, y, 400, 1), IsLight) > 380)
+                return true;
+        return false;
+    };
+    m_x->Click(window->id, 320 - window->x, 500 - window->y);
+    screen = Save(GrabUntil(*program, marked, 30s), "marked-cells-left.png");
+    EXPECT_TRUE(marked(screen)) << "the clicked index cell shows no mark";
+    m_x->Click(window->id, 960 - window->x, 500 - window->y);
+    screen = Save(GrabUntil(*program, [&](const QImage& s) { return !marked(s); }, 30s), "marked-cells-right.png");
+    EXPECT_FALSE(marked(screen)) << "the index cell kept its mark after the other cell was clicked";
+    m_x->Click(window->id, 320 - window->x, 500 - window->y);
+    screen = Save(GrabUntil(*program, marked, 30s), "marked-cells-left-again.png");
+    EXPECT_TRUE(marked(screen)) << "the index cell did not take the mark back";
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
