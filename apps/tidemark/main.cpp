@@ -35,6 +35,14 @@
 #include "ui/shell_web/WebPagePane.h"
 #endif
 
+#if defined(TIDEMARK_WITH_BROWSER) && defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer: the browser engine's own code (not built with
+// it) frees one of a page's objects with another size than it was made with
+// when the page goes, which would end the program at its end. The options of
+// a run's environment still come after these.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 // The program's information block, which the about box and the update
 // checks read from its file (kept twice, as the program always carried it).
 TIDEMARK_MODULE_INFO(g_programModuleInfo, "客户端主程序", "E011.00.00.01");

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QJsonArray>
 #include <QTimer>
 #include <QFile>
@@ -888,9 +890,27 @@ QString PostWatcherScript(const QString& token)
         .arg(tokenJson);
 }
 
+// The view draws through Qt Quick, which by default composes the whole
+// window with OpenGL; where the display has none (Qt then makes no shared
+// context) that composition fails and the next paint of the window crashes
+// inside Qt. Quick's software renderer draws into the window's own image
+// instead, and the engine renders without the graphics processor. Decided
+// once, before the first view.
+void ChooseRenderer()
+{
+    static const bool chosen = [] {
+        const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        if (!shared || !shared->isValid())
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    (void)chosen;
+}
+
 void BrowserControl::Attach(HWND hWnd)
 {
     m_hwnd = hWnd;
+    ChooseRenderer();
     static const bool handlersInstalled = [] {
         static auto* handler = new LinkSchemeHandler;  // lives as long as the profile
         for (const char* scheme : kLinkSchemes)

@@ -702,6 +702,15 @@ HWND HostedWindowOf(const QWidget* widget, QWidget** host)
     return nullptr;
 }
 
+// The application's filters see every object Qt sends an event to, the
+// browser engine's items among them, whose classes are built without
+// run-time type information: the undefined-behaviour sanitizer's type check
+// would call any member call on them invalid. Qt's own flag tells a widget.
+__attribute__((no_sanitize("vptr"))) QWidget* AsWidget(QObject* object)
+{
+    return object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+}
+
 class HostFilter final : public QObject {
 public:
     bool eventFilter(QObject* object, QEvent* event) override
@@ -719,7 +728,7 @@ public:
         default:
             return false;
         }
-        auto* widget = qobject_cast<QWidget*>(object);
+        QWidget* widget = AsWidget(object);
         if (!widget || ReplayingKey())
             return false;
         if (event->type() == QEvent::MouseMove && !static_cast<QMouseEvent*>(event)->buttons() &&

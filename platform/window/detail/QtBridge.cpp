@@ -278,6 +278,14 @@ bool CreateApplication(int argc, char** argv)
 
 void DestroyApplication()
 {
+    if (g_ownApplication) {
+        // The windows destroyed at the end leave their widgets to deferred
+        // deletion, which no event loop runs any more: without this they
+        // would never be freed, and a browser view among them would outlive
+        // the engine's profile, which goes with the application object.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     delete g_ownApplication;
     g_ownApplication = nullptr;
 }

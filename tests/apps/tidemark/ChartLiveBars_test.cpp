@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -323,24 +324,32 @@ TEST_F(ChartLiveBarsTest, PlainEqualPartAndRatioScalesFromTheAxisMenu)
     ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
     const QImage plain = GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kValueAxis) == 0; }, 10s);
     const std::string plainPicture = KeepPicture(plain, "axis-sequence-plain.png");
-    auto choose = [&](int item, const QImage& from, const char* name) {
+    // The axis is redrawn label by label (slowly under the sanitizers): the
+    // grab waits for the labels the item draws, not the axis's first change.
+    auto choose = [&](int item, const QImage& from, const char* name, const std::function<bool(const QImage&)>& drawn) {
         EXPECT_TRUE(ClickAxisMenuItem(item)) << "no menu for " << name;
-        const QImage after = GrabUntil(*m_program, [&](const QImage& s) { return Differing(from, s, kValueAxis) > 30; }, 30s);
+        const QImage after = GrabUntil(
+            *m_program, [&](const QImage& s) { return Differing(from, s, kValueAxis) > 30 && drawn(s); }, 30s);
         return std::pair{after, KeepPicture(after, std::string("axis-sequence-") + name + ".png")};
     };
 
-    const auto [percent, percentPicture] = choose(2, plain, "percent");
+    const auto [percent, percentPicture] = choose(2, plain, "percent", [](const QImage& s) { return FallInk(s) > 10; });
     ASSERT_GT(FallInk(percent), 10) << "百分比线 did not act: " << percentPicture;
-    const auto [back, backPicture] = choose(1, percent, "plain-again");
+    const auto [back, backPicture] = choose(1, percent, "plain-again", [&](const QImage& s) {
+        return FallInk(s) == 0 && LabelRows(s) == LabelRows(plain);
+    });
     EXPECT_EQ(FallInk(back), 0) << "普通K线 writes prices again: " << backPicture;
     EXPECT_EQ(LabelRows(back), LabelRows(plain)) << "at the rows they had: " << plainPicture << " and " << backPicture;
 
-    const auto [equal, equalPicture] = choose(4, back, "equal-parts");
+    const auto [equal, equalPicture] =
+        choose(4, back, "equal-parts", [](const QImage& s) { return LabelRows(s).size() == 3u; });
     const std::vector<int> q = LabelRows(equal);
     ASSERT_EQ(q.size(), 3u) << "等分K线 labels the quarters: " << equalPicture;
     EXPECT_NEAR(q[1] - q[0], q[2] - q[1], 2) << equalPicture;
 
-    const auto [ratio, ratioPicture] = choose(3, equal, "ratio");
+    const auto [ratio, ratioPicture] = choose(3, equal, "ratio", [&](const QImage& s) {
+        return LabelRows(s).size() >= 4u && LabelRows(s) != LabelRows(plain);
+    });
     const std::vector<int> r = LabelRows(ratio);
     EXPECT_GE(r.size(), 4u) << "等比K线 labels its levels: " << ratioPicture;
     EXPECT_NE(r, LabelRows(plain)) << "等比K线 left the plain rows: " << ratioPicture;
