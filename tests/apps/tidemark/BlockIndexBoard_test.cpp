@@ -24,20 +24,6 @@ namespace {
 
 using namespace e2e;
 
-// A block file: the value 888, then the 8-byte codes (market type, six characters).
-void WriteBlock(const std::filesystem::path& path, const std::vector<std::pair<uint16_t, std::string>>& codes)
-{
-    std::ofstream out(path, std::ios::binary);
-    const int32_t magic = 888;
-    out.write(reinterpret_cast<const char*>(&magic), 4);
-    for (const auto& [market, code] : codes) {
-        char record[8] = {};
-        std::memcpy(record, &market, 2);
-        std::memcpy(record + 2, code.data(), std::min<size_t>(code.size(), 6));
-        out.write(record, 8);
-    }
-}
-
 // The first data row, in its name column; the rows' height.
 constexpr int kRowX = 200;
 constexpr int kFirstRowY = 130;
@@ -53,17 +39,6 @@ bool ShowsThreeRowsWithValues(const QImage& s)
 
 class BlockIndexBoardTest : public ProgramScreenTest {
 protected:
-    // Waits (bounded) until the program's profile holds the text.
-    bool WaitForProfile(Process& program, const std::string& text)
-    {
-        const std::filesystem::path profile = m_root.path() / "Setting" / "LumoStar.ini";
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (ReadFile(profile).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-               !program.Ended())
-            m_x->GrabScreen();
-        return ReadFile(profile).find(text) != std::string::npos;
-    }
-
     testing_support::TempDir m_root;
     testing_support::TempDir m_blocks;
     std::optional<QuoteServerProcess> m_server;
@@ -76,8 +51,8 @@ TEST_F(BlockIndexBoardTest, TheQuoteMenusBlockIndexListShowsEachBlockWithItsInde
         std::ofstream def(m_blocks.path() / "block.def");
         def << "[行业板块]\n银行板块=\n白酒板块=\n";
     }
-    WriteBlock(m_blocks.path() / "银行板块.blk", {{0x1101, "600000"}, {0x1201, "000001"}, {0x1101, "600036"}});
-    WriteBlock(m_blocks.path() / "白酒板块.blk", {{0x1101, "600519"}, {0x1201, "000858"}, {0x1201, "000568"}});
+    WriteBlockFile(m_blocks.path() / "银行板块.blk", {{0x1101, "600000"}, {0x1201, "000001"}, {0x1101, "600036"}});
+    WriteBlockFile(m_blocks.path() / "白酒板块.blk", {{0x1101, "600519"}, {0x1201, "000858"}, {0x1201, "000568"}});
     m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0", "--system-blocks", m_blocks.str()});
     ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
@@ -86,7 +61,7 @@ TEST_F(BlockIndexBoardTest, TheQuoteMenusBlockIndexListShowsEachBlockWithItsInde
     std::optional<XSession::Window> window = Start(program, m_root.str(), [](const QImage& s) { return PriceInk(s) > 400; });
     ASSERT_TRUE(window) << "the program did not start with its board";
     // The blocks are in once they are stamped (the block-index market is made again then).
-    ASSERT_TRUE(WaitForProfile(*program, "sysblock=")) << "the system blocks were not received";
+    ASSERT_TRUE(WaitForProfile(*program, m_root.path(), "sysblock=")) << "the system blocks were not received";
 
     // 动态显示牌 ... 外汇市场 (13 items), then 热门板块报价表; chosen again when a
     // key was lost on a loaded machine (another list came).

@@ -53,21 +53,6 @@ bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60
 // The information page: yellow company text in the upper left, on black.
 bool ShowsInfoText(const QImage& s) { return CountIn(s, QRect(10, 110, s.width() / 2, 120), &IsYellow) > 200; }
 
-// A block file: the value 888, then the 8-byte codes (market type, six characters).
-void WriteBlock(const std::filesystem::path& path, const std::vector<std::pair<uint16_t, std::string>>& codes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    const int32_t magic = 888;
-    out.write(reinterpret_cast<const char*>(&magic), 4);
-    for (const auto& [market, code] : codes) {
-        char record[8] = {};
-        std::memcpy(record, &market, 2);
-        std::memcpy(record + 2, code.data(), std::min<size_t>(code.size(), 6));
-        out.write(record, 8);
-    }
-}
-
 class BoardListsTest : public ProgramScreenTest {
 protected:
     // The program on a root of the given size (0: the root as it is), its
@@ -213,7 +198,7 @@ TEST_F(BoardListsTest, ASystemBlockListsExactlyItsFilesStocksWithWholeIndexAmoun
     ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
     // One category with one block: two stocks and two indices, in this order.
     root.write("Block/block.def", "[行业板块]\r\n观察=1\r\n");
-    WriteBlock(root.path() / "Block" / "观察.blk",
+    WriteBlockFile(root.path() / "Block" / "观察.blk",
                {{0x1201, "000001"}, {0x1101, "600036"}, {0x1100, "1A0001"}, {0x1100, "1A0002"}});
     ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 0));
     ASSERT_TRUE(ChooseFirstSystemBlock(*program, *window)) << "报价 → 系统板块 did not open its blocks";

@@ -565,6 +565,20 @@ std::string ReadFile(const std::filesystem::path& path)
     return bytes.str();
 }
 
+void WriteBlockFile(const std::filesystem::path& path, const std::vector<std::pair<uint16_t, std::string>>& codes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    const int32_t magic = 888;
+    out.write(reinterpret_cast<const char*>(&magic), 4);
+    for (const auto& [market, code] : codes) {
+        char record[8] = {};
+        std::memcpy(record, &market, 2);
+        std::memcpy(record + 2, code.data(), std::min<size_t>(code.size(), 6));
+        out.write(record, 8);
+    }
+}
+
 std::vector<std::string> SplitTabs(const std::string& text, bool keepEmptyLast)
 {
     std::vector<std::string> fields;

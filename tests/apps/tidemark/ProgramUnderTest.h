@@ -158,6 +158,10 @@ private:
 // The file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
+// A block file (its folder made): the value 888, then 8 bytes a stock
+// (market type, six characters).
+void WriteBlockFile(const std::filesystem::path& path, const std::vector<std::pair<uint16_t, std::string>>& codes);
+
 // Tab-separated fields; without the empty field after a closing tab when
 // the trailing empty field is not kept.
 std::vector<std::string> SplitTabs(const std::string& text, bool keepEmptyLast = true);
@@ -214,6 +218,8 @@ protected:
     static QImage Save(const QImage& screen, const std::string& name);
     // Keeps the picture under the name; its path, for a failure's message.
     static std::string KeepPicture(const QImage& screen, const std::string& name);
+    // Waits (bounded) until the profile of the program on the root holds the text.
+    bool WaitForProfile(Process& program, const std::filesystem::path& root, const std::string& text);
     // The code typed on the window: its first key until the keyboard wizard
     // comes (a key typed while a prompt of the start stands is lost), the
     // rest into the wizard. The wizard; nullopt when none came.

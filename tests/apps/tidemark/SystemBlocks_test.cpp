@@ -19,18 +19,6 @@ namespace {
 
 using namespace e2e;
 
-// A block file: the value 888, then 8-byte codes (market type, six characters).
-void WriteBlock(const std::filesystem::path& path, uint16_t market, const char* code)
-{
-    std::ofstream out(path, std::ios::binary);
-    const int32_t magic = 888;
-    out.write(reinterpret_cast<const char*>(&magic), 4);
-    char record[8] = {};
-    std::memcpy(record, &market, 2);
-    std::memcpy(record + 2, code, 6);
-    out.write(record, 8);
-}
-
 // The archive's size in a "SYSBLOCK <requests> <bytes>" line.
 long ArchiveBytes(const std::string& line)
 {
@@ -51,17 +39,6 @@ protected:
         return window;
     }
 
-    // Waits (bounded) until the program's profile holds the text.
-    bool WaitForProfile(Process& program, const std::string& text)
-    {
-        const std::filesystem::path profile = m_root.path() / "Setting" / "LumoStar.ini";
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (ReadFile(profile).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
-               !program.Ended())
-            m_x->GrabScreen();
-        return ReadFile(profile).find(text) != std::string::npos;
-    }
-
     testing_support::TempDir m_root;
     testing_support::TempDir m_blocks;
     std::optional<QuoteServerProcess> m_server;
@@ -71,7 +48,7 @@ TEST_F(SystemBlocksTest, TheFirstLoginFetchesTheBlocksAndTheNextDoesNot)
 {
     ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
     // The server's one block: a fresh root has none.
-    WriteBlock(m_blocks.path() / "环回板块.blk", 0x1101, "600000");
+    WriteBlockFile(m_blocks.path() / "环回板块.blk", {{0x1101, "600000"}});
     m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0", "--system-blocks", m_blocks.str()});
     ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
@@ -82,11 +59,11 @@ TEST_F(SystemBlocksTest, TheFirstLoginFetchesTheBlocksAndTheNextDoesNot)
     ASSERT_TRUE(m_server->WaitLine("SYSBLOCK ", 60s)) << "the program did not ask for the system blocks";
     EXPECT_GT(ArchiveBytes(m_server->line()), 0) << m_server->line();
     // Unpacked into the block folder, stamped with the trading date.
-    ASSERT_TRUE(WaitForProfile(*program, "sysblock=")) << "the blocks were not stamped";
+    ASSERT_TRUE(WaitForProfile(*program, m_root.path(), "sysblock=")) << "the blocks were not stamped";
     EXPECT_TRUE(std::filesystem::exists(m_root.path() / "Block" / "环回板块.blk"));
 
     // The program ends once its transfer is through (the finance records come last).
-    ASSERT_TRUE(WaitForProfile(*program, "curfinance.fin="));
+    ASSERT_TRUE(WaitForProfile(*program, m_root.path(), "curfinance.fin="));
     program->Signal(SIGTERM);
     ASSERT_EQ(program->Wait(30s).value_or(-1), 0) << "the first run did not end cleanly";
 

@@ -28,6 +28,16 @@ QImage VirtualScreenTest::GrabUntil(Process& program, const std::function<bool(c
     return screen;
 }
 
+bool VirtualScreenTest::WaitForProfile(Process& program, const std::filesystem::path& root, const std::string& text)
+{
+    const std::filesystem::path profile = root / "Setting" / "LumoStar.ini";
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(60s);
+    while (ReadFile(profile).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
+           !program.Ended())
+        m_x->GrabScreen();
+    return ReadFile(profile).find(text) != std::string::npos;
+}
+
 QImage VirtualScreenTest::Save(const QImage& screen, const std::string& name)
 {
     screen.save(QString::fromStdString(testing_support::PicturePath(name)));
