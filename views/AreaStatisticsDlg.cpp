@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "core/FinanceTable.h"
 #include "core/SubMarket.h"
@@ -204,9 +205,16 @@ BOOL CAreaStatisticsDlg::OnInitDialog()
     SetWindowText(m_strName + " 区间统计");
     m_startPicker.SubclassDlgItem(kStartPicker, this);
     m_endPicker.SubclassDlgItem(kEndPicker, this);
-    for (const int id : m_nDateMode ? std::array{kStartText, kEndText} : std::array{kStartPicker, kEndPicker})
-        if (CWnd* hidden = GetDlgItem(id))
-            hidden->ShowWindow(SW_HIDE);
+    // The value fields only place the texts OnPaint draws: shown, they would
+    // paint their empty faces over them.
+    std::vector<int> hidden{kStartText, kEndText};
+    if (!m_nDateMode)
+        hidden = {kStartPicker, kEndPicker, kStartText, kEndText};
+    for (int i = 0; i < static_cast<int>(views::BarIntervalTexts{}.values.size()); ++i)
+        hidden.push_back(kFirstValue + i);
+    for (const int id : hidden)
+        if (CWnd* field = GetDlgItem(id))
+            field->ShowWindow(SW_HIDE);
     m_bPickersFilled = false;
     return TRUE;
 }
