@@ -78,7 +78,12 @@ TEST_F(IntervalMenuTest, ARightDragOverTheBarsOffersTheIntervalStatistics)
     // The values stand right of their labels, 起始价 down to 换手率.
     const QRect values(dialog->x + dialog->width * 40 / 100, dialog->y + dialog->height * 30 / 100,
                        dialog->width * 55 / 100, dialog->height * 50 / 100);
-    const auto filled = [&](const QImage& s) { return CountIn(s, values, [](QRgb c) { return Luminance(c) < 100; }) > 100; };
+    // The light face first: the black chart behind the dialog has dark pixels too.
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    const auto filled = [&](const QImage& s) {
+        return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2 &&
+               CountIn(s, values, [](QRgb c) { return Luminance(c) < 100; }) > 100;
+    };
     const QImage screen = Save(GrabUntil(*m_program, filled, 30s), "interval-statistics.png");
     EXPECT_TRUE(filled(screen)) << "the statistics show no values";
     m_x->PressKey(dialog->id, XK_Escape);

@@ -567,7 +567,12 @@ TEST_F(MenuCommandsTest, TheHelpMenusAboutBoxShowsTheProductAndCloses)
     // face, right of the icon; the button row below them.
     const QRect texts(about->x + about->width / 6, about->y + about->height / 8, about->width * 2 / 3,
                       about->height / 2);
-    const auto shown = [&](const QImage& s) { return CountIn(s, texts, [](QRgb c) { return Luminance(c) < 90; }) > 150; };
+    // The light face first: the black board behind the box has dark pixels too.
+    const QRect face(about->x, about->y, about->width, about->height);
+    const auto shown = [&](const QImage& s) {
+        return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2 &&
+               CountIn(s, texts, [](QRgb c) { return Luminance(c) < 90; }) > 150;
+    };
     const QImage box = GrabUntil(*program, shown, 30s);
     EXPECT_TRUE(shown(box)) << "the box shows no texts; see " << KeepPicture(box, "menu-about-box.png");
     Save(box, "menu-about-box.png");
