@@ -222,17 +222,21 @@ TEST_F(RankingPageTest, ClickRightClickAndF5OnARankingRow)
     // The popup is the tallest of the new windows.
     const XSession::Window menu = *std::max_element(
         added.begin(), added.end(), [](const XSession::Window& a, const XSession::Window& b) { return a.height < b.height; });
-    screen = Save(m_x->GrabScreen(), "ranking-page-menu.png");
-    // Six items in four groups: rows of ink down the popup.
-    int rows = 0;
-    bool inRow = false;
-    for (int y = menu.y + 2; y < menu.y + menu.height - 2; ++y) {
-        const bool ink = CountIn(screen, QRect(menu.x + 20, y, menu.width - 40, 1),
-                                 [](QRgb c) { return Luminance(c) < 60; }) > 0;
-        rows += ink && !inRow ? 1 : 0;
-        inRow = ink;
-    }
-    EXPECT_GE(rows, 6) << "the page menu's items";
+    // Six items in four groups: rows of ink down the popup, once they are
+    // painted (the popup's window stands before its rows).
+    const auto inkRows = [&](const QImage& s) {
+        int rows = 0;
+        bool inRow = false;
+        for (int y = menu.y + 2; y < menu.y + menu.height - 2; ++y) {
+            const bool ink = CountIn(s, QRect(menu.x + 20, y, menu.width - 40, 1),
+                                     [](QRgb c) { return Luminance(c) < 60; }) > 0;
+            rows += ink && !inRow ? 1 : 0;
+            inRow = ink;
+        }
+        return rows;
+    };
+    screen = Save(GrabUntil(program, [&](const QImage& s) { return inkRows(s) >= 6; }, 30s), "ranking-page-menu.png");
+    EXPECT_GE(inkRows(screen), 6) << "the page menu's items";
     m_x->PressKey(menu.id, XK_Escape);
     GrabUntil(program, [&](const QImage&) { return m_x->WindowsOf(program.pid()).size() <= before.size(); }, 30s);
 
