@@ -6,6 +6,7 @@
 
 #include "comm/Packet.h"
 #include "core/SplitString.h"
+#include "core/StockCode.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
 #include "info/InfoRequests.h"
@@ -403,10 +404,17 @@ LRESULT CInfoTextCtrl::OnTextControl(WPARAM wParam, LPARAM lParam)
     }
     if (!lParam)
         return 0;
+    IInfoTextOwner* owner = Owner();
     if (wParam == kInfoTextTabInts) {
-        std::memcpy(m_tabInts, reinterpret_cast<const void*>(lParam), sizeof m_tabInts);
+        // Two ints: the page's stock code, which its tab strip shows.
+        StockCode code{};
+        std::memcpy(&code, reinterpret_cast<const void*>(lParam), sizeof code);
+        if (owner)
+            owner->SetTabStripStock(code);
         return 0;
     }
     m_strTabText = reinterpret_cast<const char*>(lParam);
+    if (owner)
+        owner->SetTabStripItemText(m_strTabText + "^");
     return 0;
 }

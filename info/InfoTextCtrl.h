@@ -11,6 +11,7 @@
 #include "platform/frame/RichEditView.h"
 
 struct CommEvent;
+struct StockCode;
 
 // What the text window calls back on the view it lives in.
 class IInfoTextOwner {
@@ -27,6 +28,10 @@ public:
     virtual bool UsesCompanyPageColors() const = 0;
     // A function key of the chart pages (F1-F6, F12), run as the page runs it.
     virtual void RunPageKey(UINT) {}
+    // The page's tab strip takes the stock it names under its first item.
+    virtual void SetTabStripStock(const StockCode&) {}
+    // The page's tab strip gives its item of data 4096 this text.
+    virtual void SetTabStripItemText(const CString&) {}
 };
 
 // Commands of the text window.
@@ -98,5 +103,4 @@ protected:
     CRect m_rectPageMargin;
     CString m_strTabText;
     int m_nScrollStep = 0;
-    int m_tabInts[2] = {};
 };

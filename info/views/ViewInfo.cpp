@@ -86,6 +86,18 @@ bool CViewInfo::UsesCompanyPageColors() const
     return frame && frame->GetTemplateId() == 28491;
 }
 
+void CViewInfo::SetTabStripStock(const StockCode& code)
+{
+    if (m_pTabs)
+        m_pTabs->SetStock(code);
+}
+
+void CViewInfo::SetTabStripItemText(const CString& text)
+{
+    if (m_pTabs)
+        m_pTabs->SetItemTextByData(kInfoTabListItem, text);
+}
+
 // --- children ------------------------------------------------------------------
 
 int CViewInfo::OnCreate(LPCREATESTRUCT lpCreateStruct)

@@ -49,6 +49,8 @@ public:
     uint32_t GetOwnerKey() const override { return m_ownerKey; }
     bool UsesCompanyPageColors() const override;
     void RunPageKey(UINT key) override { CViewCutPage::HandleKeyDown(key, 1, 0); }
+    void SetTabStripStock(const StockCode& code) override;
+    void SetTabStripItemText(const CString& text) override;
 
     // --- state, for the page and its tests ---------------------------------------
     CPymCoolTab* GetItemTabs() const { return m_pTabs.get(); }

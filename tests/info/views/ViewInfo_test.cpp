@@ -314,6 +314,9 @@ TEST_F(ViewInfoPage, StockRequestsUseTheViewsKeyFormatNotThePathValue)
     CStringArray keys;
     ReadIniSectionKeys("演示", keys, paths);
     EXPECT_EQ(keys.GetSize(), 1) << "no entry named by the path value is left behind";
+    // The request hands the page's stock through the text window to the item
+    // strip, which names it under its first item.
+    EXPECT_EQ(view->GetItemTabs()->GetStock(), block.m_code);
     ResetCurrentInfoProvider();
     RemoveMarket(0x1100);
 }
