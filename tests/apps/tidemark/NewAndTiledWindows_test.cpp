@@ -1,16 +1,21 @@
 // The 窗口 menu with the board and a chart page open: 新建窗口 on the chart
 // opens a second page on the chart's stock, and 水平平铺 shows all three with
-// their data: the two charts their candles, the board its rows. The menu
-// lists the open pages below its commands, by their names, while the main
-// window's title stays its own. Two boards tiled on the live server both
-// show prices and move with the pushed quotes, the page in the background
-// too.
+// their data: the two charts their candles, the board its rows, each page in
+// its thin frame without a caption strip of its own (the page's name stands
+// in the 窗口 menu). The menu lists the open pages below its commands, by
+// their names, while the main window's title stays its own. Two boards tiled
+// on the live server both show prices and move with the pushed quotes, the
+// page in the background too. Cascaded, a click on the page behind brings it
+// forward as the active page.
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 
+#include <algorithm>
 #include <csignal>
+#include <utility>
+#include <vector>
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
@@ -39,6 +44,24 @@ int TextRight(const QImage& s, const XSession::Window& popup, int top, int botto
             if (IsMenuText(s.pixel(x, y)))
                 return x - popup.x;
     return -1;
+}
+
+bool IsPageBlack(QRgb c) { return Luminance(c) < 16; }
+
+// The first row below the menu bar where a page's black stands, over a
+// span of columns in the middle of the screen (the lowest such row of the
+// columns: a title's text may cover the top row in some of them); how far
+// down the page's own drawing starts.
+int PageTop(const QImage& s)
+{
+    int top = s.height();
+    for (int x = 560; x < 720; x += 8)
+        for (int y = 45; y < 300; ++y)
+            if (IsPageBlack(s.pixel(x, y))) {
+                top = std::min(top, y);
+                break;
+            }
+    return top;
 }
 
 class NewAndTiledWindowsTest : public ProgramScreenTest {
@@ -74,6 +97,46 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
+    }
+
+    // The 窗口 menu's rows of the open pages (the last text rows), from the
+    // first page to the last: whether each carries the check mark of the
+    // active page at its left. Empty when the menu did not come.
+    std::vector<bool> CheckedPages(int pages)
+    {
+        const std::optional<XSession::Window> menu = OpenMenu(*m_program, *m_window, kWindowMenu);
+        if (!menu)
+            return {};
+        // The text rows: runs of rows with dark ink right of the check column.
+        auto rowsOf = [&](const QImage& s) {
+            std::vector<std::pair<int, int>> rows;
+            int start = -1;
+            for (int y = menu->y + 2; y <= menu->y + menu->height - 2; ++y) {
+                const bool ink = y < menu->y + menu->height - 2 &&
+                                 CountIn(s, QRect(menu->x + 20, y, menu->width - 26, 1), &IsMenuText) > 0;
+                if (ink && start < 0)
+                    start = y;
+                if (!ink && start >= 0) {
+                    rows.emplace_back(start, y - 1);
+                    start = -1;
+                }
+            }
+            return rows;
+        };
+        // Painted: the commands (five, a line, one more) and the pages listed.
+        const QImage s = GrabUntil(*m_program, [&](const QImage& g) { return rowsOf(g).size() >= 6u + pages; }, 10s);
+        const auto rows = rowsOf(s);
+        std::vector<bool> checked;
+        if (rows.size() >= 6u + pages)
+            for (size_t i = rows.size() - pages; i < rows.size(); ++i)
+                checked.push_back(CountIn(s, QRect(menu->x + 3, rows[i].first, 14, rows[i].second - rows[i].first + 1),
+                                          &IsMenuText) > 4);
+        Save(s, "window-menu-checked.png");
+        m_x->PressKey(m_window->id, XK_Escape);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
+            m_x->GrabScreen();
+        return checked;
     }
 
     // Grabs until the area has stood still over three grabs (bounded); the
@@ -112,6 +175,8 @@ TEST_F(NewAndTiledWindowsTest, ANewWindowShowsTheChartsStockAndTiledPagesAllShow
     m_window = Start(m_program, m_root.str(), &ShowsBoard);
     ASSERT_TRUE(m_window) << "no board at the start";
     OpenFirstRowChart(*m_program, *m_window, "window-menu-no-chart.png");
+    // The maximised page's drawing starts right under the bars.
+    const int maximisedTop = PageTop(GrabUntil(*m_program, &ShowsDayChart, 10s));
 
     const int twoPages = ChooseFromWindowMenu({XK_Down, XK_Return});                   // 新建窗口
     // The new page shows maximised; its name does not join the main window's title.
@@ -130,6 +195,41 @@ TEST_F(NewAndTiledWindowsTest, ANewWindowShowsTheChartsStockAndTiledPagesAllShow
     const QImage screen = GrabUntil(*m_program, tiled, 30s);
     EXPECT_TRUE(tiled(screen)) << "the tiled pages do not all show their data; see "
                                << KeepPicture(screen, "new-and-tiled-windows.png");
+    // A tiled page stands in its frame: a few rows of edge above its
+    // drawing, no caption strip (some 18 rows) between them.
+    const int tiledTop = PageTop(screen);
+    EXPECT_GT(tiledTop, maximisedTop) << "the tiled page has no frame; see "
+                                      << KeepPicture(screen, "new-and-tiled-windows.png");
+    EXPECT_LE(tiledTop, maximisedTop + 8) << "the tiled page has a caption strip above its drawing; see "
+                                          << KeepPicture(screen, "new-and-tiled-windows.png");
+}
+
+TEST_F(NewAndTiledWindowsTest, AClickOnTheCascadedPageBehindBringsItForwardAsTheActivePage)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    m_window = Start(m_program, m_root.str(), &ShowsBoard);
+    ASSERT_TRUE(m_window) << "no board at the start";
+    OpenFirstRowChart(*m_program, *m_window, "cascade-no-chart.png");
+
+    ChooseFromWindowMenu({XK_Down, XK_Down, XK_Down, XK_Return});  // 层叠
+    // The chart in front, the board behind it, showing only a strip at the
+    // left and at the top.
+    const QRect front(300, 300, 500, 400);
+    auto chartInFront = [&](const QImage& s) { return CountIn(s, front, IsCyan) > 300; };
+    const QImage cascaded = GrabUntil(*m_program, chartInFront, 30s);
+    ASSERT_TRUE(chartInFront(cascaded)) << "the chart is not in front; see " << KeepPicture(cascaded, "cascaded.png");
+    EXPECT_EQ(CheckedPages(2), (std::vector<bool>{false, true})) << "the chart is not the active page";
+
+    // The board's strip left of the chart, halfway down.
+    Click(*m_window, 10 - m_window->x, 500 - m_window->y);
+    auto boardInFront = [&](const QImage& s) {
+        return CountIn(s, front, IsCyan) < 50 && CountIn(s, QRect(60, 300, 300, 400), &IsBoardText) > 300;
+    };
+    const QImage clicked = GrabUntil(*m_program, boardInFront, 30s);
+    EXPECT_TRUE(boardInFront(clicked)) << "the board did not come forward; see "
+                                       << KeepPicture(clicked, "cascaded-clicked.png") << " and "
+                                       << KeepPicture(cascaded, "cascaded.png");
+    EXPECT_EQ(CheckedPages(2), (std::vector<bool>{true, false})) << "the board is not the active page";
 }
 
 TEST_F(NewAndTiledWindowsTest, TwoTiledBoardsBothShowPricesAndMoveWithThePushedQuotes)
