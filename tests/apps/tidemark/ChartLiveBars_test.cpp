@@ -9,6 +9,7 @@
 #include <QColor>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -246,6 +247,88 @@ TEST_F(ChartLiveBarsTest, APushedQuoteKeepsTheWindowTheUserScrolledTo)
     EXPECT_EQ(Differing(back, pushed, kTimeAxis), 0)
         << "the chart left the bars the user scrolled to (rows " << DifferingRows(back, pushed, kTimeAxis)
         << "): " << backPicture << " and " << pushedPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The volume sticks of the day chart, left to right: each a run of columns
+// with stick ink (hollow red rising, filled cyan falling) in the volume
+// figure, with its height over the figure's base.
+const QRect kVolumeFigure(8, 612, 970, 127);
+std::vector<int> VolumeStickHeights(const QImage& s)
+{
+    auto stick = [](QRgb c) {
+        return (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200) || (qRed(c) > 200 && qGreen(c) < 90 && qBlue(c) < 90);
+    };
+    std::vector<int> tops;  // per column, -1 without ink
+    int base = -1;
+    for (int x = kVolumeFigure.left(); x <= kVolumeFigure.right(); ++x) {
+        int top = -1;
+        for (int y = kVolumeFigure.top(); y <= kVolumeFigure.bottom(); ++y)
+            if (stick(s.pixel(x, y))) {
+                if (top < 0)
+                    top = y;
+                base = std::max(base, y);
+            }
+        tops.push_back(top);
+    }
+    std::vector<int> heights;
+    for (size_t x = 0; x < tops.size();) {
+        if (tops[x] < 0) {
+            ++x;
+            continue;
+        }
+        int top = tops[x];
+        for (; x < tops.size() && tops[x] >= 0; ++x)
+            top = std::min(top, tops[x]);
+        heights.push_back(base - top + 1);
+    }
+    return heights;
+}
+
+// The last bar of the day chart is the day so far: a few minutes after the
+// opening its volume stick stands far below the whole days before it. The
+// history's own record of the day holds the whole day's final values.
+bool LastStickIsTheDaySoFar(const QImage& s)
+{
+    std::vector<int> h = VolumeStickHeights(s);
+    if (h.size() < 10)
+        return false;
+    const int last = h.back();
+    h.pop_back();
+    std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+    return last * 4 < h[h.size() / 2];
+}
+
+TEST_F(ChartLiveBarsTest, TheLastBarIsTheDaySoFarAlsoAfterF5AndAZoom)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 3"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 3 ", 30s));
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    const QImage opened = GrabUntil(*m_program, &LastStickIsTheDaySoFar, 30s);
+    EXPECT_TRUE(LastStickIsTheDaySoFar(opened)) << "the last bar is not the day so far: "
+                                                << KeepPicture(opened, "last-bar-opened.png");
+
+    // F5 to the minute chart and back.
+    m_x->PressKey(m_window->id, XK_F5);
+    const QImage minutes = GrabUntil(*m_program, [](const QImage& s) { return !ShowsDayChart(s); }, 30s);
+    ASSERT_FALSE(ShowsDayChart(minutes)) << "F5 left the day chart: " << KeepPicture(minutes, "last-bar-f5.png");
+    m_x->PressKey(m_window->id, XK_F5);
+    const QImage again = GrabUntil(*m_program, [](const QImage& s) { return ShowsDayChart(s) && LastStickIsTheDaySoFar(s); }, 30s);
+    EXPECT_TRUE(LastStickIsTheDaySoFar(again)) << "after F5 and back the last bar is not the day so far: "
+                                               << KeepPicture(again, "last-bar-again.png");
+
+    // A zoom out: more, narrower bars, the last one still the day so far.
+    m_x->PressKey(m_window->id, XK_Down);
+    const QImage zoomed = GrabUntil(*m_program, [&](const QImage& s) {
+        return VolumeStickHeights(s).size() > VolumeStickHeights(again).size() && LastStickIsTheDaySoFar(s);
+    }, 30s);
+    EXPECT_GT(VolumeStickHeights(zoomed).size(), VolumeStickHeights(again).size())
+        << "no zoom: " << KeepPicture(zoomed, "last-bar-zoomed.png");
+    EXPECT_TRUE(LastStickIsTheDaySoFar(zoomed)) << "after a zoom the last bar is not the day so far: "
+                                                << KeepPicture(zoomed, "last-bar-zoomed.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
