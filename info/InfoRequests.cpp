@@ -200,3 +200,14 @@ CString InfoAnswerText(const CommEvent* answer)
                                  static_cast<size_t>(length));
     return CString(DecodeFileText(bytes.substr(0, bytes.find('\0'))));
 }
+
+std::optional<std::span<const uint8_t>> InfoAnswerData(const uint8_t* packet, int length)
+{
+    if (!packet || length < kInfoAnswerData)
+        return std::nullopt;
+    uint32_t size = 0;
+    std::memcpy(&size, packet + kInfoAnswerLength, 4);
+    if (size > static_cast<uint32_t>(length - kInfoAnswerData))
+        return std::nullopt;
+    return std::span<const uint8_t>(packet + kInfoAnswerData, size);
+}

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "core/StockCode.h"
@@ -80,3 +82,7 @@ int ParseInfoListAnswer(int viewKind, const CommEvent* answer, std::vector<std::
                         std::vector<InfoDateGroup>* groups, bool flag);
 // The data of a complete information answer (after its 420 bytes), or empty.
 CString InfoAnswerText(const CommEvent* answer);
+// The data of an information-file answer: the u32 length at 416 and that
+// many bytes from 420. nullopt when the packet is shorter than 420 bytes or
+// its length reaches past the bytes received.
+std::optional<std::span<const uint8_t>> InfoAnswerData(const uint8_t* packet, int length);

@@ -12,6 +12,7 @@
 #include "comm/tools/DownloadProtocol.h"
 #include "core/KLineRecord.h"
 #include "platform/base/PathMap.h"
+#include "platform/base/TextEncoding.h"
 
 namespace loopback {
 
@@ -158,6 +159,41 @@ std::vector<uint8_t> AnswerUpdateFileRequest(const uint8_t* request, int length,
     if (size)
         std::memcpy(answer.data() + kDataAt, content.data(), size);
     return answer;
+}
+
+std::vector<uint8_t> AnswerAttachmentRequest(const uint8_t* request, int length, const std::string& dataRoot)
+{
+    constexpr int kRequestSize = 420;
+    constexpr int kPathAt = 228;
+    constexpr int kPathWidth = 192;
+    if (!request || length < kRequestSize)
+        return {};
+    const char* field = reinterpret_cast<const char*>(request + kPathAt);
+    const std::string name = GbkToUtf8(std::string_view(field, strnlen(field, kPathWidth)));
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
+        return {};
+    std::ifstream in(ToNativePath(RootFolder(dataRoot) + "attach/" + name), std::ios::binary);
+    if (!in)
+        return {};
+    const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> answer(request, request + kRequestSize);
+    answer[3] = 0;
+    const uint32_t size = static_cast<uint32_t>(data.size());
+    std::memcpy(answer.data() + 416, &size, 4);
+    answer.insert(answer.end(), data.begin(), data.end());
+    return answer;
+}
+
+std::vector<uint8_t> BuildServerNotice(const std::string& text)
+{
+    const std::string gbk = Utf8ToGbk(text);
+    std::vector<uint8_t> notice(20 + gbk.size() + 1, 0);
+    const uint16_t type = PKT_SERVER_NOTICE;
+    const uint32_t size = static_cast<uint32_t>(gbk.size());
+    std::memcpy(notice.data(), &type, 2);
+    std::memcpy(notice.data() + 16, &size, 4);
+    std::memcpy(notice.data() + 20, gbk.data(), gbk.size());
+    return notice;
 }
 
 }  // namespace loopback

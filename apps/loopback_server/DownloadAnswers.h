@@ -5,7 +5,8 @@
 // per requested stock or market one answer per bar file (the whole file when
 // the range is everything, else the bars inside the range as a merge
 // answer), then the end answer. It also answers the auto-update's file
-// requests (0x0401) from the data root's "update" folder.
+// requests (0x0401) from the data root's "update" folder and the
+// information attachment requests (0x0507) from its "attach" folder.
 
 #include <cstdint>
 #include <string>
@@ -21,5 +22,15 @@ std::vector<std::vector<uint8_t>> AnswerDownloadRequest(const uint8_t* request, 
 // The answer to one 0x0401 request: the file named in it with the request's
 // owner key (length 0 when there is no such plain-named file).
 std::vector<uint8_t> AnswerUpdateFileRequest(const uint8_t* request, int length, const std::string& dataRoot);
+
+// The answer to an information attachment request (0x0507): the file the
+// request's path field (offset 228) names in the data root's "attach"
+// folder, after the request's 420 bytes with its length at 416. Empty when
+// the name is not a plain file name there.
+std::vector<uint8_t> AnswerAttachmentRequest(const uint8_t* request, int length, const std::string& dataRoot);
+
+// A server notice (0x0104): the text (UTF-8, sent in GBK) with its length
+// at +16 and its bytes from +20.
+std::vector<uint8_t> BuildServerNotice(const std::string& text);
 
 }  // namespace loopback

@@ -36,12 +36,16 @@ using relaywire::Frame;
 using relaywire::FrameKind;
 using relaywire::FrameReader;
 
+// An information attachment request (answered from the data root's "attach" folder).
+constexpr uint16_t kAttachmentRequest = 0x0507;
+
 struct LoopbackServer::Client {
     int socket = -1;
     FrameReader reader;
     std::vector<uint8_t> outgoing;
     bool loggedIn = false;
     uint16_t connectKind = 0;
+    bool noticeSent = false;
     // The stocks the replay pushes to this client.
     PushWatch watch;
 };
@@ -117,6 +121,11 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
     uint16_t type = GetPacketType(request, length);
     if (type == PKT_UPDATE_FILE && !m_options.dataRoot.empty()) {
         answer = AnswerUpdateFileRequest(request, length, m_options.dataRoot);
+        return !answer.empty();
+    }
+    if (type == kAttachmentRequest && !m_options.dataRoot.empty()) {
+        answer = AnswerAttachmentRequest(request, length, m_options.dataRoot);
+        Emit("ATTACHMENT " + std::to_string(answer.empty() ? 0 : answer.size() - 420));
         return !answer.empty();
     }
     if (type == PKT_MARKET_INIT) {
@@ -340,7 +349,8 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
 bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const
 {
     const uint16_t type = GetPacketType(request, length);
-    return !m_options.dataRoot.empty() && (type == PKT_DOWNLOAD_LIST || type == PKT_UPDATE_FILE);
+    return !m_options.dataRoot.empty() &&
+           (type == PKT_DOWNLOAD_LIST || type == PKT_UPDATE_FILE || type == kAttachmentRequest);
 }
 
 std::vector<std::vector<uint8_t>> LoopbackServer::Answer(const uint8_t* request, int length)
@@ -425,6 +435,12 @@ bool LoopbackServer::HandleFrame(Client& client, Frame& frame)
             frame.payload[3] = 0;  // answered in place, as AnswerOne would
             SendPacket(client, std::move(frame.payload));
             return true;
+        }
+        if (!m_options.downloadNotice.empty() && !client.noticeSent && ServesDownloads(frame.payload.data(), length) &&
+            GetPacketType(frame.payload.data(), length) == PKT_DOWNLOAD_LIST) {
+            client.noticeSent = true;
+            SendPacket(client, BuildServerNotice(m_options.downloadNotice));
+            Emit("NOTICE");
         }
         for (auto& answer : Answer(frame.payload.data(), length))
             SendPacket(client, std::move(answer));

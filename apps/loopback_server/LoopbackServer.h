@@ -44,6 +44,10 @@ struct ServerOptions {
     // A folder of express files (ExpressFiles.h), each request told by a line
     // "EXPRESS <name> <version asked> <data bytes sent>".
     std::string expressFiles;
+    // Non-empty: a server notice (0x0104) with this text goes ahead of the
+    // answers to a connection's first download request, as a server tells
+    // the download channel's users of its state.
+    std::string downloadNotice;
 };
 
 // Answers one request; false leaves it to the next provider (or unanswered).
@@ -109,7 +113,7 @@ private:
     static bool IsLoginRequest(uint16_t type);
     // A request answered with its own bytes (AnswerOne's last case).
     bool IsEchoed(const uint8_t* request, int length) const;
-    // A download or update request while there is a data root to serve it from.
+    // A download, update or attachment request while there is a data root to serve it from.
     bool ServesDownloads(const uint8_t* request, int length) const;
 
     ServerOptions m_options;

@@ -3,6 +3,7 @@
 //   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
 //                   [--speed X] [--system-blocks DIR] [--express DIR]
+//                   [--download-notice TEXT]
 //
 // With a data root it answers the pages' data requests from it and replays
 // its trading day as pushed quotes: --speed X runs the day X times as fast
@@ -20,6 +21,10 @@
 // (0x0708) and tells each request with "EXPRESS <name> <version asked>
 // <bytes sent>"; every transfer window's connection mark is told with
 // "TRANSFER-MARK".
+//
+// With --download-notice a server notice (0x0104) with the text goes ahead
+// of the answers to each connection's first download request, told with
+// "NOTICE".
 //
 // Prints "PORT <n>" once it listens, event lines (LOGIN, MARKET-INIT, REPLAY,
 // NO-DATA, ...) unless quiet, then reads commands from standard input,
@@ -63,6 +68,8 @@ int main(int argc, char** argv)
             options.systemBlocks = next();
         else if (arg == "--express")
             options.expressFiles = next();
+        else if (arg == "--download-notice")
+            options.downloadNotice = next();
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg == "--speed") {

@@ -1,7 +1,8 @@
 // The download dialog as a user reaches it in the running program: the
 // tools menu opens it, the user checks a market, asks for whole files and
 // starts; the day bars the loopback server serves land in the program's
-// own data root.
+// own data root; a notice the server sends on the dialog's connection is
+// shown in a notice window over it.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ constexpr char kDialogTitle[] = "数据下载/维护(通讯只要配置主服务
 // "PORT n" line tells which.
 class LoopbackServerProcess {
 public:
-    explicit LoopbackServerProcess(const std::string& root)
+    explicit LoopbackServerProcess(const std::string& root, const std::vector<std::string>& extra = {})
     {
         // The server ends when its command input ends: the test holds it open.
         int in[2], out[2];
@@ -45,6 +46,7 @@ public:
             return;
         std::vector<std::string> args = {ExecutableFolder() + "loopback_server", "--port", "0", "--root", root,
                                          "--quiet"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -177,7 +179,41 @@ std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std
     return std::nullopt;
 }
 
-class DownloadTest : public VirtualScreenTest {};
+class DownloadTest : public VirtualScreenTest {
+protected:
+    // A click on the fourth title opens the tools menu, a click on its
+    // download entry the dialog; the dialog, or nullopt.
+    std::optional<XSession::Window> OpenDownloadDialog(Process& program, const XSession::Window& window)
+    {
+        std::optional<XSession::Window> dialog;
+        const auto menuDeadline = std::chrono::steady_clock::now() + 30s;
+        do {
+            const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
+            if (!tools) {
+                ADD_FAILURE() << "no menu bar";
+                return std::nullopt;
+            }
+            ClickAt(m_xvfb->name(), window, tools->x() - window.x, tools->y() - window.y);
+            // The menu is a window of its own just below the title.
+            const auto popupDeadline = std::chrono::steady_clock::now() + 5s;
+            std::optional<XSession::Window> popup;
+            while (!popup && std::chrono::steady_clock::now() < popupDeadline) {
+                for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+                    if (w.id != window.id && std::abs(w.x - tools->x()) < 100 && std::abs(w.y - tools->y()) < 60)
+                        popup = w;
+                if (!popup)
+                    m_x->WaitForWindowTitled(program, "no such window", 100ms);
+            }
+            // Its second entry, below the first and a separator.
+            if (popup)
+                ClickAt(m_xvfb->name(), *popup, popup->width / 2, 36);
+            else
+                ADD_FAILURE() << "no menu window near the tools title";
+            dialog = WaitForDialog(*m_x, program, 10s);
+        } while (!dialog && std::chrono::steady_clock::now() < menuDeadline && !program.Ended());
+        return dialog;
+    }
+};
 
 TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
 {
@@ -202,31 +238,7 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
         m_x->PressKey(tip->id, XK_Escape);
 
-    // A click on the fourth title opens the tools menu, a click on its
-    // download entry the dialog.
-    std::optional<XSession::Window> dialog;
-    const auto menuDeadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
-        ASSERT_TRUE(tools) << "no menu bar";
-        ClickAt(m_xvfb->name(), *window, tools->x() - window->x, tools->y() - window->y);
-        // The menu is a window of its own just below the title.
-        const auto popupDeadline = std::chrono::steady_clock::now() + 5s;
-        std::optional<XSession::Window> popup;
-        while (!popup && std::chrono::steady_clock::now() < popupDeadline) {
-            for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
-                if (w.id != window->id && std::abs(w.x - tools->x()) < 100 && std::abs(w.y - tools->y()) < 60)
-                    popup = w;
-            if (!popup)
-                m_x->WaitForWindowTitled(program, "no such window", 100ms);
-        }
-        // Its second entry, below the first and a separator.
-        if (popup)
-            ClickAt(m_xvfb->name(), *popup, popup->width / 2, 36);
-        else
-            ADD_FAILURE() << "no menu window near the tools title";
-        dialog = WaitForDialog(*m_x, program, 10s);
-    } while (!dialog && std::chrono::steady_clock::now() < menuDeadline && !program.Ended());
+    std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
     ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
 
     // The list of markets arrives from the server.
@@ -265,6 +277,61 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     EXPECT_TRUE(qBlue(progress) > 100 && qRed(progress) < 80) << "progress not full in " << picture;
     EXPECT_EQ(got.size(), served.size()) << "see " << picture;
     EXPECT_TRUE(got == served) << "the downloaded day bars differ from the server's; see " << picture;
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(DownloadTest, TheServersNoticeOnTheDownloadConnectionIsShownOverTheDialog)
+{
+    // The server tells the dialog's connection a notice before its market list.
+    testing_support::TempDir serverRoot;
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(serverRoot.str(), 5));
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 5));
+    LoopbackServerProcess server(serverRoot.str(), {"--download-notice", "今日盘后数据已更新至收盘，请下载。"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s);
+    ASSERT_TRUE(window) << "no main window; exit status " << program.Wait(0ms).value_or(-1);
+    if (auto tip = m_x->WaitForWindowTitled(program, "每日提示", 10s))
+        m_x->PressKey(tip->id, XK_Escape);
+
+    std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
+    ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
+    std::optional<XSession::Window> notice = m_x->WaitForWindowTitled(program, "服务器通知", 30s);
+    ASSERT_TRUE(notice) << "no notice window over the download dialog";
+
+    // Centred on the dialog.
+    EXPECT_LE(std::abs((notice->x + notice->width / 2) - (dialog->x + dialog->width / 2)), 20);
+    EXPECT_LE(std::abs((notice->y + notice->height / 2) - (dialog->y + dialog->height / 2)), 40);
+    // Its text field, below the caption, carries the notice's text in dark
+    // glyphs along its first line; the lines below stay empty (the text is
+    // one line) and show the field's light face.
+    const QRect firstLine(notice->x + 20, notice->y + 32, notice->width - 60, 16);
+    const QRect below(notice->x + 20, notice->y + 60, notice->width - 60, 70);
+    auto count = [](const QImage& screen, const QRect& r, auto&& test) {
+        int n = 0;
+        for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), screen.height() - 1); ++y)
+            for (int x = std::max(r.left(), 0); x <= std::min(r.right(), screen.width() - 1); ++x)
+                n += test(Luminance(screen.pixel(x, y)));
+        return n;
+    };
+    auto dark = [](int l) { return l < 100; };
+    auto light = [](int l) { return l > 180; };
+    const QImage screen = GrabUntil(
+        program,
+        [&](const QImage& s) {
+            return count(s, below, light) > below.width() * below.height() * 9 / 10 && count(s, firstLine, dark) >= 150;
+        },
+        30s);
+    const std::string picture = KeepPicture(screen.copy(notice->x, notice->y, notice->width, notice->height),
+                                            "download-notice.png");
+    EXPECT_GE(count(screen, firstLine, dark), 150) << "no notice text; see " << picture;
+    EXPECT_GT(count(screen, below, light), below.width() * below.height() * 9 / 10) << "see " << picture;
+    EXPECT_LT(count(screen, below, dark), 10) << "see " << picture;
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);

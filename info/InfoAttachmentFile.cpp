@@ -1,0 +1,59 @@
+#include "info/InfoAttachmentFile.h"
+
+#include <cctype>
+
+#include "core/RunLog.h"
+#include "platform/base/DataRoot.h"
+#include "platform/base/FileReplace.h"
+#include "platform/frame/Shell.h"
+#include "platform/window/WinApp.h"
+#include "platform/window/Wnd.h"
+
+namespace {
+
+bool IsPlainExtension(const CString& extension)
+{
+    const int n = extension.GetLength();
+    if (n < 2 || n > 9 || extension[0] != '.')
+        return false;
+    for (int i = 1; i < n; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(extension[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+CString AttachmentExtension(const CString& fileName)
+{
+    const int dot = fileName.ReverseFind('.');
+    if (dot < 0)
+        return CString();
+    const CString extension = fileName.Mid(dot);
+    return IsPlainExtension(extension) ? extension : CString();
+}
+
+CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, const CString& extension)
+{
+    path.Empty();
+    if (!extension.IsEmpty() && !IsPlainExtension(extension)) {
+        WriteRunLog("附件扩展名无效, 未打开: " + extension);
+        return CString();
+    }
+    char folder[MAX_PATH + 1] = {};
+    const DWORD size = GetTempPathA(sizeof folder, folder);
+    if (size == 0 || size > MAX_PATH)
+        return CString();
+    char name[MAX_PATH + 1] = {};
+    if (GetTempFileNameA(folder, "attach", 0, name) == 0)
+        return CString();
+    const CString target = CString(name) + extension;
+    if (!ReplaceFileContent(target, data, length)) {
+        WriteRunLog("无法写入附件文件: " + target);
+        return CString();
+    }
+    CWnd* main = AfxGetMainWnd();
+    ShellExecuteA(main ? main->GetSafeHwnd() : nullptr, nullptr, target, nullptr, nullptr, SW_SHOWNORMAL);
+    path = target;
+    return path;
+}

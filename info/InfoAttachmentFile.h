@@ -1,0 +1,22 @@
+#pragma once
+// Opening an information attachment: its data go to a new file in the
+// system's temporary folder whose name ends in the attachment's extension,
+// and the desktop opens that file with its handler.
+
+#include <cstdint>
+
+#include "platform/base/CString.h"
+
+// The extension of an attachment's file name, from its last "." on (a name
+// that starts with "." is its own extension), as written. Empty when there is none or when it is anything but "." and 1
+// to 8 letters or digits: the name comes from the server, and the file it
+// names must stay in the temporary folder.
+CString AttachmentExtension(const CString& fileName);
+
+// Writes the data to a new temporary file ("attach" prefix) whose name ends
+// in the extension and opens it with the desktop's handler; path receives
+// the file's path, which is also returned. Empty (nothing opened) when no
+// temporary file can be had or written, or when the extension is not one
+// AttachmentExtension gives. The empty file the name was reserved with is
+// left in the folder.
+CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, const CString& extension);

@@ -1,0 +1,91 @@
+#pragma once
+// CDlgDownloadAttachFile: the small modeless progress dialog that fetches an
+// information attachment over a connection of its own. Its opener hands it
+// a ready 0x0507 request and the attachment's file name; the dialog tells
+// whether the desktop has a program for that kind of file, sends the
+// request once connected (or on 下载), shows the progress, and writes the
+// received data to a temporary file that it opens at once (自动打开文件) or
+// on 打开. It closes itself after 30 s without an answer.
+
+#include <cstdint>
+#include <vector>
+
+#include "comm/CommDataManager.h"
+#include "comm/CommDataNotify.h"
+#include "platform/controls/ProgressCtrl.h"
+#include "ui/controls/PymBaseDialog.h"
+#include "ui/controls/TextStatic.h"
+
+constexpr int IDD_DOWNLOAD_ATTACHMENT = 10289;
+constexpr int IDC_ATTACH_PROGRESS = 10247;
+constexpr int IDC_ATTACH_OPEN = 10431;
+constexpr int IDC_ATTACH_AUTO_OPEN = 10432;
+constexpr int IDC_ATTACH_FILE_NAME = 10433;
+constexpr int IDC_ATTACH_DETECTION = 10434;
+constexpr int IDC_ATTACH_ICON = 10444;
+constexpr int IDC_ATTACH_NAME_LABEL = 10447;
+
+class CDlgDownloadAttachFile : public CPymBaseDialog, public CCommDataNotify {
+public:
+    // The slot is the opener's pointer to the dialog, cleared when it ends
+    // (the dialog then deletes itself).
+    CDlgDownloadAttachFile(CWnd* parent, CDlgDownloadAttachFile** ownerSlot, int templateId = IDD_DOWNLOAD_ATTACHMENT);
+    ~CDlgDownloadAttachFile() override;
+
+    // What the opener fills before the window is made.
+    void SetCaptionTexts(const CString& caption, const CString& nameLabel);
+    void SetRequest(const CString& fileName, std::vector<uint8_t> request);
+    // The owner key the opener puts in the request: answers carry it back.
+    uint32_t OwnerKey() const;
+    // Makes the window from the template, centres it and shows it.
+    BOOL CreateModeless() override;
+
+    // Received data kept for 打开 (自动打开文件 unchecked).
+    const std::vector<uint8_t>& ReceivedData() const { return m_received; }
+    // The file the last attachment was written to and opened; empty before.
+    const CString& OpenedPath() const { return m_openedPath; }
+
+    LRESULT OnChannelEvent(WPARAM wParam, CommEvent* event) override;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;      // 下载
+    void OnCancel() override;  // 退出 and every close
+    void PostNcDestroy() override;
+    afx_msg void OnOpen();     // 打开
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void HandleAnswer(const uint8_t* packet, int length);
+    void OpenReceived(const uint8_t* data, uint32_t length);
+    void PostClose();
+    void StartTimer();
+    void StopTimer();
+    void SetStatus(const char* text);
+    void EnableItem(int id, BOOL enable);
+    LRESULT RunIdle();
+
+    int m_templateId;
+    CDlgDownloadAttachFile** m_ownerSlot;
+    CString m_caption;
+    CString m_nameLabel;
+    bool m_timerRunning = false;
+    CCommDataManager m_comm;
+    bool m_connected = false;  // the dialog connected its manager
+    CString m_fileName;
+    std::vector<uint8_t> m_request;
+    bool m_viewerFound = false;
+    bool m_sendOnConnect = true;
+    std::vector<uint8_t> m_received;
+    CString m_openedPath;
+    CTextStatic m_fileNameText;
+    CTextStatic m_detection;
+    CProgressCtrl m_progress;
+};
+
+// Whether the desktop registers a program that opens files of the name's
+// extension (an "open" verb with a command under the extension's class).
+int HasOpenVerbForExtension(const CString& fileName);
