@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "comm/local/AnswerStorage.h"
+#include "comm/local/LocalCommHandler.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/figures/ChartImages.h"
@@ -12,9 +14,11 @@
 #include "frames/FunctionCommands.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "frames/RequestSender.h"
 
 namespace {
 
+constexpr int kAfterCloseCommand = 3089;
 constexpr int kDisplayOptionCommand = 30068;
 constexpr int kTableCellCommand = 3344;
 constexpr int kCostSettingsOption = 27;
@@ -39,6 +43,18 @@ int IndicatorRequestType(int command)
     case 28735: return 0xF00;  // the editor on a new formula
     default: return 0;
     }
+}
+
+// An answer's after-close data for the local files: the store is asked with
+// no period description, as the record gives none, so it writes nothing and
+// says so in the run log. 0 without the store or a record.
+int SaveAfterCloseRecord(const void* record)
+{
+    const auto* sender = GetProgramRequestSender();
+    if (!record || !sender || !CLocalCommHandler::FindConnection(sender->GetLocalConnection()))
+        return 0;
+    SaveAfterClose(nullptr, nullptr, 0);
+    return 1;
 }
 
 }  // namespace
@@ -75,6 +91,8 @@ int CQKChildFrame::OpenFormulaExpress(int command, void* data)
         return ApplyDisplayOption(static_cast<int>(reinterpret_cast<intptr_t>(data)));
     if (command == kTableCellCommand)
         return 0;
+    if (command == kAfterCloseCommand)
+        return SaveAfterCloseRecord(data);
     if (!data) {
         SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0);
         return 0;

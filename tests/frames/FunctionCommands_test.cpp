@@ -427,6 +427,11 @@ TEST_F(FunctionCommandTest, TheExpressEntryRunsDisplayOptionsCommandsAndFormulaW
     EXPECT_EQ(dialogs, 1) << "the first cost style keeps its settings: no dialog then";
 
     EXPECT_EQ(frame->OpenFormulaExpress(3344, option(1)), 0);
+    // An answer's after-close data goes to the page's local store; without
+    // a record nothing does, and neither runs as a command.
+    uint8_t answer[80] = {};
+    EXPECT_EQ(frame->OpenFormulaExpress(3089, answer), 1);
+    EXPECT_EQ(frame->OpenFormulaExpress(3089, nullptr), 0);
     EXPECT_EQ(frame->OpenFormulaExpress(30220, nullptr), 0);
     EXPECT_EQ(Commands(view), std::vector<WPARAM>{30220}) << "a command without a record runs as the frame's";
 

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "draw/base/PublicData.h"
+#include "draw/figures/CostDistribution.h"
+#include "draw/figures/TechKLine.h"
 #include "frames/ChildFrame.h"
 #include "frames/FunctionCommands.h"
 #include "frames/QKBaseView.h"
@@ -170,6 +173,67 @@ TEST(ProgramCommandTable, TheIconCommandWritesACopyOfTheProgramWithTheChosenIcon
     frame->DestroyWindow();
     ::DeleteFileA(newFile.GetString());
     ::DeleteFileA(module);
+}
+
+// The cost distribution's settings option in the program: the frame runs
+// "成本分布设置" over itself, and a count added there is in the profile
+// for the next start; in the five-fifths style nothing opens.
+TEST(ProgramCommandTable, TheCostSettingsOptionRunsTheSettingsDialogAndKeepsItsLists)
+{
+    frames_test::MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    InstallProgramHooks();
+    static auto* pageTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                        RUNTIME_CLASS(CQKBaseView));
+    pageTemplate->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    CPublicData* data = GetPublicData();
+    const uint32_t savedOptions = data->m_dwOptionLow;
+    CostDistributionSettings& settings = CDrawTechKLine::CostDistribution().Settings();
+    const CostDistributionSettings savedSettings = settings;
+    data->m_dwOptionLow = (savedOptions & ~0x3800000u) | COST_LIST_A;
+    settings.listA.fill(-1);
+    settings.listA[0] = 4;
+    settings.countA = 1;
+
+    std::string caption;
+    std::vector<std::string> shown;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        caption = d.Caption();
+        tt::OnNextDialog([](tt::DialogDriver& input) {
+            input.SetText(10246, "9");
+            input.Click(IDOK);
+        });
+        d.Click(1306);
+        HWND list = d.Item(1005);
+        for (int i = 0; i < static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0)); ++i) {
+            char text[64] = {};
+            ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            shown.emplace_back(text);
+        }
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(frame->OpenFormulaExpress(30068, reinterpret_cast<void*>(intptr_t{27})), 1);
+    EXPECT_EQ(caption, "成本分布设置");
+    EXPECT_EQ(shown, (std::vector<std::string>{"4天前成本分布", "9天前成本分布"}));
+    // What the next start reads.
+    settings.listA.fill(-1);
+    settings.countA = 0;
+    ASSERT_TRUE(CDrawTechKLine::CostDistribution().LoadSettings(*AfxGetApp()));
+    EXPECT_EQ(settings.countA, 2);
+    EXPECT_EQ(settings.listA[1], 9);
+
+    // The five-fifths style has no settings: no dialog.
+    data->m_dwOptionLow = (savedOptions & ~0x3800000u) | COST_FIFTHS;
+    tt::OnNextDialog([](tt::DialogDriver& d) { d.End(IDCANCEL); });
+    EXPECT_EQ(frame->OpenFormulaExpress(30068, reinterpret_cast<void*>(intptr_t{27})), 1);
+    EXPECT_EQ(tt::ClearPendingHooks(), 1) << "a dialog opened in the five-fifths style";
+
+    settings = savedSettings;
+    CDrawTechKLine::CostDistribution().SaveSettings(*AfxGetApp());
+    data->m_dwOptionLow = savedOptions;
+    frame->DestroyWindow();
 }
 
 }  // namespace

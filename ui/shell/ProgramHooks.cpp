@@ -13,6 +13,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/figures/TechAnalysisObj.h"
+#include "draw/figures/CostDistribution.h"
 #include "draw/figures/TechKLine.h"
 #include "draw/figures/MinuteFigure.h"
 #include "draw/panes/CutTechAnalysis.h"
@@ -52,6 +53,7 @@
 #include "platform/frame/Shell.h"
 #include "settings/ColorScheme.h"
 #include "settings/DlgChangeIcon.h"
+#include "settings/MoveCostDlg.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageFrameBase.h"
@@ -416,6 +418,18 @@ void InstallProgramHooks()
                                  [](CQKChildFrame&, UINT id) { ChooseMenuScheme(id); });
     // 更改图标: modal, with no parent.
     RegisterFunctionCommand(CDlgChangeIcon::kPageCommand, [](CQKChildFrame&, UINT) { CDlgChangeIcon().DoModal(); });
+    // 成本分布设置: its changes repaint the active page (the display option
+    // with no value) and the day lists are kept in the profile.
+    CQKChildFrame::SetCostSettingsDialog([] {
+        CCostDistribution& cost = CDrawTechKLine::CostDistribution();
+        const auto repaint = [] {
+            if (auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame()))
+                frame->OpenFormulaExpress(30068, nullptr);
+        };
+        CMoveCostDlg dialog(cost.Settings(), [&cost] { cost.SaveSettings(*AfxGetApp()); }, repaint,
+                            GetActivePageFrame());
+        dialog.DoModal();
+    });
     SetColorSchemeApplier([](const CString& colors, const CString& fonts, int what, int) {
         ApplyColorScheme(colors.GetString(), fonts.GetString(), what, nullptr);
     });
