@@ -1,5 +1,7 @@
 #include "ui/pages/QKTabManagerView.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -346,6 +348,8 @@ int CQKTabManagerView::OnTabSelChange(int index, int code)
     CWnd* window = m_pStrip ? reinterpret_cast<CWnd*>(m_pStrip->GetItemData(index)) : nullptr;
     if (!DYNAMIC_DOWNCAST(CView, window))
         return 0;
+    if (code == kCoolTabDoubleClick && std::exchange(m_bClickTail, false))
+        return 1;  // the click that chose the tab, which its -1 activated
     if (code == kCoolTabDoubleClick) {
         if (m_pStrip->GetItemCount() < 2)
             return 0;
@@ -372,6 +376,10 @@ LRESULT CQKTabManagerView::OnStripChange(WPARAM wParam, LPARAM lParam)
     const int index = static_cast<int>(wParam);
     if (index < 0)
         return 0;
+    // A click sends -1 then -2 for its tab; only a double click's lone -2
+    // asks to close it.
+    const int clicked = std::exchange(m_nClickedIndex, code == kCoolTabSelect ? index : -1);
+    m_bClickTail = code == kCoolTabDoubleClick && clicked == index;
     return OnTabSelChange(index, code);
 }
 

@@ -73,6 +73,10 @@ protected:
     CWnd* m_pActiveWnd = nullptr;
     std::vector<CWnd*> m_hosted;
     int m_nActiveIndex = -1;
+    // The tab a click just selected: the strip follows that select notice
+    // with a second one (-2), which is the click's, not a close request.
+    int m_nClickedIndex = -1;
+    bool m_bClickTail = false;
     // The strip is a child window; the view owns its object.
     std::unique_ptr<CPymCoolTab> m_pStrip;
 };

@@ -10,12 +10,14 @@
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKTabManagerView.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
 #include "ui/pages/AnalysisUnitTable.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 
 using namespace pages_test;
+namespace tt = tidemark::testing;
 
 namespace {
 
@@ -163,6 +165,28 @@ TEST_F(TabManagerViewTest, CloseRequestsOnProtectedPagesAreRefused)
         frame->DestroyWindow();
         PumpPending();
     }
+}
+
+// A click on another tab switches to it: the strip follows its select notice
+// with a second one, which must not close the tab the click chose; a double
+// click is the close request.
+TEST_F(TabManagerViewTest, AClickOnATabSwitchesToItAndADoubleClickClosesIt)
+{
+    CView* first = Add("走势图");
+    Add("日线图");
+    tt::DrainMessages();
+    const CPoint onFirst = view->GetStrip()->GetItemRecord(0)->rect.CenterPoint();
+    ASSERT_FALSE(view->GetStrip()->GetItemRecord(0)->rect.IsRectEmpty());
+
+    tt::Click(view->GetStrip()->m_hWnd, POINT{onFirst.x, onFirst.y});
+    tt::DrainMessages();
+    EXPECT_EQ(Texts(*view), (std::vector<std::string>{"走势图", "日线图"}));
+    EXPECT_EQ(view->GetActiveWnd(), first);
+
+    const CPoint stillOnFirst = view->GetStrip()->GetItemRecord(0)->rect.CenterPoint();
+    tt::MouseDoubleClick(view->GetStrip()->m_hWnd, POINT{stillOnFirst.x, stillOnFirst.y});
+    tt::DrainMessages();
+    EXPECT_EQ(Texts(*view), (std::vector<std::string>{"日线图"}));
 }
 
 TEST_F(TabManagerViewTest, HostedPagesMoveAndRoundTripThroughThePageFile)
