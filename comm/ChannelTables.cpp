@@ -44,6 +44,13 @@ int SetChannelClassMask(int channel, int mask)
 
 int GetChannelClassMask(int channel) { return InTable(channel) ? g_channelMask[channel] : 0; }
 
+BOOL IsChannelFlagSet(int channel)
+{
+    if (!InTable(channel) || channel == 0)
+        return FALSE;
+    return (g_channelMask[channel] & (1 << (channel - 1))) != 0;
+}
+
 BOOL IsChannelMarketEnabled(int channel)
 {
     if (!InTable(channel))

@@ -15,6 +15,9 @@ int GetChannelState(int channel);
 // Stores the mask for channel 0-6 and returns it; -1 clears both tables.
 int SetChannelClassMask(int channel, int mask);
 int GetChannelClassMask(int channel);
+// The channel's own bit (channel 1 bit 0x01, 2 bit 0x02, ... 6 bit 0x20) in
+// its entry of the class-mask table; 0 for channel 0 and numbers outside 0..6.
+BOOL IsChannelFlagSet(int channel);
 // 0 outside 0..6; else whether the channel's mask admits its own number.
 BOOL IsChannelMarketEnabled(int channel);
 // The random-site flag of a kind as a signed byte: kinds 1-6 from the

@@ -33,6 +33,24 @@ const char* ItemsFault(const AnswerBytes& answer, uint64_t n, size_t stride)
     return nullptr;
 }
 
+// How many of the n items, stepped by stride (0: each its own size), read as
+// whole stocks of a known market class before the walk stops.
+uint64_t KnownItems(const AnswerBytes& answer, uint64_t n, size_t stride)
+{
+    size_t at = QUOTE_LIST_ITEMS_AT;
+    uint64_t known = 0;
+    for (; known < n; ++known) {
+        StockCode code;
+        if (!answer.Read(at, &code))
+            break;
+        const size_t part = QuoteMarketPartSize(code);
+        if (part == 0 || !answer.Has(at, QUOTE_ITEM_COMMON_SIZE + part))
+            break;
+        at += stride != 0 ? stride : QUOTE_ITEM_COMMON_SIZE + part;
+    }
+    return known;
+}
+
 }  // namespace
 
 size_t QuoteMarketPartSize(const StockCode& code)
@@ -74,9 +92,17 @@ size_t QuoteItemStride(const AnswerBytes& answer, int64_t count, const char** fa
     }
     const size_t room = answer.size() - QUOTE_LIST_ITEMS_AT;
     const size_t even = room % n == 0 ? static_cast<size_t>(room / n) : 0;
-    if (even != 0 && !ItemsFault(answer, n, even))
-        return even;
     *fault = ItemsFault(answer, n, 0);
+    if (even != 0 && !ItemsFault(answer, n, even)) {
+        // The local data server packs its items and pads the answer's end
+        // instead ((n + 1) x 456 + 20 bytes): an even division of such an
+        // answer is no item size. The items' own sizes win when they read
+        // more stocks than the even stride does.
+        if (!*fault && KnownItems(answer, n, 0) > KnownItems(answer, n, even))
+            return 0;
+        *fault = nullptr;
+        return even;
+    }
     return 0;
 }
 

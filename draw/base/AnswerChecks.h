@@ -24,9 +24,10 @@ size_t QuoteMarketPartSize(const StockCode& code);
 size_t QuoteItemSize(const AnswerBytes& answer, size_t at);
 
 // The step from one item of a list of count items to the next: the even
-// stride when the items divide the room after the header evenly and every
-// item fits in it (answers of the local data server pad their items), else 0
-// (each item its own size). *fault says why the items are not all inside
+// stride when the items divide the room after the header evenly, every item
+// fits in it and it reads as many stocks as the items' own sizes do (a
+// server may pad each item; the local data server packs its items and pads
+// only the answer's end), else 0 (each item its own size). *fault says why the items are not all inside
 // the answer, up to the first of an unknown market class (where every reader
 // stops); null when they are.
 size_t QuoteItemStride(const AnswerBytes& answer, int64_t count, const char** fault);

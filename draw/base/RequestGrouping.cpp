@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "comm/ChannelTables.h"
 #include "core/StockInfo.h"
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/QKBase.h"
@@ -65,10 +66,6 @@ bool IsFuturesPushMarket(uint16_t type)
     uint16_t key = type & 0xFFF0;
     return (key == 0x4400 || key == 0x4500) && (type & 0xF) == 1;
 }
-
-// The channel's own flag of the stock tables; no table keeps one here, so a
-// stock of another channel is never taken into a futures registration.
-bool IsChannelFlagSet(int) { return false; }
 
 void AppendUnique(std::vector<StockCode>& codes, const StockCode& code)
 {

@@ -472,6 +472,47 @@ TEST_F(QuoteAnswerTest, AskedQuotesFillWithoutFlashing)
     EXPECT_EQ(m_table.GetCellFlash(4, 2), nullptr);
 }
 
+// Two layouts of one answer: a server that pads every item to one size, and
+// the local data server, which packs its items and pads the answer's end to
+// (n + 1) x 456 + 20 bytes. For counts that divide 456 the local answer also
+// divides evenly; its items must still be read where they stand.
+TEST_F(QuoteAnswerTest, PaddedItemsAndAPaddedEndAreBothReadWhereTheItemsStand)
+{
+    struct Case {
+        const char* name;
+        int count;
+        size_t itemPadding;  // bytes after each item
+        bool localEnd;       // the answer's end padded as the local server does
+    };
+    int first = 0;
+    for (const Case c : {Case{"every item padded", 3, 96, false}, Case{"local, two items", 2, 0, true},
+                         Case{"local, three items", 3, 0, true}, Case{"local, four items", 4, 0, true},
+                         Case{"local, five items (no even division)", 5, 0, true}}) {
+        std::vector<std::pair<const CStockInfo*, int32_t>> quotes;
+        for (int k = 0; k < c.count; ++k)
+            quotes.emplace_back(m_stocks[first + k].get(), 10100 + 100 * k);
+        std::vector<uint8_t> packet = QuoteAnswer(0x0201, {}, 0);
+        const int16_t count = static_cast<int16_t>(c.count);
+        std::memcpy(packet.data() + 16, &count, sizeof count);
+        for (auto [stock, price] : quotes) {
+            grid_test::QuoteItem item;
+            item.Put(0, stock->m_code);
+            item.Quote(grid_test::kPrice, price);
+            packet.insert(packet.end(), item.bytes.begin(), item.bytes.end());
+            packet.resize(packet.size() + c.itemPadding, 0);
+        }
+        if (c.localEnd)
+            packet.resize(static_cast<size_t>(c.count + 1) * 456 + 20, 0);
+        ASSERT_GT(m_table.OnAnswerQuotes(packet.data(), packet.size()), 0) << c.name;
+        for (int k = 0; k < c.count; ++k) {
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "+%d.%02d", (10100 + 100 * k) / 1000, (10100 + 100 * k) % 1000 / 10);
+            EXPECT_EQ(Price(first + 1 + k), expected) << c.name << ", row " << first + 1 + k;
+        }
+        first += c.count;  // each case on rows of its own, so every value is a change
+    }
+}
+
 // Whatever its count and items claim, an answer whose items do not all lie
 // inside it is dropped whole: the rows keep what they showed and the run log
 // names the answer.

@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 
@@ -86,6 +87,31 @@ TEST_F(StartupTransferTest, TheTickerFollowsTheReplayAlsoAfterItsSettings)
     m_x->PressKey(dialog->id, XK_Return);
     EXPECT_TRUE(TickerChanges("ticker-after-settings.png"))
         << "no live values after the settings; see ticker-after-settings.png";
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A day connected leaves the ticker's indices in its file and their quotes
+// in the local files; the next start without a server shows those quotes
+// from the local data store before any server could answer.
+TEST_F(StartupTransferTest, AnOfflineStartShowsTheIndicesFromTheLocalFiles)
+{
+    StartConnected({"--speed", "60"});
+    if (HasFatalFailure())
+        return;
+    const QImage live = GrabUntil(*m_program, [&](const QImage& s) { return ShowsTickerValues(s); }, 30s);
+    ASSERT_TRUE(ShowsTickerValues(live)) << "no index values while connected; see " << KeepPicture(live, "offline-first.png");
+    m_program->Signal(SIGTERM);
+    ASSERT_EQ(m_program->Wait(30s).value_or(-1), 0);
+    m_server.reset();
+
+    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                      m_xvfb->name());
+    m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+    ASSERT_TRUE(m_window) << "no maximised main window offline";
+    const QImage offline =
+        Save(GrabUntil(*m_program, [&](const QImage& s) { return ShowsTickerValues(s); }, 30s), "offline-start.png");
+    EXPECT_TRUE(ShowsTickerValues(offline)) << "the offline start shows no index values; see offline-start.png";
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

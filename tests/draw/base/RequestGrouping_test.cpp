@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "comm/ChannelTables.h"
 #include "comm/Packet.h"
 #include "core/StockInfo.h"
 #include "draw/base/RequestGrouping.h"
@@ -306,6 +307,34 @@ TEST_F(RequestGroupingTest, StockSearchRequestLayout)
     uint32_t value = 0;
     std::memcpy(&value, request.data() + 280, 4);
     EXPECT_EQ(value, 0x1234u);
+}
+
+}  // namespace
+
+namespace {
+
+// A futures stock of the futures channel (2) joins the futures registration
+// of another channel only while its channel's own bit is set in the mask
+// its login answer gave; the registration of its own channel always takes it.
+TEST(FuturesRegistration, TakesAStockOfAnotherChannelOnlyWithThatChannelsFlag)
+{
+    StockCode futures;
+    futures.Set(0x4401, "IF2412");
+    const auto codesIn = [&](int cls) {
+        const std::vector<uint8_t> packet = BuildPushRegistration(0x0A0A, 0, cls, {futures});
+        return U16(packet, 16);
+    };
+    SetChannelClassMask(-1, 0);
+    EXPECT_EQ(codesIn(1), 0) << "no login answer: the quote channel leaves it out";
+    EXPECT_EQ(codesIn(2), 1) << "its own channel";
+    EXPECT_EQ(codesIn(0), 1) << "class 0 takes every stock";
+    SetChannelClassMask(2, 0x08);  // the futures class, not channel 2's own bit
+    EXPECT_EQ(codesIn(1), 0);
+    SetChannelClassMask(2, 0x0A);
+    EXPECT_TRUE(IsChannelFlagSet(2));
+    EXPECT_EQ(codesIn(1), 1) << "channel 2's flag set";
+    SetChannelClassMask(-1, 0);
+    EXPECT_FALSE(IsChannelFlagSet(2));
 }
 
 }  // namespace
