@@ -268,8 +268,20 @@ BOOL CInfoTextCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_INFO_BACK: RunBack(); return TRUE;
     case kSelectAllCommand: GetRichEditCtrl().SetSel(0, -1); return TRUE;
     case kCopyCommand: GetRichEditCtrl().Copy(); return TRUE;
-    default: return CRichEditView::OnCommand(wParam, lParam);
+    default:
+        break;
     }
+    if (CRichEditView::OnCommand(wParam, lParam))
+        return TRUE;
+    // The window menus' commands belong to the page frame.
+    static bool forwarding = false;
+    CFrameWnd* frame = GetParentFrame();
+    if (forwarding || lParam != 0 || !frame)
+        return FALSE;
+    forwarding = true;
+    const BOOL taken = frame->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+    forwarding = false;
+    return taken;
 }
 
 BOOL CInfoTextCtrl::PreTranslateMessage(MSG* pMsg)
@@ -338,6 +350,8 @@ bool CInfoTextCtrl::BuildContextMenu(CMenu& menu)
     grey(ID_INFO_SCROLL_PAGE_UP, top);
     grey(ID_INFO_SCROLL_LINE_DOWN, end);
     grey(ID_INFO_SCROLL_PAGE_DOWN, end);
+    if (IInfoTextOwner* owner = Owner())
+        owner->AddWindowMenus(popup);
     return true;
 }
 

@@ -32,6 +32,9 @@ public:
     virtual void SetTabStripStock(const StockCode&) {}
     // The page's tab strip gives its item of data 4096 this text.
     virtual void SetTabStripItemText(const CString&) {}
+    // The page's window menus added to the text's context menu (their
+    // commands go on to the page frame).
+    virtual void AddWindowMenus(CMenu*) {}
 };
 
 // Commands of the text window.

@@ -13,6 +13,7 @@
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/PublicData.h"
 #include "frames/QKChildFrame.h"
+#include "frames/WindowPermission.h"
 #include "info/InfoPaths.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
@@ -22,6 +23,7 @@
 #include "platform/controls/Menu.h"
 #include "draw/base/RequestGrouping.h"
 #include "ui/pages/PymCoolTab.h"
+#include "ui/pages/QKSplitViewBase.h"
 #include "web/BrowserPane.h"
 
 IMPLEMENT_DYNCREATE(CViewInfo, CViewCutPage)
@@ -90,6 +92,18 @@ void CViewInfo::SetTabStripStock(const StockCode& code)
 {
     if (m_pTabs)
         m_pTabs->SetStock(code);
+}
+
+void CViewInfo::AddWindowMenus(CMenu* popup)
+{
+    // The text's menu speaks for this page: it becomes its frame's focused
+    // view, and inside a split page's cell the window menus always come.
+    bool inSplit = false;
+    for (CWnd* w = GetParent(); w && !inSplit; w = w->GetParent())
+        inSplit = dynamic_cast<CQKSplitViewBase*>(w) != nullptr;
+    if (auto* frame = dynamic_cast<CQKChildFrame*>(GetParentFrame()))
+        frame->SetFocusedView(this);
+    CheckWindowPermission(popup, this, inSplit);
 }
 
 void CViewInfo::SetTabStripItemText(const CString& text)

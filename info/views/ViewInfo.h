@@ -51,6 +51,7 @@ public:
     void RunPageKey(UINT key) override { CViewCutPage::HandleKeyDown(key, 1, 0); }
     void SetTabStripStock(const StockCode& code) override;
     void SetTabStripItemText(const CString& text) override;
+    void AddWindowMenus(CMenu* popup) override;
 
     // --- state, for the page and its tests ---------------------------------------
     CPymCoolTab* GetItemTabs() const { return m_pTabs.get(); }
