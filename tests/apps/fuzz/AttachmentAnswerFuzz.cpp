@@ -12,6 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "comm/Packet.h"
 #include "info/views/DlgDownloadAttachFile.h"
 #include "platform/window/WinApp.h"
@@ -62,11 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     event.m_pData = packet.empty() ? nullptr : packet.data();
     event.m_nTotal = event.m_nReceived = static_cast<int32_t>(packet.size());
     dialog.OnChannelEvent(0, &event);
-    // The close an answer asks for.
+    // The close an answer asks for, and the widgets of a closed dialog,
+    // which the program's event loop deletes after the window.
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
