@@ -269,12 +269,17 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     const auto downloadDeadline = std::chrono::steady_clock::now() + 60s;
     while ((got = ReadBytes(root / relative)) != served && std::chrono::steady_clock::now() < downloadDeadline)
         m_x->WaitForWindowTitled(program, "no such window", 200ms);
-    screen = m_x->GrabScreen();
+    // The progress bar along the dialog's bottom is filled (blue) to its
+    // end, once painted after the last file.
+    const QPoint end(dialog->x + dialog->width * 9 / 10, dialog->y + dialog->height - 17);
+    auto full = [&](const QImage& s) {
+        const QRgb progress = s.pixel(end);
+        return qBlue(progress) > 100 && qRed(progress) < 80;
+    };
+    screen = GrabUntil(program, full, 20s);
     const std::string picture = testing_support::PicturePath("download-dialog.png");
     screen.copy(dialog->x, dialog->y, dialog->width, dialog->height).save(QString::fromStdString(picture));
-    // The progress bar along the dialog's bottom is filled (blue) to its end.
-    const QRgb progress = screen.pixel(dialog->x + dialog->width * 9 / 10, dialog->y + dialog->height - 17);
-    EXPECT_TRUE(qBlue(progress) > 100 && qRed(progress) < 80) << "progress not full in " << picture;
+    EXPECT_TRUE(full(screen)) << "progress not full in " << picture;
     EXPECT_EQ(got.size(), served.size()) << "see " << picture;
     EXPECT_TRUE(got == served) << "the downloaded day bars differ from the server's; see " << picture;
 
