@@ -281,6 +281,9 @@ void ST_SplitterWnd::StopTracking(BOOL accept)
         UpdateRatio(RECT{});
         RecalcRatioLayout(TRUE);
     }
+    // The outline was inverted over whatever the cells painted meanwhile:
+    // inverting it back can leave a band, so the cells paint anew.
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 LRESULT ST_SplitterWnd::OnCommData(WPARAM wParam, LPARAM lParam)

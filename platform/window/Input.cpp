@@ -784,7 +784,7 @@ void MouseEventFromQt(HWND top, const QMouseEvent& event)
     // so the GUI thread never waits on another thread's window procedure.
     const MouseKind kind = KindOf(event.type());
     const Qt::MouseButton button = event.button();
-    RunInputOnWindowThread(top, [top, kind, button, keys, clamped] { RouteMouse(top, kind, button, keys, clamped); });
+    RunMouseOnWindowThread(top, [top, kind, button, keys, clamped] { RouteMouse(top, kind, button, keys, clamped); });
 }
 
 void MirrorMouseFromQt(HWND hWnd, QWidget*, const QMouseEvent& event)

@@ -519,6 +519,11 @@ bool RunKeyOnWindowThread(HWND hWnd, std::function<void()> work)
     return HandInput(hWnd, std::move(work), InputTiming::AfterButtonPresses);
 }
 
+bool RunMouseOnWindowThread(HWND hWnd, std::function<void()> work)
+{
+    return HandInput(hWnd, std::move(work), InputTiming::AfterButtonPresses);
+}
+
 void SetRetrievalHook(RetrievalHook hook) { g_retrievalHook.store(hook, std::memory_order_relaxed); }
 
 void ServeIncoming(ThreadQueue& queue)

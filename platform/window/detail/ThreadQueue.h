@@ -116,6 +116,9 @@ bool RunInputOnWindowThread(HWND hWnd, std::function<void()> work);
 // waits until the messages posted before it have been handled, as Windows
 // picks a key's window when it retrieves the key.
 bool RunKeyOnWindowThread(HWND hWnd, std::function<void()> work);
+// The same for the mouse: a move or release routed while the press before it
+// still waits would miss the capture the press's handler takes.
+bool RunMouseOnWindowThread(HWND hWnd, std::function<void()> work);
 // What the display does at the start of every retrieval and before a send
 // waits (hands what the thread drew to the screen); null: nothing.
 using RetrievalHook = void (*)();

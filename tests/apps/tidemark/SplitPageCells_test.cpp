@@ -265,3 +265,64 @@ TEST_F(SplitPageCellsTest, TheActiveCellMarksItsIndexChartsTitleRow)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The bar between two cells dragged to the left: the cells take the new
+// sizes (each cell's prompt centred in its new area) and, once the button
+// is up, nothing of the dragged outline stays on the screen.
+TEST_F(SplitPageCellsTest, DraggingTheBarResizesTheCellsAndLeavesNoOutline)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+    root.write("SelfDir/我的拆分.qte", "");
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "split-drag-"));
+    ASSERT_TRUE(ShowsPrompt(GrabUntil(*program, [](const QImage& s) { return ShowsPrompt(s, 640); }, 30s), 640));
+    ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(640, 400), kInsertRight));
+    m_x->PressKey(window->id, XK_Return);
+    const auto twoCells = [](const QImage& s) { return ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    const QImage before = Save(GrabUntil(*program, twoCells, 30s), "split-drag-two.png");
+    ASSERT_TRUE(twoCells(before)) << "右插入 did not divide the cell";
+
+    // The bar: the columns between the cells that differ from both sides.
+    int first = -1;
+    int last = -1;
+    for (int x = 600; x < 680; ++x)
+        if (before.pixel(x, 300) != before.pixel(560, 300) && before.pixel(x, 300) != before.pixel(720, 300)) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    ASSERT_GE(first, 0) << "no bar between the cells";
+    const int bar = (first + last) / 2;
+
+    // Dragged from the middle to x 400: the left cell is 400 wide, the right one the rest.
+    m_x->Drag(window->id, bar - window->x, 300 - window->y, 400 - window->x, 300 - window->y);
+    const auto resized = [](const QImage& s) { return ShowsPrompt(s, 200) && ShowsPrompt(s, 840); };
+    // Where the bar was, and the way it went, the right cell's plain
+    // background stands again (the prompt's rows left aside).
+    const QRgb background = before.pixel(720, 300);
+    const auto outline = [&](const QImage& s) {
+        int marks = 0;
+        for (int y = 150; y < 500; ++y)
+            for (int x = 420; x < 700; ++x)
+                marks += s.pixel(x, y) != background;
+        return marks;
+    };
+    const QImage after = Save(GrabUntil(*program, [&](const QImage& s) { return resized(s) && outline(s) == 0; }, 30s),
+                              "split-drag-moved.png");
+    EXPECT_TRUE(resized(after)) << "the cells did not take the dragged sizes";
+    EXPECT_EQ(outline(after), 0) << "the dragged outline stays on the right cell";
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace

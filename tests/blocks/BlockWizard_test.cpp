@@ -1,0 +1,139 @@
+// The block manager's 增加代码 and 板块向导 over a market and a block folder
+// of the test's own: the stock picker's picks and the wizard's composed
+// list reach the block files in the order chosen.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "blocks/BlockManageDlg.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "platform/base/PathMap.h"
+#include "platform/base/Profile.h"
+#include "platform/controls/CommCtrl.h"
+#include "platform/testing/Dialogs.h"
+#include "tests/frames/TestMarkets.h"
+#include "tests/support/MessageLoop.h"
+
+namespace tt = tidemark::testing;
+
+namespace {
+
+std::string Native(const CString& path) { return ToNativePath(path.GetString()); }
+
+CString BlockFile(const char* name) { return GetFolderPath(FOLDER_BLOCK) + name + ".blk"; }
+
+// The codes of a block file (888, then 8-byte codes), in file order.
+std::vector<std::string> BlockCodes(const char* name)
+{
+    std::ifstream in(Native(BlockFile(name)), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> codes;
+    for (size_t at = 4; at + 8 <= bytes.size(); at += 8)
+        codes.push_back(bytes.substr(at + 2, 6));
+    return codes;
+}
+
+void SelectListItem(HWND list, int item)
+{
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&state));
+}
+
+class BlockWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FreeAllMarkets();
+        AddTestMarket(0x1100, {{0x1101, {"600000", "600001", "600002"}}});
+        CMarketData* market = GetMarketInfo(0x1100);
+        std::strcpy(market->m_szSubNames[1], "A-shares");
+        market->m_nCommandIds[1] = 26577;
+        const char* names[] = {"Alpha", "Beta", "Gamma"};
+        for (int i = 0; i < 3; ++i)
+            market->GetMarketStock(i)->SetName(names[i]);
+        for (const auto& [path, text] : {std::pair{BlockCataloguePath(), "[行业板块]\n银行=1\n"},
+                                         std::pair{UserCataloguePath(), "[自定义板块]\n自选板块=\n我的板块=\n"}}) {
+            std::filesystem::create_directories(std::filesystem::path(Native(path)).parent_path());
+            std::ofstream(Native(path), std::ios::binary | std::ios::trunc) << text;
+            ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+        }
+    }
+    void TearDown() override
+    {
+        for (const CString& path : {BlockCataloguePath(), UserCataloguePath(), BlockFile("新建板块"),
+                                    BlockFile("我的板块"), BlockFile("自选板块")}) {
+            std::filesystem::remove(Native(path));
+            ::WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+        }
+        tt::ClearPendingHooks();
+        testing_support::DrainQueue();
+        FreeAllMarkets();
+    }
+};
+
+TEST_F(BlockWizardTest, AddCodesPutsThePickedStocksIntoTheBlock)
+{
+    CBlockManageDlg dialog(8, nullptr);
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        dialog.BlockList().SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ASSERT_EQ(dialog.SelectedBlock(), CString("我的板块"));
+        tt::OnNextDialog([](tt::DialogDriver& picker) {
+            EXPECT_EQ(picker.Caption(), "选择股票");
+            // The first tab lists the sub-market, and its stocks.
+            const HWND stocks = picker.Item(1037);
+            ASSERT_EQ(::SendMessageA(stocks, LVM_GETITEMCOUNT, 0, 0), 3);
+            SelectListItem(stocks, 2);
+            SelectListItem(stocks, 0);
+            picker.Click(IDOK);
+        });
+        d.Click(1011);
+        EXPECT_EQ(dialog.StockList().GetItemCount(), 2);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(BlockCodes("我的板块"), (std::vector<std::string>{"600000", "600002"}));
+}
+
+TEST_F(BlockWizardTest, TheWizardWritesANewBlockWithItsStocksInTheChosenOrder)
+{
+    CBlockManageDlg dialog(8, nullptr);
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        tt::OnNextDialog([](tt::DialogDriver& wizard) {
+            EXPECT_EQ(wizard.Caption(), "选择板块");
+            EXPECT_FALSE(::IsWindowEnabled(wizard.Item(IDOK))) << "完成 only on the last page";
+            wizard.Click(10371);  // 新建板块, its name left as offered
+            wizard.Click(12324);
+            EXPECT_EQ(wizard.Caption(), "新建板块维护");
+            // Gamma, then Alpha; Up puts Alpha first; adding Gamma again
+            // from a refilled list leaves it once.
+            wizard.Select(10004, 2);
+            wizard.Click(10009);
+            wizard.Select(10004, 0);
+            wizard.Click(10009);
+            wizard.Click(10010);
+            wizard.Click(10010);  // at the top already
+            wizard.SetText(10375, "");
+            wizard.Select(10004, 2);
+            wizard.Click(10009);
+            EXPECT_EQ(::SendMessageA(wizard.Item(10008), LB_GETCOUNT, 0, 0), 2);
+            wizard.Click(IDOK);
+        });
+        d.Click(1012);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(BlockCodes("新建板块"), (std::vector<std::string>{"600000", "600002"}));
+    CStringArray keys;
+    ReadIniSectionKeys("自定义板块", keys, UserCataloguePath());
+    ASSERT_EQ(keys.GetSize(), 3);
+    EXPECT_EQ(keys[2], CString("新建板块")) << "the new block joins its category";
+}
+
+}  // namespace
