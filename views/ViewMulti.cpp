@@ -6,6 +6,7 @@
 
 #include "comm/Packet.h"
 #include "core/MarketInfo.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/MainContext.h"
@@ -14,7 +15,10 @@
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/QKChildFrame.h"
 #include "ui/pages/PageFrameBase.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKSplitterWnd.h"
 
 IMPLEMENT_DYNCREATE(CViewMultiCell, CViewCutPage)
@@ -26,6 +30,7 @@ const UINT g_parentMsg = PymParentMessage();
 
 BEGIN_MESSAGE_MAP(CViewMultiCell, CViewCutPage)
     ON_WM_KEYDOWN()
+    ON_WM_LBUTTONDBLCLK()
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CViewMulti, CViewCutPage)
@@ -85,8 +90,49 @@ CViewMulti* CViewMultiCell::GetMultiPage()
 
 void CViewMultiCell::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    if (!CViewMulti::OfferKeyToSplitter(this, nChar, nRepCnt, nFlags))
-        CViewCutPage::OnKeyDown(nChar, nRepCnt, nFlags);
+    // Keyboard-wizard keys are the cell's page's own.
+    const bool wizard = ((nFlags << 16) | nRepCnt) == kWizardKeyEvent;
+    if (wizard) {
+        CViewMulti* page = GetMultiPage();
+        if (!page || !page->TakeWizardStock(nChar))
+            CViewCutPage::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
+    if (CViewMulti::OfferKeyToSplitter(this, nChar, nRepCnt, nFlags))
+        return;
+    CFrameWnd* frame = GetParentFrame();
+    CView* focused = frame ? frame->GetActiveView() : nullptr;
+    // Enter opens what the current cell shows as a double click would.
+    if (nChar == VK_RETURN && focused && ::IsWindow(focused->m_hWnd)) {
+        focused->SendMessage(WM_LBUTTONDBLCLK, VK_RETURN, 0);
+        return;
+    }
+    CViewMulti* page = GetMultiPage();
+    if (page && (nChar == VK_F3 || nChar == VK_F4 || nChar == VK_F5) &&
+        page->TestMultiMode(kMultiDayTrend | kMultiPeriod) && page->OpenInChartPage(this, nChar))
+        return;
+    CViewCutPage::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CViewMultiCell::OnLButtonDblClk(UINT nFlags, CPoint point)
+{
+    // A double click the chart does not take opens the cell's stock in the
+    // technical-analysis page.
+    CPoint logical = point;
+    DeviceToLogicalPoint(&logical);
+    CQKDrawObj* root = GetRootPane();
+    if (root && root->OnLButtonDblClk(nFlags, logical.x, logical.y, nullptr))
+        return;
+    CPageFrameBase* chart = OpenPageByTemplateId(-1, TRUE);
+    auto* page = chart ? dynamic_cast<CViewCutPage*>(chart->GetActiveView()) : nullptr;
+    if (!page)
+        return;
+    PageStockRecord block = m_context;
+    if (CStockInfo* stock = CurrentStock())
+        block.m_code = stock->m_code;
+    page->ChangeStock(&block, 1, 1, 0, 0);
+    page->LayoutContent(RECT{}, -1);
+    page->RequestData();
 }
 
 int CViewMultiCell::HandleKeyDown(UINT key, UINT repeat, UINT flags)
@@ -176,6 +222,10 @@ void CViewMulti::LayoutContent(RECT rect, int flags)
     // Equal rows and columns over the whole page.
     CRect area;
     GetClientRect(&area);
+    if (m_nMultiMode == kMultiDayTrend) {
+        MeasureCaption();
+        area.top += CaptionHeight();
+    }
     for (int row = 0; row < m_grid.rows; ++row)
         m_pGrid->SetRowInfo(row, area.Height() / m_grid.rows, 0);
     for (int col = 0; col < m_grid.cols; ++col)
@@ -194,9 +244,17 @@ void CViewMulti::LayoutContent(RECT rect, int flags)
 
 void CViewMulti::OnDraw(CDC* pDC)
 {
-    // The cells draw themselves.
-    if (!m_pGrid)
+    // The cells draw themselves; a multi-day page draws its caption above them.
+    if (!m_pGrid) {
         CViewCutPage::OnDraw(pDC);
+        return;
+    }
+    if (const int height = CaptionHeight(); height > 0) {
+        CRect caption;
+        GetClientRect(&caption);
+        caption.bottom = caption.top + height;
+        DrawPageCaption(pDC, caption);
+    }
 }
 
 std::vector<CStockInfo*> CViewMulti::StocksOfBlock(const PageStockRecord* block)
@@ -382,7 +440,108 @@ int CViewMulti::OnCellKey(UINT key, UINT repeat, UINT flags)
         return 0;
     }
     RequestData();
+    if (perStock)
+        if (CStockInfo* stock = m_cells.empty() ? nullptr : m_cells.front()->ShownStock())
+            m_context.m_code = stock->m_code;
+    RepaintCaption();
     return 1;
+}
+
+int CViewMulti::CaptionHeight() const
+{
+    return m_nMultiMode == kMultiDayTrend && m_pGrid ? m_captionSize.cy : 0;
+}
+
+void CViewMulti::RepaintCaption()
+{
+    if (m_nMultiMode != kMultiDayTrend || !::IsWindow(m_hWnd))
+        return;
+    CRect caption;
+    GetClientRect(&caption);
+    caption.bottom = caption.top + CaptionHeight();
+    InvalidateRect(&caption, TRUE);
+}
+
+CFont* CViewMulti::CaptionFont()
+{
+    if (!m_captionFont.GetSafeHandle())
+        m_captionFont.CreateFont(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "宋体");
+    return &m_captionFont;
+}
+
+void CViewMulti::MeasureCaption()
+{
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(CaptionFont());
+    m_captionSize = dc.GetTextExtent(CString("ABCDEFGH"));
+    m_captionSize.cy += 6;
+    dc.SelectObject(old);
+}
+
+void CViewMulti::DrawPageCaption(CDC* dc, const CRect& rect)
+{
+    if (m_nMultiMode != kMultiDayTrend || !m_pGrid)
+        return;
+    CStockInfo* stock = m_cells.empty() ? nullptr : m_cells.front()->ShownStock();
+    if (!stock)
+        stock = FindStockByCode(&m_context.m_code, FALSE);
+    if (!stock)
+        return;
+    const CString text = stock->GetName() + "--多日分时走势图";
+    CFont* old = dc->SelectObject(CaptionFont());
+    dc->FillSolidRect(&rect, GetPublicData()->ColorOf(0));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(255, 255, 255));
+    CRect place = rect;
+    dc->DrawText(text, &place, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc->SelectObject(old);
+}
+
+bool CViewMulti::TakeWizardStock(UINT key)
+{
+    if (!(m_nMultiMode & (kMultiDayTrend | kMultiPeriod)) || key == VK_F10 || m_cells.empty())
+        return false;
+    // The stock the keyboard wizard chose (its code in the page's shortcut
+    // text, or the program's last selection).
+    CStockInfo* stock = nullptr;
+    const CString text = ShortcutCodeText();
+    if (text.GetLength() >= 3) {
+        for (int how : {4, 2})
+            if (!stock)
+                stock = FindStock(text, 0, how, FALSE);
+    } else if (const DragDataRecord& last = GetLastSelection(); last.stock.m_wMarket != 0) {
+        stock = FindStockByCode(&last.stock, FALSE);
+    }
+    if (!stock)
+        return false;
+    ShortcutCodeText().Empty();
+    for (CViewMultiCell* cell : m_cells) {
+        PageStockRecord record = cell->m_context;
+        record.m_code = stock->m_code;
+        cell->ChangeStock(&record, 1, 1, 0, 0);
+    }
+    m_context.m_code = stock->m_code;
+    RepaintCaption();
+    RequestData();
+    return true;
+}
+
+bool CViewMulti::OpenInChartPage(CViewMultiCell* cell, UINT key)
+{
+    CPageFrameBase* chart = OpenPageByTemplateId(-1, TRUE);
+    auto* page = chart ? dynamic_cast<CViewCutPage*>(chart->GetActiveView()) : nullptr;
+    if (!page)
+        return false;
+    PageStockRecord block = page->m_context;
+    if (CStockInfo* stock = cell->ShownStock())
+        block.m_code = stock->m_code;
+    else
+        block.m_code = m_context.m_code;
+    page->ChangeStock(&block, 1, 1, 0, 0);
+    page->LayoutContent(RECT{}, -1);
+    page->SendMessage(WM_KEYDOWN, key, 1);
+    return true;
 }
 
 bool CViewMulti::OfferKeyToSplitter(CWnd* view, UINT key, UINT repeat, UINT flags)
@@ -462,6 +621,20 @@ LRESULT CViewMulti::OnParentMsg(WPARAM wParam, LPARAM lParam)
     const auto flags = static_cast<UINT>((static_cast<uint32_t>(record->lParam) >> 16) & 0xFFFF);
     if (key == VK_ESCAPE) {
         OnEscape(1);
+        return 1;
+    }
+    if (key == VK_F5 || key == VK_F8) {
+        if (m_nMultiMode & (kMultiDayTrend | kMultiPeriod))
+            return 0;
+        // Every cell turns to its other chart (F5) or next period (F8).
+        for (CViewMultiCell* cell : m_cells) {
+            const int changed = key == VK_F5 ? cell->ToggleTrendKLine() : cell->NextPeriodPage(static_cast<int>(repeat), 0);
+            if (changed == 1) {
+                cell->ChangeStock(&cell->m_context, 1, 1, 0, 0);
+                cell->LayoutContent(RECT{}, -1);
+            }
+        }
+        RequestData();
         return 1;
     }
     return OnCellKey(key, repeat, flags);

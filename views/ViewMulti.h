@@ -22,10 +22,13 @@ public:
     int HandleKeyDown(UINT key, UINT repeat, UINT flags) override;
     // The page whose grid holds this cell, NULL outside one.
     CViewMulti* GetMultiPage();
+    // The stock the cell shows.
+    CStockInfo* ShownStock() { return CurrentStock(); }
 
 protected:
     // Keys go to the page's grid first (focus moves, then the page's paging).
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 public:
@@ -54,6 +57,15 @@ public:
     int Build(const PageStockRecord* block, const CString& option, const std::vector<CStockInfo*>& stocks = {});
     // The key a cell passes on; 1 when the page handled it.
     int OnCellKey(UINT key, UINT repeat, UINT flags);
+    // A keyboard-wizard stock for every cell of a multi-day or multi-period
+    // page; false when the page does not take it.
+    bool TakeWizardStock(UINT key);
+    // F3, F4 or F5 in a multi-day or multi-period cell: the technical-analysis
+    // page shows the cell's stock and takes the key.
+    bool OpenInChartPage(CViewMultiCell* cell, UINT key);
+    // The multi-day page's caption: the stock's name over the cells.
+    void DrawPageCaption(CDC* dc, const CRect& rect);
+    int CaptionHeight() const;
     // Offers a key of the view to its splitter parent ("PYM_PARENT_MSG"
     // with the key as a WM_KEYDOWN record); true when taken there. A key
     // that already came back that way is not offered again.
@@ -116,7 +128,13 @@ private:
     int FillRankingCells(const PageStockRecord* block);
     void KillRankingTimer();
 
+    void RepaintCaption();
+    void MeasureCaption();
+    CFont* CaptionFont();
+
     int m_nMultiMode = 0;
+    CFont m_captionFont;
+    CSize m_captionSize{0, 0};
     std::vector<std::unique_ptr<CPymGridTableSpe>> m_rankGrids;  // row order
     std::vector<RankingPanelInfo> m_panels;
     CString m_shortTitles[2];  // the titles of cells 1 and 4 the panels point to

@@ -24,6 +24,8 @@ using namespace e2e;
 
 class IntervalMenuTest : public ProgramScreenTest {
 protected:
+    // The price chart's title strip, over its candles.
+    static constexpr int kTitleY = 110;
     void SetUp() override
     {
         ProgramScreenTest::SetUp();
@@ -96,6 +98,52 @@ TEST_F(IntervalMenuTest, ARightClickWithoutADragStillBringsThePagesMenu)
     ASSERT_TRUE(menu) << "no menu on the day chart; see " << KeepPicture(m_x->GrabScreen(), "interval-click-none.png");
     Save(m_x->GrabScreen(), "interval-click-menu.png");
     EXPECT_GT(menu->height, 200) << "a plain right click did not bring the page's menu";
+    m_x->PressKey(m_window->id, XK_Escape);
+}
+
+// The price chart's title strip offers the K-line styles, the one drawn
+// marked: the candles at first; after 美国线 is chosen, 美国线.
+TEST_F(IntervalMenuTest, TheTitleStripsStyleMenuMarksTheStyleDrawn)
+{
+    // The mark's ink in the menu's left margin, row by row.
+    const auto marks = [](const QImage& s, const XSession::Window& menu, int rows) {
+        std::vector<int> ink;
+        const int rowHeight = (menu.height - 4) / rows;
+        for (int r = 0; r < rows; ++r)
+            ink.push_back(CountIn(s, QRect(menu.x + 3, menu.y + 2 + r * rowHeight, 18, rowHeight),
+                                  [](QRgb c) { return Luminance(c) < 100; }));
+        return ink;
+    };
+    const auto styleMenu = [&](const char* picture) -> std::optional<std::vector<int>> {
+        m_x->RightClick(m_window->id, 400 - m_window->x, kTitleY - m_window->y);
+        const std::optional<XSession::Window> menu = WaitForMenu();
+        if (!menu)
+            return std::nullopt;
+        // Painted: its light face over most of it, and text on it.
+        const QRect face(menu->x, menu->y, menu->width, menu->height);
+        const auto painted = [&](const QImage& s) {
+            return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2 &&
+                   CountIn(s, face, [](QRgb c) { return Luminance(c) < 100; }) > 200;
+        };
+        const QImage screen = Save(GrabUntil(*m_program, painted, 30s), picture);
+        // Ｋ线图 .. 圈叉线, 删除: seven rows above the separator and 复制数据.
+        return marks(screen, *menu, 9);
+    };
+    const std::optional<std::vector<int>> first = styleMenu("style-menu-candles.png");
+    ASSERT_TRUE(first) << "no menu on the title strip; see " << KeepPicture(m_x->GrabScreen(), "style-none.png");
+    EXPECT_GT((*first)[0], 10) << "Ｋ线图 is not marked";
+    EXPECT_LT((*first)[2], 5) << "美国线 is marked while candles are drawn";
+    // 美国线: the third row.
+    for (unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Return})
+        m_x->PressKey(m_window->id, key);
+    const auto gone = [&](const QImage&) { return Popups(*m_program, m_window->id).empty(); };
+    GrabUntil(*m_program, gone, 30s);
+    m_x->Click(m_window->id, 500 - m_window->x, 400 - m_window->y);
+    const std::optional<std::vector<int>> second = styleMenu("style-menu-us-bars.png");
+    ASSERT_TRUE(second) << "no menu on the title strip the second time; see "
+                        << KeepPicture(m_x->GrabScreen(), "style-none-again.png");
+    EXPECT_GT((*second)[2], 10) << "美国线 is not marked after it was chosen";
+    EXPECT_LT((*second)[0], 5) << "Ｋ线图 kept its mark";
     m_x->PressKey(m_window->id, XK_Escape);
 }
 

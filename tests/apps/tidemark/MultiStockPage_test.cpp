@@ -1,6 +1,7 @@
 // The multi-stock page in the running program: 分析's 多图组合 opens it on
 // the board's stocks, Page Down pages all its cells on through the list,
-// and Shift with an arrow moves the current cell's mark to its neighbour.
+// F5 and F8 turn every cell, and Enter opens the current cell's stock in
+// the technical-analysis page.
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(MultiStockPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell)
+TEST_F(MultiStockPageTest, PageDownPagesF5AndF8TurnEveryCellAndEnterOpensTheChart)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
@@ -77,17 +78,41 @@ TEST_F(MultiStockPageTest, PageDownPagesTheCellsAndShiftArrowMovesTheCurrentCell
     ASSERT_TRUE(paged(screen)) << "Page Down did not page the cells";
     const QImage second = screen;
 
-    // Shift+Right makes the cell beside the first one current: the F5 that
-    // follows (Shift still held: the program reads the key state when it
-    // takes the keys) turns that cell into a day chart, and the first cell
-    // keeps its minute chart.
+    // F5 in the current cell reaches the page through its grid: every cell
+    // turns to its day chart (the page's cells change together).
+    m_x->PressKey(window->id, XK_F5);
+    const auto allTurned = [&](const QImage& s) {
+        for (int i = 0; i < 4; ++i)
+            if (Differing(s, second, quarter(i)) < 2000)
+                return false;
+        return true;
+    };
+    screen = Save(GrabUntil(*program, allTurned, 30s), "multi-f5.png");
+    EXPECT_TRUE(allTurned(screen)) << "F5 did not turn every cell";
+    const QImage turned = screen;
+
+    // F8 steps every cell to the next period.
+    m_x->PressKey(window->id, XK_F8);
+    const auto stepped = [&](const QImage& s) {
+        for (int i = 0; i < 4; ++i)
+            if (Differing(s, turned, quarter(i)) < 500)
+                return false;
+        return true;
+    };
+    screen = Save(GrabUntil(*program, stepped, 30s), "multi-f8.png");
+    EXPECT_TRUE(stepped(screen)) << "F8 did not step every cell's period";
+
+    // Shift+Right makes the cell beside the first one current, and Enter
+    // opens the technical-analysis page on it: one chart over the page.
+    // (Shift stays held over Enter: the program reads the key state when
+    // it takes the keys.)
     m_x->PressKeyWith(window->id, XK_Shift_L, XK_Right);
-    m_x->PressKeyWith(window->id, XK_Shift_L, XK_F5);
-    const auto moved = [&](const QImage& s) { return Differing(s, second, quarter(1)) > 2000; };
-    screen = Save(GrabUntil(*program, moved, 30s), "multi-moved.png");
+    m_x->PressKeyWith(window->id, XK_Shift_L, XK_Return);
     m_x->ReleaseModifier(window->id, XK_Shift_L);
-    EXPECT_TRUE(moved(screen)) << "F5 after Shift+Right did not reach the second cell";
-    EXPECT_LT(Differing(screen, second, quarter(0)), 200) << "F5 after Shift+Right changed the first cell";
+    const QImage cells = screen;
+    const auto chartPage = [&](const QImage& s) { return ShowsDayChart(s) && Differing(s, cells, quarter(1)) > 2000; };
+    screen = Save(GrabUntil(*program, chartPage, 30s), "multi-enter.png");
+    EXPECT_TRUE(chartPage(screen)) << "Enter opened no technical-analysis page";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
