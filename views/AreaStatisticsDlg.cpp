@@ -5,10 +5,17 @@
 #include <cmath>
 #include <vector>
 
+#include "comm/Packet.h"
 #include "core/FinanceTable.h"
+#include "core/MarketInfo.h"
 #include "core/SubMarket.h"
+#include "draw/base/OwnerKeys.h"
+#include "draw/base/PublicData.h"
 #include "draw/figures/TechKLine.h"
+#include "frames/DataFrameBase.h"
+#include "frames/DataWindowList.h"
 #include "platform/gdi/DC.h"
+#include "ui/pages/PageFrameBase.h"
 
 namespace views {
 
@@ -179,10 +186,25 @@ BarIntervalTexts MakeBarIntervalTexts(const StockCode& stock, const KLineRecord*
 
 }  // namespace views
 
+namespace {
+
+const UINT g_commData = RegisterWindowMessageA("PYM Comm Data");
+
+// The pie's colours: big buys, small buys, big sells, small sells, unknown
+// (a sixth is there for more slices).
+constexpr COLORREF kPieColours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0), RGB(0, 255, 255),
+                                    RGB(255, 0, 255)};
+constexpr const char* kLegendNames[] = {"主买大单", "主买小单", "主卖大单", "主卖小单", "不明成交"};
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CAreaStatisticsDlg, CPymBaseDialog)
     ON_WM_PAINT()
     ON_NOTIFY(DTN_DATETIMECHANGE, CAreaStatisticsDlg::kStartPicker, OnStartChanged)
     ON_NOTIFY(DTN_DATETIMECHANGE, CAreaStatisticsDlg::kEndPicker, OnEndChanged)
+    ON_REGISTERED_MESSAGE(g_commData, OnCommData)
+    ON_NOTIFY(TCN_SELCHANGE, CAreaStatisticsDlg::kTabs, OnTabChanged)
+    ON_BN_CLICKED(CAreaStatisticsDlg::kChangeThreshold, OnChangeThreshold)
 END_MESSAGE_MAP()
 
 CAreaStatisticsDlg::CAreaStatisticsDlg(const StockCode& stock, const CString& name, const KLineRecord* bars, int count,
@@ -193,8 +215,38 @@ CAreaStatisticsDlg::CAreaStatisticsDlg(const StockCode& stock, const CString& na
         m_bars.assign(bars, bars + count);
 }
 
+CAreaStatisticsDlg::CAreaStatisticsDlg(const StockCode& stock, const CString& name, CWnd* parent)
+    : CPymBaseDialog(kTradeIDD, parent), m_stock(stock), m_strName(name), m_nVariant(kTradeIDD)
+{
+    m_nStart = -1;
+    m_nEnd = -1;
+    if (const SubMarketInfo* sub = GetSubMarketInfo(stock.m_wMarket)) {
+        m_nMinutesPerDay = sub->m_nLastMinute;
+        MinuteIndexToCTime(&m_opening, stock.m_wMarket, 0, FALSE);
+        MinuteIndexToCTime(&m_closing, stock.m_wMarket, sub->m_nLastMinute, FALSE);
+    }
+    const COptionItem* option = GetPublicData()->GetOptionItem(26177);
+    m_nThreshold = option ? std::atoi(option->m_strValue.GetString()) : 500;
+    m_nOwnerKey = RegisterOwnerKey(this);
+    RegisterDataWindow(this);
+}
+
+CAreaStatisticsDlg::~CAreaStatisticsDlg()
+{
+    if (m_nVariant == kTradeIDD) {
+        UnregisterDataWindow(this);
+        ReleaseOwnerKey(m_nOwnerKey);
+    }
+}
+
 void CAreaStatisticsDlg::SetInterval(const IntervalStatsRecord& record)
 {
+    if (m_nVariant == kTradeIDD) {
+        // The times of day (hhmm) the chart's selection gave.
+        m_nStart = record.callerInts[0];
+        m_nEnd = record.callerInts[1];
+        return;
+    }
     m_nStart = record.fromDate;
     m_nEnd = record.toDate;
 }
@@ -203,6 +255,10 @@ BOOL CAreaStatisticsDlg::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
     SetWindowText(m_strName + " 区间统计");
+    if (m_nVariant == kTradeIDD) {
+        InitTradeVariant();
+        return TRUE;
+    }
     m_startPicker.SubclassDlgItem(kStartPicker, this);
     m_endPicker.SubclassDlgItem(kEndPicker, this);
     // The value fields only place the texts OnPaint draws: shown, they would
@@ -284,6 +340,10 @@ void CAreaStatisticsDlg::DrawValue(CDC& dc, int id, const CString& text)
 void CAreaStatisticsDlg::OnPaint()
 {
     CPaintDC dc(this);
+    if (m_nVariant == kTradeIDD) {
+        PaintTrades(dc);
+        return;
+    }
     if (m_bars.empty())
         return;
     const views::BarIntervalTexts texts = CurrentTexts();
@@ -341,4 +401,241 @@ void CAreaStatisticsDlg::OnEndChanged(NMHDR*, LRESULT* result)
     else if (end > lastDate)
         SetPickerDate(kEndPicker, lastDate);
     Invalidate();
+}
+
+// --- the trade variant ------------------------------------------------------------
+
+void CAreaStatisticsDlg::InitTradeVariant()
+{
+    m_tabs.SubclassDlgItem(kTabs, this);
+    m_list.SubclassDlgItem(kBigOrders, this);
+    SetDlgItemInt(kThreshold, static_cast<UINT>(std::max(m_nThreshold, 0)), FALSE);
+    m_list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    CRect client;
+    m_list.GetClientRect(&client);
+    const int w = client.Width() / 5;
+    m_list.InsertColumn(0, "方向", LVCFMT_LEFT, w);
+    m_list.InsertColumn(1, "成交价", LVCFMT_LEFT, w);
+    m_list.InsertColumn(2, "成交量", LVCFMT_LEFT, w + 10);
+    m_list.InsertColumn(3, "日期", LVCFMT_LEFT, w - 5);
+    m_list.InsertColumn(4, "时间", LVCFMT_LEFT, w - 5);
+    m_list.ShowWindow(SW_HIDE);
+    m_tabs.InsertItem(0, "统计信息");
+    m_tabs.InsertItem(1, "大单成交");
+    m_tabs.SetCurSel(0);
+    // The value fields, the legend and the pie only place what OnPaint draws.
+    for (int id = kFirstValue; id <= kPie; ++id)
+        if (CWnd* field = GetDlgItem(id))
+            field->ShowWindow(SW_HIDE);
+    SendTradeRequest();
+}
+
+void CAreaStatisticsDlg::SendTradeRequest()
+{
+    auto* frame = dynamic_cast<CDataFrameBase*>(GetActivePageFrame());
+    if (!frame)
+        return;
+    uint8_t packet[36] = {};
+    const uint16_t type = 0x0601;
+    std::memcpy(packet, &type, sizeof type);
+    packet[2] = NextRequestSerial(1);
+    std::memcpy(packet + 4, &m_nOwnerKey, sizeof m_nOwnerKey);
+    std::memcpy(packet + 8, &m_stock, sizeof m_stock);
+    const int16_t items = -16;
+    std::memcpy(packet + 16, &items, sizeof items);
+    std::memcpy(packet + 20, &m_stock, sizeof m_stock);
+    const int16_t from = -1;
+    std::memcpy(packet + 28, &from, sizeof from);
+    const bool hongKong = (m_stock.m_wMarket & 0xF000) == 0x2000;
+    frame->Send(packet, static_cast<int>(sizeof packet), 0, hongKong ? 5 : 1);
+}
+
+LRESULT CAreaStatisticsDlg::OnCommData(WPARAM, LPARAM lParam)
+{
+    const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+    if (m_nVariant != kTradeIDD || !event || event->m_nState != 4 || !event->m_pData || event->m_nTotal < 16)
+        return 0;
+    uint32_t owner = 0;
+    std::memcpy(&owner, event->m_pData + 4, sizeof owner);
+    if (owner != m_nOwnerKey)
+        return 0;
+    bool taken = false;
+    std::vector<views::TradeRecord> trades =
+        views::ReadTradeAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal), &taken);
+    uint16_t type = 0;
+    std::memcpy(&type, event->m_pData, sizeof type);
+    if (type != 0x0601 && type != 0x0602 && type != 0x0607)
+        return 1;
+    if (!taken)
+        return 0;
+    m_trades = std::move(trades);
+    m_bRefill = true;
+    Invalidate();
+    return 1;
+}
+
+views::TradeIntervalTexts CAreaStatisticsDlg::CurrentTradeTexts() const
+{
+    views::TradeIntervalInput in;
+    in.stock = m_stock;
+    in.start = m_nStart;
+    in.end = m_nEnd;
+    in.threshold = m_nThreshold;
+    in.opening = m_opening;
+    in.closing = m_closing;
+    in.minutesPerDay = m_nMinutesPerDay;
+    in.today = CTime::GetCurrentTime();
+    return views::MakeTradeIntervalTexts(in, m_trades);
+}
+
+CRect CAreaStatisticsDlg::ItemRect(int id)
+{
+    CRect place;
+    if (CWnd* item = GetDlgItem(id)) {
+        item->GetWindowRect(&place);
+        ScreenToClient(&place);
+    }
+    return place;
+}
+
+void CAreaStatisticsDlg::PaintTrades(CDC& dc)
+{
+    if (m_trades.empty())
+        return;
+    const views::TradeIntervalTexts texts = CurrentTradeTexts();
+    if (m_bRefill) {
+        FillBigOrders(texts.bigOrders);
+        m_bRefill = false;
+    }
+    if (m_tabs.m_hWnd && m_tabs.GetCurSel() != 0)
+        return;
+    CFont* font = GetFont();
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    dc.SetBkMode(TRANSPARENT);
+    for (int i = 0; i < static_cast<int>(texts.values.size()); ++i)
+        DrawValue(dc, kFirstValue + i, texts.values[static_cast<size_t>(i)]);
+    DrawLegend(dc, texts.percents);
+    CRect pie = ItemRect(kPie);
+    // Square, by moving its top edge.
+    pie.top = std::max(pie.top, pie.bottom - pie.Width());
+    DrawStatisticsPie(dc, pie, texts.percents, kPieColours, 6);
+    if (old)
+        dc.SelectObject(old);
+}
+
+void CAreaStatisticsDlg::DrawLegend(CDC& dc, const std::array<int, 5>& percents)
+{
+    const CRect area = ItemRect(kLegend);
+    const int line = dc.GetTextExtent(CString("188%")).cy + 1;
+    const int nameWidth = dc.GetTextExtent(CString(kLegendNames[0])).cx + 4;
+    const int percentWidth = dc.GetTextExtent(CString("188%")).cx;
+    int y = area.top;
+    for (size_t i = 0; i < percents.size(); ++i, y += line) {
+        CString percent;
+        percent.Format("%d%%", percents[i]);
+        dc.TextOut(area.left, y, CString(kLegendNames[i]));
+        dc.TextOut(area.left + nameWidth, y, percent);
+        const CRect box(area.left + nameWidth + percentWidth + 2, y + 1, area.left + nameWidth + percentWidth + line,
+                        y + line - 1);
+        dc.FillSolidRect(&box, kPieColours[i]);
+        dc.Draw3dRect(&box, RGB(255, 255, 255), RGB(255, 255, 255));
+    }
+}
+
+void CAreaStatisticsDlg::FillBigOrders(const std::vector<views::BigOrder>& orders)
+{
+    if (!::IsWindow(m_list.m_hWnd))
+        return;
+    m_list.DeleteAllItems();
+    const double unit = std::max<int>(GetStockPriceUnit(&m_stock), 1);
+    for (size_t i = 0; i < orders.size(); ++i) {
+        const views::BigOrder& order = orders[i];
+        const int row = m_list.InsertItem(static_cast<int>(i), order.direction);
+        CString price;
+        price.Format("%.2f", order.price / unit);
+        m_list.SetItemText(row, 1, price);
+        m_list.SetItemText(row, 2, views::FormatScaledVolume(static_cast<double>(order.hands), 1));
+        m_list.SetItemText(row, 3, order.date);
+        m_list.SetItemText(row, 4, order.time);
+    }
+}
+
+void CAreaStatisticsDlg::OnTabChanged(NMHDR*, LRESULT* result)
+{
+    if (result)
+        *result = 0;
+    m_list.ShowWindow(m_tabs.GetCurSel() == 1 ? SW_SHOW : SW_HIDE);
+    Invalidate();
+}
+
+void CAreaStatisticsDlg::OnChangeThreshold()
+{
+    BOOL ok = FALSE;
+    const UINT value = GetDlgItemInt(kThreshold, &ok, FALSE);
+    if (!ok)
+        return;
+    m_nThreshold = static_cast<int>(value);
+    m_bRefill = true;
+    Invalidate();
+}
+
+void DrawStatisticsPie(CDC& dc, CRect rect, const std::array<int, 5>& percents, const COLORREF* colours, int colourCount)
+{
+    if (rect.Width() < 4 || colourCount < 1)
+        return;
+    CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+    CPen* oldPen = dc.SelectObject(&pen);
+    const CPoint centre = rect.CenterPoint();
+    const double r = rect.Width() / 2.0;
+    const CRect circle(static_cast<int>(centre.x - r), static_cast<int>(centre.y - r), static_cast<int>(centre.x + r),
+                       static_cast<int>(centre.y + r));
+    const CPoint start(circle.right, centre.y);
+    // 100 % is 2 x 22/7 radians, as the slices have always been measured.
+    constexpr double kPerPercent = 0.06285714285714286;
+    int last = -1;
+    for (size_t i = 0; i < percents.size(); ++i)
+        if (percents[i] > 0)
+            last = static_cast<int>(i);
+    CPoint from = start;
+    int cumulative = 0;
+    for (size_t i = 0; i < percents.size(); ++i) {
+        const int p = percents[i];
+        if (p <= 0)
+            continue;
+        cumulative += p;
+        const double angle = cumulative * kPerPercent;
+        const CPoint to = static_cast<int>(i) == last
+                              ? start
+                              : CPoint(static_cast<int>(centre.x + r * std::cos(angle)),
+                                       static_cast<int>(centre.y - r * std::sin(angle)));
+        CBrush brush(colours[i % static_cast<size_t>(colourCount)]);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        dc.Pie(&circle, from, to);
+        dc.SelectObject(oldBrush);
+        // The label at half the radius on the slice's middle.
+        CString label;
+        label.Format("%d%%", p);
+        const CSize size = dc.GetTextExtent(label);
+        const double chord = std::hypot(to.x - from.x, to.y - from.y);
+        if (p >= 50 || chord >= 2.0 * size.cx) {
+            const double middle = (static_cast<int>(i) == last ? cumulative + p / 2.0 : cumulative - p / 2.0) * kPerPercent;
+            const double c = std::cos(middle);
+            const double sn = std::sin(middle);
+            int x = static_cast<int>(centre.x + r / 2 * c);
+            int y = static_cast<int>(centre.y - r / 2 * sn);
+            if (std::fabs(c) >= std::fabs(sn)) {
+                y -= size.cy / 2;
+                if (c <= 0)
+                    x -= size.cx;
+            } else {
+                x -= size.cx / 2;
+                if (sn > 0)
+                    y -= size.cy;
+            }
+            dc.SetBkMode(TRANSPARENT);
+            dc.TextOut(x, y, label);
+        }
+        from = to;
+    }
+    dc.SelectObject(oldPen);
 }

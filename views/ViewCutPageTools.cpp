@@ -13,6 +13,7 @@
 #include "draw/base/QKBase.h"
 #include "draw/figures/TechAnalysisObj.h"
 #include "draw/figures/TechKLine.h"
+#include "draw/panes/CutStockTrend.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "frames/CutPageBox.h"
 #include "frames/QKChildFrame.h"
@@ -182,6 +183,22 @@ void CViewCutPage::ShowPopupListBox()
 
 void CViewCutPage::ShowIntervalStatistics(UINT command, CQKDrawObj* pane)
 {
+    // A minute chart's interval: the statistics of the day's trades.
+    if (auto* trend = dynamic_cast<CCutStockTrend*>(pane ? pane : GetRootPane())) {
+        IntervalStatsRecord interval;
+        interval.fromDate = -1;
+        interval.toDate = -1;
+        interval.callerByte = command == 30275 ? 1 : 0;
+        const int kind = GetDisplayKind();
+        if (kind == 4 || kind == 5 || !trend->GetIntervalStats(&interval))
+            return;
+        CStockInfo* stock = CurrentStock();
+        const StockCode code = stock ? stock->m_code : interval.stock;
+        CAreaStatisticsDlg dialog(code, stock ? stock->GetName() : CString(code.GetCode()), nullptr);
+        dialog.SetInterval(interval);
+        dialog.DoModal();
+        return;
+    }
     auto* chart = dynamic_cast<CCutTechAnalysis*>(pane ? pane : GetRootPane());
     if (!chart)
         chart = dynamic_cast<CCutTechAnalysis*>(GetRootPane());

@@ -117,6 +117,13 @@ public:
     // The text export for formats other than 2 (the picture).
     int SaveAs(CString path, int format, CWnd* owner) override;
     CString ExportText(int format) const;
+    // The release of the trend figure's interval drag (flags 38) brings the
+    // interval menu, whose 阶段统计 (28716) the page shows.
+    BOOL OnRButtonUp(UINT flags, int x, int y, void* view, void* extra) override;
+    // The dragged points (from and to -1), or the caller's times of day
+    // (hhmm), as the trade statistics take them: the record's caller words
+    // 0 and 1 get the first and last point's time of day.
+    BOOL GetIntervalStats(IntervalStatsRecord* record) const;
     // The chart menu: -1 for the compact charts, else 24300.
     int GetContextMenuId(UINT, int x, int y) override;
     // The "查看" items: the open-interest item only for futures, the radio

@@ -29,6 +29,7 @@ constexpr UINT kRemoveOverlays = 28722;   // "删除叠加"
 constexpr UINT kOneDay = 30068;           // "当日分时"
 constexpr UINT kDaysFirst = 30147;        // "最近2日"
 constexpr UINT kDaysLast = 30157;
+constexpr UINT kStageStatistics = 28716;  // 阶段统计 of the interval menu
 constexpr UINT kChartMenu = 24300;
 constexpr UINT kEtfLineMenu = 10189;
 constexpr UINT kBackCommand = 30219;        // "返回"
@@ -196,6 +197,12 @@ int CCutStockTrend::OnMenuCommand(UINT command, LPARAM)
     if (command >= kDaysFirst && command <= kDaysLast) {
         RemoveOverlays();
         SetMultiDay(static_cast<int>(command - (kDaysFirst - 1)));
+        return 1;
+    }
+    if (command == kStageStatistics) {
+        // The page asks this pane for the dragged interval and shows it.
+        if (m_pView)
+            m_pView->ExecutePageCommand(kStageStatistics, reinterpret_cast<WPARAM>(static_cast<CQKDrawObj*>(this)), 0);
         return 1;
     }
     return 0;

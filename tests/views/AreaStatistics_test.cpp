@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "draw/figures/TechKLine.h"
@@ -119,6 +120,94 @@ TEST(AreaStatistics, TheDialogShowsTheStockAndItsIntervalInThePickers)
     EXPECT_EQ(caption, "浦发银行 区间统计");
     EXPECT_EQ(dialog.StartDate(), 20240103) << "the start picker keeps the interval's start";
     EXPECT_EQ(dialog.EndDate(), 20240104);
+}
+
+}  // namespace
+
+namespace {
+
+views::TradeRecord Trade(int16_t minute, int32_t price, int32_t cumulative, int32_t compare)
+{
+    views::TradeRecord t;
+    t.minute = minute;
+    t.price = price;
+    t.volume = cumulative;
+    t.compare = compare;
+    return t;
+}
+
+// Four trades: a big buy at 9:30, a small sell at 9:31, a big buy at 13:04
+// and a small sell at 13:09; the volumes are the day's running totals.
+std::vector<views::TradeRecord> FourTrades()
+{
+    return {Trade(0, 10000, 100000, 10000), Trade(1, 10100, 120000, 10000), Trade(125, 9900, 180000, 9900),
+            Trade(130, 10000, 190000, 9000)};
+}
+
+TEST(AreaStatistics, TradesOfTheWholeDaySplitIntoBigAndSmallOrders)
+{
+    views::TradeIntervalInput in;
+    in.stock = Stock();
+    in.threshold = 500;
+    in.minutesPerDay = 240;
+    const views::TradeIntervalTexts texts = views::MakeTradeIntervalTexts(in, FourTrades());
+    EXPECT_STREQ(texts.values[2].GetString(), "240个");
+    EXPECT_STREQ(texts.values[8].GetString(), "475") << "1900 hands over 4 trades";
+    EXPECT_STREQ(texts.values[11].GetString(), "1600") << "the buys' hands";
+    EXPECT_STREQ(texts.values[12].GetString(), "300") << "the sells' hands";
+    EXPECT_STREQ(texts.values[13].GetString(), "4");
+    EXPECT_STREQ(texts.values[14].GetString(), "1900");
+    EXPECT_STREQ(texts.values[15].GetString(), "1600[2个]");
+    EXPECT_STREQ(texts.values[17].GetString(), "0[0个]");
+    EXPECT_EQ(texts.percents, (std::array<int, 5>{84, 0, 0, 15, 1}));
+    ASSERT_EQ(texts.bigOrders.size(), 2u);
+    EXPECT_STREQ(texts.bigOrders[1].direction.GetString(), "主买");
+    EXPECT_EQ(texts.bigOrders[1].hands, 600);
+    EXPECT_STREQ(texts.bigOrders[1].time.GetString(), " 13:04");
+}
+
+TEST(AreaStatistics, ATimeOfDayKeepsItsTradesAndCountsItsMinutes)
+{
+    struct Case {
+        int start;
+        int end;
+        const char* minutes;
+        const char* count;
+        const char* hands;  // the buys' hands
+    };
+    const Case cases[] = {
+        {1300, 1310, "11个", "2", "600"},  // the afternoon's trades; the first takes its own difference
+        {1100, 1305, "36个", "1", "600"},  // over the midday break
+        {930, 1000, "31个", "2", "1000"},
+        {1200, 1259, "60个", "0", "0"},    // inside the break: no trades, the clock minutes
+    };
+    for (const Case& c : cases) {
+        views::TradeIntervalInput in;
+        in.stock = Stock();
+        in.start = c.start;
+        in.end = c.end;
+        const views::TradeIntervalTexts texts = views::MakeTradeIntervalTexts(in, FourTrades());
+        EXPECT_STREQ(texts.values[2].GetString(), c.minutes) << c.start << "-" << c.end;
+        EXPECT_STREQ(texts.values[13].GetString(), c.count) << c.start << "-" << c.end;
+        EXPECT_STREQ(texts.values[11].GetString(), c.hands) << c.start << "-" << c.end;
+    }
+}
+
+TEST(AreaStatistics, TradeAnswersAreReadWithinTheirLength)
+{
+    std::vector<uint8_t> answer(20 + 2 * sizeof(views::TradeRecord));
+    const uint16_t type = 0x0601;
+    std::memcpy(answer.data(), &type, sizeof type);
+    const int32_t claimed = 5;  // more than the packet holds
+    std::memcpy(answer.data() + 16, &claimed, sizeof claimed);
+    bool taken = false;
+    EXPECT_EQ(views::ReadTradeAnswer(answer.data(), answer.size(), &taken).size(), 2u);
+    EXPECT_TRUE(taken);
+    const int32_t none = 0;
+    std::memcpy(answer.data() + 16, &none, sizeof none);
+    views::ReadTradeAnswer(answer.data(), answer.size(), &taken);
+    EXPECT_FALSE(taken) << "an empty answer keeps the trades held";
+    EXPECT_TRUE(views::ReadTradeAnswer(answer.data(), 10, &taken).empty());
 }
 
 }  // namespace
