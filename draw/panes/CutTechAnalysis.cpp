@@ -166,6 +166,16 @@ CString NameOfPeriod(int period)
 // Names drawn over the K-line of the main figure: they take no figure of their own.
 bool IsDrawnOnMain(const std::string& name) { return name == "MA" || name == "净值"; }
 
+// The index a stock's chart follows: Shanghai's for a Shanghai stock, else
+// Shenzhen's; none for the index itself.
+const CStockInfo* MarketIndexFor(const CStockInfo* stock)
+{
+    if (stock == nullptr)
+        return nullptr;
+    const CStockInfo* index = FindStockByKey((stock->m_code.m_wMarket & 0xFFF0) == 0x1100 ? 17 : 26);
+    return index != nullptr && !(index->m_code == stock->m_code) ? index : nullptr;
+}
+
 }  // namespace
 
 CCutTechAnalysis::CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int figureCount,
@@ -185,6 +195,69 @@ CCutTechAnalysis::CCutTechAnalysis(const RECT* rect, CQKView* view, const CStock
         RebuildFigures();
 }
 
+CCutTechAnalysis::CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int period,
+                                   const CStockInfo* indexStock)
+    : CCutBase(rect, view)
+{
+    SetName("[技术分析]");
+    AddStyle(0x1);
+    m_bAutoIndexOverlay = true;
+    m_nPriceDecimals = 2;
+    m_nPeriod = period >= 1 && period <= 9 ? period : bar_time::kDay;
+    m_strPeriodName = NameOfPeriod(m_nPeriod);
+    m_holders.push_back(std::make_unique<KLineDataHolder>(0, stock ? &stock->m_code : nullptr));
+    BuildDefaultSet(1);
+    // The stock brings its market's index along.
+    if (stock != nullptr)
+        OnStockChanged(stock);
+    // A given index takes its place.
+    if (indexStock != nullptr && !(stock != nullptr && indexStock->m_code == stock->m_code)) {
+        if (m_holders.size() < 2) {
+            auto holder = std::make_unique<KLineDataHolder>(1, &indexStock->m_code);
+            holder->m_nFigureId = kFigureIndexOverlay;
+            m_holders.push_back(std::move(holder));
+        }
+        m_holders[1]->m_stock = indexStock->m_code;
+    }
+    RebuildFigures();
+}
+
+void CCutTechAnalysis::FollowMarketIndex(const CStockInfo* stock)
+{
+    std::unique_ptr<KLineDataHolder> index;
+    if (m_holders.size() > 1 && m_holders[1]->m_nFigureId == kFigureIndexOverlay)
+        index = std::move(m_holders[1]);
+    m_holders.resize(1);
+    const CStockInfo* wanted = MarketIndexFor(stock);
+    if (wanted == nullptr)
+        return;
+    if (!index) {
+        index = std::make_unique<KLineDataHolder>(1, &wanted->m_code);
+        index->m_nFigureId = kFigureIndexOverlay;
+    }
+    index->m_stock = wanted->m_code;
+    m_holders.push_back(std::move(index));
+}
+
+void CCutTechAnalysis::AddOverlayRequests(BYTE serial, CPtrArray* packets, CWordArray* lengths)
+{
+    if (packets == nullptr || lengths == nullptr)
+        return;
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        KLineDataHolder& overlay = *m_holders[h];
+        if (overlay.BarCount() > 0)
+            continue;
+        const std::vector<uint8_t> request = BuildHistoryRequest(serial, overlay.m_stock);
+        if (request.empty())
+            continue;
+        uint8_t* packet = AllocRequestPacket(kHistoryRequestSize);
+        std::memcpy(packet, request.data(), request.size());
+        packets->Add(packet);
+        lengths->Add(kHistoryRequestSize);
+        overlay.m_nRequested = 1;
+    }
+}
+
 CCutTechAnalysis::~CCutTechAnalysis()
 {
     // The figures point into the holders' bars and the series: they go first.
@@ -201,8 +274,11 @@ void CCutTechAnalysis::BuildDefaultSet(int n)
     const uint16_t marketClass = market & 0xF000;
     Group main;
     main.members = {{"KLINE", kFigureMain}, {"MA", 0}, {"净值", kFigureNetValue, IsNetValueStock()}};
+    // A page's own chart is the K-line alone, the market's index over it.
+    if (m_bAutoIndexOverlay)
+        main.members.resize(1);
     m_groups.push_back(main);
-    if (m_bySimpleMode == 1)
+    if (m_bySimpleMode == 1 || m_bAutoIndexOverlay)
         return;
     if (marketClass != 0x8000 && n >= 2)
         m_groups.push_back(Group{{{"VOL", kFigureVolume}}, {}});
@@ -425,7 +501,9 @@ void CCutTechAnalysis::CreateOverlayFigures()
         figure->SetPeriod(m_nPeriod);
         figure->SetStock(overlay.m_stock);
         figure->SetPriceScale(m_nPriceDivisor, m_nPriceDecimals, FALSE);
-        figure->SetOverlayColor(GetPublicData()->GetIndicatorLineColor(overlay.m_wNumber));
+        // The followed index keeps the colours of rises and falls.
+        if (overlay.m_nFigureId != kFigureIndexOverlay)
+            figure->SetOverlayColor(GetPublicData()->GetIndicatorLineColor(overlay.m_wNumber));
         overlay.m_pFigure = figure.get();
         FeedOverlayFigure(overlay);
         AddChild(figure.get());
@@ -794,7 +872,10 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     ClearZoomHistory();
     for (auto& h : m_holders)
         h->Reset();
-    m_holders.resize(1);
+    if (m_bAutoIndexOverlay)
+        FollowMarketIndex(stock);
+    else
+        m_holders.resize(1);
     MainData()->m_stock = stock->m_code;
     // Without the market tables the unit reads 1: prices are then in thousandths.
     const int32_t unit = GetStockPriceUnit(&stock->m_code);
@@ -897,7 +978,15 @@ void* CCutTechAnalysis::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
         if (const CDrawTechKLine* main = MainFigure())
             m_wBarsWanted = static_cast<uint16_t>(std::clamp(main->RequiredExtraBars(IndicatorNames()), 0, 32000));
     }
+    const uint16_t wanted = m_wBarsWanted;
     const std::vector<uint8_t> history = BuildHistoryRequest(serial, info->m_code);
+    // A new series brings the overlays' bars with it, asked for as many bars.
+    if (m_nReceived <= 0 && !history.empty() && m_holders.size() > 1) {
+        const uint16_t mainWanted = m_wBarsWanted;
+        m_wBarsWanted = wanted;
+        AddOverlayRequests(serial, packets, lengths);
+        m_wBarsWanted = mainWanted;
+    }
     if (history.empty()) {
         *length = 0;
         return nullptr;
@@ -1043,7 +1132,7 @@ bool CCutTechAnalysis::OnExtraDataAnswer(const uint8_t* answer, int length)
     return true;
 }
 
-void CCutTechAnalysis::OnOutsideData(void* data, CQKView*, int length)
+void CCutTechAnalysis::OnLocalUpdate(void* data, CQKView*, int length)
 {
     const auto* packet = static_cast<const uint8_t*>(data);
     const OutsideDataReaders& readers = GetOutsideDataReaders();
@@ -1472,6 +1561,9 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
         return 1;
     switch (key) {
     case VK_DELETE:
+        // The followed market index stays.
+        if (m_bAutoIndexOverlay && m_holders.size() > 1)
+            return 1;
         // The overlaid stocks go, the pinned one too, then the figure whose
         // indicator line is selected.
         SetPinnedOverlay(nullptr);

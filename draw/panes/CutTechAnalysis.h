@@ -28,6 +28,8 @@ constexpr UINT kFigureMain = 0x20000;
 constexpr UINT kFigureVolume = 0x20001;
 constexpr UINT kFigureBottom = 0x20002;
 constexpr UINT kFigureNetValue = 0x20003;
+// The market's index drawn over the main chart of a page that follows it.
+constexpr UINT kFigureIndexOverlay = 0x20004;
 
 // Bar modes of the pane.
 constexpr int kBarModePlain = 28748;
@@ -49,6 +51,11 @@ public:
     // figureCount 1..3 (else 3) figures of the default set; period 1..10 (else 6).
     CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int figureCount, int period,
                      uint8_t chartKind = 0, uint8_t simpleMode = 0);
+    // A page's own chart: the K-line alone with the market's index over it
+    // (the given index, else the Shanghai or Shenzhen index by the stock's
+    // market); the index follows every stock the page switches to.
+    CCutTechAnalysis(const RECT* rect, CQKView* view, const CStockInfo* stock, int period,
+                     const CStockInfo* indexStock);
     ~CCutTechAnalysis() override;
 
     // --- drawing object ----------------------------------------------------
@@ -67,7 +74,7 @@ public:
     bool OnExtraDataAnswer(const uint8_t* answer, int length);
     // A packet the outside data library answers (its serial, a type with
     // low nibble 2 and middle nibble 1): its rows mark the bars of their dates.
-    void OnOutsideData(void* packet, CQKView* view, int length) override;
+    void OnLocalUpdate(void* packet, CQKView* view, int length) override;
     // The bars' information rows from now on; the main bars are marked again
     // (flags 0x2001 on a bar with a row) and, without the cross cursor, the
     // chart goes to the newest bar.
@@ -200,6 +207,7 @@ public:
     // The stock kept as an overlay across stock changes.
     void SetPinnedOverlay(const CStockInfo* stock);
     int OverlayCount() const { return static_cast<int>(m_holders.size()) - 1; }
+    bool FollowsMarketIndex() const { return m_bAutoIndexOverlay; }
     KLineDataHolder* Holder(int index) const { return m_holders[static_cast<size_t>(index)].get(); }
     // Prices shown inverted (the rate's inverse) or not.
     void SetInverseRate(bool on);
@@ -339,6 +347,12 @@ private:
     };
 
     void BuildDefaultSet(int figureCount);
+    // The followed index holder after a stock change: the new stock's
+    // market index, or none when that market has no index.
+    void FollowMarketIndex(const CStockInfo* stock);
+    // History requests of the overlays that have no bars yet, in the batch
+    // of the main request (one serial: answers of an older one are dropped).
+    void AddOverlayRequests(BYTE serial, CPtrArray* packets, CWordArray* lengths);
     // The group holding the figure id (the last such), -1 when none.
     int GroupOf(UINT id) const;
     using IFigurePane::GroupOf;
@@ -408,6 +422,7 @@ private:
     uint8_t m_byChartKind = 0;
     uint8_t m_bySimpleMode = 0;
     bool m_bInverseRate = false;
+    bool m_bAutoIndexOverlay = false;  // overlay 1 is the market's index (figure 0x20004)
     int m_nBarMode = kBarModePlain;
     int m_nExRights = 0;
     int m_nReceived = 0;        // bars of the main series received so far

@@ -13,6 +13,7 @@
 #include "comm/Packet.h"
 #include "core/RecordHelpers.h"
 #include "core/StockInfo.h"
+#include "draw/base/PacketFields.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutTechAnalysis.h"
@@ -597,6 +598,53 @@ TEST_F(TechPaneTest, OverlaysAlignToTheMainDatesAndKeepTheirLimit)
 }  // namespace
 
 namespace {
+
+TEST_F(TechPaneTest, APagesOwnChartFollowsItsIndexFromTheFirstRequest)
+{
+    CStockInfo index;
+    index.m_code.Set(0x1100, "1A0001");
+    CCutTechAnalysis pane(&kPaneRect, nullptr, &stock, bar_time::kDay, &index);
+    EXPECT_TRUE(pane.FollowsMarketIndex());
+    EXPECT_EQ(pane.ArrangementText(), "KLINE;") << "the K-line alone";
+    ASSERT_EQ(pane.OverlayCount(), 1);
+    EXPECT_EQ(pane.Holder(1)->m_stock, index.m_code);
+
+    // The index's history goes in the batch of the stock's, as many bars asked for.
+    CPtrArray packets;
+    CWordArray lengths;
+    short length = 0;
+    CStockInfo* none = nullptr;
+    const uint8_t serial = NextRequestSerial(1);
+    auto* history = static_cast<uint8_t*>(pane.MakeRequest(&none, serial, &length, 0, nullptr, &packets, &lengths));
+    ASSERT_NE(history, nullptr);
+    const uint8_t* indexRequest = nullptr;
+    for (INT_PTR i = 0; i < packets.GetSize(); ++i) {
+        const auto* p = static_cast<const uint8_t*>(packets[i]);
+        if (ReadU16(p) == 0x0402 && std::memcmp(p + 32, &index.m_code, 8) == 0)
+            indexRequest = p;
+    }
+    ASSERT_NE(indexRequest, nullptr) << "no request of the index's bars";
+    EXPECT_EQ(indexRequest[2], serial);
+    EXPECT_EQ(std::memcmp(indexRequest + 28, history + 28, 2), 0) << "bars wanted";
+
+    // Both answers of that serial: the index's bars line up with the stock's.
+    const std::vector<KLineRecord> bars = DayBars(60);
+    std::vector<uint8_t> answer = HistoryAnswer(stock.m_code, serial, pane.GetOwnerKey(), bars);
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    answer = HistoryAnswer(index.m_code, serial, pane.GetOwnerKey(), bars);
+    pane.OnAnswer(answer.data(), static_cast<int>(answer.size()));
+    EXPECT_EQ(pane.Holder(1)->BarCount(), 60);
+    const CDrawTechKLine* figure = pane.FindFigure(kFigureIndexOverlay);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->BarCount(), 60);
+    // Delete takes the user's overlays, not the followed index.
+    pane.OnKeyDown(VK_DELETE, 0, 0);
+    EXPECT_EQ(pane.OverlayCount(), 1);
+
+    for (INT_PTR i = 0; i < packets.GetSize(); ++i)
+        FreeRequestPacket(packets[i]);
+    FreeRequestPacket(history);
+}
 
 TEST_F(TechPaneTest, DeletingAndMovingFigures)
 {
