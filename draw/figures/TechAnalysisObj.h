@@ -168,6 +168,13 @@ public:
     // Whether the formula table has the formula, compiling or not.
     static BOOL FormulaInTable(const char* name, int type);
     BOOL IsBound() const { return (m_title.m_wFlags & kTitleUnbound) == 0 && !m_lines.empty(); }
+    // A bound formula in its own scale sees prices as the user reads them,
+    // so a constant or a ratio line is its value; the price chart and the
+    // formulas drawn over it keep the stored units of the bars they share.
+    bool SeesRealPrices() const;
+    // Whether the lines were last calculated over the prices themselves
+    // (shown as they are) rather than the stored units.
+    bool HasRealPriceValues() const { return m_realPriceValues; }
     // Reference levels given by a "REFLINE" output; they widen the value range.
     const std::vector<double>& ReferenceLevels() const { return m_referenceLevels; }
     // 28719 copies all data to the clipboard; any other command goes to the
@@ -232,6 +239,7 @@ protected:
     int CalculateFormula(const KLineRecord* bars, int from, int to, int* status);
     double GroupEnd(const std::vector<const CTechAnalysisObj*>& group, bool maximum) const;
     std::vector<double> m_referenceLevels;
+    bool m_realPriceValues = false;
 
     // A value the text keeps: any valid one, the range's own ends included.
     static bool Exported(const CalcValue& v) { return v.IsValid(); }

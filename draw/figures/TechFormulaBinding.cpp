@@ -9,6 +9,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/figures/StdChartDrawer.h"
 #include "draw/figures/TechAnalysisObj.h"
+#include "draw/figures/TechKLine.h"
 #include "formula/engine/FormulaText.h"
 #include "formula/engine/CompileError.h"
 #include "formula/engine/DataSource.h"
@@ -319,10 +320,13 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
     if (!locals || (m_title.m_wFlags & kTitleUnbound))
         return 0;
 
-    // The formula sees the figure's bars in their stored units, so its lines
-    // share the price chart's scale.
+    // Over the price chart the formula sees the bars in their stored units,
+    // so its lines share the chart's scale; in its own scale it sees the
+    // prices themselves.
+    const int32_t priceUnit = SeesRealPrices() && m_pOwner->m_nPriceDivisor > 0 ? m_pOwner->m_nPriceDivisor : 1;
+    m_realPriceValues = priceUnit != 1;
     CQKDataSource source;
-    source.LoadBars(bars, m_dataCount, 1, 1, 0, 1, 0, kFieldAll, 0);
+    source.LoadBars(bars, m_dataCount, 1, 1, 0, priceUnit, 0, kFieldAll, 0);
     ScopedFormulaSource scope(formula, &source);
 
     // Every statement is calculated in order, as later ones read the earlier.
@@ -356,6 +360,14 @@ int CTechAnalysisObj::CalculateFormula(const KLineRecord* bars, int from, int to
                             result.series && k < result.count ? result.series[k] : CalcValue());
     }
     return 0;
+}
+
+bool CTechAnalysisObj::SeesRealPrices() const
+{
+    if (m_pOwner == nullptr || IsMainChart() || (m_title.m_wFlags & kTitleUnbound))
+        return false;
+    const CExpression* formula = GetFormula();
+    return formula != nullptr && !formula->TestFlags(kFormulaMainChart);
 }
 
 BOOL CTechAnalysisObj::OnCommand(UINT id, int)

@@ -311,7 +311,7 @@ void CDrawTechKLine::TakeRange(double lo, double hi)
         std::swap(lo, hi);
     // The price chart's percentages read against the first visible open.
     const double reference = m_indicator && m_indicator->IsMainChart() ? GetFirstVisibleOpen() : -1.0;
-    m_pEngine->SetValueScale(lo, hi, -1.0, reference > 0 ? reference : -1.0, m_nPriceDivisor, m_nPriceDecimals, -1);
+    m_pEngine->SetValueScale(lo, hi, -1.0, reference > 0 ? reference : -1.0, ValueDivisor(), m_nPriceDecimals, -1);
 }
 
 bool CDrawTechKLine::IsValueAxisOnRight()
@@ -403,7 +403,7 @@ void CDrawTechKLine::DrawTitle()
     const UINT frame = m_pPane && m_pPane->IsActiveFigure(this) ? kFrameValueStrip : 0;
     // A formula's figure writes the formula's title: its lines and values.
     if (m_indicator && !m_indicator->IsMainChart() && m_averages.empty())
-        m_nTitleWidth = m_indicator->DrawTitle(bar, m_nPriceDivisor, decimals, offset, separator, frame);
+        m_nTitleWidth = m_indicator->DrawTitle(bar, ValueDivisor(), decimals, offset, separator, frame);
     else
         m_nTitleWidth = m_pEngine->DrawIndicatorTitle(m_line, lines, bar, decimals, offset, separator, frame);
     m_pEngine->PaintHighlight();

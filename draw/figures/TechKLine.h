@@ -476,6 +476,12 @@ private:
     // Highest and lowest shown value over bars [from, to); false when none.
     bool RangeOver(int from, int to, double* lo, double* hi) const;
     void TakeRange(double lo, double hi);
+    // What the lines' values are divided by for the axis and the title: 1
+    // for a formula calculated over the prices themselves.
+    int ValueDivisor() const
+    {
+        return m_indicator && m_indicator->HasRealPriceValues() ? 1 : m_nPriceDivisor;
+    }
     // The pitch set directly: body = pitch - 1, a quarter less above 3.
     void SetPitchDirectly(double pitch);
     BOOL ApplyPitchDelta(const ZoomRecord& record);

@@ -2,7 +2,8 @@
 // file the program loads at start: the same bars with MACD's parameters
 // changed in that file draw other MACD lines, while the bars and the time
 // axis stay as they were; a MACD whose text a user rewrote to sticks and
-// texts draws those.
+// texts draws those; a constant line's title shows its value, not the value
+// divided by the price unit.
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,10 @@ namespace {
 
 using namespace e2e;
 
-// The MACD figure at the bottom of the day chart, and the time axis under it.
+// The MACD figure at the bottom of the day chart, its title row, and the
+// time axis under it.
 const QRect kMacd(80, 760, 900, 150);
+const QRect kMacdTitle(60, 744, 400, 18);
 const QRect kTimeAxis(60, 922, 990, 14);
 
 // Sets MACD's parameters in the indicator file of the root's settings folder.
@@ -143,6 +146,23 @@ TEST_F(ChartFormulasTest, AMacdThatDoesNotCompileIsReportedAndNotDrawnAsTheStand
     EXPECT_GT(CountIn(*standard, kMacd, isLine), 1000) << "the standard MACD lines were drawn";
     EXPECT_LT(CountIn(*broken, kMacd, isLine), CountIn(*standard, kMacd, isLine) / 4)
         << "a broken MACD draws no lines";
+}
+
+TEST_F(ChartFormulasTest, AConstantLinesTitleShowsItsValue)
+{
+    // "B:0" and "B:1" write the same title when the value is divided by the
+    // price unit (both read 0.00); shown as they are they differ.
+    std::vector<QImage> charts;
+    for (const char* source : {"B:0;", "B:1;"}) {
+        testing_support::TempDir root;
+        ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+        ASSERT_TRUE(SetMacdSource(root.str(), source));
+        const std::string picture = std::string("formulas-constant-") + (source[2] == '0' ? "zero" : "one") + ".png";
+        const std::optional<QImage> chart = DayChartOn(root.str(), picture.c_str());
+        ASSERT_TRUE(chart) << "no day chart with MACD as " << source;
+        charts.push_back(*chart);
+    }
+    EXPECT_GT(Differing(charts[0], charts[1], kMacdTitle), 10) << "the titles read the same value";
 }
 
 }  // namespace

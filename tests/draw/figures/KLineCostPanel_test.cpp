@@ -193,7 +193,8 @@ TEST_F(KLineCostPanelTest, FormulaChangesRecomputeOrRebindTheIndicator)
     for (int i = 91; i <= 100; ++i)
         sum += bars[static_cast<size_t>(i)].m_nClose;
     EXPECT_NE(indicator.m_lines[0]->series[100].value, before);
-    EXPECT_NEAR(indicator.m_lines[0]->series[100].value, sum / 10, 1e-6) << "the new formula over the bars";
+    EXPECT_NEAR(indicator.m_lines[0]->series[100].value, sum / 10 / 1000.0, 1e-9)
+        << "the new formula over the bars' prices";
     EXPECT_EQ(pane.repaints, 1);
 
     // A definition of another name under another code is refused: the

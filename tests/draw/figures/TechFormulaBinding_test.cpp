@@ -185,7 +185,8 @@ TEST_F(TechFormulaBindingTest, ABoundAverageIsPaintedAtItsValues)
         for (int k = i - 4; k <= i; ++k)
             sum += bars[static_cast<size_t>(k)].m_nClose;
         const int x = static_cast<int>(figure.GetBarCentreX(i));
-        const int y = figure.ValueToY(sum / 5);
+        // In its own scale the formula reads the prices themselves.
+        const int y = figure.ValueToY(sum / 5 / 1000.0);
         bool red = false;
         for (int dy = -1; dy <= 1; ++dy)
             red = red || px.at(x, y + dy) == RGB(255, 0, 0);
@@ -269,14 +270,14 @@ TEST_F(TechFormulaBindingTest, AGroupSharesTheAxisOfTheFormulasInTheMainScale)
         return obj;
     };
     auto over = bound("OVER");    // 30..57, in the price chart's scale
-    auto own = bound("TESTMA");   // 11..38, a scale of its own
+    auto own = bound("TESTMA");   // 0.011..0.038: a scale of its own, over the prices themselves
     const std::vector<const CTechAnalysisObj*> group{&price, over.get(), own.get()};
 
     EXPECT_EQ(price.GetMinValue(group), priceLo);
     EXPECT_EQ(price.GetMaxValue(group), 57.0) << "the overlay reaches higher than the bars";
     EXPECT_EQ(over->GetMaxValue(group), 57.0);
-    EXPECT_EQ(own->GetMinValue(group), 11.0) << "its own range";
-    EXPECT_EQ(own->GetMaxValue(group), 38.0);
+    EXPECT_DOUBLE_EQ(own->GetMinValue(group), 0.011) << "its own range";
+    EXPECT_DOUBLE_EQ(own->GetMaxValue(group), 0.038);
     EXPECT_EQ(price.GetMaxValue({&price}), priceHi) << "alone: its own range";
     CTechAnalysisObj empty;
     EXPECT_EQ(empty.GetMaxValue({}), 0.0) << "no range";
