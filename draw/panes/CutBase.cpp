@@ -1,5 +1,6 @@
 #include "draw/panes/CutBase.h"
 
+#include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "platform/gdi/DC.h"
 
@@ -9,6 +10,18 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/Time.h"
 #include "platform/window/WinUser.h"
+
+namespace {
+
+PaneValueTableMaker& ValueTableMaker()
+{
+    static PaneValueTableMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void SetPaneValueTableMaker(PaneValueTableMaker maker) { ValueTableMaker() = std::move(maker); }
 
 CCutBase::CCutBase(const RECT* rect, CQKView* view) : CQKDrawObj(rect) { m_pView = view; }
 
@@ -183,4 +196,93 @@ void CCutBase::OnViewUpdate(CQKView* view, UINT code, LPARAM extra)
         if (auto* pane = dynamic_cast<CCutBase*>(m_children[i]))
             pane->OnViewUpdate(view, code, extra);
     Repaint();
+}
+
+int CCutBase::ShowValueTable(const std::vector<CString>& texts, UINT kind, CQKView* view)
+{
+    if ((view != nullptr && kind != 0 && kind != m_nTableKind) || !m_pValueTable) {
+        if (m_pValueTable && m_pView != nullptr)
+            m_pView->RemoveObject(m_pValueTable->TableObject());
+        m_pValueTable.reset();
+        if (kind != 0)
+            m_nTableKind = kind;
+        if (m_nTableKind != 0 && ValueTableMaker()) {
+            m_pValueTable = ValueTableMaker()();
+            if (m_pValueTable) {
+                m_pValueTable->TableObject()->SetView(m_pView);
+                m_pValueTable->SetUpRows(m_pView, static_cast<int>(m_nTableKind));
+                LayoutTitle(FALSE, m_rect);
+            }
+        }
+    }
+    if (!m_pValueTable)
+        return 0;
+    if (view == nullptr)
+        return m_pView != nullptr ? m_pView->InvalidateObject(m_pValueTable->TableObject()) : 0;
+    LayoutTitle(TRUE, RECT{});
+    m_pValueTable->ShowTexts(texts, view);
+    return 1;
+}
+
+void CCutBase::LayoutTitle(BOOL show, const RECT& rc)
+{
+    if (!m_pValueTable)
+        return;
+    CQKDrawObj* table = m_pValueTable->TableObject();
+    if (!IsRectEmpty(&rc)) {
+        RECT r{};
+        table->GetRect(&r);
+        const int height = r.bottom - r.top;
+        if (m_nTableKind & kValueTableStrip)
+            r = RECT{0, 0, rc.right, 26};
+        else if (GetPublicData()->TestOption(0x100000) && (m_nTableKind & 4))
+            r = RECT{rc.right - 50, rc.top, rc.right - 1, rc.top + height};
+        else
+            r = RECT{0, rc.top + 14, 50, rc.top + 14 + height};
+        table->SetRect(&r, m_pView);
+    }
+    table->ShowObject(show, nullptr);
+}
+
+RECT CCutBase::ShownValueTableRect() const
+{
+    RECT r{};
+    if (m_pValueTable && m_pValueTable->TableObject()->IsVisible())
+        m_pValueTable->TableObject()->GetRect(&r);
+    return r;
+}
+
+bool CCutBase::IsValueTableShown() const
+{
+    return m_pValueTable && m_pValueTable->TableObject()->IsVisible();
+}
+
+void CCutBase::DrawValueTable(CDC* dc)
+{
+    if (m_pValueTable && m_pValueTable->TableObject()->IsVisible()) {
+        RECT r{};
+        m_pValueTable->TableObject()->GetRect(&r);
+        m_pValueTable->TableObject()->Draw(dc, &r);
+    }
+}
+
+void CCutBase::OnLocalUpdate(void* event, CQKView* view, int length)
+{
+    for (INT_PTR i = 0; i < m_children.GetSize(); ++i)
+        if (auto* child = static_cast<CQKBase*>(m_children[i]))
+            child->OnOutsideData(event, view, length);
+}
+
+void CCutBase::DetachFromView(BOOL keep, BOOL self)
+{
+    if (m_pView == nullptr || keep)
+        return;
+    for (INT_PTR i = 0; i < m_children.GetSize(); ++i)
+        if (auto* child = static_cast<CQKBase*>(m_children[i]))
+            m_pView->RemoveObject(child);
+    if (m_pValueTable)
+        m_pView->RemoveObject(m_pValueTable->TableObject());
+    if (self)
+        m_pView->RemoveObject(this);
+    OnViewUpdate(m_pView, 0, 0);
 }

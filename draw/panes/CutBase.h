@@ -4,6 +4,7 @@
 // and the cursor mode; a page view drives it through the drawing-object
 // operations and CViewPane.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,24 @@ struct PaneStockCommand {
 constexpr int32_t kOverlayStockCommand = 13;
 // The page's command word for an overlay: the main chart is its target.
 constexpr UINT kOverlayCommandTarget = 0x20000;
+
+// The chart value window a pane shows its cursor's values in. The tables
+// make it (the panes know it only through this); the tables' registration
+// installs the maker.
+class IPaneValueTable {
+public:
+    virtual ~IPaneValueTable() = default;
+    virtual CQKDrawObj* TableObject() = 0;
+    // The rows for the kind: bit 0x10000000 a strip across the pane's top,
+    // the other bits the texts it shows.
+    virtual void SetUpRows(CQKView* view, int kind) = 0;
+    virtual void ShowTexts(const std::vector<CString>& texts, CQKView* view) = 0;
+};
+using PaneValueTableMaker = std::function<std::unique_ptr<IPaneValueTable>()>;
+void SetPaneValueTableMaker(PaneValueTableMaker maker);
+
+// The value table's kind bit of the strip across the pane's top.
+constexpr UINT kValueTableStrip = 0x10000000;
 
 class CCutBase : public CQKDrawObj, public CViewPane {
 public:
@@ -58,6 +77,31 @@ public:
     // to itself; the number of bars is returned. Figures are not visited.
     void RecalcLayout() override;
     int RecalcBars();
+    // The value table of the kind shows the texts (made, or made again for
+    // another kind, first): 0 when there is no table, else 1. Without a view
+    // the table is only repainted.
+    int ShowValueTable(const std::vector<CString>& texts, UINT kind, CQKView* view);
+    // Places the table over the rectangle (a strip: the pane's top 26
+    // pixels; else its left edge or, by the display option, its right edge)
+    // and shows or hides it; an empty rectangle leaves it where it is.
+    void LayoutTitle(BOOL show, const RECT& rc);
+    // The table's rectangle while it is shown; empty otherwise.
+    RECT ShownValueTableRect() const;
+    bool IsValueTableShown() const;
+    UINT ValueTableKind() const { return m_nTableKind; }
+    // Events of the information channel the page hands every object: the
+    // pane passes them to its figures and tables; panes that take such
+    // events themselves override it.
+    void OnOutsideData(void* event, CQKView* view, int length) override { OnLocalUpdate(event, view, length); }
+    virtual void OnLocalUpdate(void* event, CQKView* view, int length);
+    // An overlay change in two steps: the overlaid stock is set aside (its
+    // overlay removed), then overlaid again. Panes without overlays ignore both.
+    virtual void MarkPendingStock(const CStockInfo*) {}
+    virtual void CommitPendingStock() {}
+    bool HasPendingStock() const { return m_pPendingStock != nullptr; }
+    // Off the view: the figures and tables leave the view's list (the pane
+    // itself with self) and the pane is refreshed; nothing with keep.
+    void DetachFromView(BOOL keep, BOOL self);
     // Hides every child but the one given; null shows them all again.
     void ShowOnlyChild(CQKBase* child);
     // The first visible child under the point, in list order; NULL when none.
@@ -97,4 +141,11 @@ protected:
     int m_nCursorMode = 0;
     std::vector<std::unique_ptr<CDrawSplitBar>> m_splitBars;
     CQKBase* m_pMaximized = nullptr;  // one of the children; not owned
+    // Draws the value table over the pane when it is shown.
+    void DrawValueTable(CDC* dc);
+    std::unique_ptr<CStockInfo> m_pPendingStock;  // set aside by MarkPendingStock
+
+private:
+    UINT m_nTableKind = 0;  // 0: no table
+    std::unique_ptr<IPaneValueTable> m_pValueTable;
 };

@@ -1,9 +1,12 @@
 #include "draw/panes/CutMajorIndexTrend.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "comm/Packet.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/PublicData.h"
@@ -140,6 +143,15 @@ int CCutMajorIndexTrend::LayoutChildren(const RECT& rc, CQKView* view, int keepR
 {
     if (CCutBase::LayoutChildren(rc, view, 0) != 0)
         return 1;
+    // The value strip keeps the place across the top while it is shown.
+    LayoutTitle(IsValueTableShown(), rc);
+    const RECT strip = ShownValueTableRect();
+    const RECT area{rc.left, std::max(rc.top, static_cast<LONG>(strip.bottom)), rc.right, rc.bottom};
+    return LayoutFigures(area, view, keepRatio);
+}
+
+int CCutMajorIndexTrend::LayoutFigures(const RECT& rc, CQKView* view, int keepRatio)
+{
     const int h = rc.bottom - rc.top;
     RECT oldTrend{};
     RECT oldVolume{};
@@ -286,7 +298,7 @@ bool CCutMajorIndexTrend::TakeInformationAnswer(const uint8_t* answer, int lengt
     return true;
 }
 
-void CCutMajorIndexTrend::OnOutsideData(void* data, CQKView*, int length)
+void CCutMajorIndexTrend::OnLocalUpdate(void* data, CQKView*, int length)
 {
     const auto* packet = static_cast<const uint8_t*>(data);
     const OutsideDataReaders& readers = GetOutsideDataReaders();
@@ -453,7 +465,51 @@ void CCutMajorIndexTrend::ShowCursorAt(int index)
         return;
     m_nCursor = index < m_nCount ? index : m_nCount - 1;
     m_nCursorMode = m_nCursor >= 0 ? 1 : 0;
+    const bool stripShown = IsValueTableShown();
+    if (m_nCursor >= 0 && m_pView != nullptr) {
+        ShowValueTable(CursorValues(m_nCursor), kValueTableStrip | 1, m_pView);
+        // The figures make room below the strip.
+        if (!stripShown && IsValueTableShown())
+            LayoutChildren(m_rect, m_pView, TRUE);
+    } else if (stripShown) {
+        LayoutTitle(FALSE, RECT{});
+        LayoutChildren(m_rect, m_pView, TRUE);
+    }
     Repaint();
+}
+
+std::vector<CString> CCutMajorIndexTrend::CursorValues(int minute) const
+{
+    if (minute < 0 || minute >= m_nCount || !m_pStock)
+        return {};
+    CString label;
+    const_cast<CCutMajorIndexTrend*>(this)->GetExportText(&label, minute, CString(), 0);
+    const long t = std::atol(label.GetString());
+    const CMarketData* market = GetMarketInfo(static_cast<uint16_t>(m_pStock->m_code.m_wMarket & 0xFFF0));
+    const long mmdd = market != nullptr ? market->m_nTradeDate % 10000 : -1;
+    char text[64] = {};
+    std::vector<CString> values;
+    CString time;
+    if (t / 10000 == mmdd) {
+        time.Format("+%02ld:%02ld", t / 100 % 100, t % 100);
+    } else {
+        FormatLongText(t, 0, 1, -8, text, 0);
+        time = text;
+    }
+    values.push_back(time);
+    const int32_t unit = std::max<int32_t>(GetStockPriceUnit(&m_pStock->m_code), 1);
+    const auto decimals = static_cast<short>(GetPriceDecimals(&m_pStock->m_code));
+    const int32_t price = m_prices[static_cast<size_t>(minute)];
+    FormatLongText(price, m_nReference, unit, decimals, text, 0);
+    values.emplace_back(text);
+    if (price > 0)
+        FormatLongText(price - m_nReference, 0, unit, decimals, text, 0);
+    else
+        FormatLongText(0, 0, 0, 0, text, 0);
+    values.emplace_back(text);
+    FormatUIntText(static_cast<UINT>(m_volumes[static_cast<size_t>(minute)]), 0, 0, 1, text, 0);
+    values.emplace_back(text);
+    return values;
 }
 
 int CCutMajorIndexTrend::OnKeyDown(UINT key, UINT, UINT)
@@ -570,6 +626,7 @@ void CCutMajorIndexTrend::Draw(CDC* dc, const RECT*)
     }
     if (m_volume->IsVisible())
         m_volume->Draw(dc, m_volume->GetRect(&r));
+    DrawValueTable(dc);
     // The bar's strip belongs to the figure below it, which paints it.
     if (m_nCursor < 0 || m_nCursorMode == 0)
         return;

@@ -54,14 +54,18 @@ public:
     // One pushed quote record of the pane's stock.
     void OnPushRecord(const uint8_t* record);
     void SetStockInfo(const CStockInfo* stock) override;
-    // Moves the cursor line to a minute; -1 hides it.
+    // Moves the cursor line to a minute, its values shown in the value
+    // strip across the pane's top; -1 hides both.
     void ShowCursorAt(int index);
+    // The strip's texts for a minute: time ("+hh:mm" on the market's
+    // trading date), price, change against the previous close and volume.
+    std::vector<CString> CursorValues(int minute) const;
 
     // --- information minutes ----------------------------------------------
     // A packet of the outside information feed (the readers' serial, a type
     // with 3 in its low nibble and 1 in bits 8 to 11): its groups become the
     // pane's information list.
-    void OnOutsideData(void* packet, CQKView* view, int length) override;
+    void OnLocalUpdate(void* packet, CQKView* view, int length) override;
     // The list from now on: each item's time (hhmmss / 100) marks its minute
     // in the stock's market with the item's group.
     void SetInformation(std::vector<InfoMineGroup> groups);
@@ -99,6 +103,8 @@ protected:
 
 private:
     void ResetDay();
+    // The two figures and the bar between them over the rectangle.
+    int LayoutFigures(const RECT& rc, CQKView* view, int keepRatio);
     void MarkInfoMinutes();
     // An information answer of the index (or its leading code) through the
     // information service's reader; TRUE when taken.

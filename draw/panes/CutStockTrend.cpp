@@ -257,7 +257,7 @@ bool CCutStockTrend::TakeMinuteInformation(const uint8_t* answer, int length)
     return true;
 }
 
-void CCutStockTrend::OnOutsideData(void* data, CQKView*, int length)
+void CCutStockTrend::OnLocalUpdate(void* data, CQKView*, int length)
 {
     const auto* packet = static_cast<const uint8_t*>(data);
     const OutsideDataReaders& readers = GetOutsideDataReaders();

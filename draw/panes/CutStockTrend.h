@@ -108,6 +108,12 @@ public:
     Overlay* AddOverlay(const CStockInfo* stock);
     Overlay* FindOverlay(const CStockInfo* stock);
     void RemoveOverlays();
+    // The overlay of the stock goes and the stock (the stock table's entry)
+    // waits as the pending stock; nothing without a view or such an overlay.
+    void MarkPendingStock(const CStockInfo* stock) override;
+    // The pending stock overlaid again (over the limit of the others) and
+    // its day asked for; the pending stock is cleared.
+    void CommitPendingStock() override;
     int OverlayCount() const { return static_cast<int>(m_overlays.size()); }
     // A minute answer (0x0302) of an overlaid stock; FALSE when it is none.
     BOOL OnOverlayAnswer(const uint8_t* answer, int length);
@@ -139,7 +145,7 @@ public:
     // --- information mines: minutes with information items -------------------
     // A packet the outside data library answers (the current serial, a type
     // with low nibble 3 and middle nibble 1): its groups become the pane's.
-    void OnOutsideData(void* packet, CQKView* view, int length) override;
+    void OnLocalUpdate(void* packet, CQKView* view, int length) override;
     // The groups from now on, placed on the day's points.
     void SetInfoMines(std::vector<InfoMineGroup> groups);
     // Each item's minute (its time / 100 as hhmm in the market's sessions)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/MarketTable.h"
 #include "core/StockCode.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
@@ -260,7 +261,10 @@ CCutStockTrend::Overlay* CCutStockTrend::AddOverlay(const CStockInfo* stock)
         return nullptr;
     if (Overlay* existing = FindOverlay(stock))
         return existing;
-    if (OverlayCount() >= kMaxOverlays) {
+    // The pending stock comes back whatever the count; beside it the others
+    // leave it a place.
+    const bool pending = m_pPendingStock && m_pPendingStock->m_code == stock->m_code;
+    if (!pending && OverlayCount() >= (m_pPendingStock ? kMaxOverlays - 1 : kMaxOverlays)) {
         ::MessageBoxA(ViewWindow(), "超出最大叠加支数，不能再叠加！", "叠加提示", MB_OK | MB_ICONWARNING);
         return nullptr;
     }
@@ -294,10 +298,43 @@ CCutStockTrend::Overlay* CCutStockTrend::AddOverlay(const CStockInfo* stock)
     return m_overlays.back().get();
 }
 
+void CCutStockTrend::MarkPendingStock(const CStockInfo* stock)
+{
+    Overlay* overlay = m_pView != nullptr ? FindOverlay(stock) : nullptr;
+    if (overlay == nullptr)
+        return;
+    const CStockInfo* known = FindStockByCode(&stock->m_code, FALSE);
+    m_pPendingStock = std::make_unique<CStockInfo>();
+    m_pPendingStock->CopyFrom(known != nullptr ? known : stock);
+    for (INT_PTR i = m_children.GetSize() - 1; i >= 0; --i)
+        if (m_children[i] == overlay->figure.get())
+            m_children.RemoveAt(i);
+    std::erase_if(m_overlays, [overlay](const auto& o) { return o.get() == overlay; });
+    PlaceOverlays();
+    ComputeRange();
+    Repaint();
+}
+
+void CCutStockTrend::CommitPendingStock()
+{
+    if (!m_pPendingStock)
+        return;
+    // The pane's own stock stands aside: the pending one may be it.
+    std::unique_ptr<CStockInfo> own = std::move(m_pStock);
+    Overlay* added = AddOverlay(m_pPendingStock.get());
+    m_pStock = std::move(own);
+    m_pPendingStock.reset();
+    if (added == nullptr)
+        return;
+    RequestOverlayDay(*added->stock);
+    LayoutChildren(m_rect, m_pView, TRUE);
+}
+
 void CCutStockTrend::RemoveOverlays()
 {
     DetachOverlayFigures();
     m_overlays.clear();
+    m_pPendingStock.reset();
     CDrawTStockTrendOverlay::MarkForRemoval(-1);
     // The price figure scales itself again.
     ComputeRange();

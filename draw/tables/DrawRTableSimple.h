@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "draw/panes/CutBase.h"
 #include "draw/tables/DrawRTable.h"
 
 constexpr int VALUE_WINDOW_STRIP = 0x10000000;
@@ -17,9 +18,14 @@ constexpr int VALUE_WINDOW_RIGHT = 0x4;
 // it; the shell installs the getter).
 void SetLinkedWindowGetter(std::function<HWND()> getter);
 
-class CDrawRTableSimple : public CDrawRTable {
+class CDrawRTableSimple : public CDrawRTable, public IPaneValueTable {
 public:
     explicit CDrawRTableSimple(const RECT* rect);
+
+    // --- as a pane's value table ---
+    CQKDrawObj* TableObject() override { return this; }
+    void SetUpRows(CQKView* view, int kind) override { InitColumns(view, kind); }
+    void ShowTexts(const std::vector<CString>& texts, CQKView* view) override { SetValues(texts, view, nullptr); }
 
     void InitColumns(CQKView* view, int kind);
     void SetValues(const std::vector<CString>& values, CQKView* view, CDC* dc);

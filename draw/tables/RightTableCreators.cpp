@@ -5,6 +5,7 @@
 #include "core/StockInfo.h"
 #include "draw/panes/CutRBottom.h"
 #include "draw/tables/CutPriceLevelPane.h"
+#include "draw/tables/DrawRTableSimple.h"
 #include "draw/tables/DrawRFundFlow.h"
 #include "draw/tables/DrawRFuturesInfo.h"
 #include "draw/tables/DrawRHKOrderBook.h"
@@ -86,6 +87,11 @@ RightObjectCreator CostPane(int mode, int pageId)
 
 void RegisterRightTables()
 {
+    // The chart panes' value window.
+    SetPaneValueTableMaker([] {
+        static constexpr RECT kNone{};
+        return std::make_unique<CDrawRTableSimple>(&kNone);
+    });
     Register(RightObject::Title, [](CQKView* view, const CStockInfo* stock) {
         return Made(std::make_unique<CDrawRStockTitle>(&kEmpty), view, stock,
                     [view](CDrawRStockTitle& t) { t.InitRows(view); });

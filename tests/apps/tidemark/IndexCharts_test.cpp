@@ -2,7 +2,9 @@
 // the Shanghai index's minute chart (its grid, line and volume drawn where
 // the page stood black), F4 then the Shenzhen index's, with other values on
 // its axis. Both are the leading-index pages: over the index line stand its
-// leading line and the breadth sticks, rising and falling.
+// leading line and the breadth sticks, rising and falling. Left puts the
+// cursor on the last minute and its values in a strip across the chart's
+// top, the figures moving down under it; Esc takes both away.
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,35 @@ TEST_F(IndexChartsTest, F3AndF4ShowTheShanghaiAndShenzhenIndexCharts)
     const std::string log = ReadFile(m_root.str() + "Setting/runlog.dat");
     const size_t dropped = log.find("dropped answer");
     EXPECT_EQ(dropped, std::string::npos) << log.substr(std::min(dropped, log.size()), 200);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(IndexChartsTest, TheCursorsValuesStandInAStripAcrossTheIndexChart)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    OpenChart(*m_program, *m_window, "600000", "index-strip-");
+    if (HasFatalFailure())
+        return;
+    m_x->PressKey(m_window->id, XK_F3);
+    const QImage chart = GrabUntil(*m_program, &ShowsLeadingIndex, 30s);
+    ASSERT_TRUE(ShowsLeadingIndex(chart)) << "F3 shows no index chart; see " << KeepPicture(chart, "index-strip-f3.png");
+
+    // The strip's row of texts across the top where the legend stood, and
+    // the legend pushed down under it.
+    const QRect top(0, kChart.top() - 14, 1000, 28);
+    m_x->PressKey(m_window->id, XK_Left);
+    auto stripped = [&](const QImage& s) { return Differing(chart, s, top) > 300; };
+    const QImage strip = GrabUntil(*m_program, stripped, 30s);
+    ASSERT_TRUE(stripped(strip)) << "Left showed no strip; see " << KeepPicture(strip, "index-strip-left.png");
+    KeepPicture(strip, "index-strip-left.png");
+
+    m_x->PressKey(m_window->id, XK_Escape);
+    auto back = [&](const QImage& s) { return Differing(chart, s, top) < 50; };
+    const QImage after = GrabUntil(*m_program, back, 30s);
+    EXPECT_TRUE(back(after)) << "Esc left the strip; see " << KeepPicture(after, "index-strip-esc.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

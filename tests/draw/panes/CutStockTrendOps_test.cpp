@@ -148,6 +148,31 @@ TEST_F(TrendOpsTest, OverlaysStopAtThreeWithTheWarning)
     EXPECT_EQ(pane.OverlayCount(), 0) << "a multi-day command removes them";
 }
 
+TEST_F(TrendOpsTest, APendingStockLeavesItsOverlayAndComesBackBeyondTheLimit)
+{
+    CQKView view;
+    CCutStockTrend pane(&kRect, &view, &stock);
+    ASSERT_NE(pane.AddOverlay(&others[0]), nullptr);
+    ASSERT_NE(pane.AddOverlay(&others[1]), nullptr);
+    pane.MarkPendingStock(&others[2]);
+    EXPECT_FALSE(pane.HasPendingStock()) << "not an overlay";
+
+    pane.MarkPendingStock(&others[0]);
+    ASSERT_TRUE(pane.HasPendingStock());
+    EXPECT_EQ(pane.FindOverlay(&others[0]), nullptr) << "its overlay goes";
+    EXPECT_EQ(pane.OverlayCount(), 1);
+    // Beside a pending stock two overlays are the limit.
+    ASSERT_NE(pane.AddOverlay(&others[2]), nullptr);
+    tt::AnswerNextMessageBox(IDOK);
+    EXPECT_EQ(pane.AddOverlay(&others[3]), nullptr);
+    // The pending stock itself passes the limit, and is pending no more.
+    pane.CommitPendingStock();
+    EXPECT_FALSE(pane.HasPendingStock());
+    ASSERT_NE(pane.FindOverlay(&others[0]), nullptr);
+    EXPECT_EQ(pane.OverlayCount(), 3);
+    EXPECT_EQ(pane.GetCurCode()->m_code, stock.m_code) << "the pane keeps its own stock";
+}
+
 TEST_F(TrendOpsTest, AFallingCumulativeVolumeStartsAgainInsteadOfGoingNegative)
 {
     CCutStockTrend pane(&kRect, nullptr, &stock);
