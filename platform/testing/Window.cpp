@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -97,6 +98,11 @@ void SendMouse(HWND hWnd, POINT client, QEvent::Type type, Qt::MouseButton butto
     else if (type == QEvent::MouseButtonRelease)
         Held() &= ~Qt::MouseButtons(button);
     QMouseEvent event(type, spot.local, spot.global, button, Held(), QtModifiers(modifiers));
+    // Each press comes long after the one before, so two clicks never make a
+    // double click by chance; the double-click event follows its press at once.
+    static std::uint64_t clock = 1'000'000;
+    clock += type == QEvent::MouseButtonPress ? 60'000 : 1;
+    event.setTimestamp(clock);
     QCoreApplication::sendEvent(spot.widget, &event);
 }
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
@@ -16,6 +17,7 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -28,6 +30,7 @@
 #include "platform/window/WaitCursor.h"
 #include "platform/window/WindowPeer.h"
 #include "platform/window/detail/DisplayPeer.h"
+#include "platform/window/detail/DoubleClick.h"
 
 using namespace tidemark::window;
 using namespace tidemark::window::detail;
@@ -302,8 +305,7 @@ struct MouseState {
     QPoint lastPoint{INT_MIN, INT_MIN};
     HWND lastTarget = nullptr;
     UINT lastKeys = 0;
-    HWND lastPress = nullptr;
-    Qt::MouseButton lastPressButton = Qt::NoButton;
+    DoubleClickTracker clicks;
     // TrackMouseEvent.
     HWND track = nullptr;
     DWORD trackFlags = 0;
@@ -604,6 +606,18 @@ std::optional<ButtonMessages> MessagesOf(Qt::MouseButton button)
     }
 }
 
+// Whether a press completes a double click. Qt's own pairing is not used: it
+// pairs presses on different windows and only forgets the first press when a
+// move event reports the pointer far from it, so a quick later click elsewhere
+// could come out as a double click.
+bool PressMakesDoubleClick(HWND target, Qt::MouseButton button, QPoint screen, std::uint64_t timeMs)
+{
+    const auto interval = static_cast<std::uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const QSize box(GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK));
+    std::lock_guard lock(g_mouseMutex);
+    return Mouse().clicks.Press(target, static_cast<int>(button), screen, timeMs, interval, box);
+}
+
 bool ClassHasDoubleClicks(HWND hWnd)
 {
     std::lock_guard lock(TableMutex());
@@ -643,7 +657,7 @@ bool InInactiveMdiChild(HWND hWnd)
     return false;
 }
 
-void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QPoint screen)
+void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QPoint screen, std::uint64_t timeMs)
 {
     screen = ClampToClip(screen);
     display::SetCursorState(screen.x(), screen.y());
@@ -679,6 +693,10 @@ void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QP
     const UINT mouseMessage = kind == MouseKind::Move ? WM_MOUSEMOVE
                               : kind == MouseKind::Release ? buttons->up
                                                            : buttons->down;
+    // Pairing is decided before activation, so a press the activation eats
+    // still counts as the first of a pair.
+    const bool twice = (kind == MouseKind::Press || kind == MouseKind::DoubleClick) &&
+                       PressMakesDoubleClick(target, button, screen, timeMs);
     if ((kind == MouseKind::Press || kind == MouseKind::DoubleClick) && !capture) {
         HWND top = ::GetAncestor(target, GA_ROOT);
         if (top && (top != ActiveWindow() || InInactiveMdiChild(target))) {
@@ -715,14 +733,6 @@ void RouteMouse(HWND from, MouseKind kind, Qt::MouseButton button, UINT keys, QP
         break;
     case MouseKind::Press:
     case MouseKind::DoubleClick: {
-        bool twice = false;
-        {
-            std::lock_guard lock(g_mouseMutex);
-            MouseState& m = Mouse();
-            twice = kind == MouseKind::DoubleClick && m.lastPress == target && m.lastPressButton == button;
-            m.lastPress = target;
-            m.lastPressButton = button;
-        }
         if (client)
             message = twice && ClassHasDoubleClicks(target) ? buttons->dbl : buttons->down;
         else
@@ -784,7 +794,10 @@ void MouseEventFromQt(HWND top, const QMouseEvent& event)
     // so the GUI thread never waits on another thread's window procedure.
     const MouseKind kind = KindOf(event.type());
     const Qt::MouseButton button = event.button();
-    RunMouseOnWindowThread(top, [top, kind, button, keys, clamped] { RouteMouse(top, kind, button, keys, clamped); });
+    const std::uint64_t timeMs = event.timestamp();
+    RunMouseOnWindowThread(top, [top, kind, button, keys, clamped, timeMs] {
+        RouteMouse(top, kind, button, keys, clamped, timeMs);
+    });
 }
 
 void MirrorMouseFromQt(HWND hWnd, QWidget*, const QMouseEvent& event)
@@ -801,8 +814,10 @@ void MirrorMouseFromQt(HWND hWnd, QWidget*, const QMouseEvent& event)
         if (!buttons)
             return;
         message = kind == MouseKind::Release ? buttons->up
-                  : (kind == MouseKind::DoubleClick && ClassHasDoubleClicks(hWnd)) ? buttons->dbl
-                                                                                   : buttons->down;
+                  : (PressMakesDoubleClick(hWnd, event.button(), screen, event.timestamp()) &&
+                     ClassHasDoubleClicks(hWnd))
+                      ? buttons->dbl
+                      : buttons->down;
         if (kind != MouseKind::Release) {
             HWND top = ::GetAncestor(hWnd, GA_ROOT);
             if (top && top != ActiveWindow())
@@ -1002,8 +1017,8 @@ void ForgetMouseWindow(HWND hWnd)
         m.under = nullptr;
     if (gone(m.lastTarget))
         m.lastTarget = nullptr;
-    if (gone(m.lastPress))
-        m.lastPress = nullptr;
+    if (gone(m.clicks.FirstWindow()))
+        m.clicks.Reset();
     if (gone(m.track)) {
         m.track = nullptr;
         m.trackFlags = 0;
@@ -1297,7 +1312,7 @@ BOOL SetCursorPos(int x, int y)
     RunOnGui([p] {
         if (!Offscreen())
             QCursor::setPos(p);
-        RouteMouse(nullptr, MouseKind::Move, Qt::NoButton, KeysNow(), p);
+        RouteMouse(nullptr, MouseKind::Move, Qt::NoButton, KeysNow(), p, 0);
     });
     return TRUE;
 }
