@@ -41,6 +41,11 @@ public:
     void GetDrawRect(RECT* out) override;
     void PrepareDC(CDC* dc, CPrintInfo* info) override { OnPrepareDC(dc, info); }
     void Serialize(CArchive& ar) override { CQKView::Serialize(ar); }
+    // The "属性" sheet of a drawn object (records: PropertyRecords.h): the
+    // line-style page over the pen and, given levels, the level page;
+    // accepted, the target takes them and the object is repainted.
+    // IDOK or IDCANCEL; PROPERTY_SHEET_NONE without a pen.
+    int EditProperties(void** records) override;
     // A plain base view asks for nothing; page views gather their panes'.
     int GatherRequests(CStockInfo**, BYTE, short* count, int, CPtrArray*, CPtrArray*, CWordArray*) override
     {

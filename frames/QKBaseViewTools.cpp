@@ -5,7 +5,11 @@
 #include <utility>
 
 #include "core/StockInfo.h"
+#include "draw/base/PropertyRecords.h"
 #include "draw/base/PublicData.h"
+#include "draw/figures/LinePropertySheet.h"
+#include "draw/figures/LineToolBase.h"
+#include "draw/figures/MinuteFigure.h"
 #include "draw/base/QKBase.h"
 #include "frames/FrameCommandActions.h"
 #include "platform/controls/MessageBox.h"
@@ -117,6 +121,37 @@ int CQKBaseView::ShowContextInPage(const PageStockRecord* block, int, BOOL redra
     if (redraw)
         RequestData();
     return 1;
+}
+
+int CQKBaseView::EditProperties(void** records)
+{
+    LinePropertyItems items;
+    for (void** entry = records; entry && *entry; ++entry) {
+        const auto* record = static_cast<const PropertyRecord*>(*entry);
+        switch (record->kind) {
+        case PropertyRecord::kRepaint:
+            items.figure = dynamic_cast<CQKMinuteFigure*>(static_cast<CQKDrawObj*>(record->data));
+            break;
+        case PropertyRecord::kPen:
+            if (record->size == static_cast<int32_t>(sizeof(LineStyleRecord)))
+                items.pen = static_cast<LineStyleRecord*>(record->data);
+            break;
+        case PropertyRecord::kSection:
+            items.section = static_cast<const char*>(record->data);
+            break;
+        case PropertyRecord::kLevels:
+            items.levels = static_cast<double*>(record->data);
+            break;
+        case PropertyRecord::kTarget:
+            items.line = dynamic_cast<CLineToolBase*>(static_cast<CLineStudy*>(record->data));
+            break;
+        default:
+            break;  // other kinds carry nothing for this sheet
+        }
+    }
+    if (!items.pen)
+        return PROPERTY_SHEET_NONE;
+    return static_cast<int>(ShowLinePropertySheet(this, items));
 }
 
 void CQKBaseView::SetTitleBar(CWnd* bar, BOOL shown)

@@ -7,7 +7,9 @@
 #include <iterator>
 #include <memory>
 
+#include "draw/base/PropertyRecords.h"
 #include "draw/base/PublicData.h"
+#include "draw/base/QKView.h"
 #include "draw/figures/LevelLineTools.h"
 #include "draw/figures/LinePropertySheet.h"
 #include "draw/figures/MinuteFigure.h"
@@ -429,10 +431,22 @@ BOOL CLineToolBase::EditProperties(CWnd* parent)
     if (!m_pOwner)
         return FALSE;
     LineStyleRecord pen = Pen();
+    const char* section = m_strSection.IsEmpty() ? nullptr : m_strSection.GetString();
+    // The page view shows the sheet; a window that is none shows it here.
+    if (auto* view = dynamic_cast<CQKView*>(parent)) {
+        // Passed as their bases, the way the view reads them back.
+        PropertyRecord target{PropertyRecord::kTarget, static_cast<CLineStudy*>(this), 0};
+        PropertyRecord repaint{PropertyRecord::kRepaint, static_cast<CQKDrawObj*>(m_pOwner), 0};
+        PropertyRecord penRecord{PropertyRecord::kPen, &pen, static_cast<int32_t>(sizeof pen)};
+        PropertyRecord sectionRecord{PropertyRecord::kSection, const_cast<char*>(section), 0};
+        void* records[] = {&target, &repaint, &penRecord, section ? &sectionRecord : nullptr, nullptr};
+        if (const int answer = view->EditProperties(records); answer != PROPERTY_SHEET_NONE)
+            return answer == IDOK;
+    }
     LinePropertyItems items;
     items.figure = m_pOwner;
     items.pen = &pen;
-    items.section = m_strSection.IsEmpty() ? nullptr : m_strSection.GetString();
+    items.section = section;
     items.line = this;
     return ShowLinePropertySheet(parent, items) == IDOK;
 }

@@ -10,6 +10,12 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/QKBase.h"
+#include "draw/figures/LineStudy.h"
+#include "draw/figures/LineStylePage.h"
+#include "draw/figures/LineToolBase.h"
+#include "draw/figures/TechKLine.h"
+#include "platform/testing/Dialogs.h"
+#include "tests/draw/figures/BarFixtures.h"
 #include "frames/ChildFrame.h"
 #include "frames/FrameCommandActions.h"
 #include "ui/controls/PrintOptions.h"
@@ -91,6 +97,19 @@ public:
     std::unique_ptr<CBox> over;
 };
 IMPLEMENT_DYNCREATE(CBoxView, CQKBaseView)
+
+// A box view that counts the property sheets it is asked for.
+class CSheetView : public CBoxView {
+    DECLARE_DYNCREATE(CSheetView)
+public:
+    int EditProperties(void** records) override
+    {
+        ++sheets;
+        return CBoxView::EditProperties(records);
+    }
+    int sheets = 0;
+};
+IMPLEMENT_DYNCREATE(CSheetView, CBoxView)
 
 class BaseViewTest : public ::testing::Test {
 protected:
@@ -339,6 +358,59 @@ TEST_F(BaseViewTest, EveryObjectGetsTheAnswerInListOrder)
     view->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
     view->SendMessage(RWM_PYM_COMM_DATA, 0, 0);
     EXPECT_EQ(view->box->answers.size(), 1u) << "no packet, nothing handed on";
+}
+
+// 属性 of a study drawn on a chart in the page: the page view shows the
+// sheet over the study's pen, and what is accepted there is the study's.
+TEST(BaseViewProperties, AStudysSheetIsThePageViewsAndItsChoiceTakesEffect)
+{
+    MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                RUNTIME_CLASS(CSheetView));
+    tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    auto* view = DYNAMIC_DOWNCAST(CSheetView, frame->GetActiveView());
+    ASSERT_TRUE(view);
+    testing_support::TempDir dir;
+    const std::string profile = dir.write("LumoStar.ini", "[system]\n");
+    SetProgramProfilePath(profile.c_str());
+    SetLineStudyFactory(CreateBuiltinLineStudy);
+    RECT area{0, 0, 800, 400};
+    CDrawTechKLine figure(&area, "K", 4);
+    const std::vector<KLineRecord> bars = bar_fixtures::MakeBars(300);
+    figure.SetBars(bars.data(), 300);
+    figure.SetView(view);
+    RECT drawn{200, 300, 600, 100};
+    std::unique_ptr<CLineStudy> study = figure.CreateLineStudy(30294, &drawn);
+    auto* line = static_cast<CLineToolBase*>(study.get());
+    figure.AddLineStudy(std::move(study));
+    figure.SelectLineStudy(line);
+
+    std::string caption;
+    tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& d) {
+        caption = d.Caption();
+        for (HWND page = ::GetWindow(d.hwnd(), GW_CHILD); page; page = ::GetWindow(page, GW_HWNDNEXT))
+            if (::GetDlgItem(page, CLineStylePage::kColorCombo))
+                tidemark::testing::DialogDriver(page).Select(CLineStylePage::kColorCombo, 1);  // 蓝色
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(figure.OnViewNotify(view, 0, 0), 1);
+    EXPECT_EQ(view->sheets, 1) << "the sheet is not the page view's";
+    EXPECT_EQ(caption, "属性");
+    EXPECT_EQ(line->PenColor(), RGB(0, 0, 255)) << "the choice did not reach the study";
+
+    // Cancelled, nothing changes; a request without a pen shows nothing.
+    tidemark::testing::OnNextDialog([](tidemark::testing::DialogDriver& d) { d.Click(IDCANCEL); });
+    EXPECT_EQ(figure.OnViewNotify(view, 0, 0), 1);
+    EXPECT_EQ(line->PenColor(), RGB(0, 0, 255));
+    void* none[] = {nullptr};
+    EXPECT_EQ(view->EditProperties(none), 0);
+    EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0);
+    SetLineStudyFactory(nullptr);
+    SetProgramProfilePath(nullptr);
+    frame->DestroyWindow();
 }
 
 TEST(BaseViewPrinting, TheScreenWidthChoosesThePaperScale)
