@@ -252,7 +252,12 @@ int CViewCutPage::OnBlockCommand(int id)
 bool CViewCutPage::RunBlockManager(int id)
 {
     CBlockManageDlg manager(id == 26236 ? 8 : 4, this);
+    // The program may end while the manager stands (a request to end from
+    // outside), closing this page under it: nothing of the page is read then.
+    const HWND page = m_hWnd;
     const INT_PTR result = manager.DoModal();
+    if (!::IsWindow(page))
+        return false;
     auto* host = HostsReportWindow() ? dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow()) : nullptr;
     CQKGridTable* grid = host ? host->GetGrid() : nullptr;
     if (result != IDCANCEL || !grid)

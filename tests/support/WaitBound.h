@@ -19,6 +19,9 @@ inline constexpr int kWaitScale = 1;
 inline constexpr int kWaitScale = 1;
 #endif
 
+// Whether this program was built with the address sanitizer.
+inline constexpr bool kSanitized = kWaitScale > 1;
+
 inline std::chrono::milliseconds WaitBound(std::chrono::milliseconds limit) { return limit * kWaitScale; }
 
 }  // namespace testing_support

@@ -75,10 +75,7 @@ public:
     }
     ~LoopbackServerProcess()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
+        EndServer(m_pid, m_in);
         for (int fd : {m_in, m_out})
             if (fd >= 0)
                 close(fd);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -116,6 +117,17 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
 
 Process::~Process()
 {
+    if (m_pid > 0 && !m_status && testing_support::kSanitized) {
+        // Under the sanitizers a program still running is asked to end as
+        // another copy would ask it: its orderly end (every page closed, the
+        // settings written) then runs under the checks, and the leak check
+        // runs at its exit. Killed, it would have neither.
+        ::kill(m_pid, SIGTERM);
+        // Said on the error stream: the benchmarks share this file without
+        // the test framework. A sanitizer report fails the run by its file.
+        if (const std::optional<int> status = Wait(30s); status.value_or(-1) != 0)
+            std::fprintf(stderr, "the program, asked to end, did not end cleanly (status %d)\n", status.value_or(-1));
+    }
     if (m_pid > 0 && !m_status) {
         ::kill(m_pid, SIGKILL);
         Wait(10s);
@@ -501,12 +513,35 @@ QuoteServerProcess::QuoteServerProcess(const std::string& root, const std::vecto
         m_port = std::stoi(m_line.substr(5));
 }
 
+void EndServer(int pid, int& commandInput)
+{
+    if (pid <= 0)
+        return;
+    if (testing_support::kSanitized && commandInput >= 0) {
+        // Under the sanitizers the server ends as its command input ends, so
+        // the leak check runs at its exit; killed, it would not.
+        close(commandInput);
+        commandInput = -1;
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (pidfd >= 0) {
+            pollfd p{pidfd, POLLIN, 0};
+            const bool ended = ::poll(&p, 1, static_cast<int>(testing_support::WaitBound(30s).count())) > 0;
+            ::close(pidfd);
+            int status = 0;
+            if (ended && waitpid(pid, &status, 0) == pid) {
+                if (DecodeStatus(status) != 0)
+                    std::fprintf(stderr, "the loopback server did not end cleanly (status %d)\n", DecodeStatus(status));
+                return;
+            }
+        }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
 QuoteServerProcess::~QuoteServerProcess()
 {
-    if (m_pid > 0) {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
+    EndServer(m_pid, m_in);
     for (int fd : {m_in, m_out})
         if (fd >= 0)
             close(fd);

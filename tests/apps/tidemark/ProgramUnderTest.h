@@ -155,6 +155,11 @@ private:
     std::string m_line;
 };
 
+// Ends a loopback server the test started (its command input given): at
+// once, or, under the sanitizers, by closing its input and waiting (bounded)
+// for its orderly end. The input is closed then.
+void EndServer(int pid, int& commandInput);
+
 // The file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 
