@@ -10,6 +10,7 @@
 #include "grid/table/QKGridTable.h"
 #include "platform/testing/Pixels.h"
 #include "platform/testing/Window.h"
+#include "platform/window/detail/ThreadQueue.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"
 
@@ -94,7 +95,10 @@ protected:
         tt::MousePress(grid, POINT{from.x, from.y});
         tt::MouseMove(grid, POINT{from.x + 20, from.y});
         tt::MouseMove(grid, POINT{to.x, to.y});
-        m_host.PostMessage(kLook, 0, 0);
+        // Moves wait for the press to be handled; the look keeps its place
+        // among them, after the moves and before the release.
+        const HWND host = m_host.m_hWnd;
+        tidemark::window::detail::RunMouseOnWindowThread(grid, [host] { ::PostMessage(host, kLook, 0, 0); });
         tt::MouseRelease(grid, POINT{to.x, to.y});
         tt::DrainMessages();
     }
