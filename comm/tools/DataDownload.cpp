@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "comm/ChannelIdle.h"
 #include "comm/ChannelTables.h"
 #include "comm/CommSiteConfig.h"
 #include "comm/PacketTypes.h"
@@ -35,7 +36,6 @@ struct RunningThread {
 };
 std::vector<RunningThread> g_threads;  // under g_waitingLock
 CPymBaseDialog* g_waiting = nullptr;  // the dialog the next download thread takes
-LONG g_idleCount = 0;
 std::mutex g_hooksLock;
 DownloadDialogHooks g_hooks;
 
@@ -301,7 +301,7 @@ LRESULT CDataDownload::OnChannelEvent(WPARAM wParam, CommEvent* event)
         SetStatus("正在连接...");
         return 0;
     case COMM_EVENT_IDLE:
-        return RunIdle();
+        return RunChannelIdle();
     case COMM_EVENT_DATA: {
         CString counter;
         counter.Format("%i / %i", event->m_nReceived, event->m_nTotal);
@@ -316,24 +316,6 @@ LRESULT CDataDownload::OnChannelEvent(WPARAM wParam, CommEvent* event)
     default:
         return 0;
     }
-}
-
-LRESULT CDataDownload::RunIdle()
-{
-    CWinThread* thread = AfxGetThread();
-    if (!thread)
-        return 0;
-    MSG msg;
-    while (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!thread->OnIdle(g_idleCount++))
-            break;
-    }
-    if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        thread->PumpMessage();
-        g_idleCount = 0;
-        return 1;
-    }
-    return 0;
 }
 
 void CDataDownload::HandleAnswer(const uint8_t* packet, int length)

@@ -105,7 +105,6 @@ private:
     void WriteFileAnswer(const DownloadAnswer& answer);
     void FinishDownload();
     void CloseDownload();
-    LRESULT RunIdle();
 
     CTreeCtrlSkin m_tree;
     CComboBox m_kindList;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "comm/BatchPacket.h"
+#include "comm/ChannelIdle.h"
 #include "comm/ChannelTables.h"
 #include "comm/PacketUnpack.h"
 #include "comm/tools/DataDownload.h"
@@ -30,7 +31,6 @@ std::atomic<HWND> g_mainWindow{nullptr};
 std::atomic<UINT> g_requestDelay{1000};
 std::mutex g_clockLock;
 std::function<std::time_t()> g_clock;
-LONG g_idleCount = 0;
 
 std::time_t Now()
 {
@@ -295,19 +295,8 @@ LRESULT CDataDownloadTempl::OnChannelEvent(WPARAM wParam, CommEvent* event)
     case COMM_EVENT_STATUS_TEXT:
         SetStatus("正在连接...");
         return 0;
-    case COMM_EVENT_IDLE: {
-        CWinThread* thread = AfxGetThread();
-        MSG msg;
-        while (thread && !::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-            if (!thread->OnIdle(g_idleCount++))
-                break;
-        if (thread && ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            thread->PumpMessage();
-            g_idleCount = 0;
-            return 1;
-        }
-        return 0;
-    }
+    case COMM_EVENT_IDLE:
+        return RunChannelIdle();
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "comm/ChannelIdle.h"
 #include "comm/ChannelTables.h"
 #include "comm/PacketUnpack.h"
 #include "core/RunLog.h"
@@ -53,7 +54,6 @@ void RegisterAttachmentTemplate()
     });
 }
 
-LONG g_idleCount = 0;
 
 // The default value of an open key as text; empty when it is not a
 // non-empty string.
@@ -291,7 +291,7 @@ LRESULT CDlgDownloadAttachFile::OnChannelEvent(WPARAM wParam, CommEvent* event)
             return 1;
         }
     case COMM_EVENT_IDLE:
-        return RunIdle();
+        return RunChannelIdle();
     case COMM_EVENT_NOTICE:
     case COMM_EVENT_STATUS_TEXT:
     case kEventReserved:
@@ -299,24 +299,6 @@ LRESULT CDlgDownloadAttachFile::OnChannelEvent(WPARAM wParam, CommEvent* event)
     default:
         return 0;
     }
-}
-
-LRESULT CDlgDownloadAttachFile::RunIdle()
-{
-    CWinThread* thread = AfxGetThread();
-    if (!thread)
-        return 0;
-    MSG msg;
-    while (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!thread->OnIdle(g_idleCount++))
-            break;
-    }
-    if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        thread->PumpMessage();
-        g_idleCount = 0;
-        return 1;
-    }
-    return 0;
 }
 
 void CDlgDownloadAttachFile::HandleAnswer(const uint8_t* packet, int length)

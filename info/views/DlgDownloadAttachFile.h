@@ -66,7 +66,6 @@ private:
     void StopTimer();
     void SetStatus(const char* text);
     void EnableItem(int id, BOOL enable);
-    LRESULT RunIdle();
 
     int m_templateId;
     CDlgDownloadAttachFile** m_ownerSlot;
