@@ -234,7 +234,11 @@ TEST_F(SplitPageCellsTest, TheActiveCellMarksItsIndexChartsTitleRow)
     ASSERT_NO_FATAL_FAILURE(CellOperation(*program, *window, QPoint(320, 400), 0));
     for (unsigned long key : {XK_Right, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return})
         m_x->PressKey(window->id, key);
-    const auto indexChart = [](const QImage& s) { return !ShowsPrompt(s, 320) && ShowsPrompt(s, 960); };
+    // The index chart's red grid fills the left cell. Its absent prompt
+    // proves nothing: the white index line can cross where the prompt stood.
+    const auto indexChart = [](const QImage& s) {
+        return CountIn(s, QRect(20, 140, 600, 800), IsRed) > 1000 && ShowsPrompt(s, 960);
+    };
     QImage screen = Save(GrabUntil(*program, indexChart, 30s), "marked-cells-index.png");
     ASSERT_TRUE(indexChart(screen)) << "the left cell shows no index chart";
     ASSERT_NO_FATAL_FAILURE(InsertMinuteChart(*program, *window, QPoint(960, 400)));
