@@ -1,6 +1,8 @@
 #include "info/InfoAttachmentFile.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "core/RunLog.h"
 #include "platform/base/DataRoot.h"
@@ -22,6 +24,18 @@ bool IsPlainExtension(const CString& extension)
     return true;
 }
 
+// Types the desktop runs rather than shows: a server's attachment is never
+// started as a program, whatever its name says.
+bool IsProgramExtension(CString extension)
+{
+    extension.MakeLower();
+    static constexpr const char* kPrograms[] = {".desktop", ".sh",  ".bash", ".run", ".bin", ".appimage", ".jar",
+                                                ".py",      ".pl",  ".rb",   ".exe", ".com", ".bat",      ".cmd",
+                                                ".msi",     ".scr", ".pif",  ".vbs", ".js",  ".deb",      ".rpm"};
+    return std::any_of(std::begin(kPrograms), std::end(kPrograms),
+                       [&](const char* program) { return extension == program; });
+}
+
 }  // namespace
 
 CString AttachmentExtension(const CString& fileName)
@@ -38,6 +52,10 @@ CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, con
     path.Empty();
     if (!extension.IsEmpty() && !IsPlainExtension(extension)) {
         WriteRunLog("附件扩展名无效, 未打开: " + extension);
+        return CString();
+    }
+    if (IsProgramExtension(extension)) {
+        WriteRunLog("附件是可执行的程序类型, 未打开: " + extension);
         return CString();
     }
     char folder[MAX_PATH + 1] = {};

@@ -215,6 +215,12 @@ TEST(AttachmentFile, TheExtensionIsTakenOnlyWhenItKeepsTheFileInItsFolder)
     CString path;
     EXPECT_TRUE(OpenInfoAttachment(path, "x", 1, "/../x").IsEmpty());
     EXPECT_TRUE(path.IsEmpty());
+    // A type the desktop would run is neither written nor opened.
+    for (const char* program : {".desktop", ".SH", ".jar"}) {
+        EXPECT_TRUE(OpenInfoAttachment(path, "x", 1, program).IsEmpty()) << program;
+        EXPECT_TRUE(path.IsEmpty()) << program;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
     ASSERT_FALSE(OpenInfoAttachment(path, "abc", 3, ".txt").IsEmpty());
     EXPECT_EQ(path.Right(4), CString(".txt"));
     EXPECT_EQ(ReadFile(path), "abc");
