@@ -1,7 +1,9 @@
 // The day chart's indicators are the formulas of the technical-indicator
-// file the program loads at start: the same bars with MACD's parameters
-// changed in that file draw other MACD lines, while the bars and the time
-// axis stay as they were; a MACD whose text a user rewrote to sticks and
+// file the program loads at start: each figure's title names its formula
+// with its parameters and each line by its name with its value; the same
+// bars with MACD's parameters changed in that file draw other MACD lines
+// under a title with the new parameters, while the bars and the time axis
+// stay as they were; a MACD whose text a user rewrote to sticks and
 // texts draws those; a constant line's title shows its value, not the value
 // divided by the price unit.
 
@@ -20,6 +22,7 @@
 #include "formula/engine/SymbolMap.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -32,6 +35,31 @@ using namespace e2e;
 const QRect kMacd(80, 760, 900, 150);
 const QRect kMacdTitle(60, 744, 400, 18);
 const QRect kTimeAxis(60, 922, 990, 14);
+
+// The title rows of the main chart (under the page's frame), the volume and
+// the MACD figure.
+const QRect kMainTitleRow(0, 101, 700, 16);
+const QRect kVolumeTitleRow(0, 609, 700, 20);
+const QRect kMacdTitleRow(0, 736, 700, 20);
+
+bool IsTitleInk(QRgb c) { return Luminance(c) > 60; }
+
+// A title row as the screen shows it: the figures' title face (Arial, as
+// Liberation Sans) read glyph by glyph. The row is read with black above
+// it, so the frame over the main chart's title does not hide its glyphs.
+std::string TitleText(const QImage& s, const QRect& row)
+{
+    static const std::vector<Glyph> glyphs = Glyphs(
+        Face("Liberation Sans", 12), {"A", "C", "D", "E", "F", "I", "K", "L", "M", "N", "O", "U", "V", "0", "1", "2",
+                                      "3", "4", "5", "6", "7", "8", "9", "(", ")", ",", ":", ".", "-"});
+    constexpr int kMargin = 4;
+    QImage strip(row.width(), row.height() + kMargin, s.format());
+    strip.fill(Qt::black);
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            strip.setPixel(x, y + kMargin, s.pixel(row.left() + x, row.top() + y));
+    return ReadLine(strip, strip.rect(), &IsTitleInk, glyphs);
+}
 
 // Sets MACD's parameters in the indicator file of the root's settings folder.
 bool SetMacdParameters(const std::string& root, double shortPeriod, double longPeriod)
@@ -96,16 +124,29 @@ protected:
 
 TEST_F(ChartFormulasTest, MacdParametersChangedInTheIndicatorFileMoveTheMacdLines)
 {
+    SetGlyphDisplay(m_xvfb->name());
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
     const std::optional<QImage> standard = DayChartOn(root.str(), "formulas-standard-macd.png");
     ASSERT_TRUE(standard) << "no day chart of 600000";
+    // Each title: the formula's name and parameters, then its lines.
+    const std::string mainTitle = TitleText(*standard, kMainTitleRow);
+    EXPECT_EQ(mainTitle.rfind("KLINE(5,10,20,60)MA5:", 0), 0u) << mainTitle;
+    EXPECT_NE(mainTitle.find("MA60:"), std::string::npos) << mainTitle;
+    const std::string volumeTitle = TitleText(*standard, kVolumeTitleRow);
+    EXPECT_EQ(volumeTitle.rfind("VOL(5,10)VOLUME:", 0), 0u) << volumeTitle;
+    const std::string macdTitle = TitleText(*standard, kMacdTitleRow);
+    EXPECT_EQ(macdTitle.rfind("MACD(12,26,9)DIF:", 0), 0u) << macdTitle;
+    EXPECT_NE(macdTitle.find("DEA:"), std::string::npos) << macdTitle;
+    EXPECT_NE(macdTitle.find("MACD:"), std::string::npos) << macdTitle;
 
     ASSERT_TRUE(SetMacdParameters(root.str(), 3, 8)) << "the root's indicator file holds no MACD";
     const std::optional<QImage> changed = DayChartOn(root.str(), "formulas-changed-macd.png");
     ASSERT_TRUE(changed) << "no day chart after the change";
     EXPECT_EQ(Differing(*standard, *changed, kTimeAxis), 0) << "the same bars are shown";
     EXPECT_GT(Differing(*standard, *changed, kMacd), 500) << "MACD(3,8,9) draws other lines than MACD(12,26,9)";
+    const std::string changedTitle = TitleText(*changed, kMacdTitleRow);
+    EXPECT_EQ(changedTitle.rfind("MACD(3,8,9)DIF:", 0), 0u) << changedTitle;
 }
 
 TEST_F(ChartFormulasTest, SticksAndTextsOfARewrittenMacdAreDrawn)

@@ -7,10 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QFont>
-#include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 
 #include <csignal>
 #include <initializer_list>
@@ -20,6 +17,7 @@
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -28,117 +26,8 @@ namespace {
 
 using namespace e2e;
 
-// A character of the face as the program draws it: its ink in its cell.
-struct Glyph {
-    std::string text;
-    int width = 0;
-    std::vector<std::vector<bool>> ink;  // [row][column] over the cell's height
-    int inkCount = 0;
-};
-
-constexpr int kCellHeight = 16;
-
-// The display the program runs on: the glyphs are drawn in this process
-// with the fonts as that windowing system sets them up (its bitmap strikes),
-// not as the test's own off-screen platform would.
-std::string& GlyphDisplay()
-{
-    static std::string display;
-    return display;
-}
-
-QFont Face(const char* family, int pixelSize, bool bold = false)
-{
-    QFont font;
-    font.setBold(bold);
-    font.setFamilies({QString::fromUtf8(family)});
-    font.setPixelSize(pixelSize);
-    font.setStyleStrategy(QFont::NoAntialias);
-    font.setKerning(false);
-    font.setHintingPreference(QFont::PreferFullHinting);
-    return font;
-}
-
-// With `smear` the glyph is widened by one column as a face without a bold
-// cut is made bold: its ink again one pixel to the right.
-Glyph Render(const QFont& font, const char* text, bool smear = false)
-{
-    static int argc = 3;
-    static char name[] = "test";
-    static char option[] = "-platform";
-    static char platform[] = "xcb";
-    static char* argv[] = {name, option, platform, nullptr};
-    ::setenv("DISPLAY", GlyphDisplay().c_str(), 1);
-    static QGuiApplication app(argc, argv);
-    const QString t = QString::fromUtf8(text);
-    const int width = QFontMetrics(font).horizontalAdvance(t) + (smear ? 1 : 0);
-    QImage cell(width, kCellHeight, QImage::Format_RGB32);
-    cell.fill(Qt::black);
-    QPainter p(&cell);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(0, QFontMetrics(font).ascent() + 1, t);
-    if (smear)
-        p.drawText(1, QFontMetrics(font).ascent() + 1, t);
-    p.end();
-    Glyph g{text, width, std::vector<std::vector<bool>>(kCellHeight, std::vector<bool>(width)), 0};
-    for (int y = 0; y < kCellHeight; ++y)
-        for (int x = 0; x < width; ++x)
-            if (qRed(cell.pixel(x, y)) > 128) {
-                g.ink[y][x] = true;
-                ++g.inkCount;
-            }
-    return g;
-}
-
-std::vector<Glyph> Glyphs(const QFont& font, std::initializer_list<const char*> texts, bool smear)
-{
-    std::vector<Glyph> glyphs;
-    for (const char* text : texts)
-        glyphs.push_back(Render(font, text, smear));
-    return glyphs;
-}
-
 const std::initializer_list<const char*> kFigures = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "-"};
 const std::initializer_list<const char*> kWords = {"万", "亿", "千", "额"};
-
-// The text of a line of the screen: from the left, the glyph whose ink and
-// blank both match where it stands (the largest when several do), else a
-// step of one column; a gap wider than a Chinese character reads as a space.
-std::string ReadLine(const QImage& s, const QRect& band, bool (*ink)(QRgb), const std::vector<Glyph>& glyphs)
-{
-    // The band's ink, once.
-    const QRect r = band.intersected(s.rect());
-    std::vector<std::vector<bool>> inked(r.height(), std::vector<bool>(r.width()));
-    for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x)
-            inked[y][x] = ink(s.pixel(r.left() + x, r.top() + y));
-    std::string text;
-    int blank = 0;
-    for (int x = 0; x < r.width();) {
-        const Glyph* best = nullptr;
-        for (const Glyph& g : glyphs)
-            for (int top = 0; top + kCellHeight <= r.height() && g.inkCount > 0 && x + g.width <= r.width(); ++top) {
-                bool match = true;
-                for (int y = 0; y < kCellHeight && match; ++y)
-                    for (int dx = 0; dx < g.width && match; ++dx)
-                        match = inked[top + y][x + dx] == g.ink[y][dx];
-                if (match && (!best || g.inkCount > best->inkCount))
-                    best = &g;
-            }
-        if (best) {
-            if (blank > 12 && !text.empty())
-                text += ' ';
-            text += best->text;
-            x += best->width;
-            blank = 0;
-        } else {
-            blank += 1;
-            ++x;
-        }
-    }
-    return text;
-}
 
 bool IsLightInk(QRgb c) { return Luminance(c) > 60; }
 
@@ -205,7 +94,7 @@ class IndexDayAmountTest : public ConnectedScreenTest {};
 
 TEST_F(IndexDayAmountTest, TheIndexDayChartsAmountIsTheDaysTurnoverSoFar)
 {
-    GlyphDisplay() = m_xvfb->name();
+    SetGlyphDisplay(m_xvfb->name());
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     ASSERT_TRUE(m_server->Command("replay 119"));
     ASSERT_TRUE(m_server->WaitLine("REPLAY 119 ", 30s));

@@ -1,0 +1,111 @@
+#include "tests/apps/tidemark/ScreenText.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cstdlib>
+
+namespace e2e {
+
+namespace {
+
+// The display the program runs on: the glyphs are drawn in this process
+// with the fonts as that windowing system sets them up (its bitmap strikes),
+// not as the test's own off-screen platform would.
+std::string& GlyphDisplay()
+{
+    static std::string display;
+    return display;
+}
+
+}  // namespace
+
+void SetGlyphDisplay(const std::string& display) { GlyphDisplay() = display; }
+
+QFont Face(const char* family, int pixelSize, bool bold)
+{
+    QFont font;
+    font.setBold(bold);
+    font.setFamilies({QString::fromUtf8(family)});
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+Glyph Render(const QFont& font, const char* text, bool smear)
+{
+    static int argc = 3;
+    static char name[] = "test";
+    static char option[] = "-platform";
+    static char platform[] = "xcb";
+    static char* argv[] = {name, option, platform, nullptr};
+    ::setenv("DISPLAY", GlyphDisplay().c_str(), 1);
+    static QGuiApplication app(argc, argv);
+    const QString t = QString::fromUtf8(text);
+    const int width = QFontMetrics(font).horizontalAdvance(t) + (smear ? 1 : 0);
+    QImage cell(width, kGlyphCellHeight, QImage::Format_RGB32);
+    cell.fill(Qt::black);
+    QPainter p(&cell);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(0, QFontMetrics(font).ascent() + 1, t);
+    if (smear)
+        p.drawText(1, QFontMetrics(font).ascent() + 1, t);
+    p.end();
+    Glyph g{text, width, std::vector<std::vector<bool>>(kGlyphCellHeight, std::vector<bool>(width)), 0};
+    for (int y = 0; y < kGlyphCellHeight; ++y)
+        for (int x = 0; x < width; ++x)
+            if (qRed(cell.pixel(x, y)) > 128) {
+                g.ink[y][x] = true;
+                ++g.inkCount;
+            }
+    return g;
+}
+
+std::vector<Glyph> Glyphs(const QFont& font, std::initializer_list<const char*> texts, bool smear)
+{
+    std::vector<Glyph> glyphs;
+    for (const char* text : texts)
+        glyphs.push_back(Render(font, text, smear));
+    return glyphs;
+}
+
+std::string ReadLine(const QImage& s, const QRect& band, bool (*ink)(QRgb), const std::vector<Glyph>& glyphs)
+{
+    // The band's ink, once.
+    const QRect r = band.intersected(s.rect());
+    std::vector<std::vector<bool>> inked(r.height(), std::vector<bool>(r.width()));
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            inked[y][x] = ink(s.pixel(r.left() + x, r.top() + y));
+    std::string text;
+    int blank = 0;
+    for (int x = 0; x < r.width();) {
+        const Glyph* best = nullptr;
+        for (const Glyph& g : glyphs)
+            for (int top = 0; top + kGlyphCellHeight <= r.height() && g.inkCount > 0 && x + g.width <= r.width(); ++top) {
+                bool match = true;
+                for (int y = 0; y < kGlyphCellHeight && match; ++y)
+                    for (int dx = 0; dx < g.width && match; ++dx)
+                        match = inked[top + y][x + dx] == g.ink[y][dx];
+                if (match && (!best || g.inkCount > best->inkCount))
+                    best = &g;
+            }
+        if (best) {
+            if (blank > 12 && !text.empty())
+                text += ' ';
+            text += best->text;
+            x += best->width;
+            blank = 0;
+        } else {
+            blank += 1;
+            ++x;
+        }
+    }
+    return text;
+}
+
+}  // namespace e2e
