@@ -130,6 +130,8 @@ void CDrawTStockTrend::LayOutMinutes()
         return;
     m_nVisibleBars = m_nBarSlots;
     LayOutMinuteSlots(*m_pEngine, m_drawRect, m_rect, m_nBarSlots, m_barPositions, m_bSidesByStyle);
+    // A right drag's ends are found among the points by their pitch.
+    SetLayoutPitch((m_pEngine->PlotWidth() - 2) / static_cast<double>(std::max(m_nBarSlots - 1, 1)));
     m_pEngine->SetGridRows(std::max(m_nRowCount, 1));
 }
 

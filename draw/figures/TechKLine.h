@@ -440,6 +440,10 @@ public:
     // 26009 for a price chart, else 26006; 0 for type 0.
     static UINT ContextMenuId(int type, bool overlay, const CTechAnalysisObj* indicator);
 
+protected:
+    // Figures that lay out their own points (the minute figures).
+    void SetLayoutPitch(double pitch) { m_dLayoutPitch = pitch; }
+
 private:
     struct AverageLine {
         int period;  // 0: values given, not averaged

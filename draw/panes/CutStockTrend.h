@@ -126,6 +126,9 @@ public:
     // The release of the trend figure's interval drag (flags 38) brings the
     // interval menu, whose 阶段统计 (28716) the page shows.
     BOOL OnRButtonUp(UINT flags, int x, int y, void* view, void* extra) override;
+    // A right press on the prices starts the trend figure's interval drag;
+    // a press that never moves goes back to the page for its menu.
+    BOOL OnRButtonDown(UINT flags, int x, int y, void* view, void* extra) override;
     // The dragged points (from and to -1), or the caller's times of day
     // (hhmm), as the trade statistics take them: the record's caller words
     // 0 and 1 get the first and last point's time of day.

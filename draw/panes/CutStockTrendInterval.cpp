@@ -14,11 +14,29 @@ namespace {
 
 constexpr UINT kIntervalRelease = 38;  // the view's release that ends a figure's interval drag
 constexpr UINT kIntervalMenu = 26005;
+constexpr int kRightButton = 2;        // the figure's right-button drag
+constexpr int kTookGesture = 4;        // the drag ended over more than one point
 constexpr UINT kZoomItem = 28714;      // "放大": nothing to zoom on a day of minutes
 constexpr UINT kCopyItem = 28739;      // "区间数据复制"
 constexpr uint32_t kNoMenuStyles = 0x800000 | 0x4000;  // the history window and the compact charts
 
 }  // namespace
+
+BOOL CCutStockTrend::OnRButtonDown(UINT, int x, int y, void*, void*)
+{
+    if (!m_trend || !m_pView || !m_pStock || m_series.Count() == 0 || TestStyle(kNoMenuStyles) != 0)
+        return FALSE;
+    const RECT prices = PriceRect();
+    const HWND window = ViewWindow();
+    if (!window || !::PtInRect(&prices, POINT{x, y}))
+        return FALSE;
+    // The figure has no pane of its own to tell: the pane sends the release
+    // that ends the drag, as the day chart's figure does.
+    if (m_trend->TrackMouse(window, kRightButton, POINT{x, y}, nullptr) != kTookGesture)
+        return FALSE;
+    ::SendMessage(window, WM_RBUTTONUP, kIntervalRelease, 0);
+    return TRUE;
+}
 
 BOOL CCutStockTrend::OnRButtonUp(UINT flags, int x, int y, void*, void*)
 {

@@ -225,4 +225,58 @@ TEST_F(MinuteTrendPageTest, TheStripsTabsPutTheLowerFigureOfTheChartTypeUnderThe
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// A right drag over the minute chart's prices brings the interval menu with
+// 阶段统计 alone (nothing to zoom or copy on a day of minutes), which opens
+// the statistics of the day's trades over the dragged minutes.
+TEST_F(MinuteTrendPageTest, ARightDragOverThePricesShowsTheTradesOfTheInterval)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 90"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 90 ", 30s));
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
+    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "interval-trades-no-wizard.png");
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
+    m_x->PressKey(m_window->id, XK_F5);
+    const QImage trend = GrabUntil(*m_program, [](const QImage& s) { return ShowsMinuteChart(s); }, 30s);
+    ASSERT_TRUE(ShowsMinuteChart(trend)) << "no minute chart in " << KeepPicture(trend, "interval-trades-trend.png");
+
+    m_x->Drag(m_window->id, 150 - m_window->x, 250 - m_window->y, 400 - m_window->x, 250 - m_window->y, 3);
+    // The menu: a window of its own, a single row (too low for the popups
+    // other tests look for), wider than the chart's time tip.
+    const auto menu = [&]() -> std::optional<XSession::Window> {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.width >= 70 && w.width < 400 && w.height < 200)
+                return w;
+        return std::nullopt;
+    };
+    GrabUntil(*m_program, [&](const QImage&) { return menu().has_value(); }, 30s);
+    const std::optional<XSession::Window> shown = menu();
+    ASSERT_TRUE(shown) << "no menu after the right drag; see "
+                       << KeepPicture(m_x->GrabScreen(), "interval-trades-no-menu.png");
+    Save(m_x->GrabScreen(), "interval-trades-menu.png");
+    // One row: the page's menu has many, the day chart's interval menu three.
+    EXPECT_LT(shown->height, 50) << "not the minute chart's interval menu";
+    for (unsigned long key : {XK_Down, XK_Return})
+        m_x->PressKey(m_window->id, key);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "浦发银行 区间统计", 30s);
+    ASSERT_TRUE(dialog) << "阶段统计 opened no statistics; see "
+                        << KeepPicture(m_x->GrabScreen(), "interval-trades-none.png");
+    // The trade variant: its light face, and the big-order threshold row
+    // (大单阀值 500 修改) along its bottom, which the bars' variant lacks.
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    const QRect threshold(dialog->x + 8, dialog->y + dialog->height * 87 / 100, dialog->width / 2,
+                          dialog->height * 10 / 100);
+    const auto shows = [&](const QImage& s) {
+        return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2 &&
+               CountIn(s, threshold, [](QRgb c) { return Luminance(c) < 100; }) > 100;
+    };
+    const QImage statistics = Save(GrabUntil(*m_program, shows, 30s), "interval-trades-statistics.png");
+    EXPECT_TRUE(shows(statistics)) << "not the trades' statistics";
+    m_x->PressKey(dialog->id, XK_Escape);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 }  // namespace
