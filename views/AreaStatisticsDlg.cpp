@@ -341,7 +341,7 @@ void CAreaStatisticsDlg::OnPaint()
 {
     CPaintDC dc(this);
     if (m_nVariant == kTradeIDD) {
-        PaintTrades(dc);
+        PaintTrades();
         return;
     }
     if (m_bars.empty())
@@ -405,6 +405,24 @@ void CAreaStatisticsDlg::OnEndChanged(NMHDR*, LRESULT* result)
 
 // --- the trade variant ------------------------------------------------------------
 
+LRESULT CAreaStatisticsPart::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_PAINT || !m_paint)
+        return CStatic::WindowProc(message, wParam, lParam);
+    CPaintDC dc(this);
+    CRect area;
+    GetClientRect(&area);
+    dc.FillSolidRect(&area, ::GetSysColor(COLOR_BTNFACE));
+    CWnd* dialog = GetParent();
+    CFont* font = dialog ? dialog->GetFont() : nullptr;
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    dc.SetBkMode(TRANSPARENT);
+    m_paint(dc, area);
+    if (old)
+        dc.SelectObject(old);
+    return 0;
+}
+
 void CAreaStatisticsDlg::InitTradeVariant()
 {
     m_tabs.SubclassDlgItem(kTabs, this);
@@ -423,10 +441,13 @@ void CAreaStatisticsDlg::InitTradeVariant()
     m_tabs.InsertItem(0, "统计信息");
     m_tabs.InsertItem(1, "大单成交");
     m_tabs.SetCurSel(0);
-    // The value fields, the legend and the pie only place what OnPaint draws.
-    for (int id = kFirstValue; id <= kPie; ++id)
-        if (CWnd* field = GetDlgItem(id))
-            field->ShowWindow(SW_HIDE);
+    // The values are the fields' texts and the legend and the pie their
+    // statics' paintings: drawn on the dialog, the tab control over it
+    // would cover them.
+    m_legend.SubclassDlgItem(kLegend, this);
+    m_legend.m_paint = [this](CDC& dc, const CRect& area) { DrawLegend(dc, area); };
+    m_pie.SubclassDlgItem(kPie, this);
+    m_pie.m_paint = [this](CDC& dc, const CRect& area) { DrawPie(dc, area); };
     SendTradeRequest();
 }
 
@@ -498,7 +519,7 @@ CRect CAreaStatisticsDlg::ItemRect(int id)
     return place;
 }
 
-void CAreaStatisticsDlg::PaintTrades(CDC& dc)
+void CAreaStatisticsDlg::PaintTrades()
 {
     if (m_trades.empty())
         return;
@@ -507,32 +528,43 @@ void CAreaStatisticsDlg::PaintTrades(CDC& dc)
         FillBigOrders(texts.bigOrders);
         m_bRefill = false;
     }
-    if (m_tabs.m_hWnd && m_tabs.GetCurSel() != 0)
-        return;
-    CFont* font = GetFont();
-    CFont* old = font ? dc.SelectObject(font) : nullptr;
-    dc.SetBkMode(TRANSPARENT);
-    for (int i = 0; i < static_cast<int>(texts.values.size()); ++i)
-        DrawValue(dc, kFirstValue + i, texts.values[static_cast<size_t>(i)]);
-    DrawLegend(dc, texts.percents);
-    CRect pie = ItemRect(kPie);
-    // Square, by moving its top edge.
-    pie.top = std::max(pie.top, pie.bottom - pie.Width());
-    DrawStatisticsPie(dc, pie, texts.percents, kPieColours, 6);
-    if (old)
-        dc.SelectObject(old);
+    for (int i = 0; i < static_cast<int>(texts.values.size()); ++i) {
+        CWnd* field = GetDlgItem(kFirstValue + i);
+        CString shown;
+        if (field)
+            field->GetWindowText(shown);
+        if (field && shown != texts.values[static_cast<size_t>(i)])
+            field->SetWindowText(texts.values[static_cast<size_t>(i)]);
+    }
+    if (texts.percents != m_percents) {
+        m_percents = texts.percents;
+        for (CWnd* part : {static_cast<CWnd*>(&m_legend), static_cast<CWnd*>(&m_pie)})
+            if (::IsWindow(part->m_hWnd))
+                part->Invalidate();
+    }
 }
 
-void CAreaStatisticsDlg::DrawLegend(CDC& dc, const std::array<int, 5>& percents)
+void CAreaStatisticsDlg::DrawPie(CDC& dc, const CRect& area)
 {
-    const CRect area = ItemRect(kLegend);
+    if (m_trades.empty())
+        return;
+    CRect pie = area;
+    // Square, by moving its top edge.
+    pie.top = std::max(pie.top, pie.bottom - pie.Width());
+    DrawStatisticsPie(dc, pie, m_percents, kPieColours, 6);
+}
+
+void CAreaStatisticsDlg::DrawLegend(CDC& dc, const CRect& area)
+{
+    if (m_trades.empty())
+        return;
     const int line = dc.GetTextExtent(CString("188%")).cy + 1;
     const int nameWidth = dc.GetTextExtent(CString(kLegendNames[0])).cx + 4;
     const int percentWidth = dc.GetTextExtent(CString("188%")).cx;
     int y = area.top;
-    for (size_t i = 0; i < percents.size(); ++i, y += line) {
+    for (size_t i = 0; i < m_percents.size(); ++i, y += line) {
         CString percent;
-        percent.Format("%d%%", percents[i]);
+        percent.Format("%d%%", m_percents[i]);
         dc.TextOut(area.left, y, CString(kLegendNames[i]));
         dc.TextOut(area.left + nameWidth, y, percent);
         const CRect box(area.left + nameWidth + percentWidth + 2, y + 1, area.left + nameWidth + percentWidth + line,
@@ -564,8 +596,17 @@ void CAreaStatisticsDlg::OnTabChanged(NMHDR*, LRESULT* result)
 {
     if (result)
         *result = 0;
-    m_list.ShowWindow(m_tabs.GetCurSel() == 1 ? SW_SHOW : SW_HIDE);
+    ShowTradePage(m_tabs.GetCurSel() != 1);
     Invalidate();
+}
+
+void CAreaStatisticsDlg::ShowTradePage(bool statistics)
+{
+    // The statistics' fields and the big orders' list share the tab's face.
+    for (int id = kFirstValue; id <= kPie; ++id)
+        if (CWnd* field = GetDlgItem(id))
+            field->ShowWindow(statistics ? SW_SHOW : SW_HIDE);
+    m_list.ShowWindow(statistics ? SW_HIDE : SW_SHOW);
 }
 
 void CAreaStatisticsDlg::OnChangeThreshold()

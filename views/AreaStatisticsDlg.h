@@ -6,6 +6,7 @@
 // out again at every paint.
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "core/KLineRecord.h"
@@ -13,6 +14,7 @@
 #include "platform/base/Time.h"
 #include "platform/controls/DateTimeCtrl.h"
 #include "platform/controls/ListCtrl.h"
+#include "platform/controls/Static.h"
 #include "platform/controls/TabCtrl.h"
 #include "ui/controls/PymBaseDialog.h"
 
@@ -86,6 +88,16 @@ TradeIntervalTexts MakeTradeIntervalTexts(const TradeIntervalInput& in, const st
 
 }  // namespace views
 
+// The legend and the pie of the trade variant: the statics paint them
+// themselves, over the tab control the dialog's own painting lies under.
+class CAreaStatisticsPart : public CStatic {
+public:
+    std::function<void(CDC&, const CRect&)> m_paint;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 class CAreaStatisticsDlg : public CPymBaseDialog {
 public:
     static constexpr UINT IDD = 10220;
@@ -145,8 +157,10 @@ private:
     CRect ItemRect(int id);
     void InitTradeVariant();
     void SendTradeRequest();
-    void PaintTrades(CDC& dc);
-    void DrawLegend(CDC& dc, const std::array<int, 5>& percents);
+    void PaintTrades();
+    void ShowTradePage(bool statistics);
+    void DrawLegend(CDC& dc, const CRect& area);
+    void DrawPie(CDC& dc, const CRect& area);
     void FillBigOrders(const std::vector<views::BigOrder>& orders);
 
     StockCode m_stock;
@@ -169,6 +183,9 @@ private:
     uint32_t m_nOwnerKey = 0;
     CTabCtrl m_tabs;
     CListCtrl m_list;
+    CAreaStatisticsPart m_legend;
+    CAreaStatisticsPart m_pie;
+    std::array<int, 5> m_percents{};
 };
 
 // The pie of the trade variant: slices of the percentages in the colours,

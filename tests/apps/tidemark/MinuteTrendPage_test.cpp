@@ -272,8 +272,21 @@ TEST_F(MinuteTrendPageTest, ARightDragOverThePricesShowsTheTradesOfTheInterval)
         return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2 &&
                CountIn(s, threshold, [](QRgb c) { return Luminance(c) < 100; }) > 100;
     };
-    const QImage statistics = Save(GrabUntil(*m_program, shows, 30s), "interval-trades-statistics.png");
+    // The day's trades over the interval: the values of the first column
+    // (起始时间 to 每笔均量, right of their labels) and the coloured pie.
+    const QRect values(dialog->x + dialog->width * 30 / 100, dialog->y + dialog->height * 12 / 100,
+                       dialog->width * 17 / 100, dialog->height * 38 / 100);
+    const auto counted = [&](const QImage& s) {
+        return CountIn(s, values, [](QRgb c) { return Luminance(c) < 100; }) > 300 &&
+               CountIn(s, face, [](QRgb c) {
+                   return std::max({qRed(c), qGreen(c), qBlue(c)}) - std::min({qRed(c), qGreen(c), qBlue(c)}) > 150;
+               }) > 3000;
+    };
+    const QImage statistics =
+        Save(GrabUntil(*m_program, [&](const QImage& s) { return shows(s) && counted(s); }, 30s),
+             "interval-trades-statistics.png");
     EXPECT_TRUE(shows(statistics)) << "not the trades' statistics";
+    EXPECT_TRUE(counted(statistics)) << "the statistics show no values of the day's trades";
     m_x->PressKey(dialog->id, XK_Escape);
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
