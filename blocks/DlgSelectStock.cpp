@@ -223,9 +223,8 @@ void CDlgSelectStock::LoadBlock(const CString& name)
 void CDlgSelectStock::LoadSubMarket(uint16_t type)
 {
     m_stocks.DeleteAllItems();
-    // A plain sub-market request: a list parameter (0x100 bits) would ask for
-    // the combined lists and give nothing for a single sub-market.
     PageStockRecord record;
+    record.m_nParam = 0x8100;  // the market list of the sub-market
     record.m_code.m_wMarket = type;
     CPtrArray stocks;
     int count = 0;

@@ -99,10 +99,8 @@ void TUKBlockPPageT::FillMarkets()
 
 void TUKBlockPPageT::AppendFound(uint16_t type, bool filter, bool byName, const CString& text)
 {
-    // A plain sub-market request: the list parameter (0x100 bits) asks for
-    // the combined lists and gives nothing for a single sub-market, which
-    // left the found list, and so the chosen one, empty.
     PageStockRecord record;
+    record.m_nParam = 0x8100;  // the market list of the type
     record.m_code.m_wMarket = static_cast<uint16_t>(type | m_marketClass);
     CPtrArray stocks;
     int count = 0;

@@ -74,6 +74,11 @@ CStockInfo* FindStocks(const PageStockRecord* record, int* count, CPtrArray* lis
 
     switch (record->m_nParam & 0xF00) {
     case 0x100: {
+        // A list names its sub-markets or a combined type; a plain
+        // sub-market type (the market lists, 0x8100) lists that sub-market.
+        const bool combined = (type & 0xF000) == 0x1000 && (type & 0x40);
+        if (record->m_values[0] <= 0 && !combined)
+            break;
         if (!list)
             return nullptr;
         if (record->m_values[0] > 0) {
@@ -83,7 +88,7 @@ CStockInfo* FindStocks(const PageStockRecord* record, int* count, CPtrArray* lis
                 int subCount = 0;
                 FindStocks(&sub, &subCount, list, nullptr);
             }
-        } else if ((type & 0xF000) == 0x1000 && (type & 0x40)) {
+        } else {
             const uint16_t low = type & 0xF;
             AppendSubMarket(static_cast<uint16_t>(0x1100 + low), list);
             AppendSubMarket(static_cast<uint16_t>(0x1200 + low), list);

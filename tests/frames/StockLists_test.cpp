@@ -34,21 +34,27 @@ protected:
 
 using Codes = std::vector<std::string>;
 
+// A plain request and a market list (0x8100) naming one sub-market both
+// give that sub-market's stocks.
 TEST_F(StockLists, SubMarketWithAndWithoutList)
 {
-    PageStockRecord record;
-    record.m_code.Set(0x1101, "600036");
-    CPtrArray list;
-    int count = -5, position = -1;
-    EXPECT_EQ(FindStocks(&record, &count, &list, &position), nullptr);
-    EXPECT_EQ(ListedCodes(list), (Codes{"600000", "600036"}));
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(position, 2);
+    for (const int param : {0, 0x8100}) {
+        SCOPED_TRACE(param);
+        PageStockRecord record;
+        record.m_nParam = param;
+        record.m_code.Set(0x1101, "600036");
+        CPtrArray list;
+        int count = -5, position = -1;
+        EXPECT_EQ(FindStocks(&record, &count, &list, &position), nullptr);
+        EXPECT_EQ(ListedCodes(list), (Codes{"600000", "600036"}));
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(position, 2);
 
-    CStockInfo* first = FindStocks(&record, &count, nullptr, nullptr);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetCode(), CString("600000"));
-    EXPECT_EQ(count, 2);
+        CStockInfo* first = FindStocks(&record, &count, nullptr, nullptr);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetCode(), CString("600000"));
+        EXPECT_EQ(count, 2);
+    }
 }
 
 TEST_F(StockLists, CountIsWhatTheTableHolds)
