@@ -1,13 +1,15 @@
 // The multi-stock page in the running program: 分析's 多图组合 opens it on
 // the board's stocks, Page Down pages all its cells on through the list,
 // F5 and F8 turn every cell, and Enter opens the current cell's stock in
-// the technical-analysis page.
+// the technical-analysis page; 多周期组合 shows one stock in eight periods.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <chrono>
 #include <csignal>
+#include <vector>
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
@@ -41,6 +43,35 @@ protected:
                 first = y + 5;
         ASSERT_GT(first, 0);
         Click(*popup, 60, first - popup->y);
+    }
+    // 分析's entry n (from 0), once the popup shows all its rows.
+    void ChooseAnalysisEntry(Process& program, const XSession::Window& window, size_t entry)
+    {
+        std::optional<XSession::Window> popup;
+        for (int attempt = 0; attempt < 3 && !popup; ++attempt)
+            popup = OpenMenu(program, window, 1);
+        ASSERT_TRUE(popup) << "分析 did not open";
+        const QRect box(popup->x, popup->y, popup->width, popup->height);
+        std::vector<int> rows;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        do {
+            // Bands of text, top to bottom.
+            const QImage s = m_x->GrabScreen();
+            rows.clear();
+            bool inText = false;
+            int start = 0;
+            for (int y = box.top() + 2; y < box.bottom() - 1; ++y) {
+                const bool text = CountIn(s, QRect(box.left() + 20, y, box.width() - 24, 1),
+                                          [](QRgb c) { return Luminance(c) < 160; }) > 2;
+                if (text && !inText)
+                    start = y;
+                if (!text && inText)
+                    rows.push_back((start + y) / 2);
+                inText = text;
+            }
+        } while (rows.size() < 8 && std::chrono::steady_clock::now() < deadline);
+        ASSERT_GT(rows.size(), entry) << "分析's entries";
+        Click(*popup, popup->width / 2, rows[entry] - popup->y);
     }
     static QRect Quarter(int index) { return QRect(index % 2 ? 640 : 0, index / 2 ? 540 : 100, 640, 440); }
     // The volume sticks of a cell's chart, below its 成交量 label.
@@ -146,6 +177,45 @@ TEST_F(MultiStockPageTest, TheBoardsChosenRowIsTheFirstCell)
     const QImage onFourth = openFrom(3, "multi-fourth-row.png");
     ASSERT_FALSE(HasFailure());
     EXPECT_GT(Differing(onFourth, onFirst, firstTitle), 30) << "the first cell does not follow the chosen row";
+}
+
+// 分析 → 多周期组合 on a stock of the board: a two-by-four page of that
+// stock, its minute trend first and then K-lines of the following periods,
+// each with its volume.
+TEST_F(MultiStockPageTest, MultiPeriodShowsTheChosenStockInEveryCell)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    // The fourth row, the first stock after the three indices.
+    Click(*window, 200 - window->x, 130 - window->y);
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(window->id, XK_Down);
+    const QImage board = m_x->GrabScreen();
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalysisEntry(*program, *window, 6));
+
+    // Every cell titles its chart; the minute trend has its volume, and the
+    // day, week and month charts their candles (the generated data has no
+    // minute bars for the periods between).
+    const auto cell = [](int index) { return QRect(index % 4 * 320, 100 + index / 4 * 440, 320, 420); };
+    const auto eight = [&](const QImage& s) {
+        for (int i = 0; i < 8; ++i) {
+            const QRect title(cell(i).left(), cell(i).top(), 320, 16);
+            if (CountIn(s, title, [](QRgb c) { return Luminance(c) > 100; }) < 100)
+                return false;
+        }
+        for (const int i : {0, 5, 6, 7})
+            if (CountIn(s, cell(i), &IsVolumeStick) < 300)
+                return false;
+        return true;
+    };
+    const QImage screen = Save(GrabUntil(*program, eight, 30s), "multi-period.png");
+    EXPECT_TRUE(eight(screen)) << "多周期组合 showed no two-by-four page of the stock's charts";
+    EXPECT_GT(Differing(screen, board, QRect(0, 100, 1280, 880)), 100000) << "the board is still in front";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
 }  // namespace
