@@ -345,6 +345,15 @@ int CViewMulti::FillStockCells(const PageStockRecord* block, const std::vector<C
         m_nStart = static_cast<int>(it - m_stocks.begin());
         m_firstStock = (*it)->m_code;
     }
+    // The page's block says what every cell shows: a K-line page keeps its
+    // period, anything else shows the minute trends.
+    if (m_context.m_nPageKind == kKLineKind || m_context.m_nPageKind == kIndexKLineKind) {
+        const int period = m_context.m_nParam & 0xFF;
+        m_context.m_nParam = (period >= 1 && period <= 9 ? period : 6) | 0x20000;
+    } else {
+        m_context.m_nPageKind = kTrendKind;
+        m_context.m_nParam = kTrendParam;
+    }
     ShowStocksFrom(m_nStart);
     return std::min(GetCellCount(), static_cast<int>(m_stocks.size()));
 }
@@ -592,6 +601,16 @@ void CViewMulti::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     }
     if (OfferKeyToSplitter(this, nChar, nRepCnt, nFlags))
         return;
+    // F5 on the multi-stock page itself turns the page's block between the
+    // minute trend and the K-line, and every cell shows its stock so.
+    if (nChar == VK_F5 && m_nMultiMode == kMultiStock) {
+        if (ToggleTrendKLine() == 1) {
+            ShowStocksFrom(m_nStart);
+            LayoutContent(RECT{}, -1);
+            RequestData();
+        }
+        return;
+    }
     // The page itself in front of its cells: the cell the frame has current
     // (else the first) takes the focus and the key, on the cells' own road
     // (grid, then page).
@@ -633,6 +652,11 @@ LRESULT CViewMulti::OnParentMsg(WPARAM wParam, LPARAM lParam)
                 cell->ChangeStock(&cell->m_context, 1, 1, 0, 0);
                 cell->LayoutContent(RECT{}, -1);
             }
+        }
+        // Paging on shows the stocks as the cells show them now.
+        if (!m_cells.empty()) {
+            m_context.m_nPageKind = m_cells.front()->m_context.m_nPageKind;
+            m_context.m_nParam = m_cells.front()->m_context.m_nParam;
         }
         RequestData();
         return 1;

@@ -199,6 +199,43 @@ TEST_F(MultiChartPageTest, FourCellsPageThroughTenStocksTogether)
     EXPECT_EQ(page->GetStartIndex(), 8) << "End shows the last stocks but keeps the start";
 }
 
+// F5 on the multi-stock page itself turns the page's block, and every cell
+// shows its own stock in the new kind; a block of another kind (a board's
+// list) starts the page on minute trends.
+TEST_F(MultiChartPageTest, F5OnThePageTurnsEveryCellBetweenTrendAndDayChart)
+{
+    CViewMulti* page = Open(kMultiStock);
+    ASSERT_NE(page, nullptr);
+    const PageStockRecord block = BlockOf("600000", 130, 0x8100);
+    ASSERT_EQ(page->Build(&block, "2*2"), 4);
+    const auto kinds = [&] {
+        std::vector<int> k;
+        for (int i = 0; i < page->GetCellCount(); ++i)
+            k.push_back(page->GetCell(i)->m_context.m_nPageKind);
+        return k;
+    };
+    EXPECT_EQ(kinds(), std::vector<int>(4, 96));
+    page->SendMessage(WM_KEYDOWN, VK_F5, 1);
+    EXPECT_EQ(kinds(), std::vector<int>(4, 105));
+    EXPECT_EQ(page->GetCell(2)->m_context.m_nParam & 0xFF, 6) << "the day chart";
+    EXPECT_EQ(CellCodes(page), (std::vector<std::string>{"600000", "600001", "600002", "600003"}));
+    page->SendMessage(WM_KEYDOWN, VK_F5, 1);
+    EXPECT_EQ(kinds(), std::vector<int>(4, 96));
+
+    // Turned from a cell (through the grid), or from the page itself, the
+    // next page of stocks comes in the turned kind.
+    for (CWnd* turned : {static_cast<CWnd*>(page->GetCell(1)), static_cast<CWnd*>(page)}) {
+        turned->SendMessage(WM_KEYDOWN, VK_F5, 1);
+        ASSERT_EQ(kinds(), std::vector<int>(4, 105));
+        ASSERT_EQ(page->GetCell(0)->HandleKeyDown(VK_NEXT, 1, 0), 1);
+        EXPECT_EQ(CellCodes(page), (std::vector<std::string>{"600004", "600005", "600006", "600007"}));
+        EXPECT_EQ(kinds(), std::vector<int>(4, 105)) << "paged back to minute trends";
+        turned->SendMessage(WM_KEYDOWN, VK_F5, 1);
+        page->GetCell(0)->HandleKeyDown(VK_PRIOR, 1, 0);
+        EXPECT_EQ(kinds(), std::vector<int>(4, 96));
+    }
+}
+
 TEST_F(MultiChartPageTest, AShortListRepeatsAndDoesNotPage)
 {
     CViewMulti* page = Open(kMultiStock);
