@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,8 +10,28 @@
 
 // Every test program runs headless and with a data root of its own, so tests
 // never touch a user's files and never need a display.
+namespace {
+
+void IgnorePipe(int) {}
+
+// A write to a pipe or socket whose reader ended (a program under test or a
+// server that went away) fails with EPIPE for the test to report, instead
+// of killing the test program. A handler, not SIG_IGN: a caught signal goes
+// back to its default in the programs a test starts, an ignored one would not.
+void SurviveBrokenPipes()
+{
+    struct sigaction action {};
+    action.sa_handler = IgnorePipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    SurviveBrokenPipes();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto root = std::make_unique<testing_support::TempDir>();
     ::setenv("TIDEMARK_ROOT", root->path().c_str(), 1);
