@@ -146,6 +146,11 @@ bool LoopbackServer::AnswerOne(const uint8_t* request, int length, std::vector<u
 
 std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* request, int length)
 {
+    // The ticker's registration is answered at once with its indices' quotes
+    // as the root holds them: a server that replays nothing yet (speed 0)
+    // would otherwise leave the ticker without a quote until its first step.
+    if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && GetPacketType(request, length) == PKT_TICKER)
+        return AnswerSessionRequest(request, length);
     // A push registration is answered by the pushes that follow it; its own
     // bytes sent back would read as a quote list of codes only.
     if (m_providers.empty() && length >= ANSWER_HEADER_SIZE && IsPushRegistration(GetPacketType(request, length)))

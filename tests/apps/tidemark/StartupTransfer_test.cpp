@@ -1,7 +1,8 @@
 // The program's start on the loopback quote server, as scripts/run starts
 // it: the initial transfer leaves nothing in the run log that reads as an
 // error (no refused file, no dropped answer), and the status bar's index
-// ticker follows the replayed day, also after its settings dialog.
+// ticker follows the replayed day, also after its settings dialog and from
+// a server that only replays on command.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,14 @@ protected:
     {
         return QRect(m_window->x, m_window->y + m_window->height - 22, m_window->width / 3, 20);
     }
-    // Index values are drawn in the colours of rises and falls; placeholders
-    // and a price without a change ("=0.00") are black.
-    bool ShowsTickerValues(const QImage& s) const { return CountIn(s, TickerArea(), IsUpOrDown) > 30; }
+    // Index values are drawn in the colours of rises (red) and falls (the
+    // status bar's darker green); placeholders and a price without a change
+    // ("=0.00") are black.
+    static bool IsRiseOrFall(QRgb c)
+    {
+        return (qRed(c) > 180 && qGreen(c) < 90) || (qGreen(c) > 100 && qRed(c) < 60 && qBlue(c) < 60);
+    }
+    bool ShowsTickerValues(const QImage& s) const { return CountIn(s, TickerArea(), IsRiseOrFall) > 30; }
 
     // Waits (bounded) until the ticker shows values and then other values.
     bool TickerChanges(const std::string& picture)
@@ -87,6 +93,27 @@ TEST_F(StartupTransferTest, TheTickerFollowsTheReplayAlsoAfterItsSettings)
     m_x->PressKey(dialog->id, XK_Return);
     EXPECT_TRUE(TickerChanges("ticker-after-settings.png"))
         << "no live values after the settings; see ticker-after-settings.png";
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A server that replays nothing by itself (speed 0) answers the ticker's
+// request with the indices as they stand, and its replay jumps move them.
+TEST_F(StartupTransferTest, TheTickerShowsTheIndicesBeforeAndAfterAReplayJump)
+{
+    StartConnected({"--speed", "0"});
+    if (HasFatalFailure())
+        return;
+    const QImage standing = GrabUntil(*m_program, [&](const QImage& s) { return ShowsTickerValues(s); }, 30s);
+    ASSERT_TRUE(ShowsTickerValues(standing)) << "no index values before the replay; see "
+                                             << KeepPicture(standing, "ticker-standing.png");
+    ASSERT_TRUE(m_server->Command("replay 3"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 3", 30s));
+    const QImage moved = GrabUntil(
+        *m_program,
+        [&](const QImage& s) { return ShowsTickerValues(s) && Differing(standing, s, TickerArea()) > 20; }, 30s);
+    EXPECT_TRUE(ShowsTickerValues(moved) && Differing(standing, moved, TickerArea()) > 20)
+        << "the jump did not move the ticker; see " << KeepPicture(moved, "ticker-after-jump.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
