@@ -146,6 +146,7 @@ public:
     // command runs at once, the pane's own first, else the figure's, else it
     // goes to the view's window. FALSE when the popup could not be shown.
     BOOL PopupObjectMenu(CMenu* popup, int x, int y, bool mainOwner) override;
+    BOOL PostViewCommand(UINT id, intptr_t arg) override;
     // The line-study commands of the chart page: 30292..30310 pick the kind
     // the next press draws, 30311, 30312, 30314 and 30315 go to the figures
     // as notifications 4, 3, 1 and 2, 30313 edits the selected study's
@@ -469,6 +470,7 @@ private:
     std::optional<StudyDrag> m_studyDrag;
     UINT m_nStudyMenuFigure = 0;  // the figure whose study the right button pressed, 0 none
     UINT m_nRightPressFigure = 0; // the figure whose region took the last right press, 0 none
+    bool m_bRightPressTitleRow = false; // that press fell on the figure's title row
     UINT m_nContextFigure = 0;    // the figure under the last right press, 0 none
     UINT m_nActiveFigure = 0;     // the figure whose value axis was pressed last, 0 none
     // Extra per-bar data by calculation channel, kept until the formula

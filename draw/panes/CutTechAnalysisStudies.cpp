@@ -4,6 +4,7 @@
 // line-study file.
 
 #include <algorithm>
+#include <utility>
 
 #include "core/StockInfo.h"
 #include "draw/base/QKView.h"
@@ -119,6 +120,7 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
 {
     m_nStudyMenuFigure = 0;
     m_nRightPressFigure = 0;
+    m_bRightPressTitleRow = false;
     m_studyDrag.reset();
     CDrawTechKLine* figure = FindFigureAt(x, y);
     m_nContextFigure = figure != nullptr ? figure->GetObjectId() : 0;
@@ -155,6 +157,10 @@ BOOL CCutTechAnalysis::OnRButtonDown(UINT, int x, int y, void* view, void*)
             return FALSE;
         // Its release is the figure's too: the page shows no menu of its own.
         m_nRightPressFigure = id;
+        RECT row{};
+        figure->GetTitleRect(&row);
+        m_bRightPressTitleRow = action == CDrawTechKLine::kActionAxisOrTitleRow && row.right > row.left &&
+                                x >= row.left && x < row.right && y >= row.top && y < row.bottom;
         Repaint();
         return TRUE;
     }
@@ -175,7 +181,16 @@ BOOL CCutTechAnalysis::OnRButtonUp(UINT flags, int x, int y, void* view, void*)
                });
     }
     if (m_nRightPressFigure != 0) {
-        m_nRightPressFigure = 0;
+        const UINT pressed = std::exchange(m_nRightPressFigure, 0);
+        // The axis and the title strip showed their menus at the press; the
+        // title row only took the highlight, and its release brings the
+        // figure's menu, whose commands then act on the highlighted figure.
+        CDrawTechKLine* figure = std::exchange(m_bRightPressTitleRow, false) ? FindFigure(pressed) : nullptr;
+        if (figure != nullptr)
+            RunFigureHandler([&] {
+                uint8_t action = 0;
+                return figure->OnRButtonUp(2, x, y, view, &action);
+            });
         return TRUE;
     }
     const UINT id = m_nStudyMenuFigure;
@@ -210,6 +225,19 @@ BOOL CCutTechAnalysis::PopupObjectMenu(CMenu* popup, int x, int y, bool)
     if (OnMenuCommand(command, 0) == 0)
         ::PostMessageA(window, WM_COMMAND, command, 0);
     return TRUE;
+}
+
+BOOL CCutTechAnalysis::PostViewCommand(UINT id, intptr_t arg)
+{
+    // The figures' context menus (indicator, chart type, overlay) with the
+    // click point packed as x and y: the page shows them.
+    constexpr UINT kMenuIndicator = 26006;
+    constexpr UINT kMenuChartType = 26009;
+    constexpr UINT kMenuOverlay = 26080;
+    if (m_pView == nullptr || (id != kMenuIndicator && id != kMenuChartType && id != kMenuOverlay))
+        return FALSE;
+    POINT at{GET_X_LPARAM(static_cast<LPARAM>(arg)), GET_Y_LPARAM(static_cast<LPARAM>(arg))};
+    return m_pView->ExecutePageCommand(id, 0, reinterpret_cast<LPARAM>(&at)) != 0;
 }
 
 BOOL CCutTechAnalysis::OnLineStudyKey(UINT key)
