@@ -39,6 +39,9 @@
 
 namespace {
 
+// The engine flag of value axes that show values, never percentages.
+constexpr UINT kAbsoluteScale = 0x2000000;
+
 // A stock drawn over the main chart (its figure's style).
 constexpr UINT kOverlayStyle = 0x40000;
 
@@ -773,6 +776,10 @@ void CCutTechAnalysis::RebuildFigures()
             figure->SetPane(this);
             figure->SetPeriodStartFinder([this](int bar) { return FindPeriodStart(bar, nullptr); });
             figure->SetPeriod(m_nPeriod);
+            // A new figure shows values, as the main chart does until the
+            // user asks for percentages (then the stored scales apply below).
+            if (CStdChartDrawer* engine = figure->GetEngine())
+                engine->AddStyle(kAbsoluteScale);
             if (const KLineDataHolder* data = MainData())
                 figure->SetStock(data->m_stock);
             FeedFigure(figure.get(), entry);

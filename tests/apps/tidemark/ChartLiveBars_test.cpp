@@ -206,6 +206,51 @@ protected:
         }
         return false;
     }
+    // The value-axis menu opened with a right click, then closed by a click
+    // outside it:
+    // for each of its item rows (the separator not counted), whether a mark
+    // stands in the check column left of the text. Empty when no menu came.
+    std::vector<bool> AxisMenuMarks(const std::string& picture)
+    {
+        m_x->RightClick(m_window->id, kAxisClick.x() - m_window->x, kAxisClick.y() - m_window->y);
+        // Seven items: 普通K线 to 黄金分割K线, then 坐标翻转.
+        constexpr size_t kItems = 7;
+        auto dark = [](QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; };
+        std::vector<bool> marks;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (marks.size() < kItems && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            const QImage s = m_x->GrabScreen();
+            for (const XSession::Window& w : Popups()) {
+                if (std::abs(w.y - kAxisClick.y()) > 12 || w.height < 100)
+                    continue;
+                // The items' text rows: runs of rows with dark ink right of the check column.
+                std::vector<std::pair<int, int>> rows;
+                int start = -1;
+                for (int y = w.y + 2; y <= w.y + w.height - 2; ++y) {
+                    const bool ink = CountIn(s, QRect(w.x + 20, y, w.width - 26, 1), dark) > 0;
+                    if (ink && start < 0)
+                        start = y;
+                    if (!ink && start >= 0) {
+                        if (y - start >= 5)
+                            rows.emplace_back(start, y - 1);
+                        start = -1;
+                    }
+                }
+                if (rows.size() < kItems)
+                    continue;
+                KeepPicture(s, picture);
+                marks.clear();
+                for (const auto& [top, bottom] : rows)
+                    marks.push_back(CountIn(s, QRect(w.x + 2, top, 16, bottom - top + 1), dark) > 3);
+            }
+        }
+        // A click outside closes it: on the empty band under the menu bar.
+        m_x->Click(m_window->id, 640 - m_window->x, 70 - m_window->y);
+        const auto gone = std::chrono::steady_clock::now() + 30s;
+        while (!Popups().empty() && std::chrono::steady_clock::now() < gone)
+            m_x->GrabScreen();
+        return marks;
+    }
     // The popup menu windows the program shows.
     std::vector<XSession::Window> Popups()
     {
@@ -436,6 +481,28 @@ TEST_F(ChartLiveBarsTest, PlainEqualPartAndRatioScalesFromTheAxisMenu)
     const std::vector<int> r = LabelRows(ratio);
     EXPECT_GE(r.size(), 4u) << "等比K线 labels its levels: " << ratioPicture;
     EXPECT_NE(r, LabelRows(plain)) << "等比K线 left the plain rows: " << ratioPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The value-axis menu marks the scale the main chart shows: 普通K线 on a
+// freshly opened chart (which shows prices), 百分比线 once it was chosen.
+TEST_F(ChartLiveBarsTest, TheAxisMenuMarksTheScaleTheChartShows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
+    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    const std::vector<bool> plain = AxisMenuMarks("axis-marks-plain.png");
+    ASSERT_GE(plain.size(), 7u) << "no axis menu";
+    EXPECT_EQ(plain, (std::vector<bool>{true, false, false, false, false, false, false}))
+        << "a chart of prices marks 普通K线";
+
+    ASSERT_TRUE(ClickAxisMenuItem(2)) << "no menu for 百分比线";
+    GrabUntil(*m_program, [](const QImage& s) { return FallInk(s) > 10; }, 30s);
+    const std::vector<bool> percent = AxisMenuMarks("axis-marks-percent.png");
+    ASSERT_GE(percent.size(), 7u) << "no axis menu after 百分比线";
+    EXPECT_EQ(percent, (std::vector<bool>{false, true, false, false, false, false, false}))
+        << "百分比线 chosen is marked";
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
