@@ -132,7 +132,10 @@ int CPymCoolTab::FixedItemWidth(CDC& dc, const CoolTabItem& item) const
 
 BOOL CPymCoolTab::Create(CWnd* parent, DWORD windowStyle, UINT id)
 {
-    if (!CWnd::Create(nullptr, "", windowStyle | WS_CHILD, CRect(0, 0, 0, 0), parent, id))
+    // The class library's window class for a window without one: double
+    // clicks arrive as such, so a double click on a tab is reported (-2).
+    const LPCSTR windowClass = AfxRegisterWndClass(CS_DBLCLKS, ::LoadCursorA(nullptr, IDC_ARROW));
+    if (!CWnd::Create(windowClass, "", windowStyle | WS_CHILD, CRect(0, 0, 0, 0), parent, id))
         return FALSE;
     CreateButtons();
     return TRUE;

@@ -168,8 +168,8 @@ TEST_F(TabManagerViewTest, CloseRequestsOnProtectedPagesAreRefused)
 }
 
 // A click on another tab switches to it: the strip follows its select notice
-// with a second one, which must not close the tab the click chose; the
-// double-click message is the close request.
+// with a second one, which must not close the tab the click chose; a double
+// click is the close request.
 TEST_F(TabManagerViewTest, AClickOnATabSwitchesToItAndADoubleClickClosesIt)
 {
     CView* first = Add("走势图");
@@ -184,7 +184,7 @@ TEST_F(TabManagerViewTest, AClickOnATabSwitchesToItAndADoubleClickClosesIt)
     EXPECT_EQ(view->GetActiveWnd(), first);
 
     const CPoint stillOnFirst = view->GetStrip()->GetItemRecord(0)->rect.CenterPoint();
-    view->GetStrip()->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(stillOnFirst.x, stillOnFirst.y));
+    tt::MouseDoubleClick(view->GetStrip()->m_hWnd, POINT{stillOnFirst.x, stillOnFirst.y});
     tt::DrainMessages();
     EXPECT_EQ(Texts(*view), (std::vector<std::string>{"日线图"}));
 }
