@@ -273,7 +273,9 @@ BOOL CInfoTextCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (CRichEditView::OnCommand(wParam, lParam))
         return TRUE;
-    // The window menus' commands belong to the page frame.
+    if (IInfoTextOwner* owner = Owner(); owner && lParam == 0 && owner->RunWindowMenuCommand(id))
+        return TRUE;
+    // The window menus' other commands belong to the page frame.
     static bool forwarding = false;
     CFrameWnd* frame = GetParentFrame();
     if (forwarding || lParam != 0 || !frame)

@@ -30,6 +30,9 @@ public:
     virtual void RunPageKey(UINT) {}
     // The page's tab strip takes the stock it names under its first item.
     virtual void SetTabStripStock(const StockCode&) {}
+    // A command of the window menus the owner added to the text's menu;
+    // true when the owner ran it.
+    virtual bool RunWindowMenuCommand(UINT) { return false; }
     // The page's tab strip gives its item of data 4096 this text.
     virtual void SetTabStripItemText(const CString&) {}
     // The page's window menus added to the text's context menu (their

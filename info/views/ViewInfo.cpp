@@ -106,6 +106,16 @@ void CViewInfo::AddWindowMenus(CMenu* popup)
     CheckWindowPermission(popup, this, inSplit);
 }
 
+// The cell operations and the units of 插入内容 belong to the split cell
+// that holds the page (Ctrl held, the unit joins this one as a further tab).
+bool CViewInfo::RunWindowMenuCommand(UINT id)
+{
+    for (CWnd* w = GetParent(); w; w = w->GetParent())
+        if (auto* cell = dynamic_cast<CQKSplitViewBase*>(w))
+            return cell->RunMenuCommand(static_cast<int>(id)) != FALSE;
+    return false;
+}
+
 void CViewInfo::SetTabStripItemText(const CString& text)
 {
     if (m_pTabs)

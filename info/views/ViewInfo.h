@@ -52,6 +52,7 @@ public:
     void SetTabStripStock(const StockCode& code) override;
     void SetTabStripItemText(const CString& text) override;
     void AddWindowMenus(CMenu* popup) override;
+    bool RunWindowMenuCommand(UINT id) override;
 
     // --- state, for the page and its tests ---------------------------------------
     CPymCoolTab* GetItemTabs() const { return m_pTabs.get(); }

@@ -440,13 +440,23 @@ void CQKSplitViewBase::OnDestroy()
     CQKTabManagerView::OnDestroy();
 }
 
+BOOL CQKSplitViewBase::RunMenuCommand(int id)
+{
+    if (id >= kInsertLeft && id <= kDeleteCell) {
+        OnCellCommand(id);
+        return TRUE;
+    }
+    if (FindUnitRecord(id) || (id >= kCloseUnit && id <= kLockHeight)) {
+        OnUnitCommand(id, ::GetKeyState(VK_CONTROL) < 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL CQKSplitViewBase::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    const int id = LOWORD(wParam);
-    if (lParam == 0 && id >= kInsertLeft && id <= kDeleteCell)
-        return OnCellCommand(id) != 0 || TRUE;
-    if (lParam == 0 && (FindUnitRecord(id) || (id >= kCloseUnit && id <= kLockHeight)))
-        return OnUnitCommand(id, ::GetKeyState(VK_CONTROL) < 0) != 0 || TRUE;
+    if (lParam == 0 && RunMenuCommand(LOWORD(wParam)))
+        return TRUE;
     return CQKTabManagerView::OnCommand(wParam, lParam);
 }
 

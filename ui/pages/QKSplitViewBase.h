@@ -37,6 +37,10 @@ public:
     // addBeside a unit joins the shown one as a further tab (Ctrl held),
     // otherwise it replaces it. 1 when something was done.
     virtual int OnUnitCommand(int id, BOOL addBeside);
+    // A command of the cell and window menus, from this cell's menu or
+    // from the menu of a unit it holds: the cell operations and the units
+    // (Ctrl held adds beside). FALSE for any other command.
+    BOOL RunMenuCommand(int id);
     // "分析单元：%i" while the header shows, the active unit's title, or
     // empty without a unit.
     CString GetTitle();
