@@ -193,3 +193,123 @@ TEST_F(PageTabsTest, ARightClickOnTheTickerOpensTheIndexBarSettings)
 }
 
 }  // namespace
+
+namespace {
+
+// A split page's cell holds two units under its own tab strip: a click on a
+// tab brings its unit forward, a real double click on a tab closes that
+// unit (the strip goes with the second unit).
+class CellTabsTest : public ProgramScreenTest {
+protected:
+    // The cell's tab strip: the lowest band of the strips' grey above the
+    // status bar (its rows, top to bottom).
+    static std::optional<std::pair<int, int>> CellStrip(const QImage& s)
+    {
+        const auto grey = [&](int y) { return CountIn(s, QRect(300, y, 600, 1), IsStripGrey) > 590; };
+        int bottom = s.height() - 40;
+        while (bottom > s.height() - 200 && !grey(bottom))
+            --bottom;
+        if (!grey(bottom))
+            return std::nullopt;
+        int top = bottom;
+        while (grey(top - 1))
+            --top;
+        return std::pair{top, bottom};
+    }
+    // The strip's current tab: the columns with its light face (its text
+    // covers all but a pixel or two of some columns).
+    static std::optional<Span> CellCurrentTab(const QImage& s)
+    {
+        const std::optional<std::pair<int, int>> strip = CellStrip(s);
+        if (!strip)
+            return std::nullopt;
+        std::optional<Span> tab;
+        for (int x = 0; x < s.width() / 2; ++x) {
+            if (CountIn(s, QRect(x, strip->first, 1, strip->second - strip->first + 1), IsFace) == 0)
+                continue;
+            if (tab && tab->right == x - 1)
+                tab->right = x;
+            else if (!tab || tab->right - tab->left < 20)
+                tab = Span{x, x};
+        }
+        if (!tab || tab->right - tab->left < 20)
+            return std::nullopt;
+        return tab;
+    }
+
+    // A right click on the cell, waited for its menu; then each group of
+    // keys but the last opens a submenu, waited for before the next group
+    // (keys that come before a submenu stands go to the menu behind it).
+    void CellMenu(Process& program, const XSession::Window& window,
+                  const std::vector<std::vector<unsigned long>>& groups)
+    {
+        m_x->RightClick(window.id, 640 - window.x, 400 - window.y);
+        size_t shown = 0;
+        for (const std::vector<unsigned long>& keys : groups) {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (Popups(program, window.id).size() <= shown && std::chrono::steady_clock::now() < deadline &&
+                   !program.Ended())
+                m_x->GrabScreen();
+            ASSERT_GT(Popups(program, window.id).size(), shown) << "menu " << shown << " did not open";
+            ++shown;
+            for (unsigned long key : keys)
+                m_x->PressKey(window.id, key);
+        }
+    }
+};
+
+TEST_F(CellTabsTest, AClickOnAUnitsTabSwitchesToItAndADoubleClickClosesIt)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    root.write("SelfDir/页面设置.cfg", "[我的拆分]\r\n页面ID=26043\r\n");
+    root.write("SelfDir/我的拆分.qte", "");
+    root.write("Setting/AdvanceFile.cfg", "[Tab设置]\n页面管理是否显示=1\n");
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok()) << "no XTEST extension";
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    int row = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstUserPage(program, window, root.str(), row, "cell-tabs-"));
+    const QRect prompt(440, 525, 400, 45);
+    auto showsPrompt = [&](const QImage& s) { return CountIn(s, prompt, IsLight) > 100; };
+    ASSERT_TRUE(showsPrompt(GrabUntil(*program, showsPrompt, 30s))) << "the page's empty cell does not show";
+
+    // The empty cell's 单元操作 → 插入内容 → 个股资料 (the sixth unit).
+    ASSERT_NO_FATAL_FAILURE(CellMenu(*program, *window,
+                                     {{XK_Down, XK_Down, XK_Right}, {XK_Up, XK_Right},
+                                      {XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return}}));
+    QImage screen = Save(GrabUntil(*program, [&](const QImage& s) { return !showsPrompt(s); }, 30s), "cell-tabs-info.png");
+    ASSERT_FALSE(showsPrompt(screen)) << "个股资料 did not fill the cell";
+    // The text's menu ends with 插入内容: 走势图 (the second unit) chosen
+    // with Ctrl held joins it under a second tab.
+    ASSERT_NO_FATAL_FAILURE(CellMenu(*program, *window, {{XK_Up, XK_Right}, {XK_Down}}));
+    m_x->PressKeyWith(window->id, XK_Control_L, XK_Return);
+    const auto twoTabs = [](const QImage& s) { return CellCurrentTab(s) && CellCurrentTab(s)->left > 40; };
+    screen = Save(GrabUntil(*program, twoTabs, 30s), "cell-tabs-two.png");
+    m_x->ReleaseModifier(window->id, XK_Control_L);
+    ASSERT_TRUE(twoTabs(screen)) << "no second tab under the cell after 走势图 with Ctrl";
+    const int tabsRow = (CellStrip(screen)->first + CellStrip(screen)->second) / 2;
+    const Span chartTab = *CellCurrentTab(screen);
+
+    // A click on the first tab brings 个股资料 forward; both tabs stay.
+    mouse.Click(chartTab.left / 2, tabsRow);
+    const auto firstCurrent = [&](const QImage& s) {
+        const std::optional<Span> current = CellCurrentTab(s);
+        return current && current->right < chartTab.left;
+    };
+    screen = Save(GrabUntil(*program, firstCurrent, 30s), "cell-tabs-first.png");
+    ASSERT_TRUE(firstCurrent(screen)) << "a click on the first tab did not bring it forward";
+
+    // A double click on 走势图's tab closes it: 个股资料 alone fills the
+    // cell, without the strip.
+    mouse.Click(chartTab.centre(), tabsRow, 2);
+    const auto oneUnit = [](const QImage& s) { return !CellStrip(s); };
+    screen = Save(GrabUntil(*program, oneUnit, 30s), "cell-tabs-closed.png");
+    EXPECT_TRUE(oneUnit(screen)) << "a double click on the tab did not close its unit";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace

@@ -312,23 +312,33 @@ void XTestKeyboard::Type(const std::string& text)
     }
 }
 
-void XSession::Click(unsigned long window, int x, int y)
+XTestMouse::XTestMouse(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
 {
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event{};
-        event.xbutton.type = type;
-        event.xbutton.display = m_display;
-        event.xbutton.window = window;
-        event.xbutton.root = DefaultRootWindow(m_display);
-        event.xbutton.same_screen = True;
-        event.xbutton.button = Button1;
-        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        event.xbutton.x = x;
-        event.xbutton.y = y;
-        event.xbutton.time = CurrentTime;
-        XSendEvent(m_display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    m_library = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!m_library)
+        return;
+    m_motion = reinterpret_cast<int (*)(_XDisplay*, int, int, int, unsigned long)>(
+        dlsym(m_library, "XTestFakeMotionEvent"));
+    m_button = reinterpret_cast<int (*)(_XDisplay*, unsigned int, int, unsigned long)>(
+        dlsym(m_library, "XTestFakeButtonEvent"));
+}
+
+XTestMouse::~XTestMouse()
+{
+    if (m_display)
+        XCloseDisplay(m_display);
+    if (m_library)
+        dlclose(m_library);
+}
+
+void XTestMouse::Click(int screenX, int screenY, int times)
+{
+    m_motion(m_display, -1, screenX, screenY, 0);
+    for (int i = 0; i < times; ++i) {
+        m_button(m_display, Button1, True, 0);
+        m_button(m_display, Button1, False, 0);
     }
-    XFlush(m_display);
+    XSync(m_display, False);
 }
 
 namespace {
@@ -343,7 +353,24 @@ void RootPoint(_XDisplay* display, unsigned long window, int x, int y, int* root
     }
 }
 
-void SendButton(_XDisplay* display, unsigned long window, int type, unsigned button, unsigned state, int x, int y)
+// The X server's time now: the stamp of a property change on a window of
+// our own. Clicks sent with it pair into a double click only when they come
+// as quickly as a user's would (with no time, any two presses at one point
+// would pair).
+Time ServerTime(_XDisplay* display)
+{
+    const ::Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, own, PropertyChangeMask);
+    const Atom atom = XInternAtom(display, "TIDEMARK_TEST_TIME", False);
+    XChangeProperty(display, own, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event{};
+    XWindowEvent(display, own, PropertyChangeMask, &event);
+    XDestroyWindow(display, own);
+    return event.xproperty.time;
+}
+
+void SendButton(_XDisplay* display, unsigned long window, int type, unsigned button, unsigned state, int x, int y,
+                Time time)
 {
     XEvent event{};
     RootPoint(display, window, x, y, &event.xbutton.x_root, &event.xbutton.y_root);
@@ -356,7 +383,7 @@ void SendButton(_XDisplay* display, unsigned long window, int type, unsigned but
     event.xbutton.state = state;
     event.xbutton.x = x;
     event.xbutton.y = y;
-    event.xbutton.time = CurrentTime;
+    event.xbutton.time = time;
     XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
 }
 
@@ -420,10 +447,19 @@ void XSession::ReleaseModifier(unsigned long window, unsigned long modifierKeysy
     XFlush(m_display);
 }
 
+void XSession::Click(unsigned long window, int x, int y)
+{
+    const Time now = ServerTime(m_display);
+    SendButton(m_display, window, ButtonPress, Button1, 0, x, y, now);
+    SendButton(m_display, window, ButtonRelease, Button1, Button1Mask, x, y, now);
+    XFlush(m_display);
+}
+
 void XSession::RightClick(unsigned long window, int x, int y)
 {
-    SendButton(m_display, window, ButtonPress, Button3, 0, x, y);
-    SendButton(m_display, window, ButtonRelease, Button3, Button3Mask, x, y);
+    const Time now = ServerTime(m_display);
+    SendButton(m_display, window, ButtonPress, Button3, 0, x, y, now);
+    SendButton(m_display, window, ButtonRelease, Button3, Button3Mask, x, y, now);
     XFlush(m_display);
 }
 
@@ -432,11 +468,11 @@ void XSession::Drag(unsigned long window, int x0, int y0, int x1, int y1, unsign
     const unsigned int which = button == 3 ? Button3 : Button1;
     const unsigned int mask = button == 3 ? Button3Mask : Button1Mask;
     SendMotion(m_display, window, 0, x0, y0);
-    SendButton(m_display, window, ButtonPress, which, 0, x0, y0);
+    SendButton(m_display, window, ButtonPress, which, 0, x0, y0, ServerTime(m_display));
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i)
         SendMotion(m_display, window, mask, x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
-    SendButton(m_display, window, ButtonRelease, which, mask, x1, y1);
+    SendButton(m_display, window, ButtonRelease, which, mask, x1, y1, ServerTime(m_display));
     XFlush(m_display);
 }
 

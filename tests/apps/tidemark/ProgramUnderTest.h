@@ -127,6 +127,28 @@ private:
     int (*m_fake)(_XDisplay*, unsigned int, int, unsigned long) = nullptr;
 };
 
+// A mouse on the X server: buttons pressed through the XTEST extension
+// arrive as real presses, stamped by the server, at the window under the
+// pointer; two quick clicks at one point are a double click to the program.
+class XTestMouse {
+public:
+    explicit XTestMouse(const std::string& display);
+    ~XTestMouse();
+    XTestMouse(const XTestMouse&) = delete;
+    XTestMouse& operator=(const XTestMouse&) = delete;
+
+    bool ok() const { return m_display && m_motion && m_button; }
+    // The pointer moved to the screen point, then the left button clicked
+    // there the given number of times, at once.
+    void Click(int screenX, int screenY, int times = 1);
+
+private:
+    _XDisplay* m_display = nullptr;
+    void* m_library = nullptr;
+    int (*m_motion)(_XDisplay*, int, int, int, unsigned long) = nullptr;
+    int (*m_button)(_XDisplay*, unsigned int, int, unsigned long) = nullptr;
+};
+
 // The loopback quote server on a data root, on a port it picks, as a child
 // process whose event lines the test reads and to which it sends commands.
 class QuoteServerProcess {
