@@ -20,6 +20,7 @@
 #include "core/StockInfo.h"
 #include "frames/ClientVersion.h"
 #include "frames/OwnBlock.h"
+#include "frames/ProgramData.h"
 #include "frames/SharedWindows.h"
 #include "frames/ShortcutKeys.h"
 #include "frames/QKChildFrame.h"
@@ -322,6 +323,18 @@ void AddMainWindow(Table& table)
             bar.toggle();
     };
     table[30009] = [](CQKChildFrame&, UINT) { ToggleMainBar(MAIN_STATUS_BAR_ID); };
+    // The news ticker shown or hidden in the status bar; kept for the next start.
+    table[30008] = [](CQKChildFrame&, UINT) {
+        CWnd* ticker = GetProgramTicker();
+        CQKStatusBarWnd* status = GetStatusBarWnd();
+        if (!ticker || !::IsWindow(ticker->m_hWnd) || !status || !::IsWindow(status->m_hWnd))
+            return;
+        const bool show = !ticker->IsWindowVisible();
+        ticker->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        status->RecalcLayout(TRUE);
+        if (CWinApp* app = AfxGetApp())
+            app->WriteProfileInt("system", "滚动条是否显示", show ? SW_SHOW : SW_HIDE);
+    };
     // The page tabs: the style's show-window-tab flag flipped and kept in the
     // page-style file; the main frame lays its tab bar out again.
     table[30012] = [](CQKChildFrame&, UINT) {

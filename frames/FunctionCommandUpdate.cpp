@@ -10,6 +10,8 @@
 #include "draw/base/PublicData.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommands.h"
+#include "frames/ProgramData.h"
+#include "ui/pages/QKStatusBarWnd.h"
 #include "frames/QKBaseView.h"
 #include "frames/FrameMenus.h"
 #include "frames/QKChildFrame.h"
@@ -100,6 +102,13 @@ void UpdateWithView(CQKBaseView* view, CCmdUI* ui)
         break;
     case 30009:
         ui->SetCheck(BarVisible(MAIN_STATUS_BAR_ID));
+        break;
+    case 30008:
+        if (CWnd* ticker = GetProgramTicker(); ticker && ::IsWindow(ticker->m_hWnd) && GetStatusBarWnd()) {
+            const bool shown = BarVisible(MAIN_STATUS_BAR_ID);
+            ui->SetCheck(shown && ticker->IsWindowVisible());
+            ui->Enable(shown);
+        }
         break;
     case 30012:
         if (MainFrame())

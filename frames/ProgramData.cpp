@@ -28,11 +28,40 @@
 #include "frames/RequestSender.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "grid/control/QKGridCtrl.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
+#include "frames/DataWindowList.h"
+#include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
 
 BOOL g_initialised = FALSE;
+CWnd* g_ticker = nullptr;
+
+TickerHooks& Ticker()
+{
+    static TickerHooks hooks;
+    return hooks;
+}
+
+// The ticker stands in the status bar window's information strip, receives
+// every distributed packet, and is shown as the user last left it.
+void CreateProgramTicker(CWnd* mainWindow)
+{
+    CQKStatusBarWnd* status = GetStatusBarWnd();
+    if (g_ticker || !status || !::IsWindow(status->m_hWnd) || !Ticker().create)
+        return;
+    CWnd* ticker = Ticker().create(status, mainWindow);
+    if (!ticker)
+        return;
+    g_ticker = ticker;
+    RegisterDataWindow(ticker);
+    status->SetInfoWindow(ticker);
+    const int show = AfxGetApp() ? AfxGetApp()->GetProfileInt("system", "滚动条是否显示", -1) : -1;
+    if (show != -1)
+        ticker->ShowWindow(show);
+    status->RecalcLayout(TRUE);
+}
 
 // The report columns' groups the formula library is handed; the report
 // tables fill them.
@@ -128,7 +157,28 @@ int InitProgramData(CQKChildFrame* frame, CWnd* mainWindow)
     LoadExRightsFile("");
     // 9.
     AskLocalStoreForMarkets(local);
+    // 10.
+    CreateProgramTicker(mainWindow && ::IsWindow(mainWindow->m_hWnd) ? mainWindow : nullptr);
     // 11. The grids mark the user's own block's stocks.
     RefreshSelfBlockCodeSet();
     return 1;
+}
+
+void SetTickerHooks(TickerHooks hooks) { Ticker() = std::move(hooks); }
+
+CWnd* GetProgramTicker() { return g_ticker; }
+
+void RefreshProgramTicker()
+{
+    if (g_ticker && ::IsWindow(g_ticker->m_hWnd) && Ticker().refresh)
+        Ticker().refresh(g_ticker);
+}
+
+void ShutDownProgramTicker()
+{
+    if (g_ticker)
+        UnregisterDataWindow(g_ticker);
+    g_ticker = nullptr;
+    if (Ticker().destroyAll)
+        Ticker().destroyAll();
 }

@@ -15,6 +15,7 @@
 #include "draw/base/HostLinks.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/InfoDownload.h"
+#include "frames/ProgramData.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
 #include "grid/columns/ColumnCatalogue.h"
@@ -121,4 +122,5 @@ void ReleaseProgramObjects()
     ReleaseInfoDownloader();
     ReleaseOutDataLibs();
     Run(Hooks().tickerShutDown);
+    ShutDownProgramTicker();
 }

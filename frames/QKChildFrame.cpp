@@ -529,6 +529,7 @@ BOOL CQKChildFrame::UpdateAllViews()
         tree->NotifyView(0, 0);
     if (CQKBaseView* page = GetActiveBaseView(); page && IsLiveWindow(page) && IsKindOfClassName(page, "CViewCutPage"))
         page->NotifyView(0, 0);
+    RefreshProgramTicker();
     return TRUE;
 }
 

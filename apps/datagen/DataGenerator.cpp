@@ -828,6 +828,17 @@ void WriteDailyTips()
     WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "tips.txt", text.data(), text.size());
 }
 
+// The news lines of the scrolling ticker: one section a line, its values
+// the heading, the text and, where there is one, a link.
+void WriteTickerNews()
+{
+    const std::string text =
+        "[1]\r\ntitle=【早盘】\r\nbody=两市小幅高开，银行板块领涨\r\n"
+        "[2]\r\ntitle=【公告】\r\nbody=浦发银行发布季度报告\r\nlink=个股资料\r\n"
+        "[3]\r\ntitle=【提示】\r\nbody=右击滚动条可以选择显示的内容\r\n";
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "dynnews.ini", text.data(), text.size());
+}
+
 }  // namespace
 
 bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error)
@@ -941,6 +952,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
+        WriteTickerNews();
         if (!WriteSystemFormulas())
             throw Failure("cannot write the system formulas");
         WriteMassDataOf(plans, series);

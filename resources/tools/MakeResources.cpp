@@ -479,6 +479,21 @@ void Close(HDC dc, const RECT& r, int)
     ::DeleteObject(pen);
 }
 
+// The ticker's "操作" button: a small down-pointing triangle.
+void MenuArrow(HDC dc, const RECT& r, int)
+{
+    HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, pen);
+    const int cx = (r.left + r.right) / 2;
+    const int top = (r.top + r.bottom) / 2 - 2;
+    for (int row = 0; row < 4; ++row) {
+        ::MoveToEx(dc, cx - 3 + row, top + row, nullptr);
+        ::LineTo(dc, cx + 4 - row, top + row);
+    }
+    ::SelectObject(dc, old);
+    ::DeleteObject(pen);
+}
+
 void Picture(HDC dc, const RECT& r, int)
 {
     // A small chart: the background white, a frame, candles.
@@ -587,6 +602,7 @@ int main(int argc, char** argv)
         {28594, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 1); }},
         {28595, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 0); }},
         {140, 14, 14, 1, silver, Close},
+        {10105, 15, 16, 1, silver, MenuArrow},         // the ticker's menu button
         {16129, 9, 9, 20, magenta, Glyph9},            // glyphs; 18 and 19 the tool bars' overflow marks
         {10191, 9, 9, 12, magenta, Glyph9},
         {10043, 6, 6, 6, white, Arrow6},

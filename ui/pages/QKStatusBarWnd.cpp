@@ -220,10 +220,40 @@ void CQKStatusBarWnd::RecalcLayout(BOOL noResize)
     m_rectInfo = CRect(m_rectTicker.right + 1, 4, m_rectIcons.left - 2, client.bottom - 5);
     if (m_rectInfo.right <= m_rectInfo.left)
         m_rectInfo.left = m_boundaries[1] + 1;
-    // Without an information window of its own the breadth strip always has
-    // its place.
     m_rectBreadth = CRect(m_rectTicker.right, client.top + 3, m_rectTicker.right + m_nBreadthWidth + 1, client.bottom);
+    if (m_nShowBreadth == 0 && IsInfoStripShown())
+        m_rectBreadth.SetRectEmpty();
+    if (IsInfoWindowChild()) {
+        CRect place = m_rectInfo;
+        place.right -= m_rectBreadth.Width();
+        m_pInfoWindow->MoveWindow(&place, TRUE);
+    }
     Invalidate();
+}
+
+bool CQKStatusBarWnd::IsInfoWindowChild() const
+{
+    return m_pInfoWindow && ::IsWindow(m_pInfoWindow->m_hWnd) && ::GetParent(m_pInfoWindow->m_hWnd) == m_hWnd;
+}
+
+bool CQKStatusBarWnd::IsInfoStripShown() const
+{
+    return IsInfoWindowChild() && m_pInfoWindow->IsWindowVisible() && !m_ticker->m_bShowThird &&
+           !m_ticker->m_bShowFourth;
+}
+
+void CQKStatusBarWnd::PaintCaptionStrip(CDC* dc, const CRect& strip, int)
+{
+    if (!dc)
+        return;
+    dc->FillSolidRect(&strip, ::GetSysColor(COLOR_BTNFACE));
+    if (const CQKStatusBarWnd* bar = GetStatusBarWnd(); bar && !bar->m_clockText.IsEmpty()) {
+        CRect text = strip;
+        text.left += 4;
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(::GetSysColor(COLOR_BTNTEXT));
+        dc->DrawText(bar->m_clockText, &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    }
 }
 
 BOOL CQKStatusBarWnd::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -249,7 +279,8 @@ void CQKStatusBarWnd::OnPaint()
             ShadowFrame(dc, CRect(left, 3, right - 1, m_rectTicker.bottom - 4));
     }
     const bool bothHidden = !m_ticker->m_bShowThird && !m_ticker->m_bShowFourth;
-    CRect info(m_boundaries[3], 3, m_rectIcons.left - 1, m_rectTicker.bottom - 4);
+    CRect info(m_boundaries[3] - (IsInfoWindowChild() && m_pInfoWindow->IsWindowVisible() ? 2 : 0), 3,
+               m_rectIcons.left - 1, m_rectTicker.bottom - 4);
     if (bothHidden)
         info.right -= 129;
     if (info.right > info.left)

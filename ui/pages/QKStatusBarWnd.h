@@ -82,6 +82,16 @@ public:
     const CRect& ClockRect() const { return m_rectClock; }
     int FieldBoundary(int field) const { return m_boundaries[static_cast<size_t>(field)]; }
     BOOL IsBlinking() const { return m_nBlink; }
+    // The window of another part that stands in the information strip (the
+    // news ticker); laid out while it is a live child of this window.
+    void SetInfoWindow(CWnd* window) { m_pInfoWindow = window; }
+    CWnd* InfoWindow() const { return m_pInfoWindow; }
+    const CRect& InfoRect() const { return m_rectInfo; }
+    // Whether the information strip shows: its window a live, visible child
+    // and neither the third nor the fourth index shown.
+    bool IsInfoStripShown() const;
+    // The caption strip of a floating ticker, painted in the bar's face.
+    static void PaintCaptionStrip(CDC* dc, const CRect& strip, int flag);
 
     // "Status_RedGreen", "Status_DispInfo", "Status_DispAlarm" of the
     // advance settings file.
@@ -168,6 +178,8 @@ protected:
     bool m_bItemsMade = false;
     std::array<int, 4> m_boundaries{};
     COLORREF m_faceColor = 0;
+    CWnd* m_pInfoWindow = nullptr;
+    bool IsInfoWindowChild() const;
 };
 
 // The program's status bar window, NULL when there is none.

@@ -1,5 +1,9 @@
 #include "ui/shell/ProgramHooks.h"
 
+#include "frames/ProgramData.h"
+#include "info/views/DynNewsWnd.h"
+#include "ui/pages/QKStatusBarWnd.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -349,6 +353,18 @@ void InstallProgramHooks()
     SetInfoFileRequestBuilder(&BuildPaneInfoRequest);
     // ... and their answers are read as the information views read lists.
     InstallPaneInformationReaders();
+    // The news and quote ticker of the start-up, in the status bar, painted
+    // as the status bar paints.
+    TickerHooks ticker;
+    ticker.create = [](CWnd* parent, CWnd* mainWindow) -> CWnd* {
+        return CreateDynNewsWnd(parent, mainWindow, &CQKStatusBarWnd::PaintCaptionStrip);
+    };
+    ticker.refresh = [](CWnd* window) {
+        if (auto* news = dynamic_cast<DynNewsWnd*>(window))
+            news->Refresh(0, 0);
+    };
+    ticker.destroyAll = [] { DestroyDynNewsWnds(nullptr); };
+    SetTickerHooks(std::move(ticker));
     // ... and the information channel's packets as the information feed
     // library decodes them.
     SetOutsideDataReaders(OutsideLibraryReaders(GetOutsideDataReaders(), &CallInfoFeed));
