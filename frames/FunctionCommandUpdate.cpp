@@ -105,7 +105,9 @@ void UpdateWithView(CQKBaseView* view, CCmdUI* ui)
         break;
     case 30008:
         if (CWnd* ticker = GetProgramTicker(); ticker && ::IsWindow(ticker->m_hWnd) && GetStatusBarWnd()) {
-            const bool shown = BarVisible(MAIN_STATUS_BAR_ID);
+            // The status window is visible only while its bar is.
+            CQKStatusBarWnd* status = GetStatusBarWnd();
+            const bool shown = ::IsWindow(status->m_hWnd) && status->IsWindowVisible();
             ui->SetCheck(shown && ticker->IsWindowVisible());
             ui->Enable(shown);
         }

@@ -335,8 +335,11 @@ int ForEachTickerQuote(const uint8_t* packet, int length,
             break;
         StockCode code{};
         std::memcpy(&code, packet + at, sizeof code);
-        const auto marketLength = reinterpret_cast<uintptr_t>(QuoteRecordMarketPart(&code, nullptr));
-        if (marketLength == 0 || marketLength > static_cast<uintptr_t>(kKept - kCommon))
+        // The market part's place from a record's start is its length.
+        uint8_t probe[kKept] = {};
+        const auto* part = static_cast<const uint8_t*>(QuoteRecordMarketPart(&code, probe));
+        const std::ptrdiff_t marketLength = part ? part - probe : 0;
+        if (marketLength <= 0 || marketLength > kKept - kCommon)
             break;
         const int recordLength = kCommon + static_cast<int>(marketLength);
         if (at + recordLength > length)

@@ -11,6 +11,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/RequestGrouping.h"
 #include "formula/engine/SharedRecords.h"
+#include "frames/BlockTree.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "info/views/ScollSetSheet.h"
 #include "platform/base/Time.h"
@@ -36,12 +37,6 @@ constexpr WPARAM kHostPriceUnit = 0x10002;
 constexpr WPARAM kHostDecimals = 0x10003;
 constexpr WPARAM kDragSelectStock = 4096;
 constexpr WPARAM kDragShowLink = 4105;
-
-// What "Compile Data" 80 fills (the page frame's block record).
-struct BlockRequest {
-    CString name;
-    CPtrArray* stocks = nullptr;
-};
 
 struct Shared {
     DynNewsSettings settings{};
@@ -252,7 +247,7 @@ void DynNewsWnd::BuildItems()
     m_requestStocks.RemoveAll();
     if (settings.Has(DYNNEWS_QUOTES)) {
         m_requestBlock = settings.BlockName();
-        BlockRequest request{m_requestBlock, &m_requestStocks};
+        HostBlockRecord request{m_requestBlock, &m_requestStocks};
         NotifyHost(kHostBlockStocks, reinterpret_cast<LPARAM>(&request));
         AppendQuoteItems(m_requestStocks, S().columns, m_items);
     } else {

@@ -1,11 +1,15 @@
 #include "info/views/ScollSetSheet.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "info/views/DynNewsWnd.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/WinControls.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinUser.h"
 
@@ -38,20 +42,11 @@ CSetProperty::CSetProperty() : CPymPropertyPage(kTemplate) {}
 
 CString CSetProperty::FontButtonText(const DynNewsSettings& settings)
 {
-    LOGFONTA font = settings.font;
-    font.lfFaceName[LF_FACESIZE - 1] = '\0';
-    CString face;
-    {
-        CFont made;
-        made.CreateFontIndirect(&font);
-        LOGFONTA named{};
-        if (made.GetSafeHandle() && made.GetLogFont(&named))
-            face = named.lfFaceName;
-    }
-    if (face.IsEmpty())
-        face = font.lfFaceName;
+    // The record keeps the face as stored (GBK); one chosen here may be UTF-8.
+    const std::string face = DecodeFileText(
+        std::string_view(settings.font.lfFaceName, strnlen(settings.font.lfFaceName, LF_FACESIZE)));
     CString text;
-    text.Format("%s,%i", face.GetString(), std::abs(static_cast<int>(settings.font.lfHeight)));
+    text.Format("%s,%i", face.c_str(), std::abs(static_cast<int>(settings.font.lfHeight)));
     return text;
 }
 
@@ -116,6 +111,11 @@ void CSetProperty::ChooseFont()
         return;
     LOGFONTA chosen{};
     dialog.GetCurrentFont(&chosen);
+    // Kept in the record's own encoding.
+    const std::string face = Utf8ToGbk(TruncateUtf8ToGbkBytes(
+        std::string_view(chosen.lfFaceName, strnlen(chosen.lfFaceName, LF_FACESIZE)), LF_FACESIZE - 1));
+    std::memset(chosen.lfFaceName, 0, LF_FACESIZE);
+    std::memcpy(chosen.lfFaceName, face.data(), std::min<size_t>(face.size(), LF_FACESIZE - 1));
     const LOGFONTA previous = settings.font;
     settings.font = chosen;
     if (DynNewsWnd::RecreateFont())

@@ -265,3 +265,43 @@ TEST(DynNewsItemTest, TheQuoteRequestListsTheCodes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DynNewsItemTest, AQuoteAnswerIsWalkedRecordByRecordByItsMarketsLength)
+{
+    // A share (192 + 112 bytes), an index (192 + 80), then a record of an
+    // unknown market, which ends the walk.
+    struct Record {
+        uint16_t market;
+        const char* code;
+        int length;
+    } records[] = {{0x1101, "600000", 304}, {0x1100, "000001", 272}, {0x0000, "999999", 304}};
+    std::vector<uint8_t> packet(20, 0);
+    const uint16_t type = 0x0A03;
+    const int16_t count = 3;
+    std::memcpy(packet.data(), &type, 2);
+    std::memcpy(packet.data() + 16, &count, 2);
+    for (const Record& r : records) {
+        std::vector<uint8_t> record(static_cast<size_t>(r.length), 0);
+        std::memcpy(record.data(), &r.market, 2);
+        std::memcpy(record.data() + 2, r.code, 6);
+        const int32_t last = 1234;
+        std::memcpy(record.data() + 204, &last, 4);
+        packet.insert(packet.end(), record.begin(), record.end());
+    }
+    std::vector<std::string> seen;
+    const int walked = ForEachTickerQuote(packet.data(), static_cast<int>(packet.size()),
+                                          [&](const StockCode& code, const uint8_t* record) {
+                                              int32_t last = 0;
+                                              std::memcpy(&last, record + 204, 4);
+                                              EXPECT_EQ(last, 1234) << code.GetCode();
+                                              seen.emplace_back(code.GetCode().GetString());
+                                          });
+    EXPECT_EQ(walked, 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"600000", "000001"}));
+    // Cut inside the second record: only the first is read.
+    EXPECT_EQ(ForEachTickerQuote(packet.data(), 20 + 304 + 100, nullptr), 1);
+}
+
+}  // namespace

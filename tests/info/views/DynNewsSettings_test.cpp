@@ -1,4 +1,5 @@
 #include "info/views/DynNewsSettings.h"
+#include "info/views/ScollSetSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,17 @@ TEST(DynNewsSettingsTest, SpeedSliderAndPeriod)
     EXPECT_EQ(DynNewsSliderOfPeriod(0), 50);
     EXPECT_EQ(DynNewsSliderOfPeriod(80), 21);
     EXPECT_EQ(DynNewsSliderOfPeriod(1), 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DynNewsSettingsTest, TheFontButtonNamesTheStoredFaceAndHeight)
+{
+    DynNewsSettings s;
+    ResetDynNewsSettings(s);
+    EXPECT_EQ(CSetProperty::FontButtonText(s), "宋体,14");
 }
 
 }  // namespace

@@ -1,0 +1,215 @@
+// The news ticker in the running program: made at start-up in the status
+// bar's information strip, it scrolls the demo data's news lines on its own;
+// its context menu opens its settings sheet and switches the news off; the
+// 窗口 menu's 跑马灯 hides it and keeps that in the profile.
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+bool IsBlack(QRgb c) { return qRed(c) < 16 && qGreen(c) < 16 && qBlue(c) < 16; }
+bool IsWhiteText(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
+
+// The ticker's black strip in the status bar at the window's foot: the rows
+// of the lowest 40 that are black over a third of the width and show the
+// bar's face too, as wide as the longest black run of the top one.
+std::optional<QRect> TickerArea(const QImage& s, const XSession::Window& w)
+{
+    int top = -1;
+    int bottom = -1;
+    const int first = std::max(0, w.x);
+    const int right = std::min(s.width(), w.x + w.width);
+    for (int y = std::max(0, w.y + w.height - 40); y < std::min(s.height(), w.y + w.height); ++y) {
+        // The status bar's face beside the strip: not the desktop below the window.
+        const QRect row(first, y, right - first, 1);
+        if (CountIn(s, row, IsBlack) > w.width / 3 && CountIn(s, row, IsFace) > 50) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    if (top < 0 || bottom - top < 8)
+        return std::nullopt;
+    // The longest black run of its middle row (the index fields' dashes
+    // beside it are black too); the text inside the strip breaks no run
+    // of the background above and below it, so the top row is taken.
+    int left = -1;
+    int last = -1;
+    for (int x = first, run = -1; x <= right; ++x) {
+        const bool black = x < right && IsBlack(s.pixel(x, top));
+        if (black && run < 0)
+            run = x;
+        if (!black && run >= 0) {
+            if (x - run > last - left) {
+                left = run;
+                last = x - 1;
+            }
+            run = -1;
+        }
+    }
+    if (left < 0)
+        return std::nullopt;
+    return QRect(left, top, last - left + 1, bottom - top + 1);
+}
+
+int TextPixels(const QImage& s, const XSession::Window& w)
+{
+    const std::optional<QRect> area = TickerArea(s, w);
+    return area ? CountIn(s, *area, IsWhiteText) : 0;
+}
+
+// Where the text stands: the white pixels of each column of the strip.
+std::vector<int> TextColumns(const QImage& s, const QRect& area)
+{
+    std::vector<int> columns;
+    for (int x = area.left(); x <= area.right(); ++x)
+        columns.push_back(CountIn(s, QRect(x, area.top(), 1, area.height()), IsWhiteText));
+    return columns;
+}
+
+class NewsTickerTest : public VirtualScreenTest {
+protected:
+    void Start(const std::string& root)
+    {
+        m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root, "-nologo"},
+                          m_xvfb->name());
+        m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+        ASSERT_TRUE(m_window) << "no main window";
+    }
+
+    // The program's top-level windows that were not there before, waited
+    // for (bounded); the newest-looking one (rightmost), or nullopt.
+    std::optional<XSession::Window> WaitForNewWindow(const std::vector<XSession::Window>& before)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid())) {
+                const bool known = std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; });
+                if (!known)
+                    return w;
+            }
+            m_x->GrabScreen();
+        }
+        return std::nullopt;
+    }
+
+    // The ticker's context menu, opened by a right click on the strip.
+    std::optional<XSession::Window> OpenTickerMenu(const QRect& area)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_x->RightClick(m_window->id, area.left() + 40 - m_window->x, area.center().y() - m_window->y);
+            if (std::optional<XSession::Window> menu = WaitForNewWindow(before))
+                return menu;
+        }
+        return std::nullopt;
+    }
+
+    void End()
+    {
+        ASSERT_FALSE(m_program->Ended()) << "the program ended";
+        m_program->Signal(SIGTERM);
+        EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+    }
+
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+};
+
+TEST_F(NewsTickerTest, TheNewsLinesScrollInTheStatusBar)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    Start(root.str());
+    const XSession::Window& w = *m_window;
+    const QImage first = Save(GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 60s),
+                              "news-ticker.png");
+    const std::optional<QRect> area = TickerArea(first, w);
+    ASSERT_TRUE(area) << "no ticker strip at the window's foot; see news-ticker.png";
+    EXPECT_GT(TextPixels(first, w), 100) << "the strip shows no news text";
+    // It stands in the status bar, right of the index fields, not across it.
+    EXPECT_GT(area->left(), w.x + 100);
+    EXPECT_LT(area->height(), 30);
+
+    const std::vector<int> before = TextColumns(first, *area);
+    const QImage later = Save(GrabUntil(*m_program,
+                                        [&](const QImage& s) {
+                                            return TextPixels(s, w) > 100 && TextColumns(s, *area) != before;
+                                        },
+                                        30s),
+                              "news-ticker-moved.png");
+    EXPECT_NE(TextColumns(later, *area), before) << "the text did not move; see news-ticker-moved.png";
+    End();
+}
+
+TEST_F(NewsTickerTest, ItsMenuOpensTheSettingsAndSwitchesTheNewsOffAndTheWindowMenuHidesIt)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    Start(root.str());
+    const XSession::Window& w = *m_window;
+    const QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 60s);
+    const std::optional<QRect> area = TickerArea(shown, w);
+    ASSERT_TRUE(area) << "no ticker strip";
+
+    // 高级设置: the sixth entry (浮动显示, 滚动新闻, 板块/自选股, 当前实时公告, 多行模式).
+    std::optional<XSession::Window> menu = OpenTickerMenu(*area);
+    ASSERT_TRUE(menu) << "no context menu";
+    for (int i = 0; i < 6; ++i)
+        m_x->PressKey(menu->id, XK_Down);
+    m_x->PressKey(menu->id, XK_Return);
+    std::optional<XSession::Window> sheet = m_x->WaitForWindowTitled(*m_program, "设置", 30s);
+    ASSERT_TRUE(sheet) << "the settings sheet did not open";
+    Save(GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, QRect(sheet->x, sheet->y, sheet->width, sheet->height), IsFace) > sheet->width * sheet->height / 3; }, 20s),
+         "news-ticker-settings.png");
+    m_x->PressKey(sheet->id, XK_Escape);
+
+    // 滚动新闻, the second entry: the news go, the strip stays empty.
+    menu = OpenTickerMenu(*area);
+    ASSERT_TRUE(menu) << "no context menu the second time";
+    m_x->PressKey(menu->id, XK_Down);
+    m_x->PressKey(menu->id, XK_Down);
+    m_x->PressKey(menu->id, XK_Return);
+    const QImage empty = Save(
+        GrabUntil(*m_program, [&](const QImage& s) { return TickerArea(s, w) && TextPixels(s, w) < 10; }, 30s),
+        "news-ticker-no-news.png");
+    EXPECT_LT(TextPixels(empty, w), 10) << "news still scroll; see news-ticker-no-news.png";
+    EXPECT_TRUE(WaitForProfile(*m_program, root.path(), "[PymDynNews]")) << "the settings were not kept";
+
+    // 跑马灯 of the 窗口 menu (its seventh entry): the strip goes.
+    const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 4);
+    ASSERT_TRUE(title) << "no menu bar";
+    const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+    std::optional<XSession::Window> windowMenu;
+    for (int attempt = 0; attempt < 3 && !windowMenu; ++attempt) {
+        m_x->Click(w.id, title->x() - w.x, title->y() - w.y);
+        windowMenu = WaitForNewWindow(before);
+    }
+    ASSERT_TRUE(windowMenu) << "窗口 did not open";
+    for (int i = 0; i < 7; ++i)
+        m_x->PressKey(windowMenu->id, XK_Down);
+    m_x->PressKey(windowMenu->id, XK_Return);
+    const QImage hidden =
+        Save(GrabUntil(*m_program, [&](const QImage& s) { return !TickerArea(s, w); }, 30s), "news-ticker-hidden.png");
+    EXPECT_FALSE(TickerArea(hidden, w)) << "the ticker still shows; see news-ticker-hidden.png";
+    EXPECT_TRUE(WaitForProfile(*m_program, root.path(), "滚动条是否显示=0")) << "the hidden ticker was not kept";
+    End();
+}
+
+}  // namespace
