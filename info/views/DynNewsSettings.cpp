@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
+#include "comm/LetterEncoding.h"
 #include "core/SplitString.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinApp.h"
@@ -56,14 +58,13 @@ BOOL LoadDynNewsSettings(CWinApp* app, DynNewsSettings& settings)
 {
     if (!app)
         return FALSE;
-    BYTE* data = nullptr;
-    UINT size = 0;
-    if (!app->GetProfileBinary(kSection, kEntry, &data, &size))
+    const CString letters = app->GetProfileString(kSection, kEntry, nullptr);
+    if (letters.GetLength() != static_cast<int>(2 * sizeof(DynNewsSettings)))
         return FALSE;
-    std::unique_ptr<BYTE[]> owned(data);
-    if (size != sizeof(DynNewsSettings))
+    const std::vector<uint8_t> bytes = DecodeLetters(std::string_view(letters.GetString(), letters.GetLength()));
+    if (bytes.size() != sizeof(DynNewsSettings))
         return FALSE;
-    std::memcpy(&settings, data, sizeof settings);
+    std::memcpy(&settings, bytes.data(), sizeof settings);
     return TRUE;
 }
 
@@ -72,7 +73,8 @@ BOOL SaveDynNewsSettings(CWinApp* app, DynNewsSettings& settings, const std::vec
     WriteDynNewsColumns(settings, columns);
     if (!app)
         return FALSE;
-    return app->WriteProfileBinary(kSection, kEntry, reinterpret_cast<LPBYTE>(&settings), sizeof settings);
+    // Two letters a byte, low half first, as binary profile values are kept.
+    return app->WriteProfileString(kSection, kEntry, EncodeLettersUnsigned(&settings, sizeof settings).c_str());
 }
 
 std::vector<int> ReadDynNewsColumns(const DynNewsSettings& settings)

@@ -49,9 +49,13 @@ TEST(DynNewsSettingsTest, TheRecordTravelsWholeThroughTheProfileAndAWrongLengthI
     EXPECT_EQ(read.BlockName(), "我的板块");
     EXPECT_EQ(ReadDynNewsColumns(read), (std::vector<int>{10047, 10053, 10054}));
 
+    // Kept as letters, two a byte, low half first: period 17 at offset 24.
+    const CString letters = app.GetProfileString("PymDynNews", "PymDynNews", "");
+    ASSERT_EQ(letters.GetLength(), 2 * 316);
+    EXPECT_EQ(letters.Mid(48, 8), "BBAAAAAA");
+
     // One byte short: the defaults stay.
-    std::vector<BYTE> shortValue(sizeof(DynNewsSettings) - 1, 0x11);
-    ASSERT_TRUE(app.WriteProfileBinary("PymDynNews", "PymDynNews", shortValue.data(), static_cast<UINT>(shortValue.size())));
+    ASSERT_TRUE(app.WriteProfileString("PymDynNews", "PymDynNews", CString('B', 2 * 315)));
     DynNewsSettings kept;
     ResetDynNewsSettings(kept);
     EXPECT_FALSE(LoadDynNewsSettings(&app, kept));

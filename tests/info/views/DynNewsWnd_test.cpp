@@ -157,6 +157,21 @@ TEST_F(DynNewsWndTest, MenuCommandsSwitchTheContentAndTheColumns)
     EXPECT_EQ(DynNewsWnd::Columns().back(), 10053);
     ticker->RunCommand(DynNewsWnd::kCmdFirstColumn + 53);
     EXPECT_EQ(DynNewsWnd::Columns(), columns);
+
+    // 浮动显示 makes the same ticker a floating tool window and back.
+    ticker->RunCommand(DynNewsWnd::kCmdFloating);
+    ASSERT_TRUE(::IsWindow(ticker->m_hWnd));
+    EXPECT_EQ(ticker->GetStyle() & WS_CHILD, 0u) << "still a child of the host";
+    EXPECT_TRUE(DynNewsWnd::Settings().Has(DYNNEWS_FLOATING));
+    CRect floating;
+    ticker->GetWindowRect(&floating);
+    EXPECT_EQ(floating.Width(), 400);
+    ticker->RunCommand(DynNewsWnd::kCmdFloating);
+    ASSERT_TRUE(::IsWindow(ticker->m_hWnd));
+    EXPECT_NE(ticker->GetStyle() & WS_CHILD, 0u);
+    EXPECT_EQ(::GetParent(ticker->m_hWnd), host->m_hWnd);
+    EXPECT_FALSE(DynNewsWnd::Settings().Has(DYNNEWS_FLOATING));
+    EXPECT_EQ(DynNewsWnd::Windows().size(), 1u);
     host->DestroyWindow();
 }
 
