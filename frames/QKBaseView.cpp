@@ -1,5 +1,6 @@
 #include "frames/QKBaseView.h"
 
+#include <utility>
 #include <vector>
 
 #include "comm/Packet.h"
@@ -12,6 +13,7 @@
 #include "core/ControlPaintTools.h"
 #include "platform/controls/Menu.h"
 #include "ui/controls/MenuXP.h"
+#include "ui/controls/PymPrintWnd.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinUser.h"
 
@@ -738,6 +740,9 @@ LRESULT CQKBaseView::OnCommData(WPARAM, LPARAM lParam)
 
 void CQKBaseView::OnDestroy()
 {
+    // The preview draws this view: it cannot outlive it.
+    if (CPymPrintWnd* preview = std::exchange(m_pPreviewFrame, nullptr))
+        preview->OpenerGone();
     if (CQKChildFrame* frame = GetPageFrame())
         frame->RemoveView(this);
     CScrollView::OnDestroy();

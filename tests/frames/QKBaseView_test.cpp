@@ -606,6 +606,23 @@ TEST_F(BaseViewTest, ThePreviewOpensInAFrameOfItsOwn)
     EXPECT_EQ(view->GetPreviewFrame(), nullptr);
 }
 
+// The preview draws the view that opened it: when the page goes, the
+// preview goes with it, and its end touches neither the view nor the
+// view's pointer to it (both freed by then).
+TEST_F(BaseViewTest, ThePreviewGoesWithTheViewItDraws)
+{
+    ASSERT_TRUE(tidemark::LoadStringTable(nullptr, "tidemark"));
+    view->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    ASSERT_TRUE(DrainMessages());
+    CPymPrintWnd* frame = view->GetPreviewFrame();
+    ASSERT_TRUE(frame);
+    const HWND preview = frame->m_hWnd;
+    ASSERT_TRUE(::IsWindow(preview));
+    view->GetParentFrame()->DestroyWindow();
+    ASSERT_TRUE(DrainMessages());
+    EXPECT_FALSE(::IsWindow(preview));
+}
+
 // A line tool is kept unless the current pane pans; the other commands go
 // to the pane's line-study actions.
 TEST_F(BaseViewTest, LineToolsAreRefusedWhileThePanePans)

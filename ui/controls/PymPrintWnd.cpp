@@ -26,6 +26,14 @@ CPymPrintWnd::~CPymPrintWnd()
     m_frameSlot = nullptr;
 }
 
+void CPymPrintWnd::OpenerGone()
+{
+    m_frameSlot = nullptr;
+    m_openingView = nullptr;
+    if (m_hWnd)
+        DestroyWindow();
+}
+
 int CPymPrintWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     return CFrameWnd::OnCreate(lpCreateStruct) == -1 ? -1 : 0;

@@ -1,7 +1,8 @@
 #pragma once
 // CPymPrintWnd: the top-level frame a view opens its print preview in.
 // When it goes it tells the opening view ("PYM PRINT ONPRINT"), gives the
-// keyboard focus back and clears the opener's pointer to it.
+// keyboard focus back and clears the opener's pointer to it. It draws the
+// opening view, so it goes when that view goes (OpenerGone).
 
 #include "platform/frame/FrameWnd.h"
 #include "platform/window/MessageMap.h"
@@ -17,6 +18,10 @@ public:
     CPymPrintWnd();
     CPymPrintWnd(CWnd* focusWindow, CPymPrintWnd** frameSlot, CView* openingView);
     ~CPymPrintWnd() override;
+
+    // The opening view is being destroyed: the frame goes at once and
+    // touches neither the view nor its pointer to the frame again.
+    void OpenerGone();
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
