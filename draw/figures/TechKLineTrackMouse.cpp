@@ -109,6 +109,10 @@ int CDrawTechKLine::TrackMouse(HWND view, int mode, POINT anchor, const uint8_t*
                 startPan();
             }
             break;
+        case WM_CANCELMODE:  // the program asks every loop to end: as Esc
+            cancelled = true;
+            done = true;
+            break;
         case WM_LBUTTONDOWN: startPan(); break;
         case WM_MOUSEMOVE: {
             current = POINT{GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam)};

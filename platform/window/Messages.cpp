@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/Time.h"
+#include "platform/window/NestedLoops.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowPeer.h"
 #include "platform/window/detail/Hooks.h"
@@ -310,6 +311,7 @@ LRESULT DispatchMessageA(const MSG* msg)
 {
     if (!msg)
         return 0;
+    const tidemark::window::DispatchScope dispatching;
     ThreadQueue& queue = CurrentQueue();
     queue.lastMessageTime = msg->time;
     if (msg->message == WM_TIMER && msg->lParam != 0) {

@@ -12,6 +12,7 @@
 #include "platform/base/Time.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "platform/window/NestedLoops.h"
 #include "platform/window/TemporaryWndClass.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/detail/MenuOwnerDraw.h"
@@ -694,6 +695,12 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     const HWND parent = ::GetParent(m_hWnd);
     const HWND self = m_hWnd;
     m_nFlags |= (WF_MODALLOOP | WF_CONTINUEMODAL);
+    const tidemark::window::NestedLoopScope nested(
+        [self] {
+            ::PostMessageA(self, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(self, IDCANCEL)));
+        },
+        [this] { EndModalLoop(IDCANCEL); });
     auto show = [&] {
         ShowWindow(SW_SHOWNORMAL);
         UpdateWindow();

@@ -11,6 +11,7 @@
 #include "platform/gdi/ImageList.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/gdi/WinUserDraw.h"
+#include "platform/window/NestedLoops.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinThread.h"
 #include "ui/controls/QKDataTip.h"
@@ -216,6 +217,13 @@ int CPymBaseDialog::RunOwnModalLoop(DWORD dwFlags)
     const HWND parent = ::GetParent(m_hWnd);
     const HWND self = m_hWnd;
     m_nFlags |= (WF_MODALLOOP | WF_CONTINUEMODAL);
+    // Ended as Esc would when the program ends while the dialog stands.
+    const tidemark::window::NestedLoopScope nested(
+        [self] {
+            ::PostMessageA(self, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(self, IDCANCEL)));
+        },
+        [this] { EndModalLoop(IDCANCEL); });
     auto show = [&] {
         FirstShow();
         showOnIdle = false;

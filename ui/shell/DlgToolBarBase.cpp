@@ -580,7 +580,8 @@ void CDlgToolBarBase::TrackEdge(CPoint start)
                 break;
             continue;
         }
-        if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP)
+        // The program asks every loop to end (its end): as a release.
+        if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP || msg.message == WM_CANCELMODE)
             break;
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);

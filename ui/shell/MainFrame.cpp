@@ -20,6 +20,7 @@
 #include "platform/controls/WinMenu.h"
 #include "platform/frame/DockBar.h"
 #include "platform/frame/Shell.h"
+#include "platform/window/NestedLoops.h"
 #include "platform/window/WinThread.h"
 #include "ui/controls/QKDataTip.h"
 #include "ui/controls/TimedMessageBox.h"
@@ -358,8 +359,17 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnEndOnRequest()
 {
-    if (!IsMainFrameClosing())
-        EndProgram();
+    if (IsMainFrameClosing())
+        return;
+    // Reached from a menu, a dialog or a drag running inside another
+    // handler: ending now would free the windows those handlers return
+    // into. Their loops end as Esc would, then the request comes back.
+    if (tidemark::window::InsideNestedLoop()) {
+        tidemark::window::CancelNestedLoops();
+        PostMessage(WM_COMMAND, ID_END_ON_REQUEST, 0);
+        return;
+    }
+    EndProgram();
 }
 
 void CMainFrame::EndProgram()

@@ -17,6 +17,7 @@
 #include "platform/controls/detail/ResourceText.h"
 #include "platform/controls/detail/TestHooks.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/window/NestedLoops.h"
 #include "platform/window/Wnd.h"
 
 namespace tidemark::controls::detail {
@@ -413,6 +414,12 @@ INT_PTR RunDialogBox(HWND dialog, HWND owner)
     }
     if (::IsWindow(dialog) && !(StyleOf(dialog) & WS_VISIBLE))
         ::ShowWindow(dialog, SW_SHOWNORMAL);
+    const tidemark::window::NestedLoopScope nested(
+        [dialog] {
+            ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+        },
+        [dialog] { ::EndDialog(dialog, IDCANCEL); });
     bool quit = false;
     WPARAM quitCode = 0;
     MSG msg{};

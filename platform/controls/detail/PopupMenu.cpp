@@ -17,6 +17,7 @@
 #include "platform/controls/detail/MenuModel.h"
 #include "platform/controls/detail/TestHooks.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/window/NestedLoops.h"
 
 namespace tidemark::controls::detail {
 
@@ -675,6 +676,10 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPAR
     tracking.owner = owner;
     tracking.flags = flags;
     Tracking* outer = std::exchange(t_tracking, &tracking);
+    const tidemark::window::NestedLoopScope nested([&tracking] {
+        tracking.done = true;
+        ::PostMessageA(nullptr, WM_NULL, 0, 0);
+    });
 
     ::SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
     ::SendMessageA(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);

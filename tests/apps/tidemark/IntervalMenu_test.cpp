@@ -88,7 +88,23 @@ TEST_F(IntervalMenuTest, ARightDragOverTheBarsOffersTheIntervalStatistics)
     };
     const QImage screen = Save(GrabUntil(*m_program, filled, 30s), "interval-statistics.png");
     EXPECT_TRUE(filled(screen)) << "the statistics show no values";
-    m_x->PressKey(dialog->id, XK_Escape);
+    // Asked to end while the modal dialog stands, the program closes it
+    // first, then ends in order.
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// Asked to end (SIGTERM) while the interval menu stands, the program closes
+// the menu first and ends once the gesture that opened it has unwound: the
+// chart it runs in is not freed under it.
+TEST_F(IntervalMenuTest, AnEndAskedForWhileTheIntervalMenuStandsWaitsForTheMenu)
+{
+    m_x->Drag(m_window->id, 300 - m_window->x, 350 - m_window->y, 700 - m_window->x, 350 - m_window->y, 3);
+    const std::optional<XSession::Window> menu = WaitForMenu();
+    ASSERT_TRUE(menu) << "no menu after the right drag; see " << KeepPicture(m_x->GrabScreen(), "interval-none.png");
+    EXPECT_LT(menu->height, 100) << "the page's menu came instead of the interval menu";
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
 TEST_F(IntervalMenuTest, ARightClickWithoutADragStillBringsThePagesMenu)
