@@ -268,7 +268,8 @@ TEST_F(ChartLiveBarsTest, APushedQuoteKeepsTheWindowTheUserScrolledTo)
     ASSERT_TRUE(m_server->Command("replay 30"));
     ASSERT_TRUE(m_server->WaitLine("REPLAY 30 ", 30s));
     const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    ASSERT_TRUE(chart && ShowsDayChart(*chart))
+        << "no day chart; see " << KeepPicture(m_x->GrabScreen(), "live-no-chart.png");
 
     // A click on the chart puts the cross cursor there; it walks left past
     // the chart's left edge into older bars, and Esc takes it away again
@@ -351,7 +352,8 @@ TEST_F(ChartLiveBarsTest, TheLastBarIsTheDaySoFarAlsoAfterF5AndAZoom)
     ASSERT_TRUE(m_server->Command("replay 3"));
     ASSERT_TRUE(m_server->WaitLine("REPLAY 3 ", 30s));
     const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    ASSERT_TRUE(chart && ShowsDayChart(*chart))
+        << "no day chart; see " << KeepPicture(m_x->GrabScreen(), "live-no-chart.png");
     const QImage opened = GrabUntil(*m_program, &LastStickIsTheDaySoFar, 30s);
     EXPECT_TRUE(LastStickIsTheDaySoFar(opened)) << "the last bar is not the day so far: "
                                                 << KeepPicture(opened, "last-bar-opened.png");
@@ -401,7 +403,8 @@ TEST_P(ValueAxisItemTest, ActsOnTheMainChart)
     const AxisItemCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    ASSERT_TRUE(chart && ShowsDayChart(*chart))
+        << "no day chart; see " << KeepPicture(m_x->GrabScreen(), "live-no-chart.png");
     const QImage before = GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kValueAxis) == 0; }, 10s);
     const std::string beforePicture = KeepPicture(before, std::string("axis-before-") + c.name + ".png");
     ASSERT_GE(LabelRows(before).size(), 4u) << "no value labels right of the plot: " << beforePicture;
@@ -449,7 +452,8 @@ TEST_F(ChartLiveBarsTest, PlainEqualPartAndRatioScalesFromTheAxisMenu)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-    ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart";
+    ASSERT_TRUE(chart && ShowsDayChart(*chart))
+        << "no day chart; see " << KeepPicture(m_x->GrabScreen(), "live-no-chart.png");
     const QImage plain = GrabUntil(*m_program, [&](const QImage& s) { return Differing(*chart, s, kValueAxis) == 0; }, 10s);
     const std::string plainPicture = KeepPicture(plain, "axis-sequence-plain.png");
     // The axis is redrawn label by label (slowly under the sanitizers): the
