@@ -2,16 +2,25 @@
 
 #include <exception>
 
+#include "core/FileReplace.h"
 #include "core/HostAlloc.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/keyboard/WndKeyboard.h"
+#include "formgate/manager/DlgFormulaInOut.h"
+#include "formgate/manager/LegacyFormulaImport.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/CalcValue.h"
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/FormulaPackage.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
+#include "platform/controls/Button.h"
+#include "platform/controls/CommonDialogs.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/window/WinUser.h"
 #include "ui/controls/PymTabCtrl.h"
@@ -29,6 +38,58 @@ constexpr UINT kTabControlId = 1080;
 constexpr UINT kFirstTreeId = 1001;
 constexpr UINT kPickerTreeId = 1001;
 constexpr UINT kTreeImagesId = 28601;
+constexpr UINT kCloseId = 2;
+
+// The buttons of the bottom row, left to right.
+struct ManagerButton {
+    UINT id;
+    const char* caption;
+};
+constexpr ManagerButton kBottomButtons[] = {
+    {CDlgFormulaMan::IDC_EXPORT, "输出&O"},
+    {CDlgFormulaMan::IDC_IMPORT, "引入&I"},
+    {CDlgFormulaMan::IDC_TEMP_IMPORT, "临时引入&T"},
+    {kCloseId, "关闭&C"},
+};
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 24;
+// The column the commands on one formula stand in (they come with the editor).
+constexpr int kColumnWidth = 80;
+
+constexpr uint32_t kPackageVersion = 100001001;
+constexpr uint64_t kMaxFormulaFile = 64ull << 20;
+constexpr int kImportStarting = 100;
+
+// The host's notice that an import is about to start (its cached formula lists go).
+void NotifyImportStarting()
+{
+    if (HostNotifyFn notify = GetHostNotify())
+        notify(0, 1, 0, kImportStarting);
+}
+
+// The formula file chooser of import ("引入公式") and export ("输出公式").
+bool ChooseFormulaFile(BOOL open, CString& path, CWnd* parent)
+{
+    CFileDialog dialog(open, "EXP", path.IsEmpty() ? nullptr : path.GetString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       "公式类型1 (*.EXP)|*.EXP|公式类型2 (*.FNC)|*.FNC|公式类型3 (*.DTA)|*.DTA|所有文件 (*.*)|*.*||",
+                       parent);
+    dialog.m_ofn.lpstrTitle = open ? "引入公式" : "输出公式";
+    if (dialog.DoModal() != IDOK)
+        return false;
+    path = dialog.GetPathName();
+    return true;
+}
+
+// Whether the bytes are a formula package (unpacked first when packed).
+bool IsFormulaPackage(const std::vector<uint8_t>& file)
+{
+    std::optional<std::vector<uint8_t>> archive = formula_package::ArchiveOfFile(file);
+    if (!archive || archive->size() < 8)
+        return false;
+    const uint8_t* p = archive->data() + 4;
+    const uint32_t version = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return version == kPackageVersion;
+}
 
 // The window object a request's data points at, when it is one of the
 // live windows' objects: a request may carry anything, and reading a
@@ -65,6 +126,7 @@ CWnd* LiveWindowObject(const void* data)
 
 BEGIN_MESSAGE_MAP(CDlgFormulaMan, CWnd)
     ON_WM_DESTROY()
+    ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 CDlgFormulaMan::CDlgFormulaMan(CDlgFormulaMan** ownerSlot) : m_ownerSlot(ownerSlot) {}
@@ -86,11 +148,16 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent)
     // The library's own memory hooks until the host gives its pair.
     if (!GetHostAlloc() || !GetHostFree())
         SetHostHooks(HostAllocHook, ReleaseTyped);
+    SetWindowText("公式管理");
     SetupHostLinks(nullptr);
     BuildTrees();
+    CreateButtons();
+    LayoutControls();
     RegisterExpressHandler(ExpressService::EmbedTree, [this](int, ExpressRequest& request) {
         return reinterpret_cast<LRESULT>(EmbedPickerTree(request));
     });
+    RegisterExpressHandler(ExpressService::ImportFile,
+                           [this](int, ExpressRequest& request) { return ImportFileRequest(request); });
     return TRUE;
 }
 
@@ -282,6 +349,7 @@ void CDlgFormulaMan::TearDown()
 {
     try {
         RegisterExpressHandler(ExpressService::EmbedTree, {});
+        RegisterExpressHandler(ExpressService::ImportFile, {});
         m_keyboard.reset();
         // The pickers go even when their host windows went before them.
         DestroyPickers();
@@ -305,4 +373,194 @@ void CDlgFormulaMan::PostNcDestroy()
     if (*slot == this)
         *slot = nullptr;
     delete this;
+}
+
+void CDlgFormulaMan::CreateButtons()
+{
+    for (const ManagerButton& spec : kBottomButtons) {
+        auto button = std::make_unique<CButton>();
+        if (!button->Create(spec.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                            CRect(0, 0, kButtonWidth, kButtonHeight), this, spec.id)) {
+            LogFormgateError(__FILE__, __LINE__, "formula manager: a button could not be created");
+            continue;
+        }
+        if (CFont* font = m_tabs ? m_tabs->GetFont() : nullptr)
+            button->SetFont(font);
+        m_buttons.push_back(std::move(button));
+    }
+}
+
+// The tab control fills the window but for the button column on the right
+// and the button row below; the row is right-aligned under the tabs.
+void CDlgFormulaMan::LayoutControls()
+{
+    if (!m_tabs || !m_tabs->m_hWnd)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const int right = client.Width() - kColumnWidth - 20;
+    const int bottom = client.Height() - kButtonHeight - 20;
+    m_tabs->MoveWindow(10, 10, std::max(right - 10, 0), std::max(bottom - 10, 0));
+    int x = right - 4 * kButtonWidth - 15;
+    for (const ManagerButton& spec : kBottomButtons) {
+        if (CWnd* button = GetDlgItem(static_cast<int>(spec.id)))
+            button->MoveWindow(x, bottom + 10, kButtonWidth, kButtonHeight);
+        x += kButtonWidth + 5;
+    }
+    CRect area;
+    m_tabs->GetClientRect(&area);
+    CRect header;
+    if (m_tabs->CTabCtrl::GetItemRect(0, &header))
+        area.top = header.bottom + 1;
+    for (const auto& tree : m_trees)
+        if (tree && tree->m_hWnd)
+            tree->MoveWindow(area);
+    Invalidate();
+}
+
+void CDlgFormulaMan::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    if (cx > 0 && cy > 0)
+        LayoutControls();
+}
+
+BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) != BN_CLICKED || !lParam)
+        return CWnd::OnCommand(wParam, lParam);
+    switch (LOWORD(wParam)) {
+    case IDC_IMPORT: ImportFromFile(false); return TRUE;
+    case IDC_TEMP_IMPORT: ImportFromFile(true); return TRUE;
+    case IDC_EXPORT: ExportToFile(); return TRUE;
+    case kCloseId:
+        ShowWindow(SW_HIDE);
+        SaveTrees();
+        if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
+            ::SetActiveWindow(host);
+        return TRUE;
+    default: return CWnd::OnCommand(wParam, lParam);
+    }
+}
+
+void CDlgFormulaMan::AttachTreeImages(CFormulaTreeCtrl* tree)
+{
+    if (!tree)
+        return;
+    if (m_treeImages)
+        tree->SetImageList(m_treeImages, TVSIL_NORMAL);
+    tree->SetOwnerWindow(this);
+}
+
+INT_PTR CDlgFormulaMan::RunInOutDialog(const CString& path, int import, void* olderRecords)
+{
+    CDlgFormulaInOut dialog(this);
+    dialog.m_pManager = this;
+    dialog.m_wOptions = m_importOptions;
+    dialog.m_strPath = path;
+    dialog.m_nImport = import;
+    dialog.m_pOlderRecords = static_cast<std::vector<LegacyFormulaRecord>*>(olderRecords);
+    return dialog.DoModal();
+}
+
+void CDlgFormulaMan::ImportFromFile(bool temporary)
+{
+    const uint16_t kept = m_importOptions;
+    // The temporary import holds for this one import.
+    if (temporary)
+        m_importOptions |= CDlgFormulaInOut::kTemporary;
+    NotifyImportStarting();
+    CString path;
+    std::vector<uint8_t> file;
+    if (ChooseFormulaFile(TRUE, path, this) && ReadWholeFileBytes(path.GetString(), file, kMaxFormulaFile) &&
+        !file.empty()) {
+        if (IsFormulaPackage(file)) {
+            if (RunInOutDialog(path, 1, nullptr) == IDOK)
+                RefreshPickers();
+        } else {
+            std::vector<LegacyFormulaRecord> records;
+            if (ParseLegacyFile(file, records) == kLegacyUnrecognised)
+                ::MessageBoxA(m_hWnd, "不可识别的文件格式", "提示", MB_OK | MB_ICONINFORMATION);
+            else if (RunInOutDialog(CString(), 1, &records) == IDOK)
+                RefreshPickers();
+        }
+    }
+    m_importOptions = kept;
+}
+
+void CDlgFormulaMan::ExportToFile()
+{
+    CString path;
+    if (ChooseFormulaFile(FALSE, path, this))
+        RunInOutDialog(path, 0, nullptr);
+}
+
+LRESULT CDlgFormulaMan::ImportFileRequest(const ExpressRequest& request)
+{
+    // The host's record: the file and the import's option word.
+    struct ImportRecord {
+        const char* file;
+        int16_t options;
+    };
+    const auto* record = static_cast<const ImportRecord*>(request.data);
+    if (!record || !record->file)
+        return 0;
+    NotifyImportStarting();
+    std::vector<uint8_t> file;
+    if (!ReadWholeFileBytes(record->file, file, kMaxFormulaFile) || file.empty())
+        return 0;
+    const int ran = CDlgFormulaInOut::RunImportRequest(this, CString(record->file), static_cast<uint16_t>(record->options));
+    if (ran)
+        RefreshPickers();
+    return ran;
+}
+
+void CDlgFormulaMan::ImportFormula(const FormulaPackageRecord& item, uint32_t options)
+{
+    CExpression* source = item.entry ? item.entry->GetFormula() : nullptr;
+    CSymbolMap* table = GetFormulaTable();
+    if (!source || !table)
+        return;
+    CString name = source->GetName();
+    const uint8_t type = source->GetType();
+    CValue* found = nullptr;
+    const bool exists = LookupFormula(table, name, type, found) && found;
+    CExpValue* entry = exists ? CExpValue::FromValue(found) : nullptr;
+    const bool reuse = entry && (options & CDlgFormulaInOut::kOverwrite);
+    if (!reuse) {
+        if (exists)
+            name = MakeUniqueFormulaName(table, name, source->GetKey()[0]);
+        entry = new CExpValue;
+    }
+    auto* formula = new CExpression(table, nullptr, nullptr);
+    formula->SetName(name);
+    formula->CopyFrom(source);
+    formula->SetName(name);
+    if (options & CDlgFormulaInOut::kTemporary)
+        formula->SetFlags(kFormulaNotStored);
+    entry->SetData(formula);  // a reused entry lets its old formula go
+    if (reuse) {
+        // Its tree item is there already; the item's text may have changed.
+        if (CFormulaTreeCtrl* tree = FindTabTree(formula->GetType()))
+            tree->Invalidate();
+        return;
+    }
+    struct Target {
+        uint8_t type;
+        const char* tree;
+    };
+    constexpr Target kTargets[] = {{1, "技术指标"}, {2, "条件选股"}, {4, "交易系统"}, {8, "五彩Ｋ线"}};
+    const char* treeName = "技术指标";
+    uint8_t treeType = 1;
+    for (const Target& target : kTargets)
+        if (target.type == formula->GetType()) {
+            treeName = target.tree;
+            treeType = target.type;
+        }
+    if (treeType != formula->GetType())
+        formula->SetType(1);
+    table->AddFormula(formula->GetKey(), entry);
+    const CString group = item.name.IsEmpty() ? CString("其它") : item.name;
+    if (CFormulaTreeCtrl* tree = FindTabTree(treeType))
+        tree->InsertFormulaItem(CString(treeName), treeType, group, entry);
 }

@@ -3,9 +3,10 @@
 // made once by the host's first open, performs the host link, owns the
 // library's singletons (the keyboard wizard, the pickers embedded in host
 // windows) and carries out the requests of the dispatch. It keeps the four
-// formula trees (built from the formula table) that every picker copies;
-// its own dialog face comes with the manager window's later work, until
-// then it is a hidden popup.
+// formula trees (built from the formula table) that every picker copies,
+// and the buttons that move formulas in and out of packages (the
+// commands on one formula come with the formula editor). Hidden until the
+// host shows it.
 
 #include <array>
 #include <memory>
@@ -15,12 +16,14 @@
 #include "formgate/manager/FormulaPickers.h"
 #include "platform/window/Wnd.h"
 
+class CButton;
 class CFormulaTreeCtrl;
 class CImageList;
 class CPymTabCtrl;
 class CSymbolMap;
 class CWndKeyboard;
 struct ExpressRequest;
+struct FormulaPackageRecord;
 
 class CDlgFormulaMan : public CWnd {
 public:
@@ -62,18 +65,45 @@ public:
     void RefreshPickers();
     size_t GetPickerCount() const { return m_pickers.size(); }
 
+    // Gives a tree the trees' image list, and the manager as owner.
+    void AttachTreeImages(CFormulaTreeCtrl* tree);
+    // One formula of an import (the record's entry; its name is the group):
+    // a name the table has already is replaced with option 0x1, else the
+    // formula comes in under a new name; new ones go into the tree of their
+    // kind.
+    void ImportFormula(const FormulaPackageRecord& item, uint32_t options);
+    // "引入&I" (temporary: "临时引入&T") and "输出&O".
+    void ImportFromFile(bool temporary);
+    void ExportToFile();
+    // EXPRESS_IMPORT_FILE: the request's data is {path, option word}.
+    LRESULT ImportFileRequest(const ExpressRequest& request);
+    // The option word of the import and export dialog.
+    uint16_t GetImportOptions() const { return m_importOptions; }
+    void SetImportOptions(uint16_t options) { m_importOptions = options; }
+
+    // Control ids of the manager's buttons.
+    static constexpr UINT IDC_EXPORT = 1084;
+    static constexpr UINT IDC_IMPORT = 1083;
+    static constexpr UINT IDC_TEMP_IMPORT = 1085;
+
     // The library is unloaded with the manager still open: its windows go,
     // but the shared tables are left to the host, which may have freed them.
     void MarkUnloading() { m_unloading = true; }
 
 protected:
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:
     void TearDown();
     void BuildTrees();
+    void CreateButtons();
+    void LayoutControls();
+    // Runs the import and export dialog modally; its result.
+    INT_PTR RunInOutDialog(const CString& path, int import, void* olderRecords);
     void FillPicker(CFormulaTreeCtrl& picker, const PickerRecord& record);
     void DestroyPickers();
 
@@ -84,5 +114,7 @@ private:
     std::unique_ptr<CImageList> m_ownImages;
     CImageList* m_treeImages = nullptr;
     std::vector<std::pair<std::unique_ptr<CFormulaTreeCtrl>, PickerRecord>> m_pickers;
+    std::vector<std::unique_ptr<CButton>> m_buttons;
+    uint16_t m_importOptions = 0;
     bool m_unloading = false;
 };

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr UINT WM_FORMULA_OPEN = 0x468;
+constexpr UINT WM_INSERT_FORMULA = 0x467;
 
 struct RootName {
     const char* text;
@@ -66,6 +67,9 @@ BEGIN_MESSAGE_MAP(CFormulaTreeCtrl, CTreeCtrl)
     ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
     ON_NOTIFY_REFLECT(NM_DBLCLK, OnDoubleClick)
     ON_WM_KEYDOWN()
+    ON_WM_LBUTTONDOWN()
+    ON_NOTIFY_REFLECT(TVN_BEGINLABELEDIT, OnBeginLabelEdit)
+    ON_NOTIFY_REFLECT(TVN_ENDLABELEDIT, OnEndLabelEdit)
 END_MESSAGE_MAP()
 
 CFormulaTreeCtrl::CFormulaTreeCtrl(const CString& name) : m_name(name) {}
@@ -431,7 +435,13 @@ void CFormulaTreeCtrl::NotifySelection(HTREEITEM item)
         dialog->SendMessage(WM_FORMULA_OPEN, 7, reinterpret_cast<LPARAM>(GetRecord(item)));
         return;
     }
-    if (m_mode == kTreeCheckList || !m_owner || !m_owner->m_hWnd)
+    if (m_mode == kTreeCheckList) {
+        // The dialog around the tick list shows the chosen formula.
+        if (CWnd* parent = GetParent(); parent && item)
+            parent->SendMessage(WM_INSERT_FORMULA, 0, reinterpret_cast<LPARAM>(GetRecord(item)));
+        return;
+    }
+    if (!m_owner || !m_owner->m_hWnd)
         return;
     // Formulas outside the type roots (the recycle bin, the combined
     // conditions) are no choice.
@@ -530,8 +540,10 @@ HTREEITEM CFormulaTreeCtrl::AddPackageItem(HTREEITEM parent, FormulaPackageRecor
     if (!record.entry && record.level != kPackageRoot && record.level != kPackageGroup)
         return nullptr;
     CExpValue* entry = record.entry;
-    CSymbolMap* table = GetFormulaTable();
-    if (entry && (!table || m_mode == kTreeCheckList)) {
+    // A check-list tree keeps what it reads in its own table, so that an
+    // import shows the package's formulas without touching the shared ones.
+    CSymbolMap* table = m_mode == kTreeCheckList ? m_ownTable : GetFormulaTable();
+    if (entry && (!table || !GetFormulaTable())) {
         entry = nullptr;  // nowhere to keep it: the item stands without formula
     } else if (entry && record.owned) {
         CValue* existing = nullptr;
@@ -567,12 +579,16 @@ HTREEITEM CFormulaTreeCtrl::AddPackageItem(HTREEITEM parent, FormulaPackageRecor
     CString text = formula->GetName();
     if (!formula->GetDescription().IsEmpty())
         text.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
-    return InsertWithRecord(text, FormulaTypeIcon(record.type), parent, TVI_SORT, kItemFormula, entry,
-                            formula->TestFlags(kFormulaCommon) != 0);
+    // In a check-list tree bold also marks a name the system has already.
+    const bool bold = formula->TestFlags(kFormulaCommon) != 0 ||
+                      (m_mode == kTreeCheckList && ClashesWithShared(*formula));
+    return InsertWithRecord(text, FormulaTypeIcon(record.type), parent, TVI_SORT, kItemFormula, entry, bold);
 }
 
 void CFormulaTreeCtrl::WriteItems(std::vector<FormulaPackageRecord>& records) const
 {
+    // A check-list tree writes what the user ticked, with the items above it.
+    const bool checkList = m_mode == kTreeCheckList;
     auto images = [this](HTREEITEM item, FormulaPackageRecord& record) {
         int image = 0, selected = 0;
         GetItemImage(item, image, selected);
@@ -585,7 +601,10 @@ void CFormulaTreeCtrl::WriteItems(std::vector<FormulaPackageRecord>& records) co
             record.type = rootType;
             images(child, record);
             const FormulaTreeItem* item = GetRecord(child);
+            const int mark = checkList ? GetItemCheck(child) : 2;
             if (CExpression* formula = GetItemFormula(child)) {
+                if (mark != 2 && mark != 3)
+                    continue;
                 // A formula goes with its root's kind (the recycle bin's too).
                 if (rootType)
                     formula->SetType(rootType);
@@ -595,6 +614,8 @@ void CFormulaTreeCtrl::WriteItems(std::vector<FormulaPackageRecord>& records) co
                 records.push_back(std::move(record));
                 continue;
             }
+            if (checkList && !HasTickBelow(child))
+                continue;
             record.level = kPackageGroup;
             record.name = GetItemText(child);
             records.push_back(std::move(record));
@@ -602,6 +623,8 @@ void CFormulaTreeCtrl::WriteItems(std::vector<FormulaPackageRecord>& records) co
         }
     };
     for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        if (checkList && GetItemCheck(root) != 2 && !HasTickBelow(root))
+            continue;
         FormulaPackageRecord record;
         record.level = kPackageRoot;
         record.name = GetItemText(root);
@@ -611,4 +634,200 @@ void CFormulaTreeCtrl::WriteItems(std::vector<FormulaPackageRecord>& records) co
         records.push_back(std::move(record));
         children(children, root, type);
     }
+}
+
+// ---- check-list trees ----
+
+CSymbolMap* CFormulaTreeCtrl::ItemTable() const
+{
+    return m_mode == kTreeCheckList ? m_ownTable : GetFormulaTable();
+}
+
+bool CFormulaTreeCtrl::ClashesWithShared(const CExpression& formula)
+{
+    CValue* existing = nullptr;
+    const CSymbolMap* shared = GetFormulaTable();
+    return shared && LookupFormula(shared, formula.GetName(), formula.GetType(), existing) && existing;
+}
+
+int CFormulaTreeCtrl::GetItemCheck(HTREEITEM item) const
+{
+    if (!item || !m_hWnd)
+        return 0;
+    return static_cast<int>((GetItemState(item, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12);
+}
+
+void CFormulaTreeCtrl::SetCheckMark(HTREEITEM item, int mark)
+{
+    SetItemState(item, INDEXTOSTATEIMAGEMASK(static_cast<UINT>(mark)), TVIS_STATEIMAGEMASK);
+}
+
+bool CFormulaTreeCtrl::HasTickBelow(HTREEITEM item) const
+{
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        if (GetItemCheck(child) == 2 || HasTickBelow(child))
+            return true;
+    }
+    return false;
+}
+
+void CFormulaTreeCtrl::ToggleItemCheck(HTREEITEM item)
+{
+    if (!item || !m_hWnd)
+        return;
+    const int mark = GetItemCheck(item) == 2 ? 1 : 2;
+    auto down = [&](auto& self, HTREEITEM at) -> void {
+        SetCheckMark(at, mark);
+        for (HTREEITEM child = GetChildItem(at); child; child = GetNextSiblingItem(child))
+            self(self, child);
+    };
+    down(down, item);
+    for (HTREEITEM parent = GetParentItem(item); parent; parent = GetParentItem(parent)) {
+        bool all = true;
+        bool any = false;
+        for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
+            const int childMark = GetItemCheck(child);
+            all = all && childMark == 2;
+            any = any || childMark == 2 || childMark == 3;
+        }
+        SetCheckMark(parent, all ? 2 : any ? 3 : 1);
+    }
+}
+
+int CFormulaTreeCtrl::FindFirstClash(uint32_t options)
+{
+    if (!m_hWnd || ((options & kOnlyCheckList) && m_mode != kTreeCheckList))
+        return 0;
+    const bool everyItem = (options & kEveryItem) != 0;
+    auto search = [&](auto& self, HTREEITEM parent) -> HTREEITEM {
+        for (HTREEITEM child = FirstChild(parent); child; child = GetNextSiblingItem(child)) {
+            const CExpression* formula = GetItemFormula(child);
+            if (formula && (everyItem || GetItemCheck(child) == 2) && ClashesWithShared(*formula))
+                return child;
+            if (HTREEITEM found = self(self, child))
+                return found;
+        }
+        return nullptr;
+    };
+    HTREEITEM clash = search(search, TVI_ROOT);
+    if (!clash)
+        return 0;
+    SelectItem(clash);
+    EnsureVisible(clash);
+    SelectSetFirstVisible(clash);
+    return 8;
+}
+
+void CFormulaTreeCtrl::ImportToManager(const std::function<void(FormulaPackageRecord&)>& sink, uint32_t options,
+                                       bool tickFirstRoot)
+{
+    if (!m_hWnd || !sink)
+        return;
+    if (tickFirstRoot && GetRootItem())
+        ToggleItemCheck(GetRootItem());
+    const bool filtered = m_mode == kTreeCheckList && !(options & kEveryItem);
+    auto goes = [&](HTREEITEM item) {
+        const int mark = GetItemCheck(item);
+        return !filtered || mark == 2 || mark == 3 || HasTickBelow(item);
+    };
+    auto children = [&](auto& self, HTREEITEM parent, uint8_t rootType) -> void {
+        for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
+            if (!goes(child))
+                continue;
+            FormulaPackageRecord record;
+            int image = 0, selected = 0;
+            GetItemImage(child, image, selected);
+            record.image = image;
+            record.selectedImage = selected;
+            record.type = rootType;
+            if (CExpression* formula = GetItemFormula(child)) {
+                if (rootType)
+                    formula->SetType(rootType);
+                record.level = kPackageFormula;
+                record.entry = GetRecord(child)->entry;
+                record.name = GetItemText(parent);
+                sink(record);
+                continue;
+            }
+            record.level = kPackageGroup;
+            record.name = GetItemText(child);
+            sink(record);
+            self(self, child, rootType);
+        }
+    };
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
+        const int type = TypeOfRootName(GetItemText(root));
+        if (type == 16 || !goes(root))
+            continue;
+        FormulaPackageRecord record;
+        record.level = kPackageRoot;
+        record.type = static_cast<uint8_t>(type);
+        sink(record);
+        children(children, root, static_cast<uint8_t>(type));
+    }
+}
+
+// A press on a check box ticks the item with its subtree and does nothing
+// else; the platform's own toggle, which knows nothing of subtrees, never runs.
+void CFormulaTreeCtrl::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (m_mode == kTreeCheckList) {
+        UINT where = 0;
+        if (HTREEITEM item = HitTest(point, &where); item && (where & TVHT_ONITEMSTATEICON)) {
+            ToggleItemCheck(item);
+            return;
+        }
+    }
+    CTreeCtrl::OnLButtonDown(flags, point);
+}
+
+void CFormulaTreeCtrl::OnBeginLabelEdit(NMHDR* notify, LRESULT* result)
+{
+    *result = 0;
+    if (m_mode != kTreeManager && m_mode != kTreeCheckList)
+        return;
+    const auto* info = reinterpret_cast<const NMTVDISPINFOA*>(notify);
+    const FormulaTreeItem* record = GetRecord(info->item.hItem);
+    // Roots stay as they are; a check-list tree renames only in a table of its own.
+    if (!record || (record->kind & kItemRoot) || !GetParentItem(info->item.hItem) ||
+        (m_mode == kTreeCheckList && (record->kind & kItemFormula) && !m_ownTable)) {
+        *result = 1;
+        return;
+    }
+    // The edit shows the formula's name alone.
+    if (const CExpression* formula = GetItemFormula(info->item.hItem))
+        if (CEdit* edit = GetEditControl()) {
+            edit->SetWindowText(formula->GetName());
+            edit->SetSel(0, -1);
+        }
+}
+
+void CFormulaTreeCtrl::OnEndLabelEdit(NMHDR* notify, LRESULT* result)
+{
+    // The tree sets the text itself: the edit's own result is refused.
+    *result = 0;
+    if (m_mode != kTreeManager && m_mode != kTreePicker && m_mode != kTreeCheckList)
+        return;
+    const auto* info = reinterpret_cast<const NMTVDISPINFOA*>(notify);
+    if (!info->item.pszText || !*info->item.pszText)
+        return;
+    CString text(info->item.pszText);
+    text.MakeUpper();
+    HTREEITEM item = info->item.hItem;
+    const FormulaTreeItem* record = GetRecord(item);
+    CExpression* formula = GetItemFormula(item);
+    if (!formula) {
+        if (record && record->kind == kItemGroup)
+            SetItemText(item, text);
+        return;
+    }
+    const int renamed = record->entry->Rename(text, ItemTable());
+    if (renamed != kRenameChanged && renamed != kRenameChangedShared)
+        return;
+    CString label = formula->GetName();
+    if (!formula->GetDescription().IsEmpty())
+        label.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
+    SetItemText(item, label);
+    if (renamed == kRenameChanged)
+        SetItemState(item, 0, TVIS_BOLD);
 }

@@ -8,6 +8,7 @@
 // The tree owns the item records; the entries belong to the formula table.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +20,7 @@
 
 class CExpression;
 class CExpValue;
+class CSymbolMap;
 struct FormulaPackageRecord;
 
 // What a tree is used for; some behaviour depends on it.
@@ -118,6 +120,34 @@ public:
     // roots (or below start), then expands the first root.
     void RemoveEmptyItems(HTREEITEM start = nullptr);
 
+    // ---- check-list trees (mode 6) ----
+    // A formula table of the tree's own: read formulas go there instead of
+    // the shared table, and renames happen there. Not owned.
+    void SetOwnTable(CSymbolMap* table) { m_ownTable = table; }
+    CSymbolMap* GetOwnTable() const { return m_ownTable; }
+    // The check mark of an item: 1 unchecked, 2 checked, 3 partly checked
+    // (0 without check boxes).
+    int GetItemCheck(HTREEITEM item) const;
+    // The user's tick: the item and its subtree take the new mark, then each
+    // level above is worked out from its children.
+    void ToggleItemCheck(HTREEITEM item);
+    // Whether a formula's key exists in the shared formula table.
+    static bool ClashesWithShared(const CExpression& formula);
+    // Option bits of the two functions below.
+    static constexpr uint32_t kOnlyCheckList = 0x8;
+    static constexpr uint32_t kEveryItem = 0x10;
+    // Selects the first formula (ticked ones only, unless kEveryItem) whose
+    // key exists in the shared table, scrolled to the top; 8 when one was
+    // found, 0 otherwise. kOnlyCheckList: only in a check-list tree.
+    int FindFirstClash(uint32_t options);
+    // Hands the items, in tree order, to sink as package records (the
+    // recycle bin left out): roots as level 1 with their type, groups as
+    // level 2, formulas as level 4 with their entry and the parent's text as
+    // name. In a check-list tree only items ticked, partly ticked or above a
+    // ticked one go, unless kEveryItem.
+    void ImportToManager(const std::function<void(FormulaPackageRecord&)>& sink, uint32_t options,
+                         bool tickFirstRoot = false);
+
     FormulaTreeItem* GetRecord(HTREEITEM item) const;
     // The formula an item stands for, or null.
     CExpression* GetItemFormula(HTREEITEM item) const;
@@ -127,6 +157,9 @@ protected:
     afx_msg void OnSelChanged(NMHDR* notify, LRESULT* result);
     afx_msg void OnDoubleClick(NMHDR* notify, LRESULT* result);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnBeginLabelEdit(NMHDR* notify, LRESULT* result);
+    afx_msg void OnEndLabelEdit(NMHDR* notify, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -150,8 +183,15 @@ private:
     // A picker's choice: the formula goes to the host window.
     void SendFormulaToHost(CExpression* formula);
 
+    void SetCheckMark(HTREEITEM item, int mark);
+    // Whether the item or one below it is ticked (2).
+    bool HasTickBelow(HTREEITEM item) const;
+    // The table formulas of this tree live in: its own, else the shared one.
+    CSymbolMap* ItemTable() const;
+
     int m_mode = kTreePlain;
     CWnd* m_owner = nullptr;
+    CSymbolMap* m_ownTable = nullptr;
     CString m_name;
     CString m_fileStem;
     std::vector<std::unique_ptr<FormulaTreeItem>> m_records;

@@ -744,14 +744,19 @@ private:
         info.item.pszText = const_cast<LPSTR>(text.c_str());
         info.item.lParam = node->lParam;
         info.item.state = node->state;
-        if (Notify(info.hdr, TVN_BEGINLABELEDITA) || !::IsWindow(hwnd) || !NodeOf(HandleOf(node)))
-            return nullptr;
+        // The edit exists while the owner is asked, so that it may put a
+        // text of its own in it (TVM_GETEDITCONTROL), as the system's tree lets it.
         RECT label = PartsOf(node, RowOf(node)).label;
         label.right = label.left + std::max<int>(label.right - label.left + 20, 60);
-        m_editNode = node;
         HWND edit = m_labelEdit.Open(text, label, Font());
         if (!edit)
-            m_editNode = nullptr;
+            return nullptr;
+        if (Notify(info.hdr, TVN_BEGINLABELEDITA) || !::IsWindow(hwnd) || !NodeOf(HandleOf(node))) {
+            if (::IsWindow(hwnd))
+                m_labelEdit.Close();
+            return nullptr;
+        }
+        m_editNode = node;
         return edit;
     }
 
@@ -1394,7 +1399,9 @@ void TreeViewWindow::Paint(HDC hdc)
         if (stateImage > 0) {
             if (m_checkImages) {
                 RECT box = parts.state;
-                ::DrawFrameControl(hdc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (stateImage == 2 ? DFCS_CHECKED : 0));
+                // The third mark, partly checked, is a greyed check.
+                const UINT mark = stateImage == 2 ? DFCS_CHECKED : stateImage == 3 ? DFCS_CHECKED | DFCS_INACTIVE : 0;
+                ::DrawFrameControl(hdc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | mark);
             } else if (m_stateImages) {
                 ::ImageList_Draw(m_stateImages, static_cast<int>(stateImage) - 1, hdc, parts.state.left, parts.state.top,
                                  ILD_TRANSPARENT);
