@@ -36,6 +36,14 @@ BOOL StartFormulaLibrary(HWND host)
     return TRUE;
 }
 
+BOOL OpenFormulaManager(HWND frame)
+{
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!library.IsBound() || !library.identity || library.identity() != kFormgateIdentity || !library.openCompile)
+        return FALSE;
+    return library.openCompile(frame, nullptr, 0, 0) != nullptr;
+}
+
 BOOL IsFormulaLibraryStarted() { return g_libraryHost && ::IsWindow(g_libraryHost) && CFormulaLibrary::Get().IsBound(); }
 
 const std::map<std::string, int32_t>& GetLevel2CodeIndex() { return CodeIndex(); }

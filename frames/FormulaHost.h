@@ -18,6 +18,10 @@ BOOL StartFormulaLibrary(HWND host);
 // library's windows need it).
 BOOL IsFormulaLibraryStarted();
 
+// The formula manager shown over the frame, when the library bound is our
+// own (its identity answer); FALSE when it is not.
+BOOL OpenFormulaManager(HWND frame);
+
 // Reads "CodeList.css" of the download folder's "CodeList" sub-folder into
 // the index; FALSE when the folder or the file cannot be had, or it is empty.
 BOOL LoadLevel2CodeList();

@@ -14,6 +14,7 @@
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
+#include "frames/FormulaHost.h"
 #include "frames/FrameKeys.h"
 #include "frames/FrameTools.h"
 #include "frames/QKBaseView.h"
@@ -349,7 +350,7 @@ void AddMainWindow(Table& table)
             bar->EditIndexSettings();
     };
     // The initialisation data asked for again from scratch: the folder the
-    // last transfer filled goes, and the quote channel transfers everything.
+    // last transfer filled goes, and every open channel transfers everything.
     // Only over an open quote channel: without one the market tables would
     // be gone with nothing to bring them back.
     table[30104] = [](CQKChildFrame& frame, UINT) {
@@ -357,7 +358,17 @@ void AddMainWindow(Table& table)
         if (!channel || channel->GetHandle() == 0)
             return;
         DeleteFolderTree(GetFolderPath(FOLDER_INIT_DAT));
-        frame.StartInitialTransfer(2, CONNECT_KIND_QUOTES);
+        // Every kind in turn; a kind whose channel is not open sends nothing.
+        for (int kind : {CONNECT_KIND_QUOTES, CONNECT_KIND_INFO, CONNECT_KIND_FUTURES, CONNECT_KIND_FOREX,
+                         CONNECT_KIND_HONGKONG, CONNECT_KIND_FOREIGN})
+            frame.StartInitialTransfer(2, kind);
+    };
+    // The formula manager, when the library bound is our own; the main
+    // window takes the focus either way.
+    table[30216] = [](CQKChildFrame& frame, UINT) {
+        OpenFormulaManager(frame.m_hWnd);
+        if (CWnd* main = AfxGetMainWnd(); main && ::IsWindow(main->m_hWnd))
+            main->SetFocus();
     };
     table[30214] = [](CQKChildFrame& frame, UINT) { frame.ConnectServer(); };
     table[30215] = [](CQKChildFrame& frame, UINT) { frame.DisconnectServer(); };

@@ -74,6 +74,11 @@ struct HistoryFinanceJob {
     std::function<void(DataJobRecord*)> start;
 };
 
+class CDlgWaitProgress;
+// The program's please-wait window of connections and transfers; null while
+// none stands (the window clears it when it goes).
+CDlgWaitProgress*& ProgramWaitWindow();
+
 class CQKChildFrame : public CPageFrameBase, public CDataFrameBase, public CCommDataNotify {
     DECLARE_DYNCREATE(CQKChildFrame)
 public:

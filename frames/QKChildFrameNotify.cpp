@@ -22,6 +22,7 @@
 #include "frames/FrameCommandActions.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "ui/controls/DlgWaitProgress.h"
 #include "frames/ServerSession.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/window/WinUser.h"
@@ -161,6 +162,8 @@ LRESULT CQKChildFrame::OnMainNotify(WPARAM wParam, LPARAM lParam)
     }
     case kNotifyClosePleaseWait:
         HideFramePrompt();
+        if (CDlgWaitProgress* wait = ProgramWaitWindow())
+            wait->DestroyWindow();  // clears the pointer as it goes
         return 0;
     case kNotifyForgetPointer:
         NotifyPointers().erase(reinterpret_cast<void*>(lParam));

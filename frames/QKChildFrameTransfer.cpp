@@ -25,6 +25,7 @@
 #include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
 #include "platform/window/WinApp.h"
+#include "ui/controls/DlgWaitProgress.h"
 
 namespace {
 
@@ -315,6 +316,12 @@ int CQKChildFrame::BuildInitialRequests(BYTE serial, CPtrArray* immediate, CWord
     return static_cast<int>(immediate->GetSize());
 }
 
+CDlgWaitProgress*& ProgramWaitWindow()
+{
+    static CDlgWaitProgress* window = nullptr;
+    return window;
+}
+
 void CQKChildFrame::StartInitialTransfer(int mode, int kind)
 {
     SetSendEnabled(1);
@@ -323,7 +330,21 @@ void CQKChildFrame::StartInitialTransfer(int mode, int kind)
     CCommChannel* channel = number ? manager->GetOpenChannel(number) : nullptr;
     if (!channel || channel->GetHandle() == 0)
         return;
-    ShowFramePrompt(GetChannelSiteName(kind) + ":正在传输初始化数据...");
+    // A transfer the user asked for shows in the program's please-wait
+    // window, made for it when missing; the transfer after a login adds its
+    // line there when a window stands, else to the prompt.
+    const bool progressChannel = manager->GetChannel(kind == CONNECT_KIND_INFO ? 3 : 1) != nullptr;
+    CDlgWaitProgress*& wait = ProgramWaitWindow();
+    if (mode != 0 && progressChannel && !wait)
+        wait = new CDlgWaitProgress(0, &wait, this, 0);
+    const CString line = GetChannelSiteName(kind) + ":正在传输初始化数据...";
+    if (wait && progressChannel) {
+        if (wait->m_nKind != CDlgWaitProgress::kReusable)
+            wait->m_nKind = CDlgWaitProgress::kTransfer;
+        wait->AddText(line);
+    } else {
+        ShowFramePrompt(line);
+    }
     const BYTE serial = NextRequestSerial(0);
     // The bulk requests go to the channel's transfer window, which sends
     // them as one batch over a connection of its own; without one they

@@ -59,6 +59,9 @@ BOOL CDlgFormulaInOut::OnInitDialog()
         FillForImport();
     else if (!m_strPath.IsEmpty())
         FillForExport();
+    // The keyboard starts on the first root, so Space ticks it all.
+    if (HTREEITEM first = m_tree.GetRootItem())
+        m_tree.SelectItem(first);
     m_tree.SetFocus();
     return FALSE;
 }

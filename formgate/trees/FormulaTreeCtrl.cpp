@@ -486,6 +486,11 @@ void CFormulaTreeCtrl::OnDoubleClick(NMHDR*, LRESULT* result)
 void CFormulaTreeCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
     HTREEITEM item = GetSelectedItem();
+    // Space ticks as a click on the check box does, subtree and all.
+    if (m_mode == kTreeCheckList && key == VK_SPACE) {
+        ToggleItemCheck(item);
+        return;
+    }
     if (m_mode != kTreePicker || key != VK_RETURN || !item) {
         CTreeCtrl::OnKeyDown(key, repeat, flags);
         return;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +25,9 @@
 #include "comm/CommThreadData.h"
 #include "comm/Packet.h"
 #include "comm/local/MarketIntradayFile.h"
+#include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "core/startup/RegisteredMessages.h"
 #include "draw/base/QKBase.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
@@ -33,6 +37,7 @@
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
 #include "platform/base/DataRoot.h"
+#include "platform/base/PathMap.h"
 #include "platform/testing/TimerClock.h"
 #include "tests/comm/CommTestSupport.h"
 #include "tests/frames/FramesTestSupport.h"
@@ -40,6 +45,7 @@
 #include "tests/support/MessageLoop.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "ui/controls/DlgWaitProgress.h"
 
 using namespace std::chrono_literals;
 using testing_support::PumpUntil;
@@ -309,6 +315,34 @@ TEST_F(FrameLoopbackTest, TheTransferPromptNamesTheSiteAndGoesWithTheTransfer)
     ASSERT_TRUE(PumpUntil(hiddenAfterTransfer, 10s))
         << "the prompt was not hidden after the transfer:\n"
         << Prompts();
+}
+
+// 重新初始化数据 empties the initialisation folder and transfers everything
+// again over the open channel, in the program's please-wait window.
+TEST_F(FrameLoopbackTest, ReinitialisingTransfersAgainInThePleaseWaitWindow)
+{
+    if (!InChild())
+        return;
+    StartLoggedIn();
+    ASSERT_TRUE(ServerSaid("MARKET-INIT ", 10s)) << "the login's transfer";
+    ASSERT_EQ(ProgramWaitWindow(), nullptr) << "the login's transfer goes to the prompt";
+    const std::filesystem::path folder = ToNativePath(static_cast<const char*>(GetFolderPath(FOLDER_INIT_DAT)));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "reinit-marker.dat") << "gone";
+
+    frame->SendMessage(WM_COMMAND, 30104, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "reinit-marker.dat"));
+    CDlgWaitProgress* wait = ProgramWaitWindow();
+    ASSERT_NE(wait, nullptr) << "no please-wait window";
+    EXPECT_EQ(wait->m_nKind, CDlgWaitProgress::kTransfer);
+    CString log;
+    wait->GetDlgItem(CDlgWaitProgress::IDC_LOG)->GetWindowText(log);
+    EXPECT_EQ(std::string(log.GetString()), std::string("\r\n") + kLoopbackQuoteSite + ":正在传输初始化数据...");
+    EXPECT_TRUE(ServerSaid("MARKET-INIT ", 10s)) << "the market tables were not asked for again";
+
+    // The connection's close notice takes the window away with its pointer.
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + 6, 0);
+    EXPECT_EQ(ProgramWaitWindow(), nullptr);
 }
 
 TEST_F(FrameLoopbackTest, FallsBackToTheLocalDataServerAndLogsInAgainWhenTheServerIsBack)
