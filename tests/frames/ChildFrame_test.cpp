@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "frames/ChildFrame.h"
@@ -119,18 +120,18 @@ protected:
     }
     void TearDown() override
     {
-        for (CChildFrame* frame : frames)
-            if (::IsWindow(frame->m_hWnd))
+        // A frame a test closed is freed: only its handle may be asked.
+        for (auto [hwnd, frame] : frames)
+            if (::IsWindow(hwnd))
                 frame->DestroyWindow();
         SetShellBars(saved);
     }
     CChildFrame* Open(CRuntimeClass* viewClass)
     {
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ProcessTemplate(RUNTIME_CLASS(CChildFrame), viewClass)->OpenDocumentFile(nullptr, TRUE, nullptr);
         auto* frame = DYNAMIC_DOWNCAST(CChildFrame, GetActivePageFrame());
         if (frame)
-            frames.push_back(frame);
+            frames.emplace_back(frame->m_hWnd, frame);
         return frame;
     }
     CControlBar* Bar(CChildFrame* frame, UINT type) { return bars.FindFrameBar(&frame->BarMap(), type); }
@@ -139,7 +140,7 @@ protected:
     MainFrameScope main;
     CFactoryBars bars;
     IShellBars* saved = nullptr;
-    std::vector<CChildFrame*> frames;
+    std::vector<std::pair<HWND, CChildFrame*>> frames;
 };
 
 TEST_F(ChildFrameClient, OnlyTheLevel2PageShowsTheLevel2BarOnItsFundFlowTab)

@@ -40,8 +40,7 @@ TEST(FramePages, APageOpensByNameAndAPageThatFailsIsKept)
     MainFrameScope main;
     ASSERT_TRUE(main.get());
     main->ShowWindow(SW_SHOW);
-    RegisterTemplateId(kWorkingTemplate, new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                                 RUNTIME_CLASS(CPageViewBase)));
+    RegisterTemplateId(kWorkingTemplate, ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CPageViewBase)));
     PageInfo working = UserPage("我的看盘", kWorkingTemplate);
     // A page whose layout file is gone cannot open.
     const PageInfo broken = UserPage("坏页面", kWorkingTemplate);
@@ -78,9 +77,7 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        RegisterTemplateId(kSplitPageTemplateId,
-                           new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                   RUNTIME_CLASS(CPageViewBase)));
+        RegisterTemplateId(kSplitPageTemplateId, ProcessTemplate(RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CPageViewBase)));
         working = UserPage("我的看盘", kSplitPageTemplateId);
         working.m_nShowInMainMenu = 1;
         ASSERT_TRUE(GetPageSettings().WritePageAll(&working));

@@ -64,8 +64,7 @@ protected:
     template <class View>
     View* Open(CRuntimeClass* viewClass)
     {
-        auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ProcessTemplate(RUNTIME_CLASS(CChildFrame), viewClass)->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
         return frame ? dynamic_cast<View*>(frame->GetActiveView()) : nullptr;
     }

@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "core/startup/RegisteredMessages.h"
 #include "frames/FormulaLibrary.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDir.h"
+#include "ui/pages/QKDoc.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 
 namespace frames_test {
 
@@ -73,6 +77,16 @@ MainFrameScope::~MainFrameScope()
         m_frame->DestroyWindow();
     App().m_pMainWnd = nullptr;
     PumpPending();
+}
+
+CQKMultiDocTemplate* ProcessTemplate(CRuntimeClass* frameClass, CRuntimeClass* viewClass)
+{
+    // Never destroyed: the templates stay reachable until the leak check at exit.
+    static auto& templates = *new std::map<std::pair<CRuntimeClass*, CRuntimeClass*>, CQKMultiDocTemplate*>;
+    CQKMultiDocTemplate*& tmpl = templates[{frameClass, viewClass}];
+    if (tmpl == nullptr)
+        tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), frameClass, viewClass);
+    return tmpl;
 }
 
 }  // namespace frames_test

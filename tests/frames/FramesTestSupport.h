@@ -6,6 +6,8 @@
 #include "platform/frame/Frame.h"
 #include "platform/window/Window.h"
 
+class CQKMultiDocTemplate;
+
 namespace frames_test {
 
 CWinApp& App();
@@ -34,5 +36,10 @@ public:
 private:
     CMDIFrameWnd* m_frame = nullptr;
 };
+
+// One page template per frame and view class for the whole process, as the
+// program keeps its registered templates: a template made per page would be
+// lost with it.
+CQKMultiDocTemplate* ProcessTemplate(CRuntimeClass* frameClass, CRuntimeClass* viewClass);
 
 }  // namespace frames_test

@@ -197,12 +197,7 @@ protected:
     }
     CViewCutPage* Open(CRuntimeClass* viewClass)
     {
-        // One template per view kind for the process, as the program keeps its templates.
-        static std::map<CRuntimeClass*, CQKMultiDocTemplate*> templates;
-        CQKMultiDocTemplate*& tmpl = templates[viewClass];
-        if (tmpl == nullptr)
-            tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame), viewClass);
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
+        ProcessTemplate(RUNTIME_CLASS(CChildFrame), viewClass)->OpenDocumentFile(nullptr, TRUE, nullptr);
         frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
         auto* view = frame ? dynamic_cast<CViewCutPage*>(frame->GetActiveBaseView()) : nullptr;
         // A chart page: the items of the chart commands are enabled, and a

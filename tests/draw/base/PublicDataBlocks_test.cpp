@@ -218,7 +218,8 @@ TEST_F(BlocksTest, NewCatalogueRebuildsTheMarketAsOneListOfEveryBlockFile)
     ASSERT_TRUE(data.InitBlockIndexMarket(FALSE));
     // 自选板块 and the two block files; the user block without a file is not listed.
     ASSERT_EQ(market->GetMarketStockCount(), 3);
-    EXPECT_GT(market->m_nTradeDate, 19780101) << "the catalogue's date is kept";
+    const int32_t tradeDate = market->m_nTradeDate;  // packed: a reference would be misaligned
+    EXPECT_GT(tradeDate, 19780101) << "the catalogue's date is kept";
     ASSERT_EQ(market->m_nSubMarkets, 1);
     EXPECT_EQ(market->m_subMarkets[0].m_wType, MARKET_BLOCK_INDEX | 1);
     EXPECT_EQ(market->m_subMarkets[0].m_nStockCount, 3);

@@ -50,15 +50,21 @@ protected:
             main->DestroyWindow();
         tt::DrainMessages();
     }
-    CFLHomeView* Open()
+    // holdRequestTimer: the test fires the first request itself; on a slow
+    // machine the page's one-second timer could otherwise fire while the
+    // opening's messages are handled.
+    CFLHomeView* Open(bool holdRequestTimer = false)
     {
         CPageFrameBase* frame = OpenPageByTemplateId(28791, TRUE);
         if (!frame)
             return nullptr;
+        // The index list becomes the frame's active view: the page is the frame's pane.
+        auto* view = dynamic_cast<CFLHomeView*>(CWnd::FromHandle(::GetDlgItem(frame->m_hWnd, 0xE900)));
+        if (view && holdRequestTimer)
+            view->KillTimer(CFLHomeView::kRequestTimer);
         frame->MDIMaximize();
         tt::DrainMessages();
-        // The index list becomes the frame's active view: the page is the frame's pane.
-        return dynamic_cast<CFLHomeView*>(CWnd::FromHandle(::GetDlgItem(frame->m_hWnd, 0xE900)));
+        return view;
     }
     CMDIFrameWnd* main = nullptr;
     CQKMultiDocTemplate* home = nullptr;
@@ -96,7 +102,7 @@ TEST_F(FLHomeViewTest, FourLinkedBlockPages)
 
 TEST_F(FLHomeViewTest, LoadStatesFollowTheTimerAndTheFirstCompleteAnswer)
 {
-    CFLHomeView* view = Open();
+    CFLHomeView* view = Open(true);
     ASSERT_NE(view, nullptr);
     uint8_t packet[32] = {};
     CommEvent event;
