@@ -6,6 +6,7 @@
 
 #include "comm/Packet.h"
 #include "core/IniAccess.h"
+#include "core/RunLog.h"
 #include "core/RecordHelpers.h"
 #include "core/SortTable.h"
 #include "core/StockInfo.h"
@@ -13,6 +14,8 @@
 #include "info/InfoPaths.h"
 #include "info/InfoRequests.h"
 #include "platform/base/File.h"
+#include "platform/base/FileReplace.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
 
 namespace {
@@ -104,13 +107,18 @@ int LoadPendingAnnouncements(const char* path, int n, PendingAnnouncements& pend
 
 void FlushPendingAnnouncements(const char* path, PendingAnnouncements& pending, bool save)
 {
-    if (save && path && *path) {
-        CFile file;
-        if (file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
-            for (const auto& record : pending)
-                file.Write(record.get(), sizeof(InfoRecord));
-            file.Close();
+    // The list is replaced whole, so a full disk keeps the last one rather
+    // than leaving it cut short; with nothing held and no list yet there is
+    // nothing to keep.
+    if (save && path && *path && (!pending.empty() || PathFileExistsA(path))) {
+        std::vector<char> bytes;
+        bytes.reserve(pending.size() * sizeof(InfoRecord));
+        for (const auto& record : pending) {
+            const auto* raw = reinterpret_cast<const char*>(record.get());
+            bytes.insert(bytes.end(), raw, raw + sizeof(InfoRecord));
         }
+        if (!ReplaceFileContent(path, bytes.data(), bytes.size()))
+            WriteRunLog(CString("无法保存实时公告: ") + path);
     }
     pending.clear();
 }
