@@ -10,7 +10,7 @@
 #include <csignal>
 #include <sstream>
 
-#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/DayChartScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -27,32 +27,7 @@ using namespace e2e;
 constexpr int kTitleTextX = 40;
 constexpr int kTitleY = 110;
 
-class ChartCopyDataTest : public ProgramScreenTest {
-protected:
-    void SetUp() override
-    {
-        ProgramScreenTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
-        m_window = Start(m_program, m_root.str(), &ShowsBoard);
-        ASSERT_TRUE(m_window) << "the program did not show its board";
-        const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-        ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 600000";
-    }
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
-};
+class ChartCopyDataTest : public DayChartScreenTest {};
 
 // The lines of the text, without their "\r\n" ends; an empty vector when a
 // line lacks its "\r".

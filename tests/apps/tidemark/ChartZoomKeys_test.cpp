@@ -9,7 +9,7 @@
 #include <csignal>
 #include <optional>
 
-#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/DayChartScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
 
@@ -42,32 +42,7 @@ std::optional<int> CursorColumn(const QImage& s)
     return std::nullopt;
 }
 
-class ChartZoomKeysTest : public ProgramScreenTest {
-protected:
-    void SetUp() override
-    {
-        ProgramScreenTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
-        m_window = Start(m_program, m_root.str(), &ShowsBoard);
-        ASSERT_TRUE(m_window) << "the program did not show its board";
-        const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-        ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 600000";
-    }
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
-};
+class ChartZoomKeysTest : public DayChartScreenTest {};
 
 TEST_F(ChartZoomKeysTest, UpWithTheCursorOnTheNewestBarKeepsItAtTheRightEnd)
 {

@@ -10,7 +10,7 @@
 #include <csignal>
 
 #include "platform/base/DataRoot.h"
-#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/DayChartScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -22,29 +22,10 @@ namespace {
 
 using namespace e2e;
 
-class IntervalMenuTest : public ProgramScreenTest {
+class IntervalMenuTest : public DayChartScreenTest {
 protected:
     // The price chart's title strip, over its candles.
     static constexpr int kTitleY = 110;
-    void SetUp() override
-    {
-        ProgramScreenTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
-        m_window = Start(m_program, m_root.str(), &ShowsBoard);
-        ASSERT_TRUE(m_window) << "the program did not show its board";
-        const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
-        ASSERT_TRUE(chart && ShowsDayChart(*chart)) << "no day chart of 600000";
-    }
-    void TearDown() override
-    {
-        if (m_program && !m_program->Ended()) {
-            m_program->Signal(SIGTERM);
-            m_program->Wait(30s);
-        }
-        ProgramScreenTest::TearDown();
-    }
     // The popup that stands after the gesture; nullopt when none came.
     std::optional<XSession::Window> WaitForMenu()
     {
@@ -57,10 +38,6 @@ protected:
             return std::nullopt;
         return popups.front();
     }
-
-    testing_support::TempDir m_root;
-    std::optional<Process> m_program;
-    std::optional<XSession::Window> m_window;
 };
 
 TEST_F(IntervalMenuTest, ARightDragOverTheBarsOffersTheIntervalStatistics)
