@@ -377,10 +377,10 @@ void CDlgFormulaMan::PostNcDestroy()
 
 void CDlgFormulaMan::CreateButtons()
 {
-    for (const ManagerButton& spec : kBottomButtons) {
+    for (const ManagerButton& entry : kBottomButtons) {
         auto button = std::make_unique<CButton>();
-        if (!button->Create(spec.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                            CRect(0, 0, kButtonWidth, kButtonHeight), this, spec.id)) {
+        if (!button->Create(entry.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                            CRect(0, 0, kButtonWidth, kButtonHeight), this, entry.id)) {
             LogFormgateError(__FILE__, __LINE__, "formula manager: a button could not be created");
             continue;
         }
@@ -402,8 +402,8 @@ void CDlgFormulaMan::LayoutControls()
     const int bottom = client.Height() - kButtonHeight - 20;
     m_tabs->MoveWindow(10, 10, std::max(right - 10, 0), std::max(bottom - 10, 0));
     int x = right - 4 * kButtonWidth - 15;
-    for (const ManagerButton& spec : kBottomButtons) {
-        if (CWnd* button = GetDlgItem(static_cast<int>(spec.id)))
+    for (const ManagerButton& entry : kBottomButtons) {
+        if (CWnd* button = GetDlgItem(static_cast<int>(entry.id)))
             button->MoveWindow(x, bottom + 10, kButtonWidth, kButtonHeight);
         x += kButtonWidth + 5;
     }
