@@ -4,6 +4,7 @@
 
 #include "formgate/FormgateAbi.h"
 #include "formgate/entry/FormgateGlobals.h"
+#include "formgate/entry/FormulaManApp.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/keyboard/StockTextMatch.h"
 #include "formgate/manager/DlgFormulaMan.h"
@@ -52,12 +53,17 @@ CDlgFormulaMan* CreateManager(HWND host)
     }
     auto* manager = new CDlgFormulaMan(&FormulaManSlot());
     FormulaManSlot() = manager;
-    if (!manager->CreateManager(GetFormgateHostWindow())) {
+    // Mode 2 makes the hidden popup of the host's start; any other first
+    // open makes the manager a child of the window that asks for it.
+    HWND parent = GetFormgateHostWindow();
+    const bool child = GetOpenMode() != 2 && parent && ::IsWindow(parent);
+    if (!manager->CreateManager(parent, child)) {
         FormulaManSlot() = nullptr;
         delete manager;
         LogFormgateError(__FILE__, __LINE__, "the formula manager's window could not be created");
         return nullptr;
     }
+    FormulaManApp().m_pMainWnd = manager;
     return manager;
 }
 
@@ -135,6 +141,7 @@ int CFormulaManExports::CloseCompile(int)
         CDlgFormulaMan* manager = GetFormulaManDlg();
         if (!manager)
             return 0;
+        FormulaManApp().m_pMainWnd = nullptr;
         manager->SaveTrees();
         manager->DestroyWindow();  // the manager deletes itself and clears its slot
         return 0;
@@ -184,13 +191,18 @@ CExpression* CFormulaManExports::FindExpression(const CString& name)
     return Guarded<CExpression*>(__FILE__, __LINE__, [&] { return FindFormulaByNamePart(name); });
 }
 
-// Selecting the formula in the manager's trees comes with the trees.
+// The formula is selected in the manager's tree of its type, whose tab
+// becomes current; the manager is not shown.
 CExpression* CFormulaManExports::ShowExpression(const CString& name)
 {
     return Guarded<CExpression*>(__FILE__, __LINE__, [&]() -> CExpression* {
-        if (!GetFormulaManDlg())
+        CDlgFormulaMan* manager = GetFormulaManDlg();
+        if (!manager)
             return nullptr;
-        return FindFormulaByNamePart(name);
+        CExpression* formula = FindFormulaByNamePart(name);
+        if (formula)
+            manager->SelectFormula(formula);
+        return formula;
     });
 }
 

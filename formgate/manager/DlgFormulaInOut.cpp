@@ -87,8 +87,13 @@ void CDlgFormulaInOut::FillForImport()
         m_pOlderRecords = nullptr;
     } else if (!m_strPath.IsEmpty()) {
         // A package that cannot be read leaves the tree empty.
-        if (!m_tree.TransferPackage(TRUE, m_strPath, m_wOptions))
+        // A package that cannot be read leaves the tree empty and the
+        // formulas as they were; the user is told why nothing is offered.
+        if (!m_tree.TransferPackage(TRUE, m_strPath, m_wOptions)) {
             LogFormgateError(__FILE__, __LINE__, "formula import: the package cannot be read");
+            if (!m_bQuiet)
+                ::MessageBoxA(m_hWnd, "公式文件已损坏或不完整，不能引入。", "提示", MB_OK | MB_ICONINFORMATION);
+        }
     }
     ExpandAll(m_tree);
 }
@@ -188,8 +193,11 @@ void CDlgFormulaInOut::OnOK()
     try {
         if (m_nImport)
             ImportTicked();
-        else if (!m_strPath.IsEmpty())
-            m_tree.TransferPackage(FALSE, m_strPath, 0);
+        else if (!m_strPath.IsEmpty() && !m_tree.TransferPackage(FALSE, m_strPath, 0)) {
+            CString text;
+            text.Format("公式没有输出：不能写入文件 \"%s\"。", m_strPath.GetString());
+            ::MessageBoxA(m_hWnd, text, "提示", MB_OK | MB_ICONINFORMATION);
+        }
     } catch (const std::exception& error) {
         LogFormgateError(__FILE__, __LINE__, error.what());
     }
@@ -240,6 +248,7 @@ int CDlgFormulaInOut::RunImportRequest(CDlgFormulaMan* manager, const CString& p
     dialog->m_pManager = manager;
     dialog->m_wOptions = options;
     dialog->m_strPath = path;
+    dialog->m_bQuiet = true;
     if (!dialog->Create(IDD, manager)) {
         LogFormgateError(__FILE__, __LINE__, "formula import: the import window could not be made");
         delete dialog;

@@ -55,6 +55,9 @@ public:
     uint16_t m_wOptions = 0;
     CString m_strPath;
     int m_nImport = 1;
+    // The host's import request runs without a person to tell: failures go
+    // to the run log only.
+    bool m_bQuiet = false;
 
 protected:
     BOOL OnInitDialog() override;

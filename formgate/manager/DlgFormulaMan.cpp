@@ -16,6 +16,7 @@
 #include "formula/engine/Expression.h"
 #include "formula/engine/FormulaPackage.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/controls/Button.h"
@@ -50,6 +51,17 @@ constexpr ManagerButton kBottomButtons[] = {
     {CDlgFormulaMan::IDC_IMPORT, "引入&I"},
     {CDlgFormulaMan::IDC_TEMP_IMPORT, "临时引入&T"},
     {kCloseId, "关闭&C"},
+};
+// The column of commands on one formula, by slot from the top ("查找&F"
+// is slot 0, "参数修改&P" slot 5); the commands of the editor and of find
+// join it with their windows.
+struct ColumnButton {
+    UINT id;
+    const char* caption;
+    int slot;
+};
+constexpr ColumnButton kColumnButtons[] = {
+    {CDlgFormulaMan::IDC_DELETE, "删除&D", 3},
 };
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
@@ -141,9 +153,10 @@ CDlgFormulaMan::~CDlgFormulaMan()
     }
 }
 
-BOOL CDlgFormulaMan::CreateManager(HWND parent)
+BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
 {
-    if (!CreateEx(0, nullptr, "公式管理器", WS_POPUP | WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, parent, nullptr))
+    const DWORD style = child ? WS_CHILD : WS_POPUP | WS_OVERLAPPEDWINDOW;
+    if (!CreateEx(0, nullptr, "公式管理器", style, 0, 0, 640, 480, parent, nullptr))
         return FALSE;
     // The library's own memory hooks until the host gives its pair.
     if (!GetHostAlloc() || !GetHostFree())
@@ -358,6 +371,7 @@ void CDlgFormulaMan::TearDown()
         for (CSymbolMap* table : {GetFormulaTable(), GetSharedTable(), GetBuiltinTable()})
             if (table)
                 CSymbolMap::DeleteAll(table, false);
+        FreeRetiredFormulaEntries();
         // Tables the library made itself go with it; a later open links anew.
         ResetHostLinks();
     } catch (const std::exception& error) {
@@ -377,7 +391,10 @@ void CDlgFormulaMan::PostNcDestroy()
 
 void CDlgFormulaMan::CreateButtons()
 {
-    for (const ManagerButton& entry : kBottomButtons) {
+    std::vector<ManagerButton> all(std::begin(kBottomButtons), std::end(kBottomButtons));
+    for (const ColumnButton& entry : kColumnButtons)
+        all.push_back({entry.id, entry.caption});
+    for (const ManagerButton& entry : all) {
         auto button = std::make_unique<CButton>();
         if (!button->Create(entry.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                             CRect(0, 0, kButtonWidth, kButtonHeight), this, entry.id)) {
@@ -407,6 +424,11 @@ void CDlgFormulaMan::LayoutControls()
             button->MoveWindow(x, bottom + 10, kButtonWidth, kButtonHeight);
         x += kButtonWidth + 5;
     }
+    for (const ColumnButton& entry : kColumnButtons) {
+        if (CWnd* button = GetDlgItem(static_cast<int>(entry.id)))
+            button->MoveWindow(right + 10, bottom - 6 * kButtonHeight - 25 + entry.slot * (kButtonHeight + 5),
+                               kColumnWidth, kButtonHeight);
+    }
     CRect area;
     m_tabs->GetClientRect(&area);
     CRect header;
@@ -415,7 +437,142 @@ void CDlgFormulaMan::LayoutControls()
     for (const auto& tree : m_trees)
         if (tree && tree->m_hWnd)
             tree->MoveWindow(area);
+    ShowTabTree(GetTabTree(-1));
     Invalidate();
+}
+
+void CDlgFormulaMan::ShowTabTree(CFormulaTreeCtrl* tree)
+{
+    if (!tree || !m_tabs || !m_tabs->m_hWnd)
+        return;
+    for (size_t i = 0; i < m_trees.size(); ++i) {
+        CFormulaTreeCtrl* each = m_trees[i].get();
+        if (!each || !each->m_hWnd)
+            continue;
+        if (each == tree) {
+            if (m_tabs->GetCurSel() != static_cast<int>(i))
+                m_tabs->SetCurSel(static_cast<int>(i));
+            if (!each->IsWindowVisible())
+                each->ShowWindow(SW_SHOW);
+        } else if (each->IsWindowVisible()) {
+            each->ShowWindow(SW_HIDE);
+        }
+    }
+}
+
+void CDlgFormulaMan::OnTabChanged()
+{
+    LayoutControls();
+    CFormulaTreeCtrl* tree = GetTabTree(-1);
+    if (!tree)
+        return;
+    const int index = m_tabs->GetCurSel();
+    if (!tree->GetRootItem())
+        tree->LoadTree(CString(kManagerTabs[index].caption), kManagerTabs[index].type, 0);
+    if (HTREEITEM root = tree->GetRootItem())
+        tree->Expand(root, TVE_EXPAND);
+}
+
+BOOL CDlgFormulaMan::SwitchTabByKey(UINT key)
+{
+    if (::GetKeyState(VK_CONTROL) >= 0 || !m_tabs || !m_tabs->m_hWnd)
+        return FALSE;
+    const int count = static_cast<int>(m_trees.size());
+    int index = m_tabs->GetCurSel();
+    if (key == VK_LEFT)
+        index = (index + count - 1) % count;
+    else if (key == VK_RIGHT)
+        index = (index + 1) % count;
+    m_tabs->SetCurSel(index);
+    OnTabChanged();
+    if (CFormulaTreeCtrl* tree = GetTabTree(-1))
+        tree->SetFocus();
+    return TRUE;
+}
+
+bool CDlgFormulaMan::SelectFormula(CExpression* formula)
+{
+    CFormulaTreeCtrl* tree = formula ? FindTabTree(formula->GetType() & 0xF) : nullptr;
+    if (!tree)
+        return false;
+    ShowTabTree(tree);
+    LayoutControls();
+    return tree->SelectFormula(formula);
+}
+
+BOOL CDlgFormulaMan::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == IDC_TABS && header->code == TCN_SELCHANGE) {
+        OnTabChanged();
+        *result = 0;
+        return TRUE;
+    }
+    return CWnd::OnNotify(wParam, lParam, result);
+}
+
+LRESULT CDlgFormulaMan::OnFormulaOpen(WPARAM wParam, LPARAM lParam)
+{
+    auto* formula = reinterpret_cast<CExpression*>(lParam);
+    for (const ColumnButton& entry : kColumnButtons)
+        if (CWnd* button = GetDlgItem(static_cast<int>(entry.id)))
+            button->EnableWindow(formula != nullptr);
+    if (!formula || wParam != 2)
+        return 0;
+    // The formula editor opens it; until the editor is in, the request is
+    // written to the run log so that it is not lost without a trace.
+    CString text;
+    text.Format("formula manager: \"%s\" should open in the formula editor, which this build does not have yet",
+                formula->GetName().GetString());
+    LogFormgateError(__FILE__, __LINE__, text);
+    return 0;
+}
+
+LRESULT CDlgFormulaMan::OnCompileDragData(WPARAM wParam, LPARAM lParam)
+{
+    auto* formula = reinterpret_cast<CExpression*>(lParam);
+    if (!formula)
+        return 0;
+    if (wParam == 0x1002)
+        return SelectFormula(formula) ? 1 : 0;
+    if (wParam == 0x100A) {
+        if (CFormulaTreeCtrl* tree = FindTabTree(formula->GetType()))
+            if (tree->SelectFormula(formula)) {
+                const HTREEITEM item = tree->GetSelectedItem();
+                tree->SetItemState(item, formula->TestFlags(kFormulaCommon) ? TVIS_BOLD : 0, TVIS_BOLD);
+            }
+        return 1;
+    }
+    return 0;
+}
+
+LRESULT CDlgFormulaMan::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    constexpr UINT WM_FORMULA_OPEN = 0x468;
+    if (message == WM_FORMULA_OPEN)
+        return OnFormulaOpen(wParam, lParam);
+    if (message == GetFormulaMessages().compileDragData)
+        return OnCompileDragData(wParam, lParam);
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CDlgFormulaMan::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+        ShowWindow(SW_HIDE);
+        if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
+            ::SetActiveWindow(host);
+        return FALSE;
+    }
+    // Enter in a tree acts in the tree; it never closes the manager.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        CFormulaTreeCtrl* tree = GetTabTree(-1);
+        if (tree && msg->hwnd == tree->m_hWnd) {
+            tree->SendMessage(msg->message, msg->wParam, msg->lParam);
+            return TRUE;
+        }
+    }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 void CDlgFormulaMan::OnSize(UINT type, int cx, int cy)
@@ -433,6 +590,10 @@ BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_IMPORT: ImportFromFile(false); return TRUE;
     case IDC_TEMP_IMPORT: ImportFromFile(true); return TRUE;
     case IDC_EXPORT: ExportToFile(); return TRUE;
+    case IDC_DELETE:
+        if (CFormulaTreeCtrl* tree = GetTabTree(-1))
+            tree->SendMessage(WM_COMMAND, ID_TREE_DELETE_FORMULA, 0);
+        return TRUE;
     case kCloseId:
         ShowWindow(SW_HIDE);
         SaveTrees();

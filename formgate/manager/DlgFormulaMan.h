@@ -17,6 +17,7 @@
 #include "platform/window/Wnd.h"
 
 class CButton;
+class CExpression;
 class CFormulaTreeCtrl;
 class CImageList;
 class CPymTabCtrl;
@@ -32,8 +33,9 @@ public:
     ~CDlgFormulaMan() override;
 
     // Creates the window (parent: the host window, may be null) and runs the
-    // one-time initialisation with the host link.
-    BOOL CreateManager(HWND parent);
+    // one-time initialisation with the host link: a popup, or a child of
+    // the parent when child is set.
+    BOOL CreateManager(HWND parent, bool child = false);
 
     // The host link: asks the host window (or the stored one) for the shared
     // tables once and fills the built-in table; returns the formula table.
@@ -47,6 +49,14 @@ public:
 
     // Stores every formula tree in its package file in the settings folder.
     void SaveTrees();
+    // Makes the tree's tab current and shows it; the other trees hide.
+    void ShowTabTree(CFormulaTreeCtrl* tree);
+    // Ctrl+Left / Ctrl+Right from a manager tree: the previous or next tab,
+    // round; TRUE while Ctrl is held (the key is then taken).
+    BOOL SwitchTabByKey(UINT key);
+    // Selects the formula in the tree of its type and makes that tab
+    // current (QKShowExpression); false when it has no item there.
+    bool SelectFormula(CExpression* formula);
 
     // The four trees, in tab order: "技术指标", "交易系统", "条件选股", "五彩Ｋ线".
     CFormulaTreeCtrl* GetTabTree(int index) const;
@@ -85,6 +95,8 @@ public:
     static constexpr UINT IDC_EXPORT = 1084;
     static constexpr UINT IDC_IMPORT = 1083;
     static constexpr UINT IDC_TEMP_IMPORT = 1085;
+    static constexpr UINT IDC_DELETE = 1016;
+    static constexpr UINT IDC_TABS = 1080;
 
     // The library is unloaded with the manager still open: its windows go,
     // but the shared tables are left to the host, which may have freed them.
@@ -94,11 +106,21 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnSize(UINT type, int cx, int cy);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     void PostNcDestroy() override;
     DECLARE_MESSAGE_MAP()
 
 private:
     void TearDown();
+    // WM_FORMULA_OPEN: a formula chosen in a tree (any wParam) or to be
+    // opened in the editor (2); none disables the commands on one formula.
+    LRESULT OnFormulaOpen(WPARAM wParam, LPARAM lParam);
+    // "Compile Drag Data": 0x1002 selects a formula, 0x100A refreshes its mark.
+    LRESULT OnCompileDragData(WPARAM wParam, LPARAM lParam);
+    void OnTabChanged();
+
     void BuildTrees();
     void CreateButtons();
     void LayoutControls();

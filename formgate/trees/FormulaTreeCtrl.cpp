@@ -11,6 +11,8 @@
 #include "formula/engine/FormulaPackage.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
+#include "formgate/manager/DlgFormulaMan.h"
+#include "formgate/manager/DlgPassword.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -70,6 +72,7 @@ BEGIN_MESSAGE_MAP(CFormulaTreeCtrl, CTreeCtrl)
     ON_WM_LBUTTONDOWN()
     ON_NOTIFY_REFLECT(TVN_BEGINLABELEDIT, OnBeginLabelEdit)
     ON_NOTIFY_REFLECT(TVN_ENDLABELEDIT, OnEndLabelEdit)
+    ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CFormulaTreeCtrl::CFormulaTreeCtrl(const CString& name) : m_name(name) {}
@@ -410,8 +413,20 @@ void CFormulaTreeCtrl::RemoveEmptyItems(HTREEITEM start)
 void CFormulaTreeCtrl::OnSelChanged(NMHDR* notify, LRESULT* result)
 {
     const auto* change = reinterpret_cast<const NMTREEVIEW*>(notify);
-    NotifySelection(change->itemNew.hItem);
     *result = 0;
+    HTREEITEM item = change->itemNew.hItem;
+    if (m_reselecting)
+        return;
+    // A protected formula of a tick list is shown only with its password;
+    // a refusal goes back to the item chosen before.
+    if (m_mode == kTreeCheckList && item && !CheckItemPassword(item)) {
+        m_reselecting = true;
+        SelectItem(m_previousSelection);
+        m_reselecting = false;
+        return;
+    }
+    m_previousSelection = item;
+    NotifySelection(item);
 }
 
 void CFormulaTreeCtrl::NotifySelection(HTREEITEM item)
@@ -467,20 +482,24 @@ void CFormulaTreeCtrl::SendFormulaToHost(CExpression* formula)
 void CFormulaTreeCtrl::OnDoubleClick(NMHDR*, LRESULT* result)
 {
     *result = 0;
-    if (m_mode != kTreePicker)
-        return;
     CPoint point;
     ::GetCursorPos(&point);
     ScreenToClient(&point);
     HTREEITEM item = HitTest(point);
-    if (!item)
+    if (m_mode == kTreePicker) {
+        if (!item)
+            return;
+        SelectItem(item);
+        if (CExpression* formula = GetItemFormula(item)) {
+            SendFormulaToHost(formula);
+            if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
+                ::SetFocus(host);
+        }
         return;
-    SelectItem(item);
-    if (CExpression* formula = GetItemFormula(item)) {
-        SendFormulaToHost(formula);
-        if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
-            ::SetFocus(host);
     }
+    if (item && (m_mode == kTreeEditorText || m_mode == kTreeEditorFormula || m_mode == kTreeCheckList))
+        SelectItem(item);
+    Activate(GetSelectedItem());
 }
 
 void CFormulaTreeCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
@@ -489,6 +508,31 @@ void CFormulaTreeCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags)
     // Space ticks as a click on the check box does, subtree and all.
     if (m_mode == kTreeCheckList && key == VK_SPACE) {
         ToggleItemCheck(item);
+        return;
+    }
+    constexpr UINT kTreeKeys[] = {VK_RETURN, VK_DELETE, VK_PRIOR, VK_NEXT, VK_END, VK_HOME,
+                                  VK_LEFT,   VK_UP,     VK_RIGHT, VK_DOWN};
+    if (CWnd* parent = GetParent(); parent && std::find(std::begin(kTreeKeys), std::end(kTreeKeys), key) == std::end(kTreeKeys))
+        parent->SendMessage(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+    const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    if (m_mode == kTreeManager && key == VK_DELETE && ctrl && shift && item) {
+        CString question;
+        question.Format("您真的确定删除\"%s\"？(y/n)", GetItemText(item).GetString());
+        if (::MessageBoxA(m_hWnd, question, "提示：", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) {
+            DeleteItem(item, FALSE);
+            RefreshManager();
+        }
+        return;
+    }
+    if (key == VK_LEFT || key == VK_RIGHT) {
+        CDlgFormulaMan* manager = GetFormulaManDlg();
+        if (m_mode == kTreeManager && manager && manager->SwitchTabByKey(key))
+            return;
+    }
+    if (key == VK_RETURN && m_mode != kTreePicker) {
+        Activate(item);
+        CTreeCtrl::OnKeyDown(key, repeat, flags);
         return;
     }
     if (m_mode != kTreePicker || key != VK_RETURN || !item) {
@@ -521,8 +565,8 @@ BOOL CFormulaTreeCtrl::TransferPackage(BOOL load, const CString& path, uint32_t 
             return FALSE;
         std::vector<FormulaPackageRecord> records;
         WriteItems(records);
-        formula_package::WriteFile(PackagePath(path), m_name, records);
-        return TRUE;
+        // A destination that cannot be written is a failure the caller hears of.
+        return formula_package::WriteFile(PackagePath(path), m_name, records) ? TRUE : FALSE;
     }
     std::optional<std::vector<FormulaPackageRecord>> records =
         formula_package::ReadFile(PackagePath(path), (options & kFormulaNotStored) != 0);
@@ -681,13 +725,7 @@ void CFormulaTreeCtrl::ToggleItemCheck(HTREEITEM item)
     if (!item || !m_hWnd)
         return;
     const int mark = GetItemCheck(item) == 2 ? 1 : 2;
-    auto down = [&](auto& self, HTREEITEM at) -> void {
-        SetCheckMark(at, mark);
-        for (HTREEITEM child = GetChildItem(at); child; child = GetNextSiblingItem(child))
-            self(self, child);
-    };
-    down(down, item);
-    for (HTREEITEM parent = GetParentItem(item); parent; parent = GetParentItem(parent)) {
+    auto markOf = [&](HTREEITEM parent) {
         bool all = true;
         bool any = false;
         for (HTREEITEM child = GetChildItem(parent); child; child = GetNextSiblingItem(child)) {
@@ -695,8 +733,22 @@ void CFormulaTreeCtrl::ToggleItemCheck(HTREEITEM item)
             all = all && childMark == 2;
             any = any || childMark == 2 || childMark == 3;
         }
-        SetCheckMark(parent, all ? 2 : any ? 3 : 1);
-    }
+        return all ? 2 : any ? 3 : 1;
+    };
+    // Ticking a protected formula asks for its password; a refused one stays
+    // unticked, and the groups above it show a partial tick.
+    auto down = [&](auto& self, HTREEITEM at) -> void {
+        if (!GetChildItem(at)) {
+            SetCheckMark(at, mark == 2 && !CheckItemPassword(at) ? 1 : mark);
+            return;
+        }
+        for (HTREEITEM child = GetChildItem(at); child; child = GetNextSiblingItem(child))
+            self(self, child);
+        SetCheckMark(at, mark == 2 ? markOf(at) : 1);
+    };
+    down(down, item);
+    for (HTREEITEM parent = GetParentItem(item); parent; parent = GetParentItem(parent))
+        SetCheckMark(parent, markOf(parent));
 }
 
 int CFormulaTreeCtrl::FindFirstClash(uint32_t options)
@@ -784,6 +836,17 @@ void CFormulaTreeCtrl::OnLButtonDown(UINT flags, CPoint point)
         }
     }
     CTreeCtrl::OnLButtonDown(flags, point);
+    if (m_mode == kTreeCheckList || !m_hWnd)
+        return;
+    HTREEITEM item = HitTest(point);
+    if (!item)
+        return;
+    if (DragTrack(item, point) != 2)
+        return;
+    if (m_mode == kTreeEditorText || m_mode == kTreeEditorFormula)
+        Activate(item);
+    else
+        SendDragToHost(item);
 }
 
 void CFormulaTreeCtrl::OnBeginLabelEdit(NMHDR* notify, LRESULT* result)

@@ -57,6 +57,25 @@ struct FormulaTreeItem {
     CExpression* GetFormula() const;
 };
 
+// What WM_FORMULA_PASSWORD points at: the record and its tree item.
+struct FormulaPasswordPair {
+    FormulaTreeItem* record = nullptr;
+    HTREEITEM item = nullptr;
+};
+
+// Commands of a formula tree's context menu (menu 133).
+enum : UINT {
+    ID_TREE_COMMON = 32771,
+    ID_TREE_NEW_GROUP = 32776,
+    ID_TREE_EXPAND = 32777,
+    ID_TREE_COLLAPSE = 32778,
+    ID_TREE_NEW_FORMULA = 32779,
+    ID_TREE_DELETE_FORMULA = 32780,
+    ID_TREE_MODIFY_FORMULA = 32781,
+    ID_TREE_DELETE_GROUP = 32782,
+    ID_TREE_DELETE_UNION = 32783,
+};
+
 class CFormulaTreeCtrl : public CTreeCtrl {
 public:
     explicit CFormulaTreeCtrl(const CString& name = CString());
@@ -152,6 +171,45 @@ public:
     // The formula an item stands for, or null.
     CExpression* GetItemFormula(HTREEITEM item) const;
 
+    // ---- commands on the tree (context menu, keys, mouse) ----
+    using CTreeCtrl::DeleteItem;
+    // Moves the item with its subtree to the end of the recycle bin (toBin)
+    // or deletes it for good. Type roots are never deleted. A protected
+    // formula goes only with its password; for good, an item whose formula
+    // was not given up stays, with its formula, and so do the items above it.
+    BOOL DeleteItem(HTREEITEM item, BOOL toBin);
+    // Gives up the record of an item deleted for good: false when it stays
+    // (its formula stands elsewhere outside the bin, or was not given up).
+    bool DeleteRecord(HTREEITEM item, bool ask);
+    // Whether an item outside the recycle bin refers to the record's formula
+    // (other than the item given).
+    bool IsFormulaInTree(const FormulaTreeItem* record, HTREEITEM except = nullptr) const;
+    // The password of a protected formula item, asked; true when the item
+    // holds no protected formula or the user gave it.
+    bool CheckItemPassword(HTREEITEM item);
+    bool IsInRecycleBin(HTREEITEM item) const;
+    // A root of types 1 to 8, or an item under one.
+    bool IsInTypeRoot(HTREEITEM item) const;
+    // The first item (groups only below the roots) whose text is name,
+    // outside the recycle bin; warn tells the user the group exists.
+    HTREEITEM FindGroup(const CString& name, bool warn, HTREEITEM start = nullptr);
+    // The item and all below it (every root without item) expanded or collapsed.
+    void ExpandAll(HTREEITEM item, UINT code);
+    // Whether item may be dropped on target: target holds no formula, is
+    // not the item, not below it, not its parent and not in the recycle bin.
+    bool CanDrop(HTREEITEM item, HTREEITEM target) const;
+    // Moves the item with its subtree under group, sorted, and selects it;
+    // a formula moved into a type root takes that root's type. The new item.
+    HTREEITEM MoveItem(HTREEITEM item, HTREEITEM group);
+    // The entries of the context menu for an item in this tree's mode:
+    // command ids in order, 0 for a separator; empty: no menu.
+    std::vector<UINT> MenuEntries(HTREEITEM item) const;
+    // Runs a command of menu 133 on the selected item.
+    void RunCommand(UINT id);
+    // Selects the formula's item (the first formula item without formula),
+    // its parent expanded and the item scrolled into view; false when none.
+    bool SelectFormula(const CExpression* formula);
+
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnSelChanged(NMHDR* notify, LRESULT* result);
@@ -160,6 +218,8 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg void OnBeginLabelEdit(NMHDR* notify, LRESULT* result);
     afx_msg void OnEndLabelEdit(NMHDR* notify, LRESULT* result);
+    afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -189,6 +249,26 @@ private:
     // The table formulas of this tree live in: its own, else the shared one.
     CSymbolMap* ItemTable() const;
 
+    // The tree's question about a formula leaving (WM_FORMULA_PASSWORD):
+    // to the editor's text view when there is one, else asked here.
+    LRESULT AskRemoval(HTREEITEM item, bool remove);
+    // Every formula item of the subtree (the item included).
+    void CollectFormulaItems(HTREEITEM item, std::vector<HTREEITEM>& items) const;
+    HTREEITEM TopRoot(HTREEITEM item) const;
+    // Inserts a copy of item with its subtree under parent (records moved
+    // with the items); the copy.
+    HTREEITEM CopySubtree(HTREEITEM item, HTREEITEM parent, HTREEITEM after);
+    void DeleteCommand(bool group);
+    void NewGroupCommand();
+    void ToggleCommonCommand();
+    void ModifyCommand();
+    void Activate(HTREEITEM item);
+    // The drag loop: 0 no effect, 1 handled inside the tree, 2 released
+    // outside the tree over a window.
+    int DragTrack(HTREEITEM item, CPoint start);
+    void SendDragToHost(HTREEITEM item);
+    void RefreshManager();
+
     int m_mode = kTreePlain;
     CWnd* m_owner = nullptr;
     CSymbolMap* m_ownTable = nullptr;
@@ -196,6 +276,8 @@ private:
     CString m_fileStem;
     std::vector<std::unique_ptr<FormulaTreeItem>> m_records;
     std::unordered_set<const FormulaTreeItem*> m_recordSet;  // to tell records from other item data
+    HTREEITEM m_previousSelection = nullptr;  // a refused password selects it again
+    bool m_reselecting = false;
 };
 
 // Item text of a formula: its name, and its description after "-" when it has one.

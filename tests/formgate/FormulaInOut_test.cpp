@@ -28,19 +28,6 @@ namespace {
 using namespace formgate_test;
 using tidemark::testing::DialogDriver;
 
-// The item of that text (name and description as shown) anywhere below parent.
-HTREEITEM FindItem(const CTreeCtrl& tree, const std::string& text, HTREEITEM parent = TVI_ROOT)
-{
-    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
-    for (; child; child = tree.GetNextSiblingItem(child)) {
-        if (std::string(tree.GetItemText(child).GetString()) == text)
-            return child;
-        if (HTREEITEM found = FindItem(tree, text, child))
-            return found;
-    }
-    return nullptr;
-}
-
 // A click on the item's check box, where a person clicks it.
 void ClickCheckBox(CTreeCtrl& tree, HTREEITEM item)
 {

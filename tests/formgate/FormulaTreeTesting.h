@@ -41,6 +41,19 @@ inline std::string TreeText(const CTreeCtrl& tree, HTREEITEM parent = TVI_ROOT)
     return text;
 }
 
+// The item of that text (name and description as shown) anywhere below parent.
+inline HTREEITEM FindItem(const CTreeCtrl& tree, const std::string& text, HTREEITEM parent = TVI_ROOT)
+{
+    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
+    for (; child; child = tree.GetNextSiblingItem(child)) {
+        if (std::string(tree.GetItemText(child).GetString()) == text)
+            return child;
+        if (HTREEITEM found = FindItem(tree, text, child))
+            return found;
+    }
+    return nullptr;
+}
+
 // A formula table the engine takes as the shared one while it lives.
 // Its entries are the manager's to delete when one is made over it.
 class FormulaTable {
