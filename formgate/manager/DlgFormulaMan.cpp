@@ -467,8 +467,9 @@ void CDlgFormulaMan::OnTabChanged()
     if (!tree)
         return;
     const int index = m_tabs->GetCurSel();
-    if (!tree->GetRootItem())
-        tree->LoadTree(CString(kManagerTabs[index].caption), kManagerTabs[index].type, 0);
+    if (tree->GetRootItem())
+        return;
+    tree->LoadTree(CString(kManagerTabs[index].caption), kManagerTabs[index].type, 0);
     if (HTREEITEM root = tree->GetRootItem())
         tree->Expand(root, TVE_EXPAND);
 }

@@ -198,8 +198,11 @@ BOOL CFormulaTreeCtrl::DeleteItem(HTREEITEM item, BOOL toBin)
             bin = InsertItem(CString(kRecycleBinRoot), 0, 0, TVI_ROOT, TVI_LAST);
         HTREEITEM moved = CopySubtree(item, bin, TVI_LAST);
         CTreeCtrl::DeleteItem(item);
-        if (moved)
+        if (moved) {
+            Expand(bin, TVE_EXPAND);
             SelectItem(moved);
+            EnsureVisible(moved);
+        }
         return moved != nullptr;
     }
     // For good, from the bottom up: what the editor would not give up stays,
@@ -485,6 +488,24 @@ void CFormulaTreeCtrl::Activate(HTREEITEM item)
         break;
     default: break;
     }
+}
+
+// The editor's popup lists go when they lose the focus.
+void CFormulaTreeCtrl::OnKillFocus(CWnd* newFocus)
+{
+    CTreeCtrl::OnKillFocus(newFocus);
+    if (m_mode == kTreeEditorText || m_mode == kTreeEditorFormula)
+        ShowWindow(SW_HIDE);
+}
+
+// "Compile Drag Data" 0x1002 names a formula the tree selects.
+LRESULT CFormulaTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == GetFormulaMessages().compileDragData && wParam == 0x1002 && lParam) {
+        SelectFormula(reinterpret_cast<const CExpression*>(lParam));
+        return 1;
+    }
+    return CTreeCtrl::WindowProc(message, wParam, lParam);
 }
 
 // ---- dragging ----

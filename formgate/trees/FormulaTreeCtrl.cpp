@@ -73,6 +73,7 @@ BEGIN_MESSAGE_MAP(CFormulaTreeCtrl, CTreeCtrl)
     ON_NOTIFY_REFLECT(TVN_BEGINLABELEDIT, OnBeginLabelEdit)
     ON_NOTIFY_REFLECT(TVN_ENDLABELEDIT, OnEndLabelEdit)
     ON_WM_RBUTTONDOWN()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CFormulaTreeCtrl::CFormulaTreeCtrl(const CString& name) : m_name(name) {}

@@ -219,6 +219,8 @@ protected:
     afx_msg void OnBeginLabelEdit(NMHDR* notify, LRESULT* result);
     afx_msg void OnEndLabelEdit(NMHDR* notify, LRESULT* result);
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnKillFocus(CWnd* newFocus);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formgate/entry/FormgateGlobals.h"
 #include "formgate/manager/DlgPassword.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "platform/controls/WinMenu.h"
@@ -337,6 +338,20 @@ TEST_F(FormulaTreeCommandsTest, AFormulaDraggedOutOfTheBinStandsInItsRootAgain)
 
     const std::string before = TreeText(tree);
     drag(Item("KDJ-随机指标"), Item("技术指标"));
+    EXPECT_EQ(TreeText(tree), before);
+
+    // Released outside the tree over a window (a chart's), the formula goes
+    // to the host window.
+    SetFormgateHostWindow(host.m_hWnd);
+    const CPoint from = ItemPoint(tree, Item("KDJ-随机指标"));
+    tree.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(450, 100));
+    tree.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(450, 100));
+    tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    tidemark::testing::DrainMessages();
+    SetFormgateHostWindow(nullptr);
+    ASSERT_EQ(host.drags.size(), 1u);
+    EXPECT_EQ(host.drags[0].code, 0x1004u);
+    EXPECT_EQ(reinterpret_cast<CExpression*>(host.drags[0].lParam), Formula("KDJ"));
     EXPECT_EQ(TreeText(tree), before);
 }
 

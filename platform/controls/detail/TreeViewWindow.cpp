@@ -39,6 +39,7 @@ struct Node {
     LPARAM lParam = 0;
     int integral = 1;
     int textWidth = -1;  // the label's width in the control's font; -1 until measured
+    size_t place = 0;    // where it stood among its siblings when last looked up; a hint only
 };
 
 class TreeViewWindow final : public ControlWindow {
@@ -61,6 +62,8 @@ private:
     bool m_checkImages = false;
     int m_indent = 19;
     int m_itemHeight = 0;
+    mutable HFONT m_measuredFont = nullptr;
+    mutable int m_fontHeight = -1;
     COLORREF m_bkColor = CLR_DEFAULT;
     COLORREF m_textColor = CLR_DEFAULT;
     COLORREF m_lineColor = CLR_DEFAULT;
@@ -158,7 +161,14 @@ private:
 
     int ItemHeight() const
     {
-        int height = std::max(FontHeight(Font()) + 3, 16);
+        // Every insertion lays the rows out again: the font's height is
+        // measured once per font, not once per item.
+        const HFONT font = Font();
+        if (font != m_measuredFont || m_fontHeight < 0) {
+            m_measuredFont = font;
+            m_fontHeight = FontHeight(font);
+        }
+        int height = std::max(m_fontHeight + 3, 16);
         int cx = 0;
         int cy = 0;
         if (m_images && ::ImageList_GetIconSize(m_images, &cx, &cy))
@@ -376,8 +386,11 @@ private:
         if (insert->hInsertAfter == TVI_FIRST) {
             at = siblings.begin();
         } else if (insert->hInsertAfter == TVI_SORT) {
-            at = std::find_if(siblings.begin(), siblings.end(),
-                              [&](Node* other) { return CompareNoCase(TextOf(other), raw->text) > 0; });
+            // Items usually come in order (a sorted table, a saved tree): one
+            // that sorts after the last goes to the end without a search.
+            if (!siblings.empty() && CompareNoCase(TextOf(siblings.back()), raw->text) > 0)
+                at = std::find_if(siblings.begin(), siblings.end(),
+                                  [&](Node* other) { return CompareNoCase(TextOf(other), raw->text) > 0; });
         } else if (insert->hInsertAfter != TVI_LAST && insert->hInsertAfter) {
             Node* after = NodeOf(insert->hInsertAfter);
             auto it = std::find(siblings.begin(), siblings.end(), after);
@@ -570,10 +583,23 @@ private:
         case TVGN_NEXT:
         case TVGN_PREVIOUS: {
             auto& siblings = node->parent->children;
-            auto it = std::find(siblings.begin(), siblings.end(), node);
-            if (code == TVGN_NEXT)
-                return (it == siblings.end() || it + 1 == siblings.end()) ? nullptr : *(it + 1);
-            return it == siblings.begin() ? nullptr : *(it - 1);
+            // A walk over the siblings asks for each one's next in turn: the
+            // place found last is tried first, so the walk is not quadratic.
+            auto it = node->place < siblings.size() && siblings[node->place] == node
+                          ? siblings.begin() + static_cast<std::ptrdiff_t>(node->place)
+                          : std::find(siblings.begin(), siblings.end(), node);
+            if (it == siblings.end())
+                return nullptr;
+            const size_t index = static_cast<size_t>(it - siblings.begin());
+            Node* found = nullptr;
+            if (code == TVGN_NEXT && index + 1 < siblings.size()) {
+                found = siblings[index + 1];
+                found->place = index + 1;
+            } else if (code == TVGN_PREVIOUS && index > 0) {
+                found = siblings[index - 1];
+                found->place = index - 1;
+            }
+            return found;
         }
         case TVGN_NEXTVISIBLE:
         case TVGN_PREVIOUSVISIBLE: {
