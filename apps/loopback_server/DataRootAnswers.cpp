@@ -129,6 +129,10 @@ bool DataRootAnswers::Serves(uint16_t type)
         return true;
     case 0x0400:
         return type != PKT_UPDATE_FILE && type != PKT_DOWNLOAD_LIST;
+    case 0x0500:
+        // Information lists and texts from the root's information files;
+        // 0x0505 files and 0x0507 attachments have answers of their own.
+        return type >= 0x0501 && type <= 0x0504;
     default:
         return false;
     }

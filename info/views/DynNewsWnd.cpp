@@ -13,6 +13,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/BlockTree.h"
 #include "grid/columns/ColumnCatalogue.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/ScollSetSheet.h"
 #include "platform/base/Time.h"
 #include "platform/controls/Menu.h"
@@ -614,8 +615,8 @@ void DynNewsWnd::OpenItem(int index)
     if (!IsLive(main))
         return;
     if (item.kind == DYNNEWS_KIND_ANNOUNCEMENT) {
-        // The information browser that shows an announcement is not part of
-        // this program yet; the click does nothing.
+        if (item.record)
+            OpenAnnouncement(*item.record);
         return;
     }
     DragDataRecord record;
@@ -636,6 +637,31 @@ void DynNewsWnd::OpenItem(int index)
         return;
     record.SetText(item.link.Left(255));
     main->SendMessage(RWM_COMPILE_DRAG_DATA, kDragShowLink, reinterpret_cast<LPARAM>(&record));
+}
+
+// An announcement opens in the information browser on its record, with
+// the kept announcements to page through; the record alone when the file
+// holds none.
+void DynNewsWnd::OpenAnnouncement(const InfoRecord& record)
+{
+    const CString path = DynNewsAnnouncementsPath();
+    const std::vector<InfoRecord> kept = LoadInfoRecordFile(path.GetString());
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const InfoRecord& candidate) {
+        return std::memcmp(&candidate, &record, sizeof record) == 0;
+    });
+    InfoMineSource source;
+    source.caption = "当前实时公告";
+    source.texts = {"当前实时公告", path, "", ""};
+    if (kept.empty()) {
+        source.current = &record.title;
+        source.favourites = &record;
+        source.count = 1;
+    } else {
+        source.current = found != kept.end() ? &found->title : nullptr;
+        source.favourites = kept.data();
+        source.count = static_cast<int>(kept.size());
+    }
+    OpenInfoItem(S().mainWindow, source, 0, 0);
 }
 
 void DynNewsWnd::ShowContextMenu()
@@ -761,7 +787,8 @@ void DynNewsWnd::RunCommand(UINT command)
         break;
     default:
         if (command >= kCmdFirstAnnouncement && command < kCmdFirstAnnouncement + m_pending.size()) {
-            // Opens in the information browser, which the program lacks.
+            if (IsLive(S().mainWindow))
+                OpenAnnouncement(*m_pending[command - kCmdFirstAnnouncement]);
             return;
         }
         if (command >= kCmdFirstColumn && command <= kCmdLastColumn) {

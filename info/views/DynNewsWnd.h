@@ -88,6 +88,7 @@ protected:
     void DrawItem(CDC& dc, const DynNewsItem& item);
     void MeasureItem(CDC& dc, DynNewsItem& item, const CRect& base);
     void OpenItem(int index);
+    void OpenAnnouncement(const InfoRecord& record);
     void ToggleFloating();
     void FitFloatingSize(bool exactHeight);
     void NotifyHost(WPARAM code, LPARAM data);

@@ -295,6 +295,14 @@ CStockInfo* CViewInfo::PageStock()
 
 void CViewInfo::SetTabMode(int mode) { m_nTabMode = mode; }
 
+void CViewInfo::RemoveItemTabs()
+{
+    if (m_pTabs && ::IsWindow(m_pTabs->m_hWnd))
+        m_pTabs->DestroyWindow();
+    m_pTabs.reset();
+    Layout();
+}
+
 void CViewInfo::SetBrowserMode(int mode)
 {
     m_nBrowserMode = mode;

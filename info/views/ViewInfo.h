@@ -43,6 +43,9 @@ public:
     const CString& GetInfoPath() const { return m_strInfoPath; }
     void GetContentText(CString& out);
     void SetTabMode(int mode);
+    // Takes the item tab strip away: a pane that shows one item at a time
+    // (the information-mine browser's) has no items to offer.
+    void RemoveItemTabs();
     int GetTabMode() const { return m_nTabMode; }
 
     // --- the text window's owner -------------------------------------------------

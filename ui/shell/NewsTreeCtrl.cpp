@@ -16,7 +16,9 @@
 #include "draw/base/OwnerKeys.h"
 #include "draw/base/RequestGrouping.h"
 #include "formula/engine/SharedRecords.h"
+#include "info/InfoRecordFile.h"
 #include "info/InfoRequests.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/CommCtrl.h"
 #include "ui/shell/DlgToolBarInfoTree.h"
@@ -132,6 +134,10 @@ void CNewsTreeCtrl::OpenItem(HTREEITEM item)
     auto* record = reinterpret_cast<InfoTreeItem*>(GetItemData(item));
     if (!record || record->text.IsEmpty() || !dynamic_cast<CDlgToolBarInfoTree*>(GetParent()))
         return;
+    if (record->kind == INFO_ITEM_OWN_FILE) {
+        OpenOwnFile(item, *record);
+        return;
+    }
     if (record->kind != INFO_ITEM_STOCK_LIST)
         return;
     const BYTE serial = NextRequestSerial(1);
@@ -148,6 +154,23 @@ void CNewsTreeCtrl::OpenItem(HTREEITEM item)
     packets.Add(packet);
     lengths.Add(static_cast<WORD>(length));
     SendDataRequests(serial, &packets, &lengths, nullptr, kStockListFlags);
+}
+
+// A file of the user's own items (favourites, search results) opens in the
+// information browser; an empty or missing one leaves the tree.
+void CNewsTreeCtrl::OpenOwnFile(HTREEITEM item, const InfoTreeItem& record)
+{
+    const std::vector<InfoRecord> records = LoadInfoRecordFile(record.path);
+    if (records.empty()) {
+        MessageBox("没有数据,名称将被自动删除!", "提示", MB_ICONWARNING);
+        DeleteItem(item);
+        return;
+    }
+    InfoMineSource source;
+    source.texts = {record.text, record.path, "", ""};
+    source.favourites = records.data();
+    source.count = static_cast<int>(records.size());
+    OpenInfoItem(GetActiveChildFrame(), source, 45, 0);
 }
 
 LRESULT CNewsTreeCtrl::OnStockListAnswer(const CommEvent* event)

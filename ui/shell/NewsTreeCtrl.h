@@ -15,6 +15,7 @@ struct CommEvent;
 struct InfoTreeItem;
 
 constexpr uint16_t PKT_INFO_STOCK_LIST = 0x0506;
+constexpr uint8_t INFO_ITEM_OWN_FILE = 5;
 constexpr uint8_t INFO_ITEM_STOCK_LIST = 7;
 
 // A stock-list request (0x0506): the serial at byte 2, the number of 8-byte
@@ -46,4 +47,5 @@ protected:
 private:
     HTREEITEM FindRecord(HTREEITEM first, const InfoTreeItem* record) const;
     void ToggleOrOpen(HTREEITEM item);
+    void OpenOwnFile(HTREEITEM item, const InfoTreeItem& record);
 };

@@ -1,6 +1,8 @@
 #include "ui/shell/ProgramHooks.h"
 
 #include "frames/ProgramData.h"
+#include "info/views/DlgQuenlorDataBrowse.h"
+#include "platform/controls/MessageBox.h"
 #include "info/views/DynNewsWnd.h"
 #include "ui/pages/QKStatusBarWnd.h"
 
@@ -365,6 +367,20 @@ void InstallProgramHooks()
     };
     ticker.destroyAll = [] { DestroyDynNewsWnds(nullptr); };
     SetTickerHooks(std::move(ticker));
+    // 资讯收藏夹 of the information menu: the favourites file in the browser.
+    RegisterFunctionCommand(28510, [](CQKChildFrame& frame, UINT) {
+        const CString path = GetFavoritesFolder() + "最近收藏.fav";
+        const std::vector<InfoRecord> records = LoadInfoRecordFile(path);
+        if (records.empty()) {
+            AfxMessageBox("资讯收藏夹是空的,不能打开。");
+            return;
+        }
+        InfoMineSource source;
+        source.texts = {"最近收藏", path, "", ""};
+        source.favourites = records.data();
+        source.count = static_cast<int>(records.size());
+        OpenInfoItem(&frame, source, 0, 45);
+    });
     // ... and the information channel's packets as the information feed
     // library decodes them.
     SetOutsideDataReaders(OutsideLibraryReaders(GetOutsideDataReaders(), &CallInfoFeed));

@@ -10,13 +10,18 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/DataRoot.h"
+#include "platform/base/TextEncoding.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -81,6 +86,41 @@ std::vector<int> TextColumns(const QImage& s, const QRect& area)
     for (int x = area.left(); x <= area.right(); ++x)
         columns.push_back(CountIn(s, QRect(x, area.top(), 1, area.height()), IsWhiteText));
     return columns;
+}
+
+// The ticker's kept announcements: the demo root's three company texts of
+// 600000 (its list file's title records), each with the stock and the tree
+// line of the company-data path, as 520-byte records.
+bool WriteAnnouncements(const std::filesystem::path& root)
+{
+    const std::string list = ReadFile(root / "InfoData" / "演示资讯" / "上证F10资讯路径" / "600000.lst");
+    if (list.size() != 16 + 3 * 256)
+        return false;
+    std::string records;
+    for (size_t at = 16; at < list.size(); at += 256) {
+        std::string record(520, '\0');
+        record.replace(0, 256, list, at, 256);
+        const uint16_t market = 0x1101;
+        std::memcpy(record.data() + 256, &market, 2);
+        std::memcpy(record.data() + 258, "600000", 6);
+        const std::string line = Utf8ToGbk("%sF10资讯路径; ; ;infopath.ini");
+        record.replace(264, line.size(), line);
+        records += record;
+    }
+    std::filesystem::create_directories(root / "InfoData" / "实时解盘");
+    std::ofstream(root / "InfoData" / "实时解盘" / "当前实时公告.fav", std::ios::binary) << records;
+    return true;
+}
+
+bool IsYellowText(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }
+bool IsDarkText(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+// The company texts' titles as the browser's title line and its text show them.
+const std::vector<Glyph>& TitleGlyphs()
+{
+    static const std::vector<Glyph> glyphs =
+        Glyphs(Face("AR PL UMing CN", 14), {"公司概况", "股本结构", "财务数据", "【", "】"});
+    return glyphs;
 }
 
 class NewsTickerTest : public VirtualScreenTest {
@@ -209,6 +249,75 @@ TEST_F(NewsTickerTest, ItsMenuOpensTheSettingsAndSwitchesTheNewsOffAndTheWindowM
         Save(GrabUntil(*m_program, [&](const QImage& s) { return !TickerArea(s, w); }, 30s), "news-ticker-hidden.png");
     EXPECT_FALSE(TickerArea(hidden, w)) << "the ticker still shows; see news-ticker-hidden.png";
     EXPECT_TRUE(WaitForProfile(*m_program, root.path(), "滚动条是否显示=0")) << "the hidden ticker was not kept";
+    End();
+}
+
+
+TEST_F(NewsTickerTest, AClickOnAnAnnouncementOpensItInTheInformationBrowser)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    ASSERT_TRUE(WriteAnnouncements(root.path()));
+    SetGlyphDisplay(m_xvfb->name());
+    Start(root.str());
+    const XSession::Window& w = *m_window;
+    const QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 60s);
+    const std::optional<QRect> area = TickerArea(shown, w);
+    ASSERT_TRUE(area) << "no ticker strip";
+
+    // 滚动新闻 off: only the announcements scroll.
+    std::optional<XSession::Window> menu = OpenTickerMenu(*area);
+    ASSERT_TRUE(menu) << "no context menu";
+    m_x->PressKey(menu->id, XK_Down);
+    m_x->PressKey(menu->id, XK_Down);
+    m_x->PressKey(menu->id, XK_Return);
+    ASSERT_TRUE(WaitForProfile(*m_program, root.path(), "[PymDynNews]")) << "the news did not go";
+    const QImage titles = Save(GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 30s),
+                               "news-ticker-announcements.png");
+
+    // A click on the middle of a text run: the strip stops under the pointer.
+    const std::vector<int> columns = TextColumns(titles, *area);
+    int best = -1;
+    for (int x = 20, run = 0; x < static_cast<int>(columns.size()); ++x) {
+        run = columns[static_cast<size_t>(x)] > 0 ? run + 1 : 0;
+        if (run == 12) {
+            best = area->left() + x - 6;
+            break;
+        }
+    }
+    ASSERT_GE(best, 0) << "no announcement text in the strip; see news-ticker-announcements.png";
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(best, area->center().y());
+    std::optional<XSession::Window> browser = m_x->WaitForWindowTitled(*m_program, "当前实时公告", 30s);
+    ASSERT_TRUE(browser) << "the information browser did not open";
+
+    // Its title line names the item and its text shows the item's company text.
+    std::string title;
+    auto titleAndText = [&](const QImage& s) {
+        const QRect window(browser->x, browser->y, browser->width, browser->height);
+        title.clear();
+        for (int y = window.top(); y < window.bottom() - 20 && title.empty(); ++y) {
+            const std::string line = ReadLine(s, QRect(window.left(), y, window.width() / 2, kGlyphCellHeight),
+                                              &IsDarkText, TitleGlyphs());
+            for (const char* name : {"公司概况", "股本结构", "财务数据"})
+                if (line.find(name) != std::string::npos)
+                    title = name;
+        }
+        return !title.empty() && CountIn(s, window, IsYellowText) > 200;
+    };
+    const QImage opened = Save(GrabUntil(*m_program, titleAndText, 30s), "info-mine-browser.png");
+    ASSERT_FALSE(title.empty()) << "no item title in the browser; see info-mine-browser.png";
+    EXPECT_GT(CountIn(opened, QRect(browser->x, browser->y, browser->width, browser->height), IsYellowText), 200)
+        << "no item text; see info-mine-browser.png";
+
+    // Down in the list shows the next item of the file (or Up the one before).
+    const std::string first = title;
+    m_x->PressKey(browser->id, first == "财务数据" ? XK_Up : XK_Down);
+    const QImage next = Save(GrabUntil(*m_program, [&](const QImage& s) { return titleAndText(s) && title != first; },
+                                       30s),
+                             "info-mine-browser-next.png");
+    EXPECT_NE(title, first) << "the title line did not change; see info-mine-browser-next.png";
     End();
 }
 

@@ -1,0 +1,70 @@
+#include "info/InfoReadMarks.h"
+
+#include <string>
+
+#include "core/SplitString.h"
+#include "info/InfoItemText.h"
+#include "platform/base/File.h"
+#include "platform/base/TextEncoding.h"
+
+namespace {
+
+std::string ReadAll(const CString& path)
+{
+    CFile file;
+    if (path.IsEmpty() || !file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        return {};
+    std::string bytes(static_cast<size_t>(file.GetLength()), '\0');
+    if (!bytes.empty())
+        bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+    return bytes;
+}
+
+void ReadKeys(const CString& path, int category, InfoReadMarks& marks)
+{
+    CStringArray lines;
+    SplitString(CString(GbkToUtf8(ReadAll(path))), "\r\n", lines);
+    for (INT_PTR i = 0; i < lines.GetSize(); ++i)
+        if (!lines[i].IsEmpty())
+            marks[lines[i]] = category;
+}
+
+}  // namespace
+
+CString InfoReadMarkPath(int category, const CString& user)
+{
+    const CString folder = GetUserTempFolder(user, category);
+    if (folder.IsEmpty())
+        return CString();
+    CString name;
+    name.Format("%d.dat", category);
+    return folder + name;
+}
+
+int LoadReadMarks(InfoReadMarks& marks, int category, const CString& user)
+{
+    marks.clear();
+    ReadKeys(InfoReadMarkPath(category, user), category, marks);
+    return static_cast<int>(marks.size());
+}
+
+int MarkItemRead(const CString& key, int category, const CString& user)
+{
+    if (key.IsEmpty())
+        return 0;
+    const CString path = InfoReadMarkPath(category, user);
+    if (path.IsEmpty())
+        return -1;
+    InfoReadMarks marks;
+    ReadKeys(path, category, marks);
+    if (marks.count(key))
+        return 1;
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::typeBinary |
+                             CFile::shareDenyNone))
+        return 0;
+    const std::string line = Utf8ToGbk(key.GetString()) + "\r\n";
+    file.SeekToEnd();
+    file.Write(line.data(), static_cast<UINT>(line.size()));
+    return 1;
+}
