@@ -4,6 +4,7 @@
 
 #include "core/FileReplace.h"
 #include "core/HostAlloc.h"
+#include "formgate/editor/DlgFormulaNote.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/keyboard/WndKeyboard.h"
@@ -171,6 +172,10 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
     });
     RegisterExpressHandler(ExpressService::ImportFile,
                            [this](int, ExpressRequest& request) { return ImportFileRequest(request); });
+    RegisterExpressHandler(ExpressService::FormulaUsage,
+                           [this](int, ExpressRequest& request) { return ShowFormulaNote(request, false); });
+    RegisterExpressHandler(ExpressService::ParamEdit,
+                           [this](int, ExpressRequest& request) { return ShowFormulaNote(request, true); });
     return TRUE;
 }
 
@@ -363,6 +368,9 @@ void CDlgFormulaMan::TearDown()
     try {
         RegisterExpressHandler(ExpressService::EmbedTree, {});
         RegisterExpressHandler(ExpressService::ImportFile, {});
+        RegisterExpressHandler(ExpressService::FormulaUsage, {});
+        RegisterExpressHandler(ExpressService::ParamEdit, {});
+        CDlgFormulaNote::DestroyInstances();
         m_keyboard.reset();
         // The pickers go even when their host windows went before them.
         DestroyPickers();
@@ -377,6 +385,24 @@ void CDlgFormulaMan::TearDown()
     } catch (const std::exception& error) {
         LogFormgateError(__FILE__, __LINE__, error.what());
     }
+}
+
+LRESULT CDlgFormulaMan::ShowFormulaNote(const ExpressRequest& request, bool parameters)
+{
+    auto* formula = static_cast<CExpression*>(request.data);
+    if (!formula)
+        return 0;
+    CDlgFormulaNote* note = parameters ? CDlgFormulaNote::GetParamDlg(this) : CDlgFormulaNote::GetUsageDlg(this);
+    if (!note)
+        return 1;
+    if (parameters) {
+        note->ShowFormulaParams(formula);
+    } else {
+        note->ShowUsage(formula->GetDescription(), formula->GetName());
+        note->AttachFormula(formula);
+    }
+    note->Show(SW_SHOWNORMAL);
+    return 1;
 }
 
 void CDlgFormulaMan::PostNcDestroy()

@@ -87,6 +87,9 @@ public:
     void ExportToFile();
     // EXPRESS_IMPORT_FILE: the request's data is {path, option word}.
     LRESULT ImportFileRequest(const ExpressRequest& request);
+    // EXPRESS_FORMULA_USAGE and EXPRESS_PARAM_EDIT: the usage notes or the
+    // parameter wizard of the request's formula; 0 without a formula.
+    LRESULT ShowFormulaNote(const ExpressRequest& request, bool parameters);
     // The option word of the import and export dialog.
     uint16_t GetImportOptions() const { return m_importOptions; }
     void SetImportOptions(uint16_t options) { m_importOptions = options; }
