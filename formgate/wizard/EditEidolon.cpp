@@ -460,9 +460,12 @@ void CEditEidolon::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
+    // The edit-box colours of the host's scheme; the system's before the
+    // host has given one.
     const ControlColorScheme& scheme = GetLibraryColorScheme();
-    dc.FillSolidRect(&client, scheme.groups[1][0]);
-    dc.SetTextColor(scheme.groups[1][1]);
+    const bool schemed = scheme.brushes[2] != nullptr;
+    dc.FillSolidRect(&client, schemed ? scheme.groups[1][0] : ::GetSysColor(COLOR_WINDOW));
+    dc.SetTextColor(schemed ? scheme.groups[1][1] : ::GetSysColor(COLOR_WINDOWTEXT));
     dc.SetBkMode(TRANSPARENT);
     CFont* oldFont = dc.SelectObject(CurrentFont());
     if (m_layoutReady == 1) {
