@@ -36,6 +36,7 @@
 #include "platform/window/WinUser.h"
 #include "draw/base/PacketFields.h"
 #include "draw/figures/LineToolBase.h"
+#include "draw/figures/TechAnalysisObj.h"
 
 namespace {
 
@@ -1074,6 +1075,16 @@ void CCutTechAnalysis::OnViewUpdate(CQKView* view, UINT code, LPARAM extra)
     const UINT recompiled = ::RegisterWindowMessageA("Compile Update Data");
     if ((code == recompiled || code == recompiled - 1) && MainData() != nullptr && MainData()->BarCount() > 0)
         PrepareAllBars();
+    // A formula whose parameters or text changed: the figures that draw it
+    // bind it again and recompute. The record is taken for a formula only
+    // when it is the one a figure draws (ex-rights changes come the same way).
+    if (extra != 0) {
+        for (const auto& figure : m_figures) {
+            const auto* indicator = static_cast<const CTechAnalysisObj*>(figure->GetIndicatorObj());
+            if (indicator && reinterpret_cast<LPARAM>(indicator->GetFormula()) == extra)
+                figure->OnViewUpdate(code, indicator->GetFormula());
+        }
+    }
     CCutBase::OnViewUpdate(view, code, extra);
 }
 

@@ -42,25 +42,6 @@ const QRect kMainTitleRow(0, 101, 700, 16);
 const QRect kVolumeTitleRow(0, 609, 700, 20);
 const QRect kMacdTitleRow(0, 736, 700, 20);
 
-bool IsTitleInk(QRgb c) { return Luminance(c) > 60; }
-
-// A title row as the screen shows it: the figures' title face (Arial, as
-// Liberation Sans) read glyph by glyph. The row is read with black above
-// it, so the frame over the main chart's title does not hide its glyphs.
-std::string TitleText(const QImage& s, const QRect& row)
-{
-    static const std::vector<Glyph> glyphs = Glyphs(
-        Face("Liberation Sans", 12), {"A", "C", "D", "E", "F", "I", "K", "L", "M", "N", "O", "U", "V", "0", "1", "2",
-                                      "3", "4", "5", "6", "7", "8", "9", "(", ")", ",", ":", ".", "-"});
-    constexpr int kMargin = 4;
-    QImage strip(row.width(), row.height() + kMargin, s.format());
-    strip.fill(Qt::black);
-    for (int y = 0; y < row.height(); ++y)
-        for (int x = 0; x < row.width(); ++x)
-            strip.setPixel(x, y + kMargin, s.pixel(row.left() + x, row.top() + y));
-    return ReadLine(strip, strip.rect(), &IsTitleInk, glyphs);
-}
-
 // Sets MACD's parameters in the indicator file of the root's settings folder.
 bool SetMacdParameters(const std::string& root, double shortPeriod, double longPeriod)
 {
@@ -130,12 +111,12 @@ TEST_F(ChartFormulasTest, MacdParametersChangedInTheIndicatorFileMoveTheMacdLine
     const std::optional<QImage> standard = DayChartOn(root.str(), "formulas-standard-macd.png");
     ASSERT_TRUE(standard) << "no day chart of 600000";
     // Each title: the formula's name and parameters, then its lines.
-    const std::string mainTitle = TitleText(*standard, kMainTitleRow);
+    const std::string mainTitle = FigureTitleText(*standard, kMainTitleRow);
     EXPECT_EQ(mainTitle.rfind("KLINE(5,10,20,60)MA5:", 0), 0u) << mainTitle;
     EXPECT_NE(mainTitle.find("MA60:"), std::string::npos) << mainTitle;
-    const std::string volumeTitle = TitleText(*standard, kVolumeTitleRow);
+    const std::string volumeTitle = FigureTitleText(*standard, kVolumeTitleRow);
     EXPECT_EQ(volumeTitle.rfind("VOL(5,10)VOLUME:", 0), 0u) << volumeTitle;
-    const std::string macdTitle = TitleText(*standard, kMacdTitleRow);
+    const std::string macdTitle = FigureTitleText(*standard, kMacdTitleRow);
     EXPECT_EQ(macdTitle.rfind("MACD(12,26,9)DIF:", 0), 0u) << macdTitle;
     EXPECT_NE(macdTitle.find("DEA:"), std::string::npos) << macdTitle;
     EXPECT_NE(macdTitle.find("MACD:"), std::string::npos) << macdTitle;
@@ -145,7 +126,7 @@ TEST_F(ChartFormulasTest, MacdParametersChangedInTheIndicatorFileMoveTheMacdLine
     ASSERT_TRUE(changed) << "no day chart after the change";
     EXPECT_EQ(Differing(*standard, *changed, kTimeAxis), 0) << "the same bars are shown";
     EXPECT_GT(Differing(*standard, *changed, kMacd), 500) << "MACD(3,8,9) draws other lines than MACD(12,26,9)";
-    const std::string changedTitle = TitleText(*changed, kMacdTitleRow);
+    const std::string changedTitle = FigureTitleText(*changed, kMacdTitleRow);
     EXPECT_EQ(changedTitle.rfind("MACD(3,8,9)DIF:", 0), 0u) << changedTitle;
 }
 

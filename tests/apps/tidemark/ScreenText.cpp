@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+
 namespace e2e {
 
 namespace {
@@ -106,6 +108,26 @@ std::string ReadLine(const QImage& s, const QRect& band, bool (*ink)(QRgb), cons
         }
     }
     return text;
+}
+
+namespace {
+
+bool IsTitleInk(QRgb c) { return Luminance(c) > 60; }
+
+}  // namespace
+
+std::string FigureTitleText(const QImage& s, const QRect& row)
+{
+    static const std::vector<Glyph> glyphs = Glyphs(
+        Face("Liberation Sans", 12), {"A", "C", "D", "E", "F", "I", "K", "L", "M", "N", "O", "U", "V", "0", "1", "2",
+                                      "3", "4", "5", "6", "7", "8", "9", "(", ")", ",", ":", ".", "-"});
+    constexpr int kMargin = 4;
+    QImage strip(row.width(), row.height() + kMargin, s.format());
+    strip.fill(Qt::black);
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            strip.setPixel(x, y + kMargin, s.pixel(row.left() + x, row.top() + y));
+    return ReadLine(strip, strip.rect(), &IsTitleInk, glyphs);
 }
 
 }  // namespace e2e
