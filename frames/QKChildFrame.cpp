@@ -14,6 +14,7 @@
 #include "comm/PacketTypes.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/DrawHelpers.h"
 #include "draw/base/RequestGrouping.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/AnswerReceiver.h"
@@ -44,6 +45,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/WinThread.h"
 #include "platform/window/WinUser.h"
+#include "ui/controls/DlgWaitProgress.h"
 #include "ui/pages/ShellBars.h"
 
 namespace {
@@ -691,7 +693,7 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
     switch (event->m_nEvent) {
     case COMM_EVENT_CONNECTING:
         if (channel)
-            ShowFramePrompt(server + "正在尝试连接...");
+            ShowConnectAttempt(event, server);
         return 0;
     case COMM_EVENT_CONNECT_FAILED: {
         const char* raw = static_cast<const char*>(event->m_pInfo);
@@ -702,16 +704,27 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
             text.Format("登陆失败,服务器%s%s", server.GetString(), reason.GetString());
         else
             text.Format("登陆失败,服务器%s请查看网络", server.GetString());
-        ShowFramePrompt(text);
+        // The channel's state is kept before the refusal's box, whose loop
+        // may see the channel go.
         UpdateTrayIcon(-1);
         if (record)
             record->m_strLastError = reason;
+        if (event->m_nState) {
+            ShowFramePrompt(text);
+            manager->SetKeepAliveTimer(FALSE, static_cast<int>(event->m_nChannelRef), TRUE);
+        }
         if (manager->m_byStatusTip) {
+            // Every channel's state, in the data tip at the page's corner.
             CString status;
             manager->GetStatusText(status);
-            ShowFramePrompt(status);
+            CRect client;
+            GetClientRect(&client);
+            CPoint corner(client.right - 5, client.bottom - 18);
+            ClientToScreen(&corner);
+            ShowDataTipText(corner.x, corner.y, "连接/断开", status, 0);
             manager->m_byStatusTip = 0;
         }
+        ShowConnectRefused(text);
         return 0;
     }
     case COMM_EVENT_CONNECTED: {
@@ -720,15 +733,21 @@ LRESULT CQKChildFrame::OnChannelEvent(WPARAM wParam, CommEvent* event)
         login.m_pData = static_cast<uint8_t*>(const_cast<void*>(event->m_pInfo));
         return login.m_pData && login.m_nTotal > 0 ? OnServerInfo(&login) : 0;
     }
+    case COMM_EVENT_CLOSED:
+        UpdateTrayIcon(-1);
+        return 0;
     case COMM_EVENT_NOTICE:
         DestroyWindow();
         return 0;
     case COMM_EVENT_DATA:
+        TrackAnswerProgress(event);
+        EndConnectWait(event);
         m_answers->HandleDataEvent(event);
         return 0;
     case COMM_EVENT_STATUS_TEXT:
         if (channel && event->m_nState)
-            ShowFramePrompt(reinterpret_cast<const char*>(event->m_nState));
+            if (CDlgWaitProgress* wait = ProgramWaitWindow())
+                wait->SetDlgItemText(CDlgWaitProgress::IDC_STATUS, reinterpret_cast<const char*>(event->m_nState));
         return 0;
     case COMM_EVENT_IDLE: {
         // A long transfer keeps the window alive: idle work runs until a

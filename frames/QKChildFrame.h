@@ -197,6 +197,14 @@ public:
     // The information channel's data go to the page's views, whose objects
     // take them through their outside-data entry.
     LRESULT OnInfoChannelEvent(WPARAM wParam, CommEvent* event) override;
+    // The connection's please-wait window: a first connect of a channel
+    // opens it with the attempt's line; a refused one tells the user, asks
+    // for a new login and hides it; the answers of a channel move its bar,
+    // and the first whole one ends the wait.
+    void ShowConnectAttempt(const CommEvent* event, const CString& server);
+    void ShowConnectRefused(const CString& text);
+    void TrackAnswerProgress(const CommEvent* event);
+    void EndConnectWait(const CommEvent* event);
 
     // --- the server session ---------------------------------------------------
     // A login answer: records the server and starts the settings loader,

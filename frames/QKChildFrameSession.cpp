@@ -32,6 +32,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/WinDialogs.h"
 #include "platform/window/WinApp.h"
+#include "ui/controls/DlgWaitProgress.h"
 #include "ui/pages/QKStatusBarWnd.h"
 
 namespace {
@@ -194,9 +195,14 @@ LRESULT CQKChildFrame::OnChannelReady(InfoTreeLoadParams* params)
     WORD channelNumber = 0;
     CommThreadData* record = nullptr;
     CCommChannel* channel = GetCommDataManager()->FindChannelByHandle(handle, &channelNumber, &record);
-    if (channel) {
-        ShowFramePrompt(GetChannelSiteName(ConnectKindOfChannel(channelNumber)) + ":" + "连接成功");
-        UpdateTrayIcon(1.0);
+    UpdateTrayIcon(1.0);
+    // The connection's please-wait window, when it stands, tells the login.
+    // The home page is not opened here: it would take the place of a page
+    // the user opened while the login was under way.
+    if (CDlgWaitProgress* wait = ProgramWaitWindow(); wait && ::IsWindow(wait->m_hWnd)) {
+        const CString site = channel ? GetChannelSiteName(ConnectKindOfChannel(channelNumber)) : CString();
+        wait->SetPos(1.0f);
+        wait->AddText(site + ":" + "连接成功");
     }
     if (record) {
         const LPARAM word = (static_cast<LPARAM>(kind) << 16) | record->m_wServerFlags;

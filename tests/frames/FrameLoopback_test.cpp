@@ -230,9 +230,24 @@ protected:
         EXPECT_EQ(channel->GetSite().m_wPort, server.Port()) << "from the site file";
 
         frame->ConnectServer();
+        // The first connect shows in the please-wait window, kept here until
+        // the login has been told in it.
+        ASSERT_TRUE(PumpUntil([&] { return ProgramWaitWindow() != nullptr; }, 10s)) << "no please-wait window";
+        ProgramWaitWindow()->m_nKind = CDlgWaitProgress::kReusable;
         ASSERT_TRUE(server.WaitLine("LOGIN 258", 10s)) << "the frame logged in on the quote channel";
-        ASSERT_TRUE(PumpUntil([&] { return SawPrompt("连接成功"); }, 20s)) << Prompts();
+        ASSERT_TRUE(PumpUntil([&] { return WaitLog().find("连接成功") != std::string::npos; }, 20s)) << WaitLog();
+        if (!keepWaitWindow)
+            frame->SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + 6, 0);
     }
+    static std::string WaitLog()
+    {
+        CDlgWaitProgress* wait = ProgramWaitWindow();
+        CString log;
+        if (wait && ::IsWindow(wait->m_hWnd))
+            wait->GetDlgItem(CDlgWaitProgress::IDC_LOG)->GetWindowText(log);
+        return log.GetString();
+    }
+    bool keepWaitWindow = false;
     void TearDown() override
     {
         SetFramePromptHandler(nullptr);
@@ -300,21 +315,29 @@ TEST_F(FrameLoopbackTest, LogsInLoadsTheMarketsAndGetsQuotesFromTheServer)
     EXPECT_EQ(view->m_quote->Count(Source::Local), 0) << "a connected channel took every request";
 }
 
-// The transfer's prompt names the site as the program's text (the site
-// record holds it in GBK) and goes when the server's end notice comes.
-TEST_F(FrameLoopbackTest, TheTransferPromptNamesTheSiteAndGoesWithTheTransfer)
+// The first connection's please-wait window names the site as the
+// program's text (the site record holds it in GBK) in each line: the
+// attempt, the login, the transfer and its first answer.
+TEST_F(FrameLoopbackTest, ThePleaseWaitWindowFollowsTheFirstConnectionToItsTransfer)
 {
     if (!InChild())
         return;
+    keepWaitWindow = true;
     StartLoggedIn();
     const std::string site = kLoopbackQuoteSite;
-    EXPECT_TRUE(SawPrompt(site + ":连接成功")) << Prompts();
-    ASSERT_TRUE(PumpUntil([&] { return SawPrompt(site + ":正在传输初始化数据..."); }, 10s)) << Prompts();
-    const auto transfer = std::find(prompts.begin(), prompts.end(), site + ":正在传输初始化数据...") - prompts.begin();
-    const auto hiddenAfterTransfer = [&] { return std::find(prompts.begin() + transfer, prompts.end(), "") != prompts.end(); };
-    ASSERT_TRUE(PumpUntil(hiddenAfterTransfer, 10s))
-        << "the prompt was not hidden after the transfer:\n"
-        << Prompts();
+    ASSERT_TRUE(PumpUntil([&] { return WaitLog().find(site + ":初始化传输完成") != std::string::npos; }, 10s))
+        << WaitLog();
+    const std::string log = WaitLog();
+    const std::vector<std::string> lines{site + ":正在尝试连接...", site + ":连接成功", site + ":正在传输初始化数据...",
+                                         site + ":初始化传输完成"};
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << line << "\" in its place in\n" << log;
+    }
+    EXPECT_FALSE(SawPrompt("连接成功")) << "the login was told in the prompt too:\n" << Prompts();
+    frame->SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + 6, 0);
+    EXPECT_EQ(ProgramWaitWindow(), nullptr);
 }
 
 // 重新初始化数据 empties the initialisation folder and transfers everything
@@ -325,7 +348,7 @@ TEST_F(FrameLoopbackTest, ReinitialisingTransfersAgainInThePleaseWaitWindow)
         return;
     StartLoggedIn();
     ASSERT_TRUE(ServerSaid("MARKET-INIT ", 10s)) << "the login's transfer";
-    ASSERT_EQ(ProgramWaitWindow(), nullptr) << "the login's transfer goes to the prompt";
+    ASSERT_EQ(ProgramWaitWindow(), nullptr) << "the login's window was closed";
     const std::filesystem::path folder = ToNativePath(static_cast<const char*>(GetFolderPath(FOLDER_INIT_DAT)));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "reinit-marker.dat") << "gone";

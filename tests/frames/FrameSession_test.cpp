@@ -23,6 +23,8 @@
 #include "frames/InfoAnswers.h"
 #include "frames/RequestSender.h"
 #include "frames/ServerSession.h"
+#include "frames/QKChildFrame.h"
+#include "ui/controls/DlgWaitProgress.h"
 #include "info/InfoPaths.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/TextEncoding.h"
@@ -48,8 +50,10 @@ public:
         ++askedAgain;
         CChildFrame::RequestAllCells();
     }
+    void Reconnect() override { ++reconnects; }
     std::vector<std::pair<int, int>> transfers;
     int askedAgain = 0;
+    int reconnects = 0;
 };
 IMPLEMENT_DYNCREATE(CTransferRecordingFrame, CChildFrame)
 
@@ -484,7 +488,7 @@ TEST_F(FrameSessionTest, ServerTextsInGbkAreShownDecoded)
     Receive(refusal);
 
     // A refusal the transport passes on, in the server's GBK or in the
-    // transport's own UTF-8.
+    // transport's own UTF-8, is kept decoded as the channel's last error.
     CommThreadData* record = nullptr;
     GetCommDataManager()->GetChannel(1, &record);
     ASSERT_TRUE(record);
@@ -500,16 +504,75 @@ TEST_F(FrameSessionTest, ServerTextsInGbkAreShownDecoded)
     testing_support::PumpPending();
     SetFramePromptHandler(nullptr);
 
-    // (The channel's status line may come between them.)
-    ASSERT_GE(prompts.size(), 4u);
+    ASSERT_GE(prompts.size(), 2u);
     EXPECT_EQ(prompts[0], "系统维护中,请稍后") << "notice";
     EXPECT_EQ(prompts[1], "系统维护中,请稍后") << "refused login";
-    const CString server = "登陆失败,服务器" + GetChannelSiteName(CONNECT_KIND_QUOTES) + ":";
-    std::vector<CString> failures;
-    for (const CString& text : prompts)
-        if (text.Find("登陆失败") == 0)
-            failures.push_back(text);
-    EXPECT_EQ(failures, (std::vector<CString>{server + "系统维护中,请稍后", server + "连接服务器超时"}));
+}
+
+// The please-wait window of a channel's first connection: it shows the
+// attempt; a refusal is told in a box that asks for a new login, which the
+// frame then starts; a later reconnect by the channel's timer, or a refusal
+// with no window, shows nothing.
+TEST_F(FrameSessionTest, AFirstConnectShowsItsAttemptAndItsRefusalAsksForANewLogin)
+{
+    struct Box {
+        CString text;
+        std::string caption;
+    };
+    std::vector<Box> boxes;
+    SetFrameMessageBox([&](HWND, const CString& text, const char* caption, UINT, const char*) {
+        boxes.push_back({text, caption ? caption : ""});
+        return IDOK;
+    });
+    CommThreadData* record = nullptr;
+    GetCommDataManager()->GetChannel(1, &record);
+    ASSERT_TRUE(record);
+    const auto logOf = [](CDlgWaitProgress* wait) {
+        CString log;
+        wait->GetDlgItem(CDlgWaitProgress::IDC_LOG)->GetWindowText(log);
+        return std::string(log.GetString());
+    };
+    const std::string site = GetChannelSiteName(CONNECT_KIND_QUOTES).GetString();
+
+    CommEvent connecting;
+    connecting.m_hConnection = kHandle;
+    connecting.m_nEvent = COMM_EVENT_CONNECTING;
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&connecting));
+    CDlgWaitProgress* wait = ProgramWaitWindow();
+    ASSERT_NE(wait, nullptr) << "no please-wait window for the first connect";
+    EXPECT_TRUE(wait->IsWindowVisible());
+    EXPECT_EQ(logOf(wait), "\r\n" + site + ":正在尝试连接...");
+
+    const std::string gbk = Utf8ToGbk("用户已满");
+    CommEvent refused;
+    refused.m_hConnection = kHandle;
+    refused.m_nEvent = COMM_EVENT_CONNECT_FAILED;
+    refused.m_pInfo = gbk.c_str();
+    const int reconnectsBefore = frame->reconnects;
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&refused));
+    const std::string failure = "登陆失败,服务器" + site + ":用户已满";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(std::string(boxes[0].text.GetString()), failure);
+    EXPECT_EQ(boxes[0].caption, "请重新登录");
+    ASSERT_EQ(ProgramWaitWindow(), wait) << "the window is hidden, not closed";
+    EXPECT_FALSE(wait->IsWindowVisible());
+    EXPECT_NE(logOf(wait).find(failure), std::string::npos) << logOf(wait);
+    EXPECT_EQ(frame->reconnects, reconnectsBefore + 1) << "no new login after the box";
+
+    // The window gone, a refusal is only kept as the channel's error.
+    wait->DestroyWindow();
+    ASSERT_EQ(ProgramWaitWindow(), nullptr);
+    quotes->SetHandle(kHandle);
+    refused.m_pInfo = "连接服务器超时";
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&refused));
+    EXPECT_EQ(boxes.size(), 1u) << "a box without a window";
+    EXPECT_EQ(record->m_strLastError, "连接服务器超时");
+
+    // The timer's reconnects come without a window.
+    record->m_byFirstConnect = 0;
+    main->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&connecting));
+    EXPECT_EQ(ProgramWaitWindow(), nullptr);
+    SetFrameMessageBox(nullptr);
 }
 
 // A window that records the messages of one registered message.

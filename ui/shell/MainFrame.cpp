@@ -12,6 +12,7 @@
 #include "core/IniAccess.h"
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
+#include "info/views/DynNewsWnd.h"
 #include "platform/base/Archive.h"
 #include "platform/base/File.h"
 #include "platform/base/MemFile.h"
@@ -385,6 +386,11 @@ void CMainFrame::EndProgram()
     // The orderly end: the process leaves through its message loop with
     // status 0 rather than being terminated, so every setting above is kept.
     ShowWindow(SW_HIDE);
+    // A floating ticker is no child of this window: it would stand alone on
+    // the screen while the rest of the end runs.
+    for (DynNewsWnd* ticker : DynNewsWnd::Windows())
+        if (ticker && ::IsWindow(ticker->m_hWnd))
+            ticker->ShowWindow(SW_HIDE);
     // The program's one data tip goes with the windows it floats over.
     DestroyDataTip();
     GetCommDataManager()->CloseAll();

@@ -1,7 +1,7 @@
 // The program logged in on the loopback quote server, as scripts/run starts
-// it: it ends in order on a request from outside, its transfer prompt goes
-// when the transfer ends and names the site readably, and a chart page asks
-// the server for its right quote table's data at once.
+// it: it ends in order on a request from outside, its please-wait window goes
+// once the transfer has begun, and a chart page asks the server for its right
+// quote table's data at once.
 
 #include <gtest/gtest.h>
 
@@ -42,45 +42,37 @@ TEST_F(ConnectedProgramTest, RequestToEndClosesInOrderWithAServerConnected)
     EXPECT_NE(ReadFile(m_root.str() + "Setting/LumoStar.ini").find("除权设置=0"), std::string::npos);
 }
 
-// The transfer's please-wait prompt (a window of its own, titled with its
-// text) names the site readably and goes when the transfer ends.
-TEST_F(ConnectedProgramTest, TheTransferPromptNamesTheSiteAndGoesWhenTheTransferEnds)
+// The first connection's please-wait window "请等待..." goes when the
+// connection has brought its first data, and no prompt of its transfer is
+// left standing.
+TEST_F(ConnectedProgramTest, ThePleaseWaitWindowGoesWhenTheTransferHasBegun)
 {
     StartConnected();
     if (HasFatalFailure())
         return;
-    const std::string transferText = "正在传输初始化数据...";
-    std::vector<std::string> seen;
-    const auto promptShown = [&] {
-        bool shown = false;
+    const auto waitShown = [&] {
         for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
-            if (w.title.find(transferText) != std::string::npos) {
-                shown = true;
-                if (std::find(seen.begin(), seen.end(), w.title) == seen.end())
-                    seen.push_back(w.title);
-            }
-        return shown;
+            if (w.title == "请等待..." || w.title.find("正在传输初始化数据...") != std::string::npos)
+                return true;
+        return false;
     };
     // The market tables are asked for in the transfer's batch, with its end.
     ASSERT_TRUE(m_server->WaitLine("MARKET-INIT ", 30s)) << "no initial transfer";
-    // The prompt shows a second after the transfer starts unless the
-    // transfer has ended by then: gone for good means absent for longer.
+    // Gone for good means absent for longer than a prompt's first show.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     auto absentSince = std::chrono::steady_clock::now();
     QImage screen;
     bool shown = false;
     while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
         screen = m_x->GrabScreen();
-        shown = promptShown();
+        shown = waitShown();
         if (shown)
             absentSince = std::chrono::steady_clock::now();
         else if (std::chrono::steady_clock::now() - absentSince > 2500ms)
             break;
     }
     const std::string picture = KeepPicture(screen, "connected-transfer-done.png");
-    EXPECT_FALSE(shown) << "the transfer prompt stays; see " << picture;
-    for (const std::string& title : seen)
-        EXPECT_EQ(title, "行情本机:" + transferText);
+    EXPECT_FALSE(shown) << "the please-wait window stays; see " << picture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

@@ -10,6 +10,7 @@
 
 #include "core/FolderTable.h"
 #include "core/startup/RegisteredMessages.h"
+#include "info/views/DynNewsWnd.h"
 #include "platform/base/Profile.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
@@ -229,6 +230,35 @@ TEST_F(MainFrameTest, CloseWritesTheExRightsModeBackSavesTheLayoutAndQuitsWithZe
     }
     ASSERT_TRUE(quit);
     EXPECT_EQ(msg.wParam, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A floating ticker belongs to no window of the frame: the close hides it
+// with the frame, so it does not stand alone on the screen while the rest
+// of the end runs.
+TEST_F(MainFrameTest, CloseHidesTheFloatingTicker)
+{
+    const DynNewsSettings saved = DynNewsWnd::Settings();
+    DynNewsWnd::Settings().flags = DYNNEWS_SINGLE_LINE | DYNNEWS_FLOATING;
+    DynNewsWnd* ticker = CreateDynNewsWnd(m_frame, m_frame, nullptr);
+    ASSERT_NE(ticker, nullptr);
+    ticker->ShowWindow(SW_SHOW);
+    ASSERT_EQ(ticker->GetStyle() & WS_CHILD, 0u) << "the ticker is not floating";
+    ASSERT_TRUE(ticker->IsWindowVisible());
+
+    m_frame->SendMessage(WM_CLOSE);
+    m_frame = nullptr;
+
+    ASSERT_TRUE(::IsWindow(ticker->m_hWnd)) << "the ticker went with the frame";
+    EXPECT_FALSE(ticker->IsWindowVisible()) << "the floating ticker stayed on the screen";
+    DestroyDynNewsWnds(nullptr);
+    DynNewsWnd::Settings() = saved;
+    MSG msg{};
+    for (int i = 0; i < 10000 && ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT; ++i)
+        ::DispatchMessageA(&msg);
 }
 
 }  // namespace
