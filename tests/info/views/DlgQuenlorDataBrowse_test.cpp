@@ -11,6 +11,7 @@
 #include "info/views/ViewInfo.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/window/WinUser.h"
+#include "platform/controls/CommCtrl.h"
 #include "platform/testing/Window.h"
 #include "tests/info/InfoTestApp.h"
 
@@ -242,6 +243,28 @@ TEST_F(InfoMineBrowserTest, AnItemsAttachmentTableOffersItsAttachmentsForDownloa
     ASSERT_NE(download, nullptr) << "the download dialog stands";
     ::SendMessageA(download, WM_COMMAND, IDCANCEL, 0);
     DrainMessages();
+}
+
+TEST_F(InfoMineBrowserTest, TheToolBarsFavouriteButtonKeepsTheItemOnce)
+{
+    const CString path = GetFavoritesFolder() + "最近收藏.fav";
+    ClearInfoFile(path, true);
+    CDlgQuenlorDataBrowse* browser = OpenFavourites();
+    ASSERT_NE(browser, nullptr);
+    CWnd* bar = browser->GetDlgItem(0xE800);
+    ASSERT_NE(bar, nullptr);
+    RECT button{};
+    ASSERT_TRUE(bar->SendMessage(TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button)));
+    const LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    for (int click = 0; click < 2; ++click) {
+        bar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        bar->SendMessage(WM_LBUTTONUP, 0, at);
+        DrainMessages();
+    }
+    const std::vector<InfoRecord> kept = LoadInfoRecordFile(path);
+    ASSERT_EQ(kept.size(), 1u) << "the same item twice is kept once";
+    EXPECT_EQ(kept[0].title.Title(), "股本结构");
+    ClearInfoFile(path, true);
 }
 
 TEST(InfoMineAttachments, TheServerNamesOfAttachments)
