@@ -63,6 +63,8 @@ struct ColumnButton {
 };
 constexpr ColumnButton kColumnButtons[] = {
     {CDlgFormulaMan::IDC_DELETE, "删除&D", 3},
+    {CDlgFormulaMan::IDC_NOTES, "注释&E", 4},
+    {CDlgFormulaMan::IDC_PARAMS, "参数修改&P", 5},
 };
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
@@ -620,6 +622,14 @@ BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_DELETE:
         if (CFormulaTreeCtrl* tree = GetTabTree(-1))
             tree->SendMessage(WM_COMMAND, ID_TREE_DELETE_FORMULA, 0);
+        return TRUE;
+    case IDC_NOTES:
+    case IDC_PARAMS:
+        if (CFormulaTreeCtrl* tree = GetTabTree(-1)) {
+            ExpressRequest request(0);
+            request.data = tree->GetItemFormula(tree->GetSelectedItem());
+            ShowFormulaNote(request, LOWORD(wParam) == IDC_PARAMS);
+        }
         return TRUE;
     case kCloseId:
         ShowWindow(SW_HIDE);

@@ -99,6 +99,8 @@ public:
     static constexpr UINT IDC_IMPORT = 1083;
     static constexpr UINT IDC_TEMP_IMPORT = 1085;
     static constexpr UINT IDC_DELETE = 1016;
+    static constexpr UINT IDC_NOTES = 1077;
+    static constexpr UINT IDC_PARAMS = 1093;
     static constexpr UINT IDC_TABS = 1080;
 
     // The library is unloaded with the manager still open: its windows go,

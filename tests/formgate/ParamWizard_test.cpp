@@ -15,6 +15,7 @@
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/manager/DlgFormulaMan.h"
+#include "formgate/trees/FormulaTreeCtrl.h"
 #include "formgate/wizard/ParamSpinEdit.h"
 #include "formgate/wizard/PymNumEdit.h"
 #include "formgate/wizard/PymNumSpinEdit.h"
@@ -330,6 +331,19 @@ TEST_F(WizardTest, ALongSentenceWrapsAndTheTextAfterTheLastFieldFollows)
     EXPECT_EQ(all, expected) << "no character is lost or doubled by the wrapping";
 }
 
+TEST_F(WizardTest, AWindowNarrowerThanAFieldStillLaysOutEveryText)
+{
+    AddParams(2);
+    wizard.MoveWindow(0, 0, 12, 200);
+    for (const char* text : {"周期Param#1天，Param#2日均线的交叉", "Param#Param#1Param#", "abc", "Param#2"}) {
+        wizard.Layout(text, &params, FALSE);
+        CString all;
+        for (int i = 0; i < wizard.GetRowCount(); ++i)
+            all += wizard.GetRow(i).labelText + wizard.GetRow(i).suffixText;
+        EXPECT_FALSE(all.IsEmpty() && CString(text) != "Param#2") << text;
+    }
+}
+
 TEST_F(WizardTest, LineModeAlignsTheFieldsAndTabWalksThemRound)
 {
     AddParams(3);
@@ -471,6 +485,44 @@ TEST_F(ParamDialogTest, ANumberTypedInTheParameterDialogChangesTheFormulaAndTell
         note->Reset();
     SetFormgateHostWindow(host.m_hWnd);
     updateHost.DestroyWindow();
+}
+
+TEST_F(ParamDialogTest, TheManagersButtonsShowTheSelectedFormulasNotesAndParameters)
+{
+    CValue* entry = nullptr;
+    ASSERT_TRUE(LookupFormula(&table.Formulas(), CString("KDJ"), 1, entry));
+    CExpression* kdj = entry->GetFormula();
+    ASSERT_NE(kdj, nullptr);
+    kdj->AddParameter("N", Param(9, 1, 100));
+    kdj->AddParameter("M1", Param(3, 2, 40));
+    CFormulaTreeCtrl* tree = manager->FindTabTree(1);
+    ASSERT_TRUE(tree->SelectFormula(kdj));
+
+    struct Case {
+        UINT button;
+        const char* caption;
+    };
+    const Case cases[] = {{CDlgFormulaMan::IDC_PARAMS, "KDJ参数修改"}, {CDlgFormulaMan::IDC_NOTES, "KDJ指标用法"}};
+    for (const Case& c : cases) {
+        std::string caption;
+        int fields = -1;
+        tt::OnNextDialog([&](tt::DialogDriver& d) {
+            caption = d.Caption();
+            CDlgFormulaNote* note = c.button == CDlgFormulaMan::IDC_PARAMS ? CDlgFormulaNote::GetParamDlg(manager)
+                                                                            : CDlgFormulaNote::GetUsageDlg(manager);
+            if (note->GetMode() == CDlgFormulaNote::kParams)
+                fields = note->GetWizard()->GetEditCount();
+            else
+                EXPECT_EQ(note->GetText(), "随机指标");
+            // Closed once its own loop runs.
+            d.Then([](tt::DialogDriver& open) { open.Click(IDCANCEL); });
+        });
+        tt::DialogDriver(manager->m_hWnd).Click(static_cast<int>(c.button));
+        tt::DrainMessages();
+        EXPECT_EQ(caption, c.caption);
+        if (c.button == CDlgFormulaMan::IDC_PARAMS)
+            EXPECT_EQ(fields, 2);
+    }
 }
 
 }  // namespace
