@@ -8,6 +8,7 @@
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/keyboard/WndKeyboard.h"
+#include "formgate/manager/DlgFormulaFind.h"
 #include "formgate/manager/DlgFormulaInOut.h"
 #include "formgate/manager/LegacyFormulaImport.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
@@ -174,6 +175,12 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
     });
     RegisterExpressHandler(ExpressService::ImportFile,
                            [this](int, ExpressRequest& request) { return ImportFileRequest(request); });
+    // The find request: a find dialog of its own over the host window.
+    RegisterExpressHandler(ExpressService::FindFormula, [](int, ExpressRequest&) -> LRESULT {
+        HWND host = GetFormgateHostWindow();
+        new CDlgFormulaFind(0xFFFF, nullptr, host && ::IsWindow(host) ? CWnd::FromHandle(host) : nullptr);
+        return 0;
+    });
     RegisterExpressHandler(ExpressService::FormulaUsage,
                            [this](int, ExpressRequest& request) { return ShowFormulaNote(request, false); });
     RegisterExpressHandler(ExpressService::ParamEdit,
@@ -370,6 +377,7 @@ void CDlgFormulaMan::TearDown()
     try {
         RegisterExpressHandler(ExpressService::EmbedTree, {});
         RegisterExpressHandler(ExpressService::ImportFile, {});
+        RegisterExpressHandler(ExpressService::FindFormula, {});
         RegisterExpressHandler(ExpressService::FormulaUsage, {});
         RegisterExpressHandler(ExpressService::ParamEdit, {});
         CDlgFormulaNote::DestroyInstances();
@@ -419,6 +427,15 @@ void CDlgFormulaMan::PostNcDestroy()
 
 void CDlgFormulaMan::CreateButtons()
 {
+    // "查找&F" heads the right column (slot 0). It acts on no formula, so it
+    // is not among the buttons a selection enables.
+    auto find = std::make_unique<CButton>();
+    if (find->Create("查找&F", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                     CRect(0, 0, kButtonWidth, kButtonHeight), this, IDC_FIND)) {
+        if (CFont* font = m_tabs ? m_tabs->GetFont() : nullptr)
+            find->SetFont(font);
+        m_buttons.push_back(std::move(find));
+    }
     std::vector<ManagerButton> all(std::begin(kBottomButtons), std::end(kBottomButtons));
     for (const ColumnButton& entry : kColumnButtons)
         all.push_back({entry.id, entry.caption});
@@ -457,6 +474,8 @@ void CDlgFormulaMan::LayoutControls()
             button->MoveWindow(right + 10, bottom - 6 * kButtonHeight - 25 + entry.slot * (kButtonHeight + 5),
                                kColumnWidth, kButtonHeight);
     }
+    if (CWnd* find = GetDlgItem(static_cast<int>(IDC_FIND)))
+        find->MoveWindow(right + 10, bottom - 6 * kButtonHeight - 25, kColumnWidth, kButtonHeight);
     CRect area;
     m_tabs->GetClientRect(&area);
     CRect header;
@@ -619,6 +638,7 @@ BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_IMPORT: ImportFromFile(false); return TRUE;
     case IDC_TEMP_IMPORT: ImportFromFile(true); return TRUE;
     case IDC_EXPORT: ExportToFile(); return TRUE;
+    case IDC_FIND: new CDlgFormulaFind(0xFFFF, nullptr, this); return TRUE;  // deletes itself
     case IDC_DELETE:
         if (CFormulaTreeCtrl* tree = GetTabTree(-1))
             tree->SendMessage(WM_COMMAND, ID_TREE_DELETE_FORMULA, 0);

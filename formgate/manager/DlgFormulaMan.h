@@ -98,6 +98,7 @@ public:
     static constexpr UINT IDC_EXPORT = 1084;
     static constexpr UINT IDC_IMPORT = 1083;
     static constexpr UINT IDC_TEMP_IMPORT = 1085;
+    static constexpr UINT IDC_FIND = 7003;
     static constexpr UINT IDC_DELETE = 1016;
     static constexpr UINT IDC_NOTES = 1077;
     static constexpr UINT IDC_PARAMS = 1093;

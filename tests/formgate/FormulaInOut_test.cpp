@@ -306,3 +306,55 @@ TEST_F(FormulaInOutTest, TheImportRequestBringsEveryFormulaInWithoutAWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// A user's own formula out to a package with 输出, deleted for good from the
+// manager's tree (to the recycle bin, then out of it), and back with 引入.
+TEST_F(FormulaInOutTest, AFormulaExportedDeletedAndImportedIsBack)
+{
+    CExpValue* trix = table.Add("TRIX", 1, "三重指数");
+    trix->GetFormula()->SetSource("TR:EMA(EMA(EMA(CLOSE,12),12),12);");
+    CFormulaTreeCtrl* indicators = manager->FindTabTree(1);
+    ASSERT_NE(indicators->InsertFormulaItem(CString("技术指标"), 1, CString("趋势"), trix), nullptr);
+    const std::string path = folder.str() + "mine.exp";
+
+    tidemark::testing::AnswerNextFileDialog({path});
+    tidemark::testing::OnNextDialog([&](DialogDriver& d) {
+        CFormulaTreeCtrl& tree = TickList(d);
+        HTREEITEM item = FindItem(tree, "TRIX-三重指数");
+        ASSERT_NE(item, nullptr) << TreeText(tree);
+        ClickCheckBox(tree, item);
+        d.Click(IDOK);
+    });
+    ClickButton(CDlgFormulaMan::IDC_EXPORT);
+    ASSERT_TRUE(formula_package::ReadFile(CString(path.c_str()), false).has_value()) << "no package was written";
+
+    // 删除公式 twice: into the recycle bin, then out of it for good.
+    for (int round = 0; round < 2; ++round) {
+        HTREEITEM item = FindItem(*indicators, "TRIX  三重指数");
+        ASSERT_NE(item, nullptr) << TreeText(*indicators);
+        indicators->SelectItem(item);
+        tidemark::testing::AnswerNextMessageBox(IDYES);
+        indicators->SendMessage(WM_COMMAND, ID_TREE_DELETE_FORMULA, 0);
+        ASSERT_TRUE(tidemark::testing::DrainMessages());
+    }
+    EXPECT_EQ(Formula("TRIX"), nullptr) << "the formula is still in the table";
+    EXPECT_EQ(FindItem(*indicators, "TRIX  三重指数"), nullptr) << TreeText(*indicators);
+
+    tidemark::testing::AnswerNextFileDialog({path});
+    tidemark::testing::OnNextDialog([&](DialogDriver& d) {
+        CFormulaTreeCtrl& tree = TickList(d);
+        ClickCheckBox(tree, tree.GetRootItem());
+        d.Click(IDOK);
+    });
+    ClickButton(CDlgFormulaMan::IDC_IMPORT);
+    ASSERT_NE(Formula("TRIX"), nullptr) << "the formula did not come back";
+    EXPECT_EQ(Formula("TRIX")->GetSource(), "TR:EMA(EMA(EMA(CLOSE,12),12),12);");
+    HTREEITEM back = FindItem(*indicators, "TRIX  三重指数");
+    ASSERT_NE(back, nullptr) << TreeText(*indicators);
+    EXPECT_EQ(indicators->GetItemText(indicators->GetParentItem(back)), "趋势") << "back in its group";
+    EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0);
+}
+
+}  // namespace
