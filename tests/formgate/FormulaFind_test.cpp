@@ -19,6 +19,7 @@
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/FormulaTreeTesting.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -189,6 +190,9 @@ TEST_F(FormulaFindDialogTest, TheManagersFindListsTheHitsAndSendsTheChosenOneToT
     EXPECT_EQ(std::string(list->GetItemText(0, 2).GetString()), "布林线");
     EXPECT_EQ(std::string(list->GetItemText(0, 3).GetString()), "技术指标");
     EXPECT_TRUE(find->GetDlgItem(CDlgFormulaFind::IDC_SEARCH)->IsWindowEnabled());
+    find->UpdateWindow();
+    tidemark::testing::DrainMessages();
+    tidemark::testing::SaveWindowPng(find->m_hWnd, testing_support::PicturePath("formula-find-hits.png"));
 
     // The same keyword again keeps one entry in the keyword list.
     Search(find, "boll");
