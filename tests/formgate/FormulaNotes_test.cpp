@@ -16,6 +16,7 @@
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/formgate/FormgateTestHost.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ TEST_F(PeriodDialogTest, TheDefaultPeriodIsChosenAmongTheAllowedOnes)
     Toggle(2);  // 5分钟线 not allowed: daily stays chosen
     EXPECT_EQ(Offered(), 9);
     EXPECT_EQ(Chosen(), "日线");
+    tt::SaveWindowPng(dialog.m_hWnd, testing_support::PicturePath("period-dialog.png"));
     Toggle(6);  // daily itself not allowed: nothing is chosen
     EXPECT_EQ(Chosen(), "");
     EXPECT_EQ(dialog.GetDefaultPeriod(), 0);
@@ -156,6 +158,7 @@ TEST(FunctionBrowser, CategoriesListTheirFunctionsAndInsertPutsOneInTheEditor)
         browser->Functions().SetItemState(chosen, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         browser->Functions().SetSelectionMark(chosen);
         EXPECT_EQ(browser->GetHelpText(), function->GetHelpText());
+        d.GrabPng(testing_support::PicturePath("function-browser.png"));
         d.Click(CDlgFunctionMan::IDC_INSERT);
         CString expected;
         const int caret = function->GetInsertText(&expected);
