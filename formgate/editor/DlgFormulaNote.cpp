@@ -3,6 +3,9 @@
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/wizard/EditEidolon.h"
 #include "formula/engine/Expression.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SymbolMap.h"
+#include "formula/engine/Value.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "platform/window/WinUser.h"
 
@@ -52,6 +55,7 @@ IMPLEMENT_DYNAMIC(CDlgFormulaNote, CPymBaseDialog)
 
 BEGIN_MESSAGE_MAP(CDlgFormulaNote, CPymBaseDialog)
     ON_WM_SIZE()
+    ON_WM_ACTIVATE()
     ON_REGISTERED_MESSAGE(g_compileUpdateData, OnCompileUpdateData)
 END_MESSAGE_MAP()
 
@@ -205,7 +209,46 @@ void CDlgFormulaNote::ShowFormulaParams(CExpression* formula)
         else
             ShowParamText(CString(), nullptr, formula->GetName());
     }
+    AttachFormula(formula);
+}
+
+void CDlgFormulaNote::AttachFormula(CExpression* formula)
+{
     m_formula = formula;
+    m_formulaName = formula ? formula->GetName() : CString();
+    m_formulaType = formula ? formula->GetType() : 0;
+    // Only a formula of the table can be compiled anew behind the window.
+    if (formula && TableFormula() != formula)
+        m_formulaName.Empty();
+}
+
+CExpression* CDlgFormulaNote::TableFormula() const
+{
+    CValue* entry = nullptr;
+    CSymbolMap* table = GetFormulaTable();
+    if (m_formulaName.IsEmpty() || !table || !LookupFormula(table, m_formulaName, m_formulaType, entry) || !entry)
+        return nullptr;
+    return entry->GetFormula();
+}
+
+void CDlgFormulaNote::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    CPymBaseDialog::OnActivate(nState, pWndOther, bMinimized);
+    if (nState == WA_INACTIVE || m_mode != kParams || m_formulaName.IsEmpty())
+        return;
+    // The fields hold the parameters of the formula they were laid out for:
+    // when the table holds another formula under that name now (compiled
+    // again while the window stood), the fields are bound to it; without
+    // one nothing is left to edit.
+    CExpression* current = TableFormula();
+    if (current == m_formula)
+        return;
+    if (current) {
+        ShowFormulaParams(current);
+        return;
+    }
+    Reset();
+    m_wizard->Layout(CString(), nullptr, FALSE);
 }
 
 void CDlgFormulaNote::Show(int kind)
@@ -233,7 +276,7 @@ void CDlgFormulaNote::Reset()
         m_wizard->ClearText();
     else if (m_mode == kUsage && m_usageEdit.m_hWnd)
         m_usageEdit.SetWindowText("");
-    m_formula = nullptr;
+    AttachFormula(nullptr);
 }
 
 void CDlgFormulaNote::OnOK()
@@ -242,10 +285,13 @@ void CDlgFormulaNote::OnOK()
         m_wizard->ClearText();
     } else if (m_mode == kUsage) {
         UpdateData(TRUE);
+        // A formula compiled anew meanwhile takes the text in its place.
+        if (!m_formulaName.IsEmpty())
+            m_formula = TableFormula();
         if (m_formula)
             m_formula->SetDescription(GetText());
     }
-    m_formula = nullptr;
+    AttachFormula(nullptr);
     ShowDialog(SW_HIDE);
 }
 
@@ -255,7 +301,7 @@ void CDlgFormulaNote::OnCancel()
         m_wizard->ClearText();
     else if (m_mode == kUsage)
         UpdateData(TRUE);
-    m_formula = nullptr;
+    AttachFormula(nullptr);
     ShowDialog(SW_HIDE);
 }
 

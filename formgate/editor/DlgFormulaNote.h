@@ -51,7 +51,7 @@ public:
     int GetMode() const { return m_mode; }
     void SetMode(int mode) { m_mode = mode; }
     CExpression* GetFormula() const { return m_formula; }
-    void AttachFormula(CExpression* formula) { m_formula = formula; }
+    void AttachFormula(CExpression* formula);
     CEditEidolon* GetWizard() const { return m_wizard.get(); }
 
     // The library's two instances, made (hidden, children of parent) on
@@ -66,17 +66,25 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     afx_msg LRESULT OnCompileUpdateData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     void LayoutControls();
     void ShowModeControls();
+    // The table's formula under the attached formula's name and type; null
+    // when the attached formula was none of the table's.
+    CExpression* TableFormula() const;
 
     CPymEdit m_usageEdit;
     CPymEdit m_wizardEdit;
     std::unique_ptr<CEditEidolon> m_wizard;
     CExpression* m_formula = nullptr;
+    // The attached formula's name and type: a formula compiled anew while
+    // the window stood is another object, found again by them.
+    CString m_formulaName;
+    uint8_t m_formulaType = 0;
     int m_mode = kUsage;
     // The lines the wizard shows in line mode: the wizard keeps a pointer.
     CStringArray m_lines;

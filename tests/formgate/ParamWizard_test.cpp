@@ -13,6 +13,7 @@
 
 #include "formgate/editor/DlgFormulaNote.h"
 #include "formgate/entry/FormgateGlobals.h"
+#include "formgate/entry/FormulaManExports.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/manager/DlgFormulaMan.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
@@ -523,6 +524,38 @@ TEST_F(ParamDialogTest, TheManagersButtonsShowTheSelectedFormulasNotesAndParamet
         if (c.button == CDlgFormulaMan::IDC_PARAMS)
             EXPECT_EQ(fields, 2);
     }
+}
+
+TEST_F(ParamDialogTest, AFormulaCompiledAnewBehindTheWindowIsTheOneItsFieldsEdit)
+{
+    CValue* entry = nullptr;
+    ASSERT_TRUE(LookupFormula(&table.Formulas(), CString("KDJ"), 1, entry));
+    CExpression* kdj = entry->GetFormula();
+    kdj->AddParameter("N", Param(9, 1, 100));
+    bool ran = false;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        d.Then([&](tt::DialogDriver& open) {
+            ran = true;
+            [&] {
+                CDlgFormulaNote* note = CDlgFormulaNote::GetParamDlg(manager);
+                ASSERT_EQ(note->GetWizard()->GetEditCount(), 1);
+                // The text is compiled anew: the table holds another object
+                // now and the old one with its parameters is gone.
+                ASSERT_TRUE(ReplaceFormulaText(kdj, "K:1+2;"));
+                CExpression* compiled = entry->GetFormula();
+                ASSERT_NE(compiled, nullptr);
+                ::SendMessageA(open.hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+                EXPECT_EQ(note->GetFormula(), compiled) << "the window edits the formula the table holds";
+                EXPECT_EQ(note->GetWizard()->GetEditCount(), 0) << "no field keeps a parameter that is gone";
+            }();
+            open.Click(IDCANCEL);
+        });
+    });
+    ExpressRequest request(0x300);
+    request.data = kdj;
+    EXPECT_EQ(DispatchExpress(*manager, 0, request), 1);
+    tt::DrainMessages();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
