@@ -30,8 +30,3 @@ int SearchFormulaTexts(const FormulaSearchTexts& texts, const CString& text, CSt
                "参数精灵" + texts.source + "公式表达式";
     return found;
 }
-
-int SearchFormula(const CExpression& formula, const CString& text, CString* out, uint16_t fields)
-{
-    return SearchFormulaTexts(SearchTextsOf(formula), text, out, fields);
-}

@@ -34,5 +34,3 @@ FormulaSearchTexts SearchTextsOf(const CExpression& formula);
 // 1 on a hit. out gets the key and the labelled texts ("公式全名" ...
 // "公式表达式") whatever was found.
 int SearchFormulaTexts(const FormulaSearchTexts& texts, const CString& text, CString* out, uint16_t fields);
-// The same over a formula's own texts.
-int SearchFormula(const CExpression& formula, const CString& text, CString* out, uint16_t fields);
