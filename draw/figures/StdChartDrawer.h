@@ -237,6 +237,11 @@ public:
     // A row of labelled values above the plot; items that do not fit are
     // left out with all after them. The x where the row ends.
     int DrawTitleItems(const std::vector<TitleItem>& items);
+    // The same from x on (a legend after the title's own items); the x where
+    // they end is returned.
+    int DrawTitleItems(const std::vector<TitleItem>& items, int startX);
+    // The width of the text in the title face; 0 outside drawing.
+    int TitleTextWidth(const char* text) const;
     // The title buttons over the value strip from the chart image list:
     // 0x20, then 0x100 or 0x200, then 0x80 or 0x40 (the close box), each 16
     // pixels wide; 0x800 frames them.

@@ -182,12 +182,25 @@ void CStdChartDrawer::DrawExtremeMark(int x, int y, double price)
 
 int CStdChartDrawer::DrawTitleItems(const std::vector<TitleItem>& items)
 {
+    return DrawTitleItems(items, m_plot.left + 1);
+}
+
+int CStdChartDrawer::TitleTextWidth(const char* text) const
+{
+    if (!m_pDC || text == nullptr)
+        return 0;
+    FontScope font(m_pDC, GetPublicData()->FontOf(FONT_TITLE));
+    return m_pDC->GetTextExtent(text, static_cast<int>(std::strlen(text))).cx;
+}
+
+int CStdChartDrawer::DrawTitleItems(const std::vector<TitleItem>& items, int startX)
+{
     if (!m_pDC)
         return 0;
     CPublicData* data = GetPublicData();
     FontScope font(m_pDC, data->FontOf(FONT_TITLE));
     SetTextAlign(0, 4);
-    int x = m_plot.left + 1;
+    int x = startX;
     const int limit = m_plot.left + m_nPlotWidth + 1;
     const int y = (m_inner.top + m_plot.top) / 2 + 1;
     const COLORREF oldColor = m_pDC->GetTextColor();

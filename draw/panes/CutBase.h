@@ -99,6 +99,8 @@ public:
     virtual void MarkPendingStock(const CStockInfo*) {}
     virtual void CommitPendingStock() {}
     bool HasPendingStock() const { return m_pPendingStock != nullptr; }
+    // Whether other stocks are drawn over the pane's own.
+    virtual bool HasOverlays() const { return false; }
     // Off the view: the figures and tables leave the view's list (the pane
     // itself with self) and the pane is refreshed; nothing with keep.
     void DetachFromView(BOOL keep, BOOL self);

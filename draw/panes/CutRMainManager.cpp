@@ -104,6 +104,10 @@ void CCutRMainManager::Activate(CCutBase* pane)
 
 int CCutRMainManager::ShowIndexPage(UINT kind)
 {
+    // The sub-pane shown so far leaves the view: its figures would go on
+    // taking answers and painting under the next one.
+    if (m_pActive != nullptr)
+        m_pActive->DetachFromView(FALSE, FALSE);
     m_nKind = static_cast<int>(kind);
     const bool pageMode2 = m_pView != nullptr && m_pView->IsDisplayMode2();
     CCutBase* next = nullptr;
@@ -131,6 +135,8 @@ UINT CCutRMainManager::SwitchPage(UINT pageId)
 {
     const bool pageMode2 = m_pView != nullptr && m_pView->IsDisplayMode2();
     if (m_pActive == nullptr || pageMode2) {
+        if (m_pActive != nullptr)
+            m_pActive->DetachFromView(FALSE, FALSE);
         const bool bottomPage = pageId >= 40000 && pageId <= 40040 && pageId != 40009 && pageId != 40011 &&
                                 !(pageId >= 40035 && pageId <= 40038);
         Activate(bottomPage ? m_pBottom.get() : nullptr);

@@ -65,6 +65,9 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     if (!m_pStock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
+    // A stock overlaid on the chart is no overlay of itself.
+    const StockCode code = stock->m_code;
+    RemoveOverlaysWhere([&code](const Overlay& o) { return o.stock->m_code == code; });
     const uint16_t type = stock->m_code.m_wMarket;
     // The market's last minute index + 1: its trading minutes and the opening point.
     const int minutes = GetMinutesPerDay(type);
@@ -487,6 +490,9 @@ BOOL CCutStockTrend::OnLButtonDown(UINT flags, int x, int y, void* extra)
 {
     if (!::PtInRect(&m_rect, POINT{x, y}))
         return FALSE;
+    // A click on an overlaid stock's name selects that overlay.
+    if (!m_overlays.empty() && !IsMultiDay())
+        HitOverlayLegends(x, y);
     m_nCursorMode = 1;
     return OnMouseMove(flags, x, y, extra);
 }

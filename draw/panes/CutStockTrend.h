@@ -4,6 +4,7 @@
 // quote; full-day answers fill it and pushed quotes extend it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -108,6 +109,12 @@ public:
     Overlay* AddOverlay(const CStockInfo* stock);
     Overlay* FindOverlay(const CStockInfo* stock);
     void RemoveOverlays();
+    // Tests the overlaid stocks' names in the title row; the one under the
+    // point becomes the selected overlay. True when one was hit.
+    bool HitOverlayLegends(int x, int y);
+    // The selected overlay goes; false when none is selected.
+    bool RemoveMarkedOverlays();
+    bool RemoveOverlaysWhere(const std::function<bool(const Overlay&)>& gone);
     // The overlay of the stock goes and the stock (the stock table's entry)
     // waits as the pending stock; nothing without a view or such an overlay.
     void MarkPendingStock(const CStockInfo* stock) override;
@@ -115,8 +122,17 @@ public:
     // its day asked for; the pending stock is cleared.
     void CommitPendingStock() override;
     int OverlayCount() const { return static_cast<int>(m_overlays.size()); }
+    bool HasOverlays() const override { return !m_overlays.empty(); }
     // A minute answer (0x0302) of an overlaid stock; FALSE when it is none.
     BOOL OnOverlayAnswer(const uint8_t* answer, int length);
+    // The title row over the price figure: the stock's name, the chart's
+    // name, the price of the cursor's (else the last) point with its change,
+    // percent change and lots, then the overlaid stocks' names in their
+    // lines' colours; the x where the row ends.
+    int BuildTitle(void* drawer, void*) override;
+    // Where the overlay names of the title row end, and the width of each.
+    int OverlayLegendRight() const { return m_nOverlayLegendRight; }
+    int OverlayLegendWidth() const { return m_nLegendWidth; }
     // "分时", or "最近%d日分时" with the days of the multi-day chart.
     CString ChartName() const;
     int ExtraDays() const { return IsMultiDay() ? m_nExtraDays : 0; }
@@ -125,7 +141,9 @@ public:
     CString ExportText(int format) const;
     // The release of the trend figure's interval drag (flags 38) brings the
     // interval menu, whose 阶段统计 (28716) the page shows.
+    // A plain release on an overlaid stock's name offers 删除叠加 for it.
     BOOL OnRButtonUp(UINT flags, int x, int y, void* view, void* extra) override;
+    BOOL OnOverlayLegendRelease(int x, int y);
     // A right press on the prices starts the trend figure's interval drag;
     // a press that never moves goes back to the page for its menu.
     BOOL OnRButtonDown(UINT flags, int x, int y, void* view, void* extra) override;
@@ -202,7 +220,6 @@ private:
     // Every figure spans the points of the chart (more in a multi-day chart).
     void SetFigureSlots();
     CDrawTechKLine* LowerFigureOf(int chartType) const;
-    void DrawTitle();
     void DrawCursor(CDC* dc);
     // Every overlay figure over the price figure's rectangle.
     void PlaceOverlays();
@@ -250,6 +267,8 @@ private:
     int m_nInterestCount = 0;
     std::vector<std::unique_ptr<Overlay>> m_overlays;
     CEtfLineColorMap m_etfLines;
+    int16_t m_nOverlayLegendRight = 0;
+    int m_nLegendWidth = 0;  // the stock's name in the title face
 };
 
 // The pane of the minute-trend class of the factory.

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/StockCode.h"
 #include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "draw/base/AnswerChecks.h"
 #include "draw/base/PacketFields.h"
 #include "draw/base/PublicData.h"
@@ -30,6 +32,9 @@ constexpr int kColorDateText = 15;
 constexpr int kColorPriceLine = 30;
 constexpr int kColorVolumeTitle = 25;
 constexpr int kColorCursorLine = 55;
+constexpr int kColorRise = 9;
+constexpr int kColorFall = 10;
+constexpr int kColorFlat = 11;
 // The chart option "分时图, 纵坐标右边显示".
 constexpr uint32_t kOptionMinuteAxisRight = 0x800;
 // Engine styles the layout sets and clears: absolute values, the time
@@ -410,26 +415,81 @@ void CCutStockTrend::Draw(CDC* target, const RECT* area)
         o->figure->Draw(&chart, o->figure->GetRect(&r));
     }
     if (m_trend->GetEngine()->BeginDraw(&chart)) {
-        DrawTitle();
+        BuildTitle(m_trend->GetEngine(), nullptr);
         m_trend->GetEngine()->EndDraw();
     }
     DrawCursor(&chart);
     m_lineTip.Draw(&chart);
 }
 
-void CCutStockTrend::DrawTitle()
+int CCutStockTrend::BuildTitle(void* drawer, void*)
 {
+    auto* engine = static_cast<CStdChartDrawer*>(drawer);
+    if (engine == nullptr)
+        return 0;
     CPublicData* data = GetPublicData();
     const CString name = m_pStock ? m_pStock->GetName() : CString();
-    const CString chartName = ChartName();
     const CString day = DayCaption();
-    std::vector<TitleItem> items;
+    // The texts live here while the items point into them.
+    std::vector<std::string> texts;
+    std::vector<COLORREF> colours;
+    const auto add = [&](const CString& text, COLORREF colour) {
+        texts.emplace_back(text.GetString());
+        colours.push_back(colour);
+    };
     if (!name.IsEmpty())
-        items.push_back({name.GetString(), 0.0, data->ColorOf(kColorBackground) ^ 0xFFFFFF});
-    items.push_back({chartName.GetString(), 0.0, data->ColorOf(kColorPriceLine)});
+        add(name, data->ColorOf(kColorBackground) ^ 0xFFFFFF);
+    // The history and compact charts carry their day instead of a chart name.
+    if (TestStyle(0x804000) == 0)
+        add(ChartName(), data->ColorOf(kColorPriceLine));
     if (!day.IsEmpty())
-        items.push_back({day.GetString(), 0.0, data->ColorOf(kColorDateText)});
-    m_trend->GetEngine()->DrawTitleItems(items);
+        add(day, data->ColorOf(kColorDateText));
+    // The price of the point under the cursor, else of the last point, with
+    // its change against the previous close and its lots.
+    const int count = m_series.Count();
+    const int point = m_nCursorIndex >= 0 && m_nCursorIndex < count ? m_nCursorIndex : count - 1;
+    const int32_t close = m_facts.previousClose;
+    const int32_t price = point >= 0 ? m_series.Prices()[static_cast<size_t>(point)] : 0;
+    const COLORREF colour = data->ColorOf(price > close ? kColorRise : price < close ? kColorFall : kColorFlat);
+    if (price > 0 && close > 0) {
+        const double divisor = m_nPriceDivisor > 0 ? m_nPriceDivisor : 1;
+        CString text;
+        text.Format(" 价:%.*f", m_nPriceDecimals, price / divisor);
+        add(text, colour);
+        text.Format(" %+.*f", m_nPriceDecimals, (price - close) / divisor);
+        add(text, colour);
+        text.Format(" %+.2f%%", (price - close) * 100.0 / close);
+        add(text, colour);
+    } else {
+        add(" -", data->ColorOf(kColorFlat));
+        add(" -%", data->ColorOf(kColorFlat));
+    }
+    const uint16_t market = m_pStock ? m_pStock->m_code.m_wMarket : 0;
+    const int unit = IsIndexType(market) ? 1 : std::max<int>(1, m_pStock ? GetStockVolumeUnit(&m_pStock->m_code, 0) : 1);
+    if (point >= 0 && m_series.Volumes()[static_cast<size_t>(point)] > 0) {
+        CString text;
+        text.Format(" 现手:%d", m_series.Volumes()[static_cast<size_t>(point)] / unit);
+        add(text, colour);
+    } else {
+        add(" 现手:-", data->ColorOf(kColorFlat));
+    }
+    std::vector<TitleItem> items;
+    for (size_t i = 0; i < texts.size(); ++i)
+        items.push_back({texts[i].c_str(), 0.0, colours[i]});
+    int x = engine->DrawTitleItems(items);
+    // The overlaid stocks' names follow in their lines' colours, each in a
+    // place as wide as the stock's own name, so a click finds them.
+    m_nLegendWidth = engine->TitleTextWidth(name.GetString());
+    if (!m_overlays.empty() && !IsMultiDay() && m_nLegendWidth > 0) {
+        for (const auto& o : m_overlays) {
+            const CString legend = o->stock->GetName();
+            const TitleItem item{legend.GetString(), 0.0, o->color};
+            engine->DrawTitleItems({item}, x);
+            x += m_nLegendWidth;
+        }
+    }
+    m_nOverlayLegendRight = static_cast<int16_t>(x);
+    return x;
 }
 
 void CCutStockTrend::DrawCursor(CDC* dc)

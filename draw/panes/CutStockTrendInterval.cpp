@@ -18,6 +18,7 @@ constexpr int kRightButton = 2;        // the figure's right-button drag
 constexpr int kTookGesture = 4;        // the drag ended over more than one point
 constexpr UINT kZoomItem = 28714;      // "放大": nothing to zoom on a day of minutes
 constexpr UINT kCopyItem = 28739;      // "区间数据复制"
+constexpr UINT kRemoveOverlayItem = 28722;  // "删除叠加"
 constexpr uint32_t kNoMenuStyles = 0x800000 | 0x4000;  // the history window and the compact charts
 
 }  // namespace
@@ -40,8 +41,10 @@ BOOL CCutStockTrend::OnRButtonDown(UINT, int x, int y, void*, void*)
 
 BOOL CCutStockTrend::OnRButtonUp(UINT flags, int x, int y, void*, void*)
 {
-    if (flags != kIntervalRelease || !m_trend || !m_pView || !m_pStock || TestStyle(kNoMenuStyles) != 0)
+    if (!m_trend || !m_pView || !m_pStock || TestStyle(kNoMenuStyles) != 0)
         return FALSE;
+    if (flags != kIntervalRelease)
+        return OnOverlayLegendRelease(x, y);
     CMenu menu;
     if (!menu.LoadMenu(kIntervalMenu))
         return FALSE;
@@ -56,6 +59,27 @@ BOOL CCutStockTrend::OnRButtonUp(UINT flags, int x, int y, void*, void*)
     m_pView->LogicalToDevicePoint(&at);
     ::ClientToScreen(window, &at);
     const UINT command = static_cast<UINT>(popup->TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, owner));
+    if (command != 0)
+        OnMenuCommand(command, 0);
+    return TRUE;
+}
+
+BOOL CCutStockTrend::OnOverlayLegendRelease(int x, int y)
+{
+    // A release on an overlaid stock's name in the title row selects it and
+    // offers to take it away.
+    if (m_overlays.empty() || IsMultiDay() || !HitOverlayLegends(x, y))
+        return FALSE;
+    CMenu menu;
+    const HWND window = ViewWindow();
+    if (!window || !menu.CreatePopupMenu())
+        return FALSE;
+    menu.AppendMenu(MF_STRING, kRemoveOverlayItem, "删除叠加\t(Del键删除所有叠加)");
+    POINT at{x, y};
+    m_pView->LogicalToDevicePoint(&at);
+    ::ClientToScreen(window, &at);
+    const UINT command =
+        static_cast<UINT>(menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, CWnd::FromHandle(window)));
     if (command != 0)
         OnMenuCommand(command, 0);
     return TRUE;

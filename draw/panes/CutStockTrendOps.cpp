@@ -2,6 +2,7 @@
 // multi-day chart and the bottom chart, the overlaid stocks and the text
 // export.
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 
@@ -180,7 +181,9 @@ void CCutStockTrend::ToggleEtfLine(uint16_t id)
 int CCutStockTrend::OnMenuCommand(UINT command, LPARAM)
 {
     if (command == kRemoveOverlays) {
-        RemoveOverlays();
+        // The overlay whose name was picked goes; with none picked, all go.
+        if (!RemoveMarkedOverlays())
+            RemoveOverlays();
         return 1;
     }
     // The "查看" items choose the lower chart.
@@ -328,6 +331,46 @@ void CCutStockTrend::CommitPendingStock()
         return;
     RequestOverlayDay(*added->stock);
     LayoutChildren(m_rect, m_pView, TRUE);
+}
+
+bool CCutStockTrend::HitOverlayLegends(int x, int y)
+{
+    // Overlay k's name stands w wide, (n - k) places left of the legends' end.
+    const int n = OverlayCount();
+    for (int k = 0; k < n && m_nLegendWidth > 0; ++k) {
+        const int left = m_nOverlayLegendRight - m_nLegendWidth * (n - k);
+        const uint32_t packed = (static_cast<uint32_t>(left) & 0xFFFFu) | (static_cast<uint32_t>(m_nLegendWidth) << 16);
+        if (m_overlays[static_cast<size_t>(k)]->figure->HitOverlayLegend(packed, x, y))
+            return true;
+    }
+    return false;
+}
+
+bool CCutStockTrend::RemoveMarkedOverlays()
+{
+    return RemoveOverlaysWhere([](const Overlay& o) { return o.figure->IsMarkedForRemoval() != FALSE; });
+}
+
+bool CCutStockTrend::RemoveOverlaysWhere(const std::function<bool(const Overlay&)>& gone)
+{
+    const auto goes = [&gone](const auto& o) { return gone(*o); };
+    if (std::none_of(m_overlays.begin(), m_overlays.end(), goes))
+        return false;
+    DetachOverlayFigures();
+    std::erase_if(m_overlays, goes);
+    CDrawTStockTrendOverlay::MarkForRemoval(-1);
+    // The others close up: their places and colours follow their order.
+    for (size_t k = 0; k < m_overlays.size(); ++k) {
+        Overlay& o = *m_overlays[k];
+        CColorItem* item = GetPublicData()->GetIndicatorLineColor(static_cast<int>(k) + 7);
+        o.color = item != nullptr ? item->m_crColor : RGB(255, 0, 255);
+        o.figure->SetLineColor(item);
+        o.figure->SetOverlayIndex(static_cast<int>(k));
+        AddChild(o.figure.get());
+    }
+    ComputeRange();
+    Repaint();
+    return true;
 }
 
 void CCutStockTrend::RemoveOverlays()

@@ -533,7 +533,7 @@ bool CCutTechAnalysis::DeleteOverlay(UINT figureId)
     return true;
 }
 
-int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
+int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock, bool request)
 {
     KLineDataHolder* main = MainData();
     if (stock == nullptr || main == nullptr || main->BarCount() == 0)
@@ -541,8 +541,8 @@ int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
     for (const auto& h : m_holders)
         if (h->m_stock == stock->m_code)
             return -1;
-    const bool pinned = m_pPinned && m_pPinned->m_code == stock->m_code;
-    const size_t limit = m_pPinned ? 3 : 4;
+    const bool pinned = m_pPendingStock && m_pPendingStock->m_code == stock->m_code;
+    const size_t limit = m_pPendingStock ? 3 : 4;
     if (!pinned && m_holders.size() >= limit) {
         ::MessageBoxA(nullptr, "超出最大叠加支数，不能再叠加！", "叠加提示", MB_OK | MB_ICONEXCLAMATION);
         return -1;
@@ -554,6 +554,8 @@ int CCutTechAnalysis::AddOverlayStock(const CStockInfo* stock)
     // Its figure stands in the main group at once; its bars come with the
     // next answer for its stock.
     RebuildFigures();
+    if (!request)
+        return 0;
     if (!SendHistoryRequest(stock->m_code))
         return -1;
     m_holders.back()->m_nRequested = 1;
@@ -674,14 +676,36 @@ void CCutTechAnalysis::RemoveOverlays()
     RebuildFigures();
 }
 
-void CCutTechAnalysis::SetPinnedOverlay(const CStockInfo* stock)
+void CCutTechAnalysis::MarkPendingStock(const CStockInfo* stock)
 {
-    if (stock == nullptr) {
-        m_pPinned.reset();
+    if (stock == nullptr || m_bAutoIndexOverlay)
+        return;
+    for (size_t h = 1; h < m_holders.size(); ++h) {
+        const KLineDataHolder& overlay = *m_holders[h];
+        if (overlay.m_pFigure == nullptr || !(overlay.m_stock == stock->m_code))
+            continue;
+        const CStockInfo* known = FindStockByCode(&stock->m_code, FALSE);
+        m_pPendingStock = std::make_unique<CStockInfo>();
+        m_pPendingStock->CopyFrom(known != nullptr ? known : stock);
+        DeleteOverlay(overlay.m_nFigureId);
         return;
     }
-    m_pPinned = std::make_unique<CStockInfo>();
-    m_pPinned->CopyFrom(stock);
+}
+
+void CCutTechAnalysis::CommitPendingStock()
+{
+    if (!m_pPendingStock)
+        return;
+    // The main chart still shows the pinned stock: its code stands aside
+    // so the stock is not taken for one already shown.
+    KLineDataHolder* main = MainData();
+    const StockCode kept = main != nullptr ? main->m_stock : StockCode{};
+    if (main != nullptr)
+        main->m_stock = StockCode{};
+    AddOverlayStock(m_pPendingStock.get(), false);
+    if (main != nullptr)
+        main->m_stock = kept;
+    m_pPendingStock.reset();
 }
 
 std::vector<CCutTechAnalysis::ExportLine> CCutTechAnalysis::CollectExportLines() const
@@ -874,16 +898,21 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     if (m_pStock && m_pStock->m_code == stock->m_code && std::strncmp(m_pStock->m_szName, stock->m_szName, 16) == 0 &&
         MainData() && MainData()->BarCount() > 0)
         return 0;
+    // The stock pinned when the chart went to it is overlaid again once the
+    // chart goes to another; an overlaid stock the chart goes to is pinned.
+    if (m_pPendingStock && !(m_pPendingStock->m_code == stock->m_code))
+        CommitPendingStock();
+    if (HasOverlays())
+        MarkPendingStock(stock);
     if (!m_pStock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
     ClearZoomHistory();
+    // The overlaid stocks stay; their bars come again with the new stock's.
     for (auto& h : m_holders)
         h->Reset();
     if (m_bAutoIndexOverlay)
         FollowMarketIndex(stock);
-    else
-        m_holders.resize(1);
     MainData()->m_stock = stock->m_code;
     // Without the market tables the unit reads 1: prices are then in thousandths.
     const int32_t unit = GetStockPriceUnit(&stock->m_code);
@@ -1584,7 +1613,7 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
             return 1;
         // The overlaid stocks go, the pinned one too, then the figure whose
         // indicator line is selected.
-        SetPinnedOverlay(nullptr);
+        m_pPendingStock.reset();
         RemoveOverlays();
         DeleteFigure(static_cast<UINT>(-2), 0);
         return 1;

@@ -203,11 +203,17 @@ public:
     // always passes), which says so in a message box.
     // A K-line figure of its own in the main group, its candles in the
     // overlay's line colour on the main chart's value axis.
-    int AddOverlayStock(const CStockInfo* stock);
+    // Without request the overlay's bars come with the pane's next requests.
+    int AddOverlayStock(const CStockInfo* stock, bool request = true);
     void RemoveOverlays();
-    // The stock kept as an overlay across stock changes.
-    void SetPinnedOverlay(const CStockInfo* stock);
+    // A stock change to an overlaid stock: that overlay goes and the stock
+    // is pinned, so that the next change to another stock overlays it again.
+    void MarkPendingStock(const CStockInfo* stock) override;
+    // The pinned stock overlaid again (it passes the overlay limit); nothing
+    // without one.
+    void CommitPendingStock() override;
     int OverlayCount() const { return static_cast<int>(m_holders.size()) - 1; }
+    bool HasOverlays() const override { return m_holders.size() > 1; }
     bool FollowsMarketIndex() const { return m_bAutoIndexOverlay; }
     KLineDataHolder* Holder(int index) const { return m_holders[static_cast<size_t>(index)].get(); }
     // Prices shown inverted (the rate's inverse) or not.
@@ -447,7 +453,6 @@ private:
     // The main chart's moving averages from the formula table's "MA"; false
     // (nothing added) without that formula.
     bool AddFormulaAverages(CDrawTechKLine* figure) const;
-    std::unique_ptr<CStockInfo> m_pPinned;
     // The sub-chart groups while a double click shows one alone.
     std::vector<Group> m_savedSubCharts;
     // The studies of the figures outlive their rebuilding: each figure's list

@@ -241,4 +241,67 @@ TEST_F(ChartEndToEndTest, TheMinuteChartsLowerIndicatorFollowsThePagesCommands)
     trend->RemoveStyle(0x400000);
 }
 
+// No menu or key gives chart type 52: a page record naming it (as a kept
+// page's file may) does. The minute chart then shows the fund-line figure
+// under the volume, and its right click brings the line menu instead of the
+// chart menu: a line picked there is shown and comes checked next time.
+TEST_F(ChartEndToEndTest, APageRecordOfChartType52ShowsTheFundLineChartAndItsLineMenu)
+{
+    CViewQuote* page = OpenChartPage();
+    ASSERT_NE(page, nullptr);
+    ShortcutCodeText() = "600000";
+    Key(page, VK_RETURN);
+    Key(page, VK_F5);
+    ASSERT_NE(dynamic_cast<CCutStockTrend*>(page->GetCurrentPane()), nullptr) << "the minute chart";
+    PageStockRecord record = page->m_context;
+    record.m_nParam = (record.m_nParam & ~0xFF) | 52;
+    page->ChangeStock(&record, 1, 1, 0, 0);
+    tt::DrainMessages();
+    auto* trend = dynamic_cast<CCutStockTrend*>(page->GetCurrentPane());
+    ASSERT_NE(trend, nullptr);
+    ASSERT_EQ(trend->ChartType(), 52);
+    ASSERT_EQ(trend->LowerFigure(), &trend->EtfLineFigure());
+    RECT price{}, volume{}, lines{};
+    trend->TrendFigure().GetRect(&price);
+    trend->VolumeFigure().GetRect(&volume);
+    trend->EtfLineFigure().GetRect(&lines);
+    EXPECT_GT(volume.top, price.top);
+    EXPECT_GT(lines.top, volume.bottom - 1) << "the fund lines stand under the volume";
+    EXPECT_GT(lines.bottom - lines.top, 40);
+    page->UpdateWindow();
+    tt::SaveWindowPng(main->m_hWnd, testing_support::PicturePath("e2e-minute-fund-lines.png"));
+
+    // The line menu at a right click on the chart; IOPV曲线 (26) picked.
+    std::vector<UINT> ids;
+    bool iopvChecked = true;
+    auto rightClick = [&](UINT pick) {
+        tt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+            ids.clear();
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+                if (HMENU sub = ::GetSubMenu(menu, i))
+                    for (int k = 0; k < ::GetMenuItemCount(sub); ++k)
+                        ids.push_back(::GetMenuItemID(sub, k));
+                else
+                    ids.push_back(::GetMenuItemID(menu, i));
+            iopvChecked = (::GetMenuState(menu, 26, MF_BYCOMMAND) & MF_CHECKED) != 0;
+            return pick;
+        });
+        POINT at{(price.left + price.right) / 2, (price.top + price.bottom) / 2};
+        page->LogicalToDevicePoint(&at);
+        tt::Click(page->GetSafeHwnd(), at, tt::MouseButton::Right);
+        tt::DrainMessages();
+        tt::ClearPendingHooks();
+    };
+    rightClick(26);
+    for (UINT id : {2u, 6u, 7u, 11u, 12u, 16u, 17u, 21u, 26u, 30219u})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), 28403u), ids.end()) << "not the chart menu";
+    EXPECT_FALSE(iopvChecked) << "no line shown at first";
+    uint16_t shown[CEtfLineColorMap::kLineCount] = {};
+    const int n = trend->EtfLines().ListLineIds(shown, CEtfLineColorMap::kLineCount);
+    ASSERT_NE(std::find(shown, shown + n, uint16_t{26}), shown + n) << "IOPV曲线 is shown";
+    rightClick(0);
+    EXPECT_TRUE(iopvChecked) << "the shown line comes checked";
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
 
 namespace {
@@ -81,6 +82,59 @@ std::vector<int> LabelRows(const QImage& s)
     }
     return centres;
 }
+
+bool IsLabelInk(QRgb c) { return qRed(c) > 120 || qGreen(c) > 120; }
+
+// The labels of the value strip read off the screen: each text row's middle
+// with its number (rows whose text is no number are left out).
+std::vector<std::pair<int, double>> AxisLabels(const QImage& s)
+{
+    static const std::vector<Glyph> digits =
+        Glyphs(Face("Liberation Sans", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "."});
+    constexpr int kHeight = 14;
+    constexpr int kMargin = 4;
+    std::vector<std::pair<int, double>> labels;
+    for (int y : LabelRows(s)) {
+        // The glyphs' ink stands where the face's ascent puts it: the row is
+        // read from a few tops, the longest number kept.
+        std::string best;
+        for (int top = y - kHeight / 2 - kMargin; top <= y - kHeight / 2 + kMargin; ++top) {
+            std::string text = ReadLine(s, QRect(kValueAxis.left(), top, kValueAxis.width(), kGlyphCellHeight),
+                                        &IsLabelInk, digits);
+            std::erase(text, ' ');
+            if (text.size() > best.size())
+                best = text;
+        }
+        char* end = nullptr;
+        const double value = std::strtod(best.c_str(), &end);
+        if (!best.empty() && end == best.c_str() + best.size() && value > 0)
+            labels.emplace_back(y, value);
+    }
+    return labels;
+}
+
+// The largest distance (pixels) of the labels' rows from the straight line
+// that fits their rows against f(value) best.
+double LargestMisfit(const std::vector<std::pair<int, double>>& labels, double (*f)(double))
+{
+    const double n = static_cast<double>(labels.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [y, v] : labels) {
+        sx += f(v);
+        sy += y;
+        sxx += f(v) * f(v);
+        sxy += f(v) * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double offset = (sy - slope * sx) / n;
+    double most = 0;
+    for (const auto& [y, v] : labels)
+        most = std::max(most, std::fabs(y - (offset + slope * f(v))));
+    return most;
+}
+
+double Same(double v) { return v; }
+double NaturalLog(double v) { return std::log(v); }
 
 // The middle height of the candles' cyan and red ink in each column of the
 // main plot; -1 where a column has none.
@@ -384,7 +438,7 @@ TEST_F(ChartLiveBarsTest, TheLastBarIsTheDaySoFarAlsoAfterF5AndAZoom)
 // freshly opened chart: 黄金分割K线 labels five levels at the golden
 // sections, 对数K线 lays the labels out anew, 百分比线 labels changes against the reference in the rise and
 // fall colours where the chart opens with prices, and 坐标翻转 turns the
-// candles upside down.
+// candles upside down. 等比K线 and 对数K线 put equal ratios equally apart.
 struct AxisItemCase {
     const char* name;
     int item;  // steps down the menu: 普通K线 1, 百分比线 2, 等比K线 3, 等分K线 4, 对数K线 5, 黄金分割K线 6, 坐标翻转 7
@@ -401,6 +455,7 @@ int FallInk(const QImage& s)
 TEST_P(ValueAxisItemTest, ActsOnTheMainChart)
 {
     const AxisItemCase& c = GetParam();
+    SetGlyphDisplay(m_xvfb->name());
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     const std::optional<QImage> chart = OpenDayChart(*m_program, *m_window, "600000");
     ASSERT_TRUE(chart && ShowsDayChart(*chart))
@@ -409,10 +464,23 @@ TEST_P(ValueAxisItemTest, ActsOnTheMainChart)
     const std::string beforePicture = KeepPicture(before, std::string("axis-before-") + c.name + ".png");
     ASSERT_GE(LabelRows(before).size(), 4u) << "no value labels right of the plot: " << beforePicture;
 
+    QImage reference = before;
+    if (c.item == 3 || c.item == 5) {
+        // Years of bars: a span of prices wide enough that a plain axis and
+        // a ratio axis label their rows visibly apart.
+        for (int i = 0; i < 4; ++i)
+            m_x->PressKey(m_window->id, XK_Down);
+        const QImage wide = GrabUntil(
+            *m_program, [&](const QImage& s) { return Differing(before, s, kValueAxis) > 30 && LabelRows(s).size() >= 4u; },
+            30s);
+        KeepPicture(wide, std::string("axis-wide-") + c.name + ".png");
+        reference = GrabUntil(*m_program, [&](const QImage& s) { return Differing(wide, s, kValueAxis) == 0; }, 10s);
+    }
     ASSERT_TRUE(ClickAxisMenuItem(c.item)) << "no menu, or it stayed: " << KeepPicture(m_x->GrabScreen(), "axis-menu.png");
     // The golden levels are drawn one by one: wait for all five, not the first change.
     const QImage after = GrabUntil(*m_program, [&](const QImage& s) {
-        return Differing(before, s, kValueAxis) > 30 && (c.item != 6 || LabelRows(s).size() == 5u);
+        return Differing(reference, s, kValueAxis) > 30 && (c.item != 6 || LabelRows(s).size() == 5u) &&
+               ((c.item != 3 && c.item != 5) || AxisLabels(s).size() >= 4u);
     }, 30s);
     const std::string afterPicture = KeepPicture(after, std::string("axis-after-") + c.name + ".png");
     switch (c.item) {
@@ -426,9 +494,21 @@ TEST_P(ValueAxisItemTest, ActsOnTheMainChart)
         EXPECT_NEAR(g[3] - g[2], unit * 0.118, 3) << afterPicture;
         break;
     }
-    case 5:
-        EXPECT_GT(Differing(before, after, kValueAxis), 50) << "对数K线 left the axis as it was: " << afterPicture;
+    case 3:
+    case 5: {
+        // Equal ratios stand equally apart: the label rows lie on a straight
+        // line against the logarithm of their values, not of the values.
+        EXPECT_GT(Differing(reference, after, kValueAxis), 50) << c.name << " left the axis as it was: " << afterPicture;
+        const std::vector<std::pair<int, double>> labels = AxisLabels(after);
+        ASSERT_GE(labels.size(), 4u) << "no price labels read: " << afterPicture;
+        for (size_t i = 1; i < labels.size(); ++i)
+            EXPECT_LT(labels[i].second, labels[i - 1].second) << "prices fall down the axis: " << afterPicture;
+        // Over so wide a span a plain axis would stand visibly off that line.
+        ASSERT_GT(std::log(labels.front().second / labels.back().second), 0.2) << afterPicture;
+        EXPECT_LE(LargestMisfit(labels, &NaturalLog), 2.5) << afterPicture;
+        EXPECT_GT(LargestMisfit(labels, &Same), 4.0) << "the labels stand as on a plain axis: " << afterPicture;
         break;
+    }
     case 2:
         EXPECT_EQ(FallInk(before), 0) << "the chart opens with prices in the axis colour: " << beforePicture;
         EXPECT_GT(FallInk(after), 10) << "百分比线 writes changes in the rise and fall colours: " << afterPicture;
@@ -512,7 +592,8 @@ TEST_F(ChartLiveBarsTest, TheAxisMenuMarksTheScaleTheChartShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, ValueAxisItemTest,
-                         ::testing::Values(AxisItemCase{"golden", 6}, AxisItemCase{"log", 5}, AxisItemCase{"percent", 2},
+                         ::testing::Values(AxisItemCase{"golden", 6}, AxisItemCase{"log", 5}, AxisItemCase{"ratio", 3},
+                                           AxisItemCase{"percent", 2},
                                            AxisItemCase{"flip", 7}),
                          [](const ::testing::TestParamInfo<AxisItemCase>& info) { return std::string(info.param.name); });
 

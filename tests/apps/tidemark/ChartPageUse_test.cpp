@@ -11,6 +11,7 @@
 #include <QColor>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -107,6 +108,12 @@ protected:
         const QImage s = Save(GrabUntil(program, painted, 30s), picture);
         return painted(s) ? dialog : std::nullopt;
     }
+    // The chart menu's 叠加股票 (sixth from the menu's foot: 画线工具,
+    // 加入到自选板块, 加入到板块, 所属板块, 删除叠加) opens the picker on
+    // 叠加大盘 with the Shanghai index chosen for a Shanghai stock; Enter
+    // overlays it. The colour of its candles over the chart; nullopt when
+    // none came.
+    std::optional<QRgb> OverlayTheIndex(Process& program, const XSession::Window& window, const QImage& before);
     bool WaitUntilGone(Process& program, const std::string& title)
     {
         auto gone = [&] {
@@ -234,6 +241,10 @@ TEST_F(ChartPageUseTest, CtrlF5OpensTheFinancialChartOfTheStock)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The day chart's plot, where the overlay's candles stand.
+const QRect kOverlayPlot(60, 110, 880, 480);
+constexpr int kOverlayGain = 1500;
+
 // The colours that stand at least `gain` more times in the area of `after`
 // than in that of `before`.
 std::vector<QRgb> GainedColours(const QImage& before, const QImage& after, const QRect& area, int gain)
@@ -251,6 +262,35 @@ std::vector<QRgb> GainedColours(const QImage& before, const QImage& after, const
     return found;
 }
 
+std::optional<QRgb> ChartPageUseTest::OverlayTheIndex(Process& program, const XSession::Window& window,
+                                                      const QImage& before)
+{
+    if (!ChooseFromChartMenu(program, window, QPoint(500, 420), {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}))
+        return std::nullopt;
+    std::optional<XSession::Window> picker = WaitForDialog(program, "叠加股票", "overlay-picker.png");
+    if (!picker)
+        return std::nullopt;
+    m_x->PressKey(picker->id, XK_Return);
+    if (!WaitUntilGone(program, "叠加股票"))
+        return std::nullopt;
+    // The index's candles fill bodies of a colour of their own over the main chart.
+    auto overlaid = [&](const QImage& s) { return !GainedColours(before, s, kOverlayPlot, kOverlayGain).empty(); };
+    const QImage with = Save(GrabUntil(program, overlaid, 30s), "overlay-shown.png");
+    if (GainedColours(before, with, kOverlayPlot, kOverlayGain).empty())
+        return std::nullopt;
+    // The candles' own colour: the one gained most, not the background the
+    // main candles moved off.
+    std::map<QRgb, int> gains;
+    for (int y = kOverlayPlot.top(); y <= kOverlayPlot.bottom(); ++y)
+        for (int x = kOverlayPlot.left(); x <= kOverlayPlot.right(); ++x) {
+            --gains[before.pixel(x, y)];
+            ++gains[with.pixel(x, y)];
+        }
+    gains.erase(qRgb(0, 0, 0));
+    return std::max_element(gains.begin(), gains.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
 TEST_F(ChartPageUseTest, TheChartMenuOverlaysTheMarketIndexAndDeleteTakesItAway)
 {
     testing_support::TempDir root;
@@ -259,29 +299,12 @@ TEST_F(ChartPageUseTest, TheChartMenuOverlaysTheMarketIndexAndDeleteTakesItAway)
     std::optional<XSession::Window> window = StartOnDayChart(program, root.str(), "overlay-chart.png");
     ASSERT_TRUE(window) << "no day chart of 600000";
     const QImage before = m_x->GrabScreen();
-    // 叠加股票 stands sixth from the menu's foot (画线工具, 加入到自选板块,
-    // 加入到板块, 所属板块, 删除叠加).
-    ASSERT_TRUE(ChooseFromChartMenu(*program, *window, QPoint(500, 420),
-                                    {XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Up, XK_Return}));
-    // The picker opens on 叠加大盘 with the Shanghai index chosen for a
-    // Shanghai stock; Enter overlays it and closes the picker.
-    std::optional<XSession::Window> picker = WaitForDialog(*program, "叠加股票", "overlay-picker.png");
-    ASSERT_TRUE(picker) << "叠加股票 did not open the picker";
-    m_x->PressKey(picker->id, XK_Return);
-    ASSERT_TRUE(WaitUntilGone(*program, "叠加股票")) << "Enter did not close the picker";
-
-    // The index's candles fill bodies of a colour of their own over the main chart.
-    const QRect plot(60, 110, 880, 480);
-    constexpr int kGain = 1500;
-    auto overlaid = [&](const QImage& s) { return !GainedColours(before, s, plot, kGain).empty(); };
-    const QImage with = Save(GrabUntil(*program, overlaid, 30s), "overlay-shown.png");
-    const std::vector<QRgb> colours = GainedColours(before, with, plot, kGain);
-    ASSERT_FALSE(colours.empty()) << "no overlay drawn over the chart";
-    const QRgb ink = colours.front();
-    auto inked = [&](const QImage& s) { return CountIn(s, plot, [&](QRgb c) { return c == ink; }); };
+    const std::optional<QRgb> ink = OverlayTheIndex(*program, *window, before);
+    ASSERT_TRUE(ink) << "no overlay drawn over the chart";
+    auto inked = [&](const QImage& s) { return CountIn(s, kOverlayPlot, [&](QRgb c) { return c == *ink; }); };
 
     m_x->PressKey(window->id, XK_Delete);
-    auto removed = [&](const QImage& s) { return inked(s) < inked(before) + kGain / 4; };
+    auto removed = [&](const QImage& s) { return inked(s) < inked(before) + kOverlayGain / 4; };
     const QImage without = Save(GrabUntil(*program, removed, 30s), "overlay-deleted.png");
     EXPECT_TRUE(removed(without)) << "Delete left the overlay";
     program->Signal(SIGTERM);

@@ -582,7 +582,10 @@ TEST_F(TechPaneTest, OverlaysAlignToTheMainDatesAndKeepTheirLimit)
 
     // With a pinned stock the limit is two, and the pinned stock always passes.
     pane->RemoveOverlays();
-    pane->SetPinnedOverlay(&more[2]);
+    ASSERT_EQ(pane->AddOverlayStock(&more[2]), 0);
+    pane->MarkPendingStock(&more[2]);
+    ASSERT_TRUE(pane->HasPendingStock());
+    EXPECT_EQ(pane->OverlayCount(), 0) << "the pinned stock's overlay goes";
     EXPECT_EQ(pane->AddOverlayStock(&more[0]), 0);
     EXPECT_EQ(pane->AddOverlayStock(&more[1]), 0);
     tt::AnswerNextMessageBox(IDOK);
@@ -593,6 +596,35 @@ TEST_F(TechPaneTest, OverlaysAlignToTheMainDatesAndKeepTheirLimit)
     pane->RemoveOverlays();
     EXPECT_EQ(pane->AddOverlayStock(&index), 0);
     EXPECT_EQ(pane->Holder(1)->m_wNumber, 1);
+}
+
+// Going to an overlaid stock takes its overlay away and pins it; going on to
+// another stock overlays it again, and the other overlays stay throughout.
+TEST_F(TechPaneTest, TheOverlaidStockTheChartGoesToComesBackAsAnOverlayAfterIt)
+{
+    auto pane = MakePane();
+    Answer(*pane, DayBars(120));
+    CStockInfo index, other;
+    index.m_code.Set(0x1100, "1A0001");
+    other.m_code.Set(0x1101, "600036");
+    ASSERT_EQ(pane->AddOverlayStock(&index), 0);
+    ASSERT_EQ(pane->AddOverlayStock(&other), 0);
+
+    pane->OnStockChanged(&index);
+    EXPECT_TRUE(pane->HasPendingStock());
+    ASSERT_EQ(pane->OverlayCount(), 1);
+    EXPECT_EQ(pane->Holder(1)->m_stock, other.m_code);
+    // The index's bars, now the main chart's.
+    const uint8_t serial = NextRequestSerial(1);
+    const std::vector<uint8_t> answer = HistoryAnswer(index.m_code, serial, pane->GetOwnerKey(), DayBars(120));
+    pane->OnAnswer(answer.data(), static_cast<int>(answer.size()));
+
+    pane->OnStockChanged(&stock);
+    EXPECT_FALSE(pane->HasPendingStock());
+    ASSERT_EQ(pane->OverlayCount(), 2);
+    EXPECT_EQ(pane->Holder(0)->m_stock, stock.m_code);
+    EXPECT_EQ(pane->Holder(1)->m_stock, other.m_code);
+    EXPECT_EQ(pane->Holder(2)->m_stock, index.m_code);
 }
 
 }  // namespace
