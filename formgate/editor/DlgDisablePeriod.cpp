@@ -28,11 +28,6 @@ IMPLEMENT_DYNAMIC(CDlgDisablePeriod, CPymBaseDialog)
 
 CDlgDisablePeriod::CDlgDisablePeriod(CWnd* parent) : CPymBaseDialog(IDD, parent) {}
 
-const char* CDlgDisablePeriod::PeriodName(int index)
-{
-    return index >= 0 && index < kPeriodCount ? kPeriodNames[index] : "";
-}
-
 uint16_t CDlgDisablePeriod::PeriodCode(const CString& name)
 {
     CString trimmed = name;

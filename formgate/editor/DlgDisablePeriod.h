@@ -27,8 +27,6 @@ public:
 
     // The code of a period name (blanks trimmed); 0 for no period.
     static uint16_t PeriodCode(const CString& name);
-    static const char* PeriodName(int index);
-    const std::array<int, kPeriodCount>& GetDisabled() const { return m_disabled; }
 
     BOOL OnInitDialog() override;
 

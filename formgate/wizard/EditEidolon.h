@@ -58,7 +58,6 @@ public:
     CParamSpinEdit* GetEdit(int i) const { return m_edits[static_cast<size_t>(i)].get(); }
     bool ShowsNoParams() const { return m_noParams != 0; }
     int GetContentHeight() const { return m_contentHeight; }
-    int GetScrollPosition() const { return m_scrollPos; }
     const CString& GetText() const { return m_text; }
 
 protected:

@@ -29,7 +29,6 @@ public:
     // Takes the page (owned from now on) and gives it the id.
     void AddPage(CTitleDialog* page, int id);
     void SetPageFrameId(int id) { m_pageFrameId = id; }
-    int GetPageFrameId() const { return m_pageFrameId; }
     void EnableExecute(BOOL enable) { EnableButton(kExecuteId, enable); }
     void EnableBack(BOOL enable) { EnableButton(kBackId, enable); }
     void EnableNext(BOOL enable) { EnableButton(kNextId, enable); }

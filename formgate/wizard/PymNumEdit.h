@@ -24,7 +24,6 @@ public:
     virtual double GetMin() { return 0.0; }
     virtual double GetMax() { return 0.0; }
 
-    int GetPrecision() const { return m_precision; }
     void SetPrecision(int precision) { m_precision = precision; }
 
     // Whether a text may stand in the edit: empty, or a sign, a digit or a
@@ -58,7 +57,6 @@ public:
         m_max = max;
     }
     void SetWrap(bool wrap) { m_wrap = wrap ? 1 : 0; }
-    bool GetWrap() const { return m_wrap != 0; }
 
 private:
     double m_max = 0.0;
