@@ -5,6 +5,8 @@
 #include "core/FileReplace.h"
 #include "core/HostAlloc.h"
 #include "formgate/editor/DlgFormulaNote.h"
+#include "formgate/editor/DlgFormulaEdit.h"
+#include "formgate/editor/EditorMessages.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/keyboard/WndKeyboard.h"
@@ -63,13 +65,15 @@ struct ColumnButton {
     int slot;
 };
 constexpr ColumnButton kColumnButtons[] = {
+    {CDlgFormulaMan::IDC_NEW, "新建&N", 1},
+    {CDlgFormulaMan::IDC_MODIFY, "修改&U", 2},
     {CDlgFormulaMan::IDC_DELETE, "删除&D", 3},
     {CDlgFormulaMan::IDC_NOTES, "注释&E", 4},
     {CDlgFormulaMan::IDC_PARAMS, "参数修改&P", 5},
 };
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
-// The column the commands on one formula stand in (they come with the editor).
+// The column the commands on one formula stand in.
 constexpr int kColumnWidth = 80;
 
 constexpr uint32_t kPackageVersion = 100001001;
@@ -185,6 +189,8 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
                            [this](int, ExpressRequest& request) { return ShowFormulaNote(request, false); });
     RegisterExpressHandler(ExpressService::ParamEdit,
                            [this](int, ExpressRequest& request) { return ShowFormulaNote(request, true); });
+    RegisterExpressHandler(ExpressService::NewFormula,
+                           [this](int, ExpressRequest&) { return reinterpret_cast<LRESULT>(OpenNewFormula(true)); });
     return TRUE;
 }
 
@@ -381,6 +387,8 @@ void CDlgFormulaMan::TearDown()
         RegisterExpressHandler(ExpressService::FormulaUsage, {});
         RegisterExpressHandler(ExpressService::ParamEdit, {});
         CDlgFormulaNote::DestroyInstances();
+        RegisterExpressHandler(ExpressService::NewFormula, {});
+        m_editor.reset();
         m_keyboard.reset();
         // The pickers go even when their host windows went before them.
         DestroyPickers();
@@ -562,17 +570,15 @@ BOOL CDlgFormulaMan::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 LRESULT CDlgFormulaMan::OnFormulaOpen(WPARAM wParam, LPARAM lParam)
 {
     auto* formula = reinterpret_cast<CExpression*>(lParam);
+    // The commands on the selected formula follow it; "新建&N" does not.
     for (const ColumnButton& entry : kColumnButtons)
-        if (CWnd* button = GetDlgItem(static_cast<int>(entry.id)))
+        if (CWnd* button = GetDlgItem(static_cast<int>(entry.id)); button && entry.id != IDC_NEW)
             button->EnableWindow(formula != nullptr);
     if (!formula || wParam != 2)
         return 0;
-    // The formula editor opens it; until the editor is in, the request is
-    // written to the run log so that it is not lost without a trace.
-    CString text;
-    text.Format("formula manager: \"%s\" should open in the formula editor, which this build does not have yet",
-                formula->GetName().GetString());
-    LogFormgateError(__FILE__, __LINE__, text);
+    if (CDlgFormulaEdit* editor = GetEditorDlg(formula);
+        editor && editor->SendMessage(WM_FORMULA_OPEN, 2, reinterpret_cast<LPARAM>(formula)))
+        EnableControls(FALSE, nullptr);
     return 0;
 }
 
@@ -596,7 +602,6 @@ LRESULT CDlgFormulaMan::OnCompileDragData(WPARAM wParam, LPARAM lParam)
 
 LRESULT CDlgFormulaMan::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    constexpr UINT WM_FORMULA_OPEN = 0x468;
     if (message == WM_FORMULA_OPEN)
         return OnFormulaOpen(wParam, lParam);
     if (message == GetFormulaMessages().compileDragData)
@@ -651,6 +656,8 @@ BOOL CDlgFormulaMan::OnCommand(WPARAM wParam, LPARAM lParam)
             ShowFormulaNote(request, LOWORD(wParam) == IDC_PARAMS);
         }
         return TRUE;
+    case IDC_NEW: OpenNewFormula(false); return TRUE;
+    case IDC_MODIFY: ModifySelectedFormula(); return TRUE;
     case kCloseId:
         ShowWindow(SW_HIDE);
         SaveTrees();
@@ -781,4 +788,117 @@ void CDlgFormulaMan::ImportFormula(const FormulaPackageRecord& item, uint32_t op
     const CString group = item.name.IsEmpty() ? CString("其它") : item.name;
     if (CFormulaTreeCtrl* tree = FindTabTree(treeType))
         tree->InsertFormulaItem(CString(treeName), treeType, group, entry);
+}
+
+// ---- the formula editor ----
+
+CDlgFormulaEdit* CDlgFormulaMan::GetEditorDlg(CExpression* formula)
+{
+    if (formula && formula->TestFlags(kFormulaNotStored))
+        return nullptr;
+    if (!m_editor) {
+        auto editor = std::make_unique<CDlgFormulaEdit>(this);
+        if (!editor->m_hWnd) {
+            LogFormgateError(__FILE__, __LINE__, "formula editor: its window could not be created");
+            return nullptr;
+        }
+        m_editor = std::move(editor);
+    }
+    m_editor->SetOpenState(CDlgFormulaEdit::kOpening);
+    return m_editor.get();
+}
+
+void CDlgFormulaMan::FillEditorGroups(CDlgFormulaEdit* editor, CExpression* formula)
+{
+    if (!editor)
+        return;
+    CComboBox& groups = editor->GroupList();
+    groups.ResetContent();
+    CFormulaTreeCtrl* tree = formula ? FindTabTree(formula->GetType()) : GetTabTree(-1);
+    if (tree) {
+        HTREEITEM root = tree->FindRootItem(tree->GetTreeName());
+        HTREEITEM chosen = root ? tree->FindChildGroup(CString("自定义"), root) : nullptr;
+        if (formula && root) {
+            CValue* entry = nullptr;
+            for (HTREEITEM group = tree->GetChildItem(root); group; group = tree->GetNextSiblingItem(group))
+                for (HTREEITEM item = tree->GetChildItem(group); item; item = tree->GetNextSiblingItem(item))
+                    if (FormulaTreeItem* record = tree->GetRecord(item);
+                        record && record->GetFormula() == formula && LookupFormula(GetFormulaTable(), formula->GetName(),
+                                                                                   formula->GetType(), entry))
+                        chosen = group;
+        }
+        for (HTREEITEM group = root ? tree->GetChildItem(root) : nullptr; group; group = tree->GetNextSiblingItem(group)) {
+            const int index = groups.AddString(tree->GetItemText(group));
+            groups.SetItemDataPtr(index, group);
+            if (group == chosen)
+                groups.SetCurSel(index);
+        }
+        if (groups.GetCurSel() < 0)
+            groups.SetWindowText("自定义");
+    }
+    editor->AnimatedShowWindow(SW_SHOWNORMAL);
+}
+
+void CDlgFormulaMan::EnableControls(BOOL enable, const ExpressRequest* request)
+{
+    for (UINT id : {IDC_NEW, IDC_MODIFY, IDC_DELETE, IDC_IMPORT, IDC_EXPORT, IDC_TEMP_IMPORT})
+        if (CWnd* button = GetDlgItem(static_cast<int>(id)))
+            button->EnableWindow(enable);
+    const bool keepFirstTab = request && (request->type & 0xF) == 1;
+    if (m_tabs && m_tabs->m_hWnd) {
+        m_tabs->EnableWindow(enable || keepFirstTab);
+        if (keepFirstTab)
+            ShowTabTree(GetTabTree(0));
+    }
+    for (size_t i = 0; i < m_trees.size(); ++i)
+        if (m_trees[i] && m_trees[i]->m_hWnd)
+            m_trees[i]->EnableWindow(enable || (keepFirstTab && i == 0));
+    if (enable)
+        if (CFormulaTreeCtrl* tree = GetTabTree(-1)) {
+            if (IsWindowVisible())
+                tree->SetFocus();
+            tree->Invalidate();
+        }
+}
+
+void CDlgFormulaMan::ActivateManagerOrHost(CWnd* skip)
+{
+    if (m_hWnd && IsWindowVisible() && this != skip) {
+        SetActiveWindow();
+        return;
+    }
+    if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
+        ::SetActiveWindow(::GetAncestor(host, GA_ROOT));
+}
+
+CDlgFormulaEdit* CDlgFormulaMan::OpenNewFormula(bool fromHost)
+{
+    CDlgFormulaEdit* editor = GetEditorDlg(nullptr);
+    if (!editor)
+        return nullptr;
+    CFormulaTreeCtrl* tree = fromHost ? FindTabTree(1) : GetTabTree(-1);
+    const int type = fromHost || !tree ? 1 : tree->GetTreeType();
+    if (fromHost && tree)
+        ShowTabTree(tree);
+    editor->SetCaption(type, "新建");
+    editor->SetFormulaType(type);
+    editor->ResetForNewFormula();
+    if (fromHost)
+        editor->SetOpenState(CDlgFormulaEdit::kNewFormula | CDlgFormulaEdit::kTellHost);
+    EnableControls(FALSE, nullptr);
+    FillEditorGroups(editor, nullptr);
+    return editor;
+}
+
+void CDlgFormulaMan::ModifySelectedFormula()
+{
+    CFormulaTreeCtrl* tree = GetTabTree(-1);
+    HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
+    FormulaTreeItem* record = item ? tree->GetRecord(item) : nullptr;
+    CExpression* formula = record && (record->kind & kItemFormula) ? record->GetFormula() : nullptr;
+    if (!formula)
+        return;
+    if (CDlgFormulaEdit* editor = GetEditorDlg(formula); editor && editor->SendMessage(WM_FORMULA_OPEN, 1,
+                                                                                         reinterpret_cast<LPARAM>(formula)))
+        EnableControls(FALSE, nullptr);
 }

@@ -17,6 +17,7 @@
 #include "platform/window/Wnd.h"
 
 class CButton;
+class CDlgFormulaEdit;
 class CExpression;
 class CFormulaTreeCtrl;
 class CImageList;
@@ -46,6 +47,25 @@ public:
     CWndKeyboard* GetKeyboardWizard() const { return m_keyboard.get(); }
     HWND ShowKeyboardWizard(int showCommand, ExpressRequest* request);
     void UpdateKeyboardItems(int command, ExpressRequest* request);
+
+    // The formula editor for a formula (null: a new one), made on first use
+    // with its open state set to "being opened"; null for a formula
+    // imported only for this run (flag 0x8000), which is not edited.
+    CDlgFormulaEdit* GetEditorDlg(CExpression* formula);
+    CDlgFormulaEdit* GetEditor() const { return m_editor.get(); }
+    // Fills the editor's group list with the groups of the formula's tree
+    // (or the current tab's), selects the formula's group or "自定义", and
+    // shows the editor.
+    void FillEditorGroups(CDlgFormulaEdit* editor, CExpression* formula);
+    // The commands on formulas follow enable; "关闭&C" always works.
+    void EnableControls(BOOL enable, const ExpressRequest* request);
+    // Activates the manager when it is visible and not skip, else the host.
+    void ActivateManagerOrHost(CWnd* skip);
+    // "新建&N" and EXPRESS_NEW_FORMULA (type 1, state 12): the editor on a
+    // new formula of the current tab's kind.
+    CDlgFormulaEdit* OpenNewFormula(bool fromHost);
+    // "修改&U": the selected formula of the current tab in the editor.
+    void ModifySelectedFormula();
 
     // Stores every formula tree in its package file in the settings folder.
     void SaveTrees();
@@ -103,6 +123,8 @@ public:
     static constexpr UINT IDC_NOTES = 1077;
     static constexpr UINT IDC_PARAMS = 1093;
     static constexpr UINT IDC_TABS = 1080;
+    static constexpr UINT IDC_NEW = 1069;
+    static constexpr UINT IDC_MODIFY = 1073;
 
     // The library is unloaded with the manager still open: its windows go,
     // but the shared tables are left to the host, which may have freed them.
@@ -137,6 +159,7 @@ private:
 
     CDlgFormulaMan** m_ownerSlot;
     std::unique_ptr<CWndKeyboard> m_keyboard;
+    std::unique_ptr<CDlgFormulaEdit> m_editor;
     std::unique_ptr<CPymTabCtrl> m_tabs;
     std::array<std::unique_ptr<CFormulaTreeCtrl>, 4> m_trees;
     std::unique_ptr<CImageList> m_ownImages;

@@ -285,7 +285,7 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
         {0x200, true, 1},   {0x200, false, 0}, {0x300, true, 1},  {0x300, false, 0}, {0x400, true, 0},
         {0x701, false, 0},  {0x900, true, 0},  {0x980, false, 0}, {0x901, false, 0}, {0x940, false, 0},
         {0x1900, false, 0}, {0xB00, false, 0}, {0xC00, false, 0}, {0xD00, false, 0}, {0xE00, false, 0},
-        {0x1000, false, 0}, {0xF00, false, 0}, {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
+        {0x1000, false, 0}, {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
         {0x100, false, 0},
     };
     for (const Case& c : cases) {
@@ -295,6 +295,8 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
         EXPECT_EQ(lib.openExpress(0, &request), c.expected) << std::hex << "type 0x" << c.type;
     }
     EXPECT_EQ(lib.openExpress(0, nullptr), 0);
+    ExpressRequest newFormula(0xF00);
+    EXPECT_NE(lib.openExpress(0, &newFormula), 0) << "0xF00 answers the editor on a new formula";
     const std::string log = RunLogText();
     EXPECT_NE(log.find("PymOpenExpress 0x1: unknown request type"), std::string::npos);
     EXPECT_NE(log.find("PymOpenExpress 0xB00: this request has no window"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/FormulaManExports.h"
 #include "formgate/entry/RequestDispatch.h"
+#include "formgate/editor/DlgFormulaEdit.h"
 #include "formgate/manager/DlgFormulaMan.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/base/PathMap.h"
@@ -104,7 +105,7 @@ TEST_F(ManagerRequestsTest, RequestTwoThousandSavesTheFourTrees)
             << name;
 }
 
-TEST_F(ManagerRequestsTest, OpeningAFormulaActsOnTheManagerAndLeavesATrace)
+TEST_F(ManagerRequestsTest, OpeningAFormulaOpensTheEditorAndHoldsTheManagersCommands)
 {
     CWnd* remove = manager->GetDlgItem(CDlgFormulaMan::IDC_DELETE);
     ASSERT_NE(remove, nullptr);
@@ -117,8 +118,10 @@ TEST_F(ManagerRequestsTest, OpeningAFormulaActsOnTheManagerAndLeavesATrace)
     ExpressRequest open(EXPRESS_OPEN_FORMULA);
     open.data = entry->GetFormula();
     DispatchExpress(*manager, 0, open);
-    EXPECT_TRUE(remove->IsWindowEnabled());
-    EXPECT_NE(RunLogText().find("\"MACD\" should open in the formula editor"), std::string::npos);
+    CDlgFormulaEdit* editor = manager->GetEditor();
+    ASSERT_NE(editor, nullptr) << "the formula opens in the editor";
+    EXPECT_TRUE(editor->IsWindowVisible());
+    EXPECT_FALSE(remove->IsWindowEnabled()) << "the manager's commands wait while the editor stands";
 }
 
 TEST_F(ManagerRequestsTest, ShowExpressionSelectsTheFormulaInTheTabOfItsKind)

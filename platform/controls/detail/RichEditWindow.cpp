@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/RichEdit.h"
@@ -226,21 +227,30 @@ private:
     {
         a = std::clamp(a, 0, Length());
         b = std::clamp(b, 0, Length());
-        QTextCursor cursor(&m_doc);
-        cursor.beginEditBlock();
+        // The pieces are listed first: setting a format splits and merges
+        // fragments, which would move an iterator walking them.
+        struct Piece {
+            int start;
+            int end;
+            QTextCharFormat format;
+        };
+        std::vector<Piece> pieces;
         for (QTextBlock block = m_doc.findBlock(a); block.isValid() && block.position() < b; block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fragment = it.fragment();
                 const int start = std::max(a, fragment.position());
                 const int end = std::min(b, fragment.position() + fragment.length());
-                if (start >= end)
-                    continue;
-                QTextCharFormat format = fragment.charFormat();
-                change(format);
-                cursor.setPosition(start);
-                cursor.setPosition(end, QTextCursor::KeepAnchor);
-                cursor.setCharFormat(format);
+                if (start < end)
+                    pieces.push_back({start, end, fragment.charFormat()});
             }
+        }
+        QTextCursor cursor(&m_doc);
+        cursor.beginEditBlock();
+        for (Piece& piece : pieces) {
+            change(piece.format);
+            cursor.setPosition(piece.start);
+            cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(piece.format);
         }
         cursor.endEditBlock();
     }

@@ -301,11 +301,13 @@ void XTestKeyboard::Chord(unsigned long modifier, unsigned long keysym)
 
 void XTestKeyboard::Type(const std::string& text)
 {
+    // The symbols a US keyboard gives with Shift held.
+    static const std::string kShifted = "~!@#$%^&*()_+{}|:\"<>?";
     for (const char c : text) {
         const bool upper = c >= 'A' && c <= 'Z';
         // The key's own symbol is the lower-case letter; Shift makes it upper case.
         const unsigned long keysym = upper ? static_cast<unsigned long>(c - 'A' + 'a') : static_cast<unsigned char>(c);
-        if (upper)
+        if (upper || kShifted.find(c) != std::string::npos)
             Chord(XK_Shift_L, keysym);
         else
             Press(keysym);

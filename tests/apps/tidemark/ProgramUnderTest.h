@@ -116,7 +116,8 @@ public:
     void Press(unsigned long keysym);
     // The modifier held while the key goes down and up.
     void Chord(unsigned long modifier, unsigned long keysym);
-    // Letters and digits as typed: an upper-case letter with Shift held.
+    // Text as typed on a US keyboard: an upper-case letter or a shifted
+    // symbol ("(", ":", ...) with Shift held.
     void Type(const std::string& text);
 
 private:
