@@ -147,6 +147,7 @@ CWnd* LiveWindowObject(const void* data)
 BEGIN_MESSAGE_MAP(CDlgFormulaMan, CWnd)
     ON_WM_DESTROY()
     ON_WM_SIZE()
+    ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 CDlgFormulaMan::CDlgFormulaMan(CDlgFormulaMan** ownerSlot) : m_ownerSlot(ownerSlot) {}
@@ -626,6 +627,14 @@ BOOL CDlgFormulaMan::PreTranslateMessage(MSG* msg)
         }
     }
     return CWnd::PreTranslateMessage(msg);
+}
+
+// Shown, the manager's keys go to the tree of the current tab.
+void CDlgFormulaMan::OnSetFocus(CWnd* oldFocus)
+{
+    CWnd::OnSetFocus(oldFocus);
+    if (CFormulaTreeCtrl* tree = GetTabTree(-1); tree && tree->IsWindowVisible())
+        tree->SetFocus();
 }
 
 void CDlgFormulaMan::OnSize(UINT type, int cx, int cy)

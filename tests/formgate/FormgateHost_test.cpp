@@ -166,6 +166,7 @@ TEST_F(FormgateHostTest, HostLinkedLibraryOpensTheWizardThroughTheDispatchAndSen
 
     auto* manager = static_cast<HWND>(lib.openCompile(host.m_hWnd, nullptr, 2, 0));
     ASSERT_TRUE(::IsWindow(manager)) << "open mode 2 answers the manager's window";
+    EXPECT_FALSE(::GetWindowLongA(manager, GWL_STYLE) & WS_CHILD) << "the start's manager is a popup";
     EXPECT_FALSE(::IsWindowVisible(manager));
     EXPECT_EQ(lib.openCompile(view.m_hWnd, nullptr, 0, 0), manager) << "a second open shows the same manager";
     EXPECT_EQ(links.builtins.GetCount(), 266) << "the built-ins fill the host's table";
@@ -234,6 +235,10 @@ TEST_F(FormgateHostTest, OpenModesAndTheShowFlag)
     auto* shown = static_cast<HWND>(lib.openCompile(host.m_hWnd, &flag, 0, 0));
     ASSERT_TRUE(::IsWindow(shown));
     EXPECT_TRUE(::IsWindowVisible(shown)) << "a non-zero show flag shows the new manager";
+    // Made by an open other than the start's hidden popup, the manager is a
+    // child of the window that asked for it.
+    EXPECT_TRUE(::GetWindowLongA(shown, GWL_STYLE) & WS_CHILD);
+    EXPECT_EQ(::GetParent(shown), host.m_hWnd);
     EXPECT_EQ(lib.closeCompile(0), 0);
     EXPECT_FALSE(::IsWindow(shown));
 

@@ -1,0 +1,297 @@
+// The formula manager's trees in the running program: opened with Ctrl+F,
+// its last tab reached with Ctrl+Left, a formula deleted with the 删除 button
+// stands in the recycle bin; a protected formula asks for its password,
+// refuses a wrong one and stays where it was when the box is cancelled.
+// What the trees hold is read back from the package file the program
+// writes when the manager is closed.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/FormulaPackage.h"
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+
+// After the Qt headers: Xlib defines macros (Status, None) that they use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+constexpr const char* kTree = "五彩Ｋ线";
+
+FormulaPackageRecord Root(const char* name, uint8_t type)
+{
+    FormulaPackageRecord record;
+    record.level = kPackageRoot;
+    record.type = type;
+    record.name = name;
+    return record;
+}
+
+FormulaPackageRecord Formula(const char* name, const char* description, const char* password)
+{
+    FormulaPackageRecord record;
+    auto* formula = new CExpression;
+    formula->SetName(CString(name));
+    formula->SetType(8);
+    formula->SetDescription(CString(description));
+    formula->SetPassword(CString(password));
+    formula->SetSource(CString("CLOSE > OPEN;"));
+    record.owned = std::make_unique<CExpValue>();
+    record.owned->SetData(formula);
+    record.entry = record.owned.get();
+    record.type = 8;
+    record.name = name;
+    return record;
+}
+
+// The colour K-line tree of the root: AAA, and PWF under the password "777".
+bool WriteColourTree(const std::string& root)
+{
+    std::vector<FormulaPackageRecord> records;
+    records.push_back(Root(kTree, 8));
+    records.push_back(Formula("AAA", "甲", ""));
+    records.push_back(Formula("PWF", "乙", "777"));
+    records.push_back(Root("回收站", 16));
+    return formula_package::WriteFile(CString((root + "/Setting/" + kTree + ".exp").c_str()), kTree, records);
+}
+
+// The tree as the file holds it: "root{formula,...},root{...}".
+std::string TreeInFile(const std::string& root)
+{
+    auto records = formula_package::ReadFile(CString((root + "/Setting/" + kTree + ".exp").c_str()), false);
+    if (!records)
+        return "(unreadable)";
+    std::string text;
+    bool open = false;
+    for (const FormulaPackageRecord& record : *records) {
+        if (record.level == kPackageRoot) {
+            if (open)
+                text += "},";
+            text += std::string(record.name.GetString()) + "{";
+            open = true;
+            continue;
+        }
+        if (text.back() != '{')
+            text += ",";
+        text += record.name.GetString();
+    }
+    return open ? text + "}" : text;
+}
+
+// The selected row of a tree: the band of the selection colour in the
+// window; its centre, or nullopt.
+bool IsSelection(QRgb c) { return qBlue(c) > 100 && qRed(c) < 90 && qGreen(c) < 150 && qBlue(c) > qGreen(c) + 40; }
+
+std::optional<QPoint> SelectedRow(const QImage& s, const XSession::Window& w)
+{
+    int top = -1, bottom = -1, left = w.width, right = -1;
+    for (int y = 0; y < w.height; ++y) {
+        int n = 0;
+        for (int x = 0; x < w.width / 2; ++x) {
+            if (IsSelection(s.pixel(w.x + x, w.y + y))) {
+                ++n;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (n >= 15) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    if (top < 0)
+        return std::nullopt;
+    return QPoint(std::min(left + 12, (left + right) / 2), (top + bottom) / 2);
+}
+
+class FormulaManagerTreesTest : public VirtualScreenTest {
+protected:
+    // The manager's 删除 button: the fourth of the column right of the tabs.
+    void ClickDelete() { m_x->Click(m_manager->id, m_manager->width - 50, m_manager->height - 114); }
+
+    // The keys pressed in the window of the title (sent to it, so none is
+    // lost while the new window takes the focus); false when it is not shown.
+    bool KeysTo(const std::string& title, const std::vector<unsigned long>& keys)
+    {
+        const std::optional<XSession::Window> w = m_x->WaitForWindowTitled(*m_program, title, 30s);
+        if (!w)
+            return false;
+        for (unsigned long key : keys)
+            m_x->PressKey(w->id, key);
+        return true;
+    }
+    // Waits for the window of the title; false when it does not come.
+    bool Shows(const std::string& title) { return m_x->WaitForWindowTitled(*m_program, title, 30s).has_value(); }
+    bool Gone(const std::string& title)
+    {
+        bool shown = true;
+        GrabUntil(
+            *m_program,
+            [&](const QImage&) {
+                shown = false;
+                for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+                    shown = shown || w.title == title;
+                return !shown;
+            },
+            30s);
+        return !shown;
+    }
+    // Waits until the selected row is the n-th below the root's (the root's
+    // own when root is not given yet); the row, or nullopt.
+    std::optional<QPoint> WaitForRow(const std::optional<QPoint>& root, int n)
+    {
+        std::optional<QPoint> found;
+        GrabUntil(
+            *m_program,
+            [&](const QImage& s) {
+                found = SelectedRow(s, *m_manager);
+                if (!found || !root)
+                    return found.has_value();
+                if (n > 0 && m_row == 0)
+                    return found->y() > root->y() + 4;  // the first row below: its height is not known yet
+                return std::abs(found->y() - (root->y() + n * m_row)) <= 3;
+            },
+            30s);
+        if (!found || !root || (n > 0 && m_row == 0))
+            return found;
+        return std::abs(found->y() - (root->y() + n * m_row)) <= 3 ? found : std::nullopt;
+    }
+    // The window of the title once it stands painted (its white edit shows).
+    bool ShowsPainted(const std::string& title)
+    {
+        const std::optional<XSession::Window> w = m_x->WaitForWindowTitled(*m_program, title, 30s);
+        if (!w)
+            return false;
+        // Grown to its size (it opens from its centre) and standing still:
+        // a key typed before that is lost.
+        const QRect area(w->x, w->y, w->width, w->height);
+        const auto white = [](QRgb c) { return c == qRgb(255, 255, 255); };
+        std::optional<QImage> last;
+        const QImage s = GrabUntil(
+            *m_program,
+            [&](const QImage& g) {
+                const bool still = last && Differing(g, *last, area) == 0;
+                last = g;
+                return still && CountIn(g, area, white) > 3000;
+            },
+            30s);
+        return CountIn(s, area, white) > 3000;
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_manager;
+    int m_row = 0;  // a tree row's height on the screen
+};
+
+TEST_F(FormulaManagerTreesTest, ADeletedFormulaStandsInTheBinAndAProtectedOneAsksItsPassword)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+    ASSERT_TRUE(WriteColourTree(m_root.str()));
+    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                      m_xvfb->name());
+    const std::optional<XSession::Window> main = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+    ASSERT_TRUE(main) << "no maximised main window";
+    ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 30s))) << "no board";
+
+    // 公式管理 by its key; the last tab from the first with Ctrl+Left.
+    // A key pressed while the start is still busy is lost: again until it comes.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!m_manager && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+        // Ctrl held until the program has taken the key.
+        m_x->PressKeyWith(main->id, XK_Control_L, XK_f);
+        m_manager = m_x->WaitForWindowTitled(*m_program, "公式管理", 5s);
+        m_x->ReleaseModifier(main->id, XK_Control_L);
+    }
+    std::string titles;
+    for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+        titles += "\"" + w.title + "\" ";
+    ASSERT_TRUE(m_manager) << "Ctrl+F opened no formula manager (windows: " << titles << "); see "
+                           << KeepPicture(m_x->GrabScreen(), "manager-none.png");
+    // Ctrl goes up once the tab strip shows the other tab.
+    const QRect tabs(m_manager->x, m_manager->y + 25, 280, 35);
+    const QImage before = GrabUntil(*m_program, [&](const QImage& s) { return SelectedRow(s, *m_manager).has_value(); }, 30s);
+    m_x->PressKeyWith(m_manager->id, XK_Control_L, XK_Left);
+    const QImage switched = GrabUntil(*m_program, [&](const QImage& s) { return Differing(s, before, tabs) > 0; }, 30s);
+    m_x->ReleaseModifier(m_manager->id, XK_Control_L);
+    ASSERT_GT(Differing(switched, before, tabs), 0) << "Ctrl+Left switched no tab; see "
+                                                    << KeepPicture(switched, "manager-no-tab-switch.png");
+    // The root, then its first formula: the rows' height.
+    keyboard.Press(XK_Home);
+    const std::optional<QPoint> root = WaitForRow(std::nullopt, 0);
+    ASSERT_TRUE(root) << "no root selected";
+    keyboard.Press(XK_Right);
+    keyboard.Press(XK_Down);
+    const std::optional<QPoint> aaa = WaitForRow(root, 1);
+    Save(m_x->GrabScreen(), "manager-colour-tab.png");
+    ASSERT_TRUE(aaa) << "no formula selected below the root";
+    m_row = aaa->y() - root->y();
+
+    // 删除: asked, then AAA stands selected in the bin, the last of
+    // 五彩Ｋ线, PWF, 回收站, AAA.
+    ClickDelete();
+    ASSERT_TRUE(Shows("提示：")) << "删除 asked nothing; see " << KeepPicture(m_x->GrabScreen(), "manager-no-question.png");
+    ASSERT_TRUE(KeysTo("提示：", {'y'}));
+    ASSERT_TRUE(Gone("提示："));
+    ASSERT_TRUE(WaitForRow(root, 3)) << "AAA is not in the bin; see " << KeepPicture(m_x->GrabScreen(), "manager-not-in-bin.png");
+    Save(m_x->GrabScreen(), "manager-in-bin.png");
+
+    // PWF: a wrong password is refused and Cancel keeps it.
+    keyboard.Press(XK_Home);
+    ASSERT_TRUE(WaitForRow(root, 0));
+    keyboard.Press(XK_Down);
+    ASSERT_TRUE(WaitForRow(root, 1));
+    ClickDelete();
+    ASSERT_TRUE(Shows("提示："));
+    ASSERT_TRUE(KeysTo("提示：", {'y'}));
+    ASSERT_TRUE(ShowsPainted("请输入公式密码")) << "no password asked; see "
+                                               << KeepPicture(m_x->GrabScreen(), "manager-no-password.png");
+    Save(m_x->GrabScreen(), "manager-password.png");
+    ASSERT_TRUE(KeysTo("请输入公式密码", {'7', '7', '8', XK_Return}));
+    ASSERT_TRUE(Shows(" 提示 ")) << "a wrong password was not refused; see "
+                                << KeepPicture(m_x->GrabScreen(), "manager-wrong-password.png");
+    Save(m_x->GrabScreen(), "manager-wrong-password.png");
+    ASSERT_TRUE(KeysTo(" 提示 ", {XK_Return}));
+    ASSERT_TRUE(Gone(" 提示 "));
+    ASSERT_TRUE(KeysTo("请输入公式密码", {XK_Escape}));
+    ASSERT_TRUE(Gone("请输入公式密码"));
+
+    Save(GrabUntil(*m_program, [&](const QImage&) { return true; }, 1s), "manager-protected-kept.png");
+
+    // 关闭 hides the manager and saves its trees.
+    m_x->Click(m_manager->id, m_manager->width - 140, m_manager->height - 22);
+    ASSERT_TRUE(Gone("公式管理")) << "关闭 left the manager; see " << KeepPicture(m_x->GrabScreen(), "manager-not-closed.png");
+    std::string saved;
+    GrabUntil(
+        *m_program,
+        [&](const QImage&) {
+            saved = TreeInFile(m_root.str());
+            return saved == "五彩Ｋ线{PWF},回收站{AAA}";
+        },
+        30s);
+    EXPECT_EQ(saved, "五彩Ｋ线{PWF},回收站{AAA}");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
+}
+
+}  // namespace
