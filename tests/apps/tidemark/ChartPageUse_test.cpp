@@ -4,7 +4,8 @@
 // line is where it was drawn; a click on a tab of the right strip switches
 // the right area; Ctrl+F5 opens the stock's financial chart; the chart
 // menu's 叠加股票 overlays the market index over the candles, Delete takes it
-// away; Ctrl+S opens the stock picker, whose pick the page switches to.
+// away, and it stays over the next stock PgDn goes to; Ctrl+S opens the
+// stock picker, whose pick the page switches to.
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,39 @@ TEST_F(ChartPageUseTest, TheChartMenuOverlaysTheMarketIndexAndDeleteTakesItAway)
     auto removed = [&](const QImage& s) { return inked(s) < inked(before) + kOverlayGain / 4; };
     const QImage without = Save(GrabUntil(*program, removed, 30s), "overlay-deleted.png");
     EXPECT_TRUE(removed(without)) << "Delete left the overlay";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// PgDn goes to the next stock of the board's list on the same chart: the
+// overlaid index stays over it, drawn again along the new stock's dates.
+TEST_F(ChartPageUseTest, TheOverlaidIndexStaysOverTheNextStockAfterPgDn)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    // The chart of the board's first row: the page steps through the
+    // board's list, so PgDn is the chart's own.
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
+                    m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    ASSERT_TRUE(window && ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s))) << "no board";
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRowChart(*program, *window, "overlay-next-chart.png"));
+    const QImage before = m_x->GrabScreen();
+    const std::optional<QRgb> ink = OverlayTheIndex(*program, *window, before);
+    ASSERT_TRUE(ink) << "no overlay drawn over the chart";
+    auto inked = [&](const QImage& s) { return CountIn(s, kOverlayPlot, [&](QRgb c) { return c == *ink; }); };
+    const QImage with = m_x->GrabScreen();
+    const int shown = inked(with);
+
+    m_x->PressKey(window->id, XK_Next);
+    // The candles of the next stock where the first one's stood.
+    auto next = [&](const QImage& s) { return ShowsDayChart(s) && Differing(with, s, kOverlayPlot) > 20000; };
+    const QImage moved = GrabUntil(*program, next, 30s);
+    ASSERT_TRUE(next(moved)) << "PgDn did not go on: " << KeepPicture(moved, "overlay-next-moved.png");
+    auto overlaid = [&](const QImage& s) { return next(s) && inked(s) > shown / 3; };
+    const QImage after = GrabUntil(*program, overlaid, 30s);
+    EXPECT_TRUE(overlaid(after)) << "the index left the chart: " << KeepPicture(after, "overlay-next-after.png");
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
