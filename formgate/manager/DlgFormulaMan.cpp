@@ -612,7 +612,10 @@ LRESULT CDlgFormulaMan::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CDlgFormulaMan::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
+    // Escape in the manager's own windows hides it; in a box it opened (a
+    // password, a question) Escape is that box's, and the manager stays.
+    const bool own = msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd);
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE && own) {
         ShowWindow(SW_HIDE);
         if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
             ::SetActiveWindow(host);

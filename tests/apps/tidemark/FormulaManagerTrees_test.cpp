@@ -101,7 +101,8 @@ bool IsSelection(QRgb c) { return qBlue(c) > 100 && qRed(c) < 90 && qGreen(c) < 
 std::optional<QPoint> SelectedRow(const QImage& s, const XSession::Window& w)
 {
     int top = -1, bottom = -1, left = w.width, right = -1;
-    for (int y = 0; y < w.height; ++y) {
+    // Below the caption, whose blue would read as a selection.
+    for (int y = 30; y < w.height; ++y) {
         int n = 0;
         for (int x = 0; x < w.width / 2; ++x) {
             if (IsSelection(s.pixel(w.x + x, w.y + y))) {
@@ -276,7 +277,11 @@ TEST_F(FormulaManagerTreesTest, ADeletedFormulaStandsInTheBinAndAProtectedOneAsk
     ASSERT_TRUE(KeysTo("请输入公式密码", {XK_Escape}));
     ASSERT_TRUE(Gone("请输入公式密码"));
 
-    Save(GrabUntil(*m_program, [&](const QImage&) { return true; }, 1s), "manager-protected-kept.png");
+    Save(m_x->GrabScreen(), "manager-protected-kept.png");
+    bool managerShown = false;
+    for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+        managerShown = managerShown || w.title == "公式管理";
+    ASSERT_TRUE(managerShown) << "Escape in the password box hid the manager";
 
     // 关闭 hides the manager and saves its trees.
     m_x->Click(m_manager->id, m_manager->width - 140, m_manager->height - 22);
