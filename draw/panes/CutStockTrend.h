@@ -130,9 +130,6 @@ public:
     // percent change and lots, then the overlaid stocks' names in their
     // lines' colours; the x where the row ends.
     int BuildTitle(void* drawer, void*) override;
-    // Where the overlay names of the title row end, and the width of each.
-    int OverlayLegendRight() const { return m_nOverlayLegendRight; }
-    int OverlayLegendWidth() const { return m_nLegendWidth; }
     // "分时", or "最近%d日分时" with the days of the multi-day chart.
     CString ChartName() const;
     int ExtraDays() const { return IsMultiDay() ? m_nExtraDays : 0; }
