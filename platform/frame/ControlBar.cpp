@@ -226,6 +226,23 @@ void CControlBar::PostNcDestroy()
         delete this;
 }
 
+namespace {
+
+// The frame a child window stands in, up its chain of child windows only: a
+// bar in a dialog answers to the dialog, not to the frame that owns the dialog.
+CFrameWnd* FrameAroundChild(CWnd* window)
+{
+    for (HWND w = window->m_hWnd; w; w = ::GetParent(w)) {
+        if (auto* frame = DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(w)))
+            return frame;
+        if (!(static_cast<DWORD>(::GetWindowLongA(w, GWL_STYLE)) & WS_CHILD))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int CControlBar::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (CWnd::OnCreate(lpcs) == -1)
@@ -239,7 +256,7 @@ int CControlBar::OnCreate(LPCREATESTRUCT lpcs)
         if (!m_hWndOwner)
             SetOwner(frame);
     } else if (parent && !m_hWndOwner) {
-        if (CFrameWnd* frame = GetParentFrame())
+        if (CFrameWnd* frame = FrameAroundChild(parent))
             SetOwner(frame);
     }
     return 0;

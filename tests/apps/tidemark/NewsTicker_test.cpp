@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,33 @@ const std::vector<Glyph>& TitleGlyphs()
     return glyphs;
 }
 
+bool IsLightGrey(QRgb c)
+{
+    return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) > 170 && std::abs(qRed(c) - qBlue(c)) < 40;
+}
+
+// The centre of the browser's first tool-bar button: its bar stands at the
+// right of the grey title line between the list and the text, the first run
+// of image columns in the line's right half.
+std::optional<QPoint> FirstToolButton(const QImage& s, const XSession::Window& browser)
+{
+    const int left = std::max(0, browser.x);
+    const int right = std::min(s.width(), browser.x + browser.width);
+    for (int top = browser.y + 30; top < std::min(s.height(), browser.y + browser.height) - 20; ++top) {
+        if (CountIn(s, QRect(left, top, right - left, 1), IsLightGrey) < (right - left) * 9 / 10)
+            continue;
+        // The line's rows: grey at its top row, images below it.
+        const QRect line(left + (right - left) / 2, top, (right - left) / 2 - 4, 18);
+        for (int x = line.left(); x < line.right(); ++x) {
+            const int image = line.height() - CountIn(s, QRect(x, line.top(), 1, line.height()), IsLightGrey);
+            if (image >= 4)
+                return QPoint(x + 6, line.center().y());
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 class NewsTickerTest : public VirtualScreenTest {
 protected:
     void Start(const std::string& root)
@@ -159,6 +187,88 @@ protected:
                 return menu;
         }
         return std::nullopt;
+    }
+
+    // Its title line names one of the company texts and its text shows in yellow.
+    static bool ShowsItem(const QImage& s, const XSession::Window& browser, std::string* title)
+    {
+        const QRect window(browser.x, browser.y, browser.width, browser.height);
+        title->clear();
+        for (int y = window.top(); y < window.bottom() - 20 && title->empty(); ++y) {
+            const std::string line =
+                ReadLine(s, QRect(window.left(), y, window.width() / 2, kGlyphCellHeight), &IsDarkText, TitleGlyphs());
+            for (const char* name : {"公司概况", "股本结构", "财务数据"})
+                if (line.find(name) != std::string::npos)
+                    *title = name;
+        }
+        return !title->empty() && CountIn(s, window, IsYellowText) > 200;
+    }
+
+    // The program on a root whose ticker scrolls the announcements only; a
+    // real click on one opens it in the information browser, which shows it.
+    std::optional<XSession::Window> OpenAnnouncement(const testing_support::TempDir& root, std::string* title)
+    {
+        std::optional<XSession::Window> none;
+        EXPECT_TRUE(GenerateDataRoot(root.str(), 20));
+        EXPECT_TRUE(WriteAnnouncements(root.path()));
+        SetGlyphDisplay(m_xvfb->name());
+        Start(root.str());
+        if (!m_window)
+            return none;
+        const XSession::Window& w = *m_window;
+        const QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 60s);
+        const std::optional<QRect> area = TickerArea(shown, w);
+        EXPECT_TRUE(area) << "no ticker strip";
+        if (!area)
+            return none;
+
+        // 滚动新闻 off: only the announcements scroll.
+        std::optional<XSession::Window> menu = OpenTickerMenu(*area);
+        EXPECT_TRUE(menu) << "no context menu";
+        if (!menu)
+            return none;
+        m_x->PressKey(menu->id, XK_Down);
+        m_x->PressKey(menu->id, XK_Down);
+        m_x->PressKey(menu->id, XK_Return);
+        EXPECT_TRUE(WaitForProfile(*m_program, root.path(), "[PymDynNews]")) << "the news did not go";
+        const QImage titles = Save(
+            GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 30s),
+            "news-ticker-announcements.png");
+
+        // A click on the middle of a text run: the strip stops under the pointer.
+        const std::vector<int> columns = TextColumns(titles, *area);
+        int best = -1;
+        for (int x = 20, run = 0; x < static_cast<int>(columns.size()); ++x) {
+            run = columns[static_cast<size_t>(x)] > 0 ? run + 1 : 0;
+            if (run == 12) {
+                best = area->left() + x - 6;
+                break;
+            }
+        }
+        EXPECT_GE(best, 0) << "no announcement text in the strip; see news-ticker-announcements.png";
+        if (best < 0)
+            return none;
+        XTestMouse mouse(m_xvfb->name());
+        EXPECT_TRUE(mouse.ok());
+        mouse.Click(best, area->center().y());
+        std::optional<XSession::Window> browser = m_x->WaitForWindowTitled(*m_program, "当前实时公告", 30s);
+        EXPECT_TRUE(browser) << "the information browser did not open";
+        if (!browser)
+            return none;
+
+        // Its title line names the item and its text shows the item's company text.
+        std::string shownTitle;
+        const QImage opened = Save(
+            GrabUntil(*m_program, [&](const QImage& s) { return ShowsItem(s, *browser, &shownTitle); }, 30s),
+            "info-mine-browser.png");
+        EXPECT_FALSE(shownTitle.empty()) << "no item title in the browser; see info-mine-browser.png";
+        EXPECT_GT(CountIn(opened, QRect(browser->x, browser->y, browser->width, browser->height), IsYellowText), 200)
+            << "no item text; see info-mine-browser.png";
+        if (shownTitle.empty())
+            return none;
+        if (title)
+            *title = shownTitle;
+        return browser;
     }
 
     void End()
@@ -256,68 +366,41 @@ TEST_F(NewsTickerTest, ItsMenuOpensTheSettingsAndSwitchesTheNewsOffAndTheWindowM
 TEST_F(NewsTickerTest, AClickOnAnAnnouncementOpensItInTheInformationBrowser)
 {
     testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    ASSERT_TRUE(WriteAnnouncements(root.path()));
-    SetGlyphDisplay(m_xvfb->name());
-    Start(root.str());
-    const XSession::Window& w = *m_window;
-    const QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 60s);
-    const std::optional<QRect> area = TickerArea(shown, w);
-    ASSERT_TRUE(area) << "no ticker strip";
-
-    // 滚动新闻 off: only the announcements scroll.
-    std::optional<XSession::Window> menu = OpenTickerMenu(*area);
-    ASSERT_TRUE(menu) << "no context menu";
-    m_x->PressKey(menu->id, XK_Down);
-    m_x->PressKey(menu->id, XK_Down);
-    m_x->PressKey(menu->id, XK_Return);
-    ASSERT_TRUE(WaitForProfile(*m_program, root.path(), "[PymDynNews]")) << "the news did not go";
-    const QImage titles = Save(GrabUntil(*m_program, [&](const QImage& s) { return TextPixels(s, w) > 100; }, 30s),
-                               "news-ticker-announcements.png");
-
-    // A click on the middle of a text run: the strip stops under the pointer.
-    const std::vector<int> columns = TextColumns(titles, *area);
-    int best = -1;
-    for (int x = 20, run = 0; x < static_cast<int>(columns.size()); ++x) {
-        run = columns[static_cast<size_t>(x)] > 0 ? run + 1 : 0;
-        if (run == 12) {
-            best = area->left() + x - 6;
-            break;
-        }
-    }
-    ASSERT_GE(best, 0) << "no announcement text in the strip; see news-ticker-announcements.png";
-    XTestMouse mouse(m_xvfb->name());
-    ASSERT_TRUE(mouse.ok());
-    mouse.Click(best, area->center().y());
-    std::optional<XSession::Window> browser = m_x->WaitForWindowTitled(*m_program, "当前实时公告", 30s);
-    ASSERT_TRUE(browser) << "the information browser did not open";
-
-    // Its title line names the item and its text shows the item's company text.
-    std::string title;
-    auto titleAndText = [&](const QImage& s) {
-        const QRect window(browser->x, browser->y, browser->width, browser->height);
-        title.clear();
-        for (int y = window.top(); y < window.bottom() - 20 && title.empty(); ++y) {
-            const std::string line = ReadLine(s, QRect(window.left(), y, window.width() / 2, kGlyphCellHeight),
-                                              &IsDarkText, TitleGlyphs());
-            for (const char* name : {"公司概况", "股本结构", "财务数据"})
-                if (line.find(name) != std::string::npos)
-                    title = name;
-        }
-        return !title.empty() && CountIn(s, window, IsYellowText) > 200;
-    };
-    const QImage opened = Save(GrabUntil(*m_program, titleAndText, 30s), "info-mine-browser.png");
-    ASSERT_FALSE(title.empty()) << "no item title in the browser; see info-mine-browser.png";
-    EXPECT_GT(CountIn(opened, QRect(browser->x, browser->y, browser->width, browser->height), IsYellowText), 200)
-        << "no item text; see info-mine-browser.png";
+    std::string first;
+    const std::optional<XSession::Window> browser = OpenAnnouncement(root, &first);
+    ASSERT_TRUE(browser);
 
     // Down in the list shows the next item of the file (or Up the one before).
-    const std::string first = title;
+    std::string title;
     m_x->PressKey(browser->id, first == "财务数据" ? XK_Up : XK_Down);
-    const QImage next = Save(GrabUntil(*m_program, [&](const QImage& s) { return titleAndText(s) && title != first; },
+    const QImage next = Save(GrabUntil(*m_program, [&](const QImage& s) { return ShowsItem(s, *browser, &title) && title != first; },
                                        30s),
                              "info-mine-browser-next.png");
     EXPECT_NE(title, first) << "the title line did not change; see info-mine-browser-next.png";
+    End();
+}
+
+TEST_F(NewsTickerTest, AClickOnTheBrowsersFavouriteButtonKeepsTheItem)
+{
+    testing_support::TempDir root;
+    const std::optional<XSession::Window> browser = OpenAnnouncement(root, nullptr);
+    ASSERT_TRUE(browser);
+    const std::filesystem::path kept = root.path() / "InfoData" / "Favorites" / "最近收藏.fav";
+    ASSERT_FALSE(std::filesystem::exists(kept));
+
+    // 加入收藏夹, the tool bar's first button, at the top left of the client area.
+    const std::optional<QPoint> button = FirstToolButton(m_x->GrabScreen(), *browser);
+    ASSERT_TRUE(button) << "no tool bar in the browser; see info-mine-browser.png";
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(button->x(), button->y());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline && !m_program->Ended() &&
+           (!std::filesystem::exists(kept) || std::filesystem::file_size(kept) == 0))
+        m_x->GrabScreen();
+    ASSERT_TRUE(std::filesystem::exists(kept)) << "the click kept nothing in the favourites";
+    EXPECT_EQ(std::filesystem::file_size(kept) % 520, 0u);
+    EXPECT_GT(std::filesystem::file_size(kept), 0u);
     End();
 }
 

@@ -7,9 +7,11 @@
 
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
+#include "platform/controls/Dialog.h"
 #include "platform/controls/DialogTemplate.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
 #include "tests/platform/frame/FrameTestSupport.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
@@ -222,6 +224,66 @@ TEST_F(BarsTest, ButtonsSendCommandsAndDropDownsNotify)
     frame->tools.SendMessage(WM_LBUTTONUP, 0, arrow);
     EXPECT_EQ(g_dropDowns, std::vector<int>{ID_FILE_NEW});
     EXPECT_EQ(g_commands.size(), 2u) << "the arrow does not run the command";
+}
+
+// A real click (press and release through the window system) on a tool-bar
+// button reaches the command, in a frame as in a dialog holding its own bar.
+TEST_F(BarsTest, ARealClickOnAButtonRunsItsCommand)
+{
+    frame->ShowWindow(SW_SHOW);
+    RunIdleUpdate(frame);
+    tidemark::testing::DrainMessages();
+    CRect rect;
+    frame->tools.GetItemRect(0, &rect);
+    tidemark::testing::MouseMove(frame->tools.m_hWnd, rect.CenterPoint());
+    tidemark::testing::Click(frame->tools.m_hWnd, rect.CenterPoint());
+    tidemark::testing::DrainMessages();
+    EXPECT_EQ(g_commands, std::vector<UINT>{ID_FILE_NEW});
+}
+
+// A dialog holding its own tool bar, as the information browser does.
+class CToolDialog : public CDialog {
+public:
+    CToolBar tools;
+    std::vector<UINT> commands;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        static const UINT buttons[] = {ID_FILE_NEW, ID_FILE_OPEN};
+        if (!tools.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP) || !tools.SetButtons(buttons, 2))
+            return FALSE;
+        tools.SetWindowPos(nullptr, 0, 0, 200, 30, SWP_NOZORDER);
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return LOWORD(wParam) == ID_FILE_NEW || CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+TEST_F(BarsTest, ARealClickOnADialogsToolBarButtonReachesTheDialog)
+{
+    RegisterBarTemplate();
+    tidemark::controls::DialogTemplate t;
+    t.resourceId = kDialogBarTemplate + 1;
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_SETFONT;
+    t.cx = 200;
+    t.cy = 100;
+    tidemark::controls::RegisterDialogTemplate(t);
+    CToolDialog dialog;
+    ASSERT_TRUE(dialog.Create(kDialogBarTemplate + 1, frame));
+    dialog.ShowWindow(SW_SHOW);
+    tidemark::testing::DrainMessages();
+    CRect rect;
+    dialog.tools.GetItemRect(0, &rect);
+    tidemark::testing::MouseMove(dialog.tools.m_hWnd, rect.CenterPoint());
+    tidemark::testing::Click(dialog.tools.m_hWnd, rect.CenterPoint());
+    tidemark::testing::DrainMessages();
+    EXPECT_EQ(dialog.commands, std::vector<UINT>{ID_FILE_NEW});
+    dialog.DestroyWindow();
 }
 
 TEST_F(BarsTest, LayoutSavedAndRestored)
