@@ -582,15 +582,18 @@ LRESULT CQKChildFrame::OnCompileUpdateData(WPARAM wParam, LPARAM lParam)
     CQKBaseView* page = GetActiveBaseView();
     if (!page || !IsKindOfClassName(page, "CViewCutPage"))
         return 0;
+    // The formula library sends its notice with wParam 0; the panes know it
+    // by the message's number (the ex-rights change sends one less).
+    const WPARAM code = wParam ? wParam : RWM_COMPILE_UPDATE_DATA;
     const std::vector<CView*> views = m_views;  // a view may go while it recomputes
     for (CView* view : views) {
         if (view == page || std::find(m_views.begin(), m_views.end(), view) == m_views.end())
             continue;
         if (auto* base = DYNAMIC_DOWNCAST(CQKBaseView, view); base && IsLiveWindow(base))
-            base->NotifyView(wParam, lParam);
+            base->NotifyView(code, lParam);
     }
     if (IsLiveWindow(page))
-        page->NotifyView(wParam, lParam);
+        page->NotifyView(code, lParam);
     return 0;
 }
 

@@ -402,6 +402,12 @@ TEST_F(PageFrameTest, CompileUpdateDataReachesTheOtherViewsThenTheActivePage)
         EXPECT_EQ(notice.code, RWM_COMPILE_UPDATE_DATA - 1);
         EXPECT_EQ(notice.param, reinterpret_cast<LPARAM>(&record));
     }
+    // The formula library's notice comes with wParam 0: the views hear it
+    // by the message's number, which the chart panes recompute on.
+    CViewCutPage::notices.clear();
+    frame->SendMessage(RWM_COMPILE_UPDATE_DATA, 0, reinterpret_cast<LPARAM>(&record));
+    ASSERT_EQ(CViewCutPage::notices.size(), 2u);
+    EXPECT_EQ(CViewCutPage::notices[1].code, RWM_COMPILE_UPDATE_DATA);
     frame->DestroyWindow();
 }
 
