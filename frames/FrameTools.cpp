@@ -44,22 +44,7 @@ void OpenExRightsModal(CQKChildFrame& frame, UINT)
     dialog.DoModal();
 }
 
-void OpenExRightsWindow(CQKChildFrame& frame, UINT)
-{
-    CStockInfo* stock = frame.GetCurrentStock();
-    if (g_exRightsWindow && ::IsWindow(g_exRightsWindow->m_hWnd)) {
-        g_exRightsWindow->SetStock(stock);
-        g_exRightsWindow->ShowWindow(SW_SHOW);
-        g_exRightsWindow->SetFocus();
-        return;
-    }
-    // The window deletes itself and clears the slot when it closes.
-    auto* window = new CFinanceExRightsDlg(&frame, &g_exRightsWindow, CFinanceExRightsDlg::kModeless);
-    window->m_stock = stock;
-    g_exRightsWindow = window;
-    if (!window->CreateModeless())
-        g_exRightsWindow = nullptr;
-}
+void OpenExRightsWindow(CQKChildFrame& frame, UINT) { ShowExRightsWindow(&frame, frame.GetCurrentStock()); }
 
 // Communication settings: the transport's own settings dialog of the
 // channel, by the channel's number (never by how many channels are on).
@@ -92,6 +77,29 @@ void AddFrameToolCommands(std::map<UINT, FunctionCommandHandler>& table)
     table[30140] = [](CQKChildFrame&, UINT) { OpenTransferWindows(1); };
     table[KLINE_MAINTENANCE_COMMAND] = [](CQKChildFrame& frame, UINT) { OpenKLineMaintenance(frame); };
     table[30232] = OpenCommSettings;
+}
+
+CWnd* ShowExRightsWindow(CWnd* parent, CStockInfo* stock)
+{
+    if (g_exRightsWindow && ::IsWindow(g_exRightsWindow->m_hWnd)) {
+        g_exRightsWindow->SetStock(stock);
+        g_exRightsWindow->ShowWindow(SW_SHOW);
+        g_exRightsWindow->SetFocus();
+        return g_exRightsWindow;
+    }
+    // The window deletes itself and clears the slot when it closes.
+    auto* window = new CFinanceExRightsDlg(parent, &g_exRightsWindow, CFinanceExRightsDlg::kModeless);
+    window->m_stock = stock;
+    g_exRightsWindow = window;
+    if (!window->CreateModeless())
+        g_exRightsWindow = nullptr;
+    return g_exRightsWindow;
+}
+
+void CloseExRightsWindow()
+{
+    if (g_exRightsWindow && ::IsWindow(g_exRightsWindow->m_hWnd))
+        g_exRightsWindow->DestroyWindow();
 }
 
 HWND ActivePageFrameWindow()

@@ -20,6 +20,16 @@ void InstallFrameTools();
 // Ends the tools' threads and windows: at the program's end.
 void EndFrameTools();
 
+class CStockInfo;
+class CWnd;
+// The program's one modeless finance and ex-rights window ("高级复权"),
+// made on first use under the parent, else switched to the stock and shown;
+// the window, NULL when it cannot be made.
+CWnd* ShowExRightsWindow(CWnd* parent, CStockInfo* stock);
+// Takes the modeless window away when it stands: every page view's end
+// does, whichever page made it.
+void CloseExRightsWindow();
+
 // The active page frame's window, NULL when no page is open.
 HWND ActivePageFrameWindow();
 

@@ -16,6 +16,7 @@
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "frames/FrameTools.h"
 #include "frames/QKChildFrame.h"
 #include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/QKSplitterWnd.h"
@@ -132,6 +133,8 @@ CViewCutPage::~CViewCutPage()
 {
     if (g_currentPageView == this)
         g_currentPageView = nullptr;
+    // The modeless ex-rights window is the program's, yet goes with any page.
+    CloseExRightsWindow();
     CleanUp();
     if (GetContextObject() == m_ownContext.get())
         SetContextObject(nullptr);

@@ -16,6 +16,7 @@
 #include "draw/panes/CutStockTrend.h"
 #include "draw/panes/CutTechAnalysis.h"
 #include "frames/CutPageBox.h"
+#include "frames/FrameTools.h"
 #include "frames/QKChildFrame.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
@@ -291,6 +292,11 @@ int CViewCutPage::ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record)
         }
         return 1;
     }
+    case 30229:
+        // The figure's double click on an ex-rights mark: the program's
+        // modeless window on the page's stock.
+        ShowExRightsWindow(AfxGetMainWnd(), CurrentStock());
+        return 1;
     case 26006:
     case 26009:
     case 26080: {

@@ -1,6 +1,6 @@
 // tidemark_datagen: writes a demonstration data root.
 //   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]
-//                    [--quote-port N] [--site-only]
+//                    [--quote-port N] [--site-only] [--top-page]
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "apps/datagen/DataGenerator.h"
+#include "apps/datagen/TopPage.h"
 #include "platform/base/DataRoot.h"
 
 namespace {
@@ -17,11 +18,12 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
-                 "                        [--quote-port N] [--site-only]\n"
+                 "                        [--quote-port N] [--site-only] [--top-page]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
-                 "  (scripts/run's default is 8001); --site-only writes only that site\n");
+                 "  (scripts/run's default is 8001); --site-only writes only that site;\n"
+                 "  --top-page writes the page of the bar under the menu (Face/1/top.htm) when the root has none\n");
     return 2;
 }
 
@@ -42,6 +44,8 @@ int main(int argc, char** argv)
     SetDataRootFromArgs(argc, argv);
     DataGenOptions options;
     bool siteOnly = false;
+    // The browser starts for the page: only the demo root asks for it.
+    bool topPage = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--root" && i + 1 < argc) {
@@ -67,6 +71,10 @@ int main(int argc, char** argv)
             siteOnly = true;
             continue;
         }
+        if (arg == "--top-page") {
+            topPage = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         long long value = 0;
@@ -85,6 +93,10 @@ int main(int argc, char** argv)
             return Usage();
     }
     std::string error;
+    if (topPage && !WriteTopPage(&error)) {
+        std::fprintf(stderr, "tidemark_datagen: %s\n", error.c_str());
+        return 1;
+    }
     if (siteOnly) {
         if (options.quotePort == 0 || !WriteLoopbackQuoteSite(options.quotePort, &error)) {
             std::fprintf(stderr, "tidemark_datagen: %s\n", error.empty() ? "--site-only needs a quote port" : error.c_str());

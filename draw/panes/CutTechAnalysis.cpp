@@ -777,6 +777,16 @@ int CCutTechAnalysis::FirstBarToKeep() const
     return found != bars.end() ? static_cast<int>(found - bars.begin()) : -1;
 }
 
+UINT CCutTechAnalysis::SubChartTitleButtons()
+{
+    // A sub-chart's corner offers the frequent indicators to put in its
+    // place, and its close box where the options let sub-charts be deleted.
+    constexpr UINT kIndicatorTools = 0x20;
+    constexpr UINT kCloseBox = 0x40;
+    constexpr uint32_t kOptionDeletableSubCharts = 0x4000;
+    return kIndicatorTools | (GetPublicData()->TestOption(kOptionDeletableSubCharts) ? kCloseBox : 0);
+}
+
 void CCutTechAnalysis::RebuildFigures()
 {
     const int keepFirst = m_bDropStudies ? -1 : FirstBarToKeep();
@@ -789,6 +799,7 @@ void CCutTechAnalysis::RebuildFigures()
         for (FigureEntry& entry : g.members) {
             if (IsDrawnOnMain(entry.name))
                 continue;
+            const bool subChartHead = &g != &m_groups.front() && &entry == &g.members.front();
             RECT r = g.rect;
             auto figure = std::make_unique<CTechPaneFigure>(&r, entry.name.c_str(), std::max(m_nZoomLevel, 0));
             if (entry.id != 0)
@@ -810,6 +821,8 @@ void CCutTechAnalysis::RebuildFigures()
             FeedFigure(figure.get(), entry);
             if (!entry.visible)
                 figure->ShowObject(FALSE, nullptr);
+            if (subChartHead)
+                figure->SetTitleButtons(SubChartTitleButtons());
             AddChild(figure.get());
             m_figures.push_back(std::move(figure));
         }

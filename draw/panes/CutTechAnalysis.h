@@ -365,6 +365,8 @@ private:
     using IFigurePane::GroupOf;
     // Makes the figures again from the group entries and the main holder's bars.
     void RebuildFigures();
+    // The title buttons of a sub-chart's first figure (its corner items).
+    static UINT SubChartTitleButtons();
     // The main bars changed from the bar on (a pushed quote): every figure
     // takes them through its data window, keeping its place and zoom.
     void FeedLiveBars(int firstChanged);

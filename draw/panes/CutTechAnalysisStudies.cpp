@@ -229,15 +229,31 @@ BOOL CCutTechAnalysis::PopupObjectMenu(CMenu* popup, int x, int y, bool)
 
 BOOL CCutTechAnalysis::PostViewCommand(UINT id, intptr_t arg)
 {
-    // The figures' context menus (indicator, chart type, overlay) with the
-    // click point packed as x and y: the page shows them.
     constexpr UINT kMenuIndicator = 26006;
     constexpr UINT kMenuChartType = 26009;
     constexpr UINT kMenuOverlay = 26080;
-    if (m_pView == nullptr || (id != kMenuIndicator && id != kMenuChartType && id != kMenuOverlay))
+    constexpr UINT kTitleItem = 28741;
+    constexpr UINT kExRights = 30229;
+    if (m_pView == nullptr)
         return FALSE;
-    POINT at{GET_X_LPARAM(static_cast<LPARAM>(arg)), GET_Y_LPARAM(static_cast<LPARAM>(arg))};
-    return m_pView->ExecutePageCommand(id, 0, reinterpret_cast<LPARAM>(&at)) != 0;
+    switch (id) {
+    case kMenuIndicator:
+    case kMenuChartType:
+    case kMenuOverlay: {
+        // The figures' context menus with the click point packed as x and
+        // y: the page shows them.
+        POINT at{GET_X_LPARAM(static_cast<LPARAM>(arg)), GET_Y_LPARAM(static_cast<LPARAM>(arg))};
+        return m_pView->ExecutePageCommand(id, 0, reinterpret_cast<LPARAM>(&at)) != 0;
+    }
+    case kTitleItem:
+        // The title item's code is the record itself; the page answers 2
+        // whatever the code, so the click is always taken.
+        return m_pView->ExecutePageCommand(id, 0, static_cast<LPARAM>(arg)) != 0;
+    case kExRights:
+        return m_pView->ExecutePageCommand(id, 0, 0) != 0;
+    default:
+        return FALSE;
+    }
 }
 
 BOOL CCutTechAnalysis::OnLineStudyKey(UINT key)

@@ -1,11 +1,15 @@
 #include "ui/shell/MainDialogBar.h"
 
+#include "core/startup/RegisteredMessages.h"
 #include "platform/frame/FrameWnd.h"
+#include "ui/shell/InfoPageLink.h"
+#include "ui/shell/MainFrmTopTitle.h"
 
 IMPLEMENT_DYNAMIC(CMaindialogbar, CDialogBarBase)
 
 BEGIN_MESSAGE_MAP(CMaindialogbar, CDialogBarBase)
     ON_WM_CREATE()
+    ON_REGISTERED_MESSAGE(RWM_HTML_MSG_CLICKURL, OnClickUrl)
 END_MESSAGE_MAP()
 
 namespace {
@@ -38,4 +42,10 @@ int CMaindialogbar::OnCreate(LPCREATESTRUCT lpCreateStruct)
     GetClientRect(&client);
     SetWindowPos(nullptr, 0, 0, client.Width(), MAIN_DIALOG_BAR_HEIGHT, SWP_NOMOVE | SWP_NOZORDER);
     return 0;
+}
+
+LRESULT CMaindialogbar::OnClickUrl(WPARAM, LPARAM lParam)
+{
+    const auto* link = reinterpret_cast<const TopTitleLink*>(lParam);
+    return link ? RunInfoPageLink(link->text) : 0;
 }

@@ -28,6 +28,8 @@ public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    // A command link of the page (a TopTitleLink in lParam) runs here.
+    afx_msg LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinUser.h"
+#include "ui/shell/InfoPageLink.h"
 #include "ui/shell/MainDialogBar.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/SkinBitmaps.h"
@@ -175,8 +176,10 @@ void CMainFrmTopTitle::OnLButtonDown(UINT nFlags, CPoint point)
 LRESULT CMainFrmTopTitle::OnClickUrl(WPARAM, LPARAM lParam)
 {
     const auto* link = reinterpret_cast<const TopTitleLink*>(lParam);
-    if (!link || std::atoi(link->kind.GetString()) != TOP_TITLE_LINK_PERIOD)
+    if (!link)
         return 0;
+    if (std::atoi(link->kind.GetString()) != TOP_TITLE_LINK_PERIOD)
+        return RunInfoPageLink(link->text);
     CFrameWnd* frame = GetActiveChildFrame();
     if (!frame)
         return 0;

@@ -16,10 +16,12 @@ constexpr UINT IDD_TOP_TITLE_HYPERTEXT = 30884;
 constexpr UINT TOP_TITLE_BAR_STYLE = 0x2830;
 
 // A command link of the hosted page, sent to the bar with
-// "HTML_MSG_CLICKURL" as lParam: the link's kind and value texts.
+// "HTML_MSG_CLICKURL" as lParam: the link's whole text, and for a tool-bar
+// link ("<any>&工具条&<kind>&<value>") its kind and value texts.
 struct TopTitleLink {
     CString kind;
     CString value;
+    CString text;
 };
 // The kind of the chart-period link: its value (dots for commas) is the
 // period the active page frame selects, as typed in the keyboard wizard.

@@ -8,12 +8,14 @@
 #include "platform/base/PathMap.h"
 #include "core/SplitString.h"
 #include "core/startup/RegisteredMessages.h"
+#include "ui/shell/InfoPageLink.h"
 #include "ui/shell/MainDialogBar.h"
 #include "ui/shell/MainFrmTopTitle.h"
 
 namespace {
 
 constexpr UINT kPageId = 10275;
+constexpr UINT kRunLinks = WM_APP + 0x141;
 
 CWnd* MakeTopPageBrowser(CWnd* bar, CWnd** ownerSlot, const char* page)
 {
@@ -61,18 +63,27 @@ CString EncodeAddressValue(const CString& value)
 
 }  // namespace
 
-BOOL CTopPageBrowser::ParseCommandLink(const char* address, CString* kind, CString* value)
+CString CTopPageBrowser::LinkText(const char* address)
 {
     const std::string decoded = PercentDecode(address ? address : "");
     const size_t slash = decoded.find_last_of('/');
-    CStringArray fields;
-    SplitString(CString(decoded.substr(slash == std::string::npos ? 0 : slash + 1).c_str()), "&", fields);
-    if (fields.GetSize() < 4 || fields[1] != "工具条")
+    return CString(decoded.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+}
+
+BEGIN_MESSAGE_MAP(CTopPageBrowser, CHtmlView)
+    ON_MESSAGE(kRunLinks, OnRunLinks)
+END_MESSAGE_MAP()
+
+BOOL CTopPageBrowser::ParseCommandLink(const char* address, CString* kind, CString* value)
+{
+    const CStringArray fields = SplitInfoPageLink(LinkText(address));
+    if (fields.GetSize() < 3)
         return FALSE;
+    const bool toolBar = fields[1] == "工具条";
     if (kind)
-        *kind = fields[2];
+        *kind = toolBar ? fields[2] : CString();
     if (value)
-        *value = fields[3];
+        *value = toolBar && fields.GetSize() > 3 ? fields[3] : CString();
     return TRUE;
 }
 
@@ -83,10 +94,27 @@ void CTopPageBrowser::OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lps
     TopTitleLink link;
     if (!ParseCommandLink(lpszURL, &link.kind, &link.value))
         return;
+    link.text = LinkText(lpszURL);
     if (pbCancel)
         *pbCancel = TRUE;
-    if (CWnd* host = GetParent())
-        host->SendMessage(RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(&link));
+    m_pendingLinks.push_back(link);
+    PostMessage(kRunLinks);
+}
+
+LRESULT CTopPageBrowser::OnRunLinks(WPARAM, LPARAM)
+{
+    // A link may take this window away (a close, a page that replaces the
+    // bar): nothing of it is touched once the first one has run.
+    std::vector<TopTitleLink> links;
+    links.swap(m_pendingLinks);
+    CWnd* parent = GetParent();
+    const HWND host = parent ? parent->m_hWnd : nullptr;
+    for (TopTitleLink& link : links) {
+        if (!host || !::IsWindow(host))
+            break;
+        ::SendMessageA(host, RWM_HTML_MSG_CLICKURL, 0, reinterpret_cast<LPARAM>(&link));
+    }
+    return 0;
 }
 
 CString CTopPageBrowser::PagePath(const char* page) { return GetFaceFolder(1) + (page ? page : ""); }

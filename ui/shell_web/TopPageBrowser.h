@@ -3,8 +3,10 @@
 // face folder in the browser control. Installed as the bar's page maker.
 
 #include <string>
+#include <vector>
 
 #include "platform/web/HtmlView.h"
+#include "ui/shell/MainFrmTopTitle.h"
 
 class CTopPageBrowser : public CHtmlView {
 public:
@@ -20,10 +22,13 @@ public:
     // being made a failure leaves the object to its maker.
     void DeleteWithWindow() { m_deleteWithWindow = true; }
 
-    // The link of a command in the page's address: the text after the last
-    // "/" (percent escapes undone) split at "&"; a link with at least four
-    // fields whose second is "工具条" is a command: its kind and value are
-    // the third and fourth fields. FALSE for any other address.
+    // The link's text in the page's address: the text after the last "/",
+    // percent escapes undone.
+    static CString LinkText(const char* address);
+    // Whether the address is a command link: its text has at least three
+    // "&"-separated fields (or two, the second hexadecimal). For a tool-bar
+    // link (second field "工具条") the kind and value are the third and
+    // fourth fields, else both are empty. FALSE for any other address.
     static BOOL ParseCommandLink(const char* address, CString* kind, CString* value);
 
 protected:
@@ -32,9 +37,15 @@ protected:
     void OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName, CByteArray& baPostedData,
                            LPCSTR lpszHeaders, BOOL* pbCancel) override;
 
+    // The links taken from the page run once the browser has returned:
+    // a command may open a modal dialog or close the window.
+    afx_msg LRESULT OnRunLinks(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
 private:
     CWnd** m_ownerSlot;
     bool m_deleteWithWindow = false;
+    std::vector<TopTitleLink> m_pendingLinks;
 };
 
 // Makes the main dialog bar's pages with the browser from now on.

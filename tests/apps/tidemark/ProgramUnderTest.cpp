@@ -617,10 +617,11 @@ bool QuoteServerProcess::WaitLine(const std::string& start, std::chrono::millise
     }
 }
 
-bool GenerateDataRoot(const std::string& root, int stocks)
+bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more)
 {
-    Process generator(ExecutableFolder() + "tidemark_datagen",
-                      {"--root", root, "--stocks", std::to_string(stocks), "--years", "2"}, ":0");
+    std::vector<std::string> args{"--root", root, "--stocks", std::to_string(stocks), "--years", "2"};
+    args.insert(args.end(), more.begin(), more.end());
+    Process generator(ExecutableFolder() + "tidemark_datagen", args, ":0");
     const auto status = generator.Wait(120s);
     return status && *status == 0;
 }

@@ -202,8 +202,9 @@ std::string ReadClipboard(const std::string& displayName, std::chrono::milliseco
 // site-only run); true when it succeeded.
 bool WriteSite(const std::string& root, int quotePort);
 
-// Runs the data generator into the folder; true when it succeeded.
-bool GenerateDataRoot(const std::string& root, int stocks);
+// Runs the data generator into the folder, with more of its options when
+// given; true when it succeeded.
+bool GenerateDataRoot(const std::string& root, int stocks, const std::vector<std::string>& more = {});
 
 // A test on its own virtual screen of 1280x1024 with an X session on it;
 // skipped where Xvfb is not installed.

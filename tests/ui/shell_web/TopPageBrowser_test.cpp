@@ -52,7 +52,7 @@ TEST(TopPageBrowserTest, WebAddressesCarryTheLoginAndFileNamesTheFaceFolder)
         EXPECT_EQ(CTopPageBrowser::PageAddress(c.page, c.user, c.password), c.address) << c.name;
 }
 
-TEST(TopPageBrowserTest, CommandLinksAreToolBarLinksWithAKindAndAValue)
+TEST(TopPageBrowserTest, CommandLinksHaveThreeFieldsAndToolBarLinksAKindAndAValue)
 {
     const struct {
         const char* address;
@@ -62,8 +62,12 @@ TEST(TopPageBrowserTest, CommandLinksAreToolBarLinksWithAKindAndAValue)
     } cases[] = {
         {"file:///root/Face/1/go&工具条&-104&.D1", TRUE, "-104", ".D1"},
         {"file:///root/Face/1/go&%E5%B7%A5%E5%85%B7%E6%9D%A1&-104&.M.15", TRUE, "-104", ".M.15"},
-        {"file:///root/Face/1/go&工具条&-104", FALSE, "", ""},
-        {"file:///root/Face/1/go&资讯&-104&x", FALSE, "", ""},
+        {"file:///root/Face/1/go&工具条&3002", TRUE, "3002", ""},
+        // Two fields: the second is the rest of the link in hexadecimal ("工具条&3004").
+        {"file:///root/Face/1/a&E5B7A5E585B7E69DA12633303034", TRUE, "3004", ""},
+        {"file:///root/Face/1/go&资讯&key&12", TRUE, "", ""},
+        {"file:///root/Face/1/go&工具条", FALSE, "", ""},
+        {"file:///root/Face/1/news.htm", FALSE, "", ""},
         {"http://example.com/page.htm", FALSE, "", ""},
     };
     for (const auto& c : cases) {
