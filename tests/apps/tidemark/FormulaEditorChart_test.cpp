@@ -83,6 +83,7 @@ TEST_F(FormulaEditorChartTest, AMacdTextChangedInTheEditorFromTheChartsMenuRedra
     keys.Type("DIF:EMA(CLOSE,3)-EMA(CLOSE,8);DEA:EMA(DIF,MID);MACD:(DIF-DEA)*2,COLORSTICK;");
     for (size_t i = 0; i < old.size(); ++i)
         keys.Press(XK_Delete);
+    keys.Sync();
     // The keys are all taken once the editor's picture stays as it is.
     const QRect editorArea(editor->x, editor->y, editor->width, editor->height);
     QImage previous;

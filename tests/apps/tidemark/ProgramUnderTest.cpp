@@ -299,6 +299,12 @@ void XTestKeyboard::Chord(unsigned long modifier, unsigned long keysym)
     XFlush(m_display);
 }
 
+void XTestKeyboard::Sync()
+{
+    if (m_display)
+        XSync(m_display, False);
+}
+
 void XTestKeyboard::Type(const std::string& text)
 {
     // The symbols a US keyboard gives with Shift held.

@@ -119,6 +119,9 @@ public:
     // Text as typed on a US keyboard: an upper-case letter or a shifted
     // symbol ("(", ":", ...) with Shift held.
     void Type(const std::string& text);
+    // Waits until the X server has taken every key sent so far, so that
+    // input sent after it on another connection comes after them.
+    void Sync();
 
 private:
     void Key(unsigned long keysym, bool down);
