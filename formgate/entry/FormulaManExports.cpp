@@ -142,8 +142,7 @@ int CFormulaManExports::CloseCompile(int)
         if (!manager)
             return 0;
         FormulaManApp().m_pMainWnd = nullptr;
-        manager->SaveTrees();
-        manager->DestroyWindow();  // the manager deletes itself and clears its slot
+        manager->DestroyWindow();  // saves the trees, deletes itself and clears its slot
         return 0;
     });
 }

@@ -373,6 +373,9 @@ void CDlgFormulaMan::UpdateKeyboardItems(int command, ExpressRequest* request)
 
 void CDlgFormulaMan::OnDestroy()
 {
+    // The host may end without closing the library first (its main window
+    // takes the manager along): the trees are saved here, while they stand.
+    SaveTrees();
     TearDown();
     CWnd::OnDestroy();
 }

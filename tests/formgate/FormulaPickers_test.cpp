@@ -67,6 +67,7 @@ protected:
     void SetUp() override
     {
         EnsureGui();
+        RemoveManagerTreeFiles();  // trees an earlier test of the process saved
         table.AddUsualFormulas();
         ASSERT_TRUE(host.CreateHost(0, 0, 500, 360));
         manager = new CDlgFormulaMan(&FormulaManSlot());
@@ -76,8 +77,11 @@ protected:
     }
     void TearDown() override
     {
+        // The manager saves its trees as it goes: the next test builds its
+        // own from the table, not from this one's files.
         if (CDlgFormulaMan* open = GetFormulaManDlg())
             open->DestroyWindow();
+        RemoveManagerTreeFiles();
         host.DestroyWindow();
         tidemark::testing::DrainMessages();
     }

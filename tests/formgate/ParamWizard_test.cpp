@@ -394,6 +394,7 @@ protected:
     void SetUp() override
     {
         EnsureGui();
+        RemoveManagerTreeFiles();  // trees an earlier test of the process saved
         table.AddUsualFormulas();
         ASSERT_TRUE(host.CreateHost(0, 0, 500, 360));
         manager = new CDlgFormulaMan(&FormulaManSlot());
@@ -404,8 +405,11 @@ protected:
     void TearDown() override
     {
         SetFormgateHostWindow(nullptr);
+        // The manager saves its trees as it goes: the next test builds its
+        // own from the table, not from this one's files.
         if (CDlgFormulaMan* open = GetFormulaManDlg())
             open->DestroyWindow();
+        RemoveManagerTreeFiles();
         host.DestroyWindow();
         tt::DrainMessages();
     }
