@@ -160,6 +160,7 @@ INT_PTR CDialog::DoModal()
         return -1;
     HWND parent = PreModal();
     bool enableParent = false;
+    bool wasActive = false;
     if (parent && ::IsWindowEnabled(parent)) {
         ::EnableWindow(parent, FALSE);
         enableParent = true;
@@ -172,6 +173,10 @@ INT_PTR CDialog::DoModal()
                     flags |= MLF_NOIDLEMSG;
                 RunModalLoop(flags);
             }
+            // Hiding the box hands the activation on while its owner is still
+            // disabled, so to another window (the main one): remember it here
+            // and give it back to the owner below.
+            wasActive = m_hWnd && ::GetActiveWindow() == m_hWnd;
             if (m_hWnd)
                 ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
                                SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
@@ -181,7 +186,7 @@ INT_PTR CDialog::DoModal()
     }
     if (enableParent)
         ::EnableWindow(parent, TRUE);
-    if (parent && ::GetActiveWindow() == m_hWnd)
+    if (parent && (wasActive || ::GetActiveWindow() == m_hWnd))
         ::SetActiveWindow(parent);
     DestroyWindow();
     PostModal();

@@ -138,6 +138,35 @@ protected:
             m_x->PressKey(w->id, key);
         return true;
     }
+    // Waits until the window of the title has the input focus; its id, or 0.
+    unsigned long Focused(const std::string& title)
+    {
+        const std::optional<XSession::Window> w = m_x->WaitForWindowTitled(*m_program, title, 30s);
+        if (!w)
+            return 0;
+        GrabUntil(*m_program, [&](const QImage&) { return m_x->FocusedTopLevel() == w->id; }, 30s);
+        return m_x->FocusedTopLevel() == w->id ? w->id : 0;
+    }
+    // Real keys typed into the window of the title once it has the focus,
+    // as a user types what the box shows it waits for.
+    bool TypeInto(XTestKeyboard& keyboard, const std::string& title, const std::vector<unsigned long>& keys)
+    {
+        const unsigned long id = Focused(title);
+        if (!id)
+            return false;
+        const std::optional<XSession::Window> w = m_x->WaitForWindowTitled(*m_program, title, 30s);
+        if (!w)
+            return false;
+        const QRect area(w->x, w->y, w->width, w->height);
+        for (unsigned long key : keys) {
+            // Each key once the box shows the one before it.
+            const QImage before = m_x->GrabScreen();
+            keyboard.Press(key);
+            if (key != XK_Return && key != XK_Escape)
+                GrabUntil(*m_program, [&](const QImage& s) { return Differing(s, before, area) > 0; }, 30s);
+        }
+        return true;
+    }
     // Waits for the window of the title; false when it does not come.
     bool Shows(const std::string& title) { return m_x->WaitForWindowTitled(*m_program, title, 30s).has_value(); }
     bool Gone(const std::string& title)
@@ -196,8 +225,56 @@ protected:
         return CountIn(s, area, white) > 3000;
     }
 
+    // The program on a data root with the colour K-line tree, its manager
+    // open on that tab with AAA selected, and the root's row in m_rootRow.
+    void OpenManagerOnColourTab(XTestKeyboard& keyboard)
+    {
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+        ASSERT_TRUE(WriteColourTree(m_root.str()));
+        m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                          m_xvfb->name());
+        const std::optional<XSession::Window> main = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+        ASSERT_TRUE(main) << "no maximised main window";
+        ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 30s))) << "no board";
+
+        // 公式管理 by its key; the last tab from the first with Ctrl+Left.
+        // A key pressed while the start is still busy is lost: again until it comes.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!m_manager && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+            // Ctrl held until the program has taken the key.
+            m_x->PressKeyWith(main->id, XK_Control_L, XK_f);
+            m_manager = m_x->WaitForWindowTitled(*m_program, "公式管理", 5s);
+            m_x->ReleaseModifier(main->id, XK_Control_L);
+        }
+        std::string titles;
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            titles += "\"" + w.title + "\" ";
+        ASSERT_TRUE(m_manager) << "Ctrl+F opened no formula manager (windows: " << titles << "); see "
+                               << KeepPicture(m_x->GrabScreen(), "manager-none.png");
+        // Ctrl goes up once the tab strip shows the other tab.
+        const QRect tabs(m_manager->x, m_manager->y + 25, 280, 35);
+        const QImage before = GrabUntil(*m_program, [&](const QImage& s) { return SelectedRow(s, *m_manager).has_value(); }, 30s);
+        m_x->PressKeyWith(m_manager->id, XK_Control_L, XK_Left);
+        const QImage switched = GrabUntil(*m_program, [&](const QImage& s) { return Differing(s, before, tabs) > 0; }, 30s);
+        m_x->ReleaseModifier(m_manager->id, XK_Control_L);
+        ASSERT_GT(Differing(switched, before, tabs), 0) << "Ctrl+Left switched no tab; see "
+                                                        << KeepPicture(switched, "manager-no-tab-switch.png");
+        // The root, then its first formula: the rows' height.
+        keyboard.Press(XK_Home);
+        const std::optional<QPoint> root = WaitForRow(std::nullopt, 0);
+        ASSERT_TRUE(root) << "no root selected";
+        keyboard.Press(XK_Right);
+        keyboard.Press(XK_Down);
+        const std::optional<QPoint> aaa = WaitForRow(root, 1);
+        Save(m_x->GrabScreen(), "manager-colour-tab.png");
+        ASSERT_TRUE(aaa) << "no formula selected below the root";
+        m_row = aaa->y() - root->y();
+        m_rootRow = *root;
+    }
+
     testing_support::TempDir m_root;
     std::optional<Process> m_program;
+    QPoint m_rootRow;
     std::optional<XSession::Window> m_manager;
     int m_row = 0;  // a tree row's height on the screen
 };
@@ -207,46 +284,8 @@ TEST_F(FormulaManagerTreesTest, ADeletedFormulaStandsInTheBinAndAProtectedOneAsk
     XTestKeyboard keyboard(m_xvfb->name());
     if (!keyboard.ok())
         GTEST_SKIP() << "the X test extension's library is not installed";
-    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
-    ASSERT_TRUE(WriteColourTree(m_root.str()));
-    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
-                      m_xvfb->name());
-    const std::optional<XSession::Window> main = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
-    ASSERT_TRUE(main) << "no maximised main window";
-    ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 30s))) << "no board";
-
-    // 公式管理 by its key; the last tab from the first with Ctrl+Left.
-    // A key pressed while the start is still busy is lost: again until it comes.
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!m_manager && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
-        // Ctrl held until the program has taken the key.
-        m_x->PressKeyWith(main->id, XK_Control_L, XK_f);
-        m_manager = m_x->WaitForWindowTitled(*m_program, "公式管理", 5s);
-        m_x->ReleaseModifier(main->id, XK_Control_L);
-    }
-    std::string titles;
-    for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
-        titles += "\"" + w.title + "\" ";
-    ASSERT_TRUE(m_manager) << "Ctrl+F opened no formula manager (windows: " << titles << "); see "
-                           << KeepPicture(m_x->GrabScreen(), "manager-none.png");
-    // Ctrl goes up once the tab strip shows the other tab.
-    const QRect tabs(m_manager->x, m_manager->y + 25, 280, 35);
-    const QImage before = GrabUntil(*m_program, [&](const QImage& s) { return SelectedRow(s, *m_manager).has_value(); }, 30s);
-    m_x->PressKeyWith(m_manager->id, XK_Control_L, XK_Left);
-    const QImage switched = GrabUntil(*m_program, [&](const QImage& s) { return Differing(s, before, tabs) > 0; }, 30s);
-    m_x->ReleaseModifier(m_manager->id, XK_Control_L);
-    ASSERT_GT(Differing(switched, before, tabs), 0) << "Ctrl+Left switched no tab; see "
-                                                    << KeepPicture(switched, "manager-no-tab-switch.png");
-    // The root, then its first formula: the rows' height.
-    keyboard.Press(XK_Home);
-    const std::optional<QPoint> root = WaitForRow(std::nullopt, 0);
-    ASSERT_TRUE(root) << "no root selected";
-    keyboard.Press(XK_Right);
-    keyboard.Press(XK_Down);
-    const std::optional<QPoint> aaa = WaitForRow(root, 1);
-    Save(m_x->GrabScreen(), "manager-colour-tab.png");
-    ASSERT_TRUE(aaa) << "no formula selected below the root";
-    m_row = aaa->y() - root->y();
+    ASSERT_NO_FATAL_FAILURE(OpenManagerOnColourTab(keyboard));
+    const std::optional<QPoint> root = m_rootRow;
 
     // 删除: asked, then AAA stands selected in the bin, the last of
     // 五彩Ｋ线, PWF, 回收站, AAA.
@@ -268,7 +307,8 @@ TEST_F(FormulaManagerTreesTest, ADeletedFormulaStandsInTheBinAndAProtectedOneAsk
     ASSERT_TRUE(ShowsPainted("请输入公式密码")) << "no password asked; see "
                                                << KeepPicture(m_x->GrabScreen(), "manager-no-password.png");
     Save(m_x->GrabScreen(), "manager-password.png");
-    ASSERT_TRUE(KeysTo("请输入公式密码", {'7', '7', '8', XK_Return}));
+    ASSERT_TRUE(TypeInto(keyboard, "请输入公式密码", {'7', '7', '8', XK_Return}))
+        << "the password box never took the focus; see " << KeepPicture(m_x->GrabScreen(), "manager-password-unfocused.png");
     ASSERT_TRUE(Shows(" 提示 ")) << "a wrong password was not refused; see "
                                 << KeepPicture(m_x->GrabScreen(), "manager-wrong-password.png");
     Save(m_x->GrabScreen(), "manager-wrong-password.png");
@@ -282,6 +322,20 @@ TEST_F(FormulaManagerTreesTest, ADeletedFormulaStandsInTheBinAndAProtectedOneAsk
     for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
         managerShown = managerShown || w.title == "公式管理";
     ASSERT_TRUE(managerShown) << "Escape in the password box hid the manager";
+    // The box gone, the manager it belongs to is the window in front again.
+    EXPECT_EQ(Focused("公式管理"), m_manager->id) << "the manager fell behind; see "
+                                                  << KeepPicture(m_x->GrabScreen(), "manager-behind.png");
+
+    // The right password, typed as a user types it, is taken: PWF goes to the bin too.
+    ClickDelete();
+    ASSERT_TRUE(Shows("提示："));
+    ASSERT_TRUE(KeysTo("提示：", {'y'}));
+    ASSERT_TRUE(ShowsPainted("请输入公式密码"));
+    ASSERT_TRUE(TypeInto(keyboard, "请输入公式密码", {'7', '7', '7', XK_Return}));
+    ASSERT_TRUE(Gone("请输入公式密码")) << "the right password was not taken; see "
+                                        << KeepPicture(m_x->GrabScreen(), "manager-right-password.png");
+    EXPECT_EQ(Focused("公式管理"), m_manager->id) << "the manager fell behind; see "
+                                                  << KeepPicture(m_x->GrabScreen(), "manager-behind-2.png");
 
     // 关闭 hides the manager and saves its trees.
     m_x->Click(m_manager->id, m_manager->width - 140, m_manager->height - 22);
@@ -291,12 +345,31 @@ TEST_F(FormulaManagerTreesTest, ADeletedFormulaStandsInTheBinAndAProtectedOneAsk
         *m_program,
         [&](const QImage&) {
             saved = TreeInFile(m_root.str());
-            return saved == "五彩Ｋ线{PWF},回收站{AAA}";
+            return saved == "五彩Ｋ线{},回收站{AAA,PWF}";
         },
         30s);
-    EXPECT_EQ(saved, "五彩Ｋ线{PWF},回收站{AAA}");
+    EXPECT_EQ(saved, "五彩Ｋ线{},回收站{AAA,PWF}");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
+}
+
+// Ending the program saves the manager's trees, though 关闭 never ran.
+TEST_F(FormulaManagerTreesTest, EndingTheProgramSavesTheTrees)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    ASSERT_NO_FATAL_FAILURE(OpenManagerOnColourTab(keyboard));
+    ClickDelete();
+    ASSERT_TRUE(Shows("提示："));
+    ASSERT_TRUE(KeysTo("提示：", {'y'}));
+    ASSERT_TRUE(WaitForRow(m_rootRow, 3)) << "AAA is not in the bin; see "
+                                          << KeepPicture(m_x->GrabScreen(), "manager-end-not-in-bin.png");
+    EXPECT_EQ(TreeInFile(m_root.str()), "五彩Ｋ线{AAA,PWF},回收站{}") << "saved before the end";
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
+    EXPECT_EQ(TreeInFile(m_root.str()), "五彩Ｋ线{PWF},回收站{AAA}");
 }
 
 }  // namespace

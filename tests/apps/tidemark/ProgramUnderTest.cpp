@@ -533,6 +533,27 @@ void XSession::RequestClose(unsigned long window)
     XFlush(m_display);
 }
 
+unsigned long XSession::FocusedTopLevel()
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    const ::Window root = DefaultRootWindow(m_display);
+    // The focus may sit on a child of the window: walk up to the root's child.
+    while (focus != 0 && focus != PointerRoot && focus != root) {
+        ::Window parentRoot = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, focus, &parentRoot, &parent, &children, &count))
+            return 0;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return focus;
+        focus = parent;
+    }
+    return 0;
+}
+
 QuoteServerProcess::QuoteServerProcess(const std::string& root, const std::vector<std::string>& extraArgs)
 {
     int in[2], out[2];

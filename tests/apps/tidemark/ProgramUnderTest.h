@@ -77,6 +77,8 @@ public:
     QImage GrabScreen();
     // WM_DELETE_WINDOW, as the window manager's close button sends it.
     void RequestClose(unsigned long window);
+    // The top-level window that has the X input focus (where real keys go), or 0.
+    unsigned long FocusedTopLevel();
     // The process's mapped top-level window with the title, waited for (bounded).
     std::optional<Window> WaitForWindowTitled(Process& process, const std::string& title,
                                               std::chrono::milliseconds limit);
