@@ -24,4 +24,10 @@ inline constexpr bool kSanitized = kWaitScale > 1;
 
 inline std::chrono::milliseconds WaitBound(std::chrono::milliseconds limit) { return limit * kWaitScale; }
 
+// The moment a wait for a condition, started now, gives up.
+inline std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::milliseconds limit)
+{
+    return std::chrono::steady_clock::now() + WaitBound(limit);
+}
+
 }  // namespace testing_support

@@ -16,6 +16,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -83,7 +84,7 @@ TEST_F(BlockIndexBoardTest, TheQuoteMenusBlockIndexListShowsEachBlockWithItsInde
     for (int r = 1; r < 3; ++r) {
         m_x->PressKey(window->id, XK_Down);
         std::string row;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while ((row.empty() || row == rows.back()) && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
             m_x->PressKeyWith(window->id, XK_Control_L, 'c');
             row = ReadClipboard(m_xvfb->name(), 3s);

@@ -16,6 +16,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/keysym.h>
@@ -41,7 +42,7 @@ protected:
     bool ChooseFromMenu(QPoint at, const std::vector<unsigned long>& keys, const std::string& picture)
     {
         m_x->RightClick(m_window->id, at.x() - m_window->x, at.y() - m_window->y);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline &&
                !m_program->Ended())
             m_x->GrabScreen();
@@ -88,7 +89,7 @@ TEST_F(BlockManagerTest, AddToBlockOnTheDayChartPutsTheChartsStockIntoTheChosenB
     ASSERT_TRUE(manager) << "加入到板块 did not open the block manager";
     // OK adds the chart's stock to the chosen block, 自选板块 at first.
     m_x->PressKey(manager->id, XK_Return);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (UserBlock("自选板块").find("600000") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
     EXPECT_NE(UserBlock("自选板块").find("600000"), std::string::npos) << "600000 is not in 自选板块";
@@ -106,7 +107,7 @@ TEST_F(BlockManagerTest, AddToBlockOnABoardRowPutsTheRowsStockIntoTheChosenBlock
     const std::optional<XSession::Window> manager = WaitForManager("添加到板块...", "block-manager-board-add.png");
     ASSERT_TRUE(manager) << "加入到板块 of the board's menu did not open the block manager";
     m_x->PressKey(manager->id, XK_Return);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (UserBlock("自选板块").size() <= 4 && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
     EXPECT_GT(UserBlock("自选板块").size(), 4u) << "no stock went into 自选板块";
@@ -133,7 +134,7 @@ TEST_F(BlockManagerTest, AddCodesTakesTheStockTypedIntoThePicker)
                         << KeepPicture(m_x->GrabScreen(), "block-manager-no-picker.png");
     Save(GrabUntil(*m_program, [](const QImage&) { return true; }, 1s), "block-manager-picker.png");
     ASSERT_TRUE(ChooseInWizard(*m_program, *picker, "600000")) << "no keyboard wizard over the picker";
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (UserBlock("自选板块").find("600000") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
     Save(m_x->GrabScreen(), "block-manager-added.png");

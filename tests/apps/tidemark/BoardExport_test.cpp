@@ -18,6 +18,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/Xatom.h>
@@ -54,14 +55,14 @@ TEST_F(BoardExportTest, TheToolsMenusExportWritesTheBoardsRowsAndColumns)
     // 工具 (the fourth title), then its third entry: 委托下单, 数据下载, 导出文件.
     const std::filesystem::path file = root / "QK.txt";
     std::optional<XSession::Window> dialog;
-    const auto menuDeadline = std::chrono::steady_clock::now() + 40s;
+    const auto menuDeadline = testing_support::DeadlineAfter(40s);
     do {
         const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
         ASSERT_TRUE(tools) << "no menu bar";
         const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
         m_x->Click(window->id, tools->x() - window->x, tools->y() - window->y);
         std::optional<XSession::Window> popup;
-        const auto popupDeadline = std::chrono::steady_clock::now() + 5s;
+        const auto popupDeadline = testing_support::DeadlineAfter(5s);
         while (!popup && std::chrono::steady_clock::now() < popupDeadline) {
             for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
                 if (std::none_of(before.begin(), before.end(), [&](const XSession::Window& b) { return b.id == w.id; }))
@@ -86,7 +87,7 @@ TEST_F(BoardExportTest, TheToolsMenusExportWritesTheBoardsRowsAndColumns)
     ASSERT_TRUE(question) << "no confirmation";
     m_x->GrabScreen().save(QString::fromStdString(testing_support::PicturePath("board-export-question.png")));
     m_x->PressKey(question->id, XK_Return);
-    const auto fileDeadline = std::chrono::steady_clock::now() + 20s;
+    const auto fileDeadline = testing_support::DeadlineAfter(20s);
     while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < fileDeadline && !program.Ended())
         m_x->WaitForWindowTitled(program, "no such window", 100ms);
     ASSERT_TRUE(std::filesystem::exists(file)) << "no " << file;

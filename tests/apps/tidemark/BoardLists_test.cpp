@@ -24,6 +24,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -81,7 +82,7 @@ protected:
         const std::filesystem::path file = rootPath / "QK.txt";
         std::filesystem::remove(file);
         std::optional<XSession::Window> dialog;
-        const auto deadline = std::chrono::steady_clock::now() + 40s;
+        const auto deadline = testing_support::DeadlineAfter(40s);
         while (!dialog && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
             const std::optional<XSession::Window> tools = OpenMenu(program, window, 3);
             if (!tools)
@@ -96,7 +97,7 @@ protected:
         m_x->PressKey(dialog->id, XK_Return);
         if (std::optional<XSession::Window> question = m_x->WaitForWindowTitled(program, "确认提示", 10s))
             m_x->PressKey(question->id, XK_Return);
-        const auto fileDeadline = std::chrono::steady_clock::now() + 20s;
+        const auto fileDeadline = testing_support::DeadlineAfter(20s);
         while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < fileDeadline && !program.Ended())
             m_x->WaitForWindowTitled(program, "no such window", 100ms);
         const std::string text = ReadFile(file);
@@ -233,7 +234,7 @@ TEST_F(BoardListsTest, InsertOnAChartThenF6ListsItsStockInTheSelfChosenBlock)
     ASSERT_TRUE(ShowsRightTitle(chart)) << "no chart of 600000 in " << KeepPicture(chart, "board-lists-chart.png");
     m_x->PressKey(window->id, XK_Insert);
     const std::filesystem::path block = root.path() / "Block" / "自选板块.blk";
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = testing_support::DeadlineAfter(20s);
     while (!std::filesystem::exists(block) && std::chrono::steady_clock::now() < deadline)
         m_x->WaitForWindowTitled(*program, "no such window", 100ms);
     ASSERT_TRUE(std::filesystem::exists(block)) << "Insert wrote no self-chosen block";

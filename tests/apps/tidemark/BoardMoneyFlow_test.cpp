@@ -13,6 +13,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/keysym.h>
@@ -45,7 +46,7 @@ TEST_F(BoardMoneyFlowTest, MoneyFlowColumnsShowTheServersValues)
     ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 60s))) << "no board";
 
     m_x->RightClick(m_window->id, kHeaderX - m_window->x, kHeaderY - m_window->y);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     const auto menuOpen = [this] {
         for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
             if (w.id != m_window->id && w.width < 400 && w.height > 20)
@@ -63,7 +64,7 @@ TEST_F(BoardMoneyFlowTest, MoneyFlowColumnsShowTheServersValues)
 
     // The row copied until its last field, the main net inflow, holds a value.
     std::vector<std::string> fields;
-    const auto until = std::chrono::steady_clock::now() + 60s;
+    const auto until = testing_support::DeadlineAfter(60s);
     do {
         fields = SplitTabs(CopyBoardRow(*m_program, *m_window, kFirstRowX, kFirstRowY));
     } while ((fields.empty() || fields.back().empty()) && std::chrono::steady_clock::now() < until);

@@ -13,6 +13,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -41,7 +42,7 @@ TEST_F(BoardRowOpensChartTest, EnterOnAChosenRowOpensItsStocksChart)
     // The third data row on a 1280 x 1024 screen, in its name column.
     m_x->Click(window->id, 200 - window->x, 170 - window->y);
     QImage chart;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         m_x->PressKey(window->id, XK_Return);
         chart = GrabUntil(program, &ShowsDayChart, 5s);

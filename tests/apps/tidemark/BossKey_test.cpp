@@ -16,6 +16,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -85,7 +86,7 @@ public:
     bool WaitUntil(Process& process, std::chrono::milliseconds limit, Test test)
     {
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = testing_support::DeadlineAfter(limit);
         for (;;) {
             while (XPending(m_display)) {
                 XEvent event;

@@ -45,7 +45,7 @@ std::vector<std::string> CrLfLines(const std::string& text)
 TEST_F(ChartCopyDataTest, TheTitleMenusCopyDataPutsEveryBarOnTheClipboard)
 {
     m_x->RightClick(m_window->id, kTitleTextX - m_window->x, kTitleY - m_window->y);
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(30s);
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline &&
            !m_program->Ended())
         m_x->GrabScreen();

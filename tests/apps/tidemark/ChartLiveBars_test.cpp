@@ -23,6 +23,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ protected:
         m_x->RightClick(m_window->id, kAxisClick.x() - m_window->x, kAxisClick.y() - m_window->y);
         // The menu: a popup window of the menus' light face.
         std::optional<XSession::Window> menu;
-        auto deadline = std::chrono::steady_clock::now() + 30s;
+        auto deadline = testing_support::DeadlineAfter(30s);
         while (!menu && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
             const QImage s = m_x->GrabScreen();
             // It opens at the click, taller than a tip.
@@ -206,7 +207,7 @@ protected:
             return false;
         for (unsigned long key : keys)
             m_x->PressKey(m_window->id, key);
-        deadline = std::chrono::steady_clock::now() + 30s;
+        deadline = testing_support::DeadlineAfter(30s);
         while (!Popups().empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return Popups().empty();
@@ -219,7 +220,7 @@ protected:
         m_x->RightClick(m_window->id, kAxisClick.x() - m_window->x, kAxisClick.y() - m_window->y);
         std::optional<XSession::Window> menu;
         std::vector<int> rows;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (rows.size() < static_cast<size_t>(item) && std::chrono::steady_clock::now() < deadline &&
                !m_program->Ended()) {
             const QImage s = m_x->GrabScreen();
@@ -271,7 +272,7 @@ protected:
         constexpr size_t kItems = 7;
         auto dark = [](QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; };
         std::vector<bool> marks;
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (marks.size() < kItems && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
             const QImage s = m_x->GrabScreen();
             for (const XSession::Window& w : Popups()) {
@@ -300,7 +301,7 @@ protected:
         }
         // A click outside closes it: on the empty band under the menu bar.
         m_x->Click(m_window->id, 640 - m_window->x, 70 - m_window->y);
-        const auto gone = std::chrono::steady_clock::now() + 30s;
+        const auto gone = testing_support::DeadlineAfter(30s);
         while (!Popups().empty() && std::chrono::steady_clock::now() < gone)
             m_x->GrabScreen();
         return marks;

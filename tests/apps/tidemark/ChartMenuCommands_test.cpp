@@ -19,6 +19,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
     // The first popup to stand, waited for (bounded).
     std::optional<XSession::Window> WaitForMenu()
     {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
             const QImage s = m_x->GrabScreen();
             for (const XSession::Window& w : Popups())

@@ -13,6 +13,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -113,7 +114,7 @@ TEST_F(ChartPageKeysAndTabsTest, StarFieldFromTheMinuteChartsMenu)
 
     // The chart's menu: 返回, 技术分析, 个股资料, then TICK图 and 星空图.
     m_x->RightClick(m_window->id, 500 - m_window->x, 400 - m_window->y);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     auto popups = [&] {
         int n = 0;
         for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))

@@ -24,6 +24,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ protected:
     {
         m_x->RightClick(window.id, at.x() - window.x, at.y() - window.y);
         std::optional<XSession::Window> popup;
-        auto deadline = std::chrono::steady_clock::now() + 30s;
+        auto deadline = testing_support::DeadlineAfter(30s);
         while (!popup && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
             const QImage s = m_x->GrabScreen();
             for (const XSession::Window& w : Popups(program, window.id))
@@ -89,7 +90,7 @@ protected:
             return false;
         for (unsigned long key : keys)
             m_x->PressKey(window.id, key);
-        deadline = std::chrono::steady_clock::now() + 30s;
+        deadline = testing_support::DeadlineAfter(30s);
         while (!Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return Popups(program, window.id).empty();
@@ -123,7 +124,7 @@ protected:
                     return false;
             return true;
         };
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (!gone() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return gone();
@@ -148,7 +149,7 @@ TEST_F(ChartPageUseTest, ALineDrawnOnTheDayChartIsThereAfterTheProgramStartsAgai
     // one most found along it that the chart did not show there before.
     QImage drawn;
     QRgb pen = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     do {
         drawn = m_x->GrabScreen();
         const QPoint mid = (a + b) / 2;

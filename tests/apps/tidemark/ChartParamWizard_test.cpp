@@ -74,7 +74,7 @@ TEST_F(ChartParamWizardTest, ANewShortPeriodTypedInTheParameterWindowRedrawsTheM
 
     // The indicator's menu on the title; 调整指标参数 is its fourth item.
     m_x->RightClick(m_window->id, kMacdTitleX - m_window->x, kMacdTitleY - m_window->y);
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(30s);
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline &&
            !m_program->Ended())
         m_x->GrabScreen();

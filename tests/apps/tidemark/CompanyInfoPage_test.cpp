@@ -11,6 +11,7 @@
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(CompanyInfoPageTest, F10ShowsTheCompanyTextOfTheStock)
     const auto shown = [&](const QImage& s) { return CountIn(s, lines.intersected(s.rect()), IsYellowText) > 400; };
     QImage page = GrabUntil(*m_program, shown, 30s);
     EXPECT_TRUE(shown(page)) << "no company text; see " << KeepPicture(page, "company-info.png");
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = testing_support::DeadlineAfter(3s);
     while (std::chrono::steady_clock::now() < deadline)
         page = m_x->GrabScreen();
     EXPECT_TRUE(shown(page)) << "the company text went; see " << KeepPicture(page, "company-info-later.png");

@@ -16,6 +16,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Last: the X headers define names that Qt's headers use.
 #include <X11/Xlib.h>
@@ -73,7 +74,7 @@ TEST_F(ComparisonPageTest, TheAnalysisMenuComparesTheStockWithItsMarketIndex)
     const QRect box(popup->x, popup->y, popup->width, popup->height);
     QImage screen;
     std::vector<int> rows;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = testing_support::DeadlineAfter(10s);
     do {
         screen = m_x->GrabScreen();
         rows = TextRows(screen, box);

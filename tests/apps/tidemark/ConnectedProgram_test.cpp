@@ -17,6 +17,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(ConnectedProgramTest, ThePleaseWaitWindowGoesWhenTheTransferHasBegun)
     // The market tables are asked for in the transfer's batch, with its end.
     ASSERT_TRUE(m_server->WaitLine("MARKET-INIT ", 30s)) << "no initial transfer";
     // Gone for good means absent for longer than a prompt's first show.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     auto absentSince = std::chrono::steady_clock::now();
     QImage screen;
     bool shown = false;

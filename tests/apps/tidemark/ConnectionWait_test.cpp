@@ -72,7 +72,7 @@ protected:
     // Waits (bounded) until the program no longer shows a window of the title.
     bool WaitGone(Process& program, const std::string& title, std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
+        const auto deadline = testing_support::DeadlineAfter(limit);
         while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
             if (!ShowsWindowTitled(*m_x, program, title))
                 return true;

@@ -23,6 +23,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>
@@ -166,7 +167,7 @@ int TreeTextPixels(const QImage& screen, const XSession::Window& w)
 // The download dialog: its own caption, or the server it connected to.
 std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = testing_support::DeadlineAfter(limit);
     do {
         for (const XSession::Window& w : x.WindowsOf(program.pid()))
             if (w.title == kDialogTitle || w.title.rfind("从 127.0.0.1:", 0) == 0)
@@ -183,7 +184,7 @@ protected:
     std::optional<XSession::Window> OpenDownloadDialog(Process& program, const XSession::Window& window)
     {
         std::optional<XSession::Window> dialog;
-        const auto menuDeadline = std::chrono::steady_clock::now() + 30s;
+        const auto menuDeadline = testing_support::DeadlineAfter(30s);
         do {
             const std::optional<QPoint> tools = MenuTitleCentre(m_x->GrabScreen(), 3);
             if (!tools) {
@@ -192,7 +193,7 @@ protected:
             }
             ClickAt(m_xvfb->name(), window, tools->x() - window.x, tools->y() - window.y);
             // The menu is a window of its own just below the title.
-            const auto popupDeadline = std::chrono::steady_clock::now() + 5s;
+            const auto popupDeadline = testing_support::DeadlineAfter(5s);
             std::optional<XSession::Window> popup;
             while (!popup && std::chrono::steady_clock::now() < popupDeadline) {
                 for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
@@ -240,7 +241,7 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
 
     // The list of markets arrives from the server.
     QImage screen;
-    const auto listDeadline = std::chrono::steady_clock::now() + 30s;
+    const auto listDeadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (TreeTextPixels(screen, *dialog) < 40 && std::chrono::steady_clock::now() < listDeadline);
@@ -251,7 +252,7 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     // Each click is made again until its box shows the check mark: a click
     // that comes while the dialog is still busy may be lost.
     for (const QPoint box : {QPoint(60, 57), QPoint(226, 120)}) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = testing_support::DeadlineAfter(20s);
         bool checked = false;
         while (!checked && std::chrono::steady_clock::now() < deadline) {
             ClickAt(m_xvfb->name(), *dialog, box.x(), box.y());
@@ -263,7 +264,7 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
     PressAltKey(m_xvfb->name(), dialog->id, 'b');
 
     std::string got;
-    const auto downloadDeadline = std::chrono::steady_clock::now() + 60s;
+    const auto downloadDeadline = testing_support::DeadlineAfter(60s);
     while ((got = ReadBytes(root / relative)) != served && std::chrono::steady_clock::now() < downloadDeadline)
         m_x->WaitForWindowTitled(program, "no such window", 200ms);
     // The progress bar along the dialog's bottom is filled (blue) to its

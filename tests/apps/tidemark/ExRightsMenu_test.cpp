@@ -15,6 +15,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -63,7 +64,7 @@ protected:
     // Waits (bounded) until the window no longer stands.
     bool WaitGone(Process& program, unsigned long id)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = testing_support::DeadlineAfter(10s);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::vector<XSession::Window> shown = m_x->WindowsOf(program.pid());
             if (std::none_of(shown.begin(), shown.end(), [&](const XSession::Window& w) { return w.id == id; }))

@@ -14,6 +14,7 @@
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     bool WaitForSize(Process& program, const std::filesystem::path& path, uintmax_t size)
     {
         std::error_code error;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = testing_support::DeadlineAfter(60s);
         while (std::filesystem::file_size(path, error) != size && std::chrono::steady_clock::now() < deadline &&
                !program.Ended())
             m_x->GrabScreen();

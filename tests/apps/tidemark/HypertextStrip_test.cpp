@@ -19,6 +19,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(HypertextStripTest, APeriodLinkOfThePageChangesTheChartsPeriod)
     // start-up prompt takes the key).
     m_x->Click(window->id, 200 - window->x, 170 - window->y);
     QImage day;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = testing_support::DeadlineAfter(60s);
     while (std::chrono::steady_clock::now() < deadline && !program.Ended() && !ShowsDayChart(day)) {
         m_x->PressKey(window->id, XK_Return);
         day = GrabUntil(program, &ShowsDayChart, 5s);

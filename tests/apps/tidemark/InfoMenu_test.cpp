@@ -20,6 +20,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -69,13 +70,13 @@ TEST_F(InfoMenuTest, AnEntryChosenFromTheMenuRunsItsOwnLink)
     Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
     std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
     ASSERT_TRUE(window);
-    auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto deadline = testing_support::DeadlineAfter(30s);
     while (!MenuTitleCentre(m_x->GrabScreen(), 2) && std::chrono::steady_clock::now() < deadline && !program.Ended())
         m_x->WaitForWindowTitled(program, "no such window", 100ms);
 
     const std::string picture = testing_support::PicturePath("info-menu-entry.png");
     ASSERT_TRUE(ChooseLastEntry(program, *window, 2, picture)) << "the 资讯 menu did not open";
-    deadline = std::chrono::steady_clock::now() + 20s;
+    deadline = testing_support::DeadlineAfter(20s);
     while (!std::filesystem::exists(mark) && std::chrono::steady_clock::now() < deadline && !program.Ended())
         m_x->WaitForWindowTitled(program, "no such window", 100ms);
     EXPECT_TRUE(std::filesystem::exists(mark)) << "the entry's link did not run; menu in " << picture;

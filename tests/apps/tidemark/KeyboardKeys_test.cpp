@@ -14,6 +14,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -49,7 +50,7 @@ protected:
     std::optional<QImage> OpenByKeys(XTestKeyboard& keyboard, const std::string& text, const std::string& name)
     {
         std::optional<XSession::Window> wizard;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = testing_support::DeadlineAfter(60s);
         while (!wizard && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
             keyboard.Type(text.substr(0, 1));
             wizard = m_x->WaitForWindowTitled(*m_program, "键盘精灵", 3s);

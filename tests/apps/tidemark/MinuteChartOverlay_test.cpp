@@ -22,6 +22,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ protected:
     {
         m_x->RightClick(m_window->id, at.x() - m_window->x, at.y() - m_window->y);
         std::optional<XSession::Window> popup;
-        auto deadline = std::chrono::steady_clock::now() + 30s;
+        auto deadline = testing_support::DeadlineAfter(30s);
         while (!popup && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
             const QImage s = m_x->GrabScreen();
             for (const XSession::Window& w : Popups(minHeight))
@@ -136,7 +137,7 @@ protected:
             return false;
         for (unsigned long key : keys)
             m_x->PressKey(m_window->id, key);
-        deadline = std::chrono::steady_clock::now() + 30s;
+        deadline = testing_support::DeadlineAfter(30s);
         while (!Popups(minHeight).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return Popups(minHeight).empty();
@@ -163,7 +164,7 @@ protected:
                     return false;
             return true;
         };
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (!gone() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return gone();

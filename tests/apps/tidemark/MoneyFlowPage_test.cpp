@@ -17,6 +17,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -69,7 +70,7 @@ TEST_F(MoneyFlowPageTest, ASplitCellsLevel2UnitShowsTheMoneyFlowPage)
     // The cell menu: 单元操作 → 插入内容 (its last entry) → Level2 (the ninth
     // unit) → 沃澜实时监控 (its first).
     m_x->RightClick(window->id, 640 - window->x, 400 - window->y);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(*program, window->id).empty() && std::chrono::steady_clock::now() < deadline && !program->Ended())
         m_x->GrabScreen();
     ASSERT_FALSE(Popups(*program, window->id).empty()) << "no unit menu";

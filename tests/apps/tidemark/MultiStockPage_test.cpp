@@ -15,6 +15,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(popup) << "分析 did not open";
         const QRect box(popup->x, popup->y, popup->width, popup->height);
         std::vector<int> rows;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = testing_support::DeadlineAfter(10s);
         do {
             // Bands of text, top to bottom.
             const QImage s = m_x->GrabScreen();

@@ -21,6 +21,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -75,7 +76,7 @@ protected:
             return 0;
         for (unsigned long key : keys)
             m_x->PressKey(m_window->id, key);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = testing_support::DeadlineAfter(10s);
         while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return menu->height;
@@ -94,7 +95,7 @@ protected:
         EXPECT_TRUE(named(screen)) << "the 窗口 menu lists a page without its name; see "
                                    << KeepPicture(screen, "window-menu-list.png");
         m_x->PressKey(m_window->id, XK_Escape);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = testing_support::DeadlineAfter(10s);
         while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
     }
@@ -133,7 +134,7 @@ protected:
                                           &IsMenuText) > 4);
         Save(s, "window-menu-checked.png");
         m_x->PressKey(m_window->id, XK_Escape);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = testing_support::DeadlineAfter(10s);
         while (!Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline)
             m_x->GrabScreen();
         return checked;

@@ -24,6 +24,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ protected:
     // for (bounded); the newest-looking one (rightmost), or nullopt.
     std::optional<XSession::Window> WaitForNewWindow(const std::vector<XSession::Window>& before)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = testing_support::DeadlineAfter(20s);
         while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
             for (const XSession::Window& w : m_x->WindowsOf(m_program->pid())) {
                 const bool known = std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; });

@@ -18,6 +18,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -63,7 +64,7 @@ TEST_F(OrderEntryBarTest, ToolsMenuEntryDocksTheBarWithTheOrderWindowAndHidesItA
     ASSERT_TRUE(window);
 
     QImage screen;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto deadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (!MenuTitleCentre(screen, 3) && std::chrono::steady_clock::now() < deadline && !program.Ended());
@@ -71,7 +72,7 @@ TEST_F(OrderEntryBarTest, ToolsMenuEntryDocksTheBarWithTheOrderWindowAndHidesItA
     EXPECT_EQ(TitleBandRows(screen), 0) << "the bar shows before it is asked for";
 
     ASSERT_TRUE(ChooseOrderEntry(program, *window)) << "the 工具 menu did not open";
-    deadline = std::chrono::steady_clock::now() + 30s;
+    deadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (TitleBandRows(screen) < 10 && std::chrono::steady_clock::now() < deadline && !program.Ended());
@@ -88,7 +89,7 @@ TEST_F(OrderEntryBarTest, ToolsMenuEntryDocksTheBarWithTheOrderWindowAndHidesItA
     EXPECT_EQ(screen.pixel(screen.width() / 2, lowestBand + 8), qRgb(236, 240, 248)) << picture;
 
     ASSERT_TRUE(ChooseOrderEntry(program, *window));
-    deadline = std::chrono::steady_clock::now() + 30s;
+    deadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (TitleBandRows(screen) > 0 && std::chrono::steady_clock::now() < deadline && !program.Ended());

@@ -19,6 +19,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -102,14 +103,14 @@ TEST_F(OrderEntryQuotesTest, TheOrderWindowReceivesQuoteRecordsForItsWatchList)
     ASSERT_TRUE(window);
 
     QImage screen;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto deadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (!MenuTitleCentre(screen, 3) && std::chrono::steady_clock::now() < deadline && !program.Ended());
     ASSERT_TRUE(ChooseOrderEntry(program, *window)) << "the 工具 menu did not open";
     // The answer to the order window's first request brings a record for
     // each of its three stocks; before that it counts none.
-    deadline = std::chrono::steady_clock::now() + 30s;
+    deadline = testing_support::DeadlineAfter(30s);
     QImage line;
     do {
         m_x->WaitForWindowTitled(program, "no such window", 200ms);

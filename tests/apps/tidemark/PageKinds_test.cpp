@@ -184,7 +184,7 @@ TEST_F(PageKindsTest, TheMainMenuPagesRightButtonMenuTakesTheUserBack)
     const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
     m_x->RightClick(window->id, window->width / 2, window->height - 120);
     std::optional<XSession::Window> menu;
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(15s);
+    const auto deadline = testing_support::DeadlineAfter(15s);
     while (!menu && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         for (const XSession::Window& w : m_x->WindowsOf(program.pid())) {
             if (std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; }))

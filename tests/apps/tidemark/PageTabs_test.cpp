@@ -19,6 +19,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -93,7 +94,7 @@ TEST_F(PageTabsTest, ASecondPageFromThePageDialogSwitchesByItsTabAndOpensAgainAf
     const QRect prompt(440, 525, 400, 45);
     ASSERT_GT(CountIn(screen, prompt, IsLight), 100) << "the empty cell shows no prompt";
     m_x->RightClick(window->id, 640 - window->x, 400 - window->y);
-    auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(*program, window->id).empty() && std::chrono::steady_clock::now() < deadline && !program->Ended())
         m_x->GrabScreen();
     Save(m_x->GrabScreen(), "page-tabs-unit-menu.png");
@@ -182,7 +183,7 @@ TEST_F(PageTabsTest, ARightClickOnTheTickerOpensTheIndexBarSettings)
     m_x->PressKey(dialog->id, XK_Return);
 
     const std::filesystem::path tickerFile = root.path() / "UserDefineIndex" / "UserDefineIndex.dat";
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (ReadFile(tickerFile).size() < 20 && std::chrono::steady_clock::now() < deadline && !program->Ended())
         m_x->GrabScreen();
     const std::string bytes = ReadFile(tickerFile);
@@ -246,7 +247,7 @@ protected:
         m_x->RightClick(window.id, 640 - window.x, 400 - window.y);
         size_t shown = 0;
         for (const std::vector<unsigned long>& keys : groups) {
-            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            const auto deadline = testing_support::DeadlineAfter(30s);
             while (Popups(program, window.id).size() <= shown && std::chrono::steady_clock::now() < deadline &&
                    !program.Ended())
                 m_x->GrabScreen();

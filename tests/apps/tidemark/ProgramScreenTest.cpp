@@ -54,7 +54,7 @@ std::optional<XSession::Window> ProgramScreenTest::WaitForPopup(Process& program
                                                                 const std::vector<XSession::Window>& before,
                                                                 std::chrono::milliseconds limit, int minWidth)
 {
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
+    const auto deadline = testing_support::DeadlineAfter(limit);
     while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         for (const XSession::Window& w : NewWindows(program, before))
             if (w.width >= minWidth)
@@ -83,7 +83,7 @@ std::optional<XSession::Window> ProgramScreenTest::OpenMenu(Process& program, co
     if (!at)
         return std::nullopt;
     ClickAt(m_display, window, at->x() - window.x, at->y() - window.y);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = testing_support::DeadlineAfter(10s);
     while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
             if (w.id != window.id && std::abs(w.x - at->x()) < 100 && std::abs(w.y - at->y()) < 60)
@@ -117,7 +117,7 @@ std::optional<XSession::Window> ProgramScreenTest::PageMenu(Process& program, co
     // last wide face is the 页面 button.
     const Span button = faces.back();
     Click(window, button.centre() - window.x, *row - window.y);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline && !program.Ended())
         m_x->GrabScreen();
     if (Popups(program, window.id).empty())

@@ -230,7 +230,7 @@ std::optional<XSession::Window> XSession::WaitForWindowTitled(Process& process, 
                                                               std::chrono::milliseconds limit)
 {
     XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
+    const auto deadline = testing_support::DeadlineAfter(limit);
     for (;;) {
         while (XPending(m_display)) {
             XEvent event;
@@ -490,7 +490,7 @@ std::optional<XSession::Window> XSession::WaitForMainWindow(Process& process, st
     // Woken by the X server's events on the root (windows mapped and
     // configured) or at the latest every 100 ms to look again.
     XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
+    const auto deadline = testing_support::DeadlineAfter(limit);
     for (;;) {
         while (XPending(m_display)) {
             XEvent event;
@@ -622,7 +622,7 @@ bool QuoteServerProcess::Command(const std::string& line)
 // are taken (the matching one kept in m_line).
 bool QuoteServerProcess::WaitLine(const std::string& start, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
+    const auto deadline = testing_support::DeadlineAfter(limit);
     for (;;) {
         for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
             const bool match = m_pending.rfind(start, 0) == 0;
@@ -703,7 +703,7 @@ std::string ReadClipboard(const std::string& displayName, std::chrono::milliseco
     XConvertSelection(d, clipboard, utf8, property, w, CurrentTime);
     XFlush(d);
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
+    const auto deadline = testing_support::DeadlineAfter(limit);
     while (std::chrono::steady_clock::now() < deadline) {
         XEvent event;
         if (XCheckTypedWindowEvent(d, w, SelectionNotify, &event)) {

@@ -17,6 +17,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -36,7 +37,7 @@ protected:
     std::optional<XSession::Window> WaitForPopups(Process& program, const std::vector<XSession::Window>& before,
                                                   size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = testing_support::DeadlineAfter(10s);
         while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
             std::vector<XSession::Window> added = NewWindows(program, before);
             if (added.size() >= count)
@@ -171,7 +172,7 @@ TEST_F(QuickMenusTest, AnOutsideProgramOfTheToolsMenuRuns)
     ASSERT_TRUE(programs) << "外部程序 did not open";
     Save(m_x->GrabScreen(), "quick-menus-outside-programs.png");
     m_x->PressKey(programs->id, XK_Return);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = testing_support::DeadlineAfter(20s);
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline && !program->Ended())
         m_x->GrabScreen();
     EXPECT_TRUE(std::filesystem::exists(marker)) << "the entry of key 29112 did not run";

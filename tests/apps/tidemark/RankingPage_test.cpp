@@ -20,6 +20,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST_F(RankingPageTest, ClickRightClickAndF5OnARankingRow)
     const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
     click(4, 1, true);
     std::vector<XSession::Window> added;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (added.empty() && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         m_x->GrabScreen();
         for (const XSession::Window& w : m_x->WindowsOf(program.pid()))

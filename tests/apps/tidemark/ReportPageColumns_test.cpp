@@ -12,6 +12,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -51,7 +52,7 @@ TEST_F(ReportPageColumnsTest, TheBoardsColumnSetComesBackWithThePage)
 
     // The header's menu: 字段分组选择 → 简洁.
     m_x->RightClick(window->id, 400 - window->x, 141 - window->y);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (Popups(*program, window->id).empty() && std::chrono::steady_clock::now() < deadline && !program->Ended())
         m_x->GrabScreen();
     ASSERT_FALSE(Popups(*program, window->id).empty()) << "no column menu on the header";

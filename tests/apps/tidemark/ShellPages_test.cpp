@@ -19,6 +19,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -81,7 +82,7 @@ TEST_F(ShellPagesTest, AWorkAreaAddedByNameShowsInTheStripMenuAndOpens)
     Type(input->id, "desk");
     Save(m_x->GrabScreen(), "work-area-name.png");
     m_x->PressKey(input->id, XK_Return);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (ReadFile(root.str() + "Setting/WindowTab.ini").find("[desk]") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline && !program->Ended())
         m_x->GrabScreen();
@@ -103,7 +104,7 @@ TEST_F(ShellPagesTest, AWorkAreaAddedByNameShowsInTheStripMenuAndOpens)
     m_x->PressKey(listed->id, XK_Down);
     m_x->PressKey(listed->id, XK_Return);
     const std::string profile = root.str() + "Setting/LumoStar.ini";
-    const auto opened = std::chrono::steady_clock::now() + 30s;
+    const auto opened = testing_support::DeadlineAfter(30s);
     while (ReadFile(profile).find("TAB页面分组=desk") == std::string::npos &&
            std::chrono::steady_clock::now() < opened && !program->Ended())
         m_x->GrabScreen();
@@ -447,7 +448,7 @@ TEST_F(MenuCommandsTest, TheQuotesMenuOpensAPageFileAndThePrintSetup)
     Save(m_x->GrabScreen(), "menu-open-page-dialog.png");
     m_x->PressKey(open->id, XK_Escape);
     const auto closed = [&](const XSession::Window& w) {
-        const auto until = std::chrono::steady_clock::now() + 20s;
+        const auto until = testing_support::DeadlineAfter(20s);
         while (std::chrono::steady_clock::now() < until) {
             const std::vector<XSession::Window> now = m_x->WindowsOf(program->pid());
             if (std::ranges::none_of(now, [&](const XSession::Window& o) { return o.id == w.id; }))
@@ -525,7 +526,7 @@ TEST_F(MenuCommandsTest, TheQuotesMenuSavesThePageAndPreviewsTheBoardsRows)
         << "the typed name did not replace the offered one; see " << KeepPicture(m_x->GrabScreen(), "menu-save-not-typed.png");
     Save(m_x->GrabScreen(), "menu-save-page-named.png");
     m_x->PressKey(chooser->id, XK_Return);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (ReadFile(profile).find("LastOpenDoc=") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
            !program->Ended())
         m_x->GrabScreen();
@@ -577,7 +578,7 @@ TEST_F(MenuCommandsTest, TheHelpMenusAboutBoxShowsTheProductAndCloses)
     EXPECT_TRUE(shown(box)) << "the box shows no texts; see " << KeepPicture(box, "menu-about-box.png");
     Save(box, "menu-about-box.png");
     m_x->PressKey(about->id, XK_Return);
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = testing_support::DeadlineAfter(20s);
     const auto standing = [&] {
         const std::vector<XSession::Window> now = m_x->WindowsOf(program->pid());
         return std::ranges::any_of(now, [&](const XSession::Window& o) { return o.id == about->id; });

@@ -13,6 +13,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/Xlib.h>
@@ -43,7 +44,7 @@ protected:
     void CellOperation(Process& program, const XSession::Window& window, QPoint at, int fromEnd)
     {
         m_x->RightClick(window.id, at.x() - window.x, at.y() - window.y);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (Popups(program, window.id).empty() && std::chrono::steady_clock::now() < deadline && !program.Ended())
             m_x->GrabScreen();
         ASSERT_FALSE(Popups(program, window.id).empty()) << "no cell menu";

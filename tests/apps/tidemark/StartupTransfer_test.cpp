@@ -14,6 +14,7 @@
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST_F(StartupTransferTest, TheStartLeavesNoRefusedFileOrDroppedAnswerInTheRunLo
     // The finance records come last, with the transfer's bulk requests:
     // once they are taken the transfer has been answered.
     const std::filesystem::path profile = m_root.path() / "Setting" / "LumoStar.ini";
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = testing_support::DeadlineAfter(60s);
     while (ReadFile(profile).find("curfinance.fin") == std::string::npos && std::chrono::steady_clock::now() < deadline &&
            !m_program->Ended())
         m_x->GrabScreen();

@@ -15,6 +15,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     // The frame paints after it maps: look until the menu bar shows.
     QImage screen;
     int bandTop = -1;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (!(ShowsMenuBar(screen, &bandTop) && ShowsStartPage(screen, bandTop)) &&
@@ -175,7 +176,7 @@ TEST_F(ProgramTest, TypingACodeOnTheQuoteBoardShowsItsChart)
     ASSERT_TRUE(window);
     QImage screen;
     int bandTop = -1;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto deadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (!(ShowsMenuBar(screen, &bandTop) && ShowsStartPage(screen, bandTop)) &&
@@ -189,7 +190,7 @@ TEST_F(ProgramTest, TypingACodeOnTheQuoteBoardShowsItsChart)
     ASSERT_TRUE(wizard) << "no keyboard wizard after a typed digit";
     for (const char key : std::string("00000"))
         m_x->PressKey(wizard->id, static_cast<unsigned long>(key));
-    deadline = std::chrono::steady_clock::now() + 30s;
+    deadline = testing_support::DeadlineAfter(30s);
     do {
         wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 30s);
         screen = m_x->GrabScreen();
@@ -200,7 +201,7 @@ TEST_F(ProgramTest, TypingACodeOnTheQuoteBoardShowsItsChart)
     EXPECT_TRUE(ShowsWizardLines(screen, *wizard)) << "the wizard shows no chosen line in " << wizardPicture;
     EXPECT_GT(wizard->y + wizard->height, bandTop + 300) << "the wizard shows below the page's top";
     m_x->PressKey(wizard->id, XK_Return);
-    deadline = std::chrono::steady_clock::now() + 30s;
+    deadline = testing_support::DeadlineAfter(30s);
     do {
         screen = m_x->GrabScreen();
     } while (!ShowsCandles(screen, bandTop) && std::chrono::steady_clock::now() < deadline && !program.Ended());

@@ -21,7 +21,7 @@ QImage VirtualScreenTest::GrabUntil(Process& program, const std::function<bool(c
                                     std::chrono::milliseconds limit)
 {
     QImage screen;
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(limit);
+    const auto deadline = testing_support::DeadlineAfter(limit);
     do {
         screen = m_x->GrabScreen();
     } while (!accept(screen) && std::chrono::steady_clock::now() < deadline && !program.Ended());
@@ -31,7 +31,7 @@ QImage VirtualScreenTest::GrabUntil(Process& program, const std::function<bool(c
 bool VirtualScreenTest::WaitForProfile(Process& program, const std::filesystem::path& root, const std::string& text)
 {
     const std::filesystem::path profile = root / "Setting" / "LumoStar.ini";
-    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(60s);
+    const auto deadline = testing_support::DeadlineAfter(60s);
     while (ReadFile(profile).find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline &&
            !program.Ended())
         m_x->GrabScreen();
@@ -55,7 +55,7 @@ std::optional<XSession::Window> VirtualScreenTest::TypeIntoWizard(Process& progr
                                                                   const std::string& code)
 {
     std::optional<XSession::Window> wizard;
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = testing_support::DeadlineAfter(60s);
     while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
         wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
@@ -120,7 +120,7 @@ void VirtualScreenTest::OpenFirstRowChart(Process& program, const XSession::Wind
 {
     m_x->Click(window.id, 200 - window.x, 137 - window.y);
     QImage chart;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         m_x->PressKey(window.id, XK_Return);
         chart = GrabUntil(program, &ShowsDayChart, 5s);
@@ -158,7 +158,7 @@ std::string VirtualScreenTest::CopyBoardRow(Process& program, const XSession::Wi
     if (!clicks)
         return {};
     std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     // The click reaches the board before the key only once the board has
     // the focus, and a busy board may still be refilling its rows under the
     // click: row and key are given again until the clipboard holds a row.
