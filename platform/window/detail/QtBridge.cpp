@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <exception>
@@ -285,6 +287,15 @@ void DestroyApplication()
         // the engine's profile, which goes with the application object.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A window of another thread can still stand here (a tool's dialog
+        // whose thread is ended after the loop): the application object does
+        // not free its widget, and once it is gone no one could. A parent
+        // takes its child windows with it, hence the guarded pointers.
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            left.emplace_back(widget);
+        for (const QPointer<QWidget>& widget : left)
+            delete widget.data();
     }
     delete g_ownApplication;
     g_ownApplication = nullptr;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/TimerClock.h"
@@ -87,4 +93,43 @@ TEST(WinAppTest, RunIdlesUntilTheMainWindowGoes)
     }
     EXPECT_EQ(AfxGetApp(), nullptr);
     EXPECT_EQ(AfxGetThread(), nullptr);
+}
+
+// A tool's window on a thread of its own may still stand when the program's
+// loop has ended (its thread is ended after it): the application's end frees
+// its widget, which no one could free once the application object is gone,
+// and the window's own end after that is harmless.
+TEST(WinAppTest, TheEndFreesTheWidgetOfAWindowAnotherThreadStillShows)
+{
+    EnsureGui();
+    DrainQueue();
+    std::atomic<HWND> shown{nullptr};
+    std::atomic<bool> release{false};
+    std::thread tool([&] {
+        CFnWnd wnd;
+        if (wnd.CreateEx(0, nullptr, "tool window", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr))
+            shown = wnd.m_hWnd;
+        else
+            shown = reinterpret_cast<HWND>(-1);
+        WaitUntil([&] { return release.load(); }, 60s);
+        wnd.DestroyWindow();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return shown.load() != nullptr; }));
+    ASSERT_NE(shown.load(), reinterpret_cast<HWND>(-1));
+
+    QPointer<QWidget> widget;
+    PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == QStringLiteral("tool window"))
+                widget = w;
+        return !widget.isNull();
+    });
+    ASSERT_FALSE(widget.isNull()) << "the thread's window got no widget";
+
+    AfxWinTerm();
+    EXPECT_TRUE(widget.isNull()) << "the widget outlived the application";
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    release = true;
+    tool.join();
+    EXPECT_FALSE(::IsWindow(shown.load()));
 }
