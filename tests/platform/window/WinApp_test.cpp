@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,12 +111,12 @@ TEST(WinAppTest, TheEndFreesTheWidgetOfAWindowAnotherThreadStillShows)
         if (wnd.CreateEx(0, nullptr, "tool window", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr))
             shown = wnd.m_hWnd;
         else
-            shown = reinterpret_cast<HWND>(-1);
+            shown = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
         WaitUntil([&] { return release.load(); }, 60s);
         wnd.DestroyWindow();
     });
     ASSERT_TRUE(WaitUntil([&] { return shown.load() != nullptr; }));
-    ASSERT_NE(shown.load(), reinterpret_cast<HWND>(-1));
+    ASSERT_NE(shown.load(), reinterpret_cast<HWND>(static_cast<intptr_t>(-1)));
 
     QPointer<QWidget> widget;
     PumpUntil([&] {
