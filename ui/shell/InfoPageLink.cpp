@@ -164,8 +164,6 @@ CStringArray SplitInfoPageLink(const CString& text)
     return fields;
 }
 
-bool IsInfoPageCommand(const CString& text) { return SplitInfoPageLink(text).GetSize() >= 3; }
-
 LRESULT RunInfoPageLink(const CString& text)
 {
     auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());

@@ -12,9 +12,6 @@
 // carries the rest of the link as hexadecimal text in its second (two digits
 // a byte, high digit first) and is split again once decoded.
 CStringArray SplitInfoPageLink(const CString& text);
-// Whether the link's text names a command (three fields or more): the page
-// runs it instead of following the link.
-bool IsInfoPageCommand(const CString& text);
 
 // Runs the command the link's text names for the main frame: 1 when it was
 // taken, 0 for a text of fewer than three fields, no main frame, or a
