@@ -37,7 +37,7 @@ class FormulaEditorChartTest : public DayChartScreenTest {
 protected:
     std::vector<XSession::Window> WaitForPopup()
     {
-        const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(30s);
+        const auto deadline = testing_support::DeadlineAfter(30s);
         while (Popups(*m_program, m_window->id).empty() && std::chrono::steady_clock::now() < deadline &&
                !m_program->Ended())
             m_x->GrabScreen();

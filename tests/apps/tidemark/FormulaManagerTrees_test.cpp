@@ -24,6 +24,7 @@
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
 #include <X11/keysym.h>
@@ -239,7 +240,7 @@ protected:
 
         // 公式管理 by its key; the last tab from the first with Ctrl+Left.
         // A key pressed while the start is still busy is lost: again until it comes.
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = testing_support::DeadlineAfter(60s);
         while (!m_manager && std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
             // Ctrl held until the program has taken the key.
             m_x->PressKeyWith(main->id, XK_Control_L, XK_f);

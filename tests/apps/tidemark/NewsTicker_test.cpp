@@ -395,7 +395,7 @@ TEST_F(NewsTickerTest, AClickOnTheBrowsersFavouriteButtonKeepsTheItem)
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
     mouse.Click(button->x(), button->y());
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = testing_support::DeadlineAfter(30s);
     while (std::chrono::steady_clock::now() < deadline && !m_program->Ended() &&
            (!std::filesystem::exists(kept) || std::filesystem::file_size(kept) == 0))
         m_x->GrabScreen();
