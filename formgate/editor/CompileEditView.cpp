@@ -26,17 +26,6 @@ constexpr UINT kCompleteCommand = 32774;
 constexpr UINT kCopyCommand = 57634;
 constexpr UINT kContextMenu = 130;
 
-size_t Utf8Length(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    return (lead & 0xF8) == 0xF0 ? 4 : 1;
-}
-
 // Letters, digits and double-byte characters that are no full-width symbol
 // or ideographic space (U+3000 to U+303F, U+FF00 to U+FF0F and kin).
 bool IsWordChar(const std::string& ch, bool allowPoint)

@@ -11,20 +11,6 @@ namespace {
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// Bytes of the UTF-8 character starting with lead.
-size_t Utf8Length(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 1;
-}
-
 // Positions the rich edit counts for one character (UTF-16 units).
 int Units(size_t bytes) { return bytes == 4 ? 2 : 1; }
 
@@ -75,6 +61,20 @@ void SkipNumber(Cursor& c)
 }
 
 }  // namespace
+
+// Bytes of the UTF-8 character starting with lead.
+size_t Utf8Length(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1;
+}
 
 BEGIN_MESSAGE_MAP(CScriptEditViewFormula, CCompileEditView)
     ON_WM_CREATE()

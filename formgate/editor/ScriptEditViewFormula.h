@@ -15,6 +15,9 @@
 #include "formgate/editor/CompileEditView.h"
 #include "platform/base/WinTypes.h"
 
+// Bytes of the UTF-8 character starting with lead (1 for a stray byte).
+size_t Utf8Length(unsigned char lead);
+
 class CScriptEditViewFormula : public CCompileEditView {
 public:
     // Token classes of a coloured span.

@@ -74,6 +74,21 @@ struct CEditEidolon::Geometry {
 
 IMPLEMENT_DYNCREATE(CEditEidolon, CWnd)
 
+// The client area less room for the scroll bars, scrolled, with the line
+// metrics of the font selected into dc.
+CEditEidolon::Geometry CEditEidolon::LayoutGeometry(CClientDC& dc)
+{
+    Geometry g;
+    g.dc = &dc;
+    GetClientRect(&g.R);
+    g.R.right -= 2 * ::GetSystemMetrics(SM_CXHSCROLL);
+    g.R.OffsetRect(0, -m_scrollPos);
+    m_lineHeight = g.lineHeight = dc.GetTextExtent("A").cy;
+    g.gap = (g.lineHeight / 3) * 2;
+    return g;
+}
+
+
 BEGIN_MESSAGE_MAP(CEditEidolon, CWnd)
     ON_WM_CREATE()
     ON_WM_PAINT()
@@ -228,14 +243,8 @@ void CEditEidolon::Layout(const CString& text, CSymbolMap* parameters, BOOL focu
     m_layoutReady = 0;
 
     CClientDC dc(this);
-    Geometry g;
-    g.dc = &dc;
     CFont* oldFont = dc.SelectObject(CurrentFont());
-    GetClientRect(&g.R);
-    g.R.right -= 2 * ::GetSystemMetrics(SM_CXHSCROLL);
-    g.R.OffsetRect(0, -m_scrollPos);
-    m_lineHeight = g.lineHeight = dc.GetTextExtent("A").cy;
-    g.gap = (g.lineHeight / 3) * 2;
+    const Geometry g = LayoutGeometry(dc);
     m_rowCount = 0;
     int cursor = 0;
 
@@ -380,14 +389,8 @@ void CEditEidolon::LayoutLines(CStringArray* lines, CSymbolMap* parameters, BOOL
     m_layoutReady = 0;
 
     CClientDC dc(this);
-    Geometry g;
-    g.dc = &dc;
     CFont* oldFont = dc.SelectObject(CurrentFont());
-    GetClientRect(&g.R);
-    g.R.right -= 2 * ::GetSystemMetrics(SM_CXHSCROLL);
-    g.R.OffsetRect(0, -m_scrollPos);
-    m_lineHeight = g.lineHeight = dc.GetTextExtent("A").cy;
-    g.gap = (g.lineHeight / 3) * 2;
+    const Geometry g = LayoutGeometry(dc);
 
     // Every label is right-aligned to the longest prefix and five more
     // columns, so the fields stand in one column.

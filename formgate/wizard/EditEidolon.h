@@ -17,6 +17,7 @@
 #include "platform/window/Wnd.h"
 
 class CDC;
+class CClientDC;
 class CParamSpinEdit;
 class CSymbolMap;
 
@@ -74,6 +75,7 @@ protected:
 private:
     struct Geometry;
 
+    Geometry LayoutGeometry(CClientDC& dc);
     void EnsureEdits(int n);
     void ClearRows();
     void NoParams();

@@ -9,6 +9,7 @@
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "platform/base/PercentDecode.h"
 #include "platform/controls/Menu.h"
 #include "platform/window/WinUser.h"
 #include "ui/shell/MainFrame.h"
@@ -18,16 +19,8 @@ namespace {
 constexpr const char* kToolBarField = "工具条";
 constexpr const char* kInfoTreeField = "左边资讯树";
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;  // any other character counts as 0
-}
+// Any character that is no hex digit counts as 0.
+int HexDigit(char c) { return std::max(HexDigitValue(c), 0); }
 
 CString DecodeHex(const CString& hex)
 {
