@@ -109,7 +109,7 @@ public:
     // A link of the content: 0 when a keyword link lacks its number, else 1.
     LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
 
-    // What the Parts that embed the browser set directly.
+    // What the windows that embed the browser set directly.
     void SetContentShown(int shown) { m_contentShown = shown; }
     void SetListShown(int shown) { m_listShown = shown; }
     void SetMayRead(int mayRead) { m_mayRead = mayRead; }
