@@ -303,7 +303,10 @@ BOOL TranslateMessage(const MSG* msg)
     if (character == 0)
         return FALSE;
     const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    PostMessageA(msg->hwnd, charMessage, character, msg->lParam);
+    if (msg->hwnd && FindOwned(msg->hwnd))
+        PostAheadOfInput(CurrentQueue(), MSG{msg->hwnd, charMessage, character, msg->lParam, GetTickCount(), CursorNow()});
+    else
+        PostMessageA(msg->hwnd, charMessage, character, msg->lParam);
     return TRUE;
 }
 

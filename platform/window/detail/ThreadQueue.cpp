@@ -411,6 +411,27 @@ bool PostTo(ThreadQueue& queue, const MSG& msg)
     return true;
 }
 
+bool PostAheadOfInput(ThreadQueue& queue, const MSG& msg)
+{
+    const auto isInput = [](const MSG& m) {
+        return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+               (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+               (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
+    };
+    std::lock_guard lock(queue.mutex);
+    if (!queue.alive) {
+        SetLastError(kErrorInvalidThreadId);
+        return false;
+    }
+    if (queue.posted.size() >= kPostedLimit) {
+        SetLastError(kErrorNotEnoughQuota);
+        return false;
+    }
+    queue.posted.insert(std::find_if(queue.posted.begin(), queue.posted.end(), isInput), msg);
+    WakeLocked(queue);
+    return true;
+}
+
 bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove)
 {
     std::shared_ptr<ThreadQueue> target;

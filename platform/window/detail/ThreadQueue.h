@@ -96,6 +96,10 @@ std::shared_ptr<ThreadQueue> FindQueue(DWORD threadId);
 // Appends a posted message and wakes the owner. FALSE when the thread has
 // ended or its queue is full.
 bool PostTo(ThreadQueue& queue, const MSG& msg);
+// Posts a message ahead of the keyboard and mouse input still waiting, as
+// Windows takes posted messages before input: the character TranslateMessage
+// makes of a key comes before the keys typed after it.
+bool PostAheadOfInput(ThreadQueue& queue, const MSG& msg);
 // Wakes the owner thread after a change (any thread; caller holds queue.mutex).
 void WakeLocked(ThreadQueue& queue);
 

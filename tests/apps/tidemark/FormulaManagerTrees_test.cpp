@@ -61,13 +61,13 @@ FormulaPackageRecord Formula(const char* name, const char* description, const ch
     return record;
 }
 
-// The colour K-line tree of the root: AAA, and PWF under the password "777".
+// The colour K-line tree of the root: AAA, and PWF under the password "ppq77".
 bool WriteColourTree(const std::string& root)
 {
     std::vector<FormulaPackageRecord> records;
     records.push_back(Root(kTree, 8));
     records.push_back(Formula("AAA", "甲", ""));
-    records.push_back(Formula("PWF", "乙", "777"));
+    records.push_back(Formula("PWF", "乙", "ppq77"));
     records.push_back(Root("回收站", 16));
     return formula_package::WriteFile(CString((root + "/Setting/" + kTree + ".exp").c_str()), kTree, records);
 }
@@ -327,12 +327,15 @@ TEST_F(FormulaManagerTreesTest, ADeletedFormulaStandsInTheBinAndAProtectedOneAsk
     EXPECT_EQ(Focused("公式管理"), m_manager->id) << "the manager fell behind; see "
                                                   << KeepPicture(m_x->GrabScreen(), "manager-behind.png");
 
-    // The right password, typed as a user types it, is taken: PWF goes to the bin too.
+    // The right password, typed back to back as a quick hand types it (the
+    // same key twice in a row is no auto-repeat), is taken: PWF goes to the bin too.
     ClickDelete();
     ASSERT_TRUE(Shows("提示："));
     ASSERT_TRUE(KeysTo("提示：", {'y'}));
     ASSERT_TRUE(ShowsPainted("请输入公式密码"));
-    ASSERT_TRUE(TypeInto(keyboard, "请输入公式密码", {'7', '7', '7', XK_Return}));
+    ASSERT_TRUE(Focused("请输入公式密码"));
+    keyboard.Type("ppq77");
+    keyboard.Press(XK_Return);
     ASSERT_TRUE(Gone("请输入公式密码")) << "the right password was not taken; see "
                                         << KeepPicture(m_x->GrabScreen(), "manager-right-password.png");
     EXPECT_EQ(Focused("公式管理"), m_manager->id) << "the manager fell behind; see "

@@ -376,3 +376,25 @@ TEST_F(WindowTest, KeyStateAndKeyTranslation)
     }
     tidemark::window::ResetInputState();
 }
+
+// Keys typed faster than the program takes them: each key's character comes
+// before the next key, so a box that closes on Return has every character
+// typed before it.
+TEST_F(WindowTest, TheCharacterOfAKeyComesBeforeTheKeysTypedAfterIt)
+{
+    tidemark::window::ResetInputState();
+    CFnWnd wnd;
+    ASSERT_TRUE(wnd.CreateHidden());
+    for (WPARAM key : {WPARAM('A'), WPARAM('A'), WPARAM(VK_RETURN)})
+        ASSERT_TRUE(::PostMessageA(wnd.m_hWnd, WM_KEYDOWN, key, 1));
+    std::string order;
+    MSG msg;
+    while (::PeekMessageA(&msg, wnd.m_hWnd, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_KEYDOWN)
+            order += "down" + std::to_string(msg.wParam) + " ";
+        else if (msg.message == WM_CHAR)
+            order += "char" + std::to_string(msg.wParam) + " ";
+        ::TranslateMessage(&msg);
+    }
+    EXPECT_EQ(order, "down65 char97 down65 char97 down13 char13 ");
+}
