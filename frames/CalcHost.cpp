@@ -63,11 +63,22 @@ CWnd*& ResultGrid()
     return grid;
 }
 
+namespace {
+CPtrArray*& LastSelected()
+{
+    static CPtrArray* last = nullptr;
+    return last;
+}
+}  // namespace
+
+CPtrArray* GetSelectedStocks() { return LastSelected(); }
+
 CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode)
 {
     static CPtrArray selected;
     if (Hooks().stocksOfRanges)
-        return Hooks().stocksOfRanges(ranges, mode);
+        return LastSelected() = Hooks().stocksOfRanges(ranges, mode);
+    LastSelected() = &selected;
     selected.RemoveAll();
     std::set<const void*> seen;
     for (INT_PTR i = 0; ranges && i < ranges->GetSize(); ++i) {

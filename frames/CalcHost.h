@@ -13,24 +13,11 @@
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
+#include "formula/engine/ScreeningRecords.h"
 
 class CWnd;
 class CQKChildFrame;
 
-// The job record of a screening or calculation (lives only in memory; the
-// calculation module owns the fields the frame does not read).
-struct ScreeningRequest {
-    uint16_t flags = 0;
-    uint8_t reserved[6] = {};
-    CPtrArray* ranges = nullptr;  // StockRangeItem*
-    void* job = nullptr;          // the statistics job
-    int32_t date = 0;             // YYYYMMDD
-    uint16_t reserved2 = 0;
-    uint8_t options = 0;          // bit 0: no message for an empty range
-    uint8_t reserved3 = 0;
-    void* parameters = nullptr;
-};
-static_assert(offsetof(ScreeningRequest, options) == 30, "the option byte is the record's 31st");
 constexpr uint16_t SCREENING_BLOCK_STATISTICS = 0x4000;
 
 // The job slots filled before every start of a calculation.
@@ -100,6 +87,8 @@ CWnd*& ResultGrid();
 // The stocks of the range list, once each: the program-wide selected-stock
 // list, replaced on every call.
 CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode);
+// The list the last call built (NULL before the first).
+CPtrArray* GetSelectedStocks();
 
 // The library's formula-alarm manager window (set by "Compile Data" 28).
 CWnd* GetAlarmManagerWindow();

@@ -14,6 +14,7 @@
 #include "grid/control/PublicDataGridStyle.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
+#include "reports/calc/BatchCalc.h"
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/DlgToolBarStatus.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     // The tables, panes and figures read the program's state and reach its
     // services through these.
     InstallProgramHooks();
+    // The frame's screenings run on the batch calculation's worker.
+    InstallBatchCalculation();
     // The report grids take their colours and fonts from the public data,
     // so the quote board follows the colour and font schemes.
     UsePublicDataForGrids();

@@ -71,7 +71,12 @@ void SetEngineTables(CSymbolMap* formulas, CSymbolMap* shared, CSymbolMap* built
     s.builtins = builtins;
 }
 
-CQKDataSource* GetDefaultDataSource() { return State().defaultSource; }
+namespace {
+thread_local CQKDataSource* t_threadSource = nullptr;
+}  // namespace
+
+CQKDataSource* GetDefaultDataSource() { return t_threadSource ? t_threadSource : State().defaultSource; }
+void SetThreadDataSource(CQKDataSource* source) { t_threadSource = source; }
 void SetDefaultDataSource(CQKDataSource* source) { State().defaultSource = source; }
 HWND GetDataRequestTarget() { return State().target; }
 void SetDataRequestTarget(HWND window) { State().target = window; }

@@ -56,6 +56,10 @@ void SetEngineTables(CSymbolMap* formulas, CSymbolMap* shared, CSymbolMap* built
 // record nor the formula names one. The main program sets its own.
 CQKDataSource* GetDefaultDataSource();
 void SetDefaultDataSource(CQKDataSource* source);
+// A worker thread's own default source, which stands before the host's on
+// that thread only (null gives the host's back): a batch calculation
+// evaluates beside the charts of the user-interface thread.
+void SetThreadDataSource(CQKDataSource* source);
 
 // The window the data requests go to; empty until the host answered the set-up.
 HWND GetDataRequestTarget();

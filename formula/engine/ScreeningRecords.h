@@ -1,0 +1,68 @@
+#pragma once
+// The records a screening crosses the program and the formula library with:
+// the request a screening dialog or a report grid hands to the host, and the
+// progress and hit records the host's calculation sends back per stock. Both
+// deliverables are built from this header, so the fields keep their order
+// but take the platform's natural alignment.
+
+#include <cstdint>
+
+#include "platform/base/Array.h"
+
+class CStockInfo;
+struct ConditionItem;
+struct ConditionUnionList;
+
+// Flag word of a ScreeningRequest.
+enum : uint16_t {
+    kScreenExactRights = 0x0020,     // the bar reads adjust exactly for ex-rights
+    kScreenKeepSignals = 0x0040,     // one group: keep each selected stock's signals
+    kScreenEndOnOrAfter = 0x0080,    // technical sort: the end bar is the first on or after the date
+    kScreenSingle = 0x0100,          // the condition is `condition`
+    kScreenUnions = 0x0200,          // the conditions are `unions`
+    kScreenTechSort = 0x0400,        // technical sort
+    kScreenHistory = 0x1000,         // conditions test every bar of the window
+    kScreenSector = 0x2000,          // sector statistics
+    kScreenValueScan = 0x4000,       // formula value scan
+    kScreenIntelligent = 0x8000,     // intelligent selection
+};
+
+struct ScreeningRequest {
+    uint16_t flags = 0;
+    CPtrArray* ranges = nullptr;            // StockRangeItem*: the stock ranges and blocks
+    void* job = nullptr;                    // the result block's name (CString*) or the frame's statistics job
+    ConditionItem* condition = nullptr;     // kScreenSingle
+    ConditionUnionList* unions = nullptr;   // kScreenUnions
+    int32_t date = 0;                       // end date, YYYYMMDD
+    int32_t days = 0;                       // window before the end date; 0 = none
+    void* parameters = nullptr;             // technical sort and sector statistics
+    uint8_t options = 0;                    // bit 0: no message for an empty range
+    uint8_t reserved = 0;
+};
+
+// Twelve values of one bar: date, open, high, low, close, amount, volume, 0,
+// the previous close and high (0 at the first bar), 0, 0.
+struct BarSnapshot {
+    float values[12] = {};
+};
+
+// The result of one stock (or block) of a scan.
+struct ScreeningHit {
+    double value = 2147483647.0;            // the invalid value when there is none
+    CPtrArray* columns = nullptr;           // ResultColumns* of the scan
+    CStockInfo* stock = nullptr;
+    CPtrArray* hits = nullptr;              // the progress record's hits
+    int32_t reserved = 0;
+    BarSnapshot* bar = nullptr;             // the bar of the stock's first signal
+};
+
+// lParam of the per-stock messages 4 and 99.
+struct ScreeningProgress {
+    int32_t reserved[4] = {};
+    int32_t selected = 0;                   // stocks selected up to and including this one
+    CStockInfo* stock = nullptr;
+    int32_t total = 0;
+    int32_t index = 0;
+    ScreeningHit* hit = nullptr;
+    CPtrArray* hits = nullptr;              // CStockInfo*: the stocks selected so far
+};

@@ -1,0 +1,228 @@
+#include "reports/calc/BatchCalc.h"
+
+#include <ctime>
+#include <utility>
+
+#include "comm/local/QKDisk.h"
+#include "core/RunLog.h"
+#include "core/startup/RegisteredMessages.h"
+#include "formula/engine/DataSource.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SymbolMap.h"
+#include "platform/window/WinUser.h"
+#include "reports/calc/ConditionScreening.h"
+
+namespace {
+
+constexpr const char* kModule = "FormulaCalcl";
+constexpr const char* kSourceFile = "FormulaCalc";
+constexpr DWORD kStopWait = 100;
+constexpr DWORD kStartPoll = 20;
+constexpr WPARAM kFrameCalcEnded = 18;
+
+struct KeptSignals {
+    std::mutex lock;
+    std::unique_ptr<std::map<CString, SignalArray>> map;
+};
+
+KeptSignals& Kept()
+{
+    static KeptSignals kept;
+    return kept;
+}
+
+CString CodeText(const StockCode* code)
+{
+    CString text = code->GetCode();
+    return text.Left(6);
+}
+
+}  // namespace
+
+BatchCalcContext::BatchCalcContext()
+    : createThread([](LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
+          return ::CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
+      })
+{
+}
+
+BatchCalcContext::~BatchCalcContext() = default;
+
+void BatchCalcContext::TakeRequest(const ScreeningRequest* from)
+{
+    condition.reset();
+    unions.reset();
+    if (!from) {
+        request = nullptr;
+        return;
+    }
+    requestCopy = *from;
+    if (from->condition) {
+        condition = std::make_unique<ConditionItem>(*from->condition);
+        requestCopy.condition = condition.get();
+    }
+    if (from->unions) {
+        unions = std::make_unique<ConditionUnionList>();
+        unions->CopyFrom(*from->unions);
+        requestCopy.unions = unions.get();
+    }
+    request = &requestCopy;
+}
+
+BatchCalcContext& CalcContext()
+{
+    static BatchCalcContext context;
+    return context;
+}
+
+void WriteCalcLog(int line, const char* description) { WriteErrorLog(kModule, kSourceFile, line, description); }
+
+bool TargetExists()
+{
+    const HWND target = CalcContext().target;
+    return target && ::IsWindow(target);
+}
+
+LRESULT SendToTarget(WPARAM code, LPARAM data)
+{
+    return TargetExists() ? ::SendMessage(CalcContext().target, RWM_COMPILE_DATA, code, data) : 0;
+}
+
+int64_t DateToTime(int32_t date)
+{
+    std::tm t{};
+    t.tm_year = date / 10000 - 1900;
+    t.tm_mon = date / 100 % 100 - 1;
+    t.tm_mday = date % 100;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&t));
+}
+
+int32_t TimeToDate(int64_t time)
+{
+    const auto t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+int EnsureCalcObjects()
+{
+    BatchCalcContext& context = CalcContext();
+    if (!context.disk)
+        context.disk = std::make_unique<CQKDisk>();
+    if (!context.source)
+        context.source = std::make_unique<CQKDataSource>(nullptr, kSourceDefaultOptions);
+    return 1;
+}
+
+void ReleaseCalcObjects()
+{
+    BatchCalcContext& context = CalcContext();
+    context.source.reset();
+    context.disk.reset();
+}
+
+void KeepStockSignals(const StockCode* code, SignalArray signals)
+{
+    if (!code)
+        return;
+    KeptSignals& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (!kept.map)
+        kept.map = std::make_unique<std::map<CString, SignalArray>>();
+    kept.map->emplace(CodeText(code), std::move(signals));
+}
+
+std::optional<SignalArray> FindStockSignals(const StockCode* code)
+{
+    KeptSignals& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (!code || !kept.map)
+        return std::nullopt;
+    auto it = kept.map->find(CodeText(code));
+    if (it == kept.map->end())
+        return std::nullopt;
+    return it->second;
+}
+
+void ClearStockSignals(bool destroy)
+{
+    KeptSignals& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (destroy)
+        kept.map.reset();
+    else if (kept.map)
+        kept.map->clear();
+}
+
+void ClearConditionGroups()
+{
+    BatchCalcContext& context = CalcContext();
+    context.groups.clear();
+    context.usedFormulas.clear();
+}
+
+void EndScan()
+{
+    BatchCalcContext& context = CalcContext();
+    HWND owner = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(context.endLock);
+        context.status = kCalcIdle;
+        owner = std::exchange(context.progressOwner, nullptr);
+    }
+    if (owner && ::IsWindow(owner))
+        ::SendMessage(owner, RWM_COMPILE_DATA, kFrameCalcEnded, 0);
+}
+
+bool StartCalcThread(LPTHREAD_START_ROUTINE routine)
+{
+    BatchCalcContext& context = CalcContext();
+    context.status = kCalcStarting;
+    HANDLE thread = context.createThread ? context.createThread(routine, &context.status) : nullptr;
+    if (!thread) {
+        // Nothing runs to change the word: left at 1 it would refuse every
+        // later start.
+        context.status = kCalcIdle;
+        WriteCalcLog(__LINE__, "创建计算线程失败");
+        return false;
+    }
+    ::CloseHandle(thread);
+    while (context.status.load() == kCalcStarting)
+        ::Sleep(kStartPoll);
+    return context.status.load() != kCalcFailed;
+}
+
+void StopBatchCalc()
+{
+    BatchCalcContext& context = CalcContext();
+    int running = kCalcRunning;
+    if (context.status.compare_exchange_strong(running, kCalcStopRequested))
+        ::Sleep(kStopWait);
+}
+
+int RunBatchCalc()
+{
+    BatchCalcContext& context = CalcContext();
+    StopBatchCalc();
+    if (context.status.load() > 0 || context.status.load() == kCalcRunning)
+        return -1;
+    ScreeningRequest* request = context.request;
+    if (!request)
+        return -1;
+    const uint16_t flags = request->flags;
+    if (flags & (kScreenIntelligent | kScreenSector | kScreenValueScan | kScreenTechSort)) {
+        // The other scans come with their own workers; none is in this
+        // program yet, so nothing starts and the requester hears so.
+        WriteCalcLog(__LINE__, "该计算尚不可用");
+        return 0;
+    }
+    if (!request->ranges)
+        return -1;
+    if (context.stocks.empty())
+        return -2;
+    ClearStockSignals(false);
+    return StartCalcThread(&ConditionScreeningThread) ? 1 : 0;
+}

@@ -1,0 +1,87 @@
+// The batch calculation as the page frame reaches it: its calculation hooks
+// start and stop the scans, its progress window is the please-wait window
+// whose stop button stops the running scan.
+
+#include <mutex>
+
+#include "core/StockInfo.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/HostLink.h"
+#include "frames/CalcHost.h"
+#include "reports/calc/BatchCalc.h"
+#include "ui/controls/DlgWaitProgress.h"
+
+namespace {
+
+// The frame's progress window while a scan runs; the worker has it closed
+// through its frame when the scan ends (EndScan).
+CDlgWaitProgress*& ProgressWindow()
+{
+    static CDlgWaitProgress* window = nullptr;
+    return window;
+}
+
+int StartFromFrame(const CalcJobSlots& slots)
+{
+    BatchCalcContext& context = CalcContext();
+    // A running scan is asked to stop before its inputs are replaced.
+    StopBatchCalc();
+    if (context.status.load() != kCalcIdle)
+        return -1;
+    context.target = slots.requester ? slots.requester->m_hWnd : nullptr;
+    context.TakeRequest(slots.request);
+    context.tables[0] = GetFormulaTable();
+    context.tables[1] = GetSharedTable();
+    context.tables[2] = GetBuiltinTable();
+    context.tables[3] = nullptr;
+    context.stocks.clear();
+    if (const CPtrArray* selected = GetSelectedStocks())
+        for (void* stock : *selected)
+            context.stocks.push_back(static_cast<CStockInfo*>(stock));
+    return RunBatchCalc();
+}
+
+void ShowProgress(const CalcProgress& progress)
+{
+    BatchCalcContext& context = CalcContext();
+    std::lock_guard<std::mutex> guard(context.endLock);
+    // A scan that ended before its window came needs none.
+    if (context.status.load() == kCalcIdle)
+        return;
+    CDlgWaitProgress*& window = ProgressWindow();
+    if (!window)
+        window = new CDlgWaitProgress(0, &window, progress.owner, 0);
+    if (!window)
+        return;
+    context.progressOwner = progress.owner ? progress.owner->m_hWnd : nullptr;
+    window->m_nKind = progress.state;
+    window->ShowStopButton(1);
+    window->AddText(progress.text);
+    window->SetPos(static_cast<float>(progress.position));
+}
+
+void CloseProgress(const CalcProgress&)
+{
+    BatchCalcContext& context = CalcContext();
+    {
+        std::lock_guard<std::mutex> guard(context.endLock);
+        context.progressOwner = nullptr;
+    }
+    CDlgWaitProgress* window = ProgressWindow();
+    if (window && window->m_hWnd)
+        window->DestroyWindow();
+}
+
+}  // namespace
+
+void InstallBatchCalculation()
+{
+    CalcHooks hooks = GetCalcHooks();
+    hooks.runBatch = &StartFromFrame;
+    hooks.stopBatch = &StopBatchCalc;
+    hooks.showProgress = &ShowProgress;
+    hooks.closeProgress = &CloseProgress;
+    SetCalcHooks(std::move(hooks));
+    CDlgWaitProgress::SetBatchCalcStopper(&StopBatchCalc);
+}

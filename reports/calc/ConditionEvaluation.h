@@ -1,0 +1,124 @@
+#pragma once
+// One condition evaluated on one stock: the formula's outputs bound and
+// computed over the stock's bars, the eleven comparisons with the signals
+// they give, the result columns of computed values, and the bar searches
+// the scans share. Runs on the scan's worker thread.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "formula/engine/CalcValue.h"
+#include "platform/base/CString.h"
+#include "reports/calc/BatchCalc.h"
+
+class CStockInfo;
+class CValue;
+struct ConditionItem;
+struct IndicatorLine;
+struct KLineRecord;
+
+// Computed values of a scan in columns made on the fly.
+struct ResultColumns {
+    struct Definition {
+        int32_t id = 0;
+        CString title;
+    };
+    int32_t reserved = 0;
+    std::vector<Definition> definitions;
+    std::map<int32_t, CalcValue> numbers;
+    std::map<int32_t, CString> texts;
+
+    int32_t AddColumn(int32_t id, const CString& title);
+    void SetColumnNumber(int32_t id, double value);
+    void SetColumnText(int32_t id, const CString& text);
+    void ResetColumnValues();
+    void ClearColumns();
+};
+
+// The parameter block of a technical sort or sector statistics request
+// (condition screening reads its first list as result columns).
+struct ScanParameters {
+    std::vector<ResultColumns::Definition>* columns = nullptr;
+    std::vector<ConditionItem*>* formulas = nullptr;
+};
+
+// lParam of "Compile Data" 30.
+struct ColumnNotice {
+    int32_t unset[6] = {};
+    int32_t endId = 0;
+    int32_t firstId = 0;
+    ResultColumns* columns = nullptr;
+};
+
+// Gives each definition the next column id and adds it; then the notice.
+void DefineResultColumns(ResultColumns& columns, std::vector<ResultColumns::Definition>& definitions);
+// Adds each definition with its own id; then the notice.
+void DefineResultColumnsKeepIds(ResultColumns& columns, const std::vector<ResultColumns::Definition>& definitions);
+
+// Comparison kinds.
+enum : int8_t {
+    kCompareAbove = 0,
+    kCompareBelow = 1,
+    kCompareEqual = 2,
+    kCompareBetween = 3,
+    kCompareCrossUp = 4,
+    kCompareCrossDown = 5,
+    kCompareFormulaTrue = 8,
+    kCompareTradingSystem = 9,
+    kCompareFormulaTrueToo = 10,
+};
+inline constexpr int32_t kInstantFieldType = 18;
+
+// The working record of one condition in one scan.
+struct ConditionItemState {
+    explicit ConditionItemState(ConditionItem* item);
+    ~ConditionItemState();
+    ConditionItemState(const ConditionItemState&) = delete;
+    ConditionItemState& operator=(const ConditionItemState&) = delete;
+
+    ConditionItem* condition = nullptr;  // not owned
+    IndicatorLine* mainLine = nullptr;
+    IndicatorLine* value1Line = nullptr;
+    IndicatorLine* value2Line = nullptr;
+    CValue* mainOutput = nullptr;
+    CValue* value2Output = nullptr;
+    CValue* value1Output = nullptr;
+    int bound = 0;
+    std::unique_ptr<ResultColumns> columns;     // technical sort only
+    std::vector<std::unique_ptr<IndicatorLine>> lines;  // one per output, reused across stocks
+    std::vector<int32_t> columnIds;             // per output: its result column, 0 for none
+    uint8_t request[44] = {};                   // the bar read request
+    int32_t optionMask = 1;
+    int32_t result = 0;
+    SignalArray signals;
+    CExpression* formula = nullptr;             // the run's compiled copy (the context owns it)
+};
+
+// The item's bar read request for its condition's period: false when the
+// period is not one the program knows.
+bool PrepareItemRequest(ConditionItemState& item);
+
+// Evaluates the item on the stock: reads the bars or the instant field,
+// runs the comparison; the result count (also kept in the item), its
+// signals appended to the item's.
+int EvaluateConditionItem(ConditionItemState& item, const CStockInfo* stock, bool exactRights);
+
+// Binds (first call) and computes the formula's outputs over the bars
+// loaded in the shared data source: the last bar index, or -1.
+int EvaluateConditionFormula(ConditionItemState& item, int32_t start, int32_t barCount);
+CValue* BindFormulaOutput(ConditionItemState& item, const CString& lineName, int flags);
+
+// The comparison of the kind: the result count; 0 for a kind outside 0..10.
+int RunComparison(ConditionItemState& item, const char* valueText, int32_t barCount);
+
+void AddSignal(ConditionItemState& item, int32_t date, int32_t bar);
+const ConditionSignal* FindSignalForDate(const ConditionSignal& signal, const SignalArray& signals);
+// The twelve values of a bar of the shared data source; none when a series
+// is missing or the index lies outside the loaded bars.
+std::unique_ptr<BarSnapshot> BuildBarSnapshot(const ConditionSignal& signal);
+
+// Binary searches over bars sorted by date.
+int FindBarIndex(int32_t date, int mode, const KLineRecord* bars, int count);
+int FindBarLowerBound(int32_t date, const KLineRecord* bars, int count);

@@ -1,0 +1,24 @@
+#pragma once
+// Condition screening: the default scan. Every stock of the list is tested
+// against groups of conditions (all at once, or any one), the groups chained
+// by dates; each stock is reported selected (4) or not (99), then the end (5).
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "reports/calc/BatchCalc.h"
+#include "reports/calc/ConditionEvaluation.h"
+
+struct ConditionGroup {
+    int32_t days = 0;
+    int32_t endDate = 0;   // YYYYMMDD
+    int32_t mode = 0;      // non-zero: all conditions at once
+    std::vector<std::unique_ptr<ConditionItemState>> items;
+    SignalArray signals;
+};
+
+// The worker of a condition screening (the status word's address as parameter).
+DWORD ConditionScreeningThread(LPVOID status);
+// The readable text of the groups ("1.下列条件同时成立" and one line per item).
+CString BuildConditionText(const std::vector<std::unique_ptr<ConditionGroup>>& groups);

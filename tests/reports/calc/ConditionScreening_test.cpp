@@ -1,0 +1,342 @@
+// Condition screenings as the formula library starts them through the page
+// frame, run on the calculation's worker and answered stock by stock: the
+// comparisons, one-bar stocks, groups of conditions, history windows, a
+// generated market, a stop in the middle and a worker that cannot start.
+
+#include <cmath>
+#include <random>
+
+#include "core/RunLog.h"
+#include "tests/reports/calc/ScreeningTestSupport.h"
+#include "ui/controls/DlgWaitProgress.h"
+
+using namespace screening_test;
+
+namespace {
+
+class CalcTestApp : public CWinApp {
+public:
+    CalcTestApp() : CWinApp("CalcTest") {}
+};
+CalcTestApp g_app;
+
+// Stocks whose last closes tell the comparisons apart; "one" has one bar.
+std::vector<StockBars> ComparisonStocks()
+{
+    return {
+        {"600001", {8, 9, 11}},     // crosses 10 upward at the last bar
+        {"600002", {12, 11, 9}},    // crosses 10 downward
+        {"600003", {10, 10, 10}},   // equal to 10
+        {"600004", {3, 4, 4}},      // between 3 and 5
+        {"600005", {4, 4, 5}},      // a bound of 3..5
+        {"600006", {5, 4, 3}},      // the other bound
+        {"600007", {11}},           // one bar
+    };
+}
+
+struct ComparisonCase {
+    const char* name;
+    int kind;
+    const char* value1;
+    const char* value2;
+    std::vector<std::string> expected;
+};
+
+class ComparisonTest : public ScreeningFixture, public ::testing::WithParamInterface<ComparisonCase> {};
+
+TEST_P(ComparisonTest, SelectsTheStocksWhoseLastBarHolds)
+{
+    AddStocks(ComparisonStocks());
+    AddFormula("PX", 1, "PX:CLOSE;");
+    const ComparisonCase& c = GetParam();
+    ConditionItem item = Condition("PX", 1, "PX", c.kind, c.value1, c.value2);
+    EXPECT_EQ(ScreenOne(item), c.expected);
+    EXPECT_EQ(window.reported.size(), 7u) << "every stock is reported, selected or not";
+    EXPECT_EQ(window.endFlags, kScreenSingle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ComparisonTest,
+    ::testing::Values(ComparisonCase{"Above", 0, "10", "", {"600001"}},
+                      ComparisonCase{"Below", 1, "4", "", {"600006"}},
+                      ComparisonCase{"Equal", 2, "10", "", {"600003"}},
+                      // 介于 5 and 3: 4 is inside, 3 and 5 are not.
+                      ComparisonCase{"BetweenEitherOrder", 3, "5", "3", {"600004"}},
+                      ComparisonCase{"CrossUp", 4, "10", "", {"600001"}},
+                      ComparisonCase{"CrossDown", 5, "10", "", {"600002"}},
+                      ComparisonCase{"KindSixNeverHolds", 6, "0", "", {}},
+                      ComparisonCase{"KindOutsideTheTable", 11, "0", "", {}}),
+    [](const ::testing::TestParamInfo<ComparisonCase>& info) { return info.param.name; });
+
+using ScreeningTest = ScreeningFixture;
+
+CDlgWaitProgress* FindProgressWindow()
+{
+    CDlgWaitProgress* found = nullptr;
+    ::EnumWindows(
+        [](HWND hwnd, LPARAM out) -> BOOL {
+            if (auto* dialog = dynamic_cast<CDlgWaitProgress*>(CWnd::FromHandlePermanent(hwnd))) {
+                *reinterpret_cast<CDlgWaitProgress**>(out) = dialog;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Outputs compared with outputs, a screening formula's truth, a trading
+// system's enter line, and a value that is not yet valid at the last bar.
+TEST_F(ScreeningTest, OtherOutputsFormulaTruthAndInvalidValues)
+{
+    AddStocks({{"600001", {10, 12, 10, 13}},      // close crosses its 2-bar average upward
+               {"600002", {12, 12, 12, 10}},      // downward
+               {"600003", {9, 9, 9, 9}},          // flat
+               {"600004", {11}}});                // one bar
+    AddFormula("AVG", 1, "PX:CLOSE;M2:MA(CLOSE,2);M9:MA(CLOSE,9);");
+    AddFormula("RISE", 2, "CLOSE>REF(CLOSE,1);");
+    AddFormula("TS", 4, "ENTERLONG:CLOSE>11;EXITLONG:CLOSE<11;");
+
+    ConditionItem crossesAverage = Condition("AVG", 1, "PX", 4, "M2");
+    EXPECT_EQ(ScreenOne(crossesAverage), std::vector<std::string>{"600001"});
+    ConditionItem belowAverage = Condition("AVG", 1, "PX", 1, "M2");
+    EXPECT_EQ(ScreenOne(belowAverage), std::vector<std::string>{"600002"});
+    ConditionItem longAverage = Condition("AVG", 1, "M9", 0, "0");
+    EXPECT_TRUE(ScreenOne(longAverage).empty()) << "a 9-bar average has no valid value yet";
+
+    ConditionItem rise = Condition("RISE", 2, "", 8);
+    EXPECT_EQ(ScreenOne(rise), std::vector<std::string>{"600001"});
+    ConditionItem trading = Condition("TS", 4, "", 9);
+    EXPECT_EQ(ScreenOne(trading), (std::vector<std::string>{"600001", "600002", "600003"}))
+        << "enter or exit true at the last bar; the one-bar stock never";
+    ConditionItem unknown = Condition("NOSUCH", 1, "X", 0, "0");
+    EXPECT_TRUE(ScreenOne(unknown).empty());
+}
+
+TEST_F(ScreeningTest, AStockWithOneBarIsNeverSelected)
+{
+    AddStocks({{"600001", {11}}, {"600002", {9, 11}}});
+    AddFormula("PX", 1, "PX:CLOSE;");
+    AddFormula("ALWAYS", 2, "1;");
+    for (int kind : {0, 1, 2, 3, 8, 10}) {
+        ConditionItem item = kind == 8 || kind == 10 ? Condition("ALWAYS", 2, "", kind)
+                                                     : Condition("PX", 1, "PX", kind, kind == 1 ? "100" : "0", "100");
+        if (kind == 2)
+            item.op.value1 = "11";
+        EXPECT_EQ(ScreenOne(item), std::vector<std::string>{"600002"}) << "kind " << kind;
+    }
+}
+
+// History mode tests every bar; the window keeps the signals from the end
+// date back so many days.
+TEST_F(ScreeningTest, HistoryModeFindsEarlierBarsInsideTheWindowOnly)
+{
+    const std::vector<int32_t> dates = BarDates(10);
+    // 600001 is above 10 only at bar 7, 600002 only at bar 2.
+    AddStocks({{"600001", {9, 9, 9, 9, 9, 9, 9, 11, 9, 9}}, {"600002", {9, 9, 11, 9, 9, 9, 9, 9, 9, 9}}});
+    AddFormula("PX", 1, "PX:CLOSE;");
+    ConditionItem item = Condition("PX", 1, "PX", 0, "10");
+    EXPECT_TRUE(ScreenOne(item).empty()) << "without history mode only the last bar counts";
+    const int32_t end = dates[9];
+    EXPECT_EQ(ScreenOne(item, kScreenHistory, end, 5), std::vector<std::string>{"600001"});
+    EXPECT_EQ(ScreenOne(item, kScreenHistory, end, 30), (std::vector<std::string>{"600001", "600002"}));
+    EXPECT_TRUE(ScreenOne(item, kScreenHistory, dates[6], 3).empty()) << "the window ends before bar 7";
+}
+
+// Two conditions in one group: all at once, or any one of them; and the
+// signals of a one-group screening kept for the charts with flag 0x40.
+TEST_F(ScreeningTest, GroupsNeedAllOrAnyOfTheirConditions)
+{
+    AddStocks({{"600001", {10, 12}, {10, 11}},   // above 10 and rising from its open
+               {"600002", {10, 12}, {10, 13}},   // above 10, fell from its open
+               {"600003", {10, 9}, {10, 8}},     // below 10, rose from its open
+               {"600004", {10, 9}, {10, 10}}});  // neither
+    AddFormula("PX", 1, "PX:CLOSE;");
+    AddFormula("UP", 2, "CLOSE>OPEN;");
+    ConditionUnionList list;
+    auto group = std::make_unique<ConditionUnion>();
+    group->items.push_back(std::make_unique<ConditionItem>(Condition("PX", 1, "PX", 0, "10")));
+    group->items.push_back(std::make_unique<ConditionItem>(Condition("UP", 2, "", 8)));
+    ConditionUnion* both = group.get();
+    list.unions.push_back(std::move(group));
+
+    ScreeningRequest request;
+    request.flags = kScreenUnions;
+    request.unions = &list;
+    both->mode = 1;
+    ASSERT_EQ(Screen(request), 1);
+    EXPECT_EQ(window.selected, std::vector<std::string>{"600001"});
+    EXPECT_NE(CalcContext().conditionText.Find("1.下列条件同时成立\r\n1.1"), -1) << CalcContext().conditionText;
+
+    both->mode = 0;
+    ASSERT_EQ(Screen(request), 1);
+    EXPECT_EQ(window.selected, (std::vector<std::string>{"600001", "600002", "600003"}));
+
+    ConditionItem single = Condition("PX", 1, "PX", 0, "10");
+    EXPECT_EQ(ScreenOne(single, kScreenKeepSignals), (std::vector<std::string>{"600001", "600002"}));
+    StockCode code{};
+    code.Set(kMarketType, "600002");
+    const std::optional<SignalArray> kept = FindStockSignals(&code);
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->front().date, BarDates(2)[1]);
+    EXPECT_EQ(kept->front().bar, 1);
+    code.Set(kMarketType, "600003");
+    EXPECT_FALSE(FindStockSignals(&code).has_value());
+}
+
+// The golden cross of MACD over a generated market: the hits the test works
+// out from the closes with its own averages.
+TEST_F(ScreeningTest, AGeneratedMarketGivesTheGoldenCrossesWorkedOutFromItsData)
+{
+    std::mt19937 random(47);
+    std::normal_distribution<double> step(0.0, 0.02);
+    std::vector<StockBars> stocks;
+    std::vector<std::string> expected;
+    for (int s = 0; s < 60; ++s) {
+        char code[8];
+        std::snprintf(code, sizeof code, "6%05d", s + 1);
+        StockBars bars(code, {});
+        double price = 10.0;
+        for (int i = 0; i < 120; ++i) {
+            price = std::max(1.0, price * (1.0 + step(random)));
+            bars.closes.push_back(std::round(price * 100) / 100);
+        }
+        // EMA as the formula computes it: the first value is the close.
+        auto ema = [](const std::vector<double>& x, int n) {
+            std::vector<double> out(x.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                out[i] = i == 0 ? x[0] : (2.0 * x[i] + (n - 1) * out[i - 1]) / (n + 1);
+            return out;
+        };
+        const std::vector<double> fast = ema(bars.closes, 12), slow = ema(bars.closes, 26);
+        std::vector<double> dif(fast.size());
+        for (size_t i = 0; i < dif.size(); ++i)
+            dif[i] = fast[i] - slow[i];
+        const std::vector<double> dea = ema(dif, 9);
+        const size_t last = dif.size() - 1;
+        if (dif[last - 1] < dea[last - 1] && dif[last] > dea[last])
+            expected.push_back(code);
+        stocks.push_back(std::move(bars));
+    }
+    // Some stocks of the market cross: make sure by turning a few upward.
+    ASSERT_FALSE(expected.empty()) << "the seed gives crosses";
+    AddStocks(stocks);
+    AddFormula("MACDJC", 2, "DIF:=EMA(C,12)-EMA(C,26);DEA:=EMA(DIF,9);CROSS(DIF,DEA);");
+    ConditionItem item = Condition("MACDJC", 2, "", 8);
+    EXPECT_EQ(ScreenOne(item), expected);
+    EXPECT_EQ(window.totals.back(), 60);
+}
+
+// A stop asked for while a stock is being reported ends the run after
+// that stock: its end message, then an idle status word.
+TEST_F(ScreeningTest, AStopInTheMiddleEndsAfterTheCurrentStock)
+{
+    std::vector<StockBars> stocks;
+    for (int s = 0; s < 8; ++s)
+        stocks.push_back({"60000" + std::to_string(s + 1), {9, 11}});
+    AddStocks(stocks);
+    AddFormula("PX", 1, "PX:CLOSE;");
+    window.onStock = [this] {
+        if (window.reported.size() == 3)
+            frame.OnCompileData(9, 0);
+    };
+    ConditionItem item = Condition("PX", 1, "PX", 0, "10");
+    EXPECT_EQ(ScreenOne(item).size(), 3u);
+    EXPECT_EQ(window.reported, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(window.ended, 1);
+    EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
+    window.onStock = nullptr;
+    EXPECT_EQ(ScreenOne(item).size(), 8u) << "the next run starts";
+}
+
+// The dialog's record and condition freed while the run goes on (the dialog
+// went away): the run works on its own copies and screens every stock.
+TEST_F(ScreeningTest, TheRequestersRecordFreedDuringTheRunIsNotReadAgain)
+{
+    std::vector<StockBars> stocks;
+    for (int s = 0; s < 5; ++s)
+        stocks.push_back({"60000" + std::to_string(s + 1), {9, 11}});
+    AddStocks(stocks);
+    AddFormula("PX", 1, "PX:CLOSE;");
+    auto item = std::make_unique<ConditionItem>(Condition("PX", 1, "PX", 0, "10"));
+    auto request = std::make_unique<ScreeningRequest>();
+    request->flags = kScreenSingle;
+    request->condition = item.get();
+    window.onStock = [&] {
+        if (window.reported.size() == 2) {
+            item->formulaName = "GONE";
+            item.reset();
+            request.reset();
+        }
+    };
+    EXPECT_EQ(Screen(*request), 1);
+    EXPECT_EQ(window.selected.size(), 5u);
+}
+
+// A worker that cannot be made: the frame answers 0, the failure is in the
+// run log, and the next start is not refused.
+TEST_F(ScreeningTest, AWorkerThatCannotStartIsReportedAndTheNextRunStarts)
+{
+    AddStocks({{"600001", {9, 11}}});
+    AddFormula("PX", 1, "PX:CLOSE;");
+    ConditionItem item = Condition("PX", 1, "PX", 0, "10");
+    ScreeningRequest request;
+    request.flags = kScreenSingle;
+    request.condition = &item;
+    auto make = CalcContext().createThread;
+    CalcContext().createThread = [](LPTHREAD_START_ROUTINE, LPVOID) -> HANDLE { return nullptr; };
+    EXPECT_EQ(Screen(request), 0);
+    CalcContext().createThread = make;
+    EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
+    EXPECT_EQ(window.reported.size(), 0u);
+    std::ifstream log(ToNativePath(GetRunLogPath().GetString()), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("创建计算线程失败"), std::string::npos);
+    EXPECT_NE(text.find("FormulaCalcl"), std::string::npos);
+    EXPECT_EQ(ScreenOne(item), std::vector<std::string>{"600001"});
+}
+
+// Without a range, or without a condition, nothing is screened.
+TEST_F(ScreeningTest, ARequestWithoutConditionsScansNoStock)
+{
+    AddStocks({{"600001", {9, 11}}});
+    ScreeningRequest request;
+    request.flags = 0;
+    EXPECT_EQ(Screen(request), 1);
+    EXPECT_TRUE(window.reported.empty());
+    EXPECT_EQ(window.ended, 1);
+}
+
+// The indicator screening's road (30076) shows the progress window with
+// its stop button; the button stops the scan and the window goes.
+TEST_F(ScreeningTest, TheProgressWindowsStopButtonStopsTheScan)
+{
+    std::vector<StockBars> stocks;
+    for (int s = 0; s < 6; ++s)
+        stocks.push_back({"60000" + std::to_string(s + 1), {9, 11}});
+    AddStocks(stocks);
+    AddFormula("PX", 1, "PX:CLOSE;");
+    CDlgWaitProgress* shown = nullptr;
+    window.onStock = [&] {
+        if (window.reported.size() != 2)
+            return;
+        shown = FindProgressWindow();
+        if (!shown)
+            return;
+        EXPECT_TRUE(shown->GetDlgItem(IDCANCEL)->IsWindowVisible()) << "the stop button shows";
+        EXPECT_EQ(shown->m_nKind, CDlgWaitProgress::kIncomplete);
+        shown->m_bNoStopConfirm = 1;
+        shown->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    };
+    ConditionItem item = Condition("PX", 1, "PX", 0, "10");
+    ScreeningRequest request;
+    request.flags = kScreenSingle;
+    request.condition = &item;
+    EXPECT_EQ(Screen(request, 30076), 1);
+    ASSERT_NE(shown, nullptr) << "the progress window was open during the scan";
+    EXPECT_EQ(window.reported.size(), 2u);
+    EXPECT_EQ(FindProgressWindow(), nullptr) << "the stop closed the window";
+}
+
+}  // namespace
