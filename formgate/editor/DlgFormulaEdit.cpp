@@ -426,13 +426,19 @@ CExpression* CDlgFormulaEdit::Compile()
     if (m_manager && isNew) {
         if (CFormulaTreeCtrl* tree = m_manager->FindTabTree(type)) {
             SetCaption(type, name);
-            tree->InsertFormulaItem(CString(TypeName(type)), type, ChosenGroupName(), entry);
+            tree->AddFormula(name, entry);
             if (m_openState & kNewFormula) {
                 m_openingName = name;
                 formula->SetFlags(kFormulaEditorOption);
                 m_openState = static_cast<uint16_t>(kModifying | (m_openState & kTellHost));
             }
         }
+    }
+    if (m_manager && !isNew) {
+        // The item shows the new name and description at once.
+        if (CFormulaTreeCtrl* tree = m_manager->FindTabTree(type))
+            if (HTREEITEM item = FindEntryItem(*tree, entry))
+                tree->UpdateFormulaItem(name, type, item, table);
     }
     if (HWND host = GetFormgateHostWindow(); host && ::IsWindow(host))
         ::SendMessageA(host, GetFormulaMessages().compileUpdateData, 0, reinterpret_cast<LPARAM>(formula));
@@ -467,12 +473,19 @@ void CDlgFormulaEdit::MoveToChosenGroup(CExpression* formula)
     HTREEITEM item = entry ? FindEntryItem(*tree, entry) : nullptr;
     if (!item)
         return;
-    const CString group = ChosenGroupName();
-    HTREEITEM parent = tree->GetParentItem(item);
-    if (parent && tree->GetItemText(parent) == group)
-        return;
-    tree->DeleteItem(item);
-    if (HTREEITEM moved = tree->InsertFormulaItem(CString(TypeName(formula->GetType())), formula->GetType(), group, entry))
+    // The chosen line names its group's item; a typed name is looked for or made.
+    HTREEITEM group = nullptr;
+    if (const int chosen = m_groups.m_hWnd ? m_groups.GetCurSel() : -1; chosen >= 0)
+        group = static_cast<HTREEITEM>(m_groups.GetItemDataPtr(chosen));
+    // The list was filled when the editor opened: its group may be gone since.
+    bool standing = false;
+    for (HTREEITEM root = tree->GetRootItem(); root && group && !standing; root = tree->GetNextSiblingItem(root))
+        for (HTREEITEM at = tree->GetChildItem(root); at && !standing; at = tree->GetNextSiblingItem(at))
+            standing = at == group;
+    if (!standing)
+        group = nullptr;
+    if (HTREEITEM moved = tree->MoveFormulaToGroup(item, group, group ? CString() : ChosenGroupName(),
+                                                   CFormulaTreeCtrl::kShowMoved))
         tree->SelectItem(moved);
 }
 

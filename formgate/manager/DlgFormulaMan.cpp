@@ -843,6 +843,8 @@ void CDlgFormulaMan::FillEditorGroups(CDlgFormulaEdit* editor, CExpression* form
                         chosen = group;
         }
         for (HTREEITEM group = root ? tree->GetChildItem(root) : nullptr; group; group = tree->GetNextSiblingItem(group)) {
+            if (tree->GetItemFormula(group))
+                continue;  // formulas standing directly under the root are no groups
             const int index = groups.AddString(tree->GetItemText(group));
             groups.SetItemDataPtr(index, group);
             if (group == chosen)

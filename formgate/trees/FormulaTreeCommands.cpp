@@ -268,6 +268,32 @@ HTREEITEM CFormulaTreeCtrl::MoveItem(HTREEITEM item, HTREEITEM group)
     return moved;
 }
 
+HTREEITEM CFormulaTreeCtrl::MoveFormulaToGroup(HTREEITEM item, HTREEITEM group, const CString& groupName,
+                                               uint32_t options)
+{
+    if (!m_hWnd || !GetItemFormula(item))
+        return nullptr;
+    if (!group && !groupName.IsEmpty()) {
+        // By name: the group under the formula's own root, made when missing.
+        HTREEITEM root = TopRoot(item);
+        if (IsInRecycleBin(root))
+            root = FindRootItem(CString());
+        if (!root)
+            return nullptr;
+        group = GetItemText(root) == groupName ? root : FindChildGroup(groupName, root);
+        if (!group)
+            group = InsertWithRecord(groupName, 2, root, TVI_SORT, kItemGroup, nullptr, false);
+    }
+    if (!group || GetItemFormula(group) || IsInRecycleBin(group))
+        return nullptr;
+    HTREEITEM moved = GetParentItem(item) == group ? item : MoveItem(item, group);
+    if (moved && (options & kShowMoved)) {
+        Expand(group, TVE_EXPAND);
+        EnsureVisible(moved);
+    }
+    return moved;
+}
+
 bool CFormulaTreeCtrl::SelectFormula(const CExpression* formula)
 {
     if (!m_hWnd)
@@ -611,7 +637,10 @@ int CFormulaTreeCtrl::DragTrack(HTREEITEM item, CPoint start)
         HTREEITEM target = HitTest(last);
         if (target && !GetItemFormula(target)) {
             if (CanDrop(item, target)) {
-                MoveItem(item, target);
+                if (GetItemFormula(item))
+                    MoveFormulaToGroup(item, target, CString(), kShowMoved);
+                else
+                    MoveItem(item, target);
                 RefreshManager();
             } else {
                 ::MessageBeep(0);

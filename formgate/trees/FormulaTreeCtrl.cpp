@@ -9,6 +9,7 @@
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/FormulaPackage.h"
+#include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "formgate/manager/DlgFormulaMan.h"
@@ -241,6 +242,119 @@ HTREEITEM CFormulaTreeCtrl::InsertFormulaItem(const CString& rootName, int type,
         text.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
     return InsertWithRecord(text, FormulaTypeIcon(static_cast<uint8_t>(type)), parent, TVI_SORT, kItemFormula, entry,
                             false);
+}
+
+HTREEITEM CFormulaTreeCtrl::AddGroup(const CString& name)
+{
+    HTREEITEM root = FindRootItem(CString());
+    if (!root || name.IsEmpty())
+        return nullptr;
+    if (HTREEITEM found = FindGroup(name, false))
+        return found;
+    return InsertWithRecord(name, 2, root, TVI_SORT, kItemGroup, nullptr, false);
+}
+
+HTREEITEM CFormulaTreeCtrl::AddFormula(const CString& name, CExpValue* entry)
+{
+    const CExpression* formula = FormulaOf(entry);
+    if (!m_hWnd || !formula || !GetFormulaTable())
+        return nullptr;
+    // The group the user is in: the selected item's, climbing over formulas.
+    HTREEITEM parent = GetSelectedItem();
+    while (parent && GetItemFormula(parent))
+        parent = GetParentItem(parent);
+    // A new formula is never born in the recycle bin.
+    if (!parent || IsInRecycleBin(parent))
+        parent = FindRootItem(CString());
+    if (!parent)
+        return nullptr;
+    CString text = name;
+    if (!formula->GetDescription().IsEmpty())
+        text.Format("%s-%s", name.GetString(), formula->GetDescription().GetString());
+    HTREEITEM item = InsertWithRecord(text, 1, parent, TVI_SORT, kItemFormula, entry, false);
+    if (!item)
+        return nullptr;
+    Expand(parent, TVE_EXPAND);
+    SelectItem(item);
+    EnsureVisible(item);
+    RefreshManager();
+    return item;
+}
+
+HTREEITEM CFormulaTreeCtrl::FindFormulaItem(const CString& name, HTREEITEM item) const
+{
+    if (!m_hWnd || !item)
+        return nullptr;
+    auto named = [&](HTREEITEM first) -> HTREEITEM {
+        for (HTREEITEM at = first; at; at = GetNextSiblingItem(at))
+            if (const CExpression* formula = GetItemFormula(at); formula && formula->GetName().CompareNoCase(name) == 0)
+                return at;
+        return nullptr;
+    };
+    if (GetItemFormula(item)) {
+        HTREEITEM parent = GetParentItem(item);
+        if (HTREEITEM found = named(parent ? GetChildItem(parent) : GetRootItem()))
+            return found;
+    }
+    return named(GetChildItem(item));
+}
+
+HTREEITEM CFormulaTreeCtrl::UpdateFormulaItem(const CString& name, int type, HTREEITEM item, CSymbolMap* table)
+{
+    CValue* value = nullptr;
+    if (!m_hWnd || !table || !LookupFormula(table, name, static_cast<uint8_t>(type), value))
+        return nullptr;
+    CExpValue* entry = EntryOf(value);
+    CExpression* formula = FormulaOf(entry);
+    if (!formula)
+        return nullptr;
+    // The item's group: the parent of a formula item, else the item itself.
+    HTREEITEM group = item && GetItemFormula(item) ? GetParentItem(item) : item;
+    if (!group)
+        group = FindRootItem(CString());
+    if (!group)
+        return nullptr;
+    HTREEITEM at = FindFormulaItem(name, group);
+    if (at) {
+        SetItemText(at, FormulaItemText(*formula));
+        if (FormulaTreeItem* record = GetRecord(at))
+            record->entry = entry;
+    } else {
+        at = InsertWithRecord(FormulaItemText(*formula), 1, group, TVI_SORT, kItemFormula, entry, false);
+    }
+    formula->SetType(static_cast<uint8_t>(type));
+    Expand(group, TVE_EXPAND);
+    RefreshManager();
+    return at;
+}
+
+HTREEITEM CFormulaTreeCtrl::InsertFunctionItem(const CString& rootName, const CString& groupName, CValue* function,
+                                               HTREEITEM parent)
+{
+    CFunExpresion* builtin = CFunExpresion::FromValue(function);
+    if (!m_hWnd || !builtin)
+        return nullptr;
+    // Found or made by text; function lists carry no records.
+    auto child = [&](HTREEITEM under, const CString& text, int image) -> HTREEITEM {
+        for (HTREEITEM at = FirstChild(under); at; at = GetNextSiblingItem(at))
+            if (GetItemText(at) == text)
+                return at;
+        HTREEITEM made = InsertItem(text, image, image, under, TVI_LAST);
+        if (made)
+            SetItemState(made, TVIS_BOLD, TVIS_BOLD);
+        return made;
+    };
+    if (!parent) {
+        parent = child(TVI_ROOT, rootName, 0);
+        if (parent && !groupName.IsEmpty())
+            parent = child(parent, groupName, 2);
+    }
+    if (!parent)
+        return nullptr;
+    CString text = builtin->GetName();
+    if (const CString syntax = builtin->GetSyntaxText(); !syntax.IsEmpty())
+        text.Format("%s-%s", text.GetString(), syntax.GetString());
+    return InsertItem(text, 4, 4, parent, TVI_LAST);
 }
 
 HTREEITEM CFormulaTreeCtrl::InsertSpecialRoot(const CString& text, int image, int32_t type)

@@ -21,6 +21,7 @@
 class CExpression;
 class CExpValue;
 class CSymbolMap;
+class CValue;
 struct FormulaPackageRecord;
 
 // What a tree is used for; some behaviour depends on it.
@@ -117,6 +118,33 @@ public:
     // Finds or makes the root and group, then adds the formula under them
     // (the insertion of imports).
     HTREEITEM InsertFormulaItem(const CString& rootName, int type, const CString& groupName, CExpValue* entry);
+    // A group of the name under the root named after the tree: the one
+    // there (anywhere outside the bin, without a word) or a new one, sorted;
+    // null when that root is missing.
+    HTREEITEM AddGroup(const CString& name);
+    // A formula the editor made: under the group or root of the selected
+    // item (the tree's own root when the selection is in the recycle bin or
+    // there is none), sorted, selected, its parent open; the pickers are
+    // refilled. Needs the shared formula table.
+    HTREEITEM AddFormula(const CString& name, CExpValue* entry);
+    // After an edit: the formula of that name in table gets its item's text
+    // anew in the item's group (an item is added there when it has none)
+    // and the type; the group is opened and the pickers refilled.
+    HTREEITEM UpdateFormulaItem(const CString& name, int type, HTREEITEM item, CSymbolMap* table);
+    // A built-in function as an item without record: "name-syntax" under
+    // parent, or under the group and root of those names, found or made.
+    HTREEITEM InsertFunctionItem(const CString& rootName, const CString& groupName, CValue* function,
+                                 HTREEITEM parent = nullptr);
+    // Option bit of MoveFormulaToGroup: the moved item is shown.
+    static constexpr uint32_t kShowMoved = 0x2;
+    // Moves a formula item under group (found by name, or made under the
+    // formula's root, when no group item is given). Refuses a target that
+    // holds a formula or lies in the bin; a formula already there stays and
+    // counts as moved. The formula's item afterwards, or null.
+    HTREEITEM MoveFormulaToGroup(HTREEITEM item, HTREEITEM group, const CString& groupName, uint32_t options);
+    // Among the item's level (when it is a formula) and then its children,
+    // the formula item of that name, without regard to case.
+    HTREEITEM FindFormulaItem(const CString& name, HTREEITEM item) const;
     // A root at the end whose record carries a special type (17 or 18).
     HTREEITEM InsertSpecialRoot(const CString& text, int image, int32_t type);
 

@@ -433,4 +433,63 @@ TEST_F(FormulaEditorTest, ModifyOnTheManagersTreeOpensTheSelectedFormula)
     EXPECT_TRUE(manager->GetDlgItem(CDlgFormulaMan::IDC_NEW)->IsWindowEnabled());
 }
 
+// A new formula lands in the manager's tree where the user stood, an
+// existing one's item is written anew by a compile, and 保存 files a
+// formula under the group the editor's list names: one chosen from the
+// list, or one typed there anew.
+TEST_F(FormulaEditorTest, ANewFormulaStandsInTheSelectedGroupAndSaveFilesItUnderTheChosenOne)
+{
+    CFormulaTreeCtrl* tree = manager->FindTabTree(1);
+    ASSERT_NE(tree, nullptr);
+    // An imported formula, shown as imports show it.
+    CExpValue* imported = table.Add("ZZZ", 1, "老的");
+    imported->GetFormula()->SetSource("Z:CLOSE;");
+    HTREEITEM zzz = tree->InsertFormulaItem(CString("技术指标"), 1, CString("常用"), imported);
+    ASSERT_NE(zzz, nullptr);
+    HTREEITEM common = tree->GetParentItem(zzz);
+    ASSERT_EQ(TreeText(*tree, common), "ZZZ  老的");
+    tree->SelectItem(zzz);
+
+    CDlgFormulaEdit& editor = NewFormula();
+    editor.SetDlgItemText(CDlgFormulaEdit::IDC_NAME, "newf");
+    SetViewText(editor, "A:CLOSE;");
+    ClickButton(editor, CDlgFormulaEdit::IDC_COMPILE);
+    EXPECT_EQ(TreeText(*tree, common), "NEWF,ZZZ  老的") << "beside the selected formula";
+    EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "NEWF");
+
+    // A group typed into the list is made under the root and takes the formula.
+    editor.GroupList().SetCurSel(-1);
+    editor.GroupList().SetWindowText("趋势");
+    ClickButton(editor, CDlgFormulaEdit::IDC_SAVE);
+    EXPECT_FALSE(editor.IsWindowVisible());
+    EXPECT_EQ(TreeText(*tree, common), "ZZZ  老的");
+    HTREEITEM trend = FindItem(*tree, "趋势");
+    ASSERT_NE(trend, nullptr) << TreeText(*tree);
+    EXPECT_EQ(TreeText(*tree, trend), "NEWF");
+    EXPECT_EQ(tree->GetParentItem(trend), tree->FindRootItem(CString("技术指标")));
+
+    // The imported formula compiled in the editor: its item is written as
+    // the editor's items are, and 保存 with its group chosen keeps it there.
+    tree->SelectItem(zzz);
+    ClickButton(*manager, CDlgFormulaMan::IDC_MODIFY);
+    ClickButton(editor, CDlgFormulaEdit::IDC_COMPILE);
+    EXPECT_EQ(TreeText(*tree, common), "ZZZ-老的");
+    ClickButton(editor, CDlgFormulaEdit::IDC_SAVE);
+    EXPECT_EQ(TreeText(*tree, common), "ZZZ-老的");
+
+    // NEWF opened again: the list names 趋势; choosing 常用 moves it there.
+    tree->SelectItem(tree->GetChildItem(trend));
+    ClickButton(*manager, CDlgFormulaMan::IDC_MODIFY);
+    CComboBox& groups = editor.GroupList();
+    CString shown;
+    groups.GetWindowText(shown);
+    EXPECT_EQ(shown, "趋势");
+    const int line = groups.FindStringExact(-1, "常用");
+    ASSERT_GE(line, 0);
+    groups.SetCurSel(line);
+    ClickButton(editor, CDlgFormulaEdit::IDC_SAVE);
+    EXPECT_EQ(TreeText(*tree, common), "NEWF,ZZZ-老的");
+    EXPECT_EQ(tree->GetChildItem(trend), nullptr);
+}
+
 }  // namespace

@@ -27,7 +27,9 @@
 #include "tests/support/WaitBound.h"
 
 // After the Qt headers: Xlib defines macros (Status, None) that they use.
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <dlfcn.h>
 
 namespace {
 
@@ -99,6 +101,20 @@ std::string TreeInFile(const std::string& root)
 // window; its centre, or nullopt.
 bool IsSelection(QRgb c) { return qBlue(c) > 100 && qRed(c) < 90 && qGreen(c) < 150 && qBlue(c) > qGreen(c) + 40; }
 
+// The middle of the selected row's band (on the item's text), or nullopt.
+std::optional<QPoint> SelectedText(const QImage& s, const XSession::Window& w, int y)
+{
+    int left = -1, right = -1;
+    for (int x = 0; x < w.width / 2; ++x)
+        if (IsSelection(s.pixel(w.x + x, w.y + y))) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    if (left < 0)
+        return std::nullopt;
+    return QPoint((left + right) / 2, y);
+}
+
 std::optional<QPoint> SelectedRow(const QImage& s, const XSession::Window& w)
 {
     int top = -1, bottom = -1, left = w.width, right = -1;
@@ -121,6 +137,37 @@ std::optional<QPoint> SelectedRow(const QImage& s, const XSession::Window& w)
     if (top < 0)
         return std::nullopt;
     return QPoint(std::min(left + 12, (left + right) / 2), (top + bottom) / 2);
+}
+
+// A user's drag with the real pointer (the XTEST extension): the left
+// button pressed at one screen point, the pointer moved in steps to the
+// other with it held, released there. False without the extension.
+bool RealDrag(const std::string& displayName, QPoint from, QPoint to)
+{
+    void* library = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!library)
+        return false;
+    auto motion = reinterpret_cast<int (*)(Display*, int, int, int, unsigned long)>(dlsym(library, "XTestFakeMotionEvent"));
+    auto button = reinterpret_cast<int (*)(Display*, unsigned int, int, unsigned long)>(dlsym(library, "XTestFakeButtonEvent"));
+    Display* display = XOpenDisplay(displayName.c_str());
+    const bool ok = motion && button && display;
+    if (ok) {
+        motion(display, -1, from.x(), from.y(), 0);
+        button(display, Button1, True, 0);
+        XSync(display, False);
+        constexpr int kSteps = 10;
+        for (int i = 1; i <= kSteps; ++i) {
+            const QPoint at = from + (to - from) * i / kSteps;
+            motion(display, -1, at.x(), at.y(), 0);
+            XSync(display, False);
+        }
+        button(display, Button1, False, 0);
+        XSync(display, False);
+    }
+    if (display)
+        XCloseDisplay(display);
+    dlclose(library);
+    return ok;
 }
 
 class FormulaManagerTreesTest : public VirtualScreenTest {
@@ -374,6 +421,34 @@ TEST_F(FormulaManagerTreesTest, EndingTheProgramSavesTheTrees)
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
     EXPECT_EQ(TreeInFile(m_root.str()), "五彩Ｋ线{PWF},回收站{AAA}");
+}
+
+// A formula dragged with the real mouse out of the bin onto its type's root
+// stands there again.
+TEST_F(FormulaManagerTreesTest, AFormulaDraggedOutOfTheBinOntoItsRootIsBack)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    ASSERT_NO_FATAL_FAILURE(OpenManagerOnColourTab(keyboard));
+    ClickDelete();
+    ASSERT_TRUE(Shows("提示："));
+    ASSERT_TRUE(KeysTo("提示：", {'y'}));
+    const std::optional<QPoint> inBin = WaitForRow(m_rootRow, 3);
+    ASSERT_TRUE(inBin) << "AAA is not in the bin; see " << KeepPicture(m_x->GrabScreen(), "manager-drag-not-in-bin.png");
+
+    // Taken by its text and dropped on the root's row.
+    const std::optional<QPoint> text = SelectedText(m_x->GrabScreen(), *m_manager, inBin->y());
+    ASSERT_TRUE(text);
+    const QPoint origin(m_manager->x, m_manager->y);
+    ASSERT_TRUE(RealDrag(m_xvfb->name(), origin + *text, origin + QPoint(text->x(), m_rootRow.y())));
+    // Back under its root, sorted before PWF, and selected there.
+    ASSERT_TRUE(WaitForRow(m_rootRow, 1)) << "the drag moved nothing; see "
+                                          << KeepPicture(m_x->GrabScreen(), "manager-drag-nothing.png");
+    Save(m_x->GrabScreen(), "manager-dragged-back.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
+    EXPECT_EQ(TreeInFile(m_root.str()), "五彩Ｋ线{AAA,PWF},回收站{}");
 }
 
 }  // namespace
