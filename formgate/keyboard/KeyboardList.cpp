@@ -233,8 +233,23 @@ void CKeyboardList::OnLButtonDblClk(UINT nFlags, CPoint point)
     SendToWizard(VK_RETURN);
 }
 
+void CKeyboardList::FinishPendingMatch()
+{
+    if (m_idle || m_pendingText.empty())
+        return;
+    // The worker's pass for this text is not in yet: the lines are matched
+    // here, and the pass, when it comes, finds the list idle and is dropped.
+    std::vector<const KeyboardStockIndex::Entry*> found;
+    m_inlineSearch.Run(m_pendingText, found);
+    std::vector<KeyboardLine> lines = QuickLines(m_pendingText);
+    AppendStockLines(found, lines);
+    ApplyResult(m_pendingText, std::move(lines));
+}
+
 void CKeyboardList::DeliverLine()
 {
+    // The choice is made on the lines of the text as typed, however fast.
+    FinishPendingMatch();
     if (m_wizard && !m_wizard->IsPinned())
         m_wizard->ShowWizard(SW_HIDE);
     if (m_lines.empty() || GetCount() <= 0)
@@ -253,8 +268,7 @@ void CKeyboardList::DeliverLine()
     LPARAM payload = reinterpret_cast<LPARAM>(&record);
     switch (line.kind) {
     case kKeyboardStock:
-        if (line.stock)
-            record.SetStock(&line.stock->m_code);
+        record.SetStock(&line.stockCode);
         code = 0x1000;
         break;
     case kKeyboardFormula:

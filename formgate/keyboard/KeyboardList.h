@@ -48,7 +48,8 @@ public:
     KeyboardMatchWorker* Worker() { return m_worker.get(); }
     void SetWorkerStarter(KeyboardMatchWorker::Starter starter);
 
-    // Sends the selected line (the first when none is) to the receiver.
+    // Sends the selected line (the first when none is) to the receiver,
+    // once the lines are those of the current text.
     void DeliverLine();
 
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
@@ -67,6 +68,8 @@ protected:
 
 private:
     void EnsureWorker();
+    // Matches the current text here when its pass has not come in yet.
+    void FinishPendingMatch();
     // Shows the lines of a complete match of `text` (an empty result keeps
     // the lines of the last text that had any).
     void ApplyResult(const std::string& text, std::vector<KeyboardLine> lines);

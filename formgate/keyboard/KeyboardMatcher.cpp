@@ -39,7 +39,7 @@ KeyboardStockIndex::KeyboardStockIndex(const std::vector<KeyboardItem>& ranges)
             const auto* stock = static_cast<const CStockInfo*>(range.stocks->GetAt(static_cast<INT_PTR>(i)));
             if (!stock)
                 continue;
-            m_entries.push_back({stock, stock->m_code.m_wMarket, UpperAscii(stock->GetCode().GetString()),
+            m_entries.push_back({stock->m_code, stock->m_code.m_wMarket, UpperAscii(stock->GetCode().GetString()),
                                  UpperAscii(stock->GetName().GetString()), UpperAscii(stock->GetPinyin().GetString()),
                                  StockLineText(*stock)});
         }
@@ -165,7 +165,7 @@ void AppendStockLines(const std::vector<const KeyboardStockIndex::Entry*>& stock
     for (const KeyboardStockIndex::Entry* entry : stocks) {
         KeyboardLine line;
         line.kind = kKeyboardStock;
-        line.stock = entry->stock;
+        line.stockCode = entry->stockCode;
         line.text = entry->line;
         out.push_back(std::move(line));
     }

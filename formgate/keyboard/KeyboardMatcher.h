@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/StockCode.h"
 #include "formgate/keyboard/KeyboardCommandItems.h"
 #include "formula/engine/SharedRecords.h"
 
@@ -33,7 +34,9 @@ enum KeyboardLineKind : int16_t {
 
 struct KeyboardLine {
     int16_t kind = kKeyboardCommand;
-    const CStockInfo* stock = nullptr;
+    // A stock by its key, never by the host's record: a market reload
+    // replaces the records while the wizard shows its lines.
+    StockCode stockCode{};
     CExpression* formula = nullptr;
     std::shared_ptr<const KeyboardCommandItem> item;
     std::string text;
@@ -46,8 +49,10 @@ public:
     KeyboardStockIndex() = default;
     explicit KeyboardStockIndex(const std::vector<KeyboardItem>& ranges);
 
+    // Read from the host's records once, when the index is made; nothing
+    // of them is kept.
     struct Entry {
-        const CStockInfo* stock;
+        StockCode stockCode;
         uint16_t market;
         std::string code;    // at most six characters
         std::string name;    // upper-cased, trailing blanks cut

@@ -93,7 +93,7 @@ TEST(KeyboardMatcher, ListsItemsThenFormulasThenLeadingStocksThenInnerStocks)
     const auto lines = BuildKeyboardLines("ZG", items.Items(), &formulas.table, stocks);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].kind, kKeyboardStock);
-    EXPECT_EQ(lines[0].stock, market.At(2));
+    EXPECT_EQ(lines[0].stockCode, market.At(2)->m_code);
     EXPECT_EQ(lines[0].text, "601988 中国银行 ZGYH");
     const auto formulaLines = BuildKeyboardLines("MACD", items.Items(), &formulas.table, stocks);
     ASSERT_EQ(formulaLines.size(), 1u);
@@ -169,8 +169,8 @@ TEST(KeyboardMatcher, RangesAreReadWithinTheirArrays)
     KeyboardItem empty;
     KeyboardStockIndex index({market.Range(1, 5), empty});
     ASSERT_EQ(index.Entries().size(), 2u);
-    EXPECT_EQ(index.Entries()[0].stock, market.At(1));
-    EXPECT_EQ(index.Entries()[1].stock, market.At(2));
+    EXPECT_EQ(index.Entries()[0].stockCode, market.At(1)->m_code);
+    EXPECT_EQ(index.Entries()[1].stockCode, market.At(2)->m_code);
 }
 
 TEST(KeyboardCommandItems, HostItemsAreListedOnceAndRemovedWithoutRegardToCase)

@@ -44,9 +44,27 @@ public:
         return item;
     }
     const CStockInfo* At(size_t i) const { return m_stocks[i].get(); }
+    // A market reload: every stock gets a new record, and the old records'
+    // memory holds another stock now (kept, so that reading it is no crash
+    // but a wrong answer).
+    void Reload()
+    {
+        m_array.RemoveAll();
+        for (auto& stock : m_stocks) {
+            auto fresh = std::make_unique<CStockInfo>();
+            fresh->m_code = stock->m_code;
+            fresh->SetName(stock->GetName());
+            std::strncpy(fresh->m_szPinyin, stock->m_szPinyin, sizeof fresh->m_szPinyin - 1);
+            stock->m_code.Set(0x1201, "999999");
+            m_array.Add(fresh.get());
+            m_reused.push_back(std::move(stock));
+            stock = std::move(fresh);
+        }
+    }
 
 private:
     std::vector<std::unique_ptr<CStockInfo>> m_stocks;
+    std::vector<std::unique_ptr<CStockInfo>> m_reused;
     CPtrArray m_array;
 };
 

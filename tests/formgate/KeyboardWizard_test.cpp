@@ -425,4 +425,40 @@ TEST_F(KeyboardWizardTest, ListMatchesItselfWhenNoWorkerCanStart)
     EXPECT_EQ(wizard.List().Lines().size(), 5u) << "60 and the four stocks beginning 60";
 }
 
+// Enter right after a key acts on the text as typed, though the worker has
+// not answered for it yet.
+TEST_F(KeyboardWizardTest, EnterRightAfterAKeyChoosesFromTheTextAsTyped)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(FirstLine(), "     6 深债报价");
+    // From here the worker takes texts but never answers.
+    wizard.List().SetWorkerStarter([](std::function<void()>) -> std::optional<std::thread> { return std::thread([] {}); });
+    wizard.List().SetFocus();
+    wizard.List().SendMessage(WM_CHAR, '1', 1);
+    EXPECT_EQ(EditText(), "61");
+    EXPECT_FALSE(wizard.List().IsIdle());
+    tidemark::testing::Key(wizard.List().m_hWnd, VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !view.drags.empty(); }));
+    EXPECT_EQ(view.drags[0].text, "61") << "not the first line of 6";
+}
+
+// A stock chosen after the market was reloaded under the shown lines goes
+// by its code, not by the record the lines were made from.
+TEST_F(KeyboardWizardTest, AStockChosenAfterAMarketReloadGoesByItsCode)
+{
+    Show("z");
+    ASSERT_TRUE(Settled());
+    Show("g");
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(wizard.List().Lines().size(), 1u);
+    market.Reload();
+    wizard.List().SetFocus();
+    tidemark::testing::Key(wizard.List().m_hWnd, VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !view.drags.empty(); }));
+    EXPECT_EQ(view.drags[0].code, 0x1000u);
+    EXPECT_EQ(std::string(view.drags[0].stock.GetCode().GetString()), "601988");
+    EXPECT_EQ(view.drags[0].stock.m_wMarket, 0x1101);
+}
+
 }  // namespace
