@@ -155,8 +155,6 @@ BOOL CDlgFunctionMan::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
                     m_help.SetWindowText(function->GetHelpText());
             }
         }
-    } else if (header && header->code == NM_DBLCLK && header->idFrom == IDC_FUNCTIONS) {
-        InsertSelected();
     }
     return CPymBaseDialog::OnNotify(wParam, lParam, pResult);
 }

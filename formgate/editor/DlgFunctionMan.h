@@ -1,7 +1,8 @@
 #pragma once
 // CDlgFunctionMan: the built-in functions by category (template 339, "函数
 // 管理"): choosing a category lists its functions, choosing a function
-// shows its help text, and 插入 (or a double click) inserts the chosen one
+// shows its help text, and 插入 (or a double click, which the report list
+// hands over as 0x465 with the row's function) inserts the chosen one
 // into the formula editor. Modeless; it deletes itself when closed and
 // clears the owner's pointer.
 //
@@ -12,7 +13,7 @@
 
 #include "ui/controls/PymBaseDialog.h"
 #include "ui/controls/PymEdit.h"
-#include "platform/controls/ListCtrl.h"
+#include "formgate/manager/ReportListCtrl.h"
 
 class CFunExpresion;
 class CSymbolMap;
@@ -63,8 +64,8 @@ private:
     void Insert(CFunExpresion* function);
 
     CFunctionHelpEdit m_help;
-    CListCtrl m_categories;
-    CListCtrl m_functions;
+    CReportListCtrl m_categories;
+    CReportListCtrl m_functions;
     CWnd* m_editor;
     CWnd* m_insertTarget;
     CSymbolMap* m_builtins;
