@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/testing/Window.h"
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/FormulaTreeTesting.h"
+#include "tests/formgate/LegacyRecordBytes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -354,6 +356,65 @@ TEST_F(FormulaInOutTest, AFormulaExportedDeletedAndImportedIsBack)
     HTREEITEM back = FindItem(*indicators, "TRIX  三重指数");
     ASSERT_NE(back, nullptr) << TreeText(*indicators);
     EXPECT_EQ(indicators->GetItemText(indicators->GetParentItem(back)), "趋势") << "back in its group";
+    EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0);
+}
+
+// 引入 with a file of the older record tables: its records are offered in
+// the tick list under the roots and groups of their kinds and come into the
+// manager's trees; a file that is neither says so and changes nothing.
+TEST_F(FormulaInOutTest, AnOlderRecordTableImportsThroughTheTickList)
+{
+    using namespace legacy_test;
+    RecordShape indicator;
+    indicator.name = "LEGA";
+    indicator.usage = "老指标";
+    indicator.source = "A:MA(CLOSE,5);";
+    indicator.group = "老公式";
+    RecordShape colour;
+    colour.kind = 5;
+    colour.name = "LEGK";
+    colour.usage = "老K线";
+    colour.source = "CLOSE>OPEN;";
+    const std::string path = folder.str() + "older.dat";
+    {
+        const Bytes file = FileOf({RecordBytes(indicator), RecordBytes(colour)});
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                   static_cast<std::streamsize>(file.size()));
+    }
+    const int itemsBefore = table.Formulas().GetCount();
+
+    tidemark::testing::AnswerNextFileDialog({path});
+    std::string offered;
+    tidemark::testing::OnNextDialog([&](DialogDriver& d) {
+        CFormulaTreeCtrl& tree = TickList(d);
+        offered = TreeText(tree);
+        for (HTREEITEM root = tree.GetRootItem(); root; root = tree.GetNextSiblingItem(root))
+            ClickCheckBox(tree, root);
+        d.Click(IDOK);
+    });
+    ClickButton(CDlgFormulaMan::IDC_IMPORT);
+    EXPECT_EQ(offered, "技术指标{老公式{LEGA  老指标}},五彩Ｋ线{其它{LEGK  老K线}}");
+    ASSERT_NE(Formula("LEGA"), nullptr);
+    EXPECT_EQ(Formula("LEGA")->GetSource(), "A:MA(CLOSE,5);");
+    ASSERT_NE(Formula("LEGK", 8), nullptr);
+    EXPECT_EQ(table.Formulas().GetCount(), itemsBefore + 2);
+    EXPECT_NE(TreeText(*manager->FindTabTree(1)).find("老公式{LEGA  老指标}"), std::string::npos)
+        << TreeText(*manager->FindTabTree(1));
+    EXPECT_NE(TreeText(*manager->FindTabTree(8)).find("其它{LEGK  老K线}"), std::string::npos)
+        << TreeText(*manager->FindTabTree(8));
+
+    // Neither a package nor a record table: told, nothing comes in.
+    {
+        const Bytes empty = FileOf({});
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(empty.data()), static_cast<std::streamsize>(empty.size()));
+    }
+    tidemark::testing::AnswerNextFileDialog({path});
+    tidemark::testing::MessageBoxSeen seen;
+    tidemark::testing::AnswerNextMessageBox(IDOK, &seen);
+    ClickButton(CDlgFormulaMan::IDC_IMPORT);
+    EXPECT_EQ(seen.text, "不可识别的文件格式");
+    EXPECT_EQ(table.Formulas().GetCount(), itemsBefore + 2);
     EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0);
 }
 
