@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/RunLog.h"
+#include "formula/engine/HostLink.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
 #include "ui/controls/DlgWaitProgress.h"
 
@@ -183,6 +184,82 @@ TEST_F(ScreeningTest, GroupsNeedAllOrAnyOfTheirConditions)
     EXPECT_EQ(kept->front().bar, 1);
     code.Set(kMarketType, "600003");
     EXPECT_FALSE(FindStockSignals(&code).has_value());
+}
+
+// Two groups chained by dates: a stock is selected when a signal of the
+// second group lies from that group's end date up to the first group's
+// signal (less the group's days).
+TEST_F(ScreeningTest, TwoGroupsAreChainedByTheirDates)
+{
+    AddStocks({{"600001", {10, 12}, {10, 11}},   // above 10 and rising from its open
+               {"600002", {10, 12}, {10, 13}},   // above 10 only
+               {"600003", {10, 9}, {10, 8}}});   // rising only
+    AddFormula("PX", 1, "PX:CLOSE;");
+    AddFormula("UP", 2, "CLOSE>OPEN;");
+    ConditionUnionList list;
+    for (ConditionItem item : {Condition("PX", 1, "PX", 0, "10"), Condition("UP", 2, "", 8)}) {
+        auto group = std::make_unique<ConditionUnion>();
+        group->items.push_back(std::make_unique<ConditionItem>(item));
+        list.unions.push_back(std::move(group));
+    }
+    const int32_t lastDay = BarDates(2)[1];
+    ScreeningRequest request;
+    request.flags = kScreenUnions;
+    request.unions = &list;
+    request.date = lastDay;
+    ASSERT_EQ(Screen(request), 1);
+    EXPECT_EQ(window.selected, std::vector<std::string>{"600001"});
+    StockCode code{};
+    code.Set(kMarketType, "600001");
+    ASSERT_TRUE(FindStockSignals(&code).has_value()) << "two groups keep the signals of every match";
+    EXPECT_EQ(FindStockSignals(&code)->front().date, lastDay);
+
+    // The second group ends after the signals: no match.
+    request.date = TimeToDate(DateToTime(lastDay) + 86400);
+    ASSERT_EQ(Screen(request), 1);
+    EXPECT_TRUE(window.selected.empty());
+}
+
+// A finance field condition (type 18): the value the host gives for the
+// stock, compared as text; an absent field never selects.
+class FinanceHost : public CWnd {
+public:
+    std::map<std::string, float> capital;  // finance item 11155 by code
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != RWM_COMPILE_DATA || wParam != 0x10005)
+            return CWnd::WindowProc(message, wParam, lParam);
+        const auto* code = reinterpret_cast<const StockCode*>(lParam);
+        auto it = capital.find(code->GetCode().Trim().GetString());
+        if (it == capital.end())
+            return 0;
+        std::fill(std::begin(block), std::end(block), 1.0f);
+        block[7] = it->second;
+        return reinterpret_cast<LRESULT>(block);
+    }
+
+private:
+    float block[40] = {};
+};
+
+TEST_F(ScreeningTest, AFinanceFieldConditionComparesTheHostsValue)
+{
+    AddStocks({{"600001", {10}}, {"600002", {10}}, {"600003", {10}}});
+    FinanceHost host;
+    host.capital = {{"600001", 50.0f}, {"600002", 10.0f}};
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    const HWND previous = GetDataRequestTarget();
+    SetDataRequestTarget(host.m_hWnd);
+    ConditionItem above = Condition("总股本", 18, "11155", 0, "20");
+    EXPECT_EQ(ScreenOne(above), std::vector<std::string>{"600001"});
+    ConditionItem below = Condition("总股本", 18, "11155", 1, "1000");
+    EXPECT_EQ(ScreenOne(below), (std::vector<std::string>{"600001", "600002"})) << "600003 has no value";
+    EXPECT_EQ(ScreenOne(below, kScreenHistory, BarDates(1)[0], 3), (std::vector<std::string>{"600001", "600002"}))
+        << "a field's signal passes every window";
+    SetDataRequestTarget(previous);
+    host.DestroyWindow();
 }
 
 // The golden cross of MACD over a generated market: the hits the test works
