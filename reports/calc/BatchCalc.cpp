@@ -12,6 +12,7 @@
 #include "formula/engine/SymbolMap.h"
 #include "platform/window/WinUser.h"
 #include "reports/calc/ConditionScreening.h"
+#include "reports/calc/IntelligentSelection.h"
 
 namespace {
 
@@ -213,7 +214,11 @@ int RunBatchCalc()
     if (!request)
         return -1;
     const uint16_t flags = request->flags;
-    if (flags & (kScreenIntelligent | kScreenSector | kScreenValueScan | kScreenTechSort)) {
+    // The other scans returned 1 even when their thread did not start; the
+    // requester now hears the failure as for a screening.
+    if (flags & kScreenIntelligent)
+        return StartCalcThread(&IntelligentSelectionThread) ? 1 : 0;
+    if (flags & (kScreenSector | kScreenValueScan | kScreenTechSort)) {
         // The other scans come with their own workers; none is in this
         // program yet, so nothing starts and the requester hears so.
         WriteCalcLog(__LINE__, "该计算尚不可用");

@@ -411,47 +411,86 @@ int RunComparison(ConditionItemState& item, const char* valueText, int32_t barCo
     }
 }
 
+int EvaluateInstantField(ConditionItemState& item, const CStockInfo* stock, bool quoteFields)
+{
+    item.result = 0;
+    BatchCalcContext& context = CalcContext();
+    if (!item.condition || !stock || !context.source)
+        return 0;
+    std::memcpy(item.request + 32, &stock->m_code, sizeof stock->m_code);
+    CQKDataSource& source = *context.source;
+    ThreadSourceScope scope(&source);
+    const OneStockRequest request = SourceRequest(item);
+    const int32_t field = std::atoi(item.condition->lineName.GetString());
+    source.SetStock(&request, item.condition->period);
+    CalcValue value;
+    if (quoteFields && field >= kFirstQuoteField && field <= kLastQuoteField) {
+        value = source.GetDynaValue(field, 0, nullptr);
+    } else {
+        source.LoadFinanceBlock(&stock->m_code);
+        value = source.GetFinanceItem(field);
+    }
+    if (value.value == kNoValue)
+        return 0;
+    CString text;
+    text.Format("%.3f", value.value);
+    item.result = RunComparison(item, text.GetString(), 0);
+    return item.result;
+}
+
+int LoadItemBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count)
+{
+    BatchCalcContext& context = CalcContext();
+    if (!item.condition || !stock || !context.source || !bars || count < 1)
+        return 0;
+    std::memcpy(item.request + 32, &stock->m_code, sizeof stock->m_code);
+    CQKDataSource& source = *context.source;
+    uint16_t base = 0;
+    std::memcpy(&base, item.request + 30, 2);
+    source.ClearFlags(kSourceDayBars | kSourceMinuteBars);
+    source.SetFlags(base == 0 || base == BASE_PERIOD_DAY ? kSourceDayBars : kSourceMinuteBars);
+    const OneStockRequest request = SourceRequest(item);
+    source.SetStock(&request, item.condition->period);
+    source.LoadFinanceBlock(&stock->m_code);
+    const int16_t unit = GetStockPriceUnit(&stock->m_code);
+    source.LoadBars(bars, count, 1, 1, 0, unit > 0 ? unit : 1, GetPriceDecimals(&stock->m_code), kFieldAll, 0);
+    return count;
+}
+
+int EvaluateItemOnBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count)
+{
+    item.result = 0;
+    if (LoadItemBars(item, stock, bars, count) < 1)
+        return 0;
+    ThreadSourceScope scope(CalcContext().source.get());
+    item.result = RunComparison(item, nullptr, count);
+    return item.result;
+}
+
 int EvaluateConditionItem(ConditionItemState& item, const CStockInfo* stock, bool exactRights)
 {
     item.result = 0;
     BatchCalcContext& context = CalcContext();
     if (!item.condition || !stock || !context.source || !context.disk)
         return 0;
+    if (FormulaType(*item.condition) == kInstantFieldType)
+        return EvaluateInstantField(item, stock, true);
     std::memcpy(item.request + 32, &stock->m_code, sizeof stock->m_code);
-    CQKDataSource& source = *context.source;
-    ThreadSourceScope scope(&source);
-    const OneStockRequest request = SourceRequest(item);
-    if (FormulaType(*item.condition) == kInstantFieldType) {
-        const int32_t field = std::atoi(item.condition->lineName.GetString());
-        source.SetStock(&request, item.condition->period);
-        CalcValue value;
-        if (field >= kFirstQuoteField && field <= kLastQuoteField) {
-            value = source.GetDynaValue(field, 0, nullptr);
-        } else {
-            source.LoadFinanceBlock(&stock->m_code);
-            value = source.GetFinanceItem(field);
-        }
-        if (value.value == kNoValue)
-            return 0;
-        CString text;
-        text.Format("%.3f", value.value);
-        item.result = RunComparison(item, text.GetString(), 0);
-        return item.result;
-    }
     KLineBuffer* bars = context.disk->ReadKLine(item.request, sizeof item.request, 1, exactRights ? kScreenExactRights : 0);
     if (!bars || bars->m_nCount < 1)
         return 0;
-    uint16_t base = 0;
-    std::memcpy(&base, item.request + 30, 2);
-    source.ClearFlags(kSourceDayBars | kSourceMinuteBars);
-    source.SetFlags(base == BASE_PERIOD_DAY ? kSourceDayBars : kSourceMinuteBars);
-    source.SetStock(&request, item.condition->period);
-    source.LoadFinanceBlock(&stock->m_code);
-    const int16_t unit = GetStockPriceUnit(&stock->m_code);
-    source.LoadBars(bars->m_pRecords, bars->m_nCount, 1, 1, 0, unit > 0 ? unit : 1, GetPriceDecimals(&stock->m_code),
-                    kFieldAll, 0);
-    item.result = RunComparison(item, nullptr, bars->m_nCount);
-    return item.result;
+    return EvaluateItemOnBars(item, stock, bars->m_pRecords, bars->m_nCount);
+}
+
+double MainValueOnBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count)
+{
+    if (LoadItemBars(item, stock, bars, count) < 1)
+        return kInvalidValue;
+    ThreadSourceScope scope(CalcContext().source.get());
+    const int32_t last = EvaluateConditionFormula(item, 0, count);
+    if (last <= 0 || !HasValues(item.mainLine) || last >= item.mainLine->count)
+        return kInvalidValue;
+    return item.mainLine->series[last].value;
 }
 
 // ---- signals and bars ----------------------------------------------------

@@ -94,6 +94,7 @@ struct ConditionItemState {
     int32_t result = 0;
     SignalArray signals;
     CExpression* formula = nullptr;             // the run's compiled copy (the context owns it)
+    std::vector<const CStockInfo*> stocks;      // intelligent selection: the stocks that gave a signal
 };
 
 // The item's bar read request for its condition's period: false when the
@@ -104,6 +105,12 @@ bool PrepareItemRequest(ConditionItemState& item);
 // runs the comparison; the result count (also kept in the item), its
 // signals appended to the item's.
 int EvaluateConditionItem(ConditionItemState& item, const CStockInfo* stock, bool exactRights);
+// The same on bars the scan read itself, and on an instant field (quote
+// fields only when asked, else finance fields).
+int EvaluateItemOnBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count);
+int EvaluateInstantField(ConditionItemState& item, const CStockInfo* stock, bool quoteFields);
+// The formula's main output at the last of the bars; invalid when none.
+double MainValueOnBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count);
 
 // Binds (first call) and computes the formula's outputs over the bars
 // loaded in the shared data source: the last bar index, or -1.
