@@ -13,6 +13,7 @@
 #include "platform/window/WinUser.h"
 #include "reports/calc/ConditionScreening.h"
 #include "reports/calc/IntelligentSelection.h"
+#include "reports/calc/TechnicalSort.h"
 
 namespace {
 
@@ -218,7 +219,9 @@ int RunBatchCalc()
     // requester now hears the failure as for a screening.
     if (flags & kScreenIntelligent)
         return StartCalcThread(&IntelligentSelectionThread) ? 1 : 0;
-    if (flags & (kScreenSector | kScreenValueScan | kScreenTechSort)) {
+    if (!(flags & (kScreenSector | kScreenValueScan)) && (flags & kScreenTechSort))
+        return StartCalcThread(&TechnicalSortThread) ? 1 : 0;
+    if (flags & (kScreenSector | kScreenValueScan)) {
         // The other scans come with their own workers; none is in this
         // program yet, so nothing starts and the requester hears so.
         WriteCalcLog(__LINE__, "该计算尚不可用");

@@ -274,6 +274,16 @@ void DefineResultColumns(ResultColumns& columns, std::vector<ResultColumns::Defi
     SendColumnNotice(columns, context.nextColumnId, first);
 }
 
+void DefineReportColumns(ResultColumns& columns, std::vector<ReportColumnDef>& definitions)
+{
+    std::vector<ResultColumns::Definition> made;
+    for (const ReportColumnDef& definition : definitions)
+        made.push_back({definition.id, definition.caption});
+    DefineResultColumns(columns, made);
+    for (size_t i = 0; i < definitions.size(); ++i)
+        definitions[i].id = made[i].id;
+}
+
 void DefineResultColumnsKeepIds(ResultColumns& columns, const std::vector<ResultColumns::Definition>& definitions)
 {
     for (const ResultColumns::Definition& definition : definitions)

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "formula/engine/CalcValue.h"
+#include "formula/engine/FunExpresion.h"
 #include "platform/base/CString.h"
 #include "reports/calc/BatchCalc.h"
 
 class CStockInfo;
 class CValue;
+class CalcArgList;
 struct ConditionItem;
 struct IndicatorLine;
 struct KLineRecord;
@@ -37,12 +39,25 @@ struct ResultColumns {
     void ClearColumns();
 };
 
+// A computed column of an analysis report: a built-in function of the
+// formula library called with constant arguments.
+struct ReportColumnDef {
+    int32_t id = 0;
+    CString caption;
+    CalcArgList* args = nullptr;     // not owned
+    BuiltinRoutine routine = nullptr;
+};
+
 // The parameter block of a technical sort or sector statistics request
 // (condition screening reads its first list as result columns).
 struct ScanParameters {
-    std::vector<ResultColumns::Definition>* columns = nullptr;
+    std::vector<ReportColumnDef>* columns = nullptr;
     std::vector<ConditionItem*>* formulas = nullptr;
 };
+
+// Defines the report's columns in the record (each gets the next column
+// id, written back to the report's definition too); then the notice.
+void DefineReportColumns(ResultColumns& columns, std::vector<ReportColumnDef>& definitions);
 
 // lParam of "Compile Data" 30.
 struct ColumnNotice {
@@ -109,6 +124,9 @@ int EvaluateConditionItem(ConditionItemState& item, const CStockInfo* stock, boo
 // fields only when asked, else finance fields).
 int EvaluateItemOnBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count);
 int EvaluateInstantField(ConditionItemState& item, const CStockInfo* stock, bool quoteFields);
+// Loads the bars into the shared data source for the stock (price unit,
+// decimals, finance block); the count loaded.
+int LoadItemBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count);
 // The formula's main output at the last of the bars; invalid when none.
 double MainValueOnBars(ConditionItemState& item, const CStockInfo* stock, const KLineRecord* bars, int count);
 

@@ -243,7 +243,7 @@ DWORD ConditionScreeningThread(LPVOID)
             auto* definitions = static_cast<ScanParameters*>(request->parameters)->columns;
             columnList.Add(&columns);
             if (definitions)
-                DefineResultColumns(columns, *definitions);
+                DefineReportColumns(columns, *definitions);
         }
         context.historyMode = request && (request->flags & kScreenHistory);
         if (request)
