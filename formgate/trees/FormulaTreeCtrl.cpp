@@ -244,16 +244,6 @@ HTREEITEM CFormulaTreeCtrl::InsertFormulaItem(const CString& rootName, int type,
                             false);
 }
 
-HTREEITEM CFormulaTreeCtrl::AddGroup(const CString& name)
-{
-    HTREEITEM root = FindRootItem(CString());
-    if (!root || name.IsEmpty())
-        return nullptr;
-    if (HTREEITEM found = FindGroup(name, false))
-        return found;
-    return InsertWithRecord(name, 2, root, TVI_SORT, kItemGroup, nullptr, false);
-}
-
 HTREEITEM CFormulaTreeCtrl::AddFormula(const CString& name, CExpValue* entry)
 {
     const CExpression* formula = FormulaOf(entry);

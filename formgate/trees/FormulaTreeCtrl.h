@@ -118,10 +118,6 @@ public:
     // Finds or makes the root and group, then adds the formula under them
     // (the insertion of imports).
     HTREEITEM InsertFormulaItem(const CString& rootName, int type, const CString& groupName, CExpValue* entry);
-    // A group of the name under the root named after the tree: the one
-    // there (anywhere outside the bin, without a word) or a new one, sorted;
-    // null when that root is missing.
-    HTREEITEM AddGroup(const CString& name);
     // A formula the editor made: under the group or root of the selected
     // item (the tree's own root when the selection is in the recycle bin or
     // there is none), sorted, selected, its parent open; the pickers are

@@ -451,4 +451,49 @@ TEST_F(FormulaManagerTreesTest, AFormulaDraggedOutOfTheBinOntoItsRootIsBack)
     EXPECT_EQ(TreeInFile(m_root.str()), "五彩Ｋ线{AAA,PWF},回收站{}");
 }
 
+// 新建 in the manager of the running program: the editor opens on a new
+// colour K-line formula, a name and a text typed there and 保存 put it in
+// the tree, filed under the group the editor's list names (自定义).
+TEST_F(FormulaManagerTreesTest, ANewFormulaSavedInTheEditorStandsInTheTree)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    ASSERT_NO_FATAL_FAILURE(OpenManagerOnColourTab(keyboard));
+    // 新建: the second of the column right of the tabs.
+    m_x->Click(m_manager->id, m_manager->width - 50, m_manager->height - 172);
+    ASSERT_TRUE(ShowsPainted("五彩Ｋ线-新建")) << "新建 opened no editor; see "
+                                             << KeepPicture(m_x->GrabScreen(), "manager-new-none.png");
+    const std::optional<XSession::Window> editor = m_x->WaitForWindowTitled(*m_program, "五彩Ｋ线-新建", 30s);
+    ASSERT_TRUE(editor);
+    // The name's edit has the focus: the name, then the text in the source view.
+    ASSERT_TRUE(TypeInto(keyboard, "五彩Ｋ线-新建", {'n', 'e', 'w', 'k'}));
+    m_x->Click(editor->id, editor->width / 2, editor->height * 3 / 4);
+    const QRect area(editor->x, editor->y, editor->width, editor->height);
+    // The source view's white, below the fields.
+    const QRect view(editor->x + 20, editor->y + editor->height / 2, editor->width - 40, editor->height / 4);
+    const auto inked = [](QRgb c) { return Luminance(c) < 200; };
+    keyboard.Type("CLOSE>OPEN;");
+    keyboard.Sync();
+    // The text shows, and the picture stands still: every key is taken.
+    QImage previous;
+    const QImage typed = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            const bool same = !previous.isNull() && Differing(previous, s, area) == 0;
+            previous = s;
+            return same && CountIn(s, view, inked) > 60;
+        },
+        30s);
+    Save(typed, "manager-new-typed.png");
+    ASSERT_GT(CountIn(typed, view, inked), 60) << "the text typed does not show";
+    // 保存 compiles, files and closes the editor.
+    m_x->Click(editor->id, 450, 123);
+    ASSERT_TRUE(Gone("五彩Ｋ线-新建")) << "保存 left the editor; see " << KeepPicture(m_x->GrabScreen(), "manager-new-open.png");
+    Save(m_x->GrabScreen(), "manager-new-saved.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
+    EXPECT_EQ(TreeInFile(m_root.str()), "五彩Ｋ线{AAA,PWF,自定义,NEWK},回收站{}");
+}
+
 }  // namespace
