@@ -226,8 +226,10 @@ void CQKChildFrame::OpenSelectedLink(WPARAM code, const DragDataRecord* record)
         return;
     const CString text = record->GetText();
     if (record->code == 2) {
+        // The desktop's browser, for web addresses only: a link's text
+        // never starts a program or opens a local file.
         CWnd* main = AfxGetMainWnd();
-        ::ShellExecuteA(main ? main->m_hWnd : nullptr, nullptr, text, nullptr, nullptr, SW_SHOWNORMAL);
+        ::OpenWebAddress(main ? main->m_hWnd : nullptr, text);
         return;
     }
     auto* browser = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(kBrowserPageTemplate, TRUE));

@@ -185,6 +185,7 @@ struct StockPlan {
     double sigma = 0.02;     // daily volatility
     double baseVolume = 0;   // lots per day
     double limit = 0.10;     // daily price limit, 0 for none
+    int dividendDaysAgo = 0;  // trading days before today of a fixed dividend, 0 for none
 };
 
 std::vector<StockPlan> PlanListings(const DataGenOptions& options)
@@ -213,6 +214,10 @@ std::vector<StockPlan> PlanListings(const DataGenOptions& options)
         p.pinyin = l.pinyin;
         p.startPrice = l.price;
         p.limit = std::strncmp(l.code, "300", 3) == 0 ? 0.20 : 0.10;
+        // The demo's first stock goes ex-dividend within the day chart's
+        // first screen, so its chart always carries an ex-rights mark.
+        if (l.type == 0x1101 && std::strcmp(l.code, "600000") == 0)
+            p.dividendDaysAgo = 12;
         taken.insert(std::to_string(l.type) + l.code);
         plans.push_back(p);
     }
@@ -357,6 +362,13 @@ Series GenerateSeries(const StockPlan& plan, const std::vector<int32_t>& calenda
                 reference = ToTick((close - e.dividend) / (1.0 + e.bonus));
                 series.events.push_back(e);
             }
+        }
+        const bool plannedDividend = plan.dividendDaysAgo > 0 && i + plan.dividendDaysAgo == calendar.size() &&
+                                     (series.events.empty() || series.events.back().date != date);
+        if (plannedDividend) {
+            ExRightsEvent e{date, 0.0f, static_cast<float>(std::round(close * 30.0) / 1000)};
+            reference = ToTick(close - e.dividend);
+            series.events.push_back(e);
         }
         double sigma = plan.sigma;
         double r = drift + sigma * random.Normal();

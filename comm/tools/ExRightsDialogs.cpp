@@ -167,6 +167,14 @@ CFinanceExRightsDlg::CFinanceExRightsDlg(CWnd* parent, CFinanceExRightsDlg** own
         SetOwnerLink(ownerSlot);  // modeless: the slot is cleared and the object deleted with its window
 }
 
+BOOL CFinanceExRightsDlg::CreateModeless()
+{
+    if (!Create(IDD_EXRIGHTS_LIST, m_pParentWnd))
+        return FALSE;
+    AnimatedShowWindow(SW_SHOW);
+    return TRUE;
+}
+
 BOOL CFinanceExRightsDlg::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();

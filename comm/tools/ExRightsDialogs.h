@@ -55,6 +55,8 @@ public:
 
     // Shows the events of the stock (none for null).
     void SetStock(CStockInfo* stock);
+    // The modeless window (mode 0): made from dialog 229 and shown.
+    BOOL CreateModeless() override;
     CStockInfo* m_stock = nullptr;
     BYTE m_mode;
 

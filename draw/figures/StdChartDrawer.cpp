@@ -162,6 +162,8 @@ void CStdChartDrawer::DrawCandles(const float* xs, const KLineRecord* bars, int 
             selectedRising = rising;
         }
         PaintCandle(top.x, top.y, bottom.y, body, rising ? &upBrush : &downBrush);
+        // The bar's ex-rights, memo, signal and news icons, as the shaped bars carry them.
+        DrawBarMarks(top.x, PlotBottom(), bar);
     }
     m_pDC->SelectObject(oldPen);
 }

@@ -1,16 +1,22 @@
 #include "info/views/DlgDownloadAttachFile.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "comm/ChannelIdle.h"
 #include "comm/ChannelTables.h"
+#include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoAttachmentFile.h"
+#include "info/InfoPaths.h"
 #include "info/InfoRequests.h"
+#include "info/views/InfoTreeDisp.h"
 #include "platform/base/Registry.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/DialogTemplate.h"
 #include "platform/window/WinApp.h"
@@ -18,6 +24,7 @@
 namespace {
 
 constexpr uint16_t kAttachmentAnswer = 0x0507;
+constexpr uint16_t kTitleListAnswer = 0x0502;
 constexpr UINT kAnswerWaitMs = 30000;
 constexpr COLORREF kFace = RGB(247, 247, 255);
 // Data states of a data event besides the first part (1) and the end (4).
@@ -43,14 +50,36 @@ CONTROL Button 10431 "打开" 117 90 50 14 WS_TABSTOP
 CONTROL Button 2 "退出" 173 90 50 14 WS_TABSTOP
 )dlg";
 
+// The title-list download: the same ids, with "名称", no detection result,
+// no check box and a hidden 取消.
+constexpr const char* kTitleListTemplate = R"dlg(
+DIALOG 30873 0 0 236 112
+CAPTION "下载..."
+FONT 9 "宋体"
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CONTROL Static 10444 "" 7 7 18 18 SS_LEFT
+CONTROL Static 10447 "名称" 30 9 40 10 SS_LEFT
+CONTROL Static 10433 "" 72 7 157 12 SS_LEFT
+CONTROL Static 10434 "" 72 24 157 22 SS_LEFT
+CONTROL Static IDC_STATIC "下载进度" 30 52 40 10 SS_LEFT
+CONTROL msctls_progress32 10247 "" 72 51 157 11 WS_BORDER
+CONTROL Button 10432 "自动打开文件" 30 70 90 10 BS_AUTOCHECKBOX | WS_TABSTOP
+CONTROL Button 1 "下载" 61 90 50 14 BS_DEFPUSHBUTTON | WS_TABSTOP
+CONTROL Button 10431 "取消" 117 90 50 14 WS_TABSTOP
+CONTROL Button 2 "退出" 173 90 50 14 WS_TABSTOP
+)dlg";
+
 void RegisterAttachmentTemplate()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (tidemark::controls::FindDialogTemplate(IDD_DOWNLOAD_ATTACHMENT))
-            return;
-        if (auto parsed = tidemark::controls::ParseDialogTemplate(kAttachmentTemplate))
-            tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        for (const auto& [id, text] : {std::pair{IDD_DOWNLOAD_ATTACHMENT, kAttachmentTemplate},
+                                       std::pair{IDD_DOWNLOAD_TITLE_LIST, kTitleListTemplate}}) {
+            if (tidemark::controls::FindDialogTemplate(static_cast<UINT>(id)))
+                continue;
+            if (auto parsed = tidemark::controls::ParseDialogTemplate(text))
+                tidemark::controls::RegisterDialogTemplate(std::move(*parsed));
+        }
     });
 }
 
@@ -184,6 +213,13 @@ BOOL CDlgDownloadAttachFile::OnInitDialog()
     m_fileNameText.SetBkColor(kFace);
     m_fileNameText.SetWindowText(m_fileName);
 
+    if (m_templateId == IDD_DOWNLOAD_TITLE_LIST) {
+        // A title list is no file to open: the request goes once connected.
+        for (const int id : {IDC_ATTACH_DETECTION, IDC_ATTACH_AUTO_OPEN, IDC_ATTACH_OPEN})
+            if (CWnd* item = GetDlgItem(id))
+                item->ShowWindow(SW_HIDE);
+        return TRUE;
+    }
     m_viewerFound = HasOpenVerbForExtension(m_fileName) != 0;
     m_detection.SetBkColor(kFace);
     if (m_viewerFound) {
@@ -309,6 +345,11 @@ void CDlgDownloadAttachFile::HandleAnswer(const uint8_t* packet, int length)
     uint32_t owner = 0;
     std::memcpy(&type, packet, 2);
     std::memcpy(&owner, packet + 4, 4);
+    if (m_templateId == IDD_DOWNLOAD_TITLE_LIST) {
+        ShowTitleList(packet, length);
+        PostClose();
+        return;
+    }
     if (owner != OwnerKey())
         return;
     if (type != kAttachmentAnswer) {
@@ -334,6 +375,42 @@ void CDlgDownloadAttachFile::HandleAnswer(const uint8_t* packet, int length)
     }
     m_received.assign(data->begin(), data->end());
     EnableItem(IDC_ATTACH_OPEN, TRUE);
+}
+
+// The list answer's titles go to the forum page, under a caption made of
+// the tree line's parts; any other answer shows nothing.
+void CDlgDownloadAttachFile::ShowTitleList(const uint8_t* packet, int length)
+{
+    constexpr int kTitleListViewKind = 101;
+    uint16_t type = 0;
+    std::memcpy(&type, packet, 2);
+    if (type != kTitleListAnswer || packet[2] != NextRequestSerial(0))
+        return;
+    CommEvent answer;
+    answer.m_nEvent = COMM_EVENT_DATA;
+    answer.m_nState = COMM_DATA_COMPLETE;
+    answer.m_nTotal = length;
+    answer.m_nReceived = length;
+    answer.m_pData = const_cast<uint8_t*>(packet);
+    std::vector<std::unique_ptr<InfoTitleRecord>> titles;
+    if (!ParseInfoListAnswer(kTitleListViewKind, &answer, &titles, nullptr, false) || titles.empty())
+        return;
+    InfoMineSource source;
+    SplitInfoTreeParts(ReadGbkField(reinterpret_cast<const char*>(packet + kInfoAnswerTreeLine), 128).c_str(),
+                       source.texts[0], source.texts[1], source.texts[2], source.texts[3]);
+    for (const CString& part : source.texts) {
+        if (part.IsEmpty())
+            continue;
+        if (!source.caption.IsEmpty())
+            source.caption += "-";
+        source.caption += part;
+    }
+    std::vector<const InfoTitleRecord*> items;
+    for (const auto& title : titles)
+        items.push_back(title.get());
+    source.items = &items;
+    source.count = static_cast<int>(items.size());
+    ShowInfoInForumPage(source, 0);
 }
 
 // Answers arrive inside the manager's event handling, which goes on with

@@ -17,6 +17,8 @@
 #include "ui/controls/TextStatic.h"
 
 constexpr int IDD_DOWNLOAD_ATTACHMENT = 10289;
+// The information title list of a column (the top page's column links).
+constexpr int IDD_DOWNLOAD_TITLE_LIST = 30873;
 constexpr int IDC_ATTACH_PROGRESS = 10247;
 constexpr int IDC_ATTACH_OPEN = 10431;
 constexpr int IDC_ATTACH_AUTO_OPEN = 10432;
@@ -60,6 +62,7 @@ protected:
 
 private:
     void HandleAnswer(const uint8_t* packet, int length);
+    void ShowTitleList(const uint8_t* packet, int length);
     void OpenReceived(const uint8_t* data, uint32_t length);
     void PostClose();
     void StartTimer();

@@ -115,6 +115,8 @@ public:
     void SetMayRead(int mayRead) { m_mayRead = mayRead; }
     void SetTitleSuffix(const CString& suffix) { m_titleSuffix = suffix; }
     void SetFirstLayout(int first) { m_firstLayout = first; }
+    // The page the browser is embedded in, which takes its Escape.
+    void SetOwnerView(CWnd* view) { m_pOwnerView = view; }
     InfoReadMarks& ReadMarks() { return m_readMarks; }
 
     // --- state, for the program's windows and its tests -------------------------

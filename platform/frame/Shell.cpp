@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -99,11 +102,38 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, con
     return true;
 }
 
+// Under the tests the desktop is not asked: the address goes to the log.
+bool LogInsteadOfOpening(const QUrl& url)
+{
+    const char* log = std::getenv("TIDEMARK_SHELL_OPEN_LOG");
+    if (!log || !*log)
+        return false;
+    if (FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "%s\n", url.toString().toUtf8().constData());
+        std::fclose(file);
+    }
+    return true;
+}
+
 bool OpenWithDesktop(const QUrl& url)
 {
+    if (LogInsteadOfOpening(url))
+        return true;
     if (!QGuiApplication::instance())
         return false;
     return QDesktopServices::openUrl(url);
+}
+
+bool IsWebAddress(const std::string& text)
+{
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        return false;
+    for (const char* scheme : {"http://", "https://", "ftp://"})
+        if (lower.rfind(scheme, 0) == 0)
+            return lower.size() > std::strlen(scheme);
+    return lower.rfind("mailto:", 0) == 0 && lower.size() > 7;
 }
 
 constexpr intptr_t kShellOk = 42;
@@ -133,6 +163,18 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParame
                                                                                                  : SE_ERR_ACCESSDENIED);
     }
     return result(OpenWithDesktop(QUrl::fromLocalFile(QString::fromStdString(path))) ? kShellOk : SE_ERR_NOASSOC);
+}
+
+HINSTANCE OpenWebAddress(HWND, LPCSTR lpAddress)
+{
+    auto result = [](intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
+    const std::string address = lpAddress ? lpAddress : "";
+    if (!IsWebAddress(address))
+        return result(SE_ERR_ACCESSDENIED);
+    const QUrl url(QString::fromUtf8(address.c_str()), QUrl::TolerantMode);
+    if (!url.isValid() || url.isLocalFile())
+        return result(SE_ERR_ACCESSDENIED);
+    return result(OpenWithDesktop(url) ? kShellOk : SE_ERR_NOASSOC);
 }
 
 UINT WinExec(LPCSTR lpCmdLine, UINT)

@@ -21,6 +21,14 @@ inline HINSTANCE ShellExecute(HWND h, LPCSTR op, LPCSTR file, LPCSTR params, LPC
     return ShellExecuteA(h, op, file, params, dir, show);
 }
 
+// Opens a web address with the desktop's handler, and nothing else: only
+// http, https and ftp addresses and mailto links are taken, never a local
+// file or a program. Above 32 on success; SE_ERR_ACCESSDENIED for any
+// other text. With TIDEMARK_SHELL_OPEN_LOG set in the environment, the
+// addresses the desktop would open are appended to that file, one a line,
+// and nothing is launched (the end-to-end tests read it).
+HINSTANCE OpenWebAddress(HWND hwnd, LPCSTR lpAddress);
+
 // WinExec: starts the program of the command line (split like a command
 // line, the first word the program) without a shell; above 31 on success.
 #define ERROR_FILE_NOT_FOUND_WINEXEC 2

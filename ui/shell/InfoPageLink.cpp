@@ -2,22 +2,63 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <vector>
 
+#include "comm/Packet.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/RunLog.h"
 #include "core/SplitString.h"
+#include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/QKBaseView.h"
+#include "frames/InfoTreeCommands.h"
 #include "frames/QKChildFrame.h"
+#include "info/InfoRequests.h"
+#include "info/InfoReadMarks.h"
+#include "info/views/DlgDownloadAttachFile.h"
+#include "info/views/InfoTreeDisp.h"
 #include "platform/base/PercentDecode.h"
 #include "platform/controls/Menu.h"
+#include "platform/frame/Shell.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/PymCoolTab.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/shell/MainFrame.h"
+#include "ui/shell/MainMenu.h"
+#include "views/StockMenuItems.h"
+#include "views/ViewCutPage.h"
 
 namespace {
 
 constexpr const char* kToolBarField = "工具条";
 constexpr const char* kInfoTreeField = "左边资讯树";
+// The main-menu web page, which shows pages of the "SelfMenu" folder.
+constexpr int kSelfMenuPageTemplate = 30331;
+constexpr const char* kSystemInfoProvider = "_系统信息_";
+constexpr const char* kMultiChartPagesSection = "多图组合页面名称";
+constexpr UINT kSavePageCommand = 40504;
+
+InfoPageNavigator& Navigator()
+{
+    static InfoPageNavigator navigator = nullptr;
+    return navigator;
+}
+
+// The download dialog the last title download opened: one for the program.
+CDlgDownloadAttachFile* g_titleDownload = nullptr;
+
+CString Field(const CStringArray& f, int i) { return i < f.GetSize() ? f[i] : CString(); }
+
+// Pages write "//" as "||": a slash would end the link's text in its address.
+CString WithSlashes(CString text)
+{
+    text.Replace("||", "//");
+    return text;
+}
 
 // Any character that is no hex digit counts as 0.
 int HexDigit(char c) { return std::max(HexDigitValue(c), 0); }
@@ -74,15 +115,9 @@ void ReactivatePage(CFrameWnd* child)
             page->SetActiveView(view);
 }
 
-// Sub-menu `index` of the main window's menu at the cursor (moved to the
-// main window's corner plus the offsets when given), for the page frame.
-void PopupMainSubMenu(CMainFrame* main, CFrameWnd* child, const CStringArray& f)
+// The cursor, or the main window's corner plus the offsets f4 / f5 when given.
+CPoint MenuPosition(CMainFrame* main, const CStringArray& f)
 {
-    const int index = f.GetSize() > 3 ? std::atoi(f[3].GetString()) : 0;
-    CMenu* menu = main->GetMenu();
-    CMenu* popup = menu ? menu->GetSubMenu(index) : nullptr;
-    if (!popup)
-        return;
     CPoint at;
     ::GetCursorPos(&at);
     CRect window;
@@ -91,11 +126,68 @@ void PopupMainSubMenu(CMainFrame* main, CFrameWnd* child, const CStringArray& f)
         at.x = window.left + std::atoi(f[4].GetString());
     if (f.GetSize() > 5)
         at.y = window.top + std::atoi(f[5].GetString());
-    CWnd* owner = child ? static_cast<CWnd*>(child) : main;
-    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, owner);
+    return at;
 }
 
-LRESULT RunToolBarCommand(CMainFrame* main, int n, const CStringArray& f)
+// Sub-menu f3 of the main window's menu, for the page frame: its items'
+// states are the frame's (the frame updates them as the popup opens).
+void PopupMainSubMenu(CMainFrame* main, CFrameWnd* child, const CStringArray& f)
+{
+    const int index = f.GetSize() > 3 ? std::atoi(f[3].GetString()) : 0;
+    CMenu* menu = main->GetMenu();
+    CMenu* popup = menu ? menu->GetSubMenu(index) : nullptr;
+    if (!popup)
+        return;
+    const CPoint at = MenuPosition(main, f);
+    CWnd* owner = child ? static_cast<CWnd*>(child) : main;
+    popup->TrackPopupMenu(TPM_RECURSE | TPM_HORNEGANIMATION, at.x, at.y, owner);
+}
+
+// The saved multi-chart pages by name, then 保存: a name opens its page,
+// 保存 goes to the page frame. The chosen command is the result.
+LRESULT PopupMultiChartPages(CMainFrame* main, CFrameWnd* child, CWnd* host, const CStringArray& f)
+{
+    const CString file = FilterMenuPath();
+    CStringArray keys;
+    ReadIniSectionKeys(kMultiChartPagesSection, keys, file);
+    if (keys.GetSize() == 0)
+        return 0;
+    CStringArray names;
+    CMenu menu;
+    menu.CreatePopupMenu();
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i) {
+        const CString name = ReadIniStringOr(kMultiChartPagesSection, keys[i], "", file);
+        if (name.IsEmpty())
+            continue;
+        names.Add(name);
+        menu.AppendMenu(MF_STRING, static_cast<UINT_PTR>(names.GetSize()), name);
+    }
+    menu.AppendMenu(MF_SEPARATOR, 0, static_cast<LPCSTR>(nullptr));
+    menu.AppendMenu(MF_STRING, kSavePageCommand, "保存");
+    const CPoint at = MenuPosition(main, f);
+    // The choice is taken back here rather than as a command to the bar.
+    const UINT chosen = menu.TrackPopupMenu(0xE86 | TPM_RETURNCMD, at.x, at.y, host ? host : main);
+    if (chosen == kSavePageCommand) {
+        if (child)
+            child->SendMessage(WM_COMMAND, kSavePageCommand, 0);
+    } else if (chosen >= 1 && chosen <= static_cast<UINT>(names.GetSize())) {
+        CQKChildFrame::OpenPageDialog(names[static_cast<INT_PTR>(chosen) - 1], TRUE);
+    }
+    return static_cast<LRESULT>(chosen);
+}
+
+// The active page's current stock given to the page's user stock menu.
+void RunStockMenu(CFrameWnd* child, int menuCode)
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(child);
+    auto* page = frame ? dynamic_cast<CViewCutPage*>(frame->GetActiveBaseView()) : nullptr;
+    CStockInfo* stock = page ? frame->GetCurrentStock() : nullptr;
+    if (!stock || stock->GetCode().IsEmpty())
+        return;
+    page->RunStockMenuItemsForCode(stock->GetCode(), menuCode);
+}
+
+LRESULT RunToolBarCommand(CMainFrame* main, CWnd* host, int n, const CStringArray& f)
 {
     CFrameWnd* child = GetActiveChildFrame(main);
     auto* page = dynamic_cast<CQKChildFrame*>(child);
@@ -126,11 +218,20 @@ LRESULT RunToolBarCommand(CMainFrame* main, int n, const CStringArray& f)
         if (page)
             page->RequestAllCells();
         return 1;
+    case -106:
+        return PopupMultiChartPages(main, child, host, f);
     default:
         break;
     }
-    if (n == 3003)
+    if (n == 3000) {
+        if (page)
+            page->ConnectServer();
+    } else if (n == 3003)
         SendDragData(main, 4096, 4097, "83");
+    else if (n == 3010)
+        RunStockMenu(child, views::kStockMenuCodeF9);
+    else if (n == 3011)
+        RunStockMenu(child, views::kStockMenuCodeF11);
     else if (n == 3013)
         CQKChildFrame::OpenPageDialog("全景图", TRUE);
     else if (n == 3014 && child)
@@ -143,7 +244,85 @@ LRESULT RunToolBarCommand(CMainFrame* main, int n, const CStringArray& f)
     return 1;
 }
 
+// A page of the program's "SelfMenu" folder in the main-menu web page.
+LRESULT OpenSelfMenuPage(const CStringArray& f)
+{
+    CPageFrameBase* frame = OpenPageByTemplateId(kSelfMenuPageTemplate, TRUE);
+    CWnd* view = frame && ::IsWindow(frame->m_hWnd) ? frame->GetActiveView() : nullptr;
+    if (view && Navigator())
+        Navigator()(view, GetFolderPath(FOLDER_SELF_MENU) + Field(f, 3));
+    return 1;
+}
+
+// An information-menu item's text, run by the page frame as its menus do.
+LRESULT RunFrameKindLink(CMainFrame* main, const CStringArray& f)
+{
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActiveChildFrame(main));
+    if (!frame)
+        return 0;
+    OpenInfoTreeItem(*frame, WithSlashes(Field(f, 3)), "", "");
+    return 1;
+}
+
+// An information column: shown in the forum page's browser, its list path
+// written into the information tree file, then its titles downloaded.
+LRESULT RunInfoColumnLink(const CStringArray& f)
+{
+    const CString key = f[2];
+    const int column = std::atoi(Field(f, 3).GetString());
+    const int mode = std::atoi(Field(f, 4).GetString());
+    CDlgQuenlorDataBrowse* browser = ShowInfoInForumPage(InfoMineSource{}, 0);
+    if (browser) {
+        const int content = mode != 2 ? 1 : 0;
+        const int list = mode != 6 ? 1 : 0;
+        const bool changed = browser->IsContentShown() != content || browser->IsListShown() != list;
+        browser->SetContentShown(content);
+        browser->SetListShown(list);
+        browser->SetFirstLayout(changed ? 1 : 0);
+        browser->SetMayRead(1);
+        browser->RecalcLayout();
+    }
+    CString value;
+    value.Format("%d\\%d;%d\\%%s", column, column, column);
+    WriteIniString(kSystemInfoProvider, key, value, GetFolderPath(FOLDER_SETTING) + "InfoTree.ini");
+    if (browser) {
+        LoadReadMarks(browser->ReadMarks(), column, "");
+        browser->SetTitleSuffix(mode == 2 ? "    来源于[维赛特]" : "");
+    }
+    ShowInfoTitleDownload(key, kSystemInfoProvider, browser);
+    return 1;
+}
+
 }  // namespace
+
+void SetInfoPageNavigator(InfoPageNavigator navigator) { Navigator() = navigator; }
+
+void ShowInfoTitleDownload(const CString& key, const CString& provider, CDlgQuenlorDataBrowse* owner)
+{
+    try {
+        std::vector<uint8_t> request =
+            BuildInfoFileRequest(nullptr, NextRequestSerial(1), 0x0502, "%s特色资讯路径",
+                                 owner ? owner->OwnerKey() : 0,
+                                 nullptr, provider.GetString(), key.GetString(), "InfoTree.ini");
+        if (g_titleDownload && ::IsWindow(g_titleDownload->m_hWnd))
+            g_titleDownload->DestroyWindow();
+        if (request.empty())
+            return;
+        auto* dialog = new CDlgDownloadAttachFile(CWnd::GetDesktopWindow(), &g_titleDownload, IDD_DOWNLOAD_TITLE_LIST);
+        g_titleDownload = dialog;
+        dialog->SetCaptionTexts("下载资讯标题", "栏目名称");
+        dialog->SetRequest(key, std::move(request));
+        if (!dialog->CreateModeless()) {
+            // No window: nothing will delete it but this.
+            g_titleDownload = nullptr;
+            delete dialog;
+        }
+    } catch (const std::exception& e) {
+        CString line;
+        line.Format("Tidemark HtmlInfoDlg 1439: %s", e.what());
+        WriteRunLog(line);
+    }
+}
 
 CStringArray SplitInfoPageLink(const CString& text)
 {
@@ -157,7 +336,7 @@ CStringArray SplitInfoPageLink(const CString& text)
     return fields;
 }
 
-LRESULT RunInfoPageLink(const CString& text)
+LRESULT RunInfoPageLink(const CString& text, CWnd* host)
 {
     auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (!main)
@@ -166,11 +345,20 @@ LRESULT RunInfoPageLink(const CString& text)
     const CStringArray f = SplitInfoPageLink(text);
     if (f.GetSize() < 3)
         return 0;
+    if (f[2].CompareNoCase("page") == 0)
+        return OpenSelfMenuPage(f);
+    // "URL" in capitals opens a web address; the frame kinds are read
+    // without regard to case and would take it for "url" otherwise.
+    if (f[2] == "URL") {
+        // Only web addresses: a page must not start a program or open a file.
+        ::OpenWebAddress(main->m_hWnd, WithSlashes(Field(f, 3)));
+        return 1;
+    }
+    if (ParseFrameKind(f[2]) > 0)
+        return RunFrameKindLink(main, f);
     if (f[1] == kInfoTreeField)
         return 1;
     if (f[1] == kToolBarField)
-        return RunToolBarCommand(main, std::atoi(f[2].GetString()), f);
-    // Pages of the program's own menus, web addresses and information
-    // columns are not offered by this program's pages yet.
-    return 1;
+        return RunToolBarCommand(main, host, std::atoi(f[2].GetString()), f);
+    return RunInfoColumnLink(f);
 }

@@ -8,6 +8,9 @@
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
+class CDlgQuenlorDataBrowse;
+class CWnd;
+
 // The link's fields: the text split at "&"; a text of exactly two fields
 // carries the rest of the link as hexadecimal text in its second (two digits
 // a byte, high digit first) and is split again once decoded.
@@ -15,5 +18,18 @@ CStringArray SplitInfoPageLink(const CString& text);
 
 // Runs the command the link's text names for the main frame: 1 when it was
 // taken, 0 for a text of fewer than three fields, no main frame, or a
-// command that needs a page frame when none is open.
-LRESULT RunInfoPageLink(const CString& text);
+// command that needs a page frame when none is open. The page's window
+// (`host`) owns the menus a link pops up.
+LRESULT RunInfoPageLink(const CString& text, CWnd* host = nullptr);
+
+// Sends a web view to an address: the main-menu page's view when it is a
+// browser (installed by the browser's library; without one the page opens
+// as it is).
+using InfoPageNavigator = void (*)(CWnd* view, const CString& address);
+void SetInfoPageNavigator(InfoPageNavigator navigator);
+
+// Asks for the title list of an information column (its key under the
+// provider's section of "InfoTree.ini") in the program's one title
+// download dialog, replacing the one opened before; `owner` is the browser
+// the titles are for (its owner key goes into the request).
+void ShowInfoTitleDownload(const CString& key, const CString& provider, CDlgQuenlorDataBrowse* owner);

@@ -47,5 +47,5 @@ int CMaindialogbar::OnCreate(LPCREATESTRUCT lpCreateStruct)
 LRESULT CMaindialogbar::OnClickUrl(WPARAM, LPARAM lParam)
 {
     const auto* link = reinterpret_cast<const TopTitleLink*>(lParam);
-    return link ? RunInfoPageLink(link->text) : 0;
+    return link ? RunInfoPageLink(link->text, this) : 0;
 }

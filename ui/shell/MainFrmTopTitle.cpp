@@ -179,7 +179,7 @@ LRESULT CMainFrmTopTitle::OnClickUrl(WPARAM, LPARAM lParam)
     if (!link)
         return 0;
     if (std::atoi(link->kind.GetString()) != TOP_TITLE_LINK_PERIOD)
-        return RunInfoPageLink(link->text);
+        return RunInfoPageLink(link->text, this);
     CFrameWnd* frame = GetActiveChildFrame();
     if (!frame)
         return 0;

@@ -272,3 +272,37 @@ TEST(ShellTest, HotKeyPostsToItsWindow)
 }
 
 }  // namespace
+
+TEST(ShellTest, OnlyWebAddressesGoToTheDesktopsOpener)
+{
+    testing_support::TempDir dir;
+    const std::string out = (dir / "out.txt").string();
+    const std::string script = MakeScript(dir, out);
+    const std::string log = (dir / "opened.txt").string();
+    ::setenv("TIDEMARK_SHELL_OPEN_LOG", log.c_str(), 1);
+    const struct {
+        std::string address;
+        bool opened;
+    } cases[] = {
+        {"http://example.test/a?b=1", true},
+        {"HTTPS://example.test/", true},
+        {"ftp://example.test/file.txt", true},
+        {"mailto:desk@example.test", true},
+        {"file:///etc/passwd", false},
+        {"/etc/passwd", false},
+        {script, false},  // an executable file: never run
+        {"www.example.test", false},
+        {"javascript:alert(1)", false},
+        {"http://", false},
+        {"http://example.test/\nrm", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reinterpret_cast<intptr_t>(::OpenWebAddress(nullptr, c.address.c_str())) > 32, c.opened)
+            << c.address;
+    ::unsetenv("TIDEMARK_SHELL_OPEN_LOG");
+    // What the desktop was given, in order; nothing was launched.
+    EXPECT_EQ(ReadAll(log),
+              "http://example.test/a?b=1\nhttps://example.test/\nftp://example.test/file.txt\nmailto:desk@example.test\n");
+    EXPECT_EQ(ReadAll(out), "") << "the program ran";
+}

@@ -1,0 +1,193 @@
+// The links of the page under the menu in the running program, one of each
+// kind on a page the test writes: web addresses go to the desktop's opener
+// (here its log) and nothing else does, an information-menu item of the
+// browser kind opens its address the same way, a column link writes its
+// list path into the information tree file, the multi-chart link pops up
+// the saved pages' names, and a "page" link opens the main-menu page.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+// Each link is a block of a colour of its own, so the test finds it on the
+// screen. "||" stands for "//" in a link's text.
+struct Link {
+    const char* name;
+    const char* href;
+    QRgb colour;
+};
+constexpr Link kLinks[] = {
+    {"file", "a&amp;b&amp;URL&amp;file:||||etc||passwd", qRgb(200, 30, 150)},
+    {"program", "a&amp;b&amp;URL&amp;||bin||sh", qRgb(30, 200, 150)},
+    {"web", "a&amp;b&amp;URL&amp;https:||example.test||news", qRgb(150, 60, 200)},
+    {"browser", "a&amp;b&amp;urlie&amp;http:||example.test;urlie", qRgb(220, 140, 20)},
+    {"column", "a&amp;column&amp;K_TEST&amp;12&amp;2", qRgb(20, 120, 220)},
+    {"pages", "a&amp;工具条&amp;-106", qRgb(120, 220, 20)},
+    {"page", "a&amp;b&amp;page&amp;news.htm", qRgb(220, 20, 40)},
+};
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string TopPage()
+{
+    std::string page = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
+a { position: absolute; top: 6px; width: 90px; height: 40px; }
+</style></head><body>
+)";
+    int left = 20;
+    for (const Link& link : kLinks) {
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%02x%02x%02x", qRed(link.colour), qGreen(link.colour),
+                      qBlue(link.colour));
+        page += std::string("<a href=\"") + link.href + "\" style=\"left: " + std::to_string(left) +
+                "px; background: #" + colour + "\"></a>\n";
+        left += 120;
+    }
+    return page + "</body></html>\n";
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
+}
+
+// The centre of the link's block in the band under the menu, when it shows whole.
+std::optional<QPoint> BlockCentre(const QImage& s, const XSession::Window& window, QRgb colour)
+{
+    QRect box;
+    int count = 0;
+    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
+        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
+            if (Near(s.pixel(x, y), colour)) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    if (count < 80 * 30)
+        return std::nullopt;
+    return box.center();
+}
+
+std::string Opened(const fs::path& log) { return fs::exists(log) ? ReadFile(log) : std::string(); }
+
+class TopPageLinksTest : public ProgramScreenTest {
+protected:
+    // Waits (bounded) for the condition, a screen grab between two looks.
+    bool Until(Process& program, const std::function<bool()>& done, std::chrono::milliseconds limit)
+    {
+        const auto deadline = testing_support::DeadlineAfter(limit);
+        while (!done() && std::chrono::steady_clock::now() < deadline && !program.Ended())
+            m_x->GrabScreen();
+        return done();
+    }
+};
+
+TEST_F(TopPageLinksTest, EachKindOfLinkDoesItsCommandAndOnlyWebAddressesReachTheDesktop)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path base = root.str();
+    WriteText(base / "Face" / "1" / "top.htm", TopPage());
+    WriteText(base / "Setting" / "FilterMenu.cfg", "[多图组合页面名称]\n1=组合一\n2=\n3=组合三\n");
+    const fs::path log = base / "opened.txt";
+    // What the desktop would open goes to the log; nothing is launched.
+    ::setenv("TIDEMARK_SHELL_OPEN_LOG", log.c_str(), 1);
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ::unsetenv("TIDEMARK_SHELL_OPEN_LOG");
+    ASSERT_TRUE(window) << "no board at the start";
+
+    const QImage shown = Save(GrabUntil(*program,
+                                        [&](const QImage& s) {
+                                            for (const Link& link : kLinks)
+                                                if (!BlockCentre(s, *window, link.colour))
+                                                    return false;
+                                            return true;
+                                        },
+                                        60s),
+                              "top-page-links.png");
+    std::map<std::string, QPoint> at;
+    for (const Link& link : kLinks) {
+        const std::optional<QPoint> centre = BlockCentre(shown, *window, link.colour);
+        ASSERT_TRUE(centre) << "the page shows no " << link.name << " link";
+        at[link.name] = *centre;
+    }
+    const auto click = [&](const char* name) { Click(*window, at[name].x() - window->x, at[name].y() - window->y); };
+
+    // A file and a program are refused; the links after them still run.
+    click("file");
+    click("program");
+    click("web");
+    click("browser");
+    const std::string expected = "https://example.test//news\nhttp://example.test\n";
+    ASSERT_TRUE(Until(*program, [&] { return Opened(log).size() >= expected.size(); }, 20s))
+        << "the desktop was asked for: " << Opened(log);
+    EXPECT_EQ(Opened(log), expected);
+
+    click("column");
+    const fs::path tree = base / "Setting" / "InfoTree.ini";
+    const std::string written = "K_TEST=12\\12;12\\%s";
+    EXPECT_TRUE(Until(*program, [&] {
+        return fs::exists(tree) && ReadFile(tree).find(written) != std::string::npos;
+    }, 20s)) << "InfoTree.ini holds: " << (fs::exists(tree) ? ReadFile(tree) : "(no file)");
+    EXPECT_NE(ReadFile(tree).find("[_系统信息_]"), std::string::npos);
+    // Its titles are asked for in the title download window.
+    ASSERT_TRUE(m_x->WaitForWindowTitled(*program, "下载资讯标题", 30s)) << "no title download window";
+
+    // The saved pages' two names, a separator and 保存.
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    click("pages");
+    const std::optional<XSession::Window> menu = WaitForPopup(*program, before, 20s);
+    ASSERT_TRUE(menu) << "no menu of the multi-chart pages; see "
+                      << KeepPicture(m_x->GrabScreen(), "top-page-links-pages.png");
+    const QRect face(menu->x, menu->y, menu->width, menu->height);
+    Save(GrabUntil(*program,
+                   [&](const QImage& s) {
+                       return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) >
+                              face.width() * face.height() / 2;
+                   },
+                   20s),
+         "top-page-links-pages.png");
+    EXPECT_GT(menu->height, 50);
+    EXPECT_LT(menu->height, 110) << "the menu holds more than two names, a separator and 保存";
+    m_x->PressKey(menu->id, XK_Escape);
+    EXPECT_TRUE(Until(*program, [&] { return NewWindows(*program, before).empty(); }, 10s));
+
+    click("page");
+    const QImage page = Save(GrabUntil(*program, &ShowsMenuTitle, 30s), "top-page-links-main-menu.png");
+    EXPECT_TRUE(ShowsMenuTitle(page)) << "the page link opened no main-menu page";
+
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
