@@ -6,6 +6,11 @@
 // which must agree.
 // - BM_BatchScreenMacdCross: the program's screening (RunBatchCalc).
 // - BM_PlainLoopMacdCross: files read whole, EMAs in doubles, the cross tested.
+// Technical sort of 5,000 stocks x 17 report columns (interval highs, lows,
+// opens, closes, volumes and amounts of several lengths) over the whole
+// history, one row sent per stock to a report window: target under 1 s.
+// - BM_TechnicalSort17Columns: the program's sort (RunBatchCalc, flag 0x0400).
+// - BM_PlainLoop17Columns: the same files read whole, the same figures in a loop.
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +29,14 @@
 #include "core/SubMarket.h"
 #include "formula/engine/ExpValue.h"
 #include "platform/base/File.h"
+#include "core/startup/RegisteredMessages.h"
+#include "formula/engine/ExprNode.h"
+#include "formula/engine/ExprResult.h"
+#include "formula/engine/FunExpresion.h"
 #include "platform/window/WinApp.h"
+#include "platform/window/WinUser.h"
+#include "platform/window/Wnd.h"
+#include "reports/calc/ConditionEvaluation.h"
 #include "reports/calc/BatchCalc.h"
 
 namespace {
@@ -153,13 +165,132 @@ void BM_PlainLoopMacdCross(benchmark::State& state)
     state.counters["hits"] = static_cast<double>(hits);
 }
 
+constexpr int kSortStocks = 5000;
+
+// The report window of a sort: counts the rows it is sent.
+class RowCounter : public CWnd {
+public:
+    int64_t rows = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == RWM_COMPILE_DATA && wParam == 4)
+            ++rows;
+        return message == RWM_COMPILE_DATA ? 0 : CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+void BM_TechnicalSort17Columns(benchmark::State& state)
+{
+    const std::vector<CStockInfo*>& all = Stocks();
+    const std::vector<CStockInfo*> stocks(all.begin(), all.begin() + std::min<size_t>(all.size(), kSortStocks));
+    BuiltinBenchTables tables{1, [](int) { return std::array<int32_t, 8>{20000101, 1, 1, 1, 1, 1, 1, 1}; }};
+    const char* const names[] = {"BETWEENHIGH", "BETWEENLOW", "BETWEENOPEN", "BETWEENCLOSE", "BETWEENVOL", "BETWEENAMOUNT"};
+    std::vector<std::unique_ptr<ExprNode>> lengths;
+    std::vector<std::unique_ptr<CalcArgList>> argLists;
+    std::vector<ReportColumnDef> columns;
+    for (int c = 0; c < 17; ++c) {
+        CValue* value = nullptr;
+        GetBuiltinTable()->Lookup(names[c % 6], value);
+        CFunExpresion* function = CFunExpresion::FromValue(value);
+        lengths.push_back(std::make_unique<ExprNode>());
+        lengths.back()->type = kNodeNumber;
+        lengths.back()->number = 20 + 10 * c;
+        argLists.push_back(std::make_unique<CalcArgList>());
+        argLists.back()->Add(lengths.back().get());
+        columns.push_back({0, names[c % 6], argLists.back().get(), function ? function->GetRoutine() : nullptr});
+    }
+    ScanParameters parameters;
+    parameters.columns = &columns;
+    CPtrArray ranges;
+    ScreeningRequest request;
+    request.flags = kScreenTechSort | kScreenEndOnOrAfter;
+    request.ranges = &ranges;
+    request.date = 20991231;
+    request.parameters = &parameters;
+    RowCounter window;
+    if (!window.CreateEx(0, nullptr, "report", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr)) {
+        state.SkipWithError("no report window");
+        return;
+    }
+    BatchCalcContext& context = CalcContext();
+    context.tables[0] = GetFormulaTable();
+    context.tables[1] = GetSharedTable();
+    context.tables[2] = GetBuiltinTable();
+    context.target = window.m_hWnd;
+    context.stocks = stocks;
+    context.TakeRequest(&request);
+    for (auto _ : state) {
+        window.rows = 0;
+        if (RunBatchCalc() != 1) {
+            state.SkipWithError("the sort did not start");
+            break;
+        }
+        MSG msg;
+        while (context.status.load() != kCalcIdle)
+            if (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessage(&msg);
+    }
+    state.counters["stocks"] = static_cast<double>(stocks.size());
+    state.counters["rows"] = static_cast<double>(window.rows);
+    context.target = nullptr;
+    context.stocks.clear();
+    context.TakeRequest(nullptr);
+    ReleaseCalcObjects();
+    window.DestroyWindow();
+}
+
+void BM_PlainLoop17Columns(benchmark::State& state)
+{
+    const std::vector<CStockInfo*>& all = Stocks();
+    std::vector<CString> paths;
+    std::vector<double> units;
+    for (size_t i = 0; i < all.size() && i < static_cast<size_t>(kSortStocks); ++i) {
+        int16_t period = 1;
+        paths.push_back(GetHistoryFilePath(&all[i]->m_code, 0x0010, 0, "", &period));
+        const int16_t unit = GetStockPriceUnit(&all[i]->m_code);
+        units.push_back(unit > 0 ? unit : 1);
+    }
+    std::vector<KLineRecord> bars;
+    double sink = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (!ReadWhole(paths[i], bars) || bars.empty())
+                continue;
+            const int n = static_cast<int>(bars.size());
+            for (int c = 0; c < 17; ++c) {
+                const int k = std::min(n, 20 + 10 * c);
+                double v = c % 6 == 1 ? 1e300 : (c % 6 >= 4 ? 0 : -1e300);
+                for (int b = n - k; b < n; ++b) {
+                    const KLineRecord& r = bars[static_cast<size_t>(b)];
+                    switch (c % 6) {
+                    case 0: v = std::max(v, r.m_nHigh / units[i]); break;
+                    case 1: v = std::min(v, r.m_nLow / units[i]); break;
+                    case 2: v = bars[static_cast<size_t>(n - k)].m_nOpen / units[i]; break;
+                    case 3: v = bars[static_cast<size_t>(n - 1)].m_nClose / units[i]; break;
+                    case 4: v += r.m_nVolume; break;
+                    default: v += r.m_nAmount; break;
+                    }
+                }
+                sink += v;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["stocks"] = static_cast<double>(paths.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_TechnicalSort17Columns)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainLoop17Columns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchScreenMacdCross)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainLoopMacdCross)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    static CWinApp app("BatchScreenBench");
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     bench::BenchDataRoot();
     benchmark::Initialize(&argc, argv);
