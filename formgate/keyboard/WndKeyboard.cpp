@@ -315,8 +315,11 @@ LRESULT CWndKeyboard::RouteKey(WPARAM code, CWnd* sender)
     if (sender == m_edit.get()) {
         switch (value) {
         case VK_RETURN:
-            EmptyEdit();
+            // The line is chosen before the text goes: emptied first, the
+            // list would drop the match still pending for the text as typed
+            // and deliver the lines of an earlier, shorter text.
             m_list->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+            EmptyEdit();
             return 1;
         case VK_PRIOR:
         case VK_NEXT:

@@ -443,6 +443,24 @@ TEST_F(KeyboardWizardTest, EnterRightAfterAKeyChoosesFromTheTextAsTyped)
     EXPECT_EQ(view.drags[0].text, "61") << "not the first line of 6";
 }
 
+// The same with the edit holding the focus, as when the keys are typed
+// into the wizard's window: Enter there chooses from the text as typed too.
+TEST_F(KeyboardWizardTest, EnterInTheEditRightAfterAKeyChoosesFromTheTextAsTyped)
+{
+    Show("6");
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(FirstLine(), "     6 深债报价");
+    wizard.List().SetWorkerStarter([](std::function<void()>) -> std::optional<std::thread> { return std::thread([] {}); });
+    wizard.Edit().SetFocus();
+    wizard.Edit().SendMessage(WM_CHAR, '1', 1);
+    EXPECT_EQ(EditText(), "61");
+    EXPECT_FALSE(wizard.List().IsIdle());
+    tidemark::testing::Key(wizard.Edit().m_hWnd, VK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return !view.drags.empty(); }));
+    EXPECT_EQ(view.drags[0].text, "61") << "not the first line of 6";
+    EXPECT_EQ(EditText(), "");
+}
+
 // A stock chosen after the market was reloaded under the shown lines goes
 // by its code, not by the record the lines were made from.
 TEST_F(KeyboardWizardTest, AStockChosenAfterAMarketReloadGoesByItsCode)
