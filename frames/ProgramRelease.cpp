@@ -100,6 +100,7 @@ bool CallInfoFeed(const uint8_t* packet, int length, std::vector<uint8_t>* answe
 }
 
 void SetProgramReleaseHooks(ProgramReleaseHooks hooks) { Hooks() = std::move(hooks); }
+const ProgramReleaseHooks& GetProgramReleaseHooks() { return Hooks(); }
 
 void SetSecondUiThreadId(DWORD threadId) { g_secondUiThread = threadId; }
 
@@ -107,6 +108,7 @@ void ReleaseProgramObjects()
 {
     // A market packet the worker has in hand still writes into the tables.
     StopInitPacketWorker();
+    Run(Hooks().batchCalculation);
     FreeAllMarkets();
     Run(Hooks().tickDetailState);
     ShutDownDrawLib();

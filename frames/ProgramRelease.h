@@ -29,6 +29,8 @@ int OutDataLibCount();
 bool CallInfoFeed(const uint8_t* packet, int length, std::vector<uint8_t>* answer);
 
 struct ProgramReleaseHooks {
+    // The batch calculation: a running scan ends before what it reads goes.
+    std::function<void()> batchCalculation;
     // The tick-detail grid's shared state.
     std::function<void()> tickDetailState;
     // The chat and trading bindings, the favourites menus, the linked-analysis
@@ -38,6 +40,7 @@ struct ProgramReleaseHooks {
     std::function<void()> tickerShutDown;
 };
 void SetProgramReleaseHooks(ProgramReleaseHooks hooks);
+const ProgramReleaseHooks& GetProgramReleaseHooks();
 
 // The program's second user-interface thread, told to end at release (0:
 // none).

@@ -82,6 +82,8 @@ void WriteCalcLog(int line, const char* description) { WriteErrorLog(kModule, kS
 
 bool TargetExists()
 {
+    if (CalcContext().closing.load())
+        return false;
     const HWND target = CalcContext().target;
     return target && ::IsWindow(target);
 }
@@ -175,8 +177,22 @@ void EndScan()
         context.status = kCalcIdle;
         owner = std::exchange(context.progressOwner, nullptr);
     }
-    if (owner && ::IsWindow(owner))
+    if (owner && !context.closing.load() && ::IsWindow(owner))
         ::SendMessage(owner, RWM_COMPILE_DATA, kFrameCalcEnded, 0);
+}
+
+bool EndBatchCalcForExit(DWORD limitMs)
+{
+    BatchCalcContext& context = CalcContext();
+    context.closing = true;
+    StopBatchCalc();
+    for (DWORD waited = 0; context.status.load() != kCalcIdle && waited < limitMs; waited += kStartPoll) {
+        // A send the worker began before the stop is answered, so it can end.
+        MSG msg;
+        ::PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        ::Sleep(kStartPoll);
+    }
+    return context.status.load() == kCalcIdle;
 }
 
 bool StartCalcThread(LPTHREAD_START_ROUTINE routine)

@@ -88,6 +88,7 @@ struct BatchCalcContext {
     // The frame whose progress window shows the running scan; the scan's
     // end and the window's opening take the lock, so no window outlives it.
     std::mutex endLock;
+    std::atomic<bool> closing{false};
     HWND progressOwner = nullptr;
     // How threads are made; a test may put a failing one in.
     std::function<HANDLE(LPTHREAD_START_ROUTINE, LPVOID)> createThread;
@@ -102,6 +103,10 @@ int RunBatchCalc();
 // (the status word is then idle again and the failure is in the run log).
 bool StartCalcThread(LPTHREAD_START_ROUTINE routine);
 void StopBatchCalc();
+// At the program's end: the running scan is stopped and sends nothing more;
+// waits (handling what the worker sent meanwhile) until it has ended, at
+// most the limit. True when no scan runs any more.
+bool EndBatchCalcForExit(DWORD limitMs = 5000);
 int EnsureCalcObjects();
 void ReleaseCalcObjects();
 

@@ -9,6 +9,7 @@
 #include "draw/base/PublicData.h"
 #include "formula/engine/HostLink.h"
 #include "frames/CalcHost.h"
+#include "frames/ProgramRelease.h"
 #include "reports/calc/BatchCalc.h"
 #include "ui/controls/DlgWaitProgress.h"
 
@@ -84,4 +85,7 @@ void InstallBatchCalculation()
     hooks.closeProgress = &CloseProgress;
     SetCalcHooks(std::move(hooks));
     CDlgWaitProgress::SetBatchCalcStopper(&StopBatchCalc);
+    ProgramReleaseHooks release = GetProgramReleaseHooks();
+    release.batchCalculation = [] { EndBatchCalcForExit(); };
+    SetProgramReleaseHooks(std::move(release));
 }

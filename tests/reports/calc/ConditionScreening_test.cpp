@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/RunLog.h"
+#include "frames/ProgramRelease.h"
 #include "formula/engine/HostLink.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
 #include "ui/controls/DlgWaitProgress.h"
@@ -372,6 +373,29 @@ TEST_F(ScreeningTest, AWorkerThatCannotStartIsReportedAndTheNextRunStarts)
     EXPECT_NE(text.find("创建计算线程失败"), std::string::npos);
     EXPECT_NE(text.find("FormulaCalcl"), std::string::npos);
     EXPECT_EQ(ScreenOne(item), std::vector<std::string>{"600001"});
+}
+
+// The program's end while a scan runs: the scan stops before the market and
+// formula tables go, and sends nothing more.
+TEST_F(ScreeningTest, TheProgramsEndStopsARunningScanFirst)
+{
+    std::vector<StockBars> stocks;
+    for (int s = 0; s < 6; ++s)
+        stocks.push_back({"60000" + std::to_string(s + 1), {9, 11}});
+    AddStocks(stocks);
+    AddFormula("PX", 1, "PX:CLOSE;");
+    ConditionItem item = Condition("PX", 1, "PX", 0, "10");
+    ScreeningRequest request;
+    request.flags = kScreenSingle;
+    request.condition = &item;
+    request.ranges = &ranges;
+    ASSERT_EQ(frame.OnCompileData(30074, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_TRUE(GetProgramReleaseHooks().batchCalculation);
+    GetProgramReleaseHooks().batchCalculation();
+    EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
+    EXPECT_LE(window.reported.size(), 1u) << "at most the stock whose report was on its way";
+    EXPECT_EQ(window.ended, 0);
+    CalcContext().closing = false;
 }
 
 // Without a range, or without a condition, nothing is screened.
