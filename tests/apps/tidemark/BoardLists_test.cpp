@@ -2,8 +2,8 @@
 // gets its prices, a click on 涨幅% ranks the whole market (its last page
 // holds the falls), a system block chosen from 报价 → 系统板块 lists exactly
 // the stocks of its file, Insert on a chart and F6 list the stock in the
-// self-chosen block, F10 on a row opens the row's company page, and the indices' amounts
-// stand whole on the board.
+// self-chosen block (its code column whole), F10 on a row opens the row's
+// company page, and the indices' amounts stand whole on the board.
 
 #include <gtest/gtest.h>
 
@@ -53,6 +53,27 @@ constexpr QRect kNames(180, 128, 80, 300);
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
 // The information page: yellow company text in the upper left, on black.
 bool ShowsInfoText(const QImage& s) { return CountIn(s, QRect(10, 110, s.width() / 2, 120), &IsYellow) > 200; }
+
+bool IsWhite(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
+
+// The first data row's code cell, between the row number and the name.
+constexpr QRect kFirstCode(40, 128, 150, 18);
+
+// The widths of the runs of columns with white ink in the band, left to right.
+std::vector<int> InkRunWidths(const QImage& s, const QRect& band)
+{
+    std::vector<int> runs;
+    bool inRun = false;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        const bool ink = CountIn(s, QRect(x, band.top(), 1, band.height()), &IsWhite) > 0;
+        if (ink && !inRun)
+            runs.push_back(0);
+        if (ink)
+            ++runs.back();
+        inRun = ink;
+    }
+    return runs;
+}
 
 class BoardListsTest : public ProgramScreenTest {
 protected:
@@ -241,7 +262,12 @@ TEST_F(BoardListsTest, InsertOnAChartThenF6ListsItsStockInTheSelfChosenBlock)
     m_x->PressKey(window->id, XK_F6);
     const QImage screen = GrabUntil(
         *program, [](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 152) == 0; }, 30s);
-    KeepPicture(screen, "board-lists-self-chosen.png");
+    const std::string picture = KeepPicture(screen, "board-lists-self-chosen.png");
+    // The first row's code stands whole in its column: six glyphs, the first
+    // ("6") as wide as the last ("0"), none cut at the column's edge.
+    const std::vector<int> glyphs = InkRunWidths(screen, kFirstCode);
+    ASSERT_EQ(glyphs.size(), 6u) << "the code column does not show 600000 whole in " << picture;
+    EXPECT_GE(glyphs.front(), glyphs.back() - 1) << "the code's first digit is cut in " << picture;
     const std::vector<std::vector<std::string>> lines = ExportBoard(*program, *window, root.path());
     EXPECT_EQ(Column(lines, "代码"), std::vector<std::string>{"600000"});
     program->Signal(SIGTERM);

@@ -36,16 +36,7 @@ std::string FindLine(const QImage& s, const XSession::Window& w, const std::stri
         Glyphs(Face("AR PL UMing CN", 12),
                {"行", "情", "本", "机", ":", "正", "在", "尝", "试", "连", "接", ".", "登", "陆", "失", "败", "服",
                 "务", "器", ","});
-    const QRect screen = s.rect();
-    for (int y = w.y; y < w.y + w.height - kGlyphCellHeight; ++y) {
-        const QRect band = QRect(w.x, y, w.width, kGlyphCellHeight).intersected(screen);
-        if (band.height() < kGlyphCellHeight)
-            break;
-        const std::string line = ReadLine(s, band, &IsDialogText, glyphs);
-        if (line.find(text) != std::string::npos)
-            return line;
-    }
-    return {};
+    return FindLineWith(s, QRect(w.x, w.y, w.width, w.height), text, &IsDialogText, glyphs);
 }
 
 bool ShowsWindowTitled(XSession& x, Process& program, const std::string& title)

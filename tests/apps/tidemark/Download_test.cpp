@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDate>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -177,6 +179,8 @@ std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std
     return std::nullopt;
 }
 
+bool IsDarkText(QRgb c) { return Luminance(c) < 90; }
+
 class DownloadTest : public VirtualScreenTest {
 protected:
     // A click on the fourth title opens the tools menu, a click on its
@@ -246,6 +250,20 @@ TEST_F(DownloadTest, DayBarsDownloadedThroughTheDialogLandInTheDataRoot)
         screen = m_x->GrabScreen();
     } while (TreeTextPixels(screen, *dialog) < 40 && std::chrono::steady_clock::now() < listDeadline);
     ASSERT_GE(TreeTextPixels(screen, *dialog), 40) << "no market list";
+    // The range offered starts and ends on the data's last trading day,
+    // though the clock stands years past it.
+    {
+        SetGlyphDisplay(m_xvfb->name());
+        const std::vector<Glyph> digits = Glyphs(Face("AR PL UMing CN", 12),
+                                                 {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "-", "/"});
+        // The two date fields stand in the upper right part of the dialog.
+        const QRect area(dialog->x + dialog->width / 2, dialog->y + 30, dialog->width / 2, dialog->height / 4);
+        const std::string clockYear = std::to_string(QDate::currentDate().year());
+        const std::string dates = testing_support::PicturePath("download-dialog-dates.png");
+        screen.copy(dialog->x, dialog->y, dialog->width, dialog->height).save(QString::fromStdString(dates));
+        EXPECT_NE(FindLineWith(screen, area, "2024/5/10", &IsDarkText, digits), "") << "no date 2024/5/10 in " << dates;
+        EXPECT_EQ(FindLineWith(screen, area, clockYear, &IsDarkText, digits), "") << "a date of the clock's year in " << dates;
+    }
 
     // A click on the first market's check box and one on "全部补充"
     // (whole files), where the dialog's layout puts them; Alt+B starts.

@@ -3,7 +3,8 @@
 // with its right quote table filled; PgDn goes to the next stock, whose
 // quote table and tick list fill from the server (their requests go with
 // the page's, under the page's serial); the 指 tab of the right strip shows
-// the Shanghai composite's minute trend in place of the stock's.
+// the Shanghai composite's minute trend in place of the stock's; the small
+// minute chart beside the day chart follows the pushed quotes.
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,48 @@ TEST_F(MinuteTrendPageTest, PushedQuotesExtendTheMinuteLine)
     const std::string laterPicture = KeepPicture(later, "minute-push-at-90.png");
     EXPECT_GT(LastPriceLineColumn(later), before + 100)
         << "the minute line did not move right: " << openingPicture << " and " << laterPicture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The small minute chart right of the day chart, under the quote table:
+// the rightmost column of its price plot with the white price line in it
+// (left of its price labels, below its title row); -1 when there is none.
+int LastSmallLineColumn(const QImage& s)
+{
+    const QRect plot(kRightPage.left(), 446, 170, 320);
+    for (int x = plot.right(); x >= plot.left(); --x)
+        if (CountIn(s, QRect(x, plot.top(), 1, plot.height()), &IsWhite) >= 2)
+            return x;
+    return -1;
+}
+
+TEST_F(MinuteTrendPageTest, TheSmallMinuteChartBesideTheDayChartFollowsThePushes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    ASSERT_TRUE(m_server->Command("replay 30"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 30 ", 30s));
+
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "600000");
+    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "small-minute-no-wizard.png");
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    const QImage opening = GrabUntil(
+        *m_program, [](const QImage& s) { return ShowsCandles(s) && LastSmallLineColumn(s) > 0; }, 30s);
+    const std::string openingPicture = KeepPicture(opening, "small-minute-at-30.png");
+    ASSERT_TRUE(ShowsCandles(opening)) << "no day chart in " << openingPicture;
+    const int before = LastSmallLineColumn(opening);
+    ASSERT_GT(before, 0) << "no small minute chart beside the day chart in " << openingPicture;
+
+    // An hour of pushes later the small chart's line reaches the new minute
+    // (about 0.7 pixels a minute across its plot), the day chart still shown.
+    ASSERT_TRUE(m_server->Command("replay 90"));
+    const QImage later = GrabUntil(
+        *m_program, [&](const QImage& s) { return ShowsCandles(s) && LastSmallLineColumn(s) > before + 25; }, 30s);
+    const std::string laterPicture = KeepPicture(later, "small-minute-at-90.png");
+    EXPECT_TRUE(ShowsCandles(later)) << "the day chart went: " << laterPicture;
+    EXPECT_GT(LastSmallLineColumn(later), before + 25)
+        << "the small minute chart stayed where it was: " << openingPicture << " and " << laterPicture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

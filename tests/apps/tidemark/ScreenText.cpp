@@ -130,4 +130,27 @@ std::string FigureTitleText(const QImage& s, const QRect& row)
     return ReadLine(strip, strip.rect(), &IsTitleInk, glyphs);
 }
 
+std::string FindLineWith(const QImage& s, const QRect& area, const std::string& text, bool (*ink)(QRgb),
+                         const std::vector<Glyph>& glyphs)
+{
+    const QRect inside = area.intersected(s.rect());
+    // Rows without ink are counted once: a band without any is not read.
+    std::vector<int> inkRows(static_cast<size_t>(inside.height()) + 1, 0);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        bool any = false;
+        for (int x = inside.left(); x <= inside.right() && !any; ++x)
+            any = ink(s.pixel(x, y));
+        inkRows[static_cast<size_t>(y - inside.top() + 1)] = inkRows[static_cast<size_t>(y - inside.top())] + any;
+    }
+    for (int y = inside.top(); y + kGlyphCellHeight <= inside.bottom() + 1; ++y) {
+        const auto row = static_cast<size_t>(y - inside.top());
+        if (inkRows[row + kGlyphCellHeight] == inkRows[row])
+            continue;
+        const std::string line = ReadLine(s, QRect(inside.left(), y, inside.width(), kGlyphCellHeight), ink, glyphs);
+        if (line.find(text) != std::string::npos)
+            return line;
+    }
+    return {};
+}
+
 }  // namespace e2e

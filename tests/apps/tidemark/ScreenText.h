@@ -39,6 +39,11 @@ std::vector<Glyph> Glyphs(const QFont& font, std::initializer_list<const char*> 
 // step of one column; a gap wider than a Chinese character reads as a space.
 std::string ReadLine(const QImage& s, const QRect& band, bool (*ink)(QRgb), const std::vector<Glyph>& glyphs);
 
+// The first line of the area, read row by row, that holds the text; empty
+// when none does.
+std::string FindLineWith(const QImage& s, const QRect& area, const std::string& text, bool (*ink)(QRgb),
+                         const std::vector<Glyph>& glyphs);
+
 // A chart figure's title row ("MACD(12,26,9)DIF:..."): the figures' title
 // face (Arial, as Liberation Sans) read glyph by glyph. The row is read
 // with black above it, so a frame over the title does not hide its glyphs.

@@ -13,6 +13,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/testing/Window.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -76,6 +77,8 @@ bool ShowsStatusBar(const QImage& screen, const XSession::Window& w)
     return false;
 }
 
+bool IsTipText(QRgb c) { return Luminance(c) < 90; }
+
 class ProgramTest : public VirtualScreenTest {};
 
 TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettings)
@@ -91,6 +94,16 @@ TEST_F(ProgramTest, StartsMaximisedWithItsMenuBarAndQuitsCleanlyKeepingItsSettin
     // Out of the box the tip of the day shows at start; Escape closes it.
     std::optional<XSession::Window> tip = m_x->WaitForWindowTitled(program, "每日提示", 30s);
     ASSERT_TRUE(tip) << "no tip of the day";
+    // The root's tips file is read: "下一个" shows the next tip (with the
+    // file missing the box says "Oops!" and the button is disabled).
+    const QRect body(tip->x + tip->width / 4, tip->y + tip->height / 6, tip->width * 2 / 3, tip->height / 2);
+    const QImage first = GrabUntil(program, [&](const QImage& s) { return CountIn(s, body, &IsTipText) > 100; }, 30s);
+    ASSERT_GT(CountIn(first, body, &IsTipText), 100) << "no tip in " << KeepPicture(first, "daily-tip.png");
+    m_x->Click(tip->id, tip->width * 2 / 3, tip->height * 11 / 12);
+    const QImage next = GrabUntil(program, [&](const QImage& s) { return Differing(s, first, body) > 100; }, 30s);
+    EXPECT_GT(Differing(next, first, body), 100)
+        << "下一个 showed no next tip; see " << KeepPicture(first, "daily-tip.png") << " and "
+        << KeepPicture(next, "daily-tip-next.png");
     m_x->PressKey(tip->id, XK_Escape);
 
     // The frame paints after it maps: look until the menu bar shows.
