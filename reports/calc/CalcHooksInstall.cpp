@@ -86,6 +86,10 @@ void InstallBatchCalculation()
     SetCalcHooks(std::move(hooks));
     CDlgWaitProgress::SetBatchCalcStopper(&StopBatchCalc);
     ProgramReleaseHooks release = GetProgramReleaseHooks();
-    release.batchCalculation = [] { EndBatchCalcForExit(); };
+    release.batchCalculation = [] {
+        // The reader and data source go only once no worker can touch them.
+        if (EndBatchCalcForExit())
+            ReleaseCalcObjects();
+    };
     SetProgramReleaseHooks(std::move(release));
 }

@@ -395,6 +395,7 @@ TEST_F(ScreeningTest, TheProgramsEndStopsARunningScanFirst)
     EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
     EXPECT_LE(window.reported.size(), 1u) << "at most the stock whose report was on its way";
     EXPECT_EQ(window.ended, 0);
+    EXPECT_FALSE(CalcContext().source) << "the scan's data source went with it";
     CalcContext().closing = false;
 }
 
