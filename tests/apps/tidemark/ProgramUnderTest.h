@@ -234,6 +234,9 @@ void ClickAt(_XDisplay* d, const XSession::Window& w, int x, int y);
 
 class VirtualScreenTest : public ::testing::Test {
 protected:
+    // Whatever this process drew on the display goes before the display.
+    ~VirtualScreenTest() override;
+
     void SetUp() override
     {
         if (!tidemark::testing::VirtualDisplay::Available())

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <memory>
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 
@@ -21,9 +22,19 @@ std::string& GlyphDisplay()
     return display;
 }
 
+// The application the glyphs are drawn in, on the display the program runs
+// on; it goes with that display (EndGlyphDisplay).
+std::unique_ptr<QGuiApplication>& GlyphApplication()
+{
+    static std::unique_ptr<QGuiApplication> app;
+    return app;
+}
+
 }  // namespace
 
 void SetGlyphDisplay(const std::string& display) { GlyphDisplay() = display; }
+
+void EndGlyphDisplay() { GlyphApplication().reset(); }
 
 QFont Face(const char* family, int pixelSize, bool bold)
 {
@@ -44,8 +55,10 @@ Glyph Render(const QFont& font, const char* text, bool smear)
     static char option[] = "-platform";
     static char platform[] = "xcb";
     static char* argv[] = {name, option, platform, nullptr};
-    ::setenv("DISPLAY", GlyphDisplay().c_str(), 1);
-    static QGuiApplication app(argc, argv);
+    if (!GlyphApplication()) {
+        ::setenv("DISPLAY", GlyphDisplay().c_str(), 1);
+        GlyphApplication() = std::make_unique<QGuiApplication>(argc, argv);
+    }
     const QString t = QString::fromUtf8(text);
     const int width = QFontMetrics(font).horizontalAdvance(t) + (smear ? 1 : 0);
     QImage cell(width, kGlyphCellHeight, QImage::Format_RGB32);

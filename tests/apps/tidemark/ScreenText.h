@@ -26,6 +26,11 @@ constexpr int kGlyphCellHeight = 16;
 
 // The display the glyphs are drawn on: set it before the first glyph.
 void SetGlyphDisplay(const std::string& display);
+// The glyphs' application closed while its display still stands. Left to the
+// process's end it would close on a display already gone, and after Qt's
+// font cache went, leaving the connection and every font engine it used to
+// the leak check.
+void EndGlyphDisplay();
 
 QFont Face(const char* family, int pixelSize, bool bold = false);
 

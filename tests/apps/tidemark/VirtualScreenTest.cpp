@@ -4,6 +4,8 @@
 // benchmark also builds without the test framework.
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
+// Before Xlib, whose macros the Qt headers it brings cannot stand.
+#include "tests/apps/tidemark/ScreenText.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -16,6 +18,8 @@
 #include "tests/support/WaitBound.h"
 
 namespace e2e {
+
+VirtualScreenTest::~VirtualScreenTest() { EndGlyphDisplay(); }
 
 QImage VirtualScreenTest::GrabUntil(Process& program, const std::function<bool(const QImage&)>& accept,
                                     std::chrono::milliseconds limit)
