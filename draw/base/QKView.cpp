@@ -148,6 +148,16 @@ void CQKView::SetContextBlock(const PageStockRecord* record)
         std::memcpy(&m_context, record, sizeof(m_context));
 }
 
+void CQKView::NotifyStockChanged(const CStockInfo* stock)
+{
+    // A change the page made itself has set the code already: the views
+    // that follow it were told then.
+    if (stock == nullptr || m_context.m_code == stock->m_code)
+        return;
+    m_context.m_code = stock->m_code;
+    OnContextChanged(&m_context);
+}
+
 PageStockRecord* CQKView::GetCurCode()
 {
     if (m_pCurrentPane) {

@@ -204,6 +204,9 @@ public:
     virtual BOOL IsViewMode(int mode) { return m_nViewMode == mode; }
     virtual BOOL RestorePreviousEntry();
     virtual void OnContextChanged(PageStockRecord*) {}
+    // A pane of the page went to another stock by itself (its own PgDn): the
+    // page takes the stock's code and tells the views that follow it.
+    virtual void NotifyStockChanged(const CStockInfo* stock);
     virtual void RecalcViewLayout() {}
     virtual int ResetPanes(int keep);
     virtual void ReleaseSubViews() {}

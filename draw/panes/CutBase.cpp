@@ -160,6 +160,12 @@ CString* CCutBase::GetExportText(CString* out, int minuteIndex, CString, int sty
     return out;
 }
 
+void CCutBase::TellViewTheStock(const CStockInfo* stock)
+{
+    if (m_pView != nullptr && m_pView->GetCurrentPane() == this)
+        m_pView->NotifyStockChanged(stock);
+}
+
 void CCutBase::AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths)
 {
     // The right bar's tables accept only answers of the current serial; asked

@@ -137,6 +137,9 @@ protected:
     // Adds the request of the right bar linked to the pane's page, under the
     // pane's serial; nothing without a linked right bar.
     void AddCompanionRequests(BYTE serial, CPtrArray* extra, CPtrArray* packets, CWordArray* lengths);
+    // Tells the view the pane's new stock when the pane is the page's own;
+    // a pane inside another (the right bar's small charts) leaves the page be.
+    void TellViewTheStock(const CStockInfo* stock);
 
     CPaneTip m_hoverTip{0x2000};
     CPaneTip m_lineTip{0x4000};

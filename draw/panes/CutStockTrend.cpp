@@ -65,6 +65,7 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     if (!m_pStock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
+    TellViewTheStock(stock);
     // A stock overlaid on the chart is no overlay of itself.
     const StockCode code = stock->m_code;
     RemoveOverlaysWhere([&code](const Overlay& o) { return o.stock->m_code == code; });

@@ -909,8 +909,10 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     if (stock == nullptr)
         return 0;
     if (m_pStock && m_pStock->m_code == stock->m_code && std::strncmp(m_pStock->m_szName, stock->m_szName, 16) == 0 &&
-        MainData() && MainData()->BarCount() > 0)
+        MainData() && MainData()->BarCount() > 0) {
+        TellViewTheStock(stock);
         return 0;
+    }
     // The stock pinned when the chart went to it is overlaid again once the
     // chart goes to another; an overlaid stock the chart goes to is pinned.
     if (m_pPendingStock && !(m_pPendingStock->m_code == stock->m_code))
@@ -920,6 +922,8 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     if (!m_pStock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
+    // The page and its right bar follow the chart to the stock.
+    TellViewTheStock(stock);
     ClearZoomHistory();
     // The overlaid stocks stay; their bars come again with the new stock's.
     for (auto& h : m_holders)

@@ -4,7 +4,8 @@
 // line is where it was drawn; a click on a tab of the right strip switches
 // the right area; Ctrl+F5 opens the stock's financial chart; the chart
 // menu's 叠加股票 overlays the market index over the candles, Delete takes it
-// away, and it stays over the next stock PgDn goes to; Ctrl+S opens the
+// away, and it stays over the next stock PgDn goes to; the right bar
+// follows the chart's PgDn and PgUp; Ctrl+S opens the
 // stock picker, whose pick the page switches to.
 
 #include <gtest/gtest.h>
@@ -346,6 +347,56 @@ TEST_F(ChartPageUseTest, TheOverlaidIndexStaysOverTheNextStockAfterPgDn)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The right bar's title row (code and name in the title's yellow): which
+// of its pixels are yellow, so two grabs tell whether they name one stock.
+bool IsTitleYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }
+
+std::vector<bool> RightTitleInk(const QImage& s)
+{
+    const QRect title(1280 - 226, 100, 226, 24);
+    std::vector<bool> ink;
+    for (int y = title.top(); y <= title.bottom(); ++y)
+        for (int x = title.left(); x <= title.right(); ++x)
+            ink.push_back(IsTitleYellow(s.pixel(x, y)));
+    return ink;
+}
+
+int InkCount(const std::vector<bool>& ink) { return static_cast<int>(std::count(ink.begin(), ink.end(), true)); }
+
+// The day chart's own PgDn goes to the next stock of the board's list: the
+// right bar follows it, and PgUp brings both back.
+TEST_F(ChartPageUseTest, TheRightBarFollowsTheDayChartsPgDnAndPgUp)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
+                    m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    ASSERT_TRUE(window && ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s))) << "no board";
+    ASSERT_NO_FATAL_FAILURE(OpenFirstRowChart(*program, *window, "right-follows-chart.png"));
+    const QImage first = GrabUntil(*program, [](const QImage& s) { return InkCount(RightTitleInk(s)) > 40; }, 30s);
+    const std::vector<bool> firstTitle = RightTitleInk(first);
+    ASSERT_GT(InkCount(firstTitle), 40) << "no right bar title: " << KeepPicture(first, "right-follows-first.png");
+
+    m_x->PressKey(window->id, XK_Next);
+    const QRect plot(0, 100, 900, 400);
+    auto moved = [&](const QImage& s) {
+        const std::vector<bool> title = RightTitleInk(s);
+        return Differing(first, s, plot) > 20000 && InkCount(title) > 40 && title != firstTitle;
+    };
+    const QImage next = GrabUntil(*program, moved, 30s);
+    EXPECT_TRUE(moved(next)) << "the right bar kept its stock after PgDn: " << KeepPicture(next, "right-follows-next.png");
+
+    m_x->PressKey(window->id, XK_Prior);
+    auto back = [&](const QImage& s) { return RightTitleInk(s) == firstTitle && Differing(first, s, plot) < 2000; };
+    const QImage again = GrabUntil(*program, back, 30s);
+    EXPECT_TRUE(back(again)) << "PgUp did not bring chart and right bar back: "
+                             << KeepPicture(again, "right-follows-back.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 TEST_F(ChartPageUseTest, CtrlSPicksAStockTheChartSwitchesTo)
 {
     testing_support::TempDir root;
@@ -382,3 +433,4 @@ TEST_F(ChartPageUseTest, CtrlSPicksAStockTheChartSwitchesTo)
 }
 
 }  // namespace
+
