@@ -288,6 +288,20 @@ void CCutRBottom::FreeData()
         m_owned.pop_back();
 }
 
+int CCutRBottom::AttachView(CQKView* view, BOOL registerSelf)
+{
+    if (view == nullptr)
+        return 0;
+    SetView(view);
+    for (const auto& object : m_owned) {
+        object->SetView(view);
+        view->AddObject(object.get());
+    }
+    if (registerSelf)
+        view->AddObject(this);
+    return 1;
+}
+
 void CCutRBottom::Own(std::unique_ptr<CQKDrawObj> object)
 {
     object->SetView(m_pView);

@@ -133,6 +133,10 @@ public:
     // Whether the page object is enlarged over the quote object.
     bool IsFolded(UINT pageId) const;
 
+    // Registers the page objects made so far with the view again (and the
+    // pane with registerSelf): the manager emptied the view's lists when it
+    // switched sub-panes.
+    int AttachView(CQKView* view, BOOL registerSelf) override;
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int proportional) override;
     void Draw(CDC* dc, const RECT* area) override;

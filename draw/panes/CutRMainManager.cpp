@@ -102,12 +102,24 @@ void CCutRMainManager::Activate(CCutBase* pane)
         pane->SetRect(&m_rect, m_pView);
 }
 
-int CCutRMainManager::ShowIndexPage(UINT kind)
+void CCutRMainManager::LeaveView()
 {
-    // The sub-pane shown so far leaves the view: its figures would go on
-    // taking answers and painting under the next one.
     if (m_pActive != nullptr)
         m_pActive->DetachFromView(FALSE, FALSE);
+    if (m_pView != nullptr)
+        m_pView->RemoveAllObjects();
+}
+
+int CCutRMainManager::AttachView(CQKView* view, BOOL)
+{
+    if (m_pActive != nullptr)
+        m_pActive->AttachView(view, 0);
+    return 1;
+}
+
+int CCutRMainManager::ShowIndexPage(UINT kind)
+{
+    LeaveView();
     m_nKind = static_cast<int>(kind);
     const bool pageMode2 = m_pView != nullptr && m_pView->IsDisplayMode2();
     CCutBase* next = nullptr;
@@ -135,8 +147,7 @@ UINT CCutRMainManager::SwitchPage(UINT pageId)
 {
     const bool pageMode2 = m_pView != nullptr && m_pView->IsDisplayMode2();
     if (m_pActive == nullptr || pageMode2) {
-        if (m_pActive != nullptr)
-            m_pActive->DetachFromView(FALSE, FALSE);
+        LeaveView();
         const bool bottomPage = pageId >= 40000 && pageId <= 40040 && pageId != 40009 && pageId != 40011 &&
                                 !(pageId >= 40035 && pageId <= 40038);
         Activate(bottomPage ? m_pBottom.get() : nullptr);

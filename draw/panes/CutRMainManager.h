@@ -29,6 +29,9 @@ public:
     CCutBase* ActiveSubPane() const { return m_pActive; }
     int Kind() const { return m_nKind; }
 
+    // The active sub-pane attaches (never registering itself): the manager
+    // is the view's pane and passes everything on.
+    int AttachView(CQKView* view, BOOL registerSelf) override;
     BOOL SetRect(const RECT* rect, CQKView* view) override;
     int LayoutChildren(const RECT& rect, CQKView* view, int proportional) override;
     void Draw(CDC* dc, const RECT* area) override;
@@ -49,6 +52,10 @@ public:
 private:
     CCutBase* EnsureIndexPane(IndexRightPane kind, const CStockInfo* stock);
     void Activate(CCutBase* pane);
+    // The sub-pane shown so far leaves the view and the view's object lists
+    // are emptied: its figures would go on taking answers and painting under
+    // the next one.
+    void LeaveView();
 
     int m_nKind = 0;
     std::unique_ptr<CCutRBottom> m_pBottom;

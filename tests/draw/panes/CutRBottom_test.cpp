@@ -445,6 +445,40 @@ TEST_F(RightBottomTest, TheManagerPicksItsSubPane)
     EXPECT_EQ(nothing.GetRightBottomPane()->CurrentPage(), 40002u) << "passed on to the right-bottom pane";
 }
 
+// In page mode 2 every page switch chooses the sub-pane again: the one shown
+// so far leaves the view, whose object lists are emptied, and the one shown
+// next registers its page objects again, so answers and painting reach them.
+TEST_F(RightBottomTest, ASubPaneSwitchEmptiesTheViewsListsAndTheNextPaneRegistersAgain)
+{
+    view.SetDisplayMode(2);
+    CCutRMainManager manager(3, &stock, &view);
+    manager.SetRect(&rect, &view);
+    CCutRBottom* bottom = manager.GetRightBottomPane();
+    ASSERT_NE(bottom->QuoteObject(), nullptr);
+    ASSERT_NE(view.m_objects.Find(bottom->QuoteObject()), nullptr);
+    FakeTable stale(RightObject::Title, &log, 20, RGB(1, 2, 3));
+    view.AddObject(&stale);
+    view.m_selection.AddTail(&stale);
+
+    EXPECT_EQ(manager.SwitchPage(40035), 0u);
+    EXPECT_EQ(manager.ActiveSubPane(), nullptr);
+    EXPECT_TRUE(view.m_objects.IsEmpty());
+    EXPECT_TRUE(view.m_selection.IsEmpty());
+
+    manager.SwitchPage(40002);
+    ASSERT_EQ(manager.ActiveSubPane(), bottom);
+    EXPECT_EQ(bottom->CurrentPage(), 40002u);
+    EXPECT_NE(view.m_objects.Find(bottom->QuoteObject()), nullptr) << "the quote table registered again";
+    EXPECT_EQ(view.m_objects.Find(&stale), nullptr);
+    log.clear();
+    uint8_t answer[32] = {};
+    for (POSITION pos = view.m_objects.GetHeadPosition(); pos;)
+        static_cast<CQKBase*>(view.m_objects.GetNext(pos))->OnUpdate(answer, &view, sizeof(answer));
+    EXPECT_NE(std::find(log.begin(), log.end(), "answer " + std::to_string(static_cast<int>(RightObject::StockQuote1))),
+              log.end())
+        << "an answer the view hands out reaches the quote table";
+}
+
 }  // namespace
 
 namespace {
