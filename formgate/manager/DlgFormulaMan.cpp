@@ -175,6 +175,8 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
     BuildTrees();
     CreateButtons();
     LayoutControls();
+    // The trees chose their first roots before the buttons stood.
+    FollowSelection();
     RegisterExpressHandler(ExpressService::EmbedTree, [this](int, ExpressRequest& request) {
         return reinterpret_cast<LRESULT>(EmbedPickerTree(request));
     });
@@ -320,6 +322,27 @@ void CDlgFormulaMan::RefreshPickers()
     for (auto& [picker, record] : m_pickers) {
         if (picker && picker->m_hWnd)
             FillPicker(*picker, record);
+    }
+}
+
+void CDlgFormulaMan::TreesChanged()
+{
+    RefreshPickers();
+    FollowSelection();
+}
+
+void CDlgFormulaMan::FollowSelection()
+{
+    CFormulaTreeCtrl* tree = GetTabTree(-1);
+    // While the editor holds the manager its commands stay off.
+    const bool usable = tree && tree->m_hWnd && tree->IsWindowEnabled();
+    const HTREEITEM item = usable ? tree->GetSelectedItem() : nullptr;
+    const bool formula = item && tree->GetItemFormula(item);
+    const bool typed = formula && tree->IsInTypeRoot(item);
+    for (const ColumnButton& entry : kColumnButtons) {
+        CWnd* button = entry.id == IDC_NEW ? nullptr : GetDlgItem(static_cast<int>(entry.id));
+        if (button)
+            button->EnableWindow(entry.id == IDC_DELETE ? formula : typed);
     }
 }
 
@@ -523,14 +546,14 @@ void CDlgFormulaMan::OnTabChanged()
 {
     LayoutControls();
     CFormulaTreeCtrl* tree = GetTabTree(-1);
-    if (!tree)
-        return;
-    const int index = m_tabs->GetCurSel();
-    if (tree->GetRootItem())
-        return;
-    tree->LoadTree(CString(kManagerTabs[index].caption), kManagerTabs[index].type, 0);
-    if (HTREEITEM root = tree->GetRootItem())
-        tree->Expand(root, TVE_EXPAND);
+    if (tree && !tree->GetRootItem()) {
+        const int index = m_tabs->GetCurSel();
+        tree->LoadTree(CString(kManagerTabs[index].caption), kManagerTabs[index].type, 0);
+        if (HTREEITEM root = tree->GetRootItem())
+            tree->Expand(root, TVE_EXPAND);
+    }
+    // The other tab's selection, which sent no notice when it was made.
+    FollowSelection();
 }
 
 BOOL CDlgFormulaMan::SwitchTabByKey(UINT key)
@@ -574,11 +597,17 @@ BOOL CDlgFormulaMan::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 LRESULT CDlgFormulaMan::OnFormulaOpen(WPARAM wParam, LPARAM lParam)
 {
     auto* formula = reinterpret_cast<CExpression*>(lParam);
-    // The commands on the selected formula follow it; "新建&N" does not.
+    // A tree's notice names no formula in 回收站, whose formulas 删除 still
+    // takes out for good: the commands follow the tree itself.
+    if (wParam != 2) {
+        FollowSelection();
+        return 0;
+    }
+    // A formula to edit; "新建&N" does not follow it.
     for (const ColumnButton& entry : kColumnButtons)
         if (CWnd* button = GetDlgItem(static_cast<int>(entry.id)); button && entry.id != IDC_NEW)
             button->EnableWindow(formula != nullptr);
-    if (!formula || wParam != 2)
+    if (!formula)
         return 0;
     if (CDlgFormulaEdit* editor = GetEditorDlg(formula);
         editor && editor->SendMessage(WM_FORMULA_OPEN, 2, reinterpret_cast<LPARAM>(formula)))
@@ -716,13 +745,13 @@ void CDlgFormulaMan::ImportFromFile(bool temporary)
         !file.empty()) {
         if (IsFormulaPackage(file)) {
             if (RunInOutDialog(path, 1, nullptr) == IDOK)
-                RefreshPickers();
+                TreesChanged();
         } else {
             std::vector<LegacyFormulaRecord> records;
             if (ParseLegacyFile(file, records) == kLegacyUnrecognised)
                 ::MessageBoxA(m_hWnd, "不可识别的文件格式", "提示", MB_OK | MB_ICONINFORMATION);
             else if (RunInOutDialog(CString(), 1, &records) == IDOK)
-                RefreshPickers();
+                TreesChanged();
         }
     }
     m_importOptions = kept;
@@ -751,7 +780,7 @@ LRESULT CDlgFormulaMan::ImportFileRequest(const ExpressRequest& request)
         return 0;
     const int ran = CDlgFormulaInOut::RunImportRequest(this, CString(record->file), static_cast<uint16_t>(record->options));
     if (ran)
-        RefreshPickers();
+        TreesChanged();
     return ran;
 }
 
@@ -800,7 +829,11 @@ void CDlgFormulaMan::ImportFormula(const FormulaPackageRecord& item, uint32_t op
     if (treeType != formula->GetType())
         formula->SetType(1);
     table->AddFormula(formula->GetKey(), entry);
-    const CString group = item.name.IsEmpty() ? CString("其它") : item.name;
+    CString group = item.name.IsEmpty() ? CString("其它") : item.name;
+    // A formula that stood right under its root is named after the root:
+    // it goes back under the root, not into a group of the root's name.
+    if (group == treeName)
+        group.Empty();
     if (CFormulaTreeCtrl* tree = FindTabTree(treeType))
         tree->InsertFormulaItem(CString(treeName), treeType, group, entry);
 }
@@ -870,12 +903,15 @@ void CDlgFormulaMan::EnableControls(BOOL enable, const ExpressRequest* request)
     for (size_t i = 0; i < m_trees.size(); ++i)
         if (m_trees[i] && m_trees[i]->m_hWnd)
             m_trees[i]->EnableWindow(enable || (keepFirstTab && i == 0));
-    if (enable)
+    if (enable) {
         if (CFormulaTreeCtrl* tree = GetTabTree(-1)) {
             if (IsWindowVisible())
                 tree->SetFocus();
             tree->Invalidate();
         }
+        // Back on: only what the selection allows.
+        FollowSelection();
+    }
 }
 
 void CDlgFormulaMan::ActivateManagerOrHost(CWnd* skip)

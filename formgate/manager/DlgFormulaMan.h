@@ -93,6 +93,13 @@ public:
     CFormulaTreeCtrl* EmbedPickerTree(const ExpressRequest& request);
     // Fills every embedded picker again after the formulas changed.
     void RefreshPickers();
+    // A tree's items changed (a delete, a move, an import): the pickers
+    // fill again and the commands follow the current tree's selection.
+    void TreesChanged();
+    // The commands on one formula follow the selection of the current tab's
+    // tree: a formula of a type root takes them all, one in 回收站 only
+    // 删除 (for good there), anything else none.
+    void FollowSelection();
     size_t GetPickerCount() const { return m_pickers.size(); }
 
     // Gives a tree the trees' image list, and the manager as owner.

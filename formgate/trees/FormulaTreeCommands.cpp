@@ -321,7 +321,7 @@ bool CFormulaTreeCtrl::SelectFormula(const CExpression* formula)
 void CFormulaTreeCtrl::RefreshManager()
 {
     if (CDlgFormulaMan* manager = GetFormulaManDlg())
-        manager->RefreshPickers();
+        manager->TreesChanged();
 }
 
 // ---- the context menu ----

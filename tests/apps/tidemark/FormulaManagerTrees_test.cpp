@@ -1,7 +1,9 @@
 // The formula manager's trees in the running program: opened with Ctrl+F,
 // its last tab reached with Ctrl+Left, a formula deleted with the 删除 button
 // stands in the recycle bin; a protected formula asks for its password,
-// refuses a wrong one and stays where it was when the box is cancelled.
+// refuses a wrong one and stays where it was when the box is cancelled; a
+// formula goes out to a package with 输出, is deleted for good and comes
+// back with 引入.
 // What the trees hold is read back from the package file the program
 // writes when the manager is closed.
 
@@ -9,10 +11,13 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -63,13 +69,15 @@ FormulaPackageRecord Formula(const char* name, const char* description, const ch
     return record;
 }
 
-// The colour K-line tree of the root: AAA, and PWF under the password "ppq77".
-bool WriteColourTree(const std::string& root)
+// The colour K-line tree of the root: AAA, and PWF under the password "ppq77"
+// when asked for.
+bool WriteColourTree(const std::string& root, bool withProtected)
 {
     std::vector<FormulaPackageRecord> records;
     records.push_back(Root(kTree, 8));
     records.push_back(Formula("AAA", "甲", ""));
-    records.push_back(Formula("PWF", "乙", "ppq77"));
+    if (withProtected)
+        records.push_back(Formula("PWF", "乙", "ppq77"));
     records.push_back(Root("回收站", 16));
     return formula_package::WriteFile(CString((root + "/Setting/" + kTree + ".exp").c_str()), kTree, records);
 }
@@ -275,10 +283,10 @@ protected:
 
     // The program on a data root with the colour K-line tree, its manager
     // open on that tab with AAA selected, and the root's row in m_rootRow.
-    void OpenManagerOnColourTab(XTestKeyboard& keyboard)
+    void OpenManagerOnColourTab(XTestKeyboard& keyboard, bool withProtected = true)
     {
         ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
-        ASSERT_TRUE(WriteColourTree(m_root.str()));
+        ASSERT_TRUE(WriteColourTree(m_root.str(), withProtected));
         m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
                           m_xvfb->name());
         const std::optional<XSession::Window> main = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
@@ -318,6 +326,74 @@ protected:
         ASSERT_TRUE(aaa) << "no formula selected below the root";
         m_row = aaa->y() - root->y();
         m_rootRow = *root;
+    }
+
+    // The manager's bottom row, from the left: 输出, 引入, 临时引入, 关闭.
+    void ClickBottomButton(int n) { m_x->Click(m_manager->id, m_manager->width - 395 + n * 85, m_manager->height - 22); }
+    bool GoneWindow(unsigned long id, std::chrono::milliseconds limit)
+    {
+        const auto gone = [&] {
+            const std::vector<XSession::Window> now = m_x->WindowsOf(m_program->pid());
+            return std::ranges::none_of(now, [&](const XSession::Window& w) { return w.id == id; });
+        };
+        GrabUntil(*m_program, [&](const QImage&) { return gone(); }, limit);
+        return gone();
+    }
+    // The program's window whose title starts with the text, waited for.
+    std::optional<XSession::Window> WaitForTitleStarting(const std::string& start)
+    {
+        std::optional<XSession::Window> found;
+        GrabUntil(
+            *m_program,
+            [&](const QImage&) {
+                for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+                    if (w.title.starts_with(start))
+                        found = w;
+                return found.has_value();
+            },
+            30s);
+        return found;
+    }
+    // The file chooser of the title: the path typed into its name field once
+    // it has the focus, then Enter until it goes (for a file that exists the
+    // first Enter may only take the completion the chooser offers).
+    void ChooseFile(XTestKeyboard& keyboard, const std::string& title, const std::filesystem::path& path)
+    {
+        const std::optional<XSession::Window> chooser = m_x->WaitForWindowTitled(*m_program, title, 30s);
+        ASSERT_TRUE(chooser) << "no file chooser \"" << title << "\"; see "
+                             << KeepPicture(m_x->GrabScreen(), "manager-no-chooser.png");
+        ASSERT_NE(Focused(title), 0u) << "the chooser never took the focus";
+        keyboard.Type(path.string());
+        for (int enter = 0; enter < 3 && !GoneWindow(chooser->id, 0ms); ++enter) {
+            keyboard.Press(XK_Return);
+            GoneWindow(chooser->id, 15s);
+        }
+        ASSERT_TRUE(GoneWindow(chooser->id, 0ms)) << "the chooser did not take " << path << "; see "
+                                                  << KeepPicture(m_x->GrabScreen(), "manager-chooser-stays.png");
+    }
+    // A key in the window once it has the focus, then until the window shows the change.
+    void PressSeen(XTestKeyboard& keyboard, const XSession::Window& w, unsigned long key)
+    {
+        const QRect area(w.x, w.y, w.width, w.height);
+        const QImage before = m_x->GrabScreen();
+        keyboard.Press(key);
+        GrabUntil(*m_program, [&](const QImage& s) { return Differing(s, before, area) > 0; }, 30s);
+    }
+    // The 确定 button of the import and export list, near its bottom-right corner.
+    void ClickListOk(const XSession::Window& list) { m_x->Click(list.id, list.width * 269 / 336, list.height - 21); }
+    // Whether a row of the manager's tree reads the text (dark on the tree,
+    // or white on the selection).
+    bool TreeShows(const QImage& s, const std::string& text)
+    {
+        static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"A", "AAA"});
+        const QRect tree(m_manager->x + 12, m_manager->y + 40, m_manager->width - 130, m_manager->height - 100);
+        for (int y = tree.top(); y + kGlyphCellHeight < tree.bottom(); ++y) {
+            const QRect band(tree.left(), y, tree.width(), kGlyphCellHeight);
+            for (bool (*ink)(QRgb) : {+[](QRgb c) { return Luminance(c) < 90; }, +[](QRgb c) { return Luminance(c) > 230; }})
+                if (ReadLine(s, band, ink, glyphs).find(text) != std::string::npos)
+                    return true;
+        }
+        return false;
     }
 
     testing_support::TempDir m_root;
@@ -494,6 +570,89 @@ TEST_F(FormulaManagerTreesTest, ANewFormulaSavedInTheEditorStandsInTheTree)
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
     EXPECT_EQ(TreeInFile(m_root.str()), "五彩Ｋ线{AAA,PWF,自定义,NEWK},回收站{}");
+}
+
+// A formula taken out to a package with 输出 and its tick list, deleted
+// with 删除 into 回收站 and from there for good, comes back with 引入 and
+// stands in the tree and in the tree's file again.
+TEST_F(FormulaManagerTreesTest, AFormulaExportedDeletedForGoodAndImportedIsBack)
+{
+    XTestKeyboard keyboard(m_xvfb->name());
+    if (!keyboard.ok())
+        GTEST_SKIP() << "the X test extension's library is not installed";
+    SetGlyphDisplay(m_xvfb->name());
+    ASSERT_NO_FATAL_FAILURE(OpenManagerOnColourTab(keyboard, false));
+    ASSERT_TRUE(TreeShows(m_x->GrabScreen(), "AAA")) << "the tree does not read AAA; see "
+                                                     << KeepPicture(m_x->GrabScreen(), "inout-no-aaa.png");
+    const std::filesystem::path package = m_root.path() / "mine.exp";
+
+    // 输出: the file, then the tick list of every tree; End chooses the last
+    // formula, AAA, and Space ticks it.
+    ClickBottomButton(0);
+    ASSERT_NO_FATAL_FAILURE(ChooseFile(keyboard, "输出公式", package));
+    const std::optional<XSession::Window> ticks = WaitForTitleStarting(" 输出公式 - ");
+    ASSERT_TRUE(ticks) << "no tick list to export from; see " << KeepPicture(m_x->GrabScreen(), "inout-no-ticks.png");
+    ASSERT_NE(Focused(ticks->title), 0u);
+    PressSeen(keyboard, *ticks, XK_End);
+    PressSeen(keyboard, *ticks, XK_space);
+    Save(m_x->GrabScreen(), "inout-export-ticked.png");
+    ClickListOk(*ticks);
+    ASSERT_TRUE(GoneWindow(ticks->id, 30s)) << "确定 left the list; see " << KeepPicture(m_x->GrabScreen(), "inout-list-stays.png");
+    std::string written;
+    GrabUntil(
+        *m_program,
+        [&](const QImage&) {
+            written.clear();
+            if (auto records = formula_package::ReadFile(CString(package.c_str()), false))
+                for (const FormulaPackageRecord& record : *records)
+                    written += std::string(record.name.GetString()) + ";";
+            return !written.empty();
+        },
+        30s);
+    ASSERT_EQ(written, std::string(kTree) + ";AAA;") << "the package holds the ticked formula and its root";
+
+    // 删除 into 回收站 (五彩Ｋ线, 回收站, AAA), and 删除 again, for good.
+    ClickDelete();
+    ASSERT_TRUE(KeysTo("提示：", {'y'}));
+    ASSERT_TRUE(Gone("提示："));
+    ASSERT_TRUE(WaitForRow(m_rootRow, 2)) << "AAA is not in the bin; see " << KeepPicture(m_x->GrabScreen(), "inout-not-in-bin.png");
+    ClickDelete();
+    ASSERT_TRUE(Shows("提示：")) << "删除 did nothing on the formula in 回收站; see "
+                                << KeepPicture(m_x->GrabScreen(), "inout-bin-delete-greyed.png");
+    ASSERT_TRUE(KeysTo("提示：", {'y'}));
+    ASSERT_TRUE(Gone("提示："));
+    const QImage deleted = GrabUntil(*m_program, [&](const QImage& s) { return !TreeShows(s, "AAA"); }, 30s);
+    Save(deleted, "inout-deleted.png");
+    ASSERT_FALSE(TreeShows(deleted, "AAA")) << "AAA still stands in the tree";
+
+    // 引入: the same file; the list starts on its root, Space ticks it all.
+    ClickBottomButton(1);
+    ASSERT_NO_FATAL_FAILURE(ChooseFile(keyboard, "引入公式", package));
+    const std::optional<XSession::Window> offered = m_x->WaitForWindowTitled(*m_program, "引入公式", 30s);
+    ASSERT_TRUE(offered) << "no tick list to import from; see " << KeepPicture(m_x->GrabScreen(), "inout-no-import-list.png");
+    ASSERT_NE(Focused("引入公式"), 0u);
+    PressSeen(keyboard, *offered, XK_space);
+    Save(m_x->GrabScreen(), "inout-import-ticked.png");
+    ClickListOk(*offered);
+    ASSERT_TRUE(GoneWindow(offered->id, 30s)) << "确定 left the list; see " << KeepPicture(m_x->GrabScreen(), "inout-import-stays.png");
+    const QImage back = GrabUntil(*m_program, [&](const QImage& s) { return TreeShows(s, "AAA"); }, 30s);
+    Save(back, "inout-imported.png");
+    EXPECT_TRUE(TreeShows(back, "AAA")) << "AAA did not come back in the tree";
+
+    // 关闭 saves the tree: AAA in its root again, the bin empty.
+    ClickBottomButton(3);
+    ASSERT_TRUE(Gone("公式管理"));
+    std::string saved;
+    GrabUntil(
+        *m_program,
+        [&](const QImage&) {
+            saved = TreeInFile(m_root.str());
+            return saved == std::string(kTree) + "{AAA},回收站{}";
+        },
+        30s);
+    EXPECT_EQ(saved, std::string(kTree) + "{AAA},回收站{}");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(60s).value_or(-1), 0);
 }
 
 }  // namespace
