@@ -7,6 +7,8 @@
 #include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
 #include "comm/PacketTypes.h"
+#include "core/startup/RegisteredMessages.h"
+#include "frames/CalcHost.h"
 #include "frames/FrameCommandActions.h"
 #include "frames/QKChildFrame.h"
 #include "frames/RequestSender.h"
@@ -87,6 +89,10 @@ void CQKChildFrame::TrackAnswerProgress(const CommEvent* event)
     const uint16_t type = TypeOf(event);
     if (IsLocalAnswer(event) || type < 0x0100 || type > 0x8FFF || event->m_nTotal <= 0)
         return;
+    // The formula library's screening window asks for quotes of its own
+    // and follows every network answer as it arrives.
+    if (CWnd* library = ScreeningWindow(); library && ::IsWindow(library->m_hWnd))
+        library->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(event));
     const double progress = static_cast<double>(std::max(event->m_nReceived, 0)) / event->m_nTotal;
     CDlgWaitProgress* wait = ProgramWaitWindow();
     if (wait && type != kTickerAnswer) {

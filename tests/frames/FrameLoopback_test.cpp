@@ -31,6 +31,7 @@
 #include "draw/base/QKBase.h"
 #include "draw/base/QKView.h"
 #include "draw/base/RequestGrouping.h"
+#include "frames/CalcHost.h"
 #include "frames/ChildFrame.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
@@ -398,6 +399,82 @@ TEST_F(FrameLoopbackTest, FallsBackToTheLocalDataServerAndLogsInAgainWhenTheServ
     EXPECT_TRUE(server.WaitLine("LOGIN 258", 10s));
     EXPECT_TRUE(QuoteFrom(Source::Server)) << "the page's requests go to the server again";
     EXPECT_GT(view->m_quote->Count(Source::Server), fromServer);
+}
+
+namespace {
+
+// A window of the formula library that keeps what "PYM Comm Data" brings
+// it: the flag, the answer's type and its connection.
+class CScreeningRecorder : public CWnd {
+public:
+    struct Seen {
+        WPARAM flag;
+        uint16_t type;
+        uint32_t connection;
+        bool quote;  // the page's quote answer, alone or in a batch
+    };
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != RWM_PYM_COMM_DATA)
+            return CWnd::WindowProc(message, wParam, lParam);
+        const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+        const uint8_t* data = event ? static_cast<const uint8_t*>(event->m_pData) : nullptr;
+        const int length = data ? event->m_nReceived : 0;
+        const uint16_t type = TypeAt(data, length, 0);
+        bool quote = type == kQuoteRequest;
+        // A batch: its count at 16, the parts' sizes from 18, the parts after them.
+        if (type == 0x8FFE && length >= 18) {
+            const int count = TypeAt(data, length, 16);
+            int part = 18 + 2 * count;
+            for (int i = 0; i < count && part < length; ++i) {
+                quote = quote || TypeAt(data, length, part) == kQuoteRequest;
+                part += TypeAt(data, length, 18 + 2 * i);
+            }
+        }
+        seen.push_back({wParam, type, event ? event->m_hConnection : 0, quote});
+        return 0;
+    }
+    static uint16_t TypeAt(const uint8_t* data, int length, int at)
+    {
+        uint16_t value = 0;
+        if (data && at >= 0 && at + 2 <= length)
+            std::memcpy(&value, data + at, 2);
+        return value;
+    }
+    std::vector<Seen> seen;
+};
+
+}  // namespace
+
+// The library's screening window, where the library keeps it, follows the
+// server's answers as they arrive; the local data server's answers stay
+// with the page.
+TEST_F(FrameLoopbackTest, TheLibrarysScreeningWindowFollowsTheServersAnswers)
+{
+    if (!InChild())
+        return;
+    CScreeningRecorder library;
+    ASSERT_TRUE(library.CreateEx(0, nullptr, "screening", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ScreeningWindow() = &library;
+    StartLoggedIn();
+    ASSERT_TRUE(QuoteFrom(Source::Server));
+    // The answer as it came, before it is unpacked (the server sends its
+    // answers in batches).
+    EXPECT_TRUE(std::any_of(library.seen.begin(), library.seen.end(), [](const CScreeningRecorder::Seen& s) {
+        return s.quote;
+    })) << "the server's quote answer did not reach the library's window";
+    const uint32_t network = channel->GetHandle();
+    EXPECT_TRUE(std::all_of(library.seen.begin(), library.seen.end(), [&](const CScreeningRecorder::Seen& s) {
+        return s.flag == 0 && s.connection == network && s.type >= 0x0100 && s.type <= 0x8FFF;
+    })) << "only the network's answers, with wParam 0";
+
+    server.Kill();
+    ASSERT_TRUE(PumpWithStillClock([&] { return !Connected(); }, 10s)) << "the closed connection was seen";
+    const size_t before = library.seen.size();
+    ASSERT_TRUE(QuoteFrom(Source::Local)) << "the local data server answers the page";
+    EXPECT_EQ(library.seen.size(), before) << "a local answer reached the library's window";
+    ScreeningWindow() = nullptr;
+    library.DestroyWindow();
 }
 
 // The demo root's site file names the loopback server and keeps a user's own
