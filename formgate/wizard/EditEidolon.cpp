@@ -218,6 +218,26 @@ void CEditEidolon::PlaceEdit(ParamRow& row, const CString& digit)
     row.edit = edit;
 }
 
+// What both layouts do first: one field per parameter, and the rows of the
+// other layout's content gone (repainted where it was shown). False when the
+// formula has no parameters, which leaves the "no parameters" state.
+bool CEditEidolon::StartLayout(CSymbolMap* parameters, bool repaint)
+{
+    m_params = parameters;
+    const int n = parameters ? parameters->GetOrderSize() : 0;
+    EnsureEdits(n);
+    if (n == 0) {
+        NoParams();
+        return false;
+    }
+    if (repaint)
+        Invalidate();
+    m_noParams = 0;
+    ClearRows();
+    m_layoutReady = 0;
+    return true;
+}
+
 void CEditEidolon::Layout(const CString& text, CSymbolMap* parameters, BOOL focusFirst)
 {
     const bool hadLines = m_lines != nullptr;
@@ -229,18 +249,8 @@ void CEditEidolon::Layout(const CString& text, CSymbolMap* parameters, BOOL focu
         NoParams();
         return;
     }
-    m_params = parameters;
-    const int n = parameters ? parameters->GetOrderSize() : 0;
-    EnsureEdits(n);
-    if (n == 0) {
-        NoParams();
+    if (!StartLayout(parameters, hadLines))
         return;
-    }
-    if (hadLines)
-        Invalidate();
-    m_noParams = 0;
-    ClearRows();
-    m_layoutReady = 0;
 
     CClientDC dc(this);
     CFont* oldFont = dc.SelectObject(CurrentFont());
@@ -375,18 +385,8 @@ void CEditEidolon::LayoutLines(CStringArray* lines, CSymbolMap* parameters, BOOL
         NoParams();
         return;
     }
-    m_params = parameters;
-    const int n = parameters ? parameters->GetOrderSize() : 0;
-    EnsureEdits(n);
-    if (n == 0) {
-        NoParams();
+    if (!StartLayout(parameters, hadText))
         return;
-    }
-    m_noParams = 0;
-    ClearRows();
-    if (hadText)
-        Invalidate();
-    m_layoutReady = 0;
 
     CClientDC dc(this);
     CFont* oldFont = dc.SelectObject(CurrentFont());

@@ -79,6 +79,7 @@ private:
     void EnsureEdits(int n);
     void ClearRows();
     void NoParams();
+    bool StartLayout(CSymbolMap* parameters, bool repaint);
     ParamRow& AppendRow();
     // Binds and places the field of the marker's digit after the row's label.
     void PlaceEdit(ParamRow& row, const CString& digit);

@@ -1,6 +1,7 @@
 #pragma once
 // A host window for the formula library's tests: answers "Compile Data"
-// through a callback and records every "Compile Drag Data" it receives.
+// through a callback and records every "Compile Drag Data" and "Compile
+// Update Data" it receives.
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,7 @@ public:
     std::function<LRESULT(WPARAM, LPARAM)> onCompileData;
     std::vector<DragNotice> drags;
     std::vector<WPARAM> dataRequests;
+    std::vector<LPARAM> updates;  // the formula of each "Compile Update Data"
     std::vector<UINT> userMessages;  // WM_USER and above, other than the registered ones
 
     BOOL CreateHost(int x = 0, int y = 0, int width = 600, int height = 400)
@@ -52,6 +54,10 @@ protected:
                 notice.stock = record->stock;
             }
             drags.push_back(notice);
+            return 0;
+        }
+        if (message == messages.compileUpdateData) {
+            updates.push_back(lParam);
             return 0;
         }
         if (message >= WM_USER && message < 0xC000)

@@ -48,49 +48,22 @@ constexpr Colour kGreen = RGB(0, 128, 0);
 constexpr Colour kMagenta = RGB(255, 0, 255);
 constexpr Colour kBlack = RGB(0, 0, 0);
 
-// A host that counts the "Compile Update Data" notices it gets.
-class CUpdateHost : public CTestHostWnd {
-public:
-    std::vector<LPARAM> updates;
-
+class FormulaEditorTest : public ManagerTest {
 protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    void BeforeManager() override
     {
-        if (message == GetFormulaMessages().compileUpdateData) {
-            updates.push_back(lParam);
-            return 0;
-        }
-        return CTestHostWnd::WindowProc(message, wParam, lParam);
-    }
-};
-
-class FormulaEditorTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EnsureGui();
-        RemoveManagerTreeFiles();
         std::remove(ToNativePath(FormulaDefaultEntry::FilePath().GetString()).c_str());
         CSymbolMap* builtins = GetBuiltinTable();
         RegisterBuiltinFunctions(&builtins);
-        table.AddUsualFormulas();
         ASSERT_TRUE(host.CreateHost());
         SetFormgateHostWindow(host.m_hWnd);
-        manager = new CDlgFormulaMan(&FormulaManSlot());
-        FormulaManSlot() = manager;
-        ASSERT_TRUE(manager->CreateManager(nullptr));
-        manager->ShowWindow(SW_SHOW);
     }
     void TearDown() override
     {
-        tidemark::testing::ClearPendingHooks();
         tidemark::testing::TakeShownMessageBoxes();
-        if (CDlgFormulaMan* open = GetFormulaManDlg())
-            open->DestroyWindow();
-        tidemark::testing::DrainMessages();
+        ManagerTest::TearDown();
         SetFormgateHostWindow(nullptr);
         host.DestroyWindow();
-        RemoveManagerTreeFiles();
     }
 
     CExpression* Formula(const char* name, uint8_t type = 1)
@@ -185,9 +158,7 @@ protected:
         return lines;
     }
 
-    FormulaTable table;
-    CUpdateHost host;
-    CDlgFormulaMan* manager = nullptr;
+    CTestHostWnd host;
 };
 
 // ---- colouring ----

@@ -87,27 +87,8 @@ void WritePackage(const std::string& path, const std::vector<const char*>& names
     ASSERT_TRUE(formula_package::WriteFile(CString(path.c_str()), CString("技术指标"), records));
 }
 
-class FormulaInOutTest : public ::testing::Test {
+class FormulaInOutTest : public ManagerTest {
 protected:
-    void SetUp() override
-    {
-        EnsureGui();
-        RemoveManagerTreeFiles();
-        table.AddUsualFormulas();
-        manager = new CDlgFormulaMan(&FormulaManSlot());
-        FormulaManSlot() = manager;
-        ASSERT_TRUE(manager->CreateManager(nullptr));
-        manager->ShowWindow(SW_SHOW);
-    }
-    void TearDown() override
-    {
-        tidemark::testing::ClearPendingHooks();
-        if (CDlgFormulaMan* open = GetFormulaManDlg())
-            open->DestroyWindow();
-        tidemark::testing::DrainMessages();
-        RemoveManagerTreeFiles();
-    }
-
     void ClickButton(UINT id)
     {
         CWnd* button = manager->GetDlgItem(static_cast<int>(id));
@@ -122,8 +103,6 @@ protected:
         return LookupFormula(&table.Formulas(), CString(name), type, entry) ? entry->GetFormula() : nullptr;
     }
 
-    FormulaTable table;
-    CDlgFormulaMan* manager = nullptr;
     testing_support::TempDir folder;
 };
 

@@ -62,28 +62,19 @@ TEST(FormulaPickers, PlansCopyTheNamedKindsOrAllFourTrees)
 
 // A formula manager over a table of the usual formulas, in grouped form
 // for the indicators, and a host window to embed pickers in.
-class PickerTest : public ::testing::Test {
+class PickerTest : public ManagerTest {
 protected:
     void SetUp() override
     {
-        EnsureGui();
-        RemoveManagerTreeFiles();  // trees an earlier test of the process saved
-        table.AddUsualFormulas();
-        ASSERT_TRUE(host.CreateHost(0, 0, 500, 360));
-        manager = new CDlgFormulaMan(&FormulaManSlot());
-        FormulaManSlot() = manager;
-        ASSERT_TRUE(manager->CreateManager(nullptr));
+        showManager = false;
+        ManagerTest::SetUp();
         ASSERT_NE(manager->FindTabTree(1), nullptr);
     }
+    void BeforeManager() override { ASSERT_TRUE(host.CreateHost(0, 0, 500, 360)); }
     void TearDown() override
     {
-        // The manager saves its trees as it goes: the next test builds its
-        // own from the table, not from this one's files.
-        if (CDlgFormulaMan* open = GetFormulaManDlg())
-            open->DestroyWindow();
-        RemoveManagerTreeFiles();
+        ManagerTest::TearDown();
         host.DestroyWindow();
-        tidemark::testing::DrainMessages();
     }
 
     // EXPRESS_EMBED_TREE through the dispatch, as the host sends it.
@@ -101,9 +92,7 @@ protected:
         return container.CreateEx(0, nullptr, "picker", WS_CHILD | WS_VISIBLE, x, 10, 160, 300, host.m_hWnd, nullptr);
     }
 
-    FormulaTable table;
     CTestHostWnd host;
-    CDlgFormulaMan* manager = nullptr;
 };
 
 TEST_F(PickerTest, TheManagerBuildsItsFourTreesFromTheTable)

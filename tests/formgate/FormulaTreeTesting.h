@@ -1,19 +1,26 @@
 #pragma once
-// What the formula tree and picker tests share: a formula table of a few
-// formulas of each kind, and a tree written out as text,
+// What the formula tree, picker and manager tests share: a formula table of
+// a few formulas of each kind, a tree written out as text,
 // "root{group{formula,...},...},...", so a table of cases can say what a
-// tree holds.
+// tree holds, and a formula manager opened over that table.
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "core/FolderTable.h"
+#include "formgate/entry/FormgateGlobals.h"
+#include "formgate/manager/DlgFormulaMan.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/base/PathMap.h"
+#include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
+#include "tests/formgate/FormgateTestHost.h"
 
 namespace formgate_test {
 
@@ -98,6 +105,42 @@ private:
     CSymbolMap m_formulas;
     CSymbolMap m_shared;
     CSymbolMap m_builtins;
+};
+
+// A formula manager over a table of the usual formulas, made the way the
+// host's request makes it. A test that needs a host window or other state
+// before the manager opens sets it up in BeforeManager.
+class ManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureGui();
+        RemoveManagerTreeFiles();  // trees an earlier test of the process saved
+        table.AddUsualFormulas();
+        BeforeManager();
+        if (HasFatalFailure())
+            return;
+        manager = new CDlgFormulaMan(&FormulaManSlot());
+        FormulaManSlot() = manager;
+        ASSERT_TRUE(manager->CreateManager(nullptr));
+        if (showManager)
+            manager->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override
+    {
+        tidemark::testing::ClearPendingHooks();
+        // The manager saves its trees as it goes: the next test builds its
+        // own from the table, not from this one's files.
+        if (CDlgFormulaMan* open = GetFormulaManDlg())
+            open->DestroyWindow();
+        tidemark::testing::DrainMessages();
+        RemoveManagerTreeFiles();
+    }
+    virtual void BeforeManager() {}
+
+    bool showManager = true;
+    FormulaTable table;
+    CDlgFormulaMan* manager = nullptr;
 };
 
 }  // namespace formgate_test

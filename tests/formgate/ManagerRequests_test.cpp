@@ -38,31 +38,14 @@ std::string RunLogText()
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-class ManagerRequestsTest : public ::testing::Test {
+class ManagerRequestsTest : public ManagerTest {
 protected:
-    void SetUp() override
-    {
-        EnsureGui();
-        RemoveManagerTreeFiles();
-        table.AddUsualFormulas();
-        manager = new CDlgFormulaMan(&FormulaManSlot());
-        FormulaManSlot() = manager;
-        ASSERT_TRUE(manager->CreateManager(nullptr));
-        manager->ShowWindow(SW_SHOW);
-    }
     void TearDown() override
     {
-        tidemark::testing::ClearPendingHooks();
-        if (CDlgFormulaMan* open = GetFormulaManDlg())
-            open->DestroyWindow();
+        ManagerTest::TearDown();
         for (size_t s = 0; s < kServices; ++s)
             RegisterExpressHandler(static_cast<ExpressService>(s), {});
-        tidemark::testing::DrainMessages();
-        RemoveManagerTreeFiles();
     }
-
-    FormulaTable table;
-    CDlgFormulaMan* manager = nullptr;
 };
 
 TEST_F(ManagerRequestsTest, EachRequestTypeReachesItsOwnService)

@@ -389,56 +389,27 @@ TEST_F(WizardTest, LineModeAlignsTheFieldsAndTabWalksThemRound)
 // The host's parameter request: the library's parameter dialog shows the
 // formula's parameters, and a number typed into a field changes the
 // formula and reaches the host as "Compile Update Data" with the formula.
-class ParamDialogTest : public ::testing::Test {
+class ParamDialogTest : public ManagerTest {
 protected:
     void SetUp() override
     {
-        EnsureGui();
-        RemoveManagerTreeFiles();  // trees an earlier test of the process saved
-        table.AddUsualFormulas();
-        ASSERT_TRUE(host.CreateHost(0, 0, 500, 360));
-        manager = new CDlgFormulaMan(&FormulaManSlot());
-        FormulaManSlot() = manager;
-        ASSERT_TRUE(manager->CreateManager(nullptr));
+        showManager = false;
+        ManagerTest::SetUp();
         SetFormgateHostWindow(host.m_hWnd);
     }
+    void BeforeManager() override { ASSERT_TRUE(host.CreateHost(0, 0, 500, 360)); }
     void TearDown() override
     {
         SetFormgateHostWindow(nullptr);
-        // The manager saves its trees as it goes: the next test builds its
-        // own from the table, not from this one's files.
-        if (CDlgFormulaMan* open = GetFormulaManDlg())
-            open->DestroyWindow();
-        RemoveManagerTreeFiles();
+        ManagerTest::TearDown();
         host.DestroyWindow();
-        tt::DrainMessages();
     }
 
-    FormulaTable table;
     CTestHostWnd host;
-    CDlgFormulaMan* manager = nullptr;
-};
-
-class CUpdateHost : public CTestHostWnd {
-public:
-    std::vector<LPARAM> updates;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == GetFormulaMessages().compileUpdateData) {
-            updates.push_back(lParam);
-            return 0;
-        }
-        return CTestHostWnd::WindowProc(message, wParam, lParam);
-    }
 };
 
 TEST_F(ParamDialogTest, ANumberTypedInTheParameterDialogChangesTheFormulaAndTellsTheHost)
 {
-    CUpdateHost updateHost;
-    ASSERT_TRUE(updateHost.CreateHost(0, 0, 200, 100));
-    SetFormgateHostWindow(updateHost.m_hWnd);
     CExpression formula;
     formula.SetName("MACD");
     formula.AddParameter("SHORT", Param(12, 2, 200));
@@ -456,7 +427,7 @@ TEST_F(ParamDialogTest, ANumberTypedInTheParameterDialogChangesTheFormulaAndTell
         EXPECT_EQ(d.Caption(), "MACD参数修改");
         CEditEidolon* wizard = note->GetWizard();
         ASSERT_EQ(wizard->GetEditCount(), 3);
-        EXPECT_TRUE(updateHost.updates.empty()) << "showing the parameters changes nothing";
+        EXPECT_TRUE(host.updates.empty()) << "showing the parameters changes nothing";
         HWND shortField = wizard->GetEdit(0)->GetEdit()->m_hWnd;
         EXPECT_EQ(::GetFocus(), shortField) << "the first field has the focus";
         ::SetFocus(shortField);
@@ -473,8 +444,8 @@ TEST_F(ParamDialogTest, ANumberTypedInTheParameterDialogChangesTheFormulaAndTell
             CValue* value = nullptr;
             ASSERT_TRUE(formula.GetParams()->Lookup("SHORT", value));
             EXPECT_DOUBLE_EQ(CNumericValue::FromValue(value)->GetValue(nullptr), 5.0);
-            ASSERT_FALSE(updateHost.updates.empty());
-            EXPECT_EQ(updateHost.updates.back(), reinterpret_cast<LPARAM>(&formula));
+            ASSERT_FALSE(host.updates.empty());
+            EXPECT_EQ(host.updates.back(), reinterpret_cast<LPARAM>(&formula));
         }); });
     });
     ExpressRequest request(0x300);
@@ -488,8 +459,6 @@ TEST_F(ParamDialogTest, ANumberTypedInTheParameterDialogChangesTheFormulaAndTell
     EXPECT_EQ(DispatchExpress(*manager, 0, empty), 0);
     if (note)
         note->Reset();
-    SetFormgateHostWindow(host.m_hWnd);
-    updateHost.DestroyWindow();
 }
 
 TEST_F(ParamDialogTest, TheManagersButtonsShowTheSelectedFormulasNotesAndParameters)
