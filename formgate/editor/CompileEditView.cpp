@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "formgate/editor/CompletionList.h"
+#include "formgate/editor/DlgDisablePeriod.h"
 #include "formgate/editor/DlgFormulaEdit.h"
 #include "formgate/editor/ScriptEditViewFormula.h"
 #include "formgate/editor/EditorMessages.h"
@@ -177,6 +178,9 @@ void CCompileEditView::OnDestroy()
     if (m_dataTip && m_dataTip->m_hWnd)
         m_dataTip->DestroyWindow();
     m_contextMenu.reset();
+    if (m_periods && m_periods->m_hWnd)
+        m_periods->DestroyWindow();
+    m_periods.reset();
     CRichEditView::OnDestroy();
 }
 
@@ -355,9 +359,15 @@ void CCompileEditView::OnCompile()
 
 void CCompileEditView::OnPeriods()
 {
-    // The period dialog comes with the notes and browser dialogs.
-    if (CDlgFormulaEdit* dialog = ActiveFormulaEditor())
-        dialog->ShowPeriodDialog(this);
+    if (!m_periods) {
+        auto periods = std::make_unique<CDlgDisablePeriod>(this);
+        if (!periods->Create(CDlgDisablePeriod::IDD, this))
+            return;
+        m_periods = std::move(periods);
+    }
+    m_periods->Reset();
+    m_periods->ShowWindow(SW_SHOW);
+    m_periods->SetForegroundWindow();
 }
 
 void CCompileEditView::OnCopy() { SendMessage(WM_COPY); }

@@ -10,6 +10,7 @@
 #include "platform/frame/RichEditView.h"
 
 class CCompletionList;
+class CDlgDisablePeriod;
 class CDlgFormulaEdit;
 class CExpression;
 class CListCtrl;
@@ -61,6 +62,8 @@ public:
     int GetModeFlags() const { return m_modeFlags; }
     // The floating help tip, when one was made.
     void HideDataTip();
+    // The period settings (command 1007), once they were first shown.
+    CDlgDisablePeriod* GetPeriodDialog() const { return m_periods.get(); }
 
     // Text positions of the view are characters; CString is UTF-8.
     static int CharCount(const CString& text);
@@ -102,4 +105,5 @@ private:
     int m_cursorState = 0;
     std::unique_ptr<CQKDataTip> m_dataTip;
     std::unique_ptr<CCompletionList> m_completion;
+    std::unique_ptr<CDlgDisablePeriod> m_periods;
 };

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <exception>
 
+#include "formgate/editor/BuiltinFunctions.h"
 #include "formgate/editor/CompletionList.h"
 #include "formgate/editor/DlgCompileResult.h"
+#include "formgate/editor/DlgDisablePeriod.h"
+#include "formgate/editor/DlgFormulaNote.h"
+#include "formgate/editor/DlgFunctionMan.h"
 #include "formgate/editor/EditorMessages.h"
 #include "formgate/editor/ScriptEditViewFormula.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/manager/DlgFormulaMan.h"
 #include "formgate/manager/DlgPassword.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
+#include "formgate/wizard/ParamGridCtrl.h"
 #include "formula/engine/CompileError.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
@@ -23,6 +28,7 @@
 #include "platform/controls/ListCtrl.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/TabCtrl.h"
+#include "platform/frame/MenuBar.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -36,6 +42,16 @@ CDlgFormulaEdit*& ActiveEditorSlot()
 constexpr int kMinWidth = 517;
 constexpr int kMinHeight = 359;
 constexpr const char* kNewGroup = "自定义";
+// Posted by the password field when it lost the focus: wParam = the
+// control that took it. Asking from inside the focus change would move the
+// focus again while it is being moved.
+constexpr UINT WM_CONFIRM_PASSWORD = WM_USER + 0x31;
+// The insert tree's size at first.
+constexpr int kTreeWidth = 300;
+constexpr int kTreeHeight = 200;
+// Built-in categories the insert tree lists (the drawing functions are no
+// insertable category there).
+constexpr int kTreeCategories = 11;
 
 const char* TypeName(int type)
 {
@@ -80,6 +96,7 @@ BEGIN_MESSAGE_MAP(CDlgFormulaEdit, CPymBaseDialog)
     ON_WM_GETMINMAXINFO()
     ON_WM_DESTROY()
     ON_WM_INITMENUPOPUP()
+    ON_MESSAGE(WM_CONFIRM_PASSWORD, OnConfirmPassword)
 END_MESSAGE_MAP()
 
 CDlgFormulaEdit::CDlgFormulaEdit(CDlgFormulaMan* manager) : CPymBaseDialog(IDD, manager), m_manager(manager)
@@ -93,6 +110,15 @@ CDlgFormulaEdit::~CDlgFormulaEdit()
         ActiveEditorSlot() = nullptr;
     if (m_hWnd)
         DestroyWindow();
+    // The browser deletes itself with its window; one still standing goes here.
+    if (m_functionBrowser) {
+        CDlgFunctionMan* browser = m_functionBrowser;
+        m_functionBrowser = nullptr;
+        if (browser->m_hWnd)
+            browser->DestroyWindow();
+        else
+            delete browser;
+    }
 }
 
 // ---- set-up and layout ----
@@ -100,7 +126,21 @@ CDlgFormulaEdit::~CDlgFormulaEdit()
 BOOL CDlgFormulaEdit::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
+    CreateMenuBar();
     m_groups.SubclassDlgItem(IDC_GROUP, this);
+    CRect gridPlace;
+    if (CWnd* placeHolder = GetDlgItem(IDC_GRID_PLACE)) {
+        placeHolder->GetWindowRect(&gridPlace);
+        ScreenToClient(&gridPlace);
+    }
+    m_grid = std::make_unique<CParamGridCtrl>();
+    if (!m_grid->Create(gridPlace, this, IDC_GRID, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP)) {
+        LogFormgateError(__FILE__, __LINE__, "formula editor: its parameter grid could not be created");
+        m_grid.reset();
+    } else {
+        m_grid->SetFont(GetFont(), FALSE);
+        m_grid->SetupParamTable(kParamRows);
+    }
     CRect place;
     if (CWnd* viewPlace = GetDlgItem(IDC_VIEW_PLACE)) {
         viewPlace->GetWindowRect(&place);
@@ -116,6 +156,12 @@ BOOL CDlgFormulaEdit::OnInitDialog()
         m_view->BuildKeywords();
     }
     SetActiveFormulaEditor(this);
+    m_usageNote = std::make_unique<CDlgFormulaNote>(this);
+    if (!m_usageNote->CreateNote(this, CDlgFormulaNote::kUsage))
+        m_usageNote.reset();
+    m_wizardNote = std::make_unique<CDlgFormulaNote>(this);
+    if (!m_wizardNote->CreateNote(this, CDlgFormulaNote::kWizardText))
+        m_wizardNote.reset();
     m_result = std::make_unique<CDlgCompileResult>(this);
     if (m_result->Create(CDlgCompileResult::IDD, this)) {
         m_result->SetView(m_view);
@@ -127,8 +173,33 @@ BOOL CDlgFormulaEdit::OnInitDialog()
     CheckDlgButton(IDC_SUB_CHART, BST_CHECKED);
     CRect window;
     GetWindowRect(&window);
-    SetWindowPos(nullptr, 0, 0, kMinWidth, kMinHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, 0, 0, kMinWidth, kMinHeight + m_menuBarHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
+}
+
+void CDlgFormulaEdit::CreateMenuBar()
+{
+    if (!::GetMenu(m_hWnd))
+        return;
+    auto bar = std::make_unique<CMenuBar>();
+    if (!bar->Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE808)) {
+        LogFormgateError(__FILE__, __LINE__, "formula editor: its menu bar could not be created");
+        return;
+    }
+    m_menuBarHeight = bar->CalcFixedLayout(TRUE, TRUE).cy;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child == bar->m_hWnd)
+            continue;
+        CRect rect;
+        ::GetWindowRect(child, &rect);
+        ScreenToClient(&rect);
+        ::SetWindowPos(child, nullptr, rect.left, rect.top + m_menuBarHeight, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    CRect client;
+    GetClientRect(&client);
+    bar->MoveWindow(0, 0, client.Width(), m_menuBarHeight);
+    m_menuBar = std::move(bar);
 }
 
 void CDlgFormulaEdit::OnSize(UINT nType, int cx, int cy)
@@ -140,6 +211,8 @@ void CDlgFormulaEdit::OnSize(UINT nType, int cx, int cy)
 
 void CDlgFormulaEdit::LayoutControls(int width, int height)
 {
+    if (m_menuBar && m_menuBar->m_hWnd)
+        m_menuBar->MoveWindow(0, 0, width, m_menuBarHeight);
     if (!m_view || !m_view->m_hWnd)
         return;
     CRect place;
@@ -160,7 +233,7 @@ void CDlgFormulaEdit::LayoutControls(int width, int height)
 void CDlgFormulaEdit::OnGetMinMaxInfo(MINMAXINFO* info)
 {
     info->ptMinTrackSize.x = kMinWidth;
-    info->ptMinTrackSize.y = kMinHeight;
+    info->ptMinTrackSize.y = kMinHeight + m_menuBarHeight;
 }
 
 void CDlgFormulaEdit::ShowResultPane()
@@ -177,6 +250,17 @@ void CDlgFormulaEdit::OnDestroy()
 {
     if (ActiveEditorSlot() == this)
         ActiveEditorSlot() = nullptr;
+    if (m_insertTree && m_insertTree->m_hWnd)
+        m_insertTree->DestroyWindow();
+    m_insertTree.reset();
+    if (m_menuBar && m_menuBar->m_hWnd)
+        m_menuBar->DestroyWindow();
+    m_menuBar.reset();
+    for (auto* note : {m_usageNote.get(), m_wizardNote.get()})
+        if (note && note->m_hWnd)
+            note->DestroyWindow();
+    if (m_functionBrowser && m_functionBrowser->m_hWnd)
+        m_functionBrowser->DestroyWindow();  // clears m_functionBrowser
     if (m_result && m_result->m_hWnd)
         m_result->DestroyWindow();
     m_view = nullptr;  // the view goes with its window
@@ -202,46 +286,91 @@ void CDlgFormulaEdit::SetSubChart(int subChart)
 
 // ---- parameters ----
 
-void CDlgFormulaEdit::FillParamRows(const CSymbolMap* params, bool append)
-{
-    if (!append)
-        m_params.clear();
-    if (!params)
-        return;
-    for (int32_t i = 0; i < params->GetOrderSize(); ++i) {
-        CValue* value = params->GetOrderAt(i);
-        CNumericValue* number = CNumericValue::FromValue(value);
-        if (!number)
-            continue;
-        m_params.push_back({params->FindKeyOf(value), number->GetMinimum(), number->GetMaximum(), number->GetValue(nullptr),
-                            number->GetStep()});
-    }
-}
-
-void CDlgFormulaEdit::ReadParamsInto(CExpression* formula) const
-{
-    for (const ParamRow& row : m_params) {
-        if (row.name.IsEmpty())
-            continue;
-        auto* number = new CNumericValue;
-        number->SetValue(row.value);
-        number->SetMinimum(row.minimum);
-        number->SetMaximum(row.maximum);
-        number->SetStep(row.step);
-        formula->AddParameter(row.name, number);
-    }
-}
-
 void CDlgFormulaEdit::AppendParameters(const CExpression* formula)
 {
-    if (formula)
-        FillParamRows(formula->GetParams(), true);
+    if (formula && m_grid)
+        m_grid->FillParamRows(formula->GetParams(), true);
 }
 
-void CDlgFormulaEdit::ShowPeriodDialog(CWnd*)
+// ---- satellites ----
+
+void CDlgFormulaEdit::ShowFunctionBrowser()
 {
-    // The period settings dialog is not part of this build yet.
-    LogFormgateError(__FILE__, __LINE__, "formula editor: the period dialog is not available");
+    if (!m_functionBrowser) {
+        auto* browser = new CDlgFunctionMan(this, m_view, GetBuiltinTable(),
+                                            m_view ? m_view->GetFormulaTable() : nullptr, &m_functionBrowser);
+        m_functionBrowser = browser;
+        if (!browser->CreateAndShow()) {
+            // A window that came and went deleted its object and cleared the slot.
+            if (m_functionBrowser == browser) {
+                m_functionBrowser = nullptr;
+                delete browser;
+            }
+        }
+        return;
+    }
+    m_functionBrowser->ShowDialog(1);
+}
+
+void CDlgFormulaEdit::FillInsertTree(bool functions)
+{
+    CFormulaTreeCtrl& tree = *m_insertTree;
+    const int mode = functions ? kTreeEditorText : kTreeEditorFormula;
+    if (tree.GetMode() == mode && tree.GetCount() > 0)
+        return;
+    if (functions) {
+        tree.DeleteAllItems();
+        tree.SetMode(mode);
+        CSymbolMap* builtins = GetBuiltinTable();
+        for (int category = 0; category < kTreeCategories && builtins; ++category) {
+            HTREEITEM node = tree.InsertItem(kFunctionCategoryNames[category]);
+            ForEachBuiltinFunction(*builtins, [&](CFunExpresion* function) {
+                if (static_cast<int16_t>(function->GetId()) < 0)
+                    return;  // the extension functions are never offered
+                if (category != 0 && function->GetCategory() != category)
+                    return;
+                CString text = function->GetName();
+                if (const CString syntax = function->GetSyntaxText(); !syntax.IsEmpty())
+                    text.Format("%s-%s", function->GetName().GetString(), syntax.GetString());
+                tree.InsertItem(text, node);
+            });
+        }
+        return;
+    }
+    if (!m_manager)
+        return;
+    tree.Clear();
+    tree.DeleteAllItems();
+    tree.SetMode(mode);
+    m_manager->CopyAllTrees(&tree, kCopyAppend);
+}
+
+void CDlgFormulaEdit::ShowInsertTree(bool functions)
+{
+    if (!m_view || (!functions && !m_manager))
+        return;
+    if (!m_insertTree) {
+        auto tree = std::make_unique<CFormulaTreeCtrl>();
+        constexpr DWORD kStyle =
+            WS_POPUP | WS_BORDER | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
+        if (!tree->CreateEx(WS_EX_CLIENTEDGE, kStyle, CRect(0, 0, kTreeWidth, kTreeHeight), this, IDC_INSERT_TREE)) {
+            LogFormgateError(__FILE__, __LINE__, "formula editor: its insert tree could not be created");
+            return;
+        }
+        tree->SetFont(GetFont(), FALSE);
+        if (m_manager && m_manager->GetTreeImages())
+            tree->SetImageList(m_manager->GetTreeImages(), TVSIL_NORMAL);
+        m_insertTree = std::move(tree);
+    }
+    if (m_insertTree->IsWindowVisible())
+        return;
+    CRect view;
+    m_view->GetWindowRect(&view);
+    const int half = view.Width() / 2;
+    m_insertTree->MoveWindow(view.left + half, view.top, half, view.Height());
+    FillInsertTree(functions);
+    m_insertTree->ShowWindow(SW_SHOW);
+    m_insertTree->SetFocus();
 }
 
 // ---- opening ----
@@ -277,9 +406,12 @@ LRESULT CDlgFormulaEdit::OpenFormula(CExpression* formula)
         password->EnableWindow(protectedFormula);
     CheckDlgButton(IDC_PROTECT, protectedFormula ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemText(IDC_DESCRIPTION, formula->GetFullName());
-    m_usageText = formula->GetDescription();
-    m_wizardText = formula->GetNotes();
-    FillParamRows(formula->GetParams(), false);
+    if (m_usageNote)
+        m_usageNote->ShowUsage(formula->GetDescription(), name);
+    if (m_wizardNote)
+        m_wizardNote->ShowWizardText(formula->GetNotes(), name);
+    if (m_grid)
+        m_grid->FillParamRows(formula->GetParams(), false);
     if (m_view) {
         m_view->GetRichEditCtrl().SetSel(0, -1);
         // The change colours the new text as typing would.
@@ -324,9 +456,14 @@ void CDlgFormulaEdit::ResetForNewFormula()
         password->EnableWindow(FALSE);
     CheckDlgButton(IDC_PROTECT, BST_UNCHECKED);
     SetDlgItemText(IDC_DESCRIPTION, "");
-    m_usageText.Empty();
-    m_wizardText.Empty();
-    m_params.clear();
+    m_confirmedPassword.Empty();
+    for (auto* note : {m_usageNote.get(), m_wizardNote.get()})
+        if (note)
+            note->Reset();
+    if (m_grid)
+        m_grid->FillParamRows(nullptr, false);
+    if (CDlgDisablePeriod* periods = m_view ? m_view->GetPeriodDialog() : nullptr)
+        periods->Reset();
 }
 
 // ---- compiling ----
@@ -347,6 +484,9 @@ CExpression* CDlgFormulaEdit::Compile()
     if (m_result && m_result->m_hWnd)
         m_result->List().DeleteAllItems();
     if (!m_view)
+        return nullptr;
+    // A password typed once is never stored: it is confirmed first.
+    if (!ConfirmPassword())
         return nullptr;
     m_view->SetFocus();
     CString source;
@@ -384,17 +524,9 @@ CExpression* CDlgFormulaEdit::Compile()
         }
         LookupFormula(table, m_openingName, type, entryValue);
     }
-    if (static_cast<int>(std::count_if(m_params.begin(), m_params.end(), [](const ParamRow& row) {
-            return !row.name.IsEmpty();
-        })) > kMaxParameters) {
-        // The editor keeps at most 100; dropping the rest would change the formula unseen.
-        CString text;
-        text.Format("公式的参数超过 %d 个，不能编译，请减少参数", kMaxParameters);
-        Refuse(text, IDC_VIEW, false);
-        return nullptr;
-    }
     auto* formula = new CExpression(table, m_view->GetSharedTable(), m_view->GetBuiltinTable());
-    ReadParamsInto(formula);
+    if (m_grid)
+        m_grid->ReadParamsInto(formula);
     if (formula->ParseFormula(source) > 0) {
         ShowResultPane();
         delete formula;
@@ -421,8 +553,15 @@ CExpression* CDlgFormulaEdit::Compile()
         GetDlgItemText(IDC_PASSWORD, text);
         formula->SetPassword(text);
     }
-    formula->SetDescription(m_usageText);
-    formula->SetNotes(m_wizardText);
+    if (m_usageNote)
+        formula->SetDescription(m_usageNote->GetText());
+    if (m_wizardNote)
+        formula->SetNotes(m_wizardNote->GetText());
+    if (CDlgDisablePeriod* periods = m_view->GetPeriodDialog()) {
+        // No period chosen (the dialog refuses that on OK) keeps the formula's.
+        if (const uint16_t period = periods->GetDefaultPeriod())
+            formula->SetPeriods(period);
+    }
     if (m_manager && isNew) {
         if (CFormulaTreeCtrl* tree = m_manager->FindTabTree(type)) {
             SetCaption(type, name);
@@ -551,13 +690,31 @@ void CDlgFormulaEdit::RestoreDefault()
 
 int CDlgFormulaEdit::ShowDialog(int kind)
 {
+    // The notes go and come back with the editor; a note the user had not
+    // opened does not pop up when the editor shows.
+    const std::pair<CDlgFormulaNote*, bool*> notes[] = {{m_usageNote.get(), &m_usageNoteWasShown},
+                                                       {m_wizardNote.get(), &m_wizardNoteWasShown}};
+    for (auto [note, wasShown] : notes) {
+        if (!note || !note->m_hWnd)
+            continue;
+        if (kind == 0) {
+            *wasShown = note->IsWindowVisible() != FALSE;
+            note->Show(0);
+        } else if (*wasShown) {
+            note->Show(kind);
+        }
+    }
     if (m_manager)
         m_manager->EnableControls(TRUE, nullptr);
+    if (m_functionBrowser && m_functionBrowser->m_hWnd && (kind == 0 || m_functionBrowser->IsWindowVisible()))
+        m_functionBrowser->ShowDialog(kind);
     if (!m_hWnd)
         return 0;
     if (kind == 0) {
         if (m_view)
             m_view->HideCompletionList();
+        if (m_insertTree && m_insertTree->m_hWnd)
+            m_insertTree->ShowWindow(SW_HIDE);
         ShowWindow(SW_HIDE);
     } else {
         ShowWindow(SW_SHOWNORMAL);
@@ -580,6 +737,10 @@ BOOL CDlgFormulaEdit::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
+    if (id == IDC_PASSWORD && code == EN_KILLFOCUS) {
+        PasswordLostFocus();
+        return TRUE;
+    }
     if (code != BN_CLICKED && code != 0 && code != 1)
         return CPymBaseDialog::OnCommand(wParam, lParam);
     switch (id) {
@@ -604,7 +765,27 @@ BOOL CDlgFormulaEdit::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     case IDC_RESTORE:
     case 10052: RestoreDefault(); return TRUE;
-    case 1021:
+    case IDC_USAGE:
+    case 10050:
+        if (m_usageNote)
+            m_usageNote->Show(1);
+        return TRUE;
+    case IDC_WIZARD_TEXT:
+    case 10051:
+        if (m_wizardNote)
+            m_wizardNote->Show(1);
+        return TRUE;
+    case IDC_INSERT_FUNCTION:
+    case 10024: ShowInsertTree(true); return TRUE;
+    case IDC_INSERT_FORMULA:
+    case 10025: ShowInsertTree(false); return TRUE;
+    case IDC_FUNCTIONS:
+    case 10026: ShowFunctionBrowser(); return TRUE;
+    case 32773:
+        if (m_grid)
+            m_grid->SetFocus();
+        return TRUE;
+    case IDC_PERIODS:
         if (m_view)
             m_view->SendMessage(WM_COMMAND, 1007, 0);
         return TRUE;
@@ -631,6 +812,9 @@ BOOL CDlgFormulaEdit::PreTranslateMessage(MSG* pMsg)
     // acceptance in the completion list.
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN)
         return FALSE;
+    // Alt with a menu title's letter, and F10, open the menu bar.
+    if (m_menuBar && m_menuBar->TranslateFrameMessage(pMsg))
+        return TRUE;
     if (pMsg->message == WM_KEYDOWN && m_view) {
         // The editor's keys: F7 compile, Ctrl+Space the
         // completion list at the caret (F7 in the view is the view's own).
@@ -681,3 +865,52 @@ LRESULT CDlgFormulaEdit::OnInsertFormula(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+
+// ---- password confirmation ----
+
+void CDlgFormulaEdit::PasswordLostFocus()
+{
+    CString typed;
+    GetDlgItemText(IDC_PASSWORD, typed);
+    if (typed.IsEmpty() || typed == m_confirmedPassword || m_confirming)
+        return;
+    // The focus has already moved: the control that took it decides. The
+    // check box may empty the field; compile and save confirm first themselves.
+    HWND taker = ::GetFocus();
+    const int takerId = taker && ::GetParent(taker) == m_hWnd ? ::GetDlgCtrlID(taker) : 0;
+    if (takerId == IDC_PROTECT || takerId == IDC_COMPILE || takerId == IDC_SAVE || takerId == IDOK ||
+        takerId == IDCANCEL)
+        return;
+    PostMessage(WM_CONFIRM_PASSWORD, 0, 0);
+}
+
+LRESULT CDlgFormulaEdit::OnConfirmPassword(WPARAM, LPARAM)
+{
+    if (IsWindowVisible())
+        ConfirmPassword();
+    return 0;
+}
+
+bool CDlgFormulaEdit::ConfirmPassword()
+{
+    CWnd* edit = GetDlgItem(IDC_PASSWORD);
+    if (!edit || !edit->IsWindowEnabled())
+        return true;
+    CString typed;
+    GetDlgItemText(IDC_PASSWORD, typed);
+    if (typed.IsEmpty() || typed == m_confirmedPassword)
+        return true;
+    if (m_confirming)
+        return false;
+    m_confirming = true;
+    CDlgPassword confirm(this, CString("确认密码"), CString("请将密码重新输入一遍:"), 0);
+    confirm.m_strReference = typed;
+    const bool confirmed = confirm.DoModal() == IDOK;
+    m_confirming = false;
+    if (!confirmed) {
+        edit->SetFocus();
+        return false;
+    }
+    m_confirmedPassword = typed;
+    return true;
+}

@@ -19,7 +19,12 @@
 
 class CDlgCompileResult;
 class CDlgFormulaMan;
+class CDlgFormulaNote;
+class CDlgFunctionMan;
 class CExpression;
+class CFormulaTreeCtrl;
+class CMenuBar;
+class CParamGridCtrl;
 class CScriptEditViewFormula;
 class CSymbolMap;
 
@@ -42,6 +47,13 @@ public:
     static constexpr int IDC_RESTORE = 7055;
     static constexpr int IDC_GRID = 1025;
     static constexpr int IDC_VIEW = 1026;
+    static constexpr int IDC_USAGE = 1077;
+    static constexpr int IDC_WIZARD_TEXT = 1637;
+    static constexpr int IDC_INSERT_FUNCTION = 7000;
+    static constexpr int IDC_INSERT_FORMULA = 7001;
+    static constexpr int IDC_FUNCTIONS = 1014;
+    static constexpr int IDC_PERIODS = 1021;
+    static constexpr int IDC_INSERT_TREE = 7002;
 
     // Open states.
     static constexpr uint16_t kOpening = 1;
@@ -49,8 +61,8 @@ public:
     static constexpr uint16_t kNewFormula = 4;
     static constexpr uint16_t kTellHost = 8;
 
-    // The most parameters a formula of the editor keeps.
-    static constexpr int kMaxParameters = 100;
+    // Parameter rows the grid starts with; it grows for a formula with more.
+    static constexpr int kParamRows = 100;
 
     // Creates the modeless dialog (hidden) with the manager as parent.
     explicit CDlgFormulaEdit(CDlgFormulaMan* manager);
@@ -75,13 +87,24 @@ public:
     uint16_t GetOpenState() const { return m_openState; }
     int GetSaved() const { return m_saved; }
     CScriptEditViewFormula* GetView() const { return m_view; }
+    CParamGridCtrl* GetGrid() const { return m_grid.get(); }
+    CDlgFormulaNote* GetUsageNote() const { return m_usageNote.get(); }
+    CDlgFormulaNote* GetWizardNote() const { return m_wizardNote.get(); }
+    CDlgFunctionMan* GetFunctionBrowser() const { return m_functionBrowser; }
+    CFormulaTreeCtrl* GetInsertTree() const { return m_insertTree.get(); }
+    CMenuBar* GetMenuBar() const { return m_menuBar.get(); }
+    const CString& GetConfirmedPassword() const { return m_confirmedPassword; }
     CDlgCompileResult* GetResultPane() const { return m_result.get(); }
     CComboBox& GroupList() { return m_groups; }
     const FormulaDefaultEntry& GetDefaultEntry() const { return m_default; }
 
     // A formula body inserted into the source brings its parameters along.
     void AppendParameters(const CExpression* formula);
-    void ShowPeriodDialog(CWnd* view);
+    // The popup tree of built-in functions (functions true) or formulas,
+    // over the right half of the source view; choosing an item inserts it.
+    void ShowInsertTree(bool functions);
+    // The function browser (339), made on first use.
+    void ShowFunctionBrowser();
 
 protected:
     BOOL OnInitDialog() override;
@@ -95,19 +118,18 @@ protected:
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg void OnDestroy();
     afx_msg void OnInitMenuPopup(CMenu* popup, UINT index, BOOL systemMenu);
+    afx_msg LRESULT OnConfirmPassword(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The parameter rows the formula is compiled with: name and numbers.
-    struct ParamRow {
-        CString name;
-        double minimum = 0;
-        double maximum = 0;
-        double value = 0;
-        double step = 0;
-    };
-    void FillParamRows(const CSymbolMap* params, bool append);
-    void ReadParamsInto(CExpression* formula) const;
+    // The template's menu (7125) as a bar across the top; the controls move
+    // down below it.
+    void CreateMenuBar();
+    void PasswordLostFocus();
+    // The typed password asked again ("确认密码") unless it is empty, was
+    // confirmed, or the field is off; false when the user cancelled.
+    bool ConfirmPassword();
+    void FillInsertTree(bool functions);
 
     void LayoutControls(int width, int height);
     void ShowResultPane();
@@ -119,22 +141,29 @@ private:
 
     CDlgFormulaMan* m_manager;
     CScriptEditViewFormula* m_view = nullptr;  // deletes itself with its window
+    std::unique_ptr<CParamGridCtrl> m_grid;
     std::unique_ptr<CDlgCompileResult> m_result;
+    // The formula's usage text and parameter-wizard text, edited in two
+    // note windows that come and go with the editor.
+    std::unique_ptr<CDlgFormulaNote> m_usageNote;
+    std::unique_ptr<CDlgFormulaNote> m_wizardNote;
+    bool m_usageNoteWasShown = false;
+    bool m_wizardNoteWasShown = false;
+    CDlgFunctionMan* m_functionBrowser = nullptr;  // deletes itself when closed
+    std::unique_ptr<CFormulaTreeCtrl> m_insertTree;
+    std::unique_ptr<CMenuBar> m_menuBar;
+    int m_menuBarHeight = 0;
     CComboBox m_groups;
-    std::vector<ParamRow> m_params;
     FormulaDefaultEntry m_default;
     CString m_openingName;
     CString m_confirmedPassword;
-    // The usage notes and the parameter-wizard text of the formula: the
-    // notes dialogs edit them where they are built; a compile keeps them.
-    CString m_usageText;
-    CString m_wizardText;
     uint32_t m_flagCopy = 0;
     int m_subChart = 1;
     int m_formulaType = -1;
     uint16_t m_openState = 0;
     int m_saved = 0;
     bool m_resultShown = false;
+    bool m_confirming = false;
 };
 
 // The editor that the view's compile key and the insert messages reach.

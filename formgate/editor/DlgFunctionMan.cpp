@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "formgate/editor/BuiltinFunctions.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SymbolMap.h"
@@ -18,22 +19,6 @@ struct InsertRecord {
     short caret = 0;
     void* text = nullptr;  // CString*
 };
-
-// The built-in functions in the table's order.
-template <class Visit>
-void ForEachFunction(const CSymbolMap& table, Visit visit)
-{
-    if (table.HasOrder()) {
-        for (int32_t i = 0; i < table.GetOrderSize(); ++i)
-            if (CFunExpresion* function = CFunExpresion::FromValue(table.GetOrderAt(i)))
-                visit(function);
-        return;
-    }
-    table.ForEach([&](const CString&, CValue* value) {
-        if (CFunExpresion* function = CFunExpresion::FromValue(value))
-            visit(function);
-    });
-}
 
 }  // namespace
 
@@ -118,7 +103,7 @@ void CDlgFunctionMan::FillFunctions(int category)
         return;
     m_functions.DeleteAllItems();
     int row = 0;
-    ForEachFunction(*m_builtins, [&](CFunExpresion* function) {
+    ForEachBuiltinFunction(*m_builtins, [&](CFunExpresion* function) {
         if (category != 0 && function->GetCategory() != category)
             return;
         if (static_cast<int16_t>(function->GetId()) < 0)

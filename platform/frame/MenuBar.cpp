@@ -61,7 +61,8 @@ BOOL CMenuBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
     CFrameWnd* frame = GetDockingFrame();
     if (!frame)
         frame = DYNAMIC_DOWNCAST(CFrameWnd, pParentWnd);
-    if (frame) {
+    // A bar in a dialog is the dialog's: the frame that owns the dialog keeps its own.
+    if (frame && DYNAMIC_DOWNCAST(CFrameWnd, CommandWindow())) {
         // One menu bar per frame: an automatic one gives way to this one.
         if (frame->m_pMenuBar && frame->m_pMenuBar != this && frame->m_pMenuBar->m_bAutoDelete &&
             ::IsWindow(frame->m_pMenuBar->m_hWnd))
@@ -75,15 +76,30 @@ BOOL CMenuBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
 
 void CMenuBar::OnDestroy()
 {
-    if (CFrameWnd* frame = GetTopLevelFrame(); frame && frame->m_pMenuBar == this)
+    if (CFrameWnd* frame = GetTopLevelFrame(); frame && frame->m_pMenuBar == this)  // never a dialog's bar
         frame->m_pMenuBar = nullptr;
     CControlBar::OnDestroy();
 }
 
+CWnd* CMenuBar::CommandWindow() const
+{
+    if (!m_hWnd)
+        return nullptr;
+    // The top-level window the bar stands in: a dialog with a menu keeps
+    // its commands (climbing on would reach the frame that owns the dialog).
+    HWND top = m_hWnd;
+    while (top && (::GetWindowLongA(top, GWL_STYLE) & WS_CHILD))
+        top = ::GetParent(top);
+    CWnd* window = top ? CWnd::FromHandlePermanent(top) : nullptr;
+    if (window && !DYNAMIC_DOWNCAST(CFrameWnd, window))
+        return window;
+    return GetTopLevelFrame();
+}
+
 HMENU CMenuBar::MenuOfFrame() const
 {
-    CFrameWnd* frame = GetTopLevelFrame();
-    return frame && frame->m_hWnd ? ::GetMenu(frame->m_hWnd) : nullptr;
+    CWnd* owner = CommandWindow();
+    return owner && owner->m_hWnd ? ::GetMenu(owner->m_hWnd) : nullptr;
 }
 
 void CMenuBar::SetMenu(HMENU hMenu)
@@ -233,7 +249,7 @@ UINT CMenuBar::TrackItem(int nIndex)
 {
     if (nIndex < 0 || nIndex >= GetItemCount())
         return 0;
-    CFrameWnd* frame = GetTopLevelFrame();
+    CWnd* frame = CommandWindow();
     if (!frame)
         return 0;
     const Item item = m_items[static_cast<size_t>(nIndex)];

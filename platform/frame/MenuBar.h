@@ -1,5 +1,6 @@
 #pragma once
-// CMenuBar: the menu of a frame shown as a control bar across its top. It
+// CMenuBar: the menu of a frame (or of a dialog that has one) shown as a
+// control bar across its top. It
 // shows the frame's menu (GetMenu of the frame, or a menu of its own given
 // with SetMenu), opens an item's popup below it (TrackPopupMenu with the
 // frame as owner, so the command reaches the frame), keeps the items' update
@@ -62,6 +63,9 @@ protected:
     void LayoutItems(int cx, int cy) const;
     int BarHeight() const;
     HMENU MenuOfFrame() const;
+    // Where the menu comes from and its commands go: the top-level frame,
+    // or the dialog the bar stands in.
+    CWnd* CommandWindow() const;
 
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);

@@ -20,6 +20,7 @@
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/manager/DlgFormulaMan.h"
+#include "formgate/manager/DlgPassword.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/ExpValue.h"
@@ -464,3 +465,80 @@ TEST_F(FormulaEditorTest, ANewFormulaStandsInTheSelectedGroupAndSaveFilesItUnder
 }
 
 }  // namespace
+
+// ---- password confirmation ----
+
+// Leaving the password field for another field asks for the password
+// again; a wrong second entry is refused, a cancelled one keeps nothing,
+// and compiling never stores a password that was not confirmed.
+TEST_F(FormulaEditorTest, APasswordIsConfirmedBeforeItIsStored)
+{
+    CExpression* macd = Formula("MACD");
+    ASSERT_NE(macd, nullptr);
+    macd->SetSource("DIF:EMA(CLOSE,12)-EMA(CLOSE,26);");
+    CDlgFormulaEdit* editor = OpenByRequest(macd);
+    ASSERT_NE(editor, nullptr);
+    ClickButton(*editor, CDlgFormulaEdit::IDC_PROTECT);
+    CWnd* password = editor->GetDlgItem(CDlgFormulaEdit::IDC_PASSWORD);
+    ASSERT_TRUE(password->IsWindowEnabled());
+    password->SetFocus();
+    password->SetWindowText("abc");
+
+    // A cancelled confirmation puts the focus back and confirms nothing.
+    std::vector<std::string> captions;
+    tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& d) {
+        captions.push_back(d.Caption());
+        d.End(IDCANCEL);
+    });
+    editor->GetDlgItem(CDlgFormulaEdit::IDC_DESCRIPTION)->SetFocus();
+    ASSERT_TRUE(tidemark::testing::DrainMessages());
+    EXPECT_EQ(captions, std::vector<std::string>{"确认密码"});
+    EXPECT_EQ(::GetFocus(), password->m_hWnd);
+    EXPECT_TRUE(editor->GetConfirmedPassword().IsEmpty());
+
+    // Compiling asks first; cancelled, nothing is compiled into the table.
+    tidemark::testing::OnNextDialog([](tidemark::testing::DialogDriver& d) { d.End(IDCANCEL); });
+    ClickButton(*editor, CDlgFormulaEdit::IDC_COMPILE);
+    EXPECT_EQ(Formula("MACD"), macd) << "an unconfirmed password is never compiled in";
+
+    // Typed again wrongly, then rightly: saved with it.
+    tidemark::testing::OnNextDialog([](tidemark::testing::DialogDriver& d) {
+        d.Type(CDlgPassword::IDC_TEXT, "abd");
+        tidemark::testing::AnswerNextMessageBox(IDOK);
+        d.Click(IDOK);
+        d.Type(CDlgPassword::IDC_TEXT, "abc");
+        d.Click(IDOK);
+    });
+    ClickButton(*editor, CDlgFormulaEdit::IDC_SAVE);
+    EXPECT_EQ(editor->GetConfirmedPassword(), "abc");
+    ASSERT_NE(Formula("MACD"), nullptr);
+    EXPECT_EQ(Formula("MACD")->GetPassword(), "abc");
+}
+
+// 插入函数 on the editor's menu bar shows the function tree over the right
+// half of the source view; Enter on a function inserts its text at the caret.
+TEST_F(FormulaEditorTest, TheInsertTreeOffersTheFunctionsAndInsertsTheChosenOne)
+{
+    CDlgFormulaEdit& editor = NewFormula();
+    SetViewText(editor, "");
+    editor.SendMessage(WM_COMMAND, 10024, 0);
+    tidemark::testing::DrainMessages();
+    CFormulaTreeCtrl* tree = editor.GetInsertTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->IsWindowVisible());
+    EXPECT_EQ(tree->GetMode(), kTreeEditorText);
+    HTREEITEM all = tree->GetRootItem();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(tree->GetItemText(all), "所有");
+    HTREEITEM first = tree->GetChildItem(all);
+    ASSERT_NE(first, nullptr);
+    CString name = tree->GetItemText(first);
+    if (const int dash = name.Find('-'); dash >= 0)
+        name = name.Left(dash);
+    tree->SelectItem(first);
+    tree->SetFocus();
+    tree->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+    tidemark::testing::DrainMessages();
+    EXPECT_NE(ViewText(editor).find(name.GetString()), std::string::npos) << ViewText(editor);
+    EXPECT_FALSE(tree->IsWindowVisible()) << "the tree goes once the view has the focus again";
+}

@@ -1,7 +1,9 @@
 // 修改指标公式 on the day chart of the running program: a right click on the
 // MACD sub-chart brings the indicator's menu, its 修改指标公式 opens the
-// formula editor on MACD's text, a new text typed there and saved goes into
-// the formula table, and the chart draws the new DIF line at once.
+// formula editor on MACD's text and parameters; a new text typed there, or a
+// new default typed into the parameter grid, saved, goes into the formula
+// table and the chart draws the new DIF line at once. The editor has its
+// menu bar, and a password typed in the editor is asked again.
 
 #include <gtest/gtest.h>
 
@@ -27,11 +29,22 @@ const QRect kMacd(80, 760, 900, 150);
 // click brings the indicator's menu.
 constexpr int kMacdTitleX = 40;
 constexpr int kMacdTitleY = 746;
-// The editor's 保存 button, in the editor window.
+// Points of the editor window (its own coordinates, title bar included).
+// 保存:
 constexpr int kSaveX = 450;
+constexpr int kSaveY = 143;
+// The current value of the grid's first parameter (MACD's SHORT, 12):
+constexpr int kShortValueX = 163;
+constexpr int kShortValueY = 116;
+// The menu bar's 编辑(&E):
+constexpr int kEditMenuX = 85;
+constexpr int kMenuBarY = 28;
+// The password field and the 密码保护 check box left of it:
+constexpr int kPasswordX = 110;
+constexpr int kPasswordY = 81;
+constexpr int kProtectX = 20;
 // A column of the newest bars, left of the last bar's stick.
 constexpr int kNewestBarX = 930;
-constexpr int kSaveY = 123;
 
 class FormulaEditorChartTest : public DayChartScreenTest {
 protected:
@@ -42,6 +55,52 @@ protected:
                !m_program->Ended())
             m_x->GrabScreen();
         return Popups(*m_program, m_window->id);
+    }
+
+    // 修改指标公式 from the MACD sub-chart's menu: the editor on MACD.
+    std::optional<XSession::Window> OpenMacdEditor(const std::string& picture)
+    {
+        m_x->RightClick(m_window->id, kMacdTitleX - m_window->x, kMacdTitleY - m_window->y);
+        if (WaitForPopup().empty()) {
+            ADD_FAILURE() << "no menu on the MACD sub-chart; see " << KeepPicture(m_x->GrabScreen(), picture + "-no-menu.png");
+            return std::nullopt;
+        }
+        // 复制数据, 删除, then after the separator 指标用法注释, 调整指标参数, 修改指标公式.
+        for (int i = 0; i < 5; ++i)
+            m_x->PressKey(m_window->id, XK_Down);
+        m_x->PressKey(m_window->id, XK_Return);
+        std::optional<XSession::Window> editor = m_x->WaitForWindowTitled(*m_program, "技术指标-MACD", 30s);
+        if (!editor)
+            ADD_FAILURE() << "no formula editor on MACD; see " << KeepPicture(m_x->GrabScreen(), picture + "-none.png");
+        return editor;
+    }
+
+    // The screen once the area has stayed the same over two grabs.
+    QImage Settled(const QRect& area, const std::string& picture)
+    {
+        QImage previous;
+        const auto settled = [&](const QImage& s) {
+            const bool same = !previous.isNull() && Differing(previous, s, area) == 0;
+            previous = s;
+            return same;
+        };
+        return Save(GrabUntil(*m_program, settled, 30s), picture);
+    }
+
+    // Whether no window of the program has the title any more.
+    bool Gone(const std::string& title)
+    {
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        for (;;) {
+            bool found = false;
+            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+                found = found || w.title == title;
+            if (!found)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline || m_program->Ended())
+                return false;
+            m_x->GrabScreen();
+        }
     }
 };
 
@@ -58,17 +117,8 @@ std::vector<int> LineRows(const QImage& s, int x)
 TEST_F(FormulaEditorChartTest, AMacdTextChangedInTheEditorFromTheChartsMenuRedrawsItsLines)
 {
     const QImage before = Save(GrabUntil(*m_program, &ShowsDayChart, 30s), "formula-editor-chart-before.png");
-    m_x->RightClick(m_window->id, kMacdTitleX - m_window->x, kMacdTitleY - m_window->y);
-    ASSERT_FALSE(WaitForPopup().empty()) << "no menu on the MACD sub-chart; see "
-                                         << KeepPicture(m_x->GrabScreen(), "formula-editor-no-menu.png");
-    Save(m_x->GrabScreen(), "formula-editor-menu.png");
-    // 复制数据, 删除, then after the separator 指标用法注释, 调整指标参数, 修改指标公式.
-    for (int i = 0; i < 5; ++i)
-        m_x->PressKey(m_window->id, XK_Down);
-    m_x->PressKey(m_window->id, XK_Return);
-
-    const std::optional<XSession::Window> editor = m_x->WaitForWindowTitled(*m_program, "技术指标-MACD", 30s);
-    ASSERT_TRUE(editor) << "no formula editor on MACD; see " << KeepPicture(m_x->GrabScreen(), "formula-editor-none.png");
+    const std::optional<XSession::Window> editor = OpenMacdEditor("formula-editor");
+    ASSERT_TRUE(editor);
     Save(m_x->GrabScreen(), "formula-editor-open.png");
     EXPECT_EQ(Differing(before, m_x->GrabScreen(), kMacd), 0) << "nothing is drawn anew before the save";
 
@@ -85,14 +135,7 @@ TEST_F(FormulaEditorChartTest, AMacdTextChangedInTheEditorFromTheChartsMenuRedra
         keys.Press(XK_Delete);
     keys.Sync();
     // The keys are all taken once the editor's picture stays as it is.
-    const QRect editorArea(editor->x, editor->y, editor->width, editor->height);
-    QImage previous;
-    const auto settled = [&](const QImage& s) {
-        const bool same = !previous.isNull() && Differing(previous, s, editorArea) == 0;
-        previous = s;
-        return same;
-    };
-    Save(GrabUntil(*m_program, settled, 30s), "formula-editor-typed.png");
+    Settled(QRect(editor->x, editor->y, editor->width, editor->height), "formula-editor-typed.png");
     // 保存 compiles, stores and closes the editor.
     m_x->Click(editor->id, kSaveX, kSaveY);
 
@@ -114,6 +157,112 @@ TEST_F(FormulaEditorChartTest, AMacdTextChangedInTheEditorFromTheChartsMenuRedra
     for (int x = kMacd.left() + 20; x < kNewestBarX; x += 50)
         moved += differs(x) ? 1 : 0;
     EXPECT_GE(moved, 10) << "DIF moved at " << moved << " of the probed bars";
+}
+
+TEST_F(FormulaEditorChartTest, AShortPeriodTypedIntoTheEditorsParameterGridRedrawsTheMacdLines)
+{
+    const QImage before = Save(GrabUntil(*m_program, &ShowsDayChart, 30s), "editor-grid-chart-before.png");
+    const std::optional<XSession::Window> editor = OpenMacdEditor("editor-grid");
+    ASSERT_TRUE(editor);
+    const QRect editorArea(editor->x, editor->y, editor->width, editor->height);
+    const QImage opened = Settled(editorArea, "editor-grid-open.png");
+
+    // SHORT's current value 12 becomes 3: the cell chosen, the number typed
+    // (it starts the cell's edit), Enter ends it.
+    m_x->Click(editor->id, kShortValueX, kShortValueY);
+    Settled(editorArea, "editor-grid-cell.png");
+    XTestKeyboard keys(m_xvfb->name());
+    ASSERT_TRUE(keys.ok());
+    keys.Type("3");
+    keys.Press(XK_Return);
+    keys.Sync();
+    Settled(editorArea, "editor-grid-typed.png");
+    m_x->Click(editor->id, kSaveX, kSaveY);
+
+    const auto redrawn = [&](const QImage& s) { return Differing(before, s, kMacd) > 500; };
+    const QImage after = Save(GrabUntil(*m_program, redrawn, 30s), "editor-grid-chart-after.png");
+    ASSERT_TRUE(redrawn(after)) << "the MACD sub-chart did not change; the run log:\n"
+                                << ReadFile(m_root.path() / "Setting" / "runlog.dat");
+    EXPECT_TRUE(Gone("技术指标-MACD")) << "保存 closes the editor";
+    // DIF of EMA 3 and 26 lies elsewhere than DIF of 12 and 26 near the newest bar.
+    const std::vector<int> a = LineRows(before, kNewestBarX);
+    const std::vector<int> b = LineRows(after, kNewestBarX);
+    EXPECT_FALSE(a.empty() || b.empty() || a == b) << "DIF at the newest bar, x " << kNewestBarX;
+
+    // Opened again, the grid shows the new default: the cell reads 3 now.
+    const std::optional<XSession::Window> again = OpenMacdEditor("editor-grid-again");
+    ASSERT_TRUE(again);
+    const QImage reopened = Settled(QRect(again->x, again->y, again->width, again->height), "editor-grid-reopened.png");
+    // The editor comes back where it was.
+    const QRect cell(again->x + kShortValueX - 12, again->y + kShortValueY - 7, 24, 14);
+    EXPECT_GT(Differing(opened, reopened, cell), 0) << "the SHORT cell still shows 12";
+}
+
+TEST_F(FormulaEditorChartTest, TheEditorsMenuBarStandsOverItsFieldsAndOpensItsMenus)
+{
+    GrabUntil(*m_program, &ShowsDayChart, 30s);
+    const std::optional<XSession::Window> editor = OpenMacdEditor("editor-menu");
+    ASSERT_TRUE(editor);
+    const QRect editorArea(editor->x, editor->y, editor->width, editor->height);
+    const QImage open = Settled(editorArea, "editor-menu-open.png");
+    // The bar stands across the top in the face colour, with dark titles.
+    int dark = 0;
+    for (int x = 4; x < 160; ++x)
+        dark += Luminance(open.pixel(editor->x + x, editor->y + kMenuBarY)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 5) << "no menu titles on the editor's bar";
+
+    // 编辑 opens its menu below the title.
+    m_x->Click(editor->id, kEditMenuX, kMenuBarY);
+    const std::vector<XSession::Window> menus = WaitForPopup();
+    ASSERT_FALSE(menus.empty()) << "no 编辑 menu; see " << KeepPicture(m_x->GrabScreen(), "editor-menu-none.png");
+    Save(m_x->GrabScreen(), "editor-menu-edit.png");
+    EXPECT_GE(menus.front().y, editor->y + kMenuBarY);
+    EXPECT_LT(menus.front().x, editor->x + kEditMenuX + 20);
+}
+
+TEST_F(FormulaEditorChartTest, APasswordTypedInTheEditorIsAskedAgainAndGuardsTheFormulaOnceSaved)
+{
+    GrabUntil(*m_program, &ShowsDayChart, 30s);
+    const std::optional<XSession::Window> editor = OpenMacdEditor("editor-password");
+    ASSERT_TRUE(editor);
+    const QRect editorArea(editor->x, editor->y, editor->width, editor->height);
+    Settled(editorArea, "editor-password-open.png");
+    // 密码保护 ticked, a password typed, then Tab to the next field (the
+    // keys come in order, after the characters).
+    m_x->Click(editor->id, kProtectX, kPasswordY);
+    Settled(editorArea, "editor-password-ticked.png");
+    m_x->Click(editor->id, kPasswordX, kPasswordY);
+    Settled(editorArea, "editor-password-field.png");
+    XTestKeyboard keys(m_xvfb->name());
+    ASSERT_TRUE(keys.ok());
+    keys.Type("abc");
+    keys.Press(XK_Tab);
+    keys.Sync();
+    const std::optional<XSession::Window> confirm = m_x->WaitForWindowTitled(*m_program, "确认密码", 30s);
+    ASSERT_TRUE(confirm) << "leaving the field does not ask again; see "
+                         << KeepPicture(m_x->GrabScreen(), "editor-password-no-confirm.png");
+    // The keys go to the prompt once it has the keyboard.
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (m_x->FocusedTopLevel() != confirm->id && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Settled(QRect(confirm->x, confirm->y, confirm->width, confirm->height), "editor-password-confirm.png");
+    m_x->Click(confirm->id, confirm->width / 2, confirm->height / 2);
+    keys.Type("abc");
+    keys.Press(XK_Return);
+    keys.Sync();
+    ASSERT_TRUE(Gone("确认密码")) << "see " << KeepPicture(m_x->GrabScreen(), "editor-password-still-asking.png");
+    // Saved without being asked again; opened again, the formula wants it.
+    m_x->Click(editor->id, kSaveX, kSaveY);
+    ASSERT_TRUE(Gone("技术指标-MACD")) << "保存 closes the editor; see "
+                                      << KeepPicture(m_x->GrabScreen(), "editor-password-not-saved.png");
+    m_x->RightClick(m_window->id, kMacdTitleX - m_window->x, kMacdTitleY - m_window->y);
+    ASSERT_FALSE(WaitForPopup().empty());
+    for (int i = 0; i < 5; ++i)
+        m_x->PressKey(m_window->id, XK_Down);
+    m_x->PressKey(m_window->id, XK_Return);
+    EXPECT_TRUE(m_x->WaitForWindowTitled(*m_program, "请输入公式密码", 30s))
+        << "the saved formula opens without its password; see "
+        << KeepPicture(m_x->GrabScreen(), "editor-password-reopened.png");
 }
 
 }  // namespace

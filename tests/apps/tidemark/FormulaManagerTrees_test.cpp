@@ -563,8 +563,8 @@ TEST_F(FormulaManagerTreesTest, ANewFormulaSavedInTheEditorStandsInTheTree)
         30s);
     Save(typed, "manager-new-typed.png");
     ASSERT_GT(CountIn(typed, view, inked), 60) << "the text typed does not show";
-    // 保存 compiles, files and closes the editor.
-    m_x->Click(editor->id, 450, 123);
+    // 保存 (below the editor's menu bar) compiles, files and closes the editor.
+    m_x->Click(editor->id, 450, 143);
     ASSERT_TRUE(Gone("五彩Ｋ线-新建")) << "保存 left the editor; see " << KeepPicture(m_x->GrabScreen(), "manager-new-open.png");
     Save(m_x->GrabScreen(), "manager-new-saved.png");
     m_program->Signal(SIGTERM);
