@@ -27,12 +27,6 @@ std::unique_ptr<ConditionItemState> MakeItem(ConditionItem* condition)
     return item;
 }
 
-// The whole days between two YYYYMMDD dates.
-int32_t DaysBetween(int32_t from, int32_t to)
-{
-    return static_cast<int32_t>((DateToTime(to) - DateToTime(from)) / 86400);
-}
-
 void BuildGroups(const ScreeningRequest& request)
 {
     BatchCalcContext& context = CalcContext();
@@ -51,13 +45,7 @@ void BuildGroups(const ScreeningRequest& request)
     for (const auto& entry : request.unions->unions) {
         if (!entry)
             continue;
-        // The union's start and end dates are its first two values.
-        const int32_t start = entry->values[0];
-        const int32_t end = entry->values[1];
-        auto group = std::make_unique<ConditionGroup>();
-        group->mode = entry->mode;
-        group->endDate = end != 0 ? end : request.date;
-        group->days = (start != 0 && end != 0) ? DaysBetween(start, end) : request.days;
+        auto group = MakeUnionGroup(*entry, request);
         for (const auto& condition : entry->items)
             if (condition)
                 group->items.push_back(MakeItem(condition.get()));
@@ -198,6 +186,18 @@ int CombineGroups(const CStockInfo* stock, const ScreeningRequest& request, std:
 }
 
 }  // namespace
+
+std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, const ScreeningRequest& request)
+{
+    const int32_t start = entry.values[0];
+    const int32_t end = entry.values[1];
+    auto group = std::make_unique<ConditionGroup>();
+    group->mode = entry.mode;
+    group->endDate = end != 0 ? end : request.date;
+    group->days = (start != 0 && end != 0) ? static_cast<int32_t>((DateToTime(end) - DateToTime(start)) / 86400)
+                                           : request.days;
+    return group;
+}
 
 CString BuildConditionText(const std::vector<std::unique_ptr<ConditionGroup>>& groups)
 {

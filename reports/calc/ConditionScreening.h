@@ -18,6 +18,10 @@ struct ConditionGroup {
     SignalArray signals;
 };
 
+// A union's group without its items: its mode, and the window its first two
+// values (start and end dates) give, else the request's.
+std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, const ScreeningRequest& request);
+
 // The worker of a condition screening (the status word's address as parameter).
 DWORD ConditionScreeningThread(LPVOID status);
 // The readable text of the groups ("1.下列条件同时成立" and one line per item).

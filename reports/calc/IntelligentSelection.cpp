@@ -45,14 +45,7 @@ void BuildGroups(const ScreeningRequest& request)
     for (const auto& entry : request.unions->unions) {
         if (!entry)
             continue;
-        const int32_t start = entry->values[0];
-        const int32_t end = entry->values[1];
-        auto group = std::make_unique<ConditionGroup>();
-        group->mode = entry->mode;
-        group->endDate = end != 0 ? end : request.date;
-        group->days = (start != 0 && end != 0)
-                          ? static_cast<int32_t>((DateToTime(end) - DateToTime(start)) / 86400)
-                          : request.days;
+        auto group = MakeUnionGroup(*entry, request);
         for (const auto& condition : entry->items)
             if (condition)
                 group->items.push_back(MakeItem(condition.get(), false));

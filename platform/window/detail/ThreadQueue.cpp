@@ -395,7 +395,18 @@ void WakeLocked(ThreadQueue& queue)
     queue.cv.notify_all();
 }
 
-bool PostTo(ThreadQueue& queue, const MSG& msg)
+namespace {
+
+bool IsInputMessage(const MSG& m)
+{
+    return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
+           (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+           (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
+}
+
+// Puts a posted message where `where` says in a live queue with room, and wakes its owner.
+template <typename Where>
+bool InsertPosted(ThreadQueue& queue, const MSG& msg, Where where)
 {
     std::lock_guard lock(queue.mutex);
     if (!queue.alive) {
@@ -406,30 +417,22 @@ bool PostTo(ThreadQueue& queue, const MSG& msg)
         SetLastError(kErrorNotEnoughQuota);
         return false;
     }
-    queue.posted.push_back(msg);
+    queue.posted.insert(where(queue.posted), msg);
     WakeLocked(queue);
     return true;
 }
 
+}  // namespace
+
+bool PostTo(ThreadQueue& queue, const MSG& msg)
+{
+    return InsertPosted(queue, msg, [](auto& posted) { return posted.end(); });
+}
+
 bool PostAheadOfInput(ThreadQueue& queue, const MSG& msg)
 {
-    const auto isInput = [](const MSG& m) {
-        return (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) ||
-               (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
-               (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK);
-    };
-    std::lock_guard lock(queue.mutex);
-    if (!queue.alive) {
-        SetLastError(kErrorInvalidThreadId);
-        return false;
-    }
-    if (queue.posted.size() >= kPostedLimit) {
-        SetLastError(kErrorNotEnoughQuota);
-        return false;
-    }
-    queue.posted.insert(std::find_if(queue.posted.begin(), queue.posted.end(), isInput), msg);
-    WakeLocked(queue);
-    return true;
+    return InsertPosted(queue, msg,
+                        [](auto& posted) { return std::find_if(posted.begin(), posted.end(), IsInputMessage); });
 }
 
 bool PostInput(HWND hWnd, const MSG& msg, bool coalesceMove)
