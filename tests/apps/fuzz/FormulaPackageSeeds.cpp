@@ -28,7 +28,7 @@ FormulaPackageRecord Item(uint8_t level, uint8_t type, const char* name)
     return record;
 }
 
-struct FormulaSpec {
+struct SeedFormula {
     const char* name;
     uint8_t type;
     const char* source;
@@ -38,25 +38,25 @@ struct FormulaSpec {
     uint32_t flags = 0;
 };
 
-FormulaPackageRecord Formula(const FormulaSpec& spec)
+FormulaPackageRecord Formula(const SeedFormula& seed)
 {
     auto* formula = new CExpression;
-    formula->SetName(CString(spec.name));
-    formula->SetType(spec.type);
-    formula->SetSource(CString(spec.source));
-    formula->SetDescription(CString(spec.description));
-    formula->SetFullName(CString(spec.description));
-    formula->SetPassword(CString(spec.password));
+    formula->SetName(CString(seed.name));
+    formula->SetType(seed.type);
+    formula->SetSource(CString(seed.source));
+    formula->SetDescription(CString(seed.description));
+    formula->SetFullName(CString(seed.description));
+    formula->SetPassword(CString(seed.password));
     formula->SetNotes(CString("参数说明：N 为周期"));
-    formula->SetFlags(spec.flags);
-    for (const auto& [name, value] : spec.parameters) {
+    formula->SetFlags(seed.flags);
+    for (const auto& [name, value] : seed.parameters) {
         auto* number = new CNumericValue;
         number->SetValue(value);
         number->SetMinimum(1);
         number->SetMaximum(250);
         formula->AddParameter(CString(name), number);
     }
-    FormulaPackageRecord record = Item(kPackageFormula, spec.type, spec.name);
+    FormulaPackageRecord record = Item(kPackageFormula, seed.type, seed.name);
     record.owned = std::make_unique<CExpValue>();
     record.owned->SetData(formula);
     record.entry = record.owned.get();
