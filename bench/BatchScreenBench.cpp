@@ -291,10 +291,6 @@ BENCHMARK(BM_PlainLoopMacdCross)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     static CWinApp app("BatchScreenBench");
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    bench::BenchDataRoot();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunInOwnDataRoot(argc, argv);
     return 0;
 }

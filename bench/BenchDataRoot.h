@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "platform/base/DataRoot.h"
 
 namespace bench {
@@ -30,6 +32,17 @@ inline const std::string& BenchDataRoot()
     };
     static Root root;
     return root.path;
+}
+
+// Runs the program's benchmarks with off-screen windows and in a data root of
+// their own.
+inline void RunInOwnDataRoot(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    BenchDataRoot();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 }  // namespace bench

@@ -190,10 +190,6 @@ BENCHMARK(BM_PlainReadDayFiles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    bench::BenchDataRoot();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunInOwnDataRoot(argc, argv);
     return 0;
 }

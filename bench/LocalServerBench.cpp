@@ -221,11 +221,7 @@ BENCHMARK(BM_PlainScanDayFiles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    bench::BenchDataRoot();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::RunInOwnDataRoot(argc, argv);
     CloseAllIntradayFiles();
     return 0;
 }
