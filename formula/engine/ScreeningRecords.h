@@ -8,10 +8,15 @@
 #include <cstdint>
 
 #include "platform/base/Array.h"
+#include "platform/base/CString.h"
 
+class CExpression;
 class CStockInfo;
+struct CalcValue;
 struct ConditionItem;
 struct ConditionUnionList;
+struct KLineRecord;
+struct StockCode;
 
 // Flag word of a ScreeningRequest.
 enum : uint16_t {
@@ -30,7 +35,8 @@ enum : uint16_t {
 struct ScreeningRequest {
     uint16_t flags = 0;
     CPtrArray* ranges = nullptr;            // StockRangeItem*: the stock ranges and blocks
-    void* job = nullptr;                    // the result block's name (CString*) or the frame's statistics job
+    void* job = nullptr;                    // the result block's name (CString*), the frame's statistics
+                                            // job, or (sector statistics) the sector table
     ConditionItem* condition = nullptr;     // kScreenSingle
     ConditionUnionList* unions = nullptr;   // kScreenUnions
     int32_t date = 0;                       // end date, YYYYMMDD
@@ -65,4 +71,43 @@ struct ScreeningProgress {
     int32_t index = 0;
     ScreeningHit* hit = nullptr;
     CPtrArray* hits = nullptr;              // CStockInfo*: the stocks selected so far
+};
+
+// lParam of the formula value scan's message 15: the stock's place in the
+// list, then one value per condition in group and item order and the
+// stock's tradable capital. index = stock count + 2 marks the end.
+struct ValueRow {
+    int32_t index = 0;
+    CArray<double, double> values;
+};
+
+// Where the trading test puts its series. Every count is in and out: on the
+// way in the room of its buffer in values, on the way out the values copied.
+// The buffers are the caller's.
+struct TradingTestResults {
+    int32_t* mainRecord = nullptr;          // [2]: the main buffer's count
+    int32_t reserved[2] = {};
+    CalcValue* main = nullptr;
+    int32_t* value1Count = nullptr;
+    CalcValue* value1 = nullptr;
+    int32_t* value2Count = nullptr;
+    CalcValue* value2 = nullptr;
+};
+
+// lParam of the trading test ("Compile Data" 66 to the page frame): one
+// stock's formula lines over a date window.
+struct TradingTestRequest {
+    const StockCode* stock = nullptr;
+    CExpression* formula = nullptr;         // its name and type name the formula of the table
+    CString lineName;                       // the main line
+    CString value1;                         // further outputs, as in a condition
+    CString value2;
+    int32_t endDate = 0;                    // YYYYMMDD
+    int32_t startDate = 0;                  // YYYYMMDD
+    int32_t unread[2] = {};
+    int32_t loadOption = 0;
+    int32_t period = 0;                     // period kind
+    const KLineRecord* firstBar = nullptr;  // out: the window's first bar, valid until the next test
+    TradingTestResults* results = nullptr;
+    int32_t readOption = 0;                 // the K-line read's option flag
 };

@@ -13,7 +13,9 @@
 #include "platform/window/WinUser.h"
 #include "reports/calc/ConditionScreening.h"
 #include "reports/calc/IntelligentSelection.h"
+#include "reports/calc/SectorStatistics.h"
 #include "reports/calc/TechnicalSort.h"
+#include "reports/calc/ValueScan.h"
 
 namespace {
 
@@ -72,11 +74,19 @@ void BatchCalcContext::TakeRequest(const ScreeningRequest* from)
     request = &requestCopy;
 }
 
+namespace {
+thread_local BatchCalcContext* t_boundContext = nullptr;
+}  // namespace
+
 BatchCalcContext& CalcContext()
 {
     static BatchCalcContext context;
-    return context;
+    return t_boundContext ? *t_boundContext : context;
 }
+
+CalcContextScope::CalcContextScope(BatchCalcContext& own) : m_previous(std::exchange(t_boundContext, &own)) {}
+
+CalcContextScope::~CalcContextScope() { t_boundContext = m_previous; }
 
 void WriteCalcLog(int line, const char* description) { WriteErrorLog(kModule, kSourceFile, line, description); }
 
@@ -235,14 +245,14 @@ int RunBatchCalc()
     // requester now hears the failure as for a screening.
     if (flags & kScreenIntelligent)
         return StartCalcThread(&IntelligentSelectionThread) ? 1 : 0;
-    if (!(flags & (kScreenSector | kScreenValueScan)) && (flags & kScreenTechSort))
-        return StartCalcThread(&TechnicalSortThread) ? 1 : 0;
-    if (flags & (kScreenSector | kScreenValueScan)) {
-        // The other scans come with their own workers; none is in this
-        // program yet, so nothing starts and the requester hears so.
-        WriteCalcLog(__LINE__, "该计算尚不可用");
-        return 0;
+    if (flags & kScreenSector) {
+        WriteCalcLog(__LINE__, "创建计算线程");
+        return StartCalcThread(&SectorStatisticsThread) ? 1 : 0;
     }
+    if (flags & kScreenValueScan)
+        return StartCalcThread(&ValueScanThread) ? 1 : 0;
+    if (flags & kScreenTechSort)
+        return StartCalcThread(&TechnicalSortThread) ? 1 : 0;
     if (!request->ranges)
         return -1;
     if (context.stocks.empty())

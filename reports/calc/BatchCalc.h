@@ -93,7 +93,23 @@ struct BatchCalcContext {
     // How threads are made; a test may put a failing one in.
     std::function<HANDLE(LPTHREAD_START_ROUTINE, LPVOID)> createThread;
 };
+// The calculation context of the calling thread: the scans' own, unless a
+// calculation bound one of its own to the thread (CalcContextScope).
 BatchCalcContext& CalcContext();
+
+// Binds a context of its own to the calling thread while it lasts, so a
+// calculation beside a running scan (the trading test on the user-interface
+// thread) shares no reader, data source, groups or formulas with the scan.
+class CalcContextScope {
+public:
+    explicit CalcContextScope(BatchCalcContext& own);
+    ~CalcContextScope();
+    CalcContextScope(const CalcContextScope&) = delete;
+    CalcContextScope& operator=(const CalcContextScope&) = delete;
+
+private:
+    BatchCalcContext* m_previous;
+};
 
 // Starts the scan that the context's request asks for: 1 started, 0 the
 // thread could not be made, -1 busy or no request (or, screening, no

@@ -11,6 +11,7 @@
 #include "frames/CalcHost.h"
 #include "frames/ProgramRelease.h"
 #include "reports/calc/BatchCalc.h"
+#include "reports/calc/TradingTest.h"
 #include "ui/controls/DlgWaitProgress.h"
 
 namespace {
@@ -23,6 +24,15 @@ CDlgWaitProgress*& ProgressWindow()
     return window;
 }
 
+// The four formula tables of the public data, the formula table first.
+void CopyFormulaTables(CSymbolMap* (&tables)[4])
+{
+    tables[0] = GetFormulaTable();
+    tables[1] = GetSharedTable();
+    tables[2] = GetBuiltinTable();
+    tables[3] = nullptr;
+}
+
 int StartFromFrame(const CalcJobSlots& slots)
 {
     BatchCalcContext& context = CalcContext();
@@ -32,10 +42,7 @@ int StartFromFrame(const CalcJobSlots& slots)
         return -1;
     context.target = slots.requester ? slots.requester->m_hWnd : nullptr;
     context.TakeRequest(slots.request);
-    context.tables[0] = GetFormulaTable();
-    context.tables[1] = GetSharedTable();
-    context.tables[2] = GetBuiltinTable();
-    context.tables[3] = nullptr;
+    CopyFormulaTables(context.tables);
     context.stocks.clear();
     if (const CPtrArray* selected = GetSelectedStocks())
         for (void* stock : *selected)
@@ -81,6 +88,11 @@ void InstallBatchCalculation()
     CalcHooks hooks = GetCalcHooks();
     hooks.runBatch = &StartFromFrame;
     hooks.stopBatch = &StopBatchCalc;
+    hooks.evaluate = [](void* request, const CalcJobSlots&) -> LRESULT {
+        CSymbolMap* tables[4] = {};
+        CopyFormulaTables(tables);
+        return RunTradingTest(static_cast<TradingTestRequest*>(request), tables);
+    };
     hooks.showProgress = &ShowProgress;
     hooks.closeProgress = &CloseProgress;
     SetCalcHooks(std::move(hooks));
@@ -90,6 +102,9 @@ void InstallBatchCalculation()
         // The reader and data source go only once no worker can touch them.
         if (EndBatchCalcForExit())
             ReleaseCalcObjects();
+        CalcContextScope trading(TradingTestContext());
+        ClearConditionGroups();
+        ReleaseCalcObjects();
     };
     SetProgramReleaseHooks(std::move(release));
 }

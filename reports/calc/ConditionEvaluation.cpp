@@ -214,16 +214,6 @@ int CompareFormula(int kind, ConditionItemState& item, int32_t barCount)
     return count;
 }
 
-// Makes the shared source the default one of the worker's formulas for
-// one evaluation.
-class ThreadSourceScope {
-public:
-    explicit ThreadSourceScope(CQKDataSource* source) { SetThreadDataSource(source); }
-    ~ThreadSourceScope() { SetThreadDataSource(nullptr); }
-    ThreadSourceScope(const ThreadSourceScope&) = delete;
-    ThreadSourceScope& operator=(const ThreadSourceScope&) = delete;
-};
-
 OneStockRequest SourceRequest(const ConditionItemState& item)
 {
     OneStockRequest request;
@@ -235,6 +225,10 @@ OneStockRequest SourceRequest(const ConditionItemState& item)
 }
 
 }  // namespace
+
+ThreadSourceScope::ThreadSourceScope(CQKDataSource* source) { SetThreadDataSource(source); }
+
+ThreadSourceScope::~ThreadSourceScope() { SetThreadDataSource(nullptr); }
 
 // ---- result columns ----------------------------------------------------
 

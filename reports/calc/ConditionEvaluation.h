@@ -14,6 +14,7 @@
 #include "platform/base/CString.h"
 #include "reports/calc/BatchCalc.h"
 
+class CQKDataSource;
 class CStockInfo;
 class CValue;
 class CalcArgList;
@@ -53,6 +54,16 @@ struct ReportColumnDef {
 struct ScanParameters {
     std::vector<ReportColumnDef>* columns = nullptr;
     std::vector<ConditionItem*>* formulas = nullptr;
+};
+
+// Makes the run's data source the default one of the calling thread's
+// formulas for one evaluation.
+class ThreadSourceScope {
+public:
+    explicit ThreadSourceScope(CQKDataSource* source);
+    ~ThreadSourceScope();
+    ThreadSourceScope(const ThreadSourceScope&) = delete;
+    ThreadSourceScope& operator=(const ThreadSourceScope&) = delete;
 };
 
 // Defines the report's columns in the record (each gets the next column

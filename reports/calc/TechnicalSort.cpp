@@ -33,47 +33,9 @@ ConditionItem& DayBars()
     return dayBars;
 }
 
-// The formula the column functions run in: no arguments but constants, and
-// the shared data source as its own.
-class ColumnContext : public CExpression {
-public:
-    ColumnContext() { SetSourceSlot(&m_source); }
-    double Evaluate(ExprNode* node, ExprResult*) override
-    {
-        return node && node->type == kNodeNumber ? node->number : kInvalidValue;
-    }
-    CQKDataSource* GetDataSource() override { return m_source = CalcContext().source.get(); }
-
-private:
-    CQKDataSource* m_source = nullptr;
-};
-
-// A report column with private copies of its constant arguments: the scan
-// sets the window length into the first without touching the report's.
-struct ColumnCopy {
-    ReportColumnDef definition;
-    CalcArgList args;
-    std::vector<std::unique_ptr<ExprNode>> constants;
-
-    explicit ColumnCopy(const ReportColumnDef& from) : definition(from)
-    {
-        for (int32_t i = 0; from.args && i < from.args->GetSize(); ++i) {
-            ExprNode* node = from.args->GetAt(i);
-            if (node && node->type == kNodeNumber) {
-                constants.push_back(std::make_unique<ExprNode>());
-                constants.back()->type = kNodeNumber;
-                constants.back()->number = node->number;
-                node = constants.back().get();
-            }
-            args.Add(node);
-        }
-        definition.args = from.args ? &args : nullptr;
-    }
-};
-
 struct SortRun {
     ResultColumns sortColumns;
-    std::vector<std::unique_ptr<ColumnCopy>> columns;
+    std::vector<std::unique_ptr<ReportColumnCopy>> columns;
     std::vector<std::unique_ptr<ConditionItem>> formulas;
     std::vector<std::unique_ptr<ResultColumns>> itemColumns;
     CPtrArray columnArray;  // ResultColumns*: the sort columns, then one per formula
@@ -96,7 +58,7 @@ bool Setup(SortRun& run, const ScreeningRequest& request)
     DefineReportColumns(run.sortColumns, *parameters->columns);
     run.columnArray.Add(&run.sortColumns);
     for (const ReportColumnDef& definition : *parameters->columns)
-        run.columns.push_back(std::make_unique<ColumnCopy>(definition));
+        run.columns.push_back(std::make_unique<ReportColumnCopy>(definition));
     if (parameters->formulas && !parameters->formulas->empty()) {
         for (ConditionItem* record : *parameters->formulas) {
             if (!record)
@@ -167,7 +129,44 @@ bool ComputeStock(SortRun& run, const CStockInfo* stock, const ScreeningRequest&
     return true;
 }
 
+// The formula the column functions run in: no arguments but constants, and
+// the run's data source as its own.
+class ColumnContext : public CExpression {
+public:
+    ColumnContext() { SetSourceSlot(&m_source); }
+    double Evaluate(ExprNode* node, ExprResult*) override
+    {
+        return node && node->type == kNodeNumber ? node->number : kInvalidValue;
+    }
+    CQKDataSource* GetDataSource() override { return m_source = CalcContext().source.get(); }
+
+private:
+    CQKDataSource* m_source = nullptr;
+};
+
 }  // namespace
+
+CExpression* ReportColumnContext()
+{
+    // One serves every call: the scans run one at a time on their thread.
+    static ColumnContext context;
+    return &context;
+}
+
+ReportColumnCopy::ReportColumnCopy(const ReportColumnDef& from) : definition(from)
+{
+    for (int32_t i = 0; from.args && i < from.args->GetSize(); ++i) {
+        ExprNode* node = from.args->GetAt(i);
+        if (node && node->type == kNodeNumber) {
+            constants.push_back(std::make_unique<ExprNode>());
+            constants.back()->type = kNodeNumber;
+            constants.back()->number = node->number;
+            node = constants.back().get();
+        }
+        args.Add(node);
+    }
+    definition.args = from.args ? &args : nullptr;
+}
 
 int32_t WindowStartDate(int32_t endDate, int32_t daysOrDate)
 {
@@ -182,11 +181,10 @@ int EvaluateReportColumn(const ReportColumnDef& definition, ResultColumns& colum
 {
     if (!definition.routine)
         return -1;
-    static ColumnContext context;
     ExprResult prepared(4u);
     prepared.barIndex = bar;
     int32_t code = 1;
-    CalcValue value = definition.routine(&context, definition.args, &prepared, &code);
+    CalcValue value = definition.routine(ReportColumnContext(), definition.args, &prepared, &code);
     const double number = value.value;
     value.Release();
     if (number == kInvalidValue)

@@ -3,10 +3,33 @@
 // window, the report's columns and formula outputs computed at the window's
 // last bar, and one row of values sent per stock for the report to rank.
 
+#include <memory>
+#include <vector>
+
+#include "formula/engine/ExprNode.h"
+#include "formula/engine/ExprResult.h"
 #include "platform/base/WinTypes.h"
 #include "reports/calc/ConditionEvaluation.h"
 
+class CExpression;
+
 DWORD TechnicalSortThread(LPVOID status);
+
+// A report column with private copies of its constant arguments: a scan may
+// change them (the window length) or append its own without touching the
+// report's definition.
+struct ReportColumnCopy {
+    explicit ReportColumnCopy(const ReportColumnDef& from);
+    ReportColumnCopy(const ReportColumnCopy&) = delete;
+    ReportColumnCopy& operator=(const ReportColumnCopy&) = delete;
+
+    ReportColumnDef definition;  // its args point at the copy's own list
+    CalcArgList args;
+    std::vector<std::unique_ptr<ExprNode>> constants;
+};
+// The formula every report column function is called in: constants only,
+// and the calling thread's run data source as its own.
+CExpression* ReportColumnContext();
 // Calls the column's function at the bar of the shared data source and
 // keeps its value (a text for code -30000); the result code, -1 without a
 // function.

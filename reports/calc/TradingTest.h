@@ -1,0 +1,29 @@
+#pragma once
+// The trading test's calculation: one stock's formula lines over a date
+// window, computed at once on the calling (user-interface) thread for the
+// formula library's back-test, which the page frame answers "Compile Data"
+// 66 with.
+
+#include "formula/engine/ScreeningRecords.h"
+#include "reports/calc/BatchCalc.h"
+
+// Result codes besides 0 (done).
+enum : int {
+    kTradingTestCopyRefused = 1,  // a buffer missing or too small, or an exception
+    kTradingTestNoBars = 100,
+    kTradingTestUnknownPeriod = 101,
+    kTradingTestNoLine = 103,
+};
+
+// The trading test's own reader, data source and formulas: a scan running
+// beside it keeps its own. Kept from one test to the next, so the bars a
+// test hands back stay readable until the next test.
+BatchCalcContext& TradingTestContext();
+
+// Runs the request in the calling thread's context (bind the trading
+// test's own with CalcContextScope first).
+int TradingTestCalc(TradingTestRequest* request);
+
+// Code 66 as the page frame answers it: the formula tables of the program
+// into the trading test's context, then the calculation there.
+int RunTradingTest(TradingTestRequest* request, CSymbolMap* const (&tables)[4]);
