@@ -102,6 +102,7 @@ std::string Utf8Title(Display* display, ::Window window)
 }  // namespace
 
 Process::Process(const std::string& program, const std::vector<std::string>& args, const std::string& display)
+    : m_name(program.substr(program.find_last_of('/') + 1))
 {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -157,6 +158,11 @@ std::optional<int> Process::Wait(std::chrono::milliseconds limit)
     if (::waitpid(m_pid, &status, m_pidfd >= 0 ? 0 : WNOHANG) != m_pid)
         return std::nullopt;
     m_status = DecodeStatus(status);
+    // Said where the test's output shows it: a program stopped by a fault
+    // (the sanitizers' reports go to its error stream just before) is told
+    // apart from one that ends as the test asked.
+    if (*m_status != 0)
+        std::fprintf(stderr, "%s (process %d) ended with status %d\n", m_name.c_str(), m_pid, *m_status);
     return m_status;
 }
 

@@ -42,6 +42,7 @@ public:
     std::optional<int> Wait(std::chrono::milliseconds limit);
 
 private:
+    std::string m_name;
     int m_pid = -1;
     int m_pidfd = -1;
     std::optional<int> m_status;
