@@ -8,8 +8,10 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/HostLink.h"
+#include "frames/AlarmFeed.h"
 #include "frames/CalcHost.h"
 #include "frames/ProgramRelease.h"
+#include "reports/calc/AlarmScan.h"
 #include "reports/calc/BatchCalc.h"
 #include "reports/calc/TradingTest.h"
 #include "ui/controls/DlgWaitProgress.h"
@@ -97,9 +99,11 @@ void InstallBatchCalculation()
     hooks.closeProgress = &CloseProgress;
     SetCalcHooks(std::move(hooks));
     CDlgWaitProgress::SetBatchCalcStopper(&StopBatchCalc);
+    SetAlarmScanHooks({&StartAlarmScan, &StopResidentCalcThread});
     ProgramReleaseHooks release = GetProgramReleaseHooks();
     release.batchCalculation = [] {
         // The reader and data source go only once no worker can touch them.
+        EndAlarmScanForExit();
         if (EndBatchCalcForExit())
             ReleaseCalcObjects();
         CalcContextScope trading(TradingTestContext());

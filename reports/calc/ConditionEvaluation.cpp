@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "comm/local/KLineRequest.h"
 #include "comm/local/QKDisk.h"
@@ -50,6 +51,10 @@ CExpression* RunFormula(const CString& name, uint8_t type)
         table = value->GetFormula();
     std::unique_ptr<CExpression> copy;
     if (table) {
+        // The engine keeps its compile errors in one list: two workers
+        // compile one at a time.
+        static std::mutex compileLock;
+        std::lock_guard<std::mutex> guard(compileLock);
         copy = std::make_unique<CExpression>(context.tables[0], context.tables[1], context.tables[2]);
         copy->CopyFrom(table);
         if (copy->Compile() != 0 || !copy->GetLocals())

@@ -9,17 +9,6 @@ namespace {
 
 bool Running() { return CalcContext().status.load() == kCalcRunning; }
 
-const char* FormulaTypeName(int32_t type)
-{
-    switch (type & 0xFF) {
-    case 1: return "技术指标";
-    case 2: return "条件选股";
-    case 4: return "交易系统";
-    case 8: return "五彩Ｋ线";
-    default: return "";
-    }
-}
-
 std::unique_ptr<ConditionItemState> MakeItem(ConditionItem* condition)
 {
     auto item = std::make_unique<ConditionItemState>(condition);
@@ -165,13 +154,10 @@ int CombineGroups(const CStockInfo* stock, const ScreeningRequest& request, std:
     int result = 0;
     SignalArray kept;
     for (const ConditionSignal& s0 : first.signals) {
-        const int64_t firstTime = DateToTime(s0.date);
         for (size_t g = 1; g < groups.size(); ++g) {
             const ConditionGroup& group = *groups[g];
-            const int64_t groupEnd = DateToTime(group.endDate);
             for (const ConditionSignal& s : group.signals) {
-                const int64_t time = DateToTime(s.date);
-                if (groupEnd <= time && time <= firstTime - static_cast<int64_t>(group.days) * 86400) {
+                if (MatchGroupSignal(group, s0, s)) {
                     ++result;
                     kept.push_back(s0);
                 }
@@ -186,6 +172,23 @@ int CombineGroups(const CStockInfo* stock, const ScreeningRequest& request, std:
 }
 
 }  // namespace
+
+const char* FormulaTypeName(int32_t type)
+{
+    switch (type & 0xFF) {
+    case 1: return "技术指标";
+    case 2: return "条件选股";
+    case 4: return "交易系统";
+    case 8: return "五彩Ｋ线";
+    default: return "";
+    }
+}
+
+bool MatchGroupSignal(const ConditionGroup& group, const ConditionSignal& first, const ConditionSignal& signal)
+{
+    const int64_t time = DateToTime(signal.date);
+    return DateToTime(group.endDate) <= time && time <= DateToTime(first.date) - static_cast<int64_t>(group.days) * 86400;
+}
 
 std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, const ScreeningRequest& request)
 {

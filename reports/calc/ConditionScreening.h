@@ -22,6 +22,14 @@ struct ConditionGroup {
 // values (start and end dates) give, else the request's.
 std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, const ScreeningRequest& request);
 
+// Whether a later group's signal pairs with a signal of the first group:
+// on or after the group's end date and at least the group's days before the
+// first group's signal (dates taken as local midnight).
+bool MatchGroupSignal(const ConditionGroup& group, const ConditionSignal& first, const ConditionSignal& signal);
+// The name a condition's description gives its formula's type: "技术指标",
+// "条件选股", "交易系统", "五彩Ｋ线", else empty.
+const char* FormulaTypeName(int32_t type);
+
 // The worker of a condition screening (the status word's address as parameter).
 DWORD ConditionScreeningThread(LPVOID status);
 // The readable text of the groups ("1.下列条件同时成立" and one line per item).
