@@ -349,6 +349,7 @@ TEST_F(SectorStatisticsTest, ARebuildDuringTheRunLeavesTheRunsRowsWhole)
             GetBlockStatTable().AddBlock("新", none);
             GetBlockStatTable().StoreQuote(quote);
             ++rebuilds;
+            std::this_thread::yield();
         }
     });
     // The refresh begins once the run has its first row, and the run waits
