@@ -176,6 +176,9 @@ const Listing kStocks[] = {
     {0x1101, "600009", "上海机场", "SHJC", 18.0},  {0x1101, "600004", "白云机场", "BYJC", 9.0},
 };
 
+// The futures market's one contract.
+const Listing kFuturesContract = {0x4501, "IF2406", "股指2406", "GZ2406", 3600.0};
+
 struct StockPlan {
     StockCode code;
     std::string name;    // UTF-8
@@ -853,6 +856,69 @@ void WriteTickerNews()
 
 }  // namespace
 
+// The day bars (with their weeks and months) and the minute bars of the
+// newest days of a stock.
+void WriteHistory(const StockPlan& plan, Series& s, const DataGenOptions& options, DataGenReport& done)
+{
+    WriteBars(plan.code, HISTORY_KIND_DAY, 1, s.days.data(), static_cast<int>(s.days.size()));
+    WriteMerged(plan.code, s.days, BASE_PERIOD_DAY, 7, HISTORY_KIND_DAY, 7);
+    WriteMerged(plan.code, s.days, BASE_PERIOD_DAY, 30, HISTORY_KIND_DAY, 30);
+    done.dayBars += static_cast<long long>(s.days.size());
+
+    // Minute bars of the newest days.
+    std::vector<KLineRecord> oneMinute;
+    size_t firstOne = s.recent.size() > static_cast<size_t>(options.oneMinuteDays)
+                          ? s.recent.size() - options.oneMinuteDays
+                          : 0;
+    size_t firstFive = s.recent.size() > static_cast<size_t>(options.fiveMinuteDays)
+                           ? s.recent.size() - options.fiveMinuteDays
+                           : 0;
+    std::vector<KLineRecord> forMerging;
+    for (size_t d = std::min(firstOne, firstFive); d < s.recent.size(); ++d) {
+        for (const KLineRecord& r : MinuteBars(s.recent[d])) {
+            if (d >= firstOne)
+                oneMinute.push_back(r);
+            if (d >= firstFive)
+                forMerging.push_back(r);
+        }
+    }
+    WriteBars(plan.code, HISTORY_KIND_ONE_MINUTE, 1, oneMinute.data(), static_cast<int>(oneMinute.size()));
+    done.minuteBars += static_cast<long long>(oneMinute.size());
+    struct MinuteFile {
+        int16_t multiplier;
+        int16_t period;
+    };
+    for (MinuteFile f : {MinuteFile{5, 1}, MinuteFile{15, 3}, MinuteFile{30, 6}, MinuteFile{60, 12}, MinuteFile{120, 24}}) {
+        std::vector<KLineRecord> copy = forMerging;
+        WriteMerged(plan.code, copy, BASE_PERIOD_ONE_MINUTE, f.multiplier, HISTORY_KIND_MINUTE, f.period);
+    }
+}
+
+// The futures market: its table and intraday file, and the contract's bars
+// and today, whose minutes carry the open interest.
+void WriteFuturesMarket(const DataGenOptions& options, const std::vector<int32_t>& calendar, int minuteDays,
+                        int32_t date, DataGenReport& done)
+{
+    StockPlan plan;
+    plan.code.Set(kFuturesContract.type, kFuturesContract.code);
+    plan.name = kFuturesContract.name;
+    plan.pinyin = kFuturesContract.pinyin;
+    plan.startPrice = kFuturesContract.price;
+    plan.sigma = 0.012;
+    plan.baseVolume = 6.0e4;
+    std::vector<Series> series{GenerateSeries(plan, calendar, minuteDays, options.seed)};
+    CMarketData* market = BuildMarket(0x4500, "股指期货", "期货指数", "股指期货", {&plan}, series, {0}, date);
+    if (!market || !SaveMarketFile(market))
+        throw Failure("cannot write the futures market table");
+    if (!OpenMarketIntradayFile(market, TRUE))
+        throw Failure("cannot open the intraday file of the futures market");
+    ++done.markets;
+    WriteHistory(plan, series.front(), options, done);
+    if (CStockInfo* info = FindStockByCode(&plan.code, FALSE))
+        WriteToday(plan, *info, series.front());
+    ++done.stocks;
+}
+
 bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error)
 {
     auto fail = [&](const std::string& text) {
@@ -876,6 +942,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         CloseAllIntradayFiles();
         RemoveMarket(0x1100);
         RemoveMarket(0x1200);
+        RemoveMarket(0x4500);
 
         std::vector<StockPlan> plans = PlanListings(options);
         int minuteDays = std::max({options.fiveMinuteDays, options.oneMinuteDays, options.databaseDays, 1});
@@ -916,38 +983,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         for (size_t i = 0; i < plans.size(); ++i) {
             const StockPlan& plan = plans[i];
             Series& s = series[i];
-            WriteBars(plan.code, HISTORY_KIND_DAY, 1, s.days.data(), static_cast<int>(s.days.size()));
-            WriteMerged(plan.code, s.days, BASE_PERIOD_DAY, 7, HISTORY_KIND_DAY, 7);
-            WriteMerged(plan.code, s.days, BASE_PERIOD_DAY, 30, HISTORY_KIND_DAY, 30);
-            done.dayBars += static_cast<long long>(s.days.size());
-
-            // Minute bars of the newest days.
-            std::vector<KLineRecord> oneMinute;
-            size_t firstOne = s.recent.size() > static_cast<size_t>(options.oneMinuteDays)
-                                  ? s.recent.size() - options.oneMinuteDays
-                                  : 0;
-            size_t firstFive = s.recent.size() > static_cast<size_t>(options.fiveMinuteDays)
-                                   ? s.recent.size() - options.fiveMinuteDays
-                                   : 0;
-            std::vector<KLineRecord> forMerging;
-            for (size_t d = std::min(firstOne, firstFive); d < s.recent.size(); ++d) {
-                for (const KLineRecord& r : MinuteBars(s.recent[d])) {
-                    if (d >= firstOne)
-                        oneMinute.push_back(r);
-                    if (d >= firstFive)
-                        forMerging.push_back(r);
-                }
-            }
-            WriteBars(plan.code, HISTORY_KIND_ONE_MINUTE, 1, oneMinute.data(), static_cast<int>(oneMinute.size()));
-            done.minuteBars += static_cast<long long>(oneMinute.size());
-            struct MinuteFile {
-                int16_t multiplier;
-                int16_t period;
-            };
-            for (MinuteFile f : {MinuteFile{5, 1}, MinuteFile{15, 3}, MinuteFile{30, 6}, MinuteFile{60, 12}, MinuteFile{120, 24}}) {
-                std::vector<KLineRecord> copy = forMerging;
-                WriteMerged(plan.code, copy, BASE_PERIOD_ONE_MINUTE, f.multiplier, HISTORY_KIND_MINUTE, f.period);
-            }
+            WriteHistory(plan, s, options, done);
 
             CStockInfo* info = FindStockByCode(&plan.code, FALSE);
             if (info)
@@ -962,6 +998,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
             if (options.progress)
                 options.progress(done.stocks, static_cast<int>(plans.size()));
         }
+        if (options.futures)
+            WriteFuturesMarket(options, calendar, minuteDays, date, done);
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
         WriteTickerNews();

@@ -28,6 +28,9 @@ struct DataGenOptions {
     // as its quote site; 0 writes no site (a root that only the local data
     // server serves).
     uint16_t quotePort = 0;
+    // A futures market (股指期货, 0x4500) with one contract whose minutes
+    // carry its open interest.
+    bool futures = false;
     // Told after each stock's files are written: stocks written, of the total.
     std::function<void(int written, int total)> progress;
 };

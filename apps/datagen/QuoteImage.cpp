@@ -96,6 +96,10 @@ std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord
     std::vector<uint8_t> records(static_cast<size_t>(std::max(count, 0)) * INTRADAY_MINUTE_SIZE, 0);
     const int32_t unit = QuoteVolumeUnit(code);
     int64_t lots = 0;
+    // A futures contract's open interest (contracts): it builds up on the
+    // minutes that rise and winds down on those that fall.
+    int64_t openInterest = 80000;
+    const bool futures = (code.m_wMarket & 0xF000) == 0x4000;
     for (int i = 0; i < count; ++i) {
         lots += bars[i].m_nVolume;
         const int32_t fields[2] = {bars[i].m_nClose, ToShares(lots, unit)};
@@ -110,6 +114,12 @@ std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord
         const int64_t ask = bars[i].m_nClose >= previous ? base - lean / 2 : base + lean;
         const int32_t book[2] = {ToShares(bid, unit), ToShares(ask, unit)};
         std::memcpy(record + 12, book, sizeof(book));
+        if (futures) {
+            openInterest = std::max<int64_t>(1000, openInterest + (bars[i].m_nClose >= previous ? 1 : -1) *
+                                                                      (bars[i].m_nVolume / 6 + 40));
+            const auto interest = static_cast<int32_t>(std::min<int64_t>(openInterest, INT32_MAX));
+            std::memcpy(record + 20, &interest, sizeof(interest));
+        }
         if (IsIndexType(code.m_wMarket)) {
             const LeadingMinute leading = LeadingOf(bars[i].m_nClose, previousClose, i);
             const int16_t words[3] = {leading.offset, leading.rising, leading.falling};

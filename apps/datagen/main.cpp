@@ -1,6 +1,6 @@
 // tidemark_datagen: writes a demonstration data root.
 //   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]
-//                    [--quote-port N] [--site-only] [--top-page]
+//                    [--quote-port N] [--site-only] [--top-page] [--futures]
 
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +18,13 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
-                 "                        [--quote-port N] [--site-only] [--top-page]\n"
+                 "                        [--quote-port N] [--site-only] [--top-page] [--futures]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
                  "  (scripts/run's default is 8001); --site-only writes only that site;\n"
-                 "  --top-page writes the page of the bar under the menu (Face/1/top.htm) when the root has none\n");
+                 "  --top-page writes the page of the bar under the menu (Face/1/top.htm) when the root has none;\n"
+                 "  --futures adds a futures market with one contract and its open interest\n");
     return 2;
 }
 
@@ -69,6 +70,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--site-only") {
             siteOnly = true;
+            continue;
+        }
+        if (arg == "--futures") {
+            options.futures = true;
             continue;
         }
         if (arg == "--top-page") {

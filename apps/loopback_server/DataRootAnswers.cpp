@@ -1,17 +1,21 @@
 #include "apps/loopback_server/DataRootAnswers.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "comm/Packet.h"
 #include "comm/PacketTypes.h"
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/MarketIntradayFile.h"
+#include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/MarketTableLoader.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoPaths.h"
+#include "platform/base/FileSystem.h"
 #include "platform/window/WinUser.h"
 
 namespace loopback {
@@ -70,6 +74,33 @@ std::vector<uint8_t> SelectionRequestOf(const uint8_t* sorted, int length)
     return request;
 }
 
+// The program reads only the exchanges' tables at its start (the others
+// come with a channel's initial transfer): the server, which sends them all,
+// answers for every market of the root.
+void LoadOtherMarkets()
+{
+    CString dir = GetFolderPath(FOLDER_INIT_DAT);
+    if (!dir.IsEmpty() && dir[dir.GetLength() - 1] != '\\' && dir[dir.GetLength() - 1] != '/')
+        dir += '\\';
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(dir + "*.int", &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const long type = std::strtol(data.cFileName, nullptr, 10);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || type <= 0 || type > 0xFFFF ||
+            type == MARKET_SHANGHAI || type == MARKET_SHENZHEN || GetMarketInfo(static_cast<uint16_t>(type)) != nullptr)
+            continue;
+        auto market = std::make_unique<CMarketData>(static_cast<uint16_t>(type));
+        if (!AddMarket(market.get()))
+            continue;
+        CMarketData* added = market.release();  // the market map owns it
+        LoadMarketFile(added);
+        NumberSubMarkets(static_cast<uint16_t>(type));
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
 }  // namespace
 
 DataRootAnswers::DataRootAnswers() = default;
@@ -87,6 +118,7 @@ bool DataRootAnswers::Open()
     if (m_handle)
         return true;
     ReadStockByFile("");
+    LoadOtherMarkets();
     CPtrArray markets;
     for (int cls = 0; cls <= 0xF000; cls += 0x1000)
         CollectMarkets(static_cast<uint16_t>(cls), &markets);

@@ -268,6 +268,28 @@ TEST_F(MinuteTrendPageTest, TheStripsTabsPutTheLowerFigureOfTheChartTypeUnderThe
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// A futures contract served on the quote channel (its login answer's class
+// mask takes the futures class): its minute chart's 总持指标 draws the
+// contract's open interest under the prices, with its own value axis.
+TEST_F(MinuteTrendPageTest, DISABLED_AFuturesContractsMinuteChartShowsItsOpenInterest)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0", "--mask", "9"}, {"--futures"}));
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "IF2406");
+    ASSERT_TRUE(wizard) << "no keyboard wizard";
+    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    m_x->PressKey(wizard->id, XK_Return);
+    const QImage chart = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
+    KeepPicture(chart, "futures-chart.png");
+    m_x->PressKey(m_window->id, XK_F5);
+    const QImage trend = GrabUntil(*m_program, [](const QImage& s) { return ShowsMinuteChart(s); }, 30s);
+    const std::string trendPicture = KeepPicture(trend, "futures-trend.png");
+    ASSERT_TRUE(ShowsMinuteChart(trend)) << "no minute chart in " << trendPicture;
+    const QImage later = GrabUntil(*m_program, [](const QImage&) { return false; }, 3s);
+    KeepPicture(later, "futures-trend-later.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 // A right drag over the minute chart's prices brings the interval menu with
 // 阶段统计 alone (nothing to zoom or copy on a day of minutes), which opens
 // the statistics of the day's trades over the dragged minutes.

@@ -299,7 +299,9 @@ class ConnectedScreenTest : public VirtualScreenTest {
 protected:
     // The server standing as its arguments say (at the opening, no pushes
     // until a test asks, by default), the program started and logged in.
-    void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"});
+    // rootArgs go to the data generator after the stocks and years.
+    void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"},
+                        const std::vector<std::string>& rootArgs = {});
 
     testing_support::TempDir m_root;
     std::optional<QuoteServerProcess> m_server;

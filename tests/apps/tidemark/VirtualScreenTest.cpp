@@ -141,9 +141,10 @@ bool WriteSite(const std::string& root, int quotePort)
     return site.Wait(60s).value_or(-1) == 0;
 }
 
-void ConnectedScreenTest::StartConnected(const std::vector<std::string>& serverArgs)
+void ConnectedScreenTest::StartConnected(const std::vector<std::string>& serverArgs,
+                                         const std::vector<std::string>& rootArgs)
 {
-    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60, rootArgs));
     m_server.emplace(m_root.str(), serverArgs);
     ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
