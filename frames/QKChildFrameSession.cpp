@@ -63,9 +63,39 @@ T Read(const uint8_t* p, int offset)
 }
 
 // The market-table worker outlives any one frame, so it reports to this.
+// It calls from its own thread: the wizard's lists are the library's
+// windows, so the reload is posted to a window of the user-interface
+// thread, made there when the first market answer is queued.
 class CProgramInitFrame final : public CInitPacketFrame {
 public:
-    void LoadKeyboardOrder() override { SendKeyboardOrder(); }
+    void LoadKeyboardOrder() override
+    {
+        if (m_window)
+            ::PostMessage(m_window, kReloadOrder, 0, 0);
+    }
+    void EnsureWindow()
+    {
+        static constexpr const char* kClass = "ProgramInitFrame";
+        static const bool registered = [] {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &Proc;
+            wc.lpszClassName = kClass;
+            return RegisterClassA(&wc) != 0;
+        }();
+        if (!m_window && registered)
+            m_window = CreateWindowExA(0, kClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    }
+
+private:
+    static constexpr UINT kReloadOrder = WM_USER + 1;
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != kReloadOrder)
+            return DefWindowProcA(window, message, wParam, lParam);
+        SendKeyboardOrder();
+        return 0;
+    }
+    HWND m_window = nullptr;
 };
 
 CProgramInitFrame& InitFrame()
@@ -250,6 +280,7 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
     switch (GetPacketType(answer, length)) {
     case 0x0101:
         // The worker rebuilds the market tables from its own copy.
+        InitFrame().EnsureWindow();
         if (auto record = MakeInitQueueRecord(event, &InitFrame()))
             EnqueueInitPacket(std::move(record));
         return;

@@ -355,6 +355,8 @@ void CCutStockTrend::OnOpenInterest(const uint8_t* answer, int length)
     }
     m_nInterestCount = count;
     FeedFigures(0);
+    if (m_nChartType == kChartOpenInterest)
+        m_openInterest->SetCursorPoint(m_nCursorIndex, nullptr);
     Repaint();
 }
 
@@ -418,6 +420,11 @@ void CCutStockTrend::Draw(CDC* target, const RECT* area)
         BuildTitle(m_trend->GetEngine(), nullptr);
         m_trend->GetEngine()->EndDraw();
     }
+    // The open-interest figure draws no title of its own: the pane names it
+    // ("总持指标") with the value at the cursor, else at the last minute,
+    // so a repaint does not leave it without one.
+    if (m_lowerFigure == m_openInterest.get() && m_openInterest->IsVisible())
+        m_openInterest->DrawCursorLegend(&chart);
     DrawCursor(&chart);
     m_lineTip.Draw(&chart);
 }

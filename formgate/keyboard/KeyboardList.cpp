@@ -129,6 +129,12 @@ void CKeyboardList::SetStockRanges(const std::vector<KeyboardItem>& ranges)
     m_inlineSearch.SetIndex(m_index);
     if (m_worker)
         m_worker->SetIndex(m_index);
+    // A market that arrives while the wizard stands with a text (typed
+    // before the connection brought the market) is searched for it at once.
+    if (m_hWnd && m_wizard && m_wizard->IsWindowVisible() && !m_currentText.IsEmpty() && !m_pendingText.empty()) {
+        m_idle = false;
+        MatchPendingText();
+    }
 }
 
 std::vector<KeyboardLine> CKeyboardList::QuickLines(const std::string& text) const
@@ -155,11 +161,17 @@ int CKeyboardList::StartMatch(const CString& typed)
     }
     m_idle = false;
     m_pendingText = UpperAscii(text.GetString());
+    MatchPendingText();
+    return 1;
+}
+
+void CKeyboardList::MatchPendingText()
+{
     if (m_index && !m_index->Entries().empty()) {
         EnsureWorker();
         if (auto generation = m_worker->Submit(m_pendingText)) {
             m_pending = *generation;
-            return 1;
+            return;
         }
     }
     // No stocks to scan, or no worker: match here.
@@ -168,7 +180,6 @@ int CKeyboardList::StartMatch(const CString& typed)
     std::vector<KeyboardLine> lines = QuickLines(m_pendingText);
     AppendStockLines(found, lines);
     ApplyResult(m_pendingText, std::move(lines));
-    return 1;
 }
 
 LRESULT CKeyboardList::OnMatched(WPARAM wParam, LPARAM)

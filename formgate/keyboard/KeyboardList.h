@@ -68,6 +68,8 @@ protected:
 
 private:
     void EnsureWorker();
+    // Matches m_pendingText on the worker, or here when none can run.
+    void MatchPendingText();
     // Matches the current text here when its pass has not come in yet.
     void FinishPendingMatch();
     // Shows the lines of a complete match of `text` (an empty result keeps

@@ -479,4 +479,24 @@ TEST_F(KeyboardWizardTest, AStockChosenAfterAMarketReloadGoesByItsCode)
     EXPECT_EQ(view.drags[0].stock.m_wMarket, 0x1101);
 }
 
+// A market that the connection brings while the wizard stands with a text
+// typed before it came: its stocks are listed for that text at once, with
+// no key typed again.
+TEST_F(KeyboardWizardTest, AMarketArrivingUnderTheTypedTextIsSearchedForIt)
+{
+    Show("i");
+    ASSERT_TRUE(Settled());
+    Show("f");
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(EditText(), "IF");
+    EXPECT_EQ(FirstLine().find("IF2406"), std::string::npos);
+
+    const TestMarket futures({{0x4501, "IF2406", "股指2406", "GZ2406"}});
+    wizard.List().SetStockRanges({market.Range(), futures.Range()});
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(FirstLine().find("IF2406"), std::string::npos) << FirstLine();
+    EXPECT_EQ(EditText(), "IF");
+    wizard.List().SetStockRanges({market.Range()});  // the futures' records go with this test
+}
+
 }  // namespace

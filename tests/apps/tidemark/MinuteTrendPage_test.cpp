@@ -12,12 +12,18 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/DataRoot.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 
@@ -268,24 +274,147 @@ TEST_F(MinuteTrendPageTest, TheStripsTabsPutTheLowerFigureOfTheChartTypeUnderThe
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
+// The minute chart of a futures contract: its open-interest figure under
+// the volume, the plot between the two dark red frame lines, the title row
+// above it and its value labels in the strip left of it.
+const QRect kInterestPlot(69, 757, 933, 174);
+const QRect kInterestTitle(69, 742, 500, 14);
+const QRect kInterestAxis(2, 757, 64, 174);
+
+bool IsInterestInk(QRgb c) { return IsWhite(c); }
+bool IsAxisInk(QRgb c) { return qRed(c) > 150 && qGreen(c) > 150 && qBlue(c) < 100; }
+bool IsLegendInk(QRgb c) { return qRed(c) > 150 && qGreen(c) > 150; }
+
+// The columns of the open-interest plot the line passes through, with the
+// row of its topmost ink in each.
+std::vector<std::pair<int, int>> InterestLine(const QImage& s)
+{
+    std::vector<std::pair<int, int>> line;
+    for (int x = kInterestPlot.left(); x <= kInterestPlot.right(); ++x)
+        for (int y = kInterestPlot.top(); y <= kInterestPlot.bottom(); ++y)
+            if (IsInterestInk(s.pixel(x, y))) {
+                line.emplace_back(x, y);
+                break;
+            }
+    return line;
+}
+
+// Read from a few tops (the glyphs stand where the face's ascent puts
+// them), the longest text kept, without its spaces.
+std::string ReadAround(const QImage& s, const QRect& row, bool (*ink)(QRgb), const std::vector<Glyph>& glyphs)
+{
+    std::string best;
+    for (int top = row.top() - 5; top <= row.top() + 3; ++top) {
+        std::string text = ReadLine(s, QRect(row.left(), top, row.width(), kGlyphCellHeight), ink, glyphs);
+        std::erase(text, ' ');
+        if (text.size() > best.size())
+            best = text;
+    }
+    return best;
+}
+
+const std::vector<Glyph>& DigitGlyphs()
+{
+    static const std::vector<Glyph> digits =
+        Glyphs(Face("Liberation Sans", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", ":"});
+    return digits;
+}
+
+// The title row: "总持指标" and "总持:" with the value at the last minute
+// (the Chinese in the fallback face, 宋体's 12-pixel bitmaps).
+std::string InterestTitle(const QImage& s)
+{
+    static const std::vector<Glyph> glyphs = [] {
+        std::vector<Glyph> g = Glyphs(Face("AR PL UMing CN", 12), {"总", "持", "指", "标"});
+        for (const Glyph& d : DigitGlyphs())
+            g.push_back(d);
+        return g;
+    }();
+    return ReadAround(s, kInterestTitle, &IsLegendInk, glyphs);
+}
+
+// The value labels of the strip: each run of rows with label ink read as
+// a number, with the row of its middle.
+std::vector<std::pair<int, std::string>> InterestLabels(const QImage& s)
+{
+    std::vector<std::pair<int, std::string>> labels;
+    int start = -1;
+    for (int y = kInterestAxis.top(); y <= kInterestAxis.bottom() + 1; ++y) {
+        const bool ink = y <= kInterestAxis.bottom() && CountIn(s, QRect(kInterestAxis.left(), y, kInterestAxis.width(), 1), &IsAxisInk) > 0;
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            const int middle = (start + y - 1) / 2;
+            labels.emplace_back(middle, ReadAround(s, QRect(kInterestAxis.left(), middle - 6, kInterestAxis.width(), 1),
+                                                   &IsAxisInk, DigitGlyphs()));
+            start = -1;
+        }
+    }
+    return labels;
+}
+
 // A futures contract served on the quote channel (its login answer's class
-// mask takes the futures class): its minute chart's 总持指标 draws the
-// contract's open interest under the prices, with its own value axis.
-TEST_F(MinuteTrendPageTest, DISABLED_AFuturesContractsMinuteChartShowsItsOpenInterest)
+// mask takes the futures class; no futures channel is set up): typed in the
+// keyboard wizard as soon as the program stands, before the connection
+// brought the futures market, its minute chart opens on the open interest
+// (总持指标, chart type 51): the contract's line across the day under the
+// volume, on an axis of whole contracts, its last value in the title at the
+// height the axis gives it.
+TEST_F(MinuteTrendPageTest, AFuturesContractsMinuteChartShowsItsOpenInterest)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0", "--mask", "9"}, {"--futures"}));
+    SetGlyphDisplay(m_xvfb->name());
     const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "IF2406");
-    ASSERT_TRUE(wizard) << "no keyboard wizard";
-    GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "futures-no-wizard.png");
+    const QImage listed = GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    const std::string listedPicture = KeepPicture(listed, "futures-wizard.png");
+    ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "the wizard lists no IF2406: " << listedPicture;
     m_x->PressKey(wizard->id, XK_Return);
     const QImage chart = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
-    KeepPicture(chart, "futures-chart.png");
+    const std::string chartPicture = KeepPicture(chart, "futures-chart.png");
+    ASSERT_TRUE(ShowsRightTitle(chart) && ShowsCandles(chart)) << "no day chart of IF2406: " << chartPicture;
+
+    // F5: the minute chart, on the open interest from its first showing.
     m_x->PressKey(m_window->id, XK_F5);
-    const QImage trend = GrabUntil(*m_program, [](const QImage& s) { return ShowsMinuteChart(s); }, 30s);
-    const std::string trendPicture = KeepPicture(trend, "futures-trend.png");
+    auto drawn = [](const QImage& s) {
+        return ShowsMinuteChart(s) && InterestLine(s).size() > 800 && InterestTitle(s).find("总持指标") == 0 &&
+               InterestLabels(s).size() >= 3;
+    };
+    const QImage trend = GrabUntil(*m_program, drawn, 30s);
+    const std::string trendPicture = KeepPicture(trend, "futures-open-interest.png");
     ASSERT_TRUE(ShowsMinuteChart(trend)) << "no minute chart in " << trendPicture;
-    const QImage later = GrabUntil(*m_program, [](const QImage&) { return false; }, 3s);
-    KeepPicture(later, "futures-trend-later.png");
+
+    // The line runs across the day: a column for nearly every one of the
+    // plot from 09:30 to 15:00.
+    const std::vector<std::pair<int, int>> line = InterestLine(trend);
+    ASSERT_GT(line.size(), static_cast<size_t>(kInterestPlot.width() * 9 / 10)) << "no open-interest line in " << trendPicture;
+    EXPECT_LT(line.front().first, kInterestPlot.left() + 5) << trendPicture;
+    EXPECT_GT(line.back().first, kInterestPlot.right() - 15) << trendPicture;
+    const int highest = std::min_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.second < b.second; })->second;
+    const int lowest = std::max_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.second < b.second; })->second;
+    EXPECT_GT(lowest - highest, kInterestPlot.height() / 2) << "the axis does not span the day's open interest: " << trendPicture;
+
+    // The axis counts contracts: whole numbers, larger upwards, evenly spaced.
+    const std::vector<std::pair<int, std::string>> labels = InterestLabels(trend);
+    ASSERT_GE(labels.size(), 3u) << "no value labels left of the open interest in " << trendPicture;
+    std::vector<std::pair<int, double>> values;
+    for (const auto& [y, text] : labels) {
+        ASSERT_FALSE(text.empty()) << "an unreadable label at row " << y << " in " << trendPicture;
+        EXPECT_EQ(text.find_first_not_of("0123456789"), std::string::npos) << "not a whole number: " << text << " in " << trendPicture;
+        values.emplace_back(y, std::strtod(text.c_str(), nullptr));
+    }
+    for (size_t i = 1; i < values.size(); ++i) {
+        EXPECT_LT(values[i].second, values[i - 1].second) << trendPicture;
+        const double step = values[1].second - values[0].second;
+        EXPECT_NEAR(values[i].second - values[i - 1].second, step, std::abs(step) * 0.01 + 1) << trendPicture;
+    }
+
+    // The title names the figure and gives the last minute's open interest.
+    const std::string title = InterestTitle(trend);
+    const size_t colon = title.find(':');
+    ASSERT_NE(colon, std::string::npos) << "no value in the title \"" << title << "\" of " << trendPicture;
+    EXPECT_EQ(title.substr(0, colon), "总持指标总持") << trendPicture;
+    EXPECT_GT(title.size(), colon + 1) << "no value in the title \"" << title << "\" of " << trendPicture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
