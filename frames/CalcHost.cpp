@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
@@ -69,6 +70,19 @@ CPtrArray*& LastSelected()
     static CPtrArray* last = nullptr;
     return last;
 }
+
+// A market range (0x1101: 上证A股): the stocks of that sub-market, or of the
+// whole market for a code without its nibble.
+void CollectRangeStocks(int32_t code, CPtrArray* out)
+{
+    const auto type = static_cast<uint16_t>(code);
+    const CMarketData* market = GetMarketInfo(type);
+    for (int i = 0; market && i < market->GetMarketStockCount(); ++i) {
+        CStockInfo* stock = market->GetMarketStock(i);
+        if (stock && ((type & 0xF) == 0 ? (stock->m_code.m_wMarket & 0xFFF0) == type : stock->m_code.m_wMarket == type))
+            out->Add(stock);
+    }
+}
 }  // namespace
 
 CPtrArray* GetSelectedStocks() { return LastSelected(); }
@@ -83,10 +97,13 @@ CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode)
     std::set<const void*> seen;
     for (INT_PTR i = 0; ranges && i < ranges->GetSize(); ++i) {
         const auto* range = static_cast<const StockRangeItem*>(ranges->GetAt(i));
-        if (!range || range->name.IsEmpty())
+        if (!range)
             continue;
         CPtrArray stocks;
-        GetPublicData()->LoadUserBlockFile(&stocks, range->name, FALSE, nullptr, nullptr, nullptr);
+        if (range->code > 0)
+            CollectRangeStocks(range->code, &stocks);
+        else if (!range->name.IsEmpty())
+            GetPublicData()->LoadUserBlockFile(&stocks, range->name, FALSE, nullptr, nullptr, nullptr);
         for (void* stock : stocks)
             if (stock && seen.insert(stock).second)
                 selected.Add(stock);

@@ -1,5 +1,6 @@
 #include "frames/FrameCommandActions.h"
 
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <map>
@@ -17,6 +18,7 @@
 #include "frames/FormulaHost.h"
 #include "frames/FrameKeys.h"
 #include "frames/FrameTools.h"
+#include "frames/FrameUtilities.h"
 #include "frames/QKBaseView.h"
 #include "core/StockInfo.h"
 #include "frames/ClientVersion.h"
@@ -474,6 +476,38 @@ void OpenMultiChart(CQKChildFrame& frame, UINT id)
     page->SendMessage(WM_COMMAND, id, 0);
 }
 
+// The analysis reports of the menus: the report analysis page opens on the
+// view's stock with the report's page kind, and its grid is told it was
+// asked for (-1), which brings it forward; the run starts with the
+// indicators the formula library's picker hands the frame. Reports whose
+// grids the program has are listed in BuildTable.
+void OpenAnalysisReport(CQKChildFrame& frame, UINT id)
+{
+    CQKBaseView* view = LiveView(frame);
+    if (!view)
+        return;
+    auto* opened = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(TEMPLATE_REPORT_ANALYSIS, TRUE));
+    if (!opened)
+        return;
+    PageStockRecord record{};
+    if (const PageStockRecord* current = view->GetCurCode())
+        record = *current;
+    CQKBaseView* page = opened->GetActiveBaseView();
+    const int kind = MapScreeningCommandToKind(id);
+    if (!page || kind == -1)
+        return;
+    record.m_nPageKind = kind;
+    // The report's grid reads its command from the first four bytes of the
+    // code, as the report page's tab caption does.
+    const auto command = static_cast<int32_t>(id);
+    std::memcpy(static_cast<void*>(&record.m_code), &command, sizeof command);
+    page->SetContextBlock(&record);
+    page->OpenRelatedPageB(TEMPLATE_REPORT_ANALYSIS);
+    opened->ActivateFrame();
+    if (CWnd* grid = GetCalcHooks().reportGrid ? GetCalcHooks().reportGrid(*opened) : nullptr)
+        grid->SendMessage(RWM_COMPILE_DATA, id, -1);
+}
+
 Table BuildTable()
 {
     Table table;
@@ -485,6 +519,7 @@ Table BuildTable()
     AddFrameToolCommands(table);
     table[30066] = &OpenMultiChart;
     table[30067] = &OpenMultiChart;
+    table[30080] = &OpenAnalysisReport;
     table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;

@@ -13,6 +13,7 @@ constexpr int TEMPLATE_MULTI_CHART = 30066;
 constexpr int TEMPLATE_HOME = 30331;
 constexpr int TEMPLATE_RANKING = 28691;
 constexpr int TEMPLATE_CHARTS = 26023;
+constexpr int TEMPLATE_REPORT_ANALYSIS = 26024;
 constexpr int TEMPLATE_SIX = 26236;
 constexpr int TEMPLATE_NINE = 30007;
 constexpr int TEMPLATE_TEN = 28491;

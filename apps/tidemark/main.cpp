@@ -14,6 +14,7 @@
 #include "grid/control/PublicDataGridStyle.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
+#include "reports/analysis/AnalysisReportsInstall.h"
 #include "reports/calc/BatchCalc.h"
 #include "ui/shell/ActivePageView.h"
 #include "ui/shell/DlgToolBarRight.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     InstallProgramHooks();
     // The frame's screenings run on the batch calculation's worker.
     InstallBatchCalculation();
+    InstallAnalysisReports();
     // The report grids take their colours and fonts from the public data,
     // so the quote board follows the colour and font schemes.
     UsePublicDataForGrids();

@@ -137,8 +137,9 @@ public:
     CString GetTabGroupName() override;
     void SetTabGroupName(const CString& name) override;
     // Shows a set of "TableColGroup.cfg" ("缺省": the default columns) and
-    // remembers it for the tab; FALSE for a set without entries.
-    BOOL ApplyColumnSet(const CString& name);
+    // remembers it for the tab; FALSE for a set without entries. Reports
+    // with columns of their own choose them here.
+    virtual BOOL ApplyColumnSet(const CString& name);
     void SaveTabCaption(const CString& setName);
     // The set and tab names in a page file (set name, then tab name); a
     // loaded set is shown again: its result, 0 without one.
@@ -210,7 +211,7 @@ public:
     // Server-sorted pages. A table is server-sorted while a sort column is
     // set whose values only the server has (not the code, the name or a
     // finance column, which sort locally).
-    bool IsServerSorted();
+    virtual bool IsServerSorted();
     // The body kind of a sorted request and the number of items sent with
     // it, from the request's block class; false when the server cannot sort
     // this report.

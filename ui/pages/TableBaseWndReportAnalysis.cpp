@@ -91,3 +91,14 @@ LRESULT CTableBaseWndReportAnalysis::OnGridMessage(WPARAM wParam, LPARAM lParam)
     CQKGridTable* grid = GetGrid();
     return grid && ::IsWindow(grid->m_hWnd) ? grid->SendMessage(kGridMessage, wParam, lParam) : 0;
 }
+
+void CTableBaseWndReportAnalysis::SetBarText(UINT id, const CString& text)
+{
+    m_barTexts[id] = text;
+}
+
+CString CTableBaseWndReportAnalysis::GetBarText(UINT id) const
+{
+    const auto it = m_barTexts.find(id);
+    return it == m_barTexts.end() ? CString() : it->second;
+}

@@ -3,6 +3,8 @@
 // period ranking, screening results, hot blocks): the table made anew for
 // every request, and the market shortcuts only for the reports that use them.
 
+#include <map>
+
 #include "ui/pages/TableBaseWnd.h"
 
 // The caption of an analysis report; the period ranking by its analysis
@@ -21,8 +23,15 @@ public:
     // made again for the flags left.
     void OnRequestChanged(const ReportRequestParam& request, int flag) override;
     ReportTabRecord* ResetAndSelect(const CString& name, const ReportRequestParam& request, int* index);
+    // The texts of the report's bar (its stock ranges 10221, dates 10223 and
+    // summary 10225), kept for the page's control bar.
+    void SetBarText(UINT id, const CString& text);
+    CString GetBarText(UINT id) const;
 
 protected:
     afx_msg LRESULT OnGridMessage(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::map<UINT, CString> m_barTexts;
 };

@@ -1,0 +1,176 @@
+#include "reports/analysis/GridScreenResult.h"
+
+#include <algorithm>
+
+#include "core/startup/RegisteredMessages.h"
+#include "frames/CalcHost.h"
+#include "grid/table/ColumnSets.h"
+
+namespace {
+
+constexpr const char* kDefaultSet = "缺省";
+
+// The default columns of a screening's result rows.
+const std::vector<int> kDefaultColumns{10073, 10075, 10058, 10047, 10048, 10049, 10050, 10051, 10052, 10053,
+                                       10054, 10055, 10056, 10057, 10067, 10122, 10070, 10059, 10060};
+
+const char* SummaryFormat(int command)
+{
+    switch (command) {
+    case 30074: return "条件选股,共选中 %i 个，选中率 %i%s。 ";
+    case 30075: return "定制选股,共选中 %i 个，选中率 %i%s。 ";
+    case 30076: return "指标选股,共选中 %i 个，选中率 %i%s。 ";
+    case 30077: return "智能选股,共选中 %i 个，选中率 %i%s。 ";
+    case 30078: return "插件选股,共选中 %i 个，选中率 %i%s。 ";
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CGridScreenResult, CGridReportAnalysisBase)
+
+CGridScreenResult::CGridScreenResult() = default;
+
+CGridScreenResult::~CGridScreenResult() = default;
+
+void CGridScreenResult::ResetColumns()
+{
+    CString name = kDefaultSet;
+    if (CanSwitchTabGroup()) {
+        name = GetColumnSetName();
+        if (name.IsEmpty() && !GetTabCaption(&name))
+            name = kDefaultSet;
+        if (name.IsEmpty())
+            name = kDefaultSet;
+    }
+    // A set without entries shows the default columns under its own name.
+    SetColumnSetName(name);
+    std::vector<int> ids;
+    if (name != kDefaultSet)
+        ids = ReadColumnSet(name);
+    if (ids.empty()) {
+        SaveTabCaption(kDefaultSet);
+        ids = kDefaultColumns;
+    }
+    for (const auto& [id, caption] : m_resultColumns)
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    const int fixed = static_cast<int>(std::count_if(ids.begin(), ids.end(), [](int id) {
+        return id == 10073 || id == 10075 || id == 10058 || id == 10047;
+    }));
+    SetColumnIDs(ids, fixed);
+    for (const auto& [id, caption] : m_resultColumns)
+        if (const int index = FindColumnIndex(id); index >= 0 && !caption.IsEmpty())
+            SetItemText(0, index, caption);
+}
+
+LRESULT CGridScreenResult::OnReportCommand(WPARAM code, LPARAM data)
+{
+    if (code < 30074 || code > 30078)
+        return CGridReportAnalysisBase::OnReportCommand(code, data);
+    if (data < 0)
+        return 0;
+    // The summary's wording follows the screening that fills the grid.
+    m_command = static_cast<int>(code);
+    SetRecords({});
+    ClearResults(1, -1);
+    InitStandardTable();
+    const auto* asked = reinterpret_cast<const ScreeningRequest*>(data);
+    if (asked) {
+        m_request.flags = asked->flags;
+        if (asked->ranges && asked->ranges->GetSize() > 0) {
+            m_ranges.clear();
+            for (void* entry : *asked->ranges)
+                if (const auto* item = static_cast<const StockRangeItem*>(entry))
+                    m_ranges.push_back({item->name, item->code});
+        }
+        SetRanges(m_ranges, false);
+        if (const auto* name = static_cast<const CString*>(asked->job))
+            m_blockName.Format("%s", name->GetString());
+        else
+            m_blockName.Empty();
+        m_condition = asked->condition ? *asked->condition : ConditionItem{};
+        m_unions.Clear();
+        if (asked->unions)
+            m_unions.CopyFrom(*asked->unions);
+        m_request.date = asked->date;
+        m_request.days = asked->days;
+        m_request.parameters = asked->parameters;
+        m_request.options = asked->options;
+    } else {
+        SetRanges(m_ranges, false);
+    }
+    ShowDateText();
+    ShowExtraText();
+    m_request.ranges = &m_rangeArray;
+    m_rangeArray.RemoveAll();
+    for (StockRangeItem& item : m_ranges)
+        m_rangeArray.Add(&item);
+    m_request.job = &m_blockName;
+    m_request.condition = &m_condition;
+    m_request.unions = &m_unions;
+    m_request.reserved = 0;
+    return reinterpret_cast<LRESULT>(&m_request);
+}
+
+void CGridScreenResult::EndCalculation()
+{
+    CQKGridTable::RequestData();
+    if (!m_blockName.IsEmpty()) {
+        SendMessage(RWM_COMPILE_DATA, 2, reinterpret_cast<LPARAM>(&m_blockName));
+        m_blockName.Empty();
+    }
+    m_running = 0;
+}
+
+void CGridScreenResult::RebuildGrid()
+{
+    if (CWnd* frame = ActiveFrame(); frame && ::IsWindow(frame->m_hWnd))
+        frame->SendMessage(RWM_COMPILE_DATA, 30074, 0);
+}
+
+void CGridScreenResult::ShowExtraText()
+{
+    const char* format = SummaryFormat(m_command);
+    CString text;
+    if (format) {
+        const int count = static_cast<int>(GetResultCount());
+        const CPtrArray* selected = GetSelectedStocks();
+        const INT_PTR total = selected ? selected->GetSize() : 0;
+        const int rate = total > 0 ? static_cast<int>(count * 100LL / total) : 0;
+        text.Format(format, count, rate, "%");
+    }
+    ShowBarText(kBarExtraText, text);
+}
+
+void CGridScreenResult::OnHeaderClick(GridCellID cell, int direction)
+{
+    const ReportColumn* column = IsValid(cell.row, cell.col) ? GetColumnDescriptor(0, cell.col) : nullptr;
+    if (!column)
+        return;
+    const int id = column->Id();
+    const bool computed = IsComputedColumn(id);
+    if (!computed && id != 10073 && id != 10075) {
+        // Quote columns: the table's own sort (the server's values).
+        CQKGridTable::OnHeaderClick(cell, direction);
+        return;
+    }
+    if (direction == -1)
+        m_sortAscending = cell.col == m_sortColumn ? !m_sortAscending : 1;
+    else
+        m_sortAscending = direction ? 1 : 0;
+    m_sortColumn = static_cast<int16_t>(cell.col);
+    InvalidateGrid();
+    if (computed) {
+        SortByColumn(id);
+        return;
+    }
+    // 序 and 雷 sort here too: by the order the screening found the stocks.
+    std::vector<const CStockInfo*> order(m_resultOrder);
+    if (!IsSortAscending())
+        std::reverse(order.begin(), order.end());
+    SetRecords(order);
+    if (const PageRecord* page = GetCurrentPage())
+        SetPageRange(*page);
+}

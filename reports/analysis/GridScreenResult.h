@@ -1,0 +1,38 @@
+#pragma once
+// CGridScreenResult: the stocks a screening of the formula library selects,
+// shown inside the library's screening window. The rows are ordinary quote
+// rows; the result store adds the screening's computed columns.
+
+#include "reports/analysis/GridReportAnalysisBase.h"
+
+class CGridScreenResult : public CGridReportAnalysisBase {
+    DECLARE_DYNCREATE(CGridScreenResult)
+public:
+    CGridScreenResult();
+    ~CGridScreenResult() override;
+
+    // 30074 to 30078 (the library's request, 0 for none): the rows and
+    // results cleared, the request copied; the grid's own request record
+    // is the answer, which the page frame runs.
+    LRESULT OnReportCommand(WPARAM code, LPARAM data) override;
+    // The quotes of the rows asked for; the result block saved when named.
+    void EndCalculation() override;
+    // The page frame is asked to run the screening again.
+    void RebuildGrid() override;
+    // "条件选股,共选中 12 个，选中率 3%。 " and the like, by the command.
+    void ShowExtraText() override;
+    bool CanSwitchTabGroup() override { return true; }
+    void OnHeaderClick(GridCellID cell, int direction) override;
+
+    const CString& GetResultBlockName() const { return m_blockName; }
+
+protected:
+    // The column set of the tab from "TableColGroup.cfg", or the 19 default
+    // columns; then the screening's result columns.
+    void ResetColumns() override;
+
+private:
+    CString m_blockName;
+    ConditionItem m_condition;
+    ConditionUnionList m_unions;
+};

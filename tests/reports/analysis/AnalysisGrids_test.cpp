@@ -1,0 +1,288 @@
+// The analysis report grids filled by the batch calculation the page frame
+// starts: the indicator ranking report with its price and indicator columns,
+// ranked by a header click (the same column twice reverses, 序 and 雷 do
+// not rank); the screening result grid the screening window asks for, with
+// its summary and its result block.
+
+#include <filesystem>
+
+#include "core/DateValues.h"
+#include "core/MarketInfo.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/SymbolMap.h"
+#include "frames/FrameCommandActions.h"
+#include "platform/frame/PrintInfo.h"
+#include "reports/analysis/AnalysisReportsInstall.h"
+#include "reports/analysis/GridScreenResult.h"
+#include "reports/analysis/GridTechSortResult.h"
+#include "tests/reports/calc/ScreeningTestSupport.h"
+
+using namespace screening_test;
+
+namespace {
+
+class AnalysisGridsTest : public ScreeningFixture {
+protected:
+    void SetUp() override
+    {
+        ScreeningFixture::SetUp();
+        InstallAnalysisReports();
+        // Closes 10..12 rising, 20..18 falling, 5..15 rising fast.
+        AddStocks({{"600001", {10, 11, 12}}, {"600002", {20, 19, 18}}, {"600003", {5, 10, 15}}});
+        AddFormula("PX", 1, "PX:CLOSE;");
+        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 900, 400, nullptr, nullptr));
+        SetFrameMessageBox([this](HWND, const CString& text, const char*, UINT, const char*) {
+            boxes.push_back(text.GetString());
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetFrameMessageBox({});
+        if (tech && ::IsWindow(tech->m_hWnd))
+            tech->DestroyWindow();
+        tech.reset();
+        host.DestroyWindow();
+        ScreeningFixture::TearDown();
+    }
+
+    CExpression* Formula(const char* name)
+    {
+        CValue* value = nullptr;
+        if (!LookupFormula(m_formulas, name, 1, value) || !value)
+            return nullptr;
+        return static_cast<CExpression*>(value->GetData());
+    }
+
+    // The report page's grid over the test block, as the range picker sets it.
+    void MakeTechReport()
+    {
+        tech = std::make_unique<CGridTechSortResult>();
+        ASSERT_TRUE(tech->Create(CRect(0, 0, 900, 400), &host, 101, WS_CHILD | WS_VISIBLE));
+        CPtrArray picked;
+        StockRangeItem block{kBlockName, -1};
+        picked.Add(&block);
+        ASSERT_EQ(tech->SendMessage(RWM_COMPILE_DATA, 1, reinterpret_cast<LPARAM>(&picked)), 1);
+        // The report ends at the last bar of the test's days.
+        tech->Request().date = BarDates(3).back();
+        CalcHooks hooks = GetCalcHooks();
+        hooks.reportGrid = [this](CQKChildFrame&) -> CWnd* { return tech.get(); };
+        SetCalcHooks(std::move(hooks));
+    }
+
+    // "Compile Data" as the formula library's picker sends it to the frame.
+    LRESULT RunReport(WPARAM code, CExpression* formula)
+    {
+        const LRESULT started = frame.OnCompileData(code, reinterpret_cast<LPARAM>(formula));
+        if (started == 1) {
+            EXPECT_TRUE(testing_support::PumpUntil([this] { return !tech->IsRunning(); }));
+            EXPECT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+        }
+        return started;
+    }
+
+    // The codes of the rows from the top, and one column's texts.
+    std::vector<std::string> Codes(CQKGridTable& grid)
+    {
+        std::vector<std::string> codes;
+        for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
+            if (const CStockInfo* stock = grid.GetRowRecord(row))
+                codes.push_back(stock->GetCode().Trim().GetString());
+        return codes;
+    }
+    std::vector<std::string> Texts(CQKGridTable& grid, int column)
+    {
+        std::vector<std::string> texts;
+        for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
+            texts.push_back(grid.GetItemText(row, column).Trim().GetString());
+        return texts;
+    }
+    int ColumnOf(CQKGridTable& grid, const char* caption)
+    {
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            if (grid.GetItemText(0, c).Trim() == caption)
+                return c;
+        return -1;
+    }
+    void ClickHeader(CQKGridTable& grid, int column) { grid.OnHeaderClick(GridCellID{0, column}, -1); }
+
+    CWnd host;
+    std::unique_ptr<CGridTechSortResult> tech;
+    std::vector<std::string> boxes;
+};
+
+TEST_F(AnalysisGridsTest, AChosenIndicatorFillsOneRowPerStockWithItsPricesAndLines)
+{
+    MakeTechReport();
+    ASSERT_EQ(RunReport(30080, Formula("PX")), 1);
+    EXPECT_EQ(std::string(tech->GetBarText(kBarExtraText)), "指标:PX");
+    EXPECT_EQ(std::string(tech->GetBarText(kBarRangeText)), std::string("股票:") + kBlockName);
+    ASSERT_EQ(Codes(*tech), (std::vector<std::string>{"600001", "600002", "600003"}));
+    const int close = ColumnOf(*tech, "收盘价");
+    const int line = ColumnOf(*tech, "PX.PX");
+    ASSERT_GE(close, 0) << "the price columns come with the run";
+    ASSERT_GE(line, 0) << "the indicator's line becomes a column";
+    EXPECT_EQ(Texts(*tech, line), (std::vector<std::string>{"+12.00", "+18.00", "+15.00"}));
+    // Prices are marked against the previous close the stock record holds.
+    EXPECT_EQ(Texts(*tech, close).size(), 3u);
+    EXPECT_EQ(Texts(*tech, ColumnOf(*tech, "代码")), (std::vector<std::string>{"600001", "600002", "600003"}));
+
+    // 30081 with the same indicator keeps one, and runs again.
+    ASSERT_EQ(RunReport(30081, Formula("PX")), 1);
+    EXPECT_EQ(tech->GetFormulas().size(), 1u);
+    EXPECT_EQ(tech->GetResultCount(), 3u);
+}
+
+TEST_F(AnalysisGridsTest, AHeaderClickRanksTheRowsAndTheSameColumnAgainReverses)
+{
+    MakeTechReport();
+    ASSERT_EQ(RunReport(30080, Formula("PX")), 1);
+    const int line = ColumnOf(*tech, "PX.PX");
+    ASSERT_GE(line, 0);
+    ClickHeader(*tech, line);
+    EXPECT_EQ(Codes(*tech), (std::vector<std::string>{"600001", "600003", "600002"})) << "a new column: lowest first";
+    ClickHeader(*tech, line);
+    EXPECT_EQ(Codes(*tech), (std::vector<std::string>{"600002", "600003", "600001"})) << "again: reversed";
+    EXPECT_EQ(Texts(*tech, line), (std::vector<std::string>{"+18.00", "+15.00", "+12.00"})) << "the cells move along";
+    for (const char* fixed : {"序", "雷"}) {
+        ClickHeader(*tech, ColumnOf(*tech, fixed));
+        EXPECT_EQ(Codes(*tech), (std::vector<std::string>{"600002", "600003", "600001"})) << fixed << " does not rank";
+        EXPECT_EQ(tech->GetSortColumn(), line) << fixed;
+    }
+}
+
+TEST_F(AnalysisGridsTest, WithoutAnIndicatorNothingRunsAndTheUserIsTold)
+{
+    MakeTechReport();
+    EXPECT_EQ(RunReport(30080, nullptr), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"请先选择分析指标！"}));
+    EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
+    // Asked for by the page (-1): the report only comes forward.
+    EXPECT_EQ(tech->SendMessage(RWM_COMPILE_DATA, 30080, -1), 0);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(AnalysisGridsTest, SettingsWaitForTheRunningCalculation)
+{
+    MakeTechReport();
+    tech->SendMessage(RWM_COMPILE_DATA, 30080, reinterpret_cast<LPARAM>(Formula("PX")));
+    ASSERT_TRUE(tech->IsRunning()) << "a run was asked for";
+    EXPECT_EQ(tech->OnSettingsCommand(30130), -1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"对不起，只有在停止当前运行的计算才可更改设置！"}));
+    tech->EndCalculation();
+    EXPECT_EQ(tech->OnSettingsCommand(30130), 0);
+}
+
+TEST_F(AnalysisGridsTest, ANewGridCoversBothMarketsUpToThePreviousTradingDay)
+{
+    CGridReportAnalysisBase grid;
+    EXPECT_EQ(grid.Request().days, 0);
+    // The test market's date is the trading date the market table holds.
+    const MarketInfo* shanghai = GetMarketInfo(0x1100);
+    ASSERT_NE(shanghai, nullptr);
+    if (shanghai->m_nTradeDate > 0)
+        EXPECT_EQ(grid.Request().date, PreviousTradingDay(shanghai->m_nTradeDate));
+    ASSERT_EQ(grid.GetRanges().size(), 2u);
+    EXPECT_EQ(grid.GetRanges()[0].code, 0x1101);
+    EXPECT_EQ(grid.GetRanges()[1].code, 0x1201);
+    EXPECT_EQ(grid.GetRanges()[0].name, GetMarketItemName(0x1100, 1));
+}
+
+TEST_F(AnalysisGridsTest, AMarketTabWithBit40TakesBothExchanges)
+{
+    MakeTechReport();
+    ReportRequestParam market;
+    market.flags = 0x100;
+    market.stock.m_wMarket = 0x1140;
+    ASSERT_EQ(tech->SendMessage(RWM_COMPILE_DATA, reinterpret_cast<WPARAM>(tech.get()), reinterpret_cast<LPARAM>(&market)), 1);
+    ASSERT_EQ(tech->GetRanges().size(), 2u);
+    EXPECT_EQ(tech->GetRanges()[0].code, 0x1100);
+    EXPECT_EQ(tech->GetRanges()[1].code, 0x1200);
+    // A block tab without a name keeps the ranges.
+    ReportRequestParam block;
+    block.flags = 0x300;
+    EXPECT_EQ(tech->SendMessage(RWM_COMPILE_DATA, reinterpret_cast<WPARAM>(tech.get()), reinterpret_cast<LPARAM>(&block)), 0);
+    EXPECT_EQ(tech->GetRanges().size(), 2u);
+}
+
+TEST_F(AnalysisGridsTest, PrintingAReportWithoutRowsCountsOnePage)
+{
+    MakeTechReport();
+    CPrintInfo info;
+    tech->OnBeginPrinting(nullptr, &info);
+    EXPECT_EQ(info.GetMaxPage(), 1u);
+}
+
+// The screening window asks the frame for its result grid (code 37); the
+// grid takes the library's request and the run reports to it.
+class ScreenResultTest : public AnalysisGridsTest {
+protected:
+    CGridScreenResult* MakeResultGrid()
+    {
+        ScreeningWindow() = &host;
+        frame.OnCompileData(37, reinterpret_cast<LPARAM>(&host));
+        return dynamic_cast<CGridScreenResult*>(ResultGrid());
+    }
+    void TearDown() override
+    {
+        if (ResultGrid() && ::IsWindow(ResultGrid()->m_hWnd))
+            ResultGrid()->DestroyWindow();
+        ResultGrid() = nullptr;
+        AnalysisGridsTest::TearDown();
+    }
+};
+
+TEST_F(ScreenResultTest, TheResultsFillTheGridTheSummaryCountsThemAndTheBlockKeepsThem)
+{
+    CGridScreenResult* grid = MakeResultGrid();
+    ASSERT_NE(grid, nullptr) << "code 37 made no result grid";
+    EXPECT_EQ(grid->GetDlgCtrlID(), 1001);
+    CRect rect;
+    grid->GetWindowRect(&rect);
+    EXPECT_EQ(rect.Width(), 900);
+    EXPECT_EQ(grid->GetColumnCount(), 19) << "the default columns";
+
+    // Closes below 16 at the last bar: 600001 (12) and 600003 (15).
+    ConditionItem condition = Condition("PX", 1, "PX", kCompareBelow, "16");
+    CString blockName = "选股结果";
+    ScreeningRequest asked;
+    asked.flags = kScreenSingle;
+    asked.condition = &condition;
+    asked.ranges = &ranges;
+    asked.job = &blockName;
+    auto* record = reinterpret_cast<ScreeningRequest*>(grid->SendMessage(RWM_COMPILE_DATA, 30074, reinterpret_cast<LPARAM>(&asked)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(grid->GetCommand(), 30074) << "the grid records the screening it serves";
+    EXPECT_EQ(record->condition->formulaName, "PX") << "its own copy of the condition";
+    EXPECT_NE(record->condition, &condition);
+
+    // The run reports to the grid.
+    ScreeningWindow() = grid;
+    ASSERT_EQ(frame.OnCompileData(30074, reinterpret_cast<LPARAM>(record)), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+    testing_support::PumpUntil([grid] { return grid->GetResultBlockName().IsEmpty(); });
+    EXPECT_EQ(Codes(*grid), (std::vector<std::string>{"600001", "600003"}));
+    EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)), "条件选股,共选中 2 个，选中率 66%。 ");
+    CPtrArray saved;
+    EXPECT_EQ(GetPublicData()->LoadUserBlockFile(&saved, "选股结果", FALSE, nullptr, nullptr, nullptr), 2)
+        << "the result block holds the hits";
+    EXPECT_TRUE(grid->GetResultBlockName().IsEmpty());
+}
+
+TEST_F(ScreenResultTest, ARequestWithoutRangesOrBlockNameKeepsTheGridsRangesAndSavesNothing)
+{
+    CGridScreenResult* grid = MakeResultGrid();
+    ASSERT_NE(grid, nullptr);
+    ScreeningRequest asked;
+    CPtrArray none;
+    asked.ranges = &none;
+    auto* record = reinterpret_cast<ScreeningRequest*>(grid->SendMessage(RWM_COMPILE_DATA, 30076, reinterpret_cast<LPARAM>(&asked)));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(grid->GetRanges().size(), 2u) << "the grid's own ranges stay";
+    EXPECT_EQ(grid->GetRanges()[0].code, 0x1101);
+    EXPECT_TRUE(grid->GetResultBlockName().IsEmpty());
+    EXPECT_EQ(std::string(grid->GetBarText(kBarExtraText)).substr(0, 12), "指标选股") << "the summary follows the command";
+}
+
+}  // namespace
