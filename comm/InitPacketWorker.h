@@ -16,7 +16,8 @@
 class CInitPacketFrame {
 public:
     virtual ~CInitPacketFrame() = default;
-    // Rebuilds the keyboard command order lists; called on the worker thread.
+    // The market tables changed: the keyboard command order lists are to be
+    // rebuilt. Called on the worker thread, which touches no window itself.
     virtual void LoadKeyboardOrder() = 0;
 };
 
