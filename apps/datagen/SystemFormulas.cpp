@@ -18,7 +18,7 @@ struct Param {
 
 struct SystemFormula {
     const char* name;
-    const char* description;
+    const char* fullName;  // 公式描述: what the trees show after the name
     uint32_t flags;
     const char* source;
     std::vector<Param> params;
@@ -67,7 +67,9 @@ std::unique_ptr<CExpValue> MakeEntry(const SystemFormula& f)
 {
     auto formula = std::make_unique<CExpression>();
     formula->SetName(f.name);
-    formula->SetDescription(f.description);
+    formula->SetFullName(f.fullName);
+    // The chart menus of common indicators still read the usage text.
+    formula->SetDescription(f.fullName);
     formula->SetType(kFormulaTechnical);
     formula->SetFlags(f.flags);
     formula->SetSource(f.source);

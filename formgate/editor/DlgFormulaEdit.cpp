@@ -323,16 +323,16 @@ void CDlgFormulaEdit::FillInsertTree(bool functions)
         tree.SetMode(mode);
         CSymbolMap* builtins = GetBuiltinTable();
         for (int category = 0; category < kTreeCategories && builtins; ++category) {
-            HTREEITEM node = tree.InsertItem(kFunctionCategoryNames[category]);
+            // Every category has its node, even one without functions.
+            const CString name(kFunctionCategoryNames[category]);
+            HTREEITEM node = tree.InsertItem(name, 0, 0);
+            tree.SetItemState(node, TVIS_BOLD, TVIS_BOLD);
             ForEachBuiltinFunction(*builtins, [&](CFunExpresion* function) {
                 if (static_cast<int16_t>(function->GetId()) < 0)
                     return;  // the extension functions are never offered
                 if (category != 0 && function->GetCategory() != category)
                     return;
-                CString text = function->GetName();
-                if (const CString syntax = function->GetSyntaxText(); !syntax.IsEmpty())
-                    text.Format("%s-%s", function->GetName().GetString(), syntax.GetString());
-                tree.InsertItem(text, node);
+                tree.InsertFunctionItem(name, CString(), function, node);
             });
         }
         return;

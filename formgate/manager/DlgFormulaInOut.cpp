@@ -115,7 +115,7 @@ void CDlgFormulaInOut::SetHint(const CString& text)
 
 void CDlgFormulaInOut::ShowFormula(const CExpression* formula)
 {
-    SetDlgItemText(IDC_DESCRIPTION, formula ? formula->GetDescription() : CString());
+    SetDlgItemText(IDC_DESCRIPTION, formula ? formula->GetFullName() : CString());
     SetDlgItemText(IDC_NOTES, formula ? formula->GetNotes() : CString());
     SetDlgItemText(IDC_SOURCE, formula ? formula->GetSource() : CString());
 }

@@ -55,14 +55,18 @@ CExpression* FormulaTreeItem::GetFormula() const
     return FormulaOf(entry);
 }
 
-CString FormulaItemText(const CExpression& formula)
+CString FormulaItemText(const CExpression& formula, const char* separator)
 {
-    const CString description = formula.GetDescription();
-    if (description.IsEmpty())
-        return formula.GetName();
-    CString text;
-    text.Format("%s-%s", formula.GetName().GetString(), description.GetString());
-    return text;
+    return FormulaItemText(formula.GetName(), formula, separator);
+}
+
+CString FormulaItemText(const CString& name, const CExpression& formula, const char* separator)
+{
+    // The tree shows what 公式描述 holds, never the usage notes.
+    const CString fullName = formula.GetFullName();
+    if (fullName.IsEmpty())
+        return name;
+    return name + separator + fullName;
 }
 
 BEGIN_MESSAGE_MAP(CFormulaTreeCtrl, CTreeCtrl)
@@ -237,9 +241,7 @@ HTREEITEM CFormulaTreeCtrl::InsertFormulaItem(const CString& rootName, int type,
         HTREEITEM group = FindChildGroup(groupName, parent);
         parent = group ? group : InsertWithRecord(groupName, 28, parent, TVI_SORT, kItemGroup, nullptr, true);
     }
-    CString text = formula->GetName();
-    if (!formula->GetDescription().IsEmpty())
-        text.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
+    const CString text = FormulaItemText(*formula, kPackageItemSeparator);
     return InsertWithRecord(text, FormulaTypeIcon(static_cast<uint8_t>(type)), parent, TVI_SORT, kItemFormula, entry,
                             false);
 }
@@ -258,9 +260,7 @@ HTREEITEM CFormulaTreeCtrl::AddFormula(const CString& name, CExpValue* entry)
         parent = FindRootItem(CString());
     if (!parent)
         return nullptr;
-    CString text = name;
-    if (!formula->GetDescription().IsEmpty())
-        text.Format("%s-%s", name.GetString(), formula->GetDescription().GetString());
+    const CString text = FormulaItemText(name, *formula);
     HTREEITEM item = InsertWithRecord(text, 1, parent, TVI_SORT, kItemFormula, entry, false);
     if (!item)
         return nullptr;
@@ -730,9 +730,7 @@ HTREEITEM CFormulaTreeCtrl::AddPackageItem(HTREEITEM parent, FormulaPackageRecor
     if (!formula)
         return InsertWithRecord(record.name, FormulaTypeIcon(record.type), parent, TVI_SORT,
                                 kItemFormula | kItemNoFormula, nullptr, false);
-    CString text = formula->GetName();
-    if (!formula->GetDescription().IsEmpty())
-        text.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
+    const CString text = FormulaItemText(*formula, kPackageItemSeparator);
     // In a check-list tree bold also marks a name the system has already.
     const bool bold = formula->TestFlags(kFormulaCommon) != 0 ||
                       (m_mode == kTreeCheckList && ClashesWithShared(*formula));
@@ -997,10 +995,7 @@ void CFormulaTreeCtrl::OnEndLabelEdit(NMHDR* notify, LRESULT* result)
     const int renamed = record->entry->Rename(text, ItemTable());
     if (renamed != kRenameChanged && renamed != kRenameChangedShared)
         return;
-    CString label = formula->GetName();
-    if (!formula->GetDescription().IsEmpty())
-        label.Format("%s  %s", formula->GetName().GetString(), formula->GetDescription().GetString());
-    SetItemText(item, label);
+    SetItemText(item, FormulaItemText(*formula, kPackageItemSeparator));
     if (renamed == kRenameChanged)
         SetItemState(item, 0, TVIS_BOLD);
 }

@@ -306,5 +306,9 @@ private:
     bool m_reselecting = false;
 };
 
-// Item text of a formula: its name, and its description after "-" when it has one.
-CString FormulaItemText(const CExpression& formula);
+// Item text of a formula: its name, and its full name (公式描述) after the
+// separator when it has one. Items read from a package or renamed by the user
+// join the two with two blanks, all others with "-".
+inline constexpr const char* kPackageItemSeparator = "  ";
+CString FormulaItemText(const CExpression& formula, const char* separator = "-");
+CString FormulaItemText(const CString& name, const CExpression& formula, const char* separator = "-");

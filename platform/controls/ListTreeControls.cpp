@@ -271,7 +271,11 @@ BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
 
 BOOL CTreeCtrl::CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    return CWnd::CreateEx(dwExStyle, WC_TREEVIEW, nullptr, dwStyle | WS_CHILD, rect, pParentWnd, nID);
+    // A tree asked for as a popup (a drop-down list over its owner) stays a
+    // top-level window placed in screen coordinates; made a child it would be
+    // clipped to its owner and never be seen.
+    const DWORD style = (dwStyle & WS_POPUP) ? dwStyle : dwStyle | WS_CHILD;
+    return CWnd::CreateEx(dwExStyle, WC_TREEVIEW, nullptr, style, rect, pParentWnd, nID);
 }
 
 CImageList* CTreeCtrl::GetImageList(int nImageList) const

@@ -75,7 +75,7 @@ void WritePackage(const std::string& path, const std::vector<const char*>& names
         auto* formula = new CExpression;
         formula->SetName(CString(name));
         formula->SetType(1);
-        formula->SetDescription(CString("包内"));
+        formula->SetFullName(CString("包内"));
         formula->SetSource(CString("X: CLOSE;"));
         record.owned = std::make_unique<CExpValue>();
         record.owned->SetData(formula);
@@ -203,7 +203,7 @@ TEST_F(FormulaInOutTest, AClashIsMarkedAskedAboutAndSettledByARenameInPlace)
     EXPECT_EQ(hintsShown, 1) << "the second OK had no clash to ask about";
     ASSERT_NE(Formula("MYMA"), nullptr);
     ASSERT_NE(Formula("NEWF"), nullptr);
-    EXPECT_EQ(Formula("MA")->GetDescription(), "均线") << "the system's MA stays";
+    EXPECT_EQ(Formula("MA")->GetFullName(), "均线") << "the system's MA stays";
     EXPECT_EQ(table.Formulas().GetCount(), itemsBefore + 2);
     EXPECT_NE(TreeText(*manager->FindTabTree(1)).find("自编{MYMA  包内,NEWF  包内}"), std::string::npos)
         << TreeText(*manager->FindTabTree(1));
@@ -245,7 +245,7 @@ TEST_F(FormulaInOutTest, TheClashAnswerAndTheTemporaryImportDecideWhatComesIn)
         });
         ClickButton(c.button);
         ASSERT_NE(Formula("MA"), nullptr);
-        EXPECT_EQ(Formula("MA")->GetDescription(), c.description);
+        EXPECT_EQ(Formula("MA")->GetFullName(), c.description);
         EXPECT_EQ(table.Formulas().GetCount(), count + (c.copy ? 1 : 0));
         if (c.copy) {
             ASSERT_NE(Formula(c.copy), nullptr);
@@ -270,7 +270,7 @@ TEST_F(FormulaInOutTest, TheImportRequestBringsEveryFormulaInWithoutAWindow)
     EXPECT_EQ(DispatchExpress(*manager, 0, request), 1);
     ASSERT_NE(Formula("SRVF"), nullptr);
     EXPECT_TRUE(Formula("SRVF")->TestFlags(kFormulaNotStored));
-    EXPECT_EQ(Formula("MA")->GetDescription(), "包内") << "overwritten in place";
+    EXPECT_EQ(Formula("MA")->GetFullName(), "包内") << "overwritten in place";
     EXPECT_EQ(Formula("MA(1)"), nullptr);
     EXPECT_EQ(tidemark::testing::ClearPendingHooks(), 0);
 
@@ -346,13 +346,13 @@ TEST_F(FormulaInOutTest, AnOlderRecordTableImportsThroughTheTickList)
     using namespace legacy_test;
     RecordShape indicator;
     indicator.name = "LEGA";
-    indicator.usage = "老指标";
+    indicator.describe = "老指标";
     indicator.source = "A:MA(CLOSE,5);";
     indicator.group = "老公式";
     RecordShape colour;
     colour.kind = 5;
     colour.name = "LEGK";
-    colour.usage = "老K线";
+    colour.describe = "老K线";
     colour.source = "CLOSE>OPEN;";
     const std::string path = folder.str() + "older.dat";
     {

@@ -152,7 +152,7 @@ TEST_F(FormulaPackageFileTest, APackageIsTheHeaderThenTheArchiveAndGivesEveryFie
     EXPECT_EQ(back->GetSource(), ma->GetSource());
     EXPECT_EQ(back->GetPassword(), "Pw");
     EXPECT_EQ(back->GetNotes(), "均线用法");
-    EXPECT_EQ(back->GetDescription(), "均线");
+    EXPECT_EQ(back->GetFullName(), "均线");
     EXPECT_EQ(back->GetFlags(), ma->GetFlags());
     EXPECT_EQ(back->GetType(), 1);
     copy.DestroyWindow();
@@ -182,7 +182,7 @@ TEST_F(FormulaPackageFileTest, APackageBuiltFromTheLayoutIsReadIntoTheTree)
         auto* formula = new CExpression;
         formula->SetName(CString("OUTX"));
         formula->SetType(1);
-        formula->SetDescription(CString("外来指标"));
+        formula->SetFullName(CString("外来指标"));
         entry.SetData(formula);
         CMemFile memory;
         {

@@ -79,7 +79,7 @@ public:
         auto* formula = new CExpression;
         formula->SetName(CString(name));
         formula->SetType(type);
-        formula->SetDescription(CString(description));
+        formula->SetFullName(CString(description));
         formula->SetFlags(flags);
         auto* entry = new CExpValue;
         entry->SetData(formula);

@@ -467,6 +467,7 @@ TEST_F(ParamDialogTest, TheManagersButtonsShowTheSelectedFormulasNotesAndParamet
     ASSERT_TRUE(LookupFormula(&table.Formulas(), CString("KDJ"), 1, entry));
     CExpression* kdj = entry->GetFormula();
     ASSERT_NE(kdj, nullptr);
+    kdj->SetDescription("超买超卖时用");
     kdj->AddParameter("N", Param(9, 1, 100));
     kdj->AddParameter("M1", Param(3, 2, 40));
     CFormulaTreeCtrl* tree = manager->FindTabTree(1);
@@ -487,7 +488,7 @@ TEST_F(ParamDialogTest, TheManagersButtonsShowTheSelectedFormulasNotesAndParamet
             if (note->GetMode() == CDlgFormulaNote::kParams)
                 fields = note->GetWizard()->GetEditCount();
             else
-                EXPECT_EQ(note->GetText(), "随机指标");
+                EXPECT_EQ(note->GetText(), "超买超卖时用") << "the usage notes, not the full name";
             // Closed once its own loop runs.
             d.Then([](tt::DialogDriver& open) { open.Click(IDCANCEL); });
         });

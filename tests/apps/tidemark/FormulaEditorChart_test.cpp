@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -218,6 +219,69 @@ TEST_F(FormulaEditorChartTest, TheEditorsMenuBarStandsOverItsFieldsAndOpensItsMe
     Save(m_x->GrabScreen(), "editor-menu-edit.png");
     EXPECT_GE(menus.front().y, editor->y + kMenuBarY);
     EXPECT_LT(menus.front().x, editor->x + kEditMenuX + 20);
+}
+
+// 编辑 > 插入函数 shows the function tree over the right half of the text,
+// and a function chosen there with the keys is written into the text.
+TEST_F(FormulaEditorChartTest, InsertFunctionFromTheEditorsMenuShowsTheFunctionTreeAndInsertsTheChosenOne)
+{
+    GrabUntil(*m_program, &ShowsDayChart, 30s);
+    const std::optional<XSession::Window> editor = OpenMacdEditor("editor-insert");
+    ASSERT_TRUE(editor);
+    const QRect editorArea(editor->x, editor->y, editor->width, editor->height);
+    Settled(editorArea, "editor-insert-open.png");
+    std::vector<unsigned long> before;
+    for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+        before.push_back(w.id);
+
+    m_x->Click(editor->id, kEditMenuX, kMenuBarY);
+    ASSERT_FALSE(WaitForPopup().empty()) << "no 编辑 menu; see " << KeepPicture(m_x->GrabScreen(), "editor-insert-no-menu.png");
+    XTestKeyboard keys(m_xvfb->name());
+    ASSERT_TRUE(keys.ok());
+    // 插入函数 is the menu's first item.
+    keys.Press(XK_Down);
+    keys.Press(XK_Return);
+    keys.Sync();
+
+    // A new window of the program over the editor's right half, which stays.
+    const auto treeWindow = [&]() -> std::optional<XSession::Window> {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (std::find(before.begin(), before.end(), w.id) == before.end() && w.width > 100 && w.height > 100 &&
+                w.x > editor->x + editor->width / 3 && w.x < editor->x + editor->width)
+                return w;
+        return std::nullopt;
+    };
+    std::optional<XSession::Window> tree;
+    const QImage shown = GrabUntil(
+        *m_program,
+        [&](const QImage&) {
+            tree = treeWindow();
+            return tree.has_value();
+        },
+        30s);
+    ASSERT_TRUE(tree) << "no function tree; see " << KeepPicture(shown, "editor-insert-no-tree.png");
+    const QRect treeArea(tree->x, tree->y, tree->width, tree->height);
+    const QImage listed = Settled(treeArea, "editor-insert-tree.png");
+    // The eleven category rows in dark text on the tree's light ground.
+    int dark = 0;
+    for (int y = treeArea.top(); y <= treeArea.bottom(); ++y)
+        for (int x = treeArea.left(); x <= treeArea.right(); ++x)
+            dark += Luminance(listed.pixel(x, y)) < 90 ? 1 : 0;
+    EXPECT_GT(dark, 400) << "the tree stands empty; see editor-insert-tree.png";
+    ASSERT_TRUE(treeWindow()) << "the tree went again once the menu closed";
+
+    // 所有 opened, its first function chosen: the text gets the function.
+    const QRect textArea(editor->x, editor->y + editor->height / 2, editor->width / 2, editor->height / 2);
+    const QImage beforeInsert = m_x->GrabScreen();
+    keys.Press(XK_Down);
+    keys.Press(XK_Right);
+    keys.Press(XK_Down);
+    keys.Press(XK_Return);
+    keys.Sync();
+    const QImage inserted = GrabUntil(
+        *m_program, [&](const QImage& s) { return Differing(beforeInsert, s, textArea) > 30; }, 30s);
+    Save(inserted, "editor-insert-inserted.png");
+    EXPECT_GT(Differing(beforeInsert, inserted, textArea), 30) << "nothing was written into the text";
 }
 
 TEST_F(FormulaEditorChartTest, APasswordTypedInTheEditorIsAskedAgainAndGuardsTheFormulaOnceSaved)

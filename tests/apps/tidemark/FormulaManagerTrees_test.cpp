@@ -58,7 +58,7 @@ FormulaPackageRecord Formula(const char* name, const char* description, const ch
     auto* formula = new CExpression;
     formula->SetName(CString(name));
     formula->SetType(8);
-    formula->SetDescription(CString(description));
+    formula->SetFullName(CString(description));
     formula->SetPassword(CString(password));
     formula->SetSource(CString("CLOSE > OPEN;"));
     record.owned = std::make_unique<CExpValue>();
@@ -385,7 +385,7 @@ protected:
     // or white on the selection).
     bool TreeShows(const QImage& s, const std::string& text)
     {
-        static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"A", "AAA"});
+        static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"A", "AAA", "甲"});
         const QRect tree(m_manager->x + 12, m_manager->y + 40, m_manager->width - 130, m_manager->height - 100);
         for (int y = tree.top(); y + kGlyphCellHeight < tree.bottom(); ++y) {
             const QRect band(tree.left(), y, tree.width(), kGlyphCellHeight);
@@ -584,6 +584,9 @@ TEST_F(FormulaManagerTreesTest, AFormulaExportedDeletedForGoodAndImportedIsBack)
     ASSERT_NO_FATAL_FAILURE(OpenManagerOnColourTab(keyboard, false));
     ASSERT_TRUE(TreeShows(m_x->GrabScreen(), "AAA")) << "the tree does not read AAA; see "
                                                      << KeepPicture(m_x->GrabScreen(), "inout-no-aaa.png");
+    // Its item reads its full name (公式描述) after the name.
+    EXPECT_TRUE(TreeShows(m_x->GrabScreen(), "甲")) << "the tree does not show AAA's full name; see "
+                                                    << KeepPicture(m_x->GrabScreen(), "inout-no-full-name.png");
     const std::filesystem::path package = m_root.path() / "mine.exp";
 
     // 输出: the file, then the tick list of every tree; End chooses the last
@@ -638,6 +641,7 @@ TEST_F(FormulaManagerTreesTest, AFormulaExportedDeletedForGoodAndImportedIsBack)
     const QImage back = GrabUntil(*m_program, [&](const QImage& s) { return TreeShows(s, "AAA"); }, 30s);
     Save(back, "inout-imported.png");
     EXPECT_TRUE(TreeShows(back, "AAA")) << "AAA did not come back in the tree";
+    EXPECT_TRUE(TreeShows(back, "甲")) << "AAA came back without its full name";
 
     // 关闭 saves the tree: AAA in its root again, the bin empty.
     ClickBottomButton(3);
