@@ -609,16 +609,25 @@ private:
 
     void Layout()
     {
-        m_doc.setDocumentMargin(1);
+        // The document lays itself out again as its text changes; each of
+        // these setters lays out the whole text, so they are called only on a
+        // real change (a caret move in a long text would cost a full layout).
+        if (m_doc.documentMargin() != 1)
+            m_doc.setDocumentMargin(1);
         const RECT client = Client();
         const bool wrap = m_wordWrap && !(Style() & (ES_AUTOHSCROLL | WS_HSCROLL)) && MultiLine();
         m_view = m_bars.Layout(hwnd, m_vAxis, m_hAxis, MultiLine(), !wrap && MultiLine(),
                                [&](const RECT& area, EmbeddedScrollBars::Axis& v, EmbeddedScrollBars::Axis& h) {
                                    const int width = std::max<int>(1, area.right - area.left);
-                                   QTextOption option = m_doc.defaultTextOption();
-                                   option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-                                   m_doc.setDefaultTextOption(option);
-                                   m_doc.setTextWidth(wrap ? width : -1);
+                                   const auto mode = wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap;
+                                   if (m_doc.defaultTextOption().wrapMode() != mode) {
+                                       QTextOption option = m_doc.defaultTextOption();
+                                       option.setWrapMode(mode);
+                                       m_doc.setDefaultTextOption(option);
+                                   }
+                                   const qreal textWidth = wrap ? width : -1;
+                                   if (m_doc.textWidth() != textWidth)
+                                       m_doc.setTextWidth(textWidth);
                                    const QSizeF size = m_doc.documentLayout()->documentSize();
                                    v.total = static_cast<int>(size.height()) + 2;
                                    v.page = std::max(1, static_cast<int>(area.bottom - area.top));
