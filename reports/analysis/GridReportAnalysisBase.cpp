@@ -581,8 +581,8 @@ int CGridReportAnalysisBase::OpenFormulaTool(UINT command)
     case 30075: return OpenFormulaRequest(0x910, nullptr, &ScreeningWindow()) != nullptr;
     case 30076: return OpenFormulaRequest(0x920, nullptr, &ScreeningWindow()) != nullptr;
     case 30077: return OpenFormulaRequest(0x930, nullptr, &ScreeningWindow()) != nullptr;
-    case 30080: return OpenFormulaRequest(0x721, "请选择技术指标", nullptr, 0, m_hWnd) != nullptr;
-    case 30081: return OpenFormulaRequest(0x731, "请选择添加技术指标", nullptr, 0, m_hWnd) != nullptr;
+    case 30080: return OpenFormulaRequest(0x721, "请选择技术指标") != nullptr;
+    case 30081: return OpenFormulaRequest(0x731, "请选择添加技术指标") != nullptr;
     default: return static_cast<int>(command) - 30074;
     }
 }
