@@ -888,6 +888,24 @@ TM_BUILTIN(FnEma)
     const double fixed = static_cast<double>(TruncSat(n.Value()));
     double y = 0.0;
     bool started = false;
+    if (!n.IsSeries()) {
+        // A constant N: the weights are worked out once, so each bar costs a
+        // multiply-add instead of a division that waits for the last bar's.
+        const double keep = (fixed - 1.0) / (fixed + 1.0);
+        const double take = 2.0 / (fixed + 1.0);
+        for (int32_t i = 0; i < count; ++i) {
+            const double xi = in[i].value;
+            if (xi == kInvalidValue)
+                continue;
+            y = started ? keep * y + take * xi : xi;
+            if (started)
+                out[i].value = y;
+            started = true;
+        }
+        if (started)
+            result->scalar.value = y;
+        return kSeriesMarker;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const double xi = in[i].value;
         if (xi == kInvalidValue)

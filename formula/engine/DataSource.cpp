@@ -91,6 +91,7 @@ void CQKDataSource::ClearSeriesCache()
     for (auto& [type, series] : m_cache)
         DeleteCalcValueArray(series.data);
     m_cache.clear();
+    m_pendingFields = 0;
 }
 
 void CQKDataSource::SetStock(const OneStockRequest* request, int32_t periodCode)
@@ -127,6 +128,11 @@ CalcValue* CQKDataSource::GetSeries(int32_t fieldType) const
     auto it = m_cache.find(fieldType);
     if (it == m_cache.end() || !it->second.data || it->second.count <= 0)
         return nullptr;
+    const uint32_t bit = fieldType >= 0 && fieldType < 32 ? 1u << fieldType : 0u;
+    if (m_pendingFields & bit) {
+        m_pendingFields &= ~bit;
+        ConvertSeries(fieldType, it->second, 0);
+    }
     return it->second.data;
 }
 
@@ -138,9 +144,12 @@ CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32
         series = CalcSeries{};
         return nullptr;
     }
-    // An array of the same length is kept: the load writes every element.
-    if (count == series.count && series.data)
+    // An array long enough is kept: the load writes every element it uses,
+    // and stocks of a scan differ a little in their bar counts.
+    if (series.data && (count == series.count || (!incremental && count <= series.capacity))) {
+        series.count = count;
         return &series;
+    }
     CalcValue* fresh = NewCalcValueArray(count);
     if (!fresh)
         return nullptr;
@@ -154,6 +163,7 @@ CalcSeries* CQKDataSource::PrepareSeries(int32_t fieldType, int32_t count, int32
     DeleteCalcValueArray(series.data);
     series.data = fresh;
     series.count = count;
+    series.capacity = count;
     (void)previousCount;
     return &series;
 }
@@ -220,7 +230,8 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
 
     const int32_t previousCount = m_barCount;
     std::vector<std::pair<int32_t, CalcSeries*>> targets;
-    if (fieldType == kFieldAll) {
+    const bool onDemand = fieldType == kFieldAllOnDemand;
+    if (fieldType == kFieldAll || onDemand) {
         for (int32_t type = kFieldOpen; type <= kFieldNetValue; ++type)
             targets.emplace_back(type, PrepareSeries(type, count, previousCount, incremental != 0));
     } else {
@@ -241,24 +252,38 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
     const int32_t start = incremental && previousCount < count ? previousCount : 0;
     m_barCount = std::max(count, 0);
     m_bars = bars;
-    // One field at a time: each loop converts the same way at every bar.
+    if (fieldType == kFieldAll || onDemand)
+        m_pendingFields = 0;
     for (auto& [type, series] : targets) {
+        const uint32_t bit = 1u << type;
+        m_pendingFields &= ~bit;
         if (!series || !series->data)
             continue;
-        const int32_t last = std::min(count, series->count);
-        CalcValue* out = series->data;
-        if (type == kFieldVolume && VolumeDivisor() == 1u) {
-            // No division for the common divisor of 1.
-            for (int32_t i = start; i < last; ++i) {
-                const uint32_t v = ReadUInt(BarAt(bars, i), kBarVolume);
-                out[i].value = v == static_cast<uint32_t>(kInvalidInt) ? kInvalidValue : static_cast<double>(v);
-            }
-            continue;
-        }
-        for (int32_t i = start; i < last; ++i)
-            out[i].value = ConvertField(type, BarAt(bars, i));
+        if (onDemand && start == 0)
+            m_pendingFields |= bit;
+        else
+            ConvertSeries(type, *series, start);
     }
     return 1;
+}
+
+void CQKDataSource::ConvertSeries(int32_t fieldType, const CalcSeries& series, int32_t start) const
+{
+    // One field at a time: each loop converts the same way at every bar.
+    const int32_t last = std::min(m_barCount, series.count);
+    CalcValue* out = series.data;
+    if (!m_bars || !out)
+        return;
+    if (fieldType == kFieldVolume && VolumeDivisor() == 1u) {
+        // No division for the common divisor of 1.
+        for (int32_t i = start; i < last; ++i) {
+            const uint32_t v = ReadUInt(BarAt(m_bars, i), kBarVolume);
+            out[i].value = v == static_cast<uint32_t>(kInvalidInt) ? kInvalidValue : static_cast<double>(v);
+        }
+        return;
+    }
+    for (int32_t i = start; i < last; ++i)
+        out[i].value = ConvertField(fieldType, BarAt(m_bars, i));
 }
 
 int32_t CQKDataSource::LoadReferenceBars(const CString& code)

@@ -45,6 +45,10 @@ enum : int32_t {
     kFieldAmount = 6,
     kFieldDate = 7,
     kFieldNetValue = 8,
+    // Every field, each converted from the bars when it is first read: a scan
+    // whose formula reads the closes converts no other field. The bars must
+    // stay as they are until the next load.
+    kFieldAllOnDemand = 0x100,
 };
 
 // Period and option flags of a data source.
@@ -60,6 +64,7 @@ enum : uint32_t {
 struct CalcSeries {
     CalcValue* data = nullptr;
     int32_t count = 0;
+    int32_t capacity = 0;  // elements of the array; a shorter load reuses it
 };
 
 inline constexpr int kFinanceBlockWords = 40;
@@ -122,6 +127,8 @@ private:
     // Sizes the cached series of a type for a load; nullptr when none is used.
     CalcSeries* PrepareSeries(int32_t fieldType, int32_t count, int32_t previousCount, bool incremental);
     double ConvertField(int32_t fieldType, const uint8_t* bar) const;
+    // The loaded bars' field into the series from bar start on.
+    void ConvertSeries(int32_t fieldType, const CalcSeries& series, int32_t start) const;
     uint32_t VolumeDivisor() const;
     void EnsureFinanceBlock();
 
@@ -135,6 +142,7 @@ private:
     int32_t m_periodCode = 0;
     CalcValue m_netValueDivisor{1000.0};
     std::map<int32_t, CalcSeries> m_cache;
+    mutable uint32_t m_pendingFields = 0;  // bit per field type loaded on demand, not yet converted
     int32_t m_barCount = 0;
     const KLineRecord* m_bars = nullptr;   // not owned
     CQKDataSource* m_base = nullptr;       // not owned

@@ -219,6 +219,24 @@ int CompareFormula(int kind, ConditionItemState& item, int32_t barCount)
     return count;
 }
 
+// The line sized for n bars, every value invalid. An array long enough is
+// kept: the stocks of a scan differ a little in their bar counts, and a new
+// array per stock costs more than the evaluation of a short formula.
+void SizeLine(ConditionItemState& item, size_t index, IndicatorLine& line, int32_t n)
+{
+    if (item.lineCapacity.size() < item.lines.size())
+        item.lineCapacity.resize(item.lines.size(), 0);
+    int32_t& capacity = item.lineCapacity[index];
+    if (!line.series || n > capacity) {
+        line.ResizeSeries(n, -1);
+        capacity = line.series ? line.count : 0;
+        return;
+    }
+    line.count = n;
+    for (int32_t i = 0; i < n; ++i)
+        line.series[i].value = kInvalidValue;
+}
+
 OneStockRequest SourceRequest(const ConditionItemState& item)
 {
     OneStockRequest request;
@@ -388,7 +406,7 @@ int EvaluateConditionFormula(ConditionItemState& item, int32_t start, int32_t ba
             item.value1Line = line;
         if (output == item.value2Output)
             item.value2Line = line;
-        line->ResizeSeries(n, line->count);
+        SizeLine(item, static_cast<size_t>(i), *line, n);
         output->CalculateLine(line, 0, n, nullptr, nullptr);
         const int32_t column = i < static_cast<int32_t>(item.columnIds.size()) ? item.columnIds[static_cast<size_t>(i)] : 0;
         if (item.columns && column != 0 && (output->GetFlags() & kRankingKey) && HasValues(line)) {
@@ -462,7 +480,7 @@ int LoadItemBars(ConditionItemState& item, const CStockInfo* stock, const KLineR
     source.SetStock(&request, item.condition->period);
     source.LoadFinanceBlock(&stock->m_code);
     const int16_t unit = GetStockPriceUnit(&stock->m_code);
-    source.LoadBars(bars, count, 1, 1, 0, unit > 0 ? unit : 1, GetPriceDecimals(&stock->m_code), kFieldAll, 0);
+    source.LoadBars(bars, count, 1, 1, 0, unit > 0 ? unit : 1, GetPriceDecimals(&stock->m_code), kFieldAllOnDemand, 0);
     return count;
 }
 

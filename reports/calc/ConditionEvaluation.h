@@ -114,6 +114,7 @@ struct ConditionItemState {
     int bound = 0;
     std::unique_ptr<ResultColumns> columns;     // technical sort only
     std::vector<std::unique_ptr<IndicatorLine>> lines;  // one per output, reused across stocks
+    std::vector<int32_t> lineCapacity;          // per line: the elements its array holds
     std::vector<int32_t> columnIds;             // per output: its result column, 0 for none
     uint8_t request[44] = {};                   // the bar read request
     int32_t optionMask = 1;

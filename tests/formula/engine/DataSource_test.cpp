@@ -81,6 +81,34 @@ TEST_F(DataSourceTest, IncrementalLoadsRecomputeOnlyTheNewTail)
         << "the same count recomputes every bar";
 }
 
+// A scan loads stock after stock: fields converted when first read give what
+// a load of every field gives, and a shorter stock after a longer one shows
+// only its own bars.
+TEST_F(DataSourceTest, FieldsLoadedOnDemandMatchAWholeLoadFromStockToStock)
+{
+    std::vector<Bar> longer(4), shorter(2);
+    for (int i = 0; i < 4; ++i) {
+        longer[i] = Bar{20240102 + i, 1000 + i, 1100 + i, 900 + i, 1050 + i, 100 + i, 10u + i, 0};
+        if (i < 2)
+            shorter[i] = Bar{20240202 + i, 2000 + i, 2100 + i, 1900 + i, 2050 + i, 200 + i, 20u + i, 0};
+    }
+    const auto longBytes = MakeBars(longer);
+    const auto shortBytes = MakeBars(shorter);
+    CQKDataSource whole(nullptr, 0);
+    CQKDataSource onDemand(nullptr, 0);
+    for (const auto* bytes : {&longBytes, &shortBytes, &longBytes}) {
+        const int32_t count = bytes == &longBytes ? 4 : 2;
+        whole.LoadBars(AsBars(*bytes), count, 1, 1, 0, 100, 2, kFieldAll, 0);
+        onDemand.LoadBars(AsBars(*bytes), count, 1, 1, 0, 100, 2, kFieldAllOnDemand, 0);
+        for (int32_t type = kFieldOpen; type <= kFieldNetValue; ++type)
+            EXPECT_EQ(SeriesOf(onDemand, type), SeriesOf(whole, type)) << "field " << type << ", " << count << " bars";
+    }
+    // A field not read before the next load is converted from that load.
+    onDemand.LoadBars(AsBars(shortBytes), 2, 1, 1, 0, 100, 2, kFieldAllOnDemand, 0);
+    onDemand.LoadBars(AsBars(longBytes), 4, 1, 1, 0, 100, 2, kFieldAllOnDemand, 0);
+    EXPECT_EQ(SeriesOf(onDemand, kFieldClose), (std::vector<double>{10.5, 10.51, 10.52, 10.53}));
+}
+
 TEST_F(DataSourceTest, IndexCodesFollowTheExchangeOfTheBase)
 {
     const auto shenzhen = RequestFor(0x1201, "000001");
