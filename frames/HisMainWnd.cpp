@@ -312,6 +312,7 @@ CView* CHisFrameWnd::RightView(const PageStockRecord* context)
     if (m_pRight) {
         if (CQKView* view = ViewObject(m_pRight))
             view->SetContextBlock(context);
+        ShowRightPages(*context);
         return m_pRight;
     }
     m_pRight = m_pSplitter ? dynamic_cast<CView*>(m_pSplitter->GetPaneWnd(0, 1)) : nullptr;
@@ -321,7 +322,14 @@ CView* CHisFrameWnd::RightView(const PageStockRecord* context)
     }
     if (m_pRight)
         m_pRight->OnInitialUpdate();
+    ShowRightPages(*context);
     return m_pRight;
+}
+
+void CHisFrameWnd::ShowRightPages(const PageStockRecord& context)
+{
+    if (m_pRight && Hooks().showRightPages)
+        Hooks().showRightPages(m_pRight, context);
 }
 
 int CHisFrameWnd::OpenFormulaExpress(int command, void* data)
@@ -349,6 +357,8 @@ int CHisFrameWnd::ShowHistoryDay(int, PageCommandRecord* record)
         Hooks().openHistoryTrend(view, m_record->date);
     if (!RightView(&context))
         return 0;
+    if (Hooks().linkCells)
+        Hooks().linkCells(left, m_pRight, m_record->stock);
     LayoutCells();
 
     CHisMainWnd* window = GetHisMainWindow();

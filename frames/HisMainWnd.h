@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "draw/base/PageCommandRecord.h"
 #include "frames/QKChildFrame.h"
 #include "platform/frame/Frame.h"
 
@@ -18,19 +19,8 @@ class CQKSplitterWnd;
 class CStockInfo;
 class CQKView;
 
-// The record of a page command (40003: show this past day). Lives only in
-// memory.
-struct PageCommandRecord {
-    int32_t command = 0;
-    int32_t date = 0;  // YYYYMMDD
-    int32_t third = 0;
-    int32_t* cursor = nullptr;  // the raising chart's cursor position, or NULL
-    CStockInfo* stock = nullptr;
-    int32_t more[4] = {};
-};
 PageCommandRecord* ClearRecord36(PageCommandRecord* record);
 
-constexpr int PAGE_COMMAND_HISTORY_DAY = 40003;
 constexpr UINT HISTORY_MENU_ID = 10084;
 constexpr UINT HISTORY_PREVIOUS_DAY = 10085;
 constexpr UINT HISTORY_NEXT_DAY = 10086;
@@ -68,6 +58,7 @@ protected:
     bool MakeCells();
     CView* LeftView(const PageStockRecord* context);
     CView* RightView(const PageStockRecord* context);
+    void ShowRightPages(const PageStockRecord& context);
 
     std::unique_ptr<CQKSplitterWnd> m_pSplitter;
     CView* m_pLeft = nullptr;
@@ -122,6 +113,13 @@ struct HistoryWindowHooks {
     CRuntimeClass* rightView = nullptr;
     std::function<void(CQKView* left, int32_t date)> openHistoryTrend;
     std::function<bool(int32_t& date)> pickDate;
+    // The right cell shows the day's quote page alone: its tab strip, the
+    // history styles of its panes and its right main pane's page of the
+    // context's kind.
+    std::function<void(CView* right, const PageStockRecord& context)> showRightPages;
+    // The left cell passes its stock changes to the right one, whose right
+    // main pane takes the day's stock.
+    std::function<void(CView* left, CView* right, CStockInfo* stock)> linkCells;
 };
 void SetHistoryWindowHooks(HistoryWindowHooks hooks);
 

@@ -17,6 +17,7 @@
 #include "draw/panes/CutTechAnalysis.h"
 #include "frames/CutPageBox.h"
 #include "frames/FrameTools.h"
+#include "frames/HisMainWnd.h"
 #include "frames/QKChildFrame.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
@@ -291,6 +292,14 @@ int CViewCutPage::ExecutePageCommand(UINT command, WPARAM wParam, LPARAM record)
             trading->ShowWindow(SW_HIDE);
         }
         return 1;
+    }
+    case PAGE_COMMAND_HISTORY_DAY: {
+        // A chart's day (its record opens with the command itself; the
+        // right panel's trend page passes a record of its own).
+        auto* day = reinterpret_cast<PageCommandRecord*>(record);
+        if (day && day->command == PAGE_COMMAND_HISTORY_DAY)
+            ShowPageHistoryDay(day);
+        return 0;
     }
     case 30229:
         // The figure's double click on an ex-rights mark: the program's

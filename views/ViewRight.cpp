@@ -307,6 +307,56 @@ void LinkRightBarView(CView* pageView, CWnd* barView)
         page->LinkView(right);
 }
 
+void CViewRight::ShowHistoryPages(const PageStockRecord& context)
+{
+    constexpr UINT kQuotePage = 40000;
+    constexpr UINT kHistoryStyles = 0x804000;
+    constexpr UINT kHistoryWindowStyle = 0x800000;
+    // The cell starts without a right main pane: it is made for the day's
+    // stock, as a partner's stock change makes it.
+    if (!m_pRightManager) {
+        PageStockRecord block = context;
+        SetContextBlock(&block);
+        if (CStockInfo* stock = FindStockByCode(&context.m_code, FALSE); stock && ShowRightManagerPane(stock, nullptr)) {
+            m_paneCode = context.m_code;
+            SetCurrentPane(m_pRightManager);
+        }
+    }
+    if (m_pStrip && ::IsWindow(m_pStrip->GetSafeHwnd())) {
+        int selected = m_pStrip->GetCurSel();
+        if (selected < 0 || selected >= 1)
+            selected = 0;
+        m_pStrip->DeleteAllItems();
+        m_pStrip->AddTab(kQuotePage, 0);
+        m_pStrip->SetCurSel(selected, FALSE);
+    }
+    m_nCurPanelId = static_cast<int>(kQuotePage);
+    ShowPanelWindow(kQuotePage);
+    AddPaneStyle(kHistoryStyles, FALSE);
+    if (auto* manager = dynamic_cast<CCutRMainManager*>(GetRightManager())) {
+        manager->AddStyle(kHistoryStyles);
+        manager->ShowIndexPage(static_cast<UINT>(GetPaneKind(&context)));
+        if (CCutBase* active = manager->ActiveSubPane()) {
+            active->AddStyle(kHistoryWindowStyle);
+            if (auto* bottom = dynamic_cast<CCutRBottom*>(active))
+                bottom->SwitchPage(kQuotePage);
+        }
+    }
+    LayoutContent(RECT{}, -1);
+    Invalidate(TRUE);
+}
+
+void LinkHistoryCells(CView* left, CView* right, CStockInfo* stock)
+{
+    auto* page = DYNAMIC_DOWNCAST(CViewCutPage, left);
+    auto* cell = DYNAMIC_DOWNCAST(CViewRight, right);
+    if (!page || !cell)
+        return;
+    page->LinkView(cell);
+    if (auto* manager = dynamic_cast<CCutRMainManager*>(cell->GetRightManager()); manager && stock)
+        manager->OnStockChanged(stock);
+}
+
 void CViewRight::SerializeRightState(CArchive& ar)
 {
     SerializePageState(ar);

@@ -65,6 +65,10 @@ public:
     void OnPartnerContextChanged(const PageStockRecord& record) override;
     // Asks for the right main pane's data at once.
     void RequestData() override;
+    // The right cell of the history window: the quote page alone on the
+    // strip, every pane in the history styles, and the right main pane on
+    // the index page of the context's kind with its quote page shown.
+    void ShowHistoryPages(const PageStockRecord& context);
 
 protected:
     void CleanUp() override;
@@ -89,3 +93,6 @@ private:
 // Pairs a chart page's view with the right view its right bar hosts, so the
 // right view follows the page's stock and takes the page's answers.
 void LinkRightBarView(CView* pageView, CWnd* barView);
+// The history window's cells: the right one follows the left one's stock,
+// and its right main pane shows the stock of the day.
+void LinkHistoryCells(CView* left, CView* right, CStockInfo* stock);

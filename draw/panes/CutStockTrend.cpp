@@ -125,7 +125,48 @@ void* CCutStockTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* length
         *length = 0;
         return nullptr;
     }
+    if (TestStyle(kHistoryWindowStyle) != 0)
+        return HistoryDayRequest(info, serial, length);
     return DayRequest(kFullDayAnswer, info, serial, length);
+}
+
+void* CCutStockTrend::HistoryDayRequest(const CStockInfo* info, BYTE serial, short* length) const
+{
+    constexpr int kSize = 36;
+    constexpr int16_t kItems = 2;
+    const int kind = GetStockKind(&info->m_code);
+    const uint16_t type = kind == 0x12 || kind == 0x1B ? kHistoryDayAnswer2 : kHistoryDayAnswer;
+    uint8_t* packet = AllocRequestPacket(kSize);
+    const uint32_t owner = GetOwnerKey();
+    std::memcpy(packet, &type, 2);
+    packet[2] = serial;
+    std::memcpy(packet + 4, &owner, 4);
+    std::memcpy(packet + 8, &info->m_code, 8);
+    std::memcpy(packet + 16, &kItems, 2);
+    std::memcpy(packet + 20, &info->m_code, 8);
+    std::memcpy(packet + 28, &m_nHistoryDate, 4);
+    *length = kSize;
+    return packet;
+}
+
+void CCutStockTrend::OpenHistoryTrend(const int32_t* day)
+{
+    const CMarketData* market = m_pStock ? GetMarketInfoByType(m_pStock->m_code.m_wMarket) : nullptr;
+    const int32_t today = market != nullptr ? market->GetInfo()->m_nTradeDate : 0;
+    if (day == nullptr) {
+        m_nHistoryDate = today;
+        return;
+    }
+    m_nHistoryDate = *day < 0 ? today : *day;
+    // The day's points come with its answer; until then the chart is empty.
+    m_nDate = m_nHistoryDate;
+    m_series.Resize(m_nPointsPerDay);
+    m_nCursorIndex = -1;
+    m_infoMines.clear();
+    m_mineGroups.clear();
+    m_nForceCount = m_nInterestCount = 0;
+    ComputeRange();
+    Repaint();
 }
 
 void* CCutStockTrend::DayRequest(uint16_t type, const CStockInfo* info, BYTE serial, short* length) const
@@ -162,7 +203,8 @@ void CCutStockTrend::RequestData()
     const uint16_t lowerType = m_nChartType == kChartBuySellForce   ? kBuySellForceRequest
                                : m_nChartType == kChartOpenInterest ? kOpenInterestRequest
                                                                     : 0;
-    if (lowerType != 0 && TestStyle(kCompactStyle) == 0)
+    // The history window's past day is asked for alone.
+    if (lowerType != 0 && TestStyle(kCompactStyle | kHistoryWindowStyle) == 0)
         if (void* packet = DayRequest(lowerType, stock, serial, &length)) {
             packets.Add(packet);
             lengths.Add(static_cast<WORD>(length));

@@ -73,6 +73,11 @@ public:
     int32_t PointDate(int point) const;
     // The trading day (YYYYMMDD) the next full-day answer belongs to.
     void SetTradingDate(int32_t date) { m_nDate = date; }
+    // The past day (YYYYMMDD, a negative date for the market's current one)
+    // the history window shows: the chart empties and its requests ask for
+    // that day. NULL only notes the market's current date.
+    void OpenHistoryTrend(const int32_t* day);
+    int32_t HistoryDate() const { return m_nHistoryDate; }
 
     // The clock minute of a point: its place in the trading sessions.
     int PointClockMinutes(int point) const;
@@ -203,6 +208,10 @@ private:
     // A request of the type for the stock's day: the full day, its buy/sell
     // force or its open interest.
     void* DayRequest(uint16_t type, const CStockInfo* info, BYTE serial, short* length) const;
+    // The history window's day (0x0304, 0x0309 for the kinds that keep
+    // their days apart) with its date.
+    void* HistoryDayRequest(const CStockInfo* info, BYTE serial, short* length) const;
+    int32_t m_nHistoryDate = 0;
     void CreateFigures();
     // The chart type of the view's page record (48 outside 49..52; 48 for
     // the compact chart; 51 for futures and foreign indices, written back).

@@ -22,6 +22,7 @@
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
+#include "draw/base/PageCommandRecord.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
 #include "draw/panes/CutRMainManager.h"
@@ -39,6 +40,9 @@
 #include "draw/figures/TechAnalysisObj.h"
 
 namespace {
+
+// The key event the frame sends its page for a stock the keyboard wizard chose.
+constexpr UINT kWizardChoiceKey = 0x1000;
 
 // The engine flag of value axes that show values, never percentages.
 constexpr UINT kAbsoluteScale = 0x2000000;
@@ -936,6 +940,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
     m_nPriceDivisor = unit > 1 ? unit : 1000;
     m_nPriceDecimals = unit > 1 ? std::clamp<int>(GetPriceDecimals(&stock->m_code), 0, MAX_PRICE_DECIMALS) : 2;
     m_nCursorBar = -1;
+    m_nJumpDate = -1;
     m_nPeriodSubMode = 0;
     m_nCrossY = -1;
     m_nCursorMode = 0;
@@ -958,6 +963,7 @@ int CCutTechAnalysis::OnStockChanged(const CStockInfo* stock, bool keepZoom)
 
 int CCutTechAnalysis::SetPeriod(int period, const CStockInfo* stock)
 {
+    m_nJumpDate = -1;
     if (period != -1) {
         m_nPeriod = period;
         m_strPeriodName = NameOfPeriod(period);
@@ -1687,9 +1693,40 @@ int CCutTechAnalysis::OnKeyDown(UINT key, UINT low, UINT high)
     }
     case VK_ESCAPE:
         return EndTracking() != 0 ? 1 : 0;
+    case VK_RETURN:
+        // The frame's Enter for a stock the keyboard wizard chose is no
+        // announcement of the cursor's day.
+        return low == kWizardChoiceKey && high == 0 ? 0 : AnnounceCursorDay();
     default:
         return 0;
     }
+}
+
+int CCutTechAnalysis::AnnounceCursorDay()
+{
+    const KLineDataHolder* main = MainData();
+    if (m_nPeriod < bar_time::kDay || m_nPeriod > 9 || main == nullptr || main->BarCount() < 1)
+        return 0;
+    // The shown cursor, short of the last bar (the current day is no past day).
+    const int bar = CrossCursorBar();
+    if (bar < 0 || bar >= main->BarCount() - 1 || !m_pStock || m_pView == nullptr)
+        return PAGE_COMMAND_HISTORY_DAY;
+    const CMarketData* market = GetMarketInfoByType(m_pStock->m_code.m_wMarket);
+    if (market == nullptr)
+        return PAGE_COMMAND_HISTORY_DAY;
+    const int32_t date = main->Bars()[static_cast<size_t>(bar)].m_nDate;
+    if (market->GetInfo()->m_nTradeDate == date)
+        return PAGE_COMMAND_HISTORY_DAY;
+    if (HWND window = ViewWindow())
+        ::SendMessageA(window, WM_COMMAND, PAGE_COMMAND_HISTORY_DAY, 0);
+    m_nJumpDate = date;
+    PageCommandRecord record;
+    record.command = PAGE_COMMAND_HISTORY_DAY;
+    record.date = m_nJumpDate;
+    record.cursor = &m_nCursorBar;
+    record.stock = m_pStock.get();
+    PostViewCommand(PAGE_COMMAND_HISTORY_DAY, reinterpret_cast<intptr_t>(&record));
+    return PAGE_COMMAND_HISTORY_DAY;
 }
 
 void CCutTechAnalysis::ExportStyle(TechStyleRecord* record, int skip) const

@@ -85,6 +85,11 @@ public:
     // Bars the server said it holds (-1: no more to come).
     int ReceivedHistoryCount() const { return m_nReceived; }
     int OnKeyDown(UINT key, UINT low, UINT high) override;
+    // Enter on a day chart: the day under the cursor, when it is not the
+    // market's current one, goes to the page (command 40003) for the history
+    // window; 40003 on every day chart with bars, else 0.
+    int AnnounceCursorDay();
+    int JumpDate() const { return m_nJumpDate; }
     BOOL OnMouseMove(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonDown(UINT flags, int x, int y, void* extra) override;
     BOOL OnLButtonUp(UINT flags, int x, int y, void* extra) override;
@@ -426,6 +431,7 @@ private:
     int m_nPriceDivisor = 1000;
     int m_nPriceDecimals = 2;
     int m_nCursorBar = -1;
+    int m_nJumpDate = -1;  // the day last announced to the page
     int m_nZoomLevel = -1;
     int m_nCrossY = -1;
     uint8_t m_byChartKind = 0;

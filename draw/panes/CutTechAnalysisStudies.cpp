@@ -234,6 +234,7 @@ BOOL CCutTechAnalysis::PostViewCommand(UINT id, intptr_t arg)
     constexpr UINT kMenuOverlay = 26080;
     constexpr UINT kTitleItem = 28741;
     constexpr UINT kExRights = 30229;
+    constexpr UINT kHistoryDay = 40003;
     if (m_pView == nullptr)
         return FALSE;
     switch (id) {
@@ -251,6 +252,10 @@ BOOL CCutTechAnalysis::PostViewCommand(UINT id, intptr_t arg)
         return m_pView->ExecutePageCommand(id, 0, static_cast<LPARAM>(arg)) != 0;
     case kExRights:
         return m_pView->ExecutePageCommand(id, 0, 0) != 0;
+    case kHistoryDay:
+        // The record of the cursor's day: the page opens the history window on it.
+        m_pView->ExecutePageCommand(id, 0, static_cast<LPARAM>(arg));
+        return TRUE;
     default:
         return FALSE;
     }

@@ -1,12 +1,15 @@
 // The program hooks that read the page views (kept apart: the views' and the
 // frames' link-opener declarations share a name).
 
+#include "draw/panes/CutStockTrend.h"
 #include "grid/table/QKGridTable.h"
+#include "frames/HisMainWnd.h"
 #include "frames/QKChildFrame.h"
 #include "platform/window/CmdTarget.h"
 #include "ui/pages/TableBaseWnd.h"
 #include "ui/shell/ProgramHooks.h"
 #include "views/ViewReport.h"
+#include "views/ViewRight.h"
 
 CString ReportTabImportBlock(CQKBaseView* page)
 {
@@ -24,4 +27,23 @@ void UpdateLargeFontCheck(CQKChildFrame& frame, CCmdUI* ui)
     CQKGridTable* grid = report ? report->GetReportGrid() : nullptr;
     const bool large = grid && ::IsWindow(grid->m_hWnd) && (grid->GetGridFlags() & GGF_BIG_FONT) != 0;
     ui->SetCheck(large ? 1 : 0);
+}
+
+void InstallHistoryWindowHooks()
+{
+    HistoryWindowHooks hooks;
+    // The left cell's minute trend shows the past day, in the history styles.
+    hooks.openHistoryTrend = [](CQKView* left, int32_t date) {
+        auto* trend = dynamic_cast<CCutStockTrend*>(left ? left->GetCurrentPane() : nullptr);
+        if (!trend)
+            return;
+        trend->AddStyle(0x800000);
+        trend->OpenHistoryTrend(&date);
+    };
+    hooks.showRightPages = [](CView* right, const PageStockRecord& context) {
+        if (auto* cell = DYNAMIC_DOWNCAST(CViewRight, right))
+            cell->ShowHistoryPages(context);
+    };
+    hooks.linkCells = &LinkHistoryCells;
+    SetHistoryWindowHooks(std::move(hooks));
 }

@@ -386,6 +386,7 @@ void InstallProgramHooks()
     SetOutsideDataReaders(OutsideLibraryReaders(GetOutsideDataReaders(), &CallInfoFeed));
     // A page switching stock hides the history-day window.
     SetHistoryDayWindowHider(&HideHisMainWnd);
+    InstallHistoryWindowHooks();
     // A downloaded update ends the program without the exit question.
     SetExitConfirmationSwitch([](bool ask) { CMainFrame::SetExitQuestion(ask); });
     // The service's new tree file reaches the main frame's information tree bar.

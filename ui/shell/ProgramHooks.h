@@ -107,6 +107,8 @@ CString ReportTabImportBlock(CQKBaseView* page);
 // report grid in large-font mode.
 class CCmdUI;
 void UpdateLargeFontCheck(CQKChildFrame& frame, CCmdUI* ui);
+// The history window's cells: the right one's pages and the link between them.
+void InstallHistoryWindowHooks();
 
 // The main frame's dialog bar across the top, which the quick popups are
 // placed by; NULL without the main frame or the bar.
