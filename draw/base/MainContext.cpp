@@ -27,9 +27,10 @@ CStockInfo* CMainContext::StepMarketStock(const PageStockRecord* record, BOOL fo
 {
     if (!record)
         return nullptr;
+    // The stock is looked up by its code: a lookup without a key finds none.
     CString code = GetCodeString(&record->m_code);
-    return forward ? NextStockInSubMarket(code, record->m_code.m_wMarket, 0)
-                   : PrevStockInSubMarket(code, record->m_code.m_wMarket, 0);
+    return forward ? NextStockInSubMarket(code, record->m_code.m_wMarket, FIND_BY_CODE)
+                   : PrevStockInSubMarket(code, record->m_code.m_wMarket, FIND_BY_CODE);
 }
 
 CMainContext* GetMainContext(CQKView* view)

@@ -62,11 +62,18 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
 {
     if (stock == nullptr)
         return -1;
+    // The overlay the chart went to is overlaid again once the chart goes
+    // on to another stock; an overlaid stock the chart goes to waits aside.
+    if (m_pPendingStock && !(m_pPendingStock->m_code == stock->m_code))
+        CommitPendingStock();
+    if (HasOverlays())
+        MarkPendingStock(stock);
     if (!m_pStock)
         m_pStock = std::make_unique<CStockInfo>();
     m_pStock->CopyFrom(stock);
     TellViewTheStock(stock);
-    // A stock overlaid on the chart is no overlay of itself.
+    // A stock overlaid on the chart is no overlay of itself (without a view
+    // nothing waits aside).
     const StockCode code = stock->m_code;
     RemoveOverlaysWhere([&code](const Overlay& o) { return o.stock->m_code == code; });
     const uint16_t type = stock->m_code.m_wMarket;

@@ -4,7 +4,8 @@
 // line over the stock's in a colour of its own, the price axis widens to
 // take both, and Delete takes the overlay away again. The title row names
 // the index in its line's colour, and a right click on that name takes it
-// away.
+// away. A stock overlaid is no overlay of its own chart when PgDn goes to
+// it, and is overlaid again when PgUp comes back.
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,9 @@ protected:
         QImage with;
         QRgb ink = 0;
     };
-    void OverlayTheIndex(Overlaid& out);
+    // The stock of the code overlaid through the picker (typed into the
+    // keyboard wizard over it); without a code the index the picker offers.
+    void OverlayTheIndex(Overlaid& out, const std::string& code = {});
     // The popup windows the program shows besides its main window.
     // A menu of one item is lower than the others: minHeight lets it count.
     std::vector<XSession::Window> Popups(int minHeight = 40)
@@ -174,7 +177,7 @@ protected:
 // The minute chart of 600000 on the loopback server, then 上证指数 overlaid
 // through the chart menu's 叠加股票; the screens before and with the overlay
 // and its line's colour. A fatal failure when a step does not come.
-void MinuteChartOverlayTest::OverlayTheIndex(Overlaid& out)
+void MinuteChartOverlayTest::OverlayTheIndex(Overlaid& out, const std::string& code)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected());
     ASSERT_TRUE(m_server->Command("replay 200"));
@@ -195,7 +198,14 @@ void MinuteChartOverlayTest::OverlayTheIndex(Overlaid& out)
         << "no chart menu: " << KeepPicture(m_x->GrabScreen(), "minute-overlay-menu.png");
     const std::optional<XSession::Window> picker = WaitForDialog("叠加股票");
     ASSERT_TRUE(picker) << "叠加股票 did not open the picker: " << KeepPicture(m_x->GrabScreen(), "minute-overlay-picker.png");
-    m_x->PressKey(picker->id, XK_Return);
+    if (code.empty()) {
+        m_x->PressKey(picker->id, XK_Return);
+    } else {
+        const std::optional<XSession::Window> chooser = TypeIntoWizard(*m_program, *picker, code);
+        ASSERT_TRUE(chooser) << "no keyboard wizard over the picker";
+        GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *chooser); }, 30s);
+        m_x->PressKey(chooser->id, XK_Return);
+    }
     ASSERT_TRUE(WaitUntilGone("叠加股票")) << "Enter did not close the picker";
 
     // The index's line in a colour of its own over the plot, on a price
@@ -230,6 +240,34 @@ TEST_F(MinuteChartOverlayTest, TheChartMenuOverlaysTheIndexsMinuteLineAndDeleteT
     auto removed = [&](const QImage& s) { return inked(s) < inked(o.before) + kGain / 4; };
     const QImage without = GrabUntil(*m_program, removed, 30s);
     EXPECT_TRUE(removed(without)) << "Delete left the overlay: " << KeepPicture(without, "minute-overlay-deleted.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// PgDn goes from 600000 to 600519, the next stock of its market: with
+// 600519 overlaid, its chart shows no overlay of itself, and PgUp back to
+// 600000 overlays it again.
+TEST_F(MinuteChartOverlayTest, TheOverlaidStockPgDnGoesToLeavesItsOwnChartAndComesBackOverTheNext)
+{
+    Overlaid o;
+    ASSERT_NO_FATAL_FAILURE(OverlayTheIndex(o, "600519"));
+    auto inked = [&](const QImage& s) { return CountIn(s, kPlot, [&](QRgb c) { return c == o.ink; }); };
+    const int shown = inked(o.with);
+
+    m_x->PressKey(m_window->id, XK_Next);
+    // Another price scale (600519 trades near 180), and no line in the overlay's colour.
+    auto own = [&](const QImage& s) {
+        return Differing(o.with, s, kPriceAxis) > 50 && ShowsMinuteChart(s) && inked(s) < inked(o.before) + kGain / 4;
+    };
+    const QImage next = GrabUntil(*m_program, own, 30s);
+    const std::string nextPicture = KeepPicture(next, "minute-overlay-own-chart.png");
+    EXPECT_TRUE(own(next)) << "the chart of the overlaid stock still overlays it: " << nextPicture;
+
+    m_x->PressKey(m_window->id, XK_Prior);
+    auto back = [&](const QImage& s) { return Differing(o.with, s, kPriceAxis) < 50 && inked(s) > shown / 2; };
+    const QImage again = GrabUntil(*m_program, back, 30s);
+    const std::string againPicture = KeepPicture(again, "minute-overlay-back.png");
+    EXPECT_TRUE(back(again)) << "PgUp to 600000 did not overlay 600519 again: " << againPicture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
