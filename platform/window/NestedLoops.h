@@ -4,6 +4,7 @@
 // initiative (the program's end on request) must wait until they have
 // unwound, or the handlers they run in return into freed objects.
 
+#include <chrono>
 #include <functional>
 
 #include "platform/window/WinUser.h"
@@ -35,6 +36,20 @@ private:
     std::function<void()> m_cancel;
     std::function<void()> m_end;
     bool m_asked = false;
+};
+
+// When a modal loop that shows its dialog on idle shows it at the latest.
+// Windows shows it when the queue first empties or at the system's timer
+// (WM_SYSTIMER, about twice a second); this layer has no such timer, and a
+// queue that never empties (pushes repainting a board while it paints)
+// would keep the dialog hidden for ever.
+class ShowOnIdleDeadline {
+public:
+    ShowOnIdleDeadline() : m_at(std::chrono::steady_clock::now() + std::chrono::milliseconds(500)) {}
+    bool Passed() const { return std::chrono::steady_clock::now() >= m_at; }
+
+private:
+    std::chrono::steady_clock::time_point m_at;
 };
 
 // Held by DispatchMessageA while a message's handler runs.

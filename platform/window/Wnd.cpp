@@ -710,6 +710,7 @@ int CWnd::RunModalLoop(DWORD dwFlags)
         m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
         return m_nModalResult;
     };
+    const tidemark::window::ShowOnIdleDeadline showBy;
     MSG peeked{};
     for (;;) {
         // Idle while nothing waits: show, tell the parent, kick the window's idle work.
@@ -729,7 +730,7 @@ int CWnd::RunModalLoop(DWORD dwFlags)
                 return -1;
             }
             MSG& last = *AfxGetCurrentMessage();
-            if (showOnIdle && (last.message == WM_SYSTIMER || last.message == WM_SYSKEYDOWN))
+            if (showOnIdle && (last.message == WM_SYSTIMER || last.message == WM_SYSKEYDOWN || showBy.Passed()))
                 show();
             if (!::IsWindow(self) || !ContinueModal())
                 return finish();

@@ -232,6 +232,7 @@ int CPymBaseDialog::RunOwnModalLoop(DWORD dwFlags)
         m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
         return m_nModalResult;
     };
+    const tidemark::window::ShowOnIdleDeadline showBy;
     MSG peeked{};
     for (;;) {
         while (idle && !::PeekMessageA(&peeked, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -253,7 +254,7 @@ int CPymBaseDialog::RunOwnModalLoop(DWORD dwFlags)
                 return finish();
             }
             MSG& last = *AfxGetCurrentMessage();
-            if (showOnIdle && (last.message == WM_SYSTIMER || last.message == WM_SYSKEYDOWN))
+            if (showOnIdle && (last.message == WM_SYSTIMER || last.message == WM_SYSKEYDOWN || showBy.Passed()))
                 show();
             if (!::IsWindow(self) || !ContinueModal())
                 return finish();

@@ -42,11 +42,11 @@ bool IsVolumeStick(QRgb c)
 
 bool ShowsRightTitle(const QImage& s)
 {
-    return CountIn(s, QRect(1280 - 226, 60, 226, 120),
+    return CountIn(s, QRect(s.width() - 226, 60, 226, 120),
                    [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }) > 40;
 }
 
-int RightTableInk(const QImage& s) { return CountIn(s, QRect(1280 - 226, 60, 226, 520 - 60), IsUpOrDown); }
+int RightTableInk(const QImage& s) { return CountIn(s, QRect(s.width() - 226, 60, 226, 520 - 60), IsUpOrDown); }
 
 bool ShowsChosenLine(const QImage& s, const XSession::Window& wizard)
 {

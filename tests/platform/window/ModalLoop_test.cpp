@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -105,6 +106,29 @@ TEST_F(ModalLoopTest, EndModalLoopEndsTheLoopWithItsResult)
     EXPECT_TRUE(wnd.kicks.empty());
     EXPECT_TRUE(enterIdle.empty());
     EXPECT_TRUE(visibleAtFirstTick);
+}
+
+TEST_F(ModalLoopTest, ShowOnIdleShowsTheWindowWhileTheQueueNeverEmpties)
+{
+    // Each message posts the next one, as a stream of pushes keeps a board
+    // repainting: the queue is never empty when the loop looks.
+    constexpr UINT kNext = WM_USER + 7;
+    CFnWnd wnd;
+    ASSERT_TRUE(wnd.CreateHidden());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    wnd.handler = [&](UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message != kNext)
+            return std::nullopt;
+        if (wnd.IsWindowVisible())
+            wnd.EndModalLoop(1);
+        else if (std::chrono::steady_clock::now() > giveUp)
+            wnd.EndModalLoop(0);
+        else
+            wnd.PostMessage(kNext);
+        return 0;
+    };
+    wnd.PostMessage(kNext);
+    EXPECT_EQ(wnd.RunModalLoop(MLF_SHOWONIDLE), 1) << "the window never showed";
 }
 
 TEST_F(ModalLoopTest, LoopsNestAndEndInnermostFirst)
