@@ -100,7 +100,6 @@ protected:
             painter.fillRect(event->rect(), Qt::white);
             return;
         }
-        surface->ClearTouched();
         const QImage image = surface->Shown();
         if (image.isNull()) {
             painter.fillRect(event->rect(), Qt::white);  // nothing published yet
@@ -213,10 +212,20 @@ void UpdateWidgetLater(HWND top)
             if (DisplayPeer* peer = PeerLocked(top))
                 widget = peer->widget;
         }
-        if (widget && widget->isVisible())
+        auto surface = SurfaceOfTop(top);
+        if (!widget || !widget->isVisible()) {
+            if (surface)
+                surface->ClearTouched();  // showing it paints it whole
+            return;
+        }
+        // A window of the GUI thread shows anew only what was drawn on:
+        // the whole window for every tick of a ticker costs a full copy of
+        // it to the screen (and a full texture where a browser is embedded).
+        const std::optional<QRegion> dirty = surface && surface->guiThread() ? surface->TakeDirty() : std::nullopt;
+        if (dirty)
+            widget->update(*dirty);
+        else
             widget->update();
-        else if (auto surface = SurfaceOfTop(top))
-            surface->ClearTouched();
     });
 }
 
@@ -236,8 +245,42 @@ void PublishTouchedSurfaces()
 
 }  // namespace
 
+void WindowSurface::Touched(const QRect& area)
+{
+    if (!m_gui) {
+        Touched();
+        return;
+    }
+    if (area.isEmpty())
+        return;  // clipped away: nothing on the screen changed
+    {
+        std::lock_guard lock(m_dirtyMutex);
+        if (!m_whole)
+            m_dirty += area;
+    }
+    if (!m_touched.exchange(true, std::memory_order_relaxed))
+        UpdateWidgetLater(m_top);
+}
+
+std::optional<QRegion> WindowSurface::TakeDirty()
+{
+    std::lock_guard lock(m_dirtyMutex);
+    std::optional<QRegion> dirty;
+    if (!m_whole)
+        dirty = m_dirty;
+    m_dirty = QRegion();
+    m_whole = false;
+    m_touched.store(false, std::memory_order_relaxed);
+    return dirty;
+}
+
 void WindowSurface::Touched()
 {
+    if (m_gui) {
+        std::lock_guard lock(m_dirtyMutex);
+        m_whole = true;
+        m_dirty = QRegion();
+    }
     if (m_touched.exchange(true, std::memory_order_relaxed))
         return;
     if (m_gui)

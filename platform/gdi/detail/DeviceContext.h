@@ -105,10 +105,11 @@ public:
     // The surface's painter with this DC's clip applied, composition
     // SourceOver and no antialiasing; null when there is nothing to paint on.
     QPainter* Painter();
+    // Drawing stays within the clip: only that part of a window is shown anew.
     void Touched()
     {
         if (surface)
-            surface->Touched();
+            surface->Touched(ClipBounds());
     }
     bool Mono() const { return surface && surface->IsMonochrome(); }
     QColor Color(COLORREF c) const;

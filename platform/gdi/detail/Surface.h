@@ -49,6 +49,12 @@ public:
     // Drawing changed the pixels (called once per drawing operation): a
     // window schedules one screen update for all of them.
     virtual void Touched() {}
+    // The same, for drawing that stayed within the area (surface coordinates).
+    virtual void Touched(const QRect& area)
+    {
+        static_cast<void>(area);
+        Touched();
+    }
 
     // Printing (printer surfaces answer; others fail).
     virtual int StartDoc(const DOCINFOA* info) { return SP_ERROR; }

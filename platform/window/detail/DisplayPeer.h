@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/detail/Surface.h"
@@ -39,15 +40,25 @@ class TopWidget;
 class WindowSurface final : public gdi::detail::ImageSurface {
 public:
     WindowSurface(HWND top, bool guiThread) : m_top(top), m_gui(guiThread) {}
-    // Drawing changed pixels: one screen update for any number of calls.
+    // Drawing changed pixels: one screen update for any number of calls,
+    // of the parts drawn on where they are known.
     void Touched() override;
-    // The screen shows the image now (windows of the GUI thread; another
-    // thread's flag is its own, cleared when it publishes).
+    void Touched(const QRect& area) override;
+    // The screen shows the whole image now (windows of the GUI thread;
+    // another thread's flag is its own, cleared when it publishes).
     void ClearTouched()
     {
-        if (m_gui)
-            m_touched.store(false, std::memory_order_relaxed);
+        if (!m_gui)
+            return;
+        std::lock_guard lock(m_dirtyMutex);
+        m_dirty = QRegion();
+        m_whole = false;
+        m_touched.store(false, std::memory_order_relaxed);
     }
+    // What a window of the GUI thread drew on since the last call: nullopt
+    // for the whole window (drawing of unknown extent), and the mark that
+    // schedules the next update cleared.
+    std::optional<QRegion> TakeDirty();
     HWND top() const { return m_top; }
     bool guiThread() const { return m_gui; }
     // Another thread's window: hands the pixels drawn so far to the screen (its own thread).
@@ -60,6 +71,9 @@ private:
     HWND m_top;
     const bool m_gui;
     std::atomic<bool> m_touched{false};
+    std::mutex m_dirtyMutex;
+    QRegion m_dirty;
+    bool m_whole = false;
     std::mutex m_shownMutex;
     QImage m_shown;
 };
