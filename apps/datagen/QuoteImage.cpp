@@ -15,6 +15,38 @@ int32_t ToShares(int64_t lots, int32_t unit)
     return static_cast<int32_t>(std::clamp<int64_t>(lots * unit, 0, INT32_MAX));
 }
 
+// A futures contract's open interest (contracts) at the opening: it builds
+// up on the minutes that rise and winds down on those that fall.
+constexpr int64_t kOpeningInterest = 80000;
+
+bool IsFutures(const StockCode& code) { return (code.m_wMarket & 0xF000) == 0x4000; }
+
+int64_t NextOpenInterest(int64_t interest, const KLineRecord* bars, int i)
+{
+    const int32_t previous = i > 0 ? bars[i - 1].m_nClose : bars[i].m_nOpen;
+    return std::max<int64_t>(1000, interest + (bars[i].m_nClose >= previous ? 1 : -1) * (bars[i].m_nVolume / 6 + 40));
+}
+
+int32_t ToInterest(int64_t interest) { return static_cast<int32_t>(std::min<int64_t>(interest, INT32_MAX)); }
+
+// A futures contract's market block: open, high, low, last and volume as a
+// stock's, then the open interest, one level of bid and ask, the previous
+// settlement and the previous day's open interest at byte 72.
+void FillFuturesBlock(int32_t* b, const KLineRecord* bars, int count, int32_t previousClose, int32_t unit)
+{
+    int64_t interest = kOpeningInterest;
+    for (int i = 0; i < count; ++i)
+        interest = NextOpenInterest(interest, bars, i);
+    const KLineRecord& last = bars[count - 1];
+    b[5] = ToInterest(interest);
+    b[6] = std::max(10, last.m_nClose - 20);
+    b[7] = (5 + last.m_nVolume % 11) * unit;
+    b[8] = last.m_nClose + 20;
+    b[9] = (7 + last.m_nVolume % 13) * unit;
+    b[10] = previousClose;
+    b[18] = ToInterest(kOpeningInterest);
+}
+
 }  // namespace
 
 LeadingMinute LeadingOf(int32_t close, int32_t previousClose, int minute)
@@ -61,7 +93,9 @@ QuoteImage BuildQuoteImage(const StockCode& code, const KLineRecord* bars, int c
     // the client scales an index's by 100 wherever it shows it.
     const float value = static_cast<float>(amount) * (IsIndexType(code.m_wMarket) ? 10.0f : 1000.0f);
     std::memcpy(&b[5], &value, 4);
-    if (!IsIndexType(code.m_wMarket)) {
+    if (IsFutures(code)) {
+        FillFuturesBlock(b, bars, count, previousClose, unit);
+    } else if (!IsIndexType(code.m_wMarket)) {
         // Five levels a tick apart around the last price, a few lots each.
         for (int level = 0; level < 5; ++level) {
             const int32_t tick = 10 * (level + 1);
@@ -96,10 +130,8 @@ std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord
     std::vector<uint8_t> records(static_cast<size_t>(std::max(count, 0)) * INTRADAY_MINUTE_SIZE, 0);
     const int32_t unit = QuoteVolumeUnit(code);
     int64_t lots = 0;
-    // A futures contract's open interest (contracts): it builds up on the
-    // minutes that rise and winds down on those that fall.
-    int64_t openInterest = 80000;
-    const bool futures = (code.m_wMarket & 0xF000) == 0x4000;
+    int64_t openInterest = kOpeningInterest;
+    const bool futures = IsFutures(code);
     for (int i = 0; i < count; ++i) {
         lots += bars[i].m_nVolume;
         const int32_t fields[2] = {bars[i].m_nClose, ToShares(lots, unit)};
@@ -115,9 +147,8 @@ std::vector<uint8_t> BuildMinuteRecords(const StockCode& code, const KLineRecord
         const int32_t book[2] = {ToShares(bid, unit), ToShares(ask, unit)};
         std::memcpy(record + 12, book, sizeof(book));
         if (futures) {
-            openInterest = std::max<int64_t>(1000, openInterest + (bars[i].m_nClose >= previous ? 1 : -1) *
-                                                                      (bars[i].m_nVolume / 6 + 40));
-            const auto interest = static_cast<int32_t>(std::min<int64_t>(openInterest, INT32_MAX));
+            openInterest = NextOpenInterest(openInterest, bars, i);
+            const int32_t interest = ToInterest(openInterest);
             std::memcpy(record + 20, &interest, sizeof(interest));
         }
         if (IsIndexType(code.m_wMarket)) {

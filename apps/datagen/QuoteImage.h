@@ -23,7 +23,10 @@ struct QuoteImage {
     // Market block: open, high, low, last, volume, amount (f32 yuan; an
     // index's in hundreds of yuan), five
     // bid (price, volume) pairs, five ask pairs, lot size (0: 100), 0. An
-    // index's 80-byte block takes the first six and zeros.
+    // index's 80-byte block takes the first six and zeros. A futures
+    // contract's 96-byte block has the open interest in place of the amount,
+    // one bid and ask pair, the previous settlement (the previous close)
+    // and the previous day's open interest.
     int32_t block[28] = {};
 };
 

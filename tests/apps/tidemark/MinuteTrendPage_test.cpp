@@ -357,13 +357,16 @@ std::vector<std::pair<int, std::string>> InterestLabels(const QImage& s)
 // mask takes the futures class; no futures channel is set up): typed in the
 // keyboard wizard as soon as the program stands, before the connection
 // brought the futures market, its minute chart opens on the open interest
-// (总持指标, chart type 51): the contract's line across the day under the
-// volume, on an axis of whole contracts, its last value in the title at the
-// height the axis gives it.
+// (总持指标, chart type 51): the contract's line to the minute the day
+// stands at under the volume, on an axis of whole contracts, its value in
+// the title.
 TEST_F(MinuteTrendPageTest, AFuturesContractsMinuteChartShowsItsOpenInterest)
 {
     ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0", "--mask", "9"}, {"--futures"}));
     SetGlyphDisplay(m_xvfb->name());
+    // The day stands at its 91st minute (09:30 to 11:00).
+    ASSERT_TRUE(m_server->Command("replay 90"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 90 ", 30s));
     const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "IF2406");
     ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "futures-no-wizard.png");
     const QImage listed = GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
@@ -384,12 +387,13 @@ TEST_F(MinuteTrendPageTest, AFuturesContractsMinuteChartShowsItsOpenInterest)
     const std::string trendPicture = KeepPicture(trend, "futures-open-interest.png");
     ASSERT_TRUE(ShowsMinuteChart(trend)) << "no minute chart in " << trendPicture;
 
-    // The line runs across the day: a column for nearly every one of the
-    // plot from 09:30 to 15:00.
+    // The line runs from 09:30 to the minute the day stands at, a column
+    // for each of the plot's on the way (241 minutes across the plot).
+    const auto minuteX = [](int minute) { return kInterestPlot.left() + minute * (kInterestPlot.width() - 1) / 240; };
     const std::vector<std::pair<int, int>> line = InterestLine(trend);
-    ASSERT_GT(line.size(), static_cast<size_t>(kInterestPlot.width() * 9 / 10)) << "no open-interest line in " << trendPicture;
-    EXPECT_LT(line.front().first, kInterestPlot.left() + 5) << trendPicture;
-    EXPECT_GT(line.back().first, kInterestPlot.right() - 15) << trendPicture;
+    ASSERT_GT(line.size(), static_cast<size_t>(minuteX(90) - minuteX(0)) * 9 / 10) << "no open-interest line in " << trendPicture;
+    EXPECT_LT(line.front().first, minuteX(0) + 5) << trendPicture;
+    EXPECT_NEAR(line.back().first, minuteX(90), 6) << trendPicture;
     const int highest = std::min_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.second < b.second; })->second;
     const int lowest = std::max_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.second < b.second; })->second;
     EXPECT_GT(lowest - highest, kInterestPlot.height() / 2) << "the axis does not span the day's open interest: " << trendPicture;
@@ -415,6 +419,7 @@ TEST_F(MinuteTrendPageTest, AFuturesContractsMinuteChartShowsItsOpenInterest)
     ASSERT_NE(colon, std::string::npos) << "no value in the title \"" << title << "\" of " << trendPicture;
     EXPECT_EQ(title.substr(0, colon), "总持指标总持") << trendPicture;
     EXPECT_GT(title.size(), colon + 1) << "no value in the title \"" << title << "\" of " << trendPicture;
+
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
