@@ -502,7 +502,9 @@ void OpenAnalysisReport(CQKChildFrame& frame, UINT id)
     const auto command = static_cast<int32_t>(id);
     std::memcpy(static_cast<void*>(&record.m_code), &command, sizeof command);
     page->SetContextBlock(&record);
-    page->OpenRelatedPageB(TEMPLATE_REPORT_ANALYSIS);
+    // 30082 re-runs the sector report already on the page.
+    if (id != 30082)
+        page->OpenRelatedPageB(TEMPLATE_REPORT_ANALYSIS);
     opened->ActivateFrame();
     if (CWnd* grid = GetCalcHooks().reportGrid ? GetCalcHooks().reportGrid(*opened) : nullptr)
         grid->SendMessage(RWM_COMPILE_DATA, id, -1);
@@ -519,7 +521,8 @@ Table BuildTable()
     AddFrameToolCommands(table);
     table[30066] = &OpenMultiChart;
     table[30067] = &OpenMultiChart;
-    table[30080] = &OpenAnalysisReport;
+    for (UINT id : {30080u, 30082u, 30106u, 30107u, 30123u, 30124u, 30125u, 30126u, 30127u})
+        table[id] = &OpenAnalysisReport;
     table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;

@@ -801,6 +801,13 @@ CViewCutPage* CViewCutPage::OpenTemplatePage(int templateId)
     return dynamic_cast<CViewCutPage*>(frame->GetActiveView());
 }
 
+int CViewCutPage::OpenRelatedPageB(int templateId)
+{
+    // A copy: showing the block in this same page replaces the context.
+    const PageStockRecord block = m_context;
+    return ShowContextInPage(&block, templateId, TRUE);
+}
+
 int CViewCutPage::ShowContextInPage(const PageStockRecord* block, int templateId, BOOL redraw)
 {
     CViewCutPage* page = OpenTemplatePage(templateId == 0 ? 26201 : templateId);

@@ -310,6 +310,9 @@ public:
     int ShowPage97() override;
     int ShowPage134() override;
     int ShowPage131() override;
+    // The page's context block shown in the page of a template, as
+    // ShowContextInPage does with the page's own block.
+    int OpenRelatedPageB(int templateId) override;
     // Opens or activates a template's page; its active page, or NULL.
     virtual CViewCutPage* OpenTemplatePage(int templateId);
     // Opens a link of the user's menu items (address ";" option).
