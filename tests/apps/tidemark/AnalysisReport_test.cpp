@@ -72,16 +72,26 @@ TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
     Save(board, "analysis-board.png");
     Click(*window, link->x() - window->x, link->y() - window->y);
     // The ranking grid's own header (序, 代码, 名称 and nothing to their right)
-    // in place of the board's many columns.
+    // in place of the board's many columns. Rows are told apart by what they
+    // hold, not by where they are: a full-width rule is inked on both sides,
+    // the board's header has text on both sides, the ranking's on the left only.
     const auto rankingHeader = [&](const QImage& s) {
-        const auto inked = [&](int left, int right) {
+        const auto inked = [&](int y, int left, int right) {
             int count = 0;
-            for (int y = window->y + 104; y < window->y + 126 && y < s.height(); ++y)
-                for (int x = window->x + left; x < window->x + right && x < s.width(); ++x)
-                    count += qGray(s.pixel(x, y)) > 150;
+            for (int x = window->x + left; x < window->x + right && x < s.width(); ++x)
+                count += qGray(s.pixel(x, y)) > 150;
             return count;
         };
-        return inked(120, 250) > 20 && inked(320, 1200) == 0;
+        int leftOnly = 0;
+        for (int y = std::max(window->y + 60, 0); y < window->y + 200 && y < s.height(); ++y) {
+            const int left = inked(y, 120, 250);
+            const int right = inked(y, 320, 1200);
+            if (left > 5 && right == 0)
+                ++leftOnly;
+            else if (left > 5 && right > 0 && right < 600)
+                return false;
+        }
+        return leftOnly >= 8;
     };
     const QImage report = GrabUntil(*program, rankingHeader, 60s);
     Save(report, "analysis-report.png");
