@@ -187,18 +187,28 @@ const char* FormulaTypeName(int32_t type)
 bool MatchGroupSignal(const ConditionGroup& group, const ConditionSignal& first, const ConditionSignal& signal)
 {
     const int64_t time = DateToTime(signal.date);
-    return DateToTime(group.endDate) <= time && time <= DateToTime(first.date) - static_cast<int64_t>(group.days) * 86400;
+    const int64_t firstTime = DateToTime(first.date);
+    if (group.toDays != 0) {
+        // A union's day window: from `fromDays` to `toDays` days before the
+        // first group's signal, as the union editor collects them.
+        return firstTime - static_cast<int64_t>(group.toDays) * 86400 <= time &&
+               time <= firstTime - static_cast<int64_t>(group.fromDays) * 86400;
+    }
+    return DateToTime(group.endDate) <= time && time <= firstTime - static_cast<int64_t>(group.days) * 86400;
 }
 
 std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, const ScreeningRequest& request)
 {
-    const int32_t start = entry.values[0];
-    const int32_t end = entry.values[1];
     auto group = std::make_unique<ConditionGroup>();
     group->mode = entry.mode;
-    group->endDate = end != 0 ? end : request.date;
-    group->days = (start != 0 && end != 0) ? static_cast<int32_t>((DateToTime(end) - DateToTime(start)) / 86400)
-                                           : request.days;
+    group->endDate = request.date;
+    group->days = request.days;
+    // The window is kept in days back, as the union editor collects and the
+    // union's text names them; a union without one (to = 0) takes the request's.
+    if (entry.values[1] != 0) {
+        group->fromDays = std::max(0, entry.values[0]);
+        group->toDays = std::max(group->fromDays, entry.values[1]);
+    }
     return group;
 }
 
@@ -211,6 +221,10 @@ CString BuildConditionText(const std::vector<std::unique_ptr<ConditionGroup>>& g
         CString line;
         line.Format("%i.", g);
         text += line;
+        if (group->toDays != 0) {
+            line.Format("向前%i-%i天之间,", group->fromDays, group->toDays);
+            text += line;
+        }
         text += group->mode != 0 ? "下列条件同时成立" : "下列条件之一成立";
         text += "\r\n";
         int k = 0;

@@ -14,17 +14,21 @@ struct ConditionGroup {
     int32_t days = 0;
     int32_t endDate = 0;   // YYYYMMDD
     int32_t mode = 0;      // non-zero: all conditions at once
+    // A union's day window, in days before the first group's signal; 0 and 0: none.
+    int32_t fromDays = 0;
+    int32_t toDays = 0;
     std::vector<std::unique_ptr<ConditionItemState>> items;
     SignalArray signals;
 };
 
-// A union's group without its items: its mode, and the window its first two
-// values (start and end dates) give, else the request's.
+// A union's group without its items: its mode, the request's end date and
+// days, and the union's day window (its first two values, in days back).
 std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, const ScreeningRequest& request);
 
 // Whether a later group's signal pairs with a signal of the first group:
-// on or after the group's end date and at least the group's days before the
-// first group's signal (dates taken as local midnight).
+// with a day window, from its from-days to its to-days before the first
+// group's signal; else on or after the group's end date and at least the
+// group's days before it (dates taken as local midnight).
 bool MatchGroupSignal(const ConditionGroup& group, const ConditionSignal& first, const ConditionSignal& signal);
 // The name a condition's description gives its formula's type: "技术指标",
 // "条件选股", "交易系统", "五彩Ｋ线", else empty.

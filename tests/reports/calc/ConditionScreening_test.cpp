@@ -221,6 +221,51 @@ TEST_F(ScreeningTest, TwoGroupsAreChainedByTheirDates)
     EXPECT_TRUE(window.selected.empty());
 }
 
+// A union's day window is days back from the first union's signal, as the
+// union editor collects them ("向前1-3天之间"), not a pair of dates.
+TEST_F(ScreeningTest, AUnionsDayWindowCountsDaysBeforeTheFirstUnionsSignal)
+{
+    const std::vector<int32_t> dates = BarDates(5);
+    // Every stock closes above 10 at the last bar only; it rose from its
+    // open 2 days before (600001), the same day (600002) or 4 days before (600003).
+    AddStocks({{"600001", {9, 9, 9, 9, 11}, {9, 9, 8, 9, 11}},
+               {"600002", {9, 9, 9, 9, 11}, {9, 9, 9, 9, 10}},
+               {"600003", {9, 9, 9, 9, 11}, {8, 9, 9, 9, 11}}});
+    AddFormula("PX", 1, "PX:CLOSE;");
+    AddFormula("UP", 2, "CLOSE>OPEN;");
+    ConditionUnionList list;
+    for (ConditionItem item : {Condition("PX", 1, "PX", 0, "10"), Condition("UP", 2, "", 8)}) {
+        auto group = std::make_unique<ConditionUnion>();
+        group->items.push_back(std::make_unique<ConditionItem>(item));
+        list.unions.push_back(std::move(group));
+    }
+    ConditionUnion& later = *list.unions[1];
+    ScreeningRequest request;
+    request.flags = kScreenUnions | kScreenHistory;
+    request.unions = &list;
+    request.date = dates[4];
+    request.days = 10;
+
+    struct Case {
+        int32_t from, to;
+        std::vector<std::string> selected;
+    };
+    const Case cases[] = {
+        {1, 3, {"600001"}},
+        {0, 2, {"600001", "600002"}},
+        {3, 4, {"600003"}},
+        {2, 2, {"600001"}},
+        {0, 4, {"600001", "600002", "600003"}},
+    };
+    for (const Case& c : cases) {
+        later.values[0] = c.from;
+        later.values[1] = c.to;
+        ASSERT_EQ(Screen(request), 1);
+        EXPECT_EQ(window.selected, c.selected) << "window " << c.from << "-" << c.to;
+    }
+    EXPECT_NE(CalcContext().conditionText.Find("2.向前0-4天之间,下列条件之一成立\r\n"), -1) << CalcContext().conditionText;
+}
+
 // A finance field condition (type 18): the value the host gives for the
 // stock, compared as text; an absent field never selects.
 class FinanceHost : public CWnd {
