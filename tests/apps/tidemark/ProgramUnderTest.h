@@ -269,6 +269,10 @@ protected:
     // the chosen line is kept as the picture when a name is given.
     void TypeCode(Process& program, const XSession::Window& window, const std::string& code,
                   const std::string& picture = {});
+    // The code typed on the window until the keyboard wizard shows a line
+    // chosen for it (bounded); the wizard, nullopt when none came.
+    std::optional<XSession::Window> WizardWithChosenLine(Process& program, const XSession::Window& window,
+                                                         const std::string& code);
     // The code typed into the keyboard wizard and, once the wizard shows its
     // line chosen (waited for, bounded), Enter; false when no wizard came.
     bool ChooseInWizard(Process& program, const XSession::Window& window, const std::string& code);

@@ -62,7 +62,7 @@ std::optional<XSession::Window> VirtualScreenTest::TypeIntoWizard(Process& progr
     const auto deadline = testing_support::DeadlineAfter(60s);
     while (!wizard && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
         m_x->PressKey(window.id, static_cast<unsigned long>(code[0]));
-        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 3s);
+        wizard = m_x->WaitForWindowTitled(program, "键盘精灵", 10s);
     }
     if (wizard)
         for (const char key : code.substr(1))
@@ -83,12 +83,35 @@ void VirtualScreenTest::TypeCode(Process& program, const XSession::Window& windo
     m_x->PressKey(wizard->id, XK_Return);
 }
 
+std::optional<XSession::Window> VirtualScreenTest::WizardWithChosenLine(Process& program,
+                                                                        const XSession::Window& window,
+                                                                        const std::string& code)
+{
+    // A first key pressed again while a slow wizard was still coming lands
+    // in it as well, and no line matches that text: the wizard goes and the
+    // code is typed anew.
+    const auto deadline = testing_support::DeadlineAfter(120s);
+    std::optional<XSession::Window> wizard;
+    while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+        wizard = TypeIntoWizard(program, window, code);
+        if (!wizard)
+            return std::nullopt;
+        if (ShowsChosenLine(GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 20s),
+                            *wizard))
+            return wizard;
+        m_x->PressKey(wizard->id, XK_Escape);
+        while (std::chrono::steady_clock::now() < deadline && !program.Ended() &&
+               m_x->WaitForWindowTitled(program, "键盘精灵", 100ms))
+            m_x->GrabScreen();  // a round trip to the X server between looks
+    }
+    return wizard;
+}
+
 bool VirtualScreenTest::ChooseInWizard(Process& program, const XSession::Window& window, const std::string& code)
 {
-    const std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
+    const std::optional<XSession::Window> wizard = WizardWithChosenLine(program, window, code);
     if (!wizard)
         return false;
-    GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
     m_x->PressKey(wizard->id, XK_Return);
     return true;
 }
@@ -110,9 +133,9 @@ std::optional<QImage> VirtualScreenTest::OpenDayChart(Process& program, const XS
 void VirtualScreenTest::OpenChart(Process& program, const XSession::Window& window, const std::string& code,
                                   const std::string& picturePrefix)
 {
-    const std::optional<XSession::Window> wizard = TypeIntoWizard(program, window, code);
+    const std::optional<XSession::Window> wizard = WizardWithChosenLine(program, window, code);
     ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), picturePrefix + "no-wizard.png");
-    const QImage listed = GrabUntil(program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+    const QImage listed = m_x->GrabScreen();
     ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "no line chosen in " << KeepPicture(listed, picturePrefix + "wizard.png");
     m_x->PressKey(wizard->id, XK_Return);
     const QImage chart = GrabUntil(program, &ShowsRightTitle, 30s);
