@@ -521,8 +521,9 @@ Table BuildTable()
     AddFrameToolCommands(table);
     table[30066] = &OpenMultiChart;
     table[30067] = &OpenMultiChart;
-    for (UINT id : {30080u, 30082u, 30106u, 30107u, 30123u, 30124u, 30125u, 30126u, 30127u})
-        table[id] = &OpenAnalysisReport;
+    // The sector, strength, interval and phase reports take this road too once
+    // their grids exist; until then only the ranking report has one.
+    table[30080] = &OpenAnalysisReport;
     table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;
