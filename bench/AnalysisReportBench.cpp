@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -16,11 +15,10 @@
 #include "platform/gdi/Gdi.h"
 #include "reports/analysis/GridTechSortResult.h"
 
-// The toolkit's keyword macros ("signals") clash with the calculation's
-// names: its headers come last.
-#include <QFont>
-#include <QImage>
-#include <QPainter>
+#include "bench/ChartBenchFixture.h"
+// Brings the toolkit's headers, whose keyword macros ("signals") clash with
+// the calculation's names: it comes last.
+#include "bench/GridBenchFixture.h"
 
 namespace {
 
@@ -57,12 +55,7 @@ struct Report {
         progress.hit = &hit;
         progress.total = kStocks;
         for (int k = 0; k < kStocks; ++k) {
-            auto stock = std::make_unique<CStockInfo>();
-            char code[16];
-            std::snprintf(code, sizeof(code), "%06d", 600000 + k);
-            stock->m_code.Set(0x1101, code);
-            stock->SetName("股票");
-            stock->m_nRefPrice = 10000;
+            auto stock = grid_bench::BoardStock(k);
             columns.ResetColumnValues();
             columns.SetColumnNumber(kFirstColumn, 5 + (k * 737) % 2001 * 0.01);
             columns.SetColumnNumber(kFirstColumn + 1, 1.0e6 + (k * 7919) % 100000 * 3000.0);
@@ -82,26 +75,6 @@ Report& TheReport()
     return report;
 }
 
-struct Surface {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    Surface()
-    {
-        HDC screen = ::GetDC(nullptr);
-        dc = ::CreateCompatibleDC(screen);
-        bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
-        ::ReleaseDC(nullptr, screen);
-        old = ::SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-    }
-};
-
 int ColumnOf(CQKGridTable& grid, int id) { return grid.FindColumnIndex(id); }
 
 // A click on the amount column's header (each click reverses the order),
@@ -110,15 +83,12 @@ void BM_ReportSortAndPaintFirstScreen(benchmark::State& state)
 {
     Report& report = TheReport();
     const int column = ColumnOf(*report.grid, kFirstColumn + 1);
-    Surface surface;
-    CDC dc;
-    dc.Attach(surface.dc);
+    chart_bench::MemoryDC surface(kWidth, kHeight);
     for (auto _ : state) {
         report.grid->OnHeaderClick(GridCellID{0, column}, -1);
-        report.grid->OnDraw(&dc);
-        benchmark::DoNotOptimize(::GetPixel(surface.dc, 100, 100));
+        report.grid->OnDraw(surface.dc());
+        surface.Touch();
     }
-    dc.Detach();
 }
 BENCHMARK(BM_ReportSortAndPaintFirstScreen)->Unit(benchmark::kMillisecond);
 
@@ -131,8 +101,6 @@ void BM_ReportSort5000Rows(benchmark::State& state)
 }
 BENCHMARK(BM_ReportSort5000Rows)->Unit(benchmark::kMillisecond);
 
-QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
 void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
 {
     Report& report = TheReport();
@@ -140,15 +108,8 @@ void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
     std::vector<std::pair<const CStockInfo*, double>> entries;
     for (const auto& stock : report.stocks)
         entries.emplace_back(stock.get(), ResultSortValue(report.grid->FindResults(stock.get()), kFirstColumn + 1));
-    std::vector<std::vector<QString>> texts;
-    for (int row = 1; row < grid.GetRowCount() && row <= 28; ++row) {
-        texts.emplace_back();
-        for (int c = 0; c < grid.GetColumnCount(); ++c)
-            texts.back().push_back(QString::fromUtf8(grid.GetItemText(row, c).GetString()));
-    }
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    QFont font(QStringLiteral("AR PL UMing CN"));
-    font.setPixelSize(14);
+    const auto texts = grid_bench::FirstScreenTexts(grid, 28);
+    grid_bench::QPainterScreen screen(kWidth, kHeight);
     bool ascending = true;
     for (auto _ : state) {
         if (ascending)
@@ -156,22 +117,7 @@ void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
         else
             std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
         ascending = !ascending;
-        QPainter p(&image);
-        p.fillRect(image.rect(), Q(GridColor(kColorBackground)));
-        p.setFont(font);
-        int y = 27;
-        for (const auto& row : texts) {
-            int x = 0;
-            for (const QString& text : row) {
-                const int w = grid.GetColumnWidth(static_cast<int>(&text - row.data()));
-                p.setPen(Q(GridColor(text.startsWith('-') ? kColorFall : kColorRise)));
-                p.drawText(QRect(x, y, w - 2, 20), Qt::AlignRight | Qt::AlignVCenter, text);
-                x += w;
-            }
-            y += 20;
-        }
-        p.end();
-        benchmark::DoNotOptimize(image.pixel(100, 100));
+        screen.Paint(grid, texts);
     }
 }
 BENCHMARK(BM_StdSortAndQPainterFirstScreen)->Unit(benchmark::kMillisecond);

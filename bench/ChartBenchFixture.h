@@ -1,7 +1,8 @@
 #pragma once
 // What the chart benchmarks share: an off-screen bitmap of the screen's
-// format selected into a memory DC, which every chart paints into, and the
-// probe that keeps the paint from being optimised away.
+// format selected into a memory DC, which every chart (and the grid
+// benchmarks' grids) paints into, and the probe that keeps the paint from
+// being optimised away.
 
 #include <benchmark/benchmark.h>
 

@@ -5,13 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QFont>
-#include <QImage>
-#include <QPainter>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,6 +17,9 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinApp.h"
+
+#include "bench/ChartBenchFixture.h"
+#include "bench/GridBenchFixture.h"
 
 namespace {
 
@@ -47,12 +44,7 @@ struct Board {
         table->SetColumnIDs({10058, 10047, 10049, 10050, 10057, 10051, 10060, 10071, 10072, 10059}, 2);
         std::vector<const CStockInfo*> records;
         for (int k = 0; k < kStocks; ++k) {
-            auto stock = std::make_unique<CStockInfo>();
-            char code[16];
-            std::snprintf(code, sizeof(code), "%06d", 600000 + k);
-            stock->m_code.Set(0x1101, code);
-            stock->SetName("股票");
-            stock->m_nRefPrice = 10000;
+            auto stock = grid_bench::BoardStock(k);
             stock->m_nAvgVolume5 = 5000;
             records.push_back(stock.get());
             stocks.push_back(std::move(stock));
@@ -77,43 +69,19 @@ Board& TheBoard()
     return board;
 }
 
-// A memory DC of the board's size.
-struct Surface {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    Surface()
-    {
-        HDC screen = ::GetDC(nullptr);
-        dc = ::CreateCompatibleDC(screen);
-        bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
-        ::ReleaseDC(nullptr, screen);
-        old = ::SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-    }
-};
-
 void BM_GridSortAndPaintFirstScreen(benchmark::State& state)
 {
     Board& board = TheBoard();
     const int column = board.table->FindColumnIndex(10057);
-    Surface surface;
-    CDC dc;
-    dc.Attach(surface.dc);
+    chart_bench::MemoryDC surface(kWidth, kHeight);
     bool ascending = true;
     for (auto _ : state) {
         board.table->SortColumn(column, ascending, false);
         board.table->SetScrollPos32(SB_VERT, 0, false);
-        board.table->OnDraw(&dc);
+        board.table->OnDraw(surface.dc());
         ascending = !ascending;
-        benchmark::DoNotOptimize(::GetPixel(surface.dc, 100, 100));
+        surface.Touch();
     }
-    dc.Detach();
 }
 BENCHMARK(BM_GridSortAndPaintFirstScreen)->Unit(benchmark::kMillisecond);
 
@@ -134,18 +102,13 @@ void BM_GridPaintFirstScreen(benchmark::State& state)
 {
     Board& board = TheBoard();
     board.table->SetScrollPos32(SB_VERT, 0, false);
-    Surface surface;
-    CDC dc;
-    dc.Attach(surface.dc);
+    chart_bench::MemoryDC surface(kWidth, kHeight);
     for (auto _ : state) {
-        board.table->OnDraw(&dc);
-        benchmark::DoNotOptimize(::GetPixel(surface.dc, 100, 100));
+        board.table->OnDraw(surface.dc());
+        surface.Touch();
     }
-    dc.Detach();
 }
 BENCHMARK(BM_GridPaintFirstScreen)->Unit(benchmark::kMillisecond);
-
-QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
 {
@@ -155,16 +118,8 @@ void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
     std::vector<std::pair<double, int>> keys;
     for (int row = 1; row < table.GetRowCount(); ++row)
         keys.emplace_back(std::strtod(table.GetItemText(row, column), nullptr), row);
-    // The first screen's texts, as the grid would draw them.
-    std::vector<std::vector<QString>> texts;
-    for (int row = 1; row <= 28; ++row) {
-        texts.emplace_back();
-        for (int c = 0; c < table.GetColumnCount(); ++c)
-            texts.back().push_back(QString::fromUtf8(table.GetItemText(row, c).GetString()));
-    }
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    QFont font(QStringLiteral("AR PL UMing CN"));
-    font.setPixelSize(14);
+    const auto texts = grid_bench::FirstScreenTexts(table, 28);
+    grid_bench::QPainterScreen screen(kWidth, kHeight);
     bool ascending = true;
     for (auto _ : state) {
         if (ascending)
@@ -172,22 +127,7 @@ void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
         else
             std::sort(keys.begin(), keys.end(), std::greater<>());
         ascending = !ascending;
-        QPainter p(&image);
-        p.fillRect(image.rect(), Q(GridColor(kColorBackground)));
-        p.setFont(font);
-        int y = 27;
-        for (const auto& row : texts) {
-            int x = 0;
-            for (const QString& text : row) {
-                const int w = table.GetColumnWidth(static_cast<int>(&text - row.data()));
-                p.setPen(Q(GridColor(text.startsWith('-') ? kColorFall : kColorRise)));
-                p.drawText(QRect(x, y, w - 2, 20), Qt::AlignRight | Qt::AlignVCenter, text);
-                x += w;
-            }
-            y += 20;
-        }
-        p.end();
-        benchmark::DoNotOptimize(image.pixel(100, 100));
+        screen.Paint(table, texts);
     }
 }
 BENCHMARK(BM_StdSortAndQPainterFirstScreen)->Unit(benchmark::kMillisecond);

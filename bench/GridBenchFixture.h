@@ -1,0 +1,88 @@
+#pragma once
+// What the grid benchmarks share: the stocks of their boards, and what they
+// measure the grids against, a plain QPainter paint of the first screen's
+// texts in the grid's colours and column widths.
+// Qt's keyword macros ("signals") clash with names in the calculation's
+// headers: include this one after them.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/StockInfo.h"
+#include "grid/control/GridStyle.h"
+#include "grid/control/QKGridCtrl.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+namespace grid_bench {
+
+// The board's k-th stock: Shanghai code 600000+k, a name, a reference price of 10.00.
+inline std::unique_ptr<CStockInfo> BoardStock(int k)
+{
+    auto stock = std::make_unique<CStockInfo>();
+    char code[16];
+    std::snprintf(code, sizeof(code), "%06d", 600000 + k);
+    stock->m_code.Set(0x1101, code);
+    stock->SetName("股票");
+    stock->m_nRefPrice = 10000;
+    return stock;
+}
+
+inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// The texts of the first screen (up to `rows` rows below the header), taken
+// once, as the grid would draw them.
+inline std::vector<std::vector<QString>> FirstScreenTexts(CQKGridCtrl& grid, int rows)
+{
+    std::vector<std::vector<QString>> texts;
+    for (int row = 1; row < grid.GetRowCount() && row <= rows; ++row) {
+        texts.emplace_back();
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            texts.back().push_back(QString::fromUtf8(grid.GetItemText(row, c).GetString()));
+    }
+    return texts;
+}
+
+// An image of the grid's size with the grid's font, painted from the texts
+// as the grid lays them out: right-aligned in each column's width, rising
+// or falling colour by the sign.
+class QPainterScreen {
+public:
+    QPainterScreen(int width, int height) : m_image(width, height, QImage::Format_RGB32), m_font(QStringLiteral("AR PL UMing CN"))
+    {
+        m_font.setPixelSize(14);
+    }
+
+    void Paint(const CQKGridCtrl& grid, const std::vector<std::vector<QString>>& texts)
+    {
+        QPainter p(&m_image);
+        p.fillRect(m_image.rect(), ToQColor(GridColor(kColorBackground)));
+        p.setFont(m_font);
+        int y = 27;
+        for (const auto& row : texts) {
+            int x = 0;
+            for (size_t c = 0; c < row.size(); ++c) {
+                const QString& text = row[c];
+                const int w = grid.GetColumnWidth(static_cast<int>(c));
+                p.setPen(ToQColor(GridColor(text.startsWith('-') ? kColorFall : kColorRise)));
+                p.drawText(QRect(x, y, w - 2, 20), Qt::AlignRight | Qt::AlignVCenter, text);
+                x += w;
+            }
+            y += 20;
+        }
+        p.end();
+        benchmark::DoNotOptimize(m_image.pixel(100, 100));
+    }
+
+private:
+    QImage m_image;
+    QFont m_font;
+};
+
+}  // namespace grid_bench
