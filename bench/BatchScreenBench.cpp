@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "apps/datagen/DataGenerator.h"
+#include "bench/BatchCalcBench.h"
 #include "bench/BenchDataRoot.h"
 #include "bench/BenchDayBarRoot.h"
 #include "bench/BuiltinBenchWorld.h"
@@ -89,12 +90,8 @@ void BM_BatchScreenMacdCross(benchmark::State& state)
     request.flags = kScreenSingle | kScreenKeepSignals;
     request.ranges = &ranges;
     request.condition = &item;
-    BatchCalcContext& context = CalcContext();
-    context.tables[0] = GetFormulaTable();
-    context.tables[1] = GetSharedTable();
-    context.tables[2] = GetBuiltinTable();
-    context.stocks = stocks;
-    context.TakeRequest(&request);
+    // No window: the run is waited for, not pumped.
+    BatchCalcContext& context = batch_bench::TakeBatchRequest(request, nullptr, stocks);
     int64_t hits = 0;
     for (auto _ : state) {
         if (RunBatchCalc() != 1) {
@@ -107,9 +104,7 @@ void BM_BatchScreenMacdCross(benchmark::State& state)
     }
     state.counters["stocks"] = static_cast<double>(stocks.size());
     state.counters["hits"] = static_cast<double>(hits);
-    context.stocks.clear();
-    context.TakeRequest(nullptr);
-    ReleaseCalcObjects();
+    batch_bench::ClearBatchRequest();
 }
 
 bool ReadWhole(const CString& path, std::vector<KLineRecord>& bars)
@@ -214,30 +209,17 @@ void BM_TechnicalSort17Columns(benchmark::State& state)
         state.SkipWithError("no report window");
         return;
     }
-    BatchCalcContext& context = CalcContext();
-    context.tables[0] = GetFormulaTable();
-    context.tables[1] = GetSharedTable();
-    context.tables[2] = GetBuiltinTable();
-    context.target = window.m_hWnd;
-    context.stocks = stocks;
-    context.TakeRequest(&request);
+    batch_bench::TakeBatchRequest(request, window.m_hWnd, stocks);
     for (auto _ : state) {
         window.rows = 0;
-        if (RunBatchCalc() != 1) {
+        if (!batch_bench::RunToEnd()) {
             state.SkipWithError("the sort did not start");
             break;
         }
-        MSG msg;
-        while (context.status.load() != kCalcIdle)
-            if (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                ::DispatchMessage(&msg);
     }
     state.counters["stocks"] = static_cast<double>(stocks.size());
     state.counters["rows"] = static_cast<double>(window.rows);
-    context.target = nullptr;
-    context.stocks.clear();
-    context.TakeRequest(nullptr);
-    ReleaseCalcObjects();
+    batch_bench::ClearBatchRequest();
     window.DestroyWindow();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BatchCalcBench.h"
 #include "bench/BuiltinBenchWorld.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
@@ -115,28 +116,17 @@ void BM_SectorStatistics10Columns(benchmark::State& state)
         state.SkipWithError("no report window");
         return;
     }
-    BatchCalcContext& context = CalcContext();
-    context.tables[0] = GetFormulaTable();
-    context.tables[1] = GetSharedTable();
-    context.tables[2] = GetBuiltinTable();
-    context.target = window.m_hWnd;
-    context.TakeRequest(&request);
+    batch_bench::TakeBatchRequest(request, window.m_hWnd);
     for (auto _ : state) {
         window.rising = 0;
-        if (RunBatchCalc() != 1) {
+        if (!batch_bench::RunToEnd()) {
             state.SkipWithError("the calculation did not start");
             break;
         }
-        MSG msg;
-        while (context.status.load() != kCalcIdle)
-            if (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                ::DispatchMessage(&msg);
     }
     state.counters["blocks"] = kBlocks;
     state.counters["rising"] = static_cast<double>(window.rising);
-    context.target = nullptr;
-    context.TakeRequest(nullptr);
-    ReleaseCalcObjects();
+    batch_bench::ClearBatchRequest();
     window.DestroyWindow();
 }
 
