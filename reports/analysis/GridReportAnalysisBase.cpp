@@ -519,13 +519,18 @@ void CGridReportAnalysisBase::OnHeaderClick(GridCellID cell, int direction)
     if (!column || column->Id() == kColumnNumber || column->Id() == kColumnMine)
         return;
     CWaitCursor wait;
+    TakeSortColumn(cell, direction);
+    SortByColumn(column->Id());
+}
+
+void CGridReportAnalysisBase::TakeSortColumn(GridCellID cell, int direction)
+{
     if (direction == -1)
         m_sortAscending = cell.col == m_sortColumn ? !m_sortAscending : 1;
     else
         m_sortAscending = direction ? 1 : 0;
     m_sortColumn = static_cast<int16_t>(cell.col);
     InvalidateGrid();
-    SortByColumn(column->Id());
 }
 
 int CGridReportAnalysisBase::ArrangeColumnsAndSort()

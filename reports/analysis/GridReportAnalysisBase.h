@@ -132,6 +132,9 @@ protected:
     void ShowResultRows();
     void FillVisibleRows();
     bool IsComputedColumn(int columnId) const;
+    // A header click's new order: a click (direction -1) on the sorted column
+    // reverses it, on another column sorts it ascending; 0/1 set it.
+    void TakeSortColumn(GridCellID cell, int direction);
     CString FormatRangeText(const std::vector<StockRangeItem>& ranges) const;
     static CWnd* ActiveFrame();
 

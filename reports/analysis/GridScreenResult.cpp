@@ -156,12 +156,7 @@ void CGridScreenResult::OnHeaderClick(GridCellID cell, int direction)
         CQKGridTable::OnHeaderClick(cell, direction);
         return;
     }
-    if (direction == -1)
-        m_sortAscending = cell.col == m_sortColumn ? !m_sortAscending : 1;
-    else
-        m_sortAscending = direction ? 1 : 0;
-    m_sortColumn = static_cast<int16_t>(cell.col);
-    InvalidateGrid();
+    TakeSortColumn(cell, direction);
     if (computed) {
         SortByColumn(id);
         return;
