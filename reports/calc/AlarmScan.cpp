@@ -61,15 +61,7 @@ bool AddEntryGroups(AlarmWatchEntry& entry, std::vector<std::unique_ptr<Conditio
         group->items.push_back(MakeItem(request->condition));
         groups.push_back(std::move(group));
     } else if (request->unions) {
-        for (const auto& entryUnion : request->unions->unions) {
-            if (!entryUnion)
-                continue;
-            auto group = MakeUnionGroup(*entryUnion, *request);
-            for (const auto& condition : entryUnion->items)
-                if (condition)
-                    group->items.push_back(MakeItem(condition.get()));
-            groups.push_back(std::move(group));
-        }
+        AddUnionGroups(*request, groups, MakeItem);
     } else {
         return false;
     }

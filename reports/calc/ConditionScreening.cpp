@@ -31,15 +31,7 @@ void BuildGroups(const ScreeningRequest& request)
     }
     if (!(request.flags & kScreenUnions) || !request.unions)
         return;
-    for (const auto& entry : request.unions->unions) {
-        if (!entry)
-            continue;
-        auto group = MakeUnionGroup(*entry, request);
-        for (const auto& condition : entry->items)
-            if (condition)
-                group->items.push_back(MakeItem(condition.get()));
-        context.groups.push_back(std::move(group));
-    }
+    AddUnionGroups(request, context.groups, MakeItem);
 }
 
 struct Window {
@@ -210,6 +202,22 @@ std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, cons
         group->toDays = std::max(group->fromDays, entry.values[1]);
     }
     return group;
+}
+
+void AddUnionGroups(const ScreeningRequest& request, std::vector<std::unique_ptr<ConditionGroup>>& groups,
+                    const std::function<std::unique_ptr<ConditionItemState>(ConditionItem*)>& makeItem)
+{
+    if (!request.unions)
+        return;
+    for (const auto& entry : request.unions->unions) {
+        if (!entry)
+            continue;
+        auto group = MakeUnionGroup(*entry, request);
+        for (const auto& condition : entry->items)
+            if (condition)
+                group->items.push_back(makeItem(condition.get()));
+        groups.push_back(std::move(group));
+    }
 }
 
 CString BuildConditionText(const std::vector<std::unique_ptr<ConditionGroup>>& groups)

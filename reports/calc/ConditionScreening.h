@@ -3,6 +3,7 @@
 // against groups of conditions (all at once, or any one), the groups chained
 // by dates; each stock is reported selected (4) or not (99), then the end (5).
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct ConditionGroup {
 // A union's group without its items: its mode, the request's end date and
 // days, and the union's day window (its first two values, in days back).
 std::unique_ptr<ConditionGroup> MakeUnionGroup(const ConditionUnion& entry, const ScreeningRequest& request);
+// One group per union of the request, each with an item per condition made
+// by makeItem (how a scan reads the bars is its own); empty entries skipped.
+void AddUnionGroups(const ScreeningRequest& request, std::vector<std::unique_ptr<ConditionGroup>>& groups,
+                    const std::function<std::unique_ptr<ConditionItemState>(ConditionItem*)>& makeItem);
 
 // Whether a later group's signal pairs with a signal of the first group:
 // with a day window, from its from-days to its to-days before the first

@@ -40,17 +40,7 @@ void BuildGroups(const ScreeningRequest& request)
         context.groups.push_back(std::move(group));
         return;
     }
-    if (!request.unions)
-        return;
-    for (const auto& entry : request.unions->unions) {
-        if (!entry)
-            continue;
-        auto group = MakeUnionGroup(*entry, request);
-        for (const auto& condition : entry->items)
-            if (condition)
-                group->items.push_back(MakeItem(condition.get(), false));
-        context.groups.push_back(std::move(group));
-    }
+    AddUnionGroups(request, context.groups, [](ConditionItem* condition) { return MakeItem(condition, false); });
 }
 
 // The window of bars before the end date: its first bar and its length.

@@ -21,25 +21,14 @@ bool Running() { return CalcContext().status.load() == kCalcRunning; }
 // was 0; a period the program does not know reads day bars.)
 void BuildGroups(const ScreeningRequest& request)
 {
-    BatchCalcContext& context = CalcContext();
-    if (!request.unions)
-        return;
-    for (const auto& entry : request.unions->unions) {
-        if (!entry)
-            continue;
-        auto group = MakeUnionGroup(*entry, request);
-        for (const auto& condition : entry->items) {
-            if (!condition)
-                continue;
-            auto item = std::make_unique<ConditionItemState>(condition.get());
-            if (!PrepareItemRequest(*item)) {
-                condition->period = kDayPeriod;
-                PrepareItemRequest(*item);
-            }
-            group->items.push_back(std::move(item));
+    AddUnionGroups(request, CalcContext().groups, [](ConditionItem* condition) {
+        auto item = std::make_unique<ConditionItemState>(condition);
+        if (!PrepareItemRequest(*item)) {
+            condition->period = kDayPeriod;
+            PrepareItemRequest(*item);
         }
-        context.groups.push_back(std::move(group));
-    }
+        return item;
+    });
 }
 
 // The main line's value at the item's last bar, 0 when there is none.
