@@ -42,6 +42,7 @@
 #include "platform/testing/TimerClock.h"
 #include "tests/comm/CommTestSupport.h"
 #include "tests/frames/FramesTestSupport.h"
+#include "tests/frames/LoopbackLogin.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MessageLoop.h"
 #include "ui/pages/QKDoc.h"
@@ -181,48 +182,19 @@ IMPLEMENT_DYNCREATE(CQuoteView, CQKBaseView)
 class FrameLoopbackTest : public ::testing::Test {
 protected:
     // In the parent: runs the test in a child; true when the caller is the child.
-    bool InChild()
-    {
-        if (testing_support::IsChildProcess(kChildVariable))
-            return true;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string output;
-        EXPECT_EQ(testing_support::RunChild(kChildVariable,
-                                            std::string(info->test_suite_name()) + "." + info->name(), "", &output,
-                                            120s),
-                  0)
-            << output;
-        return false;
-    }
+    bool InChild() { return testing_support::InOwnChild(kChildVariable, 120s); }
 
     // The data root, the server on it, the site file naming it and a page
     // whose view asks for a quote; the frame has logged in.
     void StartLoggedIn()
     {
-        frames_test::EnsureGui();
-        CCommChannel::SetTransportFactory(nullptr);
-        DataGenOptions options;
-        options.stocks = 8;
-        options.years = 1;
-        options.databaseStocks = 0;
-        options.databaseDays = 0;
-        std::string error;
-        ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-        CloseAllIntradayFiles();
-        FreeAllMarkets();
-
-        ASSERT_TRUE(server.Start({"--root", DataRoot(), "--mask", "1"}));
-        ASSERT_TRUE(WriteLoopbackQuoteSite(server.Port(), &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(frames_test::StartLoopbackQuoteServer(server));
         SetFramePromptHandler([this](const CString& text) { prompts.emplace_back(text.GetString()); });
 
         main = std::make_unique<frames_test::MainFrameScope>();
         ASSERT_TRUE(main->get());
         (*main)->ShowWindow(SW_SHOW);
-        // One template for the process, as the program keeps its templates.
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CQuoteView));
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
-        frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+        frame = frames_test::OpenLoopbackPage(RUNTIME_CLASS(CQuoteView));
         ASSERT_TRUE(frame);
         view = DYNAMIC_DOWNCAST(CQuoteView, frame->GetActiveView());
         ASSERT_TRUE(view);
@@ -230,12 +202,7 @@ protected:
         ASSERT_TRUE(channel) << "the first frame made the quote channel";
         EXPECT_EQ(channel->GetSite().m_wPort, server.Port()) << "from the site file";
 
-        frame->ConnectServer();
-        // The first connect shows in the please-wait window, kept here until
-        // the login has been told in it.
-        ASSERT_TRUE(PumpUntil([&] { return ProgramWaitWindow() != nullptr; }, 10s)) << "no please-wait window";
-        ProgramWaitWindow()->m_nKind = CDlgWaitProgress::kReusable;
-        ASSERT_TRUE(server.WaitLine("LOGIN 258", 10s)) << "the frame logged in on the quote channel";
+        ASSERT_NO_FATAL_FAILURE(frames_test::ConnectAndLogIn(*frame, server));
         ASSERT_TRUE(PumpUntil([&] { return WaitLog().find("连接成功") != std::string::npos; }, 20s)) << WaitLog();
         if (!keepWaitWindow)
             frame->SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + 6, 0);

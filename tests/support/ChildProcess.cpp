@@ -2,6 +2,8 @@
 
 #include "tests/support/WaitBound.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +116,17 @@ ChildXServer::ChildXServer()
     m_xvfb.emplace();
     if (m_xvfb->ok())
         m_display = m_xvfb->name();
+}
+
+bool InOwnChild(const char* variable, std::chrono::milliseconds limit)
+{
+    if (IsChildProcess(variable))
+        return true;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string output;
+    EXPECT_EQ(RunChild(variable, std::string(info->test_suite_name()) + "." + info->name(), "", &output, limit), 0)
+        << output;
+    return false;
 }
 
 }  // namespace testing_support

@@ -29,6 +29,11 @@ inline constexpr int kChildCrashed = -3;   // ended by a signal
 int RunChild(const char* variable, const std::string& gtestFilter, const std::string& display, std::string* output,
              std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+// For a test whose body runs in a child process of its own (no display): in
+// the parent, runs the current test again as a child with `variable` set and
+// expects it to pass, then gives false; in that child, true.
+bool InOwnChild(const char* variable, std::chrono::milliseconds limit = std::chrono::seconds(60));
+
 // The X server a child runs on: the one DISPLAY names, else an Xvfb of this
 // process's own, running while this object lives.
 class ChildXServer {

@@ -22,6 +22,16 @@ public:
 };
 CalcTestApp g_app;
 
+// A union of one condition for each item, in order: groups chained by dates.
+void AddOneConditionUnions(ConditionUnionList& list, std::initializer_list<ConditionItem> items)
+{
+    for (const ConditionItem& item : items) {
+        auto group = std::make_unique<ConditionUnion>();
+        group->items.push_back(std::make_unique<ConditionItem>(item));
+        list.unions.push_back(std::move(group));
+    }
+}
+
 // Stocks whose last closes tell the comparisons apart; "one" has one bar.
 std::vector<StockBars> ComparisonStocks()
 {
@@ -198,11 +208,7 @@ TEST_F(ScreeningTest, TwoGroupsAreChainedByTheirDates)
     AddFormula("PX", 1, "PX:CLOSE;");
     AddFormula("UP", 2, "CLOSE>OPEN;");
     ConditionUnionList list;
-    for (ConditionItem item : {Condition("PX", 1, "PX", 0, "10"), Condition("UP", 2, "", 8)}) {
-        auto group = std::make_unique<ConditionUnion>();
-        group->items.push_back(std::make_unique<ConditionItem>(item));
-        list.unions.push_back(std::move(group));
-    }
+    AddOneConditionUnions(list, {Condition("PX", 1, "PX", 0, "10"), Condition("UP", 2, "", 8)});
     const int32_t lastDay = BarDates(2)[1];
     ScreeningRequest request;
     request.flags = kScreenUnions;
@@ -234,11 +240,7 @@ TEST_F(ScreeningTest, AUnionsDayWindowCountsDaysBeforeTheFirstUnionsSignal)
     AddFormula("PX", 1, "PX:CLOSE;");
     AddFormula("UP", 2, "CLOSE>OPEN;");
     ConditionUnionList list;
-    for (ConditionItem item : {Condition("PX", 1, "PX", 0, "10"), Condition("UP", 2, "", 8)}) {
-        auto group = std::make_unique<ConditionUnion>();
-        group->items.push_back(std::make_unique<ConditionItem>(item));
-        list.unions.push_back(std::move(group));
-    }
+    AddOneConditionUnions(list, {Condition("PX", 1, "PX", 0, "10"), Condition("UP", 2, "", 8)});
     ConditionUnion& later = *list.unions[1];
     ScreeningRequest request;
     request.flags = kScreenUnions | kScreenHistory;
@@ -268,33 +270,12 @@ TEST_F(ScreeningTest, AUnionsDayWindowCountsDaysBeforeTheFirstUnionsSignal)
 
 // A finance field condition (type 18): the value the host gives for the
 // stock, compared as text; an absent field never selects.
-class FinanceHost : public CWnd {
-public:
-    std::map<std::string, float> capital;  // finance item 11155 by code
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != RWM_COMPILE_DATA || wParam != 0x10005)
-            return CWnd::WindowProc(message, wParam, lParam);
-        const auto* code = reinterpret_cast<const StockCode*>(lParam);
-        auto it = capital.find(code->GetCode().Trim().GetString());
-        if (it == capital.end())
-            return 0;
-        std::fill(std::begin(block), std::end(block), 1.0f);
-        block[7] = it->second;
-        return reinterpret_cast<LRESULT>(block);
-    }
-
-private:
-    float block[40] = {};
-};
-
+constexpr int kShareCapitalField = 7;  // finance item 11155
 TEST_F(ScreeningTest, AFinanceFieldConditionComparesTheHostsValue)
 {
     AddStocks({{"600001", {10}}, {"600002", {10}}, {"600003", {10}}});
-    FinanceHost host;
-    host.capital = {{"600001", 50.0f}, {"600002", 10.0f}};
+    FinanceBlockHost host(kShareCapitalField);
+    host.values = {{"600001", 50.0f}, {"600002", 10.0f}};
     ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     const HWND previous = GetDataRequestTarget();
     SetDataRequestTarget(host.m_hWnd);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,33 @@ protected:
         }
         return 0;
     }
+};
+
+// The program's host window as the calculation asks it for a stock's
+// finance block ("Compile Data" 0x10005): every item 1, the one at `field`
+// the stock's value; no block for a stock without one.
+class FinanceBlockHost : public CWnd {
+public:
+    explicit FinanceBlockHost(int field) : m_field(field) {}
+    std::map<std::string, float> values;  // by code
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != RWM_COMPILE_DATA || wParam != 0x10005)
+            return CWnd::WindowProc(message, wParam, lParam);
+        const auto* code = reinterpret_cast<const StockCode*>(lParam);
+        auto it = values.find(code->GetCode().Trim().GetString());
+        if (it == values.end())
+            return 0;
+        std::fill(std::begin(m_block), std::end(m_block), 1.0f);
+        m_block[m_field] = it->second;
+        return reinterpret_cast<LRESULT>(m_block);
+    }
+
+private:
+    int m_field;
+    float m_block[40] = {};
 };
 
 class ScreeningFixture : public ::testing::Test, protected EngineTables {

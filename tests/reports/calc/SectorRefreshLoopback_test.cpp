@@ -17,31 +17,25 @@
 #include <string>
 #include <vector>
 
-#include "apps/datagen/DataGenerator.h"
 #include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
 #include "comm/Packet.h"
-#include "comm/local/MarketIntradayFile.h"
 #include "comm/local/QuoteAnswers.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/RecordHelpers.h"
 #include "core/startup/RegisteredMessages.h"
-#include "frames/ChildFrame.h"
 #include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
-#include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
 #include "reports/calc/BlockStatTable.h"
 #include "reports/calc/SectorQuotes.h"
 #include "reports/calc/SectorRefresh.h"
 #include "tests/comm/CommTestSupport.h"
 #include "tests/frames/FramesTestSupport.h"
+#include "tests/frames/LoopbackLogin.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MessageLoop.h"
-#include "ui/controls/DlgWaitProgress.h"
-#include "ui/pages/QKDoc.h"
-#include "ui/pages/QKMultiDocTemplate.h"
 
 using namespace std::chrono_literals;
 using testing_support::PumpUntil;
@@ -98,48 +92,18 @@ StockCode Code(uint16_t market, const char* text)
 
 class SectorRefreshLoopbackTest : public ::testing::Test {
 protected:
-    bool InChild()
-    {
-        if (testing_support::IsChildProcess(kChildVariable))
-            return true;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string output;
-        EXPECT_EQ(testing_support::RunChild(kChildVariable,
-                                            std::string(info->test_suite_name()) + "." + info->name(), "", &output,
-                                            120s),
-                  0)
-            << output;
-        return false;
-    }
+    // In the parent: runs the test in a child; true when the caller is the child.
+    bool InChild() { return testing_support::InOwnChild(kChildVariable, 120s); }
 
     void StartLoggedIn()
     {
-        frames_test::EnsureGui();
-        CCommChannel::SetTransportFactory(nullptr);
-        DataGenOptions options;
-        options.stocks = 8;
-        options.years = 1;
-        options.databaseStocks = 0;
-        options.databaseDays = 0;
-        std::string error;
-        ASSERT_TRUE(GenerateDataRoot(options, nullptr, &error)) << error;
-        CloseAllIntradayFiles();
-        FreeAllMarkets();
-        ASSERT_TRUE(server.Start({"--root", DataRoot(), "--mask", "1"}));
-        ASSERT_TRUE(WriteLoopbackQuoteSite(server.Port(), &error)) << error;
-
+        ASSERT_NO_FATAL_FAILURE(frames_test::StartLoopbackQuoteServer(server));
         main = std::make_unique<frames_test::MainFrameScope>();
         ASSERT_TRUE(main->get());
         (*main)->ShowWindow(SW_SHOW);
-        static auto* tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
-                                                    RUNTIME_CLASS(CSectorPageView));
-        tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);
-        frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
+        frame = frames_test::OpenLoopbackPage(RUNTIME_CLASS(CSectorPageView));
         ASSERT_TRUE(frame);
-        frame->ConnectServer();
-        ASSERT_TRUE(PumpUntil([&] { return ProgramWaitWindow() != nullptr; }, 10s)) << "no please-wait window";
-        ProgramWaitWindow()->m_nKind = CDlgWaitProgress::kReusable;
-        ASSERT_TRUE(server.WaitLine("LOGIN 258", 10s));
+        ASSERT_NO_FATAL_FAILURE(frames_test::ConnectAndLogIn(*frame, server));
         ASSERT_TRUE(PumpUntil([&] { return server.WaitLine("MARKET-INIT ", 5ms).has_value(); }, 20s))
             << "the initial transfer asked for the market tables";
         frame->SendMessage(RWM_PYM_GET_PYMMAIN, RWM_PYM_GET_PYMMAIN + 6, 0);

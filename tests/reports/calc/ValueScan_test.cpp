@@ -10,29 +10,9 @@ using namespace screening_test;
 
 namespace {
 
-// The finance block the host gives per stock: its tradable capital (in
-// hundreds, as the finance files keep it) in the item the scan reads.
-class CapitalHost : public CWnd {
-public:
-    std::map<std::string, float> capital;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message != RWM_COMPILE_DATA || wParam != 0x10005)
-            return CWnd::WindowProc(message, wParam, lParam);
-        const auto* code = reinterpret_cast<const StockCode*>(lParam);
-        auto it = capital.find(code->GetCode().Trim().GetString());
-        if (it == capital.end())
-            return 0;
-        std::fill(std::begin(block), std::end(block), 1.0f);
-        block[9] = it->second;
-        return reinterpret_cast<LRESULT>(block);
-    }
-
-private:
-    float block[40] = {};
-};
+// The finance block item the value scan reads the stock's tradable capital
+// from (in hundreds, as the finance files keep it).
+constexpr int kTradableCapitalField = 9;
 
 class ValueReceiver : public ScreeningWindowRecorder {
 public:
@@ -101,7 +81,7 @@ protected:
     }
 
     ValueReceiver receiver;
-    CapitalHost host;
+    FinanceBlockHost host{kTradableCapitalField};
     HWND previousHost = nullptr;
     ConditionUnionList list;
 };
@@ -130,11 +110,11 @@ TEST_F(ValueScanTest, EachStockGetsItsLastValuesAndCapitalThenTheEndRow)
         for (int i = 0; i < 40; ++i)
             bars.closes.push_back(std::round(price(random) * 100) / 100);
         stocks.push_back(std::move(bars));
-        host.capital[code] = static_cast<float>(1000 + s);
+        host.values[code] = static_cast<float>(1000 + s);
     }
     stocks.push_back({"600901", {}});             // no bars
     stocks.push_back({"600902", {11, 12, 13}});   // too short for the 5-bar average
-    host.capital.erase("600001");                  // no finance block
+    host.values.erase("600001");                  // no finance block
     AddStocks(stocks);
     AddFormula("AVG", 1, "M3:MA(CLOSE,3);M5:MA(CLOSE,5);");
     AddFormula("PX", 1, "PX:CLOSE;");
@@ -152,8 +132,8 @@ TEST_F(ValueScanTest, EachStockGetsItsLastValuesAndCapitalThenTheEndRow)
         EXPECT_NEAR(row.values[0], any ? Average(s.closes, 3) : 0.0, 1e-6);
         EXPECT_NEAR(row.values[1], full ? Average(s.closes, 5) : 0.0, 1e-6);
         EXPECT_NEAR(row.values[2], any ? s.closes.back() : 0.0, 1e-6);
-        auto capital = host.capital.find(s.code);
-        EXPECT_EQ(row.values[3], capital == host.capital.end() ? 0.0 : capital->second * 100.0);
+        auto capital = host.values.find(s.code);
+        EXPECT_EQ(row.values[3], capital == host.values.end() ? 0.0 : capital->second * 100.0);
     }
     EXPECT_EQ(receiver.rows.back().index, static_cast<int32_t>(stocks.size()) + 2) << "the end row";
     EXPECT_EQ(receiver.ended, 0) << "the value scan sends no end message";
