@@ -510,6 +510,18 @@ void OpenAnalysisReport(CQKChildFrame& frame, UINT id)
         grid->SendMessage(RWM_COMPILE_DATA, id, -1);
 }
 
+// The report page's settings commands (添加/更改分析指标, 时间股票设置, the
+// sector report's category and leading stocks): the report page is opened
+// or brought forward and its grid takes the command as a setting.
+void ReportSettingsCommand(CQKChildFrame&, UINT id)
+{
+    auto* opened = dynamic_cast<CQKChildFrame*>(OpenPageByTemplateId(TEMPLATE_REPORT_ANALYSIS, TRUE));
+    if (!opened)
+        return;
+    if (CWnd* grid = GetCalcHooks().reportGrid ? GetCalcHooks().reportGrid(*opened) : nullptr)
+        grid->SendMessage(RWM_COMPILE_DATA, id, 0);
+}
+
 Table BuildTable()
 {
     Table table;
@@ -521,9 +533,12 @@ Table BuildTable()
     AddFrameToolCommands(table);
     table[30066] = &OpenMultiChart;
     table[30067] = &OpenMultiChart;
-    // The sector, strength, interval and phase reports take this road too once
-    // their grids exist; until then only the ranking report has one.
-    table[30080] = &OpenAnalysisReport;
+    // The strength, interval and phase reports take this road too once their
+    // grids exist; until then the ranking and sector reports have one.
+    for (UINT id : {30080u, 30082u, 30106u})
+        table[id] = &OpenAnalysisReport;
+    for (UINT id : {30129u, 30130u, 30131u, 30145u, 30146u})
+        table[id] = &ReportSettingsCommand;
     table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;

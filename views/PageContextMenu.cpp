@@ -1,5 +1,6 @@
 #include "views/PageContextMenu.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -37,6 +38,19 @@ void FillPageMenu(CMenu& popup, bool reportPage)
         popup.AppendMenu(MF_STRING, 30243, "设置显示字段...");
         popup.AppendMenu(MF_STRING, 30206, "全屏显示\tALT+ENTER");
     }
+}
+
+ReportGridKind ReportGridKindOfClass(const char* className)
+{
+    static const std::pair<const char*, ReportGridKind> kKinds[] = {
+        {"CGridIntensityReport", ReportGridKind::Intensity}, {"CGridPhaseReport", ReportGridKind::Phase},
+        {"CGridBlockReport", ReportGridKind::Block},         {"CGridTechSortResult", ReportGridKind::TechSort},
+        {"CGridHisBuySellOrder", ReportGridKind::HisBuySellOrder},
+    };
+    for (const auto& [name, kind] : kKinds)
+        if (className && std::strcmp(className, name) == 0)
+            return kind;
+    return ReportGridKind::Plain;
 }
 
 void AdaptPageMenuForGrid(CMenu& popup, int request, ReportGridKind grid, bool canSwitchTabGroup, bool laterDay)

@@ -15,6 +15,7 @@
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
+#include "ui/pages/TableBaseWnd.h"
 #include "views/PageContextMenu.h"
 #include "views/PageMenus.h"
 #include "frames/QKChildFrame.h"
@@ -372,8 +373,13 @@ void CViewCutPage::BuildContextMenu(int request, int x, int y)
         return;
     const bool report = GetHostedReportWindow() != nullptr;
     views::FillPageMenu(popup, report);
-    views::AdaptPageMenuForGrid(popup, request, report ? views::ReportGridKind::Plain : views::ReportGridKind::None,
-                                report, false);
+    // The report grids' own commands come with their class.
+    auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
+    const CQKGridTable* grid = host ? host->GetGrid() : nullptr;
+    const views::ReportGridKind kind = !report ? views::ReportGridKind::None
+                                       : grid  ? views::ReportGridKindOfClass(grid->GetRuntimeClass()->m_lpszClassName)
+                                               : views::ReportGridKind::Plain;
+    views::AdaptPageMenuForGrid(popup, request, kind, report, false);
     TrackPageMenu(popup, x, y);
 }
 

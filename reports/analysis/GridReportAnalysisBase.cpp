@@ -50,18 +50,6 @@ int BorrowedColumn(const CString& caption)
     return -1;
 }
 
-BuiltinRoutine FindBuiltinRoutine(const char* name)
-{
-    CSymbolMap* table = GetBuiltinTable();
-    CValue* value = nullptr;
-    CString key = name;
-    key.MakeUpper();
-    if (!table || !table->Lookup(key, value))
-        return nullptr;
-    CFunExpresion* function = CFunExpresion::FromValue(value);
-    return function ? function->GetRoutine() : nullptr;
-}
-
 // The number text of kinds 1 to 3: the report's number formatter from the
 // value in hundredths (or whole units), its reference and decimals.
 CString FormatKindText(double value, int32_t reference, int32_t divisor, int16_t decimals)
@@ -74,6 +62,18 @@ CString FormatKindText(double value, int32_t reference, int32_t divisor, int16_t
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CGridReportAnalysisBase, CQKGridTable)
+
+BuiltinRoutine CGridReportAnalysisBase::FindBuiltinRoutine(const char* name)
+{
+    CSymbolMap* table = GetBuiltinTable();
+    CValue* value = nullptr;
+    CString key = name;
+    key.MakeUpper();
+    if (!table || !table->Lookup(key, value))
+        return nullptr;
+    CFunExpresion* function = CFunExpresion::FromValue(value);
+    return function ? function->GetRoutine() : nullptr;
+}
 
 BEGIN_MESSAGE_MAP(CGridReportAnalysisBase, CQKGridTable)
     ON_WM_CREATE()
@@ -707,6 +707,12 @@ LRESULT CGridReportAnalysisBase::OnReportCommand(WPARAM code, LPARAM data)
         return 1;
     }
     case 12: RebuildGrid(); return 1;
+    // The page frame's settings commands for this report.
+    case 30129:
+    case 30130:
+    case 30131:
+    case 30145:
+    case 30146: return OnSettingsCommand(static_cast<UINT>(code));
     case 30: ApplyResultColumns(reinterpret_cast<const ColumnNotice*>(data)); return 1;
     default: return 0;
     }

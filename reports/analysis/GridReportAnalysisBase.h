@@ -136,6 +136,8 @@ protected:
     // reverses it, on another column sorts it ascending; 0/1 set it.
     void TakeSortColumn(GridCellID cell, int direction);
     CString FormatRangeText(const std::vector<StockRangeItem>& ranges) const;
+    // A built-in function of the engine by name (case ignored); null when unknown.
+    static BuiltinRoutine FindBuiltinRoutine(const char* name);
     static CWnd* ActiveFrame();
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);

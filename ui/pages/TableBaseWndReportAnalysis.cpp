@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/startup/RegisteredMessages.h"
 #include "grid/table/QKGridTable.h"
 
 namespace {
@@ -46,6 +47,7 @@ IMPLEMENT_DYNCREATE(CTableBaseWndReportAnalysis, CTableBaseWnd)
 
 BEGIN_MESSAGE_MAP(CTableBaseWndReportAnalysis, CTableBaseWnd)
     ON_MESSAGE(kGridMessage, OnGridMessage)
+    ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnReportCommData)
 END_MESSAGE_MAP()
 
 CTableBaseWndReportAnalysis::CTableBaseWndReportAnalysis() { m_tabSetFlags = 0x61; }
@@ -90,6 +92,14 @@ LRESULT CTableBaseWndReportAnalysis::OnGridMessage(WPARAM wParam, LPARAM lParam)
 {
     CQKGridTable* grid = GetGrid();
     return grid && ::IsWindow(grid->m_hWnd) ? grid->SendMessage(kGridMessage, wParam, lParam) : 0;
+}
+
+LRESULT CTableBaseWndReportAnalysis::OnReportCommData(WPARAM wParam, LPARAM lParam)
+{
+    CQKGridTable* grid = GetGrid();
+    if (grid && ::IsWindow(grid->m_hWnd) && grid->SendMessage(RWM_PYM_COMM_DATA, wParam, lParam))
+        return 1;
+    return OnCommData(wParam, lParam);
 }
 
 void CTableBaseWndReportAnalysis::SetBarText(UINT id, const CString& text)

@@ -30,6 +30,10 @@ public:
 
 protected:
     afx_msg LRESULT OnGridMessage(WPARAM wParam, LPARAM lParam);
+    // An answer event goes to the report grid first, whose own requests
+    // (the sector report's quotes) carry keys and time-outs of their own;
+    // what it leaves takes the host's road.
+    afx_msg LRESULT OnReportCommData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

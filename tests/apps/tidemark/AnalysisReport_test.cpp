@@ -1,16 +1,23 @@
-// The indicator ranking report in the running program: the 指标排序 link of
-// the bar under the menu (the tool bar table's 3007) opens the report
-// analysis page with the ranking grid, whose own columns (序, 雷, 代码,
-// 名称) stand in place of the board's.
+// The analysis reports in the running program, opened from the links of the
+// bar under the menu: 指标排序 (the tool bar table's 3007) opens the report
+// analysis page with the ranking grid, whose own columns (序, 雷, 代码, 名称)
+// stand in place of the board's; 热门板块分析 (3006) opens the sector report,
+// which loads the blocks, asks the quote server for their stocks' quotes and
+// shows each hot block's statistics.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
@@ -25,14 +32,14 @@ namespace fs = std::filesystem;
 
 constexpr QRgb kLinkColour = qRgb(220, 140, 20);
 
-// One link block in the bar under the menu.
-std::string TopPage()
+// One link block in the bar under the menu, for the tool bar table's link.
+std::string TopPage(int link = 3007)
 {
     return R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><style>
 html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
 a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
-</style></head><body><a href="a&amp;工具条&amp;3007"></a></body></html>
+</style></head><body><a href="a&amp;工具条&amp;)" + std::to_string(link) + R"("></a></body></html>
 )";
 }
 
@@ -55,6 +62,17 @@ std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window
 }
 
 class AnalysisReportTest : public ProgramScreenTest {};
+
+// A field of a copied row that reads as a number (signs and units kept aside).
+std::optional<double> Number(std::string field)
+{
+    for (const char* unit : {"亿", "万", "千"})
+        if (const auto at = field.find(unit); at != std::string::npos)
+            field.erase(at);
+    char* end = nullptr;
+    const double value = std::strtod(field.c_str(), &end);
+    return end != field.c_str() && *end == '\0' ? std::optional<double>(value) : std::nullopt;
+}
 
 TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
 {
@@ -96,6 +114,94 @@ TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
     const QImage report = GrabUntil(*program, rankingHeader, 60s);
     Save(report, "analysis-report.png");
     EXPECT_TRUE(rankingHeader(report)) << "no ranking report; see " << KeepPicture(report, "analysis-none.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// Two hot blocks of three stocks each: the link opens 热门板块分析, and
+// without a saved run the report refreshes the blocks and the quotes, runs
+// the statistics and shows one row per block, ranked by the change: its
+// name, a change, volume and amount, and 3 stocks. The user's own block
+// (自选板块, empty here) ranks below them without figures. The run is saved
+// as "BlockReport.dat".
+TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServersQuotes)
+{
+    testing_support::TempDir root;
+    testing_support::TempDir blocks;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::ofstream(blocks.path() / "block.def") << "[行业板块]\n银行板块=\n白酒板块=\n";
+    WriteBlockFile(blocks.path() / "银行板块.blk", {{0x1101, "600000"}, {0x1201, "000001"}, {0x1101, "600036"}});
+    WriteBlockFile(blocks.path() / "白酒板块.blk", {{0x1101, "600519"}, {0x1201, "000858"}, {0x1201, "000568"}});
+    fs::create_directories(fs::path(root.str()) / "Block");
+    std::ofstream(fs::path(root.str()) / "Block" / "UsrDefHot.def") << "[热门板块定义]\n银行板块=\n白酒板块=\n";
+    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
+    fs::create_directories(face.parent_path());
+    std::ofstream(face, std::ios::binary) << TopPage(3006);
+    QuoteServerProcess server(root.str(), {"--speed", "0", "--system-blocks", blocks.str()});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(WaitForProfile(*program, root.path(), "sysblock=")) << "the system blocks were not received";
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = LinkCentre(board, *window);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "sector-no-link.png");
+    Click(*window, link->x() - window->x, link->y() - window->y);
+
+    // Two rows with coloured figures and nothing coloured below them (the
+    // board's rows went with the board).
+    const auto firstColouredRow = [&](const QImage& s) {
+        for (int y = std::max(window->y + 60, 0); y < window->y + 400 && y < s.height(); ++y)
+            if (CountIn(s, QRect(window->x + 100, y, std::min(window->width, 1000) - 100, 1), &IsUpOrDown) > 3)
+                return y;
+        return -1;
+    };
+    const auto twoBlockRows = [&](const QImage& s) {
+        const int top = firstColouredRow(s);
+        return top > 0 && CountIn(s, QRect(window->x + 100, top, 900, 40), &IsUpOrDown) > 40 &&
+               CountIn(s, QRect(window->x + 100, top + 60, 900, 300), &IsUpOrDown) == 0;
+    };
+    const QImage report = GrabUntil(*program, twoBlockRows, 90s);
+    const std::string picture = KeepPicture(report, "sector-report.png");
+    ASSERT_TRUE(twoBlockRows(report)) << "no sector rows; see " << picture;
+
+    // The first row through the clipboard, then each next one after Down:
+    // each hot block's name, its figures and 3 stocks.
+    const int top = firstColouredRow(report);
+    std::vector<std::string> rows{CopyBoardRow(*program, *window, window->x + 60, top + 5)};
+    for (int r = 1; r < 3; ++r) {
+        m_x->PressKey(window->id, XK_Down);
+        std::string next;
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while ((next.empty() || next == rows.back()) && std::chrono::steady_clock::now() < deadline &&
+               !program->Ended()) {
+            m_x->PressKeyWith(window->id, XK_Control_L, 'c');
+            next = ReadClipboard(m_xvfb->name(), 3s);
+            m_x->ReleaseModifier(window->id, XK_Control_L);
+        }
+        rows.push_back(next);
+    }
+    const auto rowOf = [&](const std::string& name) -> std::string {
+        for (const std::string& row : rows)
+            if (row.find(name) != std::string::npos)
+                return row;
+        return {};
+    };
+    for (const char* name : {"银行板块", "白酒板块"}) {
+        SCOPED_TRACE(name);
+        const std::string row = rowOf(name);
+        ASSERT_FALSE(row.empty()) << "not among the rows: " << rows[0] << " | " << rows[1] << " | " << rows[2]
+                                  << " in " << picture;
+        const std::vector<std::string> fields = SplitTabs(row);
+        const auto numbers = std::count_if(fields.begin(), fields.end(), [](const std::string& f) { return Number(f); });
+        EXPECT_GE(numbers, 6) << "too few figures in the row: " << row << " (" << picture << ")";
+        EXPECT_NE(std::find(fields.begin(), fields.end(), "+3"), fields.end())
+            << "no stock count of 3 in the row: " << row << " (" << picture << ")";
+    }
+    EXPECT_FALSE(rowOf("自选板块").empty()) << "the user's own block has a row too (" << picture << ")";
+    EXPECT_TRUE(fs::exists(fs::path(root.str()) / "Setting" / "BlockReport.dat")) << "the run was not saved";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }

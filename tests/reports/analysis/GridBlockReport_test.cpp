@@ -1,0 +1,228 @@
+// The sector statistics report as the report page drives it: the page's
+// command (30106, -1) starts the block list refresh, whose end rebuilds the
+// grid with the hot blocks; the frame's "Compile Data" 30106 runs the
+// statistics over the quote snapshot, each block's row fills, the run is
+// saved to "BlockReport.dat" and a new report shows it again without a run.
+
+#include <filesystem>
+#include <fstream>
+
+#include "draw/base/PublicData.h"
+#include "frames/FrameCommandActions.h"
+#include "reports/analysis/AnalysisReportsInstall.h"
+#include "reports/analysis/GridBlockReport.h"
+#include "reports/calc/BlockStatTable.h"
+#include "reports/calc/SectorRefresh.h"
+#include "reports/calc/SectorReportTable.h"
+#include "tests/reports/calc/ScreeningTestSupport.h"
+
+using namespace screening_test;
+
+namespace {
+
+// A member's quote: code, previous close and last price.
+struct Quote {
+    std::string code;
+    double base;
+    double last;
+};
+
+class BlockReportTest : public ScreeningFixture {
+protected:
+    void SetUp() override
+    {
+        ScreeningFixture::SetUp();
+        InstallAnalysisReports();
+        ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 400, nullptr, nullptr));
+        SetFrameMessageBox([this](HWND, const CString& text, const char*, UINT, const char*) {
+            boxes.push_back(text.GetString());
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetFrameMessageBox({});
+        for (auto& grid : grids)
+            if (::IsWindow(grid->m_hWnd))
+                grid->DestroyWindow();
+        grids.clear();
+        host.DestroyWindow();
+        GetBlockStatTable().ClearBlocks();
+        GetBlockStatTable().ClearQuotes();
+        ScreeningFixture::TearDown();
+    }
+
+    // The member stocks (named 股票<code>) with their quotes in the sector
+    // table, a block file per block and the hot list naming the blocks.
+    void MakeSectors(const std::vector<std::pair<std::string, std::vector<std::string>>>& blocks,
+                     const std::vector<Quote>& quotes, const std::vector<std::string>& unquoted = {})
+    {
+        std::vector<StockBars> stocks;
+        for (const Quote& q : quotes)
+            stocks.push_back({q.code, {q.last}});
+        for (const std::string& code : unquoted)
+            stocks.push_back({code, {10}});
+        AddStocks(stocks);
+        for (const Quote& q : quotes) {
+            StockCode code{};
+            code.Set(kMarketType, q.code.c_str());
+            CStockInfo* stock = FindStockByCode(&code, FALSE);
+            ASSERT_NE(stock, nullptr);
+            stock->SetName(("股票" + q.code).c_str());
+            stock->m_nRefPrice = static_cast<int32_t>(std::lround(q.base * 1000));
+            SnapshotQuote quote{};
+            quote.stock = code;
+            quote.basePrice = stock->m_nRefPrice;
+            quote.lastPrice = static_cast<int32_t>(std::lround(q.last * 1000));
+            quote.volume = 100;
+            quote.amount = 1.0e6f;
+            GetBlockStatTable().StoreQuote(quote);
+        }
+        const std::filesystem::path folder(ToNativePath(static_cast<const char*>(GetFolderPath(FOLDER_MARKET_BLOCK))));
+        std::filesystem::create_directories(folder);
+        std::ofstream hot(folder / "UsrDefHot.def");
+        hot << "[热门板块定义]\n";
+        for (const auto& [name, members] : blocks) {
+            hot << name << "=\n";
+            std::ofstream file(folder / (name + ".blk"), std::ios::binary | std::ios::trunc);
+            const int32_t magic = 888;
+            file.write(reinterpret_cast<const char*>(&magic), 4);
+            for (const std::string& member : members) {
+                StockCode code{};
+                code.Set(kMarketType, member.c_str());
+                file.write(reinterpret_cast<const char*>(&code), sizeof code);
+            }
+        }
+        hot.close();
+        CreateSpecialMarkets();
+        ASSERT_TRUE(GetPublicData()->InitBlockIndexMarket(TRUE));
+    }
+
+    // A report on the page, opened with the page's command: the refresh
+    // loads the blocks and the grid shows the hot ones.
+    CGridBlockReport& OpenReport()
+    {
+        auto grid = std::make_unique<CGridBlockReport>();
+        EXPECT_TRUE(grid->Create(CRect(0, 0, 1000, 400), &host, 101, WS_CHILD | WS_VISIBLE));
+        CGridBlockReport& report = *grid;
+        grids.push_back(std::move(grid));
+        CalcHooks hooks = GetCalcHooks();
+        hooks.reportGrid = [&report](CQKChildFrame&) -> CWnd* { return &report; };
+        SetCalcHooks(std::move(hooks));
+        EXPECT_EQ(report.SendMessage(RWM_COMPILE_DATA, 30106, -1), 1);
+        EXPECT_TRUE(testing_support::PumpUntil(
+            [&report] { return !report.Refresh()->Running() && report.GetRowCount() > report.GetFixedRowCount(); }))
+            << "the refresh ended with the hot blocks' rows";
+        return report;
+    }
+
+    // The frame's run once the quotes are in.
+    void Calculate(CGridBlockReport& report)
+    {
+        ASSERT_EQ(frame.OnCompileData(30106, 0), 1);
+        ASSERT_TRUE(testing_support::PumpUntil([&report] { return !report.IsRunning(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+    }
+
+    static int ColumnOf(CQKGridTable& grid, const char* caption)
+    {
+        for (int c = 0; c < grid.GetColumnCount(); ++c)
+            if (grid.GetItemText(0, c).Trim() == caption)
+                return c;
+        return -1;
+    }
+    static std::vector<std::string> Column(CQKGridTable& grid, const char* caption)
+    {
+        std::vector<std::string> texts;
+        const int column = ColumnOf(grid, caption);
+        for (int row = grid.GetFixedRowCount(); column >= 0 && row < grid.GetRowCount(); ++row)
+            texts.push_back(grid.GetItemText(row, column).Trim().GetString());
+        return texts;
+    }
+    static std::vector<std::string> Blocks(CQKGridTable& grid)
+    {
+        std::vector<std::string> names;
+        for (int row = grid.GetFixedRowCount(); row < grid.GetRowCount(); ++row)
+            if (const CStockInfo* stock = grid.GetRowRecord(row))
+                names.push_back(stock->GetName().Trim().GetString());
+        return names;
+    }
+
+    CWnd host;
+    std::vector<std::unique_ptr<CGridBlockReport>> grids;
+    std::vector<std::string> boxes;
+};
+
+// Members 10.00 to 11.00 and 20.00 to 19.00 make 两只 rise 2.50 %; 缺行情
+// has only the first quoted and rises 10 %.
+TEST_F(BlockReportTest, EachHotBlocksRowFillsFromTheRunIsSavedAndANewReportShowsItAgain)
+{
+    std::filesystem::remove(SectorReportFilePath());
+    MakeSectors({{"两只", {"600001", "600002"}}, {"缺行情", {"600001", "600004"}}},
+                {{"600001", 10.00, 11.00}, {"600002", 20.00, 19.00}}, {"600004"});
+    CGridBlockReport& report = OpenReport();
+    // The hot list: the user's own block first, then the listed ones.
+    EXPECT_EQ(Blocks(report), (std::vector<std::string>{"自选板块", "两只", "缺行情"})) << "no figures yet";
+    EXPECT_EQ(std::string(report.GetBarText(kBarRangeText)), "股票:热门板块");
+    EXPECT_EQ(ColumnOf(report, "代码"), -1) << "the report shows no code column";
+    const std::vector<std::string> captions{"涨幅(%)", "权涨幅(%)", "成交量", "成交金额", "成交比率(%)",
+                                            "换手率(%)", "市盈率(%)", "领涨股票", "领跌股票", "股票数"};
+    for (const std::string& caption : captions)
+        EXPECT_GE(ColumnOf(report, caption.c_str()), 0) << caption;
+
+    Calculate(report);
+    // Ranked by the change, highest first; the empty own block has no figures.
+    EXPECT_EQ(Blocks(report), (std::vector<std::string>{"缺行情", "两只", "自选板块"}));
+    EXPECT_EQ(Column(report, "涨幅(%)"), (std::vector<std::string>{"+10.00", "+2.50", ""}));
+    EXPECT_EQ(Column(report, "领涨股票"), (std::vector<std::string>{"股票600001", "股票600001", ""}));
+    EXPECT_EQ(Column(report, "领跌股票"), (std::vector<std::string>{"", "股票600002", ""}));
+    EXPECT_EQ(Column(report, "股票数"), (std::vector<std::string>{"+1", "+2", ""}));
+
+    SectorReportTable saved;
+    ASSERT_EQ(saved.OpenFrom(nullptr), 1) << "the run is saved";
+    EXPECT_EQ(saved.Count(), 2);
+    EXPECT_TRUE(saved.IsValid());
+
+    // A new report within the hour shows the saved run; nothing is computed.
+    const size_t before = grids.size();
+    CGridBlockReport& again = OpenReport();
+    ASSERT_EQ(grids.size(), before + 1);
+    EXPECT_FALSE(again.IsRunning());
+    EXPECT_EQ(Blocks(again), (std::vector<std::string>{"缺行情", "两只", "自选板块"}));
+    EXPECT_EQ(Column(again, "涨幅(%)"), (std::vector<std::string>{"+10.00", "+2.50", ""}));
+    EXPECT_EQ(Column(again, "领跌股票"), (std::vector<std::string>{"", "股票600002", ""}));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// Every block shown ranks, those without figures (the user's empty block,
+// one without quotes) as 0: between the falling and the rising block, not at
+// the end; a text column ranks by its text; 序 does not rank.
+TEST_F(BlockReportTest, AHeaderClickRanksEveryBlockShownThoseWithoutFiguresAsZero)
+{
+    std::filesystem::remove(SectorReportFilePath());
+    MakeSectors({{"涨", {"600001"}}, {"跌", {"600002"}}, {"无行情", {"600004"}}},
+                {{"600001", 10.00, 11.00}, {"600002", 20.00, 19.00}}, {"600004"});
+    CGridBlockReport& report = OpenReport();
+    Calculate(report);
+    const int change = ColumnOf(report, "涨幅(%)");
+    ASSERT_GE(change, 0);
+    struct Click {
+        const char* column;
+        std::vector<std::string> order;
+    };
+    // The first click on a column ranks it ascending, the next reverses.
+    const Click clicks[] = {
+        {"涨幅(%)", {"跌", "自选板块", "无行情", "涨"}},
+        {"涨幅(%)", {"涨", "自选板块", "无行情", "跌"}},
+        // Only the rising block has a leader; the empty texts come first.
+        {"领涨股票", {"自选板块", "无行情", "跌", "涨"}},
+        {"序", {"自选板块", "无行情", "跌", "涨"}},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.column);
+        report.OnHeaderClick(GridCellID{0, ColumnOf(report, click.column)}, -1);
+        EXPECT_EQ(Blocks(report), click.order);
+    }
+}
+
+}  // namespace
