@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "comm/CommChannel.h"
-#include "comm/CommDataManager.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
@@ -73,18 +71,6 @@ const Borrowed* FindBorrowed(const CString& caption)
         if (caption == b.caption)
             return &b;
     return nullptr;
-}
-
-// Online: a page frame is active and a channel is connected.
-bool IsOnline()
-{
-    if (!GetActivePageFrame())
-        return false;
-    CCommDataManager* manager = GetCommDataManager();
-    for (int channel = 1; manager && channel <= 6; ++channel)
-        if (CCommChannel* c = manager->GetChannel(channel); c && c->IsConnected())
-            return true;
-    return false;
 }
 
 CQKChildFrame* ActivePageFrame() { return DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame()); }
@@ -228,7 +214,7 @@ int CGridBlockReport::InitTable()
             if (const CStockInfo* stock = FindBlockStock(name.GetString(), 2))
                 rows.push_back(stock);
         }
-    } else if (IsOnline() && m_phase == Phase::Idle) {
+    } else if (IsSectorReportOnline() && m_phase == Phase::Idle) {
         // Before the first refresh: the frame's refresh command loads the
         // categories (unless one is on its way already).
         if (CQKChildFrame* frame = ActivePageFrame()) {
@@ -265,7 +251,7 @@ void CGridBlockReport::RebuildGrid()
         return;
     }
     const int command = m_command == kRefreshNow ? kRefreshNow : kSectorReport;
-    switch (m_refresh->RefreshSectorData(command, ActivePageFrame(), IsOnline())) {
+    switch (m_refresh->RefreshSectorData(command, ActivePageFrame(), IsSectorReportOnline())) {
     case CSectorRefresh::Next::Requested:
         m_command = kSectorReport;
         m_phase = Phase::Waiting;

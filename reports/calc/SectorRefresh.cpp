@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
 #include "comm/Packet.h"
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/PublicData.h"
@@ -204,7 +206,21 @@ bool CSectorRefresh::OnTimer(UINT_PTR id)
         return false;
     if (m_report && ::IsWindow(m_report))
         ::KillTimer(m_report, id);
-    m_waiting = false;
-    ShowFrameMessageBox(m_report, "对不起，网络等待超时。请检查网络连接状态！", kReportCaption, MB_OK | MB_ICONWARNING);
+    // Still waiting: quotes that come late are taken all the same.
+    ShowFrameMessageBox(m_report,
+                        IsSectorReportOnline() ? "对不起，网络等待超时。请检查网络连接状态！"
+                                               : "对不起，与服务器的连接断开。请连接成功后再使用本功能！",
+                        kReportCaption, MB_OK | MB_ICONWARNING);
     return true;
+}
+
+bool IsSectorReportOnline()
+{
+    if (!GetActivePageFrame())
+        return false;
+    CCommDataManager* manager = GetCommDataManager();
+    for (int channel = 1; manager && channel <= 6; ++channel)
+        if (CCommChannel* c = manager->GetChannel(channel); c && c->IsConnected())
+            return true;
+    return false;
 }

@@ -49,7 +49,8 @@ public:
     // The report's answer handler: 1 when the answer was the sector quotes
     // and was taken into the table.
     int OnCommDataAlt(const CommEvent* event);
-    // The report's timer: true when it was the quote time-out.
+    // The report's timer: true when it was the quote time-out (the user is
+    // told; the answer is still awaited).
     bool OnTimer(UINT_PTR id);
 
     uint32_t OwnerKey() const { return m_owner; }
@@ -72,3 +73,7 @@ private:
     std::vector<CString> m_categories;
     SectorReportTable m_saved;
 };
+
+// Online as the sector report means it: a page frame is active and a
+// communication channel is connected.
+bool IsSectorReportOnline();

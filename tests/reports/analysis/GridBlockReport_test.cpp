@@ -4,8 +4,11 @@
 // statistics over the quote snapshot, each block's row fills, the run is
 // saved to "BlockReport.dat" and a new report shows it again without a run.
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "comm/Packet.h"
 
 #include "draw/base/PublicData.h"
 #include "frames/FrameCommandActions.h"
@@ -223,6 +226,49 @@ TEST_F(BlockReportTest, AHeaderClickRanksEveryBlockShownThoseWithoutFiguresAsZer
         report.OnHeaderClick(GridCellID{0, ColumnOf(report, click.column)}, -1);
         EXPECT_EQ(Blocks(report), click.order);
     }
+}
+
+// No answer within 30 s: the user is told (offline here, so the broken
+// connection is named); quotes that come after that are still taken once
+// their last chunk is in, and only when they answer this report.
+TEST_F(BlockReportTest, QuotesAfterTheTimeOutAreStillTakenAndTheUserWasTold)
+{
+    std::filesystem::remove(SectorReportFilePath());
+    MakeSectors({{"两只", {"600001", "600002"}}}, {{"600001", 10.00, 11.00}, {"600002", 20.00, 19.00}});
+    CGridBlockReport& report = OpenReport();
+    CSectorRefresh& refresh = *report.Refresh();
+    ASSERT_TRUE(refresh.SendSectorRequest(frame));
+    report.SendMessage(WM_TIMER, refresh.TimerId(), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"对不起，与服务器的连接断开。请连接成功后再使用本功能！"}));
+
+    // The server's answer: one quote, 600001 now at 12.00.
+    std::vector<uint8_t> answer(28 + 24, 0);
+    const uint16_t type = 0x0202;
+    const uint32_t owner = refresh.OwnerKey();
+    const uint32_t bytes = 24;
+    StockCode code{};
+    code.Set(kMarketType, "600001");
+    const int32_t last = 12000;
+    std::memcpy(answer.data(), &type, 2);
+    std::memcpy(answer.data() + 4, &owner, 4);
+    std::memcpy(answer.data() + 24, &bytes, 4);
+    std::memcpy(answer.data() + 28, &code, 8);
+    std::memcpy(answer.data() + 28 + 12, &last, 4);
+    CommEvent event;
+    event.m_pData = answer.data();
+    event.m_nTotal = static_cast<int32_t>(answer.size());
+    event.m_nReceived = 20;
+    event.m_nState = 1;
+    EXPECT_EQ(report.SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event)), 0) << "a chunk waits";
+    event.m_nReceived = event.m_nTotal;
+    event.m_nState = COMM_DATA_COMPLETE;
+    EXPECT_EQ(report.SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event)), 1);
+    const CBlockStatTable::View view = GetBlockStatTable().TakeView();
+    ASSERT_EQ(view.quotes.size(), 1u) << "the snapshot is the answer's";
+    EXPECT_EQ(view.quotes.begin()->second.lastPrice, 12000);
+    // Another report's answer is not this one's.
+    event.m_pData[4] ^= 0xFF;
+    EXPECT_EQ(report.SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event)), 0);
 }
 
 }  // namespace
