@@ -87,7 +87,7 @@ END_MESSAGE_MAP()
 
 CGridBlockReport::CGridBlockReport() = default;
 
-CGridBlockReport::~CGridBlockReport() = default;
+CGridBlockReport::~CGridBlockReport() { CloseRefreshProgress(); }
 
 int CGridBlockReport::OnCreate(LPCREATESTRUCT cs)
 {
@@ -99,7 +99,9 @@ int CGridBlockReport::OnCreate(LPCREATESTRUCT cs)
 
 void CGridBlockReport::OnTimer(UINT_PTR id)
 {
-    if (m_refresh && m_refresh->OnTimer(id)) {
+    if (m_refresh && id == m_refresh->TimerId()) {
+        CloseRefreshProgress();
+        m_refresh->OnTimer(id);
         if (m_phase == Phase::Waiting)
             m_phase = Phase::Idle;
         return;
@@ -250,17 +252,21 @@ void CGridBlockReport::RebuildGrid()
         InitTable();
         return;
     }
+    if (m_phase == Phase::Refreshing)
+        ShowRefreshProgress("正在初始化表格...", 0.90);
     const int command = m_command == kRefreshNow ? kRefreshNow : kSectorReport;
     switch (m_refresh->RefreshSectorData(command, ActivePageFrame(), IsSectorReportOnline())) {
     case CSectorRefresh::Next::Requested:
         m_command = kSectorReport;
         m_phase = Phase::Waiting;
+        ShowRefreshProgress("正在刷新行情数据...", 0.95);
         return;
     case CSectorRefresh::Next::Show:
         ClearResultStore();
         LoadSavedResults();
         [[fallthrough]];
     case CSectorRefresh::Next::Aborted:
+        CloseRefreshProgress();
         m_phase = Phase::Idle;
         InitTable();
         ArrangeColumnsAndSort();
@@ -348,6 +354,34 @@ int CGridBlockReport::SortByColumn(int columnId)
 
 // ---- commands ----
 
+// The refresh shows its steps in the frame's progress window, the one the
+// calculation takes over after it.
+void CGridBlockReport::ShowRefreshProgress(const char* text, double position)
+{
+    CalcProgress& progress = GetScreeningProgress();
+    if (!progress.live) {
+        progress = CalcProgress{};
+        progress.live = true;
+        progress.owner = ActivePageFrame();
+        progress.state = 3;
+    }
+    progress.text = text;
+    progress.position = position;
+    ShowCalcProgress(progress);
+    m_showsProgress = true;
+}
+
+void CGridBlockReport::CloseRefreshProgress()
+{
+    // Only the window the refresh showed: another run's stays.
+    CalcProgress& progress = GetScreeningProgress();
+    if (!m_showsProgress || !progress.live)
+        return;
+    m_showsProgress = false;
+    CloseCalcProgress(progress);
+    progress = CalcProgress{};
+}
+
 void CGridBlockReport::StartRefresh(int command)
 {
     // One refresh at a time, through its quotes and calculation: a second
@@ -355,8 +389,10 @@ void CGridBlockReport::StartRefresh(int command)
     if (!m_refresh || m_phase != Phase::Idle || m_running)
         return;
     m_command = command;
-    if (m_refresh->StartSectorRefresh())
-        m_phase = Phase::Refreshing;
+    if (!m_refresh->StartSectorRefresh())
+        return;
+    m_phase = Phase::Refreshing;
+    ShowRefreshProgress("正在刷新板块数据...", 0.05);
 }
 
 LRESULT CGridBlockReport::OnReportCommand(WPARAM code, LPARAM data)
@@ -379,6 +415,7 @@ LRESULT CGridBlockReport::OnReportCommand(WPARAM code, LPARAM data)
         ArrangeColumnsAndSort();
         return 1;
     case kRefreshEnded:
+        CloseRefreshProgress();
         if (m_phase == Phase::Refreshing)
             m_phase = Phase::Idle;
         return CGridReportAnalysisBase::OnReportCommand(code, data);
@@ -399,6 +436,7 @@ LRESULT CGridBlockReport::OnReportCommand(WPARAM code, LPARAM data)
         m_parameters.formulas = nullptr;
         m_running = 1;
         m_phase = Phase::Calculating;
+        m_showsProgress = false;  // the calculation's window from here on
         return reinterpret_cast<LRESULT>(&m_request);
     default:
         return CGridReportAnalysisBase::OnReportCommand(code, data);
@@ -410,6 +448,7 @@ int CGridBlockReport::OnCommDataAlt(const CommEvent* event)
     if (!m_refresh || m_refresh->OnCommDataAlt(event) != 1)
         return 0;
     // The quotes are in: the frame asks for the calculation next.
+    CloseRefreshProgress();
     ClearResults(1, -1);
     return 1;
 }

@@ -89,8 +89,11 @@ private:
     void KeepBlockRow(const CStockInfo* stock);
     void ClearResultStore();
     void OpenLeadingStock(int columnId);
+    void ShowRefreshProgress(const char* text, double position);
+    void CloseRefreshProgress();
 
     std::unique_ptr<CSectorRefresh> m_refresh;
     CString m_category = kHotCategory;
     Phase m_phase = Phase::Idle;
+    bool m_showsProgress = false;
 };

@@ -163,7 +163,15 @@ TEST_F(BlockReportTest, EachHotBlocksRowFillsFromTheRunIsSavedAndANewReportShows
     std::filesystem::remove(SectorReportFilePath());
     MakeSectors({{"两只", {"600001", "600002"}}, {"缺行情", {"600001", "600004"}}},
                 {{"600001", 10.00, 11.00}, {"600002", 20.00, 19.00}}, {"600004"});
+    // The refresh's steps in the frame's progress window, closed at its end.
+    std::vector<std::string> progress;
+    CalcHooks hooks = GetCalcHooks();
+    hooks.showProgress = [&progress](const CalcProgress& p) { progress.push_back(p.text.GetString()); };
+    hooks.closeProgress = [&progress](const CalcProgress&) { progress.push_back("closed"); };
+    SetCalcHooks(std::move(hooks));
     CGridBlockReport& report = OpenReport();
+    EXPECT_EQ(progress, (std::vector<std::string>{"正在刷新板块数据...", "正在初始化表格...", "closed"}));
+    EXPECT_FALSE(GetScreeningProgress().live);
     // The hot list: the user's own block first, then the listed ones.
     EXPECT_EQ(Blocks(report), (std::vector<std::string>{"自选板块", "两只", "缺行情"})) << "no figures yet";
     EXPECT_EQ(std::string(report.GetBarText(kBarRangeText)), "股票:热门板块");
