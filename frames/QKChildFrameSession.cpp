@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "comm/ChannelTables.h"
 #include "comm/CommDataManager.h"
 #include "comm/CommThreadData.h"
 #include "comm/InitPacketWorker.h"
@@ -176,6 +177,13 @@ int CQKChildFrame::OnServerInfo(CommEvent* event)
     }
     if (record)
         record->m_wServerFlags = flags;
+    // The market classes the server declares: a request of a class whose own
+    // channel is closed goes over this one (GetOpenChannel reads the record's
+    // mask, the push registrations the table's).
+    if (record)
+        record->m_wClassMask = flags;
+    if (channel)
+        SetChannelClassMask(channelNumber, flags);
     const bool accepted = Read<int16_t>(answer, LOGIN_RESULT) >= 0;
     if (!accepted)
         ShowRefusal(answer, length);

@@ -14,6 +14,15 @@ constexpr int kCountOffset = 16;
 constexpr int kCodesOffset = 20;
 constexpr uint16_t kQuoteRequest = 0x0201;
 
+// The channel class a registration names in byte 3; a batch builder that
+// strips the channel bits leaves 0, which is the quote class as every class
+// outside 2 to 6 is when requests are grouped.
+int RegistrationClass(const uint8_t* member)
+{
+    const int cls = member[3] >> 2;
+    return cls >= 2 && cls <= 6 ? cls : 1;
+}
+
 std::string Key(const StockCode& code) { return std::string(reinterpret_cast<const char*>(&code), sizeof code); }
 
 }  // namespace
@@ -37,7 +46,7 @@ int PushWatch::Take(const uint8_t* packet, int length)
         std::vector<StockCode> codes(static_cast<size_t>(std::min<int>(count, fits)));
         if (!codes.empty())
             std::memcpy(codes.data(), member + kCodesOffset, codes.size() * sizeof(StockCode));
-        m_lists[type] = std::move(codes);
+        m_lists[{type, RegistrationClass(member)}] = std::move(codes);
         ++taken;
     };
     ForEachRequestMember(packet, length, takeOne);
@@ -48,11 +57,16 @@ int PushWatch::Take(const uint8_t* packet, int length)
 
 bool PushWatch::Watches(const StockCode& code) const { return m_codes.count(Key(code)) != 0; }
 
-const std::vector<StockCode>& PushWatch::Codes(uint16_t type) const
+std::vector<StockCode> PushWatch::Codes(uint16_t type) const
 {
-    static const std::vector<StockCode> none;
-    const auto found = m_lists.find(type);
-    return found != m_lists.end() ? found->second : none;
+    std::vector<StockCode> codes;
+    std::set<std::string> seen;
+    for (const auto& [key, list] : m_lists)
+        if (key.first == type)
+            for (const StockCode& code : list)
+                if (seen.insert(Key(code)).second)
+                    codes.push_back(code);
+    return codes;
 }
 
 void PushWatch::Rebuild()

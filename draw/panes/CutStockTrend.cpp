@@ -31,6 +31,8 @@ constexpr uint16_t kOpenInterestRequest = 0x060B;
 constexpr int kPushMinuteOffset = 8;
 constexpr int kPushPriceOffset = 204;
 constexpr int kPushVolumeOffset = 208;
+constexpr int kPushOpenInterestOffset = 212;  // futures; other classes keep another value there
+constexpr uint16_t kFuturesClass = 0x4000;
 constexpr UINT kHistoryWindowStyle = 0x800000;
 constexpr int kHistoryCountOffset = 136;
 constexpr int kHistoryItemsOffset = 140;
@@ -202,6 +204,9 @@ void CCutStockTrend::RequestData()
     const BYTE serial = NextRequestSerial(1);
     short length = 0;
     CStockInfo* stock = m_pStock.get();
+    // The stocks the server is to push for the page: the pane's own first,
+    // then those the companions add.
+    extra.Add(stock);
     if (void* packet = MakeRequest(&stock, serial, &length, 0, &extra, &packets, &lengths)) {
         packets.Add(packet);
         lengths.Add(static_cast<WORD>(length));
@@ -219,7 +224,11 @@ void CCutStockTrend::RequestData()
     // The compact chart asks for its own data only.
     if (TestStyle(kCompactStyle) == 0)
         AddCompanionRequests(serial, &extra, &packets, &lengths);
-    SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | REQUEST_NO_REGISTER);
+    // With the push registrations of the stocks, so the live quotes of every
+    // market class (a futures contract's on its own class) extend the day.
+    // Sent at once: a page's other requests within the deferral would
+    // otherwise replace this set.
+    SendDataRequests(serial, &packets, &lengths, &extra, REQUEST_NOW | 1);
 }
 
 namespace {
@@ -461,7 +470,7 @@ int32_t CCutStockTrend::PointDate(int point) const
     return day < static_cast<int>(past.size()) ? past[static_cast<size_t>(day)] : m_nDate;
 }
 
-bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume)
+bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume, int32_t openInterest)
 {
     if ((m_facts.marketClass == 0x2000 || m_facts.marketClass == 0x5000) || m_series.Count() < 1)
         return false;
@@ -469,6 +478,8 @@ bool CCutStockTrend::OnPush(int minute, int32_t price, uint32_t cumulativeVolume
     const int offset = IsMultiDay() ? m_series.Capacity() - m_nPointsPerDay : 0;
     if (!m_series.ApplyPush(minute, price, cumulativeVolume, m_facts, offset))
         return false;
+    if (m_facts.marketClass == kFuturesClass && !IsMultiDay())
+        PushOpenInterest(minute, openInterest);
     ComputeRange();
     Repaint();
     return true;
@@ -497,8 +508,24 @@ void CCutStockTrend::ApplyPushedQuotes(const uint8_t* answer, int length)
         std::memcpy(&minute, record + kPushMinuteOffset, 2);
         uint32_t volume = 0;
         std::memcpy(&volume, record + kPushVolumeOffset, 4);
-        OnPush(minute, ReadI32(record + kPushPriceOffset), volume);
+        OnPush(minute, ReadI32(record + kPushPriceOffset), volume, ReadI32(record + kPushOpenInterestOffset));
     }
+}
+
+void CCutStockTrend::PushOpenInterest(int point, int32_t openInterest)
+{
+    // Until the day's series came (0x060B) there is no line to extend: a
+    // lone pushed value would draw from zero.
+    if (m_nInterestCount < 1 || point < 0 || point >= static_cast<int>(m_openInterestValues.size()))
+        return;
+    const auto at = static_cast<size_t>(point);
+    const int32_t last = m_openInterestValues[static_cast<size_t>(m_nInterestCount - 1)];
+    for (size_t i = static_cast<size_t>(m_nInterestCount); i < at; ++i)
+        m_openInterestValues[i] = last;
+    m_openInterestValues[at] = openInterest != 0 || point == 0 ? openInterest : (at > 0 ? m_openInterestValues[at - 1] : last);
+    m_nInterestCount = std::max(m_nInterestCount, point + 1);
+    if (m_nChartType == kChartOpenInterest)
+        m_openInterest->SetCursorPoint(m_nCursorIndex, nullptr);
 }
 
 int CCutStockTrend::PointClockMinutes(int point) const

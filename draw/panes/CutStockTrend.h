@@ -59,11 +59,15 @@ public:
     void OnAnswer(const uint8_t* answer, int length);
     // The day's points directly (the date is YYYYMMDD).
     void SetDay(int32_t date, std::span<const minute_series::Item> items, int32_t quoteOpen);
-    // A pushed quote for the minute index of the day.
-    bool OnPush(int minute, int32_t price, uint32_t cumulativeVolume);
+    // A pushed quote for the minute index of the day; a futures contract's
+    // push also carries its open interest (0: none).
+    bool OnPush(int minute, int32_t price, uint32_t cumulativeVolume, int32_t openInterest = 0);
     // Pushed quote records (0x0A01): each record of the stock extends or
     // updates the day at its minute.
     void ApplyPushedQuotes(const uint8_t* answer, int length);
+    // The pushed open interest of a futures contract at the point (the gap
+    // before it keeps the last value).
+    void PushOpenInterest(int point, int32_t openInterest);
     // 48..51 (52 is taken as 48), also into the view's page record.
     void SetChartType(int type);
     // extraDays 1..9 past days beside today (the multi-day chart); 0 one day.

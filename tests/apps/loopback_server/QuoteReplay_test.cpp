@@ -460,18 +460,19 @@ TEST_F(QuoteReplayTest, WithASpeedTheDayRunsMinuteByMinuteToTheCloseAndStartsAga
 
 // Pushes go only to the stocks a client registered: a page's batch carries
 // five 0x0A01 registrations and one 0x0A0A, the ticker a 0x0A02 and the
-// watched stocks a 0x0A03; each replaces the same kind's list before it.
+// watched stocks a 0x0A03; each replaces the same kind's list of its
+// channel class before it.
 TEST_F(QuoteReplayTest, AClientIsPushedOnlyTheStocksItsRegistrationsName)
 {
     loopback::QuoteReplay replay;
     ASSERT_GT(replay.Load(), 0);
     replay.StepTo(10);
 
-    auto registration = [](uint16_t type, std::vector<StockCode> codes, int announced = -1) {
+    auto registration = [](uint16_t type, std::vector<StockCode> codes, int announced = -1, int cls = 1) {
         Bytes r(20 + 8 * codes.size(), 0);
         const uint16_t count = static_cast<uint16_t>(announced < 0 ? codes.size() : announced);
         std::memcpy(r.data(), &type, 2);
-        r[3] = 1 << 2;
+        r[3] = static_cast<uint8_t>(cls << 2);
         std::memcpy(r.data() + 16, &count, 2);
         if (!codes.empty())
             std::memcpy(r.data() + 20, codes.data(), 8 * codes.size());
@@ -521,6 +522,20 @@ TEST_F(QuoteReplayTest, AClientIsPushedOnlyTheStocksItsRegistrationsName)
     const Bytes board = QuoteRequest({stocks[1], stocks[3]});
     watch.Take(board.data(), static_cast<int>(board.size()));
     EXPECT_EQ(pushedCodes(watch), (std::vector<std::string>{"000001", "000002", "600000", "600519"}));
+
+    // A futures contract registered on the futures class (over the quote
+    // channel of a server that declares that class) stays while the quote
+    // class's page list is cleared, until the futures class registers anew.
+    const StockCode contract = Code(0x4501, "IF2406");
+    const Bytes futuresPage = registration(0x0A01, {contract}, -1, 2);
+    watch.Take(futuresPage.data(), static_cast<int>(futuresPage.size()));
+    const Bytes cleared = registration(0x0A01, {});
+    watch.Take(cleared.data(), static_cast<int>(cleared.size()));
+    EXPECT_TRUE(watch.Watches(contract)) << "the quote class's registration dropped the futures class's";
+    EXPECT_FALSE(watch.Watches(stocks[0])) << "the quote class's page list was not replaced";
+    const Bytes futuresCleared = registration(0x0A01, {}, -1, 2);
+    watch.Take(futuresCleared.data(), static_cast<int>(futuresCleared.size()));
+    EXPECT_FALSE(watch.Watches(contract));
 }
 
 }  // namespace

@@ -353,47 +353,85 @@ std::vector<std::pair<int, std::string>> InterestLabels(const QImage& s)
     return labels;
 }
 
-// A futures contract served on the quote channel (its login answer's class
-// mask takes the futures class; no futures channel is set up): typed in the
-// keyboard wizard as soon as the program stands, before the connection
-// brought the futures market, its minute chart opens on the open interest
-// (总持指标, chart type 51): the contract's line to the minute the day
-// stands at under the volume, on an axis of whole contracts, its value in
-// the title.
-TEST_F(MinuteTrendPageTest, AFuturesContractsMinuteChartShowsItsOpenInterest)
+// The rightmost column of a futures contract's price plot (above its
+// volume, the plot taller than a stock's) with the white price line in it;
+// -1 when there is none.
+int LastFuturesPriceColumn(const QImage& s)
 {
-    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0", "--mask", "9"}, {"--futures"}));
-    SetGlyphDisplay(m_xvfb->name());
-    // The day stands at its 91st minute (09:30 to 11:00).
-    ASSERT_TRUE(m_server->Command("replay 90"));
-    ASSERT_TRUE(m_server->WaitLine("REPLAY 90 ", 30s));
-    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "IF2406");
-    ASSERT_TRUE(wizard) << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "futures-no-wizard.png");
-    const QImage listed = GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
-    const std::string listedPicture = KeepPicture(listed, "futures-wizard.png");
-    ASSERT_TRUE(ShowsChosenLine(listed, *wizard)) << "the wizard lists no IF2406: " << listedPicture;
-    m_x->PressKey(wizard->id, XK_Return);
-    const QImage chart = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
-    const std::string chartPicture = KeepPicture(chart, "futures-chart.png");
-    ASSERT_TRUE(ShowsRightTitle(chart) && ShowsCandles(chart)) << "no day chart of IF2406: " << chartPicture;
+    const QRect plot(70, 115, 930, 405);
+    for (int x = plot.right(); x >= plot.left(); --x)
+        if (CountIn(s, QRect(x, plot.top(), 1, plot.height()), &IsWhite) >= 2)
+            return x;
+    return -1;
+}
 
-    // F5: the minute chart, on the open interest from its first showing.
-    m_x->PressKey(m_window->id, XK_F5);
-    auto drawn = [](const QImage& s) {
-        return ShowsMinuteChart(s) && InterestLine(s).size() > 800 && InterestTitle(s).find("总持指标") == 0 &&
-               InterestLabels(s).size() >= 3;
-    };
-    const QImage trend = GrabUntil(*m_program, drawn, 30s);
+// The open-interest line drawn to a minute of the day, with its axis and title.
+bool ShowsOpenInterest(const QImage& s)
+{
+    return ShowsMinuteChart(s) && InterestLine(s).size() > 800 && InterestTitle(s).find("总持指标") == 0 &&
+           InterestLabels(s).size() >= 3;
+}
+
+// The open-interest plot's x of a minute of the day (241 minutes across it).
+int InterestMinuteX(int minute) { return kInterestPlot.left() + minute * (kInterestPlot.width() - 1) / 240; }
+
+class FuturesMinuteTest : public MinuteTrendPageTest {
+protected:
+    // A futures contract served on the quote channel (its login answer's
+    // class mask takes the futures class; no futures channel is set up):
+    // the day standing at the minute, IF2406 typed in the keyboard wizard as
+    // soon as the program stands (before the connection brought the futures
+    // market), its day chart, then F5: the minute chart, on the open interest
+    // (总持指标, chart type 51) from its first showing. The grab of it.
+    QImage OpenFuturesMinuteChart(int minute)
+    {
+        StartConnected({"--speed", "0", "--mask", "9"}, {"--futures"});
+        if (HasFatalFailure())
+            return {};
+        SetGlyphDisplay(m_xvfb->name());
+        const std::string at = std::to_string(minute);
+        EXPECT_TRUE(m_server->Command("replay " + at));
+        EXPECT_TRUE(m_server->WaitLine("REPLAY " + at + " ", 30s));
+        const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "IF2406");
+        if (!wizard) {
+            ADD_FAILURE() << "no keyboard wizard; see " << KeepPicture(m_x->GrabScreen(), "futures-no-wizard.png");
+            return {};
+        }
+        const QImage listed = GrabUntil(*m_program, [&](const QImage& s) { return ShowsChosenLine(s, *wizard); }, 30s);
+        if (!ShowsChosenLine(listed, *wizard)) {
+            ADD_FAILURE() << "the wizard lists no IF2406: " << KeepPicture(listed, "futures-wizard.png");
+            return {};
+        }
+        m_x->PressKey(wizard->id, XK_Return);
+        const QImage chart = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && ShowsCandles(s); }, 30s);
+        if (!(ShowsRightTitle(chart) && ShowsCandles(chart))) {
+            ADD_FAILURE() << "no day chart of IF2406: " << KeepPicture(chart, "futures-chart.png");
+            return {};
+        }
+        m_x->PressKey(m_window->id, XK_F5);
+        return GrabUntil(*m_program, [&](const QImage& s) {
+            return ShowsOpenInterest(s) && std::abs(InterestLine(s).back().first - InterestMinuteX(minute)) <= 6;
+        }, 30s);
+    }
+};
+
+// The contract's open-interest line runs to the minute the day stands at,
+// under the volume, on an axis of whole contracts, its value in the title.
+TEST_F(FuturesMinuteTest, AFuturesContractsMinuteChartShowsItsOpenInterest)
+{
+    // The day stands at its 91st minute (09:30 to 11:00).
+    const QImage trend = OpenFuturesMinuteChart(90);
+    ASSERT_FALSE(HasFatalFailure() || HasNonfatalFailure());
     const std::string trendPicture = KeepPicture(trend, "futures-open-interest.png");
     ASSERT_TRUE(ShowsMinuteChart(trend)) << "no minute chart in " << trendPicture;
 
     // The line runs from 09:30 to the minute the day stands at, a column
-    // for each of the plot's on the way (241 minutes across the plot).
-    const auto minuteX = [](int minute) { return kInterestPlot.left() + minute * (kInterestPlot.width() - 1) / 240; };
+    // for each of the plot's on the way.
     const std::vector<std::pair<int, int>> line = InterestLine(trend);
-    ASSERT_GT(line.size(), static_cast<size_t>(minuteX(90) - minuteX(0)) * 9 / 10) << "no open-interest line in " << trendPicture;
-    EXPECT_LT(line.front().first, minuteX(0) + 5) << trendPicture;
-    EXPECT_NEAR(line.back().first, minuteX(90), 6) << trendPicture;
+    ASSERT_GT(line.size(), static_cast<size_t>(InterestMinuteX(90) - InterestMinuteX(0)) * 9 / 10)
+        << "no open-interest line in " << trendPicture;
+    EXPECT_LT(line.front().first, InterestMinuteX(0) + 5) << trendPicture;
+    EXPECT_NEAR(line.back().first, InterestMinuteX(90), 6) << trendPicture;
     const int highest = std::min_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.second < b.second; })->second;
     const int lowest = std::max_element(line.begin(), line.end(), [](auto& a, auto& b) { return a.second < b.second; })->second;
     EXPECT_GT(lowest - highest, kInterestPlot.height() / 2) << "the axis does not span the day's open interest: " << trendPicture;
@@ -419,6 +457,42 @@ TEST_F(MinuteTrendPageTest, AFuturesContractsMinuteChartShowsItsOpenInterest)
     ASSERT_NE(colon, std::string::npos) << "no value in the title \"" << title << "\" of " << trendPicture;
     EXPECT_EQ(title.substr(0, colon), "总持指标总持") << trendPicture;
     EXPECT_GT(title.size(), colon + 1) << "no value in the title \"" << title << "\" of " << trendPicture;
+
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The replay's pushes move a futures contract's minute chart on: an hour
+// later its price line and its open-interest line reach the new minute, and
+// the title gives the open interest of that minute.
+TEST_F(FuturesMinuteTest, PushedQuotesExtendAFuturesContractsPriceAndOpenInterest)
+{
+    const QImage opening = OpenFuturesMinuteChart(90);
+    ASSERT_FALSE(HasFatalFailure() || HasNonfatalFailure());
+    const std::string openingPicture = KeepPicture(opening, "futures-push-at-90.png");
+    const int priceBefore = LastFuturesPriceColumn(opening);
+    ASSERT_GT(priceBefore, 0) << "no price line in " << openingPicture;
+    const std::string titleBefore = InterestTitle(opening);
+
+    ASSERT_TRUE(m_server->Command("replay 150"));
+    auto moved = [&](const QImage& s) {
+        const std::vector<std::pair<int, int>> line = InterestLine(s);
+        return LastFuturesPriceColumn(s) > priceBefore + 100 && !line.empty() &&
+               std::abs(line.back().first - InterestMinuteX(150)) <= 6;
+    };
+    const QImage later = GrabUntil(*m_program, moved, 30s);
+    const std::string laterPicture = KeepPicture(later, "futures-push-at-150.png");
+    EXPECT_GT(LastFuturesPriceColumn(later), priceBefore + 100)
+        << "the price line did not move right: " << openingPicture << " and " << laterPicture;
+    const std::vector<std::pair<int, int>> line = InterestLine(later);
+    ASSERT_FALSE(line.empty()) << "the open-interest line went: " << laterPicture;
+    EXPECT_NEAR(line.back().first, InterestMinuteX(150), 6)
+        << "the open-interest line did not reach the pushed minute: " << openingPicture << " and " << laterPicture;
+    // No gap: a column for each of the plot's from 09:30 on.
+    EXPECT_GT(line.size(), static_cast<size_t>(InterestMinuteX(150) - InterestMinuteX(0)) * 9 / 10) << laterPicture;
+    const std::string titleAfter = InterestTitle(later);
+    EXPECT_EQ(titleAfter.substr(0, titleAfter.find(':')), "总持指标总持") << laterPicture;
+    EXPECT_NE(titleAfter, titleBefore) << "the title kept the open interest of 11:00: " << laterPicture;
 
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 #include <utility>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "platform/testing/Window.h"
 #include "platform/window/Wnd.h"
 #include "draw/base/RequestGrouping.h"
+#include "comm/BatchPacket.h"
 #include "comm/Packet.h"
 #include <memory>
 #include "platform/window/WinUser.h"
@@ -174,6 +178,43 @@ public:
     CStockInfo stocks[3];
 };
 
+// The members of a sent batch: their types, and the codes of its quote
+// push registrations (0x0A01).
+struct SentBatch {
+    std::vector<uint16_t> types;
+    std::vector<std::string> registered;
+};
+
+SentBatch Members(std::vector<uint8_t> batch)
+{
+    SentBatch out;
+    SplitBatchPacket(
+        batch.data(), static_cast<int>(batch.size()),
+        [&](uint8_t* member, int size) {
+            const uint16_t type = GetPacketType(member, size);
+            out.types.push_back(type);
+            uint16_t count = 0;
+            if (type == PKT_PUSH_REGISTER && size >= 20)
+                std::memcpy(&count, member + 16, 2);
+            for (int i = 0; i < count && 20 + 8 * (i + 1) <= size; ++i)
+                out.registered.emplace_back(reinterpret_cast<const char*>(member + 22 + 8 * i), 6);
+        },
+        false);
+    return out;
+}
+
+// The batches of the list that carry the pane's minute request (0x0301).
+std::vector<SentBatch> MinuteRequests(const std::vector<std::vector<uint8_t>>& sent)
+{
+    std::vector<SentBatch> found;
+    for (const auto& batch : sent) {
+        SentBatch members = Members(batch);
+        if (std::find(members.types.begin(), members.types.end(), 0x0301) != members.types.end())
+            found.push_back(std::move(members));
+    }
+    return found;
+}
+
 TEST_F(TrendPaneTest, PagingThroughStocksAsksOnceAfterTheLastPress)
 {
     tt::ManualTimerClock clock;
@@ -199,9 +240,12 @@ TEST_F(TrendPaneTest, PagingThroughStocksAsksOnceAfterTheLastPress)
     EXPECT_TRUE(sent.empty());
     clock.Advance(std::chrono::milliseconds(60));
     tt::DrainMessages();
-    EXPECT_EQ(sent.size(), 1u) << "one request for the stock the presses ended on";
+    const std::vector<SentBatch> asked = MinuteRequests(sent);
+    ASSERT_EQ(asked.size(), 1u) << "one request for the stock the presses ended on";
     EXPECT_FALSE(pane->RequestTimer().IsPending());
     EXPECT_STREQ(pane->GetCurCode()->GetCode(), "600004");
+    // It registers the stock for the server's pushes, which extend the day.
+    EXPECT_NE(std::find(asked[0].registered.begin(), asked[0].registered.end(), "600004"), asked[0].registered.end());
 
     // A pane that goes while its timer is pending takes the timer with it.
     pane->OnKeyDown(VK_NEXT, 0, 0);
@@ -210,7 +254,7 @@ TEST_F(TrendPaneTest, PagingThroughStocksAsksOnceAfterTheLastPress)
     EXPECT_FALSE(::KillTimer(view.GetSafeHwnd(), key));
     clock.Advance(std::chrono::milliseconds(500));
     tt::DrainMessages();
-    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(MinuteRequests(sent).size(), 1u);
     SetRequestPacketSender(nullptr);
 }
 
