@@ -1,11 +1,14 @@
 // An analysis report of 5,000 result rows: a header click that ranks the
 // rows by a computed column and the paint of the first screen, against
 // std::sort of the same {stock, value} pairs plus a plain QPainter paint of
-// the same cells.
+// the same cells. The sector report of 300 blocks: a push of 200 quotes
+// applied to its rows and the screen redrawn, against a plain QPainter paint
+// of the same cells.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "grid/control/GridStyle.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Gdi.h"
+#include "grid/columns/CellValues.h"
+#include "reports/analysis/GridBlockReport.h"
 #include "reports/analysis/GridTechSortResult.h"
 
 #include "bench/ChartBenchFixture.h"
@@ -121,5 +126,104 @@ void BM_StdSortAndQPainterFirstScreen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StdSortAndQPainterFirstScreen)->Unit(benchmark::kMillisecond);
+
+// The sector report: 300 block rows with their ten figures, ranked by the
+// change as a finished run leaves them.
+struct SectorReport {
+    static constexpr int kBlocks = 300;
+    std::vector<std::unique_ptr<CStockInfo>> blocks;
+    HostWnd host;
+    std::unique_ptr<CGridBlockReport> grid;
+
+    SectorReport()
+    {
+        host.CreateEx(0, nullptr, "sector host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
+        grid = std::make_unique<CGridBlockReport>();
+        grid->Create(CRect(0, 0, kWidth, kHeight), &host, 0, WS_CHILD | WS_VISIBLE);
+        grid->ApplyResultColumns(nullptr);
+        grid->SetValueKinds();
+        ResultColumns columns;
+        for (int id = kSectorChange; id <= kSectorCount; ++id)
+            columns.AddColumn(id, "");
+        CPtrArray array;
+        array.Add(&columns);
+        ScreeningHit hit;
+        hit.columns = &array;
+        ScreeningProgress progress;
+        progress.hit = &hit;
+        progress.total = kBlocks;
+        std::vector<const CStockInfo*> rows;
+        for (int k = 0; k < kBlocks; ++k) {
+            auto block = grid_bench::BoardStock(k);
+            columns.ResetColumnValues();
+            columns.SetColumnNumber(kSectorChange, ((k * 131) % 401 - 200) * 0.01);
+            columns.SetColumnNumber(kSectorWeightedChange, ((k * 37) % 401 - 200) * 0.01);
+            columns.SetColumnNumber(kSectorVolume, 1.0e5 + (k * 7919) % 100000 * 30.0);
+            columns.SetColumnNumber(kSectorAmount, 1.0e8 + (k * 7919) % 100000 * 3000.0);
+            columns.SetColumnNumber(kSectorCount, 3 + k % 40);
+            columns.SetColumnText(kSectorLeader, "领涨股");
+            columns.SetColumnText(kSectorLaggard, "领跌股");
+            hit.stock = block.get();
+            progress.index = k;
+            grid->OnReportCommand(4, reinterpret_cast<LPARAM>(&progress));
+            rows.push_back(block.get());
+            blocks.push_back(std::move(block));
+        }
+        grid->SetRecords(rows);
+        grid->ArrangeColumnsAndSort();
+    }
+};
+
+SectorReport& TheSectorReport()
+{
+    static SectorReport report;
+    return report;
+}
+
+// A pushed answer of 200 quotes for the report's blocks (two of every three,
+// so those on screen and those below it), then (argument 1) the screen drawn
+// again; argument 0 applies the push alone.
+void BM_SectorReportPushOf200QuotesAndRedraw(benchmark::State& state)
+{
+    SectorReport& report = TheSectorReport();
+    std::vector<uint8_t> packets[2];
+    for (int variant = 0; variant < 2; ++variant) {
+        std::vector<uint8_t>& packet = packets[variant];
+        packet.assign(20, 0);
+        const uint16_t type = 0x0A01;
+        const int32_t count = 200;
+        std::memcpy(packet.data(), &type, 2);
+        std::memcpy(packet.data() + 16, &count, 4);
+        for (int k = 0; k < 200; ++k) {
+            uint8_t item[kQuoteCommonSize + kStockQuoteSize] = {};
+            std::memcpy(item, &report.blocks[static_cast<size_t>(k * 3 / 2)]->m_code, 8);
+            const int32_t price = 9500 + variant * 10 + k;
+            std::memcpy(item + kQuoteCommonSize + 12, &price, 4);
+            packet.insert(packet.end(), item, item + sizeof(item));
+        }
+    }
+    chart_bench::MemoryDC surface(kWidth, kHeight);
+    int round = 0;
+    for (auto _ : state) {
+        const std::vector<uint8_t>& packet = packets[round++ % 2];
+        benchmark::DoNotOptimize(report.grid->OnAnswerRealtime(packet.data(), packet.size()));
+        report.grid->ClearCellFlashes();
+        if (state.range(0)) {
+            report.grid->OnDraw(surface.dc());
+            surface.Touch();
+        }
+    }
+}
+BENCHMARK(BM_SectorReportPushOf200QuotesAndRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SectorQPainterFirstScreen(benchmark::State& state)
+{
+    SectorReport& report = TheSectorReport();
+    const auto texts = grid_bench::FirstScreenTexts(*report.grid, 28);
+    grid_bench::QPainterScreen screen(kWidth, kHeight);
+    for (auto _ : state)
+        screen.Paint(*report.grid, texts);
+}
+BENCHMARK(BM_SectorQPainterFirstScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
