@@ -20,7 +20,8 @@ inline constexpr int kGridMenuRequest = 31906;
 void FillPageMenu(CMenu& popup, bool reportPage);
 // The grid's adaptation of the page menu. laterDay: the historical order
 // grid shows a day before the market's latest (后一日 is offered).
-// The kind of a report grid by its class name; Plain for any other grid.
+// The kind of an analysis report grid by its class name; Plain for any other
+// grid (the day's order grid needs its day as well, and its page says so).
 ReportGridKind ReportGridKindOfClass(const char* className);
 void AdaptPageMenuForGrid(CMenu& popup, int request, ReportGridKind grid, bool canSwitchTabGroup, bool laterDay);
 
