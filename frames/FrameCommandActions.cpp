@@ -428,6 +428,15 @@ void AddFormulaRequests(Table& table)
     // Plain requests.
     for (const auto& [id, type] : {std::pair{30018u, 0x0B00}, std::pair{30096u, 0x0D00}, std::pair{30113u, 0x0E00}})
         table[id] = [kind = type](CQKChildFrame&, UINT) { OpenFormulaRequest(kind); };
+    // The formula alarm monitor: the status bar hears of it first; the
+    // window the library answers with receives the alarm hits.
+    table[30079] = [](CQKChildFrame& frame, UINT) {
+        auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+        if (CControlBar* bar = main ? main->GetControlBar(MAIN_STATUS_BAR_ID) : nullptr; bar && ::IsWindow(bar->m_hWnd))
+            bar->SendMessage(RWM_COMPILE_DATA, 1, 0);
+        if (HWND window = OpenFormulaRequest(0x0E00))
+            frame.OnCompileData(28, reinterpret_cast<LPARAM>(window));  // the alarm window
+    };
     // Back tests on the shared stock range.
     table[30083] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0960, nullptr, SharedStockRange()); };
     table[30086] = [](CQKChildFrame&, UINT) { OpenFormulaRequest(0x0950, nullptr, SharedStockRange()); };

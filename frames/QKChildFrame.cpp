@@ -142,6 +142,15 @@ protected:
             history->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(event));
     }
     WPARAM ViewFlag(const CommEvent* event) override { return m_pFrame->AnswerFlag(event); }
+    // The alarm monitor's code list is loaded (code 81) on the frame the
+    // formula library talks to, while the feed's answers may arrive on
+    // another frame: every batch is written with the program's list as it
+    // stands.
+    void OnL2Batch(CommEvent* event) override
+    {
+        SetLevel2Slots(GetLevel2CodeIndex());
+        CAnswerReceiver::OnL2Batch(event);
+    }
 
 private:
     CQKChildFrame* m_pFrame;

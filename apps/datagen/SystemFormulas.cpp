@@ -63,14 +63,14 @@ const std::vector<SystemFormula>& Formulas()
     return formulas;
 }
 
-std::unique_ptr<CExpValue> MakeEntry(const SystemFormula& f)
+std::unique_ptr<CExpValue> MakeEntry(const SystemFormula& f, uint8_t type = kFormulaTechnical)
 {
     auto formula = std::make_unique<CExpression>();
     formula->SetName(f.name);
     formula->SetFullName(f.fullName);
     // The chart menus of common indicators still read the usage text.
     formula->SetDescription(f.fullName);
-    formula->SetType(kFormulaTechnical);
+    formula->SetType(type);
     formula->SetFlags(f.flags);
     formula->SetSource(f.source);
     for (const Param& p : f.params) {
@@ -89,6 +89,11 @@ std::unique_ptr<CExpValue> MakeEntry(const SystemFormula& f)
 
 namespace {
 constexpr const char* kTree = "技术指标";
+constexpr const char* kScreeningTree = "条件选股";
+
+// A screening condition that every traded stock meets on every bar, so a
+// screening or an alarm over the generated market has hits to show.
+const SystemFormula kTradedToday{"XGJY", "有成交价", kFormulaCommon, "XG:CLOSE>0;", {}};
 }
 
 std::vector<FormulaPackageRecord> SystemFormulaRecords()
@@ -116,7 +121,27 @@ std::vector<FormulaPackageRecord> SystemFormulaRecords()
     return records;
 }
 
+std::vector<FormulaPackageRecord> ScreeningFormulaRecords()
+{
+    std::vector<FormulaPackageRecord> records;
+    FormulaPackageRecord root;
+    root.level = kPackageRoot;
+    root.type = kFormulaScreening;
+    root.name = kScreeningTree;
+    records.push_back(std::move(root));
+    FormulaPackageRecord record;
+    record.owned = MakeEntry(kTradedToday, kFormulaScreening);
+    record.entry = record.owned.get();
+    record.type = kFormulaScreening;
+    record.name = kTradedToday.name;
+    record.level = kPackageFormula;
+    records.push_back(std::move(record));
+    return records;
+}
+
 bool WriteSystemFormulas()
 {
-    return formula_package::WriteFile(GetFolderPath(FOLDER_SETTING) + kTree + ".exp", kTree, SystemFormulaRecords());
+    const CString folder = GetFolderPath(FOLDER_SETTING);
+    return formula_package::WriteFile(folder + kTree + ".exp", kTree, SystemFormulaRecords()) &&
+           formula_package::WriteFile(folder + kScreeningTree + ".exp", kScreeningTree, ScreeningFormulaRecords());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The system formulas of a new data root: the technical indicators' package
-// in the settings folder, which the formula library's tree reads at start.
+// The system formulas of a new data root: the technical indicators' and the
+// screening conditions' packages in the settings folder, which the formula
+// library's trees read at start.
 
 #include <vector>
 
@@ -9,5 +10,7 @@
 // The package's records: the tree's root, one per formula (each owning its
 // entry), the recycle bin.
 std::vector<FormulaPackageRecord> SystemFormulaRecords();
-// False when the file cannot be written.
+// The screening package: its root and one condition every traded stock meets.
+std::vector<FormulaPackageRecord> ScreeningFormulaRecords();
+// False when a file cannot be written.
 bool WriteSystemFormulas();

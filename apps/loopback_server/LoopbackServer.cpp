@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "apps/loopback_server/AlarmFeedAnswer.h"
 #include "apps/loopback_server/BlockIndexAnswers.h"
 #include "apps/loopback_server/DataRootAnswers.h"
 #include "apps/loopback_server/DownloadAnswers.h"
@@ -182,6 +183,17 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
         std::memcpy(&items, answer.data() + 16, 4);
         // Lets a test see that a table asked for the money flow of its rows.
         Emit("MONEYFLOW " + std::to_string(items));
+        return {std::move(answer)};
+    }
+    if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&
+        GetPacketType(request, length) == PKT_ALARM_FEED_REQUEST) {
+        std::vector<uint8_t> answer = AnswerAlarmFeed(request, length);
+        if (answer.empty())
+            return {};
+        int32_t items = 0;
+        std::memcpy(&items, answer.data() + 20, 4);
+        // Lets a test see the alarm monitor's bars go out.
+        Emit("ALARMFEED " + std::to_string(items));
         return {std::move(answer)};
     }
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))

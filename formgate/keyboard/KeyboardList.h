@@ -30,6 +30,8 @@ public:
     void UpdateItems(int command, const ExpressRequest* request);
     void AddOrRemoveItem(const CString& code, const CString& name, bool remove);
     void SetStockRanges(const std::vector<KeyboardItem>& ranges);
+    // The host's stock ranges as the last 0x500 request gave them.
+    const std::vector<KeyboardItem>& GetStockRanges() const { return m_ranges; }
 
     // Called on every change of the wizard's edit; 0 when the text needs no
     // new match (the same text, without regard to case).

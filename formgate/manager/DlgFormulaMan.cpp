@@ -13,6 +13,8 @@
 #include "formgate/manager/DlgFormulaFind.h"
 #include "formgate/manager/DlgFormulaInOut.h"
 #include "formgate/manager/LegacyFormulaImport.h"
+#include "formgate/tools/alarm/AlarmServices.h"
+#include "formgate/tools/alarm/DlgAlarmMan.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/CalcValue.h"
@@ -194,6 +196,7 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
                            [this](int, ExpressRequest& request) { return ShowFormulaNote(request, true); });
     RegisterExpressHandler(ExpressService::NewFormula,
                            [this](int, ExpressRequest&) { return reinterpret_cast<LRESULT>(OpenNewFormula(true)); });
+    RegisterAlarmServices();
     return TRUE;
 }
 
@@ -415,6 +418,9 @@ void CDlgFormulaMan::TearDown()
         RegisterExpressHandler(ExpressService::ParamEdit, {});
         CDlgFormulaNote::DestroyInstances();
         RegisterExpressHandler(ExpressService::NewFormula, {});
+        RegisterExpressHandler(ExpressService::AlarmManager, {});
+        RegisterExpressHandler(ExpressService::AddToAlarm, {});
+        CDlgAlarmMan::DestroyInstance();
         m_editor.reset();
         m_keyboard.reset();
         // The pickers go even when their host windows went before them.

@@ -1,0 +1,178 @@
+// The formula alarm monitor in the running program: the 一键选股 link of the
+// bar under the menu (the tool bar table's 3017) opens the alarm manager; a
+// user defines an alarm on the generated screening condition, adds 600000
+// through the keyboard wizard, ticks the alarm and starts it. The program
+// asks the loopback server for the stock's daily bars, writes them into the
+// shared block, and the manager shows the update done.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr QRgb kLinkColour = qRgb(220, 140, 20);
+
+std::string TopPage()
+{
+    return R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
+a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
+</style></head><body><a href="a&amp;工具条&amp;3017"></a></body></html>
+)";
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
+}
+
+std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window)
+{
+    QRect box;
+    int count = 0;
+    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
+        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
+            if (Near(s.pixel(x, y), kLinkColour)) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
+}
+
+// A point of a dialog given in its template's units: the width tells the
+// scale, what the height has beyond the template is the caption.
+struct DialogScale {
+    const XSession::Window& window;
+    int templateWidth;
+    int templateHeight;
+    QPoint At(double dx, double dy) const
+    {
+        const double scale = static_cast<double>(window.width) / templateWidth;
+        const int caption = std::max(0, window.height - static_cast<int>(templateHeight * scale + 0.5));
+        return {static_cast<int>(dx * scale + 0.5), caption + static_cast<int>(dy * scale + 0.5)};
+    }
+};
+
+// Ink of coloured rows: a ticked alarm's red, a hit's red (above the
+// reference price) or blue.
+int ColouredInk(const QImage& s, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(area.top(), 0); y <= area.bottom() && y < s.height(); ++y)
+        for (int x = std::max(area.left(), 0); x <= area.right() && x < s.width(); ++x) {
+            const QRgb c = s.pixel(x, y);
+            const bool red = qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) < 90;
+            const bool blue = qBlue(c) > 180 && qRed(c) < 90 && qGreen(c) < 90;
+            count += red || blue;
+        }
+    return count;
+}
+
+class FormulaAlarmTest : public ProgramScreenTest {};
+
+TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
+    fs::create_directories(face.parent_path());
+    std::ofstream(face, std::ios::binary) << TopPage();
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = LinkCentre(board, *window);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "alarm-no-link.png");
+
+    // The bar's link: the alarm manager.
+    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::optional<XSession::Window> manager = m_x->WaitForWindowTitled(*program, "选股", 60s);
+    ASSERT_TRUE(manager) << "no alarm manager; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-manager.png");
+    const DialogScale managerUnits{*manager, 400, 262};
+    Save(m_x->GrabScreen(), "alarm-manager-empty.png");
+
+    // 新增条件: the definition dialog.
+    QPoint at = managerUnits.At(335 + 29, 7 + 7);
+    Click(*manager, at.x(), at.y());
+    std::optional<XSession::Window> definition = m_x->WaitForWindowTitled(*program, "选股条件设定", 30s);
+    ASSERT_TRUE(definition) << "no alarm definition; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-definition.png");
+    const DialogScale definitionUnits{*definition, 420, 250};
+    Save(m_x->GrabScreen(), "alarm-definition-open.png");
+    // The picker's first condition (XGJY, the row under its root): its name
+    // and "系统" fill the name edit.
+    const QPoint nameTopLeft = definitionUnits.At(208, 83);
+    const QPoint nameBottomRight = definitionUnits.At(324, 93);
+    const QRect name(definition->x + nameTopLeft.x(), definition->y + nameTopLeft.y(),
+                     nameBottomRight.x() - nameTopLeft.x(), nameBottomRight.y() - nameTopLeft.y());
+    const auto named = [&](const QImage& s) { return CountIn(s, name, [](QRgb c) { return qGray(c) < 80; }) > 40; };
+    QImage picked;
+    for (int attempt = 0; attempt < 3 && !named(picked); ++attempt) {
+        at = definitionUnits.At(7 + 60, 7 + 33);
+        Click(*definition, at.x(), at.y());
+        picked = GrabUntil(*program, named, 10s);
+    }
+    ASSERT_TRUE(named(picked)) << "no condition chosen; see " << KeepPicture(picked, "alarm-no-condition.png");
+    // The stock: typed on the stock list, chosen in the host's keyboard wizard.
+    at = definitionUnits.At(164 + 80, 100 + 60);
+    Click(*definition, at.x(), at.y());
+    ASSERT_TRUE(ChooseInWizard(*program, *definition, "600000")) << "no keyboard wizard over the definition";
+    const QImage defined = m_x->GrabScreen();
+    Save(defined, "alarm-definition-filled.png");
+    // 确定.
+    at = definitionUnits.At(310 + 25, 229 + 7);
+    Click(*definition, at.x(), at.y());
+    bool closed = false;
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (!closed && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+        closed = true;
+        for (const XSession::Window& w : m_x->WindowsOf(program->pid()))
+            closed = closed && w.title != "选股条件设定";
+        m_x->GrabScreen();
+    }
+    ASSERT_TRUE(closed) << "确定 left the definition open; see " << KeepPicture(m_x->GrabScreen(), "alarm-not-defined.png");
+
+    // The alarm's row: its box ticked, then 启动选股.
+    at = managerUnits.At(7 + 5, 7 + 15);
+    Click(*manager, at.x(), at.y());
+    at = managerUnits.At(335 + 29, 151 + 7);
+    Click(*manager, at.x(), at.y());
+    ASSERT_TRUE(server.WaitLine("ALARMFEED ", 60s)) << "no bars asked for; see "
+                                                    << KeepPicture(m_x->GrabScreen(), "alarm-not-started.png");
+    EXPECT_EQ(server.line(), "ALARMFEED 1") << "one watched stock";
+    // The bars reached the shared block: the manager's title tells the update is done.
+    std::optional<XSession::Window> updated = m_x->WaitForWindowTitled(*program, "已完成更新", 60s);
+    const QImage watching = m_x->GrabScreen();
+    Save(watching, "alarm-watching.png");
+    EXPECT_TRUE(updated) << "the bars did not reach the manager; see " << KeepPicture(watching, "alarm-no-update.png");
+    // The alarm's row: ticked and being watched, its text red.
+    const QPoint rowTopLeft = managerUnits.At(7, 7);
+    const QPoint rowBottomRight = managerUnits.At(327, 30);
+    const QRect row(manager->x + rowTopLeft.x(), manager->y + rowTopLeft.y(), rowBottomRight.x() - rowTopLeft.x(),
+                    rowBottomRight.y() - rowTopLeft.y());
+    EXPECT_GT(ColouredInk(watching, row), 30) << "no ticked alarm row; see " << KeepPicture(watching, "alarm-no-row.png");
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
