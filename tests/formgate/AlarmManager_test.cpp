@@ -309,3 +309,20 @@ TEST_F(AlarmManagerTest, ADamagedAlarmFileIsReportedAndKeptAside)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AlarmManagerTest, AddingTheCurrentStockWithoutOneSaysSoAndOpensNoDialog)
+{
+    tidemark::testing::MessageBoxSeen seen;
+    tidemark::testing::AnswerNextMessageBox(IDOK, &seen);
+    ExpressRequest request(0x1000);
+    EXPECT_EQ(AddStockToAlarm(request), 0);
+    EXPECT_EQ(seen.text, "没有加入！");
+    EXPECT_EQ(seen.caption, "提示");
+    EXPECT_NE(std::find(host.dataRequests.begin(), host.dataRequests.end(), 32u), host.dataRequests.end());
+    ASSERT_TRUE(CDlgAlarmMan::GetInstance(false)) << "the manager is made, hidden";
+    EXPECT_FALSE(CDlgAlarmMan::GetInstance(false)->IsWindowVisible());
+}
+
+}  // namespace

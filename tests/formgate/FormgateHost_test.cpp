@@ -289,8 +289,8 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     const Case cases[] = {
         {0x200, true, 1},   {0x200, false, 0}, {0x300, true, 1},  {0x300, false, 0}, {0x400, true, 0},
         {0x701, false, 0},  {0x900, true, 0},  {0x980, false, 0}, {0x901, false, 0}, {0x940, false, 0},
-        {0x1900, false, 0}, {0xB00, false, 0}, {0xC00, false, 0}, {0xD00, false, 0}, {0xE00, false, 0},
-        {0x1000, false, 0}, {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
+        {0x1900, false, 0}, {0xB00, false, 0}, {0xC00, false, 0}, {0xD00, false, 0},
+        {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
         {0x100, false, 0},
     };
     for (const Case& c : cases) {
@@ -300,6 +300,9 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
         EXPECT_EQ(lib.openExpress(0, &request), c.expected) << std::hex << "type 0x" << c.type;
     }
     EXPECT_EQ(lib.openExpress(0, nullptr), 0);
+    // The alarm manager answers itself.
+    ExpressRequest alarms(0xE00);
+    EXPECT_NE(lib.openExpress(0, &alarms), 0) << "0xE00 answers the alarm manager";
     ExpressRequest newFormula(0xF00);
     EXPECT_NE(lib.openExpress(0, &newFormula), 0) << "0xF00 answers the editor on a new formula";
     const std::string log = RunLogText();
