@@ -99,6 +99,7 @@ int CCutStockTrend::OnStockChanged(const CStockInfo* stock)
     m_nPriceDivisor = unit > 1 ? unit : 1000;
     m_facts.marketClass = type & 0xF000;
     m_facts.previousClose = stock->m_nRefPrice;
+    m_nDayReference = 0;
     m_facts.fiveDayVolume = stock->m_nAvgVolume5;
     m_facts.quoteOpen = 0;
     m_series.Resize(m_nPointsPerDay);
@@ -281,6 +282,7 @@ void CCutStockTrend::SetChartType(int type)
 void CCutStockTrend::SetDay(int32_t date, std::span<const minute_series::Item> items, int32_t quoteOpen)
 {
     m_nDate = date;
+    m_nDayReference = 0;
     m_facts.quoteOpen = quoteOpen;
     m_series.Resize(m_nPointsPerDay);
     m_series.AccumulateFullDay(items, m_facts);
@@ -435,6 +437,7 @@ void CCutStockTrend::OnHistoryDay(const uint8_t* answer, int length)
         facts.previousClose = previousClose;
         facts.quoteOpen = ReadI32(answer + 24);
         m_series.AccumulateFullDay(items, facts, false);
+        m_nDayReference = previousClose;
     }
     ComputeRange();
     Repaint();

@@ -247,6 +247,10 @@ private:
     bool m_bInfoMinesUpdated = false;
     bool m_bInfoMinesShown = false;
     minute_series::StockFacts m_facts;
+    // The previous close a past day's answer carried (0: the stock's): the
+    // 0% line and the changes of a history day are measured from it.
+    int32_t m_nDayReference = 0;
+    int32_t DayReference() const { return m_nDayReference > 0 ? m_nDayReference : m_facts.previousClose; }
     int m_nPointsPerDay = 241;
     int m_nExtraDays = 2;
     // The points across the chart: a day, or the days of the multi-day chart.

@@ -228,7 +228,7 @@ void CCutStockTrend::ComputeRange()
 void CCutStockTrend::FeedFigures(int firstChanged)
 {
     const int count = std::min(m_series.Count(), ChartPoints());
-    const int32_t reference = m_facts.previousClose;
+    const int32_t reference = DayReference();
     // Overlaid stocks share the percent scale with the price: the widest
     // change of any of them from its own close.
     double overlayRange = 0.0;
@@ -455,7 +455,7 @@ int CCutStockTrend::BuildTitle(void* drawer, void*)
     // its change against the previous close and its lots.
     const int count = m_series.Count();
     const int point = m_nCursorIndex >= 0 && m_nCursorIndex < count ? m_nCursorIndex : count - 1;
-    const int32_t close = m_facts.previousClose;
+    const int32_t close = DayReference();
     const int32_t price = point >= 0 ? m_series.Prices()[static_cast<size_t>(point)] : 0;
     const COLORREF colour = data->ColorOf(price > close ? kColorRise : price < close ? kColorFall : kColorFlat);
     if (price > 0 && close > 0) {

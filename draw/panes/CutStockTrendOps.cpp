@@ -462,7 +462,7 @@ CString CCutStockTrend::ExportText(int format) const
     const uint16_t market = m_pStock ? m_pStock->m_code.m_wMarket : 0;
     const int volumeUnit =
         IsIndexType(market) ? 1 : std::max(1, m_pStock ? GetStockVolumeUnit(&m_pStock->m_code, 0) : 1);
-    const int32_t close = m_facts.previousClose;
+    const int32_t close = DayReference();
     const auto prices = m_series.Prices();
     const auto averages = m_series.Averages();
     const auto volumes = m_series.Volumes();

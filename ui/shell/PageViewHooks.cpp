@@ -6,6 +6,7 @@
 #include "frames/HisMainWnd.h"
 #include "frames/QKChildFrame.h"
 #include "platform/window/CmdTarget.h"
+#include "settings/DlgHisBuySellSetDate.h"
 #include "ui/pages/TableBaseWnd.h"
 #include "ui/shell/ProgramHooks.h"
 #include "views/ViewReport.h"
@@ -45,5 +46,7 @@ void InstallHistoryWindowHooks()
             cell->ShowHistoryPages(context);
     };
     hooks.linkCells = &LinkHistoryCells;
+    // 自定义: the date dialog over the history window.
+    hooks.pickDate = [](int32_t& date) { return CDlgHisBuySellSetDate::PickDay(GetHisMainWindow(), date); };
     SetHistoryWindowHooks(std::move(hooks));
 }
