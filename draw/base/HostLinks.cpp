@@ -7,6 +7,7 @@
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "draw/base/PublicData.h"
+#include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
 #include "platform/controls/MessageBox.h"
@@ -44,6 +45,10 @@ int LoadChartImages(CPublicData* data, void* host, void* allocHook, void* releas
     data->m_pBuiltinTable = new CSymbolMap;
     // The program's own engine compiles with the same tables the library fills.
     SetEngineTables(data->m_pFormulaTable, data->m_pSecondTable, data->m_pBuiltinTable);
+    // The built-ins are the program's own: the formula library keeps a
+    // private copy of the engine, whose functions would read its own data
+    // source instead of the one a scan or chart sets on this side.
+    RegisterBuiltinFunctions(&data->m_pBuiltinTable);
     links.Add(data->m_pFormulaTable);
     links.Add(data->m_pSecondTable);
     links.Add(data->m_pBuiltinTable);

@@ -110,7 +110,11 @@ CSymbolMap* SetupHostLinks(HWND hostWindow, RegisterBuiltinsFn registerBuiltins)
         s.builtins = new CSymbolMap;
         s.ownTables = true;
     }
-    if (registerBuiltins && !s.builtinsRegistered) {
+    // A host that filled its built-in table registered its own copies,
+    // which read the data sources its scans set; ours would replace them
+    // with functions blind to those.
+    const bool hostHasBuiltins = !s.ownTables && s.builtins && !s.builtins->IsEmpty();
+    if (registerBuiltins && !s.builtinsRegistered && !hostHasBuiltins) {
         s.builtinsRegistered = true;
         registerBuiltins(&s.builtins);
     }

@@ -169,7 +169,19 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     const QPoint rowBottomRight = managerUnits.At(327, 30);
     const QRect row(manager->x + rowTopLeft.x(), manager->y + rowTopLeft.y(), rowBottomRight.x() - rowTopLeft.x(),
                     rowBottomRight.y() - rowTopLeft.y());
-    EXPECT_GT(ColouredInk(watching, row), 30) << "no ticked alarm row; see " << KeepPicture(watching, "alarm-no-row.png");
+    // The condition holds on the last of the server's bars: the scan's hit
+    // comes into the manager's hit list as a coloured row under its header.
+    const QPoint hitsTopLeft = managerUnits.At(7, 115 + 12);
+    const QPoint hitsBottomRight = managerUnits.At(327, 115 + 40);
+    const QRect hits(manager->x + hitsTopLeft.x(), manager->y + hitsTopLeft.y(), hitsBottomRight.x() - hitsTopLeft.x(),
+                     hitsBottomRight.y() - hitsTopLeft.y());
+    // Until its first hit the alarm is watched, its row red; the hit takes
+    // it out of the watch, so the hit may come before this grab.
+    EXPECT_TRUE(ColouredInk(watching, row) > 30 || ColouredInk(watching, hits) > 30)
+        << "no ticked alarm row; see " << KeepPicture(watching, "alarm-no-row.png");
+    const QImage hit = GrabUntil(*program, [&](const QImage& s) { return ColouredInk(s, hits) > 30; }, 60s);
+    Save(hit, "alarm-hit.png");
+    EXPECT_GT(ColouredInk(hit, hits), 30) << "the scan found no hit; see " << KeepPicture(hit, "alarm-no-hit.png");
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);

@@ -9,6 +9,7 @@
 
 #include "core/HostAlloc.h"
 #include "core/StockInfo.h"
+#include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "platform/base/Array.h"
@@ -289,6 +290,20 @@ TEST_F(HostLinkTest, TheHostsElevenItemsAreTaken)
     EXPECT_EQ(SetupHostLinks(nullptr, CountRegistration), &host.m_formulas);
     EXPECT_EQ(host.m_requests, requests) << "a later set-up changes nothing";
     EXPECT_EQ(g_registrations, 1);
+}
+
+TEST_F(HostLinkTest, AHostWithItsOwnBuiltInsKeepsThem)
+{
+    // The host's functions read the data sources its scans set; the
+    // library's copies would read the library's own.
+    FakeHost host;
+    CFunExpresion hostClose(0, CString("CLOSE"), 0, nullptr);
+    host.m_builtins.SetAt(CString("CLOSE"), &hostClose);
+    SetupHostLinks(host.GetSafeHwnd(), CountRegistration);
+    EXPECT_EQ(g_registrations, 0) << "the library registered over the host's built-ins";
+    CValue* close = nullptr;
+    ASSERT_TRUE(GetBuiltinTable()->Lookup(CString("CLOSE"), close));
+    EXPECT_EQ(close, &hostClose);
 }
 
 TEST_F(HostLinkTest, WithoutAHostTheLibraryMakesItsOwnTables)
