@@ -76,7 +76,8 @@ CPtrArray*& LastSelected()
 void CollectRangeStocks(int32_t code, CPtrArray* out)
 {
     const auto type = static_cast<uint16_t>(code);
-    const CMarketData* market = GetMarketInfo(type);
+    // A sub-market (0x1101) lives in its market's table (0x1100).
+    const CMarketData* market = GetMarketInfoByType(type);
     for (int i = 0; market && i < market->GetMarketStockCount(); ++i) {
         CStockInfo* stock = market->GetMarketStock(i);
         if (stock && ((type & 0xF) == 0 ? (stock->m_code.m_wMarket & 0xFFF0) == type : stock->m_code.m_wMarket == type))

@@ -505,6 +505,13 @@ void OpenAnalysisReport(CQKChildFrame& frame, UINT id)
     const int kind = MapScreeningCommandToKind(id);
     if (!page || kind == -1)
         return;
+    // An interval report already on the page ranks its rows by the new
+    // command's column without computing again.
+    CWnd* shown = GetCalcHooks().reportGrid ? GetCalcHooks().reportGrid(*opened) : nullptr;
+    if (id >= 30123 && id <= 30127 && shown && IsKindOfClassName(shown, "CGridPhaseReport")) {
+        shown->SendMessage(RWM_COMPILE_DATA, id, -2);
+        return;
+    }
     record.m_nPageKind = kind;
     // The report's grid reads its command from the first four bytes of the
     // code, as the report page's tab caption does.
@@ -542,9 +549,7 @@ Table BuildTable()
     AddFrameToolCommands(table);
     table[30066] = &OpenMultiChart;
     table[30067] = &OpenMultiChart;
-    // The strength, interval and phase reports take this road too once their
-    // grids exist; until then the ranking and sector reports have one.
-    for (UINT id : {30080u, 30082u, 30106u})
+    for (UINT id : {30080u, 30082u, 30106u, 30107u, 30123u, 30124u, 30125u, 30126u, 30127u})
         table[id] = &OpenAnalysisReport;
     for (UINT id : {30129u, 30130u, 30131u, 30145u, 30146u})
         table[id] = &ReportSettingsCommand;

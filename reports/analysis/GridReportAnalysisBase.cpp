@@ -25,6 +25,7 @@
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TableBaseWndReportAnalysis.h"
 #include "platform/window/WaitCursor.h"
+#include "reports/analysis/ReportArguments.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -200,7 +201,7 @@ void CGridReportAnalysisBase::BuildColumnDefs()
         {"最高价", "HIGH"}, {"成交量", "VOL"},   {"成交额", "AMOUNT"},
     };
     for (const auto& [caption, function] : kColumns)
-        m_columnDefs.push_back({-1, caption, nullptr, FindBuiltinRoutine(function)});
+        m_columnDefs.push_back({-1, caption, nullptr, FindReportFunction(function)});
 }
 
 void CGridReportAnalysisBase::ResetColumns()

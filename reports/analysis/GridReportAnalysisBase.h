@@ -162,6 +162,6 @@ protected:
     std::map<UINT, CString> m_barTexts;
     int m_lastLocalSortId = -1;
 
-private:
+    // The request's view of the ranges, after they changed.
     void RefreshRangeArray();
 };

@@ -3,19 +3,24 @@
 // analysis page with the ranking grid, whose own columns (序, 雷, 代码, 名称)
 // stand in place of the board's; 热门板块分析 (3006) opens the sector report,
 // which loads the blocks, asks the quote server for their stocks' quotes and
-// shows each hot block's statistics.
+// shows each hot block's statistics; 3008 the strength report, logged in
+// on the loopback server, which computes every stock of both markets and
+// shows the figures the demo data give.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/KLineRecord.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -204,6 +209,116 @@ TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServe
     EXPECT_TRUE(fs::exists(fs::path(root.str()) / "Setting" / "BlockReport.dat")) << "the run was not saved";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+void WriteTopPage(const std::string& root, int number)
+{
+    const fs::path face = fs::path(root) / "Face" / "1" / "top.htm";
+    fs::create_directories(face.parent_path());
+    std::ofstream(face, std::ios::binary) << TopPage(number);
+}
+
+// The report's rows stand in the grid: many lines under the header with
+// figures in the rise and fall colours.
+bool ShowsFigureRows(const QImage& s, const XSession::Window& w)
+{
+    int rows = 0;
+    for (int y = std::max(w.y, 0) + 120; y < w.y + w.height - 120 && y < s.height(); ++y) {
+        int red = 0, green = 0;
+        for (int x = std::max(w.x, 0) + 250; x < w.x + w.width && x < s.width(); ++x) {
+            const QRgb c = s.pixel(x, y);
+            red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+            green += qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80;
+        }
+        rows += red > 3 && green > 3;
+    }
+    return rows >= 100;
+}
+
+// The page tab above the status bar at the bottom left names the report:
+// "强弱报表分析" in red reaches further right than a board's "上证A股".
+bool ShowsStrengthTab(const QImage& s, const XSession::Window& w)
+{
+    int right = 0;
+    for (int y = s.height() - 70; y < s.height() - 50; ++y)
+        for (int x = std::max(w.x, 0); x < w.x + 200 && x < s.width(); ++x) {
+            const QRgb c = s.pixel(x, y);
+            if (qRed(c) > 150 && qGreen(c) < 100 && qBlue(c) < 100)
+                right = std::max(right, x - w.x);
+        }
+    return right > 65;
+}
+
+// A day file of the root: its bars.
+std::vector<KLineRecord> DayBars(const fs::path& file)
+{
+    const std::string bytes = ReadFile(file);
+    std::vector<KLineRecord> bars(bytes.size() / sizeof(KLineRecord));
+    std::memcpy(bars.data(), bytes.data(), bars.size() * sizeof(KLineRecord));
+    return bars;
+}
+
+class AnalysisReportConnectedTest : public ConnectedScreenTest {
+protected:
+    // The program logged in, with the link in the bar under the menu; the
+    // tip of the day closed. The link's centre.
+    std::optional<QPoint> StartWithLink(int number)
+    {
+        StartConnected({"--speed", "0"}, {}, [number](const std::string& root) { WriteTopPage(root, number); });
+        if (HasFatalFailure())
+            return std::nullopt;
+        if (auto tip = m_x->WaitForWindowTitled(*m_program, "每日提示", 10s))
+            m_x->PressKey(tip->id, XK_Escape);
+        const QImage board =
+            GrabUntil(*m_program, [&](const QImage& s) { return LinkCentre(s, *m_window).has_value(); }, 60s);
+        const std::optional<QPoint> link = LinkCentre(board, *m_window);
+        if (!link)
+            ADD_FAILURE() << "no link in the bar; see " << KeepPicture(board, "analysis-no-link.png");
+        return link;
+    }
+    void ClickAt(const QPoint& p) { m_x->Click(m_window->id, p.x() - m_window->x, p.y() - m_window->y); }
+};
+
+TEST_F(AnalysisReportConnectedTest, TheStrengthLinkComputesEveryStocksChangeFromItsDayBars)
+{
+    const std::optional<QPoint> link = StartWithLink(3008);
+    ASSERT_TRUE(link);
+    ClickAt(*link);
+    // The first row (the run's first stock, 600000) as the grid copies it:
+    // 序, code, name, then the figures, every one signed (the board's
+    // prices before it are not); the strength columns come first (3, 5, 10,
+    // 20 and 60 days), the day's change sixth.
+    const auto reportRow = [](const std::vector<std::string>& row) {
+        const auto code = std::find(row.begin(), row.end(), "600000");
+        if (row.end() - code < 8)
+            return false;
+        return std::all_of(code + 2, code + 8, [](const std::string& f) { return !f.empty() && (f[0] == '+' || f[0] == '-'); });
+    };
+    const QImage page = GrabUntil(*m_program, [&](const QImage& s) { return ShowsStrengthTab(s, *m_window); }, 60s);
+    ASSERT_TRUE(ShowsStrengthTab(page, *m_window)) << "no strength report page; see "
+                                                   << KeepPicture(page, "analysis-strength-no-page.png");
+    std::vector<std::string> row;
+    const auto deadline = testing_support::DeadlineAfter(120s);
+    while (!reportRow(row) && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+        row = SplitTabs(CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 138));
+    const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
+    Save(report, "analysis-strength.png");
+    ASSERT_TRUE(reportRow(row)) << "no report row of 600000; the first row copied: " << testing::PrintToString(row)
+                                << "; see " << KeepPicture(report, "analysis-strength-none.png");
+    const double dayChange = std::stod(*(std::find(row.begin(), row.end(), "600000") + 7));
+
+    // The report ends on the trading day before the market's date (the demo
+    // data's today, 2024-05-10); the day's change runs from that bar's open
+    // to its close, as the library's interval change of one bar does, cut
+    // (not rounded) to hundredths as the report writes it.
+    const std::vector<KLineRecord> bars = DayBars(fs::path(m_root.str()) / "data/国内股票-上证证券/day/600000.day");
+    const auto at = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == 20240509; });
+    ASSERT_TRUE(at != bars.end()) << "no bar of 2024-05-09 in the demo data";
+    const double change = (at->m_nClose - at->m_nOpen) * 100.0 / at->m_nOpen;
+    EXPECT_NEAR(dayChange, std::trunc(change * 100) / 100, 0.0051)
+        << "the day's change of 600000; see " << KeepPicture(report, "analysis-strength-figures.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
 
 }  // namespace

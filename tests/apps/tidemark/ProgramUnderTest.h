@@ -4,8 +4,8 @@
 // window, what the screen shows) and through its exit status.
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -304,8 +304,10 @@ protected:
     // The server standing as its arguments say (at the opening, no pushes
     // until a test asks, by default), the program started and logged in.
     // rootArgs go to the data generator after the stocks and years.
+    // `prepare` may add files to the generated root before anything starts.
     void StartConnected(const std::vector<std::string>& serverArgs = {"--speed", "0"},
-                        const std::vector<std::string>& rootArgs = {});
+                        const std::vector<std::string>& rootArgs = {},
+                        const std::function<void(const std::string& root)>& prepare = {});
 
     testing_support::TempDir m_root;
     std::optional<QuoteServerProcess> m_server;

@@ -165,9 +165,12 @@ bool WriteSite(const std::string& root, int quotePort)
 }
 
 void ConnectedScreenTest::StartConnected(const std::vector<std::string>& serverArgs,
-                                         const std::vector<std::string>& rootArgs)
+                                         const std::vector<std::string>& rootArgs,
+                                         const std::function<void(const std::string& root)>& prepare)
 {
     ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60, rootArgs));
+    if (prepare)
+        prepare(m_root.str());
     m_server.emplace(m_root.str(), serverArgs);
     ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));

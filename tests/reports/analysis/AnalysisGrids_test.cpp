@@ -14,6 +14,8 @@
 #include "frames/FrameCommandActions.h"
 #include "platform/frame/PrintInfo.h"
 #include "reports/analysis/AnalysisReportsInstall.h"
+#include "reports/analysis/GridIntensityReport.h"
+#include "reports/analysis/GridPhaseReport.h"
 #include "reports/analysis/GridScreenResult.h"
 #include "reports/analysis/GridTechSortResult.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
@@ -71,12 +73,33 @@ protected:
         SetCalcHooks(std::move(hooks));
     }
 
-    // "Compile Data" as the formula library's picker sends it to the frame.
-    LRESULT RunReport(WPARAM code, CExpression* formula)
+    // A report grid over the test block, as the page shows it; the page
+    // frame's calculation goes to it.
+    // Without the block the grid keeps its own ranges, the two markets.
+    template <class Grid>
+    std::unique_ptr<Grid> MakeReport(bool overBlock = true)
     {
-        const LRESULT started = frame.OnCompileData(code, reinterpret_cast<LPARAM>(formula));
+        auto grid = std::make_unique<Grid>();
+        EXPECT_TRUE(grid->Create(CRect(0, 0, 900, 400), &host, 102, WS_CHILD | WS_VISIBLE));
+        CPtrArray picked;
+        StockRangeItem block{kBlockName, -1};
+        picked.Add(&block);
+        if (overBlock)
+            EXPECT_EQ(grid->SendMessage(RWM_COMPILE_DATA, 1, reinterpret_cast<LPARAM>(&picked)), 1);
+        CalcHooks hooks = GetCalcHooks();
+        hooks.reportGrid = [shown = grid.get()](CQKChildFrame&) -> CWnd* { return shown; };
+        SetCalcHooks(std::move(hooks));
+        return grid;
+    }
+
+    // "Compile Data" as the frame gets it (posted by the grid, or sent by
+    // the formula library's picker); the run waited for.
+    LRESULT RunReport(WPARAM code, CExpression* formula) { return RunReportOn(*tech, code, reinterpret_cast<LPARAM>(formula)); }
+    LRESULT RunReportOn(CGridReportAnalysisBase& grid, WPARAM code, LPARAM data)
+    {
+        const LRESULT started = frame.OnCompileData(code, data);
         if (started == 1) {
-            EXPECT_TRUE(testing_support::PumpUntil([this] { return !tech->IsRunning(); }));
+            EXPECT_TRUE(testing_support::PumpUntil([&grid] { return !grid.IsRunning(); }));
             EXPECT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
         }
         return started;
@@ -90,6 +113,13 @@ protected:
             if (const CStockInfo* stock = grid.GetRowRecord(row))
                 codes.push_back(stock->GetCode().Trim().GetString());
         return codes;
+    }
+    std::vector<std::string> Captions(CQKGridTable& grid)
+    {
+        std::vector<std::string> captions;
+        for (int c = grid.GetFixedColumnCount(); c < grid.GetColumnCount(); ++c)
+            captions.push_back(grid.GetItemText(0, c).Trim().GetString());
+        return captions;
     }
     std::vector<std::string> Texts(CQKGridTable& grid, int column)
     {
@@ -212,6 +242,102 @@ TEST_F(AnalysisGridsTest, PrintingAReportWithoutRowsCountsOnePage)
     CPrintInfo info;
     tech->OnBeginPrinting(nullptr, &info);
     EXPECT_EQ(info.GetMaxPage(), 1u);
+}
+
+// The interval report: a settings record (as the stage-sort dialog sends it
+// through the page frame) takes the dates and the command; the run computes
+// the interval functions and ranks by the command's column.
+TEST_F(AnalysisGridsTest, AnIntervalReportRanksByItsCommandsColumnAndAnotherCommandReRanksWithoutARun)
+{
+    auto report = MakeReport<CGridPhaseReport>();
+    const std::vector<int32_t> dates = BarDates(3);
+    IntervalReportSettings settings;
+    settings.endDate = dates.back();
+    settings.beginDate = dates.front();
+    settings.command = 30123;
+    ASSERT_EQ(report->SendMessage(RWM_COMPILE_DATA, 30123, reinterpret_cast<LPARAM>(&settings)), 1);
+    EXPECT_EQ(report->GetCommand(), 30123);
+    EXPECT_EQ(report->Request().days, dates.front()) << "the begin date is kept as a date";
+    ASSERT_EQ(RunReportOn(*report, 30123, 0), 1);
+
+    const std::vector<std::string> captions = Captions(*report);
+    ASSERT_EQ(captions.size(), 14u);
+    EXPECT_EQ(captions.front(), "涨跌(%)") << "the command's column leads";
+    EXPECT_EQ(std::vector<std::string>(captions.begin() + 1, captions.begin() + 4),
+              (std::vector<std::string>{"开盘价", "收盘价", "最低价"}));
+    EXPECT_EQ(captions.back(), "结束日期");
+    // Rising fast, rising, falling: the highest change first.
+    EXPECT_EQ(Codes(*report), (std::vector<std::string>{"600003", "600001", "600002"}));
+    EXPECT_EQ(report->GetSortColumn(), report->GetFixedColumnCount());
+    EXPECT_EQ(Texts(*report, ColumnOf(*report, "收盘价")), (std::vector<std::string>{"+15.00", "+12.00", "+18.00"}));
+    const std::string end = std::to_string(dates.back());
+    EXPECT_EQ(Texts(*report, ColumnOf(*report, "结束日期")), (std::vector<std::string>{end, end, end}));
+
+    // 30126 from the menu while the report shows: its column leads, no run.
+    ASSERT_EQ(report->SendMessage(RWM_COMPILE_DATA, 30126, -2), 0);
+    EXPECT_EQ(Captions(*report).front(), "震荡幅度(%)");
+    EXPECT_EQ(Captions(*report).size(), 14u);
+    EXPECT_EQ(report->GetResultCount(), 3u);
+    EXPECT_EQ(CalcContext().status.load(), kCalcIdle);
+}
+
+TEST_F(AnalysisGridsTest, AnIntervalBeginsThirtyCalendarDaysBeforeItsEnd)
+{
+    const std::pair<int32_t, int32_t> cases[] = {
+        {20230301, 20230130}, {20240301, 20240131}, {20240115, 20231216}, {20240531, 20240501},
+    };
+    for (const auto& [end, begin] : cases)
+        EXPECT_EQ(DefaultIntervalBegin(end), begin) << end;
+    // A count of days from the stage-sort dialog becomes a date too.
+    auto report = MakeReport<CGridPhaseReport>();
+    IntervalReportSettings settings;
+    settings.endDate = 20240301;
+    settings.beginDate = 30;
+    settings.command = 30124;
+    report->SendMessage(RWM_COMPILE_DATA, 30124, reinterpret_cast<LPARAM>(&settings));
+    EXPECT_EQ(report->Request().days, 20240131);
+}
+
+TEST_F(AnalysisGridsTest, TheStrengthReportsColumnsFollowItsDayCounts)
+{
+    auto report = MakeReport<CGridIntensityReport>();
+    const auto captions = [&report] {
+        std::vector<std::string> all;
+        for (const ReportColumnDef& d : report->GetColumnDefs())
+            all.push_back(d.caption.GetString());
+        return all;
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{
+                              "3日强度(%)", "5日强度(%)", "10日强度(%)", "20日强度(%)", "60日强度(%)",
+                              "当日涨跌(%)", "当日换手(%)", "3日涨跌(%)", "3日换手(%)", "5日涨跌(%)", "5日换手(%)",
+                              "10日涨跌(%)", "10日换手(%)", "20日涨跌(%)", "20日换手(%)", "60日涨跌(%)", "60日换手(%)"}));
+    for (const ReportColumnDef& d : report->GetColumnDefs())
+        EXPECT_NE(d.routine, nullptr) << d.caption.GetString();
+    // A count below 1 takes its position's default (the second: 5).
+    report->ApplyDayCounts({7, 0});
+    EXPECT_EQ(captions(), (std::vector<std::string>{"7日强度(%)", "5日强度(%)", "当日涨跌(%)", "当日换手(%)",
+                                                    "7日涨跌(%)", "7日换手(%)", "5日涨跌(%)", "5日换手(%)"}));
+    EXPECT_EQ(report->GetColumnDefs()[0].args->GetAt(0)->number, 7.0);
+    EXPECT_EQ(report->GetColumnDefs()[1].args->GetAt(0)->number, 5.0);
+}
+
+TEST_F(AnalysisGridsTest, TheStrengthReportComputesEachStocksChangesAndTheSameHeaderTwiceReverses)
+{
+    // Over its own ranges: the test's stocks are of 上证A股 (0x1101).
+    auto report = MakeReport<CGridIntensityReport>(false);
+    ASSERT_EQ(report->GetRanges().size(), 2u);
+    report->Request().date = BarDates(3).back();
+    ASSERT_EQ(RunReportOn(*report, 30107, 0), 1);
+    EXPECT_EQ(Codes(*report), (std::vector<std::string>{"600001", "600002", "600003"})) << "in the run's order";
+    const int day = ColumnOf(*report, "当日涨跌(%)");
+    ASSERT_GE(day, 0);
+    // 11 -> 12, 19 -> 18, 10 -> 15.
+    EXPECT_EQ(Texts(*report, day), (std::vector<std::string>{"+9.09", "-5.26", "+50.00"}));
+    report->OnHeaderClick(GridCellID{0, day}, -1);
+    EXPECT_EQ(Codes(*report), (std::vector<std::string>{"600003", "600001", "600002"})) << "first click: highest first";
+    report->OnHeaderClick(GridCellID{0, day}, -1);
+    EXPECT_EQ(Codes(*report), (std::vector<std::string>{"600002", "600001", "600003"})) << "again: reversed";
+    EXPECT_EQ(Texts(*report, day), (std::vector<std::string>{"-5.26", "+9.09", "+50.00"}));
 }
 
 // The screening window asks the frame for its result grid (code 37); the

@@ -1,0 +1,46 @@
+#include "reports/analysis/ReportArguments.h"
+
+#include <memory>
+#include <vector>
+
+#include "formula/engine/ExprNode.h"
+#include "formula/engine/ExprResult.h"
+#include "formula/engine/HostLink.h"
+#include "formula/engine/SymbolMap.h"
+
+namespace {
+
+struct ReportArgument {
+    ExprNode value;
+    CalcArgList list;
+};
+
+std::vector<std::unique_ptr<ReportArgument>>& ReportValues()
+{
+    static std::vector<std::unique_ptr<ReportArgument>> values;
+    return values;
+}
+
+}  // namespace
+
+CalcArgList* MakeReportArgument(double value)
+{
+    auto argument = std::make_unique<ReportArgument>();
+    argument->value.type = kNodeNumber;
+    argument->value.number = value;
+    argument->list.Add(&argument->value);
+    ReportValues().push_back(std::move(argument));
+    return &ReportValues().back()->list;
+}
+
+BuiltinRoutine FindReportFunction(const char* name)
+{
+    CSymbolMap* table = GetBuiltinTable();
+    CValue* value = nullptr;
+    CString key = name;
+    key.MakeUpper();
+    if (!table || !table->Lookup(key, value))
+        return nullptr;
+    CFunExpresion* function = CFunExpresion::FromValue(value);
+    return function ? function->GetRoutine() : nullptr;
+}
