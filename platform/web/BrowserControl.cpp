@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QJsonArray>
 #include <QTimer>
@@ -890,17 +892,42 @@ QString PostWatcherScript(const QString& token)
         .arg(tokenJson);
 }
 
+// Whether the context draws on the processor: a software rasteriser
+// ("llvmpipe", "softpipe", "swrast", "Software Rasterizer").
+bool IsSoftwareRasteriser(QOpenGLContext& shared)
+{
+    QOpenGLContext context;
+    context.setShareContext(&shared);
+    context.setFormat(shared.format());
+    QOffscreenSurface surface;
+    surface.setFormat(shared.format());
+    surface.create();
+    if (!context.create() || !surface.isValid() || !context.makeCurrent(&surface))
+        return false;
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = QByteArray(name ? name : "").toLower();
+    context.doneCurrent();
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software"})
+        if (renderer.contains(software))
+            return true;
+    return false;
+}
+
 // The view draws through Qt Quick, which by default composes the whole
 // window with OpenGL; where the display has none (Qt then makes no shared
 // context) that composition fails and the next paint of the window crashes
 // inside Qt. Quick's software renderer draws into the window's own image
-// instead, and the engine renders without the graphics processor. Decided
-// once, before the first view.
+// instead, and the engine renders without the graphics processor. Where the
+// OpenGL is itself a software rasteriser the composition costs the whole
+// window on the processor at every screen update of the main window (a
+// live board repaints all the time), so the software renderer, which
+// updates only what changed, is taken there too. Decided once, before the
+// first view.
 void ChooseRenderer()
 {
     static const bool chosen = [] {
-        const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-        if (!shared || !shared->isValid())
+        QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        if (!shared || !shared->isValid() || IsSoftwareRasteriser(*shared))
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         return true;
     }();
