@@ -15,7 +15,9 @@
 #include "frames/QKChildFrame.h"
 #include "platform/frame/ControlBar.h"
 #include "platform/frame/MDIFrameWnd.h"
+#include "grid/table/ReportRequestParam.h"
 #include "ui/pages/QKSplitViewBase.h"
+#include "ui/pages/TableBaseWndDetail.h"
 #include "frames/ShortcutKeys.h"
 #include "views/PageKinds.h"
 #include "views/ViewCutPage.h"
@@ -331,7 +333,11 @@ int CViewCutPage::ShowTickDetail(CViewCutPage* active, const PageStockRecord* gi
     if (!given && active)
         if (CStockInfo* stock = active->CurrentStock())
             block.m_code = stock->m_code;
-    block.m_nPageKind = IsIndexType(block.m_code.m_wMarket) ? 102 : 97;
+    // A chart of bars lists its bars (日线成交明细); other pages the trades.
+    ReportRequestParam request = ReportRequestOf(block);
+    if (!SetDetailKindForKey(&request, VK_F1))
+        return 1024;
+    block.m_nPageKind = request.kind;
     ShowContextInPage(&block, 26023, TRUE);
     return 1024;
 }
@@ -342,7 +348,10 @@ int CViewCutPage::ShowPriceTable(CViewCutPage* active, const PageStockRecord* gi
     if (!given && active)
         if (CStockInfo* stock = active->CurrentStock())
             block.m_code = stock->m_code;
-    block.m_nPageKind = IsIndexType(block.m_code.m_wMarket) ? 103 : 98;
+    ReportRequestParam request = ReportRequestOf(block);
+    if (!SetDetailKindForKey(&request, VK_F2))
+        return 1024;
+    block.m_nPageKind = request.kind;
     ShowContextInPage(&block, 26023, TRUE);
     return 1024;
 }

@@ -11,7 +11,9 @@
 #include "draw/base/QKBase.h"
 #include "draw/panes/CutStockTrend.h"
 #include "frames/FrameUtilities.h"
+#include "grid/detail/GridHisBuySellOrder.h"
 #include "grid/table/QKGridTable.h"
+#include "ui/pages/TableBaseWnd.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
@@ -384,13 +386,15 @@ void CViewCutPage::BuildContextMenu(int request, int x, int y)
         return;
     const bool report = GetHostedReportWindow() != nullptr;
     views::FillPageMenu(popup, report);
-    // The report grids' own commands come with their class.
+    // The report grids' own commands come with their class; the day detail
+    // offers the next day only while it shows an earlier one.
     auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
-    const CQKGridTable* grid = host ? host->GetGrid() : nullptr;
+    CQKGridTable* grid = host ? host->GetGrid() : nullptr;
     const views::ReportGridKind kind = !report ? views::ReportGridKind::None
                                        : grid  ? views::ReportGridKindOfClass(grid->GetRuntimeClass()->m_lpszClassName)
                                                : views::ReportGridKind::Plain;
-    views::AdaptPageMenuForGrid(popup, request, kind, report, false);
+    const auto* days = dynamic_cast<const CGridHisBuySellOrder*>(grid);
+    views::AdaptPageMenuForGrid(popup, request, kind, report, days && days->HasLaterDay());
     TrackPageMenu(popup, x, y);
 }
 

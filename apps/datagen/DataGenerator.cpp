@@ -632,14 +632,18 @@ void WriteDatabases(const StockPlan& plan, const Series& series, int days)
             // Trend: price, cumulative volume, the leading index's rate (none) and two words.
             trendItems.insert(trendItems.end(),
                               {m.close, static_cast<int32_t>(std::min<int64_t>(volume * unit, INT32_MAX)), 0, 0, 0});
-            int minute = MinuteEnd(i);
-            int32_t hhmm = minute / 60 * 100 + minute % 60;
-            // Detail: time, price, volume, amount, then five bid and five ask levels.
-            detailItems.insert(detailItems.end(), {hhmm, m.close, m.volume * unit, m.amount});
+            // Bid/ask snapshot of the minute's end: minute index and lot size,
+            // the day's volume so far, the last price and the previous close,
+            // then five bid and five ask levels (price, volume in shares). A
+            // minute of a falling close trades at its best bid.
+            const int32_t bid1 = m.close < m.open ? m.close : m.close - 10;
+            const int32_t indexAndLot = static_cast<int32_t>(static_cast<uint32_t>(i) | (static_cast<uint32_t>(unit) << 16));
+            detailItems.insert(detailItems.end(), {indexAndLot, static_cast<int32_t>(std::min<int64_t>(volume * unit, INT32_MAX)),
+                                                   m.close, day.prevClose});
             for (int level = 0; level < 5; ++level)
-                detailItems.insert(detailItems.end(), {m.close - 10 * (level + 1), (40 + level * 13) * unit});
+                detailItems.insert(detailItems.end(), {bid1 - 10 * level, (40 + level * 13) * unit});
             for (int level = 0; level < 5; ++level)
-                detailItems.insert(detailItems.end(), {m.close + 10 * (level + 1), (45 + level * 11) * unit});
+                detailItems.insert(detailItems.end(), {bid1 + 10 * (level + 1), (45 + level * 11) * unit});
             // Ticks: two per minute, at its start and at its 30th second,
             // each with half of the minute's volume.
             const int64_t before = volume - m.volume;

@@ -29,6 +29,8 @@
 #include "comm/Packet.h"
 #include "comm/PacketUnpack.h"
 #include "comm/local/KLineRequest.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 #include "platform/base/TextEncoding.h"
 
 namespace loopback {
@@ -290,6 +292,32 @@ void LoopbackServer::CutToReplayMinute(std::vector<uint8_t>& answer) const
         const auto n = static_cast<int16_t>(kept);
         std::memcpy(answer.data() + kCountAt, &n, sizeof n);
         answer.resize(kItemsAt + kept * kItem);
+    } else if (type == 0x0602 && answer.size() >= 28) {
+        // Today's bid/ask snapshots: 96 bytes each from +28, counted at +24,
+        // the minute index first; a past day stands whole.
+        constexpr size_t kRecord = 96;
+        constexpr size_t kRecordsAt = 28;
+        int32_t date = 0, count = 0;
+        std::memcpy(&date, answer.data() + 20, sizeof date);
+        std::memcpy(&count, answer.data() + 24, sizeof count);
+        StockCode code;
+        std::memcpy(&code, answer.data() + 8, sizeof code);
+        const CMarketData* market = GetMarketInfoByType(code.m_wMarket);
+        if (!market || date != market->m_nTradeDate)
+            return;
+        const size_t whole =
+            std::min<size_t>(static_cast<size_t>(std::max(count, 0)), (answer.size() - kRecordsAt) / kRecord);
+        size_t kept = 0;
+        while (kept < whole) {
+            uint16_t at = 0;
+            std::memcpy(&at, answer.data() + kRecordsAt + kept * kRecord, sizeof at);
+            if (at > minute)
+                break;
+            ++kept;
+        }
+        const auto n = static_cast<int32_t>(kept);
+        std::memcpy(answer.data() + 24, &n, sizeof n);
+        answer.resize(kRecordsAt + kept * kRecord);
     }
 }
 

@@ -232,8 +232,10 @@ void CQKDisk::AnswerDetail(const uint8_t* request, int length)
     CHisDataBaseFile db(FindHistoryFilePath(&code, HISTORY_KIND_DETAIL, 0, nullptr, nullptr), HISDB_DETAIL, false);
     std::vector<uint8_t> items;
     HisDayHeader header{};
+    // A leave-out count of 0xFFFF asks for the whole day.
+    const int skip = Field<uint16_t>(request, 28) == 0xFFFF ? -1 : Field<uint16_t>(request, 28);
     if (!db.Open(FALSE) ||
-        !db.ReadDay(&items, &header, Field<int32_t>(request, 32), Field<uint16_t>(request, 28),
+        !db.ReadDay(&items, &header, Field<int32_t>(request, 32), skip,
                     Field<uint16_t>(request, 30), market->m_nTradeDate))
         return;
     int b = static_cast<int>(items.size());

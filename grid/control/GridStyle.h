@@ -43,6 +43,7 @@ enum GridColorItem : int {
     kColorRise = 9,
     kColorFall = 10,
     kColorLevel = 11,
+    kColorVolume = 13,  // 现手
     kColorHorzLine = 78,
     kColorVertLine = 79,
     kColorHighlightBack = 89,

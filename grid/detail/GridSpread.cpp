@@ -70,10 +70,15 @@ void CGridSpread::SetRequestParam(const ReportRequestParam& request)
 }
 
 std::vector<uint8_t> CGridSpread::BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,
-                                                       std::vector<std::vector<uint8_t>>*)
+                                                       std::vector<std::vector<uint8_t>>* others)
 {
     if (flags)
         *flags = 1;
+    // As the trade detail: a Hong Kong stock's ticks come as pushes too.
+    const CStockInfo* stock = GetStock();
+    if (others && stock && (stock->m_code.m_wMarket & 0xF000) == MARKET_CLASS_HONGKONG)
+        if (std::vector<uint8_t> subscription = OneStockRequest(kPushedTicks, ownerKey, serial); !subscription.empty())
+            others->push_back(std::move(subscription));
     return OneStockRequest(kTicksAnswer, ownerKey, serial);
 }
 

@@ -75,12 +75,14 @@ void CGridTrendDetail::SetUpColumns()
 }
 
 std::vector<uint8_t> CGridTrendDetail::BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,
-                                                       std::vector<std::vector<uint8_t>>*)
+                                                       std::vector<std::vector<uint8_t>>* others)
 {
     if (flags)
         *flags = 1;
-    // A Hong Kong table also subscribes to the stock's pushed ticks; the
-    // report road sends one packet, so the subscription goes second.
+    // A Hong Kong table also subscribes to the stock's pushed ticks.
+    if (others && IsHongKong())
+        if (std::vector<uint8_t> subscription = OneStockRequest(kPushedTicks, ownerKey, serial); !subscription.empty())
+            others->push_back(std::move(subscription));
     return OneStockRequest(kTicksAnswer, ownerKey, serial);
 }
 
@@ -210,8 +212,9 @@ void CGridTrendDetail::AppendTicks(const TickRecord* ticks, int count)
         if (!m_arTicks.empty() && ticks[k].minute < m_arTicks.back()->minute)
             return;  // an older tick ends the push
         m_arTicks.push_back(std::make_unique<TickRecord>(ticks[k]));
-        if (AppendRecordRow())
-            return;
+        // A tick that opened a new page shows when that page is shown; the
+        // ones after it still belong to the day.
+        AppendRecordRow();
     }
 }
 

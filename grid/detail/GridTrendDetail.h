@@ -47,7 +47,8 @@ public:
     void TakeAnswerTicks(const TickRecord* ticks, int count);
     // A pushed quote item (common part and market part) as a new tick.
     void AppendQuoteTick(const uint8_t* item);
-    // Pushed ticks appended in order; an older tick ends the push.
+    // Pushed ticks appended in order; an older tick ends the push. Ticks
+    // after one that opened a new page are kept for that page.
     void AppendTicks(const TickRecord* ticks, int count);
     double GetSortValue(const TickRecord* record, const TickRecord* previous, int columnId) const;
     void ClearTicks() { m_arTicks.clear(); }
@@ -55,7 +56,7 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     DECLARE_MESSAGE_MAP()
-    void SetUpColumns();
+    virtual void SetUpColumns();
     bool IsHongKong() const;
     bool IsFutures() const;
     bool IsForex() const;

@@ -13,8 +13,10 @@
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
 #include "core/SubMarket.h"
+#include "grid/detail/GridHisBuySellOrder.h"
 #include "grid/detail/GridMajorIndexDetail.h"
 #include "grid/detail/GridSpread.h"
+#include "grid/detail/GridTechDetail.h"
 #include "grid/detail/GridTrendDetail.h"
 #include "tests/support/MessageLoop.h"
 
@@ -40,7 +42,7 @@ TickRecord Tick(uint16_t minute, uint8_t second, int32_t price, int32_t total, i
 
 template <typename Table>
 class DetailTableTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         m_stocks = grid_test::InstallMarketStocks(3, 10000);
@@ -197,6 +199,44 @@ TEST_F(TrendDetailTest, HeaderClicksSortTheTicksAndTurnTheOrder)
     EXPECT_EQ(Cell(1, 11001).substr(1), "10.30");
 }
 
+// A 0x0A06 push of the stock's ticks: count of stocks at +16, then the
+// stock's 32-byte entry head (its code, its tick count at +28) and the ticks.
+std::vector<uint8_t> TickPush(const StockCode& code, const std::vector<TickRecord>& ticks)
+{
+    std::vector<uint8_t> packet(20 + 32 + 24 * ticks.size(), 0);
+    Put<uint16_t>(packet, 0, 0x0A06);
+    Put<int32_t>(packet, 16, 1);
+    Put(packet, 20, code);
+    Put<int32_t>(packet, 48, static_cast<int32_t>(ticks.size()));
+    std::memcpy(packet.data() + 52, ticks.data(), 24 * ticks.size());
+    return packet;
+}
+
+TEST_F(TrendDetailTest, PushedTicksAfterOneThatOpensANewPageAreKept)
+{
+    // The day's ticks fill the last page exactly; a push of three more opens
+    // a new page with its first and must keep the two after it.
+    ASSERT_EQ(Dispatch(TicksAnswer({Tick(0, 0, 10000, 100)})), 1);
+    const int cap = m_table.GetPanelCount() * m_table.GetRowsPerPanel();
+    ASSERT_GT(cap, 1);
+    std::vector<TickRecord> day;
+    for (int k = 0; k < cap; ++k)
+        day.push_back(Tick(static_cast<uint16_t>(k / 2), static_cast<uint8_t>(k % 2 * 30), 10000, 100 * (k + 1)));
+    ASSERT_EQ(Dispatch(TicksAnswer(day)), 1);
+    ASSERT_EQ(m_table.GetTicks().size(), static_cast<size_t>(cap));
+    ASSERT_EQ(m_table.GetPageCount(), 1);
+
+    const auto next = static_cast<uint16_t>(cap);
+    ASSERT_EQ(Dispatch(TickPush(m_stocks[0]->m_code,
+                                {Tick(next, 0, 10100, 100), Tick(next, 10, 10200, 200), Tick(next, 20, 10300, 300)})),
+              1);
+    ASSERT_EQ(m_table.GetTicks().size(), static_cast<size_t>(cap + 3));
+    EXPECT_EQ(m_table.GetTicks().back()->price, 10300);
+    ASSERT_EQ(m_table.GetPageCount(), 2);
+    m_table.OnPageKey(VK_END);
+    EXPECT_EQ(Cell(3, 11001).substr(1), "10.30");
+}
+
 using SpreadTest = DetailTableTest<CGridSpread>;
 
 TEST_F(SpreadTest, TicksGatherByPriceHighestFirstAndSplitBySide)
@@ -276,6 +316,241 @@ TEST_F(IndexDetailTest, OneRowPerTradedMinuteOrEveryFifthInFiveMinuteMode)
             EXPECT_EQ(minutes[1]->minute, 5);
         }
     }
+}
+
+using TechDetailTest = DetailTableTest<CGridTechDetail>;
+
+KLineRecord Bar(int32_t date, int32_t open, int32_t close, int32_t volume, uint8_t flags = 0)
+{
+    KLineRecord bar{};
+    bar.m_nDate = date;
+    bar.m_nOpen = open;
+    bar.m_nHigh = std::max(open, close) + 50;
+    bar.m_nLow = std::min(open, close) - 50;
+    bar.m_nClose = close;
+    bar.m_nVolume = volume;
+    reinterpret_cast<uint8_t*>(&bar)[33] = flags;
+    return bar;
+}
+
+TEST_F(TechDetailTest, AsksForAboutThreeScreensOfDayBars)
+{
+    int flags = 0;
+    const std::vector<uint8_t> request = m_table.BuildDataRequest(kOwner, 9, &flags);
+    ASSERT_EQ(request.size(), 44u);
+    RequestHeader header;
+    std::memcpy(&header, request.data(), sizeof header);
+    EXPECT_EQ(header.m_wType, 0x0402);
+    EXPECT_EQ(header.m_nCount, 3);
+    EXPECT_EQ(header.m_dwOwner, kOwner);
+    TechDetailRequestBody body;
+    std::memcpy(&body, request.data() + 20, sizeof body);
+    EXPECT_EQ(body.multiplier, 1);
+    EXPECT_EQ(body.baseKind, 16);
+    EXPECT_EQ(body.firstOffset, 0);
+    EXPECT_TRUE(body.code == m_stocks[0]->m_code);
+    // Three screens of the 500-pixel-high table's panels.
+    EXPECT_EQ(body.count, 500 * m_table.GetPanelCount() * 3 / m_table.GetDefaultRowHeight());
+}
+
+// The 0x0402 answer to the table's request with its bars as the server
+// sends them (the first 32 bytes of each).
+std::vector<uint8_t> BarsAnswer(DetailTableTest<CGridTechDetail>& test, const std::vector<KLineRecord>& bars)
+{
+    std::vector<uint8_t> packet = test.Answer(0x0402, 20 + 32 * bars.size());
+    Put<int32_t>(packet, 16, static_cast<int32_t>(bars.size()));
+    for (size_t k = 0; k < bars.size(); ++k)
+        std::memcpy(packet.data() + 20 + 32 * k, &bars[k], 32);
+    return packet;
+}
+
+TEST_F(TechDetailTest, OverlappingAnswersGiveEachDateOnceAndDropBarsWithoutPrices)
+{
+    ASSERT_EQ(Dispatch(BarsAnswer(*this, {Bar(20240506, 10000, 10100, 500), Bar(20240507, 10100, 10200, 600)})), 1);
+    EXPECT_FALSE(m_table.NeedsMore());
+    // Older bars, the 7th again with new values, a bar without a price, and
+    // a repeat of the 6th that may not replace it.
+    ASSERT_EQ(Dispatch(BarsAnswer(*this, {Bar(20240503, 9900, 10000, 400), Bar(20240507, 10100, 10250, 650),
+                                          Bar(20240508, 0, 10300, 700)})),
+              1);
+    const auto& bars = m_table.GetBars();
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[0].m_nDate, 20240503);
+    EXPECT_EQ(bars[2].m_nDate, 20240507);
+    EXPECT_EQ(bars[2].m_nClose, 10250);
+
+    KLineRecord kept = Bar(20240503, 9800, 9800, 1, 0x08);
+    m_table.MergeBars(&kept, 1);
+    KLineRecord later = Bar(20240503, 9700, 9700, 2);
+    m_table.MergeBars(&later, 1);
+    EXPECT_EQ(m_table.GetBars()[0].m_nClose, 9800);
+}
+
+TEST_F(TechDetailTest, RowsShowTheBarAndItsFiveBarAverages)
+{
+    std::vector<KLineRecord> bars;
+    for (int k = 0; k < 6; ++k)
+        bars.push_back(Bar(20240501 + k, 10000, 10000 + 100 * k, 100 * (k + 1)));
+    ASSERT_EQ(Dispatch(BarsAnswer(*this, bars)), 1);
+    const auto& rows = m_table.GetRows();
+    ASSERT_EQ(rows.size(), 6u);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(rows[static_cast<size_t>(k)].averageClose, rows[static_cast<size_t>(k)].bar.m_nClose) << k;
+        EXPECT_EQ(rows[static_cast<size_t>(k)].averageVolume, rows[static_cast<size_t>(k)].bar.m_nVolume) << k;
+    }
+    EXPECT_EQ(rows[4].averageClose, 10200);  // 10000..10400
+    EXPECT_EQ(rows[5].averageVolume, 400);   // 200..600
+    // The newest bars show; row 1 is the first bar (one page holds all).
+    EXPECT_EQ(Cell(1, 11020), "2024/05/01");
+    EXPECT_EQ(Cell(6, 11025).substr(1), "10.50");
+    EXPECT_EQ(Cell(6, 11025)[0], '+');
+    EXPECT_EQ(Cell(6, 11021).substr(1), "0.50");
+    EXPECT_EQ(Cell(6, 11026).substr(1), "600");
+}
+
+TEST_F(TechDetailTest, PagingBackToTheStartAsksForOlderBars)
+{
+    std::vector<KLineRecord> bars;
+    for (int k = 0; k < 200; ++k)
+        bars.push_back(Bar(20230101 + k, 10000, 10100, 100));
+    ASSERT_EQ(Dispatch(BarsAnswer(*this, bars)), 1);
+    ASSERT_GT(m_table.GetPageCount(), 2);
+    EXPECT_FALSE(m_table.NeedsMore());
+    m_table.OnPageKey(VK_PRIOR);
+    EXPECT_FALSE(m_table.NeedsMore()) << "a page well inside the bars asks for nothing";
+    m_table.OnPageKey(VK_HOME);
+    EXPECT_TRUE(m_table.NeedsMore());
+    // The next request asks for as many bars as rows are shown.
+    const std::vector<uint8_t> request = m_table.BuildDataRequest(kOwner, 10, nullptr);
+    TechDetailRequestBody body;
+    std::memcpy(&body, request.data() + 20, sizeof body);
+    EXPECT_EQ(body.firstOffset, 200);
+    const int shown = m_table.GetRowCount() - 1;
+    EXPECT_EQ(body.count, shown < 24 ? 50 : shown);
+}
+
+using BidAskDetailTest = DetailTableTest<CGridHisBuySellOrder>;
+
+BidAskRecord Snapshot(uint16_t minute, uint32_t total, int32_t price, int32_t bid1)
+{
+    BidAskRecord r;
+    r.minute = minute;
+    r.lotSize = 100;
+    r.totalVolume = total;
+    r.price = price;
+    r.previousClose = 10000;
+    for (int level = 0; level < 5; ++level) {
+        r.bids[level] = {bid1 - 10 * level, 4000 + 100 * level};
+        r.asks[level] = {bid1 + 10 * (level + 1), 4500 + 100 * level};
+    }
+    return r;
+}
+
+class BidAskDayTest : public BidAskDetailTest {
+protected:
+    void SetUp() override
+    {
+        BidAskDetailTest::SetUp();
+        CMarketData* market = GetMarketInfoByType(m_stocks[0]->m_code.m_wMarket);
+        ASSERT_NE(market, nullptr);
+        market->m_nTradeDate = 20240603;
+        m_table.SetRequestParam(m_table.GetRequestParam());
+    }
+    std::vector<uint8_t> DayAnswer(int32_t date, const std::vector<BidAskRecord>& records)
+    {
+        std::vector<uint8_t> packet = Answer(0x0602, 28 + 96 * records.size());
+        Put<int32_t>(packet, 20, date);
+        Put<int32_t>(packet, 24, static_cast<int32_t>(records.size()));
+        std::memcpy(packet.data() + 28, records.data(), 96 * records.size());
+        return packet;
+    }
+    static int32_t RequestedDate(const std::vector<uint8_t>& request)
+    {
+        int32_t date = 0;
+        std::memcpy(&date, request.data() + 32, sizeof date);
+        return date;
+    }
+};
+
+TEST_F(BidAskDayTest, AsksForTheWholeDayTodayAsZeroAndAPastDayByItsDate)
+{
+    std::vector<uint8_t> request = m_table.BuildDataRequest(kOwner, 3, nullptr);
+    ASSERT_EQ(request.size(), 36u);
+    RequestHeader header;
+    std::memcpy(&header, request.data(), sizeof header);
+    EXPECT_EQ(header.m_wType, 0x0602);
+    EXPECT_EQ(static_cast<uint16_t>(header.m_nCount), 0xFFF0);
+    EXPECT_EQ(std::memcmp(request.data() + 20, &m_stocks[0]->m_code, 8), 0);
+    EXPECT_EQ(request[28], 0xFF);
+    EXPECT_EQ(request[29], 0xFF);
+    EXPECT_EQ(RequestedDate(request), 0);
+    EXPECT_EQ(m_table.GetDayTitle(), "今日买卖盘明细");
+
+    // Day commands move by calendar days and never past today.
+    struct Step {
+        UINT command;
+        int32_t date;
+    };
+    for (const Step step : {Step{26235, 20240603}, Step{26234, 20240602}, Step{26234, 20240601}, Step{26234, 20240531},
+                            Step{26235, 20240601}}) {
+        m_table.SendMessage(WM_COMMAND, step.command, 0);
+        EXPECT_EQ(m_table.GetDate(), step.date) << step.command;
+    }
+    EXPECT_TRUE(m_table.HasLaterDay());
+    request = m_table.BuildDataRequest(kOwner, 4, nullptr);
+    EXPECT_EQ(RequestedDate(request), 20240601);
+    EXPECT_EQ(m_table.GetDayTitle(), "2024年6月1日买卖盘明细");
+}
+
+TEST_F(BidAskDayTest, AskingAgainForTheSameStockAndDaySendsNothing)
+{
+    std::vector<std::vector<uint8_t>> sent;
+    CQKGridTable::SetRequestSender([&](const std::vector<uint8_t>& packet, int) { sent.push_back(packet); });
+    EXPECT_TRUE(m_table.RequestData());
+    EXPECT_FALSE(m_table.RequestData());
+    m_table.SendMessage(WM_COMMAND, 26234, 0);
+    CQKGridTable::SetRequestSender(nullptr);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(RequestedDate(sent[1]), 20240602);
+}
+
+TEST_F(BidAskDayTest, RowsShowTheTradeAndTheFiveLevelsLineByLine)
+{
+    // Minute 1 trades at 10.10 above its bid, minute 2 at its bid 10.05.
+    ASSERT_EQ(Dispatch(DayAnswer(20240603, {Snapshot(1, 50000, 10100, 10090), Snapshot(2, 80000, 10050, 10050)})), 1);
+    ASSERT_EQ(m_table.GetRecords().size(), 2u);
+    EXPECT_EQ(Cell(1, 11082), "09:31\r\n+10.10\r\n?500\r\n+买");
+    EXPECT_EQ(Cell(2, 11082), "09:32\r\n+10.05\r\n?300\r\n-卖");
+    EXPECT_EQ(Cell(1, 11083), "+10.10\r\n?45\r\n+10.09\r\n?40");
+    EXPECT_EQ(Cell(1, 11087), "+10.14\r\n?49\r\n+10.05\r\n?44");
+
+    // A pushed quote identical to the last snapshot adds no row; a new one does.
+    grid_test::QuoteItem item;
+    item.Put(0, m_stocks[0]->m_code);
+    item.MinuteIndex(2);
+    item.Common(12, 300);
+    item.Quote(grid_test::kPrice, 10050);
+    item.Quote(grid_test::kVolume, 80000);
+    item.Quote(grid_test::kLotSize, 100);
+    const BidAskRecord last = m_table.GetRecords().back();
+    for (int level = 0; level < 5; ++level) {
+        item.Quote(grid_test::kBid1Price + 8 * level, last.bids[level].price);
+        item.Quote(grid_test::kBid1Volume + 8 * level, last.bids[level].volume);
+        item.Quote(grid_test::kAsk1Price + 8 * level, last.asks[level].price);
+        item.Quote(grid_test::kAsk1Volume + 8 * level, last.asks[level].volume);
+    }
+    std::vector<uint8_t> push(20 + item.bytes.size(), 0);
+    Put<uint16_t>(push, 0, 0x0A01);
+    Put<int32_t>(push, 16, 1);
+    std::memcpy(push.data() + 20, item.bytes.data(), item.bytes.size());
+    ASSERT_EQ(Dispatch(push), 1);
+    EXPECT_EQ(m_table.GetRecords().size(), 2u);
+    item.MinuteIndex(3);
+    item.Quote(grid_test::kVolume, 90000);
+    std::memcpy(push.data() + 20, item.bytes.data(), item.bytes.size());
+    ASSERT_EQ(Dispatch(push), 1);
+    ASSERT_EQ(m_table.GetRecords().size(), 3u);
+    EXPECT_EQ(Cell(3, 11082), "09:33\r\n+10.05\r\n?100\r\n-卖");
 }
 
 }  // namespace

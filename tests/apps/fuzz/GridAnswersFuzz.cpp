@@ -5,9 +5,11 @@
 // exactly the bytes received; so does the detail page's table of one stock:
 // the day's trades (ticks 0x0601, pushed ticks 0x0A06, pushed quotes), the
 // price distribution (the same answers) and the index minutes (0x0605, pushed
-// quotes). The first input byte: bit 0 puts the owner key in, bits 1-2 pick
-// the table (0 the board, 1 the trades, 2 the price distribution, 3 the index
-// minutes), bit 3 the index minutes' five-minute mode.
+// quotes), the period bars (0x0402) and the bid/ask snapshots of a day
+// (0x0602, 0x0607, pushed quotes). The first input byte: bit 0 puts the owner
+// key in, bits 1-2 pick the table (0 the board, 1 the trades, 2 the price
+// distribution, 3 the index minutes; with bit 4 set, 1 the period bars and 2
+// the bid/ask snapshots), bit 3 the index minutes' five-minute mode.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +19,10 @@
 #include "comm/Packet.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
+#include "grid/detail/GridHisBuySellOrder.h"
 #include "grid/detail/GridMajorIndexDetail.h"
 #include "grid/detail/GridSpread.h"
+#include "grid/detail/GridTechDetail.h"
 #include "grid/detail/GridTrendDetail.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/window/Wnd.h"
@@ -87,6 +91,12 @@ Table& Detail(int kind, bool index)
 
 CQKGridTable& TableOf(uint8_t mode)
 {
+    if (mode & 0x10) {
+        if (((mode >> 1) & 3) == 1)
+            return Detail<CGridTechDetail>(101, false);
+        if (((mode >> 1) & 3) == 2)
+            return Detail<CGridHisBuySellOrder>(104, false);
+    }
     switch ((mode >> 1) & 3) {
     case 1:
         return Detail<CGridTrendDetail>(97, false);
