@@ -13,7 +13,6 @@
 #include "frames/FrameUtilities.h"
 #include "grid/detail/GridHisBuySellOrder.h"
 #include "grid/table/QKGridTable.h"
-#include "ui/pages/TableBaseWnd.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"

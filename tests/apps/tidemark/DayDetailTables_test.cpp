@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/apps/tidemark/GridFigures.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
@@ -31,89 +32,6 @@ using namespace e2e;
 
 // The page below the menu band, left of the scroll bar.
 const QRect kPage(0, 110, 1262, 820);
-
-std::string ReadFileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <typename T>
-T At(const std::string& bytes, size_t at)
-{
-    T value{};
-    if (at + sizeof(T) <= bytes.size())
-        std::memcpy(&value, bytes.data() + at, sizeof(T));
-    return value;
-}
-
-// A price of the demo data (thousandths) as the tables show it.
-std::string PriceText(int32_t price)
-{
-    const int32_t cents = (price + 5) / 10;
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%02d", cents / 100, cents % 100);
-    return text;
-}
-
-// The grids' text: every lit pixel on their black ground, grid lines aside.
-bool IsGridText(QRgb c) { return qRed(c) > 150 || qGreen(c) > 150 || qBlue(c) > 150; }
-
-// The figures of the tables: the fixed first column in the report's fixed
-// face (宋体), the others in its dynamic face (System), both 16 pixels bold.
-const std::vector<Glyph>& FigureGlyphs()
-{
-    static const std::vector<Glyph> glyphs = [] {
-        std::vector<Glyph> all;
-        for (const char* face : {"AR PL UMing CN", "DejaVu Sans Mono"})
-            for (Glyph& g : Glyphs(Face(face, 16, true), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "/", ":"}))
-                all.push_back(std::move(g));
-        return all;
-    }();
-    return glyphs;
-}
-
-// The figures of the lines whose faces' cells start at the rows first to
-// last of the area, read without their gaps, joined with '|' (the two faces
-// stand a row apart, so one line of the screen takes two reads).
-std::string ReadRows(const QImage& s, const QRect& area, int first, int last)
-{
-    std::string lines;
-    for (int top = first; top <= last; ++top) {
-        std::string read = ReadLine(s, QRect(area.left(), top, area.width(), kGlyphCellHeight), &IsGridText, FigureGlyphs());
-        std::erase(read, ' ');
-        if (!read.empty())
-            lines += read + "|";
-    }
-    return lines;
-}
-
-// The first (or with `last` the last) screen line of the area whose
-// figures hold the text, with the top of its ink; empty when none does.
-// Only the tops of the runs of rows with text are read, from a few rows
-// above (where a face's cell starts).
-std::string LineHolding(const QImage& s, const QRect& area, const std::string& text, int* foundTop = nullptr,
-                        bool last = false)
-{
-    std::string found;
-    bool before = false;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        // More than the few pixels the panels' upright lines give a row.
-        const bool ink = CountIn(s, QRect(area.left(), y, area.width(), 1), &IsGridText) > 8;
-        if (ink && !before) {
-            const std::string line = ReadRows(s, area, y - 5, y + 1);
-            if (line.find(text) != std::string::npos) {
-                if (foundTop)
-                    *foundTop = y;
-                found = line;
-                if (!last)
-                    return found;
-            }
-        }
-        before = ink;
-    }
-    return found;
-}
 
 // Whether the page shows a table: rows of rising or falling figures.
 bool ShowsTable(const QImage& s) { return !ShowsDayChart(s) && CountIn(s, kPage, &IsUpOrDown) > 2000; }
@@ -152,7 +70,7 @@ TEST_F(DayDetailTablesTest, F1OnTheDayChartListsTheDayBars)
                             std::to_string(At<int32_t>(day, at + 24));
 
     m_x->PressKey(m_window->id, XK_F1);
-    const auto holdsDay = [&](const QImage& s) { return !LineHolding(s, kPage, dateText).empty(); };
+    const auto holdsDay = [&](const QImage& s) { return !LineHolding(s, kPage, dateText, nullptr, true).empty(); };
     QImage screen = GrabUntil(*m_program, &ShowsTable, 60s);
     if (!holdsDay(screen))
         screen = GrabUntil(*m_program, holdsDay, 10s);
@@ -162,7 +80,7 @@ TEST_F(DayDetailTablesTest, F1OnTheDayChartListsTheDayBars)
         screen = GrabUntil(*m_program, holdsDay, 20s);
     }
     const std::string picture = KeepPicture(screen, "day-detail-bars.png");
-    const std::string line = LineHolding(screen, kPage, dateText);
+    const std::string line = LineHolding(screen, kPage, dateText, nullptr, true);
     ASSERT_FALSE(line.empty()) << "no row of " << dateText << "; see " << picture;
     // Open, high, low and close follow the date and its change, then the volume.
     EXPECT_NE(line.find(bar), std::string::npos) << "the row reads " << line << ", the bar is " << bar << "; see "
@@ -181,19 +99,8 @@ TEST_F(DayDetailTablesTest, CtrlPListsTheDaysBidAndAskSnapshots)
     // The demo's snapshots of the newest day (96 bytes each): the 120th, the
     // last the server has at noon.
     const std::string db = ReadFileBytes(ShanghaiFile("tend", "600000.bso"));
-    ASSERT_GE(db.size(), 24u) << "no bid/ask snapshots in the data root";
-    int32_t newest = 0;
-    int32_t offset = 0;
-    for (size_t slot = 24; slot + 16 <= db.size(); slot += 16) {
-        const int32_t date = At<int32_t>(db, slot + 4);
-        if (date < 19900101 || date > 21000101)
-            break;
-        if (date > newest) {
-            newest = date;
-            offset = At<int32_t>(db, slot + 8);
-        }
-    }
-    ASSERT_GT(newest, 0) << "no day in the snapshots";
+    const int32_t offset = NewestDayOffset(db);
+    ASSERT_GT(offset, 0) << "no day in the snapshots";
     const size_t record = static_cast<size_t>(offset) + 119 * 96;
     ASSERT_EQ(At<uint16_t>(db, record), 119) << "the 120th snapshot is not minute 119";
     std::string asks, bids;
@@ -210,8 +117,8 @@ TEST_F(DayDetailTablesTest, CtrlPListsTheDaysBidAndAskSnapshots)
     m_x->ReleaseModifier(m_window->id, XK_Control_L);
     // A row's first line: its time and the five ask prices; its third line
     // the five bid prices.
-    if (LineHolding(screen, kPage, asks).empty())
-        screen = GrabUntil(*m_program, [&](const QImage& s) { return !LineHolding(s, kPage, asks).empty(); }, 20s);
+    if (LineHolding(screen, kPage, asks, nullptr, true).empty())
+        screen = GrabUntil(*m_program, [&](const QImage& s) { return !LineHolding(s, kPage, asks, nullptr, true).empty(); }, 20s);
     const std::string picture = KeepPicture(screen, "day-detail-orders.png");
     int top = 0;
     // The newest snapshot stands last on the page (others may have its asks).

@@ -462,6 +462,23 @@ TEST_F(DatabaseAnswerTest, DetailWindow)
     EXPECT_EQ(At<int32_t>(answer, 28 + 9 * 96), 25);
 }
 
+// The bid/ask table asks for a whole day with 0xFFFF left out and no count.
+TEST_F(DatabaseAnswerTest, DetailOfTheWholeDay)
+{
+    CHisDataBaseFile db(GetHistoryFilePath(&pf, 0x0602, 0, "", nullptr), HISDB_DETAIL);
+    ASSERT_TRUE(db.Open(TRUE));
+    ASSERT_TRUE(db.WriteDay(Items(25, 96, 1).data(), 25, nullptr, kTradeDate));
+    db.Close();
+    auto request = Request(0x0602, -16, 36);
+    Set<uint16_t>(request, 28, 0xFFFF);
+    Set<uint16_t>(request, 30, 0);
+    Set<int32_t>(request, 32, 0);
+    auto answer = AnswerOf(request);
+    ASSERT_EQ(answer.size(), 25u * 96 + 28);
+    EXPECT_EQ(At<int32_t>(answer, 24), 25);
+    EXPECT_EQ(At<int32_t>(answer, 28), 1);
+}
+
 TEST_F(DatabaseAnswerTest, DayTrendCountsBack)
 {
     CString path = GetHistoryFilePath(&pf, 0x0304, 0, "", nullptr);
