@@ -120,13 +120,7 @@ void CGridBlockReport::BuildColumnDefs()
 
 void CGridBlockReport::ResetColumns()
 {
-    std::vector<int> ids{kColumnNumber, kColumnName};
-    for (const auto& [id, caption] : m_resultColumns)
-        ids.push_back(id);
-    SetColumnIDs(ids, 2);
-    for (const auto& [id, caption] : m_resultColumns)
-        if (const int index = FindColumnIndex(id); index >= 0 && !caption.IsEmpty())
-            SetItemText(0, index, caption);
+    SetFixedAndResultColumns({kColumnNumber, kColumnName});
 }
 
 BOOL CGridBlockReport::ApplyColumnSet(const CString& name)

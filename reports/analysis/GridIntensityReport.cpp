@@ -14,20 +14,6 @@ constexpr uint32_t kDefaultDays[] = {3, 5, 10, 20, 60};
 constexpr int kColumnCode = 10058;
 constexpr int kColumnName = 10047;
 
-int32_t CatalogueMask(int id, int32_t fallback)
-{
-    if (GetColumnProperty(id))
-        if (const int32_t* style = GetColumnStyleWord(id))
-            return *style;
-    return fallback;
-}
-
-int CatalogueColour(int id)
-{
-    const ColumnProperty* property = GetColumnProperty(id);
-    return property ? property->ColorItemId : -1;
-}
-
 // The catalogue column whose style a caption borrows, by what it contains.
 int BorrowedColumn(const CString& caption)
 {

@@ -35,21 +35,6 @@ constexpr IntervalColumn kIntervalColumns[] = {
 
 bool IsDateCaption(const CString& caption) { return caption == "开始日期" || caption == "结束日期"; }
 
-// The catalogue's style of a column, or the fallback when it has none.
-int32_t CatalogueMask(int id, int32_t fallback)
-{
-    if (GetColumnProperty(id))
-        if (const int32_t* style = GetColumnStyleWord(id))
-            return *style;
-    return fallback;
-}
-
-int CatalogueColour(int id)
-{
-    const ColumnProperty* property = GetColumnProperty(id);
-    return property ? property->ColorItemId : -1;
-}
-
 }  // namespace
 
 int32_t DefaultIntervalBegin(int32_t endDate)

@@ -66,14 +66,7 @@ IMPLEMENT_DYNCREATE(CGridReportAnalysisBase, CQKGridTable)
 
 BuiltinRoutine CGridReportAnalysisBase::FindBuiltinRoutine(const char* name)
 {
-    CSymbolMap* table = GetBuiltinTable();
-    CValue* value = nullptr;
-    CString key = name;
-    key.MakeUpper();
-    if (!table || !table->Lookup(key, value))
-        return nullptr;
-    CFunExpresion* function = CFunExpresion::FromValue(value);
-    return function ? function->GetRoutine() : nullptr;
+    return FindReportFunction(name);
 }
 
 BEGIN_MESSAGE_MAP(CGridReportAnalysisBase, CQKGridTable)
@@ -206,10 +199,15 @@ void CGridReportAnalysisBase::BuildColumnDefs()
 
 void CGridReportAnalysisBase::ResetColumns()
 {
-    std::vector<int> ids{kColumnNumber, kColumnMine, kColumnCode, kColumnName};
+    SetFixedAndResultColumns({kColumnNumber, kColumnMine, kColumnCode, kColumnName});
+}
+
+void CGridReportAnalysisBase::SetFixedAndResultColumns(std::vector<int> ids)
+{
+    const int fixed = static_cast<int>(ids.size());
     for (const auto& [id, caption] : m_resultColumns)
         ids.push_back(id);
-    SetColumnIDs(ids, 4);
+    SetColumnIDs(ids, fixed);
     for (const auto& [id, caption] : m_resultColumns)
         if (const int index = FindColumnIndex(id); index >= 0 && !caption.IsEmpty())
             SetItemText(0, index, caption);

@@ -126,6 +126,8 @@ public:
 protected:
     // 序, 雷, 代码 and 名称, then the result columns.
     virtual void ResetColumns();
+    // The given fixed columns, then the result columns with their captions.
+    void SetFixedAndResultColumns(std::vector<int> ids);
     // The standard table: the fixed columns, no rows, no results.
     void InitStandardTable();
     // The rows again from the result store, in its order.

@@ -7,6 +7,7 @@
 #include "formula/engine/ExprResult.h"
 #include "formula/engine/HostLink.h"
 #include "formula/engine/SymbolMap.h"
+#include "grid/columns/ColumnCatalogue.h"
 
 namespace {
 
@@ -43,4 +44,18 @@ BuiltinRoutine FindReportFunction(const char* name)
         return nullptr;
     CFunExpresion* function = CFunExpresion::FromValue(value);
     return function ? function->GetRoutine() : nullptr;
+}
+
+int32_t CatalogueMask(int id, int32_t fallback)
+{
+    if (GetColumnProperty(id))
+        if (const int32_t* style = GetColumnStyleWord(id))
+            return *style;
+    return fallback;
+}
+
+int CatalogueColour(int id)
+{
+    const ColumnProperty* property = GetColumnProperty(id);
+    return property ? property->ColorItemId : -1;
 }
