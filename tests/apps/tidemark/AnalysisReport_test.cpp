@@ -172,22 +172,35 @@ TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServe
     const std::string picture = KeepPicture(report, "sector-report.png");
     ASSERT_TRUE(twoBlockRows(report)) << "no sector rows; see " << picture;
 
-    // The first row through the clipboard, then each next one after Down:
-    // each hot block's name, its figures and 3 stocks.
+    // A coloured row through the clipboard, then its neighbours after Up and
+    // Down (the current row is drawn in the highlight, so the first coloured
+    // row need not be the first): each hot block's name, its figures and 3 stocks.
     const int top = firstColouredRow(report);
     std::vector<std::string> rows{CopyBoardRow(*program, *window, window->x + 60, top + 5)};
-    for (int r = 1; r < 3; ++r) {
-        m_x->PressKey(window->id, XK_Down);
+    const auto copyAfter = [&](unsigned long key, const std::string& last) {
+        m_x->PressKey(window->id, key);
         std::string next;
-        const auto deadline = testing_support::DeadlineAfter(30s);
-        while ((next.empty() || next == rows.back()) && std::chrono::steady_clock::now() < deadline &&
-               !program->Ended()) {
+        const auto deadline = testing_support::DeadlineAfter(10s);
+        while ((next.empty() || next == last) && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
             m_x->PressKeyWith(window->id, XK_Control_L, 'c');
             next = ReadClipboard(m_xvfb->name(), 3s);
             m_x->ReleaseModifier(window->id, XK_Control_L);
         }
-        rows.push_back(next);
+        return next;
+    };
+    for (const unsigned long key : {XK_Up, XK_Down}) {
+        std::string last = rows.front();
+        for (int r = 0; r < 3; ++r) {
+            const std::string next = copyAfter(key, last);
+            if (next.empty() || next == last)
+                break;
+            if (std::find(rows.begin(), rows.end(), next) == rows.end())
+                rows.push_back(next);
+            last = next;
+        }
     }
+    while (rows.size() < 3)
+        rows.push_back({});
     const auto rowOf = [&](const std::string& name) -> std::string {
         for (const std::string& row : rows)
             if (row.find(name) != std::string::npos)
