@@ -100,7 +100,7 @@ TEST_F(PageKeysTest, ShortcutCodesActAsTheirKeys)
     Show(105, 0x30006, "600000");
     EXPECT_EQ(Type("01"), 1);
     ASSERT_EQ(page->openedTemplates, std::vector<int>{26023}) << "\"01\" is F1: the detail table";
-    EXPECT_EQ(page->shownBlocks.back().m_nPageKind, 97);
+    EXPECT_EQ(page->shownBlocks.back().m_nPageKind, 101) << "on a day chart the detail table lists its bars";
     page->openedTemplates.clear();
     page->HandleKeyDown(VK_F1, 1, 0);
     EXPECT_EQ(page->openedTemplates, std::vector<int>{26023}) << "F1 itself";
