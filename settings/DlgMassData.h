@@ -22,6 +22,7 @@ public:
 
     // Makes the window (once) and shows it; the page's road to it.
     static CDlgMassData* ShowWindowFor(CWnd* page);
+    static CDlgMassData* Instance() { return s_instance; }
 
     CGridMassData& Grid() { return m_grid; }
     // Why a class cannot be applied, or null when it can.
