@@ -21,9 +21,7 @@ void LogFileError(int line, const CString& path, const CFileException& e)
 
 bool TradeDateOf(uint16_t marketType, int32_t& date)
 {
-    // Records carry their stocks' full types; the market is the type
-    // without its sub-market.
-    CMarketData* market = GetMarketInfoByType(marketType);
+    CMarketData* market = GetMarketInfo(marketType);
     if (!market)
         return false;
     date = market->m_nTradeDate;

@@ -59,8 +59,6 @@
 #include "platform/frame/Shell.h"
 #include "settings/ColorScheme.h"
 #include "settings/DlgChangeIcon.h"
-#include "settings/DlgMassData.h"
-#include "views/MassDataWindowOpener.h"
 #include "settings/MoveCostDlg.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
@@ -465,8 +463,6 @@ void InstallProgramHooks()
                             GetActivePageFrame());
         dialog.DoModal();
     });
-    // 大单...: one big-order window for the program, made on first use.
-    MassDataWindowOpener() = [](CWnd* page) { CDlgMassData::ShowWindowFor(page); };
     SetColorSchemeApplier([](const CString& colors, const CString& fonts, int what, int) {
         ApplyColorScheme(colors.GetString(), fonts.GetString(), what, nullptr);
     });
