@@ -161,9 +161,8 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     EXPECT_EQ(server.line(), "ALARMFEED 1") << "one watched stock";
     // The bars reached the shared block: the manager's title tells the update is done.
     std::optional<XSession::Window> updated = m_x->WaitForWindowTitled(*program, "已完成更新", 60s);
-    const QImage watching = m_x->GrabScreen();
-    Save(watching, "alarm-watching.png");
-    EXPECT_TRUE(updated) << "the bars did not reach the manager; see " << KeepPicture(watching, "alarm-no-update.png");
+    EXPECT_TRUE(updated) << "the bars did not reach the manager; see "
+                         << KeepPicture(m_x->GrabScreen(), "alarm-no-update.png");
     // The alarm's row: ticked and being watched, its text red.
     const QPoint rowTopLeft = managerUnits.At(7, 7);
     const QPoint rowBottomRight = managerUnits.At(327, 30);
@@ -176,7 +175,11 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     const QRect hits(manager->x + hitsTopLeft.x(), manager->y + hitsTopLeft.y(), hitsBottomRight.x() - hitsTopLeft.x(),
                      hitsBottomRight.y() - hitsTopLeft.y());
     // Until its first hit the alarm is watched, its row red; the hit takes
-    // it out of the watch, so the hit may come before this grab.
+    // it out of the watch, so the hit may come first. The title changes
+    // before the rows are painted again, so wait for either.
+    const auto marked = [&](const QImage& s) { return ColouredInk(s, row) > 30 || ColouredInk(s, hits) > 30; };
+    const QImage watching = GrabUntil(*program, marked, 60s);
+    Save(watching, "alarm-watching.png");
     EXPECT_TRUE(ColouredInk(watching, row) > 30 || ColouredInk(watching, hits) > 30)
         << "no ticked alarm row; see " << KeepPicture(watching, "alarm-no-row.png");
     const QImage hit = GrabUntil(*program, [&](const QImage& s) { return ColouredInk(s, hits) > 30; }, 60s);
