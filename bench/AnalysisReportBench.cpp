@@ -28,46 +28,58 @@
 namespace {
 
 constexpr int kStocks = 5000;
-constexpr int kWidth = 900;
-constexpr int kHeight = 600;
 constexpr int32_t kFirstColumn = 11364;
+using grid_bench::kHeight;
+using grid_bench::kWidth;
 
-class HostWnd : public CWnd {};
+// What a calculation hands a report grid for each stock: the result columns
+// with that stock's values, as the k-th of `total`.
+struct ResultFeed {
+    ResultColumns columns;
+    CPtrArray array;
+    ScreeningHit hit;
+    ScreeningProgress progress;
+
+    explicit ResultFeed(int total)
+    {
+        array.Add(&columns);
+        hit.columns = &array;
+        progress.hit = &hit;
+        progress.total = total;
+    }
+    template <class Grid>
+    void Send(Grid& grid, CStockInfo* stock, int k)
+    {
+        hit.stock = stock;
+        progress.index = k;
+        grid.OnReportCommand(4, reinterpret_cast<LPARAM>(&progress));
+    }
+};
 
 // One report for every benchmark: 5,000 stocks with three computed values
 // each, given to the grid as the calculation gives them.
 struct Report {
     std::vector<std::unique_ptr<CStockInfo>> stocks;
-    HostWnd host;
-    std::unique_ptr<CGridTechSortResult> grid;
+    grid_bench::BenchHost host{"bench host"};
+    std::unique_ptr<CGridTechSortResult> grid = std::make_unique<CGridTechSortResult>();
 
     Report()
     {
-        host.CreateEx(0, nullptr, "bench host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
-        grid = std::make_unique<CGridTechSortResult>();
-        grid->Create(CRect(0, 0, kWidth, kHeight), &host, 0, WS_CHILD | WS_VISIBLE);
-        ResultColumns columns;
+        host.Hold(*grid);
+        ResultFeed feed(kStocks);
+        ResultColumns& columns = feed.columns;
         for (int c = 0; c < 3; ++c)
             columns.AddColumn(kFirstColumn + c, c == 0 ? "收盘价" : c == 1 ? "成交额" : "MACD.DIF");
         ColumnNotice notice;
         notice.columns = &columns;
         grid->OnReportCommand(30, reinterpret_cast<LPARAM>(&notice));
-        CPtrArray array;
-        array.Add(&columns);
-        ScreeningHit hit;
-        hit.columns = &array;
-        ScreeningProgress progress;
-        progress.hit = &hit;
-        progress.total = kStocks;
         for (int k = 0; k < kStocks; ++k) {
             auto stock = grid_bench::BoardStock(k);
             columns.ResetColumnValues();
             columns.SetColumnNumber(kFirstColumn, 5 + (k * 737) % 2001 * 0.01);
             columns.SetColumnNumber(kFirstColumn + 1, 1.0e6 + (k * 7919) % 100000 * 3000.0);
             columns.SetColumnNumber(kFirstColumn + 2, ((k * 131) % 401 - 200) * 0.01);
-            hit.stock = stock.get();
-            progress.index = k;
-            grid->OnReportCommand(4, reinterpret_cast<LPARAM>(&progress));
+            feed.Send(*grid, stock.get(), k);
             stocks.push_back(std::move(stock));
         }
         grid->OnReportCommand(5, 0);
@@ -132,26 +144,18 @@ BENCHMARK(BM_StdSortAndQPainterFirstScreen)->Unit(benchmark::kMillisecond);
 struct SectorReport {
     static constexpr int kBlocks = 300;
     std::vector<std::unique_ptr<CStockInfo>> blocks;
-    HostWnd host;
-    std::unique_ptr<CGridBlockReport> grid;
+    grid_bench::BenchHost host{"sector host"};
+    std::unique_ptr<CGridBlockReport> grid = std::make_unique<CGridBlockReport>();
 
     SectorReport()
     {
-        host.CreateEx(0, nullptr, "sector host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
-        grid = std::make_unique<CGridBlockReport>();
-        grid->Create(CRect(0, 0, kWidth, kHeight), &host, 0, WS_CHILD | WS_VISIBLE);
+        host.Hold(*grid);
         grid->ApplyResultColumns(nullptr);
         grid->SetValueKinds();
-        ResultColumns columns;
+        ResultFeed feed(kBlocks);
+        ResultColumns& columns = feed.columns;
         for (int id = kSectorChange; id <= kSectorCount; ++id)
             columns.AddColumn(id, "");
-        CPtrArray array;
-        array.Add(&columns);
-        ScreeningHit hit;
-        hit.columns = &array;
-        ScreeningProgress progress;
-        progress.hit = &hit;
-        progress.total = kBlocks;
         std::vector<const CStockInfo*> rows;
         for (int k = 0; k < kBlocks; ++k) {
             auto block = grid_bench::BoardStock(k);
@@ -163,9 +167,7 @@ struct SectorReport {
             columns.SetColumnNumber(kSectorCount, 3 + k % 40);
             columns.SetColumnText(kSectorLeader, "领涨股");
             columns.SetColumnText(kSectorLaggard, "领跌股");
-            hit.stock = block.get();
-            progress.index = k;
-            grid->OnReportCommand(4, reinterpret_cast<LPARAM>(&progress));
+            feed.Send(*grid, block.get(), k);
             rows.push_back(block.get());
             blocks.push_back(std::move(block));
         }

@@ -24,23 +24,20 @@
 namespace {
 
 constexpr int kStocks = 6000;
-constexpr int kWidth = 900;
-constexpr int kHeight = 600;
-
-class HostWnd : public CWnd {};
+using grid_bench::kHeight;
+using grid_bench::kWidth;
 
 // One board for every benchmark: 6,000 Shanghai stocks with quotes.
 struct Board {
     std::vector<std::unique_ptr<CStockInfo>> stocks;
-    HostWnd host;
+    grid_bench::BenchHost host{"bench host"};
     std::unique_ptr<CQKGridTable> table;
 
     Board()
     {
-        host.CreateEx(0, nullptr, "bench host", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
         table = std::make_unique<CQKGridTable>();
         table->m_deleteOnDestroy = 0;
-        table->Create(CRect(0, 0, kWidth, kHeight), &host, 0, WS_CHILD | WS_VISIBLE);
+        host.Hold(*table);
         table->SetColumnIDs({10058, 10047, 10049, 10050, 10057, 10051, 10060, 10071, 10072, 10059}, 2);
         std::vector<const CStockInfo*> records;
         for (int k = 0; k < kStocks; ++k) {

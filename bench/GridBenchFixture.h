@@ -22,6 +22,25 @@
 
 namespace grid_bench {
 
+// The size of every grid benchmark's screen.
+inline constexpr int kWidth = 900;
+inline constexpr int kHeight = 600;
+
+// A shown top-level window of the screen's size, holding the grid measured
+// as a page holds it.
+class BenchHost : public CWnd {
+public:
+    explicit BenchHost(const char* title)
+    {
+        CreateEx(0, nullptr, title, WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr);
+    }
+    template <class Grid>
+    void Hold(Grid& grid)
+    {
+        grid.Create(CRect(0, 0, kWidth, kHeight), this, 0, WS_CHILD | WS_VISIBLE);
+    }
+};
+
 // The board's k-th stock: Shanghai code 600000+k, a name, a reference price of 10.00.
 inline std::unique_ptr<CStockInfo> BoardStock(int k)
 {
