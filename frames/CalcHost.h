@@ -62,6 +62,9 @@ struct CalcHooks {
     // the frame's active page is none), and a report page opened for the
     // context (template 26024) with its grid.
     std::function<CWnd*(CQKChildFrame& frame)> reportGrid;
+    // 区间分析报表 (30128): the stage-sort dialog over the frame, preset
+    // with the interval report's ranges when the frame shows it.
+    std::function<void(CQKChildFrame& frame)> intervalSettings;
     // The screening window's result grid made in the parent (code 37);
     // removing its rows (code 21).
     std::function<CWnd*(CWnd* parent, CWnd* screening)> makeResultGrid;

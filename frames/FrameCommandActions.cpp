@@ -553,6 +553,10 @@ Table BuildTable()
         table[id] = &OpenAnalysisReport;
     for (UINT id : {30129u, 30130u, 30131u, 30145u, 30146u})
         table[id] = &ReportSettingsCommand;
+    table[30128] = [](CQKChildFrame& frame, UINT) {
+        if (GetCalcHooks().intervalSettings)
+            GetCalcHooks().intervalSettings(frame);
+    };
     table[30276] = [](CQKChildFrame& frame, UINT) { ImportBlockFromText(ImportTargetBlock(LiveView(frame))); };
     ForEachSharedWindowCommand([&table](UINT id, SharedWindowCommand action) { table[id] = std::move(action); });
     return table;

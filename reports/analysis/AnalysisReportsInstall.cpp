@@ -3,9 +3,20 @@
 
 #include "reports/analysis/AnalysisReportsInstall.h"
 
+#include <cstddef>
+#include <ctime>
+
+#include "core/DateValues.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "core/startup/RegisteredMessages.h"
 #include "frames/CalcHost.h"
+#include "frames/FormulaLibrary.h"
 #include "frames/QKChildFrame.h"
+#include "reports/analysis/GridPhaseReport.h"
 #include "reports/analysis/GridScreenResult.h"
+#include "reports/calc/BatchCalc.h"
+#include "settings/DlgStageSort.h"
 #include "ui/pages/TableBaseWndReportAnalysis.h"
 #include "views/ViewCutPage.h"
 
@@ -40,6 +51,53 @@ void ClearResultGrid(CWnd* grid)
         results->ClearResults(1, -1);
 }
 
+// The frame hands the dialog's request to the interval report unchanged.
+static_assert(offsetof(StageSortRequest, days) == offsetof(IntervalReportSettings, beginDate));
+static_assert(offsetof(StageSortRequest, command) == offsetof(IntervalReportSettings, command));
+static_assert(offsetof(StageSortRequest, exactRights) == offsetof(IntervalReportSettings, flag));
+static_assert(offsetof(StageSortRequest, ranges) == offsetof(IntervalReportSettings, ranges));
+static_assert(offsetof(StageSortRequest, formula) == offsetof(IntervalReportSettings, formula));
+
+CTime MidnightOf(int32_t date) { return CTime(date / 10000, date / 100 % 100, date % 100, 0, 0, 0); }
+
+// Today as the market counts it: the Shanghai market's trade date once the
+// server gave one, else the clock's.
+int32_t MarketToday()
+{
+    if (const CMarketData* shanghai = GetMarketInfo(0x1100); shanghai && shanghai->m_nTradeDate > 0)
+        return shanghai->m_nTradeDate;
+    const CTime now = CTime::GetCurrentTime();
+    return now.GetYear() * 10000 + now.GetMonth() * 100 + now.GetDay();
+}
+
+// 区间分析报表: the stage-sort dialog ends on the weekday before today and
+// begins 30 days earlier; an interval report on the frame lends it its ranges.
+void OpenIntervalSettings(CQKChildFrame& frame)
+{
+    CDlgStageSort dialog(AfxGetMainWnd());
+    const int32_t end = PreviousTradingDay(MarketToday());
+    if (end > 0) {
+        dialog.m_timeEnd = MidnightOf(end);
+        dialog.m_timeStart = MidnightOf(DefaultIntervalBegin(end));
+    }
+    if (CWnd* grid = ReportGridOfFrame(frame); grid && dynamic_cast<CGridPhaseReport*>(grid))
+        if (const auto* ranges = reinterpret_cast<const CPtrArray*>(grid->SendMessage(RWM_COMPILE_DATA, 3, 0)))
+            dialog.SetStockRange(ranges, TRUE);
+    dialog.DoModal();
+}
+
+// 用户自定义: the library's condition picker; what it hands back is the formula.
+const CExpression* PickRankedFormula(CWnd* owner, ExpressRequest& request)
+{
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!library.IsBound() || !library.openExpress)
+        return nullptr;
+    request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
+    request.data = nullptr;
+    library.openExpress(0, &request);
+    return static_cast<const CExpression*>(request.data);
+}
+
 }  // namespace
 
 void InstallAnalysisReports()
@@ -48,5 +106,7 @@ void InstallAnalysisReports()
     hooks.reportGrid = &ReportGridOfFrame;
     hooks.makeResultGrid = &MakeResultGrid;
     hooks.clearResultGrid = &ClearResultGrid;
+    hooks.intervalSettings = &OpenIntervalSettings;
+    CDlgStageSort::SetFormulaPicker(&PickRankedFormula);
     SetCalcHooks(std::move(hooks));
 }

@@ -7,6 +7,7 @@
 #include "grid/columns/ColumnCatalogue.h"
 #include "platform/window/WaitCursor.h"
 #include "reports/analysis/ReportArguments.h"
+#include "settings/TableParamSetting.h"
 
 namespace {
 
@@ -100,6 +101,13 @@ int CGridIntensityReport::OnSettingsCommand(UINT command)
         return -1;
     if (command == 30130)
         OnDateButton();
+    if (command == 30131) {
+        // The dialog edits a copy; it ends with OK only for a real change.
+        std::vector<uint32_t> counts = m_days;
+        CTableParamSetting dialog(this, &counts);
+        if (dialog.DoModal() == IDOK)
+            ApplyDayCounts(counts);
+    }
     return 1;
 }
 

@@ -24,6 +24,7 @@
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
@@ -290,6 +291,15 @@ protected:
         return link;
     }
     void ClickAt(const QPoint& p) { m_x->Click(m_window->id, p.x() - m_window->x, p.y() - m_window->y); }
+    // The program's popup windows (menus) over the main window.
+    std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow)
+    {
+        std::vector<XSession::Window> popups;
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (w.id != mainWindow && w.width < 400 && w.height > 40)
+                popups.push_back(w);
+        return popups;
+    }
 };
 
 TEST_F(AnalysisReportConnectedTest, TheStrengthLinkComputesEveryStocksChangeFromItsDayBars)
@@ -330,6 +340,164 @@ TEST_F(AnalysisReportConnectedTest, TheStrengthLinkComputesEveryStocksChangeFrom
     const double change = (at->m_nClose - at->m_nOpen) * 100.0 / at->m_nOpen;
     EXPECT_NEAR(dayChange, std::trunc(change * 100) / 100, 0.0051)
         << "the day's change of 600000; see " << KeepPicture(report, "analysis-strength-figures.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+
+// A stock's day file in the root, by the market its code belongs to.
+fs::path DayFileOf(const fs::path& root, const std::string& code)
+{
+    const char* market = !code.empty() && code[0] == '6' ? "国内股票-上证证券" : "国内股票-深证证券";
+    return root / "data" / market / "day" / (code + ".day");
+}
+
+// 区间分析报表 (link 3009): the stage-sort dialog opens preset with the month
+// before the market's last trading day and the board's market; OK runs the
+// interval report, which ranks the market's stocks by their change over the
+// interval. A row's interval open and close are the stock's first and last
+// bars of the interval, its two dates the interval's ends.
+TEST_F(AnalysisReportConnectedTest, TheIntervalLinkRanksTheBoardsMarketOverTheStageSortsDates)
+{
+    const std::optional<QPoint> link = StartWithLink(3009);
+    ASSERT_TRUE(link);
+    ClickAt(*link);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "阶段排序", 30s);
+    ASSERT_TRUE(dialog) << "no stage-sort dialog; see " << KeepPicture(m_x->GrabScreen(), "interval-no-dialog.png");
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    const auto painted = [&](const QImage& s) {
+        return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2;
+    };
+    Save(GrabUntil(*m_program, painted, 20s), "interval-dialog.png");
+    m_x->PressKey(dialog->id, XK_Return);
+
+    // The first row as the grid copies it: 序, code, name, the key column
+    // 涨跌(%) first, then the others in their order, the two dates last.
+    const auto intervalRow = [](const std::vector<std::string>& row) {
+        const auto code = std::find_if(row.begin(), row.end(), [](const std::string& f) {
+            return f.size() == 6 && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+        });
+        return row.end() - code >= 16 && !row.back().empty() && row.back()[0] == '2';
+    };
+    std::vector<std::string> row;
+    const auto deadline = testing_support::DeadlineAfter(120s);
+    while (!intervalRow(row) && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+        row = SplitTabs(CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 138));
+    const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
+    const std::string picture = KeepPicture(report, "interval-report.png");
+    ASSERT_TRUE(intervalRow(row)) << "no interval row; the first row copied: " << testing::PrintToString(row)
+                                  << "; see " << picture;
+    const auto code = std::find_if(row.begin(), row.end(), [](const std::string& f) { return f.size() == 6; });
+    // 涨跌(%), 开盘价, 收盘价, ..., 开始日期, 结束日期; the prices carry the
+    // mark of their colour.
+    const std::vector<std::string> fields(code + 2, row.end());
+    ASSERT_EQ(fields.size(), 14u) << testing::PrintToString(row);
+    EXPECT_EQ(fields[12], "20240409") << "30 days before the end";
+    EXPECT_EQ(fields[13], "20240509") << "the weekday before the market's day, 2024-05-10";
+    const auto number = [](const std::string& f) { return std::stod(f.substr(f.find_first_of("0123456789"))); };
+    const std::vector<KLineRecord> bars = DayBars(DayFileOf(m_root.path(), *code));
+    const auto first = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate >= 20240409; });
+    const auto last = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == 20240509; });
+    ASSERT_TRUE(first != bars.end() && last != bars.end()) << "no bars of the interval for " << *code;
+    EXPECT_NEAR(number(fields[1]), first->m_nOpen / 1000.0, 0.0051) << "the interval's open; see " << picture;
+    EXPECT_NEAR(number(fields[2]), last->m_nClose / 1000.0, 0.0051) << "the interval's close; see " << picture;
+    const double change = (last->m_nClose - first->m_nOpen) * 100.0 / first->m_nOpen;
+    EXPECT_NEAR(std::stod(fields[0]), std::trunc(change * 100) / 100, 0.0051) << "the interval's change; see " << picture;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+
+// The top of the popup line that reads the text in the menu's face; -1
+// when no line does.
+int MenuRowWith(const QImage& s, const XSession::Window& menu, const char* text)
+{
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    for (int y = std::max(menu.y, 0); y + kGlyphCellHeight < menu.y + menu.height && y + kGlyphCellHeight < s.height();
+         ++y)
+        if (ReadLine(s, QRect(menu.x, y, menu.width, kGlyphCellHeight), dark, glyphs).find(text) != std::string::npos)
+            return y;
+    return -1;
+}
+
+// 设定强度参数 from the strength report's menu: the day-count dialog opens
+// with 3, 5, 10, 20 and 60 days; the first count made 4 and OK, the report
+// computes again with 4-day columns: 600000's 4-day change runs from the
+// open of its fourth bar before the end to the end's close.
+TEST_F(AnalysisReportConnectedTest, TheStrengthReportsDayCountsChangeItsColumnsAndFigures)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<QPoint> link = StartWithLink(3008);
+    ASSERT_TRUE(link);
+    ClickAt(*link);
+    const auto reportRow = [](const std::vector<std::string>& row) {
+        const auto code = std::find(row.begin(), row.end(), "600000");
+        const auto signedFigure = [](const std::string& f) { return !f.empty() && (f[0] == '+' || f[0] == '-'); };
+        // The day's turnover (code + 8) stays empty without a capital.
+        return row.end() - code >= 10 && std::all_of(code + 2, code + 8, signedFigure) && signedFigure(code[9]);
+    };
+    const auto copyRow = [&](const std::vector<std::string>& unlike) {
+        std::vector<std::string> row;
+        const auto deadline = testing_support::DeadlineAfter(120s);
+        while ((!reportRow(row) || row == unlike) && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+            row = SplitTabs(CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 138));
+        return row;
+    };
+    const std::vector<std::string> before = copyRow({});
+    ASSERT_TRUE(reportRow(before)) << "no strength row of 600000; see "
+                                   << KeepPicture(m_x->GrabScreen(), "strength-days-none.png");
+
+    m_x->RightClick(m_window->id, 600, 400);
+    // The menu among the program's popups: the one that shows the item.
+    std::optional<XSession::Window> menu;
+    int row = -1;
+    const QImage menuShown = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            for (const XSession::Window& popup : Popups(*m_program, m_window->id))
+                if ((row = MenuRowWith(s, popup, "设定强度参数")) >= 0) {
+                    menu = popup;
+                    return true;
+                }
+            return false;
+        },
+        30s);
+    Save(menuShown, "strength-days-menu.png");
+    ASSERT_TRUE(menu) << "no 设定强度参数 in a menu; see " << KeepPicture(menuShown, "strength-days-menu-none.png");
+    // The pointer goes over the item and clicks it, as a person's would.
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(menu->x + 40, row + kGlyphCellHeight / 2);
+
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "参数设置", 30s);
+    ASSERT_TRUE(dialog) << "no day-count dialog; see " << KeepPicture(m_x->GrabScreen(), "strength-days-no-dialog.png");
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    // Painted: its light face over most of it.
+    const auto painted = [&](const QImage& s) {
+        return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2;
+    };
+    Save(GrabUntil(*m_program, painted, 20s), "strength-days-dialog.png");
+    // The first count has the focus, its text selected.
+    for (int i = 0; i < 3; ++i)
+        m_x->PressKey(dialog->id, XK_BackSpace);
+    m_x->PressKey(dialog->id, XK_4);
+    m_x->PressKey(dialog->id, XK_Return);
+
+    const std::vector<std::string> after = copyRow(before);
+    const QImage report = GrabUntil(*m_program, [&](const QImage& s) { return ShowsFigureRows(s, *m_window); }, 30s);
+    const std::string picture = KeepPicture(report, "strength-days-report.png");
+    ASSERT_TRUE(reportRow(after) && after != before)
+        << "the report did not run again; the row copied: " << testing::PrintToString(after) << "; see " << picture;
+    // 序, code, name, five strengths, the day's change and turnover, then
+    // the first count's change.
+    const double change = std::stod(*(std::find(after.begin(), after.end(), "600000") + 9));
+    const std::vector<KLineRecord> bars = DayBars(fs::path(m_root.str()) / "data/国内股票-上证证券/day/600000.day");
+    const auto end = std::find_if(bars.begin(), bars.end(), [](const KLineRecord& b) { return b.m_nDate == 20240509; });
+    ASSERT_TRUE(end != bars.end() && end - bars.begin() >= 3) << "no bars up to 2024-05-09 in the demo data";
+    const KLineRecord& first = *(end - 3);
+    const double expected = (end->m_nClose - first.m_nOpen) * 100.0 / first.m_nOpen;
+    EXPECT_NEAR(change, std::trunc(expected * 100) / 100, 0.0051) << "the 4-day change of 600000; see " << picture;
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
