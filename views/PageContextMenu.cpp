@@ -45,6 +45,7 @@ ReportGridKind ReportGridKindOfClass(const char* className)
     static const std::pair<const char*, ReportGridKind> kKinds[] = {
         {"CGridIntensityReport", ReportGridKind::Intensity}, {"CGridPhaseReport", ReportGridKind::Phase},
         {"CGridBlockReport", ReportGridKind::Block},         {"CGridTechSortResult", ReportGridKind::TechSort},
+        {"CGridHisBuySellOrder", ReportGridKind::HisBuySellOrder},
     };
     for (const auto& [name, kind] : kKinds)
         if (className && std::strcmp(className, name) == 0)

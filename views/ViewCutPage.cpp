@@ -15,6 +15,7 @@
 #include "grid/control/QKGridCtrl.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageFrameBase.h"
+#include "grid/detail/GridHisBuySellOrder.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "frames/FrameTools.h"
 #include "frames/QKChildFrame.h"
@@ -447,6 +448,10 @@ void CViewCutPage::GetPageTitle(CString& title)
 
 CString CViewCutPage::GetPageTitleText()
 {
+    // The bid/ask detail names its day in the page's caption.
+    auto* host = dynamic_cast<CTableBaseWnd*>(GetHostedReportWindow());
+    if (const auto* days = host ? dynamic_cast<const CGridHisBuySellOrder*>(host->GetGrid()) : nullptr)
+        return days->GetDayTitle();
     CString title;
     GetPageTitle(title);
     return title;

@@ -93,6 +93,9 @@ public:
     // " 名称-代码 后缀 " with the suffix of the display mode; empty without a stock.
     virtual void GetPageTitle(CString& title);
     CString GetPageTitleText() override;
+    // The page's caption object: its title bar, or without one the page's
+    // title in the main window.
+    void SetCaptionText(const CString& title);
 
     // --- links ------------------------------------------------------------------
     // A page and its side panel: each is the other's partner.

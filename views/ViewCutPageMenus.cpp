@@ -16,6 +16,7 @@
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TableBaseWnd.h"
 #include "views/PageContextMenu.h"
 #include "views/PageMenus.h"
@@ -275,10 +276,28 @@ const bool g_tablePageMenu = [] {
             view->BuildContextMenu(request, screen.x, screen.y);
         }
     });
+    CGridHisBuySellOrder::DayHooks days;
+    days.setCaption = [](CWnd* page, const CString& title) {
+        if (auto* view = dynamic_cast<CViewCutPage*>(page))
+            view->SetCaptionText(title);
+    };
+    CGridHisBuySellOrder::SetDayHooks(std::move(days));
     return true;
 }();
 
 }  // namespace
+
+void CViewCutPage::SetCaptionText(const CString& title)
+{
+    if (CWnd* bar = GetTitleBar(); bar && ::IsWindow(bar->m_hWnd)) {
+        bar->SetWindowText(title);
+        return;
+    }
+    // Without a title bar the caption is the page's own title, which the
+    // main window shows; the page title names the table's day.
+    if (GetParentFrame() == GetActivePageFrame())
+        CPageFrameBase::RefreshMainTitle();
+}
 
 void CViewCutPage::OnRButtonUp(UINT nFlags, CPoint point)
 {

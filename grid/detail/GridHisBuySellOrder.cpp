@@ -57,7 +57,17 @@ CString LotText(int64_t volume, int lot)
     return text;
 }
 
+CGridHisBuySellOrder::DayHooks& Hooks()
+{
+    static CGridHisBuySellOrder::DayHooks hooks;
+    return hooks;
+}
+
 }  // namespace
+
+void CGridHisBuySellOrder::SetDayHooks(DayHooks hooks) { Hooks() = std::move(hooks); }
+
+const CGridHisBuySellOrder::DayHooks& CGridHisBuySellOrder::GetDayHooks() { return Hooks(); }
 
 IMPLEMENT_DYNCREATE(CGridHisBuySellOrder, CGridTrendDetail)
 
@@ -172,7 +182,10 @@ bool CGridHisBuySellOrder::RequestData()
     }
     m_records.clear();
     ReloadRows(0);
-    return CQKGridTable::RequestData();
+    const bool sent = CQKGridTable::RequestData();
+    if (CWnd* page = GetOwnerPageView(); page && Hooks().setCaption)
+        Hooks().setCaption(page, GetDayTitle());
+    return sent;
 }
 
 BOOL CGridHisBuySellOrder::ShowDay(int32_t date)
@@ -193,8 +206,12 @@ BOOL CGridHisBuySellOrder::OnMenuCommand(UINT id)
             ShowDay(moved);
         return TRUE;
     }
-    if (id == kChooseDay)
-        return TRUE;  // the date dialog is not built yet
+    if (id == kChooseDay) {
+        int32_t date = m_nDate;
+        if (m_nDate && Hooks().pickDay && Hooks().pickDay(this, date) && date != m_nDate)
+            ShowDay(date);
+        return TRUE;
+    }
     return CQKGridTable::OnMenuCommand(id);
 }
 

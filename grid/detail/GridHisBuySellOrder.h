@@ -5,6 +5,7 @@
 // back and forth by command; today's table follows the pushed quotes.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "grid/detail/GridTrendDetail.h"
@@ -60,6 +61,16 @@ public:
     const std::vector<BidAskRecord>& GetRecords() const { return m_records; }
     // The caption of the page: the day's, or today's.
     CString GetDayTitle() const;
+
+    // What the table needs of the program around it: the date dialog
+    // (preset with the day; true with the picked day) and the caption
+    // object of the page view it stands in.
+    struct DayHooks {
+        std::function<bool(CWnd* parent, int32_t& date)> pickDay;
+        std::function<void(CWnd* pageView, const CString& title)> setCaption;
+    };
+    static void SetDayHooks(DayHooks hooks);
+    static const DayHooks& GetDayHooks();
     double GetSortValue(const BidAskRecord& record, int columnId) const;
 
     int DrawCell(CDC* dc, int row, int column, CRect rect, bool eraseBackground, int mode, ReportColumn* descriptor,

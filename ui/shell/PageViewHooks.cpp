@@ -4,6 +4,7 @@
 #include "draw/panes/CutStockTrend.h"
 #include "grid/table/QKGridTable.h"
 #include "frames/HisMainWnd.h"
+#include "grid/detail/GridHisBuySellOrder.h"
 #include "frames/QKChildFrame.h"
 #include "platform/window/CmdTarget.h"
 #include "settings/DlgHisBuySellSetDate.h"
@@ -49,4 +50,9 @@ void InstallHistoryWindowHooks()
     // 自定义: the date dialog over the history window.
     hooks.pickDate = [](int32_t& date) { return CDlgHisBuySellSetDate::PickDay(GetHisMainWindow(), date); };
     SetHistoryWindowHooks(std::move(hooks));
+    // 选择日期 of the bid/ask detail: the same dialog over the table; the
+    // caption setter the page views installed is kept.
+    CGridHisBuySellOrder::DayHooks days = CGridHisBuySellOrder::GetDayHooks();
+    days.pickDay = [](CWnd* parent, int32_t& date) { return CDlgHisBuySellSetDate::PickDay(parent, date); };
+    CGridHisBuySellOrder::SetDayHooks(std::move(days));
 }

@@ -25,6 +25,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ protected:
             m_program->Signal(SIGTERM);
             m_program->Wait(30s);
         }
+    }
+    std::vector<XSession::Window> Popups()
+    {
+        std::vector<XSession::Window> popups;
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.width < 400 && w.height > 40)
+                popups.push_back(w);
+        return popups;
     }
     std::filesystem::path ShanghaiFile(const std::string& folder, const std::string& name) const
     {
@@ -130,6 +139,121 @@ TEST_F(DayDetailTablesTest, CtrlPListsTheDaysBidAndAskSnapshots)
     const std::string below = ReadRows(screen, kPage, top + 6, top + 50);
     EXPECT_NE(below.find(price), std::string::npos) << "no trade at " << price << " in " << below << "; see " << picture;
     EXPECT_NE(below.find(bids), std::string::npos) << "no bids " << bids << " in " << below << "; see " << picture;
+}
+
+
+// The snapshots of one day in the demo's .bso file: their offset and count
+// (0 when the day is not there).
+int32_t DayOffset(const std::string& db, int32_t date, int* count)
+{
+    for (size_t slot = 24; slot + 16 <= db.size(); slot += 16) {
+        const int32_t day = At<int32_t>(db, slot + 4);
+        if (day < 19900101 || day > 21000101)
+            break;
+        if (day == date) {
+            *count = At<uint16_t>(db, slot + 12);
+            return At<int32_t>(db, slot + 8);
+        }
+    }
+    return 0;
+}
+
+// 选择日期 from the table's menu: the date dialog opens on the day shown,
+// the day before is picked, and the table lists that day's snapshots under
+// a caption naming the day (today's is "今日买卖盘明细").
+TEST_F(DayDetailTablesTest, ChoosingADayListsThatDaysSnapshotsUnderItsDate)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    SetGlyphDisplay(m_xvfb->name());
+    ASSERT_NO_FATAL_FAILURE(OpenChart(*m_program, *m_window, "600000", "day-detail-choose-"));
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_p);
+    QImage screen = GrabUntil(*m_program, &ShowsTable, 60s);
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    ASSERT_TRUE(ShowsTable(screen)) << "no table; see " << KeepPicture(screen, "day-detail-choose-none.png");
+    Save(screen, "day-detail-today.png");
+
+    m_x->RightClick(m_window->id, 600, 400);
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (Popups().empty() && std::chrono::steady_clock::now() < deadline &&
+           !m_program->Ended())
+        m_x->GrabScreen();
+    const std::vector<XSession::Window> popups = Popups();
+    ASSERT_FALSE(popups.empty()) << "no menu on the table; see "
+                                 << KeepPicture(m_x->GrabScreen(), "day-detail-choose-no-menu.png");
+    // The menu among the program's popups: the one that shows 选择日期.
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"选择日期"});
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    int row = -1, left = 0;
+    const QImage menu = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            for (const XSession::Window& popup : Popups())
+                for (int y = std::max(popup.y, 0); y + kGlyphCellHeight < popup.y + popup.height && y + kGlyphCellHeight < s.height(); ++y)
+                    if (ReadLine(s, QRect(popup.x, y, popup.width, kGlyphCellHeight), dark, glyphs).find("选择日期") !=
+                        std::string::npos) {
+                        row = y;
+                        left = popup.x;
+                        return true;
+                    }
+            return false;
+        },
+        30s);
+    Save(menu, "day-detail-menu.png");
+    ASSERT_GE(row, 0) << "no 选择日期 in the table's menu; see " << KeepPicture(menu, "day-detail-menu-none.png");
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(left + 40, row + kGlyphCellHeight / 2);
+
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "选择日期", 30s);
+    ASSERT_TRUE(dialog) << "no date dialog; see " << KeepPicture(m_x->GrabScreen(), "day-detail-no-dialog.png");
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    Save(GrabUntil(*m_program,
+                   [&](const QImage& s) {
+                       return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 2;
+                   },
+                   20s),
+         "day-detail-date-dialog.png");
+    // The picker opens on the day shown with its year field active: the
+    // day field, one day back, OK.
+    for (const unsigned long key : {XK_Right, XK_Right, XK_Down, XK_Return})
+        m_x->PressKey(dialog->id, key);
+
+    // The day before's last snapshot: its asks end the table.
+    const std::string db = ReadFileBytes(ShanghaiFile("tend", "600000.bso"));
+    int count = 0;
+    const int32_t offset = DayOffset(db, 20240509, &count);
+    ASSERT_GT(offset, 0) << "no 2024-05-09 in the snapshots";
+    ASSERT_GT(count, 0);
+    const size_t record = static_cast<size_t>(offset) + static_cast<size_t>(count - 1) * 96;
+    std::string asks;
+    for (int level = 0; level < 5; ++level)
+        asks += PriceText(At<int32_t>(db, record + 56 + 8 * level));
+    screen = GrabUntil(*m_program, [&](const QImage& s) { return !LineHolding(s, kPage, asks, nullptr, true).empty(); }, 60s);
+    const std::string picture = KeepPicture(screen, "day-detail-chosen-day.png");
+    EXPECT_FALSE(LineHolding(screen, kPage, asks, nullptr, true).empty())
+        << "no snapshot of 2024-05-09 with the asks " << asks << "; see " << picture;
+
+    // The page's caption names the day: the 窗口 menu lists the page by it.
+    m_x->Click(m_window->id, 252, 31);
+    const std::vector<Glyph> titles = Glyphs(Face("AR PL UMing CN", 12), {"今日买卖盘明细", "买卖盘明细"});
+    std::string listed;
+    const QImage windows = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            for (const XSession::Window& popup : Popups())
+                for (int y = std::max(popup.y, 0); y + kGlyphCellHeight < popup.y + popup.height && y + kGlyphCellHeight < s.height(); ++y)
+                    if (const std::string line = ReadLine(s, QRect(popup.x, y, popup.width, kGlyphCellHeight), dark, titles);
+                        line.find("买卖盘明细") != std::string::npos) {
+                        listed = line;
+                        return true;
+                    }
+            return false;
+        },
+        30s);
+    const std::string windowList = KeepPicture(windows, "day-detail-window-list.png");
+    EXPECT_NE(listed.find("买卖盘明细"), std::string::npos) << "the page is not listed by its day; see " << windowList;
+    EXPECT_EQ(listed.find("今日买卖盘明细"), std::string::npos) << "listed as today: " << listed << "; see " << windowList;
+    m_x->PressKey(m_window->id, XK_Escape);
 }
 
 }  // namespace
