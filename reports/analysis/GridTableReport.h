@@ -1,0 +1,30 @@
+#pragma once
+// CGridTableReport: the quotation analysis report ("[报价分析报表]"), the
+// quote board of one market or list that the report hosts make by class:
+// the report table with a title by market, its own grid-line option and a
+// ranking that the keyboard cycles: '/' the next ranking column, '*' (or
+// Shift+8) the previous one.
+
+#include <vector>
+
+#include "grid/table/QKGridTable.h"
+
+class CGridTableReport : public CQKGridTable {
+    DECLARE_DYNCREATE(CGridTableReport)
+public:
+    CGridTableReport() = default;
+
+    // "上海Ａ股报价表" and its siblings by the request's market; the table's
+    // own title for other markets.
+    CString GetTitle() override;
+    int GetGridLineOptionID() override { return 26188; }
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+
+    // The ranking column a ranking key moves to from the current one (next
+    // or previous, cyclically): a ranking board (kind 0x110) whose column
+    // is one of its six cycles among them; otherwise among the columns of
+    // the ranking menu's entries. -1 when there is nowhere to go.
+    static int NextRankingColumn(int32_t kind, int current, bool forward, const std::vector<int>& menuColumns);
+    // The columns of the ranking menu's entries, in their order.
+    static std::vector<int> RankingMenuColumns();
+};
