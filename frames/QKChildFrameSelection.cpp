@@ -158,7 +158,7 @@ LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
             const CString name = record->GetText();
             PageStockRecord block;
             block.m_nPageKind = kBlockKind;
-            block.m_code.m_wMarket = GetPublicData()->IsBlockName(name) ? kUserBlock : kOtherBlock;
+            block.m_nParam = GetPublicData()->IsBlockName(name) ? kUserBlock : kOtherBlock;
             block.SetName(name);
             page->ShowContextInPage(&block, 0, TRUE);
         }

@@ -15,6 +15,7 @@
 #include "formgate/manager/LegacyFormulaImport.h"
 #include "formgate/tools/alarm/AlarmServices.h"
 #include "formgate/tools/alarm/DlgAlarmMan.h"
+#include "formgate/tools/ScreeningTools.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/builtins/BuiltinRegistry.h"
 #include "formula/engine/CalcValue.h"
@@ -197,6 +198,7 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
     RegisterExpressHandler(ExpressService::NewFormula,
                            [this](int, ExpressRequest&) { return reinterpret_cast<LRESULT>(OpenNewFormula(true)); });
     RegisterAlarmServices();
+    RegisterScreeningTools();
     return TRUE;
 }
 
@@ -421,6 +423,7 @@ void CDlgFormulaMan::TearDown()
         RegisterExpressHandler(ExpressService::AlarmManager, {});
         RegisterExpressHandler(ExpressService::AddToAlarm, {});
         CDlgAlarmMan::DestroyInstance();
+        UnregisterScreeningTools();
         m_editor.reset();
         m_keyboard.reset();
         // The pickers go even when their host windows went before them.

@@ -67,6 +67,17 @@ CString FieldCaption(int32_t id)
     return caption.IsEmpty() ? CaptionIn(*catalogue, "股本数据", key) : caption;
 }
 
+std::vector<std::pair<uint32_t, CString>> FieldCatalogue(const char* group)
+{
+    std::vector<std::pair<uint32_t, CString>> entries;
+    const auto* catalogue = static_cast<const CaptionCatalogue*>(GetHostColumnGroups());
+    if (!catalogue)
+        return entries;
+    if (const auto found = catalogue->find(CString(group)); found != catalogue->end())
+        entries.assign(found->second.begin(), found->second.end());
+    return entries;
+}
+
 CString ConditionText(const ConditionItem& item)
 {
     CString text;

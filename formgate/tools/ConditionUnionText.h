@@ -4,6 +4,8 @@
 // the prefix of its kind, and the numbered description of a whole list.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "formula/engine/ConditionRecords.h"
 #include "platform/base/CString.h"
@@ -36,6 +38,9 @@ CString ConditionKindPrefix(int32_t kind);
 // The caption of a field id of kind-18 conditions from the host's catalogue:
 // its entry in "财务数据", else in "股本数据", else empty.
 CString FieldCaption(int32_t id);
+// The ids and captions of one group of that catalogue ("股本数据", "财务数据",
+// "股票行情字段"), by id; empty without the group.
+std::vector<std::pair<uint32_t, CString>> FieldCatalogue(const char* group);
 // A condition's line: with its kind's prefix; a field condition with the
 // field's caption in place of its id (the id stays in the condition).
 CString ConditionText(const ConditionItem& item);

@@ -21,6 +21,7 @@
 #include "platform/base/PathMap.h"
 #include "platform/controls/WinControls.h"
 #include "platform/testing/Window.h"
+#include "platform/testing/Dialogs.h"
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/FormulaTreeTesting.h"
 #include "tests/formgate/KeyboardTestStocks.h"
@@ -295,9 +296,15 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     };
     for (const Case& c : cases) {
         ExpressRequest request(c.type);
-        int outSlot = 7;
+        // The condition screening stands in its out slot while it runs (the
+        // program's slot holds a window pointer); cancelled here.
+        void* outSlot = &formula;
+        if (c.type == 0x900)
+            tidemark::testing::OnNextDialog([](tidemark::testing::DialogDriver& d) { d.Click(IDCANCEL); });
         request.data = c.withData ? (c.type == 0x900 ? static_cast<void*>(&outSlot) : &formula) : nullptr;
         EXPECT_EQ(lib.openExpress(0, &request), c.expected) << std::hex << "type 0x" << c.type;
+        if (c.type == 0x900)
+            EXPECT_EQ(outSlot, nullptr) << "the out slot reads 0 once the dialog has gone";
     }
     EXPECT_EQ(lib.openExpress(0, nullptr), 0);
     // The alarm manager answers itself.

@@ -313,6 +313,15 @@ TEST_F(CalcRequests, AQuoteUpdateAsksForTheRangesStocksOnce)
     EXPECT_EQ(count, 3);
     EXPECT_EQ(packet.size(), 20u + 3 * 8);
 
+    // A market range (上证Ａ股) names the stocks of its sub-market.
+    StockRangeItem market{"上证Ａ股", 0x1101};
+    ranges.RemoveAll();
+    ranges.Add(&market);
+    EXPECT_EQ(Ask(30077, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_EQ(sender.packets.size(), 2u);
+    std::memcpy(&count, sender.packets[1].data() + 16, 2);
+    EXPECT_EQ(count, 4);
+
     ranges.RemoveAll();
     EXPECT_EQ(Ask(30077, reinterpret_cast<LPARAM>(&request)), 0);
     EXPECT_EQ(boxes, std::vector<CString>{"股票范围里没有股票列表，不能更新行情数据！"});

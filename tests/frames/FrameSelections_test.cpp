@@ -160,7 +160,7 @@ TEST_F(FrameSelections, ABlockGoesToTheBoardAndTheBrokerListNeedsItsWindow)
     ASSERT_EQ(view->shown.size(), 1u);
     const PageStockRecord& block = view->shown[0].first;
     EXPECT_EQ(block.m_nPageKind, 0x82);
-    EXPECT_EQ(block.m_code.m_wMarket, 0x8200) << "not a user block";
+    EXPECT_EQ(block.m_nParam, 0x8200) << "not a user block";
     EXPECT_EQ(block.GetName(), "我的板块");
     EXPECT_EQ(view->shown[0].second, 0) << "the quote board";
     EXPECT_EQ(frame->OnSelectionCode(4101, 0), 0);

@@ -1,0 +1,55 @@
+#include "tests/apps/tidemark/TopPageLinks.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace e2e {
+
+// The page's background is a navy gradient, its links a lighter navy.
+bool IsPageNavy(QRgb c)
+{
+    return qRed(c) < 50 && qGreen(c) >= 18 && qGreen(c) <= 75 && qBlue(c) >= 38 && qBlue(c) <= 115 &&
+           qBlue(c) > qRed(c) + 25;
+}
+bool IsLinkFace(QRgb c) { return std::abs(qRed(c) - 0x24) < 8 && std::abs(qGreen(c) - 0x40) < 8 && std::abs(qBlue(c) - 0x6A) < 8; }
+
+std::vector<int> PageRows(const QImage& s, const XSession::Window& window)
+{
+    std::vector<int> rows;
+    const int width = std::min(window.width, s.width() - window.x);
+    for (int y = window.y; y < window.y + 140 && y < s.height(); ++y)
+        if (CountIn(s, QRect(window.x, y, width, 1), IsPageNavy) > width * 3 / 4)
+            rows.push_back(y);
+    return rows;
+}
+
+std::vector<Span> LinkRuns(const QImage& s, int y)
+{
+    std::vector<Span> runs;
+    int start = -1;
+    for (int x = 0; x <= s.width(); ++x) {
+        const bool face = x < s.width() && IsLinkFace(s.pixel(x, y));
+        if (face && start < 0)
+            start = x;
+        if (!face && start >= 0) {
+            if (x - start >= 20)
+                runs.push_back({start, x - 1});
+            start = -1;
+        }
+    }
+    return runs;
+}
+
+std::vector<Span> PageLinks(const QImage& s, const std::vector<int>& rows)
+{
+    // The row through the links' faces above their texts.
+    std::vector<Span> links;
+    for (int y : rows) {
+        std::vector<Span> runs = LinkRuns(s, y);
+        if (runs.size() > links.size())
+            links = std::move(runs);
+    }
+    return links;
+}
+
+}  // namespace e2e
