@@ -2,6 +2,7 @@
 
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/tools/DlgConditionSelStock.h"
+#include "formgate/tools/DlgSelCondition.h"
 #include "formgate/tools/ScreeningHost.h"
 #include "formula/engine/SharedRecords.h"
 
@@ -25,10 +26,23 @@ LRESULT RunConditionScreening(ExpressRequest& request, uint8_t variant, HWND own
     return 0;
 }
 
+// The picker answers through the request (0x8xx) or by messages to the
+// host or the request's owner (0x7xx); the request itself answers 0.
+LRESULT RunConditionPicker(ExpressRequest& request, HWND owner)
+{
+    CDlgSelCondition dialog(ParentOf(owner), &request);
+    dialog.SetOwnerWindow(owner);
+    dialog.DoModal();
+    return 0;
+}
+
 }  // namespace
 
 void RegisterScreeningTools()
 {
+    RegisterExpressHandler(ExpressService::SelectCondition, [](int, ExpressRequest& request) {
+        return RunConditionPicker(request, RequestOwnerWindow(request.owner));
+    });
     RegisterExpressHandler(ExpressService::ConditionScreen, [](int, ExpressRequest& request) {
         return RunConditionScreening(request, 0, RequestOwnerWindow(request.owner));
     });
@@ -39,6 +53,7 @@ void RegisterScreeningTools()
 
 void UnregisterScreeningTools()
 {
-    for (ExpressService service : {ExpressService::ConditionScreen, ExpressService::ConditionScreenAlt})
+    for (ExpressService service :
+         {ExpressService::SelectCondition, ExpressService::ConditionScreen, ExpressService::ConditionScreenAlt})
         RegisterExpressHandler(service, {});
 }
