@@ -25,6 +25,7 @@
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/FormulaTreeTesting.h"
 #include "tests/formgate/KeyboardTestStocks.h"
+#include "tests/formgate/ModalTimeout.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Pictures.h"
 
@@ -287,24 +288,20 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
         bool withData;
         LRESULT expected;
     };
+    // The modal pickers and screenings have their own test: the usage and
+    // parameter windows opened here run loops of their own once messages
+    // flow, and a modal dialog opened after them would end inside those.
     const Case cases[] = {
         {0x200, true, 1},   {0x200, false, 0}, {0x300, true, 1},  {0x300, false, 0}, {0x400, true, 0},
-        {0x701, false, 0},  {0x900, true, 0},  {0x980, false, 0}, {0x901, false, 0}, {0x940, false, 0},
+        {0x980, false, 0},  {0x901, false, 0}, {0x940, false, 0},
         {0x1900, false, 0}, {0xB00, false, 0}, {0xC00, false, 0}, {0xD00, false, 0},
         {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
         {0x100, false, 0},
     };
     for (const Case& c : cases) {
         ExpressRequest request(c.type);
-        // The condition screening stands in its out slot while it runs (the
-        // program's slot holds a window pointer); cancelled here.
-        void* outSlot = &formula;
-        if (c.type == 0x900)
-            tidemark::testing::OnNextDialog([](tidemark::testing::DialogDriver& d) { d.Click(IDCANCEL); });
-        request.data = c.withData ? (c.type == 0x900 ? static_cast<void*>(&outSlot) : &formula) : nullptr;
+        request.data = c.withData ? &formula : nullptr;
         EXPECT_EQ(lib.openExpress(0, &request), c.expected) << std::hex << "type 0x" << c.type;
-        if (c.type == 0x900)
-            EXPECT_EQ(outSlot, nullptr) << "the out slot reads 0 once the dialog has gone";
     }
     EXPECT_EQ(lib.openExpress(0, nullptr), 0);
     // The alarm manager answers itself.
@@ -316,6 +313,31 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     EXPECT_NE(log.find("PymOpenExpress 0x1: unknown request type"), std::string::npos);
     EXPECT_NE(log.find("PymOpenExpress 0xB00: this request has no window"), std::string::npos);
     EXPECT_EQ(log.find("PymOpenExpress 0x980"), std::string::npos) << "documented no-ops are quiet";
+}
+
+// The condition picker and the condition screening run modally and answer 0
+// once closed; the screening stands in the request's out slot meanwhile.
+TEST_F(FormgateHostTest, ModalRequestsAnswerOnceTheirDialogsCloseAndClearTheOutSlot)
+{
+    ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);
+    CExpression formula;
+    for (const int type : {0x701, 0x900}) {
+        ExpressRequest request(type);
+        void* outSlot = &formula;  // the program's slot holds a window pointer
+        if (type == 0x900)
+            request.data = &outSlot;
+        std::string caption;
+        tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& d) {
+            caption = d.Caption();
+            d.Click(IDCANCEL);
+        });
+        const ModalTimeout timeout(std::chrono::seconds(20));
+        EXPECT_EQ(lib.openExpress(0, &request), 0) << std::hex << "type 0x" << type;
+        EXPECT_FALSE(ModalTimeout::Fired()) << std::hex << "type 0x" << type << ": its dialog never closed";
+        EXPECT_EQ(caption, type == 0x701 ? "选择指标" : "综合选股");
+        if (type == 0x900)
+            EXPECT_EQ(outSlot, nullptr) << "the out slot reads 0 once the dialog has gone";
+    }
 }
 
 // A host embeds a formula picker in a window of its own: the library makes
