@@ -362,3 +362,11 @@ LRESULT RunInfoPageLink(const CString& text, CWnd* host)
         return RunToolBarCommand(main, host, std::atoi(f[2].GetString()), f);
     return RunInfoColumnLink(f);
 }
+
+void InstallStockMenuLinkOpener()
+{
+    InfoLinkOpener() = [](const CString& link) {
+        if (auto* frame = dynamic_cast<CQKChildFrame*>(GetActiveChildFrame()))
+            OpenInfoTreeItem(*frame, link, "", "");
+    };
+}

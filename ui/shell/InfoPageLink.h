@@ -22,6 +22,10 @@ CStringArray SplitInfoPageLink(const CString& text);
 // (`host`) owns the menus a link pops up.
 LRESULT RunInfoPageLink(const CString& text, CWnd* host = nullptr);
 
+// A page's user items for its stock (F9, F11 and the bar's 3010/3011) open
+// in the active page frame as the user menu's links do.
+void InstallStockMenuLinkOpener();
+
 // Sends a web view to an address: the main-menu page's view when it is a
 // browser (installed by the browser's library; without one the page opens
 // as it is).

@@ -73,6 +73,7 @@
 #include "ui/shell/SchemeMenu.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/ChartMaintenanceTarget.h"
+#include "ui/shell/InfoPageLink.h"
 #include "ui/shell/MainDialogBar.h"
 #include "frames/IndicatorMenus.h"
 #include "grid/table/QKGridTable.h"
@@ -349,6 +350,7 @@ void InstallProgramHooks()
     CQKChildFrame::SetIndexCodeSource(&TickerIndexCodes);
     CCoolTabButton::SetPageOpener(&OpenTabButtonPage);
     SetInfoLinkOpener(&OpenUserInfoLink);
+    InstallStockMenuLinkOpener();
     // A link's text shows in the information page it was opened for.
     CQKChildFrame::SetSelectionHooks(&ShowInfoLinkText, [](CStockInfo* stock) { OpenPickedStock(stock); });
     // The chart panes' information-file requests are the information views'.

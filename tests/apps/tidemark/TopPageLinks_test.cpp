@@ -49,13 +49,22 @@ constexpr Link kLinks[] = {
     {"page", "a&amp;b&amp;page&amp;news.htm", qRgb(220, 20, 40)},
 };
 
+// The bar's commands of a page that a user reaches on the start board.
+constexpr Link kCommandLinks[] = {
+    {"menu", "a&amp;工具条&amp;-103&amp;0", qRgb(200, 30, 150)},
+    {"connect", "a&amp;工具条&amp;3000", qRgb(30, 200, 150)},
+    {"f9", "a&amp;工具条&amp;3010", qRgb(150, 60, 200)},
+    {"f11", "a&amp;工具条&amp;3011", qRgb(220, 140, 20)},
+};
+
 void WriteText(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
-std::string TopPage()
+template <size_t N>
+std::string TopPage(const Link (&links)[N])
 {
     std::string page = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><style>
@@ -64,7 +73,7 @@ a { position: absolute; top: 6px; width: 90px; height: 40px; }
 </style></head><body>
 )";
     int left = 20;
-    for (const Link& link : kLinks) {
+    for (const Link& link : links) {
         char colour[8];
         std::snprintf(colour, sizeof colour, "%02x%02x%02x", qRed(link.colour), qGreen(link.colour),
                       qBlue(link.colour));
@@ -98,6 +107,18 @@ std::optional<QPoint> BlockCentre(const QImage& s, const XSession::Window& windo
 
 std::string Opened(const fs::path& log) { return fs::exists(log) ? ReadFile(log) : std::string(); }
 
+// A page's own background colour, filling most of a browser page.
+std::string ColouredPage(const char* colour)
+{
+    return std::string("<!DOCTYPE html><html><body style=\"margin: 0; background: ") + colour +
+           "\"></body></html>\n";
+}
+
+bool ShowsColour(const QImage& s, QRgb colour, int atLeast)
+{
+    return CountIn(s, s.rect(), [colour](QRgb c) { return Near(c, colour); }) > atLeast;
+}
+
 class TopPageLinksTest : public ProgramScreenTest {
 protected:
     // Waits (bounded) for the condition, a screen grab between two looks.
@@ -115,7 +136,7 @@ TEST_F(TopPageLinksTest, EachKindOfLinkDoesItsCommandAndOnlyWebAddressesReachThe
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     const fs::path base = root.str();
-    WriteText(base / "Face" / "1" / "top.htm", TopPage());
+    WriteText(base / "Face" / "1" / "top.htm", TopPage(kLinks));
     WriteText(base / "Setting" / "FilterMenu.cfg", "[多图组合页面名称]\n1=组合一\n2=\n3=组合三\n");
     const fs::path log = base / "opened.txt";
     // What the desktop would open goes to the log; nothing is launched.
@@ -184,6 +205,82 @@ TEST_F(TopPageLinksTest, EachKindOfLinkDoesItsCommandAndOnlyWebAddressesReachThe
     click("page");
     const QImage page = Save(GrabUntil(*program, &ShowsMenuTitle, 30s), "top-page-links-main-menu.png");
     EXPECT_TRUE(ShowsMenuTitle(page)) << "the page link opened no main-menu page";
+
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoard)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path base = root.str();
+    WriteText(base / "Face" / "1" / "top.htm", TopPage(kCommandLinks));
+    // The user's items for a stock: F9's (30128) and F11's (30129) pages;
+    // the stock's "/CODE.html?" lands in the fragment.
+    constexpr QRgb kF9Page = qRgb(0x12, 0xAB, 0x34), kF11Page = qRgb(0x34, 0x12, 0xAB);
+    WriteText(base / "menu" / "f9.html", ColouredPage("#12ab34"));
+    WriteText(base / "menu" / "f11.html", ColouredPage("#3412ab"));
+    const std::string menuUrl = "file://" + (base / "menu").string();
+    WriteText(base / "Setting" / "STockMenu.ini", "[新增菜单]\nf9=资料,30128," + menuUrl + "/f9.html#\nf11=资料,30129," +
+                                                      menuUrl + "/f11.html#\n");
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in";
+
+    const QImage shown = Save(GrabUntil(*program,
+                                        [&](const QImage& s) {
+                                            for (const Link& link : kCommandLinks)
+                                                if (!BlockCentre(s, *window, link.colour))
+                                                    return false;
+                                            return true;
+                                        },
+                                        60s),
+                              "top-page-commands.png");
+    std::map<std::string, QPoint> at;
+    for (const Link& link : kCommandLinks) {
+        const std::optional<QPoint> centre = BlockCentre(shown, *window, link.colour);
+        ASSERT_TRUE(centre) << "the page shows no " << link.name << " link";
+        at[link.name] = *centre;
+    }
+    const auto click = [&](const char* name) { Click(*window, at[name].x() - window->x, at[name].y() - window->y); };
+
+    // -103 with sub-menu 0: the menu bar's first menu, the same as its title opens.
+    std::optional<XSession::Window> fromBar = OpenMenu(*program, *window, 0);
+    ASSERT_TRUE(fromBar) << "the menu bar's first title opened nothing";
+    m_x->PressKey(fromBar->id, XK_Escape);
+    ASSERT_TRUE(Until(*program, [&] { return Popups(*program, window->id).empty(); }, 10s));
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    click("menu");
+    const std::optional<XSession::Window> menu = WaitForPopup(*program, before, 20s);
+    ASSERT_TRUE(menu) << "no menu; see " << KeepPicture(m_x->GrabScreen(), "top-page-commands-menu.png");
+    Save(m_x->GrabScreen(), "top-page-commands-menu.png");
+    EXPECT_EQ(menu->width, fromBar->width);
+    EXPECT_EQ(menu->height, fromBar->height) << "not the first menu of the menu bar";
+    m_x->PressKey(menu->id, XK_Escape);
+    ASSERT_TRUE(Until(*program, [&] { return NewWindows(*program, before).empty(); }, 10s));
+
+    // 3000 logs in on the quote channel again.
+    click("connect");
+    EXPECT_TRUE(server.WaitLine("LOGIN 258", 30s)) << "no new login";
+
+    // 3010 and 3011: the board's stock given to the user's F9 and F11 items.
+    click("f9");
+    const QImage f9 = Save(GrabUntil(*program, [&](const QImage& s) { return ShowsColour(s, kF9Page, 100000); }, 30s),
+                           "top-page-commands-f9.png");
+    EXPECT_TRUE(ShowsColour(f9, kF9Page, 100000)) << "3010 showed no F9 item's page";
+    m_x->PressKey(window->id, XK_Escape);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s))) << "Esc did not go back to the board";
+    click("f11");
+    const QImage f11 = Save(
+        GrabUntil(*program, [&](const QImage& s) { return ShowsColour(s, kF11Page, 100000); }, 30s),
+        "top-page-commands-f11.png");
+    EXPECT_TRUE(ShowsColour(f11, kF11Page, 100000)) << "3011 showed no F11 item's page";
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
