@@ -13,22 +13,6 @@ namespace {
 constexpr UINT kWindowMenu = 26012;
 constexpr DWORD kNoWindowMenus = 0x1000000;
 
-// A popup copied from the source; every handle of it belongs to the menu it
-// is appended to, which frees them with itself.
-HMENU CopyAsPopup(CMenu* source)
-{
-    CMenu popup;
-    if (!source || !popup.CreatePopupMenu())
-        return nullptr;
-    std::vector<CMenu*> created;
-    CopyMenuItems(created, &popup, source, 0, 1);
-    for (CMenu* sub : created) {
-        sub->Detach();
-        delete sub;
-    }
-    return popup.Detach();
-}
-
 bool Forbidden()
 {
     const CString profile = GetFolderPath(4) + "LumoStar.ini";

@@ -205,6 +205,12 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
 {
     const int fixed = GetFixedRowCount();
     SetRowCount(fixed + std::max(0, page.last - page.first + 1));
+    // A shown page always has a current row: the board's stock is the one
+    // the keys, the menus and the page's links act on from the start.
+    const GridCellID focus = GetFocusCell();
+    if (!IsValid(focus.row, focus.col) && (page.first >= 0 || page.last < -1))
+        SetFocusCell(fixed, GetFixedColumnCount());
+    const int focusRow = GetFocusCell().row;
     const bool serverSorted = IsServerSorted();
     const int codeColumn = FindColumnIndex(10058);
     const int nameColumn = FindColumnIndex(10047);
@@ -226,6 +232,9 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
             SetCellText(row, codeColumn, record ? record->GetCode() : CString(), 0x18);
         if (nameColumn >= 0)
             SetCellText(row, nameColumn, record ? record->GetName() : CString(), 0x18);
+        if (row == focusRow)
+            for (int column = 0; column < GetColumnCount(); ++column)
+                SelectCell(row, column, true);
     }
     m_rowOfRecord.clear();
     OnSorted();  // the 序 column numbers on from the page's first record

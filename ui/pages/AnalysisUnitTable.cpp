@@ -265,6 +265,20 @@ int CopyMenuItems(std::vector<CMenu*>& created, CMenu* destination, CMenu* sourc
     return 1;
 }
 
+HMENU CopyAsPopup(CMenu* source)
+{
+    CMenu popup;
+    if (!source || !popup.CreatePopupMenu())
+        return nullptr;
+    std::vector<CMenu*> created;
+    CopyMenuItems(created, &popup, source, 0, 1);
+    for (CMenu* sub : created) {
+        sub->Detach();
+        delete sub;
+    }
+    return popup.Detach();
+}
+
 int CollectMenuItems(std::vector<MenuItemRecord>& out, int* count, CMenu* source, int level, int skipDisabled)
 {
     if (!source)

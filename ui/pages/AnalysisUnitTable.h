@@ -40,6 +40,10 @@ CMenu* BuildInsertContentMenu();
 // keepAll 0, items whose text holds "期货" are left out. 0 when a menu is
 // missing.
 int CopyMenuItems(std::vector<CMenu*>& created, CMenu* destination, CMenu* source, int clear, int keepAll);
+// A new popup with a copy of every item of the source (popups included);
+// every handle of it belongs to the popup, which frees them with itself.
+// Null without a source.
+HMENU CopyAsPopup(CMenu* source);
 
 // One entry of a flattened menu: text, command id (-1 for a popup), level
 // (-1 for a popup's own entry, else its popup's position counted from 1),

@@ -25,6 +25,7 @@
 #include "platform/controls/Menu.h"
 #include "platform/frame/Shell.h"
 #include "platform/window/WinUser.h"
+#include "ui/pages/AnalysisUnitTable.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/shell/MainFrame.h"
@@ -130,17 +131,20 @@ CPoint MenuPosition(CMainFrame* main, const CStringArray& f)
 }
 
 // Sub-menu f3 of the main window's menu, for the page frame: its items'
-// states are the frame's (the frame updates them as the popup opens).
+// states are the frame's (the frame updates them as the popup opens). The
+// page frame draws its popups in its own look by making their items owner
+// drawn, which the menu bar's owner cannot draw: it gets a copy, so the
+// bar's menu stays as it was.
 void PopupMainSubMenu(CMainFrame* main, CFrameWnd* child, const CStringArray& f)
 {
     const int index = f.GetSize() > 3 ? std::atoi(f[3].GetString()) : 0;
     CMenu* menu = main->GetMenu();
-    CMenu* popup = menu ? menu->GetSubMenu(index) : nullptr;
-    if (!popup)
+    CMenu popup;
+    if (!popup.Attach(CopyAsPopup(menu ? menu->GetSubMenu(index) : nullptr)))
         return;
     const CPoint at = MenuPosition(main, f);
     CWnd* owner = child ? static_cast<CWnd*>(child) : main;
-    popup->TrackPopupMenu(TPM_RECURSE | TPM_HORNEGANIMATION, at.x, at.y, owner);
+    popup.TrackPopupMenu(TPM_RECURSE | TPM_HORNEGANIMATION, at.x, at.y, owner);
 }
 
 // The saved multi-chart pages by name, then 保存: a name opens its page,

@@ -129,6 +129,27 @@ protected:
             m_x->GrabScreen();
         return done();
     }
+
+    // Saves a grab once most of the popup's face is drawn.
+    void SaveWhenDrawn(Process& program, const XSession::Window& popup, const char* picture)
+    {
+        const QRect face(popup.x, popup.y, popup.width, popup.height);
+        Save(GrabUntil(program,
+                       [&](const QImage& s) {
+                           return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) >
+                                  face.width() * face.height() / 2;
+                       },
+                       20s),
+             picture);
+    }
+
+    // Clicks a link of the page that pops up a menu; the menu's window.
+    std::optional<XSession::Window> PopUpFromLink(Process& program, const XSession::Window& window, QPoint link)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        Click(window, link.x() - window.x, link.y() - window.y);
+        return WaitForPopup(program, before, 20s);
+    }
 };
 
 TEST_F(TopPageLinksTest, EachKindOfLinkDoesItsCommandAndOnlyWebAddressesReachTheDesktop)
@@ -250,20 +271,30 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
     }
     const auto click = [&](const char* name) { Click(*window, at[name].x() - window->x, at[name].y() - window->y); };
 
-    // -103 with sub-menu 0: the menu bar's first menu, the same as its title opens.
-    std::optional<XSession::Window> fromBar = OpenMenu(*program, *window, 0);
+    // -103 with sub-menu 0: the menu bar's first menu, tracked for the page
+    // frame (in the page frame's own look, its items as the page frame
+    // allows them); the bar's menu keeps its look and its items.
+    const auto openFromBar = [&](const char* picture) {
+        std::optional<XSession::Window> menu = OpenMenu(*program, *window, 0);
+        if (menu)
+            SaveWhenDrawn(*program, *menu, picture);
+        return menu;
+    };
+    const std::optional<XSession::Window> fromBar = openFromBar("top-page-commands-bar.png");
     ASSERT_TRUE(fromBar) << "the menu bar's first title opened nothing";
     m_x->PressKey(fromBar->id, XK_Escape);
     ASSERT_TRUE(Until(*program, [&] { return Popups(*program, window->id).empty(); }, 10s));
-    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
-    click("menu");
-    const std::optional<XSession::Window> menu = WaitForPopup(*program, before, 20s);
+    const std::optional<XSession::Window> menu = PopUpFromLink(*program, *window, at["menu"]);
     ASSERT_TRUE(menu) << "no menu; see " << KeepPicture(m_x->GrabScreen(), "top-page-commands-menu.png");
-    Save(m_x->GrabScreen(), "top-page-commands-menu.png");
-    EXPECT_EQ(menu->width, fromBar->width);
-    EXPECT_EQ(menu->height, fromBar->height) << "not the first menu of the menu bar";
+    SaveWhenDrawn(*program, *menu, "top-page-commands-menu.png");
     m_x->PressKey(menu->id, XK_Escape);
-    ASSERT_TRUE(Until(*program, [&] { return NewWindows(*program, before).empty(); }, 10s));
+    ASSERT_TRUE(Until(*program, [&] { return Popups(*program, window->id).empty(); }, 10s));
+    const std::optional<XSession::Window> again = openFromBar("top-page-commands-bar-again.png");
+    ASSERT_TRUE(again) << "the menu bar's first title opened nothing after the link's menu";
+    EXPECT_EQ(again->width, fromBar->width);
+    EXPECT_EQ(again->height, fromBar->height) << "the link's menu changed the menu bar's menu";
+    m_x->PressKey(again->id, XK_Escape);
+    ASSERT_TRUE(Until(*program, [&] { return Popups(*program, window->id).empty(); }, 10s));
 
     // 3000 logs in on the quote channel again.
     click("connect");
@@ -283,7 +314,16 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
     EXPECT_TRUE(ShowsColour(f11, kF11Page, 100000)) << "3011 showed no F11 item's page";
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
-    program->Signal(SIGTERM);
+    // The link's menu is the first menu: its foot, 退出, asks and ends the program.
+    m_x->PressKey(window->id, XK_Escape);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s))) << "Esc did not go back to the board";
+    const std::optional<XSession::Window> last = PopUpFromLink(*program, *window, at["menu"]);
+    ASSERT_TRUE(last) << "no menu the second time";
+    m_x->PressKey(last->id, XK_Up);
+    m_x->PressKey(last->id, XK_Return);
+    const std::optional<XSession::Window> question = m_x->WaitForWindowTitled(*program, "提示", 30s);
+    ASSERT_TRUE(question) << "the link's menu has no 退出 at its foot";
+    m_x->PressKey(question->id, 'y');
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
