@@ -51,21 +51,33 @@ int Falls(const QImage& s) { return CountIn(s, kFirstPercents, &IsFall); }
 constexpr QRect kNames(180, 128, 80, 300);
 
 bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
-// The information page: yellow company text in the upper left, on black.
-bool ShowsInfoText(const QImage& s) { return CountIn(s, QRect(10, 110, s.width() / 2, 120), &IsYellow) > 200; }
-
-bool IsWhite(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
+// The information page: lines of yellow company text in the upper left, on
+// black (the board's current row is one yellow line only).
+bool ShowsInfoText(const QImage& s)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 110; y < 230; ++y) {
+        const bool ink = CountIn(s, QRect(10, y, s.width() / 2, 1), &IsYellow) > 0;
+        lines += ink && !inLine ? 1 : 0;
+        inLine = ink;
+    }
+    return lines >= 3 && CountIn(s, QRect(10, 110, s.width() / 2, 120), &IsYellow) > 200;
+}
 
 // The first data row's code cell, between the row number and the name.
 constexpr QRect kFirstCode(40, 128, 150, 18);
 
-// The widths of the runs of columns with white ink in the band, left to right.
+// A code's ink: white, or yellow in the board's current row.
+bool IsCodeInk(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200; }
+
+// The widths of the runs of columns with a code's ink in the band, left to right.
 std::vector<int> InkRunWidths(const QImage& s, const QRect& band)
 {
     std::vector<int> runs;
     bool inRun = false;
     for (int x = band.left(); x <= band.right(); ++x) {
-        const bool ink = CountIn(s, QRect(x, band.top(), 1, band.height()), &IsWhite) > 0;
+        const bool ink = CountIn(s, QRect(x, band.top(), 1, band.height()), &IsCodeInk) > 0;
         if (ink && !inRun)
             runs.push_back(0);
         if (ink)
