@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
@@ -36,6 +38,20 @@ bool ShowsThreeRowsWithValues(const QImage& s)
 {
     return CountIn(s, QRect(260, kFirstRowY - 6, 640, 3 * kRowHeight), &IsUpOrDown) > 100 &&
            CountIn(s, QRect(260, kFirstRowY + 4 * kRowHeight, 640, 200), &IsUpOrDown) == 0;
+}
+
+// The middle of the popup's line that reads the text (dark menu text, or
+// light on the highlight), once the popup is drawn; none when no line does.
+std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
+{
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
+    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y) {
+        const QRect band(popup.x + 4, y, popup.width - 8, kGlyphCellHeight);
+        for (bool (*ink)(QRgb) : {+[](QRgb c) { return Luminance(c) < 90; }, +[](QRgb c) { return Luminance(c) > 230; }})
+            if (ReadLine(s, band, ink, glyphs).find(text) != std::string::npos)
+                return y + kGlyphCellHeight / 2;
+    }
+    return std::nullopt;
 }
 
 class BlockIndexBoardTest : public ProgramScreenTest {
@@ -64,16 +80,20 @@ TEST_F(BlockIndexBoardTest, TheQuoteMenusBlockIndexListShowsEachBlockWithItsInde
     // The blocks are in once they are stamped (the block-index market is made again then).
     ASSERT_TRUE(WaitForProfile(*program, m_root.path(), "sysblock=")) << "the system blocks were not received";
 
-    // 动态显示牌 ... 外汇市场 (13 items), then 热门板块报价表; chosen again when a
-    // key was lost on a loaded machine (another list came).
+    // 热门板块报价表, found by its text (which items 报价 holds before it
+    // depends on the markets the server declares); chosen again when a click
+    // was lost on a loaded machine (another list came).
+    SetGlyphDisplay(m_xvfb->name());
     QImage board;
     for (int attempt = 0; attempt < 3 && (board.isNull() || !ShowsThreeRowsWithValues(board)) && !program->Ended();
          ++attempt) {
         const std::optional<XSession::Window> quotes = OpenMenu(*program, *window, 0);
         ASSERT_TRUE(quotes) << "报价 did not open";
-        for (int i = 0; i < 14; ++i)
-            m_x->PressKey(quotes->id, XK_Down);
-        m_x->PressKey(quotes->id, XK_Return);
+        const char* item = "热门板块报价表";
+        const QImage menu = GrabUntil(*program, [&](const QImage& s) { return LineOf(s, *quotes, item).has_value(); }, 20s);
+        const std::optional<int> line = LineOf(menu, *quotes, item);
+        ASSERT_TRUE(line) << "报价 lists no " << item << " in " << KeepPicture(menu, "block-index-menu.png");
+        Click(*quotes, quotes->width / 2, *line - quotes->y);
         // Each block's row: its name and its index values near 1000 points.
         board = GrabUntil(*program, &ShowsThreeRowsWithValues, 40s);
     }

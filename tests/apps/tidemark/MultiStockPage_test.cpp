@@ -94,12 +94,16 @@ TEST_F(MultiStockPageTest, PageDownPagesF5AndF8TurnEveryCellAndEnterOpensTheChar
     ASSERT_NO_FATAL_FAILURE(OpenMultiChart(*program, *window));
     const auto quarter = &Quarter;
     const auto sticks = &Sticks;
-    // The page opens on the board's list: three indices (no trades on the
-    // generated data) and the first stock's chart in the last cell.
-    const auto opened = [&](const QImage& s) { return CountIn(s, quarter(0), &IsRed) > 1000 && sticks(s, 3); };
+    // The page opens on the board's list from its current row, the start
+    // board's first stock: a stock's chart with its volume in every cell.
+    const auto opened = [&](const QImage& s) {
+        for (int i = 0; i < 4; ++i)
+            if (!sticks(s, i))
+                return false;
+        return CountIn(s, quarter(0), &IsRed) > 1000;
+    };
     QImage screen = Save(GrabUntil(*program, opened, 30s), "multi-open.png");
-    ASSERT_TRUE(opened(screen)) << "多图组合 opened no two-by-two page of the board's list";
-    ASSERT_FALSE(sticks(screen, 0)) << "the first cell shows a stock already";
+    ASSERT_TRUE(opened(screen)) << "多图组合 opened no two-by-two page of the board's stocks";
     const QImage opening = screen;
 
     // Page Down: every cell pages on by the four, the first cell now a stock.
