@@ -239,6 +239,10 @@ void CQKChildFrame::OpenSelectedLink(WPARAM code, const DragDataRecord* record)
     // The information view shows the text through its own message.
     const int flag = record->code == 5 || code == kSelectLinkPlain ? 0 : 1;
     ShowInfoText(view, text, flag);
+    // The page shown takes the keys (Esc goes back from it), not the page
+    // the link was run from, which stays behind it holding the focus.
+    if (::IsWindow(view->m_hWnd))
+        view->SetFocus();
 }
 
 void CQKChildFrame::ShowInfoText(CQKBaseView* view, const CString& text, int flag)
