@@ -2,7 +2,8 @@
 // kind on a page the test writes: web addresses go to the desktop's opener
 // (here its log) and nothing else does, an information-menu item of the
 // browser kind opens its address the same way, a column link writes its
-// list path into the information tree file, the multi-chart link pops up
+// list path into the information tree file (and its titles from the server
+// fill the forum page), the multi-chart link pops up
 // the saved pages' names, and a "page" link opens the main-menu page.
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -117,6 +121,44 @@ std::string ColouredPage(const char* colour)
 bool ShowsColour(const QImage& s, QRgb colour, int atLeast)
 {
     return CountIn(s, s.rect(), [colour](QRgb c) { return Near(c, colour); }) > atLeast;
+}
+
+// A server's title list file: 256-byte title records (date, key, GBK
+// title), as the information server keeps them under its column's folder.
+std::string TitleRecords(const std::vector<std::pair<int32_t, std::string>>& titles)
+{
+    std::string bytes;
+    int32_t key = 1;
+    for (const auto& [date, title] : titles) {
+        std::string record(256, '\0');
+        std::memcpy(record.data() + 3, &date, 4);
+        std::memcpy(record.data() + 7, &key, 4);
+        std::memcpy(record.data() + 11, title.data(), std::min<size_t>(title.size(), 63));
+        bytes += record;
+        ++key;
+    }
+    return bytes;
+}
+
+// The forum page's title list under the bar under the menu: the boxes of
+// its lines of yellow title text, top to bottom.
+std::vector<QRect> ForumTitleLines(const QImage& s, const XSession::Window& window)
+{
+    const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; };
+    std::vector<QRect> lines;
+    bool inLine = false;
+    for (int y = window.y + 95; y < window.y + 200; ++y) {
+        QRect row;
+        for (int x = window.x; x < window.x + window.width / 2; ++x)
+            if (yellow(s.pixel(x, y)))
+                row |= QRect(x, y, 1, 1);
+        if (!row.isEmpty() && inLine)
+            lines.back() |= row;
+        else if (!row.isEmpty())
+            lines.push_back(row);
+        inLine = !row.isEmpty();
+    }
+    return lines;
 }
 
 class TopPageLinksTest : public ProgramScreenTest {
@@ -306,7 +348,8 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
                            "top-page-commands-f9.png");
     EXPECT_TRUE(ShowsColour(f9, kF9Page, 100000)) << "3010 showed no F9 item's page";
     m_x->PressKey(window->id, XK_Escape);
-    ASSERT_TRUE(ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s))) << "Esc did not go back to the board";
+    const QImage back = GrabUntil(*program, &ShowsBoard, 30s);
+    ASSERT_TRUE(ShowsBoard(back)) << "Esc did not go back to the board; see " << KeepPicture(back, "top-page-commands-f9-esc.png");
     click("f11");
     const QImage f11 = Save(
         GrabUntil(*program, [&](const QImage& s) { return ShowsColour(s, kF11Page, 100000); }, 30s),
@@ -316,7 +359,8 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
     ASSERT_FALSE(program->Ended()) << "the program ended";
     // The link's menu is the first menu: its foot, 退出, asks and ends the program.
     m_x->PressKey(window->id, XK_Escape);
-    ASSERT_TRUE(ShowsBoard(GrabUntil(*program, &ShowsBoard, 30s))) << "Esc did not go back to the board";
+    const QImage board = GrabUntil(*program, &ShowsBoard, 30s);
+    ASSERT_TRUE(ShowsBoard(board)) << "Esc did not go back to the board; see " << KeepPicture(board, "top-page-commands-f11-esc.png");
     const std::optional<XSession::Window> last = PopUpFromLink(*program, *window, at["menu"]);
     ASSERT_TRUE(last) << "no menu the second time";
     m_x->PressKey(last->id, XK_Up);
@@ -324,6 +368,44 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
     const std::optional<XSession::Window> question = m_x->WaitForWindowTitled(*program, "提示", 30s);
     ASSERT_TRUE(question) << "the link's menu has no 退出 at its foot";
     m_x->PressKey(question->id, 'y');
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(TopPageLinksTest, AColumnLinksTitlesFromTheServerFillTheForumPage)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path base = root.str();
+    constexpr Link kColumn[] = {{"column", "a&amp;column&amp;K_NEWS&amp;7&amp;0", qRgb(20, 120, 220)}};
+    WriteText(base / "Face" / "1" / "top.htm", TopPage(kColumn));
+    // The server's list of column 7 (its list path 7\7): three titles.
+    WriteText(base / "InfoData" / "_系统信息_" / "K_NEWS" / "7",
+              TitleRecords({{20240510, "AAA 2024 ONE"}, {20240510, "BBB 2024 TWO"}, {20240509, "CCC 2024 THREE"}}));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in";
+    const QImage shown = GrabUntil(*program, [&](const QImage& s) { return BlockCentre(s, *window, kColumn[0].colour).has_value(); }, 60s);
+    const std::optional<QPoint> link = BlockCentre(shown, *window, kColumn[0].colour);
+    ASSERT_TRUE(link) << "the page shows no column link";
+    Click(*window, link->x() - window->x, link->y() - window->y);
+    ASSERT_TRUE(m_x->WaitForWindowTitled(*program, "下载资讯标题", 30s)) << "no title download window";
+    // The forum page comes to the front with the titles in its list, newest
+    // first: the 10th's second title on the selection bar, then the 10th's
+    // first and the 9th's in yellow on black, the 9th's the longest.
+    const QImage forum = Save(GrabUntil(*program, [&](const QImage& s) { return ForumTitleLines(s, *window).size() == 2; }, 30s),
+                              "forum-page.png");
+    const std::vector<QRect> lines = ForumTitleLines(forum, *window);
+    ASSERT_EQ(lines.size(), 2u) << "the forum page does not list the column's titles in " << KeepPicture(forum, "forum-page.png");
+    EXPECT_GT(lines[1].right(), lines[0].right() + 10) << "the 9th's longer title is not last";
+    const int selection = lines[0].top() - 16;
+    EXPECT_GT(CountIn(forum, QRect(window->x + 20, selection, 200, 6), [](QRgb c) { return Luminance(c) > 180; }), 600)
+        << "no selected title above the others";
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
