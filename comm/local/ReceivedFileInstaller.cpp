@@ -215,6 +215,10 @@ void WriteInfoFile(const uint8_t* answer, int length)
     CString folder;
     CString name;  // below the folder; also the catalogue key
     bool openAfter = false;
+    // A list or text answer that names no file (F10's, for one) is shown,
+    // not stored: there is nothing to write and nothing was refused.
+    if (type != 0x0505 && fileName.IsEmpty())
+        return;
     switch (type) {
     case 0x0501:
     case 0x0502:

@@ -144,6 +144,18 @@ TEST_F(ReceivedFilesTest, WelcomePageAndUnknownStockStoreNothing)
     EXPECT_FALSE(PathFileExistsA(GetFolderPath(FOLDER_INFO_DATA) + "F10\\a.txt"));
 }
 
+// F10's list and text answers carry no file name: they are shown, not
+// stored, and the run log gets no refusal line with an empty name.
+TEST_F(ReceivedFilesTest, AnAnswerThatNamesNoFileStoresNothingAndLogsNoRefusal)
+{
+    const size_t logged = RunLog().size();
+    for (uint16_t type : {0x0501, 0x0502, 0x0503, 0x0504})
+        Store(FileAnswer(type, "", Text("shown"), pf, "F10;x;y", "公告"));
+    EXPECT_EQ(RunLog().find("拒绝写入文件", logged), std::string::npos) << RunLog().substr(logged);
+    EXPECT_FALSE(PathFileExistsA(GetFolderPath(FOLDER_INFO_DATA) + "F10\公告-"));
+    EXPECT_FALSE(PathFileExistsA(GetFolderPath(FOLDER_INFO_DATA) + "F10\DownLoadCfg.cfg"));
+}
+
 TEST_F(ReceivedFilesTest, HelpFileIsWrittenThenOpened)
 {
     Store(FileAnswer(0x0505, "help\\manual.chm", Text("chm"), pf));
