@@ -23,6 +23,7 @@ namespace {
 constexpr int kDeferredFillRows = 30;
 constexpr UINT kTradingOrderCommand = 29122;  // 交易委托
 constexpr UINT kStockInfoCommand = 30224;     // 个股资料
+constexpr UINT kOwnBlockCommand = 30207;      // 加入到自选板块 / 从自选板块删除 (Ins)
 constexpr int kGeneralGridMenu = 31906;        // the page menu of a grid without rows
 CQKGridTable::PageMenuHook g_pageMenuHook = nullptr;
 
@@ -164,6 +165,12 @@ void CQKGridTable::OnKeyDown(UINT key, UINT repeat, UINT flags)
     case VK_F12:
         if (CWnd* frame = ActivePageFrame())
             frame->PostMessage(WM_COMMAND, kTradingOrderCommand, 0);
+        break;
+    case VK_INSERT:
+        // The menus offer the own block on Ins; the board's row is the
+        // page's current stock, which the frame's command adds or removes.
+        if (CWnd* frame = ActivePageFrame())
+            frame->PostMessage(WM_COMMAND, kOwnBlockCommand, 0);
         break;
     default:
         break;

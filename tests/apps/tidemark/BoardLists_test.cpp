@@ -89,6 +89,10 @@ std::vector<int> InkRunWidths(const QImage& s, const QRect& band)
 
 class BoardListsTest : public ProgramScreenTest {
 protected:
+    // Insert on the current stock, then F6: the self-chosen block's file is
+    // written and its board lists 600000 alone, its code whole.
+    void InsertThenF6ListsOnly600000(Process& program, const XSession::Window& window,
+                                     const testing_support::TempDir& root);
     // The program on a root of the given size (0: the root as it is), its
     // board with prices.
     void StartBoard(std::optional<Process>& program, std::optional<XSession::Window>& window,
@@ -265,25 +269,45 @@ TEST_F(BoardListsTest, InsertOnAChartThenF6ListsItsStockInTheSelfChosenBlock)
     ASSERT_TRUE(ChooseInWizard(*program, *window, "600000")) << "no keyboard wizard";
     const QImage chart = GrabUntil(*program, &ShowsRightTitle, 30s);
     ASSERT_TRUE(ShowsRightTitle(chart)) << "no chart of 600000 in " << KeepPicture(chart, "board-lists-chart.png");
-    m_x->PressKey(window->id, XK_Insert);
+    ASSERT_NO_FATAL_FAILURE(InsertThenF6ListsOnly600000(*program, *window, root));
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// The same from the board: Insert on its current row (600000, the start
+// board's first stock).
+TEST_F(BoardListsTest, InsertOnABoardRowThenF6ListsItsStockInTheSelfChosenBlock)
+{
+    testing_support::TempDir root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(StartBoard(program, window, root, 40));
+    Click(*window, kFirstRowX - window->x, kFirstRowY - window->y);
+    ASSERT_NO_FATAL_FAILURE(InsertThenF6ListsOnly600000(*program, *window, root));
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+void BoardListsTest::InsertThenF6ListsOnly600000(Process& program, const XSession::Window& window,
+                                                  const testing_support::TempDir& root)
+{
+    m_x->PressKey(window.id, XK_Insert);
     const std::filesystem::path block = root.path() / "Block" / "自选板块.blk";
     const auto deadline = testing_support::DeadlineAfter(20s);
     while (!std::filesystem::exists(block) && std::chrono::steady_clock::now() < deadline)
-        m_x->WaitForWindowTitled(*program, "no such window", 100ms);
+        m_x->WaitForWindowTitled(program, "no such window", 100ms);
     ASSERT_TRUE(std::filesystem::exists(block)) << "Insert wrote no self-chosen block";
-    m_x->PressKey(window->id, XK_F6);
+    m_x->PressKey(window.id, XK_F6);
     const QImage screen = GrabUntil(
-        *program, [](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 152) == 0; }, 30s);
+        program, [](const QImage& s) { return PriceInk(s) > 20 && PriceInk(s, 152) == 0; }, 30s);
     const std::string picture = KeepPicture(screen, "board-lists-self-chosen.png");
     // The first row's code stands whole in its column: six glyphs, the first
     // ("6") as wide as the last ("0"), none cut at the column's edge.
     const std::vector<int> glyphs = InkRunWidths(screen, kFirstCode);
     ASSERT_EQ(glyphs.size(), 6u) << "the code column does not show 600000 whole in " << picture;
     EXPECT_GE(glyphs.front(), glyphs.back() - 1) << "the code's first digit is cut in " << picture;
-    const std::vector<std::vector<std::string>> lines = ExportBoard(*program, *window, root.path());
+    const std::vector<std::vector<std::string>> lines = ExportBoard(program, window, root.path());
     EXPECT_EQ(Column(lines, "代码"), std::vector<std::string>{"600000"});
-    program->Signal(SIGTERM);
-    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
 TEST_F(BoardListsTest, F10OnABoardRowOpensItsCompanyPage)
