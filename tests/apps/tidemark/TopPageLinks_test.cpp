@@ -185,6 +185,18 @@ protected:
              picture);
     }
 
+    // 报价's first item, 动态显示牌: the board again, whichever window of
+    // the page shown has the keys.
+    void BackToBoard(Process& program, const XSession::Window& window, const char* picture)
+    {
+        const std::optional<XSession::Window> quotes = OpenMenu(program, window, 0);
+        ASSERT_TRUE(quotes) << "报价 did not open";
+        m_x->PressKey(quotes->id, XK_Down);
+        m_x->PressKey(quotes->id, XK_Return);
+        const QImage board = GrabUntil(program, &ShowsBoard, 30s);
+        ASSERT_TRUE(ShowsBoard(board)) << "动态显示牌 did not show the board; see " << KeepPicture(board, picture);
+    }
+
     // Clicks a link of the page that pops up a menu; the menu's window.
     std::optional<XSession::Window> PopUpFromLink(Process& program, const XSession::Window& window, QPoint link)
     {
@@ -347,9 +359,7 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
     const QImage f9 = Save(GrabUntil(*program, [&](const QImage& s) { return ShowsColour(s, kF9Page, 100000); }, 30s),
                            "top-page-commands-f9.png");
     EXPECT_TRUE(ShowsColour(f9, kF9Page, 100000)) << "3010 showed no F9 item's page";
-    m_x->PressKey(window->id, XK_Escape);
-    const QImage back = GrabUntil(*program, &ShowsBoard, 30s);
-    ASSERT_TRUE(ShowsBoard(back)) << "Esc did not go back to the board; see " << KeepPicture(back, "top-page-commands-f9-esc.png");
+    ASSERT_NO_FATAL_FAILURE(BackToBoard(*program, *window, "top-page-commands-f9-back.png"));
     click("f11");
     const QImage f11 = Save(
         GrabUntil(*program, [&](const QImage& s) { return ShowsColour(s, kF11Page, 100000); }, 30s),
@@ -358,9 +368,7 @@ TEST_F(TopPageLinksTest, TheBarsMenuConnectAndStockMenuCommandsWorkOnTheStartBoa
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     // The link's menu is the first menu: its foot, 退出, asks and ends the program.
-    m_x->PressKey(window->id, XK_Escape);
-    const QImage board = GrabUntil(*program, &ShowsBoard, 30s);
-    ASSERT_TRUE(ShowsBoard(board)) << "Esc did not go back to the board; see " << KeepPicture(board, "top-page-commands-f11-esc.png");
+    ASSERT_NO_FATAL_FAILURE(BackToBoard(*program, *window, "top-page-commands-f11-back.png"));
     const std::optional<XSession::Window> last = PopUpFromLink(*program, *window, at["menu"]);
     ASSERT_TRUE(last) << "no menu the second time";
     m_x->PressKey(last->id, XK_Up);
