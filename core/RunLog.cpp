@@ -11,8 +11,11 @@
 
 CString GetRunLogPath()
 {
-    static const CString path = GetFolderPath(FOLDER_SETTING) + "runlog.dat";
-    return path;
+    // Never destroyed: a worker thread still finishing its packet at exit
+    // (the market worker's exit handler waits for it) may log after the
+    // statics made after its handler's registration are gone.
+    static const CString* const path = new CString(GetFolderPath(FOLDER_SETTING) + "runlog.dat");
+    return *path;
 }
 
 CString FormatErrorLine(const char* module, const char* file, int line, const char* description)

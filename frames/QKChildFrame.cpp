@@ -18,6 +18,7 @@
 #include "draw/base/RequestGrouping.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/AnswerReceiver.h"
+#include "frames/CalcHost.h"
 #include "frames/CutPageBox.h"
 #include "frames/DataJobs.h"
 #include "frames/FormulaHost.h"
@@ -256,6 +257,11 @@ CQKChildFrame::~CQKChildFrame()
         else
             ++it;
     }
+    // A progress record this frame owns goes with it: the next calculation's
+    // window would otherwise take the freed frame as its owner.
+    for (CalcProgress* progress : {&GetScreeningProgress(), &GetStatisticsProgress()})
+        if (progress->owner == this)
+            *progress = CalcProgress{};
 }
 
 // --- creation and destruction ------------------------------------------------

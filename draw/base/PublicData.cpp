@@ -331,12 +331,15 @@ CPublicData::~CPublicData()
 {
     if (GetDefaultDataSource() == m_defaultSource.get())
         SetDefaultDataSource(nullptr);
-    // The tables' values belong to the formula library; only the tables go.
+    // The formula tables' values belong to the formula library; only the
+    // tables go. The built-ins are this side's own (LoadChartImages
+    // registers them), so they go with their table; a formula manager that
+    // closed before emptied the table already.
     if (GetFormulaTable() == m_pFormulaTable && m_pFormulaTable)
         SetEngineTables(nullptr, nullptr, nullptr);
     delete m_pFormulaTable;
     delete m_pSecondTable;
-    delete m_pBuiltinTable;
+    CSymbolMap::DeleteAll(m_pBuiltinTable, true);
 }
 
 namespace {

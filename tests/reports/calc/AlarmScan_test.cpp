@@ -153,6 +153,13 @@ protected:
     }
 
     static bool Idle() { return CalcContext().residentStatus.load() == kCalcIdle; }
+    // The scan reads the test's alarms and conditions, which live in the
+    // test's body: it ends before they go.
+    void StopScan()
+    {
+        pageFrame->OnCompileData(26, 0);
+        ASSERT_TRUE(testing_support::PumpUntil(Idle));
+    }
 
     AlarmManagerRecorder manager;
     CPtrArray entries;
@@ -176,8 +183,7 @@ TEST_F(AlarmScanTest, AnAlarmFiresOnTheLatestBarsUntilStopped)
 
     ASSERT_EQ(Start({&alarm}), 1);
     ASSERT_TRUE(testing_support::PumpUntil([&] { return manager.hits.size() >= 3 && alarm.entry.passes >= 3; }));
-    pageFrame->OnCompileData(26, 0);
-    ASSERT_TRUE(testing_support::PumpUntil(Idle));
+    StopScan();
 
     std::set<std::string> fired;
     for (const auto& hit : manager.hits) {
@@ -215,6 +221,7 @@ TEST_F(AlarmScanTest, AnAlarmTheManagerDoesNotKeepFiresOnce)
     ASSERT_TRUE(MorePasses(alarm.entry, 4));
     EXPECT_EQ(manager.hits.size(), 1u);
     EXPECT_EQ(alarm.entry.enabled, 0);
+    StopScan();
 }
 
 // Groups of an alarm: any one of the conditions, all of them at once, and a
@@ -243,8 +250,7 @@ TEST_F(AlarmScanTest, EachAlarmsGroupsDecideItsHits)
 
     ASSERT_EQ(Start({&single, &allAtOnce, &anyOne}), 1);
     ASSERT_TRUE(MorePasses(single.entry, 2));
-    pageFrame->OnCompileData(26, 0);
-    ASSERT_TRUE(testing_support::PumpUntil(Idle));
+    StopScan();
     std::set<std::pair<int32_t, std::string>> fired;
     for (const auto& hit : manager.hits)
         fired.insert({hit.index, hit.code});
@@ -298,6 +304,7 @@ TEST_F(AlarmScanTest, AScreeningRunningBesideTheAlarmScanKeepsItsConditions)
     ConditionItem rise = Condition("RISE", 2, "", 8);
     EXPECT_EQ(ScreenOne(rise), rising);
     EXPECT_TRUE(testing_support::PumpUntil([&] { return !manager.hits.empty(); })) << "the alarm fires all the same";
+    StopScan();
 }
 
 }  // namespace

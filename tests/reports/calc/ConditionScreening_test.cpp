@@ -467,4 +467,44 @@ TEST_F(ScreeningTest, TheProgressWindowsStopButtonStopsTheScan)
     EXPECT_EQ(FindProgressWindow(), nullptr) << "the stop closed the window";
 }
 
+// The stop button closes the window before the scan ends; the page that
+// asked goes after. The next screening's window must not take that page
+// as its owner (it is freed).
+TEST_F(ScreeningTest, APageClosedAfterItsScanWasStoppedOwnsNoLaterProgressWindow)
+{
+    std::vector<StockBars> stocks;
+    for (int s = 0; s < 6; ++s)
+        stocks.push_back({"60000" + std::to_string(s + 1), {9, 11}});
+    AddStocks(stocks);
+    AddFormula("PX", 1, "PX:CLOSE;");
+    ConditionItem item = Condition("PX", 1, "PX", 0, "10");
+    ScreeningRequest request;
+    request.flags = kScreenSingle;
+    request.condition = &item;
+    request.ranges = &ranges;
+    window.onStock = [&] {
+        if (window.reported.size() != 2)
+            return;
+        if (CDlgWaitProgress* shown = FindProgressWindow()) {
+            shown->m_bNoStopConfirm = 1;
+            shown->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        }
+    };
+    auto closed = std::make_unique<CQKChildFrame>();
+    const CQKChildFrame* closedPage = closed.get();
+    ASSERT_EQ(closed->OnCompileData(30076, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_TRUE(testing_support::PumpUntil([this] { return window.ended > 0; }));
+    ASSERT_TRUE(testing_support::PumpUntil([] { return CalcContext().status.load() == kCalcIdle; }));
+    closed.reset();
+    EXPECT_NE(GetScreeningProgress().owner, closedPage) << "the closed page still owns the progress";
+
+    window.onStock = [&] {
+        if (window.reported.size() == 1) {
+            EXPECT_NE(FindProgressWindow(), nullptr) << "the next scan's window opened";
+        }
+    };
+    EXPECT_EQ(Screen(request, 30076), 1);
+    EXPECT_EQ(window.reported.size(), stocks.size());
+}
+
 }  // namespace
