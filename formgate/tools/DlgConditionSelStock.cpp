@@ -8,6 +8,7 @@
 #include "formgate/manager/DlgFormulaMan.h"
 #include "formgate/tools/ConditionUnionText.h"
 #include "formgate/tools/DlgSelStockSetting.h"
+#include "formgate/tools/DlgUnionCondition.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/HostLink.h"
@@ -57,6 +58,8 @@ BEGIN_MESSAGE_MAP(CDlgConditionSelStock, CPymBaseDialog)
     ON_BN_CLICKED(IDC_EDIT_PARAMS, OnEditParams)
     ON_BN_CLICKED(IDC_USAGE, OnUsage)
     ON_BN_CLICKED(IDC_FIND, OnFind)
+    ON_BN_CLICKED(IDC_NEW_UNION, OnNewUnion)
+    ON_BN_CLICKED(IDC_EDIT_UNION, OnEditUnion)
 END_MESSAGE_MAP()
 
 CDlgConditionSelStock::CDlgConditionSelStock(CWnd* parent, ExpressRequest* request, uint8_t variant, HWND owner)
@@ -263,15 +266,68 @@ CExpression* CDlgConditionSelStock::SelectedFormula() const
     return item ? tree->GetItemFormula(item) : nullptr;
 }
 
-bool CDlgConditionSelStock::SelectedIsUnion(ConditionUnionList** list) const
+HTREEITEM CDlgConditionSelStock::SelectedUnionItem() const
 {
     CFormulaTreeCtrl* tree = const_cast<CFormulaTabCtrl&>(m_tabs).GetTree();
     HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
     HTREEITEM parent = item ? tree->GetParentItem(item) : nullptr;
     if (!parent || tree->GetParentItem(parent) || CFormulaTreeCtrl::TypeOfRootName(tree->GetItemText(parent)) != 17)
+        return nullptr;
+    return item;
+}
+
+bool CDlgConditionSelStock::SelectedIsUnion(ConditionUnionList** list) const
+{
+    HTREEITEM item = SelectedUnionItem();
+    if (!item)
         return false;
-    *list = reinterpret_cast<ConditionUnionList*>(tree->GetItemData(item));
+    *list = reinterpret_cast<ConditionUnionList*>(const_cast<CFormulaTabCtrl&>(m_tabs).GetTree()->GetItemData(item));
     return *list != nullptr;
+}
+
+void CDlgConditionSelStock::OnNewUnion()
+{
+    CFormulaTreeCtrl* tree = m_tabs.GetTree();
+    HTREEITEM root = tree ? tree->FindRootItem(CString(kCombinedRoot)) : nullptr;
+    if (!root)
+        return;
+    CDlgUnionCondition editor(this);
+    if (editor.DoModal() != IDOK)
+        return;
+    std::unique_ptr<ConditionUnionList> list = editor.TakeList();
+    if (HasConditions(*list)) {
+        HTREEITEM item = tree->InsertItem(list->name, kUnionListImage, kUnionListImage, root, TVI_SORT);
+        tree->SetItemData(item, reinterpret_cast<DWORD_PTR>(list.get()));
+        m_autoRuns.push_back(list.get());
+        m_unionLists.push_back(std::move(list));
+        tree->Expand(root, TVE_EXPAND);
+        tree->SelectItem(item);
+    }
+    SaveUnionFile(*tree, CString());
+}
+
+void CDlgConditionSelStock::OnEditUnion()
+{
+    CFormulaTreeCtrl* tree = m_tabs.GetTree();
+    HTREEITEM item = SelectedUnionItem();
+    ConditionUnionList* list = nullptr;
+    if (!item || !SelectedIsUnion(&list))
+        return;
+    CDlgUnionCondition editor(this, *list);
+    if (editor.DoModal() != IDOK)
+        return;
+    if (HasConditions(editor.List())) {
+        list->CopyFrom(editor.List());
+        tree->SetItemText(item, list->name.GetString());
+        SetupUnionList(list);
+    } else {
+        // The tree item goes first: its removal must not leave the tree
+        // pointing at a freed list.
+        tree->DeleteItem(item);
+        std::erase(m_autoRuns, list);
+        std::erase_if(m_unionLists, [list](const auto& owned) { return owned.get() == list; });
+    }
+    SaveUnionFile(*tree, CString());
 }
 
 void CDlgConditionSelStock::OnOperatorChange() { m_editor.OnOperatorChange(); }

@@ -67,6 +67,8 @@ protected:
     afx_msg void OnEditParams();
     afx_msg void OnUsage();
     afx_msg void OnFind();
+    afx_msg void OnNewUnion();
+    afx_msg void OnEditUnion();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -91,6 +93,7 @@ private:
     bool SelectedIsUnion(ConditionUnionList** list) const;
     CExpression* SelectedFormula() const;
     void SaveUnions();
+    HTREEITEM SelectedUnionItem() const;
 
     CFormulaTabCtrl m_tabs;
     CConditionEditor m_editor;
