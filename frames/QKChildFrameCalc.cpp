@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "comm/Packet.h"
@@ -51,6 +52,7 @@ enum : WPARAM {
     kCodeStocksOfRanges = 67,
     kCodeReportForStock = 70,
     kCodeCancelProgress = 72,
+    kCodeBatchScreen = 48,
     kCodeQuoteUpdate = 30077,
 };
 
@@ -121,6 +123,32 @@ LRESULT StartScreening(CQKChildFrame& frame, WPARAM code, ScreeningRequest* requ
     if (code != 30074)
         OpenScreeningProgress(frame, 6);
     return 1;
+}
+
+// An intelligent batch is running for the open screening dialog: its
+// per-stock notices stay here and its end reaches the dialog as code 4.
+bool& BatchScreenRunning()
+{
+    static bool running = false;
+    return running;
+}
+
+// Code 48: the intelligent batch of the open screening dialog, which stays
+// hidden until it hears code 4. That answer comes at the batch's end, or at
+// once when the batch cannot start, so the dialog never waits for nothing.
+LRESULT StartBatchScreen(CQKChildFrame& frame, ScreeningRequest* request)
+{
+    CWnd* requester = ScreeningWindow();
+    if (request && SelectedStocks(request)) {
+        BatchScreenRunning() = true;
+        if (RunBatch(&frame, request) == 1) {
+            OpenScreeningProgress(frame, 6);
+            return 1;
+        }
+        BatchScreenRunning() = false;
+    }
+    SendCompile(requester, kCodeScreeningProgress, 0);
+    return 0;
 }
 
 // Code 30077: the quotes of the range's stocks asked for at once.
@@ -249,12 +277,20 @@ LRESULT CQKChildFrame::OnCalcRequest(WPARAM code, LPARAM data)
             Hooks().rangePicker(reinterpret_cast<CWnd*>(data));
         return 0;
     case kCodeScreeningProgress:
-        SendCompile(ScreeningWindow(), kCodeScreeningProgress, data);
+        if (!BatchScreenRunning())
+            SendCompile(ScreeningWindow(), kCodeScreeningProgress, data);
         return 0;
     case kCodeScreeningDone:
+        if (std::exchange(BatchScreenRunning(), false)) {
+            CloseProgress(GetScreeningProgress());
+            SendCompile(ScreeningWindow(), kCodeScreeningProgress, 0);
+            return 0;
+        }
         SendCompile(ScreeningWindow(), kCodeScreeningDone, 0);
         CloseProgress(GetScreeningProgress());
         return 0;
+    case kCodeBatchScreen:
+        return StartBatchScreen(*this, reinterpret_cast<ScreeningRequest*>(data));
     case kCodeCopyExtra: {
         const auto* source = reinterpret_cast<const CalcExtra*>(data);
         if (!source)

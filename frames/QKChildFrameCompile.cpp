@@ -388,7 +388,6 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
     case 20:
     case 35:
     case 38:
-    case 48:
         return 0;
     case 39:
         return 1;

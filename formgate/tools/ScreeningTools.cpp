@@ -2,6 +2,8 @@
 
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/tools/DlgConditionSelStock.h"
+#include "formgate/tools/DlgIndicatorSelStock.h"
+#include "formgate/tools/DlgIntelligentSelStock.h"
 #include "formgate/tools/DlgSelCondition.h"
 #include "formgate/tools/ScreeningHost.h"
 #include "formula/engine/SharedRecords.h"
@@ -36,6 +38,22 @@ LRESULT RunConditionPicker(ExpressRequest& request, HWND owner)
     return 0;
 }
 
+// The dialog stands in the request's out slot while it runs: the host
+// sends its notices there.
+template <typename Dialog>
+LRESULT RunScreeningDialog(ExpressRequest& request)
+{
+    const HWND owner = RequestOwnerWindow(request.owner);
+    Dialog dialog(ParentOf(owner), &request, owner);
+    auto** slot = static_cast<CWnd**>(request.data);
+    if (slot)
+        *slot = &dialog;
+    dialog.DoModal();
+    if (slot)
+        *slot = nullptr;
+    return 0;
+}
+
 }  // namespace
 
 void RegisterScreeningTools()
@@ -49,11 +67,18 @@ void RegisterScreeningTools()
     // The ranking variant is not handed the owner.
     RegisterExpressHandler(ExpressService::ConditionScreenAlt,
                            [](int, ExpressRequest& request) { return RunConditionScreening(request, 1, nullptr); });
+    RegisterExpressHandler(ExpressService::IndicatorScreen, [](int, ExpressRequest& request) {
+        return RunScreeningDialog<CDlgIndicatorSelStock>(request);
+    });
+    RegisterExpressHandler(ExpressService::IntelligentScreen, [](int, ExpressRequest& request) {
+        return RunScreeningDialog<CDlgIntelligentSelStock>(request);
+    });
 }
 
 void UnregisterScreeningTools()
 {
-    for (ExpressService service :
-         {ExpressService::SelectCondition, ExpressService::ConditionScreen, ExpressService::ConditionScreenAlt})
+    for (ExpressService service : {ExpressService::SelectCondition, ExpressService::ConditionScreen,
+                                   ExpressService::ConditionScreenAlt, ExpressService::IndicatorScreen,
+                                   ExpressService::IntelligentScreen})
         RegisterExpressHandler(service, {});
 }

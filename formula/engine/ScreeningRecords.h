@@ -111,3 +111,10 @@ struct TradingTestRequest {
     TradingTestResults* results = nullptr;
     int32_t readOption = 0;                 // the K-line read's option flag
 };
+
+// The key under which the intelligent batch writes a selected stock into
+// "IntelligentSelect.ini" and the dialog reads it back: the market type as
+// four hex digits, then the six code characters ("1101600000"). A key of
+// six characters alone (an older file) has no market: false.
+CString IntelligentSelectKey(const StockCode& code);
+bool ParseIntelligentSelectKey(const CString& key, StockCode& code);

@@ -120,7 +120,7 @@ void WriteSelections()
         const CString section = item->condition->formulaName;
         WriteIntelligentSelect(section, CString());
         for (const CStockInfo* stock : item->stocks)
-            WriteIntelligentSelect(section, stock->m_code.GetCode().Left(6));
+            WriteIntelligentSelect(section, IntelligentSelectKey(stock->m_code));
     }
 }
 

@@ -407,3 +407,52 @@ TEST_F(CalcRequests, WithoutProgressWindowsThePromptShowsTheProgress)
 }
 
 }  // namespace
+
+namespace {
+
+// The intelligent batch (code 48) runs with the frame as its receiver: the
+// per-stock notices stay with the frame and the batch's end reaches the
+// waiting dialog as code 4, which shows it; a batch that cannot start
+// answers at once, so the dialog never waits hidden for nothing.
+TEST_F(CalcRequests, TheIntelligentBatchAnswersItsDialogWithCode4AtItsEnd)
+{
+    CLibraryWindow dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, nullptr, "intelligent", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    ScreeningWindow() = &dialog;
+    CPtrArray ranges;
+    StockRangeItem tech{"科技", -1};
+    ranges.Add(&tech);
+    ScreeningRequest request;
+    request.flags = kScreenIntelligent;
+    request.ranges = &ranges;
+
+    EXPECT_EQ(Ask(48, reinterpret_cast<LPARAM>(&request)), 1);
+    ASSERT_EQ(calc.runs.size(), 1u);
+    EXPECT_EQ(calc.runs[0].requester, &frame);
+    EXPECT_TRUE(GetScreeningProgress().live);
+    ScreeningProgress progress;
+    Ask(4, reinterpret_cast<LPARAM>(&progress));
+    EXPECT_TRUE(dialog.calls.empty()) << "a stock of the batch is no answer yet";
+    Ask(5, kScreenIntelligent);
+    ASSERT_EQ(dialog.calls.size(), 1u);
+    EXPECT_EQ(dialog.calls[0], std::make_pair(WPARAM{4}, LPARAM{0}));
+    EXPECT_FALSE(GetScreeningProgress().live);
+
+    // Later screenings end as before.
+    Ask(5, 0);
+    EXPECT_EQ(dialog.calls.back(), std::make_pair(WPARAM{5}, LPARAM{0}));
+
+    // Refused by the calculation, or without stocks: answered at once.
+    calc.runAnswer = 0;
+    dialog.calls.clear();
+    EXPECT_EQ(Ask(48, reinterpret_cast<LPARAM>(&request)), 0);
+    StockRangeItem none{"没有的板块", -1};
+    ranges.SetAt(0, &none);
+    request.options = 1;
+    EXPECT_EQ(Ask(48, reinterpret_cast<LPARAM>(&request)), 0);
+    EXPECT_EQ(dialog.calls, (std::vector<std::pair<WPARAM, LPARAM>>{{4, 0}, {4, 0}}));
+    EXPECT_FALSE(GetScreeningProgress().live);
+    dialog.DestroyWindow();
+}
+
+}  // namespace

@@ -64,13 +64,15 @@ TEST_F(IntelligentTest, TheLastGroupsConditionsListTheirStocksInTheFile)
     ASSERT_EQ(Screen(request), 1);
     EXPECT_EQ(window.reported, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(window.selected.empty()) << "no hit is attached without flag 0x0400";
-    EXPECT_EQ(Keys("PX"), (std::vector<std::string>{"600001", "600002"})) << "the file was missing: its first key stays";
-    EXPECT_EQ(Keys("UP"), (std::vector<std::string>{"600001", "600002"})) << "once each, whatever the bars";
+    // Each key carries the stock's market with its code, for the dialog that reads them.
+    EXPECT_EQ(Keys("PX"), (std::vector<std::string>{"1101600001", "1101600002"}))
+        << "the file was missing: its first key stays";
+    EXPECT_EQ(Keys("UP"), (std::vector<std::string>{"1101600001", "1101600002"})) << "once each, whatever the bars";
 
     // An end date at the last bar leaves that bar out: 600002 goes.
     request.date = BarDates(5)[4];
     ASSERT_EQ(Screen(request), 1);
-    EXPECT_EQ(Keys("PX"), std::vector<std::string>{"600001"}) << "the section is emptied before it is written";
+    EXPECT_EQ(Keys("PX"), std::vector<std::string>{"1101600001"}) << "the section is emptied before it is written";
 }
 
 TEST_F(IntelligentTest, WithFlag0400EveryStockReportsItsValueAtTheWindowsEnd)
