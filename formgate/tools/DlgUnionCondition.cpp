@@ -66,6 +66,11 @@ BOOL CDlgUnionCondition::OnInitDialog()
     SetAdvanced(false);
     UpdateButtons();
     ShowWindowDays();
+    // The user names the list first.
+    if (CWnd* name = GetDlgItem(IDC_NAME)) {
+        GotoDlgCtrl(name);
+        return FALSE;
+    }
     return TRUE;
 }
 
