@@ -14,7 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <cstdlib>
 #include <vector>
 
@@ -93,6 +95,9 @@ void BM_BatchScreenMacdCross(benchmark::State& state)
     // No window: the run is waited for, not pumped.
     BatchCalcContext& context = batch_bench::TakeBatchRequest(request, nullptr, stocks);
     int64_t hits = 0;
+    // The process's processor time: the calculation thread's, as this one
+    // only waits. On a shared machine it says more than the wall time.
+    const std::clock_t cpuBefore = std::clock();
     for (auto _ : state) {
         if (RunBatchCalc() != 1) {
             state.SkipWithError("the screening did not start");
@@ -102,6 +107,8 @@ void BM_BatchScreenMacdCross(benchmark::State& state)
             ::Sleep(1);
         hits = CountKeptSignals(stocks);
     }
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    state.counters["process_cpu_ms"] = cpuMs / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["stocks"] = static_cast<double>(stocks.size());
     state.counters["hits"] = static_cast<double>(hits);
     batch_bench::ClearBatchRequest();

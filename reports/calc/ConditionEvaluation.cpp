@@ -237,6 +237,29 @@ void SizeLine(ConditionItemState& item, size_t index, IndicatorLine& line, int32
         line.series[i].value = kInvalidValue;
 }
 
+// One output over the stock's n bars into the item's line. When the line
+// covers all the source's bars, the line gives its array back and takes the
+// evaluation's own: no fill before and no copy after, two passes over every
+// line of every stock that the plain way costs.
+void CalculateOutput(ConditionItemState& item, size_t index, CValue* output, IndicatorLine& line, int32_t n)
+{
+    const CQKDataSource* source = CalcContext().source.get();
+    if (source && source->GetBarCount() == n) {
+        line.ResizeSeries(0, line.count);
+        output->CalculateLine(&line, 0, 0, nullptr, nullptr);
+        if (line.series && line.count == n) {
+            if (item.lineCapacity.size() < item.lines.size())
+                item.lineCapacity.resize(item.lines.size(), 0);
+            item.lineCapacity[index] = n;
+            return;
+        }
+    }
+    // A window shorter than the bars, or an output without a series: the
+    // line is sized to the window and takes the valid values.
+    SizeLine(item, index, line, n);
+    output->CalculateLine(&line, 0, n, nullptr, nullptr);
+}
+
 OneStockRequest SourceRequest(const ConditionItemState& item)
 {
     OneStockRequest request;
@@ -406,8 +429,7 @@ int EvaluateConditionFormula(ConditionItemState& item, int32_t start, int32_t ba
             item.value1Line = line;
         if (output == item.value2Output)
             item.value2Line = line;
-        SizeLine(item, static_cast<size_t>(i), *line, n);
-        output->CalculateLine(line, 0, n, nullptr, nullptr);
+        CalculateOutput(item, static_cast<size_t>(i), output, *line, n);
         const int32_t column = i < static_cast<int32_t>(item.columnIds.size()) ? item.columnIds[static_cast<size_t>(i)] : 0;
         if (item.columns && column != 0 && (output->GetFlags() & kRankingKey) && HasValues(line)) {
             const double last = line->series[line->count - 1].value;
