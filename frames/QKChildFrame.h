@@ -84,6 +84,7 @@ class CQKChildFrame : public CPageFrameBase, public CDataFrameBase, public CComm
 public:
     CQKChildFrame();
     ~CQKChildFrame() override;
+    BOOL IsDataPageFrame() const override { return TRUE; }
 
     // --- registered messages --------------------------------------------------
     virtual LRESULT OnCompileData(WPARAM code, LPARAM record);

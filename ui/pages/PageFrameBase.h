@@ -31,6 +31,9 @@ public:
     virtual void ExecuteOnActiveView(int, int) {}
     virtual void OnFormulaCommand(int /*command*/, int /*argument*/) {}
     virtual BOOL IsMultiViewFrame() const { return FALSE; }
+    // Whether the frame carries data pages (the child frame hub and the
+    // frames derived from it do); a bare page frame shows no reports.
+    virtual BOOL IsDataPageFrame() const { return FALSE; }
     // Reconnects every communication channel (the status bar's menu).
     virtual void ReconnectAll() {}
     // Sends the market request list with the frame's own requests under the

@@ -59,12 +59,10 @@ namespace {
 constexpr int kMainMenuTemplateId = 30331;
 
 // The page frames that carry data pages (the child frame class and those
-// derived from it); the page frame base alone is not one.
-bool IsDataPageFrame(CPageFrameBase* frame)
-{
-    static CRuntimeClass* const dataFrame = CRuntimeClass::FromName("CQKChildFrame");
-    return frame && (!dataFrame || frame->IsKindOf(dataFrame));
-}
+// derived from it); the page frame base alone is not one. Asked of the frame
+// itself: whether the child frame's class is linked into a program must not
+// change the answer.
+bool IsDataPageFrame(const CPageFrameBase* frame) { return frame && frame->IsDataPageFrame(); }
 
 }  // namespace
 

@@ -81,6 +81,13 @@ int CountColour(const tt::PixelGrid& grab, const CRect& rect, COLORREF colour)
     return n;
 }
 
+// Stands for the program's child frame, which carries data pages: only such
+// a frame gets a tab's report.
+class DataPageFrame : public CPageFrameBase {
+public:
+    BOOL IsDataPageFrame() const override { return TRUE; }
+};
+
 ReportRequestParam Request(int32_t kind, uint16_t market)
 {
     ReportRequestParam request;
@@ -98,7 +105,7 @@ protected:
         // A tab's report is for the active page frame: the host's tests run
         // with one.
         m_main.emplace(800, 600);
-        m_page = new CPageFrameBase;
+        m_page = new DataPageFrame;
         ASSERT_TRUE(m_page->Create(nullptr, "page", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
                                    m_main->get()));
         m_pageWnd = m_page->m_hWnd;
@@ -758,6 +765,31 @@ TEST_F(TableBaseWndTest, ATabChosenWithoutAnActivePageFrameShowsNothing)
         EXPECT_EQ(+grid->GetRequestParam().stock.m_wMarket, +shown.stock.m_wMarket) << "the grid kept its report";
     else
         EXPECT_EQ(m_host->GetGrid(), nullptr) << "no report was made";
+}
+
+TEST_F(TableBaseWndTest, ATabChosenOnAPageFrameWithoutDataPagesShowsNothing)
+{
+    WriteTabFiles();
+    const ReportRequestParam request = Request(0x82, 0x1101);
+    MakeHost(&request);
+    // A bare page frame comes to the front: it carries no data pages.
+    auto* bare = new CPageFrameBase;
+    ASSERT_TRUE(bare->Create(nullptr, "bare", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                             m_main->get()));
+    const HWND bareWnd = bare->m_hWnd;
+    m_main->get()->MDIActivate(bare);
+    tt::DrainMessages();
+    ASSERT_EQ(GetActivePageFrame(), bare);
+    const int before = m_host->GetTabStrip().GetCurSel();
+    CQKGridTable* grid = m_host->GetGrid();
+    const ReportRequestParam shown = grid ? grid->GetRequestParam() : ReportRequestParam{};
+    ClickTab(before == 2 ? 0 : 2);
+    if (grid)
+        EXPECT_EQ(+grid->GetRequestParam().stock.m_wMarket, +shown.stock.m_wMarket) << "the grid kept its report";
+    else
+        EXPECT_EQ(m_host->GetGrid(), nullptr) << "no report was made";
+    if (::IsWindow(bareWnd))
+        ::DestroyWindow(bareWnd);
 }
 
 TEST_F(TableBaseWndTest, ActivateInFrameMakesTheHostsViewTheFramesActiveView)
