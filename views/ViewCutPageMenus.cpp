@@ -18,6 +18,7 @@
 #include "platform/controls/MessageBox.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TableBaseWnd.h"
+#include "views/MassDataWindowOpener.h"
 #include "views/PageContextMenu.h"
 #include "views/PageMenus.h"
 #include "frames/QKChildFrame.h"
@@ -187,6 +188,10 @@ void CViewCutPage::OnDetailCommand(UINT id)
     case 28407:
         ShowPriceTable(this, nullptr);
         return;
+    case 28408:
+        if (MassDataWindowOpener())
+            MassDataWindowOpener()(this);
+        return;
     case 28403: case 28404: case 28405: case 28406:
         break;
     default:
@@ -205,6 +210,12 @@ void CViewCutPage::OnDetailCommand(UINT id)
     static constexpr int kChartTypes[] = {48, 50, 49, 51};
     trend->SetChartType(kChartTypes[id - 28403]);
     page->Invalidate(FALSE);
+}
+
+MassDataWindowFn& MassDataWindowOpener()
+{
+    static MassDataWindowFn opener;
+    return opener;
 }
 
 void CViewCutPage::OnUpdateDetailCommand(CCmdUI* ui)

@@ -794,38 +794,41 @@ void WritePinyinTable(const std::vector<StockPlan>& plans)
 
 void WriteMassDataOf(const std::vector<StockPlan>& plans, const std::vector<Series>& series)
 {
-    std::vector<uint8_t> records;
+    // The day's big orders of the A-share sub-markets: for each of the first
+    // 50 stocks of a market a trade whose size in lots runs from 200 to 1099
+    // (so the default class, 400 to 799 lots, keeps about half), at a
+    // minute index of the day, at the stock's last close; every fifth stock
+    // has a second one, 30 minutes later, inside the class.
+    std::map<uint16_t, std::vector<uint8_t>> records;  // by market key
     std::map<uint16_t, int> perMarket;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        uint16_t key = plans[i].code.m_wMarket & 0xFFF0;
-        if (plans[i].index || perMarket[key]++ >= 50)
-            continue;
-        // Sequence, the stock, close, volume and the change in per mille.
-        const std::vector<KLineRecord>& days = series[i].days;
-        const KLineRecord& last = days.back();
-        int32_t previous = days.size() > 1 ? days[days.size() - 2].m_nClose : last.m_nOpen;
-        int32_t change = previous ? static_cast<int32_t>((static_cast<int64_t>(last.m_nClose) - previous) * 1000 / previous) : 0;
+    auto add = [&records](int32_t minute, const StockCode& code, int32_t price, int32_t lots, int32_t trades) {
         uint8_t record[24] = {};
-        int32_t sequence = perMarket[key];
-        StockCode code = plans[i].code;
-        code.m_wMarket = key;
-        std::memcpy(record, &sequence, 4);
+        std::memcpy(record, &minute, 4);
         std::memcpy(record + 4, &code, 8);
-        std::memcpy(record + 12, &last.m_nClose, 4);
-        std::memcpy(record + 16, &last.m_nVolume, 4);
-        std::memcpy(record + 20, &change, 4);
-        records.insert(records.end(), record, record + 24);
+        std::memcpy(record + 12, &price, 4);
+        std::memcpy(record + 16, &lots, 4);
+        std::memcpy(record + 20, &trades, 4);
+        std::vector<uint8_t>& list = records[static_cast<uint16_t>(code.m_wMarket & 0xFFF0)];
+        list.insert(list.end(), record, record + 24);
+    };
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const StockCode& code = plans[i].code;
+        if (plans[i].index || (code.m_wMarket & 0xF) != 1 || series[i].days.empty())
+            continue;
+        const int sequence = perMarket[code.m_wMarket]++;
+        if (sequence >= 50)
+            continue;
+        const int32_t price = series[i].days.back().m_nClose;
+        const int32_t minute = (sequence * 17) % 211;
+        add(minute, code, price, 200 + (sequence * 137) % 900, 1 + (sequence * 5) % 9);
+        if (sequence % 5 == 0)
+            add(minute + 30, code, price, 400 + sequence, 2);
     }
-    // Records must come in runs of one market: sort them by market, stably.
-    std::vector<std::array<uint8_t, 24>> sorted(records.size() / 24);
-    std::memcpy(sorted.data(), records.data(), records.size());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        uint16_t ta = 0, tb = 0;
-        std::memcpy(&ta, a.data() + 4, 2);
-        std::memcpy(&tb, b.data() + 4, 2);
-        return ta < tb;
-    });
-    if (!sorted.empty() && !WriteMassData(sorted.data(), static_cast<int>(sorted.size())))
+    // One run per market, each replacing its market's file.
+    std::vector<uint8_t> all;
+    for (const auto& [key, list] : records)
+        all.insert(all.end(), list.begin(), list.end());
+    if (!all.empty() && !WriteMassData(all.data(), static_cast<int>(all.size() / 24)))
         throw Failure("cannot write the mass-data files");
 }
 

@@ -21,7 +21,9 @@ void LogFileError(int line, const CString& path, const CFileException& e)
 
 bool TradeDateOf(uint16_t marketType, int32_t& date)
 {
-    CMarketData* market = GetMarketInfo(marketType);
+    // Records carry their stocks' full types; the market is the type
+    // without its sub-market.
+    CMarketData* market = GetMarketInfoByType(marketType);
     if (!market)
         return false;
     date = market->m_nTradeDate;

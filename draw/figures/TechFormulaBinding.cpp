@@ -17,6 +17,7 @@
 #include "formula/engine/Expression.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/OutputStyles.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
 
@@ -26,11 +27,6 @@ constexpr UINT kCopyDataCommand = 28719;
 
 bool IsFormulaType(int type) { return type == 1 || type == 2 || type == 4 || type == 8; }
 
-// The built-in ids of the attributes written after a line.
-constexpr uint16_t kStyleIdFirst = 400, kStyleIdLast = 414;
-constexpr uint16_t kColourIdFirst = 415, kColourIdLast = 425;
-constexpr uint16_t kPenIdFirst = 426, kPenIdLast = 430;
-
 CExpression* LookupIn(CSymbolMap* table, const char* name, uint8_t type)
 {
     CString upper = name;
@@ -39,58 +35,6 @@ CExpression* LookupIn(CSymbolMap* table, const char* name, uint8_t type)
     if (!LookupFormula(table, upper, type, entry) || !entry)
         return nullptr;
     return entry->GetFormula();
-}
-
-double AttributeValue(CExpression* expression)
-{
-    ExprNode* root = expression ? expression->GetRoot() : nullptr;
-    return root ? expression->Evaluate(root, nullptr) : kInvalidValue;
-}
-
-// The levels written after a REFLINE output, in their order.
-std::vector<double> ReferenceStyles(CSymbolMap* attributes)
-{
-    std::vector<double> levels;
-    for (int32_t k = 0; k < attributes->GetOrderSize(); ++k) {
-        CValue* attribute = attributes->GetOrderAt(k);
-        const double value = AttributeValue(attribute ? attribute->GetFormula() : nullptr);
-        if (value != kInvalidValue)
-            levels.push_back(value);
-    }
-    return levels;
-}
-
-// The style list of an output from its attributes: 0 style bits, 1 colour,
-// 2 pen, 3 width, 4 kind (-1 not given); empty without attributes.
-std::vector<double> OutputStyles(CValue* entry, bool referenceLine)
-{
-    auto* line = CExpValue::FromValue(entry);
-    CSymbolMap* attributes = line ? line->GetAttributes() : nullptr;
-    if (!attributes || attributes->GetOrderSize() == 0)
-        return {};
-    if (referenceLine)
-        return ReferenceStyles(attributes);
-    std::vector<double> styles(5, -1.0);
-    for (int32_t k = 0; k < attributes->GetOrderSize(); ++k) {
-        CValue* attribute = attributes->GetOrderAt(k);
-        CExpression* expression = attribute ? attribute->GetFormula() : nullptr;
-        ExprNode* root = expression ? expression->GetRoot() : nullptr;
-        BuiltinCallRecord* call = root ? root->GetCall() : nullptr;
-        if (!call || !call->function)
-            continue;
-        const uint16_t id = call->function->GetId();
-        const double value = AttributeValue(expression);
-        if (value == kInvalidValue)
-            continue;
-        if (id >= kStyleIdFirst && id <= kStyleIdLast)
-            styles[0] = static_cast<double>(static_cast<uint32_t>(std::max(styles[0], 0.0)) |
-                                            static_cast<uint32_t>(value));
-        else if (id >= kColourIdFirst && id <= kColourIdLast)
-            styles[1] = value;
-        else if (id >= kPenIdFirst && id <= kPenIdLast)
-            styles[2] = value;
-    }
-    return styles;
 }
 
 // Makes the object's own source the formula's, its lines' and the default
@@ -293,7 +237,7 @@ BOOL CTechAnalysisObj::BindFormula(const char* name, int type)
         output.styles = OutputStyles(entry, reference);
         if (entry && reference) {
             CExpression* expression = entry->GetFormula();
-            output.value = AttributeValue(expression);
+            output.value = OutputAttributeValue(expression);
         }
         ApplyOutput(i, output, colourIndex, levels);
     }

@@ -676,15 +676,26 @@ void RaiseWidget(HWND top)
 {
     RunOnGui([top] {
         QPointer<TopWidget> widget;
+        std::vector<QPointer<TopWidget>> owned;
         {
             std::lock_guard lock(TableMutex());
             if (DisplayPeer* peer = PeerLocked(top))
                 widget = peer->widget;
+            // A window's owned windows stay above it (a display without a
+            // window manager keeps no such order of its own).
+            for (HWND other : TopLevelLocked())
+                if (const WindowRecord* record = Find(other); record && other != top && record->owner == top)
+                    if (DisplayPeer* peer = PeerLocked(other); peer && peer->widget)
+                        owned.push_back(peer->widget);
         }
         // The offscreen platform has no stacking to change.
         if (widget && widget->isVisible() && !OffscreenPlatform()) {
             widget->raise();
             widget->activateWindow();
+            // From the lowest, so they keep their order among themselves.
+            for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+                if (*it && (*it)->isVisible())
+                    (*it)->raise();
         }
     });
 }

@@ -1,5 +1,6 @@
 // The analysis reports as the page frame reaches them: the grid of the
-// active report page, and the screening window's result grid.
+// active report page, the screening window's result grid, and the minute
+// chart's big-order window.
 
 #include "reports/analysis/AnalysisReportsInstall.h"
 
@@ -13,11 +14,13 @@
 #include "frames/CalcHost.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/QKChildFrame.h"
+#include "reports/analysis/DlgMassData.h"
 #include "reports/analysis/GridPhaseReport.h"
 #include "reports/analysis/GridScreenResult.h"
 #include "reports/calc/BatchCalc.h"
 #include "settings/DlgStageSort.h"
 #include "ui/pages/TableBaseWndReportAnalysis.h"
+#include "views/MassDataWindowOpener.h"
 #include "views/ViewCutPage.h"
 
 namespace {
@@ -109,4 +112,6 @@ void InstallAnalysisReports()
     hooks.intervalSettings = &OpenIntervalSettings;
     CDlgStageSort::SetFormulaPicker(&PickRankedFormula);
     SetCalcHooks(std::move(hooks));
+    // 大单...: one big-order window for the program, made on first use.
+    MassDataWindowOpener() = [](CWnd* page) { CDlgMassData::ShowWindowFor(page); };
 }

@@ -9,11 +9,13 @@
 #include "core/SubMarket.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/FormulaText.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/OutputStyles.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
 #include "formula/engine/Value.h"
@@ -47,6 +49,26 @@ int CountFlaggedOutputs(CSymbolMap* locals)
         if (CValue* output = locals->GetOrderAt(i); output && (output->GetFlags() & kValueOutputLine))
             ++flagged;
     return flagged;
+}
+
+// The output's drawing parameters on its line, as the charts draw the same
+// output: its colour, else the next of the default line colours; its pen
+// (above 5 solid), its width (above 10 none) and its style bits. A value
+// not given (-1) leaves the line's default.
+void ApplyDrawingParameters(IndicatorLine& line, const std::vector<double>& styles, int& colourIndex)
+{
+    auto style = [&styles](size_t k) { return k < styles.size() ? styles[k] : -1.0; };
+    if (const double colour = style(1); colour != -1.0) {
+        line.colour = static_cast<uint32_t>(static_cast<int64_t>(colour));
+    } else if (const CColorItem* item = GetPublicData()->GetIndicatorLineColor(colourIndex++)) {
+        line.colour = item->m_crColor;
+    }
+    if (const double bits = style(0); bits != -1.0)
+        line.words[1] = static_cast<int32_t>(static_cast<int64_t>(bits));
+    if (const double pen = style(2); pen != -1.0)
+        line.shortValue = static_cast<int16_t>(pen > 5 ? 0 : pen);
+    if (const double width = style(3); width != -1.0)
+        line.words[0] = width > 10 ? 0 : static_cast<int32_t>(width);
 }
 
 }  // namespace
@@ -121,6 +143,7 @@ bool CBatchCalc::BindFormula(const CString& name, uint8_t type)
     }
     const auto outputs = static_cast<size_t>(locals->GetOrderSize());
     TrimLines(outputs);
+    int colourIndex = 0;
     for (size_t i = 0; i < outputs; ++i) {
         if (i == 0)
             m_binding.parameterText = FormatParameters(m_formula.get());
@@ -130,13 +153,20 @@ bool CBatchCalc::BindFormula(const CString& name, uint8_t type)
         line.ResizeSeries(0, line.count);
         line.flags = 0;
         line.name.Empty();
+        line.colour = 0xFFFFFF;
+        line.shortValue = -1;
+        line.words[0] = line.words[1] = 0;
         line.source = m_source.get();
         CValue* output = locals->GetOrderAt(static_cast<int32_t>(i));
         if (!output || !(output->GetFlags() & kValueOutputLine))
             continue;
         line.flags |= kValueOutputLine;
+        const CString key = locals->FindKeyOf(output);
         if (!(output->GetFlags() & kValueUnnamedLine))
-            line.name = locals->FindKeyOf(output);
+            line.name = key;
+        // A reference line is a level of the chart, not drawn in a colour.
+        if (key.CompareNoCase("REFLINE") != 0)
+            ApplyDrawingParameters(line, OutputStyles(output, false), colourIndex);
     }
     m_binding.name = name;
     SetResultLines(&m_lines);

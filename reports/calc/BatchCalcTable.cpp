@@ -10,6 +10,7 @@
 #include "formula/engine/Value.h"
 #include "grid/columns/ColumnCatalogue.h"
 #include "grid/columns/ReportColumn.h"
+#include "platform/gdi/DC.h"
 #include "reports/calc/BatchCalc.h"
 
 namespace {
@@ -55,6 +56,7 @@ void CBatchCalcTable::SetResultLines(std::vector<std::unique_ptr<IndicatorLine>>
             if (descriptor->Id() < kFirstColumnId || descriptor->Id() > kLastResultColumnId)
                 ids.push_back(descriptor->Id());
     m_lineColumns.clear();
+    m_columnColours.clear();
     if (!lines) {
         SetColumnIDs(ids, GetFixedColumnCount());
         DeleteNonFixedRows();
@@ -67,6 +69,7 @@ void CBatchCalcTable::SetResultLines(std::vector<std::unique_ptr<IndicatorLine>>
         if (!(line->flags & kValueOutputLine) || id > kLastResultColumnId)
             continue;
         m_lineColumns[line.get()] = id;
+        m_columnColours[id] = static_cast<COLORREF>(line->colour);
         ids.push_back(id);
         if (ColumnGroup* group = GetColumnGroupOfId(id))
             if (ColumnProperty* property = group->Find(static_cast<uint16_t>(id))) {
@@ -75,6 +78,18 @@ void CBatchCalcTable::SetResultLines(std::vector<std::unique_ptr<IndicatorLine>>
             }
     }
     SetColumnIDs(ids, GetFixedColumnCount());
+}
+
+bool CBatchCalcTable::DrawCellText(CDC* dc, int row, int column, const CRect& rect, const CString& text,
+                                   ReportColumn* descriptor)
+{
+    if (descriptor && row >= GetFixedRowCount() && !dc->IsPrinting()) {
+        const auto colour = m_columnColours.find(descriptor->Id());
+        const GridCell* cell = GetCell(row, column);
+        if (colour != m_columnColours.end() && !(cell && (cell->state & GCS_SELECTED)))
+            dc->SetTextColor(colour->second);
+    }
+    return CQKGridTable::DrawCellText(dc, row, column, rect, text, descriptor);
 }
 
 void CBatchCalcTable::OnCalcNotify(int index, IndicatorLine* line, StockRecord* record, int* rowCounter, int flags)

@@ -27,8 +27,13 @@ public:
 
     // The column id a line was given (0 for a line without a column).
     int ColumnIdOfLine(const IndicatorLine* line) const;
+    // A line's values are drawn in the line's colour, as its chart draws it
+    // (a selected cell keeps the selection's text colour).
+    bool DrawCellText(CDC* dc, int row, int column, const CRect& rect, const CString& text,
+                      ReportColumn* descriptor) override;
 
 private:
     std::map<const IndicatorLine*, int> m_lineColumns;
+    std::map<int, COLORREF> m_columnColours;  // column id -> its line's colour
     bool m_hiddenForCalc = false;
 };

@@ -65,6 +65,18 @@ TEST_F(MassDataFileTest, RunsReplaceTheirMarketsFiles)
     EXPECT_EQ(GetMassDataPath(0x1100, 0x0205), GetAfterCloseRoot() + "国内股票-上证证券\\OTHER\\1100.GEN");
 }
 
+// Records carry their stocks' full market types (sub-market in the low
+// nibble), and a request names the market by a stock's type: both find the
+// market's file.
+TEST_F(MassDataFileTest, ASubMarketsTypeFindsItsMarketsFile)
+{
+    auto records = MassRecords({{0x1101, 1}, {0x1101, 2}});
+    ASSERT_TRUE(WriteMassData(records.data(), 2));
+    EXPECT_EQ(Tags(0x1101), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(Tags(0x1100), (std::vector<uint8_t>{1, 2}));
+    EXPECT_TRUE(Tags(0x1201).empty());
+}
+
 TEST_F(MassDataFileTest, AFileOfAnotherDayOrFormatHoldsNothing)
 {
     auto records = MassRecords({{0x1100, 1}});

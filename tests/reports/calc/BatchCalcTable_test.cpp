@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
 #include "grid/columns/ColumnCatalogue.h"
+#include "platform/testing/Window.h"
 #include "reports/calc/BatchCalcTable.h"
 #include "tests/reports/calc/ScreeningTestSupport.h"
+#include "tests/support/Pictures.h"
 
 using namespace screening_test;
 
@@ -124,6 +127,48 @@ TEST_F(BatchCalcTableTest, AStocksLinesAreWrittenDownTheirColumns)
         EXPECT_EQ(Cell(1 + i, kCodeColumnId), "600000");
     }
     EXPECT_TRUE(table.GetStyle() & WS_VISIBLE) << "shown again after the calculation";
+}
+
+// The lines keep their outputs' drawing parameters, and the table draws
+// each line's values in its colour: COLORRED's red, and for an output
+// without a colour the first default line colour, as the chart would.
+TEST_F(BatchCalcTableTest, ALinesValuesAreDrawnInItsOutputsColour)
+{
+    namespace tt = tidemark::testing;
+    AddStocks({{"600000", {10, 11, 12.5}}});
+    GetPublicData()->InitDefaults();  // the default line colours, as the program starts with
+    AddFormula("PAINT", 1, "UP:C*2,COLORRED;DN:C/2;");
+    ASSERT_TRUE(table.BindFormula("PAINT", 1));
+    const auto& lines = table.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const CColorItem* first = GetPublicData()->GetIndicatorLineColor(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_crColor, 0x0000FFu);
+    EXPECT_EQ(lines[0]->colour, 0x0000FFu) << "COLORRED";
+    EXPECT_EQ(lines[1]->colour, first->m_crColor) << "no colour given: the first default";
+    table.CalculateStock(FindStock("600000", 0, 1, FALSE), nullptr, CBatchCalc::kCalcSingle);
+    host.ShowWindow(SW_SHOW);
+    table.SetFocusCell(-1, -1);
+    table.InvalidateGrid();
+    tt::DrainMessages();
+    tt::SaveWindowPng(table.m_hWnd, testing_support::PicturePath("line-colours.png"), true);
+    const tt::PixelGrid grab = tt::GrabWindow(table.m_hWnd, true);
+    // The ink of a column's data rows in a colour.
+    auto inkIn = [&](int columnId, COLORREF colour) {
+        CRect top, bottom;
+        const int column = table.FindColumnIndex(columnId);
+        table.GetCellRect(1, column, &top);
+        table.GetCellRect(table.GetRowCount() - 1, column, &bottom);
+        int count = 0;
+        for (int y = top.top; y < bottom.bottom; ++y)
+            for (int x = top.left; x < top.right; ++x)
+                count += grab.at(x, y) == colour;
+        return count;
+    };
+    EXPECT_GT(inkIn(kFirstColumnId, 0x0000FF), 20) << "UP's values in red";
+    EXPECT_EQ(inkIn(kFirstColumnId, first->m_crColor), 0);
+    EXPECT_GT(inkIn(kFirstColumnId + 1, first->m_crColor), 20) << "DN's values in the first line colour";
+    EXPECT_EQ(inkIn(kFirstColumnId + 1, 0x0000FF), 0);
 }
 
 // A run over stocks: start, one record per stock and the end; the owner's
