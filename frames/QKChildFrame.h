@@ -85,6 +85,7 @@ public:
     CQKChildFrame();
     ~CQKChildFrame() override;
     BOOL IsDataPageFrame() const override { return TRUE; }
+    int GetPageTemplateId() const override { return m_nTemplateId; }
 
     // --- registered messages --------------------------------------------------
     virtual LRESULT OnCompileData(WPARAM code, LPARAM record);

@@ -51,6 +51,11 @@ void CGridMajorIndexDetail::SetRequestParam(const ReportRequestParam& request)
     if (!GetStock() || GetColumnCount() != 0)
         return;
     SetColumnIDs({11040, 11041, 11042, 11043, 11044, 11045, 11046, 11047, 11048, 11049}, 1);
+    // The index and the turnovers are long numbers; the running totals longer.
+    for (const int id : {11041, 11047})
+        SizeColumnToChars(id, 10, 0);
+    for (const int id : {11046, 11048})
+        SizeColumnToChars(id, 12, 0);
 }
 
 std::vector<uint8_t> CGridMajorIndexDetail::BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,

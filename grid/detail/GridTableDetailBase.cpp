@@ -8,9 +8,11 @@
 #include "core/SubMarket.h"
 #include "draw/base/AnswerChecks.h"
 #include "draw/base/PacketFields.h"
+#include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "grid/columns/ReportColumn.h"
 #include "platform/frame/MDIFrameWnd.h"
+#include "platform/gdi/DC.h"
 #include "platform/frame/View.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WaitCursor.h"
@@ -29,11 +31,35 @@ CGridTableDetailBase::CGridTableDetailBase()
 
 CGridTableDetailBase::~CGridTableDetailBase() = default;
 
+namespace {
+
+constexpr int kSplitPageTemplate = 26043;
+constexpr int kMultiChartTemplate = 30066;
+constexpr int kTechnicalTemplate = -1;
+
+}  // namespace
+
+int DetailPanelCount(int panels, const std::optional<DetailPageFrame>& frame, bool wideFlags)
+{
+    if (!frame || panels <= 1)
+        return 1;
+    if (frame->templateId != kSplitPageTemplate && !frame->multiView)
+        return panels;
+    // A cell of a split or multi-view page is narrow: one panel, unless the
+    // page is one of those whose cells are laid out for tables.
+    const bool splitOfCells =
+        frame->templateId == kSplitPageTemplate && frame->splitCells >= 1 && frame->splitCells <= 20;
+    if (frame->templateId == kMultiChartTemplate || frame->templateId == kTechnicalTemplate || splitOfCells ||
+        wideFlags)
+        return panels;
+    return 1;
+}
+
 int CGridTableDetailBase::OnCreate(LPCREATESTRUCT cs)
 {
     if (CQKGridTable::OnCreate(cs) == -1)
         return -1;
-    SetPanelCount(m_panelCount);
+    SetPanelCount(DetailPanelCount(m_panelCount, m_pageFrame, GetPublicData()->TestSystemFlag(0x84) != 0));
     return 0;
 }
 
@@ -110,6 +136,24 @@ void CGridTableDetailBase::FitColumnsToPanel()
         m_columnWidths[static_cast<size_t>(column)] =
             static_cast<UINT>(static_cast<int64_t>(GetColumnWidth(column)) * room / total);
     UpdateScrollBars();
+}
+
+void CGridTableDetailBase::SizeColumnToChars(int columnId, int chars, int padding)
+{
+    const int column = FindColumnIndex(columnId);
+    if (column < 0 || !m_hWnd)
+        return;
+    int letter = 0;
+    {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(GetCellFont(GetFixedRowCount(), column));
+        letter = dc.GetTextExtent("A", 1).cx;
+        dc.SelectObject(old);
+    }
+    // One character more than asked and a one-pixel margin on each side of
+    // the text and the cell.
+    if (letter > 0)
+        SetColumnWidth(column, (chars + 1) * letter + 4 + padding);
 }
 
 int CGridTableDetailBase::FillDetailRow(int, int, int, int16_t, int) { return 0; }

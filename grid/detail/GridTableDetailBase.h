@@ -8,11 +8,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "grid/table/QKGridTable.h"
 
 class CStockInfo;
+
+// What a detail table knows of the page frame it stands in: enough to choose
+// its panels. The host tells the table before it makes the window.
+struct DetailPageFrame {
+    int templateId = 0;
+    int splitCells = 0;  // a split page's number of cells
+    bool multiView = false;
+};
+
+// The panels a detail table keeps in its page frame: one without a frame;
+// in a split or multi-view frame only a multi-chart page, a technical page,
+// a split page of 1 to 20 cells or the system flags 0x84 keep more than one.
+int DetailPanelCount(int panels, const std::optional<DetailPageFrame>& frame, bool wideFlags);
 
 // Volumes, prices and open interest are the server's: their differences
 // and sums are kept in range instead of overflowing.
@@ -31,6 +45,8 @@ public:
     // never replace the copy.
     void SetRequestParam(const ReportRequestParam& request) override;
     const CStockInfo* GetStock() const { return m_pStock.get(); }
+    // The page frame the table stands in, set before its window is made.
+    void SetPageFrame(const DetailPageFrame& frame) { m_pageFrame = frame; }
     const CStockInfo* GetFocusRecord() override { return m_pStock.get(); }
     int GetGridLineOptionID() override { return 26190; }
     bool CanSwitchTabGroup() override { return false; }
@@ -67,6 +83,9 @@ protected:
     bool AppendRecordRow();
     // Columns wider than a panel narrowed to fit it.
     void FitColumnsToPanel();
+    // The column of an id made as wide as a number of characters of its
+    // cell font (and their margins), plus a padding in pixels.
+    void SizeColumnToChars(int columnId, int chars, int padding);
     // Price unit, decimals and previous close of the stock.
     void GetStockFormat(int* priceUnit, int16_t* decimals, int* previousClose) const;
     bool IsSortAscending() const { return m_sortAscending != 0; }
@@ -103,4 +122,5 @@ protected:
 
 private:
     std::unique_ptr<CStockInfo> m_pStock;
+    std::optional<DetailPageFrame> m_pageFrame;
 };

@@ -18,6 +18,7 @@
 #include "grid/detail/GridSpread.h"
 #include "grid/detail/GridTechDetail.h"
 #include "grid/detail/GridTrendDetail.h"
+#include "platform/gdi/DC.h"
 #include "tests/support/MessageLoop.h"
 
 namespace {
@@ -315,6 +316,24 @@ TEST_F(IndexDetailTest, OneRowPerTradedMinuteOrEveryFifthInFiveMinuteMode)
             EXPECT_EQ(minutes.back()->minute, 240);
             EXPECT_EQ(minutes[1]->minute, 5);
         }
+    }
+}
+
+TEST_F(IndexDetailTest, BeforeTheFirstAnswerTheIndexAndTurnoverColumnsHoldTenDigitsAndTheTotalsTwelve)
+{
+    const auto width = [&](int id) { return m_table.GetColumnWidth(m_table.FindColumnIndex(id)); };
+    const auto digits = [&](int id, int count) {
+        CClientDC dc(&m_table);
+        CFont* old = dc.SelectObject(m_table.GetCellFont(1, m_table.FindColumnIndex(id)));
+        const int cx = dc.GetTextExtent(std::string(static_cast<size_t>(count), '8').c_str(), count).cx;
+        dc.SelectObject(old);
+        return cx;
+    };
+    for (int id : {11041, 11047})
+        EXPECT_GT(width(id), digits(id, 10)) << id;
+    for (int id : {11046, 11048}) {
+        EXPECT_GT(width(id), digits(id, 12)) << id;
+        EXPECT_GT(width(id), width(11041)) << id;
     }
 }
 

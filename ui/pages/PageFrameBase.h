@@ -34,6 +34,10 @@ public:
     // Whether the frame carries data pages (the child frame hub and the
     // frames derived from it do); a bare page frame shows no reports.
     virtual BOOL IsDataPageFrame() const { return FALSE; }
+    // The page's template id (26043 a split page) and a split page's group,
+    // by which the tables placed in the page choose their layout.
+    virtual int GetPageTemplateId() const { return m_pageInfo.GetTemplateId(); }
+    int GetPageGroup() const { return m_pageInfo.m_nGroup; }
     // Reconnects every communication channel (the status bar's menu).
     virtual void ReconnectAll() {}
     // Sends the market request list with the frame's own requests under the

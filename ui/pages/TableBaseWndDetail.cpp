@@ -1,6 +1,8 @@
 #include "ui/pages/TableBaseWndDetail.h"
 
+#include "grid/detail/GridTableDetailBase.h"
 #include "grid/table/QKGridTable.h"
+#include "ui/pages/PageFrameBase.h"
 #include "platform/controls/Menu.h"
 
 namespace {
@@ -99,7 +101,12 @@ CQKGridTable* CTableBaseWndDetail::CreateGrid(const ReportRequestParam& request,
 {
     DestroyGrid();
     const char* className = DetailGridClass(request.kind);
-    if (!className || !InstallGrid(NewGridOfClass(className)))
+    std::unique_ptr<CQKGridTable> grid = className ? NewGridOfClass(className) : nullptr;
+    // The table chooses its panels by the page frame it stands in.
+    if (auto* detail = dynamic_cast<CGridTableDetailBase*>(grid.get()))
+        if (const auto* frame = DYNAMIC_DOWNCAST(CPageFrameBase, GetParentFrame()))
+            detail->SetPageFrame({frame->GetPageTemplateId(), frame->GetPageGroup(), frame->IsMultiViewFrame() != FALSE});
+    if (!InstallGrid(std::move(grid)))
         return nullptr;
     // A detail table sets up its own columns for its stock: no column sets.
     m_grid->SetSettingsName(name);

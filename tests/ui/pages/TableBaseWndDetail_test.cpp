@@ -12,6 +12,8 @@
 #include "platform/base/Profile.h"
 #include "platform/testing/Window.h"
 #include "tests/ui/pages/PagesTestSupport.h"
+#include "grid/detail/GridTrendDetail.h"
+#include "ui/pages/PageFrameBase.h"
 #include "ui/pages/TableBaseWndDetail.h"
 #include "ui/pages/TableBaseWndReportAnalysis.h"
 
@@ -179,5 +181,75 @@ TEST_F(HostWindowsTest, AnalysisReportsDropTheMarketShortcuts)
     ASSERT_EQ(strip.GetItemCount(), 1);
     EXPECT_STREQ(strip.GetItemText(0).GetString(), "强弱报表分析");
 }
+
+// A page frame of a given page template, split group and kind.
+class PanelPageFrame : public CPageFrameBase {
+public:
+    PanelPageFrame(int templateId, int group, bool multiView) : m_templateId(templateId), m_multiView(multiView)
+    {
+        m_pageInfo.m_nGroup = group;
+    }
+    int GetPageTemplateId() const override { return m_templateId; }
+    BOOL IsMultiViewFrame() const override { return m_multiView; }
+
+private:
+    int m_templateId;
+    BOOL m_multiView;
+};
+
+struct PanelCase {
+    const char* name;
+    int templateId;  // 0: the host stands in no page frame
+    int group;
+    bool multiView;
+    int panels;
+};
+
+class DetailPanelsTest : public ::testing::TestWithParam<PanelCase> {};
+
+// The trade list of a stock keeps its two panels side by side unless it
+// stands in a narrow cell of a split or multi-view page.
+TEST_P(DetailPanelsTest, TheTradeListChoosesItsPanelsByItsPageFrame)
+{
+    const PanelCase& c = GetParam();
+    pages_test::EnsureGui();
+    ASSERT_NE(RUNTIME_CLASS(CGridTrendDetail), nullptr);
+    pages_test::MainFrameScope main(900, 600);
+    CWnd holder;
+    CWnd* parent = &holder;
+    if (c.templateId != 0) {
+        auto* frame = new PanelPageFrame(c.templateId, c.group, c.multiView);
+        ASSERT_TRUE(frame->Create(nullptr, "page", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                                  main.get()));
+        parent = frame;
+    } else {
+        ASSERT_TRUE(holder.CreateEx(0, nullptr, "holder", WS_POPUP | WS_VISIBLE, 0, 0, 800, 400, nullptr, nullptr));
+    }
+    CTableBaseWndDetail host;
+    ASSERT_TRUE(host.Create(nullptr, CRect(0, 0, 800, 400), parent, 101));
+    ReportRequestParam request;
+    request.kind = 97;
+    request.stock.m_wMarket = kShanghaiA;
+    host.ShowReport(&request, nullptr, 0);
+    ASSERT_NE(host.GetGrid(), nullptr);
+    EXPECT_EQ(host.GetGrid()->GetPanelCount(), c.panels);
+    host.DestroyWindow();
+    if (c.templateId != 0)
+        parent->DestroyWindow();
+    else
+        holder.DestroyWindow();
+    tt::DrainMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DetailPanelsTest,
+    ::testing::Values(PanelCase{"noPageFrame", 0, 0, false, 1}, PanelCase{"detailPage", 26013, 0, false, 2},
+                      PanelCase{"splitPageOfFiveCells", 26043, 5, false, 2},
+                      PanelCase{"splitPageWithoutCells", 26043, 0, false, 1},
+                      PanelCase{"splitPageOfTooManyCells", 26043, 21, false, 1},
+                      PanelCase{"multiViewPage", 28497, 0, true, 1},
+                      PanelCase{"multiChartPage", 30066, 0, true, 2},
+                      PanelCase{"technicalPage", -1, 0, true, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
