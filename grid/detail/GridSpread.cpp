@@ -10,9 +10,11 @@
 #include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
+#include "draw/base/PublicData.h"
 #include "draw/base/AnswerChecks.h"
 #include "draw/base/PacketFields.h"
 #include "grid/columns/CellValues.h"
+#include "grid/columns/ColumnCatalogue.h"
 #include "grid/columns/ReportColumn.h"
 #include "grid/control/GridStyle.h"
 #include "platform/gdi/DC.h"
@@ -23,6 +25,12 @@ constexpr uint16_t kTicksAnswer = 0x0601;
 constexpr uint16_t kPushedQuotes = 0x0A01;
 constexpr uint16_t kPushedTicks = 0x0A06;
 constexpr int kTextFlags = 5;
+// The catalogue format's bar bits: any bar, the side-by-side bar, a shaded one.
+constexpr int32_t kBarBits = 0x0E000000;
+constexpr int32_t kSideBar = 0x08000000;
+constexpr int32_t kShadedBar = 0x04000000;
+// The bars run from their side's colour at the top to dark red at the bottom.
+constexpr COLORREF kBarFarColour = RGB(128, 0, 0);
 
 }  // namespace
 
@@ -66,6 +74,10 @@ void CGridSpread::SetRequestParam(const ReportRequestParam& request)
     if (!GetStock() || GetColumnCount() != 0)
         return;
     SetColumnIDs({11066, 11067, 11069, 11070, 11068}, 1);
+    // The two sides are drawn as bars growing away from their border.
+    for (const int id : {11070, 11068})
+        if (int32_t* style = GetColumnStyleWord(id))
+            *style = (*style & ~kBarBits) | kSideBar;
     ResizeBarColumns();
 }
 
@@ -319,27 +331,23 @@ int CGridSpread::DrawDataCell(CDC* dc, int row, int column, CRect rect, bool era
     if (!descriptor)
         descriptor = GetColumnDescriptor(0, column);
     const int id = descriptor ? descriptor->Id() : -1;
+    const int32_t* style = (id == 11068 || id == 11070) ? GetColumnStyleWord(id) : nullptr;
     GridCell* cell = GetCell(row, column);
-    if (!dc || !cell || (id != 11068 && id != 11070))
+    if (!dc || !cell || row < GetFixedRowCount() || !style || !(*style & kBarBits))
         return CGridTableDetailBase::DrawDataCell(dc, row, column, rect, eraseBackground, mode, descriptor, font,
                                                   valueFont);
+    if (!(GetGridFlags() & GGF_DRAW))
+        return 0;
     const bool printing = dc->IsPrinting() != 0;
     if (!printing)
         dc->FillSolidRect(&rect, GridColor(cell->state & (GCS_SELECTED | GCS_ROW_HIGHLIGHT) ? kColorHighlightBack
                                                                                             : kColorBackground));
+    // Nothing traded on either side yet: no scale, no bar.
+    if (m_innerMax == 0 && m_innerMin == 0 && m_outerMax == 0 && m_outerMin == 0)
+        return 1;
     const bool outerSide = id == 11070;
     const COLORREF colour = GridColor(outerSide ? kColorRise : kColorFall);
-    // Both sides share one scale, the wider of the two ranges.
-    const int unit = GetStock() ? std::max(1, GetStockVolumeUnit(&GetStock()->m_code, 0)) : 1;
-    const int32_t innerMin = m_innerMin > 0 ? 0 : m_innerMin;
-    const int32_t outerMin = m_outerMin > 0 ? 0 : m_outerMin;
-    int64_t upper = m_innerMax, lower = innerMin;
-    if (static_cast<int64_t>(m_outerMax) - outerMin > static_cast<int64_t>(m_innerMax) - innerMin) {
-        upper = m_outerMax;
-        lower = outerMin;
-    }
-    upper /= unit;
-    lower /= unit;
+    const BarScale scale = GetBarScale();
     CRect inner = rect;
     inner.DeflateRect(3, 3);
     const int width = inner.Width();
@@ -356,10 +364,15 @@ int CGridSpread::DrawDataCell(CDC* dc, int row, int column, CRect rect, bool era
         number.left = number.right - numberWidth;
     dc->DrawText(text, &number, (outerSide ? DT_LEFT : DT_RIGHT) | DT_VCENTER | DT_SINGLELINE);
     dc->SelectObject(old);
-    if (upper == lower || text.IsEmpty())
+    DrawSideBorder(dc, rect, outerSide);
+    if (scale.upper == scale.lower || text.IsEmpty())
         return 1;
     const double value = std::strtod(text.GetString(), nullptr);
-    const double ratio = std::clamp((value - static_cast<double>(lower)) / static_cast<double>(upper - lower), 0.0, 1.0);
+    const double ratio = std::clamp((value - static_cast<double>(scale.lower)) /
+                                        static_cast<double>(scale.upper - scale.lower),
+                                    0.0, 1.0);
+    // The buy side grows leftward from its right edge, the sell side
+    // rightward from its left edge: both away from their common border.
     CRect bar = inner;
     if (outerSide) {
         const int room = inner.right - 3 - (inner.left + numberWidth) - 3;
@@ -369,7 +382,41 @@ int CGridSpread::DrawDataCell(CDC* dc, int row, int column, CRect rect, bool era
         bar.left = inner.left + 3;
         bar.right = bar.left + std::max(1, static_cast<int>(ratio * width * 0.7));
     }
-    bar.DeflateRect(0, 2);
-    dc->FillSolidRect(&bar, colour);
+    if (*style & kShadedBar)
+        CPublicData::DrawShadedFrame(dc, bar.left, bar.top, bar.right, bar.bottom, 0, static_cast<double>(colour),
+                                     colour);
+    else
+        CPublicData::DrawGradientRect(dc, &bar, 0, static_cast<double>(kBarFarColour), colour);
     return 1;
+}
+
+CGridSpread::BarScale CGridSpread::GetBarScale() const
+{
+    // Both sides share one scale, the wider of the two ranges; a smallest
+    // volume above 0 counts from 0.
+    const int unit = GetStock() ? std::max(1, GetStockVolumeUnit(&GetStock()->m_code, 0)) : 1;
+    const int64_t innerMin = m_innerMin > 0 ? 0 : m_innerMin;
+    const int64_t outerMin = m_outerMin > 0 ? 0 : m_outerMin;
+    BarScale scale{m_innerMax, innerMin};
+    if (int64_t{m_outerMax} - outerMin > int64_t{m_innerMax} - innerMin)
+        scale = {m_outerMax, outerMin};
+    scale.upper /= unit;
+    scale.lower /= unit;
+    return scale;
+}
+
+void CGridSpread::DrawSideBorder(CDC* dc, const CRect& cell, bool outerSide)
+{
+    // The grid draws no vertical lines of its own here: a line marks the
+    // outer edges of the two sides over the whole height.
+    if (GetGridFlags() & GGF_VERT_LINES)
+        return;
+    CRect client;
+    GetClientRect(&client);
+    const int x = outerSide ? cell.left : cell.right + 1;
+    CPen pen(PS_SOLID, 1, GridColor(kColorVertLine));
+    CPen* old = dc->SelectObject(&pen);
+    dc->MoveTo(x, client.top);
+    dc->LineTo(x, client.bottom);
+    dc->SelectObject(old);
 }

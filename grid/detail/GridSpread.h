@@ -57,6 +57,14 @@ private:
     // Every column to its contents, then the two bar columns share the rest.
     void ResizeBarColumns();
     bool IsIndexCode() const;
+    // The one scale of both bar columns, in the cells' volume unit.
+    struct BarScale {
+        int64_t upper = 0;
+        int64_t lower = 0;
+    };
+    BarScale GetBarScale() const;
+    // The vertical line at the outer edge of a side's column.
+    void DrawSideBorder(CDC* dc, const CRect& cell, bool outerSide);
 
     std::vector<std::unique_ptr<PriceVolumeRecord>> m_arPrices;  // descending price
     int32_t m_runningVolume = 0;

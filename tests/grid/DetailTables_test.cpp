@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,8 +20,12 @@
 #include "grid/detail/GridSpread.h"
 #include "grid/detail/GridTechDetail.h"
 #include "grid/detail/GridTrendDetail.h"
+#include "grid/columns/ColumnCatalogue.h"
+#include "grid/control/GridStyle.h"
 #include "platform/gdi/DC.h"
+#include "platform/testing/Window.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -46,6 +52,11 @@ class DetailTableTest : public ::testing::Test {
 public:
     void SetUp() override
     {
+        // The price distribution makes its side columns bars in the
+        // program-wide catalogue: the other tests get theirs back.
+        for (size_t k = 0; k < kSideColumns.size(); ++k)
+            if (const int32_t* style = GetColumnStyleWord(kSideColumns[k]))
+                m_sideStyles[k] = *style;
         m_stocks = grid_test::InstallMarketStocks(3, 10000);
         // Two sessions of the day, 09:30-11:30 and 13:00-15:00, 241 minutes.
         SubMarketInfo* sub = GetSubMarketInfo(0x1101);
@@ -67,6 +78,9 @@ public:
         m_host.DestroyWindow();
         testing_support::DrainQueue();
         FreeAllMarkets();
+        for (size_t k = 0; k < kSideColumns.size(); ++k)
+            if (int32_t* style = GetColumnStyleWord(kSideColumns[k]))
+                *style = m_sideStyles[k];
     }
     // The answer to the table's request, as the server sends it.
     std::vector<uint8_t> Answer(uint16_t type, size_t size, uint32_t owner = kOwner)
@@ -106,6 +120,8 @@ public:
     std::string Cell(int row, int id) { return m_table.GetItemText(row, m_table.FindColumnIndex(id)).GetString(); }
 
     static constexpr uint32_t kOwner = 0x4321;
+    static constexpr std::array<int, 2> kSideColumns{11068, 11070};
+    std::array<int32_t, 2> m_sideStyles{-1, -1};
     std::vector<const CStockInfo*> m_stocks;
     grid_test::HostWnd m_host;
     Table m_table;
@@ -274,6 +290,76 @@ TEST_F(SpreadTest, SharesOfTheRowsSumToTheWhole)
     for (int row = 1; row < m_table.GetRowCount(); ++row)
         sum += std::stod(Cell(row, 11069));
     EXPECT_NEAR(sum, 100.0, 0.02);
+}
+
+// How far apart two colours are, channel by channel.
+int ColourDistance(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+}
+
+TEST_F(SpreadTest, EachSidesBarIsAGradientGrowingAwayFromTheirCommonBorder)
+{
+    // A lot at 10.20 midway (the focus row), then 10 lots at 10.10 on the
+    // buy side (at the ask) and 6 at 10.00 on the sell side (at the bid):
+    // the wider range, 0 to 10 lots, scales both bars.
+    ASSERT_EQ(Dispatch(TicksAnswer({Tick(0, 0, 10200, 100, 10150, 10250), Tick(1, 0, 10100, 1100, 10000, 10100),
+                                    Tick(2, 0, 10000, 1700, 10000, 10100)})),
+              1);
+    tidemark::testing::DrainMessages();
+    tidemark::testing::SaveWindowPng(m_table.m_hWnd, testing_support::PicturePath("spread-bars.png"), true);
+    const tidemark::testing::PixelGrid grab = tidemark::testing::GrabWindow(m_table.m_hWnd, true);
+    const COLORREF rise = GridColor(kColorRise);
+    const COLORREF fall = GridColor(kColorFall);
+    constexpr COLORREF kDarkRed = RGB(128, 0, 0);
+
+    CRect outer, inner, outerBelow, innerAbove;
+    ASSERT_TRUE(m_table.GetCellRect(2, m_table.FindColumnIndex(11070), &outer));
+    ASSERT_TRUE(m_table.GetCellRect(3, m_table.FindColumnIndex(11068), &inner));
+    ASSERT_TRUE(m_table.GetCellRect(3, m_table.FindColumnIndex(11070), &outerBelow));
+    ASSERT_TRUE(m_table.GetCellRect(2, m_table.FindColumnIndex(11068), &innerAbove));
+    ASSERT_GT(outer.Width(), 60);
+    ASSERT_GT(outer.Height(), 8);
+    // The focus row (the newest, lowest price) has its own background.
+    const auto background = [&](int row) {
+        return GridColor(row == m_table.GetFocusCell().row ? kColorHighlightBack : kColorBackground);
+    };
+    // The bar's first and last pixel rows, 3 pixels inside the cell.
+    const auto topOf = [](const CRect& r) { return r.top + 3; };
+    const auto bottomOf = [](const CRect& r) { return r.bottom - 4; };
+
+    // The buy side: a full bar ending 6 pixels inside the right edge, from
+    // the rise colour at its top towards dark red at its bottom.
+    const int outerX = outer.right - 8;
+    EXPECT_EQ(grab.at(outerX, topOf(outer)), rise);
+    EXPECT_LT(ColourDistance(grab.at(outerX, bottomOf(outer)), kDarkRed),
+              ColourDistance(grab.at(outerX, topOf(outer)), kDarkRed))
+        << "darker towards the bottom";
+    EXPECT_NE(grab.at(outer.left + outer.Width() * 2 / 5, outer.CenterPoint().y), background(2))
+        << "the full bar reaches the number's part";
+
+    // The sell side grows rightward from its left edge: 6 of 10 lots fill
+    // 60 percent of 70 percent of the cell.
+    const int innerLeft = inner.left + 6;
+    const int span = (inner.Width() - 6) * 7 / 10;
+    EXPECT_EQ(grab.at(innerLeft + 1, topOf(inner)), fall);
+    EXPECT_LT(ColourDistance(grab.at(innerLeft + 1, bottomOf(inner)), kDarkRed),
+              ColourDistance(grab.at(innerLeft + 1, topOf(inner)), kDarkRed));
+    EXPECT_NE(grab.at(innerLeft + span / 2, inner.CenterPoint().y), background(3));
+    EXPECT_EQ(grab.at(innerLeft + span * 7 / 10, inner.CenterPoint().y), background(3)) << "beyond 6 of 10 lots";
+
+    // Nothing traded on the other side of each price: no bar there.
+    EXPECT_EQ(grab.at(outerBelow.right - 8, outerBelow.CenterPoint().y), background(3));
+    EXPECT_EQ(grab.at(innerAbove.left + 7, innerAbove.CenterPoint().y), background(2));
+
+    // The grid draws no column lines here: the two sides' outer edges get one
+    // down the whole table.
+    const COLORREF line = GridColor(kColorVertLine);
+    ASSERT_NE(line, GridColor(kColorBackground));
+    const int below = grab.height - 3;
+    EXPECT_EQ(grab.at(outer.left, below), line);
+    EXPECT_EQ(grab.at(inner.right + 1, below), line);
 }
 
 using IndexDetailTest = DetailTableTest<CGridMajorIndexDetail>;

@@ -1,7 +1,7 @@
 // The detail pages of a stock reached from its chart: F1 lists the day's
 // trades (time, price, change, bid, ask, volume) in rows over two panels,
-// F2 the day's volumes by price, highest price first, with bars of the buy
-// and sell sides, and Esc brings the page before forward again; F1 on the
+// F2 the day's volumes by price, highest price first, with fading bars of
+// the buy and sell sides, and Esc brings the page before forward again; F1 on the
 // index chart lists the index's minutes of the day so far.
 
 #include <gtest/gtest.h>
@@ -75,6 +75,16 @@ TEST_F(DetailPagesTest, F1ListsTheDaysTradesAndF2TheVolumesByPrice)
     };
     const QImage spread = GrabUntil(*m_program, prices, 60s);
     EXPECT_TRUE(prices(spread)) << "F2 shows no prices; see " << KeepPicture(spread, "detail-pages-f2.png");
+    // The bars fade from their side's colour at the top towards dark red at
+    // the bottom: shades between green and dark red, and darker reds, show.
+    const auto greenToDarkRed = [](QRgb c) {
+        return qRed(c) > 25 && qRed(c) < 120 && qGreen(c) > 30 && qGreen(c) < 190 && qBlue(c) < 40;
+    };
+    const auto darkerRed = [](QRgb c) { return qRed(c) > 135 && qRed(c) < 225 && qGreen(c) < 30 && qBlue(c) < 30; };
+    EXPECT_GT(CountIn(spread, kPage, greenToDarkRed), 100)
+        << "no sell bars fading to dark red; see " << KeepPicture(spread, "detail-pages-f2-bars.png");
+    EXPECT_GT(CountIn(spread, kPage, darkerRed), 100)
+        << "no buy bars fading to dark red; see " << KeepPicture(spread, "detail-pages-f2-bars.png");
 
     // Esc leaves the table: the page before it comes forward again.
     m_x->PressKey(m_window->id, XK_Escape);
