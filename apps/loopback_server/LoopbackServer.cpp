@@ -41,6 +41,7 @@ using relaywire::FrameReader;
 
 // An information attachment request (answered from the data root's "attach" folder).
 constexpr uint16_t kAttachmentRequest = 0x0507;
+constexpr uint16_t kEtfLineRequest = 0x0306;  // a minute chart's fund lines
 
 struct LoopbackServer::Client {
     int socket = -1;
@@ -158,6 +159,20 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
     // bytes sent back would read as a quote list of codes only.
     if (m_providers.empty() && length >= ANSWER_HEADER_SIZE && IsPushRegistration(GetPacketType(request, length)))
         return {};
+    // The fund lines a minute chart asks for: the server keeps no such
+    // data; the line tells a test which lines were named.
+    if (m_providers.empty() && length >= 30 && GetPacketType(request, length) == kEtfLineRequest) {
+        uint16_t count = 0;
+        std::memcpy(&count, request + 28, 2);
+        std::string line = "ETF-LINES";
+        for (int i = 0; i < count && 30 + 2 * i + 2 <= length; ++i) {
+            uint16_t id = 0;
+            std::memcpy(&id, request + 30 + 2 * i, 2);
+            line += " " + std::to_string(id);
+        }
+        Emit(line);
+        return {};
+    }
     if (m_providers.empty() && !m_options.systemBlocks.empty() && length >= ANSWER_HEADER_SIZE &&
         GetPacketType(request, length) == PKT_SYSTEM_BLOCKS) {
         std::vector<uint8_t> answer = AnswerSystemBlocks(request, length, m_options.systemBlocks);

@@ -22,6 +22,9 @@
 // <bytes sent>"; every transfer window's connection mark is told with
 // "TRANSFER-MARK".
 //
+// A minute chart's request for its fund lines is not answered (the root
+// holds no such data); the line "ETF-LINES <words of the request>" tells it.
+//
 // With --download-notice a server notice (0x0104) with the text goes ahead
 // of the answers to each connection's first download request, told with
 // "NOTICE".

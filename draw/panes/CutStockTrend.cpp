@@ -26,6 +26,8 @@ constexpr uint16_t kHistoryDayAnswer2 = 0x0309;
 constexpr uint16_t kPushedQuotes = 0x0A01;
 constexpr uint16_t kBuySellForceRequest = 0x0303;
 constexpr uint16_t kOpenInterestRequest = 0x060B;
+constexpr uint16_t kEtfLineRequest = 0x0306;
+constexpr uint16_t kEtfFixedLineRequest = 0x0308;
 // A pushed quote record: the minute index, the price and the day's
 // cumulative volume inside its quote block.
 constexpr int kPushMinuteOffset = 8;
@@ -195,6 +197,40 @@ void* CCutStockTrend::DayRequest(uint16_t type, const CStockInfo* info, BYTE ser
     return packet;
 }
 
+void* CCutStockTrend::BuildEtfLineRequest(const CStockInfo* info, BYTE serial, short* length, int kind) const
+{
+    // Kind 1 names the lines shown (after the words 1 and 0); any other kind
+    // sends the four words the map keeps.
+    uint16_t words[2 + CEtfLineColorMap::kLineCount] = {};
+    int n = 4;
+    if (kind == 1) {
+        words[0] = 1;
+        words[1] = 0;
+        n = 2 + m_etfLines.ListLineIds(words + 2, CEtfLineColorMap::kLineCount);
+    } else {
+        m_etfLines.GetFixedIds(words, 4);
+    }
+    *length = 0;
+    if (info == nullptr)
+        return nullptr;
+    const int16_t items = static_cast<int16_t>((2 * n + 10) / 8 + 1);
+    const int size = REQUEST_HEADER_SIZE + items * 8;
+    uint8_t* packet = AllocRequestPacket(size);
+    const uint16_t type = kind == 1 ? kEtfLineRequest : kEtfFixedLineRequest;
+    const uint32_t owner = GetOwnerKey();
+    const uint16_t count = static_cast<uint16_t>(n);
+    std::memcpy(packet, &type, 2);
+    packet[2] = serial;
+    std::memcpy(packet + 4, &owner, 4);
+    std::memcpy(packet + 8, &info->m_code, 8);
+    std::memcpy(packet + 16, &items, 2);
+    std::memcpy(packet + 20, &info->m_code, 8);
+    std::memcpy(packet + 28, &count, 2);
+    std::memcpy(packet + 30, words, static_cast<size_t>(2 * n));
+    *length = static_cast<short>(size);
+    return packet;
+}
+
 void CCutStockTrend::RequestData()
 {
     if (!m_pStock)
@@ -219,6 +255,12 @@ void CCutStockTrend::RequestData()
     // The history window's past day is asked for alone.
     if (lowerType != 0 && TestStyle(kCompactStyle | kHistoryWindowStyle) == 0)
         if (void* packet = DayRequest(lowerType, stock, serial, &length)) {
+            packets.Add(packet);
+            lengths.Add(static_cast<WORD>(length));
+        }
+    // The fund-line chart asks for the lines the user checked.
+    if (m_nChartType == kChartEtfLines && TestStyle(kCompactStyle | kHistoryWindowStyle) == 0)
+        if (void* packet = BuildEtfLineRequest(stock, serial, &length, 1)) {
             packets.Add(packet);
             lengths.Add(static_cast<WORD>(length));
         }

@@ -51,6 +51,9 @@ public:
     void* MakeRequest(CStockInfo** stock, BYTE serial, short* length, int, CPtrArray* extra, CPtrArray* packets,
                       CWordArray* lengths) override;
     void RequestData() override;
+    // The fund lines' request: kind 1 (0x0306) names the lines shown, any
+    // other kind (0x0308) sends the map's four fixed words. NULL without a stock.
+    void* BuildEtfLineRequest(const CStockInfo* info, BYTE serial, short* length, int kind) const;
 
     // Switches to the stock: a day of the market's trading minutes + 1 points
     // (241 when the market gives none); -1 for NULL.

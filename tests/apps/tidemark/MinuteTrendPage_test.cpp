@@ -15,6 +15,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -561,6 +563,115 @@ TEST_F(MinuteTrendPageTest, ARightDragOverThePricesShowsTheTradesOfTheInterval)
     EXPECT_TRUE(shows(statistics)) << "not the trades' statistics";
     EXPECT_TRUE(counted(statistics)) << "the statistics show no values of the day's trades";
     m_x->PressKey(dialog->id, XK_Escape);
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A page file holding one technical-analysis view on 600000's minute chart
+// with the fund-line chart (52 in the low byte of its record's second word),
+// as a page kept elsewhere may: view count 1, format 6, the view's display
+// and split mode, its record (kind 96, the word, market, code, name and
+// further words), its class, no layout, no tab, no report, cell 0.
+std::string FundLinePageFile()
+{
+    std::string bytes;
+    auto put = [&](auto value) { bytes.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    auto text = [&](const std::string& t) {
+        put(static_cast<uint8_t>(t.size()));
+        bytes += t;
+    };
+    put(uint16_t{1});
+    put(uint16_t{6});
+    put(uint32_t{0});
+    put(uint32_t{0});
+    put(uint32_t{96});
+    put(uint32_t{52});
+    put(uint16_t{0x1101});
+    text("600000");
+    bytes.append(32 + 12 * 2, '\0');
+    text("CViewQuote");
+    put(uint8_t{0});
+    put(int32_t{-1});
+    put(uint8_t{0});
+    put(uint16_t{0});
+    return bytes;
+}
+
+// No menu or key chooses the fund-line chart: a kept page that holds it
+// does. The page's key opens it on that chart, which asks the server for
+// the lines shown (none yet); the price takes half the height, the volume
+// a quarter, the fund-line figure the rest; a right click on the prices
+// gives the line menu instead of the chart menu, and IOPV曲线 picked there
+// is asked for by its id.
+TEST_F(MinuteTrendPageTest, AKeptPageOnTheFundLineChartOpensOnItAndAsksForTheLinesPicked)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0"}, {}, [](const std::string& root) {
+        std::filesystem::create_directories(root + "SelfDir");
+        std::ofstream(root + "SelfDir/页面设置.cfg", std::ios::app) << "\n[FUNDLINES]\n页面ID=-1\n快键=77\n描述=\n";
+        std::ofstream(root + "SelfDir/FUNDLINES.qte", std::ios::binary) << FundLinePageFile();
+    }));
+    ASSERT_TRUE(m_server->Command("replay 120"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 120 ", 30s));
+    // The key's first digit alone lists stocks too: Enter waits until the
+    // wizard lists the page alone (its one line chosen, nothing under it).
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "77");
+    ASSERT_TRUE(wizard) << "no keyboard wizard";
+    const auto pageAlone = [&](const QImage& s) {
+        const QRect box(wizard->x + 4, wizard->y, wizard->width - 8, wizard->height - 30);
+        int chosenBottom = -1;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            if (CountIn(s, QRect(box.left(), y, box.width(), 1), &IsNavy) > box.width() / 2)
+                chosenBottom = y;
+        // Inside the list's frame, above the edit under it.
+        const QRect below(box.left() + 8, chosenBottom + 2, box.width() - 16, box.bottom() - 15 - chosenBottom - 2);
+        return chosenBottom > 0 && below.height() > 20 &&
+               CountIn(s, below, [](QRgb c) { return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100; }) < 5;
+    };
+    const QImage listed = GrabUntil(*m_program, pageAlone, 30s);
+    const std::string listedPicture = KeepPicture(listed, "fund-lines-key.png");
+    ASSERT_TRUE(pageAlone(listed)) << "the wizard does not list the page alone: " << listedPicture;
+    m_x->PressKey(wizard->id, XK_Return);
+    // The fund-line figure under the volume, from three quarters of the
+    // chart's height down, with its own prices left and percentages right
+    // of it, rising ones red and falling ones green (where the plain chart
+    // has the volume, whose axis has neither).
+    const QRect lowerPrices(2, 745, 62, 190);
+    const QRect lowerPercents(kRightLeft - 56, 745, 54, 190);
+    const auto rise = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 100 && qBlue(c) < 100; };
+    const auto fall = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 90 && qBlue(c) < 90; };
+    const auto fundLines = [&](const QImage& s) {
+        if (!ShowsRightTitle(s) || !ShowsMinuteChart(s))
+            return false;
+        for (const QRect& axis : {lowerPrices, lowerPercents})
+            if (CountIn(s, axis, rise) < 30 || CountIn(s, axis, fall) < 30)
+                return false;
+        return true;
+    };
+    const QImage chart = GrabUntil(*m_program, fundLines, 60s);
+    const std::string chartPicture = KeepPicture(chart, "fund-lines-chart.png");
+    ASSERT_TRUE(fundLines(chart)) << "no fund-line figure under the volume in " << chartPicture;
+    ASSERT_TRUE(m_server->WaitLine("ETF-LINES", 30s)) << "the page asked for no fund lines";
+    EXPECT_EQ(m_server->line(), "ETF-LINES 1 0") << "no line is shown at first";
+
+    // The line menu at a right click on the prices; IOPV (its fifth item)
+    // opened and IOPV曲线 chosen with the keys.
+    m_x->RightClick(m_window->id, 500 - m_window->x, 250 - m_window->y);
+    std::optional<XSession::Window> menu;
+    const QImage menuShown = GrabUntil(*m_program, [&](const QImage&) {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.width < 400 && w.height > 100)
+                menu = w;
+        return menu.has_value();
+    }, 30s);
+    const std::string menuPicture = KeepPicture(menuShown, "fund-lines-menu.png");
+    ASSERT_TRUE(menu) << "no line menu: " << menuPicture;
+    EXPECT_LT(menu->height, 200) << "the seven rows of the line menu, not the chart menu: " << menuPicture;
+    for (unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Right, XK_Return})
+        m_x->PressKey(menu->id, key);
+    ASSERT_TRUE(m_server->WaitLine("ETF-LINES 1 0 ", 30s)) << "the picked line was not asked for; see "
+                                                           << KeepPicture(m_x->GrabScreen(), "fund-lines-picked.png");
+    EXPECT_EQ(m_server->line(), "ETF-LINES 1 0 26");
+    KeepPicture(m_x->GrabScreen(), "fund-lines-iopv.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
