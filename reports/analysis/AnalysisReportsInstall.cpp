@@ -1,5 +1,6 @@
 // The analysis reports as the page frame reaches them: the grid of the
-// active report page, the screening window's result grid, and the minute
+// active report page, the screening window's result grid, the block
+// manager that takes a screening's results into a block, and the minute
 // chart's big-order window.
 
 #include "reports/analysis/AnalysisReportsInstall.h"
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "blocks/BlockManageDlg.h"
 #include "core/DateValues.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
@@ -111,6 +113,12 @@ void InstallAnalysisReports()
     hooks.clearResultGrid = &ClearResultGrid;
     hooks.intervalSettings = &OpenIntervalSettings;
     CDlgStageSort::SetFormulaPicker(&PickRankedFormula);
+    // The block the user confirms goes back to the parent (a screening
+    // window or the result grid) as its code 2.
+    hooks.blockManager = [](uint32_t mode, CWnd* parent) {
+        if (!parent || ::IsWindow(parent->m_hWnd))
+            CBlockManageDlg(static_cast<int>(mode), parent).DoModal();
+    };
     SetCalcHooks(std::move(hooks));
     // 大单...: one big-order window for the program, made on first use.
     MassDataWindowOpener() = [](CWnd* page) { CDlgMassData::ShowWindowFor(page); };

@@ -2,7 +2,9 @@
 // under the menu opens the formula library's 综合选股; the user picks a
 // screening formula of the tree by keys, runs it (the settings come first,
 // confirmed), and the program's board then shows the block "条件选股" with
-// the stocks the formula selects on the demo market's last day bars.
+// the stocks the formula selects on the demo market's last day bars. Run
+// again with 选股至板块, the hits also go into the block the user picks in
+// the program's block manager.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -106,6 +109,17 @@ std::optional<std::vector<std::string>> BlockCodes(const fs::path& path)
     return codes;
 }
 
+// The block files of the folder.
+std::set<fs::path> BlockFiles(const fs::path& folder)
+{
+    std::set<fs::path> files;
+    std::error_code error;
+    for (const auto& file : fs::directory_iterator(folder, error))
+        if (file.path().extension() == ".blk")
+            files.insert(file.path());
+    return files;
+}
+
 // Rows of the board below its header whose code column holds light text:
 // runs of inked pixel rows, a gap of a few blank ones inside a line of
 // text not ending it.
@@ -147,7 +161,23 @@ int BelowBoardHeader(const QImage& s, const XSession::Window& window, int from)
     return -1;
 }
 
-class ConditionScreeningTest : public ProgramScreenTest {};
+class ConditionScreeningTest : public ProgramScreenTest {
+protected:
+    // Once the dialog stands painted, its tree by keys: the first root
+    // (技术指标) and 交易系统 closed, 条件选股 closed and opened again, and its
+    // first formula, whatever the tree kept open from an earlier opening.
+    void ChooseScreeningFormula(Process& program, const XSession::Window& dialog, const std::string& picture)
+    {
+        const QRect face(dialog.x, dialog.y, dialog.width, dialog.height);
+        const auto painted = [&](const QImage& s) {
+            return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 3;
+        };
+        GrabUntil(program, painted, 30s);
+        for (unsigned long key : {XK_Home, XK_Left, XK_Down, XK_Left, XK_Down, XK_Left, XK_Right, XK_Down})
+            m_x->PressKey(dialog.id, key);
+        Save(GrabUntil(program, painted, 30s), picture);
+    }
+};
 
 TEST_F(ConditionScreeningTest, TheLinkOpensScreeningAndTheChosenFormulasHitsFillTheBoard)
 {
@@ -171,19 +201,7 @@ TEST_F(ConditionScreeningTest, TheLinkOpensScreeningAndTheChosenFormulasHitsFill
     const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "综合选股", 30s);
     ASSERT_TRUE(dialog) << "条件选股 opened no screening dialog; see "
                         << KeepPicture(m_x->GrabScreen(), "screening-link.png");
-    // The tree has the keys: from its last root (当前<基本面/行情>选股) up
-    // past 组合条件 and 五彩Ｋ线 to 条件选股, opened, and its formula.
-    for (unsigned long key : {XK_End, XK_Up, XK_Up, XK_Up, XK_Right, XK_Down})
-        m_x->PressKey(dialog->id, key);
-    // The screening formula's headline stands in the dialog's light face.
-    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
-    Save(GrabUntil(*program,
-                   [&](const QImage& s) {
-                       return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) >
-                              face.width() * face.height() / 3;
-                   },
-                   30s),
-         "screening-dialog.png");
+    ChooseScreeningFormula(*program, *dialog, "screening-dialog.png");
     m_x->PressKey(dialog->id, XK_Return);
 
     // The first run of the process asks for the settings first.
@@ -224,6 +242,47 @@ TEST_F(ConditionScreeningTest, TheLinkOpensScreeningAndTheChosenFormulasHitsFill
     EXPECT_EQ(BoardRowsWithText(result, *window, top), static_cast<int>(expected.size()))
         << "see " << KeepPicture(result, "screening-board-rows.png");
     EXPECT_GT(CodeColumnChanges(shown, result, *window, top), 100) << "the board still shows its first list";
+
+    // 选股至板块: the same condition run into a block the user picks in the
+    // program's block manager. The run writes that block too, with the
+    // stocks in the order the run found them.
+    const std::vector<std::string> firstRun = *written;
+    std::map<fs::path, std::string> before;
+    for (const fs::path& file : BlockFiles(block.parent_path()))
+        before[file] = ReadFile(file);
+    Click(*window, links[kTopPageScreeningLink].centre() - window->x, (rows.front() + rows.back()) / 2 - window->y);
+    const std::optional<XSession::Window> again = m_x->WaitForWindowTitled(*program, "综合选股", 30s);
+    ASSERT_TRUE(again) << "the link opened no screening the second time; see "
+                       << KeepPicture(m_x->GrabScreen(), "screening-link-again.png");
+    ChooseScreeningFormula(*program, *again, "screening-dialog-again.png");
+    m_x->PressKeyWith(again->id, XK_Alt_L, 'b');
+    m_x->ReleaseModifier(again->id, XK_Alt_L);
+    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*program, "选股至板块", 30s);
+    ASSERT_TRUE(picker) << "选股至板块 opened no block manager; see "
+                        << KeepPicture(m_x->GrabScreen(), "screening-no-block-manager.png");
+    Save(m_x->GrabScreen(), "screening-block-manager.png");
+    m_x->PressKey(picker->id, XK_Return);
+    std::optional<fs::path> target;
+    std::optional<std::vector<std::string>> targetCodes;
+    const QImage intoBlock = GrabUntil(*program,
+                                       [&](const QImage&) {
+                                           for (const fs::path& file : BlockFiles(block.parent_path())) {
+                                               const auto old = before.find(file);
+                                               if (file == block || (old != before.end() && old->second == ReadFile(file)))
+                                                   continue;
+                                               if ((targetCodes = BlockCodes(file)) && !targetCodes->empty()) {
+                                                   target = file;
+                                                   return true;
+                                               }
+                                           }
+                                           return false;
+                                       },
+                                       60s);
+    Save(intoBlock, "screening-into-block.png");
+    ASSERT_TRUE(target) << "the run into a block wrote no block; see "
+                        << KeepPicture(intoBlock, "screening-no-target-block.png");
+    EXPECT_EQ(*targetCodes, firstRun) << target->filename() << " holds other stocks, or in another order";
+    EXPECT_EQ(BlockCodes(block).value_or(std::vector<std::string>{}), firstRun);
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);
