@@ -68,8 +68,9 @@ BOOL CDlgSelCondition::OnInitDialog()
     if (m_mode == kEditCondition) {
         SetWindowText("选择条件");
     } else if (m_request && m_request->text) {
-        if (const auto* title = static_cast<const char*>(m_request->text); *title)
-            SetWindowText(title);
+        // The program's requests carry their text as a CString.
+        if (const auto* title = static_cast<const CString*>(m_request->text); !title->IsEmpty())
+            SetWindowText(title->GetString());
     }
     m_editor.HideAll();
     if (m_mode == kPickFormula) {

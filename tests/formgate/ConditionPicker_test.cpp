@@ -120,7 +120,8 @@ TEST_F(ConditionPickerTest, TheChosenFormulaGoesWhereTheRequestTypeSays)
         sent.clear();
         host.drags.clear();
         ExpressRequest request(c.type);
-        request.text = const_cast<char*>("请选择技术指标");
+        CString title("请选择技术指标");
+        request.text = &title;
         std::string caption;
         Open(request, [&](DialogDriver& d) {
             caption = d.Caption();

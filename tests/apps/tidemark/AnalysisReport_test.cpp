@@ -124,6 +124,73 @@ TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+// The ranking report's own menu: 更改分析指标 opens the formula library's
+// indicator picker ("请选择技术指标"); the indicator confirmed there (CCI, one
+// line) goes to the report, which ranks every stock by it: each row then
+// holds the six price columns and that one line.
+TEST_F(AnalysisReportTest, TheRankingReportsMenuPicksAnIndicatorInTheLibrarysPickerAndRanksByIt)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
+    fs::create_directories(face.parent_path());
+    std::ofstream(face, std::ios::binary) << TopPage();
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = LinkCentre(board, *window);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "ranking-no-link.png");
+    Click(*window, link->x() - window->x, link->y() - window->y);
+    // The figures of a copied row after its code and name.
+    const auto figures = [](const std::vector<std::string>& row) {
+        const auto code = std::find_if(row.begin(), row.end(), [](const std::string& f) {
+            return f.size() == 6 && std::all_of(f.begin(), f.end(), ::isdigit);
+        });
+        if (row.end() - code < 2)
+            return 0;
+        return static_cast<int>(std::count_if(code + 2, row.end(), [](const std::string& f) { return Number(f).has_value(); }));
+    };
+    const QPoint firstRow(window->x + 600, window->y + 138);
+
+    // The report stands empty until an indicator is chosen. 更改分析指标 in
+    // the empty grid's menu: 返回, a rule, 时间股票设置, then 更改分析指标.
+    std::optional<XSession::Window> picker;
+    const auto deadline = testing_support::DeadlineAfter(60s);
+    while (!picker && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+        m_x->RightClick(window->id, 400, 300);
+        if (!WaitForPopup(*program, {*window}, 5s))
+            continue;
+        Save(m_x->GrabScreen(), "ranking-menu.png");
+        for (unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Return})
+            m_x->PressKey(window->id, key);
+        picker = m_x->WaitForWindowTitled(*program, "请选择技术指标", 10s);
+    }
+    ASSERT_TRUE(picker) << "更改分析指标 opened no indicator picker; see "
+                        << KeepPicture(m_x->GrabScreen(), "ranking-no-picker.png");
+    const QRect area(picker->x, picker->y, picker->width, picker->height);
+    const auto painted = [&](const QImage& s) {
+        return CountIn(s, area, [](QRgb c) { return Luminance(c) > 180; }) > area.width() * area.height() / 3;
+    };
+    GrabUntil(*program, painted, 30s);
+    // The picker starts on its first indicator (BIAS); two down is CCI.
+    for (unsigned long key : {XK_Down, XK_Down})
+        m_x->PressKey(picker->id, key);
+    Save(GrabUntil(*program, painted, 10s), "ranking-picker.png");
+    m_x->PressKey(picker->id, XK_Return);
+
+    std::vector<std::string> row;
+    const auto ranked = testing_support::DeadlineAfter(120s);
+    while (figures(row) != 7 && std::chrono::steady_clock::now() < ranked && !program->Ended())
+        row = SplitTabs(CopyBoardRow(*program, *window, firstRow.x(), firstRow.y()));
+    const QImage report = m_x->GrabScreen();
+    Save(report, "ranking-ranked.png");
+    EXPECT_EQ(figures(row), 7) << "the report did not rank by CCI; the first row copied: "
+                               << testing::PrintToString(row) << "; see " << KeepPicture(report, "ranking-none.png");
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 // Two hot blocks of three stocks each: the link opens 热门板块分析, and
 // without a saved run the report refreshes the blocks and the quotes, runs
 // the statistics and shows one row per block, ranked by the change: its
