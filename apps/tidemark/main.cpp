@@ -14,6 +14,7 @@
 #include "grid/control/PublicDataGridStyle.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
+#include "blocks/DlgSelectRange.h"
 #include "reports/analysis/AnalysisReportsInstall.h"
 #include "reports/calc/BatchCalc.h"
 #include "ui/shell/ActivePageView.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
     // The frame's screenings run on the batch calculation's worker.
     InstallBatchCalculation();
     InstallAnalysisReports();
+    // The stock-range picker for the frame, the report grids and the common blocks.
+    InstallRangePicker();
     // The report grids take their colours and fonts from the public data,
     // so the quote board follows the colour and font schemes.
     UsePublicDataForGrids();
