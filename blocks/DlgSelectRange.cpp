@@ -10,8 +10,6 @@
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/CalcHost.h"
-#include "frames/FunctionCommands.h"
-#include "frames/QKChildFrame.h"
 #include "platform/base/FileSystem.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/WinDialogs.h"
@@ -183,7 +181,4 @@ void InstallRangePicker()
     CalcHooks hooks = GetCalcHooks();
     hooks.rangePicker = [](CWnd* owner) { CDlgSelectRange::Run(owner, CDlgSelectRange::kUseRange); };
     SetCalcHooks(std::move(hooks));
-    RegisterFunctionCommand(30100, [](CQKChildFrame& frame, UINT) {
-        CDlgSelectRange::Run(&frame, CDlgSelectRange::kUseCommonBlocks);
-    });
 }

@@ -41,7 +41,6 @@ private:
     CWnd* m_owner = nullptr;
 };
 
-// The range picker as the program reaches it: the page frame's "Compile
-// Data" 2 and the report grids (use 0, owner = the asking window), and the
-// common-block command 30100 (use 2, owner = the page frame).
+// The range picker for the page frame's "Compile Data" 2 and the report
+// grids (use 0, owner = the asking window).
 void InstallRangePicker();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocks/BlockManageDlg.h"
+#include "blocks/DlgSelectRange.h"
 #include "blocks/DlgSelectStock.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -79,6 +80,10 @@ void FillLinkedMarkets(PageStockRecord& block)
 const bool g_blockManagerCommands = [] {
     RegisterFunctionCommand(30233, [](CQKChildFrame&, UINT) { CBlockManageDlg(8, nullptr).DoModal(); });
     RegisterFunctionCommand(30208, [](CQKChildFrame&, UINT) { CBlockManageDlg(2, nullptr).DoModal(); });
+    // The common blocks are ticked in the range picker over the frame.
+    RegisterFunctionCommand(30100, [](CQKChildFrame& frame, UINT) {
+        CDlgSelectRange::Run(&frame, CDlgSelectRange::kUseCommonBlocks);
+    });
     return true;
 }();
 

@@ -15,7 +15,6 @@
 #include "core/startup/RegisteredMessages.h"
 #include "frames/CalcHost.h"
 #include "frames/FormulaLibrary.h"
-#include "frames/FunctionCommands.h"
 #include "frames/QKChildFrame.h"
 #include "reports/analysis/DlgMassData.h"
 #include "reports/analysis/GridPhaseReport.h"
@@ -123,9 +122,4 @@ void InstallAnalysisReports()
     SetCalcHooks(std::move(hooks));
     // 大单...: one big-order window for the program, made on first use.
     MassDataWindowOpener() = [](CWnd* page) { CDlgMassData::ShowWindowFor(page); };
-    // The stage sort with its defaults, over the page frame.
-    RegisterFunctionCommand(30105, [](CQKChildFrame& frame, UINT) {
-        CDlgStageSort dialog(&frame);
-        dialog.DoModal();
-    });
 }

@@ -59,6 +59,7 @@
 #include "platform/frame/Shell.h"
 #include "settings/ColorScheme.h"
 #include "settings/DlgChangeIcon.h"
+#include "settings/DlgStageSort.h"
 #include "settings/MoveCostDlg.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
@@ -345,6 +346,8 @@ void InstallProgramHooks()
     CQKBaseView::SetUserLineSaver(&SaveFigureUserLines);
     SetImportTargetFinder(&ReportTabImportBlock);
     RegisterFunctionCommandUpdate(27332, &UpdateLargeFontCheck);
+    // The stage sort with its defaults, over the page frame.
+    RegisterFunctionCommand(30105, [](CQKChildFrame& frame, UINT) { CDlgStageSort(&frame).DoModal(); });
 
     CQKChildFrame::SetOrderEntryRequestSource(&GatherOrderEntryRequests);
     CQKChildFrame::SetIndexCodeSource(&TickerIndexCodes);

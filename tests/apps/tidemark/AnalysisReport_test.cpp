@@ -475,6 +475,95 @@ TEST_F(AnalysisReportConnectedTest, TheIntervalLinkRanksTheBoardsMarketOverTheSt
 }
 
 
+// The top of the first line of the area that reads the text; -1 when none.
+int RowReading(const QImage& s, const QRect& area, const char* text, std::initializer_list<const char*> words)
+{
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), words);
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    for (int y = std::max(area.top(), 0); y + kGlyphCellHeight <= area.bottom() && y + kGlyphCellHeight < s.height(); ++y)
+        if (ReadLine(s, QRect(area.left(), y, area.width(), kGlyphCellHeight), dark, glyphs).find(text) !=
+            std::string::npos)
+            return y;
+    return -1;
+}
+
+// 选择范围 in the stage-sort dialog: the range picker opens over it with
+// the board's markets (上证A股, 深证A股) ticked; the user unticks 上证A股
+// and confirms. The dialog's range now reads 深证A股 alone,
+// and the interval report it runs ranks Shenzhen stocks only.
+TEST_F(AnalysisReportConnectedTest, TheStageSortsRangeIsWhatTheRangePickerTicks)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<QPoint> link = StartWithLink(3009);
+    ASSERT_TRUE(link);
+    ClickAt(*link);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "阶段排序", 30s);
+    ASSERT_TRUE(dialog) << "no stage-sort dialog; see " << KeepPicture(m_x->GrabScreen(), "range-no-dialog.png");
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    // The range row: its label from the left third, the button at the right.
+    const QRect labelColumn(face.left() + face.width() * 44 / 250, face.top(), face.width() * 146 / 250, face.height());
+    const QRect buttonColumn(face.left() + face.width() * 190 / 250, face.top(), face.width() * 56 / 250, face.height());
+    const std::initializer_list<const char*> words{"选择范围", "上证A股", "深证A股", "深证指数", ","};
+    int buttonRow = -1;
+    const QImage before = GrabUntil(
+        *m_program, [&](const QImage& s) { return (buttonRow = RowReading(s, buttonColumn, "选择范围", words)) >= 0; },
+        30s);
+    Save(before, "range-stage-sort.png");
+    ASSERT_GE(buttonRow, 0) << "no 选择范围 button; see " << KeepPicture(before, "range-no-button.png");
+    EXPECT_GE(RowReading(before, labelColumn, "上证A股,深证A股", words), 0)
+        << "the board's markets are the first range; see " << KeepPicture(before, "range-first.png");
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(buttonColumn.center().x(), buttonRow + kGlyphCellHeight / 2);
+
+    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*m_program, "选择范围", 30s);
+    ASSERT_TRUE(picker) << "no range picker; see " << KeepPicture(m_x->GrabScreen(), "range-no-picker.png");
+    const QRect list(picker->x, picker->y, picker->width, picker->height);
+    // Painted: the sub-markets listed, the indices among them; the board's
+    // two markets ticked. A click on 上证A股 takes its tick away.
+    int shanghai = -1;
+    const QImage offered = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            return RowReading(s, list, "深证指数", words) >= 0 && (shanghai = RowReading(s, list, "上证A股", words)) >= 0;
+        },
+        30s);
+    Save(offered, "range-picker.png");
+    ASSERT_GE(shanghai, 0) << "no 上证A股 in the picker; see " << KeepPicture(offered, "range-picker-none.png");
+    mouse.Click(list.left() + list.width() / 4, shanghai + kGlyphCellHeight / 2);
+    Save(m_x->GrabScreen(), "range-picker-ticked.png");
+    m_x->PressKey(picker->id, XK_Return);
+
+    const QImage chosen = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            return RowReading(s, labelColumn, "深证A股", words) >= 0 && RowReading(s, labelColumn, "上证A股", words) < 0;
+        },
+        30s);
+    const std::string picture = KeepPicture(chosen, "range-chosen.png");
+    ASSERT_GE(RowReading(chosen, labelColumn, "深证A股", words), 0) << "the chosen range is not shown; see " << picture;
+    EXPECT_LT(RowReading(chosen, labelColumn, "上证A股", words), 0) << "the old range stays; see " << picture;
+    m_x->PressKey(dialog->id, XK_Return);
+
+    // The report ranks the chosen market's stocks: Shenzhen codes only.
+    const auto codeOf = [](const std::vector<std::string>& row) -> std::string {
+        const auto code = std::find_if(row.begin(), row.end(), [](const std::string& f) {
+            return f.size() == 6 && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+        });
+        return row.end() - code >= 16 ? *code : std::string();
+    };
+    std::vector<std::string> row;
+    const auto deadline = testing_support::DeadlineAfter(120s);
+    while (codeOf(row).empty() && std::chrono::steady_clock::now() < deadline && !m_program->Ended())
+        row = SplitTabs(CopyBoardRow(*m_program, *m_window, m_window->x + 600, m_window->y + 138));
+    const std::string report = KeepPicture(m_x->GrabScreen(), "range-report.png");
+    ASSERT_FALSE(codeOf(row).empty()) << "no interval row: " << testing::PrintToString(row) << "; see " << report;
+    EXPECT_TRUE(codeOf(row)[0] == '0' || codeOf(row)[0] == '3') << "a Shenzhen stock heads the report: " << testing::PrintToString(row) << "; see "
+                                   << report;
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
 // The top of the popup line that reads the text in the menu's face; -1
 // when no line does.
 int MenuRowWith(const QImage& s, const XSession::Window& menu, const char* text)
