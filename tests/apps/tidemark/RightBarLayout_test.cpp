@@ -71,6 +71,18 @@ BarLayout MeasureBar(const QImage& screen)
     return layout;
 }
 
+// The bar laid out: the table filled, its last row right over the chart.
+// While the page is still being laid out the table may already have ink
+// with the chart far below it.
+bool Settled(const QImage& screen)
+{
+    if (RightTableInk(screen) <= 300)
+        return false;
+    const BarLayout bar = MeasureBar(screen);
+    return bar.chartTop > 0 && bar.lastValueRowBottom > 0 && bar.chartTop - bar.lastValueRowBottom < 30 &&
+           bar.lastValueRowBottom - bar.tableLine < 24;
+}
+
 class RightBarLayoutTest : public VirtualScreenTest {
 protected:
     void StartProgram()
@@ -112,7 +124,7 @@ TEST_F(RightBarLayoutTest, TheQuoteTableAndTheMinuteChartKeepTheirPlacesAsQuotes
     OpenChart(*m_program, *m_window, "600000", "bar-");
     if (HasFatalFailure())
         return;
-    const QImage opened = GrabUntil(*m_program, [](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
+    const QImage opened = GrabUntil(*m_program, &Settled, 30s);
     const std::string openedPicture = KeepPicture(opened, "bar-opened.png");
     ExpectTight(opened, openedPicture);
     const BarLayout before = MeasureBar(opened);
@@ -132,12 +144,12 @@ TEST_F(RightBarLayoutTest, TheQuoteTableAndTheMinuteChartKeepTheirPlacesAsQuotes
     StartProgram();
     if (HasFatalFailure())
         return;
-    QImage restarted = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && RightTableInk(s) > 300; }, 30s);
+    QImage restarted = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && Settled(s); }, 30s);
     if (!ShowsRightTitle(restarted)) {
         OpenChart(*m_program, *m_window, "600000", "bar-");
         if (HasFatalFailure())
             return;
-        restarted = GrabUntil(*m_program, [](const QImage& s) { return RightTableInk(s) > 300; }, 30s);
+        restarted = GrabUntil(*m_program, &Settled, 30s);
     }
     const std::string restartedPicture = KeepPicture(restarted, "bar-restarted.png");
     ExpectTight(restarted, restartedPicture);
