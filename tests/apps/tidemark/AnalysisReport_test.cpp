@@ -488,8 +488,8 @@ int RowReading(const QImage& s, const QRect& area, const char* text, std::initia
 }
 
 // 选择范围 in the stage-sort dialog: the range picker opens over it with
-// the board's markets (上证A股, 深证A股) ticked; the user unticks 上证A股
-// and confirms. The dialog's range now reads 深证A股 alone,
+// the dialog's ranges (the board's market) ticked; the user unticks
+// 上证A股, ticks 深证A股 and confirms. The dialog's range now reads 深证A股 alone,
 // and the interval report it runs ranks Shenzhen stocks only.
 TEST_F(AnalysisReportConnectedTest, TheStageSortsRangeIsWhatTheRangePickerTicks)
 {
@@ -510,8 +510,11 @@ TEST_F(AnalysisReportConnectedTest, TheStageSortsRangeIsWhatTheRangePickerTicks)
         30s);
     Save(before, "range-stage-sort.png");
     ASSERT_GE(buttonRow, 0) << "no 选择范围 button; see " << KeepPicture(before, "range-no-button.png");
-    EXPECT_GE(RowReading(before, labelColumn, "上证A股,深证A股", words), 0)
-        << "the board's markets are the first range; see " << KeepPicture(before, "range-first.png");
+    // The board's market: of its current stock, or both A-share markets
+    // while the board has none yet.
+    ASSERT_GE(RowReading(before, labelColumn, "上证A股", words), 0)
+        << "the board's market is the first range; see " << KeepPicture(before, "range-first.png");
+    const bool bothMarkets = RowReading(before, labelColumn, "深证A股", words) >= 0;
     XTestMouse mouse(m_xvfb->name());
     ASSERT_TRUE(mouse.ok());
     mouse.Click(buttonColumn.center().x(), buttonRow + kGlyphCellHeight / 2);
@@ -519,18 +522,22 @@ TEST_F(AnalysisReportConnectedTest, TheStageSortsRangeIsWhatTheRangePickerTicks)
     const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*m_program, "选择范围", 30s);
     ASSERT_TRUE(picker) << "no range picker; see " << KeepPicture(m_x->GrabScreen(), "range-no-picker.png");
     const QRect list(picker->x, picker->y, picker->width, picker->height);
-    // Painted: the sub-markets listed, the indices among them; the board's
-    // two markets ticked. A click on 上证A股 takes its tick away.
-    int shanghai = -1;
+    // Painted: the sub-markets listed, the indices among them, the dialog's
+    // markets ticked. A click flips an item's tick: 上证A股 goes, 深证A股
+    // comes when it was not there.
+    int shanghai = -1, shenzhen = -1;
     const QImage offered = GrabUntil(
         *m_program,
         [&](const QImage& s) {
-            return RowReading(s, list, "深证指数", words) >= 0 && (shanghai = RowReading(s, list, "上证A股", words)) >= 0;
+            return RowReading(s, list, "深证指数", words) >= 0 && (shanghai = RowReading(s, list, "上证A股", words)) >= 0 &&
+                   (shenzhen = RowReading(s, list, "深证A股", words)) >= 0;
         },
         30s);
     Save(offered, "range-picker.png");
-    ASSERT_GE(shanghai, 0) << "no 上证A股 in the picker; see " << KeepPicture(offered, "range-picker-none.png");
+    ASSERT_GE(shenzhen, 0) << "no A-share markets in the picker; see " << KeepPicture(offered, "range-picker-none.png");
     mouse.Click(list.left() + list.width() / 4, shanghai + kGlyphCellHeight / 2);
+    if (!bothMarkets)
+        mouse.Click(list.left() + list.width() / 4, shenzhen + kGlyphCellHeight / 2);
     Save(m_x->GrabScreen(), "range-picker-ticked.png");
     m_x->PressKey(picker->id, XK_Return);
 
