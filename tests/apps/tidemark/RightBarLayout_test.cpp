@@ -144,8 +144,10 @@ TEST_F(RightBarLayoutTest, TheQuoteTableAndTheMinuteChartKeepTheirPlacesAsQuotes
     StartProgram();
     if (HasFatalFailure())
         return;
-    QImage restarted = GrabUntil(*m_program, [](const QImage& s) { return ShowsRightTitle(s) && Settled(s); }, 30s);
-    if (!ShowsRightTitle(restarted)) {
+    // The chart page kept, or the board to open it from.
+    QImage restarted = GrabUntil(
+        *m_program, [](const QImage& s) { return (ShowsRightTitle(s) && Settled(s)) || ShowsBoard(s); }, 30s);
+    if (!ShowsRightTitle(restarted) || !Settled(restarted)) {
         OpenChart(*m_program, *m_window, "600000", "bar-");
         if (HasFatalFailure())
             return;

@@ -42,8 +42,16 @@ bool IsVolumeStick(QRgb c)
 
 bool ShowsRightTitle(const QImage& s)
 {
-    return CountIn(s, QRect(s.width() - 226, 60, 226, 120),
-                   [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; }) > 40;
+    const auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100; };
+    // A board's current row is yellow from its code column to the right
+    // edge; the bar's title is yellow in the bar alone.
+    int ink = 0;
+    for (int y = 60; y < 180; ++y) {
+        if (CountIn(s, QRect(100, y, 60, 1), yellow) > 0)
+            continue;
+        ink += CountIn(s, QRect(s.width() - 226, y, 226, 1), yellow);
+    }
+    return ink > 40;
 }
 
 int RightTableInk(const QImage& s) { return CountIn(s, QRect(s.width() - 226, 60, 226, 520 - 60), IsUpOrDown); }
