@@ -57,13 +57,6 @@ double FinanceValue(const FinanceRecord* record, int id)
     return static_cast<int64_t>(value) == static_cast<int64_t>(FINANCE_NO_VALUE) ? 0 : value;
 }
 
-CString PriceText(int32_t price, double unit)
-{
-    CString text;
-    text.Format("%.2f", price / unit);
-    return text;
-}
-
 // The two-column grids end a fill alike: rows past the last filled go, both
 // columns fit their texts, and the grid repaints.
 void ShowFieldRows(CGridRightBase* grid, int rows)
@@ -258,43 +251,13 @@ CGridRightBase* CDefRightChartValue::CreateGrid()
 
 CGridRightBase* CDefRightChartValue::GetGrid(CStockInfo* stock)
 {
-    CGridRightBase* grid = CDefRightBase::GetGrid(stock);
+    auto* grid = static_cast<CGridFinance*>(CDefRightBase::GetGrid(stock));
     if (!stock || !grid)
         return grid;
-    double unit = GetStockPriceUnit(&stock->m_code);
-    if (unit <= 0)
-        unit = 1000;
-    // Limit prices from the previous close: 5 % for special-treatment names,
-    // none for a first day ("N"), else 10 %.
-    const int32_t close = stock->m_nRefPrice;
-    const CString name = stock->GetName();
-    CString up;
-    CString down;
-    if (close > 0 && !name.IsEmpty() && name[0] != 'N') {
-        const int rate = name[0] == 'S' || (name.GetLength() > 1 && name[0] == '*' && name[1] == 'S') ? 5 : 10;
-        const int32_t a = (close * rate / 100 + 5) / 10;
-        const int32_t b = close / 10;
-        up = "+" + PriceText((b + a) * 10, unit);
-        down = "-" + PriceText((b - a) * 10, unit);
-    }
-    int row = 0;
-    grid->SetRowTexts(row++, "涨停价", up);
-    grid->SetRowTexts(row++, "跌停价", down);
-    // Circulating shares (lots) from the finance record.
-    const FinanceRecord* record = FindFinanceRecord(&stock->m_code);
-    const double shares = record ? GetCirculatingShares(record, &stock->m_code).m_dValue : 0;
-    CString circulating;
-    if (shares > 10000)
-        circulating.Format("%.2f亿", shares / 1000000);
-    else if (shares > 0)
-        circulating.Format("%.2f万", shares);
-    const double earnings = FinanceValue(record, 11195);
-    CString ratio;
-    if (earnings > 0 && close > 0)
-        ratio.Format(" %.2f", close / unit / earnings);
-    grid->SetRowTexts(row++, "市盈率", ratio);
-    grid->SetRowTexts(row++, "流通盘", circulating);
-    ShowFieldRows(grid, row);
+    grid->SetStatisticsStock(stock);
+    grid->FillValueRows();
+    // The day's statistics and the limit answer come from the server.
+    grid->RequestData();
     return grid;
 }
 

@@ -5,7 +5,11 @@
 // finance panel's and the related-values panel's rows; CGridRightPlacing
 // ("日期") one row per ex-rights event.
 
+#include <memory>
+
 #include "grid/table/QKGridTable.h"
+
+class CStockInfo;
 
 class CGridRightBase : public CQKGridTable {
     DECLARE_DYNAMIC(CGridRightBase)
@@ -25,6 +29,28 @@ public:
     void OnChar(UINT, UINT, UINT) override {}
 };
 
+// The day's statistics of one stock as the 0x0606 answer brings them (the
+// answer whole, header included; little-endian, prices price-scaled).
+#pragma pack(push, 1)
+struct FinanceStatistics {
+    uint8_t header[16];
+    int32_t minutes;  // minutes traded so far, -1 none
+    uint32_t volume;
+    float amount;
+    int32_t price;
+    int32_t trades;
+    int32_t average10;
+    int32_t average20;
+    int32_t average50;
+    int32_t monthHigh;
+    int32_t monthLow;
+    int32_t yearHigh;
+    int32_t yearLow;
+    int32_t unused;
+};
+#pragma pack(pop)
+static_assert(sizeof(FinanceStatistics) == 68, "the statistics answer is 68 bytes");
+
 class CGridFinance : public CGridRightBase {
     DECLARE_DYNCREATE(CGridFinance)
 public:
@@ -32,6 +58,33 @@ public:
     bool IsHeaderHidden() override { return true; }
     bool HasVertScrollBar() override { return false; }
     bool HasHorzScrollBar() override { return false; }
+
+    // The related-values panel's stock: a new stock starts with empty
+    // statistics, so nothing of the previous one's day is carried over.
+    void SetStatisticsStock(CStockInfo* stock);
+    CStockInfo* StatisticsStock() const { return m_statsStock; }
+    const FinanceStatistics* Statistics() const { return m_stats.get(); }
+    // Rows 0-17: the limit prices of the stock's previous close and the day's
+    // statistics (zeros until the 0x0606 answer comes).
+    void FillValueRows();
+
+    // For the related-values panel: the 0x0606 request (returned) and the
+    // 0x0207 request (appended to others), 28 bytes each; empty without a stock.
+    std::vector<uint8_t> BuildDataRequest(uint32_t ownerKey, uint8_t serial, int* flags,
+                                          std::vector<std::vector<uint8_t>>* others = nullptr) override;
+    // In a related-values panel: its own 0x0606 and 0x0207 answers for the
+    // shown stock, and pushed quotes of that stock; 1 when taken.
+    int DispatchAnswer(const uint8_t* packet, size_t length, uint32_t ownerKey) override;
+
+private:
+    bool InValuePanel() const;
+    FinanceStatistics& EnsureStatistics();
+    void OnStatisticsAnswer(const uint8_t* packet, size_t length);
+    void OnPushedQuote(const uint8_t* item);
+    void ShowFilledRows(int rows);
+
+    std::unique_ptr<FinanceStatistics> m_stats;
+    CStockInfo* m_statsStock = nullptr;
 };
 
 class CGridRightPlacing : public CGridRightBase {

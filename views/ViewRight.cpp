@@ -299,6 +299,18 @@ void CViewRight::RequestData()
     SendDataRequests(serial, &packets, &lengths, &stocks, REQUEST_NOW | REQUEST_NO_REGISTER);
 }
 
+int CViewRight::ProcessCommData(WPARAM wParam, LPARAM lParam)
+{
+    const auto* event = reinterpret_cast<const CommEvent*>(lParam);
+    if (event && event->m_nState == COMM_DATA_COMPLETE && event->m_pData && event->m_nTotal >= 16)
+        if (CDefRightBase* panel = FindPanel(kPanelValue))
+            if (auto* grid = dynamic_cast<CGridFinance*>(panel->Grid()); grid && ::IsWindow(grid->GetSafeHwnd())) {
+                const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(grid->GetSafeHwnd()));
+                grid->DispatchAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal), owner);
+            }
+    return CViewCutPage::ProcessCommData(wParam, lParam);
+}
+
 void LinkRightBarView(CView* pageView, CWnd* barView)
 {
     auto* page = DYNAMIC_DOWNCAST(CViewCutPage, pageView);

@@ -72,6 +72,9 @@ public:
 
 protected:
     void CleanUp() override;
+    // The related-values panel's grid takes its own answers and the pushes
+    // of its stock; everything goes on to the panes as well.
+    int ProcessCommData(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg LRESULT OnStripChange(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -13,6 +13,7 @@
 #include "comm/local/MarketIntradayFile.h"
 #include "comm/local/MassDataFile.h"
 #include "comm/local/QKDisk.h"
+#include "comm/local/QuoteAnswers.h"
 #include "core/FolderTable.h"
 #include "core/HostAlloc.h"
 #include "core/MarketTable.h"
@@ -415,5 +416,71 @@ void CQKDisk::AnswerMassData(const uint8_t* request, int length)
     buffer.PutBytes(16, request + 24, 128);
     buffer.Put<int32_t>(144, c / MASS_DATA_RECORD_SIZE);
     buffer.PutBytes(148, collected.data(), c / MASS_DATA_RECORD_SIZE * MASS_DATA_RECORD_SIZE);
+    PostBuffer(buffer);
+}
+
+namespace {
+
+// The mean close and the extremes of the last n day bars (fewer when fewer exist).
+struct BarWindow {
+    int32_t average = 0;
+    int32_t high = 0;
+    int32_t low = 0;
+};
+
+BarWindow LastBars(const KLineBuffer* bars, int n)
+{
+    BarWindow window;
+    if (!bars || bars->m_nCount <= 0 || n <= 0)
+        return window;
+    const int first = std::max(bars->m_nCount - n, 0);
+    int64_t sum = 0;
+    window.high = bars->m_pRecords[first].m_nHigh;
+    window.low = bars->m_pRecords[first].m_nLow;
+    for (int k = first; k < bars->m_nCount; ++k) {
+        const KLineRecord& bar = bars->m_pRecords[k];
+        sum += bar.m_nClose;
+        window.high = std::max(window.high, bar.m_nHigh);
+        window.low = std::min(window.low, bar.m_nLow);
+    }
+    window.average = static_cast<int32_t>(sum / (bars->m_nCount - first));
+    return window;
+}
+
+}  // namespace
+
+void CQKDisk::AnswerDayStatistics(const uint8_t* request, int length)
+{
+    constexpr int kAnswerSize = 68;
+    PacketBuffer buffer;
+    if (!buffer.Alloc(kAnswerSize))
+        return;
+    CopyAnswerHeader(buffer.Data(), request);
+    if (length >= 28) {
+        buffer.Put<int32_t>(16, -1);
+        StockCode code = StockAt(request, 20);
+        if (const StockSnapshot* snapshot = KnownMarket(code) ? GetStockSnapshot(&code) : nullptr) {
+            buffer.Put<int32_t>(16, snapshot->m_common[0] & 0xFFFF);
+            buffer.PutBytes(20, reinterpret_cast<const uint8_t*>(snapshot) + snapshot_offset::kTotalVolume, 8);
+            buffer.PutBytes(28, reinterpret_cast<const uint8_t*>(snapshot) + snapshot_offset::kLast, 4);
+        }
+        if (CMarketData* market = KnownMarket(code)) {
+            CHisDataBaseFile db(FindHistoryFilePath(&code, HISTORY_KIND_TICK, 0, nullptr, nullptr), HISDB_TICK, false);
+            std::vector<uint8_t> ticks;
+            if (db.Open(FALSE) && db.ReadDay(&ticks, nullptr, 0, -1, 0, market->m_nTradeDate))
+                buffer.Put<int32_t>(32, static_cast<int32_t>(ticks.size() / INTRADAY_TICK_SIZE));
+        }
+        const CStockInfo* stock = FindStockByCode(&code, FALSE);
+        const KLineBuffer* bars = stock ? LoadStockDayData(stock) : nullptr;
+        buffer.Put<int32_t>(36, LastBars(bars, 10).average);
+        buffer.Put<int32_t>(40, LastBars(bars, 20).average);
+        buffer.Put<int32_t>(44, LastBars(bars, 50).average);
+        const BarWindow month = LastBars(bars, 22);
+        const BarWindow year = LastBars(bars, 250);
+        buffer.Put<int32_t>(48, month.high);
+        buffer.Put<int32_t>(52, month.low);
+        buffer.Put<int32_t>(56, year.high);
+        buffer.Put<int32_t>(60, year.low);
+    }
     PostBuffer(buffer);
 }

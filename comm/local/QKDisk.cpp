@@ -219,14 +219,9 @@ int CQKDisk::AnswerRequest(const uint8_t* request, int length, int mode)
                 return 0;
             AnswerTicks(request, length, type);
             return 1;
-        case 0x0606: {
-            PacketBuffer buffer;
-            if (buffer.Alloc(68)) {
-                CopyAnswerHeader(buffer.Data(), request);
-                PostBuffer(buffer);
-            }
+        case 0x0606:
+            AnswerDayStatistics(request, length);
             return 1;
-        }
         case 0x0602:
             if (!minimumItems(2, 16))
                 return 0;

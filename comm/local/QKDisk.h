@@ -113,6 +113,10 @@ private:
     void AnswerDetail(const uint8_t* request, int length);
     void AnswerLastTicks(const uint8_t* request, int length);
     void AnswerKLine(const uint8_t* request, int length);
+    // 0x0606: the day's statistics of the stock at +20 (68 bytes): its quote,
+    // its trades and its day bars' averages, highs and lows; zeros for what
+    // the root does not hold.
+    void AnswerDayStatistics(const uint8_t* request, int length);
     void AnswerFinance(const uint8_t* request, int length);
     void AnswerInfoFile(const uint8_t* request, int length, uint16_t type);
     void AnswerMassData(const uint8_t* request, int length);

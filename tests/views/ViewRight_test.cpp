@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "comm/Packet.h"
 #include "core/ExRightsTable.h"
 #include "core/FinanceTable.h"
+#include "core/MarketTable.h"
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/Archive.h"
 #include "platform/base/MemFile.h"
@@ -197,3 +202,165 @@ TEST_F(RightViewTest, PageFileKeepsTheCurrentPanel)
 }
 
 }  // namespace
+
+namespace {
+
+// The related-values panel's traffic: the requests its grid sends, and
+// answers and pushes handed to the view as the page hands them on.
+class RightValuePanelTest : public RightViewTest {
+protected:
+    void SetUp() override
+    {
+        RightViewTest::SetUp();
+        InstallMarket();
+        ResetFinanceTable();
+        FinanceRecord record{};
+        record.m_nValid = 1;
+        record.m_fValues[8] = 50000.0f;  // 流通A股 (万)
+        record.m_fValues[34] = 0.5f;     // 每股收益
+        ASSERT_TRUE(AddFinanceRecord("600000", record));
+        for (const char* code : {"600000", "600001"}) {
+            StockCode c = Code(0x1101, code);
+            FindStockByCode(&c, FALSE)->m_nRefPrice = 10000;
+        }
+        CQKGridTable::SetRequestSender([this](const std::vector<uint8_t>& packet, int) { sent.push_back(packet); });
+    }
+    void TearDown() override
+    {
+        CQKGridTable::SetRequestSender(nullptr);
+        FreeFinanceMap(FALSE);
+        RightViewTest::TearDown();
+    }
+
+    void Show(const char* code)
+    {
+        view->ShowStockPanels(Code(0x1101, code), 0);
+        view->SelectPanel(kPanelValue);
+    }
+    uint32_t Owner() const
+    {
+        return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(view->FindPanel(kPanelValue)->Grid()->GetSafeHwnd()));
+    }
+    void Deliver(std::vector<uint8_t> packet)
+    {
+        CommEvent event;
+        event.m_nState = COMM_DATA_COMPLETE;
+        event.m_nTotal = static_cast<int32_t>(packet.size());
+        event.m_pData = packet.data();
+        view->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+    }
+    static std::vector<uint8_t> Statistics(uint32_t owner, const char* code, std::initializer_list<int32_t> fields)
+    {
+        std::vector<uint8_t> packet(68, 0);
+        const uint16_t type = 0x0606;
+        const StockCode c = Code(0x1101, code);
+        std::memcpy(packet.data(), &type, 2);
+        std::memcpy(packet.data() + 4, &owner, 4);
+        std::memcpy(packet.data() + 8, &c, 8);
+        size_t at = 16;
+        for (int32_t field : fields) {
+            std::memcpy(packet.data() + at, &field, 4);
+            at += 4;
+        }
+        return packet;
+    }
+    static std::vector<uint8_t> Push(const char* code, int32_t price, uint32_t volume, float amount)
+    {
+        const StockCode c = Code(0x1101, code);
+        std::vector<uint8_t> packet(20 + QUOTE_ITEM_COMMON_SIZE + QuoteMarketPartSize(c), 0);
+        const uint16_t type = 0x0A01;
+        const int32_t count = 1;
+        std::memcpy(packet.data(), &type, 2);
+        std::memcpy(packet.data() + 16, &count, 4);
+        std::memcpy(packet.data() + 20, &c, 8);
+        std::memcpy(packet.data() + 20 + 204, &price, 4);
+        std::memcpy(packet.data() + 20 + 208, &volume, 4);
+        std::memcpy(packet.data() + 20 + 212, &amount, 4);
+        return packet;
+    }
+    std::string Row(int row) { return GridRows(view->FindPanel(kPanelValue)).at(static_cast<size_t>(row)); }
+
+    std::vector<std::vector<uint8_t>> sent;
+};
+
+int32_t FloatBits(float value)
+{
+    int32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+}  // namespace
+
+TEST_F(RightValuePanelTest, TheStockAsksForItsLimitAnswerAndItsDaysStatistics)
+{
+    Show("600000");
+    ASSERT_EQ(sent.size(), 2u);
+    const StockCode code = Code(0x1101, "600000");
+    const uint16_t types[] = {0x0207, 0x0606};
+    for (size_t k = 0; k < 2; ++k) {
+        const std::vector<uint8_t>& packet = sent[k];
+        ASSERT_EQ(packet.size(), 28u);
+        uint16_t type = 0;
+        uint32_t owner = 0;
+        uint16_t count = 0;
+        std::memcpy(&type, packet.data(), 2);
+        std::memcpy(&owner, packet.data() + 4, 4);
+        std::memcpy(&count, packet.data() + 16, 2);
+        EXPECT_EQ(type, types[k]);
+        EXPECT_EQ(owner, Owner()) << "answers come back by the grid's key";
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(std::memcmp(packet.data() + 8, &code, 8), 0);
+        EXPECT_EQ(std::memcmp(packet.data() + 20, &code, 8), 0);
+    }
+}
+
+TEST_F(RightValuePanelTest, TheStatisticsAnswerFillsEveryRow)
+{
+    Show("600000");
+    Deliver(Statistics(Owner(), "600000",
+                       {119, 1200000, FloatBits(1.5e8f), 10500, 600, 10200, 10600, 10500, 11000, 9000, 12000, 8000}));
+    const std::vector<std::string> rows = GridRows(view->FindPanel(kPanelValue));
+    // The test market's prices are whole units, shown with two decimals.
+    const std::vector<std::string> expected = {
+        "涨停价|+11000.00", "跌停价|-9000.00", "市盈率| 21000.00", rows.at(3), rows.at(4), "总金额|15000.00万",
+        "成交笔数|600笔", "每笔均量|20手", "每笔均额|25.00万", "分钟均量|100手", "分钟均额|125.00万",
+        "10天均值|-10200.00", "20天均值|+10600.00", "50天均值| 10500.00", "一个月最高|+11000.00",
+        "一个月最低|-9000.00", "一年最高|+12000.00", "一年最低|-8000.00"};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(rows.at(3).rfind("换手率|", 0), 0u) << rows.at(3);
+    EXPECT_EQ(rows.at(4).rfind("流通盘|", 0), 0u) << rows.at(4);
+
+    // Another grid's answer, or one for another stock, changes nothing.
+    Deliver(Statistics(Owner() + 1, "600000", {1, 1, 0, 1, 1}));
+    Deliver(Statistics(Owner(), "600001", {1, 1, 0, 1, 1}));
+    EXPECT_EQ(Row(6), "成交笔数|600笔");
+    // A short answer is dropped whole.
+    std::vector<uint8_t> shortAnswer = Statistics(Owner(), "600000", {1, 1, 0, 1, 1});
+    shortAnswer.resize(40);
+    Deliver(shortAnswer);
+    EXPECT_EQ(Row(6), "成交笔数|600笔");
+}
+
+TEST_F(RightValuePanelTest, PushesAddTradesOfTheShownStockAndStartAfreshWithTheNextStock)
+{
+    Show("600000");
+    Deliver(Statistics(Owner(), "600000", {119, 1200000, FloatBits(1.5e8f), 10500, 600}));
+    Deliver(Push("600000", 10600, 1300000, 1.6e8f));
+    EXPECT_EQ(Row(6), "成交笔数|601笔");
+    EXPECT_EQ(Row(5), "总金额|16000.00万");
+    Deliver(Push("600000", 10700, 1300000, 1.6e8f));
+    EXPECT_EQ(Row(6), "成交笔数|601笔") << "no new volume, no trade";
+    Deliver(Push("600000", 10100, 1100000, 1.4e8f));
+    EXPECT_EQ(Row(5), "总金额|16000.00万") << "an older push is left alone";
+    Deliver(Push("600001", 10100, 1400000, 1.7e8f));
+    EXPECT_EQ(Row(6), "成交笔数|601笔") << "another stock's push";
+
+    // The next stock's day starts from nothing: its first push counts
+    // although its volume is below the previous stock's.
+    Show("600001");
+    EXPECT_EQ(Row(6), "成交笔数|0笔");
+    Deliver(Push("600001", 10100, 5000, 5.0e6f));
+    EXPECT_EQ(Row(6), "成交笔数|1笔");
+    EXPECT_EQ(Row(5), "总金额|500.00万");
+}

@@ -33,6 +33,7 @@
 #include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
 #include "tests/apps/fuzz/AnswerReaders.h"
+#include "views/DefRightBase.h"
 #include "views/MultiChartLayout.h"
 #include "views/QKGraphicFinanceView.h"
 
@@ -76,12 +77,17 @@ struct World {
         PageStockRecord block;
         block.m_code = answer_fuzz::Stock(false)->m_code;
         finance->ChangeStock(&block, 1, 1, 0, 0);
+        values = std::make_unique<CDefRightChartValue>();
+        values->CreatePanel(&host, 1);
+        values->MoveWindow(0, 0, 200, 400);
+        values->GetGrid(answer_fuzz::Stock(false));
     }
 
     HostWnd host;
     std::unique_ptr<CPymGridTableSpe> rankings[9];
     CFrameWnd* frame = nullptr;
     CQKGraphicFinanceView* finance = nullptr;
+    std::unique_ptr<CDefRightChartValue> values;
 };
 
 CommEvent CompleteEvent(std::vector<uint8_t>& packet)
@@ -152,6 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static World world;
     std::vector<uint8_t> packet(data + 2, data + size);
+    // The related-values panel's grid: the day's statistics (0x0606), the
+    // limit answer (0x0207) and pushed quotes, its owner key put in.
+    if (data[0] >= 250) {
+        CGridRightBase* grid = world.values->Grid();
+        const auto owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(grid->GetSafeHwnd()));
+        if (packet.size() >= 8 && (data[1] & 1))
+            std::memcpy(packet.data() + 4, &owner, 4);
+        grid->DispatchAnswer(packet.data(), packet.size(), owner);
+        return 0;
+    }
     switch (data[0] % 5) {
     case 0:
         Ranking(world, packet);
