@@ -1,5 +1,6 @@
 #include "views/DefRightBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -8,7 +9,10 @@
 #include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
 #include "grid/columns/ColumnCatalogue.h"
+#include "platform/frame/MDIFrameWnd.h"
+#include "platform/frame/View.h"
 #include "platform/gdi/DC.h"
+#include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
 #include "views/RightPlacingRows.h"
 
@@ -24,6 +28,7 @@ BEGIN_MESSAGE_MAP(CDefRightBase, CWnd)
     ON_WM_ERASEBKGND()
     ON_WM_KEYDOWN()
     ON_WM_LBUTTONDBLCLK()
+    ON_REGISTERED_MESSAGE(RWM_PYM_PARENT_MSG, OnParentMsg)
 END_MESSAGE_MAP()
 
 namespace {
@@ -204,7 +209,43 @@ void CDefRightBase::OnKeyDown(UINT key, UINT repeat, UINT flags)
             parent->SendMessage(WM_KEYDOWN, key, 0);
         return;
     }
+    if ((key == VK_DOWN || key == VK_UP) && m_pGrid && ::IsWindow(m_pGrid->GetSafeHwnd()) &&
+        m_pGrid->IsWindowVisible()) {
+        // The rows the grid cannot show fit: one more row comes into view.
+        GridCellRange visible;
+        m_pGrid->GetVisibleNonFixedCellRange(&visible);
+        if (visible.IsValid()) {
+            const int row = key == VK_DOWN ? std::min(visible.maxRow + 1, m_pGrid->GetRowCount() - 1)
+                                           : std::max(visible.minRow - 1, 0);
+            m_pGrid->SetFocusCell(row, visible.minCol);
+            m_pGrid->ScrollToRow(row, visible.minCol, 0, 0);
+            m_pGrid->SendMessage(WM_VSCROLL, key == VK_DOWN ? SB_LINEDOWN : SB_LINEUP, 0);
+        }
+        return;
+    }
     CWnd::OnKeyDown(key, repeat, flags);
+}
+
+LRESULT CDefRightBase::OnParentMsg(WPARAM wParam, LPARAM lParam)
+{
+    const auto* record = reinterpret_cast<const MSG*>(lParam);
+    auto* grid = reinterpret_cast<CWnd*>(wParam);
+    if (!record || !grid || grid != m_pGrid.get())
+        return 0;
+    return OnGridKeyDown(grid, *record);
+}
+
+LRESULT CDefRightBase::OnGridKeyDown(CWnd* /*grid*/, const MSG& record)
+{
+    const auto key = static_cast<UINT>(record.wParam);
+    if (key >= VK_LEFT && key <= VK_DOWN)
+        return 0;
+    auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    CFrameWnd* frame = main ? main->MDIGetActive() : nullptr;
+    CView* view = frame ? frame->GetActiveView() : nullptr;
+    if (view && ::IsWindow(view->GetSafeHwnd()))
+        view->SendMessage(WM_KEYDOWN, key, record.lParam);
+    return 1;
 }
 
 void CDefRightBase::OnLButtonDblClk(UINT flags, CPoint point)

@@ -43,7 +43,14 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    // "PYM_PARENT_MSG": the grid offers a key (wParam the grid, lParam its MSG).
+    afx_msg LRESULT OnParentMsg(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+
+    // A key the panel's grid offers: the arrows stay with the grid (0); any
+    // other key goes to the active page's view (1), so paging and Escape
+    // act on the chart while the panel has the focus.
+    virtual LRESULT OnGridKeyDown(CWnd* grid, const MSG& record);
 
     CStockInfo* m_pStock = nullptr;
     std::unique_ptr<CGridRightBase> m_pGrid;

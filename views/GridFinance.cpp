@@ -9,12 +9,17 @@
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/AnswerChecks.h"
+#include "draw/base/PublicData.h"
 #include "platform/window/WinUser.h"
 #include "views/DefRightBase.h"
 
 IMPLEMENT_DYNAMIC(CGridRightBase, CQKGridTable)
 IMPLEMENT_DYNCREATE(CGridFinance, CGridRightBase)
 IMPLEMENT_DYNCREATE(CGridRightPlacing, CGridRightBase)
+
+namespace {
+constexpr int kSmallPanelFont = 2023;  // "右边小图表格字体"
+}
 
 void CGridRightBase::ResetRows(const std::vector<int>& columnIds)
 {
@@ -42,6 +47,18 @@ void CGridRightBase::OnLButtonDblClk(UINT flags, CPoint point)
         parent->ScreenToClient(&inParent);
         parent->SendMessage(WM_LBUTTONDBLCLK, flags, MAKELPARAM(inParent.x, inParent.y));
     }
+}
+
+const CStockInfo* CGridFinance::GetFocusRecord()
+{
+    const auto* panel = dynamic_cast<const CDefRightBase*>(GetParent());
+    return panel ? panel->ShownStock() : nullptr;
+}
+
+CFont* CGridFinance::GetCustomFont()
+{
+    CFontItem* item = GetPublicData()->GetFontItem(kSmallPanelFont);
+    return item ? item->GetFont() : nullptr;
 }
 
 void CGridRightBase::OnKeyDown(UINT key, UINT repeat, UINT flags)

@@ -58,6 +58,21 @@ public:
     bool IsHeaderHidden() override { return true; }
     bool HasVertScrollBar() override { return false; }
     bool HasHorzScrollBar() override { return false; }
+    // No lines between the cells; the columns take the panel's width.
+    DWORD GetGridLineStyle() override { return 0x80001; }
+    // The rows of a small panel are read, never chosen: a click shows none selected.
+    void SetRowsSelected(int firstRow, int lastRow, bool) override
+    {
+        CGridRightBase::SetRowsSelected(firstRow, lastRow, false);
+    }
+    bool CanSwitchTabGroup() override { return false; }
+    // A click only moves the focus cell: the panel's rows are no records
+    // to tell the page about.
+    void OnLButtonDown(UINT flags, CPoint point) override { CQKGridCtrl::OnLButtonDown(flags, point); }
+    // The stock the panel shows.
+    const CStockInfo* GetFocusRecord() override;
+    // The small panels' face ("右边小图表格字体").
+    CFont* GetCustomFont() override;
 
     // The related-values panel's stock: a new stock starts with empty
     // statistics, so nothing of the previous one's day is carried over.

@@ -1,0 +1,233 @@
+// The chart page's right bar: its 值 tab shows the day's values of the
+// stock, the limit prices and the statistics the quote server computes
+// from its data (trades, averages, highs and lows); the trades count on as
+// the server pushes the stock's quotes, and a key typed in the panel acts
+// on the chart, whose next stock the panel shows afresh.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+// Captions are light, values light, red or green, all on black.
+bool IsText(QRgb c) { return std::max({qRed(c), qGreen(c), qBlue(c)}) > 110; }
+
+class RightValuePanelTest : public ConnectedScreenTest {};
+
+// The band of the right bar's tab strip, just above the status bar.
+QRect StripBand(const QImage& s, const XSession::Window& w)
+{
+    return QRect(w.x + w.width * 4 / 5, w.y + w.height - 41, w.width / 5 - 4, 13).intersected(s.rect());
+}
+
+// The strip's tabs left to right: the column runs of their light text.
+std::vector<QRect> Tabs(const QImage& s, const XSession::Window& w)
+{
+    const QRect band = StripBand(s, w);
+    std::vector<QRect> tabs;
+    int last = -100;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        bool lit = false;
+        for (int y = band.top(); y <= band.bottom() && !lit; ++y)
+            lit = Luminance(s.pixel(x, y)) > 180;
+        if (!lit)
+            continue;
+        if (x - last > 5)
+            tabs.emplace_back(x, band.top(), 1, band.height());
+        else
+            tabs.back().setRight(x);
+        last = x;
+    }
+    return tabs;
+}
+
+bool IsChosen(const QImage& s, const QRect& tab) { return CountIn(s, tab.adjusted(-2, 0, 2, 0), IsRed) > 10; }
+
+// The panel's rows top down: the bands of text in its caption column.
+std::vector<QRect> RowBands(const QImage& s, const QRect& panel)
+{
+    const QRect captions(panel.left(), panel.top(), panel.width() / 3, panel.height());
+    std::vector<QRect> rows;
+    bool inRow = false;
+    for (int y = captions.top(); y <= captions.bottom(); ++y) {
+        bool lit = false;
+        for (int x = captions.left(); x <= captions.right() && !lit; ++x)
+            lit = IsText(s.pixel(x, y));
+        if (lit && !inRow)
+            rows.emplace_back(panel.left(), y, panel.width(), 1);
+        else if (lit)
+            rows.back().setBottom(y);
+        inRow = lit;
+    }
+    return rows;
+}
+
+// The value column's figures: the panel's face ("右边小图表格字体", a bold
+// fixed-pitch face) draws the digits; the unit characters are not read.
+const std::vector<Glyph>& Figures()
+{
+    static const std::vector<Glyph> glyphs = [] {
+        std::vector<Glyph> g;
+        for (int size : {13, 14, 15})
+            for (bool bold : {true, false})
+                for (Glyph& d : Glyphs(Face("DejaVu Sans Mono", size, bold),
+                                       {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "+", "-", "%"}))
+                    g.push_back(std::move(d));
+        return g;
+    }();
+    return glyphs;
+}
+
+// The figures of a row, read off its right half (the captions hold none).
+std::string RowValue(const QImage& s, const QRect& row)
+{
+    const int centre = (row.top() + row.bottom()) / 2;
+    const QRect band(row.left() + row.width() / 3, centre - kGlyphCellHeight / 2 - 2, row.width() * 2 / 3,
+                     kGlyphCellHeight + 4);
+    return ReadLine(s, band, &IsText, Figures());
+}
+
+// Rows 0-17: 涨停价 跌停价 市盈率 换手率 流通盘 总金额 成交笔数 每笔均量 每笔均额
+// 分钟均量 分钟均额 10天均值 20天均值 50天均值 一个月最高 一个月最低 一年最高 一年最低.
+constexpr size_t kRowCount = 18;
+constexpr size_t kTradesRow = 6;
+constexpr size_t kAverage10Row = 11;
+constexpr size_t kYearHighRow = 16;
+
+std::vector<std::string> Values(const QImage& s, const QRect& panel)
+{
+    std::vector<std::string> values;
+    for (const QRect& row : RowBands(s, panel))
+        values.push_back(RowValue(s, row));
+    return values;
+}
+
+std::string Joined(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& v : values)
+        text += "[" + v + "]";
+    return text;
+}
+
+long Number(const std::string& text)
+{
+    return text.empty() || text.find_first_not_of("0123456789") != std::string::npos ? -1 : std::stol(text);
+}
+
+bool IsPrice(const std::string& text)
+{
+    const size_t dot = text.find('.');
+    return dot != std::string::npos && dot > 0 && text.size() == dot + 3;
+}
+
+TEST_F(RightValuePanelTest, TheValueTabShowsTheServersStatisticsAndCountsThePushedTrades)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    // The server's day stands at 11:00: the statistics are those of the
+    // morning, and later minutes push more volume.
+    ASSERT_TRUE(m_server->Command("replay 90"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 90 ", 30s));
+    SetGlyphDisplay(m_xvfb->name());
+    OpenChart(*m_program, *m_window, "600000", "right-value-");
+    if (HasFatalFailure())
+        return;
+    // The strip reads 笔 价 势 指 配 财 值 成, the first chosen.
+    const auto firstChosen = [&](const QImage& s) {
+        const std::vector<QRect> tabs = Tabs(s, *m_window);
+        for (size_t i = 0; i + 6 < tabs.size(); ++i)
+            if (IsChosen(s, tabs[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return firstChosen(s) >= 0; }, 30s);
+    ASSERT_GE(firstChosen(chart), 0) << "no strip with its first tab chosen; see "
+                                     << KeepPicture(chart, "right-value-strip.png");
+    const QRect value = Tabs(chart, *m_window)[static_cast<size_t>(firstChosen(chart) + 6)];
+    const auto valueChosen = [&](const QImage& s) { return IsChosen(s, value); };
+    QImage clicked = chart;
+    for (int attempt = 0; attempt < 3 && !valueChosen(clicked); ++attempt) {
+        m_x->Click(m_window->id, value.center().x() - m_window->x, value.center().y() - m_window->y);
+        clicked = GrabUntil(*m_program, valueChosen, 10s);
+    }
+    ASSERT_TRUE(valueChosen(clicked)) << "the 值 tab is not chosen after its clicks; see "
+                                      << KeepPicture(clicked, "right-value-tab.png");
+
+    // The bar's panel (226 pixels at the window's right edge, right of the
+    // chart's axis labels), from below the chart's title row down to the strip.
+    const QRect panel = QRect(m_window->x + m_window->width - 224, m_window->y + 120, 220,
+                              value.top() - m_window->y - 130);
+    // The server's statistics: the demo day has trades, and its day bars
+    // give the averages and the year's extremes.
+    const auto answered = [&](const QImage& s) {
+        const std::vector<std::string> v = Values(s, panel.intersected(s.rect()));
+        return v.size() == kRowCount && Number(v[kTradesRow]) > 0 && IsPrice(v[kAverage10Row]) &&
+               IsPrice(v[kYearHighRow]);
+    };
+    const QImage shown = GrabUntil(*m_program, answered, 30s);
+    const std::string picture = KeepPicture(shown, "right-value-panel.png");
+    const std::vector<std::string> rows = Values(shown, panel.intersected(shown.rect()));
+    ASSERT_TRUE(answered(shown)) << "the 值 panel shows no statistics from the server: " << Joined(rows) << "; see "
+                                 << picture;
+
+    // Each pushed quote of the stock with new volume is one more trade.
+    const long before = Number(rows[kTradesRow]);
+    ASSERT_TRUE(m_server->Command("replay 150"));
+    ASSERT_TRUE(m_server->WaitLine("REPLAY 150 ", 30s));
+    const auto counted = [&](const QImage& s) {
+        const std::vector<std::string> v = Values(s, panel.intersected(s.rect()));
+        return v.size() == kRowCount && Number(v[kTradesRow]) > before;
+    };
+    const QImage pushed = GrabUntil(*m_program, counted, 30s);
+    const std::vector<std::string> pushedRows = Values(pushed, panel.intersected(pushed.rect()));
+    ASSERT_TRUE(counted(pushed)) << "the trades did not count on from " << before << ": " << Joined(pushedRows)
+                                 << "; see " << KeepPicture(pushed, "right-value-pushed.png");
+
+    // PgDn typed in the panel pages the chart to the next stock.
+    const QRect tradesRow = RowBands(pushed, panel.intersected(pushed.rect()))[kTradesRow];
+    m_x->Click(m_window->id, tradesRow.center().x() - m_window->x, tradesRow.center().y() - m_window->y);
+    m_x->PressKey(m_window->id, XK_Next);
+    const QRect plot(m_window->x, m_window->y + 100, 900, 400);
+    const auto paged = [&](const QImage& s) { return Differing(pushed, s, plot) > 20000; };
+    const QImage next = GrabUntil(*m_program, paged, 30s);
+    ASSERT_TRUE(paged(next)) << "PgDn in the panel did not page the chart; see "
+                             << KeepPicture(next, "right-value-paged.png");
+
+    // The panel shows that stock afresh: its limits and its own day's trades.
+    QImage again = next;
+    for (int attempt = 0; attempt < 3 && !valueChosen(again); ++attempt) {
+        m_x->Click(m_window->id, value.center().x() - m_window->x, value.center().y() - m_window->y);
+        again = GrabUntil(*m_program, valueChosen, 10s);
+    }
+    const auto renewed = [&](const QImage& s) {
+        const std::vector<std::string> v = Values(s, panel.intersected(s.rect()));
+        return valueChosen(s) && v.size() == kRowCount && IsPrice(v[0]) && v[0] != pushedRows[0] &&
+               Number(v[kTradesRow]) > 0;
+    };
+    const QImage renewedPicture = GrabUntil(*m_program, renewed, 30s);
+    EXPECT_TRUE(renewed(renewedPicture)) << "the 值 panel does not show the next stock: "
+                                         << Joined(Values(renewedPicture, panel.intersected(renewedPicture.rect())))
+                                         << "; see " << KeepPicture(renewedPicture, "right-value-next.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
