@@ -100,18 +100,27 @@ BOOL CFormulaTabCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, 
     return TRUE;
 }
 
-void CFormulaTabCtrl::FillTab(uint32_t copyFlags)
+CFormulaTreeCtrl* CFormulaTabCtrl::ManagerReadyTree()
 {
     CDlgFormulaMan* manager = GetFormulaManDlg();
     CFormulaTreeCtrl* tree = GetTree();
     if (!tree || !manager)
-        return;
-    int special18 = 0, special17 = 0;
-    const uint32_t types = tree->GetRootTypes(&special18, &special17);
+        return nullptr;
     tree->ModifyStyleEx(0, WS_EX_CLIENTEDGE);
     if (CImageList* images = manager->GetTreeImages())
         tree->SetImageList(images, TVSIL_NORMAL);
     tree->SetOwnerWindow(manager);
+    return tree;
+}
+
+void CFormulaTabCtrl::FillTab(uint32_t copyFlags)
+{
+    CFormulaTreeCtrl* tree = ManagerReadyTree();
+    if (!tree)
+        return;
+    CDlgFormulaMan* manager = GetFormulaManDlg();
+    int special18 = 0, special17 = 0;
+    const uint32_t types = tree->GetRootTypes(&special18, &special17);
     tree->Clear();
     if (special18)
         tree->InsertSpecialRoot(kCurrentScreenRoot, 3, 18);

@@ -19,6 +19,10 @@ public:
 
     // The embedded tree once its window exists, else null.
     CFormulaTreeCtrl* GetTree() { return m_tree.m_hWnd ? &m_tree : nullptr; }
+    // The tree made ready to take the manager's formulas (framed, with the
+    // manager's images and the manager as its owner); null without a tree
+    // or a manager.
+    CFormulaTreeCtrl* ManagerReadyTree();
     // Refills the tree from the manager's trees of the kinds it holds.
     void FillTab(uint32_t copyFlags);
 

@@ -118,14 +118,10 @@ BOOL CDlgConditionSelStock::OnInitDialog()
 
 void CDlgConditionSelStock::FillTree()
 {
-    CDlgFormulaMan* manager = GetFormulaManDlg();
-    CFormulaTreeCtrl* tree = m_tabs.GetTree();
-    if (!tree || !manager)
+    CFormulaTreeCtrl* tree = m_tabs.ManagerReadyTree();
+    if (!tree)
         return;
-    tree->ModifyStyleEx(0, WS_EX_CLIENTEDGE);
-    if (CImageList* images = manager->GetTreeImages())
-        tree->SetImageList(images, TVSIL_NORMAL);
-    tree->SetOwnerWindow(manager);
+    CDlgFormulaMan* manager = GetFormulaManDlg();
     if (m_variant == 1) {
         tree->CopyFrom(manager->FindTabTree(1), kCopyClearFirst, 0);
         return;

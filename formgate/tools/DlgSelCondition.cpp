@@ -99,14 +99,10 @@ BOOL CDlgSelCondition::OnInitDialog()
 
 void CDlgSelCondition::FillTree()
 {
-    CDlgFormulaMan* manager = GetFormulaManDlg();
-    CFormulaTreeCtrl* tree = m_tabs.GetTree();
-    if (!tree || !manager)
+    CFormulaTreeCtrl* tree = m_tabs.ManagerReadyTree();
+    if (!tree)
         return;
-    tree->ModifyStyleEx(0, WS_EX_CLIENTEDGE);
-    if (CImageList* images = manager->GetTreeImages())
-        tree->SetImageList(images, TVSIL_NORMAL);
-    tree->SetOwnerWindow(manager);
+    CDlgFormulaMan* manager = GetFormulaManDlg();
     tree->Clear();
     const int32_t type = m_request && m_mode == kPickFormula ? m_request->type : 0;
     if ((type & 0xF) == 0) {

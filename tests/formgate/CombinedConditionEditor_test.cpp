@@ -34,18 +34,6 @@ using tidemark::testing::OnNextDialog;
 
 constexpr int kPickerTabs = 1080;
 
-HTREEITEM FindItem(CTreeCtrl& tree, const char* text, HTREEITEM parent = TVI_ROOT)
-{
-    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
-    for (; child; child = tree.GetNextSiblingItem(child)) {
-        if (tree.GetItemText(child).Find(text) == 0)
-            return child;
-        if (HTREEITEM found = FindItem(tree, text, child))
-            return found;
-    }
-    return nullptr;
-}
-
 // The formula tree inside a dialog's tab control.
 CTreeCtrl* FormulaTreeOf(DialogDriver& d)
 {

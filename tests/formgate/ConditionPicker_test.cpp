@@ -37,18 +37,6 @@ CTreeCtrl* TreeOf(DialogDriver& d)
     return tree ? static_cast<CTreeCtrl*>(CWnd::FromHandle(tree)) : nullptr;
 }
 
-HTREEITEM FindItem(CTreeCtrl& tree, const char* text, HTREEITEM parent = TVI_ROOT)
-{
-    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
-    for (; child; child = tree.GetNextSiblingItem(child)) {
-        if (tree.GetItemText(child).Find(text) == 0)
-            return child;
-        if (HTREEITEM found = FindItem(tree, text, child))
-            return found;
-    }
-    return nullptr;
-}
-
 std::vector<std::string> RootTexts(CTreeCtrl& tree)
 {
     std::vector<std::string> roots;

@@ -60,19 +60,6 @@ std::string BlockBytes(const std::vector<const CStockInfo*>& stocks)
     return bytes;
 }
 
-// The tree item of that text anywhere in the tree, or null.
-HTREEITEM FindItem(CTreeCtrl& tree, const char* text, HTREEITEM parent = TVI_ROOT)
-{
-    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
-    for (; child; child = tree.GetNextSiblingItem(child)) {
-        if (tree.GetItemText(child).Find(text) == 0)
-            return child;
-        if (HTREEITEM found = FindItem(tree, text, child))
-            return found;
-    }
-    return nullptr;
-}
-
 // The dialog's formula tree: the tab control's child.
 CTreeCtrl* TreeOf(DialogDriver& d)
 {

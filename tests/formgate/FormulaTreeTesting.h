@@ -33,6 +33,19 @@ inline void RemoveManagerTreeFiles()
         std::remove(ToNativePath(std::string(GetFolderPath(FOLDER_SETTING).GetString()) + name + ".exp").c_str());
 }
 
+// The first item, depth first, whose text begins with `text`, or null.
+inline HTREEITEM FindItem(CTreeCtrl& tree, const char* text, HTREEITEM parent = TVI_ROOT)
+{
+    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
+    for (; child; child = tree.GetNextSiblingItem(child)) {
+        if (tree.GetItemText(child).Find(text) == 0)
+            return child;
+        if (HTREEITEM found = FindItem(tree, text, child))
+            return found;
+    }
+    return nullptr;
+}
+
 // The items below parent (the roots for TVI_ROOT), depth first.
 inline std::string TreeText(const CTreeCtrl& tree, HTREEITEM parent = TVI_ROOT)
 {

@@ -30,18 +30,6 @@ using tidemark::testing::DialogDriver;
 using tidemark::testing::MessageBoxSeen;
 using tidemark::testing::OnNextDialog;
 
-HTREEITEM FindItem(CTreeCtrl& tree, const char* text, HTREEITEM parent = TVI_ROOT)
-{
-    HTREEITEM child = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
-    for (; child; child = tree.GetNextSiblingItem(child)) {
-        if (tree.GetItemText(child).Find(text) == 0)
-            return child;
-        if (HTREEITEM found = FindItem(tree, text, child))
-            return found;
-    }
-    return nullptr;
-}
-
 void Choose(DialogDriver& d, const char* text)
 {
     HWND tabs = d.Item(CDlgIndicatorSelStock::IDC_TABS);

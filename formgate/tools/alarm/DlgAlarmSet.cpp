@@ -118,14 +118,10 @@ BOOL CDlgAlarmSet::OnInitDialog()
 // combined conditions.
 void CDlgAlarmSet::FillPicker()
 {
-    CFormulaTreeCtrl* tree = m_picker.GetTree();
-    CDlgFormulaMan* manager = GetFormulaManDlg();
-    if (!tree || !manager)
+    CFormulaTreeCtrl* tree = m_picker.ManagerReadyTree();
+    if (!tree)
         return;
-    tree->ModifyStyleEx(0, WS_EX_CLIENTEDGE);
-    if (CImageList* images = manager->GetTreeImages())
-        tree->SetImageList(images, TVSIL_NORMAL);
-    tree->SetOwnerWindow(manager);
+    CDlgFormulaMan* manager = GetFormulaManDlg();
     tree->Clear();
     tree->CopyFrom(manager->FindTabTree(kFormulaScreening), kCopyClearFirst, 0);
     tree->CopyFrom(manager->FindTabTree(kFormulaTradingSystem), kCopyAppend, 0);
