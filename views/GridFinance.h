@@ -77,8 +77,6 @@ public:
     // The related-values panel's stock: a new stock starts with empty
     // statistics, so nothing of the previous one's day is carried over.
     void SetStatisticsStock(CStockInfo* stock);
-    CStockInfo* StatisticsStock() const { return m_statsStock; }
-    const FinanceStatistics* Statistics() const { return m_stats.get(); }
     // Rows 0-17: the limit prices of the stock's previous close and the day's
     // statistics (zeros until the 0x0606 answer comes).
     void FillValueRows();
