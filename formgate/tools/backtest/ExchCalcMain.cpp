@@ -1,0 +1,529 @@
+#include "formgate/tools/backtest/ExchCalcMain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include "core/FileReplace.h"
+#include "core/KLineRecord.h"
+#include "core/RunLog.h"
+#include "core/StockInfo.h"
+#include "formgate/tools/ScreeningHost.h"
+#include "formgate/tools/backtest/ExchRules.h"
+#include "formgate/tools/backtest/ExchStatistics.h"
+#include "formula/engine/CalcValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/NumericValue.h"
+#include "formula/engine/ScreeningRecords.h"
+#include "formula/engine/SymbolMap.h"
+#include "formula/engine/Value.h"
+#include "platform/base/Thread.h"
+#include "platform/window/WinUser.h"
+#include "ui/controls/PymFileDialogBase.h"
+
+namespace {
+
+std::atomic<CExchCalcMain*> g_engine{nullptr};
+
+void LogLine(int line, const CString& description)
+{
+    WriteErrorLog("Ledwick", "ExchCalcMain", line, description.GetString());
+}
+
+std::vector<CNumericValue*> FormulaParams(const CExpression* formula)
+{
+    std::vector<CNumericValue*> params;
+    const CSymbolMap* table = formula ? formula->GetSymbols() : nullptr;
+    for (int32_t i = 0; table && i < table->GetOrderSize(); ++i) {
+        if (CNumericValue* param = CNumericValue::FromValue(table->GetOrderAt(i)))
+            params.push_back(param);
+    }
+    return params;
+}
+
+// Bars a calendar day can hold in each period: the room the host's series
+// need for a test of that many days.
+int BarsPerDay(int32_t period)
+{
+    switch (period) {
+    case kExchPeriodMinute1: return 240;
+    case kExchPeriodMinute5: return 48;
+    case kExchPeriodMinute15: return 16;
+    case kExchPeriodMinute30: return 8;
+    case kExchPeriodMinute60: return 4;
+    default: return 1;
+    }
+}
+
+}  // namespace
+
+CExchCalcMain* ExchEngine() { return g_engine.load(); }
+
+CExchCalcMain::CExchCalcMain()
+{
+    g_engine = this;
+    ReadSettings();
+}
+
+CExchCalcMain::~CExchCalcMain()
+{
+    if (m_control)
+        m_control->stop = true;
+    WaitForWorker();
+    CExchCalcMain* self = this;
+    g_engine.compare_exchange_strong(self, nullptr);
+    WriteSettings();
+    ClearData();
+}
+
+// ---- settings ----
+
+void CExchCalcMain::ReadSettings()
+{
+    std::vector<uint8_t> bytes;
+    const CString path = exch_settings_file::DefaultPath();
+    if (::GetFileAttributesA(path.GetString()) == INVALID_FILE_ATTRIBUTES ||
+        !ReadWholeFileBytes(path.GetString(), bytes, 64ull << 20))
+        return;
+    CString error;
+    auto content = exch_settings_file::Read(bytes, ExchShared(), HostExchFileLinks(), &error);
+    if (!content) {
+        CString text;
+        text.Format("Read seting other Exception: %s", error.GetString());
+        LogLine(__LINE__, text);
+        return;
+    }
+    m_settings = content->settings;
+    ExchShared() = content->shared;
+    ExchShared().funds = m_settings.market.funds;
+    ExchShared().workingFunds = m_settings.market.funds;
+    ExchShared().countForced = !m_settings.buy.excludeForced;
+}
+
+void CExchCalcMain::WriteSettings() const
+{
+    const CString path = exch_settings_file::DefaultPath();
+    if (!ReplaceFileContent(path.GetString(), exch_settings_file::Write(m_settings, ExchShared()))) {
+        CString text;
+        text.Format("Exch : Write seting other Exception: %s", "文件不能写");
+        LogLine(__LINE__, text);
+    }
+}
+
+int CExchCalcMain::ApplySettings(const ExchSettingPart& part)
+{
+    if (part.kind < kExchMethodKind || part.kind > kExchOptimizeKind)
+        return 0;
+    if (!m_editable)
+        return 1;
+    switch (part.kind) {
+    case kExchMethodKind: m_settings.method = static_cast<const ExchMethodSet&>(part); break;
+    case kExchMarketKind:
+        m_settings.market = static_cast<const ExchMarketSet&>(part);
+        ExchShared().funds = m_settings.market.funds;
+        ExchShared().workingFunds = m_settings.market.funds;
+        break;
+    case kExchBuyKind:
+        m_settings.buy = static_cast<const ExchBuySet&>(part);
+        ExchShared().countForced = !m_settings.buy.excludeForced;
+        break;
+    case kExchCloseKind: m_settings.close = static_cast<const ExchCloseSet&>(part); break;
+    case kExchOptimizeKind: m_settings.optimize = static_cast<const ExchOptimizeSet&>(part); break;
+    }
+    return 1;
+}
+
+int CExchCalcMain::SetFormula(CExpression* formula)
+{
+    m_settings.method.formula = formula;
+    return formula ? 1 : 0;
+}
+
+int CExchCalcMain::InitOptimizeFromFormula(bool optimise)
+{
+    if (!m_settings.method.formula)
+        return 0;
+    m_settings.optimize.FillFromFormula(m_settings.method.formula, optimise);
+    return 1;
+}
+
+void CExchCalcMain::ResetBuyCondition(CExpression* formula, const CString& fallbackLine)
+{
+    if (!formula)
+        return;
+    ExchBuySet& buy = m_settings.buy;
+    buy.condition.op = kExchAbove;
+    buy.condition.first = "5";
+    buy.condition.second = "5";
+    CExpression* found = HostExchFileLinks().findFormula(formula->GetName(), formula->GetType());
+    if (!found)
+        found = formula;  // a formula of no table still names its own lines
+    CArray<OutputLineRecord> lines;
+    if (found->GetOutputLines(nullptr, lines) <= 0 || lines.GetSize() == 0) {
+        buy.line = fallbackLine;
+        return;
+    }
+    const OutputLineRecord& last = lines[lines.GetSize() - 1];
+    buy.line = last.name[0] ? CString(last.name) : fallbackLine;
+}
+
+void CExchCalcMain::SaveFormulaParams(CExpression* formula)
+{
+    m_keptParams.clear();
+    for (CNumericValue* param : FormulaParams(formula ? formula : m_settings.method.formula))
+        m_keptParams.push_back(param->GetValue(nullptr));
+}
+
+int CExchCalcMain::RestoreFormulaParams(CExpression* formula)
+{
+    const std::vector<CNumericValue*> params = FormulaParams(formula ? formula : m_settings.method.formula);
+    if (params.size() != m_keptParams.size())
+        return 0;
+    for (size_t i = 0; i < params.size(); ++i)
+        params[i]->SetValue(m_keptParams[i]);
+    return 1;
+}
+
+LRESULT CExchCalcMain::Notify(WPARAM code, LPARAM value)
+{
+    if (!m_notifyEnabled || !m_notifyWindow || !::IsWindow(m_notifyWindow))
+        return 1;
+    return ::SendMessageA(m_notifyWindow, m_notifyMessage, code, value);
+}
+
+// ---- results ----
+
+int CExchCalcMain::ClearData()
+{
+    m_runs.clear();
+    return 1;
+}
+
+ExchParamRun* CExchCalcMain::RunAt(int position) const
+{
+    return position >= 0 && position < RunCount() ? m_runs[static_cast<size_t>(position)].get() : nullptr;
+}
+
+ExchParamRun* CExchCalcMain::FindRun(int index) const
+{
+    if (index == -1)
+        return CurrentRun();
+    for (const auto& run : m_runs) {
+        if (run->index == index)
+            return run.get();
+    }
+    return nullptr;
+}
+
+namespace {
+
+uint64_t CodeKey(const StockCode& code)
+{
+    uint64_t key = 0;
+    std::memcpy(&key, &code, sizeof code);
+    return key;
+}
+
+}  // namespace
+
+CString CExchCalcMain::StockName(const StockCode& code)
+{
+    const auto known = m_names.find(CodeKey(code));
+    if (known != m_names.end())
+        return known->second;
+    const CStockInfo* info = nullptr;
+    if (HWND host = ScreeningHostWindow()) {
+        StockCode asked = code;
+        info = reinterpret_cast<const CStockInfo*>(
+            SendCompileData(host, COMPILE_DATA_FIND_STOCK, reinterpret_cast<LPARAM>(&asked)));
+    }
+    const CString name = info && info->m_szName[0] ? info->GetName() : code.GetCode();
+    m_names[CodeKey(code)] = name;
+    return name;
+}
+
+ExchParamRun* CExchCalcMain::NewParamRun(int index, const ExchParamRun* source, int value)
+{
+    const ExchOptimizeSet& optimize = m_settings.optimize;
+    CExpression* formula = m_settings.method.formula;
+    if (!formula || (index != -1 && !optimize.IsUsable()))
+        return nullptr;
+    auto run = std::make_unique<ExchParamRun>();
+    if (source) {
+        run->spare = source->spare;
+        run->values = source->values;
+        run->index = index;
+    } else {
+        run->index = index == -1 ? 0 : index;
+        run->spare = value;
+        const std::vector<CNumericValue*> params = FormulaParams(formula);
+        for (size_t k = 0; k < params.size(); ++k) {
+            const ExchOptimizeParam* entry = optimize.Entry(static_cast<int>(k));
+            run->values.push_back(entry && optimize.IsOptimised(static_cast<int>(k)) ? entry->minimum
+                                                                                      : params[k]->GetValue(nullptr));
+        }
+    }
+    m_runs.push_back(std::move(run));
+    return m_runs.back().get();
+}
+
+bool CExchCalcMain::SetCombinationValues(int64_t combination, ExchParamRun* run) const
+{
+    const ExchOptimizeSet& optimize = m_settings.optimize;
+    if (!run)
+        return false;
+    for (int k = optimize.SelectedCount() - 1; k >= 0; --k) {
+        const int i = optimize.SelectedIndex(k);
+        const ExchOptimizeParam* entry = optimize.Entry(i);
+        if (!entry || i >= static_cast<int>(run->values.size()))
+            return false;
+        const int count = entry->ValueCount();
+        const int64_t digit = combination % count;
+        combination /= count;
+        const double step = entry->step == 0.0 ? 1.0 : entry->step;
+        run->values[static_cast<size_t>(i)] = std::min(entry->minimum + digit * step, entry->maximum);
+    }
+    return true;
+}
+
+int CExchCalcMain::ApplyParamRun(const ExchParamRun* run)
+{
+    const std::vector<CNumericValue*> params = FormulaParams(m_settings.method.formula);
+    if (!run || !m_settings.method.formula || params.size() != run->values.size())
+        return 0;
+    for (size_t i = 0; i < params.size(); ++i)
+        params[i]->SetValue(run->values[i]);
+    return 1;
+}
+
+bool CExchCalcMain::WriteResultFile(const CString& path) const
+{
+    const ExchParamRun* last = CurrentRun();
+    return last && ReplaceFileContent(path.GetString(), exh_file::Write(m_settings, ExchShared(), *last));
+}
+
+int CExchCalcMain::SaveResult(CWnd* parent)
+{
+    if (!CurrentRun())
+        return 1;
+    CPymFileDialogBase dialog(FALSE, "exh", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                              "评测文件(*.exh)|*.exh|所有文件(*.*)|*.*||", parent);
+    if (dialog.DoModal() != IDOK)
+        return 1;
+    return WriteResultFile(dialog.GetPathName()) ? 0 : 1;
+}
+
+CStockInfo* CExchCalcMain::TestStock(int i) const
+{
+    return i >= 0 && i < TestStockCount() ? m_settings.market.stocks[static_cast<size_t>(i)] : nullptr;
+}
+
+// ---- the worker ----
+
+void CExchCalcMain::FinalNotify(ExchRunControl& control, WPARAM code, LPARAM value)
+{
+    const HWND window = m_notifyEnabled ? m_notifyWindow : nullptr;
+    const UINT message = m_notifyMessage;
+    m_active = nullptr;
+    m_state = kExchIdle;
+    control.finished = true;
+    // From here on nothing of the engine is touched.
+    if (window && ::IsWindow(window))
+        ::SendMessageA(window, message, code, value);
+}
+
+int CExchCalcMain::FinishWithError(ExchRunControl& control, int code)
+{
+    ClearData();
+    FinalNotify(control, COMPILE_DATA_EXCH_FAILED, code);
+    return code;
+}
+
+int CExchCalcMain::RunTest(ExchRunControl& control)
+{
+    try {
+        ClearData();
+        m_names.clear();
+        m_bars.clear();
+        ExchShared().lastTradeCount = 0;
+        if (!m_settings.method.formula)
+            return FinishWithError(control, kExchNoData);
+        Notify(COMPILE_DATA_EXCH_STARTED, 0);
+        const int64_t n = m_settings.optimize.CombinationCount();
+        const bool single = m_settings.market.singleStock != 0;
+        const auto failed = [&](int e) {
+            CString text;
+            text.Format("单股票计算错误-%d ", e);
+            LogLine(__LINE__, text);
+            return FinishWithError(control, e);
+        };
+        if (n < 1) {
+            if (!NewParamRun(-1, nullptr, 0))
+                return FinishWithError(control, kExchNoMemory);
+            if (const int e = single ? TestSingle(0, 1) : TestMarket(0, 1))
+                return failed(e);
+            FinalNotify(control, COMPILE_DATA_EXCH_FINISHED, 0);
+            return 0;
+        }
+        // The host evaluates one combination after the other on this thread;
+        // the walks of the evaluated ones go on the other cores meanwhile.
+        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        ExchWalkPool pool(m_settings, ExchShared().feeRate, std::max(1, cores - 1));
+        for (int64_t i = 0; i < n; ++i) {
+            // A stop between two combinations keeps the ones done.
+            if (StopRequested())
+                break;
+            ExchParamRun* run = NewParamRun(static_cast<int>(i), i > 0 ? RunAt(RunCount() - 1) : nullptr, 0);
+            if (!run)
+                return FinishWithError(control, (pool.Finish(), kExchNoMemory));
+            if (!SetCombinationValues(i, run) || !ApplyParamRun(run)) {
+                LogLine(__LINE__, "参数优化错误");
+                pool.Finish();
+                return FinishWithError(control, kExchUnknownFailure);
+            }
+            std::vector<ExchStockData> stocks;
+            if (const int e = EvaluateStocks(stocks, i * 100.0 / n, 100.0 / n)) {
+                pool.Finish();
+                return failed(e);
+            }
+            pool.Submit(run, std::move(stocks));
+        }
+        if (const int e = pool.Finish())
+            return failed(e);
+        FinalNotify(control, COMPILE_DATA_EXCH_FINISHED, 0);
+        return 0;
+    } catch (const std::exception& e) {
+        CString text;
+        text.Format("CaclMain() other Exception: %s", e.what());
+        LogLine(__LINE__, text);
+    }
+    return FinishWithError(control, kExchUnknownFailure);
+}
+
+void CExchCalcMain::WaitForWorker()
+{
+    // The worker may be inside a SendMessage to this thread: answer it
+    // until the worker has let go of the engine.
+    while (m_control && !m_control->finished.load()) {
+        MSG msg;
+        ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        ::Sleep(1);
+    }
+}
+
+int StartExchTest(CExchCalcMain* engine)
+{
+    if (!engine)
+        engine = ExchEngine();
+    if (!engine)
+        return 1;
+    StopExchTest();
+    std::shared_ptr<ExchRunControl> previous = engine->m_control;
+    if (previous)
+        previous->stop = true;
+    auto control = std::make_shared<ExchRunControl>();
+    engine->m_control = control;
+    engine->m_state = kExchRunning;
+    g_engine = engine;
+    try {
+        std::thread([engine, previous, control] {
+            // The stopped test ends first; it answers its stop at once.
+            while (previous && !previous->finished.load())
+                ::Sleep(1);
+            engine->m_state = kExchRunning;
+            engine->m_active = control.get();
+            engine->RunTest(*control);
+        }).detach();
+    } catch (const std::exception&) {
+        control->finished = true;
+        engine->m_state = kExchIdle;
+        return 1;
+    }
+    return 0;
+}
+
+int StopExchTest()
+{
+    if (CExchCalcMain* engine = ExchEngine(); engine && engine->m_control)
+        engine->m_control->stop = true;
+    return 0;
+}
+
+int ExchCalcState()
+{
+    CExchCalcMain* engine = ExchEngine();
+    return engine ? engine->State() : kExchIdle;
+}
+
+// ---- evaluation through the host ----
+
+int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
+{
+    HWND host = ScreeningHostWindow();
+    if (!host)
+        return 1;
+    const ExchBuySet& buy = m_settings.buy;
+    const int capacity = (std::max(buy.testDays, 0) + 1) * BarsPerDay(m_settings.method.period);
+    std::vector<CalcValue> main(static_cast<size_t>(capacity));
+    std::vector<CalcValue> first(static_cast<size_t>(capacity));
+    std::vector<CalcValue> second(static_cast<size_t>(capacity));
+    int32_t record[3] = {0, capacity, capacity};
+    int32_t firstCount = capacity;
+    int32_t secondCount = capacity;
+    TradingTestResults results;
+    results.mainRecord = record;
+    results.main = main.data();
+    results.value1Count = &firstCount;
+    results.value1 = first.data();
+    results.value2Count = &secondCount;
+    results.value2 = second.data();
+
+    StockCode stock = code;
+    TradingTestRequest request;
+    request.stock = &stock;
+    request.formula = m_settings.method.formula;
+    request.lineName = buy.line == kExchFirstLine ? CString() : buy.line;
+    request.value1 = buy.condition.first;
+    request.value2 = buy.condition.second;
+    request.endDate = ExchShared().endDate;
+    request.startDate = ExchShared().startDate;
+    request.unread[0] = buy.testDays;
+    request.loadOption = 1;
+    request.period = m_settings.method.period;
+    request.results = &results;
+    request.readOption = m_settings.method.exactExRights;
+    const LRESULT answer = SendCompileData(host, COMPILE_DATA_EXCH_CALC, reinterpret_cast<LPARAM>(&request));
+    if (answer != 0)
+        return answer ? static_cast<int>(answer) : 1;
+    const int bars = std::clamp(record[2], 0, capacity);
+    data.code = code;
+    if (!request.firstBar || bars == 0) {
+        data.bars.reset();
+        return 0;
+    }
+    // The bars stay the same from one combination to the next: copied once.
+    auto& kept = m_bars[CodeKey(code)];
+    const auto same = [&](const std::vector<KLineRecord>& held) {
+        return static_cast<int>(held.size()) == bars &&
+               std::memcmp(&held.front(), request.firstBar, sizeof(KLineRecord)) == 0 &&
+               std::memcmp(&held.back(), request.firstBar + bars - 1, sizeof(KLineRecord)) == 0;
+    };
+    if (!kept || !same(*kept))
+        kept = std::make_shared<const std::vector<KLineRecord>>(request.firstBar, request.firstBar + bars);
+    data.bars = kept;
+    const auto copy = [bars](const std::vector<CalcValue>& from, int32_t count, std::vector<double>& to) {
+        // A series the host did not fill keeps the invalid values it was given.
+        const int n = std::clamp(count, 0, bars);
+        to.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            to[static_cast<size_t>(i)] = from[static_cast<size_t>(i)].value;
+    };
+    copy(main, bars, data.line);
+    copy(first, firstCount, data.first);
+    copy(second, secondCount, data.second);
+    const LRESULT unit = SendCompileData(host, COMPILE_DATA_MARKET_PRICE_UNIT, code.m_wMarket);
+    data.divisor = unit > 0 ? static_cast<int32_t>(unit) : 1;
+    return 0;
+}

@@ -1,0 +1,343 @@
+// The walks of CExchCalcMain: the test stocks evaluated through the host for
+// one parameter combination, then walked bar by bar, single-stock (each
+// stock with its own cash) or whole-market (one pool, bar position by bar
+// position). A walk touches only its own parameter run, so the walks of an
+// optimisation run on every core while the next combination is evaluated.
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "core/KLineRecord.h"
+#include "core/RunLog.h"
+#include "core/StockInfo.h"
+#include "formgate/tools/backtest/ExchCalcMain.h"
+#include "formgate/tools/backtest/ExchRules.h"
+#include "formgate/tools/backtest/ExchStatistics.h"
+
+namespace {
+
+// Sends progress only when its whole percentage changed.
+class Progress {
+public:
+    explicit Progress(CExchCalcMain& engine) : m_engine(engine) {}
+    void Report(double percent)
+    {
+        const int p = static_cast<int>(std::trunc(percent));
+        if (p != m_last) {
+            m_last = p;
+            m_engine.Notify(COMPILE_DATA_EXCH_PROGRESS, p);
+        }
+    }
+
+private:
+    CExchCalcMain& m_engine;
+    int m_last = -1;
+};
+
+std::unique_ptr<ExchStockRun> NewStockRun(const ExchStockData& data, double funds)
+{
+    auto run = std::make_unique<ExchStockRun>(funds);
+    run->stock = data.code;
+    run->name = data.name;
+    return run;
+}
+
+// One stock on its own cash, bar by bar: within a bar the buy comes first
+// and the close second, so one bar may buy and close.
+void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const ExchStockData& data)
+{
+    const std::vector<KLineRecord>& bars = data.Bars();
+    const int count = static_cast<int>(bars.size());
+    if (count == 0)
+        return;
+    ExchRules::MarkPrices(run, bars.front(), true, count, data.divisor);
+    ExchRules::MarkPrices(run, bars.back(), false, count, data.divisor);
+    bool holding = false;
+    int repeats = 0;
+    int signalBars = 0;
+    for (int j = 0; j < count; ++j) {
+        const KLineRecord& bar = bars[static_cast<size_t>(j)];
+        ExchRules::UpdatePosition(run, bar, data.divisor);
+        if (rules.IsBuy(data, j)) {
+            ++signalBars;
+            rules.CountSignal(run, data, j);
+            // A round lot at the close must be affordable.
+            if (rules.AvailableFunds(run) >= 100.0 * bar.m_nClose / data.divisor) {
+                if (repeats <= 0) {
+                    rules.Buy(run, data, j, true);
+                    repeats = 1;
+                    holding = true;
+                } else {
+                    ++repeats;
+                    if (!(buy.ignoreRepeats && repeats < buy.ignoreCount)) {
+                        rules.Buy(run, data, j, false);
+                        holding = true;
+                    }
+                }
+            }
+        }
+        const int kind = rules.IsSell(data, run, j);
+        if (kind > 0) {
+            repeats = 0;
+            ++signalBars;
+            if (holding) {
+                rules.Close(run, data, j, static_cast<int16_t>(kind));
+                holding = false;
+            }
+        }
+    }
+    if (holding)
+        rules.Close(run, data, count - 1, kExchForcedClose);
+    run.signalBars = signalBars;
+}
+
+}  // namespace
+
+void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& run,
+                    const std::vector<ExchStockData>& stocks)
+{
+    ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
+    for (const ExchStockData& data : stocks) {
+        run.stocks.push_back(NewStockRun(data, settings.market.funds));
+        WalkStock(rules, settings.buy, *run.stocks.back(), data);
+    }
+}
+
+int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& run,
+                   const std::vector<ExchStockData>& stocks)
+{
+    struct Taking {
+        ExchStockRun* run;
+        const ExchStockData* data;
+        int action = 0;
+        int counter = 0;
+        int signalBars = 0;
+    };
+    std::vector<Taking> taking;
+    int longest = 0;
+    for (const ExchStockData& data : stocks) {
+        run.stocks.push_back(NewStockRun(data, settings.market.funds));
+        if (!data.Bars().empty()) {
+            longest = std::max(longest, static_cast<int>(data.Bars().size()));
+            taking.push_back(Taking{run.stocks.back().get(), &data});
+        }
+    }
+    if (longest <= 0)
+        return kExchNoData;
+    // Each walk starts from the whole pool and empty holdings: nothing of an
+    // earlier or stopped walk carries over.
+    ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
+    const ExchMarketSet& market = settings.market;
+    const ExchBuySet& buy = settings.buy;
+    for (Taking& t : taking) {
+        const auto& bars = t.data->Bars();
+        ExchRules::MarkPrices(*t.run, bars.front(), true, static_cast<int>(bars.size()), t.data->divisor);
+        ExchRules::MarkPrices(*t.run, bars.back(), false, static_cast<int>(bars.size()), t.data->divisor);
+    }
+    // Stocks are matched by their position from their first bar, not by date.
+    for (int b = 0; b < longest; ++b) {
+        for (Taking& t : taking) {
+            const auto& bars = t.data->Bars();
+            if (b >= static_cast<int>(bars.size()))
+                continue;
+            const KLineRecord& bar = bars[static_cast<size_t>(b)];
+            ExchRules::UpdatePosition(*t.run, bar, t.data->divisor);
+            t.action = 0;
+            const int kind = rules.IsSell(*t.data, *t.run, b);
+            if (kind > 0) {
+                ++t.signalBars;
+                t.action = kind;
+            }
+            if (rules.IsBuy(*t.data, b)) {
+                ++t.signalBars;
+                rules.CountSignal(*t.run, *t.data, b);
+                // A buy candidate replaces a close on the same bar.
+                if (rules.AvailableFunds(*t.run) >= static_cast<double>(bar.m_nClose) / t.data->divisor)
+                    t.action = kExchBuy;
+            }
+        }
+        // Every trade changes the pool at once: later stocks of the bar see
+        // what earlier ones left.
+        int boughtThisBar = 0;
+        for (Taking& t : taking) {
+            if (b >= static_cast<int>(t.data->Bars().size()))
+                continue;
+            if (t.action == kExchBuy) {
+                const bool roomThisBar = market.buyAll || boughtThisBar < market.maxBuysPerBar;
+                const bool roomToHold =
+                    static_cast<int>(rules.HoldingCount()) < market.maxHoldings || rules.Holds(t.run->stock);
+                if (!roomThisBar || !roomToHold)
+                    continue;
+                if (t.counter == 0) {
+                    if (rules.Buy(*t.run, *t.data, b, true))
+                        t.counter = 1;
+                    ++boughtThisBar;
+                } else if (!(buy.ignoreRepeats && t.counter < buy.ignoreCount)) {
+                    rules.Buy(*t.run, *t.data, b, false);
+                    ++boughtThisBar;
+                    ++t.counter;
+                }
+            } else if (t.action != 0 && t.counter != 0) {
+                rules.Close(*t.run, *t.data, b, static_cast<int16_t>(t.action));
+                t.counter = 0;
+            }
+        }
+    }
+    for (Taking& t : taking) {
+        t.run->signalBars = t.signalBars;
+        if (t.counter != 0)
+            rules.Close(*t.run, *t.data, static_cast<int>(t.data->Bars().size()) - 1, kExchForcedClose);
+    }
+    return 0;
+}
+
+void ExchMakeStatistics(ExchParamRun& run, bool singleStock)
+{
+    const ExchSharedValues& shared = ExchShared();
+    ExchStatisticsInputs inputs;
+    inputs.funds = shared.funds;
+    inputs.feeRate = shared.feeRate;
+    inputs.countForced = shared.countForced != 0;
+    inputs.startDate = shared.startDate;
+    inputs.endDate = shared.endDate;
+    run.stockStatistics.clear();
+    run.stockStatistics.reserve(run.stocks.size());
+    for (const auto& stock : run.stocks)
+        run.stockStatistics.push_back(StockStatistics(*stock, inputs));
+    run.total = TotalStatistics(run.stockStatistics, singleStock);
+}
+
+int CExchCalcMain::MakeStatistics()
+{
+    ExchParamRun* run = CurrentRun();
+    if (!run)
+        return 0;
+    ExchMakeStatistics(*run, m_settings.market.singleStock != 0);
+    return 1;
+}
+
+int CExchCalcMain::EvaluateStocks(std::vector<ExchStockData>& out, double base, double span)
+{
+    const int m = TestStockCount();
+    Progress progress(*this);
+    out.clear();
+    out.reserve(static_cast<size_t>(m));
+    for (int s = 0; s < m; ++s) {
+        const CStockInfo* stock = TestStock(s);
+        if (!stock)
+            continue;
+        if (StopRequested())
+            return kExchStopped;
+        ExchStockData data;
+        data.code = stock->m_code;
+        data.name = StockName(stock->m_code);
+        // A stock the host cannot evaluate, or without bars, is listed
+        // without trades.
+        if (Evaluate(stock->m_code, data) != 0)
+            data.bars.reset();
+        out.push_back(std::move(data));
+        if (StopRequested())
+            return kExchStopped;
+        progress.Report(base + (s + 1) * span / m);
+    }
+    return 0;
+}
+
+int CExchCalcMain::TestSingle(int64_t combination, int64_t combinations)
+{
+    ExchParamRun* run = CurrentRun();
+    if (!run || !m_settings.method.formula) {
+        WriteErrorLog("Ledwick", "ExchCalcMain", __LINE__, "传入数据不正确");
+        return kExchNoData;
+    }
+    const double n = static_cast<double>(std::max<int64_t>(combinations, 1));
+    std::vector<ExchStockData> stocks;
+    if (const int e = EvaluateStocks(stocks, combination / n * 100, 100 / n))
+        return e;
+    ExchWalkSingle(m_settings, ExchShared().feeRate, *run, stocks);
+    ExchMakeStatistics(*run, true);
+    return 0;
+}
+
+int CExchCalcMain::TestMarket(int64_t combination, int64_t combinations)
+{
+    ExchParamRun* run = CurrentRun();
+    if (!run || !m_settings.method.formula)
+        return kExchNoData;
+    const double n = static_cast<double>(std::max<int64_t>(combinations, 1));
+    std::vector<ExchStockData> stocks;
+    if (const int e = EvaluateStocks(stocks, combination / n * 100, 100 / n))
+        return e;
+    if (const int e = ExchWalkMarket(m_settings, ExchShared().feeRate, *run, stocks))
+        return e;
+    ExchMakeStatistics(*run, false);
+    return 0;
+}
+
+// ---- walks on every core ----
+
+ExchWalkPool::ExchWalkPool(const ExchSettings& settings, double feeRate, int threads)
+    : m_settings(settings), m_feeRate(feeRate)
+{
+    for (int i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] { Work(); });
+}
+
+ExchWalkPool::~ExchWalkPool() { Finish(); }
+
+void ExchWalkPool::Submit(ExchParamRun* run, std::vector<ExchStockData> stocks)
+{
+    std::unique_lock lock(m_mutex);
+    // A few jobs ahead per thread keep every core busy without holding
+    // every combination's series at once.
+    m_room.wait(lock, [this] { return m_jobs.size() < 2 * m_threads.size() + 2; });
+    m_jobs.push_back(Job{run, std::move(stocks)});
+    m_ready.notify_one();
+}
+
+int ExchWalkPool::Finish()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_ready.notify_all();
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+    m_threads.clear();
+    return m_error;
+}
+
+void ExchWalkPool::Work()
+{
+    const bool single = m_settings.market.singleStock != 0;
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return m_closing || !m_jobs.empty(); });
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        m_room.notify_one();
+        int e = 0;
+        if (single)
+            ExchWalkSingle(m_settings, m_feeRate, *job.run, job.stocks);
+        else
+            e = ExchWalkMarket(m_settings, m_feeRate, *job.run, job.stocks);
+        if (e == 0)
+            ExchMakeStatistics(*job.run, single);
+        if (e) {
+            std::lock_guard lock(m_mutex);
+            if (!m_error)
+                m_error = e;
+        }
+    }
+}

@@ -1,0 +1,313 @@
+#include "formgate/tools/backtest/ExchRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "core/KLineRecord.h"
+#include "formgate/tools/backtest/ExchCalcMain.h"
+#include "formula/engine/CalcValue.h"
+#include "formula/engine/Expression.h"
+
+namespace {
+
+bool ValidDate(int32_t date) { return date > 19700101 && date < 22000101; }
+
+bool Valid(double value) { return value != kInvalidValue; }
+
+double At(const std::vector<double>& series, int j)
+{
+    return j >= 0 && static_cast<size_t>(j) < series.size() ? series[static_cast<size_t>(j)] : kInvalidValue;
+}
+
+// An operand beginning with a digit is a number; any other text names a
+// line, whose value the host put into the operand's series.
+double Operand(const CString& text, const std::vector<double>& series, int j)
+{
+    if (!text.IsEmpty() && std::isdigit(static_cast<unsigned char>(text[0])))
+        return std::atof(text.GetString());
+    return At(series, j);
+}
+
+uint64_t CodeKey(const StockCode& code)
+{
+    // The six characters: a held code counts whatever its market.
+    uint64_t key = 0;
+    std::memcpy(&key, code.m_szCode, sizeof code.m_szCode);
+    return key;
+}
+
+double Yuan(int32_t price, int32_t divisor) { return static_cast<double>(price) / (divisor ? divisor : 1); }
+
+// The price the open position was entered at: its bought amount over its
+// shares (the buy's price when it was bought at once).
+double EntryPrice(const ExchStockRun& run)
+{
+    return run.shares > 0 ? run.boughtAmount / run.shares : -1.0;
+}
+
+}  // namespace
+
+ExchRules::ExchRules(const ExchSettings& settings, double feeRate, double funds, int testStocks)
+    : m_settings(settings), m_fee(feeRate), m_single(settings.market.singleStock != 0), m_workingFunds(funds)
+{
+    m_slots = 1;
+    if (!m_single) {
+        m_slots = settings.market.maxHoldings;
+        if (testStocks != 0 && testStocks < m_slots)
+            m_slots = testStocks;
+        m_slots = std::max(m_slots, 1);
+    }
+}
+
+int ExchRules::IsBuy(const ExchStockData& data, int j) const
+{
+    const double line = At(data.line, j);
+    if (!Valid(line))
+        return 0;
+    const ExchBuyCondition& condition = m_settings.buy.condition;
+    const double x = Operand(condition.first, data.first, j);
+    const double y = Operand(condition.second, data.second, j);
+    switch (condition.op) {
+    case kExchAbove: return Valid(x) && line > x;
+    case kExchBelow: return Valid(x) && line < x;
+    // Compares the values themselves: -5 is not equal to 5.
+    case kExchEqual: return Valid(x) && std::fabs(line - x) < 0.0001;
+    case kExchBetween: return Valid(x) && Valid(y) && x < line && line < y;
+    case kExchCrossUp: {
+        const double before = At(data.line, j - 1);
+        return Valid(x) && j >= 1 && Valid(before) && line > x && before < x;
+    }
+    case kExchCrossDown: {
+        const double before = At(data.line, j - 1);
+        return Valid(x) && j >= 1 && Valid(before) && line < x && before > x;
+    }
+    case kExchRiseAfter:
+    case kExchFallAfter: {
+        if (!Valid(x) || !Valid(y) || j < x)
+            return 0;
+        const bool rise = condition.op == kExchRiseAfter;
+        if (rise ? !(line >= y) : !(line <= y))
+            return 0;
+        const int span = static_cast<int>(std::trunc(x));
+        for (int k = 1; k < span; ++k) {
+            const double before = At(data.line, j - k);
+            if (!Valid(before) || (rise ? !(before < y) : !(before > y)))
+                return 0;
+        }
+        return 1;
+    }
+    case kExchScreening:
+    case kExchTradingSystem:
+    case kExchColourKLine: return std::trunc(line) != 0.0;
+    default: return 1;
+    }
+}
+
+int ExchRules::IsSell(const ExchStockData& data, const ExchStockRun& run, int j) const
+{
+    if (j < 0 || static_cast<size_t>(j) >= data.Bars().size())
+        return -1;
+    const CExpression* formula = m_settings.method.formula;
+    if (formula && formula->GetType() == kFormulaTradingSystem) {
+        const double exit = At(data.first, j);
+        if (Valid(exit) && std::trunc(exit) != 0.0)
+            return kExchSell;
+    }
+    const ExchCloseSet& rules = m_settings.close;
+    const ExchTrade* last = run.trades.empty() ? nullptr : &run.trades.back();
+    const int held = last && last->kind == kExchBuy ? last->heldBars : -1;
+    // The rules below judge the open position against its own entry price;
+    // without a position there is nothing to close.
+    if (held < 0 || run.shares <= 0)
+        return -1;
+    const double entry = EntryPrice(run);
+    const KLineRecord& bar = data.Bars()[static_cast<size_t>(j)];
+    const double close = Yuan(bar.m_nClose, data.divisor);
+    if (rules.targetRule && held >= rules.targetPeriods)
+        return kExchTargetClose;
+    if (rules.takeProfitRule && entry > 0 && (close - entry) / entry > rules.takeProfitPercent / 100.0)
+        return kExchTakeProfit;
+    if (rules.stopLossRule && entry > 0 && (close - entry) / entry < -(rules.stopLossPercent / 100.0))
+        return kExchStopLoss;
+    const auto highestClose = [&]() {
+        int32_t highest = -1;
+        for (int k = j - held + 1; k <= j; ++k)
+            highest = std::max(highest, data.Bars()[static_cast<size_t>(k)].m_nClose);
+        return highest;
+    };
+    if (rules.pullBackRule && j - held >= 0 && held <= rules.pullBackDays) {
+        const int32_t highest = held == 0 ? -1 : highestClose();
+        if (highest > 0 && static_cast<double>(bar.m_nClose - highest) / highest <= -(rules.pullBackPercent / 100.0))
+            return kExchPullBack;
+    }
+    if (rules.sidewaysRule && held == rules.sidewaysDays && j - held >= 0) {
+        const int32_t highest = held == 0 ? -1 : highestClose();
+        if (highest > 0) {
+            const double m = Yuan(highest, data.divisor);
+            if (std::fabs((m - entry) / m) < rules.sidewaysPercent / 100.0)
+                return kExchSideways;
+        }
+    }
+    return -1;
+}
+
+int ExchRules::Buy(ExchStockRun& run, const ExchStockData& data, int j, bool first)
+{
+    if (j < 0 || static_cast<size_t>(j) >= data.Bars().size())
+        return 0;
+    const KLineRecord& bar = data.Bars()[static_cast<size_t>(j)];
+    if (!ValidDate(bar.m_nDate))
+        return 0;
+    const ExchBuySet& buy = m_settings.buy;
+    const double available = AvailableFunds(run);
+    double price = Yuan(bar.m_nClose, data.divisor);
+    if (price <= 0.0001)
+        price = 1.0;
+    int64_t quantity = 0;
+    const ExchTrade* last = run.trades.empty() ? nullptr : &run.trades.back();
+    if (!first && last && last->kind == kExchBuy) {
+        const double before = last->volume * last->price;
+        const double step = buy.stepPercent / 100.0;
+        switch (buy.repeatMode) {
+        case kExchSameAgain: quantity = static_cast<int64_t>(std::min(before, available) / price); break;
+        case kExchLessAgain: quantity = static_cast<int64_t>(std::min(before * (1 - step), available) / price); break;
+        case kExchMoreAgain: quantity = static_cast<int64_t>(std::min(before * (1 + step), available) / price); break;
+        default: quantity = 0; break;
+        }
+    } else {
+        switch (buy.fundMode) {
+        case kExchAllFunds: quantity = static_cast<int64_t>(available / price) / m_slots; break;
+        case kExchPartFunds:
+            quantity = static_cast<int64_t>(buy.amount * available / 100.0 / m_slots / price);
+            break;
+        case kExchFixedMoney:
+            quantity = buy.amount <= available ? static_cast<int64_t>(buy.amount / m_slots / price) : 0;
+            break;
+        case kExchFixedShares:
+            quantity = buy.amount * price <= available ? static_cast<int64_t>(buy.amount / m_slots) : 0;
+            break;
+        default: break;
+        }
+    }
+    quantity = quantity / 100 * 100;
+    if (quantity <= 0 || quantity > INT32_MAX)
+        return 0;
+    ExchTrade trade;
+    trade.kind = kExchBuy;
+    trade.date = bar.m_nDate;
+    trade.price = price;
+    trade.volume = static_cast<int32_t>(quantity);
+    run.trades.push_back(trade);
+    const double amount = quantity * price;
+    UpdateCash(run, amount, 1);
+    run.boughtAmount += amount;
+    run.shares += static_cast<int32_t>(quantity);
+    if (first && !m_single)
+        m_holdings.insert(CodeKey(run.stock));
+    return 1;
+}
+
+int ExchRules::Close(ExchStockRun& run, const ExchStockData& data, int j, int16_t kind)
+{
+    if (j < 0 || static_cast<size_t>(j) >= data.Bars().size() || run.shares <= 0)
+        return 0;
+    const KLineRecord& bar = data.Bars()[static_cast<size_t>(j)];
+    if (!ValidDate(bar.m_nDate))
+        return 0;
+    const double price = Yuan(bar.m_nClose, data.divisor);
+    const double amount = run.shares * price;
+    ExchTrade trade;
+    trade.kind = kind;
+    trade.date = bar.m_nDate;
+    trade.price = price;
+    trade.volume = run.shares;
+    trade.profit = amount * (1 - m_fee) - run.boughtAmount * (1 + m_fee);
+    int64_t heldSum = 0;
+    int buys = 0;
+    for (const ExchTrade& earlier : run.trades) {
+        if (earlier.kind == kExchBuy) {
+            heldSum += earlier.heldBars;
+            ++buys;
+        }
+    }
+    trade.heldBars = static_cast<int32_t>(heldSum / (buys ? buys : 1));
+    run.trades.push_back(trade);
+    m_lastTradeCount = static_cast<int32_t>(run.trades.size());
+    run.shares = 0;
+    UpdateCash(run, amount, 0);
+    run.boughtAmount = 0;
+    if (!m_single)
+        m_holdings.erase(CodeKey(run.stock));
+    return 1;
+}
+
+void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
+{
+    for (auto trade = run.trades.rbegin(); trade != run.trades.rend() && trade->kind == kExchBuy; ++trade) {
+        ++trade->heldBars;
+        const double gain = trade->volume * (Yuan(bar.m_nHigh, divisor) - trade->price);
+        run.bestFloating = std::max(run.bestFloating, gain);
+        const double low = trade->volume * (Yuan(bar.m_nLow, divisor) - trade->price);
+        run.worstFloating = std::min(run.worstFloating, low);
+    }
+}
+
+void ExchRules::UpdateCash(ExchStockRun& run, double amount, int kind)
+{
+    const auto apply = [&](double& pool) {
+        if (kind == 1)
+            pool -= amount * (1 + m_fee);
+        else if (kind == 2)
+            pool = amount;
+        else
+            pool += amount * (1 - m_fee);
+    };
+    apply(Pool(run));
+    // A whole-market test keeps each stock's own figure moving with the pool.
+    if (!m_single)
+        apply(run.cash);
+}
+
+double ExchRules::AvailableFunds(const ExchStockRun& run) const
+{
+    return (1 - m_fee) * (m_single ? run.cash : m_workingFunds);
+}
+
+void ExchRules::CountSignal(ExchStockRun& run, const ExchStockData& data, int j) const
+{
+    ++run.buySignals;
+    const int n = static_cast<int>(data.Bars().size());
+    const auto close = [&](int k) { return data.Bars()[static_cast<size_t>(k)].m_nClose; };
+    if (j + 5 < n && close(j) < close(j + 5))
+        ++run.rise5;
+    if (j + 10 < n && close(j) < close(j + 10))
+        ++run.rise10;
+    if (j + 20 < n && close(j) < close(j + 20))
+        ++run.rise20;
+    const double target = m_settings.close.targetPeriods;
+    if (j + target < n && j + static_cast<int>(std::trunc(target)) >= 0) {
+        const int32_t later = close(j + static_cast<int>(std::trunc(target)));
+        if (close(j) < later) {
+            ++run.riseTarget;
+            if (static_cast<double>(later - close(j)) / later * 100.0 > m_settings.close.takeProfitPercent)
+                ++run.successes;
+        }
+    }
+}
+
+int ExchRules::MarkPrices(ExchStockRun& run, const KLineRecord& bar, bool first, int barCount, int32_t divisor)
+{
+    if (!ValidDate(bar.m_nDate))
+        return 0;
+    if (first) {
+        run.firstClose = Yuan(bar.m_nClose, divisor);
+    } else {
+        run.bars = barCount;
+        run.lastClose = Yuan(bar.m_nClose, divisor);
+    }
+    return 1;
+}
+
+bool ExchRules::Holds(const StockCode& code) const { return m_holdings.count(CodeKey(code)) != 0; }

@@ -1,0 +1,59 @@
+#pragma once
+// The trading rules of one walk: the buy and close checks, the trades they
+// make, the cash, the per-bar update of an open position and the signal
+// counts. A walk works on one parameter run; everything it changes (the
+// runs' trades and cash, the working funds of a whole-market test, the
+// held codes) lives here or in that run, so walks of different runs never
+// share state.
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "formgate/tools/backtest/ExchRecords.h"
+#include "formgate/tools/backtest/ExchSettings.h"
+
+struct ExchStockData;
+struct KLineRecord;
+
+class ExchRules {
+public:
+    // `funds` is the market part's funds: each stock's cash in a
+    // single-stock test, the common pool in a whole-market test.
+    ExchRules(const ExchSettings& settings, double feeRate, double funds, int testStocks);
+
+    // 1 when the buy condition holds at bar j.
+    int IsBuy(const ExchStockData& data, int j) const;
+    // The close kind the rules give at bar j (1, 3, 4, 5, 6, 7) or -1.
+    int IsSell(const ExchStockData& data, const ExchStockRun& run, int j) const;
+    // A buying trade at bar j's close: 1 when one was made.
+    int Buy(ExchStockRun& run, const ExchStockData& data, int j, bool first);
+    // Sells every share held at bar j's close with that kind: 1 when done.
+    int Close(ExchStockRun& run, const ExchStockData& data, int j, int16_t kind);
+    // Held bars and floating results of the open position at this bar.
+    static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor);
+    // kind 1 buy (pool -= x(1+r)), 2 set (pool = x), other a sale (pool += x(1-r)).
+    void UpdateCash(ExchStockRun& run, double amount, int kind);
+    double AvailableFunds(const ExchStockRun& run) const;
+    // A buy signal at bar j: signal and rise counters.
+    void CountSignal(ExchStockRun& run, const ExchStockData& data, int j) const;
+    // The run's first close (first) or last close and bar count.
+    static int MarkPrices(ExchStockRun& run, const KLineRecord& bar, bool first, int barCount, int32_t divisor);
+
+    bool SingleStock() const { return m_single; }
+    double WorkingFunds() const { return m_workingFunds; }
+    void SetWorkingFunds(double funds) { m_workingFunds = funds; }
+    size_t HoldingCount() const { return m_holdings.size(); }
+    bool Holds(const StockCode& code) const;
+    int32_t LastTradeCount() const { return m_lastTradeCount; }
+
+private:
+    double& Pool(ExchStockRun& run) { return m_single ? run.cash : m_workingFunds; }
+
+    const ExchSettings& m_settings;
+    double m_fee;
+    bool m_single;
+    int m_slots;  // position slots a fund mode divides the funds among
+    double m_workingFunds;
+    std::unordered_set<uint64_t> m_holdings;
+    int32_t m_lastTradeCount = 0;
+};

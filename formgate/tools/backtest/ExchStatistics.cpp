@@ -1,0 +1,198 @@
+#include "formgate/tools/backtest/ExchStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double Primed(double value) { return value == 0.0 ? 1.0 : value; }
+
+// Bars to years at 250 bars a year, in single precision as the figures
+// always were; a test too short to measure counts as one year.
+double Years(int32_t bars)
+{
+    float years = static_cast<float>(bars * 0.004);
+    if (std::fabs(years) < 0.001F)
+        years = 1.0F;
+    return years;
+}
+
+}  // namespace
+
+ExchStatistics StockStatistics(const ExchStockRun& run, const ExchStatisticsInputs& in)
+{
+    ExchStatistics r;
+    double counted = 0;   // A: buy amounts of counted positions
+    double open = 0;      // B: buy amounts of the open position
+    double position = 0;  // X: amount of the position since its last counted close
+    double largestPosition = 0;
+    double volumeSum = 0;
+    double winningBars = 0;
+    double losingBars = 0;
+    double barsSum = 0;
+    int streak = 0;
+    int wins = 0;
+    int losses = 0;
+    for (const ExchTrade& trade : run.trades) {
+        const double amount = trade.volume * trade.price;
+        r.turnover += amount;
+        r.fees += amount * in.feeRate;
+        if (trade.kind == kExchBuy) {
+            position += amount;
+            counted += amount;
+            open += amount;
+            continue;
+        }
+        if (trade.kind == kExchForcedClose && !in.countForced) {
+            counted -= open;
+            open = 0;
+            continue;
+        }
+        open = 0;
+        largestPosition = std::max(largestPosition, position);
+        position = 0;
+        volumeSum += trade.volume;
+        r.largestVolume = std::max(r.largestVolume, static_cast<double>(trade.volume));
+        if (trade.profit > 0) {
+            r.grossProfit += trade.profit;
+            ++r.winningTrades;
+            r.largestProfit = std::max(r.largestProfit, trade.profit);
+            winningBars += trade.heldBars;
+            if (streak == -1)
+                r.mostLosses = std::max(r.mostLosses, losses);
+            wins = streak == 1 ? wins + 1 : 1;
+            streak = 1;
+        } else {
+            r.grossLoss += trade.profit;
+            ++r.losingTrades;
+            r.largestLoss = std::min(r.largestLoss, trade.profit);
+            losingBars += trade.heldBars;
+            if (streak == 1)
+                r.mostWins = std::max(r.mostWins, wins);
+            losses = streak == -1 ? losses + 1 : 1;
+            streak = -1;
+        }
+        ++r.trades;
+        barsSum += trade.heldBars;
+    }
+    if (streak == 1)
+        r.mostWins = std::max(r.mostWins, wins);
+    if (streak == -1)
+        r.mostLosses = std::max(r.mostLosses, losses);
+
+    const double n = r.trades ? r.trades : 1;
+    const double funds = Primed(in.funds);
+    r.meanPosition = counted / funds / n * 100;
+    r.largestPosition = largestPosition / funds * 100;
+    r.meanVolume = volumeSum / n;
+    r.positionBase = largestPosition * (1 + in.feeRate);
+    r.bars = run.bars;
+    r.startDate = in.startDate;
+    r.endDate = in.endDate;
+    r.stock = run.stock;
+    r.netProfit = r.grossProfit + r.grossLoss;
+    const double base = Primed(r.positionBase);
+    r.netProfitRate = r.netProfit / base * 100;
+    const double years = Years(r.bars);
+    r.meanBarsWinning = winningBars / (r.winningTrades ? r.winningTrades : 1);
+    r.meanBarsLosing = losingBars / (r.losingTrades ? r.losingTrades : 1);
+    r.meanBars = barsSum / n;
+    r.tradesPerYear = r.trades / years;
+    r.winRate = r.winningTrades * 100.0 / n;
+    r.funds = in.funds;
+    r.annualReturn = r.netProfitRate / years;
+    r.effectiveAnnualReturn = (run.cash - in.funds) * 100 / (years * base);
+    const double firstClose = Primed(run.firstClose);
+    r.holdReturn = (run.lastClose - firstClose) / firstClose * 100;
+    r.holdAnnualReturn = r.holdReturn / years;
+    r.bestFloating = run.bestFloating;
+    r.worstFloating = run.worstFloating;
+    r.buySignals = run.buySignals;
+    const double signals = Primed(run.buySignals);
+    r.successRate = run.successes * 100 / signals;
+    r.rise5 = run.rise5 * 100 / signals;
+    r.rise10 = run.rise10 * 100 / signals;
+    r.rise20 = run.rise20 * 100 / signals;
+    r.riseTarget = run.riseTarget * 100 / signals;
+    return r;
+}
+
+void AddStatistics(ExchStatistics& t, const ExchStatistics& r)
+{
+    const int32_t added = t.RecordCount();
+    if (added == 0) {
+        t.startDate = r.startDate;
+        t.endDate = r.endDate;
+    } else {
+        t.startDate = std::min(t.startDate, r.startDate);
+        t.endDate = std::max(t.endDate, r.endDate);
+    }
+    t.SetRecordCount(added + 1);
+    t.netProfit += r.netProfit;
+    t.netProfitRate += r.netProfitRate;
+    t.grossProfit += r.grossProfit;
+    t.grossLoss += r.grossLoss;
+    t.trades += r.trades;
+    t.winRate += r.trades * r.winRate;  // divided by the total trades at the end
+    t.tradesPerYear += r.tradesPerYear;
+    t.winningTrades += r.winningTrades;
+    t.losingTrades += r.losingTrades;
+    t.largestProfit = std::max(t.largestProfit, r.largestProfit);
+    t.largestLoss = std::min(t.largestLoss, r.largestLoss);
+    t.mostWins = std::max(t.mostWins, r.mostWins);
+    t.mostLosses = std::max(t.mostLosses, r.mostLosses);
+    t.meanBars += r.meanBars;
+    t.meanBarsWinning += r.meanBarsWinning;
+    t.meanBarsLosing += r.meanBarsLosing;
+    t.bestFloating = std::max(t.bestFloating, r.bestFloating);
+    t.worstFloating = std::min(t.worstFloating, r.worstFloating);
+    t.funds += r.funds;
+    t.positionBase += r.positionBase;
+    t.annualReturn += r.annualReturn;
+    t.effectiveAnnualReturn += r.effectiveAnnualReturn;
+    t.holdReturn += r.holdReturn;
+    t.holdAnnualReturn += r.holdAnnualReturn;
+    t.turnover += r.turnover;
+    t.fees += r.fees;
+    t.bars += r.bars;
+    t.meanPosition += r.meanPosition;
+    t.largestPosition = std::max(t.largestPosition, r.largestPosition);
+    t.meanVolume += r.meanVolume;
+    t.largestVolume = std::max(t.largestVolume, r.largestVolume);
+    t.successRate += r.successRate;
+    t.buySignals += r.buySignals;
+    t.rise5 += r.rise5;
+    t.rise10 += r.rise10;
+    t.rise20 += r.rise20;
+    t.riseTarget += r.riseTarget;
+}
+
+ExchStatistics TotalStatistics(const std::vector<ExchStatistics>& records, bool singleStock)
+{
+    ExchStatistics t;
+    t.SetRecordCount(0);
+    for (const ExchStatistics& record : records)
+        AddStatistics(t, record);
+    const int32_t count = t.RecordCount() ? t.RecordCount() : 1;
+    if (!singleStock)
+        t.positionBase /= count;
+    for (double* mean : {&t.netProfitRate, &t.meanBars, &t.meanBarsWinning, &t.meanBarsLosing, &t.annualReturn,
+                         &t.effectiveAnnualReturn, &t.holdReturn, &t.holdAnnualReturn, &t.meanPosition, &t.meanVolume,
+                         &t.successRate, &t.rise5, &t.rise10, &t.rise20, &t.riseTarget})
+        *mean /= count;
+    t.winRate /= t.trades ? t.trades : 1;
+    t.bars /= count;
+    return t;
+}
+
+double ExchParamRunFigure(const ExchParamRun& run, int figure)
+{
+    switch (figure) {
+    case 0: return run.index;
+    case 2: return run.total.annualReturn;
+    case 3: return run.total.winRate;
+    case 4: return run.total.trades;
+    case 5: return run.total.successRate;
+    default: return run.total.netProfitRate;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The figures of a test: one ExchStatistics per stock run and their total.
+
+#include "formgate/tools/backtest/ExchRecords.h"
+
+// Everything a stock's record depends on besides its run.
+struct ExchStatisticsInputs {
+    double funds = 0;        // the shared funds
+    double feeRate = 0;
+    bool countForced = true; // forced closes count in profit and trades
+    int32_t startDate = 0;
+    int32_t endDate = 0;
+};
+
+// The record of one stock run.
+ExchStatistics StockStatistics(const ExchStockRun& run, const ExchStatisticsInputs& inputs);
+// Adds one per-stock record into a total.
+void AddStatistics(ExchStatistics& total, const ExchStatistics& record);
+// The total of the records: sums, extremes and means.
+ExchStatistics TotalStatistics(const std::vector<ExchStatistics>& records, bool singleStock);
+// Figure k of a run's total (see kExchFigure*); any other k the profit rate.
+double ExchParamRunFigure(const ExchParamRun& run, int figure);

@@ -1,0 +1,433 @@
+// The back-test engine on its worker, driven the way the test sheet drives
+// it: the host window answers "Compile Data" 66 (the formula's lines for a
+// stock) and 19, the sheet's window hears 7771, 7770, then 7773 or 7774.
+// A whole test over a generated series against trades worked out here, the
+// walks of an optimisation, and stops inside and between walks.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "core/KLineRecord.h"
+#include "core/StockInfo.h"
+#include "formgate/entry/FormgateGlobals.h"
+#include "formgate/tools/ScreeningHost.h"
+#include "formgate/tools/backtest/ExchCalcMain.h"
+#include "formula/engine/CalcValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/NumericValue.h"
+#include "formula/engine/ScreeningRecords.h"
+#include "formula/engine/SymbolMap.h"
+#include "platform/base/PathMap.h"
+#include "platform/window/WinThread.h"
+#include "tests/formgate/FormgateTestHost.h"
+
+namespace {
+
+using formgate_test::CTestHostWnd;
+
+constexpr int32_t kDivisor = 100;
+
+CNumericValue* Param(double value, double min, double max)
+{
+    auto* param = new CNumericValue;
+    param->SetValue(value);
+    param->SetMinimum(min);
+    param->SetMaximum(max);
+    param->SetStep(1);
+    return param;
+}
+
+double ParamValue(const CExpression* formula, int i)
+{
+    return CNumericValue::FromValue(formula->GetSymbols()->GetOrderAt(i))->GetValue(nullptr);
+}
+
+// One generated stock: integer closes, a date per bar.
+struct Series {
+    std::unique_ptr<CStockInfo> info = std::make_unique<CStockInfo>();
+    CStockInfo& stock = *info;
+    std::vector<KLineRecord> bars;
+    Series() = default;
+    Series(Series&& other) noexcept : info(std::move(other.info)), stock(*info), bars(std::move(other.bars)) {}
+};
+
+Series MakeSeries(const char* code, int count, int phase)
+{
+    Series s;
+    s.stock.m_code.Set(0x1101, code);
+    s.stock.SetName(code);
+    for (int i = 0; i < count; ++i) {
+        KLineRecord bar{};
+        bar.m_nDate = 20240101 + (i / 28) * 100 + i % 28 + 1;
+        const int close = 1000 + static_cast<int>(std::lround(300 * std::sin((i + phase) / 6.0)));
+        bar.m_nClose = close;
+        bar.m_nOpen = close;
+        bar.m_nHigh = close + 20;
+        bar.m_nLow = close - 20;
+        s.bars.push_back(bar);
+    }
+    return s;
+}
+
+class ExchEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        formgate_test::EnsureGui();
+        std::remove(ToNativePath(exch_settings_file::DefaultPath().GetString()).c_str());
+        ExchShared() = ExchSharedValues{};
+        ExchShared().startDate = 20240101;
+        ExchShared().endDate = 20241231;
+        ASSERT_TRUE(host.CreateHost());
+        ASSERT_TRUE(sheet.CreateHost());
+        SetFormgateHostWindow(host.m_hWnd);
+        formula.SetName("CROSS");
+        formula.SetType(kFormulaTechnical);
+        formula.AddParameter("N", Param(2, 1, 3));
+        formula.AddParameter("M", Param(0, 0, 9));
+        host.onCompileData = [this](WPARAM code, LPARAM data) -> LRESULT { return Host(code, data); };
+        sheet.onCompileData = [this](WPARAM code, LPARAM value) -> LRESULT {
+            notices.push_back({code, value});
+            if (onNotice)
+                onNotice(code, value);
+            return 0;
+        };
+        engine = std::make_unique<CExchCalcMain>();
+        engine->SetNotifyTarget(sheet.m_hWnd, GetFormulaMessages().compileData);
+        engine->SetFormula(&formula);
+        ExchBuySet buy = engine->Settings().buy;
+        buy.testDays = 365;
+        buy.line = "L";
+        buy.condition.op = kExchCrossUp;
+        buy.condition.first = "10";
+        engine->ApplySettings(buy);
+        ExchCloseSet close;
+        close.targetPeriods = 5;
+        engine->ApplySettings(close);
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        SetFormgateHostWindow(nullptr);
+        host.DestroyWindow();
+        sheet.DestroyWindow();
+        std::remove(ToNativePath(exch_settings_file::DefaultPath().GetString()).c_str());
+    }
+
+    // The host's answer to 66: the line is the close in yuan shifted by the
+    // formula's parameters, so each combination trades differently.
+    LRESULT Host(WPARAM code, LPARAM data)
+    {
+        if (code == COMPILE_DATA_FIND_STOCK) {
+            const auto* asked = reinterpret_cast<const StockCode*>(data);
+            for (Series& s : stocks)
+                if (s.stock.m_code == *asked)
+                    return reinterpret_cast<LRESULT>(&s.stock);
+            return 0;
+        }
+        if (code == COMPILE_DATA_MARKET_PRICE_UNIT)
+            return kDivisor;
+        if (code != COMPILE_DATA_EXCH_CALC)
+            return 0;
+        auto* request = reinterpret_cast<TradingTestRequest*>(data);
+        const CExpression* asked = request->formula;
+        evaluations.push_back({ParamValue(asked, 0), ParamValue(asked, 1)});
+        if (onEvaluate)
+            onEvaluate();
+        for (Series& s : stocks) {
+            if (!(s.stock.m_code == *request->stock))
+                continue;
+            TradingTestResults* results = request->results;
+            const int n = static_cast<int>(s.bars.size());
+            if (results->mainRecord[2] < n)
+                return 1;
+            for (int i = 0; i < n; ++i)
+                results->main[i].value = Line(s.bars[i], ParamValue(asked, 0), ParamValue(asked, 1));
+            results->mainRecord[2] = n;
+            request->firstBar = s.bars.data();
+            return 0;
+        }
+        return 100;
+    }
+
+    static double Line(const KLineRecord& bar, double n, double m) { return bar.m_nClose / 100.0 + (n - 2) * 0.5 - m * 0.05; }
+
+    bool RunToEnd()
+    {
+        notices.clear();
+        if (StartExchTest(engine.get()) != 0)
+            return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            for (const auto& [code, value] : notices)
+                if (code == COMPILE_DATA_EXCH_FAILED || code == COMPILE_DATA_EXCH_FINISHED)
+                    return true;
+            MSG msg;
+            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                AfxPumpMessage();
+            else
+                ::Sleep(1);
+        }
+        return false;
+    }
+
+    std::vector<std::pair<WPARAM, LPARAM>> Ends() const
+    {
+        std::vector<std::pair<WPARAM, LPARAM>> ends;
+        for (const auto& notice : notices)
+            if (notice.first == COMPILE_DATA_EXCH_FAILED || notice.first == COMPILE_DATA_EXCH_FINISHED ||
+                notice.first == COMPILE_DATA_EXCH_STARTED)
+                ends.push_back(notice);
+        return ends;
+    }
+
+    void Optimise()
+    {
+        ExchOptimizeSet optimize;
+        optimize.FillFromFormula(&formula, true);
+        optimize.entries[0].minimum = 1;
+        optimize.entries[0].maximum = 3;  // 3 values
+        optimize.entries[1].minimum = 0;
+        optimize.entries[1].maximum = 9;
+        optimize.entries[1].step = 3;     // 4 values
+        engine->ApplySettings(optimize);
+    }
+
+    template <class... S>
+    void TestStocks(S&&... list)
+    {
+        stocks.clear();
+        (stocks.push_back(std::move(list)), ...);
+        ExchMarketSet market = engine->Settings().market;
+        market.stocks.clear();
+        for (Series& s : stocks)
+            market.stocks.push_back(&s.stock);
+        engine->ApplySettings(market);
+    }
+
+    CTestHostWnd host;
+    CTestHostWnd sheet;
+    CExpression formula;
+    std::vector<Series> stocks;
+    std::unique_ptr<CExchCalcMain> engine;
+    std::vector<std::pair<WPARAM, LPARAM>> notices;
+    std::vector<std::pair<double, double>> evaluations;
+    std::function<void()> onEvaluate;
+    std::function<void(WPARAM, LPARAM)> onNotice;
+};
+
+// The trades of one stock by the rules the engine was given: buy all funds
+// when the line crosses above 10, close 5 bars later, forced close at the end.
+struct Expected {
+    std::vector<ExchTrade> trades;
+    double cash = 100000;
+};
+
+Expected WorkOut(const Series& s, double n, double m)
+{
+    Expected e;
+    const double fee = 0.0035;
+    int held = -1;
+    int shares = 0;
+    double bought = 0;
+    std::vector<int> buyHeld;
+    const auto close = [&](int j, int16_t kind) {
+        const double price = s.bars[j].m_nClose / 100.0;
+        const double amount = shares * price;
+        int sum = 0;
+        for (int h : buyHeld)
+            sum += h;
+        e.trades.push_back({kind, s.bars[j].m_nDate, price, shares, amount * (1 - fee) - bought * (1 + fee),
+                            sum / static_cast<int>(buyHeld.size())});
+        e.cash += amount * (1 - fee);
+        shares = 0;
+        bought = 0;
+        held = -1;
+    };
+    for (size_t j = 0; j < s.bars.size(); ++j) {
+        if (held >= 0) {
+            ++held;
+            ++buyHeld.back();
+            e.trades.back().heldBars = held;  // the open buy counts its bars
+        }
+        const double line = s.bars[j].m_nClose / 100.0 + (n - 2) * 0.5 - m * 0.05;
+        const double before = j ? s.bars[j - 1].m_nClose / 100.0 + (n - 2) * 0.5 - m * 0.05 : 0;
+        if (j >= 1 && line > 10 && before < 10 && held < 0) {
+            const double price = s.bars[j].m_nClose / 100.0;
+            const int q = static_cast<int>(static_cast<int64_t>(e.cash * (1 - fee) / price) / 100 * 100);
+            if (q > 0) {
+                e.trades.push_back({kExchBuy, s.bars[j].m_nDate, price, q, 0, 0});
+                buyHeld.push_back(0);
+                e.cash -= q * price * (1 + fee);
+                shares = q;
+                bought = q * price;
+                held = 0;
+            }
+        }
+        if (held >= 5)
+            close(static_cast<int>(j), kExchTargetClose);
+    }
+    if (held >= 0)
+        close(static_cast<int>(s.bars.size()) - 1, kExchForcedClose);
+    return e;
+}
+
+TEST_F(ExchEngineTest, ASingleStockTestTradesAsTheRulesSay)
+{
+    TestStocks(MakeSeries("600000", 200, 0), MakeSeries("600004", 150, 17));
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(Ends(), (std::vector<std::pair<WPARAM, LPARAM>>{{COMPILE_DATA_EXCH_STARTED, 0},
+                                                              {COMPILE_DATA_EXCH_FINISHED, 0}}));
+    ASSERT_EQ(engine->RunCount(), 1);
+    const ExchParamRun* run = engine->CurrentRun();
+    EXPECT_EQ(run->index, 0);
+    ASSERT_EQ(run->stocks.size(), 2U);
+    int closes = 0;
+    for (size_t s = 0; s < stocks.size(); ++s) {
+        const Expected expected = WorkOut(stocks[s], 2, 0);
+        const ExchStockRun& got = *run->stocks[s];
+        ASSERT_EQ(got.trades.size(), expected.trades.size()) << s;
+        ASSERT_GT(expected.trades.size(), 4U);
+        for (size_t t = 0; t < expected.trades.size(); ++t) {
+            EXPECT_EQ(got.trades[t].kind, expected.trades[t].kind) << s << ":" << t;
+            EXPECT_EQ(got.trades[t].date, expected.trades[t].date) << s << ":" << t;
+            EXPECT_DOUBLE_EQ(got.trades[t].price, expected.trades[t].price);
+            EXPECT_EQ(got.trades[t].volume, expected.trades[t].volume);
+            EXPECT_NEAR(got.trades[t].profit, expected.trades[t].profit, 1e-6);
+            closes += got.trades[t].kind != kExchBuy;
+        }
+        EXPECT_NEAR(got.cash, expected.cash, 1e-6);
+        EXPECT_EQ(got.name, stocks[s].stock.m_code.GetCode());
+        EXPECT_EQ(got.bars, static_cast<int>(stocks[s].bars.size()));
+    }
+    // The total counts every closing trade of both stocks.
+    EXPECT_EQ(run->total.trades, closes);
+    EXPECT_EQ(run->total.RecordCount(), 2);
+    // Progress ran up to 100 in whole steps.
+    int last = -1;
+    for (const auto& [code, value] : notices)
+        if (code == COMPILE_DATA_EXCH_PROGRESS) {
+            EXPECT_NE(value, last);
+            last = static_cast<int>(value);
+        }
+    EXPECT_EQ(last, 100);
+}
+
+TEST_F(ExchEngineTest, AnOptimisationWalksEveryCombinationWithItsValues)
+{
+    TestStocks(MakeSeries("600000", 120, 3));
+    Optimise();
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(engine->RunCount(), 12);
+    // The last parameter varies fastest; combination 5 = 1 x 4 + 1.
+    const ExchParamRun* fifth = engine->RunAt(5);
+    EXPECT_EQ(fifth->index, 5);
+    EXPECT_EQ(fifth->values, (std::vector<double>{2, 3}));
+    EXPECT_EQ(engine->RunAt(11)->values, (std::vector<double>{3, 9}));
+    // The host evaluated with each combination's values in the formula.
+    ASSERT_EQ(evaluations.size(), 12U);
+    EXPECT_EQ(evaluations[5], (std::pair<double, double>{2, 3}));
+    for (int i = 0; i < 12; ++i) {
+        const ExchParamRun* run = engine->RunAt(i);
+        const Expected expected = WorkOut(stocks[0], run->values[0], run->values[1]);
+        EXPECT_EQ(run->stocks[0]->trades.size(), expected.trades.size()) << i;
+    }
+    EXPECT_EQ(CExchCalcMain::RunValuesText(*fifth), "(2,3)");
+}
+
+TEST_F(ExchEngineTest, AStopInsideAWalkKeepsNothingAndBetweenWalksKeepsTheWalksDone)
+{
+    TestStocks(MakeSeries("600000", 5, 3));
+    Optimise();
+    // Inside the fifth walk: its evaluation is under way.
+    onEvaluate = [this] {
+        if (evaluations.size() == 5)
+            StopExchTest();
+    };
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Ends().back(), (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FAILED, kExchStopped}));
+    EXPECT_EQ(engine->RunCount(), 0);
+
+    // After the fifth walk's last progress, before the sixth begins.
+    onEvaluate = nullptr;
+    evaluations.clear();
+    const int endOfFifth = static_cast<int>(5 * 100.0 / 12);
+    bool stopped = false;
+    onNotice = [&](WPARAM code, LPARAM value) {
+        if (code == COMPILE_DATA_EXCH_PROGRESS && value == endOfFifth && !stopped) {
+            stopped = true;
+            StopExchTest();
+        }
+    };
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Ends().back(), (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FINISHED, 0}));
+    EXPECT_EQ(engine->RunCount(), 5);
+    EXPECT_EQ(evaluations.size(), 5U);
+}
+
+TEST_F(ExchEngineTest, FailuresEndWithTheirCode)
+{
+    // No formula: nothing to test.
+    TestStocks(MakeSeries("600000", 50, 0));
+    engine->SetFormula(nullptr);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Ends().back(), (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FAILED, kExchNoData}));
+
+    // A whole-market test whose stocks all fail to evaluate has no data; a
+    // single-stock test lists them with no trades.
+    engine->SetFormula(&formula);
+    stocks[0].stock.m_code.Set(0x1101, "600001");
+    host.onCompileData = [](WPARAM code, LPARAM) -> LRESULT { return code == COMPILE_DATA_EXCH_CALC ? 103 : 0; };
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(engine->RunCount(), 1);
+    ASSERT_EQ(engine->CurrentRun()->stocks.size(), 1U);
+    EXPECT_TRUE(engine->CurrentRun()->stocks[0]->trades.empty());
+    ExchMarketSet market = engine->Settings().market;
+    market.singleStock = 0;
+    engine->ApplySettings(market);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(Ends().back(), (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FAILED, kExchNoData}));
+}
+
+TEST_F(ExchEngineTest, StartingWhileATestRunsStopsTheFirstAndTheUserInterfaceNeverWaits)
+{
+    TestStocks(MakeSeries("600000", 400, 3));
+    Optimise();
+    // The first test is held inside its first evaluation, which this thread
+    // answers: a start that waited for the worker could not return.
+    int started = 0;
+    onEvaluate = [&] {
+        if (evaluations.size() == 1 && started == 0) {
+            started = 1;
+            EXPECT_EQ(StartExchTest(engine.get()), 0);
+        }
+    };
+    notices.clear();
+    ASSERT_EQ(StartExchTest(engine.get()), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int ends = 0;
+    while (std::chrono::steady_clock::now() < until && ends < 2) {
+        MSG msg;
+        if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            AfxPumpMessage();
+        else
+            ::Sleep(1);
+        ends = 0;
+        for (const auto& notice : notices)
+            ends += notice.first == COMPILE_DATA_EXCH_FAILED || notice.first == COMPILE_DATA_EXCH_FINISHED;
+    }
+    ASSERT_EQ(ends, 2);
+    const auto e = Ends();
+    // The first ended stopped inside its walk; the second walked everything.
+    EXPECT_EQ(e[1], (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FAILED, kExchStopped}));
+    EXPECT_EQ(e.back(), (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FINISHED, 0}));
+    EXPECT_EQ(engine->RunCount(), 12);
+}
+
+}  // namespace
