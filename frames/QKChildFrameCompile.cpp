@@ -25,6 +25,7 @@
 #include "draw/base/HostLinks.h"
 #include "draw/base/PublicData.h"
 #include "draw/base/RequestGrouping.h"
+#include "formula/engine/ConditionRecords.h"
 #include "formula/engine/DataSource.h"
 #include "formula/engine/HostLink.h"
 #include "comm/CommChannel.h"
@@ -97,6 +98,7 @@ struct HostState {
     CPtrArray ranges;  // StockRangeItem*, owned
     std::vector<std::unique_ptr<StockRangeItem>> rangeItems;
     ScreeningRequest statisticsRequest;
+    ConditionUnionList unions;  // the statistics' formulas, as the value scan reads them
     CWnd* requester = nullptr;
     CWnd* alarmManager = nullptr;
     CWnd* blockListener = nullptr;
@@ -202,14 +204,10 @@ void AnswerBlockTree(LPARAM data)
         SendTo(Host().requester, 2, data);
 }
 
-// One stock of the block statistics done (code 15): {int index; the
-// values}. Only while statistics run for a node.
-struct BlockStockResult {
-    int32_t index;
-    CArray<double, double>* values;
-};
-
-void RecordBlockStock(CQKChildFrame& frame, const BlockStockResult* result)
+// One stock of the block statistics done (code 15): the value scan's row,
+// its column values and last the tradable capital. Only while statistics
+// run for a node.
+void RecordBlockStock(CQKChildFrame& frame, const ValueRow* result)
 {
     BlockTreeNode* node = Host().blockTree.Node(Host().selectedNode);
     if (!result || !node)
@@ -221,11 +219,11 @@ void RecordBlockStock(CQKChildFrame& frame, const BlockStockResult* result)
     }
     auto series = std::make_unique<CArray<double, double>>();
     auto last = std::make_unique<double>(0.0);
-    if (result->values && result->values->GetSize() > 0) {
-        const INT_PTR n = result->values->GetSize();
+    if (result->values.GetSize() > 0) {
+        const INT_PTR n = result->values.GetSize();
         for (INT_PTR i = 0; i + 1 < n; ++i)
-            series->Add(result->values->GetAt(i));
-        *last = result->values->GetAt(n - 1);
+            series->Add(result->values.GetAt(i));
+        *last = result->values.GetAt(n - 1);
     }
     node->series.Add(series.release());
     node->values.Add(last.release());
@@ -364,12 +362,23 @@ void StartStatistics(CQKChildFrame& frame, int index)
         node->stocks.Copy(*selected);
     node->ClearResults();
     host.statistics = std::make_unique<StatisticsJob>();
-    for (INT_PTR i = 0; node->indicators && i < node->indicators->GetSize(); ++i)
+    // The value scan reads its formulas as the conditions of one union, one
+    // technical indicator per column.
+    host.unions.Clear();
+    auto group = std::make_unique<ConditionUnion>();
+    for (INT_PTR i = 0; node->indicators && i < node->indicators->GetSize(); ++i) {
         host.statistics->group.push_back({node->indicators->GetAt(i), 1, {}});
+        auto item = std::make_unique<ConditionItem>();
+        item->formulaName = node->indicators->GetAt(i);
+        item->type = 1;
+        group->items.push_back(std::move(item));
+    }
+    host.unions.unions.push_back(std::move(group));
     host.statisticsRequest = ScreeningRequest{};
     host.statisticsRequest.flags = SCREENING_BLOCK_STATISTICS;
     host.statisticsRequest.ranges = &host.ranges;
     host.statisticsRequest.job = host.statistics.get();
+    host.statisticsRequest.unions = &host.unions;
     host.statisticsRequest.date = TodayNumber();
     if (GetCalcHooks().runBatch)
         GetCalcHooks().runBatch({&frame, &host.statisticsRequest, nullptr});
@@ -410,11 +419,12 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
         Host().requester = nullptr;
         Host().selectedNode = -1;
         Host().statistics.reset();
+        Host().unions.Clear();
         Host().ranges.RemoveAll();
         Host().rangeItems.clear();
         return 0;
     case kCodeBlockStockDone:
-        RecordBlockStock(*this, reinterpret_cast<const BlockStockResult*>(data));
+        RecordBlockStock(*this, reinterpret_cast<const ValueRow*>(data));
         return 0;
     case kCodeStockOfText:
         return reinterpret_cast<LRESULT>(StockOfText(data, TRUE));

@@ -15,6 +15,7 @@
 #include "formgate/manager/LegacyFormulaImport.h"
 #include "formgate/tools/alarm/AlarmServices.h"
 #include "formgate/tools/alarm/DlgAlarmMan.h"
+#include "formgate/tools/analysis/AnalysisTools.h"
 #include "formgate/tools/ScreeningTools.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/builtins/BuiltinRegistry.h"
@@ -199,6 +200,7 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
                            [this](int, ExpressRequest&) { return reinterpret_cast<LRESULT>(OpenNewFormula(true)); });
     RegisterAlarmServices();
     RegisterScreeningTools();
+    RegisterAnalysisTools();
     return TRUE;
 }
 
@@ -424,6 +426,7 @@ void CDlgFormulaMan::TearDown()
         RegisterExpressHandler(ExpressService::AddToAlarm, {});
         CDlgAlarmMan::DestroyInstance();
         UnregisterScreeningTools();
+        UnregisterAnalysisTools();
         m_editor.reset();
         m_keyboard.reset();
         // The pickers go even when their host windows went before them.

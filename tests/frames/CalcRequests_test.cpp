@@ -14,6 +14,8 @@
 #include "core/MarketTable.h"
 #include "core/startup/RegisteredMessages.h"
 #include "formula/engine/CalcValue.h"
+#include "formula/engine/ConditionRecords.h"
+#include "formula/engine/ScreeningRecords.h"
 #include "formula/engine/SharedRecords.h"
 #include "comm/local/MarketIntradayFile.h"
 #include "frames/BlockTree.h"
@@ -161,15 +163,21 @@ TEST_F(CalcRequests, BlockStatisticsRunOverTheNodesBlocksAndReportBack)
     EXPECT_EQ(calc.shown.front().state, 4);
     EXPECT_EQ(calc.shown.front().owner, &library) << "the statistics window belongs to the asking window";
 
-    // One stock done: its values without the last become its series.
-    CArray<double, double> values;
-    values.Add(1.5);
-    values.Add(2.5);
-    values.Add(9.0);
-    struct {
-        int32_t index;
-        CArray<double, double>* values;
-    } result{3, &values};
+    // The value scan gets the indicators as one union's conditions.
+    ASSERT_TRUE(calc.lastRequest.unions);
+    ASSERT_EQ(calc.lastRequest.unions->unions.size(), 1u);
+    const auto& items = calc.lastRequest.unions->unions[0]->items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_STREQ(items[1]->formulaName.GetString(), "KDJ");
+    EXPECT_EQ(items[1]->type, 1);
+
+    // One stock done, the value scan's row: its values without the last
+    // (the tradable capital) become its series.
+    ValueRow result;
+    result.index = 3;
+    result.values.Add(1.5);
+    result.values.Add(2.5);
+    result.values.Add(9.0);
     Ask(15, reinterpret_cast<LPARAM>(&result));
     ASSERT_EQ(node->values.GetSize(), 1) << "an index equal to the count still records";
     EXPECT_EQ(*static_cast<double*>(node->values[0]), 9.0);

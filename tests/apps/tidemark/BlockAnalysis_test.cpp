@@ -1,0 +1,158 @@
+// Block analysis in the running program: a link of the bar under the menu
+// (the tool bar table's "any other number", here command 30018) opens the
+// formula library's 板块分析 window over the program's block classes. Its
+// column file holds one analysis column whose name has a blank; 开始分析
+// has the program compute the column's formula for every stock of the
+// class, the window aggregates per block and fills the column, and on
+// closing it writes the column back with its name whole.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/TextEncoding.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr QRgb kLinkColour = qRgb(220, 140, 20);
+constexpr const char* kColumnFile = "[均 线 差]\n;MACD\n1-0\n";
+
+std::string TopPage()
+{
+    return R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
+a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
+</style></head><body><a href="a&amp;工具条&amp;30018"></a></body></html>
+)";
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
+}
+
+std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window)
+{
+    QRect box;
+    int count = 0;
+    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
+        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
+            if (Near(s.pixel(x, y), kLinkColour)) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
+}
+
+// The first codes of a market's day files in the demo data.
+std::vector<std::string> Codes(const std::string& root, const char* market, size_t count)
+{
+    std::vector<std::string> codes;
+    for (const auto& file : fs::directory_iterator(fs::path(root) / "data" / market / "day")) {
+        const std::string code = file.path().stem().string();
+        if (code.size() == 6 && std::all_of(code.begin(), code.end(), ::isdigit) && code[0] != '0' + 9)
+            codes.push_back(code);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.resize(std::min(codes.size(), count));
+    return codes;
+}
+
+class BlockAnalysisTest : public ProgramScreenTest {};
+
+TEST_F(BlockAnalysisTest, TheLinkOpensTheWindowAndAStartedAnalysisFillsTheColumnPerBlock)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
+    fs::create_directories(face.parent_path());
+    std::ofstream(face, std::ios::binary) << TopPage();
+    // Two blocks of the demo's stocks, and the column.
+    const fs::path blocks = fs::path(root.str()) / "Block";
+    fs::create_directories(blocks);
+    std::vector<std::pair<uint16_t, std::string>> shanghai;
+    for (const std::string& code : Codes(root.str(), "国内股票-上证证券", 3))
+        if (code[0] == '6')
+            shanghai.emplace_back(0x1101, code);
+    ASSERT_FALSE(shanghai.empty());
+    WriteBlockFile(blocks / "甲板块.blk", shanghai);
+    WriteBlockFile(blocks / "乙板块.blk", {shanghai.front()});
+    const fs::path settings = fs::path(root.str()) / "Setting";
+    fs::create_directories(settings);
+    std::ofstream(settings / "blockanalyse.def", std::ios::binary) << kColumnFile;
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = LinkCentre(board, *window);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "block-analysis-no-link.png");
+    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::optional<XSession::Window> analysis = m_x->WaitForWindowTitled(*program, "板块分析 ", 60s);
+    ASSERT_TRUE(analysis) << "no block analysis; see " << KeepPicture(m_x->GrabScreen(), "block-analysis-none.png");
+
+    // Where the window's own layout puts things: 10-pixel margins, the list
+    // from 40 pixels down, the buttons (as large as the template's 50 x 14)
+    // in a row at the bottom right.
+    const double scale = static_cast<double>(analysis->width) / 400;
+    const int caption = std::max(0, analysis->height - static_cast<int>(250 * scale + 0.5));
+    const int bw = static_cast<int>(50 * scale + 0.5);
+    const int bh = static_cast<int>(14 * scale + 0.5);
+    const QRect valueCells(analysis->x + 10 + 140 + 4, analysis->y + caption + 40 + 22, 62, 60);
+    const auto dark = [](QRgb c) { return qGray(c) < 90; };
+    // The list stands painted: white behind the block names, their ink on it.
+    const auto named = [&](const QImage& s) {
+        const QRect names(analysis->x + 14, valueCells.top(), 120, valueCells.height());
+        const int white = CountIn(s, names, [](QRgb c) { return qGray(c) > 240; });
+        return white > names.width() * names.height() / 2 && CountIn(s, names, dark) > 30;
+    };
+    const QImage opened = GrabUntil(*program, named, 30s);
+    Save(opened, "block-analysis-open.png");
+    ASSERT_TRUE(named(opened)) << "no blocks listed; see " << KeepPicture(opened, "block-analysis-no-rows.png");
+    EXPECT_LT(CountIn(opened, valueCells, dark), 5) << "values before any calculation";
+
+    const int startX = analysis->width - 10 - bw - 10 - bw - 5 - bw - 5 - bw / 2;
+    const int startY = analysis->height - 10 - bh / 2;
+    Click(*analysis, startX, startY);
+    const auto filled = [&](const QImage& s) { return CountIn(s, valueCells, dark) > 30; };
+    const QImage computed = GrabUntil(*program, filled, 90s);
+    Save(computed, "block-analysis-computed.png");
+    EXPECT_TRUE(filled(computed)) << "no values; see " << KeepPicture(computed, "block-analysis-no-values.png");
+
+    // 关闭 writes the column file, name whole.
+    Click(*analysis, analysis->width - 10 - bw / 2, startY);
+    const auto analysisOpen = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(program->pid()))
+            if (w.title == "板块分析 ")
+                return true;
+        return false;
+    };
+    GrabUntil(*program, [&](const QImage&) { return !analysisOpen(); }, 30s);
+    ASSERT_FALSE(analysisOpen()) << "the window stayed open";
+    std::ifstream file(settings / "blockanalyse.def", std::ios::binary);
+    const std::string written =
+        DecodeFileText(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    EXPECT_NE(written.find("[均 线 差]"), std::string::npos) << written;
+    EXPECT_NE(written.find("MACD"), std::string::npos) << written;
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
