@@ -6,6 +6,7 @@
 #include "blocks/DlgNewBlockName.h"
 #include "blocks/DlgSelectStock.h"
 #include "blocks/TUKBlockWIZDlg.h"
+#include "core/BlockFiles.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketTable.h"
@@ -57,6 +58,22 @@ bool Contains(const CStringArray& names, const CString& name)
     for (INT_PTR i = 0; i < names.GetSize(); ++i)
         if (names[i].CompareNoCase(name) == 0)
             return true;
+    return false;
+}
+
+// A name any block already has: a block file, a user block or a block of
+// any catalogue section, whatever the letter case.
+bool BlockNameTaken(const CString& name)
+{
+    CPublicData* data = GetPublicData();
+    if (data->LoadBlockDefinitions(0xF3, nullptr, nullptr, name) == 1 || name.CompareNoCase(FAVORITE_BLOCK) == 0)
+        return true;
+    for (const CString& file : {BlockCataloguePath(), UserCataloguePath()}) {
+        const CStringArray sections = SectionNames(file);
+        for (INT_PTR i = 0; i < sections.GetSize(); ++i)
+            if (Contains(SectionKeys(sections[i], file), name))
+                return true;
+    }
     return false;
 }
 
@@ -157,9 +174,7 @@ BOOL CBlockManageDlg::OnInitDialog()
 
     FillCategoryList();
     UpdateButtons();
-    // The self-chosen block always has its file.
-    if (!::PathFileExists(BlockFilePath(FAVORITE_BLOCK)))
-        GetPublicData()->SaveBlockFile(FAVORITE_BLOCK, std::vector<StockCode>{});
+    EnsureSelfBlockFile();
     return TRUE;
 }
 
@@ -386,11 +401,11 @@ void CBlockManageDlg::OnNewBlock()
     name.Trim();
     if (name.IsEmpty())
         return;
-    for (int k = 0; k < m_blocks.GetItemCount(); ++k) {
-        if (m_blocks.GetItemText(k, 0) == name) {
-            Warn(this, "板块名重复，加入不起效，输入将被自动取消!", "提示", MB_OK | MB_ICONWARNING);
-            return;
-        }
+    // Any block of any category, or a block file of that name in any case,
+    // is the same block: making it again would empty it.
+    if (BlockNameTaken(name)) {
+        Warn(this, "板块名重复，加入不起效，输入将被自动取消!", "提示", MB_OK | MB_ICONWARNING);
+        return;
     }
     const int selectedCategory = m_categories.GetNextItem(-1, LVNI_SELECTED);
     CString category = selectedCategory >= 0 ? m_categories.GetItemText(selectedCategory, 0) : CString();
@@ -410,7 +425,7 @@ void CBlockManageDlg::OnNewBlock()
                                 ? CString()
                                 : category;
     CPublicData* data = GetPublicData();
-    data->SaveBlockFile(name, std::vector<StockCode>{});
+    data->SaveBlockFile(name, 2, nullptr);
     if (!section.IsEmpty())
         data->ModifyBlockEntry(BLOCK_ADD, name, section);
     NotifyBlocksChanged();
@@ -487,7 +502,7 @@ void CBlockManageDlg::OnClearBlock()
     const CString block = SelectedBlock();
     if (block.IsEmpty() || Warn(this, "请确认是否清空 ？", "提示：", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    GetPublicData()->SaveBlockFile(block, std::vector<StockCode>{});
+    GetPublicData()->SaveBlockFile(block, 2, nullptr);
     ShowCount(block, 0);
     m_stocks.DeleteAllItems();
 }
@@ -514,26 +529,19 @@ void CBlockManageDlg::OnDeleteBlock()
     NotifyBlocksChanged();
 }
 
-void CBlockManageDlg::SaveBlockFromList(const CString& block)
-{
-    std::vector<StockCode> codes;
-    for (int k = 0; k < m_stocks.GetItemCount(); ++k)
-        if (auto* stock = reinterpret_cast<CStockInfo*>(m_stocks.GetItemData(k)))
-            codes.push_back(stock->m_code);
-    GetPublicData()->SaveBlockFile(block, codes);
-    ShowCount(block, m_stocks.GetItemCount());
-}
-
 void CBlockManageDlg::OnRemoveStock()
 {
     const CString block = SelectedBlock();
     const int item = m_stocks.GetNextItem(-1, LVNI_SELECTED);
     if (block.IsEmpty() || item < 0)
         return;
+    // Only the stock's own record goes: codes this program cannot show stay.
+    if (const auto* stock = reinterpret_cast<const CStockInfo*>(m_stocks.GetItemData(item)))
+        RemoveBlockRecord(block, stock->m_code);
     m_stocks.DeleteItem(item);
     const int next = std::min(item, m_stocks.GetItemCount() - 1);
     SelectItem(m_stocks, next);
-    SaveBlockFromList(block);
+    ShowCount(block, m_stocks.GetItemCount());
     UpdateButtons();
 }
 
@@ -550,22 +558,11 @@ void CBlockManageDlg::AddStockToBlock(const StockCode& code)
     if (item < 0) {
         item = m_stocks.InsertItem(m_stocks.GetItemCount(), stock->GetName(), 0);
         m_stocks.SetItemData(item, reinterpret_cast<DWORD_PTR>(stock));
-        SaveBlockFromList(block);
+        AppendBlockCodes(block, {stock->m_code}, true);
+        ShowCount(block, m_stocks.GetItemCount());
     }
     SelectItem(m_stocks, item);
     UpdateButtons();
-}
-
-// The codes a user block holds now, in its order.
-static std::vector<StockCode> HeldCodes(const CString& block)
-{
-    CPtrArray held;
-    GetPublicData()->LoadUserBlockFile(&held, block, FALSE, nullptr, nullptr, nullptr);
-    std::vector<StockCode> codes;
-    for (INT_PTR i = 0; i < held.GetSize(); ++i)
-        if (auto* each = static_cast<CStockInfo*>(held[i]))
-            codes.push_back(each->m_code);
-    return codes;
 }
 
 void CBlockManageDlg::OnAddStocks()
@@ -578,10 +575,10 @@ void CBlockManageDlg::OnAddStocks()
     if (picker.DoModal() != IDOK || picked.empty() || block.IsEmpty())
         return;
     // The block gets the picked stocks it does not hold yet, after its own.
-    std::vector<StockCode> codes = HeldCodes(block);
+    std::vector<StockCode> codes;
     for (const CStockInfo* stock : picked)
         codes.push_back(stock->m_code);
-    GetPublicData()->SaveBlockFile(block, codes);
+    AppendBlockCodes(block, codes, true);
     for (CStockInfo* stock : picked) {
         LVFINDINFO find{};
         find.flags = LVFI_STRING;
@@ -739,10 +736,7 @@ void CBlockManageDlg::AddActivePageStock(const CString& block)
     CStockInfo* stock = view && ::IsWindow(view->m_hWnd) ? view->GetCurStockInfo(0) : nullptr;
     if (!stock)
         return;
-    std::vector<StockCode> codes = HeldCodes(block);
-    // The block file keeps each stock once.
-    codes.push_back(stock->m_code);
-    GetPublicData()->SaveBlockFile(block, codes);
+    AppendBlockCodes(block, {stock->m_code}, true);
 }
 
 void CBlockManageDlg::OnDestroy()

@@ -76,8 +76,6 @@ private:
     int ModeBits() const { return m_modeBits & 0xFF; }
     void SelectItem(CListCtrl& list, int item);
     void ShowCount(const CString& block, int count);
-    // Rewrites the selected block from the stock list, in list order.
-    void SaveBlockFromList(const CString& block);
     void NotifyBlocksChanged();
     // "加入到板块": the stock the active page shows joins the block.
     void AddActivePageStock(const CString& block);

@@ -1,6 +1,8 @@
 #include "blocks/TUKBlockWIZDlg.h"
 
 #include "blocks/BlockManageDlg.h"
+#include "core/BlockFiles.h"
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
@@ -109,6 +111,13 @@ void TUKBlockWIZDlg::OnOK()
         std::vector<StockCode> codes;
         for (const CStockInfo* stock : stocks)
             codes.push_back(stock->m_code);
+        // Codes the stock tables do not know were never shown here, so the
+        // user cannot have dropped them: they stay, after the chosen ones.
+        std::vector<StockCode> held;
+        ReadBlockRecords(m_strBlockName, held);
+        for (const StockCode& code : held)
+            if (!FindStockByCode(&code, FALSE))
+                codes.push_back(code);
         data->SaveBlockFile(m_strBlockName, codes);
     }
     EndDialog(IDOK);

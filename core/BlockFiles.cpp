@@ -132,3 +132,108 @@ int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure)
     }
     return found;
 }
+
+bool ReadBlockRecords(const char* blockName, std::vector<StockCode>& codes)
+{
+    codes.clear();
+    const CString path = GetBlockFilePath(blockName);
+    std::vector<uint8_t> bytes;
+    if (path.IsEmpty() || !ReadWholeFile(path, bytes))
+        return false;
+    if (bytes.empty())
+        return true;
+    if (bytes.size() < 4)
+        return false;
+    int32_t magic = 0;
+    int16_t shortMagic = 0;
+    std::memcpy(&magic, bytes.data(), 4);
+    std::memcpy(&shortMagic, bytes.data(), 2);
+    if (magic != kBlockMagic) {
+        if (shortMagic != kOldBlockMagic)
+            return false;
+        bytes = ConvertOldBlock(path, bytes);
+    }
+    codes.resize((bytes.size() - 4) / sizeof(StockCode));
+    if (!codes.empty())
+        std::memcpy(codes.data(), bytes.data() + 4, codes.size() * sizeof(StockCode));
+    return true;
+}
+
+bool WriteBlockRecords(const char* blockName, const std::vector<StockCode>& codes)
+{
+    const CString path = GetBlockFilePath(blockName);
+    if (path.IsEmpty())
+        return false;
+    std::vector<uint8_t> bytes;
+    if (!codes.empty()) {
+        bytes.resize(4 + codes.size() * sizeof(StockCode));
+        std::memcpy(bytes.data(), &kBlockMagic, 4);
+        std::memcpy(bytes.data() + 4, codes.data(), codes.size() * sizeof(StockCode));
+    }
+    return ReplaceFileContent(path, bytes) != FALSE;
+}
+
+int AppendBlockCodes(const char* blockName, const std::vector<StockCode>& codes, bool create)
+{
+    const CString path = GetBlockFilePath(blockName);
+    if (path.IsEmpty())
+        return 0;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        if (!create)
+            return 0;
+        bytes.clear();
+    }
+    int32_t magic = 0;
+    if (bytes.size() >= 4)
+        std::memcpy(&magic, bytes.data(), 4);
+    if (bytes.size() > 2 && magic != kBlockMagic)
+        return 0;
+    // A file of 1 or 2 bytes holds no record: it starts again.
+    if (bytes.size() < 4) {
+        bytes.resize(4);
+        std::memcpy(bytes.data(), &kBlockMagic, 4);
+    }
+    const size_t before = bytes.size();
+    const auto holds = [&bytes](const StockCode& code) {
+        for (size_t at = 4; at + sizeof(StockCode) <= bytes.size(); at += sizeof(StockCode))
+            if (std::memcmp(bytes.data() + at, &code, sizeof(StockCode)) == 0)
+                return true;
+        return false;
+    };
+    // Records are whole from here on: a torn last record is dropped.
+    bytes.resize(4 + (bytes.size() - 4) / sizeof(StockCode) * sizeof(StockCode));
+    for (const StockCode& code : codes) {
+        if (holds(code))
+            continue;
+        const auto* p = reinterpret_cast<const uint8_t*>(&code);
+        bytes.insert(bytes.end(), p, p + sizeof(StockCode));
+    }
+    if (bytes.size() != before && ReplaceFileContent(path, bytes) == FALSE)
+        return 0;
+    return static_cast<int>(codes.size());
+}
+
+bool RemoveBlockRecord(const char* blockName, const StockCode& code)
+{
+    std::vector<StockCode> codes;
+    if (!ReadBlockRecords(blockName, codes))
+        return false;
+    const auto first = std::find_if(codes.begin(), codes.end(),
+                                    [&code](const StockCode& c) { return std::memcmp(&c, &code, sizeof code) == 0; });
+    if (first == codes.end())
+        return false;
+    codes.erase(first);
+    return WriteBlockRecords(blockName, codes);
+}
+
+bool EnsureSelfBlockFile()
+{
+    constexpr const char* kSelfBlock = "自选板块";
+    const CString path = GetBlockFilePath(kSelfBlock);
+    if (GetFolderPath(FOLDER_MARKET_BLOCK, 0).IsEmpty() || path.IsEmpty())
+        return false;
+    if (PathFileExistsA(path))
+        return true;
+    return WriteBlockRecords(kSelfBlock, {});
+}

@@ -3,7 +3,10 @@
 // then 8-byte StockCode records. A file in the old form (first 16-bit value
 // 165, 12-byte records with the code at record byte 2) is converted once.
 
+#include <vector>
+
 #include "core/DataBuffer.h"
+#include "core/StockCode.h"
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 
@@ -18,3 +21,22 @@ int LoadBlockStocks(CPtrArray* out, const char* blockName);
 // the reason in *failure when the file is missing, unreadable or not a block
 // file. A file with a torn last record keeps its whole records and says so.
 int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure);
+
+// Every record of the block, unresolved codes included (an old-form file is
+// converted as above). False for a missing file or one that is not a block
+// file; a 0-byte file is an empty block.
+bool ReadBlockRecords(const char* blockName, std::vector<StockCode>& codes);
+// Appends the codes the block does not hold yet (all 8 bytes compared), in
+// order; a 0-byte or missing file (with `create`) starts with 888. A file of
+// another form longer than 2 bytes is refused and kept. The file is replaced
+// whole, so a reader never meets it half-written. The number of codes
+// offered; 0 when refused or nothing could be written.
+int AppendBlockCodes(const char* blockName, const std::vector<StockCode>& codes, bool create);
+// The block holds exactly these codes, in order (0 bytes when none).
+bool WriteBlockRecords(const char* blockName, const std::vector<StockCode>& codes);
+// Takes the first record equal to the code out of the block; every other
+// record, known to the stock tables or not, stays in its place.
+bool RemoveBlockRecord(const char* blockName, const StockCode& code);
+// Makes sure "自选板块.blk" exists (0 bytes when made); false without a
+// block folder or when it cannot be made.
+bool EnsureSelfBlockFile();

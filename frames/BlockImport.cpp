@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "core/BlockFiles.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/StockInfo.h"
@@ -77,18 +78,12 @@ BOOL ImportBlockTextFile(const CString& path, const CString& block)
     text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
     file.Close();
 
-    CPublicData* data = GetPublicData();
-    CPtrArray held;
-    data->LoadUserBlockFile(&held, block, FALSE, nullptr, nullptr, nullptr);
     std::vector<StockCode> codes;
-    for (INT_PTR i = 0; i < held.GetSize(); ++i)
-        codes.push_back(static_cast<CStockInfo*>(held.GetAt(i))->m_code);
-    for (const StockCode& code : ParseBlockText(text)) {
-        CStockInfo* stock = FindStockOrDefault(&code, FALSE);
-        if (stock && std::find(codes.begin(), codes.end(), stock->m_code) == codes.end())
+    for (const StockCode& code : ParseBlockText(text))
+        if (CStockInfo* stock = FindStockOrDefault(&code, FALSE))
             codes.push_back(stock->m_code);
-    }
-    return data->SaveBlockFile(block, codes);
+    // What the block held stays, unknown codes included.
+    return codes.empty() || AppendBlockCodes(block, codes, true) > 0;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/BlockFiles.h"
 #include "core/FolderTable.h"
 #include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
@@ -73,15 +74,7 @@ void AddStockToBlock(CQKBaseView* page, const CString& block)
     CStockInfo* stock = page ? page->GetCurStockInfo(0) : nullptr;
     if (!stock || block.IsEmpty())
         return;
-    CPublicData* data = GetPublicData();
-    CPtrArray held;
-    data->LoadUserBlockFile(&held, block, FALSE, nullptr, nullptr, nullptr);
-    std::vector<StockCode> codes;
-    for (INT_PTR i = 0; i < held.GetSize(); ++i)
-        codes.push_back(static_cast<CStockInfo*>(held.GetAt(i))->m_code);
-    if (std::find(codes.begin(), codes.end(), stock->m_code) == codes.end())
-        codes.push_back(stock->m_code);
-    data->SaveBlockFile(block, codes);
+    AppendBlockCodes(block, {stock->m_code}, true);
 }
 
 // The system stock pool: the server is asked for its present file and the

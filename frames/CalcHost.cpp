@@ -93,8 +93,12 @@ CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode)
     static CPtrArray selected;
     if (Hooks().stocksOfRanges)
         return LastSelected() = Hooks().stocksOfRanges(ranges, mode);
+    // No range list: the last list stands.
+    if (!ranges)
+        return LastSelected();
     LastSelected() = &selected;
     selected.RemoveAll();
+    // By stock record, so equal codes of two markets stay two stocks.
     std::set<const void*> seen;
     for (INT_PTR i = 0; ranges && i < ranges->GetSize(); ++i) {
         const auto* range = static_cast<const StockRangeItem*>(ranges->GetAt(i));
@@ -103,6 +107,8 @@ CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode)
         CPtrArray stocks;
         if (range->code > 0)
             CollectRangeStocks(range->code, &stocks);
+        else if (range->code == kSingleStockRange)
+            stocks.Add(FindStock(range->name, 0, FIND_BY_CODE, TRUE));
         else if (!range->name.IsEmpty())
             GetPublicData()->LoadUserBlockFile(&stocks, range->name, FALSE, nullptr, nullptr, nullptr);
         for (void* stock : stocks)

@@ -87,8 +87,13 @@ const CalcHooks& GetCalcHooks();
 CWnd*& ScreeningWindow();
 CWnd*& ResultGrid();
 
+// Range codes of a StockRangeItem besides the sub-market types (0x1101):
+// the block the text names, the one stock whose code the text is.
+inline constexpr int32_t kBlockRange = -1;
+inline constexpr int32_t kSingleStockRange = -2;
+
 // The stocks of the range list, once each: the program-wide selected-stock
-// list, replaced on every call.
+// list, replaced on every call; a NULL list keeps the last one.
 CPtrArray* BuildStockListFromBlocks(const CPtrArray* ranges, int mode);
 // The list the last call built (NULL before the first).
 CPtrArray* GetSelectedStocks();

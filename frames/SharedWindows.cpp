@@ -133,6 +133,8 @@ BOOL IsLeftTreeBarVisible()
 
 void SetSharedWindowMakers(SharedWindowMakers makers) { Slots().makers = std::move(makers); }
 
+const SharedWindowMakers& GetSharedWindowMakers() { return Slots().makers; }
+
 CPymBaseDialog* ShowBlockIncludeWnd(CStockInfo* stock, CWnd* parent)
 {
     SharedWindowSlots& slots = Slots();

@@ -43,6 +43,7 @@ struct SharedWindowMakers {
     std::function<CPymBaseDialog*(CWnd* parent)> makeUniteAnalysis;
 };
 void SetSharedWindowMakers(SharedWindowMakers makers);
+const SharedWindowMakers& GetSharedWindowMakers();
 
 // Shows the block-membership window for the stock (a NULL stock keeps the
 // one it has); NULL while no maker is installed or the making failed.

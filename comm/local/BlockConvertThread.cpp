@@ -44,8 +44,9 @@ std::vector<uint8_t> BlockFileBytes(const CString& value, const std::vector<Stoc
     }
     if (parts.GetSize() != 2)
         return bytes;
-    int64_t start = std::atoll(parts[0]);
-    int64_t count = std::atoll(parts[1]);
+    // strtoll saturates where a long number from the server would overflow.
+    int64_t start = std::strtoll(parts[0], nullptr, 10);
+    int64_t count = std::strtoll(parts[1], nullptr, 10);
     bytes.resize(4);
     std::memcpy(bytes.data(), &kBlockMagic, 4);
     // A range reaching beyond the table keeps only the entries inside it.
@@ -162,7 +163,7 @@ int StartBlockConversion(const char* iniPath, const char* dataPath, const char* 
         return 0;
     // The thread copies its parameters first; only then may they go.
     while (params->m_nDone.load() != 1)
-        Sleep(20);
+        Sleep(200);
     CloseHandle(thread);
     return 1;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BlockFiles.h"
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -29,10 +30,6 @@
 #include "platform/controls/ListCtrl.h"
 
 namespace {
-
-constexpr int32_t kBlockMagic = 888;
-constexpr int16_t kOldBlockMagic = 165;
-constexpr size_t kOldRecordSize = 12;
 
 CString BlockFolder() { return GetFolderPath(FOLDER_MARKET_BLOCK); }
 CString BlockFile(const char* name) { return BlockFolder() + name; }
@@ -63,35 +60,6 @@ int ListWithFavorites(const char* section, const CString& file, CStringArray* na
         if (keys[i].CompareNoCase(FAVORITE_BLOCK) != 0)
             ListName(keys[i], names, list, count);
     return count;
-}
-
-// Replaced whole: a cut-short write keeps the old block.
-bool WriteBytes(const CString& path, const std::vector<uint8_t>& bytes)
-{
-    return ReplaceFileContent(path, bytes) != FALSE;
-}
-
-// Rewrites an old-form block file in the current form; codes of unknown
-// stocks are dropped.
-std::vector<uint8_t> ConvertOldForm(const CString& path, const std::vector<uint8_t>& old)
-{
-    std::vector<uint8_t> fresh(4);
-    std::memcpy(fresh.data(), &kBlockMagic, 4);
-    size_t records = old.size() >= 4 ? (old.size() - 4) / kOldRecordSize : 0;
-    for (size_t i = 0; i < records; ++i) {
-        size_t at = 6 + kOldRecordSize * i;
-        if (at + 6 > old.size())
-            break;
-        std::string code(reinterpret_cast<const char*>(old.data() + at), 6);
-        code.erase(code.find_last_not_of(std::string(" \0", 2)) + 1);
-        CStockInfo* stock = FindStock(code.c_str(), 0, FIND_BY_CODE | FIND_NO_PLACEHOLDER, FALSE);
-        if (!stock)
-            continue;
-        const auto* p = reinterpret_cast<const uint8_t*>(&stock->m_code);
-        fresh.insert(fresh.end(), p, p + sizeof(StockCode));
-    }
-    WriteBytes(path, fresh);
-    return fresh;
 }
 
 bool FileTimes(const CString& path, struct stat* st)
@@ -167,32 +135,16 @@ int CPublicData::LoadBlockDefinitions(UINT mode, CStringArray* names, CListCtrl*
 int CPublicData::LoadUserBlockFile(CPtrArray* stocks, const char* blockName, BOOL findMode, const StockCode* find,
                                    CListCtrl* list, CStringArray* names)
 {
-    if (!blockName)
+    std::vector<StockCode> codes;
+    if (!ReadBlockRecords(blockName, codes))
         return 0;
-    CString name = blockName;
-    name.Trim(" ");
-    if (name.IsEmpty())
-        return 0;
-    CString path = BlockFolder() + name + ".blk";
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFileBytes(path, bytes) || bytes.size() < 4)
-        return 0;
-    int32_t magic = 0;
-    std::memcpy(&magic, bytes.data(), 4);
-    if (magic != kBlockMagic) {
-        if ((magic & 0xFFFF) != kOldBlockMagic)
-            return 0;
-        bytes = ConvertOldForm(path, bytes);
-    }
     int count = 0;
-    for (size_t at = 4; at + sizeof(StockCode) <= bytes.size(); at += sizeof(StockCode)) {
+    for (const StockCode& code : codes) {
         if (findMode) {
-            if (find && std::memcmp(bytes.data() + at, find, sizeof(StockCode)) == 0)
+            if (find && std::memcmp(&code, find, sizeof(StockCode)) == 0)
                 return 1;
             continue;
         }
-        StockCode code;
-        std::memcpy(&code, bytes.data() + at, sizeof(code));
         CStockInfo* stock = FindStockByCode(&code, FALSE);
         if (!stock)
             continue;
@@ -264,26 +216,23 @@ BOOL CPublicData::SaveBlockFile(const char* blockName, const std::vector<StockCo
         return FALSE;
     std::vector<StockCode> unique;
     for (const StockCode& code : codes)
-        if (std::none_of(unique.begin(), unique.end(), [&](const StockCode& c) { return IsSameStock(&c, &code); }))
+        if (std::none_of(unique.begin(), unique.end(),
+                         [&](const StockCode& c) { return std::memcmp(&c, &code, sizeof code) == 0; }))
             unique.push_back(code);
-    std::vector<uint8_t> bytes(4 + unique.size() * sizeof(StockCode));
-    std::memcpy(bytes.data(), &kBlockMagic, 4);
-    if (!unique.empty())
-        std::memcpy(bytes.data() + 4, unique.data(), unique.size() * sizeof(StockCode));
-    return WriteBytes(BlockFolder() + blockName + ".blk", bytes);
+    return WriteBlockRecords(blockName, unique);
 }
 
 BOOL CPublicData::SaveBlockFile(const char* blockName, int mode, const CPtrArray* stocks)
 {
-    std::vector<StockCode> codes;
-    if (mode == 1 && stocks) {
-        for (INT_PTR i = 0; i < stocks->GetSize(); ++i)
-            if (auto* stock = static_cast<const CStockInfo*>(stocks->GetAt(i)))
-                codes.push_back(stock->m_code);
-    } else if (mode != 2) {
+    if (mode == 2)
+        return WriteBlockRecords(blockName, {});
+    if (mode != 1)
         return FALSE;
-    }
-    return SaveBlockFile(blockName, codes);
+    std::vector<StockCode> codes;
+    for (INT_PTR i = 0; stocks && i < stocks->GetSize(); ++i)
+        if (auto* stock = static_cast<const CStockInfo*>(stocks->GetAt(i)))
+            codes.push_back(stock->m_code);
+    return AppendBlockCodes(blockName, codes, true) > 0;
 }
 
 BOOL CPublicData::ModifyBlockEntry(int action, const char* blockName, const char* category)

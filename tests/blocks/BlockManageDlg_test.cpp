@@ -151,4 +151,37 @@ TEST_F(BlockManageDlgTest, NewBlockIsWrittenAndDeletedAgain)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
+// A new block under a name some block already has, in any category and in
+// any letter case, would empty that block: it is refused and the file kept.
+TEST_F(BlockManageDlgTest, ANewBlockNamedLikeAnyOtherBlockIsRefusedAndTheOtherKept)
+{
+    WriteFile(BlockCataloguePath(), "[行业板块]\nSteel=1\n");
+    const std::string held = std::string("\x78\x03\0\0", 4) + "\x01\x11" + "600000";
+    for (const char* name : {"Steel", "Loose"})
+        std::ofstream(Native(BlockFile(name)), std::ios::binary) << held;
+    CBlockManageDlg dialog(8, nullptr);
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        for (const char* typed : {"steel", "LOOSE", "自选板块"}) {
+            SCOPED_TRACE(typed);
+            tt::OnNextDialog([typed](tt::DialogDriver& name) {
+                name.SetText(1177, typed);
+                name.Click(IDOK);
+            });
+            tt::MessageBoxSeen refused;
+            tt::AnswerNextMessageBox(IDOK, &refused);
+            d.Click(1517);
+            EXPECT_EQ(refused.text, "板块名重复，加入不起效，输入将被自动取消!");
+        }
+        EXPECT_EQ(Texts(dialog.BlockList()), (std::vector<std::string>{"自选板块", "我的板块"}));
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    for (const char* name : {"Steel", "Loose"}) {
+        std::ifstream in(Native(BlockFile(name)), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), held) << name;
+        std::filesystem::remove(Native(BlockFile(name)));
+    }
+    EXPECT_EQ(UserKeys(), (std::vector<std::string>{"自选板块", "我的板块"}));
+}
+
 }  // namespace

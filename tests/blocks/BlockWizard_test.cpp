@@ -136,4 +136,38 @@ TEST_F(BlockWizardTest, TheWizardWritesANewBlockWithItsStocksInTheChosenOrder)
     EXPECT_EQ(keys[2], CString("新建板块")) << "the new block joins its category";
 }
 
+// A block may hold codes this program has no stock for (another market's
+// list, a stock gone): the manager does not show them, so taking a stock
+// out and running the wizard over the block must leave them be.
+TEST_F(BlockWizardTest, CodesWithoutAStockSurviveRemovingAStockAndTheWizard)
+{
+    {
+        std::ofstream out(Native(BlockFile("我的板块")), std::ios::binary | std::ios::trunc);
+        out.write("\x78\x03\0\0", 4);
+        for (const auto& [market, code] : {std::pair<uint16_t, const char*>{0x1101, "600000"}, {0x1201, "300999"},
+                                           {0x1101, "600001"}}) {
+            StockCode record{};
+            record.Set(market, code);
+            out.write(reinterpret_cast<const char*>(&record), sizeof record);
+        }
+    }
+    CBlockManageDlg dialog(8, nullptr);
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        dialog.BlockList().SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ASSERT_EQ(dialog.StockList().GetItemCount(), 2) << "the unknown code is not shown";
+        dialog.StockList().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        d.Click(1010);
+        EXPECT_EQ(BlockCodes("我的板块"), (std::vector<std::string>{"300999", "600001"}));
+        tt::OnNextDialog([](tt::DialogDriver& wizard) {
+            wizard.Click(12324);
+            EXPECT_EQ(::SendMessageA(wizard.Item(10008), LB_GETCOUNT, 0, 0), 1);
+            wizard.Click(IDOK);
+        });
+        d.Click(1012);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(BlockCodes("我的板块"), (std::vector<std::string>{"600001", "300999"}));
+}
+
 }  // namespace

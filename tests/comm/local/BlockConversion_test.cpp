@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "comm/local/BlockConvertThread.h"
@@ -82,6 +85,34 @@ TEST_F(BlockConversionTest, BlockFilesHoldTheSelectedEntries)
     EXPECT_TRUE(ReadIniString("行业", "'龙头'股", value, blocks + "block.def"));
     EXPECT_EQ(value, "1,1");
     EXPECT_FALSE(ReadIniString("行业", "\"龙头\"股", value, blocks + "block.def"));
+}
+
+// The conversion runs beside the screen's readers: a block file is always
+// seen whole, the old one or the new one, never a part of either.
+TEST_F(BlockConversionTest, AReaderBesideTheConversionSeesWholeBlockFiles)
+{
+    const std::string three = "[行业]\r\n银行=0,3\r\n";
+    const std::string five = "[行业]\r\n银行=0,5\r\n";
+    ASSERT_TRUE(ReplaceFileContent(ini, three.data(), three.size()));
+    Convert();
+    std::atomic<bool> done{false};
+    std::thread converter([&] {
+        for (int round = 0; round < 40; ++round) {
+            const std::string& text = round % 2 ? three : five;
+            ReplaceFileContent(ini, text.data(), text.size());
+            Convert();
+        }
+        done = true;
+    });
+    std::set<size_t> seen;
+    int reads = 0;
+    while (!done || reads == 0) {
+        seen.insert(ReadAll(blocks + "银行.blk").size());
+        ++reads;
+    }
+    converter.join();
+    for (size_t size : seen)
+        EXPECT_TRUE(size == 4 + 3 * 8 || size == 4 + 5 * 8) << "a block file of " << size << " bytes was read";
 }
 
 TEST_F(BlockConversionTest, CodeFileOfBrokenLengthLeavesBlocksAlone)

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "core/BlockFiles.h"
 #include "core/FolderTable.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
@@ -68,9 +70,9 @@ protected:
     CPublicData data;
 };
 
-TEST_F(BlocksTest, OldBlockFileIsRewrittenWithoutUnknownCodes)
+TEST_F(BlocksTest, OldBlockFileIsRewrittenOnceEveryCodeIsKnown)
 {
-    WriteBytes("老.blk", OldForm({"600036", "999999", "600000"}));
+    WriteBytes("老.blk", OldForm({"600036", "600000"}));
     CPtrArray stocks;
     CStringArray names;
     EXPECT_EQ(data.LoadUserBlockFile(&stocks, " 老 ", FALSE, nullptr, nullptr, &names), 2);
@@ -85,6 +87,17 @@ TEST_F(BlocksTest, OldBlockFileIsRewrittenWithoutUnknownCodes)
     std::memcpy(&second, now.data() + 12, 8);
     EXPECT_STREQ(second.GetCode().GetString(), "600000");
     EXPECT_EQ(data.LoadUserBlockFile(nullptr, "老", TRUE, &second, nullptr, nullptr), 1);
+}
+
+// A code the tables do not know (yet) is never lost: the old file stays
+// and is read in the new form meanwhile.
+TEST_F(BlocksTest, OldBlockFileWithAnUnknownCodeIsReadButKept)
+{
+    const std::vector<uint8_t> old = OldForm({"600036", "999999", "600000"});
+    WriteBytes("老.blk", old);
+    CPtrArray stocks;
+    EXPECT_EQ(data.LoadUserBlockFile(&stocks, "老", FALSE, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(ReadBytes("老.blk"), old);
 }
 
 TEST_F(BlocksTest, BlockFileOfAnotherFormLoadsNothingAndStays)
@@ -239,6 +252,89 @@ TEST_F(BlocksTest, NewCatalogueRebuildsTheMarketAsOneListOfEveryBlockFile)
     ASSERT_TRUE(data.InitBlockIndexMarket(TRUE));
     EXPECT_EQ(market->GetMarketStockCount(), 3);
     EXPECT_EQ(market->m_subMarkets[0].m_nStockCount, 3);
+}
+
+StockCode Code(uint16_t market, const char* text)
+{
+    StockCode code{};
+    code.m_wMarket = market;
+    std::memcpy(code.m_szCode, text, 6);
+    return code;
+}
+
+std::vector<uint8_t> BlockBytes(const std::vector<StockCode>& codes)
+{
+    std::vector<uint8_t> bytes = {0x78, 0x03, 0, 0};
+    for (const StockCode& code : codes) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&code);
+        bytes.insert(bytes.end(), p, p + sizeof code);
+    }
+    return bytes;
+}
+
+TEST_F(BlocksTest, AddingToABlockFileKeepsEachCodeOnceAndRefusesOtherFiles)
+{
+    const StockCode pf = Code(0x1101, "600000");
+    const StockCode unknown = Code(0x1201, "300999");
+    const std::vector<uint8_t> other = {7, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        const char* what;
+        std::optional<std::vector<uint8_t>> before;  // none: no file
+        std::vector<uint8_t> after;
+    } cases[] = {
+        {"an empty block gets 888 and the record", std::vector<uint8_t>{}, BlockBytes({pf})},
+        {"a missing block is made", std::nullopt, BlockBytes({pf})},
+        {"a held code is not added again", BlockBytes({unknown, pf}), BlockBytes({unknown, pf})},
+        {"the code goes after an unknown one", BlockBytes({unknown}), BlockBytes({unknown, pf})},
+        {"another form is left alone", other, other},
+        {"a torn last record is dropped", [&] { auto b = BlockBytes({unknown}); b.push_back(1); return b; }(),
+         BlockBytes({unknown, pf})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(BlockPath("甲.blk"));
+        if (c.before)
+            WriteBytes("甲.blk", *c.before);
+        AppendBlockCodes("甲", {pf}, true);
+        EXPECT_EQ(ReadBytes("甲.blk"), c.after);
+    }
+}
+
+TEST_F(BlocksTest, AddingAListAppendsAndClearingLeavesAnEmptyFile)
+{
+    const StockCode unknown = Code(0x1201, "300999");
+    WriteBytes("乙.blk", BlockBytes({unknown}));
+    CPtrArray two;
+    two.Add(FindStock("600036", 0, FIND_BY_CODE, FALSE));
+    two.Add(FindStock("600000", 0, FIND_BY_CODE, FALSE));
+    ASSERT_TRUE(two[0] && two[1]);
+    EXPECT_TRUE(data.SaveBlockFile("乙", 1, &two));
+    EXPECT_TRUE(data.SaveBlockFile("乙", 1, &two));
+    EXPECT_EQ(ReadBytes("乙.blk"), BlockBytes({unknown, static_cast<CStockInfo*>(two[0])->m_code,
+                                               static_cast<CStockInfo*>(two[1])->m_code}));
+    EXPECT_TRUE(data.SaveBlockFile("乙", 2, nullptr));
+    EXPECT_TRUE(ReadBytes("乙.blk").empty());
+}
+
+TEST_F(BlocksTest, RemovingAStockKeepsTheCodesNoStockAnswersTo)
+{
+    const StockCode pf = FindStock("600000", 0, FIND_BY_CODE, FALSE)->m_code;
+    const StockCode unknown = Code(0x1201, "300999");
+    WriteBytes("丙.blk", BlockBytes({unknown, pf, unknown}));
+    EXPECT_TRUE(RemoveBlockRecord("丙", pf));
+    EXPECT_EQ(ReadBytes("丙.blk"), BlockBytes({unknown, unknown}));
+    EXPECT_FALSE(RemoveBlockRecord("丙", pf)) << "nothing left to take out";
+}
+
+TEST_F(BlocksTest, TheSelfChosenBlockIsMadeEmptyOnceAndThenKept)
+{
+    EXPECT_TRUE(EnsureSelfBlockFile());
+    EXPECT_TRUE(std::filesystem::exists(BlockPath("自选板块.blk")));
+    EXPECT_TRUE(ReadBytes("自选板块.blk").empty());
+    const std::vector<uint8_t> held = BlockBytes({Code(0x1101, "600000")});
+    WriteBytes("自选板块.blk", held);
+    EXPECT_TRUE(EnsureSelfBlockFile());
+    EXPECT_EQ(ReadBytes("自选板块.blk"), held);
 }
 
 TEST(MarketCategoryTest, AllCategoriesHaveFixedNames)
