@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "blocks/BlockBatch.h"
 #include "blocks/BlockManageDlg.h"
 #include "blocks/DlgSelectRange.h"
 #include "blocks/DlgSelectStock.h"
@@ -80,6 +81,20 @@ void FillLinkedMarkets(PageStockRecord& block)
 const bool g_blockManagerCommands = [] {
     RegisterFunctionCommand(30233, [](CQKChildFrame&, UINT) { CBlockManageDlg(8, nullptr).DoModal(); });
     RegisterFunctionCommand(30208, [](CQKChildFrame&, UINT) { CBlockManageDlg(2, nullptr).DoModal(); });
+    // 批量加入板块: the stocks of the report's visible rows, ticked into a block.
+    RegisterFunctionCommand(30249, [](CQKChildFrame& frame, UINT) {
+        auto* page = dynamic_cast<CViewCutPage*>(frame.GetActiveBaseView());
+        auto* host = page && page->HostsReportWindow() ? dynamic_cast<CTableBaseWnd*>(page->GetHostedReportWindow())
+                                                       : nullptr;
+        CQKGridTable* grid = host ? host->GetGrid() : nullptr;
+        std::vector<CStockInfo*> stocks;
+        if (grid && ::IsWindow(grid->m_hWnd)) {
+            std::vector<const CStockInfo*> rows;
+            grid->CollectRecords(&rows);
+            stocks = VisiblePageStocks(rows, grid->GetTopRowIndex(), grid->GetVisibleRowCount());
+        }
+        CBlockBatch(&frame, std::move(stocks)).DoModal();
+    });
     // The common blocks are ticked in the range picker over the frame.
     RegisterFunctionCommand(30100, [](CQKChildFrame& frame, UINT) {
         CDlgSelectRange::Run(&frame, CDlgSelectRange::kUseCommonBlocks);

@@ -14,8 +14,6 @@
 #include "grid/control/PublicDataGridStyle.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
-#include "blocks/BlockCalDlg.h"
-#include "blocks/BlockIncludeDlg.h"
 #include "blocks/DlgSelectRange.h"
 #include "reports/analysis/AnalysisReportsInstall.h"
 #include "reports/calc/BatchCalc.h"
@@ -67,9 +65,6 @@ int main(int argc, char** argv)
     InstallAnalysisReports();
     // The stock-range picker for the frame, the report grids and the common blocks.
     InstallRangePicker();
-    // 所属板块 (Ctrl+R) and 板块组合计算 of the page frames.
-    InstallBlockIncludeWindow();
-    InstallBlockCalculator();
     // The report grids take their colours and fonts from the public data,
     // so the quote board follows the colour and font schemes.
     UsePublicDataForGrids();

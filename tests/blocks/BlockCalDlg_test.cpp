@@ -152,6 +152,9 @@ TEST_F(BlockCalDlgTest, TheResultLessADroppedStockIsAddedToTheChosenBlock)
 {
     CBlockCalDlg dialog;
     tt::OnNextDialog([&](tt::DialogDriver& d) {
+        // 开始计算 comes with a chosen operation; without blocks it asks for them.
+        EXPECT_FALSE(::IsWindowEnabled(d.Item(CBlockCalDlg::kCalculate)));
+        d.Select(CBlockCalDlg::kOperation, 0);
         tt::MessageBoxSeen missing;
         tt::AnswerNextMessageBox(IDOK, &missing);
         d.Click(CBlockCalDlg::kCalculate);

@@ -50,12 +50,12 @@ std::vector<UINT> OwnCommandIds()
 const std::set<UINT> kNotBuiltYet{
     28464, 28465, 28466, 28467, 28468, 28469, 28470, 28471, 28472, 28473, 28474, 28475,
     28476, 28477, 28478, 28479, 28480, 28481, 28482, 28483, 28484, 28485, 28486, 28487,
-    28488, 28489, 30013, 30014, 30020, 30021, 30022, 30023, 30024, 30025, 30028,
+    28488, 28489, 30013, 30014, 30021, 30022, 30023, 30024, 30025, 30028,
     30068, 30091, 30093, 30095, 30097,
     30098, 30099, 30101, 30102, 30103, 30147, 30148,
     30149, 30150, 30151, 30152, 30153, 30154, 30155, 30156, 30157, 30197, 30201, 30203,
     30209, 30210, 30211, 30212, 30213, 30230, 30237, 30238, 30239, 30241, 30242,
-    30243, 30244, 30249, 30254, 30259, 30264, 30265, 30267, 30268, 30269, 30270, 30272,
+    30243, 30244, 30254, 30259, 30264, 30265, 30267, 30268, 30269, 30270, 30272,
     30274, 30277, 30280, 30281, 30331,
 };
 
@@ -232,6 +232,29 @@ TEST(ProgramCommandTable, TheCostSettingsOptionRunsTheSettingsDialogAndKeepsItsL
     settings = savedSettings;
     CDrawTechKLine::CostDistribution().SaveSettings(*AfxGetApp());
     data->m_dwOptionLow = savedOptions;
+    frame->DestroyWindow();
+}
+
+// 板块组合计算 opens the block combination calculator over the page frame.
+TEST(ProgramCommandTable, TheBlockCombinationCommandOpensTheCalculator)
+{
+    frames_test::MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    main->ShowWindow(SW_SHOW);
+    InstallProgramHooks();
+    static auto* pageTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                        RUNTIME_CLASS(CQKBaseView));
+    pageTemplate->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    std::string caption;
+    tt::OnNextDialog([&caption](tt::DialogDriver& d) {
+        caption = d.Caption();
+        d.End(IDCANCEL);
+    });
+    frame->SendMessage(WM_COMMAND, 30020, 0);
+    EXPECT_EQ(tt::ClearPendingHooks(), 0);
+    EXPECT_EQ(caption, "板块组合计算");
     frame->DestroyWindow();
 }
 

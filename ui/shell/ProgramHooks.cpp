@@ -57,6 +57,8 @@
 #include "info/views/InfoViewHooks.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/frame/Shell.h"
+#include "blocks/BlockCalDlg.h"
+#include "blocks/BlockIncludeDlg.h"
 #include "settings/ColorScheme.h"
 #include "settings/DlgChangeIcon.h"
 #include "settings/DlgStageSort.h"
@@ -348,6 +350,9 @@ void InstallProgramHooks()
     RegisterFunctionCommandUpdate(27332, &UpdateLargeFontCheck);
     // The stage sort with its defaults, over the page frame.
     RegisterFunctionCommand(30105, [](CQKChildFrame& frame, UINT) { CDlgStageSort(&frame).DoModal(); });
+    // 所属板块 (Ctrl+R) and 板块组合计算 of the page frames.
+    InstallBlockIncludeWindow();
+    InstallBlockCalculator();
 
     CQKChildFrame::SetOrderEntryRequestSource(&GatherOrderEntryRequests);
     CQKChildFrame::SetIndexCodeSource(&TickerIndexCodes);
