@@ -122,6 +122,8 @@ bool RunFrameOwnId(CQKChildFrame& frame, UINT id)
 
 void SetBlockMenuHooks(BlockMenuHooks hooks) { Hooks() = std::move(hooks); }
 
+const BlockMenuHooks& GetBlockMenuHooks() { return Hooks(); }
+
 void ReadCommonBlockNames(CStringArray& names)
 {
     const CString folder = GetFolderPath(FOLDER_MARKET_BLOCK);

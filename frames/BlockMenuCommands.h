@@ -27,6 +27,7 @@ struct BlockMenuHooks {
     std::function<void(const char* codeText)> openByCodeText;
 };
 void SetBlockMenuHooks(BlockMenuHooks hooks);
+const BlockMenuHooks& GetBlockMenuHooks();
 
 void OnBlockMenuCommand(CQKChildFrame& frame, UINT id);
 void OnUpdateBlockMenu(CQKChildFrame& frame, CCmdUI* ui);

@@ -258,4 +258,35 @@ TEST(ProgramCommandTable, TheBlockCombinationCommandOpensTheCalculator)
     frame->DestroyWindow();
 }
 
+// 系统选股 (27189) makes its window once: a second command while it stands
+// makes no other.
+TEST(ProgramCommandTable, TheServerScreeningCommandMakesOneWindow)
+{
+    frames_test::MainFrameScope main;
+    ASSERT_TRUE(main.get());
+    main->ShowWindow(SW_SHOW);
+    InstallProgramHooks();
+    static auto* pageTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), RUNTIME_CLASS(CChildFrame),
+                                                        RUNTIME_CLASS(CQKBaseView));
+    pageTemplate->OpenDocumentFile(nullptr, TRUE, nullptr);
+    auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame());
+    ASSERT_TRUE(frame);
+    frame->SendMessage(WM_COMMAND, 27189, 0);
+    const HWND first = ::FindWindowA(nullptr, "系统选股");
+    ASSERT_TRUE(first) << "27189 made no screening window";
+    frame->SendMessage(WM_COMMAND, 27189, 0);
+    int windows = 0;
+    ::EnumWindows(
+        [](HWND window, LPARAM count) -> BOOL {
+            char title[32] = {};
+            ::GetWindowTextA(window, title, sizeof title);
+            *reinterpret_cast<int*>(count) += std::string(title) == "系统选股";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    EXPECT_EQ(windows, 1);
+    ::DestroyWindow(first);
+    frame->DestroyWindow();
+}
+
 }  // namespace

@@ -59,6 +59,7 @@
 #include "platform/frame/Shell.h"
 #include "blocks/BlockCalDlg.h"
 #include "blocks/BlockIncludeDlg.h"
+#include "blocks/TukDlgSrvCondition.h"
 #include "settings/ColorScheme.h"
 #include "settings/DlgChangeIcon.h"
 #include "settings/DlgStageSort.h"
@@ -423,6 +424,8 @@ void InstallProgramHooks()
     };
     blockMenu.requestBlockFile = &RequestBlockFile;
     SetBlockMenuHooks(std::move(blockMenu));
+    // 系统选股 (27189): the server's screening conditions.
+    InstallServerScreening();
     // The information links' "%%USER" and "%%PASSWORD" are the quote site's
     // stored login (the password only when the user keeps it saved).
     InfoTreeHooks infoTree;
