@@ -66,7 +66,7 @@ std::optional<ExpressService> ClassifyExpressType(int type)
     case 0x700:
     case 0x800: return ExpressService::SelectCondition;
     case 0x900:
-        // Only the exact codes act; 0x980, 0x901 or 0x1900 do nothing.
+        // Only the exact codes act; 0x901 or 0x1900 do nothing.
         switch (type) {
         case 0x900: return ExpressService::ConditionScreen;
         case 0x910: return ExpressService::ImportFile;
@@ -74,6 +74,9 @@ std::optional<ExpressService> ClassifyExpressType(int type)
         case 0x930: return ExpressService::IntelligentScreen;
         case 0x950: return ExpressService::TradeTest;
         case 0x960: return ExpressService::TradeOptimize;
+        // The program hides its main window for this one: doing nothing
+        // would leave it running unseen with nothing to do.
+        case 0x980: return ExpressService::UnattendedScreen;
         default: return std::nullopt;
         }
     case 0xA00: return ExpressService::ConditionScreenAlt;

@@ -27,6 +27,7 @@ enum class ExpressService {
     TradeTest,           // exact 0x950
     TradeOptimize,       // exact 0x960
     ConditionScreenAlt,  // 0xAxx
+    UnattendedScreen,    // exact 0x980: automatic screening
     BlockAnalysis,       // 0xBxx
     UniteAnalysis,       // 0xCxx
     FindFormula,         // 0xDxx

@@ -1,5 +1,6 @@
 #include "formgate/tools/DlgConditionSelStock.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -30,6 +31,10 @@ constexpr WPARAM kDragShowBlock = 0x1005;
 constexpr UINT kTreeEditCommand = 32781;
 constexpr const char* kRunText = "执行选股&Z";
 constexpr const char* kStopText = "中止选股&Z";
+// Automatic screening: the next list of the cycle, and the next cycle.
+constexpr UINT_PTR kNextRunTimer = 1;
+constexpr UINT_PTR kNextCycleTimer = 2;
+constexpr UINT kFirstAutoRunDelay = 1000;
 
 bool& FirstRunDone()
 {
@@ -60,10 +65,13 @@ BEGIN_MESSAGE_MAP(CDlgConditionSelStock, CPymBaseDialog)
     ON_BN_CLICKED(IDC_FIND, OnFind)
     ON_BN_CLICKED(IDC_NEW_UNION, OnNewUnion)
     ON_BN_CLICKED(IDC_EDIT_UNION, OnEditUnion)
+    ON_BN_CLICKED(IDC_AUTO_RUN, OnAutoRun)
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CDlgConditionSelStock::CDlgConditionSelStock(CWnd* parent, ExpressRequest* request, uint8_t variant, HWND owner)
-    : CPymBaseDialog(IDD, parent), m_variant(variant), m_owner(owner)
+CDlgConditionSelStock::CDlgConditionSelStock(CWnd* parent, ExpressRequest* request, uint8_t variant, HWND owner,
+                                             UINT templateId)
+    : CPymBaseDialog(templateId, parent), m_variant(variant), m_owner(owner), m_template(templateId)
 {
     if (request && request->text)
         m_requestText = *static_cast<const CString*>(request->text);
@@ -126,9 +134,17 @@ void CDlgConditionSelStock::FillTree()
         tree->CopyFrom(manager->FindTabTree(1), kCopyClearFirst, 0);
         return;
     }
-    manager->CopyAllTrees(tree, kCopyClearFirst);
-    tree->InsertSpecialRoot(kCombinedRoot, 27, kConditionCombined);
-    tree->InsertSpecialRoot(kCurrentScreenRoot, 3, kConditionField);
+    if (Automatic()) {
+        // Only the saved combined conditions run automatically.
+        while (m_tabs.GetItemCount() > 1)
+            m_tabs.DeleteItem(m_tabs.GetItemCount() - 1);
+        tree->Clear();
+        tree->InsertSpecialRoot(kCombinedRoot, 27, kConditionCombined);
+    } else {
+        manager->CopyAllTrees(tree, kCopyClearFirst);
+        tree->InsertSpecialRoot(kCombinedRoot, 27, kConditionCombined);
+        tree->InsertSpecialRoot(kCurrentScreenRoot, 3, kConditionField);
+    }
     LoadUnionFile(*tree, CString(), m_unionLists, &m_autoRuns);
 }
 
@@ -432,7 +448,11 @@ void CDlgConditionSelStock::OnHit(const ScreeningProgress* progress)
     }
     if (total > 0) {
         CString status;
-        status.Format("选中数: %i,选中比例: %.2f%%", static_cast<int>(m_hits), m_hits * 100.0 / total);
+        if (Automatic())
+            status.Format("[%s] 选中数: %i,选中比例: %.2f%%", m_target.GetString(), static_cast<int>(m_hits),
+                          m_hits * 100.0 / total);
+        else
+            status.Format("选中数: %i,选中比例: %.2f%%", static_cast<int>(m_hits), m_hits * 100.0 / total);
         SetDlgItemText(IDC_STATUS, status.GetString());
     }
 }
@@ -440,6 +460,10 @@ void CDlgConditionSelStock::OnHit(const ScreeningProgress* progress)
 void CDlgConditionSelStock::OnDone()
 {
     ++m_ends;
+    if (Automatic()) {
+        OnAutoRunDone();
+        return;
+    }
     const char* outcome = m_stopped ? "选股中止!" : "选股完成!";
     m_stopped = false;
     SetRunning(false);
@@ -499,6 +523,8 @@ void CDlgConditionSelStock::OnCancel()
 
 void CDlgConditionSelStock::OnDestroy()
 {
+    KillTimer(kNextRunTimer);
+    KillTimer(kNextCycleTimer);
     SendCompileData(ScreeningHostWindow(m_owner), COMPILE_DATA_SCREEN_CLOSING, 0);
     CPymBaseDialog::OnDestroy();
 }
@@ -581,4 +607,82 @@ LRESULT CDlgConditionSelStock::WindowProc(UINT message, WPARAM wParam, LPARAM lP
     if (message == WM_FORMULA_OPEN)
         return OnFormulaOpen(wParam, lParam);
     return CPymBaseDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDlgConditionSelStock::OnAutoRun()
+{
+    const bool ticked = IsDlgButtonChecked(IDC_AUTO_RUN) == BST_CHECKED;
+    KillTimer(kNextRunTimer);
+    KillTimer(kNextCycleTimer);
+    m_autoStopped = !ticked;
+    if (ticked) {
+        m_autoIndex = -1;
+        SetTimer(kNextRunTimer, kFirstAutoRunDelay, nullptr);
+    }
+}
+
+void CDlgConditionSelStock::OnTimer(UINT_PTR id)
+{
+    if (id == kNextRunTimer) {
+        KillTimer(kNextRunTimer);
+        OnNextAutoRun();
+    } else if (id == kNextCycleTimer) {
+        KillTimer(kNextCycleTimer);
+        StartAutoRun(static_cast<size_t>(m_autoIndex));
+    } else {
+        CPymBaseDialog::OnTimer(id);
+    }
+}
+
+void CDlgConditionSelStock::OnNextAutoRun()
+{
+    if (m_autoStopped || m_autoRuns.empty())
+        return;
+    if (++m_autoIndex >= static_cast<int>(m_autoRuns.size())) {
+        m_autoIndex = 0;
+        SetTimer(kNextCycleTimer, static_cast<UINT>(std::max(m_profile.cycleInterval, 0)), nullptr);
+        return;
+    }
+    StartAutoRun(static_cast<size_t>(m_autoIndex));
+}
+
+void CDlgConditionSelStock::StartAutoRun(size_t index)
+{
+    if (m_autoStopped || m_running || index >= m_autoRuns.size())
+        return;
+    m_results.clear();
+    m_request.flags &= static_cast<uint16_t>(~(kScreenSingle | kScreenUnions | kScreenTechSort));
+    m_request.flags |= kScreenUnions;
+    m_runUnions.CopyFrom(*m_autoRuns[index]);
+    m_request.condition = nullptr;
+    m_request.unions = &m_runUnions;
+    m_target = m_runUnions.name;
+    m_request.ranges = m_ranges.Pointers();
+    m_request.job = &m_target;
+    CompleteScreeningRequest(m_request);
+    m_hits = 0;
+    m_stopped = false;
+    m_running = true;
+    const unsigned ends = m_ends;
+    const LRESULT started = SendCompileData(ScreeningHostWindow(m_owner), COMPILE_DATA_SCREEN,
+                                            reinterpret_cast<LPARAM>(&m_request));
+    // A refused run (a busy host, an empty range) sends no end: the cycle
+    // goes on with the next list rather than waiting for it for ever.
+    if (started != 1 && m_ends == ends) {
+        m_running = false;
+        m_target.Empty();
+        if (!m_autoStopped)
+            SetTimer(kNextRunTimer, static_cast<UINT>(std::max(m_profile.runInterval, 0)), nullptr);
+    }
+}
+
+void CDlgConditionSelStock::OnAutoRunDone()
+{
+    // A run the user started with the run button also ends here.
+    SetRunning(false);
+    m_progress.ShowWindow(SW_HIDE);
+    if (!m_autoStopped)
+        SetTimer(kNextRunTimer, static_cast<UINT>(std::max(m_profile.runInterval, 0)), nullptr);
+    WriteResults();
+    m_results.clear();
 }

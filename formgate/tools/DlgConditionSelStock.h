@@ -4,7 +4,9 @@
 // in the condition editor, run over the chosen ranges by the host; the
 // dialog counts the hits the host reports, writes the result blocks and
 // hands the block "条件选股" to the host. Variant 1 ranks by an indicator
-// line instead of selecting.
+// line instead of selecting. On the automatic template the saved combined
+// conditions run one after the other, cycle after cycle, while "自动执行"
+// stays ticked; each run's hits go to the block named after its list.
 
 #include <vector>
 
@@ -21,6 +23,7 @@ struct FormulaTreeItem;
 class CDlgConditionSelStock : public CPymBaseDialog {
 public:
     static constexpr UINT IDD = 175;
+    static constexpr UINT IDD_AUTOMATIC = 7126;
     enum : int {
         IDC_TABS = 1080,
         IDC_HEADLINE = 1023,
@@ -37,12 +40,14 @@ public:
         IDC_SETTINGS = 1156,
         IDC_INTO_BLOCK = 1811,
         IDC_UPDATE_QUOTES = 1813,
+        IDC_AUTO_RUN = 3,
     };
     static constexpr const char* kResultBlock = "条件选股";
 
     // variant 0 selects, 1 ranks; the owner window (0: the library's host)
     // receives the requests.
-    CDlgConditionSelStock(CWnd* parent, ExpressRequest* request, uint8_t variant, HWND owner);
+    CDlgConditionSelStock(CWnd* parent, ExpressRequest* request, uint8_t variant, HWND owner,
+                          UINT templateId = IDD);
     ~CDlgConditionSelStock() override;
 
     BOOL OnInitDialog() override;
@@ -69,6 +74,8 @@ protected:
     afx_msg void OnFind();
     afx_msg void OnNewUnion();
     afx_msg void OnEditUnion();
+    afx_msg void OnAutoRun();
+    afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -91,6 +98,12 @@ private:
     // The result blocks; true when one was written.
     bool WriteResults();
     bool SelectedIsUnion(ConditionUnionList** list) const;
+    bool Automatic() const { return m_template == IDD_AUTOMATIC; }
+    // Automatic screening: the next list of the cycle, one list's run and
+    // the end of a run.
+    void OnNextAutoRun();
+    void StartAutoRun(size_t index);
+    void OnAutoRunDone();
     CExpression* SelectedFormula() const;
     void SaveUnions();
     HTREEITEM SelectedUnionItem() const;
@@ -109,6 +122,9 @@ private:
     std::vector<ConditionUnionList*> m_autoRuns;
     uint8_t m_variant;
     HWND m_owner;
+    UINT m_template;
+    int m_autoIndex = -1;
+    bool m_autoStopped = true;
     ScreeningProfile m_profile;
     uint16_t m_hits = 0;
     bool m_running = false;

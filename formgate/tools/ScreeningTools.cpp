@@ -16,9 +16,10 @@ CWnd* ParentOf(HWND owner)
     return window ? CWnd::FromHandle(window) : nullptr;
 }
 
-LRESULT RunConditionScreening(ExpressRequest& request, uint8_t variant, HWND owner)
+LRESULT RunConditionScreening(ExpressRequest& request, uint8_t variant, HWND owner,
+                              UINT templateId = CDlgConditionSelStock::IDD)
 {
-    CDlgConditionSelStock dialog(ParentOf(owner), &request, variant, owner);
+    CDlgConditionSelStock dialog(ParentOf(owner), &request, variant, owner, templateId);
     auto** slot = static_cast<CWnd**>(request.data);
     if (slot)
         *slot = &dialog;
@@ -64,6 +65,10 @@ void RegisterScreeningTools()
     RegisterExpressHandler(ExpressService::ConditionScreen, [](int, ExpressRequest& request) {
         return RunConditionScreening(request, 0, RequestOwnerWindow(request.owner));
     });
+    RegisterExpressHandler(ExpressService::UnattendedScreen, [](int, ExpressRequest& request) {
+        return RunConditionScreening(request, 0, RequestOwnerWindow(request.owner),
+                                     CDlgConditionSelStock::IDD_AUTOMATIC);
+    });
     // The ranking variant is not handed the owner.
     RegisterExpressHandler(ExpressService::ConditionScreenAlt,
                            [](int, ExpressRequest& request) { return RunConditionScreening(request, 1, nullptr); });
@@ -78,7 +83,7 @@ void RegisterScreeningTools()
 void UnregisterScreeningTools()
 {
     for (ExpressService service : {ExpressService::SelectCondition, ExpressService::ConditionScreen,
-                                   ExpressService::ConditionScreenAlt, ExpressService::IndicatorScreen,
+                                   ExpressService::ConditionScreenAlt, ExpressService::UnattendedScreen, ExpressService::IndicatorScreen,
                                    ExpressService::IntelligentScreen})
         RegisterExpressHandler(service, {});
 }

@@ -2,7 +2,8 @@
 // program's part: the request the host is handed for a formula chosen in
 // the tree, the hits it reports becoming the block "条件选股" in hit order,
 // a run without hits leaving the old block, a stop asked for and reported,
-// and the settings shown before the first run.
+// the settings shown before the first run, and the automatic screening's
+// cycle over the saved combined conditions.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/tools/DlgConditionSelStock.h"
 #include "formgate/tools/ScreeningHost.h"
+#include "formgate/tools/UnionFile.h"
 #include "formula/engine/ConditionRecords.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "platform/base/PathMap.h"
@@ -28,8 +30,11 @@
 #include "platform/controls/DateTimeCtrl.h"
 #include "platform/controls/TreeCtrl.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/TimerClock.h"
+#include "platform/window/detail/TimerClock.h"
 #include "tests/formgate/FormgateTestHost.h"
 #include "tests/formgate/FormulaTreeTesting.h"
+#include "tests/formgate/ModalTimeout.h"
 
 namespace {
 
@@ -116,10 +121,10 @@ protected:
     }
 
     // Opens the dialog the way the program's command does; the script runs inside.
-    void Open(std::function<void(DialogDriver&)> script)
+    void Open(std::function<void(DialogDriver&)> script, int type = EXPRESS_CONDITION_SCREEN)
     {
         tidemark::testing::OnNextDialog(std::move(script));
-        ExpressRequest request(EXPRESS_CONDITION_SCREEN);
+        ExpressRequest request(type);
         request.data = &screening;
         request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(host.m_hWnd));
         DispatchExpress(*manager, 0, request);
@@ -274,6 +279,136 @@ TEST_F(ConditionScreeningDialogTest, TheSettingsShowTheStoredExactRightsAndRefus
     EXPECT_EQ(exactShown, static_cast<UINT>(BST_UNCHECKED));
     EXPECT_EQ(refused.text, "起始时间设置错误。");
     EXPECT_TRUE(stayedOpen);
+}
+
+// Automatic screening, as the program's unattended start opens it: saved
+// combined conditions named 甲, 乙 and 丙, one formula condition each.
+class AutomaticScreeningTest : public ConditionScreeningDialogTest {
+protected:
+    static constexpr int kUnattended = 0x980;
+    static constexpr int kRunInterval = 2000;
+    static constexpr int kCycleInterval = 9000;
+
+    struct Run {
+        CString list;
+        long long at;  // ms on the timer clock since the box was ticked
+    };
+
+    void BeforeManager() override
+    {
+        ConditionScreeningDialogTest::BeforeManager();
+        const char* profile = FormgateProfilePath().GetString();
+        ::WritePrivateProfileStringA(kScreeningSection, "选股之间间隔时间", std::to_string(kRunInterval).c_str(), profile);
+        ::WritePrivateProfileStringA(kScreeningSection, "下次自动选股间隔时间", std::to_string(kCycleInterval).c_str(),
+                                     profile);
+        for (const char* name : {"甲", "乙", "丙"}) {
+            auto list = std::make_unique<ConditionUnionList>();
+            list->name = name;
+            auto& union_ = list->unions.emplace_back(std::make_unique<ConditionUnion>());
+            union_->name = name;
+            auto& item = union_->items.emplace_back(std::make_unique<ConditionItem>());
+            item->formulaName = "UPN";
+            item->type = 2;
+            item->op.code = 8;
+            lists.push_back(std::move(list));
+            std::remove(BlockPath(name).c_str());
+        }
+        std::vector<const ConditionUnionList*> entries;
+        for (const auto& list : lists)
+            entries.push_back(list.get());
+        ASSERT_TRUE(union_file::WriteFile(union_file::DefaultPath(), entries));
+    }
+    void TearDown() override
+    {
+        ConditionScreeningDialogTest::TearDown();
+        std::remove(ToNativePath(union_file::DefaultPath().GetString()).c_str());
+        ::WritePrivateProfileStringA(kScreeningSection, nullptr, nullptr, FormgateProfilePath().GetString());
+    }
+
+    // The host: records each run and, unless `refuse` says no, reports the
+    // stocks `hits` gives for the run's number, then the end; after `last`
+    // runs the user unticks the box and closes the dialog.
+    void Serve(size_t last, std::function<bool(size_t)> refuse, std::function<std::vector<int>(size_t)> hits)
+    {
+        host.onCompileData = [=, this](WPARAM code, LPARAM data) -> LRESULT {
+            if (code != COMPILE_DATA_SCREEN)
+                return 0;
+            const auto* request = reinterpret_cast<const ScreeningRequest*>(data);
+            const auto elapsed = tidemark::window::detail::TimerNow() - ticked;
+            runs.push_back({request->unions ? request->unions->name : CString(),
+                            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()});
+            flags.push_back(request->flags);
+            const size_t n = runs.size() - 1;
+            if (n + 1 == last) {
+                ::CheckDlgButton(screening->m_hWnd, CDlgConditionSelStock::IDC_AUTO_RUN, BST_UNCHECKED);
+                screening->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgConditionSelStock::IDC_AUTO_RUN, BN_CLICKED), 0);
+                screening->PostMessage(WM_COMMAND, IDCANCEL, 0);
+            }
+            if (refuse(n))
+                return 0;
+            Report(hits(n));
+            return 1;
+        };
+    }
+
+    void Tick()
+    {
+        // A cycle that stalls leaves the dialog waiting for ever: on the
+        // test's clock it is cancelled long after the cycles asked for.
+        const ModalTimeout timeout(std::chrono::minutes(10));
+        Open(
+            [this](DialogDriver& d) {
+                ticked = tidemark::window::detail::TimerNow();
+                d.Check(CDlgConditionSelStock::IDC_AUTO_RUN);
+            },
+            kUnattended);
+        EXPECT_FALSE(ModalTimeout::Fired()) << "the cycle stalled";
+    }
+
+    tidemark::testing::ManualTimerClock clock;
+    std::vector<std::unique_ptr<ConditionUnionList>> lists;
+    std::vector<Run> runs;
+    std::vector<uint16_t> flags;
+    tidemark::window::detail::Clock::time_point ticked;
+};
+
+TEST_F(AutomaticScreeningTest, TheSavedListsRunInTurnAtTheProfilesIntervalsIntoTheirOwnBlocks)
+{
+    // Run n selects stock n % 3.
+    Serve(5, [](size_t) { return false; }, [](size_t n) { return std::vector<int>{static_cast<int>(n % 3)}; });
+    Tick();
+    const std::vector<std::pair<const char*, long long>> expected = {
+        {"甲", 1000},
+        {"乙", 1000 + kRunInterval},
+        {"丙", 1000 + 2 * kRunInterval},
+        // After the last list: the interval between runs, then the one between cycles.
+        {"甲", 1000 + 3 * kRunInterval + kCycleInterval},
+        {"乙", 1000 + 4 * kRunInterval + kCycleInterval},
+    };
+    ASSERT_EQ(runs.size(), expected.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].list, CString(expected[i].first)) << "run " << i;
+        EXPECT_EQ(runs[i].at, expected[i].second) << "run " << i;
+        EXPECT_EQ(flags[i] & (kScreenSingle | kScreenUnions | kScreenTechSort), kScreenUnions) << "run " << i;
+    }
+    // Each list's block holds its latest run's hits; 条件选股 the last run's.
+    EXPECT_EQ(ReadBytes(BlockPath("甲")), BlockBytes({stocks[0].get()}));
+    EXPECT_EQ(ReadBytes(BlockPath("乙")), BlockBytes({stocks[1].get()}));
+    EXPECT_EQ(ReadBytes(BlockPath("丙")), BlockBytes({stocks[2].get()}));
+    EXPECT_EQ(ReadBytes(BlockPath(CDlgConditionSelStock::kResultBlock)), BlockBytes({stocks[1].get()}));
+    EXPECT_TRUE(host.drags.empty()) << "automatic runs hand no block to the board";
+}
+
+TEST_F(AutomaticScreeningTest, ARunTheHostRefusesDoesNotStopTheCycle)
+{
+    // The host is busy for 乙's first run: 丙 follows all the same.
+    Serve(3, [](size_t n) { return n == 1; }, [](size_t) { return std::vector<int>{0}; });
+    Tick();
+    ASSERT_EQ(runs.size(), 3u) << "the cycle stopped at the refused run";
+    EXPECT_EQ(runs[2].list, CString("丙"));
+    EXPECT_EQ(runs[2].at, 1000 + 2 * kRunInterval);
+    EXPECT_FALSE(fs::exists(BlockPath("乙")));
+    EXPECT_EQ(ReadBytes(BlockPath("丙")), BlockBytes({stocks[0].get()}));
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     // flow, and a modal dialog opened after them would end inside those.
     const Case cases[] = {
         {0x200, true, 1},   {0x200, false, 0}, {0x300, true, 1},  {0x300, false, 0}, {0x400, true, 0},
-        {0x980, false, 0},  {0x901, false, 0}, {0x940, false, 0},
+        {0x901, false, 0}, {0x940, false, 0},
         {0x1900, false, 0}, {0xB00, false, 0}, {0xC00, false, 0}, {0xD00, false, 0},
         {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
         {0x100, false, 0},
@@ -312,30 +312,34 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     const std::string log = RunLogText();
     EXPECT_NE(log.find("PymOpenExpress 0x1: unknown request type"), std::string::npos);
     EXPECT_NE(log.find("PymOpenExpress 0xB00: this request has no window"), std::string::npos);
-    EXPECT_EQ(log.find("PymOpenExpress 0x980"), std::string::npos) << "documented no-ops are quiet";
+    EXPECT_EQ(log.find("PymOpenExpress 0x901"), std::string::npos) << "documented no-ops are quiet";
 }
 
-// The condition picker and the condition screening run modally and answer 0
-// once closed; the screening stands in the request's out slot meanwhile.
+// The condition picker and the condition screenings run modally and answer 0
+// once closed; a screening stands in the request's out slot meanwhile. The
+// unattended one is the automatic screening, with its 自动执行 box.
 TEST_F(FormgateHostTest, ModalRequestsAnswerOnceTheirDialogsCloseAndClearTheOutSlot)
 {
     ASSERT_NE(lib.openCompile(host.m_hWnd, nullptr, 2, 0), nullptr);
     CExpression formula;
-    for (const int type : {0x701, 0x900}) {
+    for (const int type : {0x701, 0x900, 0x980}) {
         ExpressRequest request(type);
         void* outSlot = &formula;  // the program's slot holds a window pointer
-        if (type == 0x900)
+        if (type != 0x701)
             request.data = &outSlot;
         std::string caption;
+        std::string automatic;
         tidemark::testing::OnNextDialog([&](tidemark::testing::DialogDriver& d) {
             caption = d.Caption();
+            automatic = d.Text(3);
             d.Click(IDCANCEL);
         });
         const ModalTimeout timeout(std::chrono::seconds(20));
         EXPECT_EQ(lib.openExpress(0, &request), 0) << std::hex << "type 0x" << type;
         EXPECT_FALSE(ModalTimeout::Fired()) << std::hex << "type 0x" << type << ": its dialog never closed";
         EXPECT_EQ(caption, type == 0x701 ? "选择指标" : "综合选股");
-        if (type == 0x900)
+        EXPECT_EQ(automatic, type == 0x980 ? "自动执行" : "") << std::hex << "type 0x" << type;
+        if (type != 0x701)
             EXPECT_EQ(outSlot, nullptr) << "the out slot reads 0 once the dialog has gone";
     }
 }

@@ -66,7 +66,7 @@ TEST_F(ManagerRequestsTest, EachRequestTypeReachesItsOwnService)
         {0x930, S::IntelligentScreen}, {0x950, S::TradeTest},        {0x960, S::TradeOptimize},
         {0xA00, S::ConditionScreenAlt}, {0xB00, S::BlockAnalysis},   {0xB01, S::BlockAnalysis},
         {0xC00, S::UniteAnalysis},     {0xD00, S::FindFormula},      {0xE00, S::AlarmManager},
-        {0x1000, S::AddToAlarm},       {0x980, std::nullopt},        {0x901, std::nullopt},
+        {0x1000, S::AddToAlarm},       {0x980, S::UnattendedScreen},        {0x901, std::nullopt},
         {0x940, std::nullopt},         {0x1900, std::nullopt},       {0x2000, std::nullopt},
         {0x3000, std::nullopt},        {0x100, std::nullopt},
     };

@@ -205,7 +205,13 @@ void RunUnattendedScreening(CFrameWnd* pageFrame)
     const CString formgateIni = GetFolderPath(FOLDER_SETTING) + "Formgate.INI";
     if (ReadIniIntOr("自动选股", "是否隐藏主窗口", 0, formgateIni.GetString()) == 0)
         return;
-    pageFrame->SendMessage(WM_COMMAND, kCommandStartScreening, 0);
-    if (CWnd* main = AfxGetMainWnd())
+    // The automatic screening runs with the main window out of sight; once
+    // the user closes it the program comes back rather than running on
+    // unseen with no window to reach it.
+    CWnd* main = AfxGetMainWnd();
+    if (main)
         main->ShowWindow(SW_HIDE);
+    pageFrame->SendMessage(WM_COMMAND, kCommandStartScreening, 0);
+    if (main && ::IsWindow(main->m_hWnd))
+        main->ShowWindow(SW_SHOWMAXIMIZED);
 }

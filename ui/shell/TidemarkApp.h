@@ -50,6 +50,7 @@ private:
 // the end of start-up).
 BOOL KeepToolTipsActive();
 
-// When "是否隐藏主窗口" of "自动选股" in Formgate.INI is not 0: the page frame
-// gets command 30078 (start the screening) and the main window hides.
+// When "是否隐藏主窗口" of "自动选股" in Formgate.INI is not 0: the main window
+// hides while the page frame's command 30078 runs the automatic screening,
+// and shows again once the user has closed it.
 void RunUnattendedScreening(CFrameWnd* pageFrame);

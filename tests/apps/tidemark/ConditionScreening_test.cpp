@@ -4,7 +4,10 @@
 // confirmed), and the program's board then shows the block "条件选股" with
 // the stocks the formula selects on the demo market's last day bars. Run
 // again with 选股至板块, the hits also go into the block the user picks in
-// the program's block manager.
+// the program's block manager. Started unattended (Formgate.INI's
+// 自动选股), the program hides its main window behind the automatic
+// screening, which runs the saved combined conditions in turn while
+// 自动执行 stays ticked.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +24,14 @@
 #include <vector>
 
 #include "core/KLineRecord.h"
+#include "formula/engine/ConditionRecords.h"
 #include "formula/engine/ExpValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/FormulaPackage.h"
+#include "platform/base/Archive.h"
+#include "platform/base/DataRoot.h"
+#include "platform/base/File.h"
+#include "platform/base/Profile.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/TopPageLinks.h"
@@ -48,31 +56,46 @@ FormulaPackageRecord Root(const char* name, uint8_t type)
     return record;
 }
 
-// The screening formula UPDAY: the day closed above its open.
-bool WriteScreeningTree(const std::string& root)
+struct ScreeningFormula {
+    const char* name;
+    const char* fullName;
+    const char* source;
+};
+constexpr ScreeningFormula kUpDay{"UPDAY", "收阳", "CLOSE>OPEN;"};
+constexpr ScreeningFormula kDownDay{"DOWNDAY", "收阴", "CLOSE<OPEN;"};
+
+// The screening formulas of the tree, by default UPDAY: the day closed
+// above its open.
+bool WriteScreeningTree(const std::string& root, std::initializer_list<ScreeningFormula> formulas = {kUpDay})
 {
     std::vector<FormulaPackageRecord> records;
     records.push_back(Root(kScreeningTree, 2));
-    FormulaPackageRecord record;
-    auto* formula = new CExpression;
-    formula->SetName(CString("UPDAY"));
-    formula->SetType(2);
-    formula->SetFullName(CString("收阳"));
-    formula->SetSource(CString("CLOSE>OPEN;"));
-    record.owned = std::make_unique<CExpValue>();
-    record.owned->SetData(formula);
-    record.entry = record.owned.get();
-    record.type = 2;
-    record.name = "UPDAY";
-    records.push_back(std::move(record));
+    for (const ScreeningFormula& made : formulas) {
+        FormulaPackageRecord record;
+        auto* formula = new CExpression;
+        formula->SetName(CString(made.name));
+        formula->SetType(2);
+        formula->SetFullName(CString(made.fullName));
+        formula->SetSource(CString(made.source));
+        record.owned = std::make_unique<CExpValue>();
+        record.owned->SetData(formula);
+        record.entry = record.owned.get();
+        record.type = 2;
+        record.name = made.name;
+        records.push_back(std::move(record));
+    }
     records.push_back(Root("回收站", 16));
     return formula_package::WriteFile(CString((root + "/Setting/" + kScreeningTree + ".exp").c_str()), kScreeningTree,
                                       records);
 }
 
 // The A shares of the demo (six digits, no index) whose last day bar closed
-// above its open, read from the day files of both exchanges.
-std::set<std::string> ExpectedHits(const std::string& root)
+// above its open (or as `selects` says), read from the day files of both
+// exchanges.
+std::set<std::string> ExpectedHits(const std::string& root,
+                                   bool (*selects)(const KLineRecord&) = [](const KLineRecord& last) {
+                                       return last.m_nClose > last.m_nOpen;
+                                   })
 {
     std::set<std::string> codes;
     for (const char* market : {"国内股票-上证证券", "国内股票-深证证券"}) {
@@ -86,11 +109,39 @@ std::set<std::string> ExpectedHits(const std::string& root)
                 continue;
             KLineRecord last{};
             std::memcpy(&last, bytes.data() + bytes.size() - sizeof(KLineRecord), sizeof last);
-            if (last.m_nClose > last.m_nOpen)
+            if (selects(last))
                 codes.insert(code);
         }
     }
     return codes;
+}
+
+// Union.exp as the screening dialog saves it: the count, the version, the
+// text "组合条件", then per list a byte 1 and the list. Each list here is
+// one union holding one screening formula of the tree.
+bool WriteUnions(const std::string& root, const std::vector<std::pair<const char*, const char*>>& lists)
+{
+    CFile file;
+    if (!file.Open(CString((root + "/Setting/Union.exp").c_str()), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    CArchive ar(&file, CArchive::store);
+    ar << static_cast<int32_t>(lists.size()) << static_cast<int32_t>(100001001) << CString("组合条件");
+    for (const auto& [name, formula] : lists) {
+        ConditionUnionList list;
+        list.name = name;
+        auto& one = *list.unions.emplace_back(std::make_unique<ConditionUnion>());
+        one.name = name;
+        auto& item = *one.items.emplace_back(std::make_unique<ConditionItem>());
+        item.formulaName = formula;
+        item.type = 2;
+        item.period = 6;  // 日线
+        item.op.code = 8;
+        ar << static_cast<uint8_t>(1);
+        list.Serialize(ar);
+    }
+    ar.Close();
+    file.Close();
+    return true;
 }
 
 // The codes of a block file: int32 888, then 8-byte codes (market, six characters).
@@ -283,6 +334,77 @@ TEST_F(ConditionScreeningTest, TheLinkOpensScreeningAndTheChosenFormulasHitsFill
                         << KeepPicture(intoBlock, "screening-no-target-block.png");
     EXPECT_EQ(*targetCodes, firstRun) << target->filename() << " holds other stocks, or in another order";
     EXPECT_EQ(BlockCodes(block).value_or(std::vector<std::string>{}), firstRun);
+
+    ASSERT_FALSE(program->Ended()) << "the program ended";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(ConditionScreeningTest, AnUnattendedStartRunsTheSavedCombinedConditionsInTurnIntoTheirBlocks)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    ASSERT_TRUE(WriteScreeningTree(root.str(), {kUpDay, kDownDay}));
+    const std::set<std::string> rising = ExpectedHits(root.str());
+    const std::set<std::string> falling =
+        ExpectedHits(root.str(), [](const KLineRecord& last) { return last.m_nClose < last.m_nOpen; });
+    ASSERT_FALSE(rising.empty() || falling.empty()) << "the demo's last day needs rising and falling stocks";
+    ASSERT_TRUE(WriteUnions(root.str(), {{"收阳组合", "UPDAY"}, {"收阴组合", "DOWNDAY"}}));
+    const std::string ini = root.str() + "/Setting/Formgate.INI";
+    ASSERT_TRUE(::WritePrivateProfileStringA("自动选股", "是否隐藏主窗口", "1", ini.c_str()));
+    // Half a second between the lists; the next cycle far beyond the test.
+    const char* section = "选股-时间-股票范围-选项";
+    ASSERT_TRUE(::WritePrivateProfileStringA(section, "选股之间间隔时间", "500", ini.c_str()));
+    ASSERT_TRUE(::WritePrivateProfileStringA(section, "下次自动选股间隔时间", "3600000", ini.c_str()));
+    const fs::path blocks = fs::path(root.str()) / "Block";
+
+    std::optional<Process> program;
+    program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", root.str(), "-nologo"},
+                    m_xvfb->name());
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "综合选股", 60s);
+    ASSERT_TRUE(dialog) << "no automatic screening at an unattended start; see "
+                        << KeepPicture(m_x->GrabScreen(), "automatic-none.png");
+    const DialogScale units{*dialog, 363, 237};
+    const QRect face(dialog->x, dialog->y, dialog->width, dialog->height);
+    const QImage shown = GrabUntil(
+        *program,
+        [&](const QImage& s) {
+            return CountIn(s, face, [](QRgb c) { return Luminance(c) > 180; }) > face.width() * face.height() / 3;
+        },
+        30s);
+    Save(shown, "automatic-dialog.png");
+    const std::vector<XSession::Window> open = m_x->WindowsOf(program->pid());
+    EXPECT_TRUE(std::none_of(open.begin(), open.end(), [&](const XSession::Window& w) { return IsMaximised(w, *m_x); }))
+        << "the main window stands beside the automatic screening; see " << KeepPicture(shown, "automatic-main.png");
+
+    // 自动执行: its box, left in the check button.
+    const QPoint box = units.At(303 + 5, 96 + 7);
+    Click(*dialog, box.x(), box.y());
+    std::optional<std::vector<std::string>> up, down;
+    const QImage screened = GrabUntil(
+        *program,
+        [&](const QImage&) {
+            up = BlockCodes(blocks / "收阳组合.blk");
+            down = BlockCodes(blocks / "收阴组合.blk");
+            return up && down;
+        },
+        90s);
+    Save(screened, "automatic-screened.png");
+    ASSERT_TRUE(up && down) << "the lists' blocks were not both written; see "
+                            << KeepPicture(screened, "automatic-no-blocks.png");
+    EXPECT_EQ(std::set<std::string>(up->begin(), up->end()), rising);
+    EXPECT_EQ(up->size(), rising.size()) << "a stock written twice";
+    EXPECT_EQ(std::set<std::string>(down->begin(), down->end()), falling);
+    // The second list ran last: 条件选股 holds its stocks, in its order.
+    EXPECT_EQ(BlockCodes(blocks / "条件选股.blk").value_or(std::vector<std::string>{}), *down);
+
+    // Unticked and closed, the program is back on the screen.
+    Click(*dialog, box.x(), box.y());
+    m_x->PressKey(dialog->id, XK_Escape);
+    const std::optional<XSession::Window> main = m_x->WaitForMainWindow(*program, 60s, &IsMaximised);
+    EXPECT_TRUE(main) << "the main window did not come back; see " << KeepPicture(m_x->GrabScreen(), "automatic-gone.png");
+    if (main)
+        Save(GrabUntil(*program, &ShowsBoard, 30s), "automatic-back.png");
 
     ASSERT_FALSE(program->Ended()) << "the program ended";
     program->Signal(SIGTERM);

@@ -55,20 +55,6 @@ std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window
     return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
 }
 
-// A point of a dialog given in its template's units: the width tells the
-// scale, what the height has beyond the template is the caption.
-struct DialogScale {
-    const XSession::Window& window;
-    int templateWidth;
-    int templateHeight;
-    QPoint At(double dx, double dy) const
-    {
-        const double scale = static_cast<double>(window.width) / templateWidth;
-        const int caption = std::max(0, window.height - static_cast<int>(templateHeight * scale + 0.5));
-        return {static_cast<int>(dx * scale + 0.5), caption + static_cast<int>(dy * scale + 0.5)};
-    }
-};
-
 // Ink of coloured rows: a ticked alarm's red, a hit's red (above the
 // reference price) or blue.
 int ColouredInk(const QImage& s, const QRect& area)

@@ -2,6 +2,7 @@
 // Probes of the grabbed screen the end-to-end tests share: pixel counts in a
 // rectangle and the page strip below the menu bar with its tabs and buttons.
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,27 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 
 namespace e2e {
+
+// A point of a dialog given in its template's units: the width tells the
+// scale, what the height has beyond the template is the caption.
+struct DialogScale {
+    const XSession::Window& window;
+    int templateWidth;
+    int templateHeight;
+    QPoint At(double dx, double dy) const
+    {
+        const double scale = static_cast<double>(window.width) / templateWidth;
+        const int caption = std::max(0, window.height - static_cast<int>(templateHeight * scale + 0.5));
+        return {static_cast<int>(dx * scale + 0.5), caption + static_cast<int>(dy * scale + 0.5)};
+    }
+    // A rectangle of the dialog in its units, on the screen.
+    QRect OnScreen(double left, double top, double right, double bottom) const
+    {
+        const QPoint a = At(left, top);
+        const QPoint b = At(right, bottom);
+        return QRect(window.x + a.x(), window.y + a.y(), b.x() - a.x(), b.y() - a.y());
+    }
+};
 
 // The pixels of the rectangle (clipped to the screen) the colour test accepts.
 template <class Colour>
