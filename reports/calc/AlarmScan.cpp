@@ -25,11 +25,7 @@ constexpr DWORD kAfterHit = 2;
 
 // The program's resident status word (the scan's own context has one too,
 // which nobody reads).
-std::atomic<int>& Status()
-{
-    static std::atomic<int>& status = CalcContext().residentStatus;
-    return status;
-}
+std::atomic<int>& Status() { return ProgramCalcContext().residentStatus; }
 bool Running() { return Status().load() == kCalcRunning; }
 // Set at the program's end: the scan sends nothing more.
 std::atomic<bool> g_closing{false};
@@ -181,18 +177,7 @@ void ReportHit(AlarmWatchEntry& entry, int index, const CStockInfo* stock)
 void RunPass(AlarmScanRun& run)
 {
     const int64_t start = static_cast<int64_t>(std::time(nullptr));
-    for (size_t j = 0; j < run.entries.size() && Running(); ++j) {
-        AlarmWatchEntry& entry = *run.entries[j];
-        if (!entry.enabled || !entry.stocks)
-            continue;
-        for (INT_PTR s = 0; s < entry.stocks->GetSize() && Running() && entry.enabled; ++s) {
-            const auto* stock = static_cast<const CStockInfo*>(entry.stocks->GetAt(s));
-            if (!stock)
-                continue;
-            if (EntryHits(entry, stock) > 0 && FrameExists())
-                ReportHit(entry, static_cast<int>(j), stock);
-        }
-    }
+    ScanAlarmsOnce(run);
     if (run.entries.empty())
         throw std::out_of_range("no alarm to count the pass on");
     AlarmWatchEntry& first = *run.entries.front();
@@ -232,6 +217,25 @@ DWORD AlarmScanThread(LPVOID)
 }
 
 }  // namespace
+
+int ScanAlarmsOnce(AlarmScanRun& run)
+{
+    int hits = 0;
+    for (size_t j = 0; j < run.entries.size() && Running(); ++j) {
+        AlarmWatchEntry& entry = *run.entries[j];
+        if (!entry.enabled || !entry.stocks)
+            continue;
+        for (INT_PTR s = 0; s < entry.stocks->GetSize() && Running() && entry.enabled; ++s) {
+            const auto* stock = static_cast<const CStockInfo*>(entry.stocks->GetAt(s));
+            if (!stock || EntryHits(entry, stock) == 0)
+                continue;
+            ++hits;
+            if (FrameExists())
+                ReportHit(entry, static_cast<int>(j), stock);
+        }
+    }
+    return hits;
+}
 
 AlarmScanRun& AlarmRun()
 {

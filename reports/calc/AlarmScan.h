@@ -25,6 +25,12 @@ struct AlarmScanRun {
 };
 AlarmScanRun& AlarmRun();
 
+// One pass over the run's enabled alarms and their stocks, in the calling
+// thread's context (the scan's own, with its groups built): each alarm that
+// fires goes to the frame. The number of hits; the pass stops early once
+// the scan is asked to stop.
+int ScanAlarmsOnce(AlarmScanRun& run);
+
 // Builds the groups of every entry into the calling thread's context and writes
 // each entry's group range; false for a NULL entry or an entry without a
 // condition.

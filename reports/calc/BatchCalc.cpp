@@ -78,11 +78,13 @@ namespace {
 thread_local BatchCalcContext* t_boundContext = nullptr;
 }  // namespace
 
-BatchCalcContext& CalcContext()
+BatchCalcContext& ProgramCalcContext()
 {
     static BatchCalcContext context;
-    return t_boundContext ? *t_boundContext : context;
+    return context;
 }
+
+BatchCalcContext& CalcContext() { return t_boundContext ? *t_boundContext : ProgramCalcContext(); }
 
 CalcContextScope::CalcContextScope(BatchCalcContext& own) : m_previous(std::exchange(t_boundContext, &own)) {}
 

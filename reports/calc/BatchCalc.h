@@ -96,6 +96,9 @@ struct BatchCalcContext {
 // The calculation context of the calling thread: the scans' own, unless a
 // calculation bound one of its own to the thread (CalcContextScope).
 BatchCalcContext& CalcContext();
+// The scans' own context, whatever the calling thread has bound: the
+// program's status words live there.
+BatchCalcContext& ProgramCalcContext();
 
 // Binds a context of its own to the calling thread while it lasts, so a
 // calculation beside a running scan (the trading test on the user-interface
