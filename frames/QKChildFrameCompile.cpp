@@ -138,10 +138,17 @@ HostState& Host()
     return state;
 }
 
+// Code 19 carries an 8-byte StockCode (market word, six characters); the
+// alarm manager's older callers send the code as text. A market word's low
+// byte is never a printable character, a code text's first one always is.
 CStockInfo* StockOfText(LPARAM data, BOOL create)
 {
     const char* text = reinterpret_cast<const char*>(data);
-    return text ? FindStock(text, 0, 1, create) : nullptr;
+    if (!text)
+        return nullptr;
+    if (static_cast<unsigned char>(text[0]) >= 0x20)
+        return FindStock(text, 0, 1, create);
+    return FindStockByCode(reinterpret_cast<const StockCode*>(data), create);
 }
 
 // The bars of a library request, read from the local data store; the list
@@ -499,7 +506,8 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
         return code == kCodeWatchedRequestsMulti ? 0 : 1;
     }
     case kCodePriceUnitOfType:
-        return data ? GetPriceUnit(reinterpret_cast<const StockCode*>(data)->m_wMarket) : 0;
+        // lParam is the market type itself, not a pointer.
+        return GetPriceUnit(static_cast<uint16_t>(data));
     case kCodeCurrentStock: {
         CQKBaseView* page = GetActiveBaseView();
         return page ? reinterpret_cast<LRESULT>(page->GetCurStockInfo(0)) : 0;

@@ -1,5 +1,7 @@
 #include "web/DlgHtmlShow.h"
 
+#include "platform/web/HtmlView.h"
+
 IMPLEMENT_DYNCREATE(CDlgHtmlShow, CPymBaseDialog)
 
 namespace {
@@ -11,9 +13,8 @@ CDlgHtmlShow::CDlgHtmlShow(CWnd* parent) : CPymBaseDialog(kTemplate, parent) {}
 
 CDlgHtmlShow::~CDlgHtmlShow()
 {
-    // The browser goes before the dialog it sits on.
-    if (::IsWindow(m_browser.m_hWnd))
-        m_browser.DestroyWindow();
+    if (m_pBrowser && ::IsWindow(m_pBrowser->m_hWnd))
+        m_pBrowser->DestroyWindow();
 }
 
 BOOL CDlgHtmlShow::CreateHidden(CWnd* parent) { return Create(kTemplate, parent); }
@@ -21,14 +22,25 @@ BOOL CDlgHtmlShow::CreateHidden(CWnd* parent) { return Create(kTemplate, parent)
 BOOL CDlgHtmlShow::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
-    m_browser.CreateFromStatic(kBrowserPlace, this);
+    CWnd* place = GetDlgItem(kBrowserPlace);
+    CRect rect;
+    if (place) {
+        place->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        place->ShowWindow(SW_HIDE);
+    } else {
+        GetClientRect(&rect);
+    }
+    auto* browser = new CHtmlView;
+    if (browser->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, this, kBrowserPlace + 1))
+        m_pBrowser = browser;
     return TRUE;
 }
 
 void CDlgHtmlShow::Navigate(const char* address)
 {
-    if (address && ::IsWindow(m_browser.m_hWnd))
-        m_browser.Navigate(address);
+    if (m_pBrowser && address)
+        m_pBrowser->Navigate(address);
 }
 
 BOOL CDlgHtmlShow::PreTranslateMessage(MSG* pMsg)

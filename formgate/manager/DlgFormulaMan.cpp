@@ -16,6 +16,7 @@
 #include "formgate/tools/alarm/AlarmServices.h"
 #include "formgate/tools/alarm/DlgAlarmMan.h"
 #include "formgate/tools/analysis/AnalysisTools.h"
+#include "formgate/tools/backtest/BacktestTools.h"
 #include "formgate/tools/ScreeningTools.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formula/builtins/BuiltinRegistry.h"
@@ -201,6 +202,7 @@ BOOL CDlgFormulaMan::CreateManager(HWND parent, bool child)
     RegisterAlarmServices();
     RegisterScreeningTools();
     RegisterAnalysisTools();
+    RegisterBacktestTools();
     return TRUE;
 }
 
@@ -427,6 +429,7 @@ void CDlgFormulaMan::TearDown()
         CDlgAlarmMan::DestroyInstance();
         UnregisterScreeningTools();
         UnregisterAnalysisTools();
+        UnregisterBacktestTools();
         m_editor.reset();
         m_keyboard.reset();
         // The pickers go even when their host windows went before them.

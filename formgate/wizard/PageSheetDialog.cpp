@@ -75,6 +75,19 @@ CTitleDialog* CPageSheetDialog::FindPageById(int id) const
     return nullptr;
 }
 
+void CPageSheetDialog::RemovePage(CTitleDialog* page)
+{
+    const int index = IndexOf(page);
+    if (index < 0)
+        return;
+    m_pages.erase(m_pages.begin() + index);
+    if (page->m_hWnd) {
+        page->OnDestroyPage();
+        page->DestroyWindow();
+    }
+    delete page;
+}
+
 BOOL CPageSheetDialog::DeactivateActivePage(int direction)
 {
     CTitleDialog* active = GetActivePage();

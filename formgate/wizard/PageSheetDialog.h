@@ -28,6 +28,8 @@ public:
 
     // Takes the page (owned from now on) and gives it the id.
     void AddPage(CTitleDialog* page, int id);
+    // Takes the page out of the list and deletes it (its window first).
+    void RemovePage(CTitleDialog* page);
     void SetPageFrameId(int id) { m_pageFrameId = id; }
     void EnableExecute(BOOL enable) { EnableButton(kExecuteId, enable); }
     void EnableBack(BOOL enable) { EnableButton(kBackId, enable); }

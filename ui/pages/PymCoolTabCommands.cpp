@@ -16,7 +16,6 @@
 #include "platform/window/WinApp.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageFrameBase.h"
-#include "ui/pages/PageTemplates.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PopupListBox.h"
 #include "ui/pages/PymCoolTab.h"
@@ -449,8 +448,7 @@ void CPymCoolTab::RunCommandItem(const CoolTabItem& item)
     if (!SplitCommand(item.extra, &first, &second))
         return;
     if (first.CompareNoCase("page") == 0) {
-        CPageFrameBase* page = OpenPageByTemplateId(30331, TRUE);
-        NavigateMainMenuPage(page, GetFolderPath(FOLDER_SELF_MENU) + second);
+        OpenPageByTemplateId(30331, TRUE);
         return;
     }
     const int kind = ParseFrameKind(first);

@@ -5,7 +5,6 @@
 
 #include "core/StockInfo.h"
 #include "formgate/tools/ScreeningHost.h"
-#include "formgate/tools/backtest/ExchSettings.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/window/WinUser.h"
@@ -135,7 +134,9 @@ LRESULT CDlgStockList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
         if (!record)
             return -1;
-        CStockInfo* stock = HostFindStock(record->stock);
+        StockCode code = record->stock;
+        auto* stock = reinterpret_cast<CStockInfo*>(
+            SendCompileData(ScreeningHostWindow(), COMPILE_DATA_FIND_STOCK, reinterpret_cast<LPARAM>(&code)));
         if (!stock)
             return -1;
         AddStock(stock);

@@ -1,0 +1,205 @@
+// The trading-system test in the running program: a link of the bar under
+// the menu (command 30086) opens the formula library's 系统测试平台. The
+// user picks the trading system MACROSS in the method page's tree by keys,
+// sets the test period's years in the buy page's date pickers, goes on with
+// Enter to the last page and runs the test on the demo stock the market page
+// starts with; the result window shows the report.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formula/engine/ExpValue.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/FormulaPackage.h"
+#include "formula/engine/NumericValue.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/TempDir.h"
+
+// Xlib's macros clash with the toolkit's headers: it comes last.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr QRgb kLinkColour = qRgb(220, 140, 20);
+constexpr const char* kSystems = "交易系统";
+
+std::string TopPage()
+{
+    return R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
+a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
+</style></head><body><a href="a&amp;工具条&amp;30086"></a></body></html>
+)";
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
+}
+
+std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window)
+{
+    QRect box;
+    int count = 0;
+    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
+        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
+            if (Near(s.pixel(x, y), kLinkColour)) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
+}
+
+FormulaPackageRecord Root(const char* name, uint8_t type)
+{
+    FormulaPackageRecord record;
+    record.level = kPackageRoot;
+    record.type = type;
+    record.name = name;
+    return record;
+}
+
+CNumericValue* Param(double value, double minimum, double maximum)
+{
+    auto* param = new CNumericValue;
+    param->SetValue(value);
+    param->SetMinimum(minimum);
+    param->SetMaximum(maximum);
+    return param;
+}
+
+// The trading system MACROSS: buy when the short mean crosses above the
+// long one, sell when it crosses below.
+bool WriteSystemsTree(const std::string& root)
+{
+    std::vector<FormulaPackageRecord> records;
+    records.push_back(Root(kSystems, kFormulaTradingSystem));
+    FormulaPackageRecord record;
+    auto* formula = new CExpression;
+    formula->SetName(CString("MACROSS"));
+    formula->SetType(kFormulaTradingSystem);
+    formula->SetFullName(CString("均线交叉"));
+    formula->SetSource(CString("ENTERLONG:CROSS(MA(CLOSE,N),MA(CLOSE,M));EXITLONG:CROSS(MA(CLOSE,M),MA(CLOSE,N));"));
+    formula->AddParameter(CString("N"), Param(5, 2, 30));
+    formula->AddParameter(CString("M"), Param(20, 5, 60));
+    record.owned = std::make_unique<CExpValue>();
+    record.owned->SetData(formula);
+    record.entry = record.owned.get();
+    record.type = kFormulaTradingSystem;
+    record.name = "MACROSS";
+    records.push_back(std::move(record));
+    records.push_back(Root("回收站", 16));
+    return formula_package::WriteFile(CString((root + "/Setting/" + kSystems + ".exp").c_str()), kSystems, records);
+}
+
+// A point of a dialog given in its template's units: the width tells the
+// scale, what the height has beyond the template is the caption.
+struct DialogScale {
+    const XSession::Window& window;
+    int templateWidth;
+    int templateHeight;
+    QPoint At(double dx, double dy) const
+    {
+        const double scale = static_cast<double>(window.width) / templateWidth;
+        const int caption = std::max(0, window.height - static_cast<int>(templateHeight * scale + 0.5));
+        return {static_cast<int>(dx * scale + 0.5), caption + static_cast<int>(dy * scale + 0.5)};
+    }
+};
+
+class BacktestSheetTest : public ProgramScreenTest {
+protected:
+    std::optional<XSession::Window> Titled(Process& program, const std::string& prefix)
+    {
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (w.title.rfind(prefix, 0) == 0)
+                return w;
+        return std::nullopt;
+    }
+    std::optional<XSession::Window> WaitTitled(Process& program, const std::string& prefix,
+                                               std::chrono::milliseconds limit)
+    {
+        std::optional<XSession::Window> found;
+        GrabUntil(program, [&](const QImage&) { return (found = Titled(program, prefix)).has_value(); }, limit);
+        return found;
+    }
+    void Key(const XSession::Window& window, unsigned long keysym) { m_x->PressKey(window.id, keysym); }
+};
+
+TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportInTheResultWindow)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
+    fs::create_directories(face.parent_path());
+    std::ofstream(face, std::ios::binary) << TopPage();
+    ASSERT_TRUE(WriteSystemsTree(root.str()));
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = LinkCentre(board, *window);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "trading-no-link.png");
+    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::optional<XSession::Window> sheet = WaitTitled(*program, "系统评测-", 60s);
+    ASSERT_TRUE(sheet) << "no test sheet; see " << KeepPicture(m_x->GrabScreen(), "trading-no-sheet.png");
+    const DialogScale units{*sheet, 400, 270};
+    Save(m_x->GrabScreen(), "trading-method.png");
+
+    // The method page's tree: the systems' root is the one above the last
+    // (screening) root; opened, its formula is the first line below it.
+    QPoint at = units.At(60, 60);
+    Click(*sheet, at.x(), at.y());
+    for (unsigned long key : {XK_End, XK_Up, XK_Right, XK_Down})
+        Key(*sheet, key);
+    ASSERT_TRUE(WaitTitled(*program, "系统评测-MACROSS-选择方法", 20s))
+        << "MACROSS not chosen; see " << KeepPicture(m_x->GrabScreen(), "trading-no-formula.png");
+    Key(*sheet, XK_Return);
+    ASSERT_TRUE(WaitTitled(*program, "系统评测-MACROSS-买入设置", 20s))
+        << "no buy page; see " << KeepPicture(m_x->GrabScreen(), "trading-no-buy.png");
+    // The demo's bars end in May 2024: the period from the start picker's
+    // day in 2023 to the end picker's in 2024.
+    at = units.At(22, 40);
+    Click(*sheet, at.x(), at.y());
+    Type(sheet->id, "2023");
+    at = units.At(182, 40);
+    Click(*sheet, at.x(), at.y());
+    Type(sheet->id, "2024");
+    Save(m_x->GrabScreen(), "trading-buy.png");
+    for (const char* title : {"系统评测-MACROSS-平仓设置", "系统评测-MACROSS-市场模型设置", "系统评测-MACROSS-测试设置"}) {
+        Key(*sheet, XK_Return);
+        ASSERT_TRUE(WaitTitled(*program, title, 20s))
+            << "no page " << title << "; see " << KeepPicture(m_x->GrabScreen(), "trading-no-page.png");
+    }
+    Save(m_x->GrabScreen(), "trading-settings.png");
+    // The last page: Enter runs the test; its result window opens.
+    Key(*sheet, XK_Return);
+    std::optional<XSession::Window> result = WaitTitled(*program, "交易系统-MACROSS", 60s);
+    ASSERT_TRUE(result) << "no result window; see " << KeepPicture(m_x->GrabScreen(), "trading-no-result.png");
+    const auto blueText = [&](const QImage& s) {
+        const QRect area(result->x + 10, result->y + 40, result->width - 20, result->height - 60);
+        return CountIn(s, area, [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80; }) > 200;
+    };
+    const QImage report = GrabUntil(*program, blueText, 30s);
+    Save(report, "trading-result.png");
+    EXPECT_TRUE(blueText(report)) << "no figures in the report; see " << KeepPicture(report, "trading-no-figures.png");
+
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
