@@ -51,15 +51,17 @@ Market MakeMarket(int count, int length)
         market.stocks.push_back(std::make_unique<CStockInfo>());
         market.stocks.back()->m_code.Set(0x1101, code);
         auto bars = std::make_shared<std::vector<KLineRecord>>();
+        // Around a level of its own: waves and noise, never running away.
         uint32_t seed = 12345u + static_cast<uint32_t>(s) * 7919u;
-        double price = 1000 + s % 50 * 20;
+        const double level = 1000 + s % 50 * 20;
+        double noise = 0;
         for (int i = 0; i < length; ++i) {
             seed = seed * 1664525u + 1013904223u;
-            price = std::max(100.0, price * (1 + ((seed >> 8) % 2001 - 1000) / 40000.0) +
-                                        30 * std::sin((i + s * 3) / 9.0));
+            noise = 0.9 * noise + (static_cast<int>((seed >> 8) % 2001) - 1000) / 50.0;
+            const double price = level * (1 + 0.15 * std::sin((i + s * 3) / 9.0)) + noise;
             KLineRecord bar{};
             bar.m_nDate = 20000101 + i;  // only ordered and in range
-            bar.m_nClose = static_cast<int32_t>(price);
+            bar.m_nClose = static_cast<int32_t>(std::max(100.0, price));
             bar.m_nHigh = bar.m_nClose + 10;
             bar.m_nLow = bar.m_nClose - 10;
             bars->push_back(bar);

@@ -1,7 +1,5 @@
 #include "web/DlgHtmlShow.h"
 
-#include "platform/web/HtmlView.h"
-
 IMPLEMENT_DYNCREATE(CDlgHtmlShow, CPymBaseDialog)
 
 namespace {
@@ -13,8 +11,9 @@ CDlgHtmlShow::CDlgHtmlShow(CWnd* parent) : CPymBaseDialog(kTemplate, parent) {}
 
 CDlgHtmlShow::~CDlgHtmlShow()
 {
-    if (m_pBrowser && ::IsWindow(m_pBrowser->m_hWnd))
-        m_pBrowser->DestroyWindow();
+    // The browser goes before the dialog it sits on.
+    if (::IsWindow(m_browser.m_hWnd))
+        m_browser.DestroyWindow();
 }
 
 BOOL CDlgHtmlShow::CreateHidden(CWnd* parent) { return Create(kTemplate, parent); }
@@ -22,25 +21,14 @@ BOOL CDlgHtmlShow::CreateHidden(CWnd* parent) { return Create(kTemplate, parent)
 BOOL CDlgHtmlShow::OnInitDialog()
 {
     CPymBaseDialog::OnInitDialog();
-    CWnd* place = GetDlgItem(kBrowserPlace);
-    CRect rect;
-    if (place) {
-        place->GetWindowRect(&rect);
-        ScreenToClient(&rect);
-        place->ShowWindow(SW_HIDE);
-    } else {
-        GetClientRect(&rect);
-    }
-    auto* browser = new CHtmlView;
-    if (browser->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, this, kBrowserPlace + 1))
-        m_pBrowser = browser;
+    m_browser.CreateFromStatic(kBrowserPlace, this);
     return TRUE;
 }
 
 void CDlgHtmlShow::Navigate(const char* address)
 {
-    if (m_pBrowser && address)
-        m_pBrowser->Navigate(address);
+    if (address && ::IsWindow(m_browser.m_hWnd))
+        m_browser.Navigate(address);
 }
 
 BOOL CDlgHtmlShow::PreTranslateMessage(MSG* pMsg)

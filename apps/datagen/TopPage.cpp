@@ -36,23 +36,64 @@ a:hover { background: #3d5a80; color: #ffffff; }
 </body></html>
 )";
 
-}  // namespace
+// Each link is a command of the main-menu page: "<any>&Tech&<code>&<market
+// type in hex>", "<any>&Fenshi&...", "<any>&report&<market type>".
+constexpr std::string_view kMainMenu = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>主菜单</title>
+<style>
+html, body { margin: 0; background: #000000; color: #e0e6ee; font: 16px sans-serif; }
+h1 { color: #f4c430; font-size: 24px; text-align: center; margin: 28px 0 20px; }
+.columns { display: flex; justify-content: center; gap: 60px; }
+h2 { color: #7fb2e5; font-size: 17px; border-bottom: 1px solid #3d5a80; padding-bottom: 4px; }
+a { display: block; color: #ffff00; text-decoration: none; padding: 5px 8px; margin: 2px 0; }
+a:hover, a:focus { background: #24406a; outline: none; }
+p.hint { text-align: center; color: #8090a0; font-size: 13px; margin-top: 30px; }
+</style></head>
+<body>
+<h1>主菜单</h1>
+<div class="columns">
+<div><h2>个股走势</h2>
+<a id="tech600000" href="menu&Tech&600000&1101">600000 浦发银行 日线</a>
+<a id="fenshi600000" href="menu&Fenshi&600000&1101">600000 浦发银行 分时走势</a>
+<a href="menu&Tech&600036&1101">600036 招商银行 日线</a>
+<a href="menu&Tech&600519&1101">600519 贵州茅台 日线</a>
+</div>
+<div><h2>报价分析</h2>
+<a id="board1101" href="menu&report&1101">上证Ａ股报价表</a>
+<a href="menu&report&1201">深证Ａ股报价表</a>
+</div>
+</div>
+<p class="hint">输入代码或拼音打开个股，Esc 返回</p>
+</body></html>
+)";
 
-bool WriteTopPage(std::string* error)
+bool WritePageOnce(const CString& folder, const CString& path, std::string_view page, std::string* error)
 {
-    const CString face = GetFaceFolder(1);
-    const CString path = face + "top.htm";
     if (::GetFileAttributesA(path.GetString()) != INVALID_FILE_ATTRIBUTES)
         return true;
-    ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
-    ::CreateDirectoryA(face.GetString(), nullptr);
+    ::CreateDirectoryA(folder.GetString(), nullptr);
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
         if (error)
             *error = std::string("cannot create ") + path.GetString();
         return false;
     }
-    file.Write(kPage.data(), static_cast<UINT>(kPage.size()));
+    file.Write(page.data(), static_cast<UINT>(page.size()));
     file.Close();
     return true;
+}
+
+}  // namespace
+
+bool WriteMainMenuPage(std::string* error)
+{
+    const CString folder = GetFolderPath(FOLDER_SELF_MENU);
+    return WritePageOnce(folder, folder + "webmenu.htm", kMainMenu, error);
+}
+
+bool WriteTopPage(std::string* error)
+{
+    const CString face = GetFaceFolder(1);
+    ::CreateDirectoryA((GetProgramFolder() + "Face").GetString(), nullptr);
+    return WritePageOnce(face, face + "top.htm", kPage, error);
 }

@@ -7,3 +7,7 @@
 // Writes the page into the current data root unless it already holds one
 // (a user's own page is kept). False with a reason when it cannot be written.
 bool WriteTopPage(std::string* error);
+
+// The main menu's web page ("webmenu.htm" of the user menu folder): links
+// that open charts, boards and pages. Kept like the top page when present.
+bool WriteMainMenuPage(std::string* error);

@@ -23,7 +23,8 @@ int Usage()
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
                  "  (scripts/run's default is 8001); --site-only writes only that site;\n"
-                 "  --top-page writes the page of the bar under the menu (Face/1/top.htm) when the root has none;\n"
+                 "  --top-page writes the page of the bar under the menu (Face/1/top.htm) and the main menu's\n"
+                 "  web page (SelfMenu/webmenu.htm) when the root has none;\n"
                  "  --futures adds a futures market with one contract and its open interest\n");
     return 2;
 }
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
             return Usage();
     }
     std::string error;
-    if (topPage && !WriteTopPage(&error)) {
+    if (topPage && (!WriteTopPage(&error) || !WriteMainMenuPage(&error))) {
         std::fprintf(stderr, "tidemark_datagen: %s\n", error.c_str());
         return 1;
     }

@@ -36,6 +36,7 @@
 #include "platform/base/FileSystem.h"
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
+#include "web/QKHtmlView.h"
 #endif
 
 #if defined(TIDEMARK_WITH_BROWSER) && defined(__SANITIZE_ADDRESS__)
@@ -108,6 +109,8 @@ int main(int argc, char** argv)
         InstallTopPageBrowser();
     // The right-bottom pane's 网 page and the report hosts' web tabs.
     InstallWebPagePanes();
+    // The main menu as a web page, with the pages its links name.
+    InstallMainMenuWebPage();
 #endif
     CTidemarkApp app;
     const int status = AfxWinMain(argc, argv);

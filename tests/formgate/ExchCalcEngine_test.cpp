@@ -17,6 +17,8 @@
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/tools/ScreeningHost.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
+#include "formgate/tools/backtest/ExchSelectCalc.h"
+#include "platform/controls/ListCtrl.h"
 #include "formula/engine/CalcValue.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/NumericValue.h"
@@ -98,17 +100,37 @@ protected:
             return 0;
         };
         engine = std::make_unique<CExchCalcMain>();
-        engine->SetNotifyTarget(sheet.m_hWnd, GetFormulaMessages().compileData);
-        engine->SetFormula(&formula);
-        ExchBuySet buy = engine->Settings().buy;
+        Configure(*engine);
+    }
+
+    void Configure(CExchCalcMain& e)
+    {
+        e.SetNotifyTarget(sheet.m_hWnd, GetFormulaMessages().compileData);
+        e.SetFormula(&formula);
+        ExchBuySet buy = e.Settings().buy;
         buy.testDays = 365;
         buy.line = "L";
         buy.condition.op = kExchCrossUp;
         buy.condition.first = "10";
-        engine->ApplySettings(buy);
+        e.ApplySettings(buy);
         ExchCloseSet close;
         close.targetPeriods = 5;
-        engine->ApplySettings(close);
+        e.ApplySettings(close);
+    }
+
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            if (done())
+                return true;
+            MSG msg;
+            if (::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+                AfxPumpMessage();
+            else
+                ::Sleep(1);
+        }
+        return done();
     }
 
     void TearDown() override
@@ -125,14 +147,15 @@ protected:
     LRESULT Host(WPARAM code, LPARAM data)
     {
         if (code == COMPILE_DATA_FIND_STOCK) {
-            const auto* asked = reinterpret_cast<const StockCode*>(data);
+            // The host takes the code's characters.
+            const std::string asked = reinterpret_cast<const char*>(data);
             for (Series& s : stocks)
-                if (s.stock.m_code == *asked)
+                if (s.stock.m_code.GetCode().GetString() == asked)
                     return reinterpret_cast<LRESULT>(&s.stock);
             return 0;
         }
         if (code == COMPILE_DATA_MARKET_PRICE_UNIT)
-            return kDivisor;
+            return reinterpret_cast<const StockCode*>(data)->m_wMarket == 0x1101 ? kDivisor : 0;
         if (code != COMPILE_DATA_EXCH_CALC)
             return 0;
         auto* request = reinterpret_cast<TradingTestRequest*>(data);
@@ -428,6 +451,82 @@ TEST_F(ExchEngineTest, StartingWhileATestRunsStopsTheFirstAndTheUserInterfaceNev
     EXPECT_EQ(e[1], (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FAILED, kExchStopped}));
     EXPECT_EQ(e.back(), (std::pair<WPARAM, LPARAM>{COMPILE_DATA_EXCH_FINISHED, 0}));
     EXPECT_EQ(engine->RunCount(), 12);
+}
+
+// The selection run ("交易优选") picks each system's best run by the target
+// the dialog chose, over the period and dates it gave, and a new run shows
+// its own results only.
+TEST_F(ExchEngineTest, TheSelectionRunPicksTheBestByTheChosenTargetAndShowsOnlyItsOwnResults)
+{
+    TestStocks(MakeSeries("600000", 120, 3), MakeSeries("600004", 90, 11));
+    // The plain engine's runs over the same combinations, for the best ones.
+    engine->InitOptimizeFromFormula(true);
+    ASSERT_EQ(engine->Settings().optimize.CombinationCount(), 18);  // N 1..3, M 0..5
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(engine->RunCount(), 18);
+    const std::vector<double> bestByProfit = engine->BestParamRun(kExchFigureProfitRate)->values;
+    const std::vector<double> bestByTrades = engine->BestParamRun(kExchFigureTrades)->values;
+    ASSERT_NE(bestByProfit, engine->RunAt(17)->values) << "the fixture must tell the best from the last";
+    ASSERT_NE(bestByProfit, bestByTrades) << "and one target from the other";
+    const ExchStatistics best = engine->BestParamRun(kExchFigureProfitRate)->total;
+    const std::vector<CStockInfo*> stocksTested = engine->Settings().market.stocks;
+    engine.reset();
+    CNumericValue::FromValue(formula.GetParams()->GetOrderAt(0))->SetValue(2);
+    CNumericValue::FromValue(formula.GetParams()->GetOrderAt(1))->SetValue(0);
+
+    auto select = std::make_unique<CExchSelectCalc>();
+    Configure(*select);
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 500, 200), &sheet, 1104));
+    select->SetupList(&list);
+    select->SetFormulas({&formula});
+    select->FillList();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    select->ChosenStocks() = {stocksTested[0]};
+    select->SetDefaultStock(stocksTested[1]);
+    select->SetRunPeriod(kExchPeriodWeek, 20240301, 20240401);
+    sheet.onCompileData = [&](WPARAM code, LPARAM value) -> LRESULT {
+        notices.push_back({code, value});
+        return select->HandleNotify(code, value);
+    };
+    const auto done = [&] {
+        return std::any_of(notices.begin(), notices.end(),
+                           [](const auto& n) { return n.first == COMPILE_DATA_EXCH_BATCH_DONE; });
+    };
+
+    // Nothing ticked: done at once.
+    select->CollectChosen();
+    select->Start();
+    EXPECT_TRUE(done());
+
+    select->CheckAll(&list, true);
+    select->CollectChosen();
+    notices.clear();
+    select->SetRunPeriod(kExchPeriodDay, 20240101, 20241231);
+    select->Start();
+    ASSERT_TRUE(PumpUntil(done));
+    ASSERT_NE(select->StoredResult(&formula), nullptr);
+    EXPECT_EQ(select->StoredResult(&formula)->values, bestByProfit);
+    EXPECT_EQ(list.GetItemText(0, 1), CExchCalcMain::RunValuesText(*select->StoredResult(&formula)));
+    CString rate;
+    rate.Format("%.02f", best.netProfitRate);
+    EXPECT_EQ(list.GetItemText(0, 2), rate);
+    // The dialog's period and dates were the test's.
+    EXPECT_EQ(select->Settings().method.period, kExchPeriodDay);
+    EXPECT_EQ(ExchShared().startDate, 20240101);
+    EXPECT_EQ(select->Settings().buy.testDays, 365);
+    EXPECT_EQ(select->Settings().market.stocks, stocksTested);
+
+    // Another target, another best: not the first run's result again.
+    notices.clear();
+    select->SetTargetFigure(kExchFigureTrades);
+    select->Start();
+    ASSERT_TRUE(PumpUntil(done));
+    EXPECT_EQ(select->StoredResult(&formula)->values, bestByTrades);
+    EXPECT_EQ(select->RunCount(), 0) << "a system's runs go once its result is kept";
+    // The formula keeps the user's values, not those of its last combination.
+    EXPECT_EQ(ParamValue(&formula, 0), 2);
+    EXPECT_EQ(ParamValue(&formula, 1), 0);
 }
 
 }  // namespace

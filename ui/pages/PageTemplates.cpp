@@ -2,6 +2,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/frame/Frame.h"
+#include "platform/frame/FrameDefs.h"
 #include "platform/window/Window.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/PageViewBase.h"
@@ -30,9 +31,32 @@ constexpr TemplateRow kTemplates[] = {
     {30268, "CChildFrame", "CViewTLFX"},         {30112, "CChildFrame", "CViewLevel2Quote"},
 };
 
+struct ViewCondition {
+    CString className;
+    bool (*available)() = nullptr;
+};
+
+ViewCondition& Condition()
+{
+    static ViewCondition condition;
+    return condition;
+}
+
+// The main menu's web view serves only where the program installs it (and
+// has a page for it); test programs that link the view keep the text menu.
+constexpr const char* kOptInViewClass = "CQKHtmlView";
+
+bool Usable(const CString& name)
+{
+    if (name != kOptInViewClass)
+        return true;
+    const ViewCondition& c = Condition();
+    return name == c.className && c.available && c.available();
+}
+
 // The first class of the '|'-separated names that the program has; the
 // main menu's web page falls back to the text menu page while the program
-// has no web view.
+// has no web view (or no page for it).
 CRuntimeClass* ClassOr(const char* names, CRuntimeClass* base)
 {
     CString rest = names;
@@ -41,13 +65,37 @@ CRuntimeClass* ClassOr(const char* names, CRuntimeClass* base)
         const CString name = bar < 0 ? rest : rest.Left(bar);
         rest = bar < 0 ? CString() : rest.Mid(bar + 1);
         CRuntimeClass* found = CRuntimeClass::FromName(name);
-        if (found && found->m_pfnCreateObject && found->IsDerivedFrom(base))
+        if (found && found->m_pfnCreateObject && found->IsDerivedFrom(base) && Usable(name))
             return found;
     }
     return base;
 }
 
+MainMenuPageNavigator& Navigator()
+{
+    static MainMenuPageNavigator navigator = nullptr;
+    return navigator;
+}
+
 }  // namespace
+
+void SetMainMenuPageNavigator(MainMenuPageNavigator navigator) { Navigator() = navigator; }
+
+void NavigateMainMenuPage(CFrameWnd* page, const CString& address)
+{
+    if (!page || !::IsWindow(page->m_hWnd) || !Navigator())
+        return;
+    CWnd* view = page->GetActiveView();
+    if (!view)
+        view = page->GetDlgItem(AFX_IDW_PANE_FIRST);
+    if (view)
+        Navigator()(view, address);
+}
+
+void SetPageViewCondition(const char* className, bool (*available)())
+{
+    Condition() = ViewCondition{className ? className : "", available};
+}
 
 CQKMultiDocTemplate* RegisterPageTemplates(CWinApp& app)
 {

@@ -1,7 +1,10 @@
 #pragma once
 // The twenty page templates of the program, registered at start-up.
 
+class CString;
 class CWinApp;
+class CFrameWnd;
+class CWnd;
 class CQKMultiDocTemplate;
 
 // Adds the twenty page templates to the application in their fixed order
@@ -11,3 +14,16 @@ class CQKMultiDocTemplate;
 // frame base or the empty page view, so every page opens. Returns the
 // technical-analysis template (id -1).
 CQKMultiDocTemplate* RegisterPageTemplates(CWinApp& app);
+
+// The main menu's web view ("CQKHtmlView") serves its template only once
+// installed here, and while `available` says so (it needs a home page to
+// show; without one the text menu takes its place). Asked when the
+// templates are registered.
+void SetPageViewCondition(const char* className, bool (*available)());
+
+// Sends the main-menu page's view to an address when the view is a browser
+// (installed by the browser's library; without one the page stays as it is).
+using MainMenuPageNavigator = void (*)(CWnd* view, const CString& address);
+void SetMainMenuPageNavigator(MainMenuPageNavigator navigator);
+// The page's view, also while a page just made has no active view yet.
+void NavigateMainMenuPage(CFrameWnd* page, const CString& address);

@@ -16,6 +16,7 @@
 #include "platform/window/WinApp.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageTemplates.h"
 #include "ui/pages/PageColors.h"
 #include "ui/pages/PopupListBox.h"
 #include "ui/pages/PymCoolTab.h"
@@ -448,7 +449,8 @@ void CPymCoolTab::RunCommandItem(const CoolTabItem& item)
     if (!SplitCommand(item.extra, &first, &second))
         return;
     if (first.CompareNoCase("page") == 0) {
-        OpenPageByTemplateId(30331, TRUE);
+        CPageFrameBase* page = OpenPageByTemplateId(30331, TRUE);
+        NavigateMainMenuPage(page, GetFolderPath(FOLDER_SELF_MENU) + second);
         return;
     }
     const int kind = ParseFrameKind(first);

@@ -26,6 +26,7 @@
 #include "platform/frame/Shell.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/AnalysisUnitTable.h"
+#include "ui/pages/PageTemplates.h"
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/shell/MainFrame.h"
@@ -42,12 +43,6 @@ constexpr int kSelfMenuPageTemplate = 30331;
 constexpr const char* kSystemInfoProvider = "_系统信息_";
 constexpr const char* kMultiChartPagesSection = "多图组合页面名称";
 constexpr UINT kSavePageCommand = 40504;
-
-InfoPageNavigator& Navigator()
-{
-    static InfoPageNavigator navigator = nullptr;
-    return navigator;
-}
 
 // The download dialog the last title download opened: one for the program.
 CDlgDownloadAttachFile* g_titleDownload = nullptr;
@@ -251,10 +246,8 @@ LRESULT RunToolBarCommand(CMainFrame* main, CWnd* host, int n, const CStringArra
 // A page of the program's "SelfMenu" folder in the main-menu web page.
 LRESULT OpenSelfMenuPage(const CStringArray& f)
 {
-    CPageFrameBase* frame = OpenPageByTemplateId(kSelfMenuPageTemplate, TRUE);
-    CWnd* view = frame && ::IsWindow(frame->m_hWnd) ? frame->GetActiveView() : nullptr;
-    if (view && Navigator())
-        Navigator()(view, GetFolderPath(FOLDER_SELF_MENU) + Field(f, 3));
+    NavigateMainMenuPage(OpenPageByTemplateId(kSelfMenuPageTemplate, TRUE),
+                         GetFolderPath(FOLDER_SELF_MENU) + Field(f, 3));
     return 1;
 }
 
@@ -299,7 +292,7 @@ LRESULT RunInfoColumnLink(const CStringArray& f)
 
 }  // namespace
 
-void SetInfoPageNavigator(InfoPageNavigator navigator) { Navigator() = navigator; }
+void SetInfoPageNavigator(InfoPageNavigator navigator) { SetMainMenuPageNavigator(navigator); }
 
 void ShowInfoTitleDownload(const CString& key, const CString& provider, CDlgQuenlorDataBrowse* owner)
 {

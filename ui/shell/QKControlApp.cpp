@@ -13,6 +13,7 @@
 #include "platform/frame/Frame.h"
 #include "settings/ColorScheme.h"
 #include "ui/pages/PageFrameBase.h"
+#include "ui/pages/PageTemplates.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/shell/ExRightsMode.h"
 #include "ui/shell/FrameOptions.h"
@@ -175,10 +176,9 @@ BOOL CQKControlApp::RouteToMainMenuPage(int code, void* record)
         CString address;
         if (!AddressBeforeQuery(*static_cast<const char* const*>(record), address))
             return FALSE;
-        // The program's main-menu page lists its entries itself and shows
-        // no addresses: the page is opened, and there is nothing to navigate.
-        MainMenuView();
-        return FALSE;
+        // A text main-menu page shows no addresses; a web one goes there.
+        NavigateMainMenuPage(OpenPageByTemplateId(kMainMenuTemplate, FALSE), address);
+        return TRUE;
     }
     const auto* msg = static_cast<const MSG*>(record);
     CView* view = OpenMainMenuView();

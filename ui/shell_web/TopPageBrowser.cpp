@@ -158,9 +158,4 @@ void CTopPageBrowser::PostNcDestroy()
 void InstallTopPageBrowser()
 {
     SetTopPageMaker(&MakeTopPageBrowser);
-    // The main-menu page shows the pages its links name when it is a browser.
-    SetInfoPageNavigator([](CWnd* view, const CString& address) {
-        if (auto* browser = dynamic_cast<CHtmlView*>(view))
-            browser->Navigate2(ToNativePath(address.GetString()).c_str());
-    });
 }

@@ -10,7 +10,7 @@
 void CWebPagePane::PostNcDestroy()
 {
     if (m_selfDeleting)
-        CQKIEView::PostNcDestroy();
+        CQKHtmlView::PostNcDestroy();
 }
 
 CString ResolveWebPageAddress(const CString& address)
@@ -28,7 +28,7 @@ CString ResolveWebPageAddress(const CString& address)
     return CString(ToNativePath(path.GetString()).c_str());
 }
 
-CWnd* MakeWebPagePane(CWnd* parent, UINT id, const CString& address, bool selfDeleting)
+CWnd* MakeWebPagePane(CWnd* parent, UINT id, const CString& address, bool selfDeleting, bool sidePanel)
 {
     if (!parent || !::IsWindow(parent->m_hWnd))
         return nullptr;
@@ -37,7 +37,9 @@ CWnd* MakeWebPagePane(CWnd* parent, UINT id, const CString& address, bool selfDe
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, empty, parent, id))
         return nullptr;  // the window is gone, the object still ours
     view->SetSelfDeleting(selfDeleting);
+    view->SetForwardFunctionKeys(sidePanel);
     const CString target = ResolveWebPageAddress(address);
+    view->SetStartUrl(target);
     if (!target.IsEmpty())
         view->Navigate2(target.GetString());
     return view.release();
@@ -46,7 +48,7 @@ CWnd* MakeWebPagePane(CWnd* parent, UINT id, const CString& address, bool selfDe
 void InstallWebPagePanes()
 {
     CCutRBottom::SetWebViewFactory(
-        [](CWnd* parent, UINT id, const CString& address) { return MakeWebPagePane(parent, id, address, true); });
+        [](CWnd* parent, UINT id, const CString& address) { return MakeWebPagePane(parent, id, address, true, true); });
     CTableBaseWnd::SetWebViewFactory(
-        [](CWnd* parent, UINT id, const CString& address) { return MakeWebPagePane(parent, id, address, false); });
+        [](CWnd* parent, UINT id, const CString& address) { return MakeWebPagePane(parent, id, address, false, false); });
 }

@@ -5,6 +5,7 @@
 
 #include "core/StockInfo.h"
 #include "formgate/tools/ScreeningHost.h"
+#include "formgate/tools/backtest/ExchSettings.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SharedRecords.h"
 #include "platform/window/WinUser.h"
@@ -134,9 +135,7 @@ LRESULT CDlgStockList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const auto* record = reinterpret_cast<const DragDataRecord*>(lParam);
         if (!record)
             return -1;
-        StockCode code = record->stock;
-        auto* stock = reinterpret_cast<CStockInfo*>(
-            SendCompileData(ScreeningHostWindow(), COMPILE_DATA_FIND_STOCK, reinterpret_cast<LPARAM>(&code)));
+        CStockInfo* stock = HostFindStock(record->stock);
         if (!stock)
             return -1;
         AddStock(stock);

@@ -233,12 +233,7 @@ CString CExchCalcMain::StockName(const StockCode& code)
     const auto known = m_names.find(CodeKey(code));
     if (known != m_names.end())
         return known->second;
-    const CStockInfo* info = nullptr;
-    if (HWND host = ScreeningHostWindow()) {
-        StockCode asked = code;
-        info = reinterpret_cast<const CStockInfo*>(
-            SendCompileData(host, COMPILE_DATA_FIND_STOCK, reinterpret_cast<LPARAM>(&asked)));
-    }
+    const CStockInfo* info = HostFindStock(code);
     const CString name = info && info->m_szName[0] ? info->GetName() : code.GetCode();
     m_names[CodeKey(code)] = name;
     return name;
@@ -523,7 +518,8 @@ int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)
     copy(main, bars, data.line);
     copy(first, firstCount, data.first);
     copy(second, secondCount, data.second);
-    const LRESULT unit = SendCompileData(host, COMPILE_DATA_MARKET_PRICE_UNIT, code.m_wMarket);
+    // The host reads the market of a stock code.
+    const LRESULT unit = SendCompileData(host, COMPILE_DATA_MARKET_PRICE_UNIT, reinterpret_cast<LPARAM>(&stock));
     data.divisor = unit > 0 ? static_cast<int32_t>(unit) : 1;
     return 0;
 }

@@ -21,14 +21,6 @@ double At(const std::vector<double>& series, int j)
     return j >= 0 && static_cast<size_t>(j) < series.size() ? series[static_cast<size_t>(j)] : kInvalidValue;
 }
 
-// An operand beginning with a digit is a number; any other text names a
-// line, whose value the host put into the operand's series.
-double Operand(const CString& text, const std::vector<double>& series, int j)
-{
-    if (!text.IsEmpty() && std::isdigit(static_cast<unsigned char>(text[0])))
-        return std::atof(text.GetString());
-    return At(series, j);
-}
 
 uint64_t CodeKey(const StockCode& code)
 {
@@ -49,8 +41,24 @@ double EntryPrice(const ExchStockRun& run)
 
 }  // namespace
 
+// An operand beginning with a digit is a number; any other text names a
+// line, whose value the host put into the operand's series.
+ExchRules::Operand ExchRules::ParseOperand(const CString& text)
+{
+    Operand operand;
+    operand.number = !text.IsEmpty() && std::isdigit(static_cast<unsigned char>(text[0]));
+    operand.value = operand.number ? std::atof(text.GetString()) : 0;
+    return operand;
+}
+
 ExchRules::ExchRules(const ExchSettings& settings, double feeRate, double funds, int testStocks)
-    : m_settings(settings), m_fee(feeRate), m_single(settings.market.singleStock != 0), m_workingFunds(funds)
+    : m_settings(settings),
+      m_first(ParseOperand(settings.buy.condition.first)),
+      m_second(ParseOperand(settings.buy.condition.second)),
+      m_tradingSystem(settings.method.formula && settings.method.formula->GetType() == kFormulaTradingSystem),
+      m_fee(feeRate),
+      m_single(settings.market.singleStock != 0),
+      m_workingFunds(funds)
 {
     m_slots = 1;
     if (!m_single) {
@@ -67,8 +75,8 @@ int ExchRules::IsBuy(const ExchStockData& data, int j) const
     if (!Valid(line))
         return 0;
     const ExchBuyCondition& condition = m_settings.buy.condition;
-    const double x = Operand(condition.first, data.first, j);
-    const double y = Operand(condition.second, data.second, j);
+    const double x = m_first.number ? m_first.value : At(data.first, j);
+    const double y = m_second.number ? m_second.value : At(data.second, j);
     switch (condition.op) {
     case kExchAbove: return Valid(x) && line > x;
     case kExchBelow: return Valid(x) && line < x;
@@ -109,8 +117,7 @@ int ExchRules::IsSell(const ExchStockData& data, const ExchStockRun& run, int j)
 {
     if (j < 0 || static_cast<size_t>(j) >= data.Bars().size())
         return -1;
-    const CExpression* formula = m_settings.method.formula;
-    if (formula && formula->GetType() == kFormulaTradingSystem) {
+    if (m_tradingSystem) {
         const double exit = At(data.first, j);
         if (Valid(exit) && std::trunc(exit) != 0.0)
             return kExchSell;

@@ -49,7 +49,17 @@ public:
 private:
     double& Pool(ExchStockRun& run) { return m_single ? run.cash : m_workingFunds; }
 
+    // An operand is a number or names a line: decided once, not per bar.
+    struct Operand {
+        bool number = false;
+        double value = 0;
+    };
+    static Operand ParseOperand(const CString& text);
+
     const ExchSettings& m_settings;
+    Operand m_first;
+    Operand m_second;
+    bool m_tradingSystem = false;
     double m_fee;
     bool m_single;
     int m_slots;  // position slots a fund mode divides the funds among

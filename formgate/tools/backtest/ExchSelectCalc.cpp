@@ -195,6 +195,9 @@ void CExchSelectCalc::Next(int index)
     }
     m_current = k;
     SetFormula(m_chosen[static_cast<size_t>(k)]);
+    // The test leaves the formula at its last combination: kept here and
+    // given back when the system is done, so the user's values survive.
+    SaveFormulaParams();
     InitOptimizeFromFormula(true);
     std::vector<CStockInfo*> stocks = m_chosenStocks;
     if (m_defaultStock)
@@ -215,6 +218,7 @@ LRESULT CExchSelectCalc::HandleNotify(WPARAM code, LPARAM value)
         ClearData();
         return 0;
     case COMPILE_DATA_EXCH_FAILED:
+        RestoreFormulaParams();
         ClearData();
         Next(m_current);
         return 0;
@@ -222,6 +226,7 @@ LRESULT CExchSelectCalc::HandleNotify(WPARAM code, LPARAM value)
         CExpression* formula = Formula();
         if (!formula)
             return 1;
+        RestoreFormulaParams();
         StoreResult(formula, BestParamRun(m_target));
         ClearData();
         UpdateRow(m_list, formula, FindFormula(formula));

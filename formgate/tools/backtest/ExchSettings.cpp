@@ -171,15 +171,20 @@ ExchFileLinks HostExchFileLinks()
             return nullptr;
         return entry->GetFormula();
     };
-    links.findStock = [](const StockCode& code) -> CStockInfo* {
-        HWND host = ScreeningHostWindow();
-        if (!host)
-            return nullptr;
-        StockCode asked = code;
-        return reinterpret_cast<CStockInfo*>(
-            SendCompileData(host, COMPILE_DATA_FIND_STOCK, reinterpret_cast<LPARAM>(&asked)));
-    };
+    links.findStock = [](const StockCode& code) { return HostFindStock(code); };
     return links;
+}
+
+CStockInfo* HostFindStock(const StockCode& code)
+{
+    HWND host = ScreeningHostWindow();
+    if (!host)
+        return nullptr;
+    char text[8] = {};
+    std::memcpy(text, code.m_szCode, sizeof code.m_szCode);
+    for (int i = 5; i >= 0 && text[i] == ' '; --i)
+        text[i] = 0;
+    return reinterpret_cast<CStockInfo*>(SendCompileData(host, COMPILE_DATA_FIND_STOCK, reinterpret_cast<LPARAM>(text)));
 }
 
 void SerializeMethodBlock(CArchive& ar, ExchMethodSet& method, const ExchFileLinks& links)

@@ -235,6 +235,10 @@ struct ExchFileLinks {
 };
 // Links to the host: the formula table and "Compile Data" 19.
 ExchFileLinks HostExchFileLinks();
+// The host's record of a stock ("Compile Data" 19 with the code's six
+// characters; the host makes a placeholder for an unknown one); null
+// without a host.
+CStockInfo* HostFindStock(const StockCode& code);
 
 // The five blocks of one archive side. Loading fills the given records
 // and the shared values the blocks carry (dates in the buy block, fee rate

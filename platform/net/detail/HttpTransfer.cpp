@@ -22,6 +22,18 @@ std::string Lower(std::string text)
     return text;
 }
 
+// A header's name: one token (letters, digits and the few marks RFC 9110
+// allows), nothing around it.
+bool IsHeaderName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    for (const unsigned char c : name)
+        if (!std::isalnum(c) && std::string("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string::npos)
+            return false;
+    return true;
+}
+
 std::string Trim(const std::string& text)
 {
     const size_t begin = text.find_first_not_of(" \t");
@@ -366,9 +378,12 @@ DWORD HttpTransfer::Exchange(const HttpRequest& request)
                 return error == ERROR_INTERNET_CONNECTION_ABORTED ? ERROR_HTTP_INVALID_SERVER_RESPONSE : error;
             if (line.empty())
                 break;
+            // A line that is no "Name: value" makes the whole head suspect:
+            // the answer is refused rather than read in part.
             const size_t colon = line.find(':');
-            if (colon != std::string::npos)
-                m_headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            if (colon == std::string::npos || !IsHeaderName(line.substr(0, colon)))
+                return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+            m_headers.emplace_back(line.substr(0, colon), Trim(line.substr(colon + 1)));
         }
     } while (m_status >= 100 && m_status < 200);
     if (m_status < 200 || m_status > 999)
