@@ -60,6 +60,7 @@
 #include "blocks/BlockCalDlg.h"
 #include "blocks/BlockIncludeDlg.h"
 #include "blocks/TukDlgSrvCondition.h"
+#include "blocks/TukTabManageSet.h"
 #include "settings/ColorScheme.h"
 #include "settings/DlgChangeIcon.h"
 #include "settings/DlgStageSort.h"
@@ -426,6 +427,8 @@ void InstallProgramHooks()
     SetBlockMenuHooks(std::move(blockMenu));
     // 系统选股 (27189): the server's screening conditions.
     InstallServerScreening();
+    // 设置 of the report tab strip's class menu.
+    InstallTabManager();
     // The information links' "%%USER" and "%%PASSWORD" are the quote site's
     // stored login (the password only when the user keeps it saved).
     InfoTreeHooks infoTree;

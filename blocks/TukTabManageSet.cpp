@@ -1,0 +1,445 @@
+#include "blocks/TukTabManageSet.h"
+
+#include <cstdlib>
+
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
+#include "draw/base/PublicData.h"
+#include "platform/base/Profile.h"
+#include "platform/controls/DataExchange.h"
+#include "ui/pages/PymCoolTab.h"
+#include "ui/pages/ReportTabRecord.h"
+
+namespace {
+
+struct ClassName {
+    uint16_t type;
+    const char* name;
+    const char* market;  // MK
+    const char* suffix;  // SUF
+};
+constexpr ClassName kClasses[] = {
+    {0x1000, "股票", "1101;", ";1"}, {0x2000, "港股", "2300;", ";2"}, {0x4000, "期货", "4100;", ";4"},
+    {0x5000, "外盘", "5100;", ";8"}, {0x8000, "外汇", "8100;", ";10"},
+};
+constexpr const char* kStyleSection = "股票风格";
+
+// The market class the category stands for: the first class name inside
+// its text, else its text read as a hexadecimal type.
+const ClassName* ClassOfCategory(const CString& category)
+{
+    for (const ClassName& c : kClasses)
+        if (category.Find(c.name) >= 0)
+            return &c;
+    const auto type = static_cast<uint16_t>(std::strtoul(category.GetString(), nullptr, 16) & 0xF000);
+    for (const ClassName& c : kClasses)
+        if (c.type == type)
+            return &c;
+    return nullptr;
+}
+
+// The last four lowercase hexadecimal digits of a (sign-extended) type.
+CString MarketField(int32_t type)
+{
+    CString text;
+    text.Format("%04x", static_cast<unsigned>(type) & 0xFFFF);
+    return text;
+}
+
+// Every sub-market of a class (0: all classes) the tab strip can list.
+template <class Add>
+void ForEachSubMarket(uint16_t marketClass, Add add)
+{
+    const auto visit = [&](const CMarketData& market, int s) {
+        const SubMarketInfo& sub = market.m_subMarkets[s];
+        CString name(market.GetSubMarketDisplayName(s).c_str());
+        name.Trim();
+        if (!name.IsEmpty() && sub.m_nStockCount > 0 && market.m_nCommandIds[s] > 0 &&
+            (marketClass == 0 || (sub.m_wType & 0xF000) == marketClass))
+            add(name, static_cast<int32_t>(static_cast<int16_t>(sub.m_wType)));
+    };
+    CPtrArray markets;
+    CollectMarkets(0, &markets);
+    for (INT_PTR m = 0; m < markets.GetSize(); ++m) {
+        const auto* market = static_cast<const CMarketData*>(markets[m]);
+        if (!market || market->m_wType == 0x1400 || market->m_wType == 0xF000)
+            continue;
+        for (int s = 0; s < market->m_nSubMarkets && s < MAX_SUB_MARKETS; ++s)
+            visit(*market, s);
+    }
+    if (const CMarketData* extra = GetMarketInfoByType(0x1140); extra && extra->m_nSubMarkets > 0)
+        for (int s = 30; s <= 35 && s < MAX_SUB_MARKETS; ++s)
+            visit(*extra, s);
+}
+
+// "市场名" tabs are listed under the display name of the sub-market their
+// market field names.
+CString DisplayName(const CString& name, const CString& value)
+{
+    if (name.Find("市场名") < 0)
+        return name;
+    CStringArray fields;
+    for (int at = 0;;) {
+        const int semicolon = value.Find(';', at);
+        fields.Add(semicolon < 0 ? value.Mid(at) : value.Mid(at, semicolon - at));
+        if (semicolon < 0)
+            break;
+        at = semicolon + 1;
+    }
+    if (fields.GetSize() < 3 || fields[2].Find(',') >= 0)
+        return name;
+    const auto type = static_cast<uint16_t>(std::strtoul(fields[2].GetString(), nullptr, 16));
+    const CMarketData* market = GetMarketInfo(type & ~0xF);
+    const int sub = type & 0xF;
+    if (!market || sub >= market->m_nSubMarkets)
+        return name;
+    CString display(market->GetSubMarketDisplayName(sub).c_str());
+    display.Trim();
+    return display.IsEmpty() ? name : display;
+}
+
+}  // namespace
+
+TabEntry TabEntryOfNode(const CString& text, int32_t data, const CString& category)
+{
+    const ClassName* c = ClassOfCategory(category);
+    const CString market = c ? c->market : "1101;";
+    const CString name = c ? c->name : "";
+    const CString suffix = c ? c->suffix : "";
+    if (text == "全部")
+        return {data, "82;8100;" + market + name + suffix};
+    if (text == FAVORITE_BLOCK)
+        return {-1, "82;300;;40"};
+    if (text == "系统板块")
+        return {-1, "82;200;" + market + name + ";20"};
+    if (data == -1)
+        return {-1, "82;200;" + market + text};
+    return {data, "82;8100;" + MarketField(data) + ";" + name};
+}
+
+bool TabEntryOfValue(const CString& value, TabEntry* entry)
+{
+    CStringArray fields;
+    for (int at = 0;;) {
+        const int semicolon = value.Find(';', at);
+        fields.Add(semicolon < 0 ? value.Mid(at) : value.Mid(at, semicolon - at));
+        if (semicolon < 0)
+            break;
+        at = semicolon + 1;
+    }
+    if (fields.GetSize() < 3)
+        return false;
+    const int kind = std::atoi(fields[1].GetString());
+    entry->value = value;
+    if (kind == 200 || kind == 300)
+        entry->code = -1;
+    else if (fields[2].Find(',') >= 0)
+        entry->code = 0;
+    else
+        entry->code = static_cast<int16_t>(std::strtoul(fields[2].GetString(), nullptr, 16));
+    return true;
+}
+
+BEGIN_MESSAGE_MAP(CTukTabManageSet, CPymBaseDialog)
+    ON_BN_CLICKED(CTukTabManageSet::kAdd, OnAdd)
+    ON_BN_CLICKED(CTukTabManageSet::kDelete, OnDelete)
+    ON_BN_CLICKED(CTukTabManageSet::kDeleteAll, OnDeleteAll)
+    ON_BN_CLICKED(CTukTabManageSet::kUp, OnUp)
+    ON_BN_CLICKED(CTukTabManageSet::kDown, OnDown)
+    ON_BN_CLICKED(CTukTabManageSet::kRestore, OnRestore)
+    ON_LBN_DBLCLK(CTukTabManageSet::kList, OnDelete)
+    ON_CBN_SELCHANGE(CTukTabManageSet::kCategories, OnCategoryChange)
+    ON_NOTIFY(NM_DBLCLK, CTukTabManageSet::kTree, OnTreeDoubleClick)
+END_MESSAGE_MAP()
+
+CTukTabManageSet::CTukTabManageSet(CWnd* parent) : CPymBaseDialog(IDD, parent) {}
+
+void CTukTabManageSet::DoDataExchange(CDataExchange* pDX)
+{
+    CPymBaseDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, kList, m_list);
+    DDX_Control(pDX, kCategories, m_categories);
+    DDX_Control(pDX, kTree, m_tree);
+    if (m_byMode == 0)
+        DDX_CBString(pDX, kCategories, m_strCategory);
+}
+
+BOOL CTukTabManageSet::OnInitDialog()
+{
+    CPymBaseDialog::OnInitDialog();
+    if (m_byMode == 0) {
+        FillCategories();
+    } else {
+        m_categories.ShowWindow(SW_HIDE);
+        GetDlgItem(kRestore)->ShowWindow(SW_HIDE);
+        GetDlgItem(kNew)->ShowWindow(SW_HIDE);
+    }
+    // The properties dialog of a tab is not in this program yet.
+    GetDlgItem(kProperties)->EnableWindow(FALSE);
+    GetDlgItem(kNew)->EnableWindow(FALSE);
+    BuildTree();
+    LoadList();
+    return TRUE;
+}
+
+void CTukTabManageSet::FillCategories()
+{
+    m_categories.ResetContent();
+    CStringArray sections;
+    ReadIniSectionKeys(nullptr, sections, ReportTabUsrPath());
+    const bool fromUser = sections.GetSize() > 0;
+    if (!fromUser)
+        ReadIniSectionKeys(nullptr, sections, ReportTabPath());
+    const auto fill = [this](const CStringArray& names) {
+        m_categories.ResetContent();
+        for (INT_PTR i = 0; i < names.GetSize(); ++i)
+            if (names[i] != kStyleSection)
+                m_categories.SetItemData(m_categories.AddString(ReportTabSectionCaption(names[i])),
+                                         static_cast<DWORD_PTR>(i));
+    };
+    fill(sections);
+    int found = m_strCategory.IsEmpty() ? -1 : m_categories.FindString(-1, m_strCategory);
+    if (found < 0 && fromUser) {
+        CStringArray system;
+        ReadIniSectionKeys(nullptr, system, ReportTabPath());
+        if (system.GetSize() > 0) {
+            fill(system);
+            found = m_strCategory.IsEmpty() ? -1 : m_categories.FindString(-1, m_strCategory);
+        }
+    }
+    if (found >= 0) {
+        m_categories.SetCurSel(found);
+    } else if (m_categories.GetCount() > 0) {
+        m_categories.SetCurSel(0);
+        m_categories.GetLBText(0, m_strCategory);
+    }
+}
+
+void CTukTabManageSet::BuildTree()
+{
+    m_tree.DeleteAllItems();
+    const auto node = [this](const CString& text, int32_t data, HTREEITEM parent) {
+        HTREEITEM item = m_tree.InsertItem(text, parent);
+        m_tree.SetItemData(item, static_cast<DWORD_PTR>(static_cast<intptr_t>(data)));
+        return item;
+    };
+    CStringArray files;
+    GetPublicData()->LoadBlockDefinitions(0xF3, &files, nullptr);
+    HTREEITEM all = node("全部", -1, TVI_ROOT);
+    node(FAVORITE_BLOCK, -1, all);
+    node("系统板块", -1, all);
+    ForEachSubMarket(0, [&](const CString& name, int32_t type) { node(name, type, all); });
+    for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        node(files[i], -1, all);
+    HTREEITEM blocks = node("所有板块", -1, TVI_ROOT);
+    node(FAVORITE_BLOCK, -1, blocks);
+    node("系统板块", -1, blocks);
+    for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        node(files[i], -1, blocks);
+    HTREEITEM system = node("系统板块", -1, TVI_ROOT);
+    const CString catalogue = GetFolderPath(FOLDER_MARKET_BLOCK) + "block.def";
+    CStringArray sections;
+    ReadIniSectionKeys(nullptr, sections, catalogue);
+    for (INT_PTR s = 0; s < sections.GetSize(); ++s) {
+        if (sections[s] == "自定义板块")
+            continue;
+        HTREEITEM group = node(sections[s], -1, system);
+        CStringArray keys;
+        ReadIniSectionKeys(sections[s], keys, catalogue);
+        for (INT_PTR k = 0; k < keys.GetSize(); ++k)
+            node(keys[k], -1, group);
+    }
+    HTREEITEM own = node(FAVORITE_BLOCK, -1, TVI_ROOT);
+    CStringArray users;
+    GetPublicData()->LoadBlockDefinitions(0xF1, &users, nullptr);
+    for (INT_PTR i = 0; i < users.GetSize(); ++i)
+        node(users[i], -1, own);
+    for (const ClassName& c : kClasses) {
+        HTREEITEM root = node(c.name, c.type, TVI_ROOT);
+        ForEachSubMarket(c.type, [&](const CString& name, int32_t type) { node(name, type, root); });
+    }
+}
+
+CString CTukTabManageSet::Section() const { return ReportTabCaptionSection(m_strCategory); }
+
+void CTukTabManageSet::AddLine(const CString& name, const TabEntry& entry)
+{
+    m_entries.push_back(std::make_unique<TabEntry>(entry));
+    const int line = m_list.AddString(DisplayName(name, entry.value));
+    m_list.SetItemDataPtr(line, m_entries.back().get());
+}
+
+const TabEntry* CTukTabManageSet::EntryAt(int line)
+{
+    void* data = m_list.GetItemDataPtr(line);
+    return data == reinterpret_cast<void*>(-1) ? nullptr : static_cast<const TabEntry*>(data);
+}
+
+void CTukTabManageSet::LoadSection(const CString& section, const CString& file, bool fallBack)
+{
+    CStringArray keys;
+    CString source = file;
+    ReadIniSectionKeys(section, keys, source);
+    if (keys.GetSize() == 0 && fallBack) {
+        source = ReportTabPath();
+        ReadIniSectionKeys(section, keys, source);
+    }
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i) {
+        TabEntry entry;
+        if (TabEntryOfValue(ReadIniStringOr(section, keys[i], "", source), &entry))
+            AddLine(keys[i], entry);
+    }
+}
+
+void CTukTabManageSet::LoadList()
+{
+    m_list.ResetContent();
+    if (m_byMode == 0) {
+        LoadSection(Section(), ReportTabUsrPath(), true);
+        return;
+    }
+    for (INT_PTR i = 0; i < m_arrDefinitions.GetSize(); ++i) {
+        const CString& line = m_arrDefinitions[i];
+        const int equals = line.Find('=');
+        TabEntry entry;
+        if (equals >= 0 && TabEntryOfValue(line.Mid(equals + 1), &entry))
+            AddLine(line.Left(equals), entry);
+    }
+}
+
+void CTukTabManageSet::OnTreeDoubleClick(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+    OnAdd();
+}
+
+void CTukTabManageSet::OnAdd()
+{
+    HTREEITEM item = m_tree.GetSelectedItem();
+    if (!item)
+        return;
+    const CString text = m_tree.GetItemText(item);
+    const bool classRoot = !m_tree.GetParentItem(item) && [&] {
+        for (const ClassName& c : kClasses)
+            if (text.CompareNoCase(c.name) == 0)
+                return true;
+        return false;
+    }();
+    if (classRoot || text == "所有板块" || text == "板块分类")
+        return;
+    if (const int found = m_list.FindString(-1, text); found >= 0) {
+        m_list.SetCurSel(found);
+        return;
+    }
+    UpdateData(TRUE);
+    const auto data = static_cast<int32_t>(static_cast<intptr_t>(m_tree.GetItemData(item)));
+    AddLine(text, TabEntryOfNode(text, data, m_byMode == 0 ? m_strCategory : CString()));
+    m_list.SetCurSel(m_list.GetCount() - 1);
+}
+
+void CTukTabManageSet::OnDelete()
+{
+    const int line = m_list.GetCurSel();
+    if (line < 0)
+        return;
+    m_list.DeleteString(static_cast<UINT>(line));
+    const int left = m_list.GetCount();
+    if (left > 0)
+        m_list.SetCurSel(line + 1 < left ? line + 1 : (line < left ? line : left - 1));
+}
+
+void CTukTabManageSet::OnDeleteAll()
+{
+    if (m_list.GetCount() > 0)
+        m_list.ResetContent();
+}
+
+void CTukTabManageSet::Move(int step)
+{
+    const int line = m_list.GetCurSel();
+    const int other = line + step;
+    if (line < 0 || other < 0 || other >= m_list.GetCount())
+        return;
+    CString text, otherText;
+    m_list.GetText(line, text);
+    m_list.GetText(other, otherText);
+    void* data = m_list.GetItemDataPtr(line);
+    void* otherData = m_list.GetItemDataPtr(other);
+    m_list.DeleteString(static_cast<UINT>(line));
+    m_list.InsertString(line, otherText);
+    m_list.SetItemDataPtr(line, otherData);
+    m_list.DeleteString(static_cast<UINT>(other));
+    m_list.InsertString(other, text);
+    m_list.SetItemDataPtr(other, data);
+    m_list.SetCurSel(other);
+}
+
+void CTukTabManageSet::OnUp() { Move(-1); }
+
+void CTukTabManageSet::OnDown() { Move(1); }
+
+void CTukTabManageSet::OnCategoryChange()
+{
+    const int chosen = m_categories.GetCurSel();
+    if (chosen < 0)
+        return;
+    m_categories.GetLBText(chosen, m_strCategory);
+    LoadList();
+}
+
+void CTukTabManageSet::OnRestore()
+{
+    if (m_byMode != 0 || m_categories.GetCurSel() < 0)
+        return;
+    m_list.ResetContent();
+    LoadSection(Section(), ReportTabPath(), false);
+}
+
+void CTukTabManageSet::OnOK()
+{
+    UpdateData(TRUE);
+    if (m_byMode == 1) {
+        m_arrDefinitions.RemoveAll();
+        for (int line = 0; line < m_list.GetCount(); ++line) {
+            if (const TabEntry* entry = EntryAt(line)) {
+                CString text;
+                m_list.GetText(line, text);
+                m_arrDefinitions.Add(text + "=" + entry->value);
+            }
+        }
+        EndDialog(IDOK);
+        return;
+    }
+    const CString section = Section();
+    const CString file = ReportTabUsrPath();
+    // Emptied first, so the file's key order is the list's.
+    ::WritePrivateProfileSectionA(section, "", file);
+    for (int line = 0; line < m_list.GetCount(); ++line) {
+        const TabEntry* entry = EntryAt(line);
+        if (!entry || entry->value.IsEmpty())
+            continue;
+        CString text;
+        m_list.GetText(line, text);
+        ::WritePrivateProfileStringA(section, text, entry->value, file);
+    }
+    EndDialog(IDOK);
+}
+
+void InstallTabManager()
+{
+    CPymCoolTab::SetTabDefinitionEditor([](CStringArray& lines, bool pageMode, const CString& caption) -> BOOL {
+        CTukTabManageSet dialog(AfxGetMainWnd());
+        dialog.m_byMode = pageMode ? 1 : 0;
+        if (pageMode)
+            dialog.m_arrDefinitions.Copy(lines);
+        else
+            dialog.m_strCategory = caption;
+        if (dialog.DoModal() != IDOK)
+            return FALSE;
+        if (pageMode)
+            lines.Copy(dialog.m_arrDefinitions);
+        return TRUE;
+    });
+}
