@@ -36,6 +36,7 @@
 #include "platform/base/FileSystem.h"
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
+#include "web/QKHtmlDlg.h"
 #include "web/QKHtmlView.h"
 #endif
 
@@ -111,6 +112,8 @@ int main(int argc, char** argv)
     InstallWebPagePanes();
     // The main menu as a web page, with the pages its links name.
     InstallMainMenuWebPage();
+    // Command 30021 opens the web dialog.
+    InstallHtmlDialogCommand();
 #endif
     CTidemarkApp app;
     const int status = AfxWinMain(argc, argv);
