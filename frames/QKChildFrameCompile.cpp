@@ -506,8 +506,10 @@ LRESULT CQKChildFrame::OnCompileData(WPARAM code, LPARAM data)
         return code == kCodeWatchedRequestsMulti ? 0 : 1;
     }
     case kCodePriceUnitOfType:
-        // lParam is the market type itself, not a pointer.
-        return GetPriceUnit(static_cast<uint16_t>(data));
+        // A market type, or the back-test engine's pointer to a stock code.
+        if (data > 0 && data <= 0xFFFF)
+            return GetPriceUnit(static_cast<uint16_t>(data));
+        return data ? GetPriceUnit(reinterpret_cast<const StockCode*>(data)->m_wMarket) : 0;
     case kCodeCurrentStock: {
         CQKBaseView* page = GetActiveBaseView();
         return page ? reinterpret_cast<LRESULT>(page->GetCurStockInfo(0)) : 0;
