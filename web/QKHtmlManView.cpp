@@ -1,8 +1,15 @@
 #include "web/QKHtmlManView.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
+#include "comm/CommChannel.h"
+#include "comm/CommDataManager.h"
+#include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
+#include "frames/QKBaseView.h"
+#include "ui/pages/PageFrameBase.h"
 #include "platform/base/Archive.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/gdi/DC.h"
@@ -19,6 +26,27 @@ namespace {
 
 constexpr const char* kWaitCaption = "请稍候……";
 constexpr UINT kBrowserTabId = 0xE900;
+constexpr const char* kUserCentreLogin = "/default.aspx?username=";
+
+// A form value as a browser posts it: unreserved bytes as they are, blanks
+// as "+", every other byte percent-encoded.
+std::string FormEncode(const CString& value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : std::string(value.GetString())) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
 
 CString RecordText(const char* record, int offset, int size)
 {
@@ -84,14 +112,38 @@ CString CQKHtmlManView::GetLocation() const
     return m_pBrowser && ::IsWindow(m_pBrowser->m_hWnd) ? m_pBrowser->GetLocationURL() : CString();
 }
 
-CString CQKHtmlManView::ExpandAddress(const CString& address)
+CString CQKHtmlManView::ExpandAddress(const CString& address, const CString& stockCode)
 {
+    if (stockCode.IsEmpty())
+        return address;
     CString expanded = address;
     if (expanded.Find("%S") >= 0)
-        expanded.Replace("%S", "600000");
+        expanded.Replace("%S", stockCode);
     else
-        expanded.Replace("%s", "600000");
+        expanded.Replace("%s", stockCode);
     return expanded;
+}
+
+CString CQKHtmlManView::CurrentStockCode()
+{
+    CPageFrameBase* frame = GetActivePageFrame();
+    auto* view = frame ? dynamic_cast<CQKBaseView*>(frame->GetActiveView()) : nullptr;
+    CStockInfo* stock = view && ::IsWindow(view->m_hWnd) ? view->GetCurStockInfo(0) : nullptr;
+    return stock ? stock->m_code.GetCode() : CString();
+}
+
+BOOL CQKHtmlManView::UserCentreLogin(const CString& address, const CString& user, const CString& password,
+                                     CString* postAddress, std::string* body)
+{
+    const int at = address.Find(kUserCentreLogin);
+    if (at < 0)
+        return FALSE;
+    // The query's own "username=" goes: the form body carries both values.
+    if (postAddress)
+        *postAddress = address.Left(at + static_cast<int>(std::strlen(kUserCentreLogin)) - 10);
+    if (body)
+        *body = "username=" + FormEncode(user) + "&password=" + FormEncode(password);
+    return TRUE;
 }
 
 void CQKHtmlManView::NavigateTo(const char* address)
@@ -109,7 +161,16 @@ void CQKHtmlManView::NavigateTo(const char* address)
     }
     if (target.CompareNoCase(current) == 0)
         return;
-    browser->Navigate2(ExpandAddress(target));
+    CString postAddress;
+    std::string body;
+    const CCommChannel* channel = GetCommDataManager()->GetChannel(1);
+    if (channel && UserCentreLogin(target, channel->GetSite().GetUserId(), channel->GetSite().GetPassword(),
+                                   &postAddress, &body)) {
+        browser->Navigate2(postAddress, 0, nullptr, "Content-Type: application/x-www-form-urlencoded\r\n",
+                           body.data(), static_cast<DWORD>(body.size()));
+    } else {
+        browser->Navigate2(ExpandAddress(target, CurrentStockCode()));
+    }
     SetAddressText(target, nullptr);
 }
 

@@ -5,6 +5,7 @@
 // current stock's code. The information view embeds it as its browser pane.
 
 #include <memory>
+#include <string>
 
 #include "ui/pages/AddressBar.h"
 #include "ui/pages/QKTabManagerView.h"
@@ -45,8 +46,16 @@ public:
     void SetAssociation(const char* name, const char* value);
     CAddressBar* GetAddressBar() { return m_pAddressBar.get(); }
 
-    // The address as NavigateTo loads it: "%S" (else "%s") becomes "600000".
-    static CString ExpandAddress(const CString& address);
+    // The address as NavigateTo loads it: "%S" (else "%s") becomes the
+    // current stock's code; without a stock the address stays as it is.
+    static CString ExpandAddress(const CString& address, const CString& stockCode);
+    // The user-centre login page ("/default.aspx?username="): the address
+    // posted to and the form body that carries the login, so that the
+    // password never stands in an address. FALSE for any other address.
+    static BOOL UserCentreLogin(const CString& address, const CString& user, const CString& password,
+                                CString* postAddress, std::string* body);
+    // The code of the stock the program shows now (the active page's).
+    static CString CurrentStockCode();
     void Layout();
 
     void OnDraw(CDC* pDC) override;

@@ -11,18 +11,31 @@
 
 namespace {
 
-TEST(QKHtmlManViewTest, StockPlaceholderOfAnAddress)
+TEST(QKHtmlManViewTest, StockPlaceholderOfAnAddressIsTheCurrentStock)
 {
     struct Row {
         const char* address;
+        const char* code;
         const char* loaded;
     } rows[] = {
-        {"http://h/f10?code=%s", "http://h/f10?code=600000"},
-        {"http://h/%S/%s", "http://h/600000/%s"},
-        {"http://h/plain", "http://h/plain"},
+        {"http://h/f10?code=%s", "600036", "http://h/f10?code=600036"},
+        {"http://h/%S/%s", "000001", "http://h/000001/%s"},
+        {"http://h/plain", "600036", "http://h/plain"},
+        {"http://h/f10?code=%s", "", "http://h/f10?code=%s"},  // no stock shown: no stock made up
     };
     for (const Row& row : rows)
-        EXPECT_EQ(CQKHtmlManView::ExpandAddress(row.address), row.loaded) << row.address;
+        EXPECT_EQ(CQKHtmlManView::ExpandAddress(row.address, row.code), row.loaded) << row.address;
+}
+
+TEST(QKHtmlManViewTest, TheUserCentreLoginIsPostedNotPutInTheAddress)
+{
+    CString address;
+    std::string body;
+    ASSERT_TRUE(CQKHtmlManView::UserCentreLogin("http://info.example/uc/default.aspx?username=", "张 三", "p&w=1",
+                                                &address, &body));
+    EXPECT_EQ(address, "http://info.example/uc/default.aspx");
+    EXPECT_EQ(body, "username=%E5%BC%A0+%E4%B8%89&password=p%26w%3D1");
+    EXPECT_FALSE(CQKHtmlManView::UserCentreLogin("http://h/news.htm", "u", "p", &address, &body));
 }
 
 TEST(QKHtmlManViewTest, MenuRecordGivesTheAssociation)
