@@ -3,12 +3,16 @@
 // user defines an alarm on the generated screening condition, adds 600000
 // through the keyboard wizard, ticks the alarm and starts it. The program
 // asks the loopback server for the stock's daily bars, writes them into the
-// shared block, and the manager shows the update done.
+// shared block, and the manager shows the update done and the hit. 选股分析
+// lists the hit; stopped, 设置... turns the saving of hits off, and the
+// program leaves AlarmInfo.dat with its options alone.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -70,7 +74,21 @@ int ColouredInk(const QImage& s, const QRect& area)
     return count;
 }
 
-class FormulaAlarmTest : public ProgramScreenTest {};
+class FormulaAlarmTest : public ProgramScreenTest {
+protected:
+    // Whether the program's window of the title goes within the bound.
+    bool WaitGone(Process& program, const std::string& title)
+    {
+        const auto deadline = testing_support::DeadlineAfter(30s);
+        while (std::chrono::steady_clock::now() < deadline && !program.Ended()) {
+            const std::vector<XSession::Window> open = m_x->WindowsOf(program.pid());
+            if (std::none_of(open.begin(), open.end(), [&](const XSession::Window& w) { return w.title == title; }))
+                return true;
+            m_x->GrabScreen();
+        }
+        return false;
+    }
+};
 
 TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
 {
@@ -127,15 +145,7 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     // 确定.
     at = definitionUnits.At(310 + 25, 229 + 7);
     Click(*definition, at.x(), at.y());
-    bool closed = false;
-    const auto deadline = testing_support::DeadlineAfter(30s);
-    while (!closed && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
-        closed = true;
-        for (const XSession::Window& w : m_x->WindowsOf(program->pid()))
-            closed = closed && w.title != "选股条件设定";
-        m_x->GrabScreen();
-    }
-    ASSERT_TRUE(closed) << "确定 left the definition open; see " << KeepPicture(m_x->GrabScreen(), "alarm-not-defined.png");
+    ASSERT_TRUE(WaitGone(*program, "选股条件设定")) << "确定 left the definition open; see " << KeepPicture(m_x->GrabScreen(), "alarm-not-defined.png");
 
     // The alarm's row: its box ticked, then 启动选股.
     at = managerUnits.At(7 + 5, 7 + 15);
@@ -172,8 +182,70 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     Save(hit, "alarm-hit.png");
     EXPECT_GT(ColouredInk(hit, hits), 30) << "the scan found no hit; see " << KeepPicture(hit, "alarm-no-hit.png");
 
+    // 选股分析: the hit listed under the list's header.
+    at = managerUnits.At(335 + 29, 115 + 7);
+    Click(*manager, at.x(), at.y());
+    const std::optional<XSession::Window> analysis = m_x->WaitForWindowTitled(*program, "预警分析", 30s);
+    ASSERT_TRUE(analysis) << "选股分析 opened nothing; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-analysis.png");
+    // It opens behind the manager: a click on its edge brings it up.
+    Click(*analysis, 10, analysis->height / 2);
+    const DialogScale analysisUnits{*analysis, 480, 250};
+    // Painted over the manager first: its face stands, then its one row.
+    const QRect analysisFace(analysis->x, analysis->y, analysis->width, analysis->height);
+    // Inside the list's frame: its rows' text, no border.
+    const QRect firstRow = analysisUnits.OnScreen(10, 25 + 14, 470, 25 + 23);
+    const QRect secondRow = analysisUnits.OnScreen(10, 25 + 28, 470, 25 + 36);
+    // The list's text is black (the manager's hit rows below it are blue).
+    const auto dark = [](QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; };
+    const auto painted = [&](const QImage& s) {
+        return CountIn(s, analysisFace, [](QRgb c) { return Luminance(c) > 180; }) >
+               analysisFace.width() * analysisFace.height() / 2;
+    };
+    const QImage listed = GrabUntil(
+        *program,
+        [&](const QImage& s) {
+            return painted(s) && CountIn(s, firstRow, dark) > 40 && CountIn(s, secondRow, dark) == 0;
+        },
+        30s);
+    Save(listed, "alarm-analysis.png");
+    EXPECT_TRUE(painted(listed)) << "see " << KeepPicture(listed, "alarm-analysis-unpainted.png");
+    EXPECT_GT(CountIn(listed, firstRow, dark), 40) << "the hit is not listed; see "
+                                                   << KeepPicture(listed, "alarm-analysis-empty.png");
+    EXPECT_EQ(CountIn(listed, secondRow, dark), 0) << "one hit, one row";
+    m_x->PressKey(analysis->id, XK_Escape);
+    ASSERT_TRUE(WaitGone(*program, "预警分析")) << "the analysis stayed open";
+
+    // 关闭选股, the alarm's row, then 设置...: saving the hits turned off.
+    at = managerUnits.At(335 + 29, 151 + 7);
+    Click(*manager, at.x(), at.y());
+    at = managerUnits.At(7 + 100, 7 + 15);
+    Click(*manager, at.x(), at.y());
+    at = managerUnits.At(335 + 29, 133 + 7);
+    Click(*manager, at.x(), at.y());
+    const std::optional<XSession::Window> settings = m_x->WaitForWindowTitled(*program, "预警设置", 30s);
+    ASSERT_TRUE(settings) << "设置... opened nothing; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-settings.png");
+    const DialogScale settingsUnits{*settings, 230, 110};
+    const QRect saveBox = settingsUnits.OnScreen(7, 64, 17, 74);
+    const QImage before = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, saveBox, dark) > 3; }, 30s);
+    Save(before, "alarm-settings.png");
+    at = settingsUnits.At(7 + 5, 64 + 5);
+    Click(*settings, at.x(), at.y());
+    const QImage unticked =
+        GrabUntil(*program, [&](const QImage& s) { return Differing(before, s, saveBox) > 3; }, 30s);
+    Save(unticked, "alarm-settings-unticked.png");
+    at = settingsUnits.At(120 + 25, 89 + 7);
+    Click(*settings, at.x(), at.y());
+    ASSERT_TRUE(WaitGone(*program, "预警设置")) << "确定 left the settings open; see "
+                                                << KeepPicture(m_x->GrabScreen(), "alarm-settings-open.png");
+
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+    // The options alone: the hit was not kept, the shared sound still is.
+    const std::string info = ReadFile(fs::path(root.str()) / "Setting" / "AlarmInfo.dat");
+    ASSERT_EQ(info.size(), 2u) << "AlarmInfo.dat kept the hits";
+    uint16_t options = 0;
+    std::memcpy(&options, info.data(), 2);
+    EXPECT_EQ(options, 0x0002);
 }
 
 }  // namespace
