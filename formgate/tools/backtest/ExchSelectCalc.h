@@ -54,11 +54,13 @@ public:
     void SetDefaultStock(CStockInfo* stock) { m_defaultStock = stock; }
 
     // The figure the best run of a system is picked by: the dialog's target
-    // choice, kExchFigureProfitRate ("利润率") .. kExchFigureSuccessRate.
+    // choice, kExchFigureProfitRate ("利润率") .. kExchFigureSuccessRate, that
+    // is the target combo's index + 1. Profit rate until set.
     void SetTargetFigure(int figure) { m_target = figure; }
     int TargetFigure() const { return m_target; }
-    // The period (1..9) and the test dates every system of the run uses;
-    // dates of 0 keep the engine's own.
+    // The period (1..9) and the test dates (YYYYMMDD) every system of the
+    // run uses, from the dialog's period combo and date pickers; dates of 0
+    // ("本地全部数据") keep the engine's own.
     void SetRunPeriod(int32_t period, int32_t startDate, int32_t endDate);
 
     void SetProgressBar(CProgressCtrl* bar) { m_progress = bar; }
