@@ -3,7 +3,10 @@
 // user picks the trading system MACROSS in the method page's tree by keys,
 // sets the test period's years in the buy page's date pickers, goes on with
 // Enter to the last page and runs the test on the demo stock the market page
-// starts with; the result window shows the report.
+// starts with; the result window shows the report. Then both parameters are
+// ticked in the optimisation ranges and the optimisation of their 1624
+// combinations is stopped in the middle: the progress bar goes and the page
+// marks come back.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,7 @@ CNumericValue* Param(double value, double minimum, double maximum)
     param->SetValue(value);
     param->SetMinimum(minimum);
     param->SetMaximum(maximum);
+    param->SetStep(1);
     return param;
 }
 
@@ -138,7 +142,7 @@ protected:
     void Key(const XSession::Window& window, unsigned long keysym) { m_x->PressKey(window.id, keysym); }
 };
 
-TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportInTheResultWindow)
+TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStopsInTheMiddle)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
@@ -196,6 +200,37 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportInTheResultWindow)
     const QImage report = GrabUntil(*program, blueText, 30s);
     Save(report, "trading-result.png");
     EXPECT_TRUE(blueText(report)) << "no figures in the report; see " << KeepPicture(report, "trading-no-figures.png");
+
+    // 关闭窗口; then 优化参数 on the last page: both parameters ticked make
+    // 29 x 56 runs, and 停止 ends the optimisation in the middle.
+    Click(*result, result->width - 50, DialogScale{*result, 360, 260}.At(0, 13).y());
+    at = units.At(32, 229);
+    Click(*sheet, at.x(), at.y());
+    std::optional<XSession::Window> ranges = WaitTitled(*program, "参数优选设置", 20s);
+    ASSERT_TRUE(ranges) << "no ranges dialog; see " << KeepPicture(m_x->GrabScreen(), "trading-no-ranges.png");
+    const DialogScale rangeUnits{*ranges, 300, 150};
+    for (int row = 0; row < 2; ++row) {
+        at = rangeUnits.At(12, 14 + 20 * row);
+        Click(*ranges, at.x(), at.y());
+    }
+    Save(m_x->GrabScreen(), "trading-ranges.png");
+    at = rangeUnits.At(205, 134);
+    Click(*ranges, at.x(), at.y());
+    GrabUntil(*program, [&](const QImage&) { return !Titled(*program, "参数优选设置"); }, 20s);
+    at = units.At(310, 257);
+    Click(*sheet, at.x(), at.y());
+    const QPoint barLeft = units.At(4, 257);
+    const auto running = [&](const QImage& s) {
+        const QRect bar(sheet->x + barLeft.x(), sheet->y + barLeft.y() - 2, 150, 4);
+        return CountIn(s, bar, [](QRgb c) { return qBlue(c) > 80 && qRed(c) < 60 && qGreen(c) < 70; }) > 20;
+    };
+    const QImage under = GrabUntil(*program, running, 30s);
+    Save(under, "trading-optimising.png");
+    ASSERT_TRUE(running(under)) << "no optimisation under way; see " << KeepPicture(under, "trading-no-run.png");
+    Click(*sheet, at.x(), at.y());
+    const QImage after = GrabUntil(*program, [&](const QImage& s) { return !running(s); }, 30s);
+    Save(after, "trading-stopped.png");
+    EXPECT_FALSE(running(after)) << "the optimisation did not stop; see " << KeepPicture(after, "trading-no-stop.png");
 
 
     program->Signal(SIGTERM);
