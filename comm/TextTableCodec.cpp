@@ -20,18 +20,23 @@ uint32_t ReadU32(const uint8_t* p)
     return v;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view text)
+// Each field ends in a separator; a remainder after the last one is a
+// field only when it is not empty.
+std::vector<std::string_view> SplitFields(std::string_view text, std::string_view separator = "\x01")
 {
     std::vector<std::string_view> fields;
+    if (text.empty() || separator.empty())
+        return fields;
     size_t start = 0;
     for (;;) {
-        size_t at = text.find('\x01', start);
+        size_t at = text.find(separator, start);
         if (at == std::string_view::npos) {
-            fields.push_back(text.substr(start));
+            if (start < text.size())
+                fields.push_back(text.substr(start));
             return fields;
         }
         fields.push_back(text.substr(start, at - start));
-        start = at + 1;
+        start = at + separator.size();
     }
 }
 
@@ -48,7 +53,33 @@ long long FieldNumber(std::string_view field)
 
 uint32_t TextTableCheckValue(uint32_t second, uint32_t third)
 {
-    return std::rotl(third, TEXT_TABLE_ROTATE_THIRD) ^ std::rotl(second, TEXT_TABLE_ROTATE_SECOND);
+    return std::rotl(second, TEXT_TABLE_ROTATE_SECOND) ^ std::rotl(third, TEXT_TABLE_ROTATE_THIRD);
+}
+
+int SplitTextToArray(const CString& text, CStringArray& out, const CString& separator)
+{
+    if (text.IsEmpty() || separator.IsEmpty())
+        return 0;
+    out.RemoveAll();
+    for (std::string_view field : SplitFields(text.str(), separator.str()))
+        out.Add(CString(std::string(field)));
+    return out.GetSize();
+}
+
+int SplitAtSeparator(const CString& text, CString& head, CString& tail, const CString& separator)
+{
+    if (text.IsEmpty() || separator.IsEmpty())
+        return 0;
+    const std::string whole = text.str();
+    const size_t at = whole.find(separator.str());
+    if (at == std::string::npos) {
+        head = text;
+        tail.Empty();
+        return 1;
+    }
+    head = CString(whole.substr(0, at));
+    tail = CString(whole.substr(at + separator.str().size()));
+    return 1;
 }
 
 int BuildTextTableRequest(int function, const char* query, DataBlock* out)

@@ -33,10 +33,11 @@ constexpr int TEXT_TABLE_ENVELOPE_SIZE = 24;
 constexpr int TEXT_TABLE_TRANSPORT_HEAD = 16;
 constexpr int16_t TEXT_TABLE_VERIFY_FUNCTION = -30000;
 constexpr int TEXT_TABLE_VERIFY_BLOCK = 528;
-// Rotations of the transport head's check value (third word, second word);
-// the server side uses the same two.
-constexpr int TEXT_TABLE_ROTATE_THIRD = 7;
-constexpr int TEXT_TABLE_ROTATE_SECOND = 13;
+// Rotations of the transport head's check value: the second word (the
+// length) by 19, the third (the sender's serial) by 25, as the service
+// frames its answers.
+constexpr int TEXT_TABLE_ROTATE_SECOND = 19;
+constexpr int TEXT_TABLE_ROTATE_THIRD = 25;
 
 // Sizes the block to 19 + the text's GBK length and writes the packet head
 // and the text (no terminator); returns the frame length, 0 on failure.
@@ -58,6 +59,15 @@ bool FormatTextTableText(const CStringArray* arguments, const char* pattern, std
 int ParseTextTableReply(CMapStringToPtr& out, const uint8_t* frame, int length, CString& error);
 int SplitTextTableReply(CMapStringToPtr& out, const TextTablePacketHead& head, const uint8_t* payload, int length,
                         CString& error);
+// The fields of a table text: every piece before a separator, empty ones
+// included, and a non-empty remainder after the last one (so a text whose
+// fields each end in a separator gives no empty field at its end). 0 and
+// the array untouched for an empty text or separator.
+int SplitTextToArray(const CString& text, CStringArray& out, const CString& separator);
+// Head and tail around the first separator (the whole text and an empty
+// tail without one); 0 for an empty text or separator.
+int SplitAtSeparator(const CString& text, CString& head, CString& tail, const CString& separator);
+
 // Deletes the arrays of a decoded map and empties it.
 void FreeTextTableMap(CMapStringToPtr& map);
 

@@ -7,6 +7,7 @@
 #include "core/RunLog.h"
 #include "platform/base/DataRoot.h"
 #include "platform/base/FileReplace.h"
+#include "platform/base/FileSystem.h"
 #include "platform/frame/Shell.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/Wnd.h"
@@ -24,16 +25,17 @@ bool IsPlainExtension(const CString& extension)
     return true;
 }
 
-// Types the desktop runs rather than shows: a server's attachment is never
-// started as a program, whatever its name says.
-bool IsProgramExtension(CString extension)
+// Only documents go to the desktop's viewer: a server's attachment is never
+// started as a program, and a list of what runs can never be complete
+// (scripts, launchers, packages), so the types that are shown are named.
+bool IsDocumentExtension(CString extension)
 {
     extension.MakeLower();
-    static constexpr const char* kPrograms[] = {".desktop", ".sh",  ".bash", ".run", ".bin", ".appimage", ".jar",
-                                                ".py",      ".pl",  ".rb",   ".exe", ".com", ".bat",      ".cmd",
-                                                ".msi",     ".scr", ".pif",  ".vbs", ".js",  ".deb",      ".rpm"};
-    return std::any_of(std::begin(kPrograms), std::end(kPrograms),
-                       [&](const char* program) { return extension == program; });
+    static constexpr const char* kDocuments[] = {".txt", ".htm", ".html", ".mht",  ".mhtml", ".pdf", ".doc",
+                                                 ".docx", ".xls", ".xlsx", ".ppt", ".pptx", ".rtf", ".csv",
+                                                 ".jpg", ".jpeg", ".png", ".gif", ".bmp"};
+    return std::any_of(std::begin(kDocuments), std::end(kDocuments),
+                       [&](const char* document) { return extension == document; });
 }
 
 }  // namespace
@@ -54,8 +56,8 @@ CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, con
         WriteRunLog("附件扩展名无效, 未打开: " + extension);
         return CString();
     }
-    if (IsProgramExtension(extension)) {
-        WriteRunLog("附件是可执行的程序类型, 未打开: " + extension);
+    if (!IsDocumentExtension(extension)) {
+        WriteRunLog("附件不是可查看的文档类型, 未打开: " + extension);
         return CString();
     }
     char folder[MAX_PATH + 1] = {};
@@ -66,6 +68,9 @@ CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, con
     if (GetTempFileNameA(folder, "attach", 0, name) == 0)
         return CString();
     const CString target = CString(name) + extension;
+    // The name was reserved by an empty file; the attachment is written
+    // beside it under the name with the extension, so the reservation goes.
+    DeleteFileA(name);
     if (!ReplaceFileContent(target, data, length)) {
         WriteRunLog("无法写入附件文件: " + target);
         return CString();

@@ -17,6 +17,7 @@ CString AttachmentExtension(const CString& fileName);
 // in the extension and opens it with the desktop's handler; path receives
 // the file's path, which is also returned. Empty (nothing opened) when no
 // temporary file can be had or written, or when the extension is not one
-// AttachmentExtension gives. The empty file the name was reserved with is
-// left in the folder.
+// AttachmentExtension gives, or a type other than a document or picture
+// (anything the desktop might run). The empty file the name was reserved
+// with is removed.
 CString OpenInfoAttachment(CString& path, const void* data, uint32_t length, const CString& extension);

@@ -122,10 +122,21 @@ TEST(TextTableCodec, AnswersDecodeIntoColumns)
     EXPECT_EQ(d.result, 0);
     EXPECT_TRUE(d.columns.count("only") && d.columns["only"].empty());
 
-    d = Parse(BuildTextTableAnswerFrame(1, 0, Table({"2", "1", "a", "b", "x", "y", ""})));
-    EXPECT_EQ(d.result, 0) << "one field more passes with two columns";
-    d = Parse(BuildTextTableAnswerFrame(1, 0, Table({"1", "1", "a", "x", ""})));
-    EXPECT_EQ(d.result, -99) << "but not with one column";
+    // As the service writes them, every field ends in a separator.
+    struct Case {
+        std::string text;
+        int result;
+    } cases[] = {
+        {Table({"2", "1", "a", "b", "x", "y", ""}), 0},       // six fields, each ended
+        {Table({"2", "1", "a", "b", "x", "y", "z", ""}), 0},  // one surplus field is ignored
+        {Table({"2", "1", "a", "b", "x", "y", "z", "w", ""}), -99},
+        {Table({"1", "1", "a", "x", ""}), 0},  // one column: the ending separator adds no field
+        {Table({"1", "1", "a", "x", "", ""}), -99},  // an empty field before the end is a field
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Parse(BuildTextTableAnswerFrame(1, 0, c.text)).result, c.result) << c.text;
+    d = Parse(BuildTextTableAnswerFrame(1, 0, Table({"1", "2", "a", "x", "", ""})));
+    EXPECT_EQ(d.columns["a"], (std::vector<std::string>{"x", ""})) << "an empty value stays a value";
 
     d = Parse(BuildTextTableAnswerFrame(1, 0, Table({"2", "1", "a", "a", "x", "y"})));
     EXPECT_EQ(d.columns["a"], (std::vector<std::string>{"x", "y"})) << "a repeated name takes both columns";
@@ -137,6 +148,52 @@ TEST(TextTableCodec, AnswersDecodeIntoColumns)
     d = Parse(BuildTextTableAnswerFrame(-30000, 0, Table({"1", "1", "k", "v"})));
     EXPECT_EQ(d.result, 0) << "verification block skipped";
     EXPECT_EQ(d.columns["k"], std::vector<std::string>{"v"});
+}
+
+TEST(TextTableCodec, FieldsSplitAtEverySeparator)
+{
+    const CString sep("\x01");
+    struct Case {
+        const char* text;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"a\x01" "b\x01", {"a", "b"}},
+        {"a\x01" "b", {"a", "b"}},
+        {"\x01\x01", {"", ""}},
+        {"\x01" "a", {"", "a"}},
+    };
+    for (const Case& c : cases) {
+        CStringArray out;
+        ASSERT_EQ(SplitTextToArray(c.text, out, sep), static_cast<int>(c.fields.size())) << c.text;
+        for (int i = 0; i < out.GetSize(); ++i)
+            EXPECT_EQ(out[i].str(), c.fields[static_cast<size_t>(i)]);
+    }
+    CStringArray kept;
+    kept.Add("old");
+    EXPECT_EQ(SplitTextToArray("", kept, sep), 0);
+    EXPECT_EQ(SplitTextToArray("a", kept, ""), 0);
+    EXPECT_EQ(kept.GetSize(), 1) << "nothing to split leaves the array";
+
+    CString head, tail;
+    ASSERT_EQ(SplitAtSeparator("k=v=w", head, tail, "="), 1);
+    EXPECT_EQ(head, "k");
+    EXPECT_EQ(tail, "v=w");
+    ASSERT_EQ(SplitAtSeparator("kv", head, tail, "="), 1);
+    EXPECT_EQ(head, "kv");
+    EXPECT_TRUE(tail.IsEmpty());
+    EXPECT_EQ(SplitAtSeparator("", head, tail, "="), 0);
+}
+
+TEST(TextTableCodec, CheckWordRotatesTheLengthBy19AndTheSerialBy25)
+{
+    // Bytes 4..11 as they lie in an answer: big-endian length 0x23, serial 1.
+    const uint8_t head[8] = {0, 0, 0, 0x23, 0, 0, 0, 1};
+    uint32_t a, b;
+    std::memcpy(&a, head, 4);
+    std::memcpy(&b, head + 4, 4);
+    EXPECT_EQ(a, 0x23000000u);
+    EXPECT_EQ(TextTableCheckValue(a, b), ((a << 19) | (a >> 13)) ^ ((b << 25) | (b >> 7)));
+    EXPECT_EQ(TextTableCheckValue(a, b), 0x00031800u);
 }
 
 TEST(TextTableCodec, BrokenAnswersGiveTheirCodes)

@@ -216,7 +216,7 @@ TEST(AttachmentFile, TheExtensionIsTakenOnlyWhenItKeepsTheFileInItsFolder)
     EXPECT_TRUE(OpenInfoAttachment(path, "x", 1, "/../x").IsEmpty());
     EXPECT_TRUE(path.IsEmpty());
     // A type the desktop would run is neither written nor opened.
-    for (const char* program : {".desktop", ".SH", ".jar"}) {
+    for (const char* program : {".desktop", ".SH", ".jar", ".ps1", ".x86_64", ".so", ""}) {
         EXPECT_TRUE(OpenInfoAttachment(path, "x", 1, program).IsEmpty()) << program;
         EXPECT_TRUE(path.IsEmpty()) << program;
     }
@@ -225,6 +225,8 @@ TEST(AttachmentFile, TheExtensionIsTakenOnlyWhenItKeepsTheFileInItsFolder)
     EXPECT_EQ(path.Right(4), CString(".txt"));
     EXPECT_EQ(ReadFile(path), "abc");
     EXPECT_EQ(std::filesystem::path(ToNativePath(path.GetString())).parent_path(), temp.path());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1)
+        << "only the attachment stays, not the name's reservation";
     ::unsetenv("TMPDIR");
 }
 
