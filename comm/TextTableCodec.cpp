@@ -303,7 +303,7 @@ void FreeTextTableMap(CMapStringToPtr& map)
 std::string BuildTextTableAnswerFrame(int function, uint32_t status, std::string_view tableText, bool withWrapper)
 {
     std::string body = Utf8ToGbk(tableText);
-    TextTablePacketHead head{1, 0, 1, static_cast<int16_t>(function), {8, 8, 8, 8}, 0,
+    TextTablePacketHead head{1, 1, 1, static_cast<int16_t>(function), {8, 8, 8, 8}, 0,
                              static_cast<uint32_t>(body.size()), status};
     std::string packet(reinterpret_cast<const char*>(&head), sizeof(head));
     if (function == TEXT_TABLE_VERIFY_FUNCTION)

@@ -18,7 +18,7 @@
 #pragma pack(push, 1)
 struct TextTablePacketHead {
     uint8_t m_byOne;          // 1
-    uint8_t m_byZero;         // 0
+    uint8_t m_byZero;         // direction: 0 in requests, 1 in answers
     uint16_t m_wOne;          // 1
     int16_t m_nFunction;      // service function; -30000: answer with a verification block
     uint8_t m_byEights[4];    // 0x08 each

@@ -23,6 +23,7 @@
 #include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
 #include "apps/loopback_server/RequestMembers.h"
+#include "apps/loopback_server/ServiceAnswers.h"
 #include "apps/loopback_server/SessionAnswers.h"
 #include "apps/loopback_server/SystemBlocks.h"
 #include "comm/BatchPacket.h"
@@ -215,6 +216,14 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
     }
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE && IsSessionRequest(GetPacketType(request, length)))
         return AnswerSessionRequest(request, length);
+    // The information service's grade requests: a test sees each function.
+    if (m_providers.empty() && m_data && GetPacketType(request, length) == PKT_SERVICE_TABLE) {
+        std::vector<uint8_t> answer = AnswerServiceRequest(request, length);
+        Emit("SERVICE " + std::to_string(ServiceRequestFunction(request, length)));
+        if (answer.empty())
+            return {};
+        return {std::move(answer)};
+    }
     // The block-index market is the server's own: its list is made from the
     // blocks' members (the root's market files do not hold it).
     if (m_providers.empty() && m_data && AsksBlockIndexList(request, length)) {
@@ -403,7 +412,7 @@ bool LoopbackServer::IsEchoed(const uint8_t* request, int length) const
     const uint16_t type = GetPacketType(request, length);
     return type != PKT_BATCH && type != PKT_MARKET_INIT && !IsLoginRequest(type) && !IsPushRegistration(type) &&
            !IsMoneyFlowRequest(type) && !ServesDownloads(request, length) && !(type == PKT_EXPRESS_FILE && !m_options.expressFiles.empty()) &&
-           !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type)));
+           !(m_data && (DataRootAnswers::Serves(type) || IsSessionRequest(type) || type == PKT_SERVICE_TABLE));
 }
 
 bool LoopbackServer::ServesDownloads(const uint8_t* request, int length) const

@@ -12,6 +12,8 @@
 #include "frames/QKChildFrame.h"
 #include "frames/ServerSession.h"
 #include "grid/control/PublicDataGridStyle.h"
+#include "info/views/TukPrompList.h"
+#include "info/views/ZiXunUserGrade.h"
 #include "platform/base/DataRoot.h"
 #include "platform/window/WinApp.h"
 #include "blocks/DlgSelectRange.h"
@@ -67,6 +69,10 @@ int main(int argc, char** argv)
     InstallAnalysisReports();
     // The stock-range picker for the frame, the report grids and the common blocks.
     InstallRangePicker();
+    // The page frames' grade notices open the information-service grade wizard.
+    InstallGradeWizard();
+    // The status bar's information icon lists the pushed notices.
+    InstallPromptList();
     // The report grids take their colours and fonts from the public data,
     // so the quote board follows the colour and font schemes.
     UsePublicDataForGrids();

@@ -35,6 +35,7 @@ namespace {
 
 CQKStatusBarWnd* g_statusBar = nullptr;
 CQKStatusBarWnd::MenuTracker g_menuTracker;
+std::function<void(CWnd*)> g_infoIconOpener;
 const UINT g_compileData = CompileDataMessage();
 
 constexpr COLORREF kGreen = RGB(0, 128, 0);
@@ -86,6 +87,8 @@ BEGIN_MESSAGE_MAP(CQKStatusBarWnd, CWnd)
 END_MESSAGE_MAP()
 
 void CQKStatusBarWnd::SetMenuTracker(MenuTracker tracker) { g_menuTracker = std::move(tracker); }
+
+void CQKStatusBarWnd::SetInfoIconOpener(std::function<void(CWnd*)> opener) { g_infoIconOpener = std::move(opener); }
 
 CQKStatusBarWnd::CQKStatusBarWnd(int mode) : m_nMode(mode), m_ticker(std::make_unique<IndexTickerSet>())
 {
@@ -662,6 +665,8 @@ void CQKStatusBarWnd::OnLButtonDown(UINT nFlags, CPoint point)
         return;
     case 2:
         // The information prompt list belongs to the information client.
+        if (g_infoIconOpener)
+            g_infoIconOpener(this);
         return;
     default:
         break;

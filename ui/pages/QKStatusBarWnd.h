@@ -104,6 +104,8 @@ public:
     // the status bar cannot reach itself); without it a plain popup.
     using MenuTracker = std::function<UINT(CWnd* owner, CMenu* menu, int x, int y, UINT flags)>;
     static void SetMenuTracker(MenuTracker tracker);
+    // The information client's notice list, opened by the information icon.
+    static void SetInfoIconOpener(std::function<void(CWnd* statusBar)> opener);
 
     static constexpr UINT_PTR kClockTimer = 1;
     static constexpr UINT_PTR kRotationTimer = 2;

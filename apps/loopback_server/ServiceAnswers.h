@@ -1,0 +1,21 @@
+#pragma once
+// The loopback server's information service: it answers the grade requests
+// of the text-table service (0x0C0A) as a broker's service does, framed with
+// the service's check word: the grade table (20012), the services each
+// grade opens (20037), the highest grade the user may apply for (20111) and
+// the application (20030, granted). Other functions get no answer.
+
+#include <cstdint>
+#include <vector>
+
+namespace loopback {
+
+constexpr uint16_t PKT_SERVICE_TABLE = 0x0C0A;
+
+// The function number of a 0x0C0A request, 0 when it carries no whole body.
+int ServiceRequestFunction(const uint8_t* request, int length);
+// The answer packet to a 0x0C0A request (owner key echoed), empty for a
+// function the server does not serve.
+std::vector<uint8_t> AnswerServiceRequest(const uint8_t* request, int length);
+
+}  // namespace loopback

@@ -1,0 +1,34 @@
+#pragma once
+// The program-wide record of the information-service login: who the user
+// is for the service, his department and grade, what he may apply for and
+// which information classes his grade opens. The login handling fills it;
+// the service's dialogs read it and the grade wizard writes the grades he
+// may apply for.
+
+#include <cstdint>
+#include <map>
+
+#include "platform/base/CString.h"
+
+struct InfoServiceUser {
+    uint32_t rightsWord = 0;  // top four bits: information and publishing rights
+    int32_t departmentId = 10000;
+    int32_t userId = 0;
+    CString userName;
+    int32_t starLevelFlag = 0;
+    CString account;
+    int32_t loggedIn = 0;
+    std::map<int32_t, int32_t> classTable;  // information class -> non-zero when covered
+    CString currentGradeNumber;             // decimal text
+    CString currentGradeName;
+    CString userNumber;                     // the service's login id
+    int32_t mayApplyByAssets = -1;          // 1 yes, -1 not yet known
+    int32_t mayApplyByMembership = -1;
+    CString applicableGrades;               // highest grade name, CR LF, its number
+
+    // 0 when logged in and the class table covers the class, else 1.
+    int IsClassNotCovered(int32_t infoClass) const;
+};
+
+InfoServiceUser& GetInfoServiceUser();
+inline uint32_t GetInfoProviderFlags(const InfoServiceUser& user) { return user.rightsWord & 0xF0000000u; }
