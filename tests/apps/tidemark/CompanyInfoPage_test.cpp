@@ -1,6 +1,7 @@
 // F10 on a stock's chart page: the company-information page opens with the
 // stock's company text, its item tabs along the top and the text of the
-// first item ("【公司概况】" ...) below them, from the demo root's texts.
+// first item ("【公司概况】" ...) below them, from the loopback server's
+// information files; another item's title opens that item's text.
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,18 @@ TEST_F(CompanyInfoPageTest, F10ShowsTheCompanyTextOfTheStock)
     while (std::chrono::steady_clock::now() < deadline)
         page = m_x->GrabScreen();
     EXPECT_TRUE(shown(page)) << "the company text went; see " << KeepPicture(page, "company-info-later.png");
+
+    // The item tab 股本结构 asks the server for its own text: three lines,
+    // so the fourth line of 公司概况 goes while the text stays.
+    const QRect fourthLine(m_window->x + 10, m_window->y + 166, 400, 10);
+    m_x->Click(m_window->id, 125 - m_window->x, 110 - m_window->y);
+    const auto second = [&](const QImage& s) {
+        return shown(s) && CountIn(s, fourthLine.intersected(s.rect()), IsYellowText) == 0;
+    };
+    page = GrabUntil(*m_program, second, 30s);
+    EXPECT_TRUE(second(page)) << "the second item's text is not shown; see "
+                              << KeepPicture(page, "company-info-second-item.png");
+    KeepPicture(page, "company-info-second-item.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }
