@@ -46,13 +46,18 @@ TEST_F(CompanyInfoPageTest, F10ShowsTheCompanyTextOfTheStock)
 
     // The item tab 股本结构 asks the server for its own text: three lines,
     // so the fourth line of 公司概况 goes while the text stays.
-    const QRect fourthLine(m_window->x + 10, m_window->y + 166, 400, 10);
+    const QRect threeLines(m_window->x, m_window->y + 115, 300, 45);
+    const QRect fourthLine(m_window->x + 10, m_window->y + 172, 400, 8);
     m_x->Click(m_window->id, 125 - m_window->x, 110 - m_window->y);
     const auto second = [&](const QImage& s) {
-        return shown(s) && CountIn(s, fourthLine.intersected(s.rect()), IsYellowText) == 0;
+        return CountIn(s, threeLines.intersected(s.rect()), IsYellowText) > 100 &&
+               CountIn(s, fourthLine.intersected(s.rect()), IsYellowText) == 0;
     };
     page = GrabUntil(*m_program, second, 30s);
-    EXPECT_TRUE(second(page)) << "the second item's text is not shown; see "
+    EXPECT_TRUE(second(page)) << CountIn(page, threeLines.intersected(page.rect()), IsYellowText) << " "
+                              << CountIn(page, fourthLine.intersected(page.rect()), IsYellowText) << " at "
+                              << m_window->x << "," << m_window->y
+                              << " the second item's text is not shown; see "
                               << KeepPicture(page, "company-info-second-item.png");
     KeepPicture(page, "company-info-second-item.png");
     m_program->Signal(SIGTERM);
