@@ -446,12 +446,6 @@ int StopExchTest()
     return 0;
 }
 
-int ExchCalcState()
-{
-    CExchCalcMain* engine = ExchEngine();
-    return engine ? engine->State() : kExchIdle;
-}
-
 // ---- evaluation through the host ----
 
 int CExchCalcMain::Evaluate(const StockCode& code, ExchStockData& data)

@@ -309,5 +309,3 @@ int StartExchTest(CExchCalcMain* engine);
 // Asks the running test to stop (it ends with 7773 106 inside a walk, or
 // 7774 between combinations); returns at once, answers 0.
 int StopExchTest();
-// The worker's state of the program-wide engine (kExchIdle without one).
-int ExchCalcState();
