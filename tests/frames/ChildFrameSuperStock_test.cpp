@@ -57,9 +57,11 @@ protected:
     {
         ASSERT_TRUE(main.get());
         main->ShowWindow(SW_SHOW);
-        RegisterTemplateId(kStockPoolTemplate, new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc),
-                                                                       RUNTIME_CLASS(CChildFrameSuperStock),
-                                                                       RUNTIME_CLASS(CPoolView)));
+        // One template for the process, as the program keeps its templates.
+        static auto* poolTemplate = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc),
+                                                            RUNTIME_CLASS(CChildFrameSuperStock),
+                                                            RUNTIME_CLASS(CPoolView));
+        RegisterTemplateId(kStockPoolTemplate, poolTemplate);
     }
     void TearDown() override
     {

@@ -49,7 +49,9 @@ TEST_F(HongKongIndexTest, TheMenuAndTheCommandsNameTheSameIndices)
     AddTestMarket(0x2300, {{0x2300, {"HSI", "HSCEI", "HSCCI"}}});
     CMarketData* market = GetMarketInfoByType(0x2300);
     ASSERT_TRUE(market);
-    market->GetStockArray()->SetAt(1, nullptr);  // HSCEI's slot is empty
+    CPtrArray* stocks = market->GetStockArray();
+    delete static_cast<CStockInfo*>(stocks->GetAt(1));
+    stocks->SetAt(1, nullptr);  // HSCEI's slot is empty
 
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());

@@ -159,8 +159,9 @@ IMPLEMENT_DYNCREATE(CPlainPage, CQKBaseView)
 CQKChildFrame* OpenPage(CRuntimeClass* frameClass, CRuntimeClass* viewClass)
 {
     // One template per page kind for the process, as the program keeps its templates.
-    static std::map<std::pair<CRuntimeClass*, CRuntimeClass*>, CQKMultiDocTemplate*> templates;
-    CQKMultiDocTemplate*& tmpl = templates[{frameClass, viewClass}];
+    // Never destroyed: the templates stay reachable to the process's end.
+    static auto* templates = new std::map<std::pair<CRuntimeClass*, CRuntimeClass*>, CQKMultiDocTemplate*>;
+    CQKMultiDocTemplate*& tmpl = (*templates)[{frameClass, viewClass}];
     if (tmpl == nullptr)
         tmpl = new CQKMultiDocTemplate(129, RUNTIME_CLASS(CQKDoc), frameClass, viewClass);
     tmpl->OpenDocumentFile(nullptr, TRUE, nullptr);

@@ -44,5 +44,9 @@ inline void AddTestMarket(uint16_t key, std::initializer_list<SubMarketRows> sub
             ++index;
         }
     }
+    // A market of this type left by an earlier test in the same run would
+    // keep its place, and this one would be neither used nor freed.
+    RemoveMarket(key);
     ASSERT_TRUE(AddMarket(m));
+    ASSERT_EQ(GetMarketInfo(key), m);
 }
