@@ -5,6 +5,7 @@
 #include <string>
 
 #include "comm/CommChannel.h"
+#include "core/startup/RegisteredMessages.h"
 #include "comm/CommDataManager.h"
 #include "core/StockInfo.h"
 #include "draw/base/PublicData.h"
@@ -20,6 +21,7 @@ IMPLEMENT_DYNCREATE(CQKHtmlManView, CQKTabManagerView)
 BEGIN_MESSAGE_MAP(CQKHtmlManView, CQKTabManagerView)
     ON_WM_CREATE()
     ON_WM_SIZE()
+    ON_REGISTERED_MESSAGE(RWM_HTML_MSG_CLICKURL, OnClickUrl)
 END_MESSAGE_MAP()
 
 namespace {
@@ -237,6 +239,15 @@ void CQKHtmlManView::Layout()
         m_pBrowser->MoveWindow(&rect);
         m_pBrowser->ShowWindow(SW_SHOW);
     }
+}
+
+LRESULT CQKHtmlManView::OnClickUrl(WPARAM wParam, LPARAM)
+{
+    if (wParam != RWM_HTML_MSG_CLICKURL)
+        return 1;  // other links: the tab cancels its own navigation
+    if (CQKIEView* browser = GetBrowser(false))
+        browser->Navigate2("about:blank");
+    return 0;
 }
 
 void CQKHtmlManView::OnSize(UINT nType, int cx, int cy)

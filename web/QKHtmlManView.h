@@ -65,6 +65,8 @@ public:
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
+    // A tab's "CLOSEWINDOW" link: the page keeps its one tab, which goes blank.
+    afx_msg LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<CAddressBar> m_pAddressBar;

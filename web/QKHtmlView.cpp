@@ -61,6 +61,12 @@ bool IsFunctionKey(WPARAM key) { return key >= VK_F1 && key <= VK_F12; }
 
 }  // namespace
 
+void OpenRecordOnPage(int templateId, const PageStockRecord& record)
+{
+    if (CQKBaseView* view = OpenTemplateView(templateId))
+        ShowRecordOn(view, record);
+}
+
 IMPLEMENT_DYNCREATE(CQKHtmlView, CHtmlView)
 
 BEGIN_MESSAGE_MAP(CQKHtmlView, CHtmlView)
@@ -298,8 +304,7 @@ void CQKHtmlView::RunMenuCommand(const CString& command)
     if (clearCode)
         record.m_code = StockCode{};
     m_linkInfo = record;
-    if (CQKBaseView* view = OpenTemplateView(templateId))
-        ShowRecordOn(view, record);
+    OpenRecordOnPage(templateId, record);
 }
 
 // ---------------------------------------------------------------------------
@@ -351,13 +356,11 @@ void CQKHtmlView::RunLink(const HtmlLinkCommand& link)
     switch (link.kind) {
     case HtmlLinkCommand::Chart:
         m_linkInfo = link.record;
-        if (CQKBaseView* view = OpenTemplateView(kTechnicalTemplate))
-            ShowRecordOn(view, link.record);
+        OpenRecordOnPage(kTechnicalTemplate, link.record);
         break;
     case HtmlLinkCommand::Report:
         m_linkInfo = link.record;
-        if (CQKBaseView* view = OpenTemplateView(kReportTemplate))
-            ShowRecordOn(view, link.record);
+        OpenRecordOnPage(kReportTemplate, link.record);
         break;
     case HtmlLinkCommand::Page:
         CQKChildFrame::OpenPage(link.text, TRUE);

@@ -79,6 +79,10 @@ protected:
     std::vector<HtmlLinkCommand> m_pendingLinks;
 };
 
+// The page of a template (-1 the technical-analysis page), opened or
+// brought forward, showing the record's stock or board.
+void OpenRecordOnPage(int templateId, const PageStockRecord& record);
+
 // The main-menu page (template 30331) is this view where the program has a
 // home page for it, and the pages its links name are shown in it.
 void InstallMainMenuWebPage();
