@@ -107,7 +107,8 @@ int HasOpenVerbForExtension(const CString& fileName)
     if (dot < 0)
         return 0;
     const CString extension = fileName.Mid(dot);
-    constexpr REGSAM kAccess = 0x2001F;
+    // Looking for a viewer only reads the registry.
+    constexpr REGSAM kAccess = KEY_READ;
     HKEY extensionKey = nullptr;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, extension, 0, kAccess, &extensionKey) != ERROR_SUCCESS)
         return 0;
