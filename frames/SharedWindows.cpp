@@ -173,6 +173,12 @@ void ForgetSharedWindows()
     Slots().uniteAnalysis = nullptr;
 }
 
+void ForgetUniteAnalysisWnd(CPymBaseDialog* window)
+{
+    if (Slots().uniteAnalysis == window)
+        Slots().uniteAnalysis = nullptr;
+}
+
 int PlaceWindowOnMainWindow(CWnd* window, int mode)
 {
     CWnd* main = AfxGetMainWnd();

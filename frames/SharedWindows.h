@@ -51,6 +51,9 @@ CPymBaseDialog* ShowBlockIncludeWnd(CStockInfo* stock, CWnd* parent);
 CPymBaseDialog* ShowUniteAnalysisWnd(CWnd* parent);
 // Forgets both windows (their owners destroyed them).
 void ForgetSharedWindows();
+// Forgets the linked-analysis window when it is the one kept (its window is
+// gone), so the next call makes a new one.
+void ForgetUniteAnalysisWnd(CPymBaseDialog* window);
 
 // Places a window on the main window's client area: 0 top-left corner to
 // top-left corner, 1 centred, 2 top-left corner to bottom-right corner;

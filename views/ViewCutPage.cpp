@@ -96,6 +96,7 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_COMMAND_RANGE(28713, 28751, ForwardToCurrentPane)
     ON_COMMAND_RANGE(30252, 30253, ForwardToCurrentPane)
     ON_COMMAND_RANGE(30291, 30317, OnLineStudyCommand)
+    ON_COMMAND_RANGE(40000, 40040, OnRightPageCommand)
     // The block, market and list commands the child frame passes on; the
     // entries above and a derived page's own come first.
     ON_COMMAND_RANGE(26202, 28401, OnBlockCommandId)

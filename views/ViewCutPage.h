@@ -383,6 +383,8 @@ public:
     void OnUpdateDetailCommand(CCmdUI* ui);
     // The chart-style and indicator commands of the panes.
     void ForwardToCurrentPane(UINT id);
+    // The right panel's commands (明细, 分价图, 财务数据, ...) go to the page's right-side panel.
+    void OnRightPageCommand(UINT id);
     // 30291-30317, the line-study commands of the menu and tool bar: a kind
     // (30291-30310) is refused in pan mode; the current pane carries them
     // out, and a kind it does not take still becomes the drawing tool.

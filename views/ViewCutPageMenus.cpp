@@ -230,6 +230,16 @@ void CViewCutPage::ForwardToCurrentPane(UINT id)
         pane->OnMenuCommand(id, 0);
 }
 
+void CViewCutPage::OnRightPageCommand(UINT id)
+{
+    // The right-side panel takes them: the page's linked partner, or the
+    // page itself when it is that panel (which handles them in its own map).
+    CViewCutPage* target = m_pPartner && ::IsWindow(m_pPartner->m_hWnd) ? m_pPartner : nullptr;
+    if (!target || target == this)
+        return;
+    target->SendMessage(WM_COMMAND, id, 0);
+}
+
 void CViewCutPage::OnLineStudyCommand(UINT id)
 {
     const bool kind = id >= kFirstLineStudyKind && id <= kLastLineStudyKind;

@@ -114,8 +114,15 @@ void CViewRight::ShowStockPanels(const StockCode& code, int displayKind)
         context.displayKind = displayKind;
         context.marketType = code.m_wMarket;
         context.webOnly = webOnly;
-        if (m_pStrip->RebuildTabs(context) == 0 || m_pStrip->FindPanelTab(m_nCurPanelId) < 0)
+        const bool kept = m_pStrip->RebuildTabs(context) != 0 && m_pStrip->FindPanelTab(m_nCurPanelId) >= 0;
+        if (!kept) {
             m_nCurPanelId = static_cast<int>(m_pStrip->GetPanelAt(0));
+        } else if (auto* manager = dynamic_cast<CCutRMainManager*>(m_pRightManager)) {
+            // Paging to another stock of the same market keeps the tab set,
+            // and so the user's tab: the new stock's pane turns to its page
+            // before the view asks for the pane's data.
+            manager->SwitchPage(static_cast<UINT>(m_nCurPanelId));
+        }
     }
     // The main pane, made for the stock, starts on the page of the page's
     // kind and has asked for its data: switching it here would send a
@@ -257,6 +264,9 @@ void CViewRight::OnPartnerContextChanged(const PageStockRecord& record)
     if (!stock)
         return;
     // The right main pane takes its stock when it is made: a new stock gets a new pane.
+    // A new pane turns the bar to its first panel as it takes its page kind;
+    // the panel the user chose comes back when the tab set stays.
+    const int chosen = m_nCurPanelId;
     if (m_pRightManager && !(m_paneCode == record.m_code)) {
         if (m_pCurrentPane == m_pRightManager)
             m_pCurrentPane = nullptr;
@@ -268,6 +278,7 @@ void CViewRight::OnPartnerContextChanged(const PageStockRecord& record)
         m_paneCode = record.m_code;
     if (m_pRightManager)
         SetCurrentPane(m_pRightManager);
+    m_nCurPanelId = chosen;
     ShowStockPanels(record.m_code, GetDisplayKind(&block));
     RequestData();
 }

@@ -40,6 +40,9 @@ public:
     CViewRight() = default;
     ~CViewRight() override;
 
+    // The right-side panel of its page.
+    BOOL IsSidePanel() override { return TRUE; }
+
     CTabRight* GetTabStrip() const { return m_pStrip.get(); }
     CDefRightPlacing* GetPlacingPanel() const;
     // The panel window of the id (40030, 40032, 40034), null for a main-pane page.

@@ -850,6 +850,43 @@ void WriteDailyTips()
     WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "tips.txt", text.data(), text.size());
 }
 
+// The companies of the linked A/B/H analysis ("UniteAnalyseStock.ini"): a
+// few demo companies whose A share is among the demo's stocks, each with
+// its Hong Kong H share and, for some, a B share. The B and H markets are
+// not in the demo's tables, so those shares show by code only.
+void WriteUniteAnalysePairs(const std::vector<StockPlan>& plans)
+{
+    struct Company {
+        uint16_t aType;
+        const char* a;
+        uint16_t bType;  // 0: none
+        const char* b;
+        const char* h;
+    };
+    static constexpr Company kCompanies[] = {
+        {0x1101, "601318", 0, "", "02318"},      {0x1101, "601398", 0, "", "01398"},
+        {0x1101, "600036", 0, "", "03968"},      {0x1201, "000002", 0x1202, "200002", "02202"},
+        {0x1101, "601988", 0, "", "03988"},      {0x1101, "600585", 0x1102, "900901", "00914"},
+        {0x1201, "000063", 0, "", "00763"},      {0x1101, "601857", 0, "", "00857"},
+    };
+    constexpr uint16_t kHongKongMain = 0x2101;
+    std::string text;
+    int section = 0;
+    for (const Company& c : kCompanies) {
+        const bool listed = std::any_of(plans.begin(), plans.end(), [&](const StockPlan& p) {
+            return !p.index && p.code.m_wMarket == c.aType && p.code.GetCode().str() == c.a;
+        });
+        if (!listed)
+            continue;
+        text += "[" + std::to_string(section++) + "]\r\n";
+        text += "A-Type=" + std::to_string(c.aType) + "\r\nA-Code=" + c.a + "\r\n";
+        if (c.bType)
+            text += "B-Type=" + std::to_string(c.bType) + "\r\nB-Code=" + c.b + "\r\n";
+        text += "H-Type=" + std::to_string(kHongKongMain) + "\r\nH-Code=" + c.h + "\r\n";
+    }
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "UniteAnalyseStock.ini", text.data(), text.size());
+}
+
 // The news lines of the scrolling ticker: one section a line, its values
 // the heading, the text and, where there is one, a link.
 void WriteTickerNews()
@@ -1010,6 +1047,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
         WriteTickerNews();
+        WriteUniteAnalysePairs(plans);
         if (!WriteSystemFormulas())
             throw Failure("cannot write the system formulas");
         WriteMassDataOf(plans, series);

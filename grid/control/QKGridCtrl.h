@@ -288,6 +288,8 @@ public:
     virtual CFont* GetCustomFont() { return nullptr; }
     virtual int GetFixedRowDefaultHeight(int row) { return m_headerRowHeight; }
     virtual int GetDefaultColumnWidth(int column) { return m_defaultColumnWidth; }
+    // Whether the user may drag the column's width.
+    virtual bool CanAdjustColumn(int column) { return true; }
     virtual int GetDefaultRowHeight(int row) { return m_defaultRowHeight; }
     void OnGridResized(bool request);
     void ToggleBigFont();

@@ -362,6 +362,10 @@ void CQKGridCtrl::HoverColumnDivider(CPoint point)
         m_mouseMode = GMM_OVER_COL_DIVIDE;
         m_sizingIndex = cell.col - 1;
     }
+    if (m_mouseMode == GMM_OVER_COL_DIVIDE && !CanAdjustColumn(m_sizingIndex)) {
+        m_mouseMode = GMM_NOTHING;
+        m_sizingIndex = -1;
+    }
 }
 
 void CQKGridCtrl::HoverRowDivider(CPoint point)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "comm/Packet.h"
 #include "core/RunLog.h"
@@ -301,11 +302,37 @@ void CGridSpread::SortByColumn(int columnId)
     CGridTableDetailBase::SortByColumn(columnId);
 }
 
+bool CGridSpread::CanAdjustColumn(int column)
+{
+    const ReportColumn* descriptor = GetColumnDescriptor(0, column);
+    const int id = descriptor ? descriptor->Id() : 0;
+    return id < 11066 || id > 11070;
+}
+
+void CGridSpread::ApplyCharacterWidths()
+{
+    // Columns of a fixed number of characters of the cell font, each with a
+    // 3-pixel padding (the name, total-volume and share columns).
+    static constexpr std::pair<int, int> kCharacters[] = {{10047, 10}, {10051, 9}, {11069, 12}};
+    for (const auto& [id, chars] : kCharacters) {
+        const int column = FindColumnIndex(id);
+        if (column < 0)
+            continue;
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(GetCellFont(GetFixedRowCount(), column));
+        const int letter = dc.GetTextExtent("A", 1).cx;
+        dc.SelectObject(old);
+        if (letter > 0)
+            SetColumnWidth(column, chars * letter + 3);
+    }
+}
+
 void CGridSpread::ResizeBarColumns()
 {
     if (!m_hWnd || GetColumnCount() == 0)
         return;
     AutoSizeAllColumns();
+    ApplyCharacterWidths();
     const int outer = FindColumnIndex(11070);
     const int inner = FindColumnIndex(11068);
     if (outer < 0 || inner < 0)

@@ -33,6 +33,8 @@ public:
     void SortByColumn(int columnId) override;
     int GetRecordCount() const override { return static_cast<int>(m_arPrices.size()); }
     void OnSize(UINT type, int cx, int cy) override;
+    // The price table's own columns keep the widths it gives them.
+    bool CanAdjustColumn(int column) override;
     int DrawDataCell(CDC* dc, int row, int column, CRect rect, bool eraseBackground, int mode,
                      ReportColumn* descriptor, CFont* font, CFont* valueFont) override;
 
@@ -56,6 +58,7 @@ private:
     void WidenScales(const PriceVolumeRecord& record);
     // Every column to its contents, then the two bar columns share the rest.
     void ResizeBarColumns();
+    void ApplyCharacterWidths();
     bool IsIndexCode() const;
     // The one scale of both bar columns, in the cells' volume unit.
     struct BarScale {

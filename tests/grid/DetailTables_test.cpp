@@ -292,6 +292,29 @@ TEST_F(SpreadTest, SharesOfTheRowsSumToTheWhole)
     EXPECT_NEAR(sum, 100.0, 0.02);
 }
 
+TEST_F(SpreadTest, TheShareColumnIsTwelveCharactersWideAndTheSidesShareTheRestWhileNoColumnResizes)
+{
+    ASSERT_EQ(Dispatch(TicksAnswer({Tick(0, 0, 10100, 100), Tick(1, 0, 10000, 400)})), 1);
+    const int share = m_table.FindColumnIndex(11069);
+    CClientDC dc(&m_table);
+    CFont* old = dc.SelectObject(m_table.GetCellFont(1, share));
+    const int letter = dc.GetTextExtent("A", 1).cx;
+    dc.SelectObject(old);
+    ASSERT_GT(letter, 0);
+    EXPECT_EQ(m_table.GetColumnWidth(share), 12 * letter + 3);
+    // The two sides take what the other columns leave, alike.
+    CRect client;
+    m_table.GetClientRect(&client);
+    int others = 0;
+    for (int column = 0; column < m_table.GetColumnCount(); ++column)
+        if (column != m_table.FindColumnIndex(11070) && column != m_table.FindColumnIndex(11068))
+            others += m_table.GetColumnWidth(column);
+    EXPECT_EQ(m_table.GetColumnWidth(m_table.FindColumnIndex(11070)), (client.Width() - 2 - others) / 2);
+    EXPECT_EQ(m_table.GetColumnWidth(m_table.FindColumnIndex(11068)), (client.Width() - 2 - others) / 2);
+    for (int column = 0; column < m_table.GetColumnCount(); ++column)
+        EXPECT_FALSE(m_table.CanAdjustColumn(column)) << column;
+}
+
 // How far apart two colours are, channel by channel.
 int ColourDistance(COLORREF a, COLORREF b)
 {

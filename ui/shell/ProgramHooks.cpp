@@ -50,6 +50,7 @@
 #include "frames/BlockImport.h"
 #include "frames/FrameTools.h"
 #include "frames/ServerSession.h"
+#include "frames/SharedWindows.h"
 #include "frames/StyleTemplate.h"
 #include "frames/UserMenuLinks.h"
 #include "info/InfoPaths.h"
@@ -65,6 +66,7 @@
 #include "settings/DlgChangeIcon.h"
 #include "settings/DlgStageSort.h"
 #include "settings/MoveCostDlg.h"
+#include "settings/tools/DlgUniteAnalysis.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageFrameBase.h"
@@ -350,6 +352,19 @@ void InstallProgramHooks()
     CQKBaseView::SetUserLineSaver(&SaveFigureUserLines);
     SetImportTargetFinder(&ReportTabImportBlock);
     RegisterFunctionCommandUpdate(27332, &UpdateLargeFontCheck);
+    // 联动分析 (30019): one window, which deletes itself when its window goes
+    // and is then made anew on the next command. Owned by the frame's
+    // top-level window, as a popup's owner always is.
+    SharedWindowMakers windows;
+    windows.makeUniteAnalysis = [](CWnd* frame) -> CPymBaseDialog* {
+        CWnd* owner = frame ? frame->GetTopLevelParent() : nullptr;
+        auto* window = new CDlgUniteAnalysis(owner, [](CDlgUniteAnalysis* gone) { ForgetUniteAnalysisWnd(gone); });
+        if (::IsWindow(window->m_hWnd))
+            return window;
+        delete window;
+        return nullptr;
+    };
+    SetSharedWindowMakers(std::move(windows));
     // The stage sort with its defaults, over the page frame.
     RegisterFunctionCommand(30105, [](CQKChildFrame& frame, UINT) { CDlgStageSort(&frame).DoModal(); });
     // 所属板块 (Ctrl+R) and 板块组合计算 of the page frames.

@@ -10,6 +10,8 @@
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
+#include "tests/support/WaitBound.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
 #include <X11/keysym.h>
@@ -132,6 +134,111 @@ TEST_F(RightPanelTabsTest, PlusAndMinusOnTheChartStepTheRightBarsPanels)
     m_x->PressKey(m_window->id, XK_KP_Subtract);
     screen = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first; }, 30s);
     EXPECT_EQ(chosen(screen), first) << "- did not step back; see " << KeepPicture(screen, "right-panel-keys-minus.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// The day chart's PgDn turns the page to the board's next stock: the right
+// bar keeps the panel the user chose (its tab and its page), as a stock of
+// the same market keeps the bar's tab set.
+TEST_F(RightPanelTabsTest, PagingTheChartKeepsTheRightBarsChosenPanel)
+{
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    OpenChart(*m_program, *m_window, "600000", "right-panel-paging-");
+    if (HasFatalFailure())
+        return;
+    const auto chosen = [&](const QImage& s) {
+        const std::vector<QRect> tabs = Tabs(s, *m_window);
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (IsChosen(s, tabs[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
+    const int first = chosen(chart);
+    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-paging-strip.png");
+    // 价, the second panel.
+    m_x->PressKey(m_window->id, XK_KP_Add);
+    const QImage price = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first + 1; }, 30s);
+    ASSERT_EQ(chosen(price), first + 1) << "+ did not step to 价; see " << KeepPicture(price, "right-panel-paging-price.png");
+
+    // The bar's title names the stock; its panel stands between it and the strip.
+    const QRect title(m_window->x + m_window->width - 226, m_window->y + 100, 220, 22);
+    const QRect strip = StripBand(price, *m_window);
+    const QRect panel(strip.left(), title.bottom() + 4, strip.width(), strip.top() - title.bottom() - 8);
+    m_x->PressKey(m_window->id, XK_Next);
+    const auto paged = [&](const QImage& s) { return Differing(price, s, title) > 20 && chosen(s) >= 0; };
+    const QImage next = GrabUntil(*m_program, paged, 30s);
+    ASSERT_TRUE(paged(next)) << "PgDn did not turn the page; see " << KeepPicture(next, "right-panel-paging-next.png");
+    EXPECT_EQ(chosen(next), first + 1) << "the bar went back to another tab; see "
+                                       << KeepPicture(next, "right-panel-paging-next.png");
+    // ... and its page is 价's: going back to the first panel changes what the bar shows.
+    m_x->PressKey(m_window->id, XK_KP_Subtract);
+    const QImage back = GrabUntil(
+        *m_program, [&](const QImage& s) { return chosen(s) == first && Differing(next, s, panel) > 200; }, 30s);
+    EXPECT_GT(Differing(next, back, panel), 200) << "the bar showed the first panel under the 价 tab; see "
+                                                 << KeepPicture(next, "right-panel-paging-next.png") << " and "
+                                                 << KeepPicture(back, "right-panel-paging-back.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+// A right click on the right bar's quote table brings the bar's own menu
+// (闪电买入, 闪电卖出, then its panels), not the chart's; its 财务数据 turns
+// the bar to the finance panel.
+TEST_F(RightPanelTabsTest, TheQuoteTablesMenuOffersTheBarsPanels)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    StartConnected();
+    if (HasFatalFailure())
+        return;
+    OpenChart(*m_program, *m_window, "600000", "right-panel-menu-");
+    if (HasFatalFailure())
+        return;
+    const auto chosen = [&](const QImage& s) {
+        const std::vector<QRect> tabs = Tabs(s, *m_window);
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (IsChosen(s, tabs[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    const QImage chart = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) >= 0; }, 30s);
+    const int first = chosen(chart);
+    ASSERT_GE(first, 0) << "no chosen tab; see " << KeepPicture(chart, "right-panel-menu-strip.png");
+
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"闪电买入", "财务数据", "分价图", "叠加股票"});
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    // The popup's line that reads the text: its middle; -1 when none does.
+    const auto lineWith = [&](const QImage& s, const XSession::Window& menu, const std::string& text) {
+        for (int y = std::max(menu.y, 0); y + kGlyphCellHeight < menu.y + menu.height && y + kGlyphCellHeight < s.height(); ++y)
+            if (ReadLine(s, QRect(menu.x, y, menu.width, kGlyphCellHeight), dark, glyphs).find(text) != std::string::npos)
+                return y + kGlyphCellHeight / 2;
+        return -1;
+    };
+    m_x->RightClick(m_window->id, m_window->width - 110, 200);
+    std::optional<XSession::Window> menu;
+    QImage shown;
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (std::chrono::steady_clock::now() < deadline && !m_program->Ended()) {
+        shown = m_x->GrabScreen();
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (w.id != m_window->id && w.height > 40 && lineWith(shown, w, "财务数据") >= 0)
+                menu = w;
+        if (menu)
+            break;
+    }
+    ASSERT_TRUE(menu) << "no panel menu on the quote table; see " << KeepPicture(shown, "right-panel-menu.png");
+    Save(shown, "right-panel-menu.png");
+    EXPECT_GE(lineWith(shown, *menu, "闪电买入"), 0) << "the menu does not start with the quick trades";
+    EXPECT_LT(lineWith(shown, *menu, "闪电买入"), lineWith(shown, *menu, "分价图"));
+    EXPECT_LT(lineWith(shown, *menu, "叠加股票"), 0) << "the chart's menu came";
+
+    m_x->Click(menu->id, menu->width / 2, lineWith(shown, *menu, "财务数据") - menu->y);
+    const QImage finance = GrabUntil(*m_program, [&](const QImage& s) { return chosen(s) == first + 5; }, 30s);
+    EXPECT_EQ(chosen(finance), first + 5) << "财务数据 did not turn the bar to 财; see "
+                                          << KeepPicture(finance, "right-panel-menu-finance.png");
     m_program->Signal(SIGTERM);
     EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
 }

@@ -1,0 +1,153 @@
+// The linked A/B/H analysis in the running program: 分析 → 联动分析 opens the
+// window on the demo root's companies, one row each in the file's order; a
+// click on the name column's header sorts the rows, and a double click on a
+// row then opens the chart of that row's company (工商银行, which the sort
+// moved to the last row).
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+#include <optional>
+
+#include "platform/base/DataRoot.h"
+
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
+
+// Last: the X headers define names that Qt's headers use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+
+// The top of the first line of the area that reads the text; -1 when none.
+// The name column is narrower than four characters after the row's image
+// place: a name shows its first two characters and "...".
+int RowOf(const QImage& s, const QRect& area, const std::string& name)
+{
+    static const std::vector<Glyph> glyphs =
+        Glyphs(Face("AR PL UMing CN", 12), {"中国", "工商", "招商", "万科A", "海螺", "中兴", "浦发银行", "..."});
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    for (int y = std::max(area.top(), 0); y + kGlyphCellHeight <= area.bottom() && y + kGlyphCellHeight < s.height(); ++y)
+        if (ReadLine(s, QRect(area.left(), y, area.width(), kGlyphCellHeight), dark, glyphs).find(name) !=
+            std::string::npos)
+            return y;
+    return -1;
+}
+
+// The rows of menu text in a popup: bands of dark pixels, top to bottom.
+std::vector<int> TextRows(const QImage& s, const QRect& popup)
+{
+    std::vector<int> rows;
+    bool inText = false;
+    int start = 0;
+    for (int y = popup.top() + 2; y < popup.bottom() - 1; ++y) {
+        int dark = 0;
+        for (int x = popup.left() + 20; x < popup.right() - 4; ++x)
+            dark += Luminance(s.pixel(x, y)) < 160;
+        const bool text = dark > 2;
+        if (text && !inText)
+            start = y;
+        if (!text && inText)
+            rows.push_back((start + y) / 2);
+        inText = text;
+    }
+    return rows;
+}
+
+// The right bar's title: the stock's code and name in yellow.
+const QRect kRightTitle(1055, 100, 220, 22);
+bool IsTitleYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80; }
+bool ShowsRightBarTitle(const QImage& s) { return CountIn(s, kRightTitle, IsTitleYellow) > 150; }
+// Which pixels of the title are yellow: two grabs name one stock when equal.
+std::vector<bool> TitleInk(const QImage& s)
+{
+    std::vector<bool> ink;
+    for (int y = kRightTitle.top(); y <= kRightTitle.bottom(); ++y)
+        for (int x = kRightTitle.left(); x <= kRightTitle.right(); ++x)
+            ink.push_back(IsTitleYellow(s.pixel(x, y)));
+    return ink;
+}
+
+class UniteAnalysisWindowTest : public ProgramScreenTest {};
+
+TEST_F(UniteAnalysisWindowTest, TheAnalysisMenuListsTheCompaniesAndADoubleClickAfterASortOpensTheRowsCompany)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    Process program(ExecutableFolder() + "tidemark", {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window = m_x->WaitForMainWindow(program, 60s, &IsMaximised);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(ShowsBoard(GrabUntil(program, &ShowsBoard, 30s)));
+    // 工商银行's title as its chart shows it, then another stock's chart.
+    ASSERT_NO_FATAL_FAILURE(OpenChart(program, *window, "601398", "unite-601398"));
+    const std::vector<bool> bankTitle = TitleInk(GrabUntil(program, &ShowsRightBarTitle, 30s));
+    ASSERT_NO_FATAL_FAILURE(OpenChart(program, *window, "600000", "unite-600000"));
+    const QImage other = GrabUntil(
+        program, [&](const QImage& s) { return ShowsRightBarTitle(s) && TitleInk(s) != bankTitle; }, 30s);
+    ASSERT_NE(TitleInk(other), bankTitle) << "600000's chart did not come; see " << KeepPicture(other, "unite-600000.png");
+
+    // 分析, the second title: 联动分析 is its eighth entry.
+    std::optional<XSession::Window> popup = OpenMenu(program, *window, 1);
+    ASSERT_TRUE(popup) << "no 分析 menu";
+    const QRect box(popup->x, popup->y, popup->width, popup->height);
+    QImage screen;
+    std::vector<int> rows;
+    const auto deadline = testing_support::DeadlineAfter(10s);
+    do {
+        screen = m_x->GrabScreen();
+        rows = TextRows(screen, box);
+    } while (rows.size() < 9 && std::chrono::steady_clock::now() < deadline);
+    Save(screen, "unite-menu.png");
+    ASSERT_GE(rows.size(), 8u) << "the menu's entries";
+    ClickAt(m_display, *popup, popup->width / 2, rows[7] - popup->y);
+
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(program, "联动分析", 30s);
+    ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-none.png");
+    const QRect list(dialog->x, dialog->y + 20, std::min(dialog->width, 90), dialog->height - 20);
+    const auto listed = [&](const QImage& s) { return RowOf(s, list, "海螺") >= 0; };
+    const QImage shown = Save(GrabUntil(program, listed, 30s), "unite-window.png");
+    // The file's order: 中国平安, 工商银行, 招商银行, 万科A, 中国银行, 海螺水泥 ...
+    const int first = RowOf(shown, list, "中国");
+    const int bank = RowOf(shown, list, "工商");
+    ASSERT_GE(first, 0) << "see " << KeepPicture(shown, "unite-window.png");
+    EXPECT_LT(first, bank);
+    EXPECT_LT(bank, RowOf(shown, list, "招商"));
+    EXPECT_LT(RowOf(shown, list, "招商"), RowOf(shown, list, "万科A"));
+    EXPECT_LT(RowOf(shown, list, "万科A"), RowOf(shown, list, "海螺"));
+    // The H and B shares are not in the demo's markets: no other company's
+    // name (the placeholder stock's) stands for them.
+    const QRect wide(dialog->x, dialog->y + 20, dialog->width, dialog->height - 20);
+    EXPECT_LT(RowOf(shown, wide, "浦发银行"), 0) << "a share shows the placeholder's name";
+
+    // The name column's header: a click sorts descending by the names'
+    // bytes (中兴通讯 first), which puts 工商银行 last, below 海螺水泥.
+    ClickAt(m_display, *dialog, 35, first - 10 - dialog->y);
+    const auto sorted = [&](const QImage& s) {
+        const int moved = RowOf(s, list, "工商");
+        return RowOf(s, list, "中兴") == first && moved > RowOf(s, list, "海螺") &&
+               RowOf(s, list, "海螺") > RowOf(s, list, "万科A");
+    };
+    const QImage after = Save(GrabUntil(program, sorted, 30s), "unite-sorted.png");
+    ASSERT_TRUE(sorted(after)) << "the header click did not sort; see " << KeepPicture(after, "unite-sorted.png");
+
+    // A double click on that row turns the page to 工商银行.
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.Click(dialog->x + 35, RowOf(after, list, "工商") + 8, 2);
+    const QImage page = GrabUntil(program, [&](const QImage& s) { return TitleInk(s) == bankTitle; }, 30s);
+    EXPECT_EQ(TitleInk(page), bankTitle) << "the page does not show 601398; see " << KeepPicture(page, "unite-page.png");
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
