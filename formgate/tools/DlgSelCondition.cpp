@@ -6,6 +6,7 @@
 #include "formgate/manager/DlgFormulaMan.h"
 #include "formgate/tools/ConditionUnionText.h"
 #include "formgate/tools/ScreeningHost.h"
+#include "formgate/tools/UnionTree.h"
 #include "formgate/trees/FormulaCopyOptions.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
 #include "formgate/wizard/EditEidolon.h"
@@ -95,6 +96,26 @@ BOOL CDlgSelCondition::OnInitDialog()
         return FALSE;
     }
     return TRUE;
+}
+
+bool CDlgSelCondition::EditSelected(UnionTree& tree, CWnd* parent)
+{
+    ConditionItem* condition = tree.SelectedCondition();
+    if (!condition)
+        return false;
+    CDlgSelCondition picker(parent, nullptr);
+    picker.SetMode(kEditCondition);
+    picker.SetCondition(*condition);
+    if (picker.DoModal() != IDOK)
+        return false;
+    // The picker may have run a nested loop that rebuilt nothing: the
+    // selection still names this condition.
+    ConditionItem* same = tree.SelectedCondition();
+    if (!same)
+        return false;
+    *same = picker.GetCondition();
+    tree.RefreshSelected();
+    return true;
 }
 
 void CDlgSelCondition::FillTree()

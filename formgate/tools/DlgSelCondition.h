@@ -16,6 +16,7 @@
 
 class CEditEidolon;
 class CExpression;
+class UnionTree;
 struct FormulaTreeItem;
 
 class CDlgSelCondition : public CPymBaseDialog {
@@ -43,6 +44,10 @@ public:
     const ConditionItem& GetCondition() const { return m_condition; }
     // The window the picker's choice goes to instead of the library's host.
     void SetOwnerWindow(HWND owner) { m_owner = owner; }
+
+    // Opens the picker on the tree's selected condition and puts back what
+    // the user confirms; false when nothing is selected or it was cancelled.
+    static bool EditSelected(UnionTree& tree, CWnd* parent);
 
     BOOL OnInitDialog() override;
 

@@ -147,20 +147,7 @@ void CDlgUnionCondition::OnAdd()
 
 void CDlgUnionCondition::OnEdit()
 {
-    ConditionItem* condition = m_tree.SelectedCondition();
-    if (!condition)
-        return;
-    CDlgSelCondition picker(this, nullptr);
-    picker.SetMode(CDlgSelCondition::kEditCondition);
-    picker.SetCondition(*condition);
-    if (picker.DoModal() != IDOK)
-        return;
-    // The picker may have run a nested loop that rebuilt nothing: the
-    // selection still names this condition.
-    if (ConditionItem* same = m_tree.SelectedCondition()) {
-        *same = picker.GetCondition();
-        m_tree.RefreshSelected();
-    }
+    CDlgSelCondition::EditSelected(m_tree, this);
 }
 
 void CDlgUnionCondition::OnDelete()

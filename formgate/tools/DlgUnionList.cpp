@@ -121,18 +121,7 @@ bool CDlgUnionList::AddCondition(const ConditionItem& condition)
 
 void CDlgUnionList::OnEdit()
 {
-    ConditionItem* condition = m_tree.SelectedCondition();
-    if (!condition)
-        return;
-    CDlgSelCondition picker(this, nullptr);
-    picker.SetMode(CDlgSelCondition::kEditCondition);
-    picker.SetCondition(*condition);
-    if (picker.DoModal() != IDOK)
-        return;
-    if (ConditionItem* same = m_tree.SelectedCondition()) {
-        *same = picker.GetCondition();
-        m_tree.RefreshSelected();
-    }
+    CDlgSelCondition::EditSelected(m_tree, this);
 }
 
 void CDlgUnionList::OnDelete()
