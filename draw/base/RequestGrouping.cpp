@@ -184,6 +184,16 @@ uint8_t* AllocRequestPacket(int length)
 
 void FreeRequestPacket(void* packet) { delete[] static_cast<uint8_t*>(packet); }
 
+void WriteRequestHeader(uint8_t* packet, uint16_t type, uint8_t serial, uint32_t owner, const StockCode& stock,
+                        int16_t count)
+{
+    std::memcpy(packet, &type, 2);
+    packet[2] = serial;
+    std::memcpy(packet + 4, &owner, 4);
+    std::memcpy(packet + 8, &stock, 8);
+    std::memcpy(packet + 16, &count, 2);
+}
+
 bool HasPendingRequestSet() { return g_pending != nullptr; }
 
 std::vector<uint8_t> BuildPushRegistration(uint16_t type, int serial, int cls, const std::vector<StockCode>& stocks)

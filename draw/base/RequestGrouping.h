@@ -41,6 +41,10 @@ void SetRequestPacketSender(RequestPacketSender sender);
 // with this (zero-filled) and freed by them.
 uint8_t* AllocRequestPacket(int length);
 void FreeRequestPacket(void* packet);
+// Fills a request's 20-byte header; the channel byte and option word stay
+// as the packet had them.
+void WriteRequestHeader(uint8_t* packet, uint16_t type, uint8_t serial, uint32_t owner, const StockCode& stock,
+                        int16_t count);
 
 // Groups and sends the packets (taking them over: the caller's entries
 // become NULL and 0 as they are grouped) with the push registrations of the

@@ -230,11 +230,7 @@ void* CCutMajorIndexTrend::MakeRequest(CStockInfo** stock, BYTE serial, short* l
     const uint16_t type = RequestType();
     const uint16_t items = 1;
     const uint32_t owner = GetOwnerKey();
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &info->m_code, 8);
-    std::memcpy(packet + 16, &items, 2);
+    WriteRequestHeader(packet, type, serial, owner, info->m_code, items);
     std::memcpy(packet + 20, &info->m_code, 8);
     *length = kSize;
     return packet;

@@ -157,11 +157,7 @@ void* CCutMulIndex::MakeRequest(CStockInfo**, BYTE serial, short* length, int, C
         std::memset(packet, 0, kSize);
         const uint16_t items = 1;
         const uint32_t owner = m_figures[i]->GetOwnerKey();
-        std::memcpy(packet, &kMinuteAnswer, 2);
-        packet[2] = serial;
-        std::memcpy(packet + 4, &owner, 4);
-        std::memcpy(packet + 8, &stock->m_code, 8);
-        std::memcpy(packet + 16, &items, 2);
+        WriteRequestHeader(packet, kMinuteAnswer, serial, owner, stock->m_code, items);
         std::memcpy(packet + 20, &stock->m_code, 8);
         if (packets != nullptr && lengths != nullptr) {
             packets->Add(packet);

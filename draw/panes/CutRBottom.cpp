@@ -907,11 +907,7 @@ uint8_t* CCutRBottom::BuildTickRequest(uint16_t type, BYTE serial, short* length
     if (const auto* info = dynamic_cast<const CRightTableInfo*>(m_pTicks))
         rows = info->VisibleRowCount();
     const auto ticks = static_cast<int16_t>(rows <= 1 ? 18 : rows + 2);
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &m_pStock->m_code, 8);
-    std::memcpy(packet + 16, &items, 2);
+    WriteRequestHeader(packet, type, serial, owner, m_pStock->m_code, items);
     std::memcpy(packet + 20, &m_pStock->m_code, 8);
     std::memcpy(packet + 28, &ticks, 2);
     *length = kSize;
@@ -937,11 +933,7 @@ uint8_t* CCutRBottom::BuildDayTickRequest(BYTE serial, short* length)
     const uint32_t owner = m_pTicks->GetOwnerKey();
     const int16_t items = 3;
     const uint16_t fromStart = 0xFFFF;
-    std::memcpy(packet, &kDayTickRequest, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &stock.m_code, 8);
-    std::memcpy(packet + 16, &items, 2);
+    WriteRequestHeader(packet, kDayTickRequest, serial, owner, stock.m_code, items);
     std::memcpy(packet + 20, &stock.m_code, 8);
     std::memcpy(packet + 28, &fromStart, 2);
     std::memcpy(packet + 32, &day, 4);

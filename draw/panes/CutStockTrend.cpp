@@ -150,11 +150,7 @@ void* CCutStockTrend::HistoryDayRequest(const CStockInfo* info, BYTE serial, sho
     const uint16_t type = kind == 0x12 || kind == 0x1B ? kHistoryDayAnswer2 : kHistoryDayAnswer;
     uint8_t* packet = AllocRequestPacket(kSize);
     const uint32_t owner = GetOwnerKey();
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &info->m_code, 8);
-    std::memcpy(packet + 16, &kItems, 2);
+    WriteRequestHeader(packet, type, serial, owner, info->m_code, kItems);
     std::memcpy(packet + 20, &info->m_code, 8);
     std::memcpy(packet + 28, &m_nHistoryDate, 4);
     *length = kSize;
@@ -187,11 +183,7 @@ void* CCutStockTrend::DayRequest(uint16_t type, const CStockInfo* info, BYTE ser
     uint8_t* packet = AllocRequestPacket(kSize);
     const int16_t items = 1;
     const uint32_t owner = GetOwnerKey();
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &info->m_code, 8);
-    std::memcpy(packet + 16, &items, 2);
+    WriteRequestHeader(packet, type, serial, owner, info->m_code, items);
     std::memcpy(packet + 20, &info->m_code, 8);
     *length = kSize;
     return packet;
@@ -219,11 +211,7 @@ void* CCutStockTrend::BuildEtfLineRequest(const CStockInfo* info, BYTE serial, s
     const uint16_t type = kind == 1 ? kEtfLineRequest : kEtfFixedLineRequest;
     const uint32_t owner = GetOwnerKey();
     const uint16_t count = static_cast<uint16_t>(n);
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &info->m_code, 8);
-    std::memcpy(packet + 16, &items, 2);
+    WriteRequestHeader(packet, type, serial, owner, info->m_code, items);
     std::memcpy(packet + 20, &info->m_code, 8);
     std::memcpy(packet + 28, &count, 2);
     std::memcpy(packet + 30, words, static_cast<size_t>(2 * n));

@@ -73,11 +73,7 @@ void* CDrawRFundFlow::MakeRequest(CStockInfo** stock, BYTE serial, short* length
     uint16_t type = reserved ? PKT_FUND_FLOW_TODAY : PKT_FUND_FLOW;
     uint32_t owner = GetOwnerKey();
     int16_t count = 1;
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &(*stock)->m_code, 8);
-    std::memcpy(packet + 16, &count, 2);
+    WriteRequestHeader(packet, type, serial, owner, (*stock)->m_code, count);
     std::memcpy(packet + 20, &(*stock)->m_code, 8);
     if (length)
         *length = 28;

@@ -105,11 +105,7 @@ void* CDrawRPriceTable::MakeRequest(CStockInfo** stock, BYTE serial, short* leng
     uint8_t* packet = AllocRequestPacket(size);
     uint16_t type = history ? 0x0604 : 0x0601;
     int16_t count = history ? 3 : 1;
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &info->m_code, 8);
-    std::memcpy(packet + 16, &count, 2);
+    WriteRequestHeader(packet, type, serial, owner, info->m_code, count);
     std::memcpy(packet + 20, &info->m_code, 8);
     if (history) {
         m_levels.clear();

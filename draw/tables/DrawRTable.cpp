@@ -719,11 +719,7 @@ uint8_t* CDrawRTable::BuildQuoteRequest(uint16_t type, BYTE serial) const
     uint8_t* packet = AllocRequestPacket(RTABLE_QUOTE_REQUEST_SIZE);
     uint32_t owner = GetOwnerKey();
     int16_t count = 1;
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &stock->m_code, 8);
-    std::memcpy(packet + 16, &count, 2);
+    WriteRequestHeader(packet, type, serial, owner, stock->m_code, count);
     std::memcpy(packet + 20, &stock->m_code, 8);
     return packet;
 }

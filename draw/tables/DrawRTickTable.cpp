@@ -188,11 +188,7 @@ void* CDrawRTickTable::MakeRequest(CStockInfo**, BYTE serial, short* length, int
     uint16_t type = PKT_QUOTES;
     uint32_t owner = GetOwnerKey();
     int16_t count = static_cast<int16_t>(n);
-    std::memcpy(packet, &type, 2);
-    packet[2] = serial;
-    std::memcpy(packet + 4, &owner, 4);
-    std::memcpy(packet + 8, &stock->m_code, 8);
-    std::memcpy(packet + 16, &count, 2);
+    WriteRequestHeader(packet, type, serial, owner, stock->m_code, count);
     for (int j = 0; j < n; ++j) {
         std::memcpy(packet + 20 + 8 * j, &related[static_cast<size_t>(j)]->m_code, 8);
         if (extra)
