@@ -17,3 +17,18 @@ int SplitString(const CString& text, const char* delimiter, CStringArray& out)
     out.Add(CString(all.substr(pos)));
     return out.GetSize();
 }
+
+std::vector<CString> SplitFields(const CString& text, char separator)
+{
+    std::vector<CString> pieces;
+    int start = 0;
+    for (;;) {
+        const int at = text.Find(separator, start);
+        if (at < 0) {
+            pieces.push_back(text.Mid(start));
+            return pieces;
+        }
+        pieces.push_back(text.Mid(start, at - start));
+        start = at + 1;
+    }
+}

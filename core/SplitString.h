@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 
@@ -7,3 +9,6 @@
 // "a;b;" gives three pieces and an empty text one. An empty delimiter gives
 // the whole text as one piece. Returns the number of pieces.
 int SplitString(const CString& text, const char* delimiter, CStringArray& out);
+
+// The same split at one character, into a vector.
+std::vector<CString> SplitFields(const CString& text, char separator);

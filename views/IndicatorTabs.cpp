@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/IniAccess.h"
+#include "core/SplitString.h"
 #include "draw/base/PublicData.h"
 #include "ui/pages/PymCoolTab.h"
 
@@ -12,19 +13,6 @@ namespace {
 
 constexpr const char* kDailyKey = "日线初始指标组合";
 constexpr const char* kDailyDefault = "KLINE,ma,boll;a1;MACD;a2;";
-
-std::vector<CString> Split(const CString& text, char separator)
-{
-    std::vector<CString> parts;
-    int start = 0;
-    for (;;) {
-        const int at = text.Find(separator, start);
-        parts.push_back(at < 0 ? text.Mid(start) : text.Mid(start, at - start));
-        if (at < 0)
-            return parts;
-        start = at + 1;
-    }
-}
 
 DWORD StyleOfName(const CString& name)
 {
@@ -41,10 +29,10 @@ LPARAM FormulaOf(const CString& name)
 std::vector<IndicatorGroup> ParseIndicatorCombination(const CString& value)
 {
     std::vector<IndicatorGroup> groups;
-    for (const CString& group : Split(value, ';')) {
+    for (const CString& group : SplitFields(value, ';')) {
         if (group.IsEmpty())
             continue;
-        std::vector<CString> items = Split(group, ',');
+        std::vector<CString> items = SplitFields(group, ',');
         IndicatorGroup record;
         record.name = items.front();
         record.params.assign(items.begin() + 1, items.end());
@@ -64,10 +52,10 @@ std::vector<TabEntry> TabsOfList(const CString& list)
     if (list.IsEmpty())
         return tabs;
     int index = 0;
-    for (const CString& item : Split(list, ';')) {
+    for (const CString& item : SplitFields(list, ';')) {
         if (item.IsEmpty())
             continue;
-        const std::vector<CString> parts = Split(item, ',');
+        const std::vector<CString> parts = SplitFields(item, ',');
         const int mode = parts.size() < 2 ? -1 : std::atoi(parts[1].GetString());
         TabEntry tab;
         tab.text = parts[0];

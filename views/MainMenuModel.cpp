@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "core/SplitString.h"
 #include "views/PageKinds.h"
 
 namespace {
@@ -15,21 +16,6 @@ constexpr std::array<FlagCode, 8> kFlagCodes{{
     {"CUR", kMenuCursor}, {"INV", kMenuAlternate}, {"MUL", kMenuMultiple}, {"COL", kMenuByColumn},
     {"CEN", kMenuCentred}, {"VCE", kMenuVCentred}, {"CDF", kMenuTextWidth}, {"RHF", kMenuFontRows},
 }};
-
-std::vector<CString> SplitFields(const CString& text)
-{
-    std::vector<CString> fields;
-    int start = 0;
-    for (;;) {
-        const int semi = text.Find(';', start);
-        if (semi < 0) {
-            fields.push_back(text.Mid(start));
-            return fields;
-        }
-        fields.push_back(text.Mid(start, semi - start));
-        start = semi + 1;
-    }
-}
 
 MenuNode Leaf(const char* text, UINT id = 1) { return MenuNode{text, id, {}}; }
 
@@ -93,7 +79,7 @@ MenuNode BuildTree()
 
 MenuHeader ParseMenuHeader(const CString& text, const CString& previousTitle)
 {
-    const std::vector<CString> fields = SplitFields(text);
+    const std::vector<CString> fields = SplitFields(text, ';');
     MenuHeader header;
     header.cols = std::atoi(fields[0].GetString());
     header.rows = fields.size() > 1 ? std::atoi(fields[1].GetString()) : -1;
@@ -133,7 +119,7 @@ MenuTarget ResolveMenuAction(const CString& action, bool stockIsIndex)
     MenuTarget target;
     if (action.IsEmpty())
         return target;
-    const std::vector<CString> fields = SplitFields(action);
+    const std::vector<CString> fields = SplitFields(action, ';');
     const int kind = std::atoi(fields[0].GetString());
     const bool hasParam = fields.size() > 1 && !fields[1].IsEmpty();
     const int param = hasParam ? std::atoi(fields[1].GetString()) : 0;

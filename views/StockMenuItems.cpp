@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/FolderTable.h"
+#include "core/SplitString.h"
 #include "core/IniAccess.h"
 
 namespace views {
@@ -10,21 +11,6 @@ namespace views {
 namespace {
 
 constexpr const char* kSection = "新增菜单";
-
-std::vector<CString> SplitAtCommas(const CString& value)
-{
-    std::vector<CString> fields;
-    int start = 0;
-    for (;;) {
-        const int comma = value.Find(',', start);
-        if (comma < 0) {
-            fields.push_back(value.Mid(start));
-            return fields;
-        }
-        fields.push_back(value.Mid(start, comma - start));
-        start = comma + 1;
-    }
-}
 
 }  // namespace
 
@@ -34,7 +20,7 @@ std::vector<CString> StockMenuLinks(const char* iniPath, int code, const CString
 {
     std::vector<CString> links;
     for (const auto& [key, value] : ReadIniSectionPairs(kSection, iniPath)) {
-        const std::vector<CString> fields = SplitAtCommas(value);
+        const std::vector<CString> fields = SplitFields(value, ',');
         // The code field converts like atoi: leading blanks and trailing letters do not matter.
         if (fields.size() < 3 || std::atoi(fields[1].GetString()) != code)
             continue;

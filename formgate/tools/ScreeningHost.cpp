@@ -6,6 +6,7 @@
 
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
+#include "core/SplitString.h"
 #include "core/StockInfo.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formula/engine/LibraryGlobals.h"
@@ -23,23 +24,6 @@ CString ProfileString(const char* key, const char* fallback)
     ::GetPrivateProfileStringA(kScreeningSection, key, fallback, buffer, sizeof buffer,
                                FormgateProfilePath().GetString());
     return CString(buffer);
-}
-
-std::vector<CString> Split(const CString& text, char separator)
-{
-    std::vector<CString> parts;
-    const std::string s = text.GetString();
-    size_t start = 0;
-    while (start <= s.size()) {
-        const size_t end = s.find(separator, start);
-        const size_t stop = end == std::string::npos ? s.size() : end;
-        if (stop > start)
-            parts.emplace_back(s.substr(start, stop - start).c_str());
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return parts;
 }
 
 CString WithSeparator(CString folder)
@@ -145,13 +129,13 @@ ScreeningProfile ReadScreeningProfile(StockRangeList& ranges)
         static_cast<int32_t>(::GetPrivateProfileIntA(kScreeningSection, "下次自动选股间隔时间", 300000, path));
     profile.resultFolder = WithSeparator(ProfileString("选股结果路径", GetFolderPath(FOLDER_MARKET_BLOCK).GetString()));
     ::CreateDirectoryA(profile.resultFolder.GetString(), nullptr);
-    if (const std::vector<CString> time = Split(ProfileString("时间", ""), ';'); time.size() >= 2) {
+    if (const std::vector<CString> time = SplitFields(ProfileString("时间", ""), ';'); time.size() >= 2) {
         profile.days = std::atoi(time[0].GetString());
         profile.endDate = std::atoi(time[1].GetString());
     }
     ranges.Clear();
-    for (const CString& part : Split(ProfileString("股票范围", ""), ';')) {
-        const std::vector<CString> pieces = Split(part, ',');
+    for (const CString& part : SplitFields(ProfileString("股票范围", ""), ';')) {
+        const std::vector<CString> pieces = SplitFields(part, ',');
         if (pieces.size() >= 2)
             ranges.Add(pieces[1], std::atoi(pieces[0].GetString()));
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/FolderTable.h"
+#include "core/SplitString.h"
 #include "draw/base/PublicData.h"
 
 namespace {
@@ -16,22 +17,6 @@ CString Trimmed(const char* field, size_t size)
 {
     CString text(field, static_cast<int>(strnlen(field, size)));
     return text.Trim();
-}
-
-// Splits at a separator keeping empty pieces, as the lines are positional.
-std::vector<CString> Split(const CString& text, char separator)
-{
-    std::vector<CString> pieces;
-    int start = 0;
-    for (;;) {
-        const int at = text.Find(separator, start);
-        if (at < 0) {
-            pieces.push_back(text.Mid(start));
-            return pieces;
-        }
-        pieces.push_back(text.Mid(start, at - start));
-        start = at + 1;
-    }
 }
 
 struct SectionCaption {
@@ -51,7 +36,7 @@ void ReportTabRecord::SetText(const char* value) { CopyFixedText(text, sizeof(te
 
 bool ParseReportTabValue(const CString& value, ReportTabLine* line)
 {
-    std::vector<CString> fields = Split(value, ';');
+    std::vector<CString> fields = SplitFields(value, ';');
     // A value ending in ";" has no field after it.
     if (!fields.empty() && fields.back().IsEmpty())
         fields.pop_back();
@@ -61,7 +46,7 @@ bool ParseReportTabValue(const CString& value, ReportTabLine* line)
     line->fieldCount = static_cast<int>(fields.size());
     line->kind = static_cast<int32_t>(Hex(fields[0]));
     line->flags = Hex(fields[1]);
-    const std::vector<CString> markets = Split(fields[2], ',');
+    const std::vector<CString> markets = SplitFields(fields[2], ',');
     if (markets.size() < 2) {
         line->marketType = static_cast<uint16_t>(Hex(fields[2]));
     } else {
