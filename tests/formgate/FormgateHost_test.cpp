@@ -294,7 +294,7 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     const Case cases[] = {
         {0x200, true, 1},   {0x200, false, 0}, {0x300, true, 1},  {0x300, false, 0}, {0x400, true, 0},
         {0x901, false, 0}, {0x940, false, 0},
-        {0x1900, false, 0}, {0xB00, false, 0}, {0xC00, false, 0}, {0xD00, false, 0},
+        {0x1900, false, 0}, {0xC00, false, 0}, {0xD00, false, 0},
         {0x2000, false, 0}, {0x3000, false, 0}, {0x0001, false, 0},
         {0x100, false, 0},
     };
@@ -307,11 +307,13 @@ TEST_F(FormgateHostTest, RequestTypesAnswerTheirValuesAndUnknownOnesALogLine)
     // The alarm manager answers itself.
     ExpressRequest alarms(0xE00);
     EXPECT_NE(lib.openExpress(0, &alarms), 0) << "0xE00 answers the alarm manager";
+    ExpressRequest blocks(0xB00);
+    EXPECT_NE(lib.openExpress(0, &blocks), 0) << "0xB00 answers the block analysis window";
     ExpressRequest newFormula(0xF00);
     EXPECT_NE(lib.openExpress(0, &newFormula), 0) << "0xF00 answers the editor on a new formula";
     const std::string log = RunLogText();
     EXPECT_NE(log.find("PymOpenExpress 0x1: unknown request type"), std::string::npos);
-    EXPECT_NE(log.find("PymOpenExpress 0xB00: this request has no window"), std::string::npos);
+    EXPECT_NE(log.find("PymOpenExpress 0xC00: this request has no window"), std::string::npos);
     EXPECT_EQ(log.find("PymOpenExpress 0x901"), std::string::npos) << "documented no-ops are quiet";
 }
 
