@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/FolderTable.h"
@@ -26,8 +27,18 @@ std::map<const CMarketData*, std::unique_ptr<CMarketIntradayFile>>& OwnedFiles()
     return files;
 }
 
+// Guards the map and each market's file pointer: the worker that opens a
+// market's file and the thread that stores answers both look them up.
+std::recursive_mutex& FilesLock()
+{
+    // Never destroyed: a worker may still store a packet while the program exits.
+    static auto* const lock = new std::recursive_mutex;
+    return *lock;
+}
+
 CMarketIntradayFile* AdoptFile(CMarketData* market, std::unique_ptr<CMarketIntradayFile> file)
 {
+    std::lock_guard<std::recursive_mutex> hold(FilesLock());
     CMarketIntradayFile* raw = file.get();
     market->m_pDataFile = raw;
     OwnedFiles()[market] = std::move(file);
@@ -38,6 +49,7 @@ CMarketIntradayFile* AdoptFile(CMarketData* market, std::unique_ptr<CMarketIntra
 // the market's open file object lets go of it first.
 void DropStaleMarketFile(CMarketData* market)
 {
+    std::lock_guard<std::recursive_mutex> hold(FilesLock());
     if (auto it = OwnedFiles().find(market); it != OwnedFiles().end())
         it->second->Close();
     DropStaleIntradayFile(market);
@@ -59,6 +71,7 @@ CMarketIntradayFile::CMarketIntradayFile(CMarketData* market, BOOL truncate)
 
 BOOL CMarketIntradayFile::AttachToMarket(CMarketData* market, BOOL truncate)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_pCodeMap = market;
     if (!market)
         return FALSE;
@@ -68,6 +81,13 @@ BOOL CMarketIntradayFile::AttachToMarket(CMarketData* market, BOOL truncate)
     if (current == this && IsOpen() && IsUsable())
         return TRUE;
     return OpenDataFile(GetIntradayFilePath(market), truncate);
+}
+
+BOOL CMarketIntradayFile::Reopen(CMarketData* market)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_pCodeMap = market;
+    return OpenDataFile(GetIntradayFilePath(market), FALSE);
 }
 
 BOOL CMarketIntradayFile::IsUsable() const { return m_pCodeMap && m_pCodeMap->GetIntradayLocationCount() > 0; }
@@ -112,9 +132,13 @@ BOOL FindIntradayFile(const StockCode* code, CStockDataFile** file)
     CMarketData* market = GetMarketInfo(code->m_wMarket & 0xFFF0);
     if (!market)
         return FALSE;
-    auto* object = static_cast<CMarketIntradayFile*>(market->m_pDataFile);
-    if (!object)
-        object = AdoptFile(market, std::make_unique<CMarketIntradayFile>());
+    CMarketIntradayFile* object = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> hold(FilesLock());
+        object = static_cast<CMarketIntradayFile*>(market->m_pDataFile);
+        if (!object)
+            object = AdoptFile(market, std::make_unique<CMarketIntradayFile>());
+    }
     if (!object->AttachToMarket(market, FALSE))
         return FALSE;
     if (file)
@@ -231,11 +255,13 @@ BOOL OpenMarketIntradayFile(CMarketData* market, BOOL reset)
     CString path = GetIntradayFilePath(market);
     if (path.IsEmpty())
         return FALSE;
+    std::lock_guard<std::recursive_mutex> hold(FilesLock());
     auto* object = static_cast<CMarketIntradayFile*>(market->m_pDataFile);
-    if (!object || !object->IsOpen() || reset) {
-        auto fresh = std::make_unique<CMarketIntradayFile>(market, FALSE);
-        object = AdoptFile(market, std::move(fresh));
-    }
+    // An object another thread may hold is reopened in place, never freed.
+    if (!object)
+        object = AdoptFile(market, std::make_unique<CMarketIntradayFile>(market, FALSE));
+    else if (!object->IsOpen() || reset)
+        object->Reopen(market);
     CPtrArray* stocks = market->GetStockArray();
     if (!stocks || stocks->GetSize() < 1 || !object->IsOpen())
         return FALSE;
@@ -254,6 +280,7 @@ void ReloadMarketCaches()
 
 void CloseAllIntradayFiles()
 {
+    std::lock_guard<std::recursive_mutex> hold(FilesLock());
     // Only markets still in the market map are touched: a market freed since
     // its file was attached is gone, and its key here is just an address.
     CPtrArray live;

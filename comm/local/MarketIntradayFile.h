@@ -20,6 +20,8 @@ public:
     // Takes the market's code map; 1 when the market already has an open,
     // usable file, else the result of opening the market's file.
     BOOL AttachToMarket(CMarketData* market, BOOL truncate);
+    // Opens the market's file again in this same object (never truncating).
+    BOOL Reopen(CMarketData* market);
     BOOL IsUsable() const override;
     int GetRecordSize() const override { return 468; }
 };

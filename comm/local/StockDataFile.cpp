@@ -15,6 +15,7 @@ CStockDataFile::~CStockDataFile() { Close(); }
 
 void CStockDataFile::Close()
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (m_pFile) {
         m_pFile->Abort();
         m_pFile.reset();
@@ -23,6 +24,7 @@ void CStockDataFile::Close()
 
 BOOL CStockDataFile::OpenDataFile(const char* path, BOOL truncate)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     Close();
     m_strPath = path ? path : "";
     if (m_strPath.IsEmpty())
@@ -58,6 +60,7 @@ int CStockDataFile::CompareHeader(const IntradayFileHeader* a, const IntradayFil
 
 BOOL CStockDataFile::WriteHeader(const IntradayFileHeader& header)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_pFile)
         return FALSE;
     try {
@@ -71,6 +74,7 @@ BOOL CStockDataFile::WriteHeader(const IntradayFileHeader& header)
 
 BOOL CStockDataFile::ReadHeader(IntradayFileHeader& header)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_pFile)
         return FALSE;
     try {
@@ -83,6 +87,7 @@ BOOL CStockDataFile::ReadHeader(IntradayFileHeader& header)
 
 BOOL CStockDataFile::BuildStockIndex(IntradayFileHeader* expected, const CPtrArray* stocks, BOOL rebuild)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_pFile || !expected || !m_pCodeMap || !stocks)
         return FALSE;
     expected->m_dwCount = static_cast<uint32_t>(stocks->GetSize());
@@ -185,6 +190,7 @@ bool CStockDataFile::WriteLocation(const IntradayLocation& location)
 
 BOOL CStockDataFile::WriteBlock(const StockCode* code, const void* data, int length, int capacity)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_pFile || !data || length < 0)
         return FALSE;
     IntradayLocation* location = FindLocation(code);
@@ -218,6 +224,7 @@ BOOL CStockDataFile::WriteBlock(const StockCode* code, const void* data, int len
 const uint8_t* CStockDataFile::ReadBlock(const StockCode* code, std::vector<uint8_t>& buffer, void* entry,
                                          int entrySize)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_pFile)
         return nullptr;
     IntradayLocation* location = FindLocation(code);
@@ -242,6 +249,7 @@ const uint8_t* CStockDataFile::ReadBlock(const StockCode* code, std::vector<uint
 
 BOOL CStockDataFile::WriteEntrySlice(const StockCode* code, const void* data, int offset, int length)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_pFile || !data || offset < 0 || length <= 0 ||
         offset + length > INTRADAY_ENTRY_SIZE - INTRADAY_QUOTE_IMAGE_OFFSET)
         return FALSE;
@@ -259,6 +267,7 @@ BOOL CStockDataFile::WriteEntrySlice(const StockCode* code, const void* data, in
 
 BOOL CStockDataFile::ReadEntry(const StockCode* code, void* buffer, int length)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_pFile || !buffer || length <= 0)
         return FALSE;
     IntradayLocation* location = FindLocation(code);
@@ -275,6 +284,7 @@ BOOL CStockDataFile::ReadEntry(const StockCode* code, void* buffer, int length)
 
 const uint8_t* CStockDataFile::ReadIndex(int* count)
 {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     static std::vector<uint8_t> buffer;
     if (count)
         *count = 0;

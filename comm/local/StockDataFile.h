@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/MarketData.h"
@@ -86,7 +87,11 @@ public:
     virtual BOOL IsUsable() const = 0;
     virtual int GetRecordSize() const = 0;
 
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        return m_pFile != nullptr;
+    }
 
     // When the file exists it is opened for reading and writing (cut to 0
     // with truncate); otherwise it is created. Result: open with a non-empty
@@ -98,6 +103,10 @@ protected:
     IntradayLocation* FindLocation(const StockCode* code) const;
     bool WriteLocation(const IntradayLocation& location);
 
+    // The market-initialisation worker reopens a market's file while the
+    // user-interface thread stores answers in it: every use of the file
+    // holds this.
+    mutable std::recursive_mutex m_lock;
     std::unique_ptr<CFile> m_pFile;
     CString m_strPath;
     CMarketData* m_pCodeMap = nullptr;  // the market whose intraday index is the code map

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "comm/local/MarketIntradayFile.h"
@@ -188,6 +189,34 @@ TEST_F(IntradayFileTest, ResetDropsTheFileOfAnotherDay)
     EXPECT_EQ(ReadMinuteRecords(&code, &count), nullptr);
     auto bytes = ReadFile(GetIntradayFilePath(market));
     EXPECT_EQ(At<uint32_t>(bytes, 4), static_cast<uint32_t>(kTradeDate + 1));
+}
+
+// The market worker reopens a market's file while the user-interface thread
+// stores answers through the file object it looked up: that object must
+// stay the market's, and both sides must be able to go on at once.
+TEST_F(IntradayFileTest, AReopenKeepsTheFileObjectAWriterHolds)
+{
+    CMarketData* market = MakeMarket(0x1100, Stocks(2));
+    ASSERT_TRUE(OpenMarketIntradayFile(market, TRUE));
+    StockCode code = Code(0x1101, "600001");
+    CStockDataFile* held = nullptr;
+    ASSERT_TRUE(FindIntradayFile(&code, &held));
+    ASSERT_TRUE(OpenMarketIntradayFile(market, TRUE));
+    EXPECT_EQ(market->m_pDataFile, held) << "the reopened file is the same object";
+    auto minutes = Records(3, 36, 7);
+    EXPECT_TRUE(held->WriteBlock(&code, minutes.data(), 432 + 3 * 36, 432 + 241 * 36));
+
+    std::thread worker([market] {
+        for (int i = 0; i < 200; ++i)
+            OpenMarketIntradayFile(market, i % 2 == 0);
+    });
+    for (int i = 0; i < 200; ++i)
+        WriteIntradayBlock(&code, nullptr, nullptr, nullptr, 0, minutes.data(), 3);
+    worker.join();
+    ASSERT_EQ(WriteIntradayBlock(&code, nullptr, nullptr, nullptr, 0, minutes.data(), 3), 1);
+    int count = 0;
+    ASSERT_NE(ReadMinuteRecords(&code, &count), nullptr);
+    EXPECT_EQ(count, 3);
 }
 
 TEST_F(IntradayFileTest, AtMostTenThousandStocksAreIndexed)
