@@ -25,6 +25,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
+#include "tests/apps/tidemark/TopPageLinks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
@@ -35,37 +36,6 @@ namespace {
 
 using namespace e2e;
 namespace fs = std::filesystem;
-
-constexpr QRgb kLinkColour = qRgb(220, 140, 20);
-
-// One link block in the bar under the menu, for the tool bar table's link.
-std::string TopPage(int link = 3007)
-{
-    return R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><style>
-html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
-a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
-</style></head><body><a href="a&amp;工具条&amp;)" + std::to_string(link) + R"("></a></body></html>
-)";
-}
-
-bool Near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
-}
-
-std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window)
-{
-    QRect box;
-    int count = 0;
-    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
-        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
-            if (Near(s.pixel(x, y), kLinkColour)) {
-                box |= QRect(x, y, 1, 1);
-                ++count;
-            }
-    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
-}
 
 class AnalysisReportTest : public ProgramScreenTest {};
 
@@ -86,12 +56,12 @@ TEST_F(AnalysisReportTest, TheRankingLinkOpensTheIndicatorRankingReport)
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
     fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << TopPage();
+    std::ofstream(face, std::ios::binary) << OneLinkTopPage(3007);
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = LinkCentre(board, *window);
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = OneLinkCentre(board, *window);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "analysis-no-link.png");
     Save(board, "analysis-board.png");
     Click(*window, link->x() - window->x, link->y() - window->y);
@@ -134,12 +104,12 @@ TEST_F(AnalysisReportTest, TheRankingReportsMenuPicksAnIndicatorInTheLibrarysPic
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
     fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << TopPage();
+    std::ofstream(face, std::ios::binary) << OneLinkTopPage(3007);
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = LinkCentre(board, *window);
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = OneLinkCentre(board, *window);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "ranking-no-link.png");
     Click(*window, link->x() - window->x, link->y() - window->y);
     // The figures of a copied row after its code and name.
@@ -209,7 +179,7 @@ TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServe
     std::ofstream(fs::path(root.str()) / "Block" / "UsrDefHot.def") << "[热门板块定义]\n银行板块=\n白酒板块=\n";
     const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
     fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << TopPage(3006);
+    std::ofstream(face, std::ios::binary) << OneLinkTopPage(3006);
     QuoteServerProcess server(root.str(), {"--speed", "0", "--system-blocks", blocks.str()});
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(root.str(), server.port()));
@@ -218,8 +188,8 @@ TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServe
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
     ASSERT_TRUE(WaitForProfile(*program, root.path(), "sysblock=")) << "the system blocks were not received";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = LinkCentre(board, *window);
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = OneLinkCentre(board, *window);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "sector-no-link.png");
     Click(*window, link->x() - window->x, link->y() - window->y);
 
@@ -296,7 +266,7 @@ void WriteTopPage(const std::string& root, int number)
 {
     const fs::path face = fs::path(root) / "Face" / "1" / "top.htm";
     fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << TopPage(number);
+    std::ofstream(face, std::ios::binary) << OneLinkTopPage(number);
 }
 
 // The report's rows stand in the grid: many lines under the header with
@@ -351,8 +321,8 @@ protected:
         if (auto tip = m_x->WaitForWindowTitled(*m_program, "每日提示", 10s))
             m_x->PressKey(tip->id, XK_Escape);
         const QImage board =
-            GrabUntil(*m_program, [&](const QImage& s) { return LinkCentre(s, *m_window).has_value(); }, 60s);
-        const std::optional<QPoint> link = LinkCentre(board, *m_window);
+            GrabUntil(*m_program, [&](const QImage& s) { return OneLinkCentre(s, *m_window).has_value(); }, 60s);
+        const std::optional<QPoint> link = OneLinkCentre(board, *m_window);
         if (!link)
             ADD_FAILURE() << "no link in the bar; see " << KeepPicture(board, "analysis-no-link.png");
         return link;

@@ -20,6 +20,7 @@
 #include "platform/base/TextEncoding.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/TopPageLinks.h"
 #include "tests/support/TempDir.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
@@ -30,36 +31,7 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-constexpr QRgb kLinkColour = qRgb(220, 140, 20);
 constexpr const char* kColumnFile = "[均 线 差]\n;MACD\n1-0\n";
-
-std::string TopPage()
-{
-    return R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><style>
-html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
-a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
-</style></head><body><a href="a&amp;工具条&amp;30018"></a></body></html>
-)";
-}
-
-bool Near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
-}
-
-std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window)
-{
-    QRect box;
-    int count = 0;
-    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
-        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
-            if (Near(s.pixel(x, y), kLinkColour)) {
-                box |= QRect(x, y, 1, 1);
-                ++count;
-            }
-    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
-}
 
 // The first codes of a market's day files in the demo data.
 std::vector<std::string> Codes(const std::string& root, const char* market, size_t count)
@@ -83,7 +55,7 @@ TEST_F(BlockAnalysisTest, TheLinkOpensTheWindowAndAStartedAnalysisFillsTheColumn
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
     fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << TopPage();
+    std::ofstream(face, std::ios::binary) << OneLinkTopPage(30018);
     // Two blocks of the demo's stocks, and the column.
     const fs::path blocks = fs::path(root.str()) / "Block";
     fs::create_directories(blocks);
@@ -101,8 +73,8 @@ TEST_F(BlockAnalysisTest, TheLinkOpensTheWindowAndAStartedAnalysisFillsTheColumn
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = LinkCentre(board, *window);
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = OneLinkCentre(board, *window);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "block-analysis-no-link.png");
     Click(*window, link->x() - window->x, link->y() - window->y);
     std::optional<XSession::Window> analysis = m_x->WaitForWindowTitled(*program, "板块分析 ", 60s);

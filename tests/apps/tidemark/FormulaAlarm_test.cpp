@@ -18,6 +18,7 @@
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/TopPageLinks.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
 
@@ -28,36 +29,6 @@ namespace {
 
 using namespace e2e;
 namespace fs = std::filesystem;
-
-constexpr QRgb kLinkColour = qRgb(220, 140, 20);
-
-std::string TopPage()
-{
-    return R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><style>
-html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
-a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
-</style></head><body><a href="a&amp;工具条&amp;3017"></a></body></html>
-)";
-}
-
-bool Near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
-}
-
-std::optional<QPoint> LinkCentre(const QImage& s, const XSession::Window& window)
-{
-    QRect box;
-    int count = 0;
-    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
-        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
-            if (Near(s.pixel(x, y), kLinkColour)) {
-                box |= QRect(x, y, 1, 1);
-                ++count;
-            }
-    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
-}
 
 // Ink of coloured rows: a ticked alarm's red, a hit's red (above the
 // reference price) or blue.
@@ -96,7 +67,7 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
     const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
     fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << TopPage();
+    std::ofstream(face, std::ios::binary) << OneLinkTopPage(3017);
     QuoteServerProcess server(root.str(), {"--speed", "0"});
     ASSERT_GT(server.port(), 0) << "the loopback server did not start";
     ASSERT_TRUE(WriteSite(root.str(), server.port()));
@@ -104,8 +75,8 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
     ASSERT_TRUE(server.WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return LinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = LinkCentre(board, *window);
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = OneLinkCentre(board, *window);
     ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "alarm-no-link.png");
 
     // The bar's link: the alarm manager.

@@ -52,4 +52,38 @@ std::vector<Span> PageLinks(const QImage& s, const std::vector<int>& rows)
     return links;
 }
 
+namespace {
+
+constexpr QRgb kOneLinkColour = qRgb(220, 140, 20);
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 && std::abs(qBlue(a) - qBlue(b)) < 8;
+}
+
+}  // namespace
+
+std::string OneLinkTopPage(int command)
+{
+    return R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><style>
+html, body { margin: 0; height: 55px; overflow: hidden; background: #101010; }
+a { position: absolute; top: 6px; left: 20px; width: 90px; height: 40px; background: #dc8c14; }
+</style></head><body><a href="a&amp;工具条&amp;)" + std::to_string(command) + R"("></a></body></html>
+)";
+}
+
+std::optional<QPoint> OneLinkCentre(const QImage& s, const XSession::Window& window)
+{
+    QRect box;
+    int count = 0;
+    for (int y = std::max(window.y, 0); y < window.y + 160 && y < s.height(); ++y)
+        for (int x = std::max(window.x, 0); x < window.x + window.width && x < s.width(); ++x)
+            if (Near(s.pixel(x, y), kOneLinkColour)) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return count < 80 * 30 ? std::nullopt : std::optional<QPoint>(box.center());
+}
+
 }  // namespace e2e

@@ -3,7 +3,10 @@
 // datagen's --top-page): its navy rows and its links' faces on a grab.
 
 #include <QImage>
+#include <QPoint>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/apps/tidemark/ProgramUnderTest.h"
@@ -26,5 +29,11 @@ std::vector<Span> PageLinks(const QImage& s, const std::vector<int>& rows);
 inline constexpr size_t kTopPageLinks = 13;
 inline constexpr size_t kTopPageScreeningLink = 8;
 inline constexpr size_t kTopPageFormulasLink = 10;
+
+// A page for the bar under the menu with one orange link block that runs a
+// tool-bar command: how tests reach a window whose command has no menu item.
+std::string OneLinkTopPage(int command);
+// The centre of that block on a grab, once it is painted.
+std::optional<QPoint> OneLinkCentre(const QImage& s, const XSession::Window& window);
 
 }  // namespace e2e
