@@ -203,8 +203,10 @@ TEST_F(IntradayFileTest, AReopenKeepsTheFileObjectAWriterHolds)
     ASSERT_TRUE(FindIntradayFile(&code, &held));
     ASSERT_TRUE(OpenMarketIntradayFile(market, TRUE));
     EXPECT_EQ(market->m_pDataFile, held) << "the reopened file is the same object";
+    // A whole block: the first write of a stock takes its full capacity.
+    std::vector<uint8_t> block(432 + 241 * 36, 7);
+    EXPECT_TRUE(held->WriteBlock(&code, block.data(), 432 + 3 * 36, static_cast<int>(block.size())));
     auto minutes = Records(3, 36, 7);
-    EXPECT_TRUE(held->WriteBlock(&code, minutes.data(), 432 + 3 * 36, 432 + 241 * 36));
 
     std::thread worker([market] {
         for (int i = 0; i < 200; ++i)
