@@ -1,6 +1,7 @@
 #pragma once
-// CQKHtmlManView: the page of the built-in browser: a tab manager whose tab
-// holds a browser view, with an address bar above it (display mode 1) and
+// CQKHtmlManView: the page of the built-in browser: a tab manager whose tabs
+// each hold a browser view, with an address bar above them (display mode 1),
+// the browser menu (back, forward, zoom, print, save), the favourites, and
 // a named address template (the association) in which "%s" stands for the
 // current stock's code. The information view embeds it as its browser pane.
 
@@ -12,6 +13,7 @@
 #include "web/BrowserPane.h"
 
 class CQKIEView;
+class CMenu;
 
 // Texts of a user-menu record.
 inline constexpr int kMenuRecordAddress = 0;
@@ -20,6 +22,29 @@ inline constexpr int kMenuRecordAssocString = 384;
 inline constexpr int kMenuRecordSize = 640;
 // Height of the address bar.
 inline constexpr int kAddressBarHeight = 30;
+
+// Commands of the browser menu.
+enum BrowserMenuCommand : int {
+    kBrowserBack = 1,
+    kBrowserForward = 2,
+    kBrowserStop = 3,
+    kBrowserRefresh = 4,
+    kBrowserPrint = 6,
+    kBrowserSaveAs = 7,
+    kBrowserClose = 10,
+    kBrowserZoomLargest = 11,  // 11..15: zoom 4..0
+    kBrowserZoomSmallest = 15,
+    kBrowserActivateNew = 16,
+    kBrowserCopy = 17,
+};
+// The item of the page's context menu that opens the association dialog.
+inline constexpr UINT kAssociationItem = 100;
+
+// An information-service text link ("...QUENLORQKURL...&name"): the address
+// of the text (before the word, without its last character) and the file
+// name (the last "&" piece). FALSE for any other address or a name that is
+// not a plain file name.
+BOOL ParseInfoTextLink(const CString& address, CString* textAddress, CString* fileName);
 
 class CQKHtmlManView : public CQKTabManagerView, public IBrowserPane, public CAddressTarget {
     DECLARE_DYNCREATE(CQKHtmlManView)
@@ -37,14 +62,35 @@ public:
     CString GetLocation() const override;
     void Navigate(const char* address) override { GoToAddress(address); }
 
-    // The active browser, or a new one.
+    // The active tab's browser, or (create) a new tab's.
     CQKIEView* GetBrowser(bool create);
+    CQKIEView* GetActiveBrowser() const;
+    int GetTabCount() const { return static_cast<int>(m_hosted.size()); }
+    // A new browser tab (caption "请稍候……"), made the active one when asked.
+    CQKIEView* AddBrowserTab(bool activate);
+    void ActivateBrowser(CQKIEView* browser);
+    void CloseCurrentTab();
     void GoToAddress(const char* address);
     // Puts an address into the address box and recognises the association.
     void SetAddressText(const char* address, const char* stockCode);
     const CString& GetAssocName() const { return m_strAssocName; }
     void SetAssociation(const char* name, const char* value);
     CAddressBar* GetAddressBar() { return m_pAddressBar.get(); }
+    // The enclosing page's Esc.
+    void HandleEscape();
+
+    // The page's context menu (right click in a tab, command 33166).
+    void ShowContextMenu(int code, int x, int y);
+    // The browser menu; runs the chosen command.
+    void ShowBrowserMenu(int x, int y);
+    void RunBrowserCommand(int command);
+    // The favourites as a menu; the chosen one is shown.
+    void ShowFavoritesMenu();
+    void AddToFavorites();
+    // The favourites and history pane (command 4096).
+    void ShowFavoritesPane();
+    // The association dialog on the page's association.
+    void EditAssociation();
 
     // The address as NavigateTo loads it: "%S" (else "%s") becomes the
     // current stock's code; without a stock the address stays as it is.
@@ -61,16 +107,36 @@ public:
     void OnDraw(CDC* pDC) override;
     void OnInitialUpdate() override;
     void Serialize(CArchive& ar) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    int OnTabSelChange(int index, int code) override;
+    int CloseActiveTab() override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
-    // A tab's "CLOSEWINDOW" link: the page keeps its one tab, which goes blank.
+    // Links reported by the tabs: "CLOSEWINDOW" and information text files.
     afx_msg LRESULT OnClickUrl(WPARAM wParam, LPARAM lParam);
+    // WM_USER+20: a new tab; wParam nonzero activates it.
+    afx_msg LRESULT OnNewTab(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStripRightUpHere(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnBrowserCommand(UINT id);
+    afx_msg void OnUpdateBack(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateForward(CCmdUI* pCmdUI);
+    afx_msg void OnFavoritesMenu() { ShowFavoritesMenu(); }
+    afx_msg void OnAddFavorite() { AddToFavorites(); }
+    afx_msg void OnGoTyped();
+    afx_msg void OnContextCommand() { ShowContextMenu(0, 0, 0); }
+    afx_msg void OnFavoritesPane() { ShowFavoritesPane(); }
     DECLARE_MESSAGE_MAP()
 
+    // Shows an information-service text file: fetched into OutTxt of the
+    // settings folder and shown; FALSE when nothing came.
+    BOOL ShowInfoText(const CString& address);
+    int IndexOf(const CWnd* window) const;
+    void SelectTab(int index);
+    void FillBrowserMenu(CMenu& menu, CQKIEView* view);
+
     std::unique_ptr<CAddressBar> m_pAddressBar;
-    CQKIEView* m_pBrowser = nullptr;  // a view: deletes itself when its window goes
     int m_nDisplayMode = 1;
     CString m_strAssocName;
     CString m_strAssocString;

@@ -62,8 +62,49 @@ p.hint { text-align: center; color: #8090a0; font-size: 13px; margin-top: 30px; 
 <a id="board1101" href="menu&report&1101">上证Ａ股报价表</a>
 <a href="menu&report&1201">深证Ａ股报价表</a>
 </div>
+<div><h2>网页</h2>
+<a id="website" href="menu&url&127.0.0.1:8002/index.htm">演示网站</a>
+</div>
 </div>
 <p class="hint">输入代码或拼音打开个股，Esc 返回</p>
+</body></html>
+)";
+
+// The demo web site that scripts/run serves on 127.0.0.1:8002 ("WebSite"
+// of the data root), shown in the browser page: stock links, a page that
+// opens in a new tab, a link that closes its tab, a page that cannot be
+// reached.
+constexpr std::string_view kSiteIndex = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>演示网站</title>
+<style>
+body { background: #ffffff; color: #202020; font: 15px sans-serif; margin: 24px; }
+h1 { font-size: 22px; color: #1d3557; }
+a { display: block; margin: 6px 0; color: #1d4ed8; }
+</style></head>
+<body>
+<h1>演示网站</h1>
+<a href="stock:sh.600000">600000 浦发银行（个股页）</a>
+<a href="stock:sh.600036">600036 招商银行（个股页）</a>
+<a href="news.htm" target="_blank">公司新闻（新标签页）</a>
+<a href="http://127.0.0.1:1/">无法连接的网页（本地出错页）</a>
+</body></html>
+)";
+
+constexpr std::string_view kSiteNews = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>公司新闻</title></head>
+<body style="font: 15px sans-serif; margin: 24px">
+<h1 style="font-size: 22px">公司新闻</h1>
+<p>浦发银行发布季度报告。</p>
+<a href="closewindow.htm">关闭本页</a>
+</body></html>
+)";
+
+// The page a tab shows when its page cannot be reached.
+constexpr std::string_view kErrorPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>无法显示网页</title></head>
+<body style="font: 15px sans-serif; margin: 24px; background: #fff7e6">
+<h1 style="font-size: 20px">无法显示网页</h1>
+<p>网页无法连接，请检查网络或稍后再试。</p>
 </body></html>
 )";
 
@@ -89,6 +130,15 @@ bool WriteMainMenuPage(std::string* error)
 {
     const CString folder = GetFolderPath(FOLDER_SELF_MENU);
     return WritePageOnce(folder, folder + "webmenu.htm", kMainMenu, error);
+}
+
+bool WriteDemoSite(std::string* error)
+{
+    const CString site = GetProgramFolder() + "WebSite\\";
+    const CString settings = GetFolderPath(FOLDER_SETTING);
+    return WritePageOnce(site, site + "index.htm", kSiteIndex, error) &&
+           WritePageOnce(site, site + "news.htm", kSiteNews, error) &&
+           WritePageOnce(settings, settings + "default.htm", kErrorPage, error);
 }
 
 bool WriteTopPage(std::string* error)

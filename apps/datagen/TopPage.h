@@ -11,3 +11,8 @@ bool WriteTopPage(std::string* error);
 // The main menu's web page ("webmenu.htm" of the user menu folder): links
 // that open charts, boards and pages. Kept like the top page when present.
 bool WriteMainMenuPage(std::string* error);
+
+// The demo web site ("WebSite" of the data root, which scripts/run serves)
+// and the browser's local error page ("default.htm" of the settings
+// folder). Pages already there are kept.
+bool WriteDemoSite(std::string* error);

@@ -24,7 +24,8 @@ int Usage()
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
                  "  (scripts/run's default is 8001); --site-only writes only that site;\n"
                  "  --top-page writes the page of the bar under the menu (Face/1/top.htm) and the main menu's\n"
-                 "  web page (SelfMenu/webmenu.htm) when the root has none;\n"
+                 "  web page (SelfMenu/webmenu.htm), the demo web site (WebSite/) and the browser's error page\n"
+                 "  (Setting/default.htm) when the root has none;\n"
                  "  --futures adds a futures market with one contract and its open interest\n");
     return 2;
 }
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
             return Usage();
     }
     std::string error;
-    if (topPage && (!WriteTopPage(&error) || !WriteMainMenuPage(&error))) {
+    if (topPage && (!WriteTopPage(&error) || !WriteMainMenuPage(&error) || !WriteDemoSite(&error))) {
         std::fprintf(stderr, "tidemark_datagen: %s\n", error.c_str());
         return 1;
     }

@@ -54,3 +54,34 @@ TEST(QKHtmlManViewTest, MenuRecordGivesTheAssociation)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QKHtmlManViewTest, InformationTextLinksNameTheTextAndAPlainFile)
+{
+    struct Row {
+        const char* link;
+        bool taken;
+        const char* address;
+        const char* file;
+    } rows[] = {
+        {"http://h/t/news.txt?QUENLORQKURL&news", true, "http://h/t/news.txt", "news"},
+        {"http://h/a.txt?quenlorqkurl&x&day", true, "http://h/a.txt", "day"},
+        {"http://h/a.txt?QUENLORQKURL", false, "", ""},              // no name
+        {"?QUENLORQKURL&n", false, "", ""},                           // no address before the word
+        {"http://h/a.txt?QUENLORQKURL&../../etc/x", false, "", ""},  // a name that climbs out
+        {"http://h/a.txt?QUENLORQKURL&..", false, "", ""},
+        {"http://h/plain.htm&n", false, "", ""},
+    };
+    for (const Row& row : rows) {
+        CString address;
+        CString file;
+        EXPECT_EQ(ParseInfoTextLink(row.link, &address, &file) != FALSE, row.taken) << row.link;
+        if (row.taken) {
+            EXPECT_EQ(address, row.address) << row.link;
+            EXPECT_EQ(file, row.file) << row.link;
+        }
+    }
+}
+
+}  // namespace

@@ -42,3 +42,35 @@ TEST(IEAddressFilterTest, EachAddressReachesItsRule)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IEAddressFilterTest, InformationServiceWordsAreCommands)
+{
+    EXPECT_EQ(ClassifyIEAddress("http://h/x?QUENLORQKURL&a", 0, true).kind, Kind::InfoText);
+    EXPECT_EQ(ClassifyIEAddress("http://h/x?quenlorattatch&2", 0, true).kind, Kind::InfoCommand);
+    EXPECT_EQ(ClassifyIEAddress("http://h/QUENLORRESERVATION&1", 0, false).kind, Kind::InfoCommand);
+    EXPECT_EQ(ClassifyIEAddress("http://h/QUENLORQUICKUPDATE", 0, false).kind, Kind::InfoCommand);
+}
+
+TEST(IEAddressFilterTest, TabTextIsTheTitleCutToTwentyBytes)
+{
+    EXPECT_EQ(TabTextOfTitle("短标题"), "短标题");
+    EXPECT_EQ(TabTextOfTitle("12345678901234567890"), "12345678901234567890");
+    EXPECT_EQ(TabTextOfTitle("123456789012345678901"), "12345678901234567890...");
+    // Ten two-byte characters fill the 20 bytes; the cut never splits one.
+    EXPECT_EQ(TabTextOfTitle("一二三四五六七八九十"), "一二三四五六七八九十");
+    EXPECT_EQ(TabTextOfTitle("a一二三四五六七八九十"), "a一二三四五六七八九...");
+}
+
+TEST(IEAddressFilterTest, UnreachableStatusesAreTheInetRange)
+{
+    EXPECT_FALSE(IsUnreachableStatus(0x800C0001));
+    EXPECT_TRUE(IsUnreachableStatus(0x800C0002));
+    EXPECT_TRUE(IsUnreachableStatus(0x800C0004));  // cannot connect
+    EXPECT_TRUE(IsUnreachableStatus(0x800C0300));
+    EXPECT_FALSE(IsUnreachableStatus(0x800C0301));
+    EXPECT_FALSE(IsUnreachableStatus(404));
+}
+
+}  // namespace

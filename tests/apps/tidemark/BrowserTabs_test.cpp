@@ -1,0 +1,172 @@
+// The browser page's tabs in the running program: F10 shows a site's page
+// for the stock; a link that asks for a new window opens in a new tab, a
+// "closewindow" link closes that tab again, a page that cannot be reached
+// shows the local error page, and an information-service text link shows
+// the fetched text.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TempDir.h"
+
+// After the Qt headers: Xlib defines macros that they use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; }
+bool IsMagenta(QRgb c) { return qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) > 230; }
+bool IsCyan(QRgb c) { return qRed(c) < 30 && qGreen(c) > 230 && qBlue(c) > 230; }
+bool IsGreen(QRgb c) { return qRed(c) < 30 && qGreen(c) > 150 && qGreen(c) < 230 && qBlue(c) < 30; }
+const QRect kTitle(1050, 105, 230, 20);
+const QRect kPage(0, 100, 1280, 800);
+bool ShowsChart(const QImage& s) { return CountIn(s, kTitle, IsYellow) > 100; }
+
+// A page whose whole top is one link block of the colour.
+std::string LinkPage(const std::string& href, const std::string& colour, const std::string& extra = "")
+{
+    return "<html><head><title>" + colour + "</title></head><body style='margin:0;background:#000'><a href='" + href +
+           "' " + extra + " style='display:block;width:700px;height:400px;background:" + colour + "'>link</a>" +
+           "</body></html>";
+}
+
+class BrowserTabsTest : public VirtualScreenTest {
+protected:
+    // The program on a root whose F10 site is `site`, on the browser page
+    // of 600000 showing the site's page with its magenta link.
+    void OpenBrowserPage(testing_support::HttpServer& site)
+    {
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 20));
+        std::ofstream(m_root.path() / "Setting" / "infopath.ini")
+            << "[演示资讯]\n上证F10资讯路径=" << site.url("/f10/%s.html") << "\n";
+        m_program.emplace(ExecutableFolder() + "tidemark",
+                          std::vector<std::string>{"--root", m_root.str(), "-nologo"}, m_xvfb->name());
+        m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+        ASSERT_TRUE(m_window);
+        ASSERT_TRUE(ShowsBoard(GrabUntil(*m_program, &ShowsBoard, 30s)));
+        ASSERT_TRUE(ChooseInWizard(*m_program, *m_window, "600000"));
+        ASSERT_TRUE(ShowsChart(GrabUntil(*m_program, &ShowsChart, 30s))) << "no chart of 600000";
+        m_x->PressKey(m_window->id, XK_F10);
+        const QImage page = GrabUntil(*m_program, Shows(IsMagenta), 60s);
+        ASSERT_TRUE(Shows(IsMagenta)(page)) << "the site's page is not shown";
+        m_magenta = page;
+    }
+
+    static std::function<bool(const QImage&)> Shows(bool (*colour)(QRgb))
+    {
+        return [colour](const QImage& s) { return CountIn(s, kPage, colour) > 200000; };
+    }
+
+    // Clicks the middle of the area of the colour.
+    void ClickOn(const QImage& s, bool (*colour)(QRgb))
+    {
+        long sx = 0, sy = 0, n = 0;
+        for (int y = 100; y < 900; y += 2)
+            for (int x = 0; x < 1280; x += 2)
+                if (colour(s.pixel(x, y))) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+        ASSERT_GT(n, 0);
+        m_x->Click(m_window->id, static_cast<int>(sx / n) - m_window->x, static_cast<int>(sy / n) - m_window->y);
+    }
+
+    void TearDown() override
+    {
+        if (m_program) {
+            m_program->Signal(SIGTERM);
+            EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+        }
+        VirtualScreenTest::TearDown();
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<Process> m_program;
+    std::optional<XSession::Window> m_window;
+    QImage m_magenta;
+};
+
+TEST_F(BrowserTabsTest, ANewWindowOpensAsATabAndClosewindowClosesIt)
+{
+    std::string second;
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage(second, "#ff00ff", "target='_blank'"));
+        if (request.find("GET /second.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage("/closewindow.htm", "#00ffff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    second = site.url("/second.html");
+    OpenBrowserPage(site);
+
+    ClickOn(m_magenta, IsMagenta);
+    const QImage tab = Save(GrabUntil(*m_program, Shows(IsCyan), 60s), "browser-new-tab.png");
+    ASSERT_TRUE(Shows(IsCyan)(tab)) << "the new window did not open in the browser page";
+    // The first tab is kept: the page now shows a tab strip, which the one
+    // tab before had not (the strip's rows differ from the page's black).
+    EXPECT_GT(Differing(tab, m_magenta, QRect(0, 955, 400, 12)), 200) << "no tab strip";
+
+    ClickOn(tab, IsCyan);
+    const QImage back = Save(GrabUntil(*m_program, Shows(IsMagenta), 60s), "browser-tab-closed.png");
+    EXPECT_TRUE(Shows(IsMagenta)(back)) << "closing the new tab did not bring the first one back";
+    EXPECT_FALSE(Shows(IsCyan)(back));
+}
+
+TEST_F(BrowserTabsTest, AnUnreachablePageShowsTheLocalErrorPage)
+{
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) + "/x.htm";
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage(unreachable, "#ff00ff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    std::filesystem::create_directories(m_root.path() / "Setting");
+    std::ofstream(m_root.path() / "Setting" / "default.htm")
+        << "<html><body style='margin:0;background:#00c000'>无法连接</body></html>";
+    OpenBrowserPage(site);
+
+    ClickOn(m_magenta, IsMagenta);
+    const QImage error = Save(GrabUntil(*m_program, Shows(IsGreen), 60s), "browser-error-page.png");
+    EXPECT_TRUE(Shows(IsGreen)(error)) << "the local error page is not shown";
+}
+
+TEST_F(BrowserTabsTest, AnInformationTextLinkShowsTheFetchedText)
+{
+    std::string link;
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage(link, "#ff00ff"));
+        if (request.find("GET /txt/news.txt ") == 0)
+            return testing_support::HttpServer::Reply(200, "公告 600000\r\n", "", "text/plain; charset=utf-8");
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    // The text's address, one separator, the word, then the file's name.
+    link = site.url("/txt/news.txt") + "?QUENLORQKURL&news";
+    OpenBrowserPage(site);
+
+    ClickOn(m_magenta, IsMagenta);
+    const QImage shown = Save(GrabUntil(*m_program, [](const QImage& s) { return !Shows(IsMagenta)(s); }, 60s),
+                              "browser-info-text.png");
+    EXPECT_FALSE(Shows(IsMagenta)(shown)) << "the text is not shown";
+    std::ifstream stored(m_root.path() / "Setting" / "OutTxt" / "news.txt");
+    std::stringstream text;
+    text << stored.rdbuf();
+    EXPECT_EQ(text.str(), "公告 600000\r\n");
+}
+
+}  // namespace

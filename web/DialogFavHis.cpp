@@ -1,0 +1,234 @@
+#include "web/DialogFavHis.h"
+
+#include "core/startup/RegisteredMessages.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/SharedRecords.h"
+#include "platform/base/Profile.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/window/WinUser.h"
+#include "ui/pages/PageFrameBase.h"
+#include "web/QKIEView.h"
+
+namespace {
+
+constexpr UINT kTree = 1015;
+constexpr const char* kSection = "Favorite";
+constexpr WPARAM kShowInBrowserPage = 0x1009;
+constexpr int kUrlFrameKind = 1;
+
+CQKDialogFavHis*& Instance()
+{
+    static CQKDialogFavHis* pane = nullptr;
+    return pane;
+}
+
+}  // namespace
+
+// --- the tree ---------------------------------------------------------------------
+
+void CQKDirTreeCtrl::Fill(const std::vector<FavoriteEntry>& entries, HTREEITEM parent)
+{
+    for (const FavoriteEntry& entry : entries) {
+        const bool folder = entry.IsFolder();
+        HTREEITEM item = InsertItem(entry.name, parent);
+        SetItemData(item, folder ? kFolderItem : kFileItem);
+        if (folder)
+            Fill(entry.children, item);
+    }
+}
+
+BOOL CQKDirTreeCtrl::DisplayTree(const CString& root, BOOL files)
+{
+    m_bFiles = files;
+    m_strRoot = root;
+    if (!m_strRoot.IsEmpty() && m_strRoot.Right(1) != "\\" && m_strRoot.Right(1) != "/")
+        m_strRoot += "\\";
+    DeleteAllItems();
+    m_history.clear();
+    std::vector<FavoriteEntry> entries = ReadFavorites(m_strRoot, true);
+    if (!files)
+        std::erase_if(entries, [](const FavoriteEntry& e) { return !e.IsFolder(); });
+    Fill(entries, TVI_ROOT);
+    return TRUE;
+}
+
+BOOL CQKDirTreeCtrl::DisplayHistory(const CString& storePath)
+{
+    DeleteAllItems();
+    m_history = ReadHistory(storePath);
+    for (size_t i = 0; i < m_history.size(); ++i) {
+        const HistoryEntry& e = m_history[i];
+        HTREEITEM item = InsertItem(e.strTitle.IsEmpty() ? e.strUrl : e.strTitle, TVI_ROOT);
+        SetItemData(item, kHistoryBase + i);
+    }
+    return TRUE;
+}
+
+CString CQKDirTreeCtrl::GetFullPath(HTREEITEM item) const
+{
+    if (!item)
+        return CString();
+    CString path;
+    for (HTREEITEM at = item; at; at = GetParentItem(at))
+        path = GetItemText(at) + (path.IsEmpty() ? "" : "\\") + path;
+    path = m_strRoot + path;
+    return GetItemData(item) == kFileItem ? path + ".url" : path + "\\";
+}
+
+const HistoryEntry* CQKDirTreeCtrl::HistoryOf(HTREEITEM item) const
+{
+    const DWORD_PTR data = item ? GetItemData(item) : 0;
+    if (data < kHistoryBase || data - kHistoryBase >= m_history.size())
+        return nullptr;
+    return &m_history[data - kHistoryBase];
+}
+
+// --- the pane ---------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CQKDialogFavHis, CPymBaseDialog)
+    ON_WM_SIZE()
+    ON_WM_CLOSE()
+    ON_BN_CLICKED(10274, OnFavorites)
+    ON_BN_CLICKED(10275, OnHistory)
+    ON_BN_CLICKED(10277, OnOrganize)
+    ON_BN_CLICKED(10276, OnInternetOptions)
+    ON_NOTIFY(TVN_SELCHANGED, kTree, OnSelChanged)
+END_MESSAGE_MAP()
+
+CQKDialogFavHis* CQKDialogFavHis::Current() { return Instance(); }
+
+CQKDialogFavHis* CQKDialogFavHis::Open(CWnd* opener, const CString& folder)
+{
+    if (CQKDialogFavHis* pane = Instance(); pane && ::IsWindow(pane->m_hWnd)) {
+        pane->ShowWindow(SW_SHOW);
+        pane->SetActiveWindow();
+        return pane;
+    }
+    auto* pane = new CQKDialogFavHis(opener, folder);
+    if (!pane->Create(IDD, AfxGetMainWnd())) {
+        delete pane;
+        return nullptr;
+    }
+    pane->ShowWindow(SW_SHOW);
+    return pane;
+}
+
+CQKDialogFavHis::CQKDialogFavHis(CWnd* opener, const CString& folder)
+    : CPymBaseDialog(IDD, nullptr), m_pOpener(opener), m_strFolder(folder)
+{
+    Instance() = this;
+}
+
+CQKDialogFavHis::~CQKDialogFavHis()
+{
+    if (Instance() == this)
+        Instance() = nullptr;
+}
+
+void CQKDialogFavHis::PostNcDestroy() { delete this; }
+
+BOOL CQKDialogFavHis::OnInitDialog()
+{
+    CPymBaseDialog::OnInitDialog();
+    m_wndTree.SubclassDlgItem(kTree, this);
+    m_nMode = -1;
+    m_wndTree.DisplayTree(m_strFolder, TRUE);
+    m_nMode = 0;
+    const char* profile = GetProgramProfilePath();
+    const int left = static_cast<int>(GetPrivateProfileIntA(kSection, "NormalLeft", 400, profile));
+    const int top = static_cast<int>(GetPrivateProfileIntA(kSection, "NormalTop", 200, profile));
+    const int right = static_cast<int>(GetPrivateProfileIntA(kSection, "NormalRight", 650, profile));
+    const int bottom = static_cast<int>(GetPrivateProfileIntA(kSection, "NormalBottom", 500, profile));
+    if (right > left && bottom > top)
+        MoveWindow(left, top, right - left, bottom - top);
+    return TRUE;
+}
+
+void CQKDialogFavHis::OnSize(UINT nType, int cx, int cy)
+{
+    CPymBaseDialog::OnSize(nType, cx, cy);
+    if (!::IsWindow(m_wndTree.m_hWnd))
+        return;
+    CRect tree;
+    m_wndTree.GetWindowRect(&tree);
+    ScreenToClient(&tree);
+    m_wndTree.MoveWindow(0, tree.top, cx - 1, std::max(0, cy - tree.top));
+}
+
+void CQKDialogFavHis::OnClose()
+{
+    if (!IsIconic()) {
+        CRect rect;
+        GetWindowRect(&rect);
+        const char* profile = GetProgramProfilePath();
+        auto put = [&](const char* key, int value) {
+            CString text;
+            text.Format("%d", value);
+            WritePrivateProfileStringA(kSection, key, text, profile);
+        };
+        put("NormalLeft", rect.left);
+        put("NormalTop", rect.top);
+        put("NormalRight", rect.right);
+        put("NormalBottom", rect.bottom);
+    }
+    DestroyWindow();
+}
+
+void CQKDialogFavHis::OnFavorites()
+{
+    m_nMode = -1;
+    m_wndTree.DisplayTree(m_strFolder, TRUE);
+    m_nMode = 0;
+}
+
+void CQKDialogFavHis::OnHistory()
+{
+    m_nMode = -1;
+    m_wndTree.DisplayHistory();
+    m_nMode = 1;
+}
+
+// The favourites are plain files of the Favorites folder: the tree shows
+// them again as they are now.
+void CQKDialogFavHis::OnOrganize() { OnFavorites(); }
+
+// The browser has no settings of its own to show.
+void CQKDialogFavHis::OnInternetOptions() {}
+
+void CQKDialogFavHis::OnSelChanged(NMHDR*, LRESULT* pResult)
+{
+    if (pResult)
+        *pResult = 0;
+    if (m_nMode < 0)
+        return;  // selections while the tree fills
+    HTREEITEM item = m_wndTree.GetSelectedItem();
+    if (!item)
+        return;
+    if (m_nMode == 1) {
+        if (const HistoryEntry* entry = m_wndTree.HistoryOf(item))
+            OpenAddress(entry->strUrl);
+        return;
+    }
+    if (m_wndTree.GetItemData(item) == CQKDirTreeCtrl::kFolderItem) {
+        m_wndTree.Expand(item, TVE_EXPAND);
+        return;
+    }
+    const CString address = CQKIEView::ReadUrlFile(m_wndTree.GetFullPath(item));
+    if (address.IsEmpty()) {
+        AfxMessageBox("不能打开！");
+        return;
+    }
+    OpenAddress(address);
+}
+
+void CQKDialogFavHis::OpenAddress(const CString& address)
+{
+    CPageFrameBase* frame = GetActivePageFrame();
+    if (!frame || address.IsEmpty())
+        return;
+    DragDataRecord record;
+    record.Reset();
+    record.code = kUrlFrameKind;
+    record.SetText(address);
+    frame->SendMessage(RWM_COMPILE_DRAG_DATA, kShowInBrowserPage, reinterpret_cast<LPARAM>(&record));
+}
