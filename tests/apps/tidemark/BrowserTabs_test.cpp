@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/base/DataRoot.h"
+#include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/HttpServer.h"
@@ -44,7 +45,7 @@ std::string LinkPage(const std::string& href, const std::string& colour, const s
            "</body></html>";
 }
 
-class BrowserTabsTest : public VirtualScreenTest {
+class BrowserTabsTest : public ProgramScreenTest {
 protected:
     // The program on a root whose F10 site is `site`, on the browser page
     // of 600000 showing the site's page with its magenta link.
@@ -92,7 +93,7 @@ protected:
             m_program->Signal(SIGTERM);
             EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
         }
-        VirtualScreenTest::TearDown();
+        ProgramScreenTest::TearDown();
     }
 
     testing_support::TempDir m_root;
@@ -125,6 +126,41 @@ TEST_F(BrowserTabsTest, ANewWindowOpensAsATabAndClosewindowClosesIt)
     const QImage back = Save(GrabUntil(*m_program, Shows(IsMagenta), 60s), "browser-tab-closed.png");
     EXPECT_TRUE(Shows(IsMagenta)(back)) << "closing the new tab did not bring the first one back";
     EXPECT_FALSE(Shows(IsCyan)(back));
+}
+
+TEST_F(BrowserTabsTest, TheTabStripsMenuSetsTheFontSize)
+{
+    std::string second;
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage(second, "#ff00ff", "target='_blank'"));
+        if (request.find("GET /second.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage("#", "#00ffff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    second = site.url("/second.html");
+    OpenBrowserPage(site);
+    ClickOn(m_magenta, IsMagenta);
+    const QImage tab = GrabUntil(*m_program, Shows(IsCyan), 60s);
+    ASSERT_TRUE(Shows(IsCyan)(tab));
+    const int normal = CountIn(tab, kPage, IsCyan);
+
+    // A right click on the second tab: the browser menu; 字体大小 → 最大.
+    const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+    m_x->RightClick(m_window->id, 80 - m_window->x, 961 - m_window->y);
+    const std::optional<XSession::Window> menu = WaitForPopup(*m_program, before);
+    ASSERT_TRUE(menu) << "no browser menu";
+    Save(m_x->GrabScreen(), "browser-strip-menu.png");
+    // 字体大小 is the eighth row (two rows of 后退/前进, 停止/刷新, 复制/打印/另存为 above).
+    const std::vector<XSession::Window> withMenu = m_x->WindowsOf(m_program->pid());
+    m_x->Click(menu->id, 50, 160);
+    const std::optional<XSession::Window> sizes = WaitForPopup(*m_program, withMenu);
+    ASSERT_TRUE(sizes) << "no font-size menu";
+    Save(m_x->GrabScreen(), "browser-font-size-menu.png");
+    m_x->Click(sizes->id, 40, sizes->height - 10);  // 最大, the last row
+    const auto larger = [&](const QImage& s) { return CountIn(s, kPage, IsCyan) > normal * 2; };
+    const QImage zoomed = Save(GrabUntil(*m_program, larger, 30s), "browser-zoom-largest.png");
+    EXPECT_TRUE(larger(zoomed)) << "the page was not shown at the largest size";
 }
 
 TEST_F(BrowserTabsTest, AnUnreachablePageShowsTheLocalErrorPage)
