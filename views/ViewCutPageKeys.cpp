@@ -16,6 +16,8 @@
 #include "platform/frame/ControlBar.h"
 #include "platform/frame/MDIFrameWnd.h"
 #include "grid/table/ReportRequestParam.h"
+#include "ui/pages/PageTemplates.h"
+#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/TableBaseWndDetail.h"
 #include "frames/ShortcutKeys.h"
@@ -585,7 +587,7 @@ int CViewCutPage::RunWizardCode()
     const int n = std::atoi(text.GetString());
     if (text.GetLength() == 1) {
         if (text == "0" || !AllDigits(text)) {
-            OpenTemplatePage(30331);
+            PresentMainMenuPage(OpenPageByTemplateId(30331, TRUE));
             return 30331;
         }
         PageStockRecord block = m_context;

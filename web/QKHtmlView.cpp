@@ -408,4 +408,10 @@ void InstallMainMenuWebPage()
         if (auto* page = dynamic_cast<CQKHtmlView*>(view))
             page->ShowAddress(address);
     });
+    SetMainMenuPagePresenter([](CWnd* view) {
+        if (auto* page = dynamic_cast<CQKHtmlView*>(view)) {
+            page->SetMainMenuTitle();
+            page->FocusBrowser();
+        }
+    });
 }

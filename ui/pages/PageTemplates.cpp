@@ -77,19 +77,40 @@ MainMenuPageNavigator& Navigator()
     return navigator;
 }
 
+MainMenuPagePresenter& Presenter()
+{
+    static MainMenuPagePresenter presenter = nullptr;
+    return presenter;
+}
+
+CWnd* MainMenuPageView(CFrameWnd* page)
+{
+    if (!page || !::IsWindow(page->m_hWnd))
+        return nullptr;
+    CWnd* view = page->GetActiveView();
+    return view ? view : page->GetDlgItem(AFX_IDW_PANE_FIRST);
+}
+
 }  // namespace
 
 void SetMainMenuPageNavigator(MainMenuPageNavigator navigator) { Navigator() = navigator; }
 
 void NavigateMainMenuPage(CFrameWnd* page, const CString& address)
 {
-    if (!page || !::IsWindow(page->m_hWnd) || !Navigator())
+    if (!Navigator())
         return;
-    CWnd* view = page->GetActiveView();
-    if (!view)
-        view = page->GetDlgItem(AFX_IDW_PANE_FIRST);
-    if (view)
+    if (CWnd* view = MainMenuPageView(page))
         Navigator()(view, address);
+}
+
+void SetMainMenuPagePresenter(MainMenuPagePresenter presenter) { Presenter() = presenter; }
+
+void PresentMainMenuPage(CFrameWnd* page)
+{
+    if (!Presenter())
+        return;
+    if (CWnd* view = MainMenuPageView(page))
+        Presenter()(view);
 }
 
 void SetPageViewCondition(const char* className, bool (*available)())

@@ -27,3 +27,8 @@ using MainMenuPageNavigator = void (*)(CWnd* view, const CString& address);
 void SetMainMenuPageNavigator(MainMenuPageNavigator navigator);
 // The page's view, also while a page just made has no active view yet.
 void NavigateMainMenuPage(CFrameWnd* page, const CString& address);
+// Readies the main-menu page the keyboard wizard opened: its title, and the
+// keys to the browser so the arrows walk its links at once.
+using MainMenuPagePresenter = void (*)(CWnd* view);
+void SetMainMenuPagePresenter(MainMenuPagePresenter presenter);
+void PresentMainMenuPage(CFrameWnd* page);
