@@ -716,6 +716,10 @@ int CDlgFormulaEdit::ShowDialog(int kind)
         if (m_insertTree && m_insertTree->m_hWnd)
             m_insertTree->ShowWindow(SW_HIDE);
         ShowWindow(SW_HIDE);
+        // A caller waiting for the editor (a new formula asked for by a
+        // tool dialog) goes on once it is closed.
+        if (m_nFlags & WF_CONTINUEMODAL)
+            EndModalLoop(m_saved ? IDOK : IDCANCEL);
     } else {
         ShowWindow(SW_SHOWNORMAL);
     }

@@ -1,13 +1,20 @@
 // The back-test's own windows over an engine: the result window on an
-// engine without runs, and the close page's values as the engine gets them.
+// engine without runs, the close page's values as the engine gets them, and
+// the market page's ranges whose stocks join the test.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/StockInfo.h"
+#include "formgate/entry/FormgateGlobals.h"
+#include "formgate/tools/ScreeningHost.h"
 #include "formgate/tools/backtest/DlgSingleExchCalcResult.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formgate/tools/backtest/ExchPageClose.h"
+#include "formgate/tools/backtest/ExchPageMarket.h"
+#include "formula/engine/ScreeningRecords.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/formgate/FormgateTestHost.h"
 
@@ -66,6 +73,70 @@ TEST(BacktestWindows, TheClosePageKeepsFractionsAndRefusesWhatItsChecksRefuse)
     EXPECT_EQ(engine.Settings().close.takeProfitRule, 1);
     CurrentTestEngine() = nullptr;
     parent.DestroyWindow();
+}
+
+// The host's range picker hands the market page a range (codes 1 and 3
+// through the sheet); leaving the page forward asks the host for the range's
+// stocks (code 67) and appends those the test does not hold yet.
+TEST(BacktestWindows, TheMarketPageAddsTheStocksOfItsRangesOnce)
+{
+    formgate_test::EnsureGui();
+    CStockInfo listed;
+    listed.m_code.Set(0x1201, "000001");
+    CStockInfo other;
+    other.m_code.Set(0x1101, "600000");
+    formgate_test::CTestHostWnd host;
+    ASSERT_TRUE(host.CreateHost());
+    SetFormgateHostWindow(host.m_hWnd);
+    CPtrArray rangeStocks;
+    rangeStocks.Add(&listed);
+    rangeStocks.Add(&other);
+    std::vector<std::string> askedRanges;
+    host.onCompileData = [&](WPARAM code, LPARAM data) -> LRESULT {
+        if (code == COMPILE_DATA_FIND_STOCK)
+            return reinterpret_cast<LRESULT>(&listed);
+        if (code != 67)
+            return 0;
+        for (void* entry : *reinterpret_cast<const CPtrArray*>(data))
+            askedRanges.emplace_back(static_cast<const StockRangeItem*>(entry)->name.GetString());
+        return reinterpret_cast<LRESULT>(&rangeStocks);
+    };
+    CExchCalcMain engine;
+    engine.Settings().market.stocks.clear();
+    CurrentTestEngine() = &engine;
+
+    CExchPageMarket page(&host);
+    page.AttachSettings(engine.Settings().market);
+    ASSERT_TRUE(page.Create(CExchPageMarket::IDD, &host));
+    const auto toPage = [&](WPARAM code, LPARAM data) {
+        return page.SendMessage(GetFormulaMessages().compileData, code, data);
+    };
+    // Without ranges the host is not asked.
+    ASSERT_TRUE(page.OnKillActive(1));
+    EXPECT_TRUE(askedRanges.empty());
+    ASSERT_EQ(engine.Settings().market.stocks.size(), 1U);
+
+    StockRangeItem range;
+    range.name = "上证Ａ股";
+    range.code = 0x1101;
+    CPtrArray picked;
+    picked.Add(&range);
+    toPage(SCREEN_NOTIFY_SET_RANGES, reinterpret_cast<LPARAM>(&picked));
+    CString names;
+    page.GetDlgItemText(CExchPageMarket::IDC_GROUP_NAMES, names);
+    EXPECT_EQ(names, "上证Ａ股,");
+    const auto* given = reinterpret_cast<const CPtrArray*>(toPage(SCREEN_NOTIFY_GET_RANGES, 0));
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->GetSize(), 1);
+
+    ASSERT_TRUE(page.OnKillActive(1));
+    EXPECT_EQ(askedRanges, std::vector<std::string>{"上证Ａ股"});
+    const std::vector<CStockInfo*> expected{&listed, &other};
+    EXPECT_EQ(engine.Settings().market.stocks, expected);
+    page.DestroyWindow();
+    CurrentTestEngine() = nullptr;
+    SetFormgateHostWindow(nullptr);
+    host.DestroyWindow();
 }
 
 }  // namespace

@@ -125,7 +125,10 @@ CQKDataTip::CQKDataTip()
         wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
         wc.hbrBackground = shared.classBrush;
         wc.lpszClassName = "CQKDataTip";
-        if (!::RegisterClassA(&wc))
+        // The program and the formula library each carry this code: the
+        // second one to make a tip finds the class already there.
+        WNDCLASSA existing{};
+        if (!::GetClassInfoA(nullptr, wc.lpszClassName, &existing) && !::RegisterClassA(&wc))
             AfxThrowResourceException();
         shared.classRegistered = true;
     }

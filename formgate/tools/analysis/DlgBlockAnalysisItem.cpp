@@ -1,5 +1,6 @@
 #include "formgate/tools/analysis/DlgBlockAnalysisItem.h"
 
+#include "formgate/editor/DlgFormulaEdit.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/entry/RequestDispatch.h"
 #include "formgate/manager/DlgFormulaMan.h"
@@ -58,11 +59,30 @@ void CDlgBlockAnalysisItem::PickFormula()
 void CDlgBlockAnalysisItem::NewFormula()
 {
     CDlgFormulaMan* manager = GetFormulaManDlg();
-    if (!manager)
+    CDlgFormulaEdit* editor = manager ? manager->OpenNewFormula(true) : nullptr;
+    if (!editor || !editor->m_hWnd)
         return;
-    ExpressRequest request{};
-    request.type = 0xF01;
-    DispatchExpress(*manager, 0, request);
+    // A new technical indicator for this column only: the host's chart is
+    // not told about it.
+    editor->SetOpenState(CDlgFormulaEdit::kNewFormula);
+    editor->ShowDialog(1);
+    // The column waits for the editor: its save or cancel hides it, which
+    // ends this loop; the editor's field then names the new formula.
+    EnableWindow(FALSE);
+    editor->RunOwnModalLoop(0);
+    EnableWindow(TRUE);
+    if (!::IsWindow(m_hWnd))
+        return;
+    SetActiveWindow();
+    if (!editor->GetSaved())
+        return;
+    CString name;
+    editor->GetDlgItemText(CDlgFormulaEdit::IDC_NAME, name);
+    name.Trim();
+    if (name.IsEmpty())
+        return;
+    SetDlgItemText(IDC_FORMULA, name);
+    UpdateOk();
 }
 
 BOOL CDlgBlockAnalysisItem::OnCommand(WPARAM wParam, LPARAM lParam)

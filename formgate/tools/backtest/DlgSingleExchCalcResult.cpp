@@ -47,6 +47,8 @@ int CDlgSingleExchCalcResult::Bind(CExchCalcMain* engine, int item)
         ScreenToClient(&rect);
         m_report.CreateReport(this, IDC_REPORT, rect);
     }
+    if (m_report.m_hWnd)
+        m_report.EnsureDataTip();
     Layout();
     ShowContent();
     return 0;

@@ -20,6 +20,7 @@
 #include "formula/engine/SymbolMap.h"
 #include "formula/engine/Value.h"
 #include "platform/base/Thread.h"
+#include "platform/gdi/ImageList.h"
 #include "platform/window/WinUser.h"
 #include "ui/controls/PymFileDialogBase.h"
 

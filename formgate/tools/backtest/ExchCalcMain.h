@@ -31,6 +31,7 @@
 #include "platform/base/WinTypes.h"
 
 class CExpression;
+class CImageList;
 class CListCtrl;
 class CStockInfo;
 class CWnd;
@@ -183,8 +184,11 @@ public:
     int TestStockCount() const { return static_cast<int>(m_settings.market.stocks.size()); }
 
     // ---- statistics (ExchStatistics.cpp) ----
-    // Per-stock records of the current run and its total; 0 without a run.
+    // Per-stock records of the current run and its total, by the market
+    // record's single-stock flag; 0 without a run.
     int MakeStatistics();
+    // The same for any run: the optimisation's walk threads finish theirs.
+    static void MakeStatistics(ExchParamRun& run, bool singleStock);
     ExchParamRun* BestParamRun(int figure) const;
     // 1, 0 or -1 as a's figure is larger, equal or smaller (missing a: 1,
     // missing b: -1).
@@ -242,11 +246,15 @@ protected:
 
 private:
     int FinishWithError(ExchRunControl& control, int code);
+    // The result lists' images (bitmap 7121: 0 a loss or a sale, 1 a gain
+    // or a buy), made on the first list set up.
+    CImageList* ResultImages() const;
     // The last notification of a test: the worker lets go of the engine
     // first, so the handler may start another test or end the engine.
     void FinalNotify(ExchRunControl& control, WPARAM code, LPARAM value);
 
     ExchSettings m_settings;
+    mutable std::unique_ptr<CImageList> m_images;
     std::vector<std::unique_ptr<ExchParamRun>> m_runs;
     std::vector<double> m_keptParams;
     HWND m_notifyWindow = nullptr;
@@ -268,8 +276,6 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
 // kExchNoData when no stock has bars.
 int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& run,
                    const std::vector<ExchStockData>& stocks);
-// The per-stock records and the total of the run.
-void ExchMakeStatistics(ExchParamRun& run, bool singleStock);
 
 // Walks the combinations of an optimisation on worker threads while the
 // engine's worker evaluates the next ones.

@@ -14,6 +14,7 @@
 #include "formula/engine/Value.h"
 #include "platform/controls/CommCtrl.h"
 #include "platform/controls/ListCtrl.h"
+#include "platform/gdi/ImageList.h"
 
 namespace {
 
@@ -168,11 +169,24 @@ CString CExchCalcMain::FormulaTypeName(int type)
     }
 }
 
+CImageList* CExchCalcMain::ResultImages() const
+{
+    constexpr UINT kResultImages = 7121;
+    if (!m_images) {
+        auto images = std::make_unique<CImageList>();
+        if (!images->Create(kResultImages, 16, 2, RGB(255, 255, 255)))
+            return nullptr;
+        m_images = std::move(images);
+    }
+    return m_images.get();
+}
+
 void CExchCalcMain::SetupStatisticsList(CListCtrl* list) const
 {
     if (!list)
         return;
     ClearColumns(list);
+    list->SetImageList(ResultImages(), LVSIL_SMALL);
     list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     static const char* const titles[] = {"股票代码", "利润率", "年回报", "胜率", "交易数", "成功率"};
     for (int i = 0; i < 6; ++i)
@@ -202,6 +216,7 @@ void CExchCalcMain::SetupTradeList(CListCtrl* list) const
     if (!list)
         return;
     ClearColumns(list);
+    list->SetImageList(ResultImages(), LVSIL_SMALL);
     list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     static const char* const titles[] = {"成交日期", "股票代码", "交易类型", "成交价", "成交量", "收益(元)"};
     static const int widths[] = {80, 80, 70, 70, 70, 80};
@@ -255,6 +270,7 @@ int CExchCalcMain::SetupRunList(CListCtrl* list) const
     if (!list)
         return 0;
     ClearColumns(list);
+    list->SetImageList(ResultImages(), LVSIL_SMALL);
     list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     list->InsertColumn(0, "参数", LVCFMT_CENTER, 100);
     static const char* const titles[] = {"利润率", "年回报", "胜率", "交易数", "成功率"};

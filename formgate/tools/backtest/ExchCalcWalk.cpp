@@ -195,7 +195,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
     return 0;
 }
 
-void ExchMakeStatistics(ExchParamRun& run, bool singleStock)
+void CExchCalcMain::MakeStatistics(ExchParamRun& run, bool singleStock)
 {
     const ExchSharedValues& shared = ExchShared();
     ExchStatisticsInputs inputs;
@@ -216,7 +216,7 @@ int CExchCalcMain::MakeStatistics()
     ExchParamRun* run = CurrentRun();
     if (!run)
         return 0;
-    ExchMakeStatistics(*run, m_settings.market.singleStock != 0);
+    MakeStatistics(*run, m_settings.market.singleStock != 0);
     return 1;
 }
 
@@ -259,8 +259,7 @@ int CExchCalcMain::TestSingle(int64_t combination, int64_t combinations)
     if (const int e = EvaluateStocks(stocks, combination / n * 100, 100 / n))
         return e;
     ExchWalkSingle(m_settings, ExchShared().feeRate, *run, stocks);
-    ExchMakeStatistics(*run, true);
-    return 0;
+    return MakeStatistics() ? 0 : kExchNoStatistics;
 }
 
 int CExchCalcMain::TestMarket(int64_t combination, int64_t combinations)
@@ -274,8 +273,7 @@ int CExchCalcMain::TestMarket(int64_t combination, int64_t combinations)
         return e;
     if (const int e = ExchWalkMarket(m_settings, ExchShared().feeRate, *run, stocks))
         return e;
-    ExchMakeStatistics(*run, false);
-    return 0;
+    return MakeStatistics() ? 0 : kExchNoStatistics;
 }
 
 // ---- walks on every core ----
@@ -333,7 +331,7 @@ void ExchWalkPool::Work()
         else
             e = ExchWalkMarket(m_settings, m_feeRate, *job.run, job.stocks);
         if (e == 0)
-            ExchMakeStatistics(*job.run, single);
+            CExchCalcMain::MakeStatistics(*job.run, single);
         if (e) {
             std::lock_guard lock(m_mutex);
             if (!m_error)

@@ -17,6 +17,7 @@ namespace {
 
 constexpr WPARAM kHostFindStock = 19;
 constexpr WPARAM kHostKeyToWizard = 23;
+constexpr WPARAM kHostRangeStocks = 67;
 constexpr int kManyControls[] = {CExchPageMarket::IDC_MAX_HOLD,  CExchPageMarket::IDC_HOLD_LABEL,
                                  CExchPageMarket::IDC_HOLD_UNIT, CExchPageMarket::IDC_MANY_GROUP,
                                  CExchPageMarket::IDC_BUY_ALL,   CExchPageMarket::IDC_BUY_SOME,
@@ -95,7 +96,36 @@ void CExchPageMarket::Load()
     text.Format("%.4f", ExchShared().feeRate);
     SetDlgItemText(IDC_FEE, text);
     SetDlgItemText(IDC_FUNDS_LABEL, m_market.singleStock ? "每只股票投入资金:" : "全部股票共投入资金:");
+    ShowRangeNames();
     FillList();
+}
+
+void CExchPageMarket::ShowRangeNames()
+{
+    CString names;
+    for (size_t i = 0; i < m_ranges.Size(); ++i)
+        names += m_ranges.At(i).name + ",";
+    SetDlgItemText(IDC_GROUP_NAMES, names);
+}
+
+void CExchPageMarket::AddRangeStocks()
+{
+    // No ranges, no stocks: the host's list of the last request stays.
+    HWND host = GetFormgateHostWindow();
+    if (m_ranges.Empty() || !host || !::IsWindow(host))
+        return;
+    const auto* answer = reinterpret_cast<const CPtrArray*>(
+        ::SendMessageA(host, GetFormulaMessages().compileData, kHostRangeStocks,
+                       reinterpret_cast<LPARAM>(m_ranges.Pointers())));
+    if (!answer)
+        return;
+    // Checked against the stocks listed before this, in the host's order.
+    const std::vector<CStockInfo*> before = m_market.stocks;
+    for (INT_PTR i = 0; i < answer->GetSize(); ++i) {
+        auto* stock = static_cast<CStockInfo*>(answer->GetAt(i));
+        if (stock && std::find(before.begin(), before.end(), stock) == before.end())
+            m_market.stocks.push_back(stock);
+    }
 }
 
 void CExchPageMarket::FillList()
@@ -154,6 +184,7 @@ int CExchPageMarket::SaveControls()
     m_market.funds = static_cast<double>(static_cast<long long>(number(IDC_FUNDS)));
     if (GetDlgItem(IDC_FEE))
         ExchShared().feeRate = number(IDC_FEE);
+    AddRangeStocks();
     if (m_market.stocks.empty()) {
         ExchMessage(this, "股票不能为空");
         return 0;
@@ -171,6 +202,11 @@ BOOL CExchPageMarket::OnCommand(WPARAM wParam, LPARAM lParam)
         CheckRadioButton(IDC_SINGLE, IDC_MARKET, id);
         ShowManyGroup(!single);
         SetDlgItemText(IDC_FUNDS_LABEL, single ? "每只股票投入资金:" : "全部股票共投入资金:");
+        return TRUE;
+    }
+    case IDC_GROUP: {
+        CWnd* sheet = GetSheet() ? static_cast<CWnd*>(GetSheet()) : this;
+        SendHost(COMPILE_DATA_PICK_RANGE, reinterpret_cast<LPARAM>(sheet));
         return TRUE;
     }
     case IDC_ADD: {
@@ -231,6 +267,16 @@ BOOL CExchPageMarket::PreTranslateMessage(MSG* msg)
 
 LRESULT CExchPageMarket::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The host's range picker, through the sheet.
+    if (message == GetFormulaMessages().compileData) {
+        if (wParam == SCREEN_NOTIFY_GET_RANGES)
+            return reinterpret_cast<LRESULT>(m_ranges.Pointers());
+        if (wParam == SCREEN_NOTIFY_SET_RANGES) {
+            m_ranges.ReplaceWith(reinterpret_cast<const CPtrArray*>(lParam));
+            ShowRangeNames();
+        }
+        return 0;
+    }
     if (message == GetFormulaMessages().compileDragData) {
         if (!lParam)
             return -1;

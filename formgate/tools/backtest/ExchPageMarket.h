@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "formgate/tools/ScreeningHost.h"
 #include "formgate/tools/backtest/ExchPageBase.h"
 #include "platform/controls/ListCtrl.h"
 
@@ -49,6 +50,8 @@ public:
     const ExchMarketSet& Market() const { return m_market; }
     // A stock the host found for a dropped or picked code: 1 added, 0 listed already.
     int AddStock(CStockInfo* stock);
+    // The ranges whose stocks join the test stocks when the page is saved.
+    const StockRangeList& Ranges() const { return m_ranges; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -61,10 +64,14 @@ private:
     void Load();
     void FillList();
     void ShowManyGroup(bool show);
+    void ShowRangeNames();
+    // The stocks of the page's ranges that the test does not hold yet.
+    void AddRangeStocks();
     LRESULT SendHost(WPARAM code, LPARAM data) const;
 
     ExchMarketSet m_market;
     std::vector<CStockInfo*> m_stocks;
+    StockRangeList m_ranges;
     CListCtrl m_list;
     int m_clickedRow = -1;
 };

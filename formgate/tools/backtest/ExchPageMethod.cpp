@@ -7,6 +7,7 @@
 #include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formgate/trees/FormulaCopyOptions.h"
 #include "formgate/trees/FormulaTreeCtrl.h"
+#include "formgate/wizard/EditEidolon.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "platform/controls/ComboBox.h"
@@ -23,6 +24,12 @@ constexpr const char* kPeriodNames[] = {"1分钟线", "5分钟线", "15分钟线
 }  // namespace
 
 CExchPageMethod::CExchPageMethod(CWnd* parent) : CExchPageBase(IDD, parent) { m_part = &m_method; }
+
+CExchPageMethod::~CExchPageMethod()
+{
+    if (m_wizard && m_wizard->m_hWnd)
+        m_wizard->DestroyWindow();
+}
 
 int CExchPageMethod::AttachSettings(const ExchSettingPart& part)
 {
@@ -42,6 +49,7 @@ BOOL CExchPageMethod::OnInitDialog()
     SendDlgItemMessage(IDC_PERIOD, CB_SETCURSEL, static_cast<WPARAM>(period - 1));
     if (CWnd* guide = GetDlgItem(IDC_GUIDE))
         guide->ShowWindow(SW_HIDE);
+    CreateWizard();
     m_picker.SubclassDlgItem(IDC_PICKER, this);
     if (CFormulaTreeCtrl* tree = m_picker.ManagerReadyTree()) {
         CDlgFormulaMan* manager = GetFormulaManDlg();
@@ -57,6 +65,40 @@ BOOL CExchPageMethod::OnInitDialog()
     return TRUE;
 }
 
+void CExchPageMethod::CreateWizard()
+{
+    CWnd* place = GetDlgItem(IDC_WIZARD_FRAME);
+    if (!place)
+        return;
+    CRect frame;
+    place->GetWindowRect(&frame);
+    ScreenToClient(&frame);
+    place->ShowWindow(SW_HIDE);
+    m_wizard = std::make_unique<CEditEidolon>();
+    if (!m_wizard->Create(this, frame, IDC_WIZARD)) {
+        m_wizard.reset();
+        return;
+    }
+    m_wizard->ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+    m_wizard->SetFont(GetFont(), FALSE);
+    m_wizard->ShowWindow(SW_HIDE);
+}
+
+void CExchPageMethod::ShowParameters(CExpression* formula)
+{
+    if (!m_wizard || !m_wizard->m_hWnd || !formula)
+        return;
+    m_wizard->ShowWindow(SW_SHOW);
+    if (!formula->GetNotes().IsEmpty()) {
+        m_wizard->Layout(formula->GetNotes(), formula->GetParams(), FALSE);
+    } else {
+        // One row per parameter; a formula with a single one keeps its row.
+        CStringArray& prompts = formula->GetParamPrompts();
+        m_wizard->LayoutLines(prompts.IsEmpty() ? nullptr : &prompts, formula->GetParams(), FALSE);
+    }
+    m_wizard->Invalidate();
+}
+
 void CExchPageMethod::Choose(CExpression* formula)
 {
     const bool changed = formula != m_method.formula;
@@ -64,6 +106,7 @@ void CExchPageMethod::Choose(CExpression* formula)
     if (CWnd* sheet = GetSheet())
         sheet->SendMessage(GetFormulaMessages().compileData, COMPILE_DATA_EXCH_FORMULA,
                            reinterpret_cast<LPARAM>(formula));
+    ShowParameters(formula);
     if (!changed)
         return;
     if (CExchCalcMain* engine = CurrentTestEngine()) {
@@ -109,10 +152,13 @@ BOOL CExchPageMethod::OnCommand(WPARAM wParam, LPARAM lParam)
 LRESULT CExchPageMethod::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_FORMULA_OPEN) {
-        if (wParam == kFormulaItem)
+        if (wParam == kFormulaItem) {
             Choose(reinterpret_cast<CExpression*>(lParam));
-        else
+        } else {
             m_method.formula = nullptr;
+            if (m_wizard && m_wizard->m_hWnd)
+                m_wizard->ShowWindow(SW_HIDE);
+        }
         return 0;
     }
     if (message == GetFormulaMessages().compileDragData) {

@@ -33,6 +33,32 @@ CString FormatInt(const char* format, int value)
 
 double Divisor(double value) { return value == 0 ? 1.0 : value; }
 
+// "%18s" and "%-18s" as the report's columns count them: a Chinese
+// character takes two, as in the GBK text the layout was made for.
+CString PadLeft(const CString& text, size_t width)
+{
+    const size_t used = GbkByteLength(text.GetString());
+    return CString(std::string(used < width ? width - used : 0, ' ').c_str()) + text;
+}
+
+CString PadRight(const CString& text, size_t width)
+{
+    const size_t used = GbkByteLength(text.GetString());
+    return text + CString(std::string(used < width ? width - used : 0, ' ').c_str());
+}
+
+// The GBK column of a character position of a line.
+int GbkColumn(const std::string& line, int characters)
+{
+    size_t at = 0;
+    for (int n = 0; n < characters && at < line.size(); ++n) {
+        ++at;
+        while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return static_cast<int>(GbkByteLength(std::string_view(line).substr(0, at)));
+}
+
 bool IsTradingSystem(const CExpression* formula) { return formula && formula->GetType() == 4; }
 
 }  // namespace
@@ -65,6 +91,8 @@ int CRichEditCtrlEx::OnCreate(LPCREATESTRUCT create)
     if (CRichEditCtrl::OnCreate(create) == -1)
         return -1;
     SetOptions(ECOOP_AND, ~static_cast<DWORD>(ECO_AUTOHSCROLL));
+    // The texts are columns: a line goes on to the right, never wraps.
+    SetTargetDevice(nullptr, 1);
     return 0;
 }
 
@@ -95,11 +123,8 @@ void CRichEditCtrlEx::AppendLine(const CString& text, COLORREF colour) { Append(
 void CRichEditCtrlEx::AppendPair(const CString& label, const CString& value, COLORREF labelColour,
                                  COLORREF valueColour, bool endLine)
 {
-    CString left;
-    left.Format("%18s", label.GetString());
-    Append(left, labelColour);
-    CString right;
-    right.Format("%-18s", value.GetString());
+    Append(PadLeft(label, 18), labelColour);
+    CString right = PadRight(value, 18);
     if (endLine)
         right += "\r\n";
     Append(right, valueColour);
@@ -237,9 +262,7 @@ int CRichEditCtrlEx::ShowSettings(CExchCalcMain* engine, int markFlag, int item,
     CloseRuleTexts(*engine, rules);
     for (INT_PTR i = 0; i < rules.GetSize(); i += 2) {
         Append("\t", kWhite);
-        CString line;
-        line.Format("%-30s%-s", rules[i].GetString(), i + 1 < rules.GetSize() ? rules[i + 1].GetString() : "");
-        value(line);
+        value(PadRight(rules[i], 30) + (i + 1 < rules.GetSize() ? rules[i + 1] : CString()));
     }
     if (!settings.market.singleStock) {
         Append("\r\n", kWhite);
@@ -430,8 +453,9 @@ void CRichEditCtrlEx::OnMouseMove(UINT flags, CPoint point)
         const int lineStart = LineIndex(lineIndex);
         char buffer[1025] = {};
         const int length = GetLine(lineIndex, buffer, 1024);
-        const CString line(std::string(buffer, static_cast<size_t>(std::max(0, length))).c_str());
-        const CString label = LabelAt(line, index - lineStart);
+        const std::string text(buffer, static_cast<size_t>(std::max(0, length)));
+        // The control counts characters; the label's columns are GBK bytes.
+        const CString label = LabelAt(CString(text.c_str()), GbkColumn(text, index - lineStart));
         CString tip;
         if (!label.IsEmpty()) {
             char value[1024] = {};

@@ -286,7 +286,12 @@ LRESULT CSheetExchMain::OnEngine(WPARAM code, LPARAM value)
         break;
     case COMPILE_DATA_EXCH_FINISHED:
         m_engine->RestoreFormulaParams();
-        ShowResults();
+        // A result that cannot be shown must not leave the sheet running.
+        try {
+            ShowResults();
+        } catch (...) {
+            LogError(__LINE__, "ShowResults exception...");
+        }
         ResetControls();
         m_engine->SetEditable(true);
         break;

@@ -1,9 +1,11 @@
 // The trading-system test in the running program: a link of the bar under
 // the menu (command 30086) opens the formula library's 系统测试平台. The
-// user picks the trading system MACROSS in the method page's tree by keys,
-// sets the test period's years in the buy page's date pickers, goes on with
-// Enter to the last page and runs the test on the demo stock the market page
-// starts with; the result window shows the report. Then both parameters are
+// user picks the trading system MACROSS in the method page's tree by keys
+// (its parameters come up in the page's wizard), sets the test period's
+// years in the buy page's date pickers, goes on with Enter to the last page
+// and runs the test on the demo stock the market page starts with; the
+// result window shows the report, and the mouse resting on a label of it
+// shows that label's explanation from EXCHTIP.INI. Then both parameters are
 // ticked in the optimisation ranges and the optimisation of their 1624
 // combinations is stopped in the middle: the progress bar goes and the page
 // marks come back.
@@ -23,6 +25,7 @@
 #include "formula/engine/Expression.h"
 #include "formula/engine/FormulaPackage.h"
 #include "formula/engine/NumericValue.h"
+#include "platform/base/TextEncoding.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/TopPageLinks.h"
@@ -122,6 +125,8 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     fs::create_directories(face.parent_path());
     std::ofstream(face, std::ios::binary) << OneLinkTopPage(30086);
     ASSERT_TRUE(WriteSystemsTree(root.str()));
+    std::ofstream(fs::path(root.str()) / "Setting" / "EXCHTIP.INI", std::ios::binary)
+        << Utf8ToGbk("[设置]\r\n年回报率=净利润率除以测试的年数\r\n");
 
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
@@ -143,6 +148,20 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
         Key(*sheet, key);
     ASSERT_TRUE(WaitTitled(*program, "系统评测-MACROSS-选择方法", 20s))
         << "MACROSS not chosen; see " << KeepPicture(m_x->GrabScreen(), "trading-no-formula.png");
+    // The parameter wizard stands where the page's frame was: white, with
+    // the names and the number fields of N and M.
+    const QPoint wizardFrom = units.At(212, 46);
+    const QPoint wizardTo = units.At(386, 200);
+    const QRect wizard(sheet->x + wizardFrom.x(), sheet->y + wizardFrom.y(), wizardTo.x() - wizardFrom.x(),
+                       wizardTo.y() - wizardFrom.y());
+    const auto wizardShown = [&](const QImage& s) {
+        const int white = CountIn(s, wizard, [](QRgb c) { return qGray(c) > 245; });
+        return white > wizard.width() * wizard.height() * 3 / 4 &&
+               CountIn(s, wizard, [](QRgb c) { return qGray(c) < 90; }) > 20;
+    };
+    const QImage chosen = GrabUntil(*program, wizardShown, 20s);
+    Save(chosen, "trading-method-wizard.png");
+    EXPECT_TRUE(wizardShown(chosen)) << "no parameter wizard; see " << KeepPicture(chosen, "trading-no-wizard.png");
     Key(*sheet, XK_Return);
     ASSERT_TRUE(WaitTitled(*program, "系统评测-MACROSS-买入设置", 20s))
         << "no buy page; see " << KeepPicture(m_x->GrabScreen(), "trading-no-buy.png");
@@ -173,9 +192,48 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     Save(report, "trading-result.png");
     EXPECT_TRUE(blueText(report)) << "no figures in the report; see " << KeepPicture(report, "trading-no-figures.png");
 
+    // Below the summary's red heading its labels are black; the lines stand
+    // at one pitch, from the heading's ink to the first label's. The second
+    // label line starts with "年回报率:": the mouse resting on it brings the
+    // tip of that label.
+    const QRect text(result->x + 20, result->y + 40, result->width - 60, result->height / 2);
+    const auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    const auto black = [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };
+    const auto firstRow = [&](int from, auto ink) {
+        for (int y = from; y <= text.bottom(); ++y)
+            if (CountIn(report, QRect(text.left(), y, text.width(), 1), ink) > 0)
+                return y;
+        return -1;
+    };
+    const int heading = firstRow(text.top(), red);
+    const int firstLabel = heading < 0 ? -1 : firstRow(heading, black);
+    ASSERT_GT(firstLabel, heading) << "no labels; see " << KeepPicture(report, "trading-no-labels.png");
+    const int pitch = firstLabel - heading;
+    const QRect second(text.left(), firstLabel + pitch, text.width(), pitch - 2);
+    int labelX = text.right();
+    for (int y = second.top(); y <= second.bottom(); ++y)
+        for (int x = text.left(); x < labelX; ++x)
+            if (black(report.pixel(x, y)))
+                labelX = x;
+    const int labelY = second.top() + pitch / 2 - 1;
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    mouse.MoveTo(labelX + 40, labelY + 40);
+    mouse.MoveTo(labelX + 5, labelY);
+    // The tip: a pale yellow body beside the pointer.
+    const QRect beside(labelX + 5, labelY + 5, 160, 60);
+    const auto tipShown = [&](const QImage& s) {
+        return CountIn(s, beside, [](QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 215 && qBlue(c) < 235; }) >
+               1500;
+    };
+    const QImage tip = GrabUntil(*program, tipShown, 20s);
+    Save(tip, "trading-result-tip.png");
+    EXPECT_TRUE(tipShown(tip)) << "no tip on the label; see " << KeepPicture(tip, "trading-no-tip.png");
+    mouse.MoveTo(result->x + result->width / 2, result->y + 10);
+
     // 关闭窗口; then 优化参数 on the last page: both parameters ticked make
     // 29 x 56 runs, and 停止 ends the optimisation in the middle.
-    Click(*result, result->width - 50, DialogScale{*result, 360, 260}.At(0, 13).y());
+    Click(*result, result->width - 50, DialogScale{*result, 400, 260}.At(0, 13).y());
     at = units.At(32, 229);
     Click(*sheet, at.x(), at.y());
     std::optional<XSession::Window> ranges = WaitTitled(*program, "参数优选设置", 20s);

@@ -355,6 +355,12 @@ void XTestMouse::Click(int screenX, int screenY, int times)
     XSync(m_display, False);
 }
 
+void XTestMouse::MoveTo(int screenX, int screenY)
+{
+    m_motion(m_display, -1, screenX, screenY, 0);
+    XSync(m_display, False);
+}
+
 namespace {
 
 // The window's point on the root, as the server reports it with pointer events.

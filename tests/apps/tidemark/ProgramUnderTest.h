@@ -148,6 +148,8 @@ public:
     // The pointer moved to the screen point, then the left button clicked
     // there the given number of times, at once.
     void Click(int screenX, int screenY, int times = 1);
+    // The pointer moved to the screen point, no button pressed (a hover).
+    void MoveTo(int screenX, int screenY);
 
 private:
     _XDisplay* m_display = nullptr;
