@@ -154,10 +154,28 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     const QPoint wizardTo = units.At(386, 200);
     const QRect wizard(sheet->x + wizardFrom.x(), sheet->y + wizardFrom.y(), wizardTo.x() - wizardFrom.x(),
                        wizardTo.y() - wizardFrom.y());
+    // Two fields, one under the other: a column with two dark runs as
+    // tall as a field's edge (taller than any letter).
+    const auto twoFields = [&](const QImage& s) {
+        for (int x = wizard.left(); x < wizard.right(); ++x) {
+            int runs = 0;
+            int run = 0;
+            for (int y = wizard.top(); y <= wizard.bottom(); ++y) {
+                if (qGray(s.pixel(x, y)) < 100) {
+                    ++run;
+                    continue;
+                }
+                runs += run >= 13 ? 1 : 0;
+                run = 0;
+            }
+            if (runs >= 2)
+                return true;
+        }
+        return false;
+    };
     const auto wizardShown = [&](const QImage& s) {
         const int white = CountIn(s, wizard, [](QRgb c) { return qGray(c) > 245; });
-        return white > wizard.width() * wizard.height() * 3 / 4 &&
-               CountIn(s, wizard, [](QRgb c) { return qGray(c) < 90; }) > 20;
+        return white > wizard.width() * wizard.height() * 3 / 4 && twoFields(s);
     };
     const QImage chosen = GrabUntil(*program, wizardShown, 20s);
     Save(chosen, "trading-method-wizard.png");
@@ -230,6 +248,22 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     Save(tip, "trading-result-tip.png");
     EXPECT_TRUE(tipShown(tip)) << "no tip on the label; see " << KeepPicture(tip, "trading-no-tip.png");
     mouse.MoveTo(result->x + result->width / 2, result->y + 10);
+
+    // 明细 lists the trades, each marked by its image (a buy or a sale).
+    const DialogScale resultUnits{*result, 400, 260};
+    at = resultUnits.At(16, 14);
+    Click(*result, at.x(), at.y());
+    Key(*result, XK_Right);
+    Key(*result, XK_Right);
+    const QPoint listTop = resultUnits.At(7, 24);
+    const QRect marks(result->x + listTop.x(), result->y + listTop.y(), 24, result->height / 2);
+    const auto marked = [&](const QImage& s) {
+        return CountIn(s, marks, [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 60 && qGreen(c) < 120 && qBlue(c) > 160; }) >
+               30;
+    };
+    const QImage trades = GrabUntil(*program, marked, 20s);
+    Save(trades, "trading-result-trades.png");
+    EXPECT_TRUE(marked(trades)) << "no trade marks; see " << KeepPicture(trades, "trading-no-marks.png");
 
     // 关闭窗口; then 优化参数 on the last page: both parameters ticked make
     // 29 x 56 runs, and 停止 ends the optimisation in the middle.

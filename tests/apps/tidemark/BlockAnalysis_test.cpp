@@ -4,7 +4,8 @@
 // column file holds one analysis column whose name has a blank; 开始分析
 // has the program compute the column's formula for every stock of the
 // class, the window aggregates per block and fills the column, and on
-// closing it writes the column back with its name whole.
+// closing it writes the column back with its name whole. A column added
+// with a formula made on the spot (新建指标) takes that formula's name.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,92 @@ TEST_F(BlockAnalysisTest, TheLinkOpensTheWindowAndAStartedAnalysisFillsTheColumn
         DecodeFileText(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
     EXPECT_NE(written.find("[均 线 差]"), std::string::npos) << written;
     EXPECT_NE(written.find("MACD"), std::string::npos) << written;
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+// 增加项目 opens the column editor; its 新建指标 opens the formula editor on
+// a new technical indicator, and the one saved there becomes the column's
+// formula: 确定 is enabled with it and the column file names it.
+TEST_F(BlockAnalysisTest, AFormulaMadeFromTheColumnEditorBecomesTheColumnsFormula)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
+    fs::create_directories(face.parent_path());
+    std::ofstream(face, std::ios::binary) << OneLinkTopPage(30018);
+    const fs::path settings = fs::path(root.str()) / "Setting";
+
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
+    const std::optional<QPoint> link = OneLinkCentre(board, *window);
+    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "block-column-no-link.png");
+    Click(*window, link->x() - window->x, link->y() - window->y);
+    std::optional<XSession::Window> analysis = m_x->WaitForWindowTitled(*program, "板块分析 ", 60s);
+    ASSERT_TRUE(analysis) << "no block analysis; see " << KeepPicture(m_x->GrabScreen(), "block-column-none.png");
+    const double scale = static_cast<double>(analysis->width) / 400;
+    const int bw = static_cast<int>(50 * scale + 0.5);
+    const int bh = static_cast<int>(14 * scale + 0.5);
+    Click(*analysis, analysis->width - 10 - bw - 10 - bw - 5 - bw / 2, analysis->height - 10 - bh / 2);
+
+    std::optional<XSession::Window> item = m_x->WaitForWindowTitled(*program, "增加项目", 30s);
+    ASSERT_TRUE(item) << "no column editor; see " << KeepPicture(m_x->GrabScreen(), "block-column-no-editor.png");
+    const auto at = [](const XSession::Window& w, int templateWidth, int templateHeight, double dx, double dy) {
+        const double s = static_cast<double>(w.width) / templateWidth;
+        const int caption = std::max(0, w.height - static_cast<int>(templateHeight * s + 0.5));
+        return QPoint(static_cast<int>(dx * s + 0.5), caption + static_cast<int>(dy * s + 0.5));
+    };
+    XTestKeyboard keys(m_xvfb->name());
+    ASSERT_TRUE(keys.ok());
+    QPoint p = at(*item, 230, 110, 110, 13);
+    Click(*item, p.x(), p.y());
+    keys.Type("AVG");
+    keys.Sync();
+    p = at(*item, 230, 110, 198, 32);
+    Click(*item, p.x(), p.y());
+
+    std::optional<XSession::Window> editor = m_x->WaitForWindowTitled(*program, "技术指标-新建", 30s);
+    ASSERT_TRUE(editor) << "no formula editor; see " << KeepPicture(m_x->GrabScreen(), "block-column-no-formula-editor.png");
+    p = at(*editor, 338, 230, 81, 12);
+    Click(*editor, p.x(), p.y());
+    keys.Type("MYCLOSE");
+    keys.Sync();
+    Click(*editor, editor->width / 2, editor->height * 3 / 4);
+    keys.Type("X:CLOSE;");
+    keys.Sync();
+    Save(m_x->GrabScreen(), "block-column-formula.png");
+    // 保存, where the editor's own layout puts it (below its menu bar).
+    Click(*editor, 450, 143);
+    const auto editorOpen = [&] {
+        for (const XSession::Window& w : m_x->WindowsOf(program->pid()))
+            if (w.title == "技术指标-新建")
+                return true;
+        return false;
+    };
+    GrabUntil(*program, [&](const QImage&) { return !editorOpen(); }, 30s);
+    ASSERT_FALSE(editorOpen()) << "保存 did not close the editor; see "
+                               << KeepPicture(m_x->GrabScreen(), "block-column-editor-stays.png");
+
+    // The column editor names the formula; 确定 takes the column.
+    Save(m_x->GrabScreen(), "block-column-named.png");
+    p = at(*item, 230, 110, 140, 96);
+    Click(*item, p.x(), p.y());
+    const auto titled = [&](const char* title) {
+        for (const XSession::Window& w : m_x->WindowsOf(program->pid()))
+            if (w.title == title)
+                return true;
+        return false;
+    };
+    GrabUntil(*program, [&](const QImage&) { return !titled("增加项目"); }, 30s);
+    ASSERT_FALSE(titled("增加项目")) << "确定 was not enabled; see " << KeepPicture(m_x->GrabScreen(), "block-column-no-ok.png");
+    Click(*analysis, analysis->width - 10 - bw / 2, analysis->height - 10 - bh / 2);
+    GrabUntil(*program, [&](const QImage&) { return !titled("板块分析 "); }, 30s);
+    std::ifstream file(settings / "blockanalyse.def", std::ios::binary);
+    const std::string written =
+        DecodeFileText(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    EXPECT_NE(written.find("[AVG]\n;MYCLOSE\n"), std::string::npos) << written;
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
