@@ -375,6 +375,23 @@ void Glyph9(HDC dc, const RECT& r, int index)
     ::DeleteObject(brush);
 }
 
+// The back-test's result lists: 0 a loss or a sale (green, down), 1 a gain
+// or a buy (red, up).
+void TradeMark(HDC dc, const RECT& r, int index)
+{
+    const bool up = index == 1;
+    HBRUSH brush = ::CreateSolidBrush(up ? RGB(220, 0, 0) : RGB(0, 150, 0));
+    HGDIOBJ old = ::SelectObject(dc, brush);
+    HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    const int cx = (r.left + r.right) / 2;
+    const POINT upward[] = {{cx, r.top + 3}, {r.right - 2, r.bottom - 4}, {r.left + 2, r.bottom - 4}};
+    const POINT downward[] = {{r.left + 2, r.top + 4}, {r.right - 2, r.top + 4}, {cx, r.bottom - 3}};
+    ::Polygon(dc, up ? upward : downward, 3);
+    ::SelectObject(dc, oldPen);
+    ::SelectObject(dc, old);
+    ::DeleteObject(brush);
+}
+
 void Arrow6(HDC dc, const RECT& r, int index)
 {
     // Trend codes 1..6: up strong, up, flat up, flat down, down, down strong.
@@ -607,7 +624,7 @@ int main(int argc, char** argv)
         {10191, 9, 9, 12, magenta, Glyph9},
         {10043, 6, 6, 6, white, Arrow6},
         {7107, 16, 16, 4, white, Generic},             // alarm list states
-        {7121, 16, 16, 4, white, Generic},
+        {7121, 16, 16, 2, white, TradeMark},            // back-test results: loss or sale, gain or buy
         {311, 16, 16, 3, red, CheckBox},               // tree state images
         {264, 16, 16, 8, red, Generic},                // tab icons
         {133, 16, 16, 8, teal, Generic},

@@ -249,7 +249,7 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     EXPECT_TRUE(tipShown(tip)) << "no tip on the label; see " << KeepPicture(tip, "trading-no-tip.png");
     mouse.MoveTo(result->x + result->width / 2, result->y + 10);
 
-    // 明细 lists the trades, each marked by its image (a buy or a sale).
+    // 明细 lists the trades, each marked by its image: a buy red, a sale green.
     const DialogScale resultUnits{*result, 400, 260};
     at = resultUnits.At(16, 14);
     Click(*result, at.x(), at.y());
@@ -258,8 +258,8 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     const QPoint listTop = resultUnits.At(7, 24);
     const QRect marks(result->x + listTop.x(), result->y + listTop.y(), 24, result->height / 2);
     const auto marked = [&](const QImage& s) {
-        return CountIn(s, marks, [](QRgb c) { return qRed(c) < 40 && qGreen(c) > 60 && qGreen(c) < 120 && qBlue(c) > 160; }) >
-               30;
+        return CountIn(s, marks, [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 60 && qBlue(c) < 60; }) > 20 &&
+               CountIn(s, marks, [](QRgb c) { return qRed(c) < 60 && qGreen(c) > 120 && qBlue(c) < 60; }) > 20;
     };
     const QImage trades = GrabUntil(*program, marked, 20s);
     Save(trades, "trading-result-trades.png");
