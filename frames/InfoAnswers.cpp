@@ -174,6 +174,10 @@ void HandleInfoAnswer(CQKChildFrame& frame, CommEvent* event, int length)
         if (Hooks().infoPaths)
             Hooks().infoPaths(frame, event);
         return;
+    case PKT_PUSHED_NOTICE:
+        if (Hooks().notice)
+            Hooks().notice(event, length);
+        return;
     default:
         return;
     }

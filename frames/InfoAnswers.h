@@ -1,7 +1,8 @@
 #pragma once
 // Answers of the information service that the page frame handles or passes
 // on: the service list (0x0C0A), the left information page (0x0D04), the
-// real-time commentary (0x0A08) and the information paths (0x0502). Their
+// real-time commentary (0x0A08), the information paths (0x0502) and the
+// pushed notices (0x0906). Their
 // windows belong to the information views, the information service and
 // the business container; each reaches its window through the hooks its
 // owner installs, and a missing window is skipped.
@@ -21,6 +22,7 @@ constexpr uint16_t PKT_INFO_PATHS = 0x0502;
 constexpr uint16_t PKT_COMMENTARY = 0x0A08;
 constexpr uint16_t PKT_SERVICE_LIST = 0x0C0A;
 constexpr uint16_t PKT_LEFT_INFO = 0x0D04;
+constexpr uint16_t PKT_PUSHED_NOTICE = 0x0906;
 // Text-table function of the left information page request.
 constexpr int LEFT_INFO_FUNCTION = 20054;
 
@@ -36,12 +38,14 @@ struct InfoAnswerHooks {
     std::function<void(CQKChildFrame& frame, CommEvent* event)> commentary;
     // The information views take a 0x0502 answer.
     std::function<void(CQKChildFrame& frame, CommEvent* event)> infoPaths;
+    // The pushed-notice pop-up takes a 0x0906 notice (length: bytes received).
+    std::function<void(CommEvent* event, int length)> notice;
 };
 void SetInfoAnswerHooks(InfoAnswerHooks hooks);
 // The business container's window while it lives, else NULL.
 CWnd* GetBusinessContainer();
 
-// The frame's handling of the four answers; the length is the bytes
+// The frame's handling of these answers; the length is the bytes
 // received. Answers too short for what they announce are dropped with a
 // run-log line.
 void HandleInfoAnswer(CQKChildFrame& frame, CommEvent* event, int length);

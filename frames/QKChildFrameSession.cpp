@@ -336,6 +336,7 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
     case PKT_LEFT_INFO:
     case PKT_COMMENTARY:
     case PKT_INFO_PATHS:
+    case PKT_PUSHED_NOTICE:
         HandleInfoAnswer(*this, event, length);
         return;
     default:

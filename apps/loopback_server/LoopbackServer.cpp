@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 
 #include "apps/loopback_server/AlarmFeedAnswer.h"
@@ -18,6 +19,7 @@
 #include "apps/loopback_server/DataRootAnswers.h"
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/ExpressFiles.h"
+#include "apps/loopback_server/InfoPushes.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
 #include "apps/loopback_server/MoneyFlowAnswer.h"
 #include "apps/loopback_server/PushWatch.h"
@@ -386,6 +388,32 @@ void LoopbackServer::ReplayTo(int minute)
             SendPacket(*client, std::move(ticker));
     }
     Emit("REPLAY " + std::to_string(m_replay->Minute()) + " " + std::to_string(packets) + " " + std::to_string(sent));
+    PushInformation(m_replay->Minute());
+}
+
+void LoopbackServer::PushInformation(int minute)
+{
+    const int every = m_options.infoPushEvery;
+    if (every <= 0 || minute < 0 || minute % every != 0)
+        return;
+    // The trading clock: 120 minutes from 9:30, then from 13:00.
+    const int hour = minute < 120 ? 9 + (30 + minute) / 60 : 13 + (minute - 120) / 60;
+    const int minuteOfHour = minute < 120 ? (30 + minute) % 60 : (minute - 120) % 60;
+    const int32_t time = hour * 10000 + minuteOfHour * 100;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int32_t date = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+    const int number = minute / every + 1;
+    const bool notice = (minute / every) % 2 == 1;
+    for (auto& [fd, client] : m_clients) {
+        if (!client->loggedIn)
+            continue;
+        SendPacket(*client, BuildCommentaryPush(date, time, number));
+        if (notice)
+            SendPacket(*client, BuildNoticePush(date, time, number));
+    }
+    Emit("INFOPUSH " + std::to_string(minute) + (notice ? " notice" : ""));
 }
 
 std::chrono::steady_clock::duration LoopbackServer::StepInterval() const

@@ -48,6 +48,9 @@ struct ServerOptions {
     // answers to a connection's first download request, as a server tells
     // the download channel's users of its state.
     std::string downloadNotice;
+    // Non-zero: every so many replayed minutes a real-time commentary is
+    // pushed to every client logged in, and every second time a notice too.
+    int infoPushEvery = 0;
 };
 
 // Answers one request; false leaves it to the next provider (or unanswered).
@@ -106,6 +109,8 @@ private:
     void CutToReplayMinute(std::vector<uint8_t>& answer) const;
     // Moves the replayed market to the minute and pushes it to every client logged in.
     void ReplayTo(int minute);
+    // The replay's information pushes due at the minute (infoPushEvery).
+    void PushInformation(int minute);
     // Real time between two replayed minutes at the options' speed.
     std::chrono::steady_clock::duration StepInterval() const;
     // Milliseconds until the next replay step is due, -1 for none.

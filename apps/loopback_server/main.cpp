@@ -3,7 +3,11 @@
 //   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
 //                   [--speed X] [--system-blocks DIR] [--express DIR]
-//                   [--download-notice TEXT]
+//                   [--download-notice TEXT] [--info-pushes N]
+//
+// With --info-pushes N the replay pushes a real-time commentary every N
+// replayed minutes and a notice for the user's department every 2N; the
+// line "INFOPUSH <minute> [notice]" tells each.
 //
 // With a data root it answers the pages' data requests from it and replays
 // its trading day as pushed quotes: --speed X runs the day X times as fast
@@ -73,6 +77,8 @@ int main(int argc, char** argv)
             options.expressFiles = next();
         else if (arg == "--download-notice")
             options.downloadNotice = next();
+        else if (arg == "--info-pushes")
+            options.infoPushEvery = std::atoi(next().c_str());
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg == "--speed") {

@@ -13,6 +13,7 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoPaths.h"
 #include "info/views/DlgDownloadAttachFile.h"
+#include "info/views/DlgInfoSearch.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "info/views/ViewInfo.h"
 #include "platform/base/File.h"
@@ -153,7 +154,7 @@ BOOL CDlgQuenlorDataBrowse::OnCommand(WPARAM wParam, LPARAM lParam)
 void CDlgQuenlorDataBrowse::OnToolCommand(UINT id)
 {
     if (id == ID_INFO_MINE_FIND) {
-        // The information search dialog is not part of this program yet.
+        OpenInfoSearch(this);
         return;
     }
     if (!RecordAt(m_list.GetSelectionMark()))

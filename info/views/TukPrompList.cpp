@@ -13,6 +13,7 @@
 #include "frames/QKChildFrame.h"
 #include "info/InfoItemText.h"
 #include "info/InfoServiceUser.h"
+#include "info/views/DlgAutoInfoPrompt.h"
 #include "info/views/InfoTreeDisp.h"
 #include "platform/base/Profile.h"
 #include "platform/base/TextEncoding.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr const char* kSection = "PROMP";
-constexpr const char* kSystemInfoProvider = "_系统信息_";
 constexpr WPARAM kGradeWizardNotice = 108;
 constexpr LPARAM kGradeWizardSource = 38;
 
@@ -44,17 +44,6 @@ COLORREF PublicColor(int id, COLORREF fallback)
     CPublicData* data = GetPublicData();
     CColorItem* item = data ? data->GetColorItem(id) : nullptr;
     return item ? item->m_crColor : fallback;
-}
-
-// The file name of a server path without its folder and extension.
-CString BareName(CString path)
-{
-    path.Replace('/', '\\');
-    const int slash = path.ReverseFind('\\');
-    if (slash >= 0)
-        path = path.Mid(slash + 1);
-    const int dot = path.ReverseFind('.');
-    return dot >= 0 ? path.Left(dot) : path;
 }
 
 }  // namespace
@@ -178,15 +167,8 @@ void CTukPrompList::OpenNotice(const NoticeRecord& record)
         }
         return;
     }
-    // The column's name comes from the server and names folders of the
-    // local store: one plain name or nothing.
-    const CString name = BareName(TextAt(record, Notice::kPath, 75));
-    if (name.IsEmpty() || !IsPlainFileName(name))
+    if (!OpenNoticeColumn(record, 1))
         return;
-    CDlgQuenlorDataBrowse* browser = ShowInfoInForumPage(InfoMineSource{}, 2);
-    WriteIniString(kSystemInfoProvider, name, name + "\\" + name + ";" + name + "\\%s",
-                   GetFolderPath(FOLDER_SETTING) + "InfoTree.ini");
-    ShowInfoTitleDownload(name, kSystemInfoProvider, browser);
     LastNoticeSerial() = IntAt(record, Notice::kSerial);
     EndDialog(IDOK);
 }

@@ -532,6 +532,17 @@ void Band(HDC dc, const RECT& r, int maximised)
     ::DrawFrameControl(dc, &face, DFC_CAPTION, maximised ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX);
 }
 
+// The pushed-notice pop-up's skin: a pale face under a blue band, framed.
+void NoticeSkin(HDC dc, const RECT& r, int)
+{
+    Solid(dc, r, RGB(255, 250, 220));
+    const RECT band{r.left, r.top, r.right, r.top + 20};
+    Solid(dc, band, RGB(120, 170, 230));
+    HBRUSH frame = ::CreateSolidBrush(RGB(40, 80, 160));
+    ::FrameRect(dc, &r, frame);
+    ::DeleteObject(frame);
+}
+
 struct Strip {
     UINT id;
     int cellWidth;
@@ -619,6 +630,8 @@ int main(int argc, char** argv)
         {28594, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 1); }},
         {28595, 14, 14, 1, silver, [](HDC d, const RECT& r, int) { Pin(d, r, 0); }},
         {140, 14, 14, 1, silver, Close},
+        {154, 300, 116, 1, white, NoticeSkin},         // the pushed-notice pop-up (dialog 139)
+        {158, 18, 15, 1, RGB(120, 170, 230), Close},   // its close button, on the pop-up's band
         {10105, 15, 16, 1, silver, MenuArrow},         // the ticker's menu button
         {16129, 9, 9, 20, magenta, Glyph9},            // glyphs; 18 and 19 the tool bars' overflow marks
         {10191, 9, 9, 12, magenta, Glyph9},

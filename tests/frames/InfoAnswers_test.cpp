@@ -85,6 +85,7 @@ protected:
         hooks.businessContainer = [this] { return &container; };
         hooks.gradeWindow = [this] { return &grade; };
         hooks.commentary = [this](CQKChildFrame&, CommEvent* event) { commentaries.push_back(event); };
+        hooks.notice = [this](CommEvent*, int length) { notices.push_back(length); };
         SetInfoAnswerHooks(hooks);
         const CString folder = GetFolderPath(FOLDER_SETTING);
         WriteTextFile(folder + "Main.txt", "@@@Body@@@");
@@ -121,6 +122,7 @@ protected:
     CRecorder container;
     CRecorder grade;
     std::vector<CommEvent*> commentaries;
+    std::vector<int> notices;
     const std::string services = BuildTextTableAnswerFrame(
         1, 0,
         Table({"5", "2", "l_service_no", "vc_service_name", "l_color", "l_title", "vc_service_site", "10", "News",
@@ -160,10 +162,16 @@ TEST_F(InfoAnswersTest, AnotherOwnersListMakesNoPageAndAShortAnswerIsDropped)
     EXPECT_EQ(Page(), "");
 }
 
-TEST_F(InfoAnswersTest, CommentaryGoesToItsWindowsHook)
+TEST_F(InfoAnswersTest, CommentaryAndPushedNoticesGoToTheirWindowsHooks)
 {
     auto answer = Answer(PKT_COMMENTARY, 0, "x");
     Deliver(answer);
+    EXPECT_EQ(commentaries.size(), 1u);
+    std::vector<uint8_t> notice(340, 0);
+    const uint16_t type = PKT_PUSHED_NOTICE;
+    std::memcpy(notice.data(), &type, 2);
+    Deliver(notice);
+    EXPECT_EQ(notices, std::vector<int>{340}) << "with the bytes received";
     EXPECT_EQ(commentaries.size(), 1u);
     EXPECT_TRUE(container.seen.empty()) << "only text tables go to the container";
 }

@@ -552,6 +552,14 @@ BOOL ReloadInfoTreeBar()
     return TRUE;
 }
 
+BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
+                        BOOL expand)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    CDlgToolBarInfoTree* bar = frame ? FindInfoTreeBar(*frame) : nullptr;
+    return bar && bar->InsertInfoItems(parentText, itemText, kind, section, expand) ? TRUE : FALSE;
+}
+
 BOOL IsInfoTreeBarVisible()
 {
     auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());

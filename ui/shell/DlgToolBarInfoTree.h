@@ -134,3 +134,7 @@ BOOL IsInfoTreeBarVisible();
 // it has one, fills its tree from the file again and refreshes its panel.
 // FALSE without the bar.
 BOOL ReloadInfoTreeBar();
+// Inserts an item into the main window's information tree bar (as the bar's
+// InsertInfoItems); FALSE when the bar is not there.
+BOOL AddInfoTreeBarItem(const CString& parentText, const CString& itemText, uint8_t kind, const CString& section,
+                        BOOL expand);

@@ -1,9 +1,12 @@
 #include "ui/shell/ProgramHooks.h"
 
 #include "frames/ProgramData.h"
+#include "info/views/DlgAutoInfoPrompt.h"
+#include "info/views/DlgInfoSearch.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/controls/MessageBox.h"
 #include "info/views/DynNewsWnd.h"
+#include "info/views/QKFloatWnd.h"
 #include "ui/pages/QKStatusBarWnd.h"
 
 #include <algorithm>
@@ -394,6 +397,8 @@ void InstallProgramHooks()
     };
     ticker.destroyAll = [] { DestroyDynNewsWnds(nullptr); };
     SetTickerHooks(std::move(ticker));
+    // 资讯检索 of the information menu: the search dialog, modeless.
+    RegisterFunctionCommand(ID_INFO_SEARCH, [](CQKChildFrame& frame, UINT) { OpenInfoSearch(&frame); });
     // 资讯收藏夹 of the information menu: the favourites file in the browser.
     RegisterFunctionCommand(28510, [](CQKChildFrame& frame, UINT) {
         const CString path = GetFavoritesFolder() + "最近收藏.fav";
@@ -469,6 +474,10 @@ void InstallProgramHooks()
         return container && ::IsWindow(container) ? CWnd::FromHandle(container) : nullptr;
     };
     answers.userNumber = [] { return ReadChatLogin().user; };
+    // Every pushed notice comes in a fresh pop-up at the window's lower right.
+    answers.notice = &ShowPushedNotice;
+    // Real-time commentary goes to its one floating window.
+    answers.commentary = &ShowCommentary;
     SetInfoAnswerHooks(std::move(answers));
     // The scheme menus: the page frames leave their lists, checks and choices
     // to the shell (which reads the templates even on a root without a page

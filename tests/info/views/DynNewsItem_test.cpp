@@ -208,6 +208,34 @@ TEST(DynNewsItemTest, AHitFindsTheLineUnderThePointAlsoWhereTheStripWraps)
     EXPECT_EQ(TickerHitTest(items, view, CPoint(10, 30)), -1);
 }
 
+// Multi-line: the item whose rectangle (less the gap at its foot) holds the
+// point, not the one before it; past the strip's foot its top shows again.
+TEST(DynNewsItemTest, AMultiLineHitFindsTheItemUnderThePoint)
+{
+    DynNewsItems items;
+    for (int i = 0; i < 4; ++i) {
+        auto item = std::make_unique<DynNewsItem>();
+        item->rect = CRect(0, i * 25, 200, i * 25 + 25);  // 20 high, gap 5 at the foot
+        items.push_back(std::move(item));
+    }
+    TickerView view;
+    view.multiLine = true;
+    view.total = 100;
+    view.client = CRect(0, 0, 200, 60);
+    struct Row {
+        int offset;
+        int y;
+        int item;
+    } rows[] = {
+        {0, 5, 0},  {0, 30, 1},  {0, 22, -1},  // the gap
+        {60, 5, 2}, {60, 25, 3}, {90, 15, 0},  // wrapped: 105 is 5 of the top
+    };
+    for (const Row& row : rows) {
+        view.offset = row.offset;
+        EXPECT_EQ(TickerHitTest(items, view, CPoint(50, row.y)), row.item) << "offset " << row.offset << " y " << row.y;
+    }
+}
+
 TEST(DynNewsItemTest, QuoteColumnsReadTheirRecordFields)
 {
     uint8_t record[304] = {};

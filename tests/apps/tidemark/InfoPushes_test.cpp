@@ -1,0 +1,239 @@
+// What the quote server pushes besides quotes, in the running program: a
+// notice (0x0906) pops up at the lower right of the main window with its
+// heading and text, its close button takes it away, and a notice meant for
+// someone else shows nothing; real-time commentary (0x0A08) comes in one
+// floating window that lists each item under its time.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/TextEncoding.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
+
+namespace {
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+// The 340-byte notice as the control stream's hex: serial 31, the column's
+// server path, the title, addressed to the default department 10000 (or
+// to another).
+std::string NoticeHex(const char* title, int32_t addressee)
+{
+    std::vector<uint8_t> notice(340, 0);
+    const uint16_t type = 0x0906;
+    const int32_t serial = 31;
+    std::memcpy(notice.data(), &type, 2);
+    std::memcpy(notice.data() + 16, &serial, 4);
+    const std::string path = "info\\notice\\GG.txt";
+    std::memcpy(notice.data() + 20, path.data(), path.size());
+    const std::string gbk = Utf8ToGbk(title);
+    std::memcpy(notice.data() + 95, gbk.data(), std::min<size_t>(gbk.size(), 63));
+    std::memcpy(notice.data() + 315, &addressee, 4);
+    std::string hex;
+    char digits[3];
+    for (uint8_t byte : notice) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    return hex;
+}
+
+// A commentary packet of provider 1 with one item at 10:30, its text GBK.
+std::string CommentaryHex(const char* text)
+{
+    const std::string gbk = Utf8ToGbk(text);
+    std::vector<uint8_t> p(20 + 76 + gbk.size() + 1, 0);
+    const uint16_t type = 0x0A08, provider = 1, length = static_cast<uint16_t>(gbk.size() + 1);
+    const int16_t count = 1;
+    const int32_t date = 20240510, time = 103000;
+    std::memcpy(p.data(), &type, 2);
+    std::memcpy(p.data() + 16, &provider, 2);
+    std::memcpy(p.data() + 18, &count, 2);
+    std::memcpy(p.data() + 20, &date, 4);
+    std::memcpy(p.data() + 24, &time, 4);
+    std::memcpy(p.data() + 94, &length, 2);
+    std::memcpy(p.data() + 96, gbk.data(), gbk.size());
+    std::string hex;
+    char digits[3];
+    for (uint8_t byte : p) {
+        std::snprintf(digits, sizeof digits, "%02x", byte);
+        hex += digits;
+    }
+    return hex;
+}
+
+bool IsInk(QRgb c) { return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool IsWhite(QRgb c) { return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230; }
+// Rows of text in the area: runs of pixel rows holding white ink.
+int TextRows(const QImage& s, const QRect& area)
+{
+    int rows = 0;
+    bool inRow = false;
+    for (int y = area.top(); y <= area.bottom() && y < s.height(); ++y) {
+        const bool ink = CountIn(s, QRect(area.left(), y, area.width(), 1), IsWhite) > 2;
+        rows += ink && !inRow;
+        inRow = ink;
+    }
+    return rows;
+}
+// A commentary entry's blue.
+bool IsEntryBlue(QRgb c) { return std::abs(qRed(c) - 92) < 8 && std::abs(qGreen(c) - 138) < 8 && std::abs(qBlue(c) - 229) < 8; }
+// The pop-up's pale face.
+bool IsNoticeFace(QRgb c) { return qRed(c) > 245 && qGreen(c) > 240 && qBlue(c) > 200 && qBlue(c) < 235; }
+
+class InfoPushesTest : public ConnectedScreenTest {
+protected:
+    // The windows the program shows now: a pop-up is one that was not there.
+    void NoteWindows()
+    {
+        m_before.clear();
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            m_before.push_back(w.id);
+    }
+    std::optional<XSession::Window> PopUp()
+    {
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            if (std::find(m_before.begin(), m_before.end(), w.id) == m_before.end() && w.width > 150 && w.width < 500 &&
+                w.height > 60 && w.height < 300)
+                return w;
+        return std::nullopt;
+    }
+    std::optional<XSession::Window> WaitForPopUp(bool shown)
+    {
+        std::optional<XSession::Window> found;
+        GrabUntil(
+            *m_program,
+            [&](const QImage&) {
+                found = PopUp();
+                return found.has_value() == shown;
+            },
+            30s);
+        return found;
+    }
+    // A pop-up is made, then placed: its geometry once it stands still over
+    // three looks.
+    std::optional<XSession::Window> WaitForPlacedPopUp()
+    {
+        std::optional<XSession::Window> found;
+        std::optional<XSession::Window> last;
+        int still = 0;
+        GrabUntil(
+            *m_program,
+            [&](const QImage&) {
+                found = PopUp();
+                const bool same = found && last && found->x == last->x && found->y == last->y &&
+                                  found->width == last->width && found->height == last->height;
+                still = same ? still + 1 : 0;
+                last = found;
+                return still >= 2;
+            },
+            30s);
+        return found;
+    }
+    std::string Windows()
+    {
+        std::string list;
+        for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+            list += " [" + w.title + " " + std::to_string(w.x) + "," + std::to_string(w.y) + " " +
+                    std::to_string(w.width) + "x" + std::to_string(w.height) + "]";
+        return list;
+    }
+    std::vector<unsigned long> m_before;
+};
+
+}  // namespace
+
+TEST_F(InfoPushesTest, APushedNoticePopsUpAtTheLowerRightAndItsCloseButtonTakesItAway)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    NoteWindows();
+    ASSERT_TRUE(m_server->Command("push " + NoticeHex("[公告]浦发银行测试通知", 10000)));
+    const std::optional<XSession::Window> popUp = WaitForPlacedPopUp();
+    ASSERT_TRUE(popUp) << KeepPicture(m_x->GrabScreen(), "notice-missing.png") << Windows();
+    // Its lower right corner 4 pixels left of and 26 above the main window's.
+    const int mainRight = m_window->x + m_window->width;
+    const int mainBottom = m_window->y + m_window->height;
+    EXPECT_NEAR(popUp->x + popUp->width, mainRight - 4, 12);
+    EXPECT_NEAR(popUp->y + popUp->height, mainBottom - 26, 12) << Windows();
+
+    const QRect area(popUp->x, popUp->y, popUp->width, popUp->height);
+    SetGlyphDisplay(m_xvfb->name());
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 14), {"公告", "浦发银行测试通知"});
+    QImage shown;
+    std::string heading;
+    std::string text;
+    shown = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            heading = FindLineWith(s, QRect(area.x(), area.y(), area.width(), 32), "公告", IsInk, glyphs);
+            text = FindLineWith(s, QRect(area.x(), area.y() + 28, area.width(), area.height() - 28), "浦发银行测试通知",
+                                IsInk, glyphs);
+            return !heading.empty() && !text.empty();
+        },
+        30s);
+    const std::string picture = KeepPicture(shown, "notice-shown.png");
+    EXPECT_NE(heading.find("公告"), std::string::npos) << picture;
+    EXPECT_NE(text.find("浦发银行测试通知"), std::string::npos) << picture;
+    EXPECT_GT(CountIn(shown, area, IsNoticeFace), area.width() * area.height() / 3) << picture;
+
+    // The close button at the right of its band (template units 182-194 of 200, 3-13 of 77).
+    m_x->Click(popUp->id, popUp->width * 188 / 200, popUp->height * 8 / 77);
+    EXPECT_FALSE(WaitForPopUp(false)) << KeepPicture(m_x->GrabScreen(), "notice-not-closed.png");
+
+    // A notice for another user takes the pop-up there away and shows none.
+    ASSERT_TRUE(m_server->Command("push " + NoticeHex("[公告]浦发银行测试通知", 10000)));
+    ASSERT_TRUE(WaitForPopUp(true));
+    ASSERT_TRUE(m_server->Command("push " + NoticeHex("[公告]别人的通知", 4242)));
+    EXPECT_FALSE(WaitForPopUp(false)) << KeepPicture(m_x->GrabScreen(), "notice-foreign.png");
+    ASSERT_FALSE(m_program->Ended());
+}
+
+TEST_F(InfoPushesTest, PushedCommentaryComesInOneFloatingWindowThatListsEachItem)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    NoteWindows();
+    ASSERT_TRUE(m_server->Command("push " + CommentaryHex("大盘震荡上行")));
+    const std::optional<XSession::Window> window = WaitForPlacedPopUp();
+    ASSERT_TRUE(window) << KeepPicture(m_x->GrabScreen(), "commentary-missing.png");
+    // The list below the 22-pixel caption strip: blue entries with white text.
+    const QRect list(window->x, window->y + 24, window->width - 20, window->height - 28);
+    int firstRows = 0;
+    const QImage shown = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            firstRows = TextRows(s, list);
+            return firstRows >= 2 && CountIn(s, list, IsEntryBlue) > list.width() * list.height() / 2;
+        },
+        30s);
+    const std::string picture = KeepPicture(shown, "commentary-shown.png");
+    EXPECT_GE(firstRows, 2) << "the time line and the text; see " << picture;
+    EXPECT_GT(CountIn(shown, list, IsEntryBlue), list.width() * list.height() / 2)
+        << "the last entry's blue reaches the list's foot; see " << picture;
+
+    // A second push adds its lines to the same window.
+    ASSERT_TRUE(m_server->Command("push " + CommentaryHex("午后量能放大")));
+    int secondRows = 0;
+    const QImage second = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            secondRows = TextRows(s, list);
+            return secondRows >= firstRows + 2;
+        },
+        30s);
+    EXPECT_GE(secondRows, firstRows + 2) << KeepPicture(second, "commentary-second.png");
+    const std::optional<XSession::Window> still = PopUp();
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->id, window->id) << "one window for every commentary";
+    ASSERT_FALSE(m_program->Ended());
+}
