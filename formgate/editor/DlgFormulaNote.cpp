@@ -82,6 +82,12 @@ CDlgFormulaNote* CDlgFormulaNote::GetUsageDlg(CWnd* parent)
     return MakeInstance(UsageInstance(), parent, kUsage, kShowNormal);
 }
 
+CDlgFormulaNote* CDlgFormulaNote::ShownUsageDlg()
+{
+    CDlgFormulaNote* note = UsageInstance();
+    return note && note->m_hWnd && note->IsWindowVisible() ? note : nullptr;
+}
+
 CDlgFormulaNote* CDlgFormulaNote::GetParamDlg(CWnd* parent)
 {
     CDlgFormulaNote* note = MakeInstance(ParamInstance(), parent, kParams, kNoAnimation);

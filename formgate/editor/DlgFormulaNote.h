@@ -58,6 +58,8 @@ public:
     // first use; DestroyInstances is the manager's tear-down of them.
     static CDlgFormulaNote* GetUsageDlg(CWnd* parent);
     static CDlgFormulaNote* GetParamDlg(CWnd* parent);
+    // The usage window when it stands on the screen, else null (never made).
+    static CDlgFormulaNote* ShownUsageDlg();
     static void DestroyInstances();
 
     BOOL OnInitDialog() override;

@@ -1,6 +1,7 @@
 // The back-test's own windows over an engine: the result window on an
-// engine without runs, the close page's values as the engine gets them, and
-// the market page's ranges whose stocks join the test.
+// engine without runs, the close page's values as the engine gets them, the
+// market page's ranges whose stocks join the test, and the method page's
+// parameter wizard and usage text of a picked formula.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,18 @@
 #include <vector>
 
 #include "core/StockInfo.h"
+#include "formgate/editor/DlgFormulaNote.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/tools/ScreeningHost.h"
 #include "formgate/tools/backtest/DlgSingleExchCalcResult.h"
 #include "formgate/tools/backtest/ExchCalcMain.h"
 #include "formgate/tools/backtest/ExchPageClose.h"
 #include "formgate/tools/backtest/ExchPageMarket.h"
+#include "formgate/tools/backtest/ExchPageMethod.h"
+#include "formgate/wizard/EditEidolon.h"
+#include "formgate/wizard/ParamSpinEdit.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/NumericValue.h"
 #include "formula/engine/ScreeningRecords.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/formgate/FormgateTestHost.h"
@@ -136,6 +143,67 @@ TEST(BacktestWindows, TheMarketPageAddsTheStocksOfItsRangesOnce)
     page.DestroyWindow();
     CurrentTestEngine() = nullptr;
     SetFormgateHostWindow(nullptr);
+    host.DestroyWindow();
+}
+
+// A formula picked on the method page (the picker's 0x468 notice): its
+// parameters come up in the page's wizard, one field each, and the usage
+// window, when it stands on the screen, shows the formula's usage.
+TEST(BacktestWindows, TheMethodPageShowsThePickedFormulasParametersAndUsage)
+{
+    formgate_test::EnsureGui();
+    formgate_test::CTestHostWnd host;
+    ASSERT_TRUE(host.CreateHost());
+    CExchCalcMain engine;
+    CurrentTestEngine() = &engine;
+    CExpression formula;
+    formula.SetName(CString("MACROSS"));
+    formula.SetType(4);
+    formula.SetDescription(CString("两条均线交叉"));
+    for (const auto& [name, value] : {std::pair{"N", 5.0}, std::pair{"M", 20.0}}) {
+        auto* param = new CNumericValue;
+        param->SetValue(value);
+        param->SetMinimum(1);
+        param->SetMaximum(100);
+        formula.AddParameter(CString(name), param);
+    }
+    CDlgFormulaNote* usage = CDlgFormulaNote::GetUsageDlg(&host);
+    ASSERT_NE(usage, nullptr);
+
+    CExchPageMethod page(&host);
+    page.AttachSettings(engine.Settings().method);
+    ASSERT_TRUE(page.Create(CExchPageMethod::IDD, &host));
+    page.ShowWindow(SW_SHOW);
+    constexpr UINT kFormulaOpen = 0x468;
+    // A hidden usage window is left as it is.
+    usage->ShowWindow(SW_HIDE);
+    usage->SetWindowText("before");
+    page.SendMessage(kFormulaOpen, 0x800000, reinterpret_cast<LPARAM>(&formula));
+    CString caption;
+    usage->GetWindowText(caption);
+    EXPECT_EQ(caption, "before");
+    CEditEidolon* wizard = page.Wizard();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->IsWindowVisible());
+    ASSERT_EQ(wizard->GetEditCount(), 2);
+    // The prompt's heading, then N and M.
+    ASSERT_EQ(wizard->GetRowCount(), 3);
+    EXPECT_EQ(wizard->GetRow(1).edit, wizard->GetEdit(0));
+    EXPECT_EQ(wizard->GetRow(2).edit, wizard->GetEdit(1));
+    EXPECT_TRUE(wizard->GetEdit(1)->IsWindowVisible());
+
+    usage->ShowWindow(SW_SHOW);
+    page.SendMessage(kFormulaOpen, 0x800000, reinterpret_cast<LPARAM>(&formula));
+    usage->GetWindowText(caption);
+    EXPECT_EQ(caption, "MACROSS指标用法");
+    // Any other notice forgets the formula and hides the wizard.
+    page.SendMessage(kFormulaOpen, 0, 0);
+    EXPECT_FALSE(wizard->IsWindowVisible());
+    EXPECT_EQ(page.Method().formula, nullptr);
+
+    page.DestroyWindow();
+    CDlgFormulaNote::DestroyInstances();
+    CurrentTestEngine() = nullptr;
     host.DestroyWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "formgate/tools/backtest/ExchPageMethod.h"
 #include "formgate/wizard/PageSheetDialog.h"
 
+#include "formgate/editor/DlgFormulaNote.h"
 #include "formgate/entry/FormgateGlobals.h"
 #include "formgate/manager/DlgFormulaFind.h"
 #include "formgate/manager/DlgFormulaMan.h"
@@ -106,6 +107,8 @@ void CExchPageMethod::Choose(CExpression* formula)
     if (CWnd* sheet = GetSheet())
         sheet->SendMessage(GetFormulaMessages().compileData, COMPILE_DATA_EXCH_FORMULA,
                            reinterpret_cast<LPARAM>(formula));
+    if (CDlgFormulaNote* usage = formula ? CDlgFormulaNote::ShownUsageDlg() : nullptr)
+        usage->ShowUsage(formula->GetDescription(), formula->GetName());
     ShowParameters(formula);
     if (!changed)
         return;

@@ -202,9 +202,12 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     Key(*sheet, XK_Return);
     std::optional<XSession::Window> result = WaitTitled(*program, "交易系统-MACROSS", 60s);
     ASSERT_TRUE(result) << "no result window; see " << KeepPicture(m_x->GrabScreen(), "trading-no-result.png");
+    // The summary's figures in blue under its red heading (the sheet's own
+    // settings text behind has blue values but no red).
     const auto blueText = [&](const QImage& s) {
         const QRect area(result->x + 10, result->y + 40, result->width - 20, result->height - 60);
-        return CountIn(s, area, [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80; }) > 200;
+        return CountIn(s, area, [](QRgb c) { return qBlue(c) > 180 && qRed(c) < 80 && qGreen(c) < 80; }) > 200 &&
+               CountIn(s, area, [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }) > 100;
     };
     const QImage report = GrabUntil(*program, blueText, 30s);
     Save(report, "trading-result.png");
