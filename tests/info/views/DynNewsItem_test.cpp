@@ -289,6 +289,7 @@ TEST(DynNewsItemTest, TheQuoteRequestListsTheCodes)
     EXPECT_EQ(owner, 0x11223344u);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(std::memcmp(packet.data() + 28 + 2, "000001", 6), 0);
+    EXPECT_EQ(BuildTickerQuoteRequest({a, b, a}, 1, 1).size(), 52u) << "three stocks";
     EXPECT_TRUE(BuildTickerQuoteRequest({}, 1, 1).empty());
 }
 

@@ -31,6 +31,17 @@ TEST(DynNewsSettingsTest, DefaultsAreTheDocumentedRecord)
     EXPECT_EQ(s.columns[0], '\0');
 }
 
+TEST(DynNewsSettingsTest, TheDefaultsAreKeptAs632LettersBeginningWithTheirFirstColour)
+{
+    CWinApp& app = info_test::App();
+    DynNewsSettings defaults;
+    ResetDynNewsSettings(defaults);
+    ASSERT_TRUE(SaveDynNewsSettings(&app, defaults, {}));
+    const CString letters = app.GetProfileString("PymDynNews", "PymDynNews", "");
+    EXPECT_EQ(letters.GetLength(), 632);
+    EXPECT_EQ(letters.Left(8), "AAPPAAAA");
+}
+
 TEST(DynNewsSettingsTest, TheRecordTravelsWholeThroughTheProfileAndAWrongLengthIsIgnored)
 {
     CWinApp& app = info_test::App();
