@@ -237,3 +237,31 @@ TEST_F(InfoPushesTest, PushedCommentaryComesInOneFloatingWindowThatListsEachItem
     EXPECT_EQ(still->id, window->id) << "one window for every commentary";
     ASSERT_FALSE(m_program->Ended());
 }
+
+// The loopback server's replay pushes commentary and notices on its own
+// clock (--info-pushes), as scripts/run has it: both windows come without
+// a command of the test.
+TEST_F(InfoPushesTest, TheReplayPushesCommentaryAndNoticesOnItsClock)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "120", "--info-pushes", "2"}));
+    NoteWindows();
+    bool notice = false;
+    bool commentary = false;
+    const QImage shown = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid())) {
+                if (std::find(m_before.begin(), m_before.end(), w.id) != m_before.end())
+                    continue;
+                const QRect area(w.x, w.y, w.width, w.height);
+                notice = notice || CountIn(s, area, IsNoticeFace) > w.width * w.height / 3;
+                commentary = commentary || CountIn(s, area, IsEntryBlue) > w.width * w.height / 3;
+            }
+            return notice && commentary;
+        },
+        60s);
+    const std::string picture = KeepPicture(shown, "replay-pushes.png");
+    EXPECT_TRUE(notice) << "no notice popped up; see " << picture << Windows();
+    EXPECT_TRUE(commentary) << "no commentary window; see " << picture << Windows();
+    ASSERT_FALSE(m_program->Ended());
+}
