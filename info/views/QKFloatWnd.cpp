@@ -302,7 +302,9 @@ void CQKFloatWnd::OnListClick()
 
 void CQKFloatWnd::OpenEntry(const CFloatCommentList::Entry& entry)
 {
-    const CString name = m_caption.IsEmpty() ? CString("none") : m_caption;
+    // The store keeps a provider the settings do not name under "none",
+    // while the caption then reads "实时解盘": the file follows the store.
+    const CString name = m_provider.IsEmpty() ? CString("none") : m_provider;
     if (!IsPlainFileName(name))
         return;
     const CString path = GetFavoritesFolder("实时解盘") + "\\" + name + ".fav";
@@ -318,9 +320,9 @@ void CQKFloatWnd::OpenEntry(const CFloatCommentList::Entry& entry)
         }
     }
     InfoMineSource source;
-    source.caption = name;
+    source.caption = m_caption;
     source.current = found ? &found->title : nullptr;
-    source.texts = {name, path, CString(), CString()};
+    source.texts = {m_caption, path, CString(), CString()};
     source.favourites = records.data();
     source.count = static_cast<int>(records.size());
     ShowInfoInForumPage(source, 0);
@@ -360,9 +362,8 @@ int CQKFloatWnd::AddCommentPacket(const uint8_t* packet, int length)
         return 0;
     for (const CommentaryItem& item : items)
         AddItem(item);
-    CString name;
-    GetCommentaryProvider(name, provider, nullptr, nullptr);
-    m_caption = name.IsEmpty() ? CString("实时解盘") : name;
+    GetCommentaryProvider(m_provider, provider, nullptr, nullptr);
+    m_caption = m_provider.IsEmpty() ? CString("实时解盘") : m_provider;
     Invalidate();
     return 1;
 }

@@ -99,6 +99,7 @@ private:
     CQKFloatWnd** m_creatorSlot = nullptr;
     CFloatCommentList m_list;
     CString m_caption = "实时解盘";
+    CString m_provider;  // as the settings name it; empty when they do not
     std::unique_ptr<CFont> m_font;
 };
 

@@ -49,8 +49,9 @@ std::string NoticeHex(const char* title, int32_t addressee)
     return hex;
 }
 
-// A commentary packet of provider 1 with one item at 10:30, its text GBK.
-std::string CommentaryHex(const char* text)
+// A commentary packet of provider 1 with one item at 10:30, its text GBK;
+// with a title, the item has more text than it shows.
+std::string CommentaryHex(const char* text, const char* title = nullptr)
 {
     const std::string gbk = Utf8ToGbk(text);
     std::vector<uint8_t> p(20 + 76 + gbk.size() + 1, 0);
@@ -64,6 +65,12 @@ std::string CommentaryHex(const char* text)
     std::memcpy(p.data() + 24, &time, 4);
     std::memcpy(p.data() + 94, &length, 2);
     std::memcpy(p.data() + 96, gbk.data(), gbk.size());
+    if (title) {
+        const std::string heading = Utf8ToGbk(title);
+        const uint16_t more = 1;
+        std::memcpy(p.data() + 28, heading.data(), std::min<size_t>(heading.size(), 63));
+        std::memcpy(p.data() + 92, &more, 2);
+    }
     std::string hex;
     char digits[3];
     for (uint8_t byte : p) {
@@ -263,5 +270,33 @@ TEST_F(InfoPushesTest, TheReplayPushesCommentaryAndNoticesOnItsClock)
     const std::string picture = KeepPicture(shown, "replay-pushes.png");
     EXPECT_TRUE(notice) << "no notice popped up; see " << picture << Windows();
     EXPECT_TRUE(commentary) << "no commentary window; see " << picture << Windows();
+    ASSERT_FALSE(m_program->Ended());
+}
+
+// An item with more text than it shows opens the provider's kept list in
+// the forum page when it is clicked.
+TEST_F(InfoPushesTest, ACommentaryItemWithMoreTextOpensTheKeptListInTheForumPage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    NoteWindows();
+    ASSERT_TRUE(m_server->Command("push " + CommentaryHex("全文在此", "长篇评论")));
+    const std::optional<XSession::Window> window = WaitForPlacedPopUp();
+    ASSERT_TRUE(window) << KeepPicture(m_x->GrabScreen(), "more-missing.png");
+    // The item's block, below the caption strip.
+    m_x->Click(window->id, window->width / 2, 34);
+    SetGlyphDisplay(m_xvfb->name());
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 14), {"长篇评论"});
+    const QRect page(m_window->x, m_window->y + 60, m_window->width - 260, m_window->height / 2);
+    // The list's chosen line: dark on its light selection bar.
+    const auto dark = [](QRgb c) { return Luminance(c) < 90; };
+    std::string line;
+    const QImage shown = GrabUntil(
+        *m_program,
+        [&](const QImage& s) {
+            line = FindLineWith(s, page, "长篇评论", +dark, glyphs);
+            return !line.empty();
+        },
+        30s);
+    EXPECT_NE(line.find("长篇评论"), std::string::npos) << KeepPicture(shown, "more-forum.png");
     ASSERT_FALSE(m_program->Ended());
 }
