@@ -1,11 +1,23 @@
 #include "formgate/tools/backtest/ExchStatistics.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
 double Primed(double value) { return value == 0.0 ? 1.0 : value; }
+
+// The trade and statistics records are packed: their fields are compared by
+// value, as std::max and std::min would bind them to misaligned references.
+template <class T>
+T Larger(T a, T b)
+{
+    return a < b ? b : a;
+}
+template <class T>
+T Smaller(T a, T b)
+{
+    return b < a ? b : a;
+}
 
 // Bars to years at 250 bars a year, in single precision as the figures
 // always were; a test too short to measure counts as one year.
@@ -49,26 +61,26 @@ ExchStatistics StockStatistics(const ExchStockRun& run, const ExchStatisticsInpu
             continue;
         }
         open = 0;
-        largestPosition = std::max(largestPosition, position);
+        largestPosition = Larger(largestPosition, position);
         position = 0;
         volumeSum += trade.volume;
-        r.largestVolume = std::max(r.largestVolume, static_cast<double>(trade.volume));
+        r.largestVolume = Larger(r.largestVolume, static_cast<double>(trade.volume));
         if (trade.profit > 0) {
             r.grossProfit += trade.profit;
             ++r.winningTrades;
-            r.largestProfit = std::max(r.largestProfit, trade.profit);
+            r.largestProfit = Larger(r.largestProfit, trade.profit);
             winningBars += trade.heldBars;
             if (streak == -1)
-                r.mostLosses = std::max(r.mostLosses, losses);
+                r.mostLosses = Larger(r.mostLosses, losses);
             wins = streak == 1 ? wins + 1 : 1;
             streak = 1;
         } else {
             r.grossLoss += trade.profit;
             ++r.losingTrades;
-            r.largestLoss = std::min(r.largestLoss, trade.profit);
+            r.largestLoss = Smaller(r.largestLoss, trade.profit);
             losingBars += trade.heldBars;
             if (streak == 1)
-                r.mostWins = std::max(r.mostWins, wins);
+                r.mostWins = Larger(r.mostWins, wins);
             losses = streak == -1 ? losses + 1 : 1;
             streak = -1;
         }
@@ -76,9 +88,9 @@ ExchStatistics StockStatistics(const ExchStockRun& run, const ExchStatisticsInpu
         barsSum += trade.heldBars;
     }
     if (streak == 1)
-        r.mostWins = std::max(r.mostWins, wins);
+        r.mostWins = Larger(r.mostWins, wins);
     if (streak == -1)
-        r.mostLosses = std::max(r.mostLosses, losses);
+        r.mostLosses = Larger(r.mostLosses, losses);
 
     const double n = r.trades ? r.trades : 1;
     const double funds = Primed(in.funds);
@@ -124,8 +136,8 @@ void AddStatistics(ExchStatistics& t, const ExchStatistics& r)
         t.startDate = r.startDate;
         t.endDate = r.endDate;
     } else {
-        t.startDate = std::min(t.startDate, r.startDate);
-        t.endDate = std::max(t.endDate, r.endDate);
+        t.startDate = Smaller(t.startDate, r.startDate);
+        t.endDate = Larger(t.endDate, r.endDate);
     }
     t.SetRecordCount(added + 1);
     t.netProfit += r.netProfit;
@@ -137,15 +149,15 @@ void AddStatistics(ExchStatistics& t, const ExchStatistics& r)
     t.tradesPerYear += r.tradesPerYear;
     t.winningTrades += r.winningTrades;
     t.losingTrades += r.losingTrades;
-    t.largestProfit = std::max(t.largestProfit, r.largestProfit);
-    t.largestLoss = std::min(t.largestLoss, r.largestLoss);
-    t.mostWins = std::max(t.mostWins, r.mostWins);
-    t.mostLosses = std::max(t.mostLosses, r.mostLosses);
+    t.largestProfit = Larger(t.largestProfit, r.largestProfit);
+    t.largestLoss = Smaller(t.largestLoss, r.largestLoss);
+    t.mostWins = Larger(t.mostWins, r.mostWins);
+    t.mostLosses = Larger(t.mostLosses, r.mostLosses);
     t.meanBars += r.meanBars;
     t.meanBarsWinning += r.meanBarsWinning;
     t.meanBarsLosing += r.meanBarsLosing;
-    t.bestFloating = std::max(t.bestFloating, r.bestFloating);
-    t.worstFloating = std::min(t.worstFloating, r.worstFloating);
+    t.bestFloating = Larger(t.bestFloating, r.bestFloating);
+    t.worstFloating = Smaller(t.worstFloating, r.worstFloating);
     t.funds += r.funds;
     t.positionBase += r.positionBase;
     t.annualReturn += r.annualReturn;
@@ -156,9 +168,9 @@ void AddStatistics(ExchStatistics& t, const ExchStatistics& r)
     t.fees += r.fees;
     t.bars += r.bars;
     t.meanPosition += r.meanPosition;
-    t.largestPosition = std::max(t.largestPosition, r.largestPosition);
+    t.largestPosition = Larger(t.largestPosition, r.largestPosition);
     t.meanVolume += r.meanVolume;
-    t.largestVolume = std::max(t.largestVolume, r.largestVolume);
+    t.largestVolume = Larger(t.largestVolume, r.largestVolume);
     t.successRate += r.successRate;
     t.buySignals += r.buySignals;
     t.rise5 += r.rise5;
