@@ -188,10 +188,22 @@ ExchStatistics TotalStatistics(const std::vector<ExchStatistics>& records, bool 
     const int32_t count = t.RecordCount() ? t.RecordCount() : 1;
     if (!singleStock)
         t.positionBase /= count;
-    for (double* mean : {&t.netProfitRate, &t.meanBars, &t.meanBarsWinning, &t.meanBarsLosing, &t.annualReturn,
-                         &t.effectiveAnnualReturn, &t.holdReturn, &t.holdAnnualReturn, &t.meanPosition, &t.meanVolume,
-                         &t.successRate, &t.rise5, &t.rise10, &t.rise20, &t.riseTarget})
-        *mean /= count;
+    // Field by field: a pointer to a field of the packed record would be misaligned.
+    t.netProfitRate /= count;
+    t.meanBars /= count;
+    t.meanBarsWinning /= count;
+    t.meanBarsLosing /= count;
+    t.annualReturn /= count;
+    t.effectiveAnnualReturn /= count;
+    t.holdReturn /= count;
+    t.holdAnnualReturn /= count;
+    t.meanPosition /= count;
+    t.meanVolume /= count;
+    t.successRate /= count;
+    t.rise5 /= count;
+    t.rise10 /= count;
+    t.rise20 /= count;
+    t.riseTarget /= count;
     t.winRate /= t.trades ? t.trades : 1;
     t.bars /= count;
     return t;
