@@ -300,3 +300,38 @@ TEST_F(InfoPushesTest, ACommentaryItemWithMoreTextOpensTheKeptListInTheForumPage
     EXPECT_NE(line.find("长篇评论"), std::string::npos) << KeepPicture(shown, "more-forum.png");
     ASSERT_FALSE(m_program->Ended());
 }
+
+// A click on the notice's text opens its column: the column's entry is
+// written under "_系统信息_" of InfoTree.ini, its titles are asked for and
+// the pop-up goes.
+TEST_F(InfoPushesTest, AClickOnTheNoticesTextOpensItsColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected());
+    NoteWindows();
+    ASSERT_TRUE(m_server->Command("push " + NoticeHex("[公告]浦发银行测试通知", 10000)));
+    const std::optional<XSession::Window> popUp = WaitForPlacedPopUp();
+    ASSERT_TRUE(popUp) << KeepPicture(m_x->GrabScreen(), "column-missing.png");
+    // The text's area (template units 8-192 of 200, 24-72 of 77).
+    m_x->Click(popUp->id, popUp->width / 2, popUp->height * 40 / 77);
+    const std::optional<XSession::Window> download = m_x->WaitForWindowTitled(*m_program, "下载资讯标题", 30s);
+    EXPECT_TRUE(download) << "the column's titles are not asked for; see "
+                          << KeepPicture(m_x->GrabScreen(), "column-no-download.png");
+    bool gone = false;
+    GrabUntil(
+        *m_program,
+        [&](const QImage&) {
+            const std::vector<XSession::Window> shown = m_x->WindowsOf(m_program->pid());
+            gone = std::none_of(shown.begin(), shown.end(), [&](const XSession::Window& w) { return w.id == popUp->id; });
+            return gone;
+        },
+        30s);
+    EXPECT_TRUE(gone) << "the pop-up stays" << Windows();
+    // The profile file keeps the program's own text form.
+    const std::string text = ReadFile(m_root.str() + "Setting/InfoTree.ini");
+    const bool section = text.find("[_系统信息_]") != std::string::npos ||
+                         text.find(Utf8ToGbk("[_系统信息_]")) != std::string::npos;
+    EXPECT_TRUE(section) << text;
+    EXPECT_NE(text.find("GG=GG\\GG;GG\\%s"), std::string::npos) << text;
+    KeepPicture(m_x->GrabScreen(), "column-opened.png");
+    ASSERT_FALSE(m_program->Ended());
+}
