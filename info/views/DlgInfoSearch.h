@@ -50,9 +50,6 @@ public:
     using ThreadStarter = std::function<bool(std::function<void()> work)>;
     static void SetThreadStarter(ThreadStarter starter);
 
-    const CString& GetResultPath() const { return m_resultPath; }
-    int GetMode() const { return m_mode; }
-
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
