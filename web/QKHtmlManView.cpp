@@ -19,6 +19,7 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/controls/Menu.h"
+#include "platform/frame/ToolBar.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/WinUser.h"
@@ -42,6 +43,7 @@ constexpr UINT kBackCommand = 30219;
 constexpr int kSplitPageTemplate = 26043;
 constexpr DWORD kViewStyleBrowserMenu = 0x20000;
 constexpr UINT kFavoritesFirstCommand = 1;
+constexpr UINT kToolBarId = 7111;
 
 // A form value as a browser posts it: unreserved bytes as they are, blanks
 // as "+", every other byte percent-encoded.
@@ -97,6 +99,14 @@ void AppendFavorites(CMenu& menu, const std::vector<FavoriteEntry>& entries, UIN
     }
 }
 
+// The page's tool bar. Its buttons stay enabled: the page's frame routes
+// command states to its own view (the information view), which knows none
+// of the page's commands and would grey them all.
+class CPageToolBar : public CToolBar {
+public:
+    void OnUpdateCmdUI(CFrameWnd*, BOOL) override {}
+};
+
 }  // namespace
 
 BOOL ParseInfoTextLink(const CString& address, CString* textAddress, CString* fileName)
@@ -136,6 +146,8 @@ BEGIN_MESSAGE_MAP(CQKHtmlManView, CQKTabManagerView)
     ON_COMMAND(33165, OnGoTyped)
     ON_COMMAND(33166, OnContextCommand)
     ON_COMMAND(4096, OnFavoritesPane)
+    ON_COMMAND(33163, OnFavoritesPane)
+    ON_UPDATE_COMMAND_UI_RANGE(33161, 33166, OnUpdateAlways)
 END_MESSAGE_MAP()
 
 CQKHtmlManView::CQKHtmlManView() = default;
@@ -150,6 +162,15 @@ int CQKHtmlManView::OnCreate(LPCREATESTRUCT lpCreateStruct)
         m_pAddressBar = std::make_unique<CAddressBar>();
         if (!m_pAddressBar->Create(this))
             m_pAddressBar.reset();
+        // The page's own tool bar: its buttons talk to the page, not to
+        // the page's frame (whose information view swallows them).
+        m_pToolBar = std::make_unique<CPageToolBar>();
+        if (m_pToolBar->CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect(0, 0, 0, 0),
+                                 kToolBarId) &&
+            m_pToolBar->LoadToolBar(kToolBarId))
+            m_pToolBar->SetOwner(this);
+        else
+            m_pToolBar.reset();
     }
     return 0;
 }
@@ -415,6 +436,11 @@ void CQKHtmlManView::SetDisplayMode(int mode)
             m_pAddressBar->DestroyWindow();
         m_pAddressBar.reset();
     }
+    if (mode == 0 && m_pToolBar) {
+        if (::IsWindow(m_pToolBar->m_hWnd))
+            m_pToolBar->DestroyWindow();
+        m_pToolBar.reset();
+    }
     if (::IsWindow(m_hWnd))
         Layout();
 }
@@ -426,7 +452,15 @@ void CQKHtmlManView::Layout()
     CRect rect;
     GetClientRect(&rect);
     if (m_pAddressBar && ::IsWindow(m_pAddressBar->m_hWnd)) {
-        m_pAddressBar->MoveWindow(rect.left, rect.top, rect.Width(), kAddressBarHeight);
+        // The tool bar on the left of the address bar's row.
+        int left = rect.left;
+        if (m_pToolBar && ::IsWindow(m_pToolBar->m_hWnd)) {
+            const CSize size = m_pToolBar->CalcFixedLayout(FALSE, TRUE);
+            const int height = std::min<int>(size.cy, kAddressBarHeight);
+            m_pToolBar->MoveWindow(left, rect.top + (kAddressBarHeight - height) / 2, size.cx, height);
+            left += size.cx;
+        }
+        m_pAddressBar->MoveWindow(left, rect.top, rect.right - left, kAddressBarHeight);
         rect.top += kAddressBarHeight;
     }
     CPymCoolTab* strip = GetStrip();
@@ -627,6 +661,8 @@ void CQKHtmlManView::OnBrowserCommand(UINT id)
     default: break;
     }
 }
+
+void CQKHtmlManView::OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
 void CQKHtmlManView::OnUpdateBack(CCmdUI* pCmdUI)
 {

@@ -14,6 +14,7 @@
 
 class CQKIEView;
 class CMenu;
+class CToolBar;
 
 // Texts of a user-menu record.
 inline constexpr int kMenuRecordAddress = 0;
@@ -127,6 +128,7 @@ protected:
     afx_msg void OnGoTyped();
     afx_msg void OnContextCommand() { ShowContextMenu(0, 0, 0); }
     afx_msg void OnFavoritesPane() { ShowFavoritesPane(); }
+    afx_msg void OnUpdateAlways(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
     // Shows an information-service text file: fetched into OutTxt of the
@@ -137,6 +139,7 @@ protected:
     void FillBrowserMenu(CMenu& menu, CQKIEView* view);
 
     std::unique_ptr<CAddressBar> m_pAddressBar;
+    std::unique_ptr<CToolBar> m_pToolBar;
     int m_nDisplayMode = 1;
     CString m_strAssocName;
     CString m_strAssocString;

@@ -19,6 +19,7 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/WaitBound.h"
 #include "tests/support/TempDir.h"
 
 // After the Qt headers: Xlib defines macros that they use.
@@ -64,7 +65,7 @@ protected:
         m_x->PressKey(m_window->id, XK_F10);
         const QImage page = GrabUntil(*m_program, Shows(IsMagenta), 60s);
         ASSERT_TRUE(Shows(IsMagenta)(page)) << "the site's page is not shown";
-        m_magenta = page;
+        m_magenta = Save(page, "browser-page.png");
     }
 
     static std::function<bool(const QImage&)> Shows(bool (*colour)(QRgb))
@@ -161,6 +162,49 @@ TEST_F(BrowserTabsTest, TheTabStripsMenuSetsTheFontSize)
     const auto larger = [&](const QImage& s) { return CountIn(s, kPage, IsCyan) > normal * 2; };
     const QImage zoomed = Save(GrabUntil(*m_program, larger, 30s), "browser-zoom-largest.png");
     EXPECT_TRUE(larger(zoomed)) << "the page was not shown at the largest size";
+}
+
+// The page's tool bar, left of the address box: 菜单, 后退, 前进, 停止,
+// 刷新, a separator, 收藏夹, 加入收藏夹, 转到, 收藏与历史.
+QPoint ToolButton(int index) { return QPoint(12 + 23 * index + (index >= 5 ? 7 : 0), 115); }
+
+TEST_F(BrowserTabsTest, TheFavouritesPaneShowsAFavouriteAndThePageIsAdded)
+{
+    std::string second;
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage("#", "#ff00ff"));
+        if (request.find("GET /second.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage("#", "#00ffff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    second = site.url("/second.html");
+    std::filesystem::create_directories(m_root.path() / "Favorites");
+    std::ofstream(m_root.path() / "Favorites" / "青色页.url") << "[InternetShortcut]\nURL=" << second << "\n";
+    OpenBrowserPage(site);
+
+    const QPoint pane = ToolButton(8);
+    m_x->Click(m_window->id, pane.x() - m_window->x, pane.y() - m_window->y);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*m_program, "收藏夹", 10s);
+    ASSERT_TRUE(dialog) << "no favourites pane";
+    const QImage shown = Save(m_x->GrabScreen(), "browser-favourites-pane.png");
+    // The tree's one item, below the buttons.
+    const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+    m_x->Click(dialog->id, 45, 58);
+    const QImage opened = Save(GrabUntil(*m_program, Shows(IsCyan), 30s), "browser-favourite-opened.png");
+    ASSERT_TRUE(Shows(IsCyan)(opened)) << "choosing the favourite did not show its page";
+
+    // 加入收藏夹 keeps the page shown as a shortcut named after its title.
+    const QPoint add = ToolButton(6);
+    m_x->Click(m_window->id, add.x() - m_window->x, add.y() - m_window->y);
+    const std::filesystem::path added = m_root.path() / "Favorites" / "#00ffff.url";
+    const auto deadline = testing_support::DeadlineAfter(20s);
+    while (!std::filesystem::exists(added) && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    std::ifstream file(added);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("URL=" + second), std::string::npos) << text.str();
 }
 
 TEST_F(BrowserTabsTest, AnUnreachablePageShowsTheLocalErrorPage)
