@@ -30,12 +30,7 @@ public:
         SetHostHooks(HostAllocHook, ReleaseTyped);
         SetEngineTables(&m_formulas, &m_shared, m_builtins);
         RegisterBuiltinFunctions(&m_builtins);
-        m_bytes.assign(static_cast<size_t>(bars) * kBarRecordSize, 0);
-        for (int i = 0; i < bars; ++i) {
-            const std::array<int32_t, 8> bar = fields(i);
-            std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], bar.data(), sizeof(int32_t) * bar.size());
-        }
-        m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), bars, 1, 1, 0, 100, 2, kFieldAll, 0);
+        Load(bars, fields);
         SetDefaultDataSource(&m_source);
     }
     ~BuiltinBenchTables()
@@ -48,6 +43,18 @@ public:
     BuiltinBenchTables& operator=(const BuiltinBenchTables&) = delete;
 
     CQKDataSource& Source() { return m_source; }
+
+    // Makes these bars the source's, in place of those it had.
+    template <class Fields>
+    void Load(int bars, Fields fields)
+    {
+        m_bytes.assign(static_cast<size_t>(bars) * kBarRecordSize, 0);
+        for (int i = 0; i < bars; ++i) {
+            const std::array<int32_t, 8> bar = fields(i);
+            std::memcpy(&m_bytes[static_cast<size_t>(i) * kBarRecordSize], bar.data(), sizeof(int32_t) * bar.size());
+        }
+        m_source.LoadBars(reinterpret_cast<const KLineRecord*>(m_bytes.data()), bars, 1, 1, 0, 100, 2, kFieldAll, 0);
+    }
     CSymbolMap* Builtins() const { return m_builtins; }
 
     // One field's values at every bar, for the hand-written loops.
@@ -67,6 +74,38 @@ private:
     std::vector<uint8_t> m_bytes;
     CQKDataSource m_source{nullptr, 0};
 };
+
+// Closes in cents as a stock trades them: a random walk of up to 30 cents a
+// bar that turns back at 9.00 and 34.00. Prices sit far above their windows'
+// spread here, which a sawtooth of small integers hides from the sums of
+// squares.
+inline std::vector<int32_t> RandomWalkCents(int bars, uint32_t seed = 20240611u)
+{
+    std::vector<int32_t> cents;
+    cents.reserve(static_cast<size_t>(bars));
+    int32_t price = 2000;
+    for (int i = 0; i < bars; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        price += static_cast<int32_t>((seed >> 16) % 61) - 30;
+        if (price < 900)
+            price = 1800 - price;
+        if (price > 3400)
+            price = 6800 - price;
+        cents.push_back(price);
+    }
+    return cents;
+}
+
+// A bar of that walk: the open a few cents off the close, high and low
+// around both.
+inline std::array<int32_t, 8> RandomWalkBar(const std::vector<int32_t>& cents, int i)
+{
+    const int32_t close = cents[static_cast<size_t>(i)];
+    const int32_t open = i > 0 ? cents[static_cast<size_t>(i) - 1] : close;
+    const int32_t high = std::max(open, close) + 7 + i % 5;
+    const int32_t low = std::min(open, close) - 6 - i % 3;
+    return {20000101, open, high, low, close, 100000 + (i * 7919) % 50000, 5000, 1000};
+}
 
 // The values of a series record against the expected ones: invalid where
 // they are invalid, else equal to 1e-9 relative. A ratio between a formula

@@ -3,7 +3,9 @@
 // times for the ratio): MA, EMA, SMA, HHV, STD, CROSS, and a MACD formula.
 // Each pair's values are checked equal once before the timing; the loops
 // keep their buffers, so allocation stays out of their times. Targets:
-// MACD within 1.5x of its loop, MA, EMA, HHV and STD within 1.2x.
+// MACD within 1.5x of its loop, MA, EMA, HHV, STD and VAR within 1.2x.
+// The *_Walk pairs run over a random walk of two-decimal prices between
+// 9 and 34, as stocks trade, beside the sawtooth of the others.
 
 #include <benchmark/benchmark.h>
 
@@ -30,25 +32,49 @@ namespace {
 constexpr int kBars = 100000;
 constexpr double kInvalid = 2147483647.0;
 
-struct World {
-    BuiltinBenchTables tables{kBars, [](int i) {
-        const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
-        return std::array<int32_t, 8>{20000101, close - 5 + (i % 11), close + 10, close - 12,
-                                      close,    100000,               5000,       1000};
-    }};
-    std::vector<double> close = tables.Field(kFieldClose);
-    std::vector<double> open = tables.Field(kFieldOpen);
-};
+enum class Prices { Sawtooth, Walk };
 
-World& TheWorld()
+std::array<int32_t, 8> SawtoothBar(int i)
 {
-    static World world;
-    return world;
+    const int32_t close = 1000 + (i * 37) % 200 + (i / 1000) % 50;
+    return {20000101, close - 5 + (i % 11), close + 10, close - 12, close, 100000, 5000, 1000};
 }
 
-void RunFormula(benchmark::State& state, const char* text, const std::vector<double>* expected = nullptr)
+// The engine's source holds one series of bars at a time; Use loads the
+// other one when a bench needs it.
+struct World {
+    BuiltinBenchTables tables{kBars, SawtoothBar};
+    std::vector<int32_t> walkCents = RandomWalkCents(kBars);
+    Prices loaded = Prices::Sawtooth;
+    std::vector<double> close;
+    std::vector<double> open;
+
+    World() { Use(Prices::Sawtooth); }
+    World& Use(Prices prices)
+    {
+        if (prices != loaded || close.empty()) {
+            if (prices == Prices::Walk)
+                tables.Load(kBars, [this](int i) { return RandomWalkBar(walkCents, i); });
+            else
+                tables.Load(kBars, SawtoothBar);
+            loaded = prices;
+            close = tables.Field(kFieldClose);
+            open = tables.Field(kFieldOpen);
+        }
+        return *this;
+    }
+};
+
+World& TheWorld(Prices prices = Prices::Sawtooth)
 {
-    TheWorld();
+    static World world;
+    return world.Use(prices);
+}
+
+void RunFormula(benchmark::State& state, const char* text, const std::vector<double>* expected = nullptr,
+                Prices prices = Prices::Sawtooth)
+{
+    TheWorld(prices);
     RunFormulaRoot(state, text, kBars, expected);
 }
 
@@ -164,21 +190,35 @@ void HandHhv(const std::vector<double>& x, int n, std::vector<double>& out, std:
     }
 }
 
-void HandStd(const std::vector<double>& x, int n, std::vector<double>& out)
+// The running sums are of the members less the first one: sums of raw
+// squared prices lose a narrow window's spread to rounding over a long
+// series. Prices are positive, so no window has the zero sums the engine
+// leaves without a value.
+template <bool Root>
+void HandSpread(const std::vector<double>& x, int n, std::vector<double>& out)
 {
     out.assign(x.size(), kInvalid);
+    const double k = x.empty() ? 0.0 : x[0];
     double s1 = 0.0, s2 = 0.0;
     for (size_t i = 0; i < x.size(); ++i) {
-        s1 += x[i];
-        s2 += x[i] * x[i];
+        const double d = x[i] - k;
+        s1 += d;
+        s2 += d * d;
         if (i >= static_cast<size_t>(n)) {
-            s1 -= x[i - n];
-            s2 -= x[i - n] * x[i - n];
+            const double e = x[i - n] - k;
+            s1 -= e;
+            s2 -= e * e;
         }
-        if (i + 1 >= static_cast<size_t>(n) && s1 != 0.0 && s2 != 0.0)
-            out[i] = std::sqrt(std::max(n * s2 - s1 * s1, 0.0) / (n * (n - 1.0)));
+        if (i + 1 >= static_cast<size_t>(n)) {
+            const double v = std::max(n * s2 - s1 * s1, 0.0) / (n * (n - 1.0));
+            out[i] = Root ? std::sqrt(v) : v;
+        }
     }
 }
+
+void HandStd(const std::vector<double>& x, int n, std::vector<double>& out) { HandSpread<true>(x, n, out); }
+
+void HandVar(const std::vector<double>& x, int n, std::vector<double>& out) { HandSpread<false>(x, n, out); }
 
 void HandCross(const std::vector<double>& a, const std::vector<double>& b, std::vector<double>& out)
 {
@@ -212,9 +252,9 @@ void HandMacd(const std::vector<double>& x, MacdBuffers& b)
 
 // Times loop(world, out) with one output buffer kept across iterations.
 template <class Loop>
-void RunHand(benchmark::State& state, Loop loop)
+void RunHand(benchmark::State& state, Loop loop, Prices prices = Prices::Sawtooth)
 {
-    const World& world = TheWorld();
+    const World& world = TheWorld(prices);
     std::vector<double> out;
     for (auto _ : state) {
         loop(world, out);
@@ -225,10 +265,10 @@ void RunHand(benchmark::State& state, Loop loop)
 
 // The loop's values once, to check the formula against.
 template <class Loop>
-std::vector<double> HandValues(Loop loop)
+std::vector<double> HandValues(Loop loop, Prices prices = Prices::Sawtooth)
 {
     std::vector<double> out;
-    loop(TheWorld(), out);
+    loop(TheWorld(prices), out);
     return out;
 }
 
@@ -240,6 +280,7 @@ const auto kHhv = [](const World& w, std::vector<double>& out) {
     HandHhv(w.close, 20, out, queue);
 };
 const auto kStd = [](const World& w, std::vector<double>& out) { HandStd(w.close, 20, out); };
+const auto kVar = [](const World& w, std::vector<double>& out) { HandVar(w.close, 20, out); };
 const auto kCross = [](const World& w, std::vector<double>& out) { HandCross(w.close, w.open, out); };
 const auto kMacd = [](const World& w, std::vector<double>& out) {
     static MacdBuffers buffers;
@@ -289,6 +330,19 @@ void BM_MACD_Formula(benchmark::State& state)
 }
 void BM_MACD_Hand(benchmark::State& state) { RunHand(state, kMacd); }
 
+// The same over the random walk: a formula and the loop computing its values.
+template <class Loop>
+void BM_Walk_Formula(benchmark::State& state, const char* text, Loop loop)
+{
+    const auto expected = HandValues(loop, Prices::Walk);
+    RunFormula(state, text, &expected, Prices::Walk);
+}
+template <class Loop>
+void BM_Walk_Hand(benchmark::State& state, const char*, Loop loop)
+{
+    RunHand(state, loop, Prices::Walk);
+}
+
 }  // namespace
 
 BENCHMARK(BM_MA_Formula);
@@ -305,5 +359,13 @@ BENCHMARK(BM_CROSS_Formula);
 BENCHMARK(BM_CROSS_Hand);
 BENCHMARK(BM_MACD_Formula);
 BENCHMARK(BM_MACD_Hand);
+BENCHMARK_CAPTURE(BM_Walk_Formula, MA, "MA(C,20)", kMa);
+BENCHMARK_CAPTURE(BM_Walk_Hand, MA, "MA(C,20)", kMa);
+BENCHMARK_CAPTURE(BM_Walk_Formula, EMA, "EMA(C,12)", kEma);
+BENCHMARK_CAPTURE(BM_Walk_Hand, EMA, "EMA(C,12)", kEma);
+BENCHMARK_CAPTURE(BM_Walk_Formula, STD, "STD(C,20)", kStd);
+BENCHMARK_CAPTURE(BM_Walk_Hand, STD, "STD(C,20)", kStd);
+BENCHMARK_CAPTURE(BM_Walk_Formula, VAR, "VAR(C,20)", kVar);
+BENCHMARK_CAPTURE(BM_Walk_Hand, VAR, "VAR(C,20)", kVar);
 
 BENCHMARK_MAIN();

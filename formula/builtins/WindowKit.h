@@ -320,8 +320,9 @@ namespace builtin::window {
 // the sums were last made afresh from): deviations are small where the
 // members are large, so the squares' error bound grows far slower (a long
 // window keeps its quick sums for thousands of windows instead of a few
-// hundred). Windows shorter than a block are made afresh at every block
-// anyway and keep the centre 0, sparing the running loop its subtractions.
+// hundred). Short windows are centred too: prices far above their spread
+// (a window of 9 to 34 moving by cents) would otherwise give squares whose
+// error bound outgrows the spread within a block, and no block would pass.
 // A spread n·Σd² - (Σd)² of whole windows is the same from any centre;
 // Centre() tells the caller which one the sums it sees are from.
 template <bool Squares>
@@ -399,7 +400,7 @@ private:
         }
         Exact square;
         if constexpr (Squares) {
-            m_centre = (m_w >= kBlock && b0 > first) ? sum.Value() / static_cast<double>(b0 - first) : 0.0;
+            m_centre = b0 > first ? sum.Value() / static_cast<double>(b0 - first) : 0.0;
             sum = Exact{};
             for (int64_t k = first; k < b0; ++k) {
                 const double d = m_x[k].value - m_centre;

@@ -79,15 +79,22 @@ public:
     // write (HostAllocSeriesToWrite).
     CalcValue* Take(int32_t count, bool fill)
     {
-        for (size_t i = m_blocks.size(); i-- > 0;) {
+        const size_t i = Fitting(count);
+        if (i < m_blocks.size()) {
             const KeptBlock kept = m_blocks[i];
-            if (kept.count != count || kept.alloc != g_hostAlloc || kept.free != g_hostFree)
-                continue;
             m_blocks.erase(m_blocks.begin() + static_cast<std::ptrdiff_t>(i));
-            m_bytes -= Bytes(count);
+            m_bytes -= Bytes(kept.count);
+            CalcValue* elements = kept.first;
+            if (kept.count > count) {
+                // A little longer: the tail is dropped from the block's own
+                // count, so whoever frees it frees (and releases) count
+                // elements; its memory goes back with the block.
+                for (int32_t k = count; k < kept.count; ++k)
+                    elements[k].Release();
+                *CountWordOf(elements) = count;
+            }
             // As the host makes them: every element invalid, no attachment.
             // Attachments are rare: looked for first, then a plain fill.
-            CalcValue* elements = kept.first;
             if (!fill)
                 return elements;
             bool attached = false;
@@ -100,6 +107,25 @@ public:
             return elements;
         }
         return nullptr;
+    }
+
+    // The newest kept block of this length made by the hooks in force, else
+    // the newest a little longer (the stocks of a scan differ by a few bars,
+    // so blocks of the exact length are seldom kept); size() when none.
+    size_t Fitting(int32_t count) const
+    {
+        const int32_t longest = count + count / 8;
+        size_t longer = m_blocks.size();
+        for (size_t i = m_blocks.size(); i-- > 0;) {
+            const KeptBlock& kept = m_blocks[i];
+            if (kept.count < count || kept.count > longest || kept.alloc != g_hostAlloc || kept.free != g_hostFree)
+                continue;
+            if (kept.count == count)
+                return i;
+            if (longer == m_blocks.size())
+                longer = i;
+        }
+        return longer;
     }
 
     // False when the block does not fit: the caller releases it.

@@ -14,6 +14,7 @@
 #include "formula/engine/FormulaText.h"
 #include "formula/engine/FunExpresion.h"
 #include "formula/engine/HostLink.h"
+#include "formula/engine/OperatorTree.h"
 #include "formula/engine/PeriodReference.h"
 #include "formula/engine/SharedRecords.h"
 #include "formula/engine/SymbolMap.h"
@@ -69,6 +70,9 @@ template <class ScalarRule, class ElementRule>
 double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, double& left, double& right,
                    ExprResult& leftRecord, ExprResult& rightRecord, ScalarRule scalarRule, ElementRule elementRule)
 {
+    // Operators over operators: one pass, no array per operator.
+    if (result && operator_tree::Takes(node))
+        return operator_tree::Evaluate(formula, node, result);
     left = formula->Evaluate(node->left, &leftRecord);
     right = formula->Evaluate(node->right, &rightRecord);
     if (!leftRecord.series && !rightRecord.series)

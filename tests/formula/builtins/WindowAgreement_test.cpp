@@ -638,6 +638,44 @@ TEST_F(LongWindowAgreementTest, RunningSumsStayWithinTheirBound)
     }
 }
 
+// Two-decimal prices as stocks trade them, a random walk of up to 30 cents
+// a bar between 9 and 34: the squares of the prices are thousands of times
+// the windows' spread, where the running sums of squares lose most digits
+// unless taken from a centre. Every window length must still agree.
+class PriceWalkAgreementTest : public BuiltinTest {
+protected:
+    static constexpr int kBars = 4000;
+
+    void SetUp() override
+    {
+        BuiltinTest::SetUp();
+        std::vector<double> closes;
+        uint32_t seed = 271828u;
+        int price = 2000;
+        for (int i = 0; i < kBars; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            price += static_cast<int>((seed >> 16) % 61) - 30;
+            price = price < 900 ? 1800 - price : (price > 3400 ? 6800 - price : price);
+            closes.push_back(price / 100.0);
+        }
+        LoadCloses(closes);
+    }
+};
+
+TEST_F(PriceWalkAgreementTest, MomentsOfEveryWindowLengthAgree)
+{
+    const Values x = Series("C");
+    ASSERT_EQ(x.size(), static_cast<size_t>(kBars));
+    for (double w : {2.0, 3.0, 5.0, 10.0, 20.0, 60.0, 255.0, 256.0, 1000.0}) {
+        const std::string n = std::to_string(static_cast<int>(w));
+        for (const auto& [name, kind] : {std::pair{"STD", Stat::Std}, std::pair{"STDP", Stat::StdP},
+                                         std::pair{"VAR", Stat::Var}, std::pair{"VARP", Stat::VarP}}) {
+            EXPECT_TRUE(Agree(Series(std::string(name) + "(C," + n + ")"), DirectStatistic(x, w, kind)))
+                << name << " " << n;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
