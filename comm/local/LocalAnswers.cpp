@@ -289,8 +289,9 @@ void CQKDisk::AnswerKLine(const uint8_t* request, int length)
     if (!bars || bars->m_nCount <= 0)
         return;
     int n = bars->m_nCount;
+    // Every byte is written below: the header, the count and the bars.
     PacketBuffer buffer;
-    if (!buffer.Alloc(20 + KLINE_ITEM_SIZE * n))
+    if (!buffer.AllocToWrite(20 + KLINE_ITEM_SIZE * n))
         return;
     CopyAnswerHeader(buffer.Data(), request);
     buffer.Put<uint16_t>(0, PKT_HISTORY_KLINE);

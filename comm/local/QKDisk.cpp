@@ -13,10 +13,18 @@
 
 uint8_t* PacketBuffer::Alloc(int size)
 {
+    uint8_t* data = AllocToWrite(size);
+    if (data)
+        std::memset(data, 0, static_cast<size_t>(size));
+    return data;
+}
+
+uint8_t* PacketBuffer::AllocToWrite(int size)
+{
     Free();
     if (size <= 0)
         return nullptr;
-    m_pData.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]());
+    m_pData.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
     if (!m_pData)
         return nullptr;
     m_nSize = size;
@@ -92,14 +100,21 @@ void CQKDisk::PostAnswer(const uint8_t* answer, int length)
     if (!copy.Alloc(length))
         return;
     std::memcpy(copy.data, answer, static_cast<size_t>(length));
+    SendAnswer(copy.data, length);
+    copy.Free();
+}
 
+void CQKDisk::SendAnswer(uint8_t* answer, int length)
+{
+    if (!answer || length < 1 || m_bClosed)
+        return;
     CommEvent event{};
     event.m_hConnection = m_dwHandle;
     event.m_nEvent = COMM_EVENT_DATA;
     event.m_nState = COMM_DATA_PARTIAL;
     event.m_nTotal = length;
     event.m_nReceived = 0;
-    event.m_pData = copy.data;
+    event.m_pData = answer;
     if (m_hOwner && IsWindow(m_hOwner))
         SendToOwner(0, &event);
     event.m_nState = COMM_DATA_COMPLETE;
@@ -107,7 +122,6 @@ void CQKDisk::PostAnswer(const uint8_t* answer, int length)
     // The handler of the first send may have destroyed the window.
     if (m_hOwner && IsWindow(m_hOwner))
         SendToOwner(0, &event);
-    copy.Free();
 }
 
 int CQKDisk::AnswerPacket(const uint8_t* packet, int length, int mode)

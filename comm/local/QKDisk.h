@@ -27,6 +27,8 @@ public:
     // Frees what it held, then takes size zero-filled bytes; null for a size
     // of 0 or less or when the memory cannot be had.
     uint8_t* Alloc(int size);
+    // The same without the fill, for a caller that writes every byte.
+    uint8_t* AllocToWrite(int size);
     void Free();
 
     uint8_t* Data() const { return m_pData.get(); }
@@ -78,6 +80,9 @@ public:
     // Delivers one answer to the owner: two "PYM Comm Data" sends (data
     // state 1, then 4) with a copy that lives only during the sends.
     void PostAnswer(const uint8_t* answer, int length);
+    // The same sends over bytes the server built for this answer alone,
+    // which the owner may read during the sends: no copy.
+    void SendAnswer(uint8_t* answer, int length);
     // SendMessage to the owner when it still exists; else 0.
     LRESULT SendToOwner(WPARAM wParam, void* event);
     // The answer header: the request's type, serial, owner key and stock.
@@ -120,8 +125,8 @@ private:
     void AnswerFinance(const uint8_t* request, int length);
     void AnswerInfoFile(const uint8_t* request, int length, uint16_t type);
     void AnswerMassData(const uint8_t* request, int length);
-    // Builds in a fresh buffer, posts, frees.
-    void PostBuffer(PacketBuffer& buffer) { PostAnswer(buffer.Data(), buffer.Size()); }
+    // Sends an answer built in a fresh buffer; the caller frees it.
+    void PostBuffer(PacketBuffer& buffer) { SendAnswer(buffer.Data(), buffer.Size()); }
 
     std::unique_ptr<CFile> m_pFile;   // an open history file; none while answering
     CString m_strText;
