@@ -95,21 +95,23 @@ bool Indicator::Fetch(int32_t fieldType, Series& out) const
     if (!series)
         return false;
     // The cache's own count guards a source whose bar count and cache differ.
-    const int32_t stored = std::min(m_bars, CalcValueArrayCount(series));
-    out.assign(static_cast<size_t>(m_bars), kInvalidValue);
+    const int32_t stored = std::max(std::min(m_bars, CalcValueArrayCount(series)), 0);
+    // Every element is written once: the stored values, then invalid ones.
+    out.resize(static_cast<size_t>(m_bars));
     for (int32_t i = 0; i < stored; ++i)
         out[static_cast<size_t>(i)] = series[i].value;
+    std::fill(out.begin() + stored, out.end(), kInvalidValue);
     return true;
 }
 
 CalcValue Indicator::Finish(const Series& out)
 {
-    if (!MakeSeries(m_result, m_bars))
+    if (!MakeSeriesToWrite(m_result, m_bars))
         return X;
     CalcValue* target = m_result->series;
     const size_t n = std::min(out.size(), static_cast<size_t>(m_result->count));
-    for (size_t i = 0; i < n; ++i)
-        target[i].value = out[i];
+    WriteValues(target, out.data(), static_cast<int64_t>(n));
+    WriteValues(target + n, static_cast<int64_t>(m_result->count) - static_cast<int64_t>(n), kInvalidValue);
     return kSeriesMarker;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "formula/builtins/RoutineKit.h"
@@ -31,6 +33,18 @@ struct ScratchAllocator {
     }
     T* allocate(size_t n) { return static_cast<T*>(TakeScratchBlock(n * sizeof(T))); }
     void deallocate(T* p, size_t n) noexcept { KeepScratchBlock(p, n * sizeof(T)); }
+    // Elements made without a value are left unset (resize): every user
+    // writes them before reading, so a fill first would be a wasted pass.
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
     bool operator==(const ScratchAllocator<U>&) const noexcept
     {

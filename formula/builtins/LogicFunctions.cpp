@@ -142,23 +142,33 @@ TM_BUILTIN(FnCross)
     const double bv = b.Evaluate(formula, bNode);
     if (!a.IsSeries() && !b.IsSeries())
         return X;
+    // Two series of the same length, the common case: read straight from
+    // the arrays, every element written in the one pass.
+    const bool even = a.IsSeries() && b.IsSeries() && a.Count() == b.Count();
+    if (even) {
+        if (!MakeSeriesToWrite(result, a.Count()))
+            return X;
+        CalcValue* out = result->series;
+        const int32_t count = result->count;
+        const int32_t from = std::min(std::max(a.FirstValid(), b.FirstValid()) + 1, count);
+        WriteValues(out, from, X);
+        ReleaseAttachments(out + from, count - from);
+        const CalcValue* sa = a.Series();
+        const CalcValue* sb = b.Series();
+        for (int32_t i = from; i < count; ++i) {
+            const double a0 = sa[i - 1].value, b0 = sb[i - 1].value, a1 = sa[i].value, b1 = sb[i].value;
+            const bool valid = (a0 != kInvalidValue) & (b0 != kInvalidValue) & (a1 != kInvalidValue) & (b1 != kInvalidValue);
+            const double crossed = ((a0 < b0) & (a1 > b1)) ? 1.0 : 0.0;
+            out[i].value = valid ? crossed : X;
+        }
+        return kSeriesMarker;
+    }
     if (!MakeSeries(result, std::max(a.Count(), b.Count())))
         return X;
     CalcValue* out = result->series;
     const int32_t count = result->count;
     if (a.IsSeries() && b.IsSeries()) {
         const int32_t from = std::max(a.FirstValid(), b.FirstValid()) + 1;
-        if (a.Count() >= count && b.Count() >= count) {
-            // The common case, read straight from the arrays.
-            const CalcValue* sa = a.Series();
-            const CalcValue* sb = b.Series();
-            for (int32_t i = from; i < count; ++i) {
-                const double a0 = sa[i - 1].value, b0 = sb[i - 1].value, a1 = sa[i].value, b1 = sb[i].value;
-                if (a0 != kInvalidValue && b0 != kInvalidValue && a1 != kInvalidValue && b1 != kInvalidValue)
-                    out[i].value = (a0 < b0 && a1 > b1) ? 1.0 : 0.0;
-            }
-            return kSeriesMarker;
-        }
         for (int32_t i = from; i < count; ++i) {
             const double a0 = a.At(i - 1), b0 = b.At(i - 1), a1 = a.At(i), b1 = b.At(i);
             if (Valid(a0) && Valid(b0) && Valid(a1) && Valid(b1))

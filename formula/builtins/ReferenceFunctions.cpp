@@ -404,12 +404,12 @@ CalcValue ExtremeBarsRoutine(CExpression* formula, CalcArgList* args, ExprResult
 
 // The series the recursive averages run over: X must be a valid series; the
 // result is sized to it.
-bool BeginAverage(CExpression* formula, ExprNode* xNode, ExprResult* result, Operand& x)
+bool BeginAverage(CExpression* formula, ExprNode* xNode, ExprResult* result, Operand& x, bool toWrite = false)
 {
     x.Evaluate(formula, xNode);
     if (!Valid(x.Value()) || !x.IsSeries())
         return false;
-    return MakeSeries(result, x.Count());
+    return toWrite ? MakeSeriesToWrite(result, x.Count()) : MakeSeries(result, x.Count());
 }
 
 }  // namespace
@@ -880,7 +880,8 @@ TM_BUILTIN(FnEma)
     if (!source || source->GetBarCount() <= 0 || TruncSat(n.Value()) <= 0)
         return X;
     Operand x(result);
-    if (!BeginAverage(formula, xNode, result, x))
+    // A constant N makes its elements invalid itself (below).
+    if (!BeginAverage(formula, xNode, result, x, !n.IsSeries()))
         return X;
     CalcValue* out = result->series;
     const CalcValue* in = x.Series();
@@ -891,16 +892,39 @@ TM_BUILTIN(FnEma)
     if (!n.IsSeries()) {
         // A constant N: the weights are worked out once, so each bar costs a
         // multiply-add instead of a division that waits for the last bar's.
+        // The elements are made invalid in a pass of their own: a release
+        // inside the running loop would keep its state out of registers.
+        // Two valid bars in a row are stepped at once, the second from the
+        // state before the first (keep² · y + keep · take · x1 + take · x2):
+        // the state waits on one multiply-add per two bars instead of per
+        // bar, and the values differ from one step at a time by a rounding.
         const double keep = (fixed - 1.0) / (fixed + 1.0);
         const double take = 2.0 / (fixed + 1.0);
-        for (int32_t i = 0; i < count; ++i) {
-            const double xi = in[i].value;
-            if (xi == kInvalidValue)
-                continue;
-            y = started ? keep * y + take * xi : xi;
-            if (started)
-                out[i].value = y;
+        const double keep2 = keep * keep;
+        const double keepTake = keep * take;
+        WriteValues(out, count, X);
+        int32_t i = 0;
+        while (i < count && in[i].value == kInvalidValue)
+            ++i;
+        if (i < count) {
+            y = in[i++].value;  // the seed has no value of its own
             started = true;
+        }
+        while (i < count) {
+            const double x1 = in[i].value;
+            const double x2 = i + 1 < count ? in[i + 1].value : kInvalidValue;
+            if (x1 != kInvalidValue && x2 != kInvalidValue) {
+                out[i].value = keep * y + take * x1;
+                y = keep2 * y + (keepTake * x1 + take * x2);
+                out[i + 1].value = y;
+                i += 2;
+                continue;
+            }
+            if (x1 != kInvalidValue) {
+                y = keep * y + take * x1;
+                out[i].value = y;
+            }
+            ++i;
         }
         if (started)
             result->scalar.value = y;

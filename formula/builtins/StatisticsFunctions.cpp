@@ -110,7 +110,7 @@ double SquaredDeviations(const MomentSums& w, double mean)
     using Quick = window::QuickWindowSums<true>;
     constexpr int64_t kBlock = Quick::kBlock;
     constexpr double kUnit = Quick::kUnit;
-    constexpr double kTolerance = 1e-10;
+    constexpr double kTolerance = 1e-9;
     const double nd = static_cast<double>(n);
     const bool sample = kind == Statistic::Std || kind == Statistic::Var;
     const bool root = kind == Statistic::Std || kind == Statistic::StdP;

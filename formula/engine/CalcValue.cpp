@@ -331,6 +331,14 @@ void WriteValues(CalcValue* elements, int64_t count, double v)
         WriteValue(elements[i], v);
 }
 
+void ReleaseAttachments(CalcValue* elements, int64_t count)
+{
+    for (int64_t i = 0; elements && i < count; ++i) {
+        if (elements[i].extra) [[unlikely]]
+            elements[i].Release();
+    }
+}
+
 void WriteValues(CalcValue* elements, const double* values, int64_t count)
 {
     for (int64_t i = 0; elements && i < count; ++i)

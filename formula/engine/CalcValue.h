@@ -161,6 +161,9 @@ inline void WriteValue(CalcValue& element, double v)
     element.value = v;
 }
 void WriteValues(CalcValue* elements, int64_t count, double v);
+// Every element's attachment released, the values left: a loop that then
+// writes plain values keeps no call in its way.
+void ReleaseAttachments(CalcValue* elements, int64_t count);
 // Element i takes values[i]: a block of values worked out side by side.
 void WriteValues(CalcValue* elements, const double* values, int64_t count);
 

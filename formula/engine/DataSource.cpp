@@ -282,6 +282,16 @@ void CQKDataSource::ConvertSeries(int32_t fieldType, const CalcSeries& series, i
         }
         return;
     }
+    if (fieldType >= kFieldOpen && fieldType <= kFieldClose) {
+        // Prices, the fields every formula reads: one loop of its own.
+        const int offset = kBarOpen + (fieldType - kFieldOpen) * 4;
+        const double divisor = m_priceDivisor.value;
+        for (int32_t i = start; i < last; ++i) {
+            const int32_t v = ReadInt(BarAt(m_bars, i), offset);
+            out[i].value = v == kInvalidInt ? kInvalidValue : v / divisor;
+        }
+        return;
+    }
     for (int32_t i = start; i < last; ++i)
         out[i].value = ConvertField(fieldType, BarAt(m_bars, i));
 }

@@ -95,30 +95,36 @@ double BinaryFrame(ExprNode* node, ExprResult* result, CExpression* formula, dou
     CalcValue* out = result->series;
     if (!sized || !out)
         return kInvalidValue;
+    // Attachments go first, so that the loops below store plain values
+    // without a call in their way.
+    ReleaseAttachments(out, result->count);
     if (a && b) {
         // Series of unequal length meet only where both have elements.
         const int32_t n = std::min({aCount, bCount, result->count});
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
             const double y = b[i].value;
-            Store(out[i], x != kInvalidValue && y != kInvalidValue ? elementRule(x, y) : kInvalidValue);
+            const double v = elementRule(x, y);
+            out[i].value = ((x != kInvalidValue) & (y != kInvalidValue)) ? v : kInvalidValue;
         }
         for (int32_t i = n; i < result->count; ++i)
-            Store(out[i], kInvalidValue);
+            out[i].value = kInvalidValue;
     } else if (a) {
         // The scalar takes part as it is, even when it is the invalid value.
         const int32_t n = std::min(aCount, result->count);
         const double y = right;
         for (int32_t i = 0; i < n; ++i) {
             const double x = a[i].value;
-            Store(out[i], x != kInvalidValue ? elementRule(x, y) : kInvalidValue);
+            const double v = elementRule(x, y);
+            out[i].value = x != kInvalidValue ? v : kInvalidValue;
         }
     } else {
         const int32_t n = std::min(bCount, result->count);
         const double x = left;
         for (int32_t i = 0; i < n; ++i) {
             const double y = b[i].value;
-            Store(out[i], y != kInvalidValue ? elementRule(x, y) : kInvalidValue);
+            const double v = elementRule(x, y);
+            out[i].value = y != kInvalidValue ? v : kInvalidValue;
         }
     }
     return kSeriesMarker;
@@ -762,8 +768,10 @@ int CExpression::CalculateLine(IndicatorLine* line, int32_t begin, int32_t end, 
             // The evaluation's own array becomes the line's: the same
             // elements a copy of its valid ones into a fresh array would
             // give, once invalid ones drop their attachments.
+            // The attachment is looked at first: nearly always none, so the
+            // loop seldom compares a value.
             for (int32_t i = 0; i < local.count; ++i) {
-                if (local.series[i].value == kInvalidValue && local.series[i].extra)
+                if (local.series[i].extra && local.series[i].value == kInvalidValue)
                     local.series[i].Release();
             }
             line->series = local.series;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "formula/engine/CalcValue.h"
@@ -72,25 +73,59 @@ Shape Measure(const ExprNode* node)
     return {left.operators + right.operators + 1, left.leaves + right.leaves, std::max(left.depth, right.depth + 1)};
 }
 
-// One operator on valid operands, element by element (a zero divisor leaves
-// the element invalid, silently).
+// One operator on valid operands: Of gives its value, Defined says whether
+// the right operand allows one (a zero divisor leaves the element invalid,
+// silently). The value is worked out whatever the operands, then chosen:
+// without a branch the block loops run on vector registers.
+struct AddRule {
+    static double Of(double a, double b) { return a + b; }
+    static bool Defined(double) { return true; }
+};
+struct SubRule {
+    static double Of(double a, double b) { return a - b; }
+    static bool Defined(double) { return true; }
+};
+struct MulRule {
+    static double Of(double a, double b) { return a * b; }
+    static bool Defined(double) { return true; }
+};
+struct DivRule {
+    static double Of(double a, double b) { return a / b; }
+    static bool Defined(double b) { return b != 0.0; }
+};
+struct PowerRule {
+    static double Of(double a, double b) { return std::pow(a, b); }
+    static bool Defined(double) { return true; }
+};
+template <class Cmp>
+struct CompareRule {
+    static double Of(double a, double b) { return Cmp{}(a, b) ? 1.0 : 0.0; }
+    static bool Defined(double) { return true; }
+};
+struct OrOf {
+    bool operator()(double a, double b) const { return (a != 0.0) | (b != 0.0); }
+};
+struct AndOf {
+    bool operator()(double a, double b) const { return (a != 0.0) & (b != 0.0); }
+};
+
 template <class F>
 void WithElementRule(uint8_t type, F f)
 {
     switch (type) {
-    case kNodeAdd: f([](double a, double b) { return a + b; }); break;
-    case kNodeSub: f([](double a, double b) { return a - b; }); break;
-    case kNodeMul: f([](double a, double b) { return a * b; }); break;
-    case kNodeDiv: f([](double a, double b) { return b == 0.0 ? kInvalid : a / b; }); break;
-    case kNodePower: f([](double a, double b) { return std::pow(a, b); }); break;
-    case kNodeLess: f([](double a, double b) { return a < b ? 1.0 : 0.0; }); break;
-    case kNodeGreater: f([](double a, double b) { return a > b ? 1.0 : 0.0; }); break;
-    case kNodeEqual: f([](double a, double b) { return a == b ? 1.0 : 0.0; }); break;
-    case kNodeGreaterEqual: f([](double a, double b) { return a >= b ? 1.0 : 0.0; }); break;
-    case kNodeLessEqual: f([](double a, double b) { return a <= b ? 1.0 : 0.0; }); break;
-    case kNodeNotEqual: f([](double a, double b) { return a != b ? 1.0 : 0.0; }); break;
-    case kNodeOr: f([](double a, double b) { return (a != 0.0 || b != 0.0) ? 1.0 : 0.0; }); break;
-    case kNodeAnd: f([](double a, double b) { return (a != 0.0 && b != 0.0) ? 1.0 : 0.0; }); break;
+    case kNodeAdd: f(AddRule{}); break;
+    case kNodeSub: f(SubRule{}); break;
+    case kNodeMul: f(MulRule{}); break;
+    case kNodeDiv: f(DivRule{}); break;
+    case kNodePower: f(PowerRule{}); break;
+    case kNodeLess: f(CompareRule<std::less<double>>{}); break;
+    case kNodeGreater: f(CompareRule<std::greater<double>>{}); break;
+    case kNodeEqual: f(CompareRule<std::equal_to<double>>{}); break;
+    case kNodeGreaterEqual: f(CompareRule<std::greater_equal<double>>{}); break;
+    case kNodeLessEqual: f(CompareRule<std::less_equal<double>>{}); break;
+    case kNodeNotEqual: f(CompareRule<std::not_equal_to<double>>{}); break;
+    case kNodeOr: f(CompareRule<OrOf>{}); break;
+    case kNodeAnd: f(CompareRule<AndOf>{}); break;
     default: break;
     }
 }
@@ -107,7 +142,7 @@ double ScalarRule(uint8_t type, double a, double b, const ExprResult* report)
     case kNodePower: {
         double v = kInvalid;
         if (!invalid)
-            WithElementRule(type, [&](auto rule) { v = rule(a, b); });
+            WithElementRule(type, [&](auto rule) { v = rule.Of(a, b); });
         return v;
     }
     case kNodeDiv:
@@ -122,7 +157,7 @@ double ScalarRule(uint8_t type, double a, double b, const ExprResult* report)
     default: {
         double v = 0.0;
         if (!invalid)
-            WithElementRule(type, [&](auto rule) { v = rule(a, b); });
+            WithElementRule(type, [&](auto rule) { v = rule.Of(a, b); });
         return v;
     }
     }
@@ -300,22 +335,24 @@ private:
     }
 
     template <class Rule>
-    static void Both(double* a, const double* b, int32_t n, Rule rule)
+    static void Both(double* a, const double* b, int32_t n, Rule)
     {
         for (int32_t j = 0; j < n; ++j) {
             const double x = a[j];
             const double y = b[j];
-            a[j] = (x != kInvalid && y != kInvalid) ? rule(x, y) : kInvalid;
+            const double v = Rule::Of(x, y);
+            a[j] = ((x != kInvalid) & (y != kInvalid) & Rule::Defined(y)) ? v : kInvalid;
         }
     }
 
     // The scalar takes part as it is, even when it is the invalid value.
     template <bool SeriesLeft, class Rule>
-    static void WithScalar(double* a, double k, int32_t n, Rule rule)
+    static void WithScalar(double* a, double k, int32_t n, Rule)
     {
         for (int32_t j = 0; j < n; ++j) {
             const double x = a[j];
-            a[j] = x != kInvalid ? (SeriesLeft ? rule(x, k) : rule(k, x)) : kInvalid;
+            const double v = SeriesLeft ? Rule::Of(x, k) : Rule::Of(k, x);
+            a[j] = ((x != kInvalid) & Rule::Defined(SeriesLeft ? k : x)) ? v : kInvalid;
         }
     }
 

@@ -332,3 +332,35 @@ TEST_F(CalcValueTest, ASeriesSizedToWriteIsAKeptArrayWhoseWritesGiveBackAttachme
 }
 
 }  // namespace
+
+namespace {
+
+class SeriesPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetHostHooks(HostAllocHook, ReleaseTyped); }
+    void TearDown() override { FlushSeriesPool(); }
+};
+
+TEST_F(SeriesPoolTest, AReleasedSeriesServesTheNextStocksFewerBarsAsAFreshOne)
+{
+    FlushSeriesPool();
+    auto* longer = static_cast<CalcValue*>(HostAlloc(2000, kAllocCalcValues));
+    ASSERT_NE(longer, nullptr);
+    longer[10].value = 5.0;
+    longer[1990].extra = static_cast<CalcExtra*>(HostAlloc(0, kAllocCalcExtra));  // in the part dropped
+    HostFree(longer, kAllocCalcValues);
+
+    auto* taken = static_cast<CalcValue*>(HostAlloc(1900, kAllocCalcValues));
+    ASSERT_EQ(taken, longer) << "a block a few bars longer is reused";
+    EXPECT_EQ(CalcValueArrayCount(taken), 1900) << "whoever frees it frees what it holds now";
+    for (int i = 0; i < 1900; ++i)
+        ASSERT_TRUE(taken[i].value == kInvalidValue && taken[i].extra == nullptr) << i;
+    HostFree(taken, kAllocCalcValues);
+
+    // Far longer blocks stay for requests of their own size.
+    auto* shorter = static_cast<CalcValue*>(HostAlloc(1000, kAllocCalcValues));
+    EXPECT_NE(shorter, taken);
+    HostFree(shorter, kAllocCalcValues);
+}
+
+}  // namespace
