@@ -47,6 +47,26 @@ std::string GradeServices()
                    "10000", "2", "钻石", "3", "1", "专家咨询", "", "CA", "1", "不计入的下级栏目"});
 }
 
+// The demo broker's columns: two root columns, the first with a column
+// below it; 个股研究 takes no feedback.
+std::string Columns()
+{
+    return Fields({"8", "4", "l_service_no", "vc_service_site", "vc_service_name", "vc_service_type",
+                   "vc_service_content", "l_color", "l_crc_zx", "l_title",
+                   "1", "A", "晨会纪要", "1", "每日开盘前的市场要点", "0", "0", "1",
+                   "4", "AA", "隔夜外盘", "1", "美股、港股与商品期货的隔夜走势", "0", "0", "1",
+                   "2", "B", "个股研究", "1", "研究员的个股报告", "0", "0", "2",
+                   "3", "C", "专家咨询", "1", "投资顾问在线答疑", "0", "0", "1"});
+}
+
+// The appointment offers.
+std::string Offers()
+{
+    return Fields({"3", "2", "l_reservation_no", "vc_reservation_name", "vc_comments",
+                   "1", "投资顾问电话回访", "投资顾问在交易日内电话联系您，解答持仓与选股问题",
+                   "2", "月度投资策略会", "每月第一个周六下午，营业部现场讲解当月策略"});
+}
+
 }  // namespace
 
 int ServiceRequestFunction(const uint8_t* request, int length)
@@ -73,6 +93,10 @@ std::vector<uint8_t> AnswerServiceRequest(const uint8_t* request, int length)
     case 20037: table = GradeServices(); break;
     case 20111: table = Fields({"2", "1", "vc_answer", "vc_applicate_rank", "1", "3|1|白金\x02" "1|0|普通"}); break;
     case 20030: table = Fields({"2", "1", "error_no", "error_info", "0", "申请已受理"}); break;
+    case 20054: table = Columns(); break;
+    case 20105: table = Offers(); break;
+    case 20100:
+    case 20098: table = Fields({"2", "1", "error_no", "error_info", "0", ""}); break;
     default: return {};
     }
     const std::string frame = BuildTextTableAnswerFrame(function, 0, table);

@@ -3,7 +3,9 @@
 // of the text-table service (0x0C0A) as a broker's service does, framed with
 // the service's check word: the grade table (20012), the services each
 // grade opens (20037), the highest grade the user may apply for (20111) and
-// the application (20030, granted). Other functions get no answer.
+// the application (20030, granted), the columns (20054) and appointment
+// offers (20105), and accepts appointments (20100) and feedback (20098).
+// Other functions get no answer.
 
 #include <cstdint>
 #include <vector>

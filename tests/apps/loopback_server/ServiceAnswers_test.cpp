@@ -1,5 +1,5 @@
 // The loopback server's information service: a grade request as the
-// program sends it is answered with a frame that the program's own request
+// program sends it (grades, columns, appointments, feedback) is answered with a frame that the program's own request
 // objects read; anything else gets nothing.
 
 #include "apps/loopback_server/ServiceAnswers.h"
@@ -46,7 +46,7 @@ TEST(ServiceAnswersTest, GradeRequestsAreAnsweredForTheirOwner)
     EXPECT_EQ(grades.GetRowCount(), 3);
     EXPECT_EQ(grades.GetCell(1, static_cast<int>(grades.GetColumnPos(4))), "白金");
 
-    for (int function : {20037, 20111, 20030}) {
+    for (int function : {20037, 20111, 20030, 20054, 20105, 20100, 20098}) {
         const auto asked = Request("1,1,x,0,", function, 1);
         const auto answered = loopback::AnswerServiceRequest(asked.data(), static_cast<int>(asked.size()));
         auto reader = MakeInfoServiceRequest(function);
@@ -56,7 +56,7 @@ TEST(ServiceAnswersTest, GradeRequestsAreAnsweredForTheirOwner)
 
 TEST(ServiceAnswersTest, OtherFunctionsAndCutRequestsGetNothing)
 {
-    const auto other = Request(Build20054Text(10000, "u", 0), 20054, 1);
+    const auto other = Request(Build20056Text("u"), 20056, 1);
     EXPECT_TRUE(loopback::AnswerServiceRequest(other.data(), static_cast<int>(other.size())).empty());
     auto cut = Request(Build20012Text(10000, 0, '0', 3, "", 0), 20012, 1);
     cut.resize(cut.size() - 1);

@@ -1,0 +1,18 @@
+// The page frames' commands that open the information service's dialogs.
+
+#include "frames/FunctionCommands.h"
+#include "frames/QKChildFrame.h"
+#include "info/dialogs/DlgKYZiXunInfo.h"
+#include "info/dialogs/QKDlgZiXunSetting.h"
+
+namespace {
+
+const bool g_infoDialogCommands = [] {
+    // 更换当前资讯商.
+    RegisterFunctionCommand(28502, [](CQKChildFrame& frame, UINT) { ShowInfoProviderSettings(&frame); });
+    // The appointment of the information service's offers.
+    RegisterFunctionCommand(INFO_APPOINTMENT_COMMAND, [](CQKChildFrame&, UINT) { RunAppointmentDialog(-1); });
+    return true;
+}();
+
+}  // namespace
