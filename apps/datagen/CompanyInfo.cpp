@@ -1,6 +1,8 @@
 #include "apps/datagen/CompanyInfo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <stdexcept>
 
 #include "core/FolderTable.h"
@@ -18,6 +20,7 @@ struct Item {
     std::string text;
 };
 
+// The company (F10) texts of a stock.
 std::vector<Item> ItemsOf(const CompanyInfoStock& stock)
 {
     const std::string code = stock.code.GetCode().GetString();
@@ -26,6 +29,24 @@ std::vector<Item> ItemsOf(const CompanyInfoStock& stock)
                          "\r\n主营业务：演示数据，非真实公司资料。\r\n"},
         {"股本结构", "【股本结构】\r\n总股本：10亿股\r\n流通股：8亿股\r\n"},
         {"财务数据", "【财务数据】\r\n每股收益：0.50元\r\n每股净资产：4.20元\r\n"},
+    };
+}
+
+// The stock's news of the day (intraday information).
+std::vector<Item> NewsOf(const CompanyInfoStock& stock)
+{
+    return {
+        {"盘中快讯：成交放量", "【盘中快讯】\r\n" + stock.name + "今日成交较前五日均量放大。\r\n演示数据，非真实新闻。\r\n"},
+        {"机构观点：维持评级", "【机构观点】\r\n研究员维持对" + stock.name + "的评级。\r\n演示数据，非真实新闻。\r\n"},
+    };
+}
+
+// The market's announcements (the real-time announcements of the favourites).
+std::vector<Item> Announcements()
+{
+    return {
+        {"关于交易时间的公告", "【公告】\r\n演示交易所：节假日前后交易时间不变。\r\n演示数据，非真实公告。\r\n"},
+        {"关于新股申购的提示", "【提示】\r\n演示交易所：新股申购请留意申购额度。\r\n演示数据，非真实公告。\r\n"},
     };
 }
 
@@ -44,43 +65,85 @@ void Put(std::string& record, size_t offset, T value)
     std::memcpy(record.data() + offset, &value, sizeof value);
 }
 
+// The list (16-byte head, a title record per item) and the text file of
+// the items, each item a range of the text file.
+void WriteItems(const CString& folder, const CString& name, const std::vector<Item>& items, int32_t date)
+{
+    CreateFolderPath(folder, TRUE);
+    std::string list(kListHeadSize, '\0');
+    std::string texts;
+    int32_t second = 1;
+    for (const Item& item : items) {
+        const std::string gbk = Utf8ToGbk(item.text);
+        std::string record(kTitleRecordSize, '\0');
+        Put<int32_t>(record, 3, date);
+        Put<int32_t>(record, 7, second++);
+        CopyToGbkField(record.data() + 11, 64, item.title);
+        CopyToGbkField(record.data() + 75, 80, (name + ".txt").GetString());
+        Put<int32_t>(record, 155, static_cast<int32_t>(texts.size()));
+        Put<int32_t>(record, 159, static_cast<int32_t>(gbk.size()));
+        list += record;
+        texts += gbk;
+    }
+    WriteFile(folder + name + ".lst", list);
+    WriteFile(folder + name + ".txt", texts);
+}
+
+// The announcements' records in the favourites file the ticker and the
+// browser read, each naming the path entry its text comes from.
+void WriteAnnouncementRecords(const CString& list, const CString& favourites)
+{
+    CFile in;
+    if (!in.Open(list, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        throw std::runtime_error(std::string("cannot read ") + list.GetString());
+    std::string bytes(static_cast<size_t>(in.GetLength()), '\0');
+    in.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    in.Close();
+    const std::string treeLine = Utf8ToGbk(std::string("%s特色资讯路径;") + kDemoInfoProvider + ";" +
+                                           kDemoAnnouncementKey + ";infopath.ini");
+    std::string records;
+    for (size_t at = kListHeadSize; at + kTitleRecordSize <= bytes.size(); at += kTitleRecordSize) {
+        std::string record(520, '\0');
+        std::memcpy(record.data(), bytes.data() + at, kTitleRecordSize);
+        std::memcpy(record.data() + 264, treeLine.data(), std::min<size_t>(treeLine.size(), 255));
+        records += record;
+    }
+    CreateFolderPath(favourites.Left(favourites.ReverseFind('\\') + 1), TRUE);
+    WriteFile(favourites, records);
+}
+
 }  // namespace
 
 bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_t date, std::string* error)
 {
     try {
         const CString settings = GetFolderPath(FOLDER_SETTING) + "infopath.ini";
-        for (const char* key : {"上证F10资讯路径", "深证F10资讯路径"}) {
-            if (!WriteIniString(kDemoInfoProvider, key, "F10\\$code.lst;F10\\%s;txt", settings))
+        const std::pair<const char*, const char*> entries[] = {
+            {"上证F10资讯路径", "F10\\$code.lst;F10\\%s;txt"},
+            {"深证F10资讯路径", "F10\\$code.lst;F10\\%s;txt"},
+            {"上证分时资讯路径", "NEWS\\$code.lst;NEWS\\%s;txt"},
+            {"深证分时资讯路径", "NEWS\\$code.lst;NEWS\\%s;txt"},
+            {kDemoAnnouncementKey, "NOTICE\\notice.lst;NOTICE\\%s;txt"},
+        };
+        for (const auto& [key, value] : entries) {
+            if (!WriteIniString(kDemoInfoProvider, key, value, settings))
                 throw std::runtime_error("cannot write infopath.ini");
         }
         for (const CompanyInfoStock& stock : stocks) {
             const uint16_t market = stock.code.m_wMarket & 0xFFF0;
             if (market != 0x1100 && market != 0x1200)
                 continue;
-            CString folder = GetFolderPath(FOLDER_INFO_DATA) + kDemoInfoProvider + "\\" +
-                             (market == 0x1100 ? "上证F10资讯路径" : "深证F10资讯路径") + "\\";
-            CreateFolderPath(folder, TRUE);
+            const bool shanghai = market == 0x1100;
+            const CString providerFolder = GetFolderPath(FOLDER_INFO_DATA) + kDemoInfoProvider + "\\";
             CString code = stock.code.GetCode();
             code.Trim();
-            std::string list(kListHeadSize, '\0');
-            std::string texts;
-            int32_t second = 1;
-            for (const Item& item : ItemsOf(stock)) {
-                const std::string gbk = Utf8ToGbk(item.text);
-                std::string record(kTitleRecordSize, '\0');
-                Put<int32_t>(record, 3, date);
-                Put<int32_t>(record, 7, second++);
-                CopyToGbkField(record.data() + 11, 64, item.title);
-                CopyToGbkField(record.data() + 75, 80, (code + ".txt").GetString());
-                Put<int32_t>(record, 155, static_cast<int32_t>(texts.size()));
-                Put<int32_t>(record, 159, static_cast<int32_t>(gbk.size()));
-                list += record;
-                texts += gbk;
-            }
-            WriteFile(folder + code + ".lst", list);
-            WriteFile(folder + code + ".txt", texts);
+            WriteItems(providerFolder + (shanghai ? "上证F10资讯路径\\" : "深证F10资讯路径\\"), code, ItemsOf(stock), date);
+            WriteItems(providerFolder + (shanghai ? "上证分时资讯路径\\" : "深证分时资讯路径\\"), code, NewsOf(stock), date);
         }
+        const CString notices = GetFolderPath(FOLDER_INFO_DATA) + kDemoInfoProvider + "\\" + kDemoAnnouncementKey + "\\";
+        WriteItems(notices, "notice", Announcements(), date);
+        WriteAnnouncementRecords(notices + "notice.lst",
+                                 GetFolderPath(FOLDER_INFO_DATA) + "实时解盘\\当前实时公告.fav");
     } catch (const std::exception& e) {
         if (error)
             *error = e.what();

@@ -1,8 +1,10 @@
 #pragma once
-// The demonstration root's company information: an information path file
-// naming one provider whose company-data entries of both exchanges point
+// The demonstration root's information: an information path file naming
+// one provider whose company-data and news entries of both exchanges point
 // at a list and a text file per stock, and those files (title records of
-// a few items, each a range of the stock's text file).
+// a few items, each a range of the stock's text file); and the market's
+// announcements, an entry of their own that the real-time announcements of
+// the favourites ("实时解盘\当前实时公告.fav") name.
 
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 
 // The provider the demonstration path file names.
 inline constexpr const char* kDemoInfoProvider = "演示资讯";
+// The path key of the demonstration announcements.
+inline constexpr const char* kDemoAnnouncementKey = "实时公告";
 
 struct CompanyInfoStock {
     StockCode code;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "comm/Packet.h"
+#include "comm/TextTableCodec.h"
+#include "core/OutsideLibraries.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/ChatCommand.h"
 #include "frames/DataWindowList.h"
@@ -428,17 +430,22 @@ void CDlgKYZiXunInfo::OnMainEditFocus()
 
 void CDlgKYZiXunInfo::ShowMessage(const CString& text)
 {
-    m_message.text = text;
-    GetWindowText(m_message.caption);
-    m_message.icon = MB_ICONINFORMATION;
-    PostMessage(WM_COLUMNS_MESSAGE, 1, reinterpret_cast<LPARAM>(&m_message));
+    MessageRecord record;
+    record.text = text;
+    GetWindowText(record.caption);
+    record.icon = MB_ICONINFORMATION;
+    m_messages.push_back(std::move(record));
+    PostMessage(WM_COLUMNS_MESSAGE, 1, reinterpret_cast<LPARAM>(&m_messages.back()));
 }
 
-LRESULT CDlgKYZiXunInfo::OnShowMessage(WPARAM wParam, LPARAM lParam)
+LRESULT CDlgKYZiXunInfo::OnShowMessage(WPARAM wParam, LPARAM)
 {
-    const auto* record = reinterpret_cast<const MessageRecord*>(lParam);
-    if (wParam == 1 && record)
-        MessageBox(record->text, record->caption, record->icon);
+    // Messages posted one after another each keep their own text.
+    if (wParam != 1 || m_messages.empty())
+        return 0;
+    const MessageRecord record = m_messages.front();
+    m_messages.pop_front();
+    MessageBox(record.text, record.caption, record.icon);
     return 0;
 }
 

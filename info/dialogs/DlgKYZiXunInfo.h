@@ -5,6 +5,7 @@
 // columns or offers comes from the service; the dialog takes the answers as
 // a data window of the page frames while it is open.
 
+#include <deque>
 #include <map>
 
 #include "info/InfoServiceRequest.h"
@@ -80,7 +81,8 @@ private:
     AppointmentKindsRequest m_appointments;
     AppointmentRequest m_appointment;
     FeedbackRequest m_feedback;
-    MessageRecord m_message;
+    // Messages wait here for their turn: each posted message shows the oldest.
+    std::deque<MessageRecord> m_messages;
     std::map<int, CString> m_descriptions;
     bool m_clearOnFocus = false;
     bool m_registered = false;

@@ -1,11 +1,14 @@
-// Fuzz entry of the information service's answer bodies (the bytes after the
-// frame head): the first two bytes pick the business request that reads the
-// rest, so one body reaches every kind, with its columns looked up by name.
+// Fuzz entry of the information service's answers: the first byte picks the
+// business request that reads the rest as an answer body (the bytes after
+// the frame head), so one body reaches every kind, with its columns looked
+// up by name; the same bytes are also read as a whole answer frame (wrapper,
+// transport head, check word, body head) as a requester gets it.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "info/InfoServiceAnswer.h"
 #include "info/InfoServiceRequest.h"
 
 namespace {
@@ -34,5 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         request->GetCell(0, static_cast<int>(request->GetColumnPos(n)));
     request->FindRowsByKeyLength(1, rows);
     request->FindChildRows("A", rows);
+    ServiceAnswer answer;
+    if (ReadServiceAnswerData(body.data(), static_cast<int>(body.size()), answer))
+        request->ParseAnswer(answer.body, answer.bodyLength);
     return 0;
 }

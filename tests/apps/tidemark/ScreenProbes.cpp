@@ -155,4 +155,34 @@ std::optional<Span> CurrentTab(const QImage& s, int row)
     return std::nullopt;
 }
 
+bool IsClockGrey(QRgb c) { return qRed(c) == 0x81 && qGreen(c) == 0x81 && qBlue(c) == 0x81; }
+
+QRect ClockBox(const QImage& s)
+{
+    QRect best;
+    for (int x = s.width() - 60; x < s.width() - 1; x += 3) {
+        int bottom = -1;
+        for (int y = s.height() - 1; y >= s.height() - 120 && y >= 0; --y) {
+            const bool grey = IsClockGrey(s.pixel(x, y));
+            if (grey && bottom < 0)
+                bottom = y;
+            if ((!grey || y == s.height() - 120) && bottom >= 0) {
+                const QRect run(QPoint(x, grey ? y : y + 1), QPoint(x, bottom));
+                if (run.height() > best.height())
+                    best = run;
+                bottom = -1;
+            }
+        }
+    }
+    return best;
+}
+
+int StatusIconsLeft(const QImage& s, const QRect& clock)
+{
+    int left = clock.left();
+    while (left > 0 && IsClockGrey(s.pixel(left - 1, clock.center().y())))
+        --left;
+    return left;
+}
+
 }  // namespace e2e

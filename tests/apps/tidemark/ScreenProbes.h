@@ -116,4 +116,13 @@ std::optional<Span> InkSpan(const QImage& s, int row);
 // The current tab: the light face in the left half of the strip.
 std::optional<Span> CurrentTab(const QImage& s, int row);
 
+// The status bar clock box's grey while no transfer runs.
+bool IsClockGrey(QRgb c);
+// The clock box at the status bar's right end: the longest run of its grey
+// down a column near the screen's right edge (the clock's digits cover some).
+QRect ClockBox(const QImage& s);
+// The first of the status bar's icons (the connection) stands just left of
+// the clock box: its left edge on the grab.
+int StatusIconsLeft(const QImage& s, const QRect& clock);
+
 }  // namespace e2e

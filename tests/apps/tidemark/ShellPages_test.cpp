@@ -277,31 +277,6 @@ namespace {
 
 using namespace e2e;
 
-// The clock box's grey while no transfer runs.
-bool IsClockGrey(QRgb c) { return qRed(c) == 0x81 && qGreen(c) == 0x81 && qBlue(c) == 0x81; }
-
-// The clock box at the status bar's right end: the longest run of its grey
-// down a column near the screen's right edge (the clock's digits cover some).
-QRect ClockBox(const QImage& s)
-{
-    QRect best;
-    for (int x = s.width() - 60; x < s.width() - 1; x += 3) {
-        int bottom = -1;
-        for (int y = s.height() - 1; y >= s.height() - 120 && y >= 0; --y) {
-            const bool grey = IsClockGrey(s.pixel(x, y));
-            if (grey && bottom < 0)
-                bottom = y;
-            if ((!grey || y == s.height() - 120) && bottom >= 0) {
-                const QRect run(QPoint(x, grey ? y : y + 1), QPoint(x, bottom));
-                if (run.height() > best.height())
-                    best = run;
-                bottom = -1;
-            }
-        }
-    }
-    return best;
-}
-
 class StatusBarMenuTest : public ProgramScreenTest {
 protected:
     // 工具 → 字体风格 → its first scheme, by the keyboard once the popup is open.
@@ -342,9 +317,7 @@ TEST_F(StatusBarMenuTest, TheConnectionIconsMenuClosesEveryChannel)
     const QRect clock = ClockBox(screen);
     ASSERT_FALSE(clock.isEmpty()) << "no clock box; see " << KeepPicture(screen, "status-no-clock.png");
     // The connection icon: the first of the icons just left of the clock box.
-    int left = clock.left();
-    while (left > 0 && IsClockGrey(screen.pixel(left - 1, clock.center().y())))
-        --left;
+    const int left = StatusIconsLeft(screen, clock);
     const QRect icon(left - 20, clock.top(), 18, clock.height());
     const QImage connected = m_x->GrabScreen();
 

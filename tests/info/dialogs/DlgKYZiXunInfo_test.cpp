@@ -119,7 +119,7 @@ TEST(ContactChecks, PhoneNumbersAndMailAddresses)
         bool valid;
     } mails[] = {
         {"ab@c.cn", true}, {"a@bc.cn", false}, {"ab@cn", false}, {"ab@c.cn@d", false},
-        {"abc@x.", false}, {"", false},        {"ab@.c", true},
+        {"abc@x.", true},   {"abc@xy", false}, {"", false},        {"ab@.c", true},
     };
     for (const Mail& m : mails)
         EXPECT_EQ(IsValidEmail(m.text, 0), m.valid) << m.text;

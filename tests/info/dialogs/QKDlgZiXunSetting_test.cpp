@@ -12,6 +12,7 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "info/InfoPaths.h"
+#include "platform/base/FileSystem.h"
 #include "platform/controls/CheckListBox.h"
 #include "platform/testing/Dialogs.h"
 #include "tests/info/InfoTestApp.h"

@@ -1,0 +1,123 @@
+// The pushed notices and the service grade in the running program: the
+// status bar's information icon lists the notices kept in "PrompList.dat"
+// of the login's folder; a double click on a notice the user's grade does
+// not cover offers the upgrade, and Yes opens the grade wizard, which the
+// loopback server's grade tables take from "正在下载..." to the grades'
+// services.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <X11/keysym.h>
+
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/base/TextEncoding.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+constexpr const char* kUser = "demo01";
+
+// A notice of the ring as the pop-up stores it: two letters a byte, the
+// byte taken as signed, remainder and quotient as C gives them.
+std::string NoticeLetters(const std::string& titleUtf8, int32_t grade)
+{
+    std::array<uint8_t, 340> record{};
+    const int32_t serial = 7, date = 20240510, time = 93005;
+    std::memcpy(record.data() + 16, &serial, 4);
+    std::memcpy(record.data() + 87, &date, 4);
+    std::memcpy(record.data() + 91, &time, 4);
+    const std::string title = Utf8ToGbk(titleUtf8);
+    std::memcpy(record.data() + 95, title.data(), std::min<size_t>(title.size(), 63));
+    std::memcpy(record.data() + 283, &grade, 4);
+    std::string letters;
+    for (uint8_t byte : record) {
+        const int v = static_cast<int8_t>(byte);
+        letters += static_cast<char>('A' + v % 16);
+        letters += static_cast<char>('A' + v / 16);
+    }
+    return letters;
+}
+
+void Append(const fs::path& file, const std::string& text)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::app) << text;
+}
+
+class NoticeListGradeTest : public ConnectedScreenTest {};
+
+bool IsDark(QRgb c) { return qGray(c) < 100; }
+bool IsInfoYellow(QRgb c) { return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100; }
+
+TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFromTheServer)
+{
+    StartConnected({"--speed", "0"}, {}, [](const std::string& root) {
+        // The status bar shows the information icon; the quote site's login
+        // names the user whose folder keeps the ring.
+        Append(fs::path(root) / "Setting" / "AdvanceFile.cfg",
+               "\r\n[状态条设置]\r\nStatus_DispInfo=1\r\nStatus_DispAlarm=1\r\n");
+        Append(fs::path(root) / "Setting" / "Communication.ini",
+               std::string("\r\n[行情站点信息]\r\nSocket/Http/Https_Cur_Server=演示站点\r\n[演示站点]\r\n") +
+                   "Socket/Http/Https_UserID0=" + kUser + "\r\n");
+        Append(fs::path(root) / "Temp" / kUser / "2" / "PrompList.dat",
+               "[PROMP]\r\nLISTCOUNT=5\r\nLIST=1\r\n0=" + NoticeLetters("白金会员专享：晨会纪要", 5) + "\r\n");
+    });
+    if (HasFatalFailure())
+        return;
+    QImage screen = GrabUntil(*m_program, [](const QImage& s) { return !ClockBox(s).isEmpty(); }, 30s);
+    const QRect clock = ClockBox(screen);
+    ASSERT_FALSE(clock.isEmpty()) << "no clock box; see " << KeepPicture(screen, "notice-no-clock.png");
+    // The information icon is the last of the three, just left of the clock.
+    const int left = StatusIconsLeft(screen, clock);
+    m_x->Click(m_window->id, left - 12 - m_window->x, clock.center().y() - m_window->y);
+    const std::optional<XSession::Window> list = m_x->WaitForWindowTitled(*m_program, "信息列表", 30s);
+    ASSERT_TRUE(list) << "no notice list; see " << KeepPicture(m_x->GrabScreen(), "notice-no-list.png");
+    // The notice's line in the information colours (yellow on black) in
+    // the list's upper part.
+    const QRect rows(list->x + 10, list->y + 20, list->width / 2, list->height / 3);
+    const auto lined = [&](const QImage& s) { return CountIn(s, rows, IsInfoYellow) > 60; };
+    screen = GrabUntil(*m_program, lined, 20s);
+    Save(screen, "notice-list.png");
+    EXPECT_TRUE(lined(screen)) << "no notice listed; see " << KeepPicture(screen, "notice-list-empty.png");
+
+    // The row's line lies just below the list's header: a double click
+    // there opens the notice, and the grade 5 is not the user's.
+    const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+    XTestMouse mouse(m_xvfb->name());
+    ASSERT_TRUE(mouse.ok());
+    const int caption = list->height - list->width * 194 / 435;
+    mouse.Click(list->x + 60, list->y + std::max(0, caption) + 30, 2);
+    const std::optional<XSession::Window> question = m_x->WaitForWindowTitled(*m_program, "提示", 20s);
+    ASSERT_TRUE(question) << "no upgrade question; see " << KeepPicture(m_x->GrabScreen(), "notice-no-question.png");
+    Save(m_x->GrabScreen(), "notice-upgrade-question.png");
+    m_x->PressKey(question->id, XK_Return);  // 是
+
+    const std::optional<XSession::Window> wizard = m_x->WaitForWindowTitled(*m_program, "用户等级申请向导", 30s);
+    ASSERT_TRUE(wizard) << "no grade wizard; see " << KeepPicture(m_x->GrabScreen(), "notice-no-wizard.png");
+    // Once the three tables are in, the introduction fills the text box
+    // (template 10 198 355 88 of 375 x 319) with lines below its first,
+    // where the waiting text has one line.
+    const DialogScale scale{*wizard, 375, 319};
+    const QRect text = scale.OnScreen(14, 214, 360, 282);
+    const auto introduced = [&](const QImage& s) { return CountIn(s, text, IsDark) > 300; };
+    screen = GrabUntil(*m_program, introduced, 60s);
+    Save(screen, "notice-grade-wizard.png");
+    EXPECT_TRUE(introduced(screen)) << "the wizard stayed waiting; see "
+                                    << KeepPicture(screen, "notice-grade-wizard-waiting.png");
+    m_program->Signal(SIGTERM);
+    EXPECT_EQ(m_program->Wait(30s).value_or(-1), 0);
+}
+
+}  // namespace
