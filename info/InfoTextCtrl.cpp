@@ -1,5 +1,6 @@
 #include "info/InfoTextCtrl.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "info/InfoRequests.h"
 #include "platform/controls/Dialog.h"
 #include "platform/frame/FrameWnd.h"
+#include "platform/frame/PrintInfo.h"
+#include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/window/WinApp.h"
 
@@ -25,6 +28,7 @@ BEGIN_MESSAGE_MAP(CInfoTextCtrl, CRichEditView)
     ON_WM_KEYDOWN()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
+    ON_WM_CHAR()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
     ON_MESSAGE(WM_INFO_TEXT_CONTROL, OnTextControl)
     ON_MESSAGE(11026, OnIgnored)
@@ -334,6 +338,42 @@ void CInfoTextCtrl::OnLButtonDblClk(UINT nFlags, CPoint point)
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_LBUTTONDBLCLK, nFlags, MAKELPARAM(point.x, point.y));
     CRichEditView::OnLButtonDblClk(nFlags, point);
+}
+
+void CInfoTextCtrl::OnChar(UINT nChar, UINT, UINT)
+{
+    // The text is read-only: typed characters go to the program (the
+    // keyboard wizard takes codes), a TAB also to the page.
+    constexpr LPARAM kForwarded = -65536;
+    if (nChar == VK_TAB) {
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_CHAR, VK_TAB, kForwarded);
+    }
+    if (CWnd* main = AfxGetMainWnd(); main && main != this)
+        main->SendMessage(WM_CHAR, nChar, kForwarded);
+}
+
+void CInfoTextCtrl::OnPrint(CDC* pDC, CPrintInfo* pInfo)
+{
+    CRichEditView::OnPrint(pDC, pInfo);
+    if (!pDC || !pInfo || !pInfo->m_bPreview)
+        return;
+    // The margins as dotted lines in the text colour, twips to the device.
+    const int dpiX = std::max(1, pDC->GetDeviceCaps(LOGPIXELSX));
+    const int dpiY = std::max(1, pDC->GetDeviceCaps(LOGPIXELSY));
+    const auto x = [&](long twips) { return static_cast<int>(twips * dpiX / 1440); };
+    const auto y = [&](long twips) { return static_cast<int>(twips * dpiY / 1440); };
+    CPen pen(PS_DOT, 1, TextColor());
+    CPen* old = pDC->SelectObject(&pen);
+    for (const int row : {y(m_rectPageMargin.top), y(m_sizePaper.cy - m_rectPageMargin.bottom)}) {
+        pDC->MoveTo(0, row);
+        pDC->LineTo(10000, row);
+    }
+    for (const int column : {x(m_rectPageMargin.left), x(m_sizePaper.cx - m_rectPageMargin.right)}) {
+        pDC->MoveTo(column, 0);
+        pDC->LineTo(column, 10000);
+    }
+    pDC->SelectObject(old);
 }
 
 bool CInfoTextCtrl::BuildContextMenu(CMenu& menu)

@@ -84,6 +84,8 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     HMENU GetContextMenu(WORD seltype, void* lpoleobj, CHARRANGE* lpchrg) override;
+    // Printing as the base view does; the preview also shows the page margins.
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
     // Menu 7003's popup with the states of the moment (copy needs a
     // selection, scrolling up needs a hidden top, down a hidden end).
     bool BuildContextMenu(CMenu& menu);
@@ -101,6 +103,7 @@ protected:
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnTextControl(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnIgnored(WPARAM, LPARAM) { return 0; }

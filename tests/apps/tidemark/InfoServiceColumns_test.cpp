@@ -69,11 +69,12 @@ TEST_F(InfoServiceDialogsTest, TheAppointmentLinkListsTheServersOffersInBlue)
         return;
     const std::optional<XSession::Window> dialog = ClickLinkFor("预约功能申请", "info-appointment");
     ASSERT_TRUE(dialog);
-    // The tree (left third) and the description (right part) once the
-    // offers are in: blue ink on the pale background in both.
-    const QRect tree(dialog->x + 12, dialog->y + dialog->height / 5, dialog->width / 3 - 20, dialog->height / 2);
-    const QRect text(dialog->x + dialog->width * 45 / 100, dialog->y + dialog->height / 6, dialog->width / 2,
-                     dialog->height / 4);
+    // The tree's first rows (template 7 7 120 180 of 330 x 258) and the
+    // description (135 19 188 108) once the offers are in: blue ink on the
+    // pale background in both.
+    const DialogScale scale{*dialog, 330, 258};
+    const QRect tree = scale.OnScreen(9, 9, 125, 40);
+    const QRect text = scale.OnScreen(137, 21, 321, 60);
     const auto listed = [&](const QImage& s) {
         return CountIn(s, tree, IsOfferBlue) > 60 && CountIn(s, tree, IsPale) > tree.width() * tree.height() / 2 &&
                CountIn(s, text, IsOfferBlue) > 150;

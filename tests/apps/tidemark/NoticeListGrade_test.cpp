@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/base/DataRoot.h"
 #include "platform/base/TextEncoding.h"
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -63,19 +64,31 @@ bool IsInfoYellow(QRgb c) { return qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) 
 
 TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFromTheServer)
 {
-    StartConnected({"--speed", "0"}, {}, [](const std::string& root) {
-        // The status bar shows the information icon; the quote site's login
-        // names the user whose folder keeps the ring.
+    const auto prepare = [](const std::string& root) {
+        // The status bar shows the information icon; the user's folder keeps the ring.
         Append(fs::path(root) / "Setting" / "AdvanceFile.cfg",
                "\r\n[状态条设置]\r\nStatus_DispInfo=1\r\nStatus_DispAlarm=1\r\n");
+        Append(fs::path(root) / "Temp" / kUser / "2" / "PrompList.dat",
+               "[PROMP]\r\nLISTCOUNT=5\r\nLIST=1\r\n0=" + NoticeLetters("白金会员专享：晨会纪要", 5) + "\r\n");
+    };
+    // The quote site's login names that user (once the site's own records stand).
+    const auto login = [](const std::string& root) {
         Append(fs::path(root) / "Setting" / "Communication.ini",
                std::string("\r\n[行情站点信息]\r\nSocket/Http/Https_Cur_Server=演示站点\r\n[演示站点]\r\n") +
                    "Socket/Http/Https_UserID0=" + kUser + "\r\n");
-        Append(fs::path(root) / "Temp" / kUser / "2" / "PrompList.dat",
-               "[PROMP]\r\nLISTCOUNT=5\r\nLIST=1\r\n0=" + NoticeLetters("白金会员专享：晨会纪要", 5) + "\r\n");
-    });
-    if (HasFatalFailure())
-        return;
+    };
+    // As StartConnected, with the login written once the site's own records stand.
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+    prepare(m_root.str());
+    m_server.emplace(m_root.str(), std::vector<std::string>{"--speed", "0"});
+    ASSERT_GT(m_server->port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(m_root.str(), m_server->port()));
+    login(m_root.str());
+    m_program.emplace(ExecutableFolder() + "tidemark", std::vector<std::string>{"--root", m_root.str(), "-nologo"},
+                      m_xvfb->name());
+    m_window = m_x->WaitForMainWindow(*m_program, 60s, &IsMaximised);
+    ASSERT_TRUE(m_window) << "no maximised main window";
+    ASSERT_TRUE(m_server->WaitLine("LOGIN 258", 60s)) << "the program did not log in on the quote channel";
     QImage screen = GrabUntil(*m_program, [](const QImage& s) { return !ClockBox(s).isEmpty(); }, 30s);
     const QRect clock = ClockBox(screen);
     ASSERT_FALSE(clock.isEmpty()) << "no clock box; see " << KeepPicture(screen, "notice-no-clock.png");
@@ -111,7 +124,10 @@ TEST_F(NoticeListGradeTest, AnUncoveredNoticeOffersTheUpgradeAndTheWizardFillsFr
     // where the waiting text has one line.
     const DialogScale scale{*wizard, 375, 319};
     const QRect text = scale.OnScreen(14, 214, 360, 282);
-    const auto introduced = [&](const QImage& s) { return CountIn(s, text, IsDark) > 300; };
+    const auto introduced = [&](const QImage& s) {
+        return CountIn(s, text, [](QRgb c) { return qGray(c) > 180; }) > text.width() * text.height() / 2 &&
+               CountIn(s, text, IsDark) > 300;
+    };
     screen = GrabUntil(*m_program, introduced, 60s);
     Save(screen, "notice-grade-wizard.png");
     EXPECT_TRUE(introduced(screen)) << "the wizard stayed waiting; see "
