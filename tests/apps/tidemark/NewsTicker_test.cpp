@@ -331,12 +331,15 @@ TEST_F(NewsTickerTest, ItsMenuOpensTheSettingsAndSwitchesTheNewsOffAndTheWindowM
          "news-ticker-settings.png");
     m_x->PressKey(sheet->id, XK_Escape);
 
-    // 滚动新闻, the second entry: the news go, the strip stays empty.
-    menu = OpenTickerMenu(*area);
-    ASSERT_TRUE(menu) << "no context menu the second time";
-    m_x->PressKey(menu->id, XK_Down);
-    m_x->PressKey(menu->id, XK_Down);
-    m_x->PressKey(menu->id, XK_Return);
+    // 滚动新闻, the second entry, then 当前实时公告, the fourth (the demo
+    // root keeps announcements): the news go, the strip stays empty.
+    for (int entry : {2, 4}) {
+        menu = OpenTickerMenu(*area);
+        ASSERT_TRUE(menu) << "no context menu for entry " << entry;
+        for (int i = 0; i < entry; ++i)
+            m_x->PressKey(menu->id, XK_Down);
+        m_x->PressKey(menu->id, XK_Return);
+    }
     const QImage empty = Save(
         GrabUntil(*m_program, [&](const QImage& s) { return TickerArea(s, w) && TextPixels(s, w) < 10; }, 30s),
         "news-ticker-no-news.png");
