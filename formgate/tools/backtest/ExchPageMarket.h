@@ -50,8 +50,6 @@ public:
     const ExchMarketSet& Market() const { return m_market; }
     // A stock the host found for a dropped or picked code: 1 added, 0 listed already.
     int AddStock(CStockInfo* stock);
-    // The ranges whose stocks join the test stocks when the page is saved.
-    const StockRangeList& Ranges() const { return m_ranges; }
 
 protected:
     BOOL OnInitDialog() override;
