@@ -7,12 +7,17 @@
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/StockInfo.h"
+#include "core/SubMarket.h"
 #include "core/startup/RegisteredMessages.h"
+#include "draw/base/AnswerChecks.h"
 #include "draw/base/HostLinks.h"
+#include "draw/base/NumberFormat.h"
 #include "draw/base/OwnerKeys.h"
+#include "draw/base/RequestGrouping.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/BlockMenuCommands.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
 #include "frames/DataWindowList.h"
 #include "frames/FrameTools.h"
 #include "frames/QKChildFrame.h"
@@ -22,6 +27,18 @@
 namespace {
 
 constexpr uint16_t kScreeningType = 0x0408;
+constexpr uint16_t kQuoteType = 0x0201;
+constexpr uint16_t kPushType = 0x0A02;
+// A quote item's open and last prices (its market part, from 192).
+constexpr size_t kOpenAt = 192;
+constexpr size_t kLastAt = 204;
+// A push item: 32 bytes from 20, the current price at 8.
+constexpr size_t kPushItemsAt = 20;
+constexpr size_t kPushItemSize = 32;
+constexpr size_t kPushPriceAt = 8;
+constexpr int kPriceColumn = 2;
+constexpr int kOpenColumn = 3;
+constexpr int kChangeColumn = 4;
 constexpr int kRequestLength = 64;
 constexpr size_t kCountAt = 48;
 constexpr size_t kCodesAt = 56;
@@ -56,9 +73,8 @@ std::vector<uint8_t> BuildScreeningRequest(const CString& condition, uint8_t ser
     std::memcpy(packet.data() + 4, &owner, 4);
     const int16_t length = kRequestLength;
     std::memcpy(packet.data() + 16, &length, 2);
-    // At most 32 bytes: a long name keeps no terminator, as the server reads it.
-    std::memcpy(packet.data() + 24, condition.GetString(),
-                std::min<size_t>(static_cast<size_t>(condition.GetLength()), kNameField));
+    // GBK, at most 32 bytes: a long name keeps no terminator, as the server reads it.
+    CopyToGbkField(reinterpret_cast<char*>(packet.data() + 24), kNameField, condition.GetString(), false);
     return packet;
 }
 
@@ -204,17 +220,32 @@ void TukDlgSrvCondition::ShowDescription() { SetDlgItemText(kDescription, m_strD
 LRESULT TukDlgSrvCondition::OnCommData(WPARAM, LPARAM lParam)
 {
     const auto* event = reinterpret_cast<const CommEvent*>(lParam);
-    if (!event || event->m_nState != 4 || !event->m_pData || event->m_nTotal < 16 ||
-        !IsAnswerForCurrentRequest(event->m_pData, event->m_nTotal))
+    if (!event || event->m_nState != 4 || !event->m_pData || event->m_nTotal < 16)
         return 0;
     uint16_t type = 0;
     uint32_t owner = 0;
     std::memcpy(&type, event->m_pData, 2);
     std::memcpy(&owner, event->m_pData + 4, 4);
-    if (type != kScreeningType || owner != m_ownerKey)
+    // The quotes are told by owner key and their own serial: the boards'
+    // requests move the program-wide serial on before they come back.
+    const bool ownQuotes = type == kQuoteType && owner == m_ownerKey && event->m_pData[2] == m_nQuoteSerial;
+    if (!ownQuotes && !IsAnswerForCurrentRequest(event->m_pData, event->m_nTotal))
         return 0;
-    ShowAnswer(ReadScreeningAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal)));
-    return 1;
+    if (type == kPushType) {
+        ShowPushes(event->m_pData, event->m_nTotal);
+        return 0;  // the pushes are everybody's
+    }
+    if (owner != m_ownerKey)
+        return 0;
+    if (type == kScreeningType) {
+        ShowAnswer(ReadScreeningAnswer(event->m_pData, static_cast<size_t>(event->m_nTotal)));
+        return 1;
+    }
+    if (type == kQuoteType) {
+        ShowQuotes(event->m_pData, event->m_nTotal);
+        return 1;
+    }
+    return 0;
 }
 
 void TukDlgSrvCondition::ShowAnswer(const std::vector<StockCode>& codes)
@@ -228,6 +259,98 @@ void TukDlgSrvCondition::ShowAnswer(const std::vector<StockCode>& codes)
         m_result.SetItemText(row, 1, stock->GetName());
         m_result.SetItemData(row, reinterpret_cast<DWORD_PTR>(stock));
     }
+    RequestQuotes();
+}
+
+void TukDlgSrvCondition::RequestQuotes()
+{
+    const int rows = m_result.GetItemCount();
+    if (rows <= 0 || !GetActivePageFrame())
+        return;
+    m_nQuoteSerial = NextRequestSerial(1);
+    m_arrRows.clear();
+    for (int row = 0; row < rows; ++row)
+        m_arrRows.push_back(reinterpret_cast<CStockInfo*>(m_result.GetItemData(row)));
+    const int length = static_cast<int>(REQUEST_HEADER_SIZE + m_arrRows.size() * sizeof(StockCode));
+    uint8_t* packet = AllocRequestPacket(length);
+    if (!packet)
+        return;
+    WriteRequestHeader(packet, kQuoteType, static_cast<uint8_t>(m_nQuoteSerial), m_ownerKey, StockCode{},
+                       static_cast<int16_t>(m_arrRows.size()));
+    for (size_t i = 0; i < m_arrRows.size(); ++i)
+        std::memcpy(packet + REQUEST_HEADER_SIZE + i * sizeof(StockCode), &m_arrRows[i]->m_code, sizeof(StockCode));
+    CPtrArray packets;
+    CWordArray lengths;
+    packets.Add(packet);
+    lengths.Add(static_cast<WORD>(length));
+    // Sent at once: a request parked for its 150 ms would give way to the
+    // boards' next set.
+    SendDataRequests(m_nQuoteSerial, &packets, &lengths, nullptr, REQUEST_NOW | REQUEST_NO_REGISTER | 1);
+}
+
+void TukDlgSrvCondition::ShowQuotes(const uint8_t* packet, int length)
+{
+    const AnswerBytes answer(packet, length);
+    int16_t count = 0;
+    if (!answer.Read(16, &count))
+        return;
+    const char* fault = WalkQuoteItems(answer, count, [&](size_t at, const StockCode& code) {
+        int32_t open = 0;
+        int32_t last = 0;
+        if (answer.Read(at + kOpenAt, &open) && answer.Read(at + kLastAt, &last))
+            SetRowPrices(code, last, open);
+        return true;
+    });
+    if (fault)
+        LogDroppedAnswer("TukDlgSrvCondition::ShowQuotes", answer, fault);
+}
+
+void TukDlgSrvCondition::ShowPushes(const uint8_t* packet, int length)
+{
+    const AnswerBytes answer(packet, length);
+    int32_t count = 0;
+    if (m_arrRows.empty() || !answer.Read(16, &count) || count <= 0)
+        return;
+    // No further than the packet's bytes reach, whatever the count says.
+    for (size_t k = 0; k < static_cast<size_t>(count); ++k) {
+        const size_t at = kPushItemsAt + k * kPushItemSize;
+        StockCode code;
+        int32_t last = 0;
+        if (!answer.Read(at, &code) || !answer.Read(at + kPushPriceAt, &last) ||
+            !answer.Has(at, kPushItemSize))
+            break;
+        SetRowPrices(code, last, 0);
+    }
+}
+
+void TukDlgSrvCondition::SetRowPrices(const StockCode& code, int32_t last, int32_t open)
+{
+    const auto found = std::find_if(m_arrRows.begin(), m_arrRows.end(),
+                                    [&](const CStockInfo* stock) { return stock && stock->m_code == code; });
+    if (found == m_arrRows.end())
+        return;
+    const int row = static_cast<int>(found - m_arrRows.begin());
+    if (row >= m_result.GetItemCount())
+        return;
+    const CStockInfo& stock = **found;
+    const int32_t unit = GetStockPriceUnit(&stock.m_code);
+    const int16_t decimals = GetPriceDecimals(&stock.m_code);
+    const int32_t reference = stock.m_nRefPrice;
+    char text[64] = {};
+    FormatNumberText(last, reference, unit, decimals, text, 0);
+    m_result.SetItemText(row, kPriceColumn, text);
+    if (open != 0) {
+        FormatNumberText(open, reference, unit, decimals, text, 0);
+        m_result.SetItemText(row, kOpenColumn, text);
+    }
+    if (last > 0 && reference > 0) {
+        // Hundredths of a percent, shown with two decimals.
+        const auto change = static_cast<int32_t>((static_cast<int64_t>(last) - reference) * 10000 / reference);
+        FormatNumberText(change, 0, 100, 2, text, 0);
+    } else {
+        FormatNumberText(0, reference, unit, decimals, text, 0);
+    }
+    m_result.SetItemText(row, kChangeColumn, text);
 }
 
 CStockInfo* TukDlgSrvCondition::SelectedStock()
@@ -315,8 +438,11 @@ void InstallServerScreening()
     BlockMenuHooks hooks = GetBlockMenuHooks();
     hooks.serverScreening = [](CQKChildFrame& frame) {
         static TukDlgSrvCondition* instance = nullptr;
+        // Owned by the program's window, so it stands above it and not
+        // behind it as a window of the page frame would.
+        CWnd* main = AfxGetMainWnd();
         if (!instance)
-            new TukDlgSrvCondition(&frame, &instance);
+            new TukDlgSrvCondition(main ? main : &frame, &instance);
     };
     SetBlockMenuHooks(std::move(hooks));
 }

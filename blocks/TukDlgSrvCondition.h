@@ -2,7 +2,7 @@
 // TukDlgSrvCondition ("系统选股"): the server's ready-made screening
 // conditions of "condition.ini", one tab per category; choosing a condition
 // asks the quote server (0x0408) which stocks it selects now, and the
-// answer's stocks are listed. One window at a time, deleting itself when
+// answer's stocks are listed with their quotes, kept up by the pushes. One window at a time, deleting itself when
 // closed.
 
 #include <cstddef>
@@ -64,6 +64,12 @@ private:
     void ChooseCondition(int line);
     void ShowDescription();
     void ShowAnswer(const std::vector<StockCode>& codes);
+    void RequestQuotes();
+    void ShowQuotes(const uint8_t* packet, int length);
+    void ShowPushes(const uint8_t* packet, int length);
+    // "现价", "开盘" and "涨幅" of the row of the stock; open 0 keeps the
+    // shown open.
+    void SetRowPrices(const StockCode& code, int32_t last, int32_t open);
     void LayOut();
     CString SelectedTab() const;
     CStockInfo* SelectedStock();
@@ -76,6 +82,9 @@ private:
     int m_bShowDescription = 0;
     uint32_t m_ownerKey = 0;
     bool m_filling = false;
+    int m_nQuoteSerial = 0;
+    // The rows' stocks in row order, for the quote answers.
+    std::vector<CStockInfo*> m_arrRows;
 };
 
 // The page frames' 27189 makes the one window.

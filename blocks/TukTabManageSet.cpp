@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "blocks/TUKBlockWIZDlg.h"
+#include "blocks/TukTabPropertySet.h"
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
 #include "core/MarketData.h"
@@ -48,32 +50,6 @@ CString MarketField(int32_t type)
     return text;
 }
 
-// Every sub-market of a class (0: all classes) the tab strip can list.
-template <class Add>
-void ForEachSubMarket(uint16_t marketClass, Add add)
-{
-    const auto visit = [&](const CMarketData& market, int s) {
-        const SubMarketInfo& sub = market.m_subMarkets[s];
-        CString name(market.GetSubMarketDisplayName(s).c_str());
-        name.Trim();
-        if (!name.IsEmpty() && sub.m_nStockCount > 0 && market.m_nCommandIds[s] > 0 &&
-            (marketClass == 0 || (sub.m_wType & 0xF000) == marketClass))
-            add(name, static_cast<int32_t>(static_cast<int16_t>(sub.m_wType)));
-    };
-    CPtrArray markets;
-    CollectMarkets(0, &markets);
-    for (INT_PTR m = 0; m < markets.GetSize(); ++m) {
-        const auto* market = static_cast<const CMarketData*>(markets[m]);
-        if (!market || market->m_wType == 0x1400 || market->m_wType == 0xF000)
-            continue;
-        for (int s = 0; s < market->m_nSubMarkets && s < MAX_SUB_MARKETS; ++s)
-            visit(*market, s);
-    }
-    if (const CMarketData* extra = GetMarketInfoByType(0x1140); extra && extra->m_nSubMarkets > 0)
-        for (int s = 30; s <= 35 && s < MAX_SUB_MARKETS; ++s)
-            visit(*extra, s);
-}
-
 // "市场名" tabs are listed under the display name of the sub-market their
 // market field names.
 CString DisplayName(const CString& name, const CString& value)
@@ -101,6 +77,34 @@ CString DisplayName(const CString& name, const CString& value)
 }
 
 }  // namespace
+
+void ForEachTabSubMarket(uint16_t marketClass, const std::function<void(const CString& name, int32_t type)>& add)
+{
+    const auto visit = [&](const CMarketData& market, int s) {
+        const SubMarketInfo& sub = market.m_subMarkets[s];
+        CString name(market.GetSubMarketDisplayName(s).c_str());
+        name.Trim();
+        if (!name.IsEmpty() && sub.m_nStockCount > 0 && market.m_nCommandIds[s] > 0 &&
+            (marketClass == 0 || (sub.m_wType & 0xF000) == marketClass))
+            add(name, static_cast<int32_t>(static_cast<int16_t>(sub.m_wType)));
+    };
+    // The whole market map in its order: a collection by class 0 alone
+    // would hold no market.
+    CPtrArray markets;
+    for (unsigned marketClass = 0; marketClass <= 0xF; ++marketClass)
+        CollectMarkets(static_cast<uint16_t>(marketClass << 12), &markets);
+    for (INT_PTR m = 0; m < markets.GetSize(); ++m) {
+        const auto* market = static_cast<const CMarketData*>(markets[m]);
+        if (!market || market->m_wType == 0x1400 || market->m_wType == 0xF000)
+            continue;
+        for (int s = 0; s < market->m_nSubMarkets && s < MAX_SUB_MARKETS; ++s)
+            visit(*market, s);
+    }
+    // The extra classifications of the Shanghai and Shenzhen markets.
+    if (const CMarketData* extra = GetMarketInfoByType(0x1140); extra && extra->m_nSubMarkets > 0)
+        for (int s = 30; s <= 35 && s < MAX_SUB_MARKETS; ++s)
+            visit(*extra, s);
+}
 
 TabEntry TabEntryOfNode(const CString& text, int32_t data, const CString& category)
 {
@@ -149,7 +153,11 @@ BEGIN_MESSAGE_MAP(CTukTabManageSet, CPymBaseDialog)
     ON_BN_CLICKED(CTukTabManageSet::kUp, OnUp)
     ON_BN_CLICKED(CTukTabManageSet::kDown, OnDown)
     ON_BN_CLICKED(CTukTabManageSet::kRestore, OnRestore)
+    ON_BN_CLICKED(CTukTabManageSet::kProperties, OnProperties)
+    ON_BN_CLICKED(CTukTabManageSet::kNew, OnNewCategory)
     ON_LBN_DBLCLK(CTukTabManageSet::kList, OnDelete)
+    ON_LBN_SETFOCUS(CTukTabManageSet::kList, OnListFocus)
+    ON_NOTIFY(NM_SETFOCUS, CTukTabManageSet::kTree, OnTreeFocus)
     ON_CBN_SELCHANGE(CTukTabManageSet::kCategories, OnCategoryChange)
     ON_NOTIFY(NM_DBLCLK, CTukTabManageSet::kTree, OnTreeDoubleClick)
 END_MESSAGE_MAP()
@@ -176,11 +184,9 @@ BOOL CTukTabManageSet::OnInitDialog()
         GetDlgItem(kRestore)->ShowWindow(SW_HIDE);
         GetDlgItem(kNew)->ShowWindow(SW_HIDE);
     }
-    // The properties dialog of a tab is not in this program yet.
-    GetDlgItem(kProperties)->EnableWindow(FALSE);
-    GetDlgItem(kNew)->EnableWindow(FALSE);
     BuildTree();
     LoadList();
+    GetDlgItem(kProperties)->EnableWindow(FALSE);
     return TRUE;
 }
 
@@ -230,7 +236,7 @@ void CTukTabManageSet::BuildTree()
     HTREEITEM all = node("全部", -1, TVI_ROOT);
     node(FAVORITE_BLOCK, -1, all);
     node("系统板块", -1, all);
-    ForEachSubMarket(0, [&](const CString& name, int32_t type) { node(name, type, all); });
+    ForEachTabSubMarket(0, [&](const CString& name, int32_t type) { node(name, type, all); });
     for (INT_PTR i = 0; i < files.GetSize(); ++i)
         node(files[i], -1, all);
     HTREEITEM blocks = node("所有板块", -1, TVI_ROOT);
@@ -258,7 +264,7 @@ void CTukTabManageSet::BuildTree()
         node(users[i], -1, own);
     for (const ClassName& c : kClasses) {
         HTREEITEM root = node(c.name, c.type, TVI_ROOT);
-        ForEachSubMarket(c.type, [&](const CString& name, int32_t type) { node(name, type, root); });
+        ForEachTabSubMarket(c.type, [&](const CString& name, int32_t type) { node(name, type, root); });
     }
 }
 
@@ -397,6 +403,46 @@ void CTukTabManageSet::OnRestore()
     LoadSection(Section(), ReportTabPath(), false);
 }
 
+// TAB属性 serves a line of the list: it is offered while the list has the
+// focus, and not while the tree has it.
+void CTukTabManageSet::OnListFocus() { GetDlgItem(kProperties)->EnableWindow(TRUE); }
+
+void CTukTabManageSet::OnTreeFocus(NMHDR*, LRESULT* result)
+{
+    *result = 0;
+    GetDlgItem(kProperties)->EnableWindow(FALSE);
+}
+
+void CTukTabManageSet::OnProperties()
+{
+    const int line = m_list.GetCurSel();
+    auto* entry = line < 0 ? nullptr : const_cast<TabEntry*>(EntryAt(line));
+    if (!entry) {
+        MessageBox("请选择要设置的Tab");
+        return;
+    }
+    TukTabPropertySet properties(this);
+    m_list.GetText(line, properties.m_strTabName);
+    properties.m_strDefinition = entry->value;
+    if (properties.DoModal() == IDOK)
+        entry->value = properties.m_strDefinition;
+}
+
+void CTukTabManageSet::OnNewCategory()
+{
+    if (m_byMode != 0)
+        return;
+    CNewTabDlg name(this);
+    if (name.DoModal() != IDOK || name.m_strName.IsEmpty())
+        return;
+    int found = m_categories.FindString(-1, name.m_strName);
+    if (found < 0)
+        found = m_categories.AddString(name.m_strName);
+    m_categories.SetCurSel(found);
+    m_categories.GetLBText(found, m_strCategory);
+    LoadList();
+}
+
 void CTukTabManageSet::OnOK()
 {
     UpdateData(TRUE);
@@ -440,6 +486,15 @@ void InstallTabManager()
             return FALSE;
         if (pageMode)
             lines.Copy(dialog.m_arrDefinitions);
+        return TRUE;
+    });
+    // 设置商品分类 of a page that keeps its tabs: the block wizard names the
+    // block the new tab lists.
+    CPymCoolTab::SetBlockPicker([](CString* name) -> BOOL {
+        TUKBlockWIZDlg wizard(AfxGetMainWnd());
+        if (wizard.DoModal() != IDOK)
+            return FALSE;
+        *name = wizard.m_strBlockName;
         return TRUE;
     });
 }

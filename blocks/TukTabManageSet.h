@@ -7,6 +7,7 @@
 // the defaults); in list mode the caller's name=value lines are.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct TabEntry {
 TabEntry TabEntryOfNode(const CString& text, int32_t data, const CString& category);
 // The entry of a stored definition; false with fewer than three fields.
 bool TabEntryOfValue(const CString& value, TabEntry* entry);
+
+// Every sub-market of the class (0: of all classes) a tab can stand for:
+// named, with stocks and a command id; with its display name and type.
+void ForEachTabSubMarket(uint16_t marketClass, const std::function<void(const CString& name, int32_t type)>& add);
 
 class CTukTabManageSet : public CPymBaseDialog {
 public:
@@ -65,6 +70,10 @@ protected:
     afx_msg void OnUp();
     afx_msg void OnDown();
     afx_msg void OnRestore();
+    afx_msg void OnProperties();
+    afx_msg void OnListFocus();
+    afx_msg void OnTreeFocus(NMHDR* header, LRESULT* result);
+    afx_msg void OnNewCategory();
     afx_msg void OnCategoryChange();
     afx_msg void OnTreeDoubleClick(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
@@ -84,5 +93,6 @@ private:
     CTreeCtrl m_tree;
 };
 
-// The tab strip's 设置 edits its tabs here.
+// The tab strip's 设置 edits its tabs here, and its 设置商品分类 picks a block
+// through the block wizard.
 void InstallTabManager();

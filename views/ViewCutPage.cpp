@@ -99,7 +99,7 @@ BEGIN_MESSAGE_MAP(CViewCutPage, CQKBaseView)
     ON_COMMAND_RANGE(40000, 40040, OnRightPageCommand)
     // The block, market and list commands the child frame passes on; the
     // entries above and a derived page's own come first.
-    ON_COMMAND_RANGE(26202, 28401, OnBlockCommandId)
+    ON_COMMAND_EX_RANGE(26202, 28401, OnBlockCommandId)
     ON_MESSAGE(WM_USER + 100, OnBlockMenuByNumber)
     ON_MESSAGE(WM_USER + 101, OnObjectActionMessage)
     ON_COMMAND(30228, ToggleTradingWindow)

@@ -522,7 +522,16 @@ protected:
     afx_msg LRESULT OnRootPaneCommandUpdate(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRemoveCellsMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRequestDataMessage(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnBlockCommandId(UINT id) { OnBlockCommand(static_cast<int>(id)); }
+    // The windows the page frame makes itself (系统选股, the system stock
+    // pool, the screen capture) go on to the frame: the page has no action
+    // for them.
+    afx_msg BOOL OnBlockCommandId(UINT id)
+    {
+        if (id >= 27189 && id <= 27191)
+            return FALSE;
+        OnBlockCommand(static_cast<int>(id));
+        return TRUE;
+    }
     afx_msg LRESULT OnActiveFrameTest(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnObjectActionMessage(WPARAM wParam, LPARAM lParam) { return OnObjectAction(wParam, lParam); }
     afx_msg LRESULT OnCompileDragDataMessage(WPARAM wParam, LPARAM lParam);

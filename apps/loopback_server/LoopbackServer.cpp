@@ -22,6 +22,7 @@
 #include "apps/loopback_server/InfoPushes.h"
 #include "apps/loopback_server/MarketInitAnswer.h"
 #include "apps/loopback_server/MoneyFlowAnswer.h"
+#include "apps/loopback_server/ScreeningAnswer.h"
 #include "apps/loopback_server/PushWatch.h"
 #include "apps/loopback_server/QuoteReplay.h"
 #include "apps/loopback_server/RequestMembers.h"
@@ -193,6 +194,14 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
              std::to_string(RequestedExpressVersion(request, length)) + " " + std::to_string(sent));
         if (answer.empty())
             return {};
+        return {std::move(answer)};
+    }
+    if (m_providers.empty() && !m_options.screening.empty() && length >= ANSWER_HEADER_SIZE &&
+        GetPacketType(request, length) == PKT_SCREENING) {
+        std::vector<uint8_t> answer = AnswerScreening(request, length, m_options.screening);
+        if (answer.empty())
+            return {};
+        Emit("SCREENING " + ScreeningCondition(request, length) + " " + std::to_string((answer.size() - 56) / 8));
         return {std::move(answer)};
     }
     if (m_providers.empty() && length >= ANSWER_HEADER_SIZE && IsMoneyFlowRequest(GetPacketType(request, length))) {

@@ -44,6 +44,9 @@ struct ServerOptions {
     // A folder of express files (ExpressFiles.h), each request told by a line
     // "EXPRESS <name> <version asked> <data bytes sent>".
     std::string expressFiles;
+    // A folder of block files: each answers the screening condition of its
+    // name (ScreeningAnswer.h), told by "SCREENING <condition> <stocks>".
+    std::string screening;
     // Non-empty: a server notice (0x0104) with this text goes ahead of the
     // answers to a connection's first download request, as a server tells
     // the download channel's users of its state.

@@ -3,7 +3,7 @@
 //   loopback_server [--port N] [--root DIR] [--mask HEX] [--server-id N]
 //                   [--settings TEXT] [--refuse TEXT] [--compress] [--quiet]
 //                   [--speed X] [--system-blocks DIR] [--express DIR]
-//                   [--download-notice TEXT] [--info-pushes N]
+//                   [--download-notice TEXT] [--info-pushes N] [--screening DIR]
 //
 // With --info-pushes N the replay pushes a real-time commentary every N
 // replayed minutes and a notice for the user's department every 2N; the
@@ -28,6 +28,10 @@
 //
 // A minute chart's request for its fund lines is not answered (the root
 // holds no such data); the line "ETF-LINES <words of the request>" tells it.
+//
+// With --screening the ready-made screenings (0x0408) select the stocks
+// of the folder's block files, one per condition, each request told by
+// "SCREENING <condition> <stocks>".
 //
 // With --download-notice a server notice (0x0104) with the text goes ahead
 // of the answers to each connection's first download request, told with
@@ -75,6 +79,8 @@ int main(int argc, char** argv)
             options.systemBlocks = next();
         else if (arg == "--express")
             options.expressFiles = next();
+        else if (arg == "--screening")
+            options.screening = next();
         else if (arg == "--download-notice")
             options.downloadNotice = next();
         else if (arg == "--info-pushes")

@@ -275,13 +275,21 @@ void CPublicData::SyncBlockDef()
     const CString aside = primary + ".new";
     ::DeleteFile(aside);
     bool written = ReplaceFileContent(aside, nullptr, 0) != FALSE;
-    if (written && !source.IsEmpty()) {
-        CStringArray sections = Keys(nullptr, source);
-        for (INT_PTR i = 0; written && i < sections.GetSize(); ++i) {
-            CStringArray keys = Keys(sections[i], source);
-            for (INT_PTR k = 0; written && k < keys.GetSize(); ++k)
-                written = ::WritePrivateProfileString(sections[i], keys[k], "", aside) != FALSE;
-        }
+    // The received sections first, then the user's own: the new catalogue
+    // also lists every block the user placed in a category.
+    const CString user = BlockFile("UsrDefblock.def");
+    const auto both = [&](const char* section) {
+        CStringArray keys;
+        if (!source.IsEmpty())
+            ReadIniKeys(section, keys, source);
+        ReadIniKeys(section, keys, user);
+        return keys;
+    };
+    CStringArray sections = both(nullptr);
+    for (INT_PTR i = 0; written && i < sections.GetSize(); ++i) {
+        CStringArray keys = both(sections[i]);
+        for (INT_PTR k = 0; written && k < keys.GetSize(); ++k)
+            written = ::WritePrivateProfileString(sections[i], keys[k], "", aside) != FALSE;
     }
     if (!written) {
         LogFileError(aside, 1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blocks/BlockSubTypeSelect.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/StockInfo.h"
@@ -12,7 +13,6 @@
 #include "frames/CalcHost.h"
 #include "frames/QKChildFrame.h"
 #include "grid/columns/ColumnCatalogue.h"
-#include "platform/controls/WinMenu.h"
 #include "platform/window/WinUser.h"
 #include "reports/calc/BlockStatTable.h"
 #include "reports/calc/SectorRefresh.h"
@@ -29,7 +29,6 @@ constexpr WPARAM kRefreshEnded = 33;
 constexpr int kHotBlockMode = 240;
 constexpr int kSystemBlockMode = 243;
 constexpr int32_t kDefaultMask = 117;
-constexpr UINT kCategoryFirst = 1;
 
 struct SectorColumn {
     int id;
@@ -196,8 +195,10 @@ std::vector<CString> CGridBlockReport::CategoryBlockNames(const CString& categor
 int CGridBlockReport::InitTable()
 {
     const std::vector<CString> categories = m_refresh ? m_refresh->Categories() : std::vector<CString>{};
-    const bool known = std::any_of(categories.begin(), categories.end(),
-                                   [this](const CString& c) { return c.CompareNoCase(m_category) == 0; });
+    // Once the blocks are loaded every category shows the loaded blocks it
+    // names, also the system catalogue's sections the category dialog
+    // offers: asking for another refresh for them would only repeat.
+    const bool known = !categories.empty();
     std::vector<const CStockInfo*> rows;
     if (known) {
         // Only blocks the refresh loaded, in the category's order.
@@ -498,19 +499,10 @@ void CGridBlockReport::OpenLeadingStock(int columnId)
 
 void CGridBlockReport::OnCategoryButton(UINT)
 {
-    const std::vector<CString> categories = m_refresh ? m_refresh->Categories() : std::vector<CString>{};
-    if (categories.empty())
+    CBlockSubTypeSelect dialog(this);
+    if (dialog.DoModal() != IDOK)
         return;
-    CMenu menu;
-    if (!menu.CreatePopupMenu())
-        return;
-    for (size_t i = 0; i < categories.size(); ++i)
-        menu.AppendMenu(MF_STRING | (categories[i] == m_category ? MF_CHECKED : 0),
-                        kCategoryFirst + static_cast<UINT>(i), categories[i]);
-    CRect window;
-    GetWindowRect(&window);
-    const UINT chosen = TrackMenu(this, &menu, window.TopLeft(), TPM_LEFTALIGN | TPM_RIGHTBUTTON);
-    menu.DestroyMenu();
-    if (chosen >= kCategoryFirst && chosen < kCategoryFirst + categories.size())
-        SetCategory(categories[chosen - kCategoryFirst]);
+    // The dialog's "every block" is the report's all-system-blocks category.
+    const CString chosen = dialog.GetSelection();
+    SetCategory(chosen == CBlockSubTypeSelect::kAllBlocks ? CString(kAllSystemBlocks) : chosen);
 }

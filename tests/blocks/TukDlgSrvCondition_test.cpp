@@ -15,6 +15,7 @@
 #include "core/FolderTable.h"
 #include "platform/base/PathMap.h"
 #include "platform/base/Profile.h"
+#include "platform/base/TextEncoding.h"
 #include "tests/frames/TestMarkets.h"
 #include "tests/support/MessageLoop.h"
 
@@ -76,7 +77,8 @@ TEST(ScreeningRequestTest, SixtyFourBytesWithTheNameAtTwentyFour)
     std::memcpy(&owner, request.data() + 4, 4);
     EXPECT_EQ(owner, 0x12345678u);
     EXPECT_EQ(request[16] | request[17] << 8, 64);
-    EXPECT_STREQ(reinterpret_cast<const char*>(request.data() + 24), "均线多头");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(request.data() + 24)), Utf8ToGbk("均线多头"))
+        << "the server reads GBK";
     const std::vector<uint8_t> longName = BuildScreeningRequest(CString(std::string(40, 'x').c_str()), 1, 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(longName.data() + 24), 40),
               std::string(32, 'x') + std::string(8, '\0'))

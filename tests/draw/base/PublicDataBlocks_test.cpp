@@ -169,6 +169,31 @@ TEST_F(BlocksTest, CatalogueSyncRunsOncePerReceivedCatalogue)
     EXPECT_EQ(info.str(), "kept") << "an unchanged catalogue touches nothing";
 }
 
+// A received catalogue is rebuilt with the user's categorised blocks: the
+// received sections first, then the user's, every value empty.
+TEST_F(BlocksTest, TheCatalogueRebuiltAtStartHoldsTheUsersCategorisedBlocks)
+{
+    WriteText("block.def", "[行业]\n银行=17\n");
+    WriteText("UsrDefblock.def", "[自定义板块]\n自选板块=-\nmine=\n[行业]\n军工=\n[概念]\n芯片=\n");
+    data.SyncBlockDef();
+    const auto keys = [](const char* section) {
+        CStringArray found;
+        CPublicData::ReadIniKeys(section, found, GetFolderPath(FOLDER_MARKET_BLOCK) + "block.def");
+        std::vector<std::string> out;
+        for (INT_PTR i = 0; i < found.GetSize(); ++i)
+            out.emplace_back(found[i].GetString());
+        return out;
+    };
+    EXPECT_EQ(keys(nullptr), (std::vector<std::string>{"行业", "自定义板块", "概念"}));
+    EXPECT_EQ(keys("行业"), (std::vector<std::string>{"银行", "军工"}));
+    EXPECT_EQ(keys("自定义板块"), (std::vector<std::string>{"自选板块", "mine"}));
+    EXPECT_EQ(keys("概念"), (std::vector<std::string>{"芯片"}));
+    std::stringstream text;
+    text << std::ifstream(BlockPath("block.def")).rdbuf();
+    EXPECT_EQ(text.str().find("17"), std::string::npos) << "values emptied";
+    EXPECT_EQ(text.str().find("-"), std::string::npos) << "values emptied";
+}
+
 TEST_F(BlocksTest, ACatalogueResetThatCannotBeWrittenLeavesTheCatalogueAndTheUserBlockInfoAsTheyWere)
 {
     WriteText("block.def", "[行业]\n银行=17\n保险=4\n");
