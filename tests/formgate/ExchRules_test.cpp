@@ -312,8 +312,8 @@ TEST(ExchStatistics, PrimedQuantitiesAndUncountedForcedCloses)
     empty.lastClose = 5;
     const ExchStatistics none = StockStatistics(empty, in);
     EXPECT_EQ(none.trades, 0);
-    EXPECT_EQ(none.winRate, 0);
-    EXPECT_EQ(none.positionBase, 0);
+    EXPECT_DOUBLE_EQ(none.winRate, 0);  // by value: the record is packed
+    EXPECT_DOUBLE_EQ(none.positionBase, 0);
     EXPECT_DOUBLE_EQ(none.holdReturn, 400);  // a first close of 0 counts as 1
 
     ExchStockRun forced = RunWithProfits({5});
