@@ -129,6 +129,24 @@ TEST_F(BrowserTabsTest, ANewWindowOpensAsATabAndClosewindowClosesIt)
     EXPECT_FALSE(Shows(IsCyan)(back));
 }
 
+TEST_F(BrowserTabsTest, CtrlNOpensThePageAgainInANewTab)
+{
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, LinkPage("#", "#ff00ff"));
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    OpenBrowserPage(site);
+    // The keys go to the page: a click on its black part first.
+    m_x->Click(m_window->id, 1000 - m_window->x, 700 - m_window->y);
+    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_n);
+    m_x->ReleaseModifier(m_window->id, XK_Control_L);
+    const QRect strip(0, 955, 400, 12);
+    const auto twoTabs = [&](const QImage& s) { return Shows(IsMagenta)(s) && Differing(s, m_magenta, strip) > 200; };
+    const QImage tabs = Save(GrabUntil(*m_program, twoTabs, 30s), "browser-ctrl-n.png");
+    EXPECT_TRUE(twoTabs(tabs)) << "Ctrl+N opened no second tab of the page";
+}
+
 TEST_F(BrowserTabsTest, TheTabStripsMenuSetsTheFontSize)
 {
     std::string second;
