@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -681,21 +682,30 @@ void RaiseWidget(HWND top)
             std::lock_guard lock(TableMutex());
             if (DisplayPeer* peer = PeerLocked(top))
                 widget = peer->widget;
-            // A window's owned windows stay above it (a display without a
-            // window manager keeps no such order of its own).
-            for (HWND other : TopLevelLocked())
-                if (const WindowRecord* record = Find(other); record && other != top && record->owner == top)
-                    if (DisplayPeer* peer = PeerLocked(other); peer && peer->widget)
-                        owned.push_back(peer->widget);
+            // A window's owned windows stay above it, and theirs above them
+            // (a modal box of a popup above the popup when the main window
+            // comes up): a display without a window manager keeps no such
+            // order of its own. Each owner's windows from the lowest, so they
+            // keep their order among themselves; each followed by its own.
+            const std::vector<HWND> stacked = TopLevelLocked();
+            std::vector<HWND> owners{top};
+            for (size_t next = 0; next < owners.size(); ++next)
+                for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
+                    if (const WindowRecord* record = Find(*it);
+                        record && *it != top && record->owner == owners[next] &&
+                        std::find(owners.begin(), owners.end(), *it) == owners.end()) {
+                        owners.push_back(*it);
+                        if (DisplayPeer* peer = PeerLocked(*it); peer && peer->widget)
+                            owned.push_back(peer->widget);
+                    }
         }
         // The offscreen platform has no stacking to change.
         if (widget && widget->isVisible() && !OffscreenPlatform()) {
             widget->raise();
             widget->activateWindow();
-            // From the lowest, so they keep their order among themselves.
-            for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-                if (*it && (*it)->isVisible())
-                    (*it)->raise();
+            for (const QPointer<TopWidget>& each : owned)
+                if (each && each->isVisible())
+                    each->raise();
         }
     });
 }

@@ -158,8 +158,6 @@ TEST_F(FormulaAlarmTest, AnAlarmDefinedFromTheBarIsWatchedOnTheServersBars)
     Click(*manager, at.x(), at.y());
     const std::optional<XSession::Window> analysis = m_x->WaitForWindowTitled(*program, "预警分析", 30s);
     ASSERT_TRUE(analysis) << "选股分析 opened nothing; see " << KeepPicture(m_x->GrabScreen(), "alarm-no-analysis.png");
-    // It opens behind the manager: a click on its edge brings it up.
-    Click(*analysis, 10, analysis->height / 2);
     const DialogScale analysisUnits{*analysis, 480, 250};
     // Painted over the manager first: its face stands, then its one row.
     const QRect analysisFace(analysis->x, analysis->y, analysis->width, analysis->height);
