@@ -17,7 +17,6 @@
 #include "platform/frame/MDIFrameWnd.h"
 #include "grid/table/ReportRequestParam.h"
 #include "ui/pages/PageTemplates.h"
-#include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/pages/QKSplitViewBase.h"
 #include "ui/pages/TableBaseWndDetail.h"
 #include "frames/ShortcutKeys.h"
@@ -587,7 +586,9 @@ int CViewCutPage::RunWizardCode()
     const int n = std::atoi(text.GetString());
     if (text.GetLength() == 1) {
         if (text == "0" || !AllDigits(text)) {
-            PresentMainMenuPage(OpenPageByTemplateId(30331, TRUE));
+            OpenTemplatePage(30331);
+            if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
+                PresentMainMenuPage(main->MDIGetActive());
             return 30331;
         }
         PageStockRecord block = m_context;
