@@ -8,6 +8,7 @@
 #include "core/IniAccess.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
+#include "core/SplitString.h"
 #include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/DataExchange.h"
@@ -56,15 +57,8 @@ CString DisplayName(const CString& name, const CString& value)
 {
     if (name.Find("市场名") < 0)
         return name;
-    CStringArray fields;
-    for (int at = 0;;) {
-        const int semicolon = value.Find(';', at);
-        fields.Add(semicolon < 0 ? value.Mid(at) : value.Mid(at, semicolon - at));
-        if (semicolon < 0)
-            break;
-        at = semicolon + 1;
-    }
-    if (fields.GetSize() < 3 || fields[2].Find(',') >= 0)
+    const std::vector<CString> fields = SplitFields(value, ';');
+    if (fields.size() < 3 || fields[2].Find(',') >= 0)
         return name;
     const auto type = static_cast<uint16_t>(std::strtoul(fields[2].GetString(), nullptr, 16));
     const CMarketData* market = GetMarketInfo(type & ~0xF);
@@ -125,15 +119,8 @@ TabEntry TabEntryOfNode(const CString& text, int32_t data, const CString& catego
 
 bool TabEntryOfValue(const CString& value, TabEntry* entry)
 {
-    CStringArray fields;
-    for (int at = 0;;) {
-        const int semicolon = value.Find(';', at);
-        fields.Add(semicolon < 0 ? value.Mid(at) : value.Mid(at, semicolon - at));
-        if (semicolon < 0)
-            break;
-        at = semicolon + 1;
-    }
-    if (fields.GetSize() < 3)
+    const std::vector<CString> fields = SplitFields(value, ';');
+    if (fields.size() < 3)
         return false;
     const int kind = std::atoi(fields[1].GetString());
     entry->value = value;

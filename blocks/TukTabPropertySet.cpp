@@ -5,6 +5,7 @@
 #include "blocks/TukTabManageSet.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
+#include "core/SplitString.h"
 
 namespace {
 
@@ -17,18 +18,6 @@ constexpr Named kTagNames[] = {{300, "自选股"}, {200, "板块股"}, {8100, "�
 constexpr Named kMenuNames[] = {{10, "外汇"},   {8, "外盘"},   {4, "期货"},  {2, "港股"},         {1, "沪深股票"},
                             {20, "板块"},   {40, "自选股"}, {80, "排名"}, {100, "自定义菜单"}, {200, "市场一级"}};
 
-CStringArray Fields(const CString& value)
-{
-    CStringArray fields;
-    for (int at = 0;;) {
-        const int semicolon = value.Find(';', at);
-        fields.Add(semicolon < 0 ? value.Mid(at) : value.Mid(at, semicolon - at));
-        if (semicolon < 0)
-            break;
-        at = semicolon + 1;
-    }
-    return fields;
-}
 
 void SelectByText(CComboBox& box, const CString& text, int fallback)
 {
@@ -66,8 +55,8 @@ TukTabPropertySet::TukTabPropertySet(CWnd* parent) : CPymBaseDialog(IDD, parent)
 
 void TukTabPropertySet::ReadDefinition()
 {
-    const CStringArray fields = Fields(m_strDefinition);
-    if (fields.GetSize() >= 3) {
+    const std::vector<CString> fields = SplitFields(m_strDefinition, ';');
+    if (fields.size() >= 3) {
         m_nKind = std::atoi(fields[1].GetString());
         if (fields[2].Find(',') < 0) {
             const auto type = static_cast<uint16_t>(std::strtoul(fields[2].GetString(), nullptr, 16));
@@ -78,7 +67,7 @@ void TukTabPropertySet::ReadDefinition()
             }
         }
     }
-    if (fields.GetSize() >= 5) {
+    if (fields.size() >= 5) {
         const int menu = std::atoi(fields[4].GetString());
         for (const Named& m : kMenuNames)
             if (m.value == menu)
