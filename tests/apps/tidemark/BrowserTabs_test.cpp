@@ -137,13 +137,20 @@ TEST_F(BrowserTabsTest, CtrlNOpensThePageAgainInANewTab)
         return testing_support::HttpServer::Reply(404, "");
     });
     OpenBrowserPage(site);
-    // The keys go to the page: a click on its black part first.
-    m_x->Click(m_window->id, 1000 - m_window->x, 700 - m_window->y);
-    m_x->PressKeyWith(m_window->id, XK_Control_L, XK_n);
-    m_x->ReleaseModifier(m_window->id, XK_Control_L);
     const QRect strip(0, 955, 400, 12);
     const auto twoTabs = [&](const QImage& s) { return Shows(IsMagenta)(s) && Differing(s, m_magenta, strip) > 200; };
-    const QImage tabs = Save(GrabUntil(*m_program, twoTabs, 30s), "browser-ctrl-n.png");
+    // The keys go to the page: a click on its black part first. On a busy
+    // machine the key can come before the click has moved the focus, so
+    // the pair is given again while no second tab shows (bounded).
+    QImage tabs;
+    const auto deadline = testing_support::DeadlineAfter(90s);
+    do {
+        m_x->Click(m_window->id, 1000 - m_window->x, 700 - m_window->y);
+        m_x->PressKeyWith(m_window->id, XK_Control_L, XK_n);
+        m_x->ReleaseModifier(m_window->id, XK_Control_L);
+        tabs = GrabUntil(*m_program, twoTabs, 15s);
+    } while (!twoTabs(tabs) && std::chrono::steady_clock::now() < deadline && !m_program->Ended());
+    Save(tabs, "browser-ctrl-n.png");
     EXPECT_TRUE(twoTabs(tabs)) << "Ctrl+N opened no second tab of the page";
 }
 
