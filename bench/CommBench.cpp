@@ -123,6 +123,9 @@ void PumpUntilCount(const int& counter, int target)
     }
 }
 
+// No quote, registration or service request: the loopback server echoes it.
+constexpr uint16_t kEchoedType = 0x0EEE;
+
 // Sizes of the round trips: a quote request, a page of answers, a large answer.
 void RoundTripSizes(benchmark::internal::Benchmark* b)
 {
@@ -212,7 +215,9 @@ void BM_RoundTripRelaywire(benchmark::State& state)
         return;
     }
     PumpUntilCount(owner.connected, 1);
-    auto request = Request(0x0201, 1, static_cast<size_t>(state.range(0)));
+    // A type the server reads nothing of and sends back as it came, so both
+    // round trips carry the same bytes each way and only the transports differ.
+    auto request = Request(kEchoedType, 1, static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
         int target = owner.answers + 1;
         channel.Send(request.data(), static_cast<int>(request.size()));

@@ -1,5 +1,5 @@
 // Start-up of the program to its first painted frame (the menu bar drawn on
-// the screen) on the 6,000-stock demo data root, against a plain Qt main
+// the screen) on demo data roots of 6,000 and 20,000 stocks, against a plain Qt main
 // window started the same way, both on a virtual X server of the
 // benchmark's own. Reports the resident memory after start-up too.
 
@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,16 +34,21 @@ tidemark::testing::VirtualDisplay& Display()
     return display;
 }
 
-// The demo data root, written once per run.
-const std::string& DemoRoot()
+// A demo data root of `stocks` stocks, written once per run. The larger
+// root keeps one year of bars: start-up reads the market tables, not history.
+const std::string& DemoRoot(int stocks)
 {
-    static const std::string root = [] {
-        const std::string path = bench::BenchDataRoot() + "/demo/";
-        if (!e2e::GenerateDataRoot(path, 6000))
-            std::fprintf(stderr, "the demo data root was not written\n");
-        return path;
-    }();
-    return root;
+    static std::map<int, std::string> roots;
+    if (auto found = roots.find(stocks); found != roots.end())
+        return found->second;
+    const std::string path = bench::BenchDataRoot() + "/demo-" + std::to_string(stocks) + "/";
+    e2e::Process generator(ExecutableFolder() + "tidemark_datagen",
+                           {"--root", path, "--stocks", std::to_string(stocks), "--years", stocks > 6000 ? "1" : "2"},
+                           Display().name());
+    const auto status = generator.Wait(900s);
+    if (!status || *status != 0)
+        std::fprintf(stderr, "the demo data root of %d stocks was not written\n", stocks);
+    return roots.emplace(stocks, path).first->second;
 }
 
 // A menu bar at the top of the screen: dark text on a light band.
@@ -111,11 +117,12 @@ void RunStartup(benchmark::State& state, const std::string& program, const std::
     XCloseDisplay(x);
 }
 
+// Argument: the stocks in the data root.
 void BM_ProgramToFirstPaint(benchmark::State& state)
 {
-    RunStartup(state, ExecutableFolder() + "tidemark", {"--root", DemoRoot()});
+    RunStartup(state, ExecutableFolder() + "tidemark", {"--root", DemoRoot(static_cast<int>(state.range(0)))});
 }
-BENCHMARK(BM_ProgramToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProgramToFirstPaint)->Arg(6000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PlainQtWindowToFirstPaint(benchmark::State& state)
 {

@@ -238,10 +238,10 @@ std::vector<StockPlan> PlanListings(const DataGenOptions& options)
         StockPlan p;
         p.code.Set(type, code);
         char name[32];
-        std::snprintf(name, sizeof(name), "样本%04d", k % 10000);
+        std::snprintf(name, sizeof(name), "样本%04d", k);
         p.name = name;
         char pinyin[16];
-        std::snprintf(pinyin, sizeof(pinyin), "YB%04d", k % 10000);
+        std::snprintf(pinyin, sizeof(pinyin), "YB%04d", k);
         p.pinyin = pinyin;
         plans.push_back(p);
     }
@@ -973,8 +973,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
     int32_t date = options.date;
     if (date / 10000 < 1991 + options.years || date / 10000 > 2032 || date % 100 < 1 || date % 100 > 31)
         return fail("the date must lie between 1991 + years and 2032");
-    if (options.years < 1 || options.years > 30 || options.stocks < 0 || options.stocks > 9000)
-        return fail("years must be 1 to 30 and stocks 0 to 9000");
+    if (options.years < 1 || options.years > 30 || options.stocks < 0 || options.stocks > 20000)
+        return fail("years must be 1 to 30 and stocks 0 to 20000");
     std::vector<int32_t> calendar = TradingCalendar(date, options.years);
     if (calendar.empty() || calendar.back() != date)
         return fail("the date is not a trading day (a weekday)");

@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         const char* next = argv[++i];
         if (arg == "--seed" && ParseInt(next, 0, UINT32_MAX, value))
             options.seed = static_cast<uint32_t>(value);
-        else if (arg == "--stocks" && ParseInt(next, 0, 9000, value))
+        else if (arg == "--stocks" && ParseInt(next, 0, 20000, value))
             options.stocks = static_cast<int>(value);
         else if (arg == "--years" && ParseInt(next, 1, 30, value))
             options.years = static_cast<int>(value);
