@@ -11,8 +11,39 @@ namespace views {
 
 namespace {
 
-// The midday break lies between 11:30 (minute 690) and 13:00.
+// The midday break of Shanghai and Shenzhen lies between 11:30 (minute 690)
+// and 13:00; the count over it leaves out 89 minutes.
 constexpr int kMorningEnd = 690;
+constexpr int kBreakMinutes = 89;
+
+// The trading hours a trade's minute index and the interval's minute count
+// follow: the fixed Shanghai and Shenzhen day, or the stock's own market
+// sessions for Hong Kong, whose day is another.
+struct TradeHours {
+    bool ownSessions = false;
+    int morningEnd = kMorningEnd;
+    int breakMinutes = kBreakMinutes;
+};
+
+TradeHours HoursOf(const StockCode& stock)
+{
+    TradeHours hours;
+    if ((stock.m_wMarket & 0xF000) != 0x2000)
+        return hours;
+    const SubMarketInfo* sub = GetSubMarketInfo(stock.m_wMarket);
+    if (!sub || sub->m_sessions[0].m_nEnd <= sub->m_sessions[0].m_nStart)
+        return hours;
+    hours.ownSessions = true;
+    hours.morningEnd = sub->m_sessions[0].m_nEnd;
+    const int afternoon = sub->m_sessions[1].m_nStart;
+    hours.breakMinutes = afternoon > hours.morningEnd ? afternoon - hours.morningEnd - 1 : 0;
+    return hours;
+}
+
+int MinuteOfDay(const StockCode& stock, const TradeHours& hours, int index)
+{
+    return hours.ownSessions ? MinuteIndexToTime(stock.m_wMarket, index, nullptr) : TradeMinuteOfDay(index);
+}
 
 CString PriceFormat(const StockCode& stock)
 {
@@ -110,6 +141,7 @@ TradeIntervalTexts MakeTradeIntervalTexts(const TradeIntervalInput& in, const st
     TradeIntervalTexts out;
     const StockCode& stock = in.stock;
     const bool hongKong = (stock.m_wMarket & 0xF000) == 0x2000;
+    const TradeHours hours = HoursOf(stock);
     const bool interval = in.start > 0;
     const int m0 = in.start / 100 * 60 + in.start % 100;
     const int m1 = in.end / 100 * 60 + in.end % 100;
@@ -124,7 +156,7 @@ TradeIntervalTexts MakeTradeIntervalTexts(const TradeIntervalInput& in, const st
     int bigBuyCount = 0, bigSellCount = 0;
     for (size_t i = 0; i < trades.size(); ++i) {
         const TradeRecord& t = trades[i];
-        const int minute = TradeMinuteOfDay(t.minute);
+        const int minute = MinuteOfDay(stock, hours, t.minute);
         if (interval && (minute < m0 || minute > m1))
             continue;
         ++count;
@@ -149,7 +181,7 @@ TradeIntervalTexts MakeTradeIntervalTexts(const TradeIntervalInput& in, const st
         order.price = t.compare;
         order.hands = hands;
         order.date.Format("%02d/%02d", in.today.GetMonth(), in.today.GetDay());
-        const int time = TradeMinuteOfDay(t.minute);
+        const int time = minute;
         order.time.Format(" %02d:%02d", time / 60, time % 60);
         out.bigOrders.push_back(order);
     }
@@ -162,10 +194,10 @@ TradeIntervalTexts MakeTradeIntervalTexts(const TradeIntervalInput& in, const st
                     : DayAndTime(in.today, in.closing.GetHour(), in.closing.GetMinute());
     int minutes = in.minutesPerDay;
     if (interval) {
-        if (m1 <= kMorningEnd)
-            minutes = m0 > kMorningEnd ? 0 : m1 - m0 + 1;
+        if (m1 <= hours.morningEnd)
+            minutes = m0 > hours.morningEnd ? 0 : m1 - m0 + 1;
         else
-            minutes = m0 > kMorningEnd ? m1 - m0 + 1 : m1 - m0 - 89;
+            minutes = m0 > hours.morningEnd ? m1 - m0 + 1 : m1 - m0 - hours.breakMinutes;
     }
     v[2].Format("%d个", minutes);
     v[3] = Formatted(format, first / u);

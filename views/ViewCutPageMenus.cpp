@@ -11,6 +11,7 @@
 #include "draw/base/QKBase.h"
 #include "draw/panes/CutStockTrend.h"
 #include "frames/FrameUtilities.h"
+#include "frames/FunctionCommands.h"
 #include "grid/detail/GridHisBuySellOrder.h"
 #include "grid/table/QKGridTable.h"
 #include "platform/base/Profile.h"
@@ -149,8 +150,12 @@ void CViewCutPage::OnFrequentIndicatorCommand(UINT id)
         if (auto* chart = frame ? dynamic_cast<CViewCutPage*>(frame->ShowStockInTechPage(this)) : nullptr)
             page = chart;
     }
-    if (id == kFrequentSettings)
+    if (id == kFrequentSettings) {
+        // The system settings at the common indicators, over the page's frame.
+        if (auto* pageFrame = dynamic_cast<CQKChildFrame*>(page->GetParentFrame()))
+            RunRegisteredCommand(*pageFrame, id);
         return;
+    }
     if (CQKDrawObj* pane = page->GetCurrentPane())
         pane->OnMenuCommand(id, 0);
 }

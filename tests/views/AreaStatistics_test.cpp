@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/MarketData.h"
+#include "core/MarketTable.h"
 #include "draw/figures/TechKLine.h"
 #include "platform/testing/Dialogs.h"
 #include "views/AreaStatisticsDlg.h"
@@ -180,6 +182,9 @@ TEST(AreaStatistics, ATimeOfDayKeepsItsTradesAndCountsItsMinutes)
         {1100, 1305, "36个", "1", "600"},  // over the midday break
         {930, 1000, "31个", "2", "1000"},
         {1200, 1259, "60个", "0", "0"},    // inside the break: no trades, the clock minutes
+        {945, 1130, "106个", "0", "0"},    // minutes 585-690
+        {1300, 1400, "61个", "2", "600"},
+        {1000, 1400, "151个", "2", "600"},  // 840 - 600 - 89
     };
     for (const Case& c : cases) {
         views::TradeIntervalInput in;
@@ -191,6 +196,40 @@ TEST(AreaStatistics, ATimeOfDayKeepsItsTradesAndCountsItsMinutes)
         EXPECT_STREQ(texts.values[13].GetString(), c.count) << c.start << "-" << c.end;
         EXPECT_STREQ(texts.values[11].GetString(), c.hands) << c.start << "-" << c.end;
     }
+}
+
+TEST(AreaStatistics, HongKongTradesFollowTheirMarketsHours)
+{
+    // A Hong Kong market of 09:30-12:00 and 13:00-16:00: index 125 is 11:35
+    // there, not Shanghai's 13:04.
+    FreeAllMarkets();
+    auto* market = new CMarketData(0x2100);
+    market->m_nSubMarkets = 2;
+    market->m_subMarkets[1].m_wType = 0x2101;
+    market->m_subMarkets[1].m_nPriceUnit = 1000;
+    market->m_subMarkets[1].m_sessions[0] = {570, 720};
+    market->m_subMarkets[1].m_sessions[1] = {780, 960};
+    ASSERT_TRUE(AddMarket(market));
+    views::TradeIntervalInput in;
+    in.stock.Set(0x2101, "00005");
+    in.threshold = 10000;
+    struct Case {
+        int start, end;
+        const char* minutes;
+        const char* count;
+    } cases[] = {
+        {1130, 1140, "11个", "2"},   // 11:35 and 11:40
+        {1300, 1310, "11个", "0"},
+        {1100, 1305, "66个", "2"},   // 785 - 660 - the 59 minutes of its break
+    };
+    for (const Case& c : cases) {
+        in.start = c.start;
+        in.end = c.end;
+        const views::TradeIntervalTexts texts = views::MakeTradeIntervalTexts(in, FourTrades());
+        EXPECT_STREQ(texts.values[2].GetString(), c.minutes) << c.start << "-" << c.end;
+        EXPECT_STREQ(texts.values[13].GetString(), c.count) << c.start << "-" << c.end;
+    }
+    FreeAllMarkets();
 }
 
 TEST(AreaStatistics, TradeAnswersAreReadWithinTheirLength)

@@ -81,6 +81,7 @@
 #include "ui/shell/FrameBars.h"
 #include "ui/shell/HotKeys.h"
 #include "ui/shell/SchemeMenu.h"
+#include "ui/shell/SettingsCommands.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/ChartMaintenanceTarget.h"
 #include "ui/shell/InfoPageLink.h"
@@ -373,6 +374,8 @@ void InstallProgramHooks()
     // 所属板块 (Ctrl+R) and 板块组合计算 of the page frames.
     InstallBlockIncludeWindow();
     InstallBlockCalculator();
+    // The system settings sheet and the quote alarm from the menus.
+    InstallSettingsCommands();
 
     CQKChildFrame::SetOrderEntryRequestSource(&GatherOrderEntryRequests);
     CQKChildFrame::SetIndexCodeSource(&TickerIndexCodes);
