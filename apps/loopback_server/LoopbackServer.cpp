@@ -391,6 +391,16 @@ void LoopbackServer::ReplayTo(int minute)
             SendPacket(*client, std::move(push));
             ++sent;
         }
+        // The quote alarm's watched stocks (registered with 0x0A03) come
+        // again in pushes of that type, which is what the alarm reads.
+        const std::vector<StockCode> alarmed = watch.Codes(PKT_PUSH_WATCHED);
+        if (!alarmed.empty()) {
+            const auto isAlarmed = [&](const StockCode& code) {
+                return std::any_of(alarmed.begin(), alarmed.end(), [&](const StockCode& a) { return a == code; });
+            };
+            for (auto& push : m_replay->Pushes(isAlarmed, PKT_PUSH_WATCHED))
+                SendPacket(*client, std::move(push));
+        }
         // The status-bar ticker's indices come as ticker answers (not
         // counted: the line tells the quote pushes).
         if (std::vector<uint8_t> ticker = BuildTickerAnswer(watch.Codes(PKT_TICKER)); !ticker.empty())

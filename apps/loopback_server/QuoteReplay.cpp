@@ -13,7 +13,6 @@ namespace loopback {
 
 namespace {
 
-constexpr uint16_t kPushType = 0x0A01;
 constexpr int kRecordHead = 192;  // StockCode, common part, then room up to the market block
 
 std::vector<KLineRecord> ReadOneMinuteFile(const StockCode& code)
@@ -133,7 +132,8 @@ bool QuoteReplay::DayBarSoFar(const StockCode& code, KLineRecord* bar) const
     return true;
 }
 
-std::vector<std::vector<uint8_t>> QuoteReplay::Pushes(const std::function<bool(const StockCode&)>& wanted) const
+std::vector<std::vector<uint8_t>> QuoteReplay::Pushes(const std::function<bool(const StockCode&)>& wanted,
+                                                      uint16_t type) const
 {
     std::vector<std::vector<uint8_t>> pushes;
     std::vector<uint8_t> packet;
@@ -151,7 +151,7 @@ std::vector<std::vector<uint8_t>> QuoteReplay::Pushes(const std::function<bool(c
             continue;
         if (packet.empty()) {
             packet.assign(20, 0);
-            std::memcpy(packet.data(), &kPushType, 2);
+            std::memcpy(packet.data(), &type, 2);
         }
         packet.insert(packet.end(), record.bytes.begin(), record.bytes.end());
         if (++records == kRecordsPerPush)

@@ -33,7 +33,8 @@ public:
     // every stock.
     std::vector<std::vector<uint8_t>> StepTo(int minute);
     // The pushes of the minute the market stands at, of the stocks wanted.
-    std::vector<std::vector<uint8_t>> Pushes(const std::function<bool(const StockCode&)>& wanted) const;
+    std::vector<std::vector<uint8_t>> Pushes(const std::function<bool(const StockCode&)>& wanted,
+                                            uint16_t type = 0x0A01) const;
     // The stock's day bar as it stands at the minute the market stands at
     // (YYYYMMDD date, the day's open, high and low so far, the last price,
     // volume and amount so far); false before the first step or for a

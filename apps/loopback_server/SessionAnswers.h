@@ -23,6 +23,8 @@
 namespace loopback {
 
 constexpr uint16_t PKT_TICKER = 0x0A02;
+// The quote alarm's registration of its watched stocks, and its pushes.
+constexpr uint16_t PKT_PUSH_WATCHED = 0x0A03;
 constexpr int TICKER_ITEM_SIZE = 32;
 
 // Requests of the initial transfer and the ticker that this unit answers
