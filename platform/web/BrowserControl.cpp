@@ -37,6 +37,7 @@
 #include "platform/web/HtmlDocument.h"
 #include "platform/web/WebBrowser.h"
 #include "platform/web/detail/ScriptBridge.h"
+#include "platform/web/HtmlEditing.h"
 #include "platform/window/ControlSite.h"
 #include "platform/window/Display.h"
 
@@ -963,6 +964,8 @@ void BrowserControl::Attach(HWND hWnd)
                      [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
     QObject::connect(page, &QWebEnginePage::titleChanged, view, [this](const QString& title) { FireText(DISPID_TITLECHANGE, title); });
     QObject::connect(page, &QWebEnginePage::linkHovered, view, [this](const QString& url) { FireText(DISPID_STATUSTEXTCHANGE, url); });
+    // A changed selection changes what the editing commands show (an editor's tool bar follows it).
+    QObject::connect(page, &QWebEnginePage::selectionChanged, view, [this] { FireCommandState(CSC_UPDATECOMMANDS, true); });
     QObject::connect(page, &QWebEnginePage::loadProgress, view, [this](int progress) {
         EventArgs args(2);
         VARIANT now;
@@ -1066,6 +1069,35 @@ HRESULT LoadHtml(IWebBrowser2* browser, const char* html, const char* baseUrl)
     if (!control || !html)
         return E_INVALIDARG;
     return control->LoadHtml(QString::fromUtf8(html), baseUrl ? detail::AddressToUrl(QString::fromUtf8(baseUrl)) : QUrl());
+}
+
+HRESULT SetPageScripts(IWebBrowser2* browser, bool enabled)
+{
+    auto* control = dynamic_cast<detail::BrowserControl*>(browser);
+    if (!control)
+        return E_INVALIDARG;
+    QWebEnginePage* page = control->Page();
+    if (!page)
+        return RPC_E_DISCONNECTED;
+    // The page's scripts stay on for the document facade, whose world needs
+    // them; what makes markup live is disarmed instead: incoming markup
+    // loses its handlers and script addresses (the facade's clean), in
+    // every document the page shows from now on.
+    const QString name = QStringLiteral("tidemark-inert");
+    for (const QWebEngineScript& script : page->scripts().find(name))
+        page->scripts().remove(script);
+    const QString source = enabled ? QStringLiteral("window.__tidemarkInert = false;") : QStringLiteral("window.__tidemarkInert = true;");
+    if (!enabled) {
+        QWebEngineScript inert;
+        inert.setName(name);
+        inert.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        inert.setWorldId(detail::kFacadeWorld);
+        inert.setRunsOnSubFrames(true);
+        inert.setSourceCode(source);
+        page->scripts().insert(inert);
+    }
+    detail::RunScript(page, source);
+    return S_OK;
 }
 
 }  // namespace tidemark::web

@@ -175,11 +175,11 @@ public:
     HRESULT get_className(BSTR* p) override { return Get("className", p); }
     HRESULT put_className(BSTR v) override { return Set("className", v); }
     HRESULT get_innerHTML(BSTR* p) override { return Get("innerHTML", p); }
-    HRESULT put_innerHTML(BSTR v) override { return Set("innerHTML", v); }
+    HRESULT put_innerHTML(BSTR v) override { return SetMarkup("innerHTML", v); }
     HRESULT get_innerText(BSTR* p) override { return Get("innerText", p); }
     HRESULT put_innerText(BSTR v) override { return Set("innerText", v); }
     HRESULT get_outerHTML(BSTR* p) override { return Get("outerHTML", p); }
-    HRESULT put_outerHTML(BSTR v) override { return Set("outerHTML", v); }
+    HRESULT put_outerHTML(BSTR v) override { return SetMarkup("outerHTML", v); }
 
     HRESULT getAttribute(BSTR name, LONG, VARIANT* value) override
     {
@@ -221,7 +221,7 @@ public:
     }
     HRESULT insertAdjacentHTML(BSTR where, BSTR html) override
     {
-        return Run(QStringLiteral("tm.el(a[0]).insertAdjacentHTML(a[1], a[2]);"),
+        return Run(QStringLiteral("tm.el(a[0]).insertAdjacentHTML(a[1], tm.clean(a[2]));"),
                    {m_handle, ToQString(where), ToQString(html)});
     }
 
@@ -233,6 +233,11 @@ private:
     HRESULT Set(const char* property, BSTR v) const
     {
         return Run(QStringLiteral("tm.el(a[0]).") + QLatin1String(property) + QStringLiteral(" = a[1];"),
+                   {m_handle, ToQString(v)});
+    }
+    HRESULT SetMarkup(const char* property, BSTR v) const
+    {
+        return Run(QStringLiteral("tm.el(a[0]).") + QLatin1String(property) + QStringLiteral(" = tm.clean(a[1]);"),
                    {m_handle, ToQString(v)});
     }
     HRESULT Collection(const char* list, IDispatch** p) const

@@ -650,6 +650,7 @@ int main(int argc, char** argv)
         {10162, 16, 15, 22, silver, LineStudyImage},   // the line-study tool bar (toolbars/10162.toolbar)
         {10125, 16, 15, 4, silver, ToolImage},         // the information-mine browser's tool bar (toolbars/10125.toolbar)
         {7111, 16, 15, 9, silver, Generic},            // the browser page's tool bar (toolbars/7111.toolbar)
+        {468, 16, 15, 31, silver, Generic},            // the HTML editor's formatting tool bar (toolbars/468.toolbar)
         {10291, 16, 16, 6, teal, Generic},             // the information-mine list: item, favourite, unread/read today, unread/read older
         {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},
         {28619, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 0); }},

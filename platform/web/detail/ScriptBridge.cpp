@@ -39,6 +39,26 @@ if (!tm) {
       var e = this.els[h];
       if (!e) throw new Error('no element ' + h);
       return e;
+    },
+    // In a page whose own scripts are off (an editor's), markup that comes
+    // in loses its event handlers and script addresses before it is live.
+    strip: function (root) {
+      var all = root.querySelectorAll('*');
+      for (var i = 0; i < all.length; ++i) {
+        var e = all[i];
+        for (var k = e.attributes.length - 1; k >= 0; --k) {
+          var n = e.attributes[k].name, v = e.attributes[k].value;
+          if (/^on/i.test(n) || (/^(href|src|action|formaction|background|dynsrc|lowsrc)$/i.test(n) && /^\s*(javascript|vbscript):/i.test(v)))
+            e.removeAttribute(n);
+        }
+      }
+    },
+    clean: function (html) {
+      if (!window.__tidemarkInert) return html;
+      var t = document.createElement('template');
+      t.innerHTML = html;
+      this.strip(t.content);
+      return t.innerHTML;
     }
   };
 }

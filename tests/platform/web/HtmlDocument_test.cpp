@@ -8,43 +8,11 @@
 #include "platform/web/detail/Facade.h"
 #include "tests/platform/web/WebTestSupport.h"
 
+using web_test::As;
 using web_test::BrowserFrame;
+using web_test::Ref;
 
 namespace {
-
-// Owns one reference of an interface for the length of a test.
-template <typename T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    explicit Ref(T* q) : p(q) {}
-    ~Ref()
-    {
-        if (p)
-            p->Release();
-    }
-    Ref(Ref&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
-    Ref& operator=(Ref&& other) noexcept
-    {
-        if (this != &other) {
-            if (p)
-                p->Release();
-            p = std::exchange(other.p, nullptr);
-        }
-        return *this;
-    }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
-template <typename T>
-Ref<T> As(IUnknown* from, REFIID iid)
-{
-    Ref<T> to;
-    if (from)
-        from->QueryInterface(iid, reinterpret_cast<void**>(&to.p));
-    return to;
-}
 
 std::string Text(HRESULT hr, BSTR value)
 {

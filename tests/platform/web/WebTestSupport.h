@@ -4,12 +4,48 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/frame/FrameWnd.h"
 #include "platform/web/HtmlView.h"
 
 namespace web_test {
+
+// Owns one reference of an interface for the length of a test.
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    explicit Ref(T* q) : p(q) {}
+    ~Ref()
+    {
+        if (p)
+            p->Release();
+    }
+    Ref(Ref&& other) noexcept : p(std::exchange(other.p, nullptr)) {}
+    Ref& operator=(Ref&& other) noexcept
+    {
+        if (this != &other) {
+            if (p)
+                p->Release();
+            p = std::exchange(other.p, nullptr);
+        }
+        return *this;
+    }
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+template <typename T>
+Ref<T> As(IUnknown* from, REFIID iid)
+{
+    Ref<T> to;
+    if (from)
+        from->QueryInterface(iid, reinterpret_cast<void**>(&to.p));
+    return to;
+}
+
 
 void EnsureGui();
 
