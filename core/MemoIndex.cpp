@@ -1,5 +1,6 @@
 #include "core/MemoIndex.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/FolderTable.h"
@@ -35,6 +36,12 @@ int LoadMemoIndex(const StockCode* code, CPtrArray* out)
             auto record = std::make_unique<uint8_t[]>(MEMO_INDEX_RECORD_SIZE);
             if (file.Read(record.get(), MEMO_INDEX_RECORD_SIZE) != MEMO_INDEX_RECORD_SIZE)
                 break;  // a short read drops that record
+            // The folder is the code's; a memo names its market in its
+            // first two bytes (0: every market's).
+            uint16_t market = 0;
+            std::memcpy(&market, record.get(), sizeof(market));
+            if (market != 0 && market != code->m_wMarket)
+                continue;
             out->Add(record.release());
         }
     } catch (const CException&) {

@@ -1,6 +1,8 @@
 #pragma once
 // The memo index of a stock: "Memo\<code>\<code>.idx", a plain array of
-// 335-byte records written by the memo tool. Only whole records are read.
+// 335-byte records written by the memo tool. Only whole records are read,
+// and of them those of the stock's market (the record's first two bytes;
+// 0 for every market).
 
 #include "core/StockCode.h"
 #include "platform/base/Array.h"

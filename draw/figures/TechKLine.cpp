@@ -434,8 +434,15 @@ int CDrawTechKLine::ValueToY(double value) const
     return m_pEngine->PlotBottom() - m_pEngine->ValueToPixel(value);
 }
 
-void CDrawTechKLine::Draw(CDC* dc, const RECT*)
+void CDrawTechKLine::Draw(CDC* dc, const RECT* area)
 {
+    // While replaying only the bars up to the replay position show.
+    if (m_bReplaying && !m_bPaintingReplay) {
+        m_bPaintingReplay = true;
+        PaintReplay(dc, area);
+        m_bPaintingReplay = false;
+        return;
+    }
     if (IsCostPanel()) {
         if (dc)
             DrawCostPanel(dc);

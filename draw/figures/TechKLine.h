@@ -515,6 +515,7 @@ private:
     StockCode m_stock{};
     int m_nPeriod = 6;
     bool m_bReplaying = false;
+    bool m_bPaintingReplay = false;
     int m_nReplayPos = 0;
     int m_nReplayStart = 0;
     int m_nReplayEnd = 0;

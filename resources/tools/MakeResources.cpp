@@ -138,6 +138,32 @@ void ProgramStrip(HDC dc, const RECT& r, int index)
 // system colours (black outlines, 0x808080 shadows, white lights) on the
 // 0xC0C0C0 mask: the board, the detail table, the multi-chart, the report,
 // the finance chart, the download and the information tree.
+// The history replay's buttons (25 x 15): 播放, 后退, 快速后退, 快速前进, 前进,
+// 到初始位置, 到结束位置 and 暂停, as triangles and bars.
+void ReplayImage(HDC dc, const RECT& r, int index)
+{
+    const COLORREF ink = RGB(0, 0, 128);
+    const int cx = r.left + 12, cy = r.top + 7;
+    // A triangle pointing right (dir 1) or left (-1) whose tip stands at x.
+    auto triangle = [&](int x, int dir) {
+        for (int i = 0; i < 6; ++i) {
+            const int column = x - dir * i;
+            Solid(dc, RECT{column, cy - i, column + 1, cy + i + 1}, ink);
+        }
+    };
+    auto bar = [&](int x) { Solid(dc, RECT{x, cy - 5, x + 2, cy + 6}, ink); };
+    switch (index) {
+    case 0: triangle(cx + 3, 1); break;
+    case 1: triangle(cx - 3, -1); bar(cx + 3); break;
+    case 2: triangle(cx - 5, -1); triangle(cx + 1, -1); break;
+    case 3: triangle(cx + 5, 1); triangle(cx - 1, 1); break;
+    case 4: triangle(cx + 3, 1); bar(cx - 5); break;
+    case 5: bar(cx - 6); triangle(cx - 3, -1); triangle(cx + 3, -1); break;
+    case 6: triangle(cx + 3, 1); triangle(cx - 3, 1); bar(cx + 5); break;
+    default: bar(cx - 4); bar(cx + 2); break;
+    }
+}
+
 void ToolImage(HDC dc, const RECT& r, int index)
 {
     const COLORREF black = RGB(0, 0, 0), shadow = RGB(128, 128, 128), light = RGB(255, 255, 255);
@@ -648,7 +674,9 @@ int main(int argc, char** argv)
         {30859, 16, 15, 7, silver, ToolImage},         // the main tool bar (toolbars/30859.toolbar)
         {26151, 16, 15, 7, silver, ToolImage},         // the main frame's standard tool bar (toolbars/26151.toolbar)
         {10162, 16, 15, 22, silver, LineStudyImage},   // the line-study tool bar (toolbars/10162.toolbar)
-        {10125, 16, 15, 4, silver, ToolImage},         // the information-mine browser's tool bar (toolbars/10125.toolbar)
+        {10125, 16, 15, 4, silver, ToolImage},
+        {125, 25, 15, 8, silver, ReplayImage},         // the history replay's tool bar (toolbars/125.toolbar)
+        {10284, 16, 16, 1, silver, Generic},           // the history replay's go-to button         // the information-mine browser's tool bar (toolbars/10125.toolbar)
         {7111, 16, 15, 9, silver, Generic},            // the browser page's tool bar (toolbars/7111.toolbar)
         {468, 16, 15, 31, silver, Generic},            // the HTML editor's formatting tool bar (toolbars/468.toolbar)
         {10291, 16, 16, 6, teal, Generic},             // the information-mine list: item, favourite, unread/read today, unread/read older

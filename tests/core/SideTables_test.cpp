@@ -197,13 +197,23 @@ TEST(MemoIndexTest, WholeRecordsOnly)
     CString folder = GetFolderPath(FOLDER_MEMO) + "600000";
     fs::create_directories(ToNativePath(folder.str()));
     std::string path = ToNativePath((folder + "\\600000.idx").str());
-    std::ofstream(path, std::ios::binary) << std::string(335 * 2 + 100, 'm');
+    // Two records of every market (market bytes 0), one of Shenzhen's
+    // 600000, and a cut one.
+    std::string record(335, 'm');
+    record[0] = record[1] = 0;
+    std::string shenzhen = record;
+    shenzhen[0] = 0x01;
+    shenzhen[1] = 0x12;
+    std::ofstream(path, std::ios::binary) << record + shenzhen + record + std::string(100, 'm');
     StockCode code;
     code.Set(0x1101, "600000");
     CPtrArray records;
     records.Add(new uint8_t[MEMO_INDEX_RECORD_SIZE]);  // freed by the load
-    EXPECT_EQ(LoadMemoIndex(&code, &records), 2);
+    EXPECT_EQ(LoadMemoIndex(&code, &records), 2) << "the other market's memo is not this stock's";
     EXPECT_EQ(static_cast<uint8_t*>(records[1])[334], 'm');
+    code.Set(0x1201, "600000");
+    EXPECT_EQ(LoadMemoIndex(&code, &records), 3);
+    code.Set(0x1101, "600000");
     code.Set(0x1101, "      ");
     EXPECT_EQ(LoadMemoIndex(&code, &records), 0);
     code.Set(0x1101, "600001");

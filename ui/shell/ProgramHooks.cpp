@@ -70,6 +70,7 @@
 #include "settings/DlgStageSort.h"
 #include "settings/MoveCostDlg.h"
 #include "settings/tools/DlgUniteAnalysis.h"
+#include "settings/tools/ToolCommands.h"
 #include "ui/controls/CatchScreenDlg.h"
 #include "ui/pages/CoolTabButton.h"
 #include "ui/pages/PageFrameBase.h"
@@ -371,6 +372,8 @@ void InstallProgramHooks()
     SetSharedWindowMakers(std::move(windows));
     // The stage sort with its defaults, over the page frame.
     RegisterFunctionCommand(30105, [](CQKChildFrame& frame, UINT) { CDlgStageSort(&frame).DoModal(); });
+    // The calculators and tool windows of the 工具 menu.
+    InstallToolCommands();
     // 所属板块 (Ctrl+R) and 板块组合计算 of the page frames.
     InstallBlockIncludeWindow();
     InstallBlockCalculator();

@@ -1,0 +1,161 @@
+// The tools of the 工具 menu in the running program, over the day chart of
+// 600000: 股市计算器 opens with its figures worked out; 历史播放器 hides the
+// bars after its position, plays them in one by one from its tool bar and
+// gives the whole chart back when it closes. Each window is grabbed and
+// read.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+
+#include "tests/apps/tidemark/DayChartScreenTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
+#include "tests/support/WaitBound.h"
+
+// Last: the X headers define names that Qt's headers use.
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace e2e;
+
+bool Dark(QRgb c) { return Luminance(c) < 90; }
+
+std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
+{
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
+    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y)
+        if (ReadLine(s, QRect(popup.x + 4, y, popup.width - 8, kGlyphCellHeight), &Dark, glyphs).find(text) !=
+            std::string::npos)
+            return y + kGlyphCellHeight / 2;
+    return std::nullopt;
+}
+
+const std::vector<Glyph>& Digits()
+{
+    static const std::vector<Glyph> digits = Glyphs(Face("AR PL UMing CN", 12),
+                                                    {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "%", "-", "/"});
+    return digits;
+}
+
+QRect Area(const XSession::Window& w) { return QRect(w.x, w.y, w.width, w.height); }
+
+// The candles of the day chart outside the window: up, down and the cyan
+// of the falling ones.
+int CandleInk(const QImage& s, const QRect& outside)
+{
+    int ink = 0;
+    for (int y = 110; y < 580; ++y)
+        for (int x = 0; x < 950; ++x) {
+            if (outside.contains(x, y))
+                continue;
+            const QRgb c = s.pixel(x, y);
+            ink += IsUpOrDown(c) || (qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200);
+        }
+    return ink;
+}
+
+class ToolsMenuTest : public DayChartScreenTest {
+protected:
+    // 工具 → the entry with the text; the window of the title it opens.
+    std::optional<XSession::Window> OpenTool(const char* entry, const char* title)
+    {
+        std::optional<XSession::Window> menu;
+        std::optional<int> line;
+        for (int attempt = 0; attempt < 3 && !line && !m_program->Ended(); ++attempt) {
+            menu = OpenMenu(*m_program, *m_window, 3);
+            if (!menu)
+                continue;
+            const QImage shown =
+                GrabUntil(*m_program, [&](const QImage& s) { return LineOf(s, *menu, entry).has_value(); }, 20s);
+            line = LineOf(shown, *menu, entry);
+            if (!line)
+                KeepPicture(shown, "tools-menu.png");
+        }
+        if (!line)
+            return std::nullopt;
+        Click(*menu, menu->width / 2, *line - menu->y);
+        return m_x->WaitForWindowTitled(*m_program, title, 30s);
+    }
+};
+
+// The calculator opens with the profile's rate and minimum fee (5.5 and
+// 10) and works its figures out at once (no shares still pay the minimum
+// on each side: 10.000 invested, -200.00%), while the stock code stays
+// empty. The figures of typed trades are the dialog tests'.
+TEST_F(ToolsMenuTest, TheStockCalculatorOpensFromTheMenuWithItsFiguresWorkedOut)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("股市计算器", "股市计算器");
+    ASSERT_TRUE(dialog) << "股市计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "invest-none.png");
+    // The window moves once more, centred on the main window: its place is
+    // asked for again with each grab. A field by its dialog units: 1.5
+    // pixels a unit in the dialog's 12-pixel face, below the caption.
+    XSession::Window at = *dialog;
+    const auto field = [&](int x, int y, int w, int h) {
+        // Inside the edit's sunken border.
+        return QRect(at.x + 3 + x * 3 / 2 + 4, at.y + 20 + y * 3 / 2 + 4, w * 3 / 2 - 8, h * 3 / 2 - 8);
+    };
+    const auto ink = [](const QImage& s, const QRect& r) { return CountIn(s, r, &Dark); };
+    // The focused empty code edit may show its caret, a line of a dozen pixels.
+    constexpr int kCaret = 16;
+    const auto worked = [&](const QImage& s) {
+        if (const auto now = m_x->WaitForWindowTitled(*m_program, "股市计算器", 1s))
+            at = *now;
+        return ink(s, field(198, 92, 50, 12)) > 30 && ink(s, field(76, 16, 48, 12)) < kCaret;
+    };
+    const QImage shown = GrabUntil(*m_program, worked, 30s);
+    const std::string picture = KeepPicture(shown, "invest-calculator.png");
+    EXPECT_GT(ink(shown, field(198, 64, 50, 12)), 30) << "投入资金 shows no figure in " << picture;
+    EXPECT_GT(ink(shown, field(198, 92, 50, 12)), 30) << "盈亏比率 shows no figure in " << picture;
+    EXPECT_LT(ink(shown, field(76, 16, 48, 12)), kCaret) << "股票代码 starts empty in " << picture;
+}
+
+TEST_F(ToolsMenuTest, TheHistoryReplayPlaysTheDayChartInBarByBar)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("历史播放器", "历史播放器：");
+    ASSERT_TRUE(dialog) << "历史播放器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "replay-none.png");
+    const QRect box = Area(*dialog);
+    // The position "n/end" as the dialog shows it; -1 before it reads.
+    const auto position = [&](const QImage& s) {
+        const std::string line = FindLineWith(s, box, "/", &Dark, Digits());
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos || slash == 0)
+            return -1;
+        size_t start = slash;
+        while (start > 0 && std::isdigit(static_cast<unsigned char>(line[start - 1])))
+            --start;
+        return start == slash ? -1 : std::atoi(line.substr(start, slash - start).c_str());
+    };
+    const QImage opened = GrabUntil(*m_program, [&](const QImage& s) { return position(s) == 0; }, 30s);
+    const std::string openedPicture = KeepPicture(opened, "replay-opened.png");
+    ASSERT_EQ(position(opened), 0) << "the position in " << openedPicture;
+    const int firstInk = CandleInk(opened, box);
+
+    // 播放: the first button, its navy triangle.
+    std::optional<QPoint> play;
+    for (int y = box.top(); y < box.top() + 60 && !play; ++y)
+        for (int x = box.left(); x < box.left() + 60 && !play; ++x)
+            if (opened.pixel(x, y) == qRgb(0, 0, 128))
+                play = QPoint(x + 2, y + 2);
+    ASSERT_TRUE(play) << "no 播放 button in " << openedPicture;
+    Click(*dialog, play->x() - dialog->x, play->y() - dialog->y);
+    // At 120 bars a minute, a bar every half second.
+    const QImage played = GrabUntil(*m_program, [&](const QImage& s) { return position(s) >= 6; }, 60s);
+    const std::string playedPicture = KeepPicture(played, "replay-played.png");
+    ASSERT_GE(position(played), 6) << "the replay did not play; see " << playedPicture;
+    EXPECT_GT(CandleInk(played, box), firstInk) << "the bars played in show; see " << openedPicture << " and "
+                                               << playedPicture;
+
+    m_x->PressKey(dialog->id, XK_Escape);
+    const QImage back = GrabUntil(*m_program, [&](const QImage& s) { return ShowsDayChart(s) && CandleInk(s, QRect()) > 0; }, 30s);
+    EXPECT_TRUE(ShowsDayChart(back)) << "the whole chart after closing; see " << KeepPicture(back, "replay-closed.png");
+}
+
+}  // namespace
