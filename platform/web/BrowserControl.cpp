@@ -41,6 +41,9 @@
 #include "platform/window/ControlSite.h"
 #include "platform/window/Display.h"
 
+// Qt's setter of the context every other shares; exported, though not in its public headers.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace tidemark::web::detail {
 namespace {
 
@@ -928,6 +931,9 @@ void ChooseRenderer()
 {
     static const bool chosen = [] {
         QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        // Made here, not at start-up (see PlaceShareContext).
+        if (shared && !shared->isValid())
+            shared->create();
         if (!shared || !shared->isValid() || IsSoftwareRasteriser(*shared))
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         return true;
@@ -1047,8 +1053,30 @@ HWND CreateBrowserWindow(const CREATESTRUCTA& cs, IUnknown** control)
 // The engine shares one graphics context among its views; Qt wants to know
 // before the application object exists, which a library linked into the
 // program precedes.
+// The engine makes the shared OpenGL context as the application starts
+// unless one is there, loading the system's GL driver (often a software
+// rasteriser, slow to load) for a program that may never show a page. One
+// set in its place but not yet made lets start-up skip that; the first view
+// makes it. Only a GUI application has contexts.
+void PlaceShareContext()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || QOpenGLContext::globalShareContext())
+        return;
+    static QOpenGLContext* placed = nullptr;
+    placed = new QOpenGLContext;
+    placed->setFormat(QSurfaceFormat::defaultFormat());
+    qt_gl_set_global_share_context(placed);
+    qAddPostRoutine([] {
+        qt_gl_set_global_share_context(nullptr);
+        delete placed;
+        placed = nullptr;
+    });
+}
+
 const bool g_registered = [] {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Ahead of the engine's own start-up routine, which runs later.
+    qAddPreRoutine(&PlaceShareContext);
     for (const char* name : kLinkSchemes) {
         QWebEngineUrlScheme scheme(name);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
