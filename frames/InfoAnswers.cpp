@@ -13,7 +13,11 @@
 #include "core/RunLog.h"
 #include "core/startup/RegisteredMessages.h"
 #include "frames/InfoMenuPage.h"
+#include "frames/QKBaseView.h"
 #include "frames/QKChildFrame.h"
+#include "grid/table/QKGridTable.h"
+#include "info/InfoRequests.h"
+#include "ui/pages/TableBaseWnd.h"
 #include "platform/base/FileSystem.h"
 #include "platform/window/WinApp.h"
 #include "platform/window/Window.h"
@@ -153,6 +157,47 @@ int BuildLeftInfoRequest(const CString& userNumber, int stamp, uint32_t owner, s
     return static_cast<int>(out.size());
 }
 
+namespace {
+
+constexpr int kQuoteBoardTemplate = 26201;
+
+// The report tables under a window, depth first.
+void RefreshInfoMarksUnder(HWND parent)
+{
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (auto* table = dynamic_cast<CTableBaseWnd*>(CWnd::FromHandlePermanent(child)); table && table->GetGrid())
+            table->GetGrid()->RefreshInfoMarks();
+        else
+            RefreshInfoMarksUnder(child);
+    }
+}
+
+// The quote board's current page shows the marks of the codes just listed.
+void RefreshBoardInfoMarks()
+{
+    for (CFrameWnd* wnd = AfxGetModuleThreadState()->m_frameList.GetHead(); wnd; wnd = wnd->m_pNextFrameWnd) {
+        auto* board = dynamic_cast<CQKChildFrame*>(wnd);
+        if (!board || board->GetTemplateId() != kQuoteBoardTemplate || !::IsWindow(board->m_hWnd))
+            continue;
+        if (CQKBaseView* view = board->GetActiveBaseView(); view && ::IsWindow(view->m_hWnd))
+            RefreshInfoMarksUnder(view->m_hWnd);
+    }
+}
+
+}  // namespace
+
+bool TakeReportInfoAnswer(const uint8_t* answer, int length)
+{
+    if (!IsReportInfoAnswer(answer, length))
+        return false;
+    if (const auto data = InfoAnswerData(answer, length)) {
+        LoadReportInfoLines(reinterpret_cast<const char*>(data->data()), static_cast<int>(data->size()),
+                            &ReportInfoCodes());
+        RefreshBoardInfoMarks();
+    }
+    return true;
+}
+
 void HandleInfoAnswer(CQKChildFrame& frame, CommEvent* event, int length)
 {
     if (!event || !event->m_pData || length < 2)
@@ -171,6 +216,8 @@ void HandleInfoAnswer(CQKChildFrame& frame, CommEvent* event, int length)
             Hooks().commentary(frame, event);
         return;
     case PKT_INFO_PATHS:
+        if (TakeReportInfoAnswer(event->m_pData, length))
+            return;
         if (Hooks().infoPaths)
             Hooks().infoPaths(frame, event);
         return;

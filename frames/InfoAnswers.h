@@ -42,6 +42,10 @@ struct InfoAnswerHooks {
     std::function<void(CommEvent* event, int length)> notice;
 };
 void SetInfoAnswerHooks(InfoAnswerHooks hooks);
+// A report-information answer (a 0x0502 list whose tree line names
+// "%s报表资讯路径"): its lines become the listed codes of the 雷 column and
+// the quote board's page shows their marks. False for any other answer.
+bool TakeReportInfoAnswer(const uint8_t* answer, int length);
 // The business container's window while it lives, else NULL.
 CWnd* GetBusinessContainer();
 

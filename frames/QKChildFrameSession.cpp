@@ -23,6 +23,7 @@
 #include "frames/InfoAnswers.h"
 #include "frames/KeyboardOrder.h"
 #include "frames/QKChildFrame.h"
+#include "info/InfoRequests.h"
 #include "frames/TrayIconState.h"
 #include "frames/ReceivedFiles.h"
 #include "frames/ServerConnection.h"
@@ -327,6 +328,10 @@ void CQKChildFrame::OnFramePacket(CommEvent* event, int length, uint32_t)
         return;
     case 0x0808:
         SaveDataFileAnswer(answer, length);
+        return;
+    case 0x0D06:
+        // Read in the host's order; nothing in it is acted on.
+        (void)ReadInfoServiceStatus(answer, length);
         return;
     case PKT_INIT_DONE:
         // The communication layer passes the end notice on as a plain packet.

@@ -1,5 +1,6 @@
 #include "frames/ServerConnection.h"
 
+#include "comm/CommChannel.h"
 #include "comm/CommDataManager.h"
 #include "comm/CommSiteConfig.h"
 
@@ -105,3 +106,16 @@ BOOL CServerConnection::ConnectChannel(int channel)
 }
 
 void CServerConnection::OnConnectionLost() {}
+
+CString GetChannelServerName(int connectKind)
+{
+    constexpr int kKinds[] = {258, 264, 267, 265, 263, 266};
+    for (int channel = 1; channel <= 6; ++channel) {
+        if (kKinds[channel - 1] != connectKind)
+            continue;
+        const CCommDataManager* manager = GetCommDataManager();
+        const CCommChannel* found = manager ? manager->GetChannel(channel) : nullptr;
+        return found ? found->GetSite().GetSiteName() : CString("未知");
+    }
+    return "未知";
+}

@@ -5,12 +5,18 @@
 // switched-on market classes is not a channel number.
 
 #include "comm/SiteRecord.h"
+#include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 
 class CCommChannel;
 class CCommDataNotify;
 
 constexpr int QUOTE_CHANNEL = 1;
+
+// The server (site) name of the channel of a connection kind (258, 264, 267,
+// 265, 263, 266 are the channels 1 to 6); "未知" for another kind or a
+// channel that does not exist.
+CString GetChannelServerName(int connectKind);
 
 class CServerConnection {
 public:

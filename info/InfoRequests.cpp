@@ -5,6 +5,7 @@
 
 #include "comm/Packet.h"
 #include "comm/local/InfoServiceParts.h"
+#include "core/SplitString.h"
 #include "info/InfoPaths.h"
 #include "platform/base/TextEncoding.h"
 
@@ -210,4 +211,60 @@ std::optional<std::span<const uint8_t>> InfoAnswerData(const uint8_t* packet, in
     if (size > static_cast<uint32_t>(length - kInfoAnswerData))
         return std::nullopt;
     return std::span<const uint8_t>(packet + kInfoAnswerData, size);
+}
+
+int LoadReportInfoLines(const char* text, int length, std::map<CString, int>* lines)
+{
+    if (!text || length <= 0 || !lines)
+        return 0;
+    lines->clear();
+    CStringArray pieces;
+    SplitString(CString(GbkToUtf8(std::string_view(text, static_cast<size_t>(length))).c_str()), "\r\n", pieces);
+    for (INT_PTR i = 0; i < pieces.GetSize(); ++i)
+        lines->try_emplace(pieces[i], 0);
+    return 130;
+}
+
+bool IsReportInfoAnswer(const uint8_t* packet, int length)
+{
+    if (!packet || length < kInfoAnswerData)
+        return false;
+    uint16_t type = 0;
+    std::memcpy(&type, packet, 2);
+    if (type != 0x0501 && type != 0x0502)
+        return false;
+    CString format, provider, key, file;
+    SplitInfoTreeParts(ReadGbkField(reinterpret_cast<const char*>(packet + kInfoAnswerTreeLine), 128).c_str(), format,
+                       provider, key, file);
+    return format.CompareNoCase(kInfoKeyReport) == 0;
+}
+
+namespace {
+
+template <class T>
+T FromNetwork(const uint8_t* at)
+{
+    T value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        value = static_cast<T>((value << 8) | at[i]);
+    return value;
+}
+
+}  // namespace
+
+std::optional<InfoServiceStatus> ReadInfoServiceStatus(const uint8_t* packet, int length)
+{
+    if (!packet || length < kInfoServiceStatusSize)
+        return std::nullopt;
+    InfoServiceStatus status;
+    status.head = FromNetwork<uint16_t>(packet);
+    constexpr int kPairs[] = {2, 8, 14, 20};
+    for (size_t i = 0; i < 4; ++i) {
+        status.shorts[i] = FromNetwork<uint16_t>(packet + kPairs[i]);
+        status.longs[i] = FromNetwork<uint32_t>(packet + kPairs[i] + 2);
+    }
+    status.first = FromNetwork<uint32_t>(packet + 26);
+    status.second = FromNetwork<uint32_t>(packet + 30);
+    std::memcpy(status.tail.data(), packet + 34, status.tail.size());
+    return status;
 }

@@ -4,7 +4,9 @@
 // information-file request (0x0501-0x0504, 0x0507) and its answer,
 // the request builder and the list answer parser.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -86,3 +88,26 @@ CString InfoAnswerText(const CommEvent* answer);
 // many bytes from 420. nullopt when the packet is shorter than 420 bytes or
 // its length reaches past the bytes received.
 std::optional<std::span<const uint8_t>> InfoAnswerData(const uint8_t* packet, int length);
+
+// Fills the map with the lines of a report-information text (CR LF apart;
+// the piece after the last CR LF counts, even when empty), each with value
+// 0, after emptying it: 130. No text, no length or no map: 0, the map
+// untouched.
+int LoadReportInfoLines(const char* text, int length, std::map<CString, int>* lines);
+// Whether a complete 0x0501/0x0502 answer's tree line names the report
+// information ("%s报表资讯路径", any case).
+bool IsReportInfoAnswer(const uint8_t* packet, int length);
+
+// The information service's 0x0D06 answer: a 50-byte record whose numbers
+// travel in network byte order. The client reads it and acts on nothing.
+struct InfoServiceStatus {
+    uint16_t head = 0;
+    std::array<uint16_t, 4> shorts{};
+    std::array<uint32_t, 4> longs{};
+    uint32_t first = 0;
+    uint32_t second = 0;
+    std::array<uint8_t, 16> tail{};
+};
+inline constexpr int kInfoServiceStatusSize = 50;
+// The record in host byte order; nullopt when the packet is shorter.
+std::optional<InfoServiceStatus> ReadInfoServiceStatus(const uint8_t* packet, int length);

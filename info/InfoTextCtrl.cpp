@@ -16,6 +16,7 @@
 #include "platform/frame/PrintInfo.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObject.h"
+#include "ui/controls/PymBaseDialog.h"
 #include "platform/window/WinApp.h"
 
 IMPLEMENT_DYNCREATE(CInfoTextCtrl, CRichEditView)
@@ -27,6 +28,8 @@ BEGIN_MESSAGE_MAP(CInfoTextCtrl, CRichEditView)
     ON_WM_SIZE()
     ON_WM_KEYDOWN()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_SETCURSOR()
     ON_WM_LBUTTONDBLCLK()
     ON_WM_CHAR()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
@@ -43,6 +46,16 @@ const CRect kDefaultMargins(612, 1440, 1179, 1440);
 constexpr UINT kContextMenu = 7003;
 constexpr UINT kSelectAllCommand = 32789;
 constexpr UINT kCopyCommand = 32790;
+
+// The help-mode bit of the public data's option flags (the frame's 帮助 turns
+// it on; the next click explains what it lands on).
+constexpr uint32_t kHelpModeFlag = 0x10000000;
+
+bool InHelpMode()
+{
+    const CPublicData* data = GetPublicData();
+    return data && (data->m_dwStyleId & kHelpModeFlag) != 0;
+}
 
 COLORREF PublicColor(int id, COLORREF fallback)
 {
@@ -327,10 +340,35 @@ void CInfoTextCtrl::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CInfoTextCtrl::OnLButtonDown(UINT nFlags, CPoint point)
 {
+    if (InHelpMode())
+        return;
     if (CWnd* parent = GetParent())
         parent->SetFocus();
     CRichEditView::OnLButtonDown(nFlags, point);
     SetFocus();
+}
+
+void CInfoTextCtrl::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    if (!InHelpMode()) {
+        CRichEditView::OnLButtonUp(nFlags, point);
+        return;
+    }
+    // The help of the company pages where the button came up; the next
+    // click is an ordinary one again.
+    GetPublicData()->m_dwStyleId &= ~kHelpModeFlag;
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    tidemark::ui::ShowCaptionHelp(screen, tidemark::ui::ReadHelpText("[个股资料]"));
+}
+
+BOOL CInfoTextCtrl::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
+{
+    if (nHitTest == HTCLIENT) {
+        ::SetCursor(::LoadCursor(nullptr, InHelpMode() ? IDC_HELP : IDC_ARROW));
+        return TRUE;
+    }
+    return CRichEditView::OnSetCursor(pWnd, nHitTest, message);
 }
 
 void CInfoTextCtrl::OnLButtonDblClk(UINT nFlags, CPoint point)

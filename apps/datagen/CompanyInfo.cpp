@@ -124,22 +124,35 @@ bool WriteCompanyInformation(const std::vector<CompanyInfoStock>& stocks, int32_
             {"上证分时资讯路径", "NEWS\\$code.lst;NEWS\\%s;txt"},
             {"深证分时资讯路径", "NEWS\\$code.lst;NEWS\\%s;txt"},
             {kDemoAnnouncementKey, "NOTICE\\notice.lst;NOTICE\\%s;txt"},
+            {"%s报表资讯路径", "REPORT\\infomarks.txt"},
         };
         for (const auto& [key, value] : entries) {
             if (!WriteIniString(kDemoInfoProvider, key, value, settings))
                 throw std::runtime_error("cannot write infopath.ini");
         }
+        // The report information marks every other stock of each market
+        // (the board's 雷).
+        std::string marked;
+        bool markNext[2] = {true, true};
         for (const CompanyInfoStock& stock : stocks) {
             const uint16_t market = stock.code.m_wMarket & 0xFFF0;
             if (market != 0x1100 && market != 0x1200)
                 continue;
             const bool shanghai = market == 0x1100;
+            if (bool& mark = markNext[shanghai ? 0 : 1]; std::exchange(mark, !mark)) {
+                CString code = stock.code.GetCode();
+                code.Trim();
+                marked += std::string(marked.empty() ? "" : "\r\n") + code.GetString();
+            }
             const CString providerFolder = GetFolderPath(FOLDER_INFO_DATA) + kDemoInfoProvider + "\\";
             CString code = stock.code.GetCode();
             code.Trim();
             WriteItems(providerFolder + (shanghai ? "上证F10资讯路径\\" : "深证F10资讯路径\\"), code, ItemsOf(stock), date);
             WriteItems(providerFolder + (shanghai ? "上证分时资讯路径\\" : "深证分时资讯路径\\"), code, NewsOf(stock), date);
         }
+        const CString reports = GetFolderPath(FOLDER_INFO_DATA) + kDemoInfoProvider + "\\REPORT\\";
+        CreateFolderPath(reports, TRUE);
+        WriteFile(reports + "infomarks.txt", marked);
         const CString notices = GetFolderPath(FOLDER_INFO_DATA) + kDemoInfoProvider + "\\" + kDemoAnnouncementKey + "\\";
         WriteItems(notices, "notice", Announcements(), date);
         WriteAnnouncementRecords(notices + "notice.lst",

@@ -10,12 +10,15 @@
 #include "comm/local/DataAccessLinks.h"
 #include "comm/local/LocalCommHandler.h"
 #include "comm/local/MarketIntradayFile.h"
+#include "comm/local/QKDisk.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
 #include "core/MarketTableLoader.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoPaths.h"
+#include "platform/base/File.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/TextEncoding.h"
 #include "platform/window/WinUser.h"
 
 namespace loopback {
@@ -38,6 +41,44 @@ LRESULT CALLBACK SinkProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 constexpr const char* kSinkClass = "LoopbackLocalAnswers";
+
+// The report information: the provider's file the request names (under the
+// provider's folder of the information data), answered whole after the
+// request's 420 bytes. The local data server leaves this request alone.
+bool AnswerReportInfo(const uint8_t* request, int length, std::vector<std::vector<uint8_t>>& answers)
+{
+    constexpr int kHead = 420;
+    if (length < kHead || GetPacketType(request, length) != 0x0502)
+        return false;
+    const std::string treeLine = GbkToUtf8(std::string_view(reinterpret_cast<const char*>(request + 36),
+                                                            strnlen(reinterpret_cast<const char*>(request + 36), 128)));
+    CString format, provider, key, file;
+    SplitInfoTreeParts(treeLine.c_str(), format, provider, key, file);
+    if (format != "%s报表资讯路径")
+        return false;
+    const std::string path = GbkToUtf8(std::string_view(reinterpret_cast<const char*>(request + 228),
+                                                        strnlen(reinterpret_cast<const char*>(request + 228), 192)));
+    if (provider.IsEmpty())
+        provider = GetCurrentInfoProvider();
+    // A path that climbs out of the provider's folder gets nothing.
+    if (path.empty() || path.find("..") != std::string::npos || provider.Find("..") >= 0)
+        return true;
+    CFile in;
+    if (!in.Open(GetFolderPath(FOLDER_INFO_DATA) + provider + "\\" + path.c_str(),
+                 CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        return true;
+    // The answer's head as the local data server makes it: the request's
+    // header, its tree line at 32 and its title at 160, the length at 416.
+    const auto size = static_cast<uint32_t>(in.GetLength());
+    std::vector<uint8_t> answer(kHead + size, 0);
+    CQKDisk::CopyAnswerHeader(answer.data(), request);
+    std::memcpy(answer.data() + 32, request + 36, 128);
+    std::memcpy(answer.data() + 160, request + 164, 64);
+    std::memcpy(answer.data() + 416, &size, 4);
+    in.Read(answer.data() + kHead, size);
+    answers.push_back(std::move(answer));
+    return true;
+}
 
 template <typename T>
 T FieldAt(const uint8_t* bytes, size_t at)
@@ -177,7 +218,7 @@ std::vector<std::vector<uint8_t>> DataRootAnswers::Answer(const uint8_t* request
         return answers;
     uint16_t type = 0;
     std::memcpy(&type, request, 2);
-    if (!Serves(type))
+    if (!Serves(type) || AnswerReportInfo(request, length, answers))
         return answers;
     // The local data server reads the request as it stands; a copy keeps the
     // caller's bytes out of its reach.

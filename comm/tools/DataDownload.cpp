@@ -327,7 +327,7 @@ void CDataDownload::HandleAnswer(const uint8_t* packet, int length)
     if (type == PKT_SERVER_NOTICE) {
         const CString text = ServerNoticeText(packet, length);
         if (!text.IsEmpty())
-            CServerNoticeWnd::Show(this, text);
+            ShowServerNotice(this, text);
         return;
     }
     auto answer = ParseDownloadAnswer(packet, length);

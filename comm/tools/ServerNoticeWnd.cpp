@@ -19,7 +19,22 @@ CONTROL Edit 1011 "" 7 7 206 78 ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS
 CONTROL Button 1 "确定" 163 90 50 14 BS_DEFPUSHBUTTON | WS_TABSTOP
 )dlg";
 
+ServerNoticeShower& Shower()
+{
+    static ServerNoticeShower shower;
+    return shower;
+}
+
 }  // namespace
+
+void SetServerNoticeShower(ServerNoticeShower shower) { Shower() = std::move(shower); }
+
+CWnd* ShowServerNotice(CWnd* owner, const CString& text)
+{
+    if (Shower())
+        return Shower()(owner, text);
+    return CServerNoticeWnd::Show(owner, text);
+}
 
 CString ServerNoticeText(const uint8_t* packet, int length)
 {

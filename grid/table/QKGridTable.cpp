@@ -347,6 +347,7 @@ int CQKGridTable::ApplyQuote(const CStockInfo* record, const uint8_t* item, int3
         dc = std::make_unique<CClientDC>(this);
     m_fillDC = dc.get();
     FillRowByMarket(*this, params);
+    PutInfoMark(row, record);
     m_fillDC = nullptr;
     return m_changed;
 }
@@ -533,6 +534,7 @@ int CQKGridTable::FillFromItems(const uint8_t* packet, size_t length, int count,
             params.quote = item + kQuoteCommonSize;
             params.flags = pushed ? 0x3C : 0x18;
             FillRowByMarket(*this, params);
+            PutInfoMark(row, record);
             changed += m_changed;
         }
         at += size;

@@ -6,6 +6,7 @@
 // draw them at once. Requests, answers and pages join with the page views.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,13 @@
 #include "grid/table/ReportRequestParam.h"
 
 class CStockInfo;
+
+// The codes the report information names (one line each, as the frame
+// received them): the 雷 column marks their rows with "*".
+std::map<CString, int>& ReportInfoCodes();
+// The 雷 cell of a stock (or a code): "*" when its code is listed, else " ".
+CString InfoMarkText(const CStockInfo* stock);
+CString InfoMarkText(CString code);
 
 class CQKGridTable : public CQKGridCtrl, public RowCellSink {
     DECLARE_DYNCREATE(CQKGridTable)
@@ -253,6 +261,10 @@ public:
     // the server sorts them (then the answer brings them). The other cells
     // are emptied until the page's quotes come.
     void SetPageRange(const PageRecord& page) override;
+    // The 雷 cells of the page's rows again, after the listed codes changed.
+    void RefreshInfoMarks();
+    // The 雷 cell of a row filled for the stock.
+    void PutInfoMark(int row, const CStockInfo* stock);
     // A header click on a server-paged table sorts the whole list: a column
     // only the server has values for asks the server for the sorted page
     // (a new column ranks highest first, the same column again turns the

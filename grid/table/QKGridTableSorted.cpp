@@ -19,6 +19,9 @@ constexpr uint16_t kSortedPageType = 0x0203;
 constexpr uint16_t kCodeListKind = 0x0800;
 
 bool IsFinanceColumn(int id) { return (id >= 11151 && id <= 11159) || (id >= 11172 && id <= 11199); }
+// 雷: the information mark of a row.
+constexpr int kInfoMarkColumn = 10075;
+
 bool IsLocallySorted(int id) { return IsFinanceColumn(id) || id == 10047 || id == 10058; }
 bool HasFinanceValues(int id) { return id == 10122 || id == 10124; }
 
@@ -184,6 +187,7 @@ int CQKGridTable::OnAnswerSortedPage(const uint8_t* packet, size_t length)
             SetCellText(row, codeColumn, record->GetCode(), 0x18);
         if (nameColumn >= 0)
             SetCellText(row, nameColumn, record->GetName(), 0x18);
+        PutInfoMark(row, record);
         RowFillParams params;
         params.row = row;
         params.stock = record;
@@ -215,6 +219,7 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
     const int codeColumn = FindColumnIndex(10058);
     const int nameColumn = FindColumnIndex(10047);
     const int numberColumn = FindColumnIndex(10073);
+    const int markColumn = FindColumnIndex(kInfoMarkColumn);
     for (int row = fixed; row < GetRowCount(); ++row) {
         const int index = page.first - fixed + row - fixed;
         const CStockInfo* record = !serverSorted && index >= 0 && index < static_cast<int>(m_records.size())
@@ -232,12 +237,46 @@ void CQKGridTable::SetPageRange(const PageRecord& page)
             SetCellText(row, codeColumn, record ? record->GetCode() : CString(), 0x18);
         if (nameColumn >= 0)
             SetCellText(row, nameColumn, record ? record->GetName() : CString(), 0x18);
+        if (markColumn >= 0 && record)
+            PutInfoMark(row, record);
         if (row == focusRow)
             for (int column = 0; column < GetColumnCount(); ++column)
                 SelectCell(row, column, true);
     }
     m_rowOfRecord.clear();
     OnSorted();  // the 序 column numbers on from the page's first record
+    InvalidateGrid();
+}
+
+std::map<CString, int>& ReportInfoCodes()
+{
+    static std::map<CString, int> codes;
+    return codes;
+}
+
+CString InfoMarkText(const CStockInfo* stock) { return stock ? InfoMarkText(stock->GetCode()) : CString(" "); }
+
+CString InfoMarkText(CString code)
+{
+    code.Trim();
+    return !code.IsEmpty() && ReportInfoCodes().contains(code) ? "*" : " ";
+}
+
+void CQKGridTable::PutInfoMark(int row, const CStockInfo* stock)
+{
+    if (const int markColumn = FindColumnIndex(kInfoMarkColumn); markColumn >= 0 && stock)
+        CQKGridCtrl::SetItemText(row, markColumn, InfoMarkText(stock));
+}
+
+void CQKGridTable::RefreshInfoMarks()
+{
+    const int markColumn = FindColumnIndex(kInfoMarkColumn);
+    const int codeColumn = FindColumnIndex(10058);
+    if (markColumn < 0 || codeColumn < 0)
+        return;
+    // By the code each row shows: a row the server fills keeps no record.
+    for (int row = GetFixedRowCount(); row < GetRowCount(); ++row)
+        CQKGridCtrl::SetItemText(row, markColumn, InfoMarkText(GetItemText(row, codeColumn)));
     InvalidateGrid();
 }
 

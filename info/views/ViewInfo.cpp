@@ -60,6 +60,12 @@ bool BeginsNoCase(const CString& text, const char* prefix)
     return text.GetLength() >= n && text.Left(n).CompareNoCase(prefix) == 0;
 }
 
+CViewInfo::ProviderSettingsRunner& ProviderSettings()
+{
+    static CViewInfo::ProviderSettingsRunner runner;
+    return runner;
+}
+
 COLORREF PublicColor(int id, COLORREF fallback)
 {
     CPublicData* data = GetPublicData();
@@ -525,6 +531,8 @@ LRESULT CViewInfo::OnStripChange(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+void CViewInfo::SetProviderSettingsRunner(ProviderSettingsRunner runner) { ProviderSettings() = std::move(runner); }
+
 void CViewInfo::ShowProviderMenu()
 {
     CStringArray providers;
@@ -544,9 +552,14 @@ void CViewInfo::ShowProviderMenu()
     ::GetCursorPos(&cursor);
     const UINT chosen = menu.TrackPopupMenu(TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, cursor.x, cursor.y, this);
     menu.DestroyMenu();
-    if (chosen == 0 || chosen == kProviderSettingsItem)
+    if (chosen == 0)
         return;
-    SetCurrentInfoProvider(providers[chosen - 1], true);
+    if (chosen == kProviderSettingsItem) {
+        if (!ProviderSettings() || !ProviderSettings()(this))
+            return;
+    } else {
+        SetCurrentInfoProvider(providers[chosen - 1], true);
+    }
     ClearItems();
     RequestData();
 }

@@ -9,6 +9,7 @@
 // 28513-28690 user-defined pages).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,11 @@ public:
     const CString& GetKeyFormat() const { return m_strKeyFormat; }
     const std::vector<std::unique_ptr<InfoTitleRecord>>& Items() const { return m_items; }
     int PageKind() const { return m_context.m_nParam; }
+
+    // The provider menu's 设置... runs the provider settings dialog, which
+    // lives above this library: the program installs it (true for OK).
+    using ProviderSettingsRunner = std::function<bool(CWnd* parent)>;
+    static void SetProviderSettingsRunner(ProviderSettingsRunner runner);
 
     // Whether a content text is HTML, an address, or plain text.
     static bool IsHtmlText(const CString& text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "comm/Packet.h"
@@ -195,6 +196,53 @@ TEST_F(InfoRequestsTest, RequestHeaderBlock)
     EXPECT_EQ(header.bytes[69], '9') << "B cut to 40 bytes";
     header.bytes[0] = 'X';
     EXPECT_FALSE(header.IsHeader());
+}
+
+TEST(ReportInfoLinesTest, LinesAreTheMapsKeysAndTheMapIsRefilled)
+{
+    std::map<CString, int> lines{{"stale", 7}};
+    const std::string text = "600000\r\n600036\r\n600000\r\n";
+    EXPECT_EQ(LoadReportInfoLines(text.data(), static_cast<int>(text.size()), &lines), 130);
+    // The piece after the last CR LF counts, empty as it is; a repeated line once.
+    EXPECT_EQ(lines, (std::map<CString, int>{{"", 0}, {"600000", 0}, {"600036", 0}}));
+
+    for (const auto& [data, length] : {std::pair<const char*, int>{nullptr, 6}, {"600000", 0}, {"600000", -1}}) {
+        std::map<CString, int> kept{{"600519", 0}};
+        EXPECT_EQ(LoadReportInfoLines(data, length, &kept), 0);
+        EXPECT_EQ(kept.size(), 1u) << "left untouched";
+    }
+    EXPECT_EQ(LoadReportInfoLines("600000", 6, nullptr), 0);
+}
+
+TEST_F(InfoRequestsTest, OnlyTheReportKeyFormatMarksAReportInformationAnswer)
+{
+    std::vector<uint8_t> report = ListAnswer("%S报表资讯路径", "600000");
+    EXPECT_TRUE(IsReportInfoAnswer(report.data(), static_cast<int>(report.size()))) << "any letter case";
+    std::vector<uint8_t> company = ListAnswer(kInfoKeyCompany, "600000");
+    EXPECT_FALSE(IsReportInfoAnswer(company.data(), static_cast<int>(company.size())));
+    EXPECT_FALSE(IsReportInfoAnswer(report.data(), kInfoAnswerData - 1)) << "shorter than its head";
+    const uint16_t item = 0x0503;
+    std::memcpy(report.data(), &item, 2);
+    EXPECT_FALSE(IsReportInfoAnswer(report.data(), static_cast<int>(report.size()))) << "an item answer";
+}
+
+TEST(InfoServiceStatusTest, TheFiftyByteRecordIsReadInNetworkOrder)
+{
+    std::vector<uint8_t> packet(kInfoServiceStatusSize, 0);
+    for (size_t i = 0; i < packet.size(); ++i)
+        packet[i] = static_cast<uint8_t>(i + 1);
+    const auto status = ReadInfoServiceStatus(packet.data(), static_cast<int>(packet.size()));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->head, 0x0102);
+    EXPECT_EQ(status->shorts[0], 0x0304);
+    EXPECT_EQ(status->longs[0], 0x05060708u);
+    EXPECT_EQ(status->shorts[3], 0x1516);
+    EXPECT_EQ(status->longs[3], 0x1718191Au);
+    EXPECT_EQ(status->first, 0x1B1C1D1Eu);
+    EXPECT_EQ(status->second, 0x1F202122u);
+    EXPECT_EQ(status->tail[0], 35) << "taken as they are";
+    EXPECT_EQ(status->tail[15], 50);
+    EXPECT_FALSE(ReadInfoServiceStatus(packet.data(), kInfoServiceStatusSize - 1));
 }
 
 }  // namespace

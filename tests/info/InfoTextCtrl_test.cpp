@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "draw/base/PublicData.h"
 #include "platform/frame/FrameWnd.h"
 #include "platform/window/WinApp.h"
 #include "tests/info/InfoTestApp.h"
@@ -54,4 +55,30 @@ TEST(InfoTextWindow, TypedCharactersGoToTheMainWindowAndTabAlsoToThePage)
     AfxGetApp()->m_pMainWnd = before;
     page->DestroyWindow();
     main->DestroyWindow();
+}
+
+// In the program's help mode the next click on the text explains the company
+// pages instead of selecting, and ends help mode; an ordinary click leaves
+// the mode alone.
+TEST(InfoTextWindow, AClickInHelpModeEndsIt)
+{
+    info_test::EnsureGui();
+    auto* page = new CFrameWnd;
+    ASSERT_TRUE(page->Create(nullptr, "page", WS_OVERLAPPEDWINDOW, CRect(0, 0, 300, 200)));
+    auto* text = new CInfoTextCtrl;
+    ASSERT_TRUE(text->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), page, kInfoTextCtrlId));
+    text->SetText("第一行\r\n第二行");
+    CPublicData* data = GetPublicData();
+    ASSERT_NE(data, nullptr);
+    constexpr uint32_t kHelpMode = 0x10000000;
+
+    data->m_dwStyleId |= kHelpMode;
+    text->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 25));
+    text->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 25));
+    EXPECT_EQ(data->m_dwStyleId & kHelpMode, 0u) << "the click ends help mode";
+
+    text->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 25));
+    text->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(40, 25));
+    EXPECT_EQ(data->m_dwStyleId & kHelpMode, 0u);
+    page->DestroyWindow();
 }

@@ -1,7 +1,9 @@
 #include "ui/shell/ProgramHooks.h"
 
 #include "frames/ProgramData.h"
+#include "comm/tools/ServerNoticeWnd.h"
 #include "info/views/DlgAutoInfoPrompt.h"
+#include "info/views/DlgPrompt.h"
 #include "info/views/DlgInfoSearch.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/controls/MessageBox.h"
@@ -422,6 +424,18 @@ void InstallProgramHooks()
     // ... and the information channel's packets as the information feed
     // library decodes them.
     SetOutsideDataReaders(OutsideLibraryReaders(GetOutsideDataReaders(), &CallInfoFeed));
+    // A server's notice to a tool dialog shows in the notice window, centred
+    // on the dialog; the window deletes itself when closed.
+    SetServerNoticeShower([](CWnd* owner, const CString& text) -> CWnd* {
+        auto* notice = new info::CDlgPrompt(owner, text, nullptr);
+        if (!notice->m_hWnd) {
+            delete notice;
+            return nullptr;
+        }
+        notice->CenterWindow(owner);
+        notice->ShowPrompt(SW_SHOW);
+        return notice;
+    });
     // A page switching stock hides the history-day window.
     SetHistoryDayWindowHider(&HideHisMainWnd);
     InstallHistoryWindowHooks();

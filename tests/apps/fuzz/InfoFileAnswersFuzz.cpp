@@ -1,5 +1,6 @@
-// Fuzz entry of the information-file answers 0x0506 (a stock list) and 0x0507
-// (an item's attachment): the answer arrives at an open information page as
+// Fuzz entry of the information-file answers 0x0506 (a stock list), 0x0507
+// (an item's attachment), 0x0502 (the report information's codes among the
+// lists) and the service's 0x0D06 record: the answer arrives at an open information page as
 // the transport hands it over (the page frame's receiver: storage, the
 // frame's own handling, the page's views and text control), and goes through
 // the information answer readers (lists of every view kind, item texts). The
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CQKChildFrame* frame = InformationPage();
     std::vector<uint8_t> packet(data + 2, data + size);
-    const uint16_t type = (data[0] & 1) ? 0x0507 : 0x0506;
+    constexpr uint16_t kTypes[] = {0x0506, 0x0507, 0x0502, 0x0D06};
+    const uint16_t type = kTypes[data[0] & 3];
     std::memcpy(packet.data(), &type, 2);
     if (packet.size() >= 3 && (data[1] & 1))
         packet[2] = NextRequestSerial(0);
@@ -60,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ParseInfoListAnswer(viewKind, &event, &titles, &groups, true);
     }
     (void)InfoAnswerText(&event);
+    (void)ReadInfoServiceStatus(packet.data(), static_cast<int>(packet.size()));
+    if (const auto body = InfoAnswerData(packet.data(), static_cast<int>(packet.size()))) {
+        std::map<CString, int> lines;
+        LoadReportInfoLines(reinterpret_cast<const char*>(body->data()), static_cast<int>(body->size()), &lines);
+    }
     page_fuzz::PumpPending();
     return 0;
 }

@@ -322,17 +322,17 @@ TEST_F(DownloadTest, TheServersNoticeOnTheDownloadConnectionIsShownOverTheDialog
 
     std::optional<XSession::Window> dialog = OpenDownloadDialog(program, *window);
     ASSERT_TRUE(dialog) << "the tools menu did not open the download dialog";
-    std::optional<XSession::Window> notice = m_x->WaitForWindowTitled(program, "服务器通知", 30s);
+    std::optional<XSession::Window> notice = m_x->WaitForWindowTitled(program, "信息提示", 30s);
     ASSERT_TRUE(notice) << "no notice window over the download dialog";
 
     // Centred on the dialog.
     EXPECT_LE(std::abs((notice->x + notice->width / 2) - (dialog->x + dialog->width / 2)), 20);
     EXPECT_LE(std::abs((notice->y + notice->height / 2) - (dialog->y + dialog->height / 2)), 40);
-    // Its text field, below the caption, carries the notice's text in dark
-    // glyphs along its first line; the lines below stay empty (the text is
-    // one line) and show the field's light face.
-    const QRect firstLine(notice->x + 20, notice->y + 32, notice->width - 60, 16);
-    const QRect below(notice->x + 20, notice->y + 60, notice->width - 60, 70);
+    // Its text box, below the caption, carries the notice's text in dark
+    // glyphs along its first line; the box's line below stays empty (the
+    // text is one line) and shows the box's white face above 关闭.
+    const QRect firstLine(notice->x + 20, notice->y + 28, notice->width - 60, 16);
+    const QRect below(notice->x + 20, notice->y + 48, notice->width - 60, 10);
     auto count = [](const QImage& screen, const QRect& r, auto&& test) {
         int n = 0;
         for (int y = std::max(r.top(), 0); y <= std::min(r.bottom(), screen.height() - 1); ++y)

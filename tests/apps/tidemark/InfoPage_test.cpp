@@ -21,6 +21,7 @@
 #include "tests/support/HttpServer.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60
 bool IsMagenta(QRgb c) { return qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) > 230; }
 
 // The chart page: the stock's yellow code and name above its right panel.
+// The item strip's 配置^ button, left of the item tabs.
+constexpr int kProviderButtonX = 30;
+constexpr int kItemStripY = 110;
+
 bool ShowsChart(const QImage& s) { return CountIn(s, QRect(1050, 105, 230, 20), IsYellow) > 100; }
 
 // The text window: yellow text in the upper part of the page, left aligned,
@@ -107,6 +112,48 @@ TEST_F(InfoPageTest, F10ShowsAWebTemplatesPageInTheBrowser)
     const QImage screen = GrabUntil(program, showsPage, 60s);
     screen.save(QString::fromStdString(testing_support::PicturePath("info-page-web.png")));
     EXPECT_TRUE(showsPage(screen)) << "the site's page is not shown";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+// With two providers the item strip carries 配置^; its menu lists them and
+// 设置... opens the provider settings over the page.
+TEST_F(InfoPageTest, TheProviderMenusSettingsItemOpensTheProviderSettings)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::ofstream(root.path() / "Setting" / "infopath.ini", std::ios::app)
+        << "[第二资讯]\n上证F10资讯路径=F10\\$code.lst;F10\\%s;txt\n";
+    Process program(ProgramPath(), {"--root", root.str(), "-nologo"}, m_xvfb->name());
+    std::optional<XSession::Window> window;
+    ASSERT_NO_FATAL_FAILURE(OpenChartOf600000(program, window));
+    m_x->PressKey(window->id, XK_F10);
+    const QImage page = GrabUntil(program, &ShowsInfoText, 30s);
+    page.save(QString::fromStdString(testing_support::PicturePath("info-page-providers.png")));
+    ASSERT_TRUE(ShowsInfoText(page)) << "no company text";
+
+    m_x->Click(window->id, kProviderButtonX - window->x, kItemStripY - window->y);
+    std::optional<XSession::Window> menu;
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (!menu && std::chrono::steady_clock::now() < deadline && !program.Ended())
+        for (const XSession::Window& w : m_x->WindowsOf(program.pid()))
+            if (w.id != window->id && w.height > 40 && w.height < 200)
+                menu = w;
+    QImage shown = m_x->GrabScreen();
+    shown.save(QString::fromStdString(testing_support::PicturePath("info-page-provider-menu.png")));
+    ASSERT_TRUE(menu) << "no provider menu";
+    // 设置... is the menu's last line, under the separator.
+    m_x->Click(menu->id, menu->width / 2, menu->height - 10);
+    std::optional<XSession::Window> settings = m_x->WaitForWindowTitled(program, "资讯配置", 30s);
+    ASSERT_TRUE(settings) << "设置... did not open the provider settings";
+    // The dialog's face over the black page.
+    const QRect face(settings->x + 10, settings->y + 30, settings->width - 20, settings->height - 40);
+    const auto drawn = [&](const QImage& s) { return CountIn(s, face, [](QRgb c) { return qGray(c) > 150; }) > face.width() * face.height() / 2; };
+    shown = GrabUntil(program, drawn, 30s);
+    shown.save(QString::fromStdString(testing_support::PicturePath("info-page-provider-settings.png")));
+    EXPECT_TRUE(drawn(shown)) << "the provider settings are not drawn";
+    m_x->PressKey(settings->id, XK_Escape);
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
