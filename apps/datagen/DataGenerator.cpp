@@ -179,6 +179,15 @@ const Listing kStocks[] = {
 // The futures market's one contract.
 const Listing kFuturesContract = {0x4501, "IF2406", "股指2406", "GZ2406", 3600.0};
 
+// The H shares of the linked A/B/H companies ("UniteAnalyseStock.ini") on
+// the Hong Kong main board, named as Hong Kong lists them.
+const Listing kHShares[] = {
+    {0x2101, "02318", "中國平安", "ZGPA", 45.0}, {0x2101, "01398", "工商銀行", "GSYH", 4.5},
+    {0x2101, "03968", "招商銀行", "ZSYH", 30.0}, {0x2101, "02202", "萬科企業", "WKQY", 6.0},
+    {0x2101, "03988", "中國銀行", "ZGYH", 3.2},  {0x2101, "00914", "海螺水泥", "HLSN", 18.0},
+    {0x2101, "00763", "中興通訊", "ZXTX", 20.0}, {0x2101, "00857", "中國石油股份", "ZGSY", 6.5},
+};
+
 struct StockPlan {
     StockCode code;
     std::string name;    // UTF-8
@@ -852,8 +861,9 @@ void WriteDailyTips()
 
 // The companies of the linked A/B/H analysis ("UniteAnalyseStock.ini"): a
 // few demo companies whose A share is among the demo's stocks, each with
-// its Hong Kong H share and, for some, a B share. The B and H markets are
-// not in the demo's tables, so those shares show by code only.
+// its Hong Kong H share and, for some, a B share. The H shares stand on the
+// Hong Kong board of a root made with it; the B shares are in no table, so
+// they show by code only.
 void WriteUniteAnalysePairs(const std::vector<StockPlan>& plans)
 {
     struct Company {
@@ -963,6 +973,42 @@ void WriteFuturesMarket(const DataGenOptions& options, const std::vector<int32_t
     ++done.stocks;
 }
 
+// The Hong Kong main board: its table with the H shares, and their today.
+void WriteHongKongMarket(const std::vector<int32_t>& calendar, int minuteDays, uint32_t seed, int32_t date,
+                         DataGenReport& done)
+{
+    std::vector<StockPlan> plans;
+    for (const Listing& l : kHShares) {
+        StockPlan plan;
+        plan.code.Set(l.type, l.code);
+        plan.name = l.name;
+        plan.pinyin = l.pinyin;
+        plan.startPrice = l.price;
+        plan.baseVolume = 2.0e5;
+        plan.limit = 0;  // no daily limit in Hong Kong
+        plans.push_back(plan);
+    }
+    std::vector<Series> series;
+    std::vector<const StockPlan*> stocks;
+    std::vector<size_t> index;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        series.push_back(GenerateSeries(plans[i], calendar, minuteDays, seed));
+        stocks.push_back(&plans[i]);
+        index.push_back(i);
+    }
+    CMarketData* market = BuildMarket(0x2100, "香港主板", "港股指数", "香港主板", stocks, series, index, date);
+    if (!market || !SaveMarketFile(market))
+        throw Failure("cannot write the Hong Kong market table");
+    if (!OpenMarketIntradayFile(market, TRUE))
+        throw Failure("cannot open the intraday file of the Hong Kong market");
+    ++done.markets;
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (CStockInfo* info = FindStockByCode(&plans[i].code, FALSE))
+            WriteToday(plans[i], *info, series[i]);
+        ++done.stocks;
+    }
+}
+
 bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std::string* error)
 {
     auto fail = [&](const std::string& text) {
@@ -987,6 +1033,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         RemoveMarket(0x1100);
         RemoveMarket(0x1200);
         RemoveMarket(0x4500);
+        RemoveMarket(0x2100);
 
         std::vector<StockPlan> plans = PlanListings(options);
         int minuteDays = std::max({options.fiveMinuteDays, options.oneMinuteDays, options.databaseDays, 1});
@@ -1044,6 +1091,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         }
         if (options.futures)
             WriteFuturesMarket(options, calendar, minuteDays, date, done);
+        if (options.hongKong)
+            WriteHongKongMarket(calendar, minuteDays, options.seed, date, done);
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
         WriteTickerNews();

@@ -31,6 +31,9 @@ struct DataGenOptions {
     // A futures market (股指期货, 0x4500) with one contract whose minutes
     // carry its open interest.
     bool futures = false;
+    // The Hong Kong main board (香港主板, 0x2100) with the H shares of the
+    // linked A/B/H companies, so a connected program knows their names.
+    bool hongKong = false;
     // Told after each stock's files are written: stocks written, of the total.
     std::function<void(int written, int total)> progress;
 };

@@ -1,6 +1,6 @@
 // tidemark_datagen: writes a demonstration data root.
 //   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]
-//                    [--quote-port N] [--site-only] [--top-page] [--futures]
+//                    [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong]
 
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
-                 "                        [--quote-port N] [--site-only] [--top-page] [--futures]\n"
+                 "                        [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
@@ -26,7 +26,8 @@ int Usage()
                  "  --top-page writes the page of the bar under the menu (Face/1/top.htm) and the main menu's\n"
                  "  web page (SelfMenu/webmenu.htm), the demo web site (WebSite/) and the browser's error page\n"
                  "  (Setting/default.htm) when the root has none;\n"
-                 "  --futures adds a futures market with one contract and its open interest\n");
+                 "  --futures adds a futures market with one contract and its open interest\n"
+                 "  --hong-kong adds the Hong Kong main board with the H shares of the linked companies\n");
     return 2;
 }
 
@@ -76,6 +77,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--futures") {
             options.futures = true;
+            continue;
+        }
+        if (arg == "--hong-kong") {
+            options.hongKong = true;
             continue;
         }
         if (arg == "--top-page") {

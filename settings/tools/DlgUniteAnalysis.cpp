@@ -49,6 +49,7 @@ CString ProfileValue(const CString& section, const CString& key, const CString& 
 
 BEGIN_MESSAGE_MAP(CDlgUniteAnalysis, CPymBaseDialog)
     ON_WM_SIZE()
+    ON_WM_TIMER()
     ON_COMMAND_RANGE(kFirstColumnCommand, kLastColumnCommand, OnColumnCommand)
     ON_REGISTERED_MESSAGE(RWM_COMPILE_DATA, OnCompileData)
     ON_NOTIFY(LVN_COLUMNCLICK, kListId, OnColumnClick)
@@ -93,6 +94,10 @@ BOOL CDlgUniteAnalysis::OnInitDialog()
     GetClientRect(&client);
     m_list.MoveWindow(&client);
     LoadPairs();
+    // Shares of markets whose tables come later (a server's Hong Kong board)
+    // are looked for again until they are there.
+    if (ResolveMissingShares() == 0 && MissingShares())
+        SetTimer(kResolveTimer, kResolveInterval, nullptr);
     // Every new window starts from the default columns; what the user
     // changes is written back when the window closes.
     m_columns = DefaultColumns();
@@ -357,6 +362,38 @@ void CDlgUniteAnalysis::OnDoubleClick(NMHDR* header, LRESULT* result)
 {
     ShowRowShares(reinterpret_cast<NMITEMACTIVATE*>(header)->iItem);
     *result = 0;
+}
+
+bool CDlgUniteAnalysis::MissingShares() const
+{
+    for (const auto& pair : m_pairs)
+        for (const UnitePair::Share& share : pair->shares)
+            if (share.named && !share.record)
+                return true;
+    return false;
+}
+
+int CDlgUniteAnalysis::ResolveMissingShares()
+{
+    int found = 0;
+    for (const auto& pair : m_pairs)
+        for (UnitePair::Share& share : pair->shares)
+            if (share.named && !share.record && (share.record = FindStockByCode(&share.code, FALSE)) != nullptr)
+                ++found;
+    return found;
+}
+
+void CDlgUniteAnalysis::OnTimer(UINT_PTR id)
+{
+    if (id != kResolveTimer)
+        return;
+    if (ResolveMissingShares() > 0) {
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            FillColumn(c);
+        RebuildListRows();
+    }
+    if (!MissingShares())
+        KillTimer(kResolveTimer);
 }
 
 void CDlgUniteAnalysis::OnSize(UINT type, int cx, int cy)

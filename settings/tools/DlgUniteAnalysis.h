@@ -79,6 +79,7 @@ protected:
     void OnCancel() override;
     void OnBeforeSelfDelete() override;
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnColumnCommand(UINT id);
     afx_msg LRESULT OnCompileData(WPARAM code, LPARAM value);
     afx_msg void OnColumnClick(NMHDR* header, LRESULT* result);
@@ -87,6 +88,12 @@ protected:
 
 private:
     void LoadPairs();
+    // Looks up the named shares the market tables did not know yet; how
+    // many it found now.
+    int ResolveMissingShares();
+    bool MissingShares() const;
+    static constexpr UINT_PTR kResolveTimer = 1;
+    static constexpr UINT kResolveInterval = 1000;
     bool SaveColumns() const;
     // Reads the columns and makes an empty row per company; false when the
     // file is missing or empty (nothing changes then).

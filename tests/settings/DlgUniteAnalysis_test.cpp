@@ -12,6 +12,7 @@
 #include "core/FinanceTable.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "core/StockInfo.h"
 #include "core/startup/RegisteredMessages.h"
 #include "platform/base/File.h"
 #include "platform/base/PathMap.h"
@@ -112,6 +113,26 @@ TEST_F(DlgUniteAnalysisTest, ListsTheCompaniesUpToTheFirstGapWithTheirNamesAndSh
     // Only an H share: nothing of A or B, and no finance without an A share.
     for (size_t c : {kAName, kARatio, kBName, kTotal})
         EXPECT_EQ(rows[1][c], "") << "column " << c;
+}
+
+// A server's Hong Kong board comes after the window opened: the H share's
+// name shows once its market is there.
+TEST_F(DlgUniteAnalysisTest, AnHShareWhoseMarketComesLaterShowsItsNameThen)
+{
+    CDlgUniteAnalysis& window = Open();
+    ASSERT_EQ(Shown()[0][kHName], "");
+    auto* market = new CMarketData(0x2100);
+    auto* stock = static_cast<CStockInfo*>(market->AllocMarketStocks(1)->GetAt(0));
+    stock->m_code.Set(0x2101, "00914");
+    stock->SetName("海螺水泥");
+    market->AddStockKeys("00914", "", "", 0);
+    market->m_nSubMarkets = 2;
+    market->m_subMarkets[1].m_wType = 0x2101;
+    market->m_subMarkets[1].m_nStockCount = 1;
+    ASSERT_TRUE(AddMarket(market));
+    window.SendMessage(WM_TIMER, 1, 0);
+    EXPECT_EQ(Shown()[0][kHName], "海螺水泥");
+    EXPECT_EQ(Shown()[1][kHName], "") << "01398 is still unknown";
 }
 
 TEST_F(DlgUniteAnalysisTest, RatiosWithoutATotalShareCapitalReadZero)

@@ -2,7 +2,8 @@
 // window on the demo root's companies, one row each in the file's order; a
 // click on the name column's header sorts the rows, and a double click on a
 // row then opens the chart of that row's company (工商银行, which the sort
-// moved to the last row).
+// moved to the last row). On a root with the Hong Kong board, served by
+// the loopback server, the H shares' names stand in their column.
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,29 @@ std::vector<bool> TitleInk(const QImage& s)
     return ink;
 }
 
-class UniteAnalysisWindowTest : public ProgramScreenTest {};
+class UniteAnalysisWindowTest : public ProgramScreenTest {
+protected:
+    // 分析, the second title: 联动分析 is its eighth entry. The window.
+    std::optional<XSession::Window> OpenUnite(Process& program, const XSession::Window& window)
+    {
+        std::optional<XSession::Window> popup = OpenMenu(program, window, 1);
+        if (!popup)
+            return std::nullopt;
+        const QRect box(popup->x, popup->y, popup->width, popup->height);
+        QImage screen;
+        std::vector<int> rows;
+        const auto deadline = testing_support::DeadlineAfter(10s);
+        do {
+            screen = m_x->GrabScreen();
+            rows = TextRows(screen, box);
+        } while (rows.size() < 9 && std::chrono::steady_clock::now() < deadline);
+        Save(screen, "unite-menu.png");
+        if (rows.size() < 8)
+            return std::nullopt;
+        ClickAt(m_display, *popup, popup->width / 2, rows[7] - popup->y);
+        return m_x->WaitForWindowTitled(program, "联动分析", 30s);
+    }
+};
 
 TEST_F(UniteAnalysisWindowTest, TheAnalysisMenuListsTheCompaniesAndADoubleClickAfterASortOpensTheRowsCompany)
 {
@@ -95,22 +118,7 @@ TEST_F(UniteAnalysisWindowTest, TheAnalysisMenuListsTheCompaniesAndADoubleClickA
         program, [&](const QImage& s) { return ShowsRightBarTitle(s) && TitleInk(s) != bankTitle; }, 30s);
     ASSERT_NE(TitleInk(other), bankTitle) << "600000's chart did not come; see " << KeepPicture(other, "unite-600000.png");
 
-    // 分析, the second title: 联动分析 is its eighth entry.
-    std::optional<XSession::Window> popup = OpenMenu(program, *window, 1);
-    ASSERT_TRUE(popup) << "no 分析 menu";
-    const QRect box(popup->x, popup->y, popup->width, popup->height);
-    QImage screen;
-    std::vector<int> rows;
-    const auto deadline = testing_support::DeadlineAfter(10s);
-    do {
-        screen = m_x->GrabScreen();
-        rows = TextRows(screen, box);
-    } while (rows.size() < 9 && std::chrono::steady_clock::now() < deadline);
-    Save(screen, "unite-menu.png");
-    ASSERT_GE(rows.size(), 8u) << "the menu's entries";
-    ClickAt(m_display, *popup, popup->width / 2, rows[7] - popup->y);
-
-    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(program, "联动分析", 30s);
+    const std::optional<XSession::Window> dialog = OpenUnite(program, *window);
     ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-none.png");
     const QRect list(dialog->x, dialog->y + 20, std::min(dialog->width, 90), dialog->height - 20);
     const auto listed = [&](const QImage& s) { return RowOf(s, list, "海螺") >= 0; };
@@ -148,6 +156,47 @@ TEST_F(UniteAnalysisWindowTest, TheAnalysisMenuListsTheCompaniesAndADoubleClickA
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30s).value_or(-1), 0);
+}
+
+// On a root with the Hong Kong board, served by the loopback server: the
+// program takes the board's table with the market tables, and the H shares'
+// names stand in their column (中國平安 in the first row, beside 中国平安).
+TEST_F(UniteAnalysisWindowTest, TheHSharesOfTheServersHongKongBoardShowTheirNames)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60, {"--hong-kong"}));
+    QuoteServerProcess server(root.str(), {"--speed", "0"});
+    ASSERT_GT(server.port(), 0) << "the loopback server did not start";
+    ASSERT_TRUE(WriteSite(root.str(), server.port()));
+    std::optional<Process> program;
+    std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "no board at the start";
+    ASSERT_TRUE(server.WaitLine("MARKET-INIT", 60s)) << "the program did not ask for the market tables";
+
+    const std::optional<XSession::Window> dialog = OpenUnite(*program, *window);
+    ASSERT_TRUE(dialog) << "联动分析 opened no window; see " << KeepPicture(m_x->GrabScreen(), "unite-hk-none.png");
+    // The default columns: A股名称 first, H股名称 seventh, 70 pixels each.
+    const QRect aNames(dialog->x, dialog->y + 20, 90, dialog->height - 20);
+    const QRect hNames(dialog->x + 6 * 70, dialog->y + 20, 90, dialog->height - 20);
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"中国", "中國", "..."});
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    const auto rowOf = [&](const QImage& s, const QRect& area, const std::string& name) {
+        for (int y = area.top(); y + kGlyphCellHeight <= area.bottom() && y + kGlyphCellHeight < s.height(); ++y)
+            if (ReadLine(s, QRect(area.left(), y, area.width(), kGlyphCellHeight), dark, glyphs).find(name) !=
+                std::string::npos)
+                return y;
+        return -1;
+    };
+    const auto named = [&](const QImage& s) { return rowOf(s, hNames, "中國") >= 0; };
+    const QImage shown = GrabUntil(*program, named, 30s);
+    const std::string picture = KeepPicture(shown, "unite-hk-window.png");
+    const int hRow = rowOf(shown, hNames, "中國");
+    ASSERT_GE(hRow, 0) << "no H share's name in " << picture;
+    EXPECT_EQ(hRow, rowOf(shown, aNames, "中国")) << "中國平安 is not in 中国平安's row in " << picture;
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
 }  // namespace
