@@ -859,7 +859,8 @@ void WriteDailyTips()
     WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "tips.txt", text.data(), text.size());
 }
 
-// The companies of the linked A/B/H analysis ("UniteAnalyseStock.ini"): a
+// The companies of the linked A/B/H analysis ("UniteAnalyseStock.ini") and
+// of the A/H comparison ("HACompare.txt"): a
 // few demo companies whose A share is among the demo's stocks, each with
 // its Hong Kong H share and, for some, a B share. The H shares stand on the
 // Hong Kong board of a root made with it; the B shares are in no table, so
@@ -881,6 +882,7 @@ void WriteUniteAnalysePairs(const std::vector<StockPlan>& plans)
     };
     constexpr uint16_t kHongKongMain = 0x2101;
     std::string text;
+    std::string comparison;  // "HACompare.txt": the A and H code of each
     int section = 0;
     for (const Company& c : kCompanies) {
         const bool listed = std::any_of(plans.begin(), plans.end(), [&](const StockPlan& p) {
@@ -893,8 +895,10 @@ void WriteUniteAnalysePairs(const std::vector<StockPlan>& plans)
         if (c.bType)
             text += "B-Type=" + std::to_string(c.bType) + "\r\nB-Code=" + c.b + "\r\n";
         text += "H-Type=" + std::to_string(kHongKongMain) + "\r\nH-Code=" + c.h + "\r\n";
+        comparison += std::string(c.a) + "," + c.h + "\r\n";
     }
     WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "UniteAnalyseStock.ini", text.data(), text.size());
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "HACompare.txt", comparison.data(), comparison.size());
 }
 
 // The news lines of the scrolling ticker: one section a line, its values
