@@ -26,6 +26,12 @@ namespace {
 constexpr uint16_t kCommentaryType = 0x0A08;
 constexpr int kItemHead = 76;
 constexpr int kCaptionStrip = 22;
+
+CQKFloatWnd::SettingsOpener& Opener()
+{
+    static CQKFloatWnd::SettingsOpener opener;
+    return opener;
+}
 constexpr int kButtonWidth = 26;
 constexpr int kButtonGap = 6;
 constexpr COLORREF kEntryBack = RGB(92, 138, 229);
@@ -255,7 +261,8 @@ void CQKFloatWnd::OnLButtonDown(UINT nFlags, CPoint point)
     }
     auto* frame = DYNAMIC_DOWNCAST(CQKChildFrame, GetActivePageFrame());
     if (CaptionButton(1).PtInRect(point)) {
-        // The settings sheet's commentary page (10161) is not there yet.
+        if (frame && Opener())
+            Opener()(frame);
         return;
     }
     if (CaptionButton(2).PtInRect(point)) {
@@ -327,6 +334,8 @@ void CQKFloatWnd::OpenEntry(const CFloatCommentList::Entry& entry)
     source.count = static_cast<int>(records.size());
     ShowInfoInForumPage(source, 0);
 }
+
+void CQKFloatWnd::SetSettingsOpener(SettingsOpener opener) { Opener() = std::move(opener); }
 
 int CQKFloatWnd::IsProviderShown(int providerId)
 {

@@ -6,6 +6,7 @@
 // carries three buttons: the commentary page, its settings, close.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     int AddCommentPacket(const uint8_t* packet, int length);
     // 1 unless the provider stands in the switched-off list.
     static int IsProviderShown(int providerId);
+    // The middle caption button opens the system settings at the commentary
+    // page; the sheet lives above this library, so the program installs it.
+    using SettingsOpener = std::function<void(CWnd* frame)>;
+    static void SetSettingsOpener(SettingsOpener opener);
 
     const CString& GetCaptionText() const { return m_caption; }
     const CFloatCommentList& GetList() const { return m_list; }

@@ -4,6 +4,8 @@
 #include "comm/tools/ServerNoticeWnd.h"
 #include "info/views/DlgAutoInfoPrompt.h"
 #include "info/views/DlgPrompt.h"
+#include "info/views/DlgRealTimeInfoSetting.h"
+#include "settings/sheet/SystemSetProSheet.h"
 #include "info/views/DlgInfoSearch.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/controls/MessageBox.h"
@@ -424,6 +426,10 @@ void InstallProgramHooks()
     // ... and the information channel's packets as the information feed
     // library decodes them.
     SetOutsideDataReaders(OutsideLibraryReaders(GetOutsideDataReaders(), &CallInfoFeed));
+    // 实时解盘设置 in the system settings, also opened by the floating
+    // commentary's 设 button.
+    SetSystemSettingsPageMaker(SETTINGS_PAGE_INFO, []() -> CPropertyPage* { return new CDlgRealTimeInfoSetting; });
+    CQKFloatWnd::SetSettingsOpener([](CWnd* frame) { ShowSystemSettings(frame, SETTINGS_PAGE_INFO); });
     // A server's notice to a tool dialog shows in the notice window, centred
     // on the dialog; the window deletes itself when closed.
     SetServerNoticeShower([](CWnd* owner, const CString& text) -> CWnd* {

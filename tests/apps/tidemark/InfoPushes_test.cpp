@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "tests/apps/tidemark/ProgramUnderTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
 #include "tests/apps/tidemark/ScreenText.h"
+
+#include <X11/keysym.h>
 
 namespace {
 
@@ -242,6 +246,36 @@ TEST_F(InfoPushesTest, PushedCommentaryComesInOneFloatingWindowThatListsEachItem
     const std::optional<XSession::Window> still = PopUp();
     ASSERT_TRUE(still);
     EXPECT_EQ(still->id, window->id) << "one window for every commentary";
+    ASSERT_FALSE(m_program->Ended());
+}
+
+// The caption's middle button (设) opens the system settings at the
+// commentary page, which lists the providers of "serversetting.ini".
+TEST_F(InfoPushesTest, TheCommentarysSettingsButtonOpensItsPageOfTheSystemSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(StartConnected({"--speed", "0"}, {}, [](const std::string& root) {
+        std::ofstream(std::filesystem::path(root) / "Setting" / "serversetting.ini", std::ios::binary)
+            << "[实时解盘-258]\r\n3=盘中点评;x\r\n4=收盘点评;x\r\n";
+    }));
+    NoteWindows();
+    ASSERT_TRUE(m_server->Command("push " + CommentaryHex("大盘震荡上行")));
+    const std::optional<XSession::Window> window = WaitForPlacedPopUp();
+    ASSERT_TRUE(window) << KeepPicture(m_x->GrabScreen(), "commentary-settings-missing.png");
+    // 设: 26 pixels wide, the second from the right, 6 pixels apart.
+    m_x->Click(window->id, window->width - 2 - 32 - 13, 11);
+    const std::optional<XSession::Window> sheet = m_x->WaitForWindowTitled(*m_program, "系统设置", 30s);
+    ASSERT_TRUE(sheet) << KeepPicture(m_x->GrabScreen(), "commentary-settings-none.png");
+    // The sheet drawn (its face over the black board), its page's list with
+    // two provider rows: white with dark text in the page's upper part.
+    const QRect face(sheet->x + 10, sheet->y + 30, sheet->width - 20, sheet->height - 40);
+    const auto listed = [&](const QImage& s) {
+        return CountIn(s, face, [](QRgb c) { return Luminance(c) > 150; }) > face.width() * face.height() / 2 &&
+               CountIn(s, face, [](QRgb c) { return Luminance(c) > 250; }) > face.width() * face.height() / 8;
+    };
+    const QImage shown = GrabUntil(*m_program, listed, 30s);
+    const std::string picture = KeepPicture(shown, "commentary-settings.png");
+    EXPECT_TRUE(listed(shown)) << "no providers on the page; see " << picture;
+    m_x->PressKey(sheet->id, XK_Escape);
     ASSERT_FALSE(m_program->Ended());
 }
 
