@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "platform/base/FileSystem.h"
+#include "info/send/InfoSend.h"
 #include "ui/shell_web/TopPageBrowser.h"
 #include "ui/shell_web/WebPagePane.h"
 #include "web/QKHtmlDlg.h"
@@ -120,6 +121,8 @@ int main(int argc, char** argv)
     InstallMainMenuWebPage();
     // Command 30021 opens the web dialog.
     InstallHtmlDialogCommand();
+    // 资讯录入 of the information menu: the publishing dialog with the HTML editor.
+    InstallInfoSendCommand();
 #endif
     CTidemarkApp app;
     const int status = AfxWinMain(argc, argv);
