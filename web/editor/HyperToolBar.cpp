@@ -137,13 +137,17 @@ BOOL CHyperToolBar::BindEditor(int resourceId, CHtmlEditor* editor, CWnd* host, 
     for (const auto& [id, allowed] : kAllowed)
         m_allowed[id] = allowed;
 
+    // Filling and selecting the combos is not the user choosing a font or a size.
+    m_showingValues = true;
     CRect rect;
     GetItemRect(0, &rect);
     rect.bottom += 200;
     if (m_fontCombo.GetSafeHwnd())
         m_fontCombo.DestroyWindow();
-    if (!m_fontCombo.Create(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT | CBS_AUTOHSCROLL, rect, this, 33372))
+    if (!m_fontCombo.Create(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT | CBS_AUTOHSCROLL, rect, this, 33372)) {
+        m_showingValues = false;
         return FALSE;
+    }
     if (m_font)
         m_fontCombo.SetFont(m_font);
     if (HDC dc = ::GetDC(m_hWnd)) {
@@ -156,8 +160,10 @@ BOOL CHyperToolBar::BindEditor(int resourceId, CHtmlEditor* editor, CWnd* host, 
     rect.bottom += 200;
     if (m_sizeCombo.GetSafeHwnd())
         m_sizeCombo.DestroyWindow();
-    if (!m_sizeCombo.Create(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, this, 33373))
+    if (!m_sizeCombo.Create(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, rect, this, 33373)) {
+        m_showingValues = false;
         return FALSE;
+    }
     if (m_font)
         m_sizeCombo.SetFont(m_font);
     m_sizeCombo.AddString(" ");
@@ -173,6 +179,7 @@ BOOL CHyperToolBar::BindEditor(int resourceId, CHtmlEditor* editor, CWnd* host, 
     m_sizeCombo.AddString("40");
     m_sizeCombo.AddString("45");
     m_sizeCombo.SelectString(-1, "16");
+    m_showingValues = false;
     m_lastItem = 36;
     m_created = 1;
     return TRUE;
@@ -460,6 +467,7 @@ void CHyperToolBar::OnEditorNotify(WPARAM code)
             }
         }
         if (mode == kEditModeDesign) {
+            m_showingValues = true;
             CString value;
             if (m_editor->QueryCommandValue(IDM_FONTNAME, value) && value != m_values[0] && !value.IsEmpty() &&
                 !m_fontCombo.GetDroppedState()) {
@@ -471,6 +479,7 @@ void CHyperToolBar::OnEditorNotify(WPARAM code)
                 m_values[1] = value;
                 m_sizeCombo.SetWindowText(value);
             }
+            m_showingValues = false;
         }
         return;
     }
@@ -499,6 +508,8 @@ BOOL CHyperToolBar::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
     const UINT code = HIWORD(wParam);
+    if (m_showingValues && lParam && (id == 33372 || id == 33373))
+        return TRUE;
     if (lParam && id == 33372 && code == CBN_SELCHANGE) {
         OnFontNameChange();
         return TRUE;

@@ -87,4 +87,6 @@ private:
     UINT m_pendingColourAction = 0xFFFF;
     int m_checked[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     CString m_values[2];
+    // Set while the bar itself writes the combos: their change notices are not the user's.
+    bool m_showingValues = false;
 };
