@@ -202,7 +202,10 @@ void RunExternalProgram(UINT id)
     auto usable = [](const CString& text) { return !text.IsEmpty() && text != "无"; };
     if (!usable(name) || !usable(program))
         return;
-    OpenFileByType(program, field(2), field(4), field(3));
+    // The settings page stores "无" for a field left empty: no parameters,
+    // no start folder, no identifier.
+    auto given = [&usable, &field](INT_PTR i) { return usable(field(i)) ? field(i) : CString(); };
+    OpenFileByType(program, given(2), given(4), given(3));
 }
 
 // --- pages and menus ---------------------------------------------------------------

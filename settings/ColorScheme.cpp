@@ -162,6 +162,21 @@ void DeleteSection(const char* name, int kind)
     ::WritePrivateProfileStringA(name, nullptr, nullptr, SchemeFilePath(kind).GetString());
 }
 
+// Clears the colour entries of a colour scheme and keeps its option entries:
+// the parameter page writes value options into the same section, and a save
+// of the colour page must not lose them.
+void DeleteColorEntries(const char* name)
+{
+    const CString path = SchemeFilePath(SCHEME_KIND_COLORS);
+    const CStringArray keys = ReadNameList(name, path);
+    for (int i = 0; i < keys.GetSize(); ++i) {
+        char value[kMaxValueLength + 1] = {};
+        ::GetPrivateProfileStringA(name, keys[i].GetString(), "", value, sizeof value, path.GetString());
+        if (std::atoi(value) != SCHEME_ENTRY_OPTION)
+            ::WritePrivateProfileStringA(name, keys[i].GetString(), nullptr, path.GetString());
+    }
+}
+
 void WriteEntry(const char* section, const CString& key, const CString& value, int kind)
 {
     ::WritePrivateProfileStringA(section, key.GetString(), value.GetString(), SchemeFilePath(kind).GetString());
@@ -245,7 +260,7 @@ void SaveSchemeRows(const char* name, const std::vector<const PopupListItem*>& r
         switch (row->kind) {
         case PopupListItem::kColor:
             if (!colorsCleared)
-                DeleteSection(name, SCHEME_KIND_COLORS);
+                DeleteColorEntries(name);
             colorsCleared = true;
             if (const CColorItem* item = data->GetColorItem(row->id))
                 WriteEntry(name, EntryKey(item->m_strName, item->m_nId), ColorValue(*item), SCHEME_KIND_COLORS);

@@ -55,8 +55,10 @@ int ReadIniSectionNames(CStringArray* names, int kind);
 BOOL SaveOptionToScheme(COptionItem* option, int entryType, const CString* valueText);
 
 // Saves the settings rows (colour, font and option rows; null rows are
-// skipped) as the scheme `name`: the colour and font sections are written
-// anew, options added to the colour section. A list with rows makes the
+// skipped) as the scheme `name`: the colour entries and the font section
+// are written anew; option entries already in the colour section stay
+// (the parameter page's value options live there) and the rows' options
+// are written over them. A list with rows makes the
 // scheme the page style's colour (or font) template; an empty one forgets
 // the profile's current scheme of that name. An empty name does nothing.
 void SaveSchemeRows(const char* name, const std::vector<const PopupListItem*>& rows, int kind);

@@ -65,6 +65,7 @@ const UINT g_askAgain = RegisterWindowMessageA("Tidemark board asks again");
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CViewReport, CViewCutPage)
+    ON_COMMAND(30243, OnDisplayFields)
     ON_WM_CREATE()
     ON_REGISTERED_MESSAGE(g_askAgain, OnAskAgain)
 END_MESSAGE_MAP()
@@ -196,6 +197,8 @@ CStockInfo* CViewReport::GetCurStockInfo(int which)
         return const_cast<CStockInfo*>(focus);
     return CViewCutPage::GetCurStockInfo(which);
 }
+
+void CViewReport::OnDisplayFields() { SendToWindow(WM_COMMAND, 27442, 0); }
 
 LRESULT CViewReport::SendToWindow(UINT message, WPARAM wParam, LPARAM lParam)
 {

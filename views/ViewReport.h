@@ -43,6 +43,8 @@ protected:
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg LRESULT OnAskAgain(WPARAM wParam, LPARAM lParam);
+    // 设置显示字段... of the page menu: the grid's own display fields.
+    afx_msg void OnDisplayFields();
     DECLARE_MESSAGE_MAP()
 
     std::unique_ptr<CTableBaseWnd> m_host;

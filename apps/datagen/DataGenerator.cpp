@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "apps/datagen/CompanyInfo.h"
@@ -903,6 +904,45 @@ void WriteUniteAnalysePairs(const std::vector<StockPlan>& plans)
 
 // The news lines of the scrolling ticker: one section a line, its values
 // the heading, the text and, where there is one, a link.
+// The colour schemes the settings offer ("ColorTempl.cfg"): the program's
+// own black, a deep blue and a white one. Colour entries only, in the form
+// the colour page saves: "name-id=1;id;pen style;width;COLORREF".
+void WriteColorSchemes()
+{
+    struct Entry {
+        int id;
+        const char* name;
+        int penStyle;
+        int width;
+        uint32_t black, blue, white;
+    };
+    const Entry entries[] = {
+        {4, "背景", -1, 0, 0x000000, 0x800000, 0xFFFFFF},
+        {5, "固定文本", -1, 0, 0xE5E5E5, 0xF0F0F0, 0x000000},
+        {6, "名称文本", -1, 0, 0x00FFFF, 0x00FFFF, 0x800000},
+        {7, "代码文本", -1, 0, 0x00FFFF, 0x00FFFF, 0x800000},
+        {9, "上涨", -1, 0, 0x3C3CFF, 0x3C3CFF, 0x0000E0},
+        {10, "下跌", -1, 0, 0x00E600, 0x00E600, 0x008000},
+        {11, "平盘", -1, 0, 0xFFFFFF, 0xFFFFFF, 0x000000},
+        {17, "横线", -1, 0, 0x000080, 0xA00000, 0xC0C0C0},
+        {18, "竖线", -1, 0, 0x000080, 0xA00000, 0xC0C0C0},
+        {21, "图形边框线", 0, 1, 0x000080, 0xA00000, 0x808080},
+        {48, "Tab背景", -1, 0, 0x000000, 0x800000, 0xFFFFFF},
+        {49, "Tab文本", -1, 0, 0xE5E5E5, 0xF0F0F0, 0x000000},
+    };
+    std::string text;
+    const char* schemes[] = {"经典黑", "深海蓝", "白底"};
+    for (int scheme = 0; scheme < 3; ++scheme) {
+        text += std::string("[") + schemes[scheme] + "]\r\n";
+        for (const Entry& e : entries) {
+            const uint32_t colour = scheme == 0 ? e.black : scheme == 1 ? e.blue : e.white;
+            text += std::string(e.name) + "-" + std::to_string(e.id) + "=1;" + std::to_string(e.id) + ";" +
+                    std::to_string(e.penStyle) + ";" + std::to_string(e.width) + ";" + std::to_string(colour) + "\r\n";
+        }
+    }
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "ColorTempl.cfg", text.data(), text.size());
+}
+
 void WriteTickerNews()
 {
     const std::string text =
@@ -1100,6 +1140,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
         WriteTickerNews();
+        WriteColorSchemes();
         WriteUniteAnalysePairs(plans);
         if (!WriteSystemFormulas())
             throw Failure("cannot write the system formulas");

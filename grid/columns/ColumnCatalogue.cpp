@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/FolderTable.h"
+#include "draw/base/PublicData.h"
 #include "platform/base/Profile.h"
 
 namespace {
@@ -436,4 +437,62 @@ void DeleteColumnProperty(int id)
         WritePrivateProfileStringA(name, k, nullptr, GetColumnPropertyFile());
     }
     group->Remove(key);
+}
+
+std::vector<CString> ColumnGroupNames()
+{
+    std::vector<CString> names;
+    for (const auto& [name, group] : Cat().groups)
+        names.push_back(name);
+    return names;
+}
+
+namespace {
+
+constexpr const char* kUserGroup = "自定义";
+bool IsUserColumnId(int id) { return In(id, 11324, 11523); }
+
+CString IdText(int id)
+{
+    CString text;
+    text.Format("%d", id);
+    return text;
+}
+
+}  // namespace
+
+bool IsUserColumnDefined(int id)
+{
+    if (!IsUserColumnId(id))
+        return false;
+    ColumnGroup* group = FindColumnGroup(kUserGroup);
+    const ColumnProperty* record = group ? group->Find(static_cast<uint16_t>(id)) : nullptr;
+    return record && !record->Caption.IsEmpty() && record->Caption != IdText(id);
+}
+
+void AddUserColumn(int id, const CString& caption)
+{
+    ColumnGroup* group = FindColumnGroup(kUserGroup);
+    if (!IsUserColumnId(id) || !group)
+        return;
+    ColumnProperty* record = group->Find(static_cast<uint16_t>(id));
+    if (!record) {
+        group->AddFixed(static_cast<uint16_t>(id), BuiltInRecord(id));
+        record = group->Find(static_cast<uint16_t>(id));
+    }
+    record->Caption = caption;
+    SaveColumnProperty(id, record, kUserGroup);
+    WritePrivateProfileStringA(kUserGroup, IdText(id), caption, GetProgramProfilePath());
+}
+
+void DeleteUserColumn(int id)
+{
+    ColumnGroup* group = FindColumnGroup(kUserGroup);
+    if (!IsUserColumnId(id) || !group)
+        return;
+    // The id stays in the group, free for the next user column.
+    if (ColumnProperty* record = group->Find(static_cast<uint16_t>(id)))
+        record->Caption = IdText(id);
+    WritePrivateProfileStringA(kUserGroup, IdText(id), nullptr, GetColumnPropertyFile());
+    WritePrivateProfileStringA(kUserGroup, IdText(id), nullptr, GetProgramProfilePath());
 }

@@ -91,6 +91,18 @@ void SaveColumnProperty(int id, ColumnProperty* record, const char* section = nu
 // Removes the record from its group and from the settings file.
 void DeleteColumnProperty(int id);
 
+// The group names in the catalogue's own order.
+std::vector<CString> ColumnGroupNames();
+
+// User-defined columns (ids 11324-11523 of "自定义"): a formula indicator
+// shown as a column. One is defined when its record carries a caption of
+// its own (an undefined one shows its id). Adding names the column and
+// saves it to the settings file and, as taken, to the program profile's
+// "自定义"; deleting clears all three.
+bool IsUserColumnDefined(int id);
+void AddUserColumn(int id, const CString& caption);
+void DeleteUserColumn(int id);
+
 // The settings file; by default ColProperty.cfg in the settings folder.
 CString GetColumnPropertyFile();
 void SetColumnPropertyFile(const CString& path);

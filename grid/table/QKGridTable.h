@@ -189,6 +189,10 @@ public:
     // tracker shows one and answers the chosen command (0 for none).
     using MenuTracker = UINT (*)(CWnd* owner, CMenu* menu, int x, int y, UINT flags);
     static void SetMenuTracker(MenuTracker tracker);
+    // "设置显示字段" (27442): the display fields dialog the settings install,
+    // run over the table; IDOK when a field group was saved.
+    using DisplayFieldsRunner = INT_PTR (*)(CQKGridTable& table);
+    static void SetDisplayFieldsRunner(DisplayFieldsRunner runner);
     // The page's own menu, shown for a table that has none (the pages
     // install it): the page view, the request (0, or 31906 without rows) and
     // the point on the screen.

@@ -64,6 +64,10 @@ UINT PageTurnInterval()
 
 }  // namespace
 
+namespace {
+CQKGridTable::DisplayFieldsRunner g_displayFields = nullptr;
+}  // namespace
+
 BOOL CQKGridTable::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == 0 && OnMenuCommand(LOWORD(wParam)))
@@ -84,6 +88,13 @@ BOOL CQKGridTable::OnMenuCommand(UINT id)
     }
     const int clicked = m_clickedColumn;
     switch (id) {
+    case 27442:
+        // The group the dialog saved is shown again, asked for afresh.
+        if (g_displayFields && g_displayFields(*this) == IDOK) {
+            if (ApplyColumnSet(GetTabGroupName()))
+                RequestData();
+        }
+        return TRUE;
     case 27433:
     case 27434:
         if (clicked >= 0 && clicked < GetColumnCount())
@@ -284,6 +295,8 @@ CQKGridTable::MenuTracker g_menuTracker = nullptr;
 }  // namespace
 
 void CQKGridTable::SetMenuTracker(MenuTracker tracker) { g_menuTracker = tracker; }
+
+void CQKGridTable::SetDisplayFieldsRunner(DisplayFieldsRunner runner) { g_displayFields = runner; }
 
 void CQKGridTable::SetPageMenuHook(PageMenuHook hook) { g_pageMenuHook = hook; }
 

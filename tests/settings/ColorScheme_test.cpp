@@ -120,7 +120,7 @@ protected:
     CPublicData* data = nullptr;
 };
 
-TEST_F(ColorSchemeTest, SavingTheColourPageRewritesTheSectionAndMakesItTheColourTemplate)
+TEST_F(ColorSchemeTest, SavingTheColourPageRewritesTheColoursKeepsTheOptionsAndMakesItTheColourTemplate)
 {
     WriteFile(SettingPath("ColorTempl.cfg"), "[A]\n默认主图-4031=8;4031;2;K线\n旧-1=1;1;0;0;0\n[B]\nx-9=1;9;0;1;255\n");
     const std::vector<PopupListItem> rows = ColorPageRows();
@@ -130,9 +130,11 @@ TEST_F(ColorSchemeTest, SavingTheColourPageRewritesTheSectionAndMakesItTheColour
     size_t bitOptions = 0;
     for (const auto& option : data->GetOptionList())
         bitOptions += option->m_byType == 1;
-    EXPECT_EQ(keys.size(), data->GetColorList().size() + bitOptions) << "only the page's rows are left in [A]";
+    EXPECT_EQ(keys.size(), data->GetColorList().size() + bitOptions + 1)
+        << "the page's rows and the parameter page's value option are in [A]";
+    EXPECT_EQ(Entry("ColorTempl.cfg", "A", "旧-1"), "") << "an old colour entry is gone";
     EXPECT_EQ(Entry("ColorTempl.cfg", "A", "上涨-9"), "1;9;-1;0;3947775");
-    EXPECT_EQ(Entry("ColorTempl.cfg", "A", "默认主图-4031"), "") << "the value option entry is gone";
+    EXPECT_EQ(Entry("ColorTempl.cfg", "A", "默认主图-4031"), "8;4031;2;K线") << "the value option entry stays";
     EXPECT_EQ(Entry("ColorTempl.cfg", "A", "分时图, 横坐标-4000"), "8;4000;1;8") << "bit 0x8 is on by default";
     EXPECT_EQ(Entry("ColorTempl.cfg", "B", "x-9"), "1;9;0;1;255") << "other schemes stay";
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "draw/base/PublicData.h"
+#include "draw/figures/DlgSetLineStyle.h"
+#include "ui/controls/FODropColorPaletteWnd.h"
 #include "platform/controls/CommonDialogs.h"
 #include "platform/gdi/DC.h"
 #include "ui/pages/PageColors.h"
@@ -15,8 +17,12 @@ namespace {
 constexpr COLORREF kSelectionFrame = 0xFA7D00;
 constexpr int kCommandFromList = 30229;
 
-const UINT g_popupSetColor = 1244;
-const UINT g_popupNoop = 1245;
+const UINT g_popupSetColor = 1244;  // the palette's colour
+const UINT g_popupNoop = 1245;      // the palette cancelled
+const UINT g_popupMoreColors = 1246;
+const UINT g_popupLineStyle = 1248;
+static_assert(g_popupSetColor == WM_FO_COLORCHOSEN && g_popupMoreColors == WM_FO_MORECOLORS &&
+              g_popupLineStyle == WM_FO_LINESTYLE);
 
 // The colour box at the left of a line, by kind.
 int BoxWidth(const PopupListItem& item, int aWidth)
@@ -56,12 +62,15 @@ BEGIN_MESSAGE_MAP(CPopupListBox, CListBox)
     ON_CONTROL_REFLECT(LBN_SELCHANGE, OnSelChange)
     ON_MESSAGE(g_popupSetColor, OnSetColor)
     ON_MESSAGE(g_popupNoop, OnNoop)
+    ON_MESSAGE(g_popupMoreColors, OnMoreColors)
+    ON_MESSAGE(g_popupLineStyle, OnLineStyle)
     ON_MESSAGE(2025, OnSetAnyColor)
     ON_MESSAGE(2028, OnSetAnyColor)
     ON_MESSAGE(2029, OnSetAnyColor)
     ON_MESSAGE(2030, OnFreeAll)
 END_MESSAGE_MAP()
 
+CPopupListBox::CPopupListBox() = default;
 CPopupListBox::~CPopupListBox() = default;
 
 BOOL CPopupListBox::Create(int* popupFlag, DWORD style, const RECT& rect, CWnd* parent)
@@ -373,6 +382,49 @@ void CPopupListBox::RefreshPages()
         frame->Invalidate();
 }
 
+void CPopupListBox::OpenPalette(const PopupListItem& record, const CRect& box)
+{
+    m_palette.reset();
+    CColorItem* colour = GetPublicData()->GetColorItem(record.id & 0xFFFF);
+    auto palette = std::make_unique<CFODropColorPaletteWnd>();
+    constexpr DWORD kPopupBelow = 0x90000001;  // WS_POPUP | WS_VISIBLE, below the box
+    if (!palette->Create(kPopupBelow, box, this, colour ? colour->m_crColor : static_cast<COLORREF>(record.state), 300,
+                         200, 0))
+        return;
+    palette->ShowLineStyleRow(colour && colour->m_nPenStyle >= 0, TRUE);
+    m_palette = std::move(palette);
+}
+
+LRESULT CPopupListBox::OnMoreColors(WPARAM, LPARAM)
+{
+    PopupListItem* record = Record(GetCurSel());
+    if (!record || record->kind != PopupListItem::kColor)
+        return 0;
+    CColorItem* colour = GetPublicData()->GetColorItem(record->id & 0xFFFF);
+    CColorDialog dialog(colour ? colour->m_crColor : static_cast<COLORREF>(record->state), CC_FULLOPEN, this);
+    if (dialog.DoModal() == IDOK) {
+        SetSelectedColor(dialog.GetColor(), false);
+        RefreshPages();
+    }
+    return 1;
+}
+
+LRESULT CPopupListBox::OnLineStyle(WPARAM, LPARAM)
+{
+    const int selected = GetCurSel();
+    PopupListItem* record = Record(selected);
+    if (!record || record->kind != PopupListItem::kColor)
+        return 0;
+    CDlgSetLineStyle dialog(GetPublicData()->GetColorItem(record->id & 0xFFFF), this);
+    if (dialog.DoModal() == IDOK) {
+        CRect line;
+        GetItemRect(selected, &line);
+        InvalidateRect(&line);
+        RefreshPages();
+    }
+    return 1;
+}
+
 void CPopupListBox::OnSelChange()
 {
     const int selected = GetCurSel();
@@ -436,13 +488,12 @@ void CPopupListBox::OnSelChange()
     case PopupListItem::kInert:
         return;
     default: {
-        // A colour: chosen in the colour dialog, starting at the public colour.
-        CColorItem* colour = data->GetColorItem(record->id & 0xFFFF);
-        CColorDialog dialog(colour ? colour->m_crColor : static_cast<COLORREF>(record->state), CC_FULLOPEN, this);
-        if (dialog.DoModal() == IDOK) {
-            SetSelectedColor(dialog.GetColor(), false);
-            confirmed = true;
-        }
+        // A colour: the drop palette at the line's box; its answer comes
+        // back as a posted message.
+        CRect box = line;
+        box.right = box.left + LeftBoxWidth(*record);
+        ClientToScreen(&box);
+        OpenPalette(*record, box);
         break;
     }
     }

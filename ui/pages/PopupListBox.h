@@ -10,6 +10,8 @@
 
 #include "platform/controls/ListBox.h"
 
+class CFODropColorPaletteWnd;
+
 // One line of the settings list.
 struct PopupListItem {
     enum Kind : uint8_t { kColor = 1, kFont = 2, kOption = 8, kValue = 16, kCommand = 32, kInert = 64 };
@@ -23,6 +25,7 @@ struct PopupListItem {
 class CPopupListBox : public CListBox {
     DECLARE_DYNAMIC(CPopupListBox)
 public:
+    CPopupListBox();
     ~CPopupListBox() override;
 
     // Made as a top-most popup; *popupFlag stays non-zero while it lives.
@@ -55,10 +58,17 @@ protected:
     afx_msg LRESULT OnSetAnyColor(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNoop(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFreeAll(WPARAM wParam, LPARAM lParam);
+    // "更多颜色..." and "设置线条风格..." of the drop palette.
+    afx_msg LRESULT OnMoreColors(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLineStyle(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+
+    // The drop palette at a colour line's box.
+    void OpenPalette(const PopupListItem& record, const CRect& box);
 
     std::vector<std::unique_ptr<PopupListItem>> m_records;
     int* m_pPopupFlag = nullptr;
+    std::unique_ptr<CFODropColorPaletteWnd> m_palette;
 };
 
 // The list of a tab strip in list mode: one 256-byte record per line, its

@@ -93,6 +93,7 @@
 #include "ui/shell/MainDialogBar.h"
 #include "frames/IndicatorMenus.h"
 #include "grid/table/QKGridTable.h"
+#include "settings/SettingsCommands.h"
 
 namespace {
 
@@ -470,7 +471,10 @@ void InstallProgramHooks()
         capture.DoModal();
     };
     blockMenu.requestBlockFile = &RequestBlockFile;
+    blockMenu.displayFields = &RunRankingFields;
     SetBlockMenuHooks(std::move(blockMenu));
+    // The display fields of the report grids, the ranking menu and the star field.
+    InstallSettingsCommands();
     // 系统选股 (27189): the server's screening conditions.
     InstallServerScreening();
     // 设置 of the report tab strip's class menu.

@@ -27,6 +27,7 @@
 #include "platform/base/DataRoot.h"
 #include "platform/base/PathMap.h"
 #include "settings/ColorScheme.h"
+#include "ui/pages/PopupListBox.h"
 #include "ui/shell/HotKeys.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +141,24 @@ int main(int argc, char** argv)
     // writes them.
     SaveColumnGroup("我的栏目", {10047, 10048, 10049, 10058, 10104});
     Seed("column-groups", 8, ReadAll(SchemeFilePath(SCHEME_KIND_COLUMNS)));
+    // Colour and font schemes as the colour and font pages save them.
+    {
+        std::vector<PopupListItem> rows;
+        for (CColorItem* item : GetPublicData()->GetColorList())
+            rows.push_back({PopupListItem::kColor, 0, item->m_nId, static_cast<int32_t>(item->m_crColor), ""});
+        for (const auto& option : GetPublicData()->GetOptionList())
+            if (option->m_byType == 1)
+                rows.push_back({PopupListItem::kOption, 1, option->m_nId, 0, ""});
+        for (CFontItem* item : GetPublicData()->GetFontList())
+            if (item->GetFont())
+                rows.push_back({PopupListItem::kFont, 0, item->m_nId, 0, ""});
+        std::vector<const PopupListItem*> pointers;
+        for (const PopupListItem& row : rows)
+            pointers.push_back(&row);
+        SaveSchemeRows("深海蓝", pointers, SCHEME_KIND_COLORS);
+        Seed("colour-schemes", 6, ReadAll(SchemeFilePath(SCHEME_KIND_COLORS)));
+        Seed("font-schemes", 7, ReadAll(SchemeFilePath(SCHEME_KIND_FONTS)));
+    }
     WriteColumnSet("自选栏目", {10058, 10047, 10049, 10057});
     Seed("column-sets", 10, ReadAll(ColumnSetFilePath()));
 

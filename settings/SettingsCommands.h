@@ -1,0 +1,10 @@
+#pragma once
+// Where the program reaches the settings pickers: the report grid's
+// "设置显示字段", the ranking menu's set-up (27220) and the star field's
+// "参数设置..." (29442).
+
+class CQKChildFrame;
+
+void InstallSettingsCommands();
+// The ranking menu's columns and names (display fields, job 30842).
+void RunRankingFields(CQKChildFrame& frame);
