@@ -5,6 +5,7 @@
 
 class CQKChildFrame;
 
+// Also the Gann tools' parameter dialogs of the chart views.
 void InstallSettingsCommands();
 // The ranking menu's columns and names (display fields, job 30842).
 void RunRankingFields(CQKChildFrame& frame);

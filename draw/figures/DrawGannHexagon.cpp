@@ -1,6 +1,9 @@
 // The Gann hexagon: rings of numbers, spokes and date lines, marks.
 #include "draw/figures/DrawGannHexagon.h"
 
+#include "draw/base/ParamDialog.h"
+#include "draw/figures/GannParams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -238,6 +241,29 @@ BOOL CDrawGannHexagon::SelectAt(int, int x, int y)
                     return TRUE;
                 }
     return FALSE;
+}
+
+int CDrawGannHexagon::EditParams()
+{
+    CQKView* view = GetView();
+    if (!view)
+        return FALSE;
+    GannHexagonParams params;
+    params.startPrice = m_fStartPrice;
+    params.coefficient = m_fFactor;
+    params.startDate = m_nStartDate;
+    const GannHexagonParams before = params;
+    if (!RunParamDialog(view, GANN_HEXAGON_PARAMS, &params))
+        return FALSE;
+    if (params.startPrice == before.startPrice && params.coefficient == before.coefficient &&
+        params.startDate == before.startDate)
+        return FALSE;
+    m_fStartPrice = static_cast<float>(params.startPrice);
+    m_fFactor = static_cast<float>(params.coefficient);
+    m_nStartDate = params.startDate;
+    m_bLaidOut = FALSE;
+    CQKDrawObj::Invalidate(view);
+    return TRUE;
 }
 
 CString CDrawGannHexagon::GetTitle() const

@@ -36,6 +36,9 @@ public:
     CString GetTitle() const override;
     POINT GetOrigin() const override;
     BOOL Layout() override;
+    // "参数设置..." and a double click on the title: the parameter dialog;
+    // TRUE when a parameter changed.
+    int EditParams() override;
 
     void SetStartDate(int date)
     {

@@ -1,6 +1,9 @@
 // The Gann square: numbering, cells with their prices, hit test, painting.
 #include "draw/figures/DrawGannSquare.h"
 
+#include "draw/base/ParamDialog.h"
+#include "draw/figures/GannParams.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +27,43 @@ CDrawGannSquare::CDrawGannSquare()
     m_crCentreCell = 0x0000C8;
     SetObjectId(30284, 2);
     SetName("[江恩正方]");
+}
+
+int CDrawGannSquare::EditParams()
+{
+    CQKView* view = GetView();
+    if (!view)
+        return FALSE;
+    GannSquareParams params;
+    params.startPrice = m_fStartPrice;
+    params.step = m_fFactor;
+    params.cells = m_nColumns;
+    params.arrangement = m_byArrangement;
+    params.algorithm = m_byDirection;
+    params.showNumbers = s_bShowNumbers ? 1 : 0;
+    const GannSquareParams before = params;
+    if (!RunParamDialog(view, GANN_SQUARE_PARAMS, &params))
+        return FALSE;
+    bool changed = false;
+    if (params.startPrice != before.startPrice || params.step != before.step) {
+        m_fStartPrice = static_cast<float>(params.startPrice);
+        m_fFactor = static_cast<float>(params.step);
+        changed = true;
+    }
+    if (params.cells != before.cells || params.algorithm != before.algorithm ||
+        params.arrangement != before.arrangement) {
+        SetShape(params.cells, static_cast<uint8_t>(params.algorithm != 0), static_cast<uint8_t>(params.arrangement != 0));
+        changed = true;
+    }
+    if (params.showNumbers != before.showNumbers) {
+        s_bShowNumbers = params.showNumbers != 0;
+        changed = true;
+    }
+    if (!changed)
+        return FALSE;
+    m_bLaidOut = FALSE;
+    CQKDrawObj::Invalidate(view);
+    return TRUE;
 }
 
 void CDrawGannSquare::SetShape(int n, uint8_t direction, uint8_t arrangement)

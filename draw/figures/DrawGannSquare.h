@@ -30,6 +30,9 @@ public:
     BOOL SelectAt(int flag, int x, int y) override;
     CString GetTitle() const override;
     BOOL Layout() override;
+    // "参数设置..." and a double click on the title: the parameter dialog;
+    // TRUE when a parameter changed.
+    int EditParams() override;
 
     // N cells a side (at most 25); direction 1 lets the prices fall;
     // arrangement 1 numbers column by column, 0 in a spiral.
