@@ -65,9 +65,10 @@ void RefreshAllPages()
 {
     if (auto* frame = dynamic_cast<CQKChildFrame*>(GetActivePageFrame()); frame && ::IsWindow(frame->m_hWnd))
         frame->UpdateAllViews();
-    for (CQKChildFrame* frame : CQKChildFrame::RegisteredPageFrames())
-        if (frame && ::IsWindow(frame->m_hWnd))
-            frame->Invalidate();
+    // The grids and bars are child windows of their own: all of them paint
+    // again in the new colours, behind the settings sheet too.
+    if (CWnd* main = AfxGetMainWnd(); main && ::IsWindow(main->m_hWnd))
+        main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 IMPLEMENT_DYNAMIC(CDlgColorSetting, CQKPropertyPageBase)

@@ -93,7 +93,7 @@
 #include "ui/shell/MainDialogBar.h"
 #include "frames/IndicatorMenus.h"
 #include "grid/table/QKGridTable.h"
-#include "settings/SettingsCommands.h"
+#include "settings/SettingsPickers.h"
 
 namespace {
 
@@ -473,8 +473,9 @@ void InstallProgramHooks()
     blockMenu.requestBlockFile = &RequestBlockFile;
     blockMenu.displayFields = &RunRankingFields;
     SetBlockMenuHooks(std::move(blockMenu));
-    // The display fields of the report grids, the ranking menu and the star field.
-    InstallSettingsCommands();
+    // The colour, font and outside program pages of the settings sheet, and
+    // the display fields of the report grids, the ranking menu and the star field.
+    InstallSettingsPickers();
     // 系统选股 (27189): the server's screening conditions.
     InstallServerScreening();
     // 设置 of the report tab strip's class menu.

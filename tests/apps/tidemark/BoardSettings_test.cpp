@@ -77,6 +77,47 @@ TEST_F(BoardSettingsTest, AColourSchemeOfTheDemoRootRepaintsTheBoard)
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
+TEST_F(BoardSettingsTest, AColourSchemeChosenOnTheColourPageRepaintsTheBoardBehindTheSheet)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
+    std::optional<Process> program;
+    const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(BlackRows(GrabUntil(*program, &BlackRows, 30s))) << "the board starts on black";
+
+    // 工具 → 系统设置(&S)..., tenth from the bottom: the sheet opens on 色彩设置.
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    const std::optional<XSession::Window> tools = OpenMenu(*program, *window, 3);
+    ASSERT_TRUE(tools) << "工具 did not open";
+    for (int up = 0; up < 10; ++up)
+        m_x->PressKey(tools->id, XK_Up);
+    m_x->PressKey(tools->id, XK_Return);
+    const std::optional<XSession::Window> sheet = WaitForPopup(*program, before, 30s, 300);
+    ASSERT_TRUE(sheet) << "系统设置 did not open";
+    Save(m_x->GrabScreen(), "colour-page-sheet.png");
+
+    // The scheme combo has the focus: the next schemes, until 白底 shows
+    // (three schemes: at most two steps from the first).
+    QImage screen;
+    for (int step = 0; step < 2 && !WhiteRows(screen); ++step) {
+        m_x->PressKey(sheet->id, XK_Down);
+        screen = GrabUntil(*program, &WhiteRows, 15s);
+    }
+    Save(screen, "colour-page-white.png");
+    EXPECT_TRUE(WhiteRows(screen)) << "the board behind the sheet did not take the scheme";
+    m_x->PressKey(sheet->id, XK_Return);
+    const QImage after = Save(GrabUntil(*program, &WhiteRows, 20s), "colour-page-closed.png");
+    EXPECT_TRUE(WhiteRows(after));
+    const auto templated = [&] { return ReadText(root.str() + "Setting/windowstyle.ini").find("配色模板=白底"); };
+    const auto deadline = testing_support::DeadlineAfter(20s);
+    while (templated() == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    EXPECT_NE(templated(), std::string::npos) << "OK makes the shown scheme the colour template";
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
 // The header's captions right of x 380 and the rows' rising and falling
 // prices right of x 620 (as the board's column-set test reads them).
 int HeaderInk(const QImage& s)

@@ -1,4 +1,4 @@
-#include "settings/SettingsCommands.h"
+#include "settings/SettingsPickers.h"
 
 #include "draw/base/ParamDialog.h"
 #include "draw/figures/GannParams.h"
@@ -8,6 +8,9 @@
 #include "platform/window/WinApp.h"
 #include "settings/pickers/DlgDisplayFields.h"
 #include "settings/pickers/DlgGannSquareParam.h"
+#include "settings/sheet/DlgAddExpPro.h"
+#include "settings/sheet/DlgColorSetting.h"
+#include "settings/sheet/SystemSetProSheet.h"
 
 namespace {
 
@@ -37,8 +40,15 @@ void RunRankingFields(CQKChildFrame& frame)
     dialog.DoModal();
 }
 
-void InstallSettingsCommands()
+void InstallSettingsPickers()
 {
+    SetSystemSettingsPageMaker(SETTINGS_PAGE_COLORS, [] {
+        return new CDlgColorSetting(CDlgColorSetting::kColorTemplate, nullptr, CDlgColorSetting::kColorKind);
+    });
+    SetSystemSettingsPageMaker(SETTINGS_PAGE_FONTS, [] {
+        return new CDlgColorSetting(CDlgColorSetting::kFontTemplate, nullptr, CDlgColorSetting::kFontKind);
+    });
+    SetSystemSettingsPageMaker(SETTINGS_PAGE_PROGRAMS, [] { return new CDlgAddExpPro; });
     CQKGridTable::SetDisplayFieldsRunner(&RunGridFields);
     SetParamDialogRunner(&RunGannDialog);
     RegisterFunctionCommand(29442, [](CQKChildFrame& frame, UINT) {
