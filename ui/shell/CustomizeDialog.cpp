@@ -147,7 +147,7 @@ void CCustomizeDialog::DrawListEntry(const DRAWITEMSTRUCT& item)
 {
     if (item.itemID == static_cast<UINT>(-1) || !m_toolBar)
         return;
-    const std::vector<ToolButtonInfo>& table = m_toolBar->ButtonTable();
+    const std::vector<CToolBarEx::ToolButtonInfo>& table = m_toolBar->ButtonTable();
     ListEntry entry;
     if (!DecodeEntry(item.itemData, static_cast<int>(table.size()), &entry))
         return;  // an entry naming no button of the table is not drawn

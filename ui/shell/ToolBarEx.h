@@ -18,14 +18,6 @@
 class CCustomizeDialog;
 class CMenu;
 
-struct ToolButtonInfo {
-    TBBUTTON button{};
-    CString text;
-    // 1: a button of the tool bar resource (back after a reset); 0: offered
-    // only in the customisation.
-    int visibleByDefault = 1;
-};
-
 // The label options (shared by every bar).
 constexpr int TOOLBAR_TEXT_BELOW = 0;
 constexpr int TOOLBAR_TEXT_RIGHT = 1;
@@ -49,6 +41,17 @@ static_assert(sizeof(ToolBarStatePrefix) == 8);
 class CToolBarEx : public CToolBar {
     DECLARE_DYNCREATE(CToolBarEx)
 public:
+    // One entry of the bar's button table. A member of the bar: the HTML
+    // editor's formatting bar has an entry of another shape by the same
+    // name, and the two must stay apart in the program.
+    struct ToolButtonInfo {
+        TBBUTTON button{};
+        CString text;
+        // 1: a button of the tool bar resource (back after a reset); 0:
+        // offered only in the customisation.
+        int visibleByDefault = 1;
+    };
+
     CToolBarEx();
     ~CToolBarEx() override;
 

@@ -63,7 +63,7 @@ protected:
         ASSERT_TRUE(m_bar->CreateEx(m_frame, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER));
         const UINT ids[] = {kNew, kOpen, ID_SEPARATOR, kSave};
         ASSERT_TRUE(m_bar->SetButtons(ids, 4));
-        const std::vector<ToolButtonInfo> extra{ToolButtonInfo{TBBUTTON{3, static_cast<int>(kExtra), TBSTATE_ENABLED,
+        const std::vector<CToolBarEx::ToolButtonInfo> extra{CToolBarEx::ToolButtonInfo{TBBUTTON{3, static_cast<int>(kExtra), TBSTATE_ENABLED,
                                                                          TBSTYLE_BUTTON, {}, 0, -1},
                                                                  "打印", 0}};
         m_bar->InitButtonTable(&extra);
