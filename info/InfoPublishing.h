@@ -1,0 +1,62 @@
+#pragma once
+// What a publisher sends to the information service: the attachments he
+// adds (four at most, 4 MB together), the publish packet 0x0C06 with the
+// item's record, text, attachment table and data, the void packet 0x0C08,
+// the framing of both, and the history of his titles kept in the profile.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "info/InfoItemText.h"
+#include "platform/base/CString.h"
+
+namespace InfoPublishing {
+inline constexpr int kMaxAttachments = 4;
+inline constexpr uint32_t kAttachmentSpace = 0x400000;
+inline constexpr int kMaxTitles = 20;
+inline constexpr uint16_t kPublishType = 0x0C06;
+inline constexpr uint16_t kVoidType = 0x0C08;
+// Separates the titles of the profile value; a title holding one of its
+// characters comes back as several titles.
+inline constexpr const char* kTitleSeparators = ";,?.";
+}  // namespace InfoPublishing
+
+enum class AttachmentCheck {
+    Accepted,
+    TooMany,    // four are held already
+    Refused,    // a program (EXE, COM, BAT) or an empty file
+    Duplicate,  // a held attachment has the name (any case)
+    NoSpace,    // the data would pass the 4 MB the item may carry
+};
+
+uint32_t UsedAttachmentBytes(const std::vector<InfoAttachment>& held);
+// Whether a file of this name and length may join the held attachments.
+AttachmentCheck CheckNewAttachment(const std::vector<InfoAttachment>& held, const CString& fileName, uint64_t length);
+// A held attachment: its data known, its number 0 until it is published.
+InfoAttachment MakeInfoAttachment(const CString& fileName, std::vector<uint8_t> data, uint32_t timeId);
+// "name    [n.nnn KB]" of the attachment list.
+CString AttachmentRowText(const InfoAttachment& attachment);
+// The note a returned item carries as its attachment "资讯退回信息.TXT": it is
+// shown, never published again.
+bool IsReturnNote(const InfoAttachment& attachment);
+// Whether the attachment's data are held (not only its header).
+bool HasAttachmentData(const InfoAttachment& attachment);
+
+// The body of 0x0C06: 0, the record, the text length T, five data lengths,
+// the text (content, CR LF, one 82-byte name entry per attachment), the
+// data one after another, a closing 0. A returned item's note is left out.
+std::vector<uint8_t> BuildInfoPublishBody(const InfoTitleRecord& record, const std::string& content,
+                                          const std::vector<InfoAttachment>& attachments);
+// 264 bytes: the value, the record's index in its list answer, the record
+// with the voided bit set.
+std::vector<uint8_t> BuildInfoVoidBody(const InfoTitleRecord& record, int32_t index, uint32_t value);
+// A 20-byte header (type, length, item count -1) and the data padded to 8
+// bytes; empty without data.
+std::vector<uint8_t> FrameInfoServicePacket(uint16_t type, const uint8_t* data, size_t length);
+
+// The titles of the profile value, without their quotes, the newest first,
+// at most twenty.
+std::vector<CString> ParseTitleHistory(const CString& value);
+// Puts the title first (once), keeps twenty, and returns the new value.
+CString AddTitleToHistory(std::vector<CString>& titles, const CString& title);
