@@ -217,7 +217,7 @@ TEST_F(InfoTreeMenuTest, TheFramesInformationPopupOpensWithTheFilesEntries)
     });
     ::TrackPopupMenu(info, TPM_RETURNCMD, 40, 40, 0, frame->m_hWnd, nullptr);
     shell_test::DestroyMainFrame(frame);
-    EXPECT_EQ(shown, "资料浏览#28491,信息树浏览#28496,资讯检索(&F)#28509,资讯收藏夹(&S)#28510,-,"
+    EXPECT_EQ(shown, "资料浏览#28491,信息树浏览#28496,资讯检索(&F)#28509,资讯收藏夹(&S)#28510,资讯录入#28694,-,"
                      "公司公告[沪市[上证公告#28514,-,交易提示#28515]],财经新闻[要闻#28516]");
     // The update's own arranging must not grey the branch it stopped at.
     EXPECT_FALSE(branchGreyed);
