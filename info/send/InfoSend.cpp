@@ -45,14 +45,11 @@ const struct {
 
 CInfoSend* g_dialog = nullptr;
 
-CInfoSend::FilePicker& Picker()
+// 添加附件's file: the open-file dialog; empty when the user chose none.
+CString PickAttachmentFile(CWnd* parent)
 {
-    static CInfoSend::FilePicker picker = [](CWnd* parent) {
-        CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "All files(*.*)|*.*||",
-                           parent);
-        return dialog.DoModal() == IDOK ? dialog.GetPathName() : CString();
-    };
-    return picker;
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "All files(*.*)|*.*||", parent);
+    return dialog.DoModal() == IDOK ? dialog.GetPathName() : CString();
 }
 
 CString ProfilePath() { return GetFolderPath(FOLDER_SETTING) + "LumoStar.ini"; }
@@ -73,8 +70,6 @@ BEGIN_MESSAGE_MAP(CInfoSend, CPymBaseDialog)
     ON_WM_DESTROY()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
 END_MESSAGE_MAP()
-
-void CInfoSend::SetFilePicker(FilePicker picker) { Picker() = std::move(picker); }
 
 CInfoSend::CInfoSend(CWnd* parent, CInfoSend** ownerSlot) : CPymBaseDialog(IDD, parent)
 {
@@ -235,7 +230,7 @@ void CInfoSend::OnAddAttachment()
         MessageBox(text, "提示", MB_OK | MB_ICONWARNING);
         return;
     }
-    const CString path = Picker()(this);
+    const CString path = PickAttachmentFile(this);
     if (!path.IsEmpty())
         AddAttachmentFile(path);
 }

@@ -6,7 +6,6 @@
 // its owner, the main window.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,14 +41,7 @@ public:
     CHyperToolBar& GetToolBar() { return m_toolBar; }
     const std::vector<InfoAttachment>& Attachments() const { return m_attachments; }
 
-    // Where 添加附件 gets its file: the open-file dialog; an empty path
-    // means the user chose none.
-    using FilePicker = std::function<CString(CWnd* parent)>;
-    static void SetFilePicker(FilePicker picker);
-
     BOOL OnInitDialog() override;
-    // Adds the file as an attachment, with the messages of the limits.
-    void AddAttachmentFile(const CString& path);
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -67,6 +59,8 @@ private:
     void SetupFields();
     void SetupLists();
     void OnAddAttachment();
+    // Adds the file as an attachment, with the messages of the limits.
+    void AddAttachmentFile(const CString& path);
     void OnDeleteAttachments();
     void ClearAttachments();
     void RefillAttachmentList();

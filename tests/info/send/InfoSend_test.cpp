@@ -1,0 +1,128 @@
+// The publishing dialog driven by its buttons: the attachments' limits with
+// their messages, one dialog in the program, the form cleared when the
+// service takes an item, and no dialog for a user without publishing rights.
+
+#include "info/send/InfoSend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "comm/Packet.h"
+#include "core/startup/RegisteredMessages.h"
+#include "info/InfoServiceUser.h"
+#include "platform/testing/Dialogs.h"
+#include "tests/platform/web/WebTestSupport.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using tidemark::testing::AnswerNextFileDialog;
+using tidemark::testing::AnswerNextMessageBox;
+using tidemark::testing::MessageBoxSeen;
+using tidemark::testing::TakeShownMessageBoxes;
+
+class InfoSendTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        web_test::EnsureGui();
+        m_kept = GetInfoServiceUser();
+        GetInfoServiceUser().rightsWord = 0x10000000u | 0x800000u;
+        TakeShownMessageBoxes();
+    }
+    void TearDown() override
+    {
+        if (CInfoSend* dialog = GetInfoSendDialog())
+            dialog->DestroyWindow();
+        testing_support::DrainQueue();
+        GetInfoServiceUser() = m_kept;
+    }
+
+    std::string File(const std::string& name, size_t length)
+    {
+        const std::string path = m_dir.str() + name;
+        std::ofstream(path, std::ios::binary) << std::string(length, 'x');
+        return path;
+    }
+    // 添加附件 with the file chosen in the open-file dialog.
+    void Add(CInfoSend& dialog, const std::string& path)
+    {
+        AnswerNextFileDialog({path});
+        dialog.SendMessage(WM_COMMAND, CInfoSend::kAddAttachment);
+    }
+
+    testing_support::TempDir m_dir;
+    InfoServiceUser m_kept;
+};
+
+}  // namespace
+
+TEST_F(InfoSendTest, AFifthAttachmentIsRefusedWithItsMessage)
+{
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    for (int i = 0; i < 4; ++i)
+        Add(*dialog, File("a" + std::to_string(i) + ".txt", 10));
+    ASSERT_EQ(dialog->Attachments().size(), 4u);
+    MessageBoxSeen seen;
+    AnswerNextMessageBox(IDOK, &seen);
+    dialog->SendMessage(WM_COMMAND, CInfoSend::kAddAttachment);
+    EXPECT_EQ(seen.text, "不能超过4个附件！！");
+    EXPECT_EQ(dialog->Attachments().size(), 4u);
+    dialog->SendMessage(WM_COMMAND, CInfoSend::kDeleteAllAttachments);
+    EXPECT_TRUE(dialog->Attachments().empty());
+}
+
+TEST_F(InfoSendTest, FourMegabytesTogetherAreAcceptedAndOneByteMoreIsRefusedWithTheSpaceLeft)
+{
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    Add(*dialog, File("big.pdf", 0x300000));
+    Add(*dialog, File("rest.pdf", 0x100000));
+    ASSERT_EQ(dialog->Attachments().size(), 2u);
+    MessageBoxSeen seen;
+    AnswerNextMessageBox(IDOK, &seen);
+    Add(*dialog, File("one.txt", 1));
+    EXPECT_EQ(seen.text, "上传附件（one.txt）1字节大于剩余附件空间0字节！");
+    // A program and a name held already are dropped without a word.
+    Add(*dialog, File("setup.exe", 1));
+    Add(*dialog, File("BIG.PDF", 1));
+    EXPECT_EQ(dialog->Attachments().size(), 2u);
+}
+
+TEST_F(InfoSendTest, TheMenuBringsBackTheOneDialogAndThePublishAnswerClearsItsForm)
+{
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    Add(*dialog, File("a.txt", 5));
+    dialog->SendMessage(WM_COMMAND, IDCANCEL);
+    EXPECT_FALSE(dialog->IsWindowVisible()) << "closing only hides it";
+    EXPECT_EQ(OpenInfoSendDialog(nullptr), dialog);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+
+    std::vector<uint8_t> packet(20, 0);
+    packet[0] = 0x06;
+    packet[1] = 0x0C;
+    CommEvent event;
+    event.m_nState = 4;
+    event.m_nTotal = static_cast<int32_t>(packet.size());
+    event.m_pData = packet.data();
+    dialog->SendMessage(RWM_PYM_COMM_DATA, 0, reinterpret_cast<LPARAM>(&event));
+    EXPECT_TRUE(dialog->Attachments().empty());
+}
+
+TEST_F(InfoSendTest, AUserWithoutPublishingRightsIsToldAndKeepsHisRights)
+{
+    GetInfoServiceUser().rightsWord = 0x800000u;
+    MessageBoxSeen seen;
+    AnswerNextMessageBox(IDOK, &seen);
+    EXPECT_EQ(OpenInfoSendDialog(nullptr), nullptr);
+    EXPECT_EQ(seen.text, "抱歉！！你没有权限发布信息！！请与管理员联系！！");
+    EXPECT_EQ(GetInfoServiceUser().rightsWord, 0x800000u);
+    EXPECT_EQ(GetInfoSendDialog(), nullptr);
+}
