@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "comm/Packet.h"
+#include "core/FolderTable.h"
+#include "core/IniAccess.h"
 #include "core/startup/RegisteredMessages.h"
 #include "info/InfoServiceUser.h"
 #include "platform/testing/Dialogs.h"
@@ -125,4 +127,18 @@ TEST_F(InfoSendTest, AUserWithoutPublishingRightsIsToldAndKeepsHisRights)
     EXPECT_EQ(seen.text, "抱歉！！你没有权限发布信息！！请与管理员联系！！");
     EXPECT_EQ(GetInfoServiceUser().rightsWord, 0x800000u);
     EXPECT_EQ(GetInfoSendDialog(), nullptr);
+}
+
+TEST_F(InfoSendTest, ALeftTitleGoesFirstIntoTheKeptTitlesOnce)
+{
+    const CString profile = GetFolderPath(FOLDER_SETTING) + "LumoStar.ini";
+    WriteIniString("SendInfoSaveTitle", "SaveTitle", ";,?.\"早盘\";,?.\"午评\";,?.", profile);
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    dialog->SetDlgItemText(CInfoSend::kTitleCombo, "午评");
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CInfoSend::kTitleCombo, CBN_KILLFOCUS),
+                        reinterpret_cast<LPARAM>(dialog->GetDlgItem(CInfoSend::kTitleCombo)->GetSafeHwnd()));
+    EXPECT_EQ(ReadIniStringOr("SendInfoSaveTitle", "SaveTitle", "", profile),
+              CString(";,?.\"午评\";,?.\"早盘\";,?."));
+    EXPECT_EQ(dialog->SendDlgItemMessage(CInfoSend::kTitleCombo, CB_GETCOUNT), 2);
 }
