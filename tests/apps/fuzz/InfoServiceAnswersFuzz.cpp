@@ -2,12 +2,14 @@
 // business request that reads the rest as an answer body (the bytes after
 // the frame head), so one body reaches every kind, with its columns looked
 // up by name; the same bytes are also read as a whole answer frame (wrapper,
-// transport head, check word, body head) as a requester gets it.
+// transport head, check word, body head) as a requester gets it. The bytes
+// are also the publisher's kept titles as the profile gives them back.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "info/InfoPublishing.h"
 #include "info/InfoServiceAnswer.h"
 #include "info/InfoServiceRequest.h"
 
@@ -40,5 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ServiceAnswer answer;
     if (ReadServiceAnswerData(body.data(), static_cast<int>(body.size()), answer))
         request->ParseAnswer(answer.body, answer.bodyLength);
+    const CString kept(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    std::vector<CString> titles = ParseTitleHistory(kept);
+    AddTitleToHistory(titles, "t");
     return 0;
 }
