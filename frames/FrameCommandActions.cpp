@@ -444,8 +444,11 @@ void AddFormulaRequests(Table& table)
     // screening window through the request's data, so the data is the slot
     // the progress and result notices look in; handing it the stock range
     // would have the window's address written over the range.
+    // 指标选股 and 智能选股 open the library's indicator and intelligent
+    // screening, as the report grids' screening buttons do for the same ids.
     auto screening = [](CQKChildFrame& frame, UINT id) {
-        OpenFormulaRequest(id == 30078 ? 0x0980 : 0x0900, nullptr, &ScreeningWindow(), 0, frame.m_hWnd);
+        const int type = id == 30076 ? 0x0920 : id == 30077 ? 0x0930 : id == 30078 ? 0x0980 : 0x0900;
+        OpenFormulaRequest(type, nullptr, &ScreeningWindow(), 0, frame.m_hWnd);
         FocusActiveFrame();
     };
     for (UINT id = 30074; id <= 30078; ++id)

@@ -382,7 +382,7 @@ TEST_F(FunctionCommandTest, FormulaCommandsAskTheLibraryForTheirWindows)
     CPtrArray range;
     SharedStockRange() = &range;
     SeenRequests().clear();
-    for (UINT id : {30072u, 30108u, 30096u, 30074u, 30078u, 30086u})
+    for (UINT id : {30072u, 30108u, 30096u, 30074u, 30076u, 30077u, 30078u, 30086u})
         Command(id);
     library.openExpress = saved;
     SharedStockRange() = nullptr;
@@ -390,6 +390,7 @@ TEST_F(FunctionCommandTest, FormulaCommandsAskTheLibraryForTheirWindows)
     const std::vector<std::tuple<int, std::string, bool, int, bool>> want{
         {0x0701, "请选择技术指标", false, 0, true}, {0x0711, "请选择财务指标", false, 0x10000000, true},
         {0x0D00, "", false, 0, false},            {0x0900, "", true, 0, true},
+        {0x0920, "", true, 0, true},              {0x0930, "", true, 0, true},
         {0x0980, "", true, 0, true},              {0x0950, "", true, 0, false},
     };
     ASSERT_EQ(SeenRequests().size(), want.size());

@@ -1,5 +1,5 @@
-// The trading-system test in the running program: a link of the bar under
-// the menu (command 30086) opens the formula library's 系统测试平台. The
+// The trading-system test in the running program: 系统测试平台 in the main
+// menu's 公式 opens the formula library's test sheet. The
 // user picks the trading system MACROSS in the method page's tree by keys
 // (its parameters come up in the page's wizard), sets the test period's
 // years in the buy page's date pickers, goes on with Enter to the last page
@@ -28,7 +28,6 @@
 #include "platform/base/TextEncoding.h"
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
-#include "tests/apps/tidemark/TopPageLinks.h"
 #include "tests/support/TempDir.h"
 
 // Xlib's macros clash with the toolkit's headers: it comes last.
@@ -40,6 +39,8 @@ using namespace e2e;
 namespace fs = std::filesystem;
 
 constexpr const char* kSystems = "交易系统";
+constexpr int kFormulaMenu = 4;       // 报价, 分析, 资讯, 工具, 公式
+constexpr int kTradingTestEntry = 8;  // 系统测试平台
 
 FormulaPackageRecord Root(const char* name, uint8_t type)
 {
@@ -121,9 +122,6 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
-    fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << OneLinkTopPage(30086);
     ASSERT_TRUE(WriteSystemsTree(root.str()));
     std::ofstream(fs::path(root.str()) / "Setting" / "EXCHTIP.INI", std::ios::binary)
         << Utf8ToGbk("[设置]\r\n年回报率=净利润率除以测试的年数\r\n");
@@ -131,10 +129,8 @@ TEST_F(BacktestSheetTest, ATestRunFromTheMenuShowsItsReportAndAnOptimisationStop
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = OneLinkCentre(board, *window);
-    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "trading-no-link.png");
-    Click(*window, link->x() - window->x, link->y() - window->y);
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, kTradingTestEntry))
+        << "no 公式 menu; see " << KeepPicture(m_x->GrabScreen(), "trading-no-menu.png");
     std::optional<XSession::Window> sheet = WaitTitled(*program, "系统评测-", 60s);
     ASSERT_TRUE(sheet) << "no test sheet; see " << KeepPicture(m_x->GrabScreen(), "trading-no-sheet.png");
     const DialogScale units{*sheet, 400, 270};

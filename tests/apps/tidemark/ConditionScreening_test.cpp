@@ -1,5 +1,6 @@
-// Condition screening in the running program: the 条件选股 link of the bar
-// under the menu opens the formula library's 综合选股; the user picks a
+// Condition screening in the running program: 选股系统 in the main menu's
+// 公式 (and the 条件选股 link of the bar under the menu, for the second
+// run) opens the formula library's 综合选股; the user picks a
 // screening formula of the tree by keys, runs it (the settings come first,
 // confirmed), and the program's board then shows the block "条件选股" with
 // the stocks the formula selects on the demo market's last day bars. Run
@@ -230,7 +231,7 @@ protected:
     }
 };
 
-TEST_F(ConditionScreeningTest, TheLinkOpensScreeningAndTheChosenFormulasHitsFillTheBoard)
+TEST_F(ConditionScreeningTest, TheMenuAndTheLinkOpenScreeningAndTheChosenFormulasHitsFillTheBoard)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20, {"--top-page"}));
@@ -247,11 +248,11 @@ TEST_F(ConditionScreeningTest, TheLinkOpensScreeningAndTheChosenFormulasHitsFill
     const std::vector<int> rows = PageRows(shown, *window);
     const std::vector<Span> links = PageLinks(shown, rows);
     ASSERT_EQ(links.size(), kTopPageLinks) << "see " << KeepPicture(shown, "screening-no-links.png");
-    Click(*window, links[kTopPageScreeningLink].centre() - window->x, (rows.front() + rows.back()) / 2 - window->y);
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, 4, 3)) << "no 公式 menu";  // 选股系统
 
     const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "综合选股", 30s);
-    ASSERT_TRUE(dialog) << "条件选股 opened no screening dialog; see "
-                        << KeepPicture(m_x->GrabScreen(), "screening-link.png");
+    ASSERT_TRUE(dialog) << "选股系统 opened no screening dialog; see "
+                        << KeepPicture(m_x->GrabScreen(), "screening-menu.png");
     ChooseScreeningFormula(*program, *dialog, "screening-dialog.png");
     m_x->PressKey(dialog->id, XK_Return);
 

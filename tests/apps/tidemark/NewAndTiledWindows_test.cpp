@@ -30,7 +30,7 @@ namespace {
 
 using namespace e2e;
 
-constexpr int kWindowMenu = 4;  // 报价, 分析, 资讯, 工具, 窗口
+constexpr int kWindowMenu = 5;  // 报价, 分析, 资讯, 工具, 公式, 窗口
 
 bool IsCyan(QRgb c) { return qRed(c) < 40 && qGreen(c) > 200 && qBlue(c) > 200; }
 

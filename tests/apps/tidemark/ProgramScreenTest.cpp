@@ -93,6 +93,19 @@ std::optional<XSession::Window> ProgramScreenTest::OpenMenu(Process& program, co
     return std::nullopt;
 }
 
+bool ProgramScreenTest::ChooseMenuEntry(Process& program, const XSession::Window& window, int title, int downs)
+{
+    std::optional<XSession::Window> popup;
+    for (int attempt = 0; attempt < 3 && !popup; ++attempt)
+        popup = OpenMenu(program, window, title);
+    if (!popup)
+        return false;
+    for (int i = 0; i < downs; ++i)
+        m_x->PressKey(popup->id, XK_Down);
+    m_x->PressKey(popup->id, XK_Return);
+    return true;
+}
+
 std::vector<XSession::Window> ProgramScreenTest::Popups(Process& program, unsigned long mainWindow)
 {
     std::vector<XSession::Window> popups;

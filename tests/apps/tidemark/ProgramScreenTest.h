@@ -37,6 +37,10 @@ protected:
     // Opens the menu bar's title n (from 0) by a click; its popup, a window
     // of its own just below the title, waited for (bounded).
     std::optional<XSession::Window> OpenMenu(Process& program, const XSession::Window& window, int title);
+    // The menu bar's title n opened, then its entry `downs` steps down (the
+    // first Down marks the first entry; separators and greyed entries are
+    // passed over) chosen with Enter. False when the popup does not come.
+    bool ChooseMenuEntry(Process& program, const XSession::Window& window, int title, int downs);
     // The popup windows the program shows besides its main window.
     std::vector<XSession::Window> Popups(Process& program, unsigned long mainWindow);
     // The page strip's 页面 button's menu (kept as a picture named after the

@@ -99,15 +99,7 @@ protected:
     // 工具 (the fourth title), then the item `downs` steps down, chosen.
     bool ChooseTool(Process& program, const XSession::Window& window, int downs)
     {
-        std::optional<XSession::Window> tools;
-        for (int attempt = 0; attempt < 3 && !tools; ++attempt)
-            tools = OpenMenu(program, window, 3);
-        if (!tools)
-            return false;
-        for (int i = 0; i < downs; ++i)
-            m_x->PressKey(tools->id, XK_Down);
-        m_x->PressKey(tools->id, XK_Return);
-        return true;
+        return ChooseMenuEntry(program, window, 3, downs);
     }
     // The window of the title once it has stopped moving (it is centred
     // after it first shows).
