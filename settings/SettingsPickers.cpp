@@ -8,9 +8,12 @@
 #include "platform/window/WinApp.h"
 #include "settings/pickers/DlgDisplayFields.h"
 #include "settings/pickers/DlgGannSquareParam.h"
+#include "settings/sheet/CommonTechSetDlg.h"
 #include "settings/sheet/DlgAddExpPro.h"
 #include "settings/sheet/DlgColorSetting.h"
+#include "settings/sheet/KeyboardSet.h"
 #include "settings/sheet/SystemSetProSheet.h"
+#include "settings/sheet/TechUnionDlg.h"
 
 namespace {
 
@@ -49,6 +52,9 @@ void InstallSettingsPickers()
         return new CDlgColorSetting(CDlgColorSetting::kFontTemplate, nullptr, CDlgColorSetting::kFontKind);
     });
     SetSystemSettingsPageMaker(SETTINGS_PAGE_PROGRAMS, [] { return new CDlgAddExpPro; });
+    SetSystemSettingsPageMaker(SETTINGS_PAGE_INDICATORS, [] { return new CCommonTechSetDlg; });
+    SetSystemSettingsPageMaker(SETTINGS_PAGE_COMBINATIONS, [] { return new CTechUnionDlg(nullptr); });
+    SetSystemSettingsPageMaker(SETTINGS_PAGE_KEYS, [] { return new CKeyboardSet; });
     CQKGridTable::SetDisplayFieldsRunner(&RunGridFields);
     SetParamDialogRunner(&RunGannDialog);
     RegisterFunctionCommand(29442, [](CQKChildFrame& frame, UINT) {

@@ -1,6 +1,7 @@
 #pragma once
 // Where the program reaches the settings pages and pickers: the colour,
-// font and outside program pages of the system settings sheet, the report
+// font, outside program, common indicator, indicator combination and
+// keyboard pages of the system settings sheet, the report
 // grid's "设置显示字段", the ranking menu's set-up (27220) and the star
 // field's "参数设置..." (29442).
 

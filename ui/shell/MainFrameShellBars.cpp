@@ -4,7 +4,7 @@
 #include "platform/window/WinApp.h"
 #include "ui/shell/DlgToolBarRight.h"
 #include "ui/shell/FrameBars.h"
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 #include "ui/shell/LeftTreeBar.h"
 #include "ui/shell/MainFrame.h"
 #include "ui/shell/MainMenu.h"

@@ -84,7 +84,7 @@
 #include "ui/shell/DlgToolBarInfoTree.h"
 #include "ui/shell/DlgToolBarInfoXiaDan.h"
 #include "ui/shell/FrameBars.h"
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 #include "ui/shell/SchemeMenu.h"
 #include "ui/shell/SettingsCommands.h"
 #include "ui/shell/MainFrame.h"

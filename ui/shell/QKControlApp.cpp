@@ -17,7 +17,7 @@
 #include "ui/pages/QKMultiDocTemplate.h"
 #include "ui/shell/ExRightsMode.h"
 #include "ui/shell/FrameOptions.h"
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 #include "ui/shell/ProfileCheck.h"
 
 namespace {

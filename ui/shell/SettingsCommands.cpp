@@ -102,6 +102,7 @@ void InstallSettingsCommands()
     OpenSettingsAt(30203, SETTINGS_PAGE_FONTS);       // 字体设置
     OpenSettingsAt(29111, SETTINGS_PAGE_PROGRAMS);    // 外部程序设置
     OpenSettingsAt(29036, SETTINGS_PAGE_INDICATORS);  // 设置常用指标, from a frame without a page
+    OpenSettingsAt(30093, SETTINGS_PAGE_COMBINATIONS);  // 定义指标图
     SystemSettingsHooks hooks;
     hooks.refreshViews = [] {
         if (auto* frame = dynamic_cast<CQKChildFrame*>(GetActiveChildFrame()))

@@ -28,7 +28,7 @@
 #include "platform/base/PathMap.h"
 #include "settings/ColorScheme.h"
 #include "ui/pages/PopupListBox.h"
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 
 namespace fs = std::filesystem;
 

@@ -38,7 +38,7 @@
 #include "ui/controls/GifAnimStatic.h"
 #include "ui/pages/PageInfo.h"
 #include "ui/pages/PageSettings.h"
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 #include "views/MoneyFlowDay.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/base/FileSystem.h"
 #include "tests/ui/shell/ShellTestSupport.h"
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 
 namespace {
 

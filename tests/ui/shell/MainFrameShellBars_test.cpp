@@ -13,7 +13,7 @@
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/controls/LomCoolOutBarCtrl.h"
 #include "ui/pages/ShellBars.h"
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 #include "ui/shell/LeftTreeBar.h"
 
 namespace {

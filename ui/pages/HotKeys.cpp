@@ -1,4 +1,4 @@
-#include "ui/shell/HotKeys.h"
+#include "ui/pages/HotKeys.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,0 +1,361 @@
+#include "settings/sheet/TechUnionDlg.h"
+
+#include "core/IniAccess.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/SharedRecords.h"
+#include "frames/FormulaLibrary.h"
+#include "frames/SharedWindows.h"
+#include "platform/base/Profile.h"
+#include "platform/controls/TreeCtrl.h"
+#include "platform/controls/WinDialogs.h"
+#include "ui/controls/DlgPublicInput.h"
+
+namespace {
+
+constexpr const char* kSection = "我的收藏夹";
+constexpr const char* kDefaultName = "缺省";
+constexpr const char* kDefaultValue = "VOL;MACD";
+constexpr const char* kNamePrompt = "指标组合名称：";
+constexpr const char* kSaveAsTitle = "指标组合另存为...";
+constexpr int32_t kPickIndicator = 0x801;
+constexpr int kFavoritesFolder = 4;
+constexpr int kCombinationImage = 5;
+
+bool IsDefaultName(const CString& name) { return name.CompareNoCase(kDefaultName) == 0; }
+
+CString ItemText(const CExpression& formula)
+{
+    CString text;
+    if (formula.GetDescription().IsEmpty())
+        text = formula.GetName();
+    else
+        text.Format("%s-%s", formula.GetName().GetString(), formula.GetDescription().GetString());
+    return text;
+}
+
+CString& PickerTitle()
+{
+    static CString title = "请选择显示指标...";
+    return title;
+}
+
+CTechUnionDlg::IndicatorPicker& Picker()
+{
+    static CTechUnionDlg::IndicatorPicker picker;
+    return picker;
+}
+
+// The formula library's condition picker; the chosen formula comes back in
+// the request's data.
+CExpression* LibraryPick(CWnd* owner, ExpressRequest& request)
+{
+    CFormulaLibrary& library = CFormulaLibrary::Get();
+    if (!library.IsBound() || !library.openExpress)
+        return nullptr;
+    request.owner = static_cast<int32_t>(reinterpret_cast<intptr_t>(owner ? owner->m_hWnd : nullptr));
+    library.openExpress(0, &request);
+    return static_cast<CExpression*>(request.data);
+}
+
+HTREEITEM FindChild(CTreeCtrl& tree, HTREEITEM parent, const CString& text)
+{
+    HTREEITEM item = parent ? tree.GetChildItem(parent) : tree.GetRootItem();
+    for (; item; item = tree.GetNextSiblingItem(item))
+        if (tree.GetItemText(item).CompareNoCase(text) == 0)
+            return item;
+    return nullptr;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CTechUnionDlg, CQKPropertyPageBase)
+
+BEGIN_MESSAGE_MAP(CTechUnionDlg, CQKPropertyPageBase)
+    ON_CBN_SELCHANGE(CTechUnionDlg::kCombo, LoadCombination)
+    ON_LBN_SELCHANGE(CTechUnionDlg::kList, UpdateListButtons)
+    ON_BN_CLICKED(CTechUnionDlg::kSave, SaveCombination)
+    ON_BN_CLICKED(CTechUnionDlg::kDelete, DeleteCombination)
+    ON_BN_CLICKED(CTechUnionDlg::kSaveAs, SaveCombinationAs)
+    ON_BN_CLICKED(CTechUnionDlg::kAdd, AddIndicator)
+    ON_BN_CLICKED(CTechUnionDlg::kRemove, OnRemove)
+    ON_BN_CLICKED(CTechUnionDlg::kRemoveAll, OnRemoveAll)
+    ON_BN_CLICKED(CTechUnionDlg::kUp, OnUp)
+    ON_BN_CLICKED(CTechUnionDlg::kDown, OnDown)
+END_MESSAGE_MAP()
+
+CTechUnionDlg::CTechUnionDlg(CWnd* parent) : CQKPropertyPageBase(IDD, parent) {}
+
+CTechUnionDlg::~CTechUnionDlg() = default;
+
+void CTechUnionDlg::SetIndicatorPicker(IndicatorPicker picker) { Picker() = std::move(picker); }
+
+void CTechUnionDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CQKPropertyPageBase::DoDataExchange(pDX);
+    DDX_Control(pDX, kList, m_list);
+    DDX_Control(pDX, kCombo, m_combo);
+}
+
+void CTechUnionDlg::Enable(int id, bool on)
+{
+    if (CWnd* item = GetDlgItem(id))
+        item->EnableWindow(on);
+}
+
+BOOL CTechUnionDlg::OnInitDialog()
+{
+    CQKPropertyPageBase::OnInitDialog();
+    UpdateListButtons();
+    const CString profile = GetProgramProfilePath();
+    CStringArray names;
+    ReadIniSectionKeys(kSection, names, profile);
+    bool hasDefault = false;
+    for (int i = 0; i < names.GetSize(); ++i)
+        hasDefault = hasDefault || IsDefaultName(names[i]);
+    if (!hasDefault) {
+        ::WritePrivateProfileStringA(kSection, kDefaultName, kDefaultValue, profile);
+        names.RemoveAll();
+        ReadIniSectionKeys(kSection, names, profile);
+    }
+    for (int i = 0; i < names.GetSize(); ++i)
+        if (!names[i].IsEmpty())
+            m_combo.AddString(names[i]);
+    if (m_combo.GetCount() > 0)
+        m_combo.SetCurSel(0);
+    LoadCombination();
+    return TRUE;
+}
+
+CString CTechUnionDlg::ComboText() const
+{
+    CString text;
+    const int at = m_combo.GetCurSel();
+    if (at >= 0)
+        m_combo.GetLBText(at, text);
+    return text;
+}
+
+CStringArray CTechUnionDlg::ComboNames() const
+{
+    CStringArray names;
+    for (int i = 0; i < m_combo.GetCount(); ++i) {
+        CString name;
+        m_combo.GetLBText(i, name);
+        names.Add(name);
+    }
+    return names;
+}
+
+int CTechUnionDlg::AddRow(CExpression* formula, int at)
+{
+    auto row = std::make_unique<Row>();
+    row->formula = formula;
+    const CString text = ItemText(*formula);
+    const int index = at < 0 ? m_list.AddString(text) : m_list.InsertString(at, text);
+    m_list.SetItemData(index, reinterpret_cast<DWORD_PTR>(row.get()));
+    m_rows.push_back(std::move(row));
+    return index;
+}
+
+void CTechUnionDlg::ClearRows()
+{
+    m_list.ResetContent();
+    m_rows.clear();
+}
+
+void CTechUnionDlg::LoadCombination()
+{
+    ClearRows();
+    const CString name = ComboText();
+    m_bDefault = IsDefaultName(name);
+    for (int id : {kSave, kDelete, kAdd})
+        Enable(id, !m_bDefault);
+    for (int id : {kUp, kDown, kRemove})
+        Enable(id, false);
+    if (name.IsEmpty())
+        return;
+    const CString value = ReadIniStringAnyLength(kSection, name, "", GetProgramProfilePath());
+    CStringArray pieces;
+    CPublicData::SplitTokens(value, ";", pieces);
+    for (int i = 0; i < pieces.GetSize(); ++i) {
+        // A stored piece may carry its parameters after commas.
+        CString piece = pieces[i];
+        if (const int comma = piece.Find(','); comma >= 0)
+            piece = piece.Left(comma);
+        piece.Trim();
+        if (CExpression* formula = piece.IsEmpty() ? nullptr : GetPublicData()->FindFormula(piece, 1))
+            AddRow(formula);
+    }
+    UpdateListButtons();
+}
+
+void CTechUnionDlg::UpdateListButtons()
+{
+    if (m_bDefault) {
+        for (int id : {kDown, kUp, kRemove, kRemoveAll})
+            Enable(id, false);
+        return;
+    }
+    const int at = m_list.GetSafeHwnd() ? m_list.GetCurSel() : LB_ERR;
+    const int count = m_list.GetSafeHwnd() ? m_list.GetCount() : 0;
+    Enable(kDown, at >= 0 && at < count - 1);
+    Enable(kUp, at > 0);
+    Enable(kRemove, at >= 0);
+    Enable(kRemoveAll, count > 0);
+}
+
+void CTechUnionDlg::AddIndicator()
+{
+    if (ComboText().IsEmpty()) {
+        const CString answer = InputTextDialog(nullptr, "请输入指标组名称...", kNamePrompt, "", nullptr, 0);
+        if (IsDefaultName(answer)) {
+            MessageBox("不能使用:" + answer + " 作为指标组合名！", "提示", MB_OK);
+            return;
+        }
+        if (answer.IsEmpty())
+            return;
+        m_combo.SetCurSel(m_combo.AddString(answer));
+        SaveCombination();
+    }
+    ExpressRequest request(kPickIndicator);
+    request.text = &PickerTitle();
+    CExpression* formula = Picker() ? Picker()(this, request) : LibraryPick(this, request);
+    int added = -1;
+    if (formula) {
+        const int at = m_list.GetCurSel();
+        added = AddRow(formula, at >= 0 ? at : -1);
+    }
+    SaveCombination();
+    if (added >= 0)
+        m_list.SetCurSel(added);
+    UpdateListButtons();
+}
+
+void CTechUnionDlg::OnRemove()
+{
+    const int at = m_list.GetCurSel();
+    if (at < 0)
+        return;
+    m_list.DeleteString(static_cast<UINT>(at));
+    if (m_list.GetCount() > 0)
+        m_list.SetCurSel(at > 0 ? at - 1 : 0);
+    UpdateListButtons();
+}
+
+void CTechUnionDlg::OnRemoveAll()
+{
+    ClearRows();
+    UpdateListButtons();
+}
+
+void CTechUnionDlg::Swap(int step)
+{
+    const int at = m_list.GetCurSel();
+    const int to = at + step;
+    if (at < 0 || to < 0 || to >= m_list.GetCount())
+        return;
+    CString text, otherText;
+    m_list.GetText(at, text);
+    m_list.GetText(to, otherText);
+    const DWORD_PTR data = m_list.GetItemData(at);
+    const DWORD_PTR otherData = m_list.GetItemData(to);
+    m_list.DeleteString(static_cast<UINT>(at));
+    m_list.InsertString(at, otherText);
+    m_list.SetItemData(at, otherData);
+    m_list.DeleteString(static_cast<UINT>(to));
+    m_list.InsertString(to, text);
+    m_list.SetItemData(to, data);
+    m_list.SetCurSel(to);
+    UpdateListButtons();
+}
+
+void CTechUnionDlg::OnUp() { Swap(-1); }
+
+void CTechUnionDlg::OnDown() { Swap(1); }
+
+void CTechUnionDlg::SaveCombination()
+{
+    CString name = ComboText();
+    if (name.IsEmpty()) {
+        CStringArray names = ComboNames();
+        name = InputTextDialog(nullptr, kSaveAsTitle, kNamePrompt, "", &names, 0);
+        if (name.IsEmpty())
+            return;
+        m_combo.SetCurSel(m_combo.AddString(name));
+    }
+    // The default combination is never written over from here.
+    if (IsDefaultName(name))
+        return;
+    CString value;
+    for (int i = 0; i < m_list.GetCount(); ++i) {
+        const auto* row = reinterpret_cast<const Row*>(m_list.GetItemData(i));
+        if (!row || !row->formula)
+            continue;
+        if (!value.IsEmpty())
+            value += ";";
+        value += row->formula->GetName();
+    }
+    ::WritePrivateProfileStringA(kSection, name, value, GetProgramProfilePath());
+    m_nModified = 1;
+    AddToFavoritesTree(name);
+}
+
+void CTechUnionDlg::AddToFavoritesTree(const CString& name)
+{
+    auto* tree = dynamic_cast<CTreeCtrl*>(GetMainWndData(kFavoritesFolder));
+    if (!tree || !::IsWindow(tree->m_hWnd))
+        return;
+    HTREEITEM root = FindChild(*tree, nullptr, kSection);
+    if (!root)
+        root = tree->InsertItem(kSection);
+    if (root && !FindChild(*tree, root, name))
+        tree->InsertItem(name, kCombinationImage, kCombinationImage, root);
+}
+
+void CTechUnionDlg::SaveCombinationAs()
+{
+    CStringArray names = ComboNames();
+    CString answer = InputTextDialog(nullptr, kSaveAsTitle, kNamePrompt, "", &names, 0);
+    while (IsDefaultName(answer)) {
+        if (MessageBox("不能使用:" + answer + " 作为指标组合名!\n要重新输入吗？", "提示", MB_YESNO) != IDYES)
+            return;
+        answer = InputTextDialog(nullptr, kSaveAsTitle, kNamePrompt, "", &names, 0);
+    }
+    if (answer.IsEmpty())
+        return;
+    // The rows shown go under the new name.
+    m_bDefault = false;
+    m_combo.SetCurSel(m_combo.AddString(answer));
+    SaveCombination();
+    LoadCombination();
+    UpdateListButtons();
+}
+
+void CTechUnionDlg::DeleteCombination()
+{
+    const int at = m_combo.GetCurSel();
+    const CString name = ComboText();
+    if (at < 0 || name.IsEmpty())
+        return;
+    if (IsDefaultName(name)) {
+        MessageBox("“缺省”组合图不能删除!", "提示", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    CString question;
+    question.Format("你确定要删除命名为：“%s”的指标组合图？", name.GetString());
+    if (MessageBox(question, "提示：", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    ::WritePrivateProfileStringA(kSection, name, nullptr, GetProgramProfilePath());
+    m_combo.DeleteString(static_cast<UINT>(at));
+    if (m_combo.GetCount() > 0)
+        m_combo.SetCurSel(at > 0 ? at - 1 : 0);
+    LoadCombination();
+}
+
+void CTechUnionDlg::OnOK()
+{
+    if (!ComboText().IsEmpty())
+        SaveCombination();
+    CQKPropertyPageBase::OnOK();
+}
