@@ -272,7 +272,7 @@ int CQKChildFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
         return -1;
     // The first page frame of the process also gives the controls their colours.
     if (InitProgramData(this, AfxGetMainWnd()) == 1)
-        ApplyLibraryColors(0);
+        RefreshSchemeColors(0);
     // The data tools and the quote boards reach the pages once a page exists.
     static const bool toolsInstalled = (InstallFrameTools(), true);
     (void)toolsInstalled;

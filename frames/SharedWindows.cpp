@@ -89,7 +89,7 @@ CQKBaseView* FindChildBaseView(CWnd* parent, CWnd* start)
     return nullptr;
 }
 
-void ApplyLibraryColors(int mode)
+void RefreshSchemeColors(int mode)
 {
     CPublicData* data = GetPublicData();
     CControlPaintData& paint = GetControlPaintData();

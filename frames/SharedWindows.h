@@ -21,7 +21,7 @@ CQKBaseView* FindChildBaseView(CWnd* parent, CWnd* start);
 
 // Recolours the eight control colour groups from their colour items, remakes
 // their brushes and hands the record to the formula library when it is loaded.
-void ApplyLibraryColors(int mode);
+void RefreshSchemeColors(int mode);
 
 // The left tree bar (made when `create` and the main window is the main
 // frame); NULL without the shell's bars.

@@ -6,6 +6,7 @@
 
 #include "draw/base/PublicData.h"
 #include "frames/QKChildFrame.h"
+#include "frames/SharedWindows.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/DataExchange.h"
 #include "platform/controls/WinDialogs.h"
@@ -284,6 +285,8 @@ void CDlgColorSetting::OnOK()
     SaveListAs(ComboText());
     if (m_list.GetSafeHwnd())
         m_list.SendMessage(kFreeRows);
+    // The dialogs' control colours follow the scheme too.
+    RefreshSchemeColors(0);
     if (CWnd* main = AfxGetMainWnd(); main && ::IsWindow(main->m_hWnd))
         main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     RefreshAllPages();

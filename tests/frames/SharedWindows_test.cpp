@@ -186,7 +186,7 @@ TEST(SharedWindows, LibraryColoursComeFromTheColourItems)
             saved.push_back(data->ColorOf(id));
             data->ColorMember(id)->m_crColor = RGB(id, 255 - id, id * 2);
         }
-    ApplyLibraryColors(0);
+    RefreshSchemeColors(0);
     CControlPaintData& paint = GetControlPaintData();
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(paint.m_slots[i].background, RGB(items[i][0], 255 - items[i][0], items[i][0] * 2)) << "group " << i;
@@ -200,7 +200,7 @@ TEST(SharedWindows, LibraryColoursComeFromTheColourItems)
     for (auto& pair : items)
         for (int id : pair)
             data->ColorMember(id)->m_crColor = saved[k++];
-    ApplyLibraryColors(0);
+    RefreshSchemeColors(0);
 }
 
 // --- left tree bar ----------------------------------------------------------------

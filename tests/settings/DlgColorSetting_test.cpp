@@ -11,8 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "core/ControlPaintData.h"
 #include "core/FolderTable.h"
 #include "draw/base/PublicData.h"
+#include "frames/SharedWindows.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/PropertySheet.h"
@@ -136,6 +138,27 @@ TEST_F(DlgColorSettingTest, ChoosingASchemeLoadsItAndSavesTheListIntoTheSchemeLe
     EXPECT_EQ(Entry("ColorTempl.cfg", "蓝", "上涨-9"), "1;9;0;2;255");
     EXPECT_EQ(Entry("ColorTempl.cfg", "蓝", "背景-4"), "1;4;-1;0;8388608");
     EXPECT_NE(ReadFile(SettingPath("windowstyle.ini")).find("配色模板=蓝"), std::string::npos);
+}
+
+TEST_F(DlgColorSettingTest, OkHandsTheControlColoursToTheDialogs)
+{
+    // Items 59 and 60, the first control group's background and text, are
+    // not rows of the list; OK still passes their live values on.
+    WriteFile(SettingPath("ColorTempl.cfg"), "[黑]\n背景-4=1;4;-1;0;0\n");
+    data->ColorMember(59)->m_crColor = 8388608;
+    data->ColorMember(60)->m_crColor = 65535;
+    RunPage(CDlgColorSetting::kColorTemplate, CDlgColorSetting::kColorKind, [&](tt::DialogDriver& d) {
+        EXPECT_NE(GetControlPaintData().m_slots[0].background, 8388608u) << "not before OK";
+        d.Click(IDOK);
+    });
+    const CControlPaintData& paint = GetControlPaintData();
+    EXPECT_EQ(paint.m_slots[0].background, 8388608u);
+    EXPECT_EQ(paint.m_slots[0].text, 65535u);
+    LOGBRUSH brush{};
+    ::GetObject(paint.m_slots[0].brush.GetSafeHandle(), sizeof(brush), &brush);
+    EXPECT_EQ(brush.lbColor, 8388608u);
+    data->RestoreDefaults();
+    RefreshSchemeColors(0);
 }
 
 TEST_F(DlgColorSettingTest, CancelPutsTheShownSchemeBackOverTheEdits)
