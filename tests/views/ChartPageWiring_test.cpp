@@ -36,6 +36,7 @@
 #include "ui/pages/PymCoolTab.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "views/DlgDrawLineList.h"
 #include "views/ViewQuote.h"
 #include "views/ViewRight.h"
 
@@ -188,7 +189,7 @@ TEST_F(ChartPageWiringTest, AStudyKindPickedFromTheChartMenuIsDrawnWithTheMouseA
     std::vector<UINT> ids;
     const std::vector<std::string> popups = RightClickChoosing(Device(a.x, plot.bottom - 20), 30294, &ids);
     EXPECT_NE(std::find(popups.begin(), popups.end(), "画线工具"), popups.end());
-    for (UINT id : {30292u, 30294u, 30310u, 30312u, 30316u, 30317u})
+    for (UINT id : {30292u, 30294u, 30310u, 30311u, 30312u, 30316u, 30317u})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
     EXPECT_EQ(page->m_nDrawingTool, 30294u) << "the kind reached the pane through the page";
 
@@ -229,7 +230,28 @@ TEST_F(ChartPageWiringTest, AStudyKindPickedFromTheChartMenuIsDrawnWithTheMouseA
     EXPECT_EQ(line->Anchors().bar1, anchors.bar1);
     EXPECT_EQ(line->Anchors().value2, anchors.value2);
 
-    // 清除所有画线 from the menu empties the chart.
+    // 画线列表... lists the study by name; 删除 there deletes it.
+    std::vector<std::string> listed;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        const HWND rows = d.Item(CDlgDrawLineList::kList);
+        for (int i = 0; i < static_cast<int>(::SendMessage(rows, LB_GETCOUNT, 0, 0)); ++i) {
+            char text[128] = {};
+            ::SendMessage(rows, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            listed.emplace_back(text);
+        }
+        d.GrabPng(testing_support::PicturePath("chart-wiring-study-list.png"));
+        d.Click(CDlgDrawLineList::kDelete);
+        EXPECT_EQ(::SendMessage(rows, LB_GETCOUNT, 0, 0), 0);
+        d.Click(IDCANCEL);
+    });
+    RightClickChoosing(Device(b.x + 40, plot.bottom - 20), 30311);
+    ASSERT_EQ(listed.size(), 1u) << "the list shows the one study";
+    EXPECT_NE(listed[0].find("线段"), std::string::npos) << listed[0];
+    EXPECT_TRUE(pane->MainFigure()->LineStudies().empty());
+
+    // 恢复画线 brings the stored study back; 清除所有画线 empties the chart.
+    RightClickChoosing(Device(b.x + 40, plot.bottom - 20), 30317);
+    ASSERT_EQ(pane->MainFigure()->LineStudies().size(), 1u);
     RightClickChoosing(Device(b.x + 40, plot.bottom - 20), 30312);
     EXPECT_TRUE(pane->MainFigure()->LineStudies().empty());
     ForgetStudies();
