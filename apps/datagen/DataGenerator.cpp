@@ -943,6 +943,36 @@ void WriteColorSchemes()
     WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "ColorTempl.cfg", text.data(), text.size());
 }
 
+// The font schemes the settings offer ("FontTempl.cfg"): the program's own
+// sizes and a larger one for the boards' texts, in the form the font page
+// saves: "name-id=2;id;height;width;escapement;orientation;weight;italic;
+// underline;strike-out;charset;out precision;clip precision;quality;pitch;face".
+void WriteFontSchemes()
+{
+    struct Entry {
+        int id;
+        const char* name;
+        const char* face;
+        int size;
+        bool bold;
+    };
+    const Entry entries[] = {
+        {2003, "固定文本", "宋体", 16, true},       {2004, "名称标题文本", "宋体", 16, true},
+        {2005, "报表字段文本", "宋体", 16, true},   {2006, "报表固定文本", "宋体", 16, true},
+        {2007, "报表动态文本", "System", 16, true}, {2019, "报价代码字体", "system", 16, true},
+    };
+    std::string text;
+    const std::pair<const char*, int> schemes[] = {{"标准字体", 0}, {"大字报价", 4}};
+    for (const auto& [scheme, larger] : schemes) {
+        text += std::string("[") + scheme + "]\r\n";
+        for (const Entry& e : entries)
+            text += std::string(e.name) + "-" + std::to_string(e.id) + "=2;" + std::to_string(e.id) + ";" +
+                    std::to_string(-(e.size + larger)) + ";0;0;0;" + (e.bold ? "700" : "400") + ";0;0;0;134;0;0;0;0;" +
+                    e.face + "\r\n";
+    }
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "FontTempl.cfg", text.data(), text.size());
+}
+
 void WriteTickerNews()
 {
     const std::string text =
@@ -1141,6 +1171,7 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WriteDailyTips();
         WriteTickerNews();
         WriteColorSchemes();
+        WriteFontSchemes();
         WriteUniteAnalysePairs(plans);
         if (!WriteSystemFormulas())
             throw Failure("cannot write the system formulas");
