@@ -962,7 +962,7 @@ void WriteFontSchemes()
         {2007, "报表动态文本", "System", 16, true}, {2019, "报价代码字体", "system", 16, true},
     };
     std::string text;
-    const std::pair<const char*, int> schemes[] = {{"标准字体", 0}, {"大字报价", 4}};
+    const std::pair<const char*, int> schemes[] = {{"标准字体", 0}, {"特大字体", 4}};
     for (const auto& [scheme, larger] : schemes) {
         text += std::string("[") + scheme + "]\r\n";
         for (const Entry& e : entries)

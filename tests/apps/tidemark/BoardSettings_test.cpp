@@ -49,7 +49,7 @@ TEST_F(BoardSettingsTest, AColourSchemeOfTheDemoRootRepaintsTheBoard)
     ASSERT_TRUE(GenerateDataRoot(root.str(), 40));
     ASSERT_NE(ReadText(root.str() + "Setting/ColorTempl.cfg").find("[白底]"), std::string::npos)
         << "the demo root ships its colour schemes";
-    ASSERT_NE(ReadText(root.str() + "Setting/FontTempl.cfg").find("[大字报价]"), std::string::npos)
+    ASSERT_NE(ReadText(root.str() + "Setting/FontTempl.cfg").find("[特大字体]"), std::string::npos)
         << "and its font schemes";
     std::optional<Process> program;
     const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
