@@ -537,8 +537,15 @@ int CGridReportAnalysisBase::ArrangeColumnsAndSort()
     m_sortAscending = 0;
     m_sortColumn = static_cast<int16_t>(GetColumnCount() - 1);
     const int id = FindColumnIdByCaption("涨幅(%)");
-    if (id < 1)
+    if (id < 1) {
+        // Without a change column the header marks the last column as the
+        // ranking: when the run computed that column the rows follow it, so
+        // the marker never claims an order the rows do not have.
+        const ReportColumn* last = IsValid(0, m_sortColumn) ? GetColumnDescriptor(0, m_sortColumn) : nullptr;
+        if (last && last->Id() >= kScanColumnId)
+            SortByColumn(last->Id());
         return id;
+    }
     if (const int index = FindColumnIndex(id); index >= 0)
         m_sortColumn = static_cast<int16_t>(index);
     return SortByColumn(id);

@@ -148,15 +148,19 @@ TEST_F(AnalysisGridsTest, AChosenIndicatorFillsOneRowPerStockWithItsPricesAndLin
     ASSERT_EQ(RunReport(30080, Formula("PX")), 1);
     EXPECT_EQ(std::string(tech->GetBarText(kBarExtraText)), "指标:PX");
     EXPECT_EQ(std::string(tech->GetBarText(kBarRangeText)), std::string("股票:") + kBlockName);
-    ASSERT_EQ(Codes(*tech), (std::vector<std::string>{"600001", "600002", "600003"}));
     const int close = ColumnOf(*tech, "收盘价");
     const int line = ColumnOf(*tech, "PX.PX");
     ASSERT_GE(close, 0) << "the price columns come with the run";
     ASSERT_GE(line, 0) << "the indicator's line becomes a column";
-    EXPECT_EQ(Texts(*tech, line), (std::vector<std::string>{"+12.00", "+18.00", "+15.00"}));
+    // The run ends ranked by the indicator's line, highest first, as its
+    // header's marker says.
+    EXPECT_EQ(tech->GetSortColumn(), line);
+    EXPECT_FALSE(tech->IsSortAscending());
+    EXPECT_EQ(Codes(*tech), (std::vector<std::string>{"600002", "600003", "600001"}));
+    EXPECT_EQ(Texts(*tech, line), (std::vector<std::string>{"+18.00", "+15.00", "+12.00"}));
     // Prices are marked against the previous close the stock record holds.
     EXPECT_EQ(Texts(*tech, close).size(), 3u);
-    EXPECT_EQ(Texts(*tech, ColumnOf(*tech, "代码")), (std::vector<std::string>{"600001", "600002", "600003"}));
+    EXPECT_EQ(Texts(*tech, ColumnOf(*tech, "代码")), (std::vector<std::string>{"600002", "600003", "600001"}));
 
     // 30081 with the same indicator keeps one, and runs again.
     ASSERT_EQ(RunReport(30081, Formula("PX")), 1);
