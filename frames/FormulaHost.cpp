@@ -5,6 +5,11 @@
 
 #include "core/FolderTable.h"
 #include "core/RunLog.h"
+#include "draw/base/IndicatorRegistry.h"
+#include "draw/base/PublicData.h"
+#include "formula/engine/Expression.h"
+#include "formula/engine/SymbolMap.h"
+#include "formula/engine/Value.h"
 #include "frames/FormulaLibrary.h"
 #include "platform/base/File.h"
 #include "platform/window/WinUser.h"
@@ -23,6 +28,21 @@ std::map<std::string, int32_t>& CodeIndex()
 
 HWND g_libraryHost = nullptr;
 
+// The technical indicators the library marks as common become the charts'
+// common indicators, in the formula table's order.
+void RegisterCommonIndicators()
+{
+    CPublicData* data = GetPublicData();
+    CSymbolMap* table = data ? data->m_pFormulaTable : nullptr;
+    if (!table || GetGlobalNameMap()->GetOrderSize() > 0)
+        return;
+    table->ForEach([data](const CString&, CValue* entry) {
+        CExpression* formula = entry ? entry->GetFormula() : nullptr;
+        if (formula && formula->GetType() == 1 && formula->TestFlags(kFormulaCommon))
+            data->LoadAdvanceFile(entry, 0, 0, '+');
+    });
+}
+
 }  // namespace
 
 BOOL StartFormulaLibrary(HWND host)
@@ -33,6 +53,7 @@ BOOL StartFormulaLibrary(HWND host)
     if (library.openCompile(host, nullptr, kOpenManagerHidden, 0) == nullptr)
         return FALSE;
     g_libraryHost = host;
+    RegisterCommonIndicators();
     return TRUE;
 }
 

@@ -107,6 +107,9 @@ TEST_F(SettingsPagesTest, TheCommonIndicatorPageStandsInTheSystemSettings)
     // Below the label, the list of the formula table's indicators: rows of text.
     const QRect list(label->x() - 40, label->y() + 12, 150, 120);
     EXPECT_GT(CountIn(common, list, &Dark), 200) << "the indicators are listed";
+    // On the right, those the formula library marks as common.
+    const QRect chosen(label->x() + 220, label->y() + 12, 120, 60);
+    EXPECT_GT(CountIn(common, chosen, &Dark), 100) << "the common indicators are listed";
 
     m_x->PressKey(sheet->id, XK_Escape);
     program->Signal(SIGTERM);
