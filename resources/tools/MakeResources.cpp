@@ -569,6 +569,185 @@ void NoticeSkin(HDC dc, const RECT& r, int)
     ::DeleteObject(frame);
 }
 
+// The HTML editor's formatting tool bar, 16 x 15 on the 0xC0C0C0 mask, by
+// image index: 0 and 1 lie under the font and size boxes; then paragraph,
+// bold, italic, underline, strike-through, text colour, highlight colour,
+// page background, remove formatting, hyperlink, image, table, (unused),
+// align left, centre, align right, numbered list, bulleted list, rule,
+// design view, source view, file menu, undo, redo, open, save, cut, copy
+// and paste.
+void EditorImage(HDC dc, const RECT& r, int index)
+{
+    const COLORREF ink = RGB(0, 0, 0), shadow = RGB(128, 128, 128), light = RGB(255, 255, 255),
+                   blue = RGB(0, 0, 160), red = RGB(220, 0, 0);
+    const int l = r.left, t = r.top;
+    auto box = [&](int x0, int y0, int x1, int y1, COLORREF c) { Solid(dc, RECT{l + x0, t + y0, l + x1, t + y1}, c); };
+    auto framed = [&](int x0, int y0, int x1, int y1, COLORREF fill) {
+        box(x0, y0, x1, y1, ink);
+        box(x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill);
+    };
+    auto line = [&](int x0, int y0, int x1, int y1, COLORREF c) {
+        HPEN pen = ::CreatePen(PS_SOLID, 1, c);
+        HGDIOBJ old = ::SelectObject(dc, pen);
+        ::MoveToEx(dc, l + x0, t + y0, nullptr);
+        ::LineTo(dc, l + x1, t + y1);
+        ::SelectObject(dc, old);
+        ::DeleteObject(pen);
+    };
+    auto letter = [&](const char* text, COLORREF c, int height, int weight, bool italic) {
+        HFONT font = ::CreateFontA(-height, 0, 0, 0, weight, italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+        HGDIOBJ old = ::SelectObject(dc, font);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, c);
+        RECT cell{l, t, r.right, t + 12};
+        ::DrawTextA(dc, text, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::SelectObject(dc, old);
+        ::DeleteObject(font);
+    };
+    // Text lines of a paragraph: full-width rows, or rows set to one side.
+    auto rows = [&](int align) {
+        for (int i = 0; i < 5; ++i) {
+            const int width = i % 2 ? 8 : 12;
+            const int x0 = align == 0 ? 2 : align == 1 ? (16 - width) / 2 : 14 - width;
+            box(x0, 2 + 2 * i + i / 2, x0 + width, 3 + 2 * i + i / 2, ink);
+        }
+    };
+    auto arrow = [&](bool back) {  // a bent arrow: undo to the left, redo to the right
+        const int tip = back ? 2 : 13, dir = back ? 1 : -1;
+        HPEN pen = ::CreatePen(PS_SOLID, 2, blue);
+        HGDIOBJ old = ::SelectObject(dc, pen);
+        // The upper half, drawn counter-clockwise from its right end.
+        ::Arc(dc, l + 3, t + 3, l + 13, t + 14, l + 13, t + 8, l + 3, t + 8);
+        ::SelectObject(dc, old);
+        ::DeleteObject(pen);
+        for (int i = 0; i < 4; ++i)
+            box(tip + dir * i, 8 - i, tip + dir * i + 1, 9 + i, blue);
+    };
+    auto ring = [&](int x0, int y0, int x1, int y1, COLORREF c) {
+        HPEN pen = ::CreatePen(PS_SOLID, 1, c);
+        HGDIOBJ oldPen = ::SelectObject(dc, pen);
+        HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
+        ::Ellipse(dc, l + x0, t + y0, l + x1, t + y1);
+        ::SelectObject(dc, oldBrush);
+        ::SelectObject(dc, oldPen);
+        ::DeleteObject(pen);
+    };
+    auto page = [&](int x0, int y0) {
+        framed(x0, y0, x0 + 9, y0 + 11, light);
+        for (int y = y0 + 3; y < y0 + 9; y += 2)
+            box(x0 + 2, y, x0 + 7, y + 1, shadow);
+    };
+    switch (index) {
+    case 0:  // the font name: a letter A
+    case 1:  // the font size: two sizes of A
+        letter(index ? "aA" : "A", ink, index ? 11 : 13, FW_NORMAL, false);
+        break;
+    case 2:  // paragraph
+        letter("¶", ink, 13, FW_BOLD, false);
+        break;
+    case 3: letter("B", ink, 13, FW_BOLD, false); break;
+    case 4: letter("I", ink, 13, FW_BOLD, true); break;
+    case 5:
+        letter("U", ink, 12, FW_BOLD, false);
+        box(3, 13, 13, 14, ink);
+        break;
+    case 6:
+        letter("S", ink, 12, FW_BOLD, false);
+        box(2, 6, 14, 7, red);
+        break;
+    case 7:  // text colour: an A over a red bar
+        letter("A", ink, 11, FW_BOLD, false);
+        box(2, 12, 14, 15, RGB(255, 0, 0));
+        break;
+    case 8:  // highlight colour: a marker over a green bar
+        line(4, 10, 11, 3, ink), line(5, 10, 12, 3, ink), line(6, 10, 13, 3, ink);
+        box(2, 12, 14, 15, RGB(170, 255, 187));
+        break;
+    case 9:  // page background: a page on a coloured ground
+        box(1, 1, 15, 14, RGB(255, 221, 170));
+        page(4, 2);
+        break;
+    case 10:  // remove formatting: a letter and an eraser
+        letter("A", shadow, 11, FW_BOLD, false);
+        box(7, 9, 14, 14, RGB(240, 120, 160));
+        box(7, 9, 14, 10, ink);
+        break;
+    case 11:  // hyperlink: two chain links
+        ring(1, 4, 9, 11, blue), ring(7, 4, 15, 11, blue);
+        box(5, 7, 11, 8, blue);
+        break;
+    case 12:  // image: a framed landscape
+        framed(1, 2, 15, 13, RGB(170, 210, 255));
+        for (int i = 0; i < 5; ++i)
+            box(3 + i, 11 - i, 12 - i, 12 - i, RGB(0, 140, 60));
+        box(10, 4, 13, 6, RGB(255, 220, 0));
+        break;
+    case 13:  // table: a grid of cells
+        framed(1, 2, 15, 13, light);
+        box(1, 5, 15, 6, ink), box(1, 9, 15, 10, ink), box(6, 2, 7, 13, ink), box(10, 2, 11, 13, ink);
+        box(2, 3, 6, 5, RGB(0, 90, 200)), box(7, 3, 10, 5, RGB(0, 90, 200)), box(11, 3, 14, 5, RGB(0, 90, 200));
+        break;
+    case 14:  // a button without a use: a dim box
+        framed(3, 3, 13, 12, shadow);
+        break;
+    case 15: rows(0); break;
+    case 16: rows(1); break;
+    case 17: rows(2); break;
+    case 18:  // numbered list
+        for (int i = 0; i < 3; ++i) {
+            box(1, 2 + 4 * i, 3, 3 + 4 * i, blue), box(2, 2 + 4 * i, 3, 5 + 4 * i, blue);
+            box(5, 3 + 4 * i, 15, 4 + 4 * i, ink);
+        }
+        break;
+    case 19:  // bulleted list
+        for (int i = 0; i < 3; ++i) {
+            box(1, 2 + 4 * i, 4, 5 + 4 * i, blue);
+            box(6, 3 + 4 * i, 15, 4 + 4 * i, ink);
+        }
+        break;
+    case 20:  // horizontal rule between text
+        box(2, 2, 14, 3, shadow), box(2, 12, 14, 13, shadow);
+        box(1, 6, 15, 8, ink);
+        break;
+    case 21:  // design view: a page with a pencil
+        page(1, 2);
+        line(8, 13, 14, 7, RGB(200, 120, 0)), line(9, 13, 15, 7, RGB(200, 120, 0)), box(7, 13, 9, 14, ink);
+        break;
+    case 22:  // source view: angle brackets
+        line(6, 3, 2, 7, blue), line(2, 7, 6, 11, blue), line(10, 3, 14, 7, blue), line(14, 7, 10, 11, blue);
+        line(9, 2, 7, 12, ink);
+        break;
+    case 23:  // the file and edit menu: a page with a drop arrow
+        page(1, 2);
+        for (int i = 0; i < 3; ++i)
+            box(11 + i, 6 + i, 16 - i, 7 + i, ink);
+        break;
+    case 24: arrow(true); break;
+    case 25: arrow(false); break;
+    case 26:  // open: a folder
+        Folder(dc, r, RGB(240, 200, 60));
+        break;
+    case 27:  // save: a disk
+        framed(1, 1, 15, 14, RGB(0, 60, 160));
+        box(4, 2, 12, 7, light);
+        box(5, 10, 11, 14, shadow);
+        break;
+    case 28:  // cut: scissors
+        line(4, 1, 10, 9, ink), line(11, 1, 5, 9, ink);
+        ring(1, 8, 7, 14, red), ring(9, 8, 15, 14, red);
+        break;
+    case 29:  // copy: two pages
+        page(1, 1);
+        page(6, 3);
+        break;
+    default:  // paste: a clipboard with a page
+        framed(1, 2, 11, 14, RGB(200, 150, 80));
+        box(4, 1, 8, 3, ink);
+        page(6, 4);
+        break;
+    }
+}
+
 struct Strip {
     UINT id;
     int cellWidth;
@@ -678,7 +857,7 @@ int main(int argc, char** argv)
         {125, 25, 15, 8, silver, ReplayImage},         // the history replay's tool bar (toolbars/125.toolbar)
         {10284, 16, 16, 1, silver, Generic},           // the history replay's go-to button         // the information-mine browser's tool bar (toolbars/10125.toolbar)
         {7111, 16, 15, 9, silver, Generic},            // the browser page's tool bar (toolbars/7111.toolbar)
-        {468, 16, 15, 31, silver, Generic},            // the HTML editor's formatting tool bar (toolbars/468.toolbar)
+        {468, 16, 15, 31, silver, EditorImage},        // the HTML editor's formatting tool bar (toolbars/468.toolbar)
         {10291, 16, 16, 6, teal, Generic},             // the information-mine list: item, favourite, unread/read today, unread/read older
         {28618, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 1); }},
         {28619, 16, 16, 1, RGB(214, 211, 206), [](HDC d, const RECT& r, int) { Band(d, r, 0); }},

@@ -54,7 +54,8 @@ CString BuildHtmlClipboardBlock(const CString& html)
     FillField(block, "StartHTML", block.find("<html>"));
     FillField(block, "EndHTML", block.size());
     FillField(block, "StartFragment", block.find("<!--StartFrag"));
-    FillField(block, "EndFragment", block.find("<!--EndFrag"));
+    // The last marker: a fragment may carry a comment of the same text.
+    FillField(block, "EndFragment", block.rfind("<!--EndFrag"));
     return CString(block);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gdi/WinGdi.h"
 #include "platform/gdi/WinUserDraw.h"
 #include "platform/window/WinUser.h"
+#include "ui/controls/FODropColorPaletteWnd.h"
 #include "web/editor/HtmlEditor.h"
 #include "web/editor/HtmlStyleText.h"
 #include "web/editor/HtmlText.h"
@@ -31,11 +32,12 @@ constexpr ToolButtonInfo kButtons[] = {
     {35, 33401, 0, 29}, {36, 33402, 0, 30},
 };
 
-// Buttons that may be enabled (1) or never are (0).
+// Buttons that may be enabled (1) or never are (0). The source view button
+// is allowed: it is the user's only way into the source view and back.
 constexpr std::pair<UINT, int> kAllowed[] = {
     {33374, 0}, {33375, 1}, {33376, 1}, {33377, 1}, {33378, 1}, {33379, 1}, {33380, 1}, {33381, 1},
     {33382, 1}, {33383, 1}, {33385, 1}, {33384, 1}, {33386, 0}, {33389, 1}, {33388, 1}, {33387, 1},
-    {33390, 1}, {33391, 1}, {33392, 1}, {33393, 1}, {33394, 0}, {33395, 0}, {33396, 1}, {33397, 1},
+    {33390, 1}, {33391, 1}, {33392, 1}, {33393, 1}, {33394, 1}, {33395, 0}, {33396, 1}, {33397, 1},
     {33398, 1}, {33399, 1}, {33400, 1}, {33401, 1}, {33402, 1},
 };
 
@@ -111,6 +113,7 @@ CHyperToolBar::CHyperToolBar() = default;
 
 CHyperToolBar::~CHyperToolBar()
 {
+    m_palette.reset();
     m_editor = nullptr;
     m_host = nullptr;
     m_font = nullptr;
@@ -272,10 +275,15 @@ void CHyperToolBar::ShowColourPicker(UINT action, int anchorItem, COLORREF colou
     GetItemRect(anchorItem, &anchor);
     ClientToScreen(&anchor);
     m_pendingColourAction = action;
-    // The drop-down palette window is not part of this program: the colour
-    // dialog stands in for it, as when the palette cannot be made.
-    static_cast<void>(colour);
-    OnMoreColours(255, 0);
+    m_palette.reset();
+    auto palette = std::make_unique<CFODropColorPaletteWnd>();
+    constexpr DWORD kPopupBelow = 0x90000001;  // WS_POPUP | WS_VISIBLE, below the anchor
+    if (!palette->Create(kPopupBelow, anchor, this, colour, 300, 200, 0)) {
+        OnMoreColours(255, 0);
+        return;
+    }
+    palette->ShowLineStyleRow(FALSE, TRUE);
+    m_palette = std::move(palette);
 }
 
 LRESULT CHyperToolBar::OnColourPicked(WPARAM wParam, LPARAM)

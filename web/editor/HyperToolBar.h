@@ -8,6 +8,7 @@
 // the bar follows the selection and the mode.
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -15,6 +16,7 @@
 #include "platform/frame/ToolBar.h"
 
 class CHtmlEditor;
+class CFODropColorPaletteWnd;
 
 struct ToolButtonInfo {
     int index;
@@ -85,6 +87,8 @@ private:
     CString m_colourTexts[4] = {"red", "#AAFFBB", "#FFDDAA", "#CC8855"};
     COLORREF m_colours[4] = {255, 0xAAFFBB, 0xFFDDAA, 0xCC8855};
     UINT m_pendingColourAction = 0xFFFF;
+    // The open drop-down palette, kept (hidden after a choice) until the next one.
+    std::unique_ptr<CFODropColorPaletteWnd> m_palette;
     int m_checked[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     CString m_values[2];
     // Set while the bar itself writes the combos: their change notices are not the user's.

@@ -140,6 +140,10 @@ TEST(HtmlClipboardTest, TheBlocksOffsetsPointAtItsParts)
     const std::string longer = BuildHtmlClipboardBlock("<B>&#x4E2D;</B>").str();
     EXPECT_NE(longer.find("EndHTML:00000187"), std::string::npos);
     EXPECT_NE(longer.find("EndFragment:00000151"), std::string::npos);
+
+    // A fragment carrying the end marker's comment itself: the offset is the block's own marker.
+    const std::string marked = BuildHtmlClipboardBlock("a<!--EndFragment-->b").str();
+    EXPECT_NE(marked.find("EndFragment:00000156"), std::string::npos) << marked;
 }
 
 TEST(HtmlClipboardTest, CopyPutsTheBlockAndTheTextOnTheClipboard)

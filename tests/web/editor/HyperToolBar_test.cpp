@@ -17,6 +17,7 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+
 class HyperToolBarTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -42,7 +43,7 @@ TEST_F(HyperToolBarTest, ButtonsFollowTheModeAndTheNeverAllowedStayGrey)
     EXPECT_TRUE(Enabled(33395));
     Update();
     for (UINT id = 33374; id <= 33402; ++id) {
-        const bool never = id == 33374 || id == 33386 || id == 33394 || id == 33395;
+        const bool never = id == 33374 || id == 33386 || id == 33395;
         EXPECT_EQ(Enabled(id), !never) << "design mode, button " << id;
     }
     EXPECT_TRUE(bar.GetFontCombo().IsWindowEnabled());
@@ -51,13 +52,35 @@ TEST_F(HyperToolBarTest, ButtonsFollowTheModeAndTheNeverAllowedStayGrey)
     host.editor->SetMode(FALSE, FALSE);
     Update();
     for (UINT id = 33374; id <= 33402; ++id)
-        EXPECT_EQ(Enabled(id), id == 33393) << "browse mode, button " << id;
+        EXPECT_EQ(Enabled(id), id == 33393 || id == 33394) << "browse mode, button " << id;
     EXPECT_FALSE(bar.GetSizeCombo().IsWindowEnabled());
 
     host.editor->SetMode(TRUE, TRUE);
     Update();
     for (UINT id = 33374; id <= 33402; ++id)
-        EXPECT_FALSE(Enabled(id)) << "source view, button " << id;
+        EXPECT_EQ(Enabled(id), id == 33394) << "source view: only the way back, button " << id;
+}
+
+TEST_F(HyperToolBarTest, TheSourceButtonSwitchesToTheSourceAndBackWithTheText)
+{
+    ASSERT_TRUE(host.Load("<P id=p>价 <B>up</B></P>"));
+    Update();
+    // A click on a check button turns its check over before the command comes.
+    bar.GetToolBarCtrl().CheckButton(33394, TRUE);
+    bar.HandleCommand(33394);
+    EXPECT_EQ(host.editor->GetEditMode(), kEditModeSource);
+    CString source;
+    host.editor->GetSourcePane().GetWindowText(source);
+    EXPECT_TRUE(Has(source.str(), "价 <b>up</b>")) << source.str();
+    Update();
+    EXPECT_FALSE(Enabled(33393));
+
+    host.editor->GetSourcePane().SetWindowText(source + "<P id=q>more</P>");
+    bar.GetToolBarCtrl().CheckButton(33394, FALSE);
+    bar.HandleCommand(33394);
+    EXPECT_EQ(host.editor->GetEditMode(), kEditModeDesign);
+    EXPECT_TRUE(Has(host.Body(), "价 <b>up</b>")) << host.Body();
+    EXPECT_TRUE(host.ById("q").IsValid()) << "the source's own change is taken: " << host.Body();
 }
 
 TEST_F(HyperToolBarTest, CheckButtonsFollowTheSelection)
@@ -87,10 +110,15 @@ TEST_F(HyperToolBarTest, BoldAndTheTextColourReachTheSelection)
     Update();
     EXPECT_TRUE(Checked(33375));
 
-    pt::AnswerNextColorDialog(RGB(255, 0, 0));
+    // The palette drops down from the button; its red cell (the third row's second) is picked.
     bar.HandleCommand(33379);
-    EXPECT_EQ(bar.GetColourText(0), "#FF0000");
-    EXPECT_TRUE(Has(host.Body(), "#ff0000") || Has(host.Body(), "rgb(255, 0, 0)")) << host.Body();
+    HWND palette = ::FindWindowA(nullptr, "CFODropColorPaletteWnd");
+    ASSERT_TRUE(palette && ::IsWindowVisible(palette)) << "the palette opens";
+    ::SendMessage(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(49, 77));
+    ::SendMessage(palette, WM_LBUTTONUP, 0, MAKELPARAM(49, 77));
+    ASSERT_TRUE(host.WaitFor([&] { return bar.GetColourText(0) == "#FF0000"; }));
+    EXPECT_TRUE(host.WaitFor([&] { return Has(host.Body(), "#ff0000") || Has(host.Body(), "rgb(255, 0, 0)"); }))
+        << host.Body();
 }
 
 TEST_F(HyperToolBarTest, TheTableDialogInsertsATableThatIsThenCleaned)
