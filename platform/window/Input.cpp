@@ -232,7 +232,8 @@ void SetSidedKey(int vk, bool right, bool down)
     }
 }
 
-bool Down(int vk) { return GetKeyState(vk) < 0; }
+// The keys as they are now (not as the message being handled says they were).
+bool Down(int vk) { return GetAsyncKeyState(vk) < 0; }
 
 // Key messages made from Qt events, remembered for TranslateMessage (the
 // character Qt says the key made) and for giving keys back to hosted widgets.
@@ -1067,7 +1068,30 @@ void StartMoveSize(HWND hWnd, int hit, QPoint screen)
     SendMessageA(hWnd, WM_ENTERSIZEMOVE, 0, 0);
 }
 
-void InstallKeyTranslator() { SetKeyTranslator(&TranslateKey); }
+bool ReadKeyModifiers(const MSG& msg, bool& shift, bool& control, bool& alt)
+{
+    const auto record = FindKey(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    if (!record)
+        return false;
+    shift = record->modifiers & Qt::ShiftModifier;
+    control = record->modifiers & Qt::ControlModifier;
+    alt = record->modifiers & Qt::AltModifier;
+    // A modifier's own key: its state after the key, as the message leaves it.
+    const bool press = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    switch (msg.wParam) {
+    case VK_SHIFT: shift = press; break;
+    case VK_CONTROL: control = press; break;
+    case VK_MENU: alt = press; break;
+    default: break;
+    }
+    return true;
+}
+
+void InstallKeyTranslator()
+{
+    SetKeyTranslator(&TranslateKey);
+    SetKeyModifierReader(&ReadKeyModifiers);
+}
 
 }  // namespace tidemark::window::detail
 

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/window/WinUser.h"
+#include "platform/window/WindowPeer.h"
 #include "platform/window/detail/DisplayHooks.h"
 
 namespace {
@@ -23,6 +24,15 @@ InputState& State()
 }
 
 bool ValidKey(int key) { return key >= 0 && key < 256; }
+
+// The modifier keys as the key message the thread handles says they were.
+struct MessageModifiers {
+    bool valid = false;
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+};
+thread_local MessageModifiers t_messageModifiers;
 
 bool IsDown(int key)
 {
@@ -46,7 +56,17 @@ SHORT GetKeyState(int virtualKey)
 {
     if (!ValidKey(virtualKey))
         return 0;
-    unsigned value = IsDown(virtualKey) ? 0x8000u : 0u;
+    bool down = false;
+    const MessageModifiers& m = t_messageModifiers;
+    if (m.valid && virtualKey == VK_SHIFT)
+        down = m.shift;
+    else if (m.valid && virtualKey == VK_CONTROL)
+        down = m.control;
+    else if (m.valid && virtualKey == VK_MENU)
+        down = m.alt;
+    else
+        down = IsDown(virtualKey);
+    unsigned value = down ? 0x8000u : 0u;
     if (State().toggled[static_cast<size_t>(virtualKey)])
         value |= 1u;
     return static_cast<SHORT>(value);
@@ -76,6 +96,8 @@ BOOL SetKeyboardState(const BYTE* keyState)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // The state set here is the state from now on, whatever the message said.
+    t_messageModifiers = {};
     InputState& state = State();
     for (size_t key = 0; key < 256; ++key) {
         state.down[key] = (keyState[key] & 0x80) != 0;
@@ -121,6 +143,10 @@ void SetKeyDown(int virtualKey, bool down)
         State().down[static_cast<size_t>(virtualKey)] = down;
 }
 
+void SetMessageModifiers(bool shift, bool control, bool alt) { t_messageModifiers = {true, shift, control, alt}; }
+
+void ClearMessageModifiers() { t_messageModifiers = {}; }
+
 void SetKeyToggled(int virtualKey, bool on)
 {
     if (ValidKey(virtualKey))
@@ -129,6 +155,7 @@ void SetKeyToggled(int virtualKey, bool on)
 
 void ResetInputState()
 {
+    t_messageModifiers = {};
     InputState& state = State();
     for (auto& key : state.down)
         key = false;

@@ -39,6 +39,7 @@ POINT CursorNow()
 }
 
 std::atomic<KeyTranslator> g_keyTranslator{nullptr};
+std::atomic<KeyModifierReader> g_keyModifierReader{nullptr};
 
 // The character a key makes on a US keyboard, for TranslateMessage when the
 // display layer has not installed a translator of its own.
@@ -261,6 +262,7 @@ BOOL GetMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax)
         Retrieve(queue, msg, hWnd, filterMin, filterMax, PM_REMOVE, true, true);
     } while (ThreadHasHooks() && !HookRetrieved(*msg, PM_REMOVE));
     queue.lastMessagePos = msg->pt;
+    NoteRetrievedMessage(*msg);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -273,8 +275,10 @@ BOOL PeekMessageA(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT rem
         if (!Retrieve(queue, out, hWnd, filterMin, filterMax, removeFlags, false, true))
             return FALSE;
     } while (ThreadHasHooks() && !HookRetrieved(*out, removeFlags));
-    if (removeFlags & PM_REMOVE)
+    if (removeFlags & PM_REMOVE) {
         queue.lastMessagePos = out->pt;
+        NoteRetrievedMessage(*out);
+    }
     return TRUE;
 }
 
@@ -387,5 +391,18 @@ BOOL KillTimer(HWND hWnd, UINT_PTR id)
 namespace tidemark::window {
 
 void SetKeyTranslator(KeyTranslator translator) { g_keyTranslator = translator; }
+
+void SetKeyModifierReader(KeyModifierReader reader) { g_keyModifierReader = reader; }
+
+void NoteRetrievedMessage(const MSG& msg)
+{
+    bool shift = false, control = false, alt = false;
+    const KeyModifierReader reader = g_keyModifierReader.load();
+    const bool key = msg.message >= WM_KEYDOWN && msg.message <= WM_SYSKEYUP;
+    if (key && reader && reader(msg, shift, control, alt))
+        SetMessageModifiers(shift, control, alt);
+    else
+        ClearMessageModifiers();
+}
 
 }  // namespace tidemark::window

@@ -52,6 +52,22 @@ private:
     std::chrono::steady_clock::time_point m_at;
 };
 
+// While it stands, the Qt event loop the caller runs next (one level
+// deeper than the caller) leaves keyboard and mouse messages queued for the
+// loop it returns to: a synchronous call that waits in a loop of its own
+// lets no user input through, as a call into another apartment does, so a
+// key typed meanwhile still meets PreTranslateMessage afterwards.
+class DeferInputScope {
+public:
+    DeferInputScope();
+    ~DeferInputScope();
+    DeferInputScope(const DeferInputScope&) = delete;
+    DeferInputScope& operator=(const DeferInputScope&) = delete;
+
+private:
+    int m_saved;
+};
+
 // Held by DispatchMessageA while a message's handler runs.
 class DispatchScope {
 public:

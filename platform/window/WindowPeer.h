@@ -36,5 +36,18 @@ WindowPeer* GetWindowPeer(HWND hWnd);
 inline constexpr UINT kUseDefaultCharacter = 0xFFFFFFFFu;
 using KeyTranslator = UINT (*)(const MSG& keyDown);
 void SetKeyTranslator(KeyTranslator translator);
+// The Shift, Control and Alt keys as they were when a key message the
+// display made was typed; false for a message it did not make. While the
+// thread handles such a message GetKeyState answers for those keys with this
+// state, as Windows' key state follows the messages a thread takes out.
+using KeyModifierReader = bool (*)(const MSG& key, bool& shift, bool& control, bool& alt);
+void SetKeyModifierReader(KeyModifierReader reader);
+// Takes the key state of a message just taken out of the queue (every
+// message: a message that is no key ends the state of the key before it).
+void NoteRetrievedMessage(const MSG& msg);
+// The Shift, Control and Alt state GetKeyState gives on this thread while it
+// handles a key message, until the next message is taken out of the queue.
+void SetMessageModifiers(bool shift, bool control, bool alt);
+void ClearMessageModifiers();
 
 }  // namespace tidemark::window

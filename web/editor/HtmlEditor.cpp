@@ -182,20 +182,24 @@ BOOL CHtmlEditor::PreTranslateMessage(MSG* pMsg)
     if (pMsg->message != WM_KEYDOWN || m_sourceView)
         return CHtmlEditView::PreTranslateMessage(pMsg);
     const bool control = ::GetKeyState(VK_CONTROL) < 0;
-    const bool other = ::GetKeyState(VK_SHIFT) < 0 || ::GetKeyState(VK_MENU) < 0;
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool other = shift || ::GetKeyState(VK_MENU) < 0;
     const auto key = static_cast<UINT>(pMsg->wParam);
+    // The engine pastes by itself on its paste keys: what it pastes is
+    // cleaned once it has settled, as a paste through the command is.
+    if ((control && !other && key == 'V') || (shift && !control && key == VK_INSERT))
+        ScheduleCleanup();
     const bool shortcut = control && !other && std::strchr("HNORSTXYZ", static_cast<int>(key)) && key != 0;
-    if ((!shortcut && key != VK_SPACE) || !m_document.IsDesignMode())
+    // The space key is the engine's: it keeps runs of spaces itself (as
+    // non-breaking spaces between plain ones), in order with the keys typed
+    // before it, which a paste through a script could overtake.
+    if (!shortcut || !m_document.IsDesignMode())
         return CHtmlEditView::PreTranslateMessage(pMsg);
     VARIANT zero;
     VariantInit(&zero);
     zero.vt = VT_I4;
     zero.lVal = 0;
-    if (key == VK_SPACE) {
-        // Runs of spaces survive as non-breaking spaces.
-        m_document.PasteHtml("&nbsp;");
-        return TRUE;
-    }
+
     switch (key) {
     case 'H': ExecCommand(IDM_HORIZONTALLINE, zero, TRUE); break;
     case 'N': break;  // no new window

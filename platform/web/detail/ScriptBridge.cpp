@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/web/HtmlDocument.h"
+#include "platform/window/NestedLoops.h"
 
 namespace tidemark::web {
 namespace {
@@ -94,7 +95,9 @@ ScriptAnswer RunScript(QWebEnginePage* page, const QString& script)
         QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
         bound.start(ScriptTimeout());
-        // User input waits, as during a call into another apartment.
+        // User input waits, as during a call into another apartment: the
+        // engine's and the program's queued keys and clicks alike.
+        tidemark::window::DeferInputScope defer;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     state->loop = nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/base/Thread.h"
 #include "platform/base/Time.h"
+#include "platform/window/NestedLoops.h"
 #include "platform/window/detail/Hooks.h"
 #include "platform/window/detail/QtBridge.h"
 #include "platform/window/detail/WindowTable.h"
@@ -58,6 +59,10 @@ void RunRetrievalHook()
 }
 
 thread_local ThreadQueue* t_queue = nullptr;
+// The Qt loop level at which a DeferInputScope keeps user input queued (-1: none).
+thread_local int t_deferInputLevel = -1;
+// Set while the foreign pump retrieves for such a loop.
+thread_local bool t_skipInput = false;
 thread_local bool t_ended = false;
 thread_local std::shared_ptr<ThreadQueue>* t_lateQueue = nullptr;
 
@@ -106,7 +111,19 @@ struct Filter {
     UINT min = 0;
     UINT max = 0;
 
-    bool InRange(UINT message) const { return (min == 0 && max == 0) || (message >= min && message <= max); }
+    bool skipInput = false;  // keyboard and mouse messages stay queued
+
+    static bool IsInput(UINT message)
+    {
+        return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+               (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
+    }
+    bool InRange(UINT message) const
+    {
+        if (skipInput && IsInput(message))
+            return false;
+        return (min == 0 && max == 0) || (message >= min && message <= max);
+    }
     bool Matches(HWND hWnd) const
     {
         if (!window)
@@ -119,7 +136,7 @@ struct Filter {
 
 Filter MakeFilter(HWND window, UINT min, UINT max)
 {
-    Filter filter{window, {}, min, max};
+    Filter filter{window, {}, min, max, t_skipInput};
     if (window && window != reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
         // Collected before the queue is locked: the table lock comes first.
         std::lock_guard lock(TableMutex());
@@ -318,11 +335,23 @@ bool ServeOneInput(ThreadQueue& queue)
     return true;
 }
 
+// One message for the foreign pump; user input stays queued when the
+// running loop is one a DeferInputScope stands for.
+bool RetrieveForeign(ThreadQueue& queue, MSG* msg)
+{
+    struct Skip {
+        bool saved = t_skipInput;
+        ~Skip() { t_skipInput = saved; }
+    } skip;
+    t_skipInput = t_deferInputLevel >= 0 && t_deferInputLevel == qt::LoopLevel();
+    return Retrieve(queue, msg, nullptr, 0, 0, PM_REMOVE, false, false, false);
+}
+
 void ForeignPump(ThreadQueue& queue)
 {
     MSG msg;
     int budget = kForeignBatch;
-    while (budget > 0 && Retrieve(queue, &msg, nullptr, 0, 0, PM_REMOVE, false, false, false)) {
+    while (budget > 0 && RetrieveForeign(queue, &msg)) {
         --budget;
         if (ThreadHasHooks() && !HookRetrieved(msg, PM_REMOVE))
             continue;
@@ -779,3 +808,23 @@ void OnQtWake(ThreadQueue& queue)
 }
 
 }  // namespace tidemark::window::detail
+
+namespace tidemark::window {
+
+DeferInputScope::DeferInputScope() : m_saved(detail::t_deferInputLevel)
+{
+    detail::t_deferInputLevel = detail::qt::LoopLevel() + 1;
+}
+
+DeferInputScope::~DeferInputScope()
+{
+    detail::t_deferInputLevel = m_saved;
+    // Input kept back may be all that is queued: the loop resumed looks again.
+    if (detail::ThreadQueue* queue = detail::CurrentQueueIfAny()) {
+        std::lock_guard lock(queue->mutex);
+        if (!queue->posted.empty())
+            detail::WakeLocked(*queue);
+    }
+}
+
+}  // namespace tidemark::window

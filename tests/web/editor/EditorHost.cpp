@@ -51,9 +51,11 @@ size_t EditorHost::Count(WPARAM code) const
 
 bool EditorHost::Load(const std::string& html)
 {
-    const size_t loaded = Count(5004);
     Doc().LoadHtml(html.c_str());
-    return WaitFor([&] { return Count(5004) > loaded; });
+    // A poll cycle of an earlier load may end inside the loading itself; the
+    // first clean-up reported after the load has returned is this one's.
+    const size_t cleaned = Count(5003);
+    return WaitFor([&] { return Count(5003) > cleaned; });
 }
 
 std::string EditorHost::Body() { return FromCharRefText(Doc().GetBody(FALSE).GetInnerHtml()).str(); }

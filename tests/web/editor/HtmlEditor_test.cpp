@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
+#include "platform/window/WinThread.h"
 #include "platform/window/Clipboard.h"
+#include "tests/support/WaitBound.h"
 #include "tests/web/editor/EditorHost.h"
 
 using editor_test::EditorHost;
@@ -138,10 +143,10 @@ TEST(HtmlEditorTest, ACentredParagraphStaysCentredAfterThePaste)
     EXPECT_TRUE(Has(host.Body(), "align=\"center\"")) << host.Body();
     EXPECT_TRUE(Has(host.ById("p").GetOuterHtml().str(), "align=\"left\""));
     ASSERT_TRUE(host.Select("p", true));
-    const size_t loaded = host.Count(5004);
     ASSERT_TRUE(host.Doc().PasteHtml("x"));
     host.editor->ScheduleCleanup();
-    ASSERT_TRUE(host.WaitFor([&] { return host.Count(5004) > loaded; }));
+    const size_t cleaned = host.Count(5003);
+    ASSERT_TRUE(host.WaitFor([&] { return host.Count(5003) > cleaned; }));
     EXPECT_TRUE(Has(host.ById("c").GetOuterHtml().str(), "align=\"center\"")) << host.Body();
 }
 
@@ -297,3 +302,38 @@ TEST(HtmlEditorTest, CopyingWritesTheHtmlFormatAndACaretCopiesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The program's own loop: each message passes PreTranslateMessage first.
+bool PumpProgramLoopUntil(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::WaitBound(std::chrono::seconds(20));
+    const UINT_PTR tick = ::SetTimer(nullptr, 0, 5, nullptr);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        AfxPumpMessage();
+    ::KillTimer(nullptr, tick);
+    return done();
+}
+
+}  // namespace
+
+TEST(HtmlEditorTest, KeysTypedOnTheSurfaceReachTheEditorsShortcuts)
+{
+    EditorHost host;
+    ASSERT_TRUE(host.created);
+    ASSERT_TRUE(host.Load("<P id=p>ab</P>"));
+    ASSERT_TRUE(host.Select("p", true));
+    host.editor->SetFocus();
+    namespace pt = tidemark::testing;
+    const HWND surface = ::GetFocus();
+    ASSERT_NE(surface, nullptr);
+
+    // Control+T, its keys all sent before the loop takes the first: the
+    // message keeps the Control key's state of its moment.
+    pt::Key(surface, 'T', pt::Modifiers{.control = true});
+    ComRef<IHTMLElementCollection> tables;
+    ASSERT_TRUE(PumpProgramLoopUntil([&] { return host.Doc().CountElementsByTag("TABLE", tables) == 1; })) << host.Body();
+    EXPECT_EQ(CHtmlTable(CHtmlElement::GetChild(tables.get(), 0)).GetRowCount(), 2);
+}
+
