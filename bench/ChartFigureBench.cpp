@@ -1,5 +1,5 @@
 // Painting a full-screen chart through the figures (a K-line figure of
-// 2,000 bars with three averages and its value axis, a MACD figure with
+// 500, 2,000 or 8,000 bars with three averages and its value axis, a MACD figure with
 // colour sticks, zero line and two lines, an XOR cross-hair pair) against
 // plain QPainter drawing the same shapes; and the repaint after scrolling
 // the window by one bar.
@@ -23,18 +23,19 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kBars = 2000;
+constexpr int kScrollBars = 2000;
 constexpr int kMainHeight = 760;
 
 struct Chart {
-    std::vector<KLineRecord> bars = bar_fixtures::MakeBars(kBars);
+    int count;
+    std::vector<KLineRecord> bars = bar_fixtures::MakeBars(count);
     bar_fixtures::Macd macd = bar_fixtures::MakeMacd(bars);
     RECT mainRect{0, 0, kWidth, kMainHeight};
     RECT macdRect{0, kMainHeight, kWidth, kHeight};
     std::unique_ptr<CDrawTechKLine> main;
     std::unique_ptr<CDrawTechKLine> macdFigure;
 
-    explicit Chart(int zoomLevel)
+    Chart(int zoomLevel, int barCount) : count(barCount)
     {
         CPublicData* data = GetPublicData();
         data->InitDefaults();
@@ -42,9 +43,9 @@ struct Chart {
         main->AddAverageLine(5, *data->GetIndicatorLineColor(0));
         main->AddAverageLine(10, *data->GetIndicatorLineColor(1));
         main->AddAverageLine(20, *data->GetIndicatorLineColor(2));
-        main->SetBars(bars.data(), kBars);
+        main->SetBars(bars.data(), count);
         macdFigure = std::make_unique<CDrawTechKLine>(&macdRect, "MACD", zoomLevel);
-        macdFigure->SetBars(bars.data(), kBars);
+        macdFigure->SetBars(bars.data(), count);
         macdFigure->SetShowBars(false);
         macdFigure->AddLine(macd.macd, LINE_COLORSTICK | LINE_ZERO, *data->GetIndicatorLineColor(2));
         macdFigure->AddLine(macd.dif, 0, *data->GetIndicatorLineColor(0));
@@ -69,10 +70,10 @@ struct Chart {
     }
 };
 
-// Level 0 fits all 2,000 bars into the plot.
+// Arguments: the bars, the zoom level (0 fits all bars into the plot).
 void BM_FigurePaintFrame(benchmark::State& state)
 {
-    Chart chart(static_cast<int>(state.range(0)));
+    Chart chart(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
     chart_bench::MemoryDC memory(kWidth, kHeight);
     for (auto _ : state) {
         chart.Paint(memory.dc());
@@ -80,15 +81,20 @@ void BM_FigurePaintFrame(benchmark::State& state)
     }
     state.counters["visible"] = chart.main->VisibleBars();
 }
-BENCHMARK(BM_FigurePaintFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FigurePaintFrame)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({8000, 0})
+    ->Args({2000, 4})
+    ->Unit(benchmark::kMillisecond);
 
 // One bar further, then the whole repaint, as a scroll key does.
 void BM_FigureScrollOneBar(benchmark::State& state)
 {
-    Chart chart(4);
+    Chart chart(4, kScrollBars);
     chart_bench::MemoryDC memory(kWidth, kHeight);
     int first = 0;
-    const int last = kBars - chart.main->VisibleBars();
+    const int last = kScrollBars - chart.main->VisibleBars();
     for (auto _ : state) {
         first = first >= last ? 0 : first + 1;
         chart.main->SetFirstBar(first);
@@ -105,7 +111,7 @@ QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); 
 // computed (so only the painting is compared).
 void BM_QPainterSameFrame(benchmark::State& state)
 {
-    Chart chart(static_cast<int>(state.range(0)));
+    Chart chart(static_cast<int>(state.range(1)), static_cast<int>(state.range(0)));
     CPublicData* data = GetPublicData();
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     const QPen upPen(Q(data->ColorOf(41)), 0), downPen(Q(data->ColorOf(42)), 0);
@@ -122,7 +128,7 @@ void BM_QPainterSameFrame(benchmark::State& state)
             p.setPen(gridPen);
             for (float y : f->m_rowPositions)
                 p.drawLine(e.PlotLeft(), static_cast<int>(y), e.PlotRight(), static_cast<int>(y));
-            const int n = std::min(f->VisibleBars(), kBars - f->FirstBar());
+            const int n = std::min(f->VisibleBars(), chart.count - f->FirstBar());
             const int w = static_cast<int>(f->Body());
             int lastLeft = -1;
             if (f == chart.main.get()) {
@@ -179,6 +185,11 @@ void BM_QPainterSameFrame(benchmark::State& state)
         benchmark::DoNotOptimize(image.pixel(100, 100));
     }
 }
-BENCHMARK(BM_QPainterSameFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterSameFrame)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->Args({8000, 0})
+    ->Args({2000, 4})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

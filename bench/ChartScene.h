@@ -1,10 +1,12 @@
 #pragma once
-// The chart picture both paint benchmarks draw: 2,000 candles (body and
-// wick), an XOR cross-hair pair and 200 price labels on 1920 x 1080, from a
-// fixed seed so every run draws the same frame.
+// The chart picture both paint benchmarks draw: 500, 2,000 or 8,000 candles
+// (body and wick), an XOR cross-hair pair and 200 price labels on
+// 1920 x 1080, from a fixed seed so every run draws the same frame. Beyond
+// 1,912 candles several share a column, as on a chart zoomed all the way out.
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -14,7 +16,6 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kCandles = 2000;
 constexpr int kLabels = 200;
 
 struct Candle {
@@ -36,20 +37,24 @@ struct Scene {
     std::vector<Label> labels;
 };
 
-const Scene& TheScene()
+const Scene& TheScene(int candles)
 {
-    static const Scene scene = [] {
+    static std::map<int, Scene> scenes;
+    auto [it, fresh] = scenes.try_emplace(candles);
+    if (!fresh)
+        return it->second;
+    it->second = [candles] {
         Scene s;
         std::mt19937 random(20240601);
         std::uniform_int_distribution<int> step(-12, 12), spread(2, 30);
         int price = kHeight / 2;
-        for (int i = 0; i < kCandles; ++i) {
+        for (int i = 0; i < candles; ++i) {
             const int open = price;
             price = std::clamp(price + step(random), 80, kHeight - 80);
             const int close = price;
             const int high = std::min(open, close) - spread(random) / 2;
             const int low = std::max(open, close) + spread(random) / 2;
-            s.candles.push_back({2 + i * (kWidth - 8) / kCandles, open, close, high, low});
+            s.candles.push_back({2 + i * (kWidth - 8) / candles, open, close, high, low});
         }
         for (int i = 0; i < kLabels; ++i) {
             Label l{};
@@ -60,7 +65,7 @@ const Scene& TheScene()
         }
         return s;
     }();
-    return scene;
+    return it->second;
 }
 
 constexpr COLORREF kBackground = RGB(0, 0, 0);

@@ -1,6 +1,6 @@
 // Painting a full-screen chart frame through the drawing layer, against the
-// same picture drawn with plain QPainter calls: 2,000 candles (body and
-// wick), an XOR cross-hair pair and 200 price labels on 1920 x 1080.
+// same picture drawn with plain QPainter calls: 500, 2,000 or 8,000 candles
+// (body and wick), an XOR cross-hair pair and 200 price labels on 1920 x 1080.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 void BM_GdiPaintFrame(benchmark::State& state)
 {
-    const Scene& scene = TheScene();
+    const Scene& scene = TheScene(static_cast<int>(state.range(0)));
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
     HBITMAP bitmap = ::CreateCompatibleBitmap(screen, kWidth, kHeight);
@@ -68,13 +68,13 @@ void BM_GdiPaintFrame(benchmark::State& state)
         ::DeleteObject(o);
     ::DeleteDC(dc);
 }
-BENCHMARK(BM_GdiPaintFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GdiPaintFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 void BM_QPainterPaintFrame(benchmark::State& state)
 {
-    const Scene& scene = TheScene();
+    const Scene& scene = TheScene(static_cast<int>(state.range(0)));
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(12);
@@ -104,6 +104,6 @@ void BM_QPainterPaintFrame(benchmark::State& state)
         benchmark::DoNotOptimize(image.pixel(100, 100));
     }
 }
-BENCHMARK(BM_QPainterPaintFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterPaintFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

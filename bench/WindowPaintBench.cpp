@@ -1,7 +1,8 @@
 // Painting a full-screen chart window through WM_PAINT into its image (the
 // window's BeginPaint DC, clipped to its update region), against the same
-// picture drawn with plain QPainter calls on a QImage: 2,000 candles (body
-// and wick), an XOR cross-hair pair and 200 price labels on 1920 x 1080.
+// picture drawn with plain QPainter calls on a QImage: 500, 2,000 or 8,000
+// candles (body and wick), an XOR cross-hair pair and 200 price labels on
+// 1920 x 1080.
 // A third case adds showing the frame: the window's widget repainted from
 // the image (on the offscreen platform's backing store).
 
@@ -30,7 +31,7 @@ namespace {
 // A chart window that paints the scene in WM_PAINT, as the chart views do.
 class CChartWnd : public CWnd {
 public:
-    CChartWnd()
+    explicit CChartWnd(int candles) : m_candles(candles)
     {
         m_up.CreatePen(PS_SOLID, 1, kUp);
         m_down.CreatePen(PS_SOLID, 1, kDown);
@@ -52,7 +53,7 @@ protected:
 private:
     void Paint(CDC& dc)
     {
-        const Scene& scene = TheScene();
+        const Scene& scene = TheScene(m_candles);
         dc.FillSolidRect(0, 0, kWidth, kHeight, kBackground);
         CPen* oldPen = dc.SelectObject(&m_up);
         CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
@@ -84,6 +85,7 @@ private:
         dc.SelectObject(oldFont);
     }
 
+    int m_candles;
     CPen m_up;
     CPen m_down;
     CPen m_cross;
@@ -93,7 +95,7 @@ private:
 
 void PaintFrames(benchmark::State& state, bool show)
 {
-    CChartWnd wnd;
+    CChartWnd wnd(static_cast<int>(state.range(0)));
     wnd.CreateEx(0, nullptr, "chart", WS_POPUP | (show ? WS_VISIBLE : 0u), 0, 0, kWidth, kHeight, nullptr, nullptr);
     QWidget* widget = show ? tidemark::window::TopLevelWidget(wnd) : nullptr;
     for (int i = 0; show && widget && !(widget->windowHandle() && widget->windowHandle()->isExposed()) && i < 1000; ++i)
@@ -114,16 +116,16 @@ void PaintFrames(benchmark::State& state, bool show)
 }
 
 void BM_WindowPaintFrame(benchmark::State& state) { PaintFrames(state, false); }
-BENCHMARK(BM_WindowPaintFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPaintFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_WindowPaintAndShowFrame(benchmark::State& state) { PaintFrames(state, true); }
-BENCHMARK(BM_WindowPaintAndShowFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPaintAndShowFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 QColor Q(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 void BM_QPainterFrame(benchmark::State& state)
 {
-    const Scene& scene = TheScene();
+    const Scene& scene = TheScene(static_cast<int>(state.range(0)));
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(12);
@@ -153,6 +155,6 @@ void BM_QPainterFrame(benchmark::State& state)
         benchmark::DoNotOptimize(image.pixel(100, 100));
     }
 }
-BENCHMARK(BM_QPainterFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterFrame)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -240,7 +240,74 @@ QPen DeviceContext::PenOfColor(COLORREF color, int width) const
     return pen;
 }
 
-QPen DeviceContext::Pen() const
+DeviceContext::PenCache& DeviceContext::CurrentPen()
+{
+    const COLORREF color = s.pen ? (s.pen->dcColor ? s.dcPenColor : s.pen->color) : 0;
+    const int width = PenDeviceWidth();
+    const bool mono = Mono();
+    auto matches = [&](const PenCache& c) {
+        return c.object && c.object == s.pen && c.color == color && c.width == width && c.mono == mono;
+    };
+    if (matches(m_pens[m_lastPen]))
+        return m_pens[m_lastPen];
+    for (size_t i = 0; i < m_pens.size(); ++i) {
+        if (matches(m_pens[i])) {
+            m_lastPen = i;
+            return m_pens[i];
+        }
+    }
+    m_lastPen = m_penCursor;
+    m_penCursor = (m_penCursor + 1) % m_pens.size();
+    PenCache& c = m_pens[m_lastPen];
+    c.object = s.pen;
+    c.color = color;
+    c.width = width;
+    c.mono = mono;
+    c.pen = MakePen();
+    c.pixels = QPen(c.pen.color(), 0, Qt::SolidLine, Qt::SquareCap);
+    c.dashes.clear();
+    if (c.pen.style() == Qt::CustomDashLine) {
+        for (qreal d : c.pen.dashPattern())
+            c.dashes.push_back(std::max(1, static_cast<int>(d)));
+    }
+    return c;
+}
+
+const QPen& DeviceContext::Pen() { return CurrentPen().pen; }
+const std::vector<int>& DeviceContext::PenDashes() { return CurrentPen().dashes; }
+const QPen& DeviceContext::PenPixels() { return CurrentPen().pixels; }
+
+const QBrush& DeviceContext::Brush()
+{
+    const bool mono = Mono();
+    const QPoint anchor = QPoint(s.brushOrg.x, s.brushOrg.y) + origin;
+    auto matches = [&](const BrushCache& c) {
+        return c.object && c.object == s.brush && c.dcColor == s.dcBrushColor && c.bkColor == s.bkColor &&
+               c.textColor == s.textColor && c.bkMode == s.bkMode && c.anchor == anchor && c.mono == mono;
+    };
+    if (matches(m_brushes[m_lastBrush]))
+        return m_brushes[m_lastBrush].brush;
+    for (size_t i = 0; i < m_brushes.size(); ++i) {
+        if (matches(m_brushes[i])) {
+            m_lastBrush = i;
+            return m_brushes[i].brush;
+        }
+    }
+    m_lastBrush = m_brushCursor;
+    m_brushCursor = (m_brushCursor + 1) % m_brushes.size();
+    BrushCache& c = m_brushes[m_lastBrush];
+    c.object = s.brush;
+    c.dcColor = s.dcBrushColor;
+    c.bkColor = s.bkColor;
+    c.textColor = s.textColor;
+    c.bkMode = s.bkMode;
+    c.anchor = anchor;
+    c.mono = mono;
+    c.brush = BrushOf(s.brush.get());
+    return c.brush;
+}
+
+QPen DeviceContext::MakePen() const
 {
     if (PenIsNull())
         return QPen(Qt::NoPen);
@@ -367,22 +434,9 @@ void ForEachClipRect(DeviceContext& dc, const QRect& rect, const std::function<v
         visit(r);
 }
 
-void RenderRop2(DeviceContext& dc, const QRect& bounds, const std::function<void(QPainter&)>& draw)
+void RenderRop2Combined(DeviceContext& dc, const QRect& area, const std::function<void(QPainter&)>& draw)
 {
     const int rop2 = dc.s.rop2;
-    if (rop2 == R2_NOP)
-        return;
-    const QRect area = bounds.intersected(dc.ClipBounds());
-    if (area.isEmpty())
-        return;
-    if (rop2 == R2_COPYPEN || !dc.HasImage()) {
-        if (QPainter* painter = dc.Painter()) {
-            draw(*painter);
-            dc.Touched();
-        }
-        return;
-    }
-    // Paint the figure alone, then combine its pixels with the destination.
     QImage figure(area.size(), QImage::Format_ARGB32_Premultiplied);
     figure.fill(0);
     {

@@ -3,8 +3,10 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "platform/gdi/detail/DeviceContext.h"
@@ -14,19 +16,31 @@ using namespace tidemark::gdi::detail;
 namespace {
 
 // The figure's bounds grown by the pen, for the raster-operation buffer.
-QRect Grown(const QRectF& r, int penWidth)
+QRect Grown(const QRect& r, int penWidth)
 {
     const int m = penWidth + 2;
-    return r.toAlignedRect().adjusted(-m, -m, m, m);
+    return r.adjusted(-m, -m, m, m);
 }
+QRect Grown(const QRectF& r, int penWidth) { return Grown(r.toAlignedRect(), penWidth); }
 
-QRect BoundsOf(const QPolygon& polygon, int penWidth) { return Grown(QRectF(polygon.boundingRect()), penWidth); }
+QRect BoundsOf(std::span<const QPoint> points, int penWidth)
+{
+    int left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+    for (const QPoint& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    return Grown(QRect(QPoint(left, top), QPoint(right, bottom)), penWidth);
+}
 
 // Draws a stroke with the selected pen; styled one-pixel pens in OPAQUE mode
 // fill their gaps with the background colour first.
-void StrokeWith(DeviceContext& dc, QPainter& p, const std::function<void(QPainter&)>& figure)
+template <class Figure>
+void StrokeWith(DeviceContext& dc, QPainter& p, Figure&& figure)
 {
-    const QPen pen = dc.Pen();
+    const QPen& pen = dc.Pen();
     if (pen.style() == Qt::NoPen)
         return;
     p.setBrush(Qt::NoBrush);
@@ -61,61 +75,59 @@ void LinePixels(QPoint a, QPoint b, std::vector<QPoint>& out)
     }
 }
 
-// On and off lengths of a styled one-pixel pen, in pixels; empty for solid.
-std::vector<int> DashLengths(const DeviceContext& dc)
+// A straight one-pixel run from a to b, b left out, as a rectangle.
+QRect StraightRun(QPoint a, QPoint b)
 {
-    if (!dc.s.pen)
-        return {};
-    const QPen pen = dc.Pen();
-    if (pen.style() != Qt::CustomDashLine)
-        return {};
-    std::vector<int> lengths;
-    for (qreal d : pen.dashPattern())
-        lengths.push_back(std::max(1, static_cast<int>(d)));
-    return lengths;
+    return a.x() == b.x() ? QRect(QPoint(a.x(), std::min(a.y(), b.y() + 1)), QPoint(a.x(), std::max(a.y(), b.y() - 1)))
+                          : QRect(QPoint(std::min(a.x(), b.x() + 1), a.y()), QPoint(std::max(a.x(), b.x() - 1), a.y()));
 }
 
-// Open polylines with the selected pen: each segment leaves out its end
-// point, which the next segment starts with, as GDI draws them. One-pixel
-// pens are drawn pixel by pixel so that the left-out point is always the end,
-// whatever the direction.
-void StrokeSegments(DeviceContext& dc, QPainter& p, const QPolygon& points)
+// Reused between calls: a chart's lines come one after another on one thread.
+std::vector<QPoint>& PixelBuffer()
 {
-    const QPen pen = dc.Pen();
-    if (pen.style() == Qt::NoPen || points.size() < 2)
-        return;
-    if (dc.PenDeviceWidth() > 1) {
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(points);
-        return;
-    }
-    const QColor color = pen.color();
-    const std::vector<int> dashes = DashLengths(dc);
-    const bool fillGaps = !dashes.empty() && dc.s.bkMode == OPAQUE;
-    int period = 0;
-    for (int d : dashes)
-        period += d;
-    QPen dot(color, 0, Qt::SolidLine, Qt::SquareCap);
-    std::vector<QPoint> pixels, on, off;
-    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+    thread_local std::vector<QPoint> pixels;
+    pixels.clear();
+    return pixels;
+}
+
+// A solid one-pixel polyline: straight runs fill as rectangles, the pixels
+// of all slanted segments go out in one call.
+void StrokeSolidPixels(DeviceContext& dc, QPainter& p, std::span<const QPoint> points)
+{
+    const QColor color = dc.Pen().color();
+    std::vector<QPoint>& pixels = PixelBuffer();
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
         const QPoint a = points[i], b = points[i + 1];
         if (a == b)
             continue;
-        if (dashes.empty() && (a.x() == b.x() || a.y() == b.y())) {
-            // Straight runs fill as rectangles.
-            QRect run = a.x() == b.x() ? QRect(QPoint(a.x(), std::min(a.y(), b.y() + 1)), QPoint(a.x(), std::max(a.y(), b.y() - 1)))
-                                       : QRect(QPoint(std::min(a.x(), b.x() + 1), a.y()), QPoint(std::max(a.x(), b.x() - 1), a.y()));
-            p.fillRect(run, color);
+        if (a.x() == b.x() || a.y() == b.y())
+            p.fillRect(StraightRun(a, b), color);
+        else
+            LinePixels(a, b, pixels);
+    }
+    if (pixels.empty())
+        return;
+    p.setPen(dc.PenPixels());
+    p.drawPoints(pixels.data(), static_cast<int>(pixels.size()));
+}
+
+// A styled one-pixel polyline: the pattern starts afresh with each segment;
+// in OPAQUE mode the gaps take the background colour.
+void StrokeDashedPixels(DeviceContext& dc, QPainter& p, std::span<const QPoint> points)
+{
+    const std::vector<int>& dashes = dc.PenDashes();
+    const bool fillGaps = dc.s.bkMode == OPAQUE;
+    int period = 0;
+    for (int d : dashes)
+        period += d;
+    thread_local std::vector<QPoint> on, off;
+    std::vector<QPoint>& pixels = PixelBuffer();
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const QPoint a = points[i], b = points[i + 1];
+        if (a == b)
             continue;
-        }
         pixels.clear();
         LinePixels(a, b, pixels);
-        if (dashes.empty()) {
-            p.setPen(dot);
-            p.drawPoints(pixels.data(), static_cast<int>(pixels.size()));
-            continue;
-        }
         on.clear();
         off.clear();
         for (size_t k = 0; k < pixels.size(); ++k) {
@@ -134,17 +146,38 @@ void StrokeSegments(DeviceContext& dc, QPainter& p, const QPolygon& points)
             p.setPen(QPen(dc.Color(dc.s.bkColor), 0, Qt::SolidLine, Qt::SquareCap));
             p.drawPoints(off.data(), static_cast<int>(off.size()));
         }
-        p.setPen(dot);
+        p.setPen(dc.PenPixels());
         if (!on.empty())
             p.drawPoints(on.data(), static_cast<int>(on.size()));
     }
 }
 
-// Filled figure: the brush inside, the pen along the outline.
-void FillAndStroke(DeviceContext& dc, QPainter& p, const std::function<void(QPainter&)>& fill,
-                   const std::function<void(QPainter&)>& outline)
+// Open polylines with the selected pen: each segment leaves out its end
+// point, which the next segment starts with, as GDI draws them. One-pixel
+// pens are drawn pixel by pixel so that the left-out point is always the end,
+// whatever the direction.
+void StrokeSegments(DeviceContext& dc, QPainter& p, std::span<const QPoint> points)
 {
-    const QBrush brush = dc.Brush();
+    const QPen& pen = dc.Pen();
+    if (pen.style() == Qt::NoPen || points.size() < 2)
+        return;
+    if (dc.PenDeviceWidth() > 1) {
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(points.data(), static_cast<int>(points.size()));
+        return;
+    }
+    if (dc.PenDashes().empty())
+        StrokeSolidPixels(dc, p, points);
+    else
+        StrokeDashedPixels(dc, p, points);
+}
+
+// Filled figure: the brush inside, the pen along the outline.
+template <class Fill, class Outline>
+void FillAndStroke(DeviceContext& dc, QPainter& p, Fill&& fill, Outline&& outline)
+{
+    const QBrush& brush = dc.Brush();
     if (brush.style() != Qt::NoBrush) {
         p.setPen(Qt::NoPen);
         p.setBrush(brush);
@@ -272,8 +305,8 @@ BOOL LineTo(HDC hdc, int x, int y)
     dc->s.current = {x, y};
     if (a == b || dc->PenIsNull())
         return TRUE;
-    const QRect bounds = Grown(QRectF(QRect(a, b).normalized()), dc->PenDeviceWidth());
-    const QPolygon segment({a, b});
+    const QRect bounds = Grown(QRect(a, b).normalized(), dc->PenDeviceWidth());
+    const std::array<QPoint, 2> segment{a, b};
     RenderRop2(*dc, bounds, [&](QPainter& p) { StrokeSegments(*dc, p, segment); });
     return TRUE;
 }
@@ -286,7 +319,8 @@ BOOL Polyline(HDC hdc, const POINT* points, int count)
     if (dc->PenIsNull())
         return TRUE;
     const QPolygon polygon = SurfacePolygon(*dc, points, count);
-    RenderRop2(*dc, BoundsOf(polygon, dc->PenDeviceWidth()), [&](QPainter& p) { StrokeSegments(*dc, p, polygon); });
+    const std::span<const QPoint> line(polygon.constData(), static_cast<size_t>(polygon.size()));
+    RenderRop2(*dc, BoundsOf(line, dc->PenDeviceWidth()), [&](QPainter& p) { StrokeSegments(*dc, p, line); });
     return TRUE;
 }
 
@@ -361,7 +395,19 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
         return TRUE;
     const bool nullPen = dc->PenIsNull();
     const int width = dc->PenDeviceWidth();
-    RenderRop2(*dc, Grown(QRectF(box), width), [&](QPainter& p) {
+    // A solid one-pixel outline goes on as four runs: the stroker costs more
+    // than the whole of a chart's small bar bodies.
+    const bool runOutline = !nullPen && width <= 1 && dc->PenDashes().empty() && box.width() >= 2 && box.height() >= 2;
+    RenderRop2(*dc, Grown(box, width), [&](QPainter& p) {
+        if (runOutline) {
+            p.fillRect(box.adjusted(1, 1, -1, -1), dc->Brush());
+            const QColor color = dc->Pen().color();
+            p.fillRect(QRect(box.left(), box.top(), box.width(), 1), color);
+            p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), color);
+            p.fillRect(QRect(box.left(), box.top() + 1, 1, box.height() - 2), color);
+            p.fillRect(QRect(box.right(), box.top() + 1, 1, box.height() - 2), color);
+            return;
+        }
         FillAndStroke(
             *dc, p,
             [&](QPainter& f) {

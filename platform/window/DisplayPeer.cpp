@@ -204,30 +204,37 @@ std::vector<HWND>& TouchedHere()
     return touched;
 }
 
+// Shows what a top-level window drew since it was last shown.
+void UpdateWidget(HWND top)
+{
+    QPointer<TopWidget> widget;
+    {
+        std::lock_guard lock(TableMutex());
+        if (DisplayPeer* peer = PeerLocked(top))
+            widget = peer->widget;
+    }
+    auto surface = SurfaceOfTop(top);
+    if (!widget || !widget->isVisible()) {
+        if (surface)
+            surface->ClearTouched();  // showing it paints it whole
+        return;
+    }
+    // A window of the GUI thread shows anew only what was drawn on:
+    // the whole window for every tick of a ticker costs a full copy of
+    // it to the screen (and a full texture where a browser is embedded).
+    const std::optional<QRegion> dirty = surface && surface->guiThread() ? surface->TakeDirty() : std::nullopt;
+    if (dirty)
+        widget->update(*dirty);
+    else
+        widget->update();
+}
+
+// Queued even on the GUI thread: the drawing that follows in the same turn
+// adds to the surface's dirty area instead of updating the widget each time.
 void UpdateWidgetLater(HWND top)
 {
-    RunOnGui([top] {
-        QPointer<TopWidget> widget;
-        {
-            std::lock_guard lock(TableMutex());
-            if (DisplayPeer* peer = PeerLocked(top))
-                widget = peer->widget;
-        }
-        auto surface = SurfaceOfTop(top);
-        if (!widget || !widget->isVisible()) {
-            if (surface)
-                surface->ClearTouched();  // showing it paints it whole
-            return;
-        }
-        // A window of the GUI thread shows anew only what was drawn on:
-        // the whole window for every tick of a ticker costs a full copy of
-        // it to the screen (and a full texture where a browser is embedded).
-        const std::optional<QRegion> dirty = surface && surface->guiThread() ? surface->TakeDirty() : std::nullopt;
-        if (dirty)
-            widget->update(*dirty);
-        else
-            widget->update();
-    });
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [top] { Guard([top] { UpdateWidget(top); }); }, Qt::QueuedConnection);
 }
 
 // The retrieval hook: what this thread drew goes to the screen before it

@@ -12,9 +12,11 @@
 #include <QPainter>
 #include <QPen>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/gdi/detail/Objects.h"
 
@@ -114,19 +116,58 @@ public:
     bool Mono() const { return surface && surface->IsMonochrome(); }
     QColor Color(COLORREF c) const;
     // The selected pen as a QPen in device pixels (Qt::NoPen for PS_NULL).
-    QPen Pen() const;
+    // Made once while the pen, its colour and the scale stay the same: a
+    // chart draws thousands of lines with a handful of pens.
+    const QPen& Pen();
+    // For one-pixel pens: the on and off lengths of a styled pen in pixels,
+    // empty for a solid one.
+    const std::vector<int>& PenDashes();
+    // Single pixels in the selected pen's colour (drawPoints).
+    const QPen& PenPixels();
     QPen PenOfColor(COLORREF color, int deviceWidth) const;
     bool PenIsNull() const;
     int PenDeviceWidth() const;
-    // The selected brush (or any brush) as a QBrush anchored at the brush origin.
-    QBrush Brush() const { return BrushOf(s.brush.get()); }
+    // The selected brush (or any brush) as a QBrush anchored at the brush
+    // origin; the selected one is made once while nothing it depends on changes.
+    const QBrush& Brush();
     QBrush BrushOf(const BrushObject* brush) const;
     bool BrushIsNull() const { return !s.brush || s.brush->style == BS_NULL; }
 
 private:
+    QPen MakePen() const;
+
+    // What a cached pen was made from; holding the object keeps its address
+    // from being reused by a newer pen. A few are kept: a chart switches
+    // between the pens of rising and falling bars with every bar.
+    struct PenCache {
+        std::shared_ptr<const PenObject> object;
+        COLORREF color = 0;
+        int width = 0;
+        bool mono = false;
+        QPen pen;
+        QPen pixels;
+        std::vector<int> dashes;
+    };
+    struct BrushCache {
+        std::shared_ptr<const BrushObject> object;
+        COLORREF dcColor = 0, bkColor = 0, textColor = 0;
+        int bkMode = 0;
+        QPoint anchor;
+        bool mono = false;
+        QBrush brush;
+    };
+    static constexpr size_t kCachedObjects = 4;
+    PenCache& CurrentPen();
+
     uint64_t m_version = 1;
     std::optional<QRegion> m_surfaceClip;
     uint64_t m_clipVersion = 0;
+    std::array<PenCache, kCachedObjects> m_pens;
+    std::array<BrushCache, kCachedObjects> m_brushes;
+    size_t m_penCursor = 0;    // the entry the next new pen replaces
+    size_t m_brushCursor = 0;
+    size_t m_lastPen = 0;      // the entry found last: nearly always the one asked for again
+    size_t m_lastBrush = 0;
     bool m_identity = true;
     double m_scaleX = 1.0;
     double m_scaleY = 1.0;
@@ -206,12 +247,32 @@ inline bool RopUsesSource(uint8_t t) { return ((t >> 2) & 0x33) != (t & 0x33); }
 inline bool RopUsesPattern(uint8_t t) { return ((t >> 4) & 0x0F) != (t & 0x0F); }
 inline bool RopUsesDest(uint8_t t) { return ((t >> 1) & 0x55) != (t & 0x55); }
 
+// The raster operations other than R2_COPYPEN and R2_NOP: paints the figure
+// alone, then combines its pixels with the destination one by one.
+void RenderRop2Combined(DeviceContext& dc, const QRect& area, const std::function<void(QPainter&)>& draw);
+
 // Paints through the DC's binary raster operation: `draw` paints with the
 // pens and brushes it sets on the painter it is given, in surface
 // coordinates; `bounds` (surface coordinates) must hold everything it
-// touches. R2_COPYPEN paints directly; the other operations combine the
-// painted pixels with the destination one by one.
-void RenderRop2(DeviceContext& dc, const QRect& bounds, const std::function<void(QPainter&)>& draw);
+// touches. R2_COPYPEN paints directly, inline: it is nearly every figure.
+template <class Draw>
+void RenderRop2(DeviceContext& dc, const QRect& bounds, Draw&& draw)
+{
+    const int rop2 = dc.s.rop2;
+    if (rop2 == R2_NOP)
+        return;
+    const QRect area = bounds.intersected(dc.ClipBounds());
+    if (area.isEmpty())
+        return;
+    if (rop2 == R2_COPYPEN || !dc.HasImage()) {
+        if (QPainter* painter = dc.Painter()) {
+            draw(*painter);
+            dc.Touched();
+        }
+        return;
+    }
+    RenderRop2Combined(dc, area, std::function<void(QPainter&)>(std::ref(draw)));
+}
 
 // Visits the parts of `rect` (surface coordinates) the DC may draw on.
 void ForEachClipRect(DeviceContext& dc, const QRect& rect, const std::function<void(const QRect&)>& visit);

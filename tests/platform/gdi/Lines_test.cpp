@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/Pixels.h"
@@ -57,6 +59,69 @@ TEST(Lines, PolylineJoinsSegmentsAndLeavesOutOnlyTheLastPoint)
     EXPECT_EQ(pixels.at(10, 2), kBlack) << "the corner belongs to the second segment";
     EXPECT_EQ(pixels.at(10, 10), kWhite) << Sketch(pixels, {0, 0, 14, 14}, kWhite);
     EXPECT_EQ(pixels.Count(kBlack), 16);
+}
+
+// A polyline of slanted, straight and empty segments puts down the same
+// pixels as its segments drawn one by one, inside a clip that cuts it.
+TEST(Lines, PolylineDrawsThePixelsOfItsSegmentsOneByOne)
+{
+    const POINT points[] = {{1, 1}, {9, 4}, {9, 4}, {12, 17}, {18, 17}, {18, 6}, {3, 14}, {26, 2}};
+    ScratchDC whole(28, 20), pieces(28, 20);
+    for (HDC dc : {whole.dc(), pieces.dc()})
+        ::IntersectClipRect(dc, 0, 0, 22, 20);
+    ASSERT_TRUE(::Polyline(whole.dc(), points, static_cast<int>(std::size(points))));
+    for (size_t i = 0; i + 1 < std::size(points); ++i) {
+        ::MoveToEx(pieces.dc(), points[i].x, points[i].y, nullptr);
+        ::LineTo(pieces.dc(), points[i + 1].x, points[i + 1].y);
+    }
+    const auto got = whole.Pixels();
+    EXPECT_EQ(got, pieces.Pixels()) << Sketch(got, {0, 0, 28, 20}, kWhite) << "\n"
+                                    << Sketch(pieces.Pixels(), {0, 0, 28, 20}, kWhite);
+    EXPECT_EQ(got.at(24, 3), kWhite) << "the clip holds";
+}
+
+// Lines keep their own pen's colour while a DC goes through more pens than
+// it keeps ready, through a pen deleted and another made in its place, and
+// through the DC pen's colour changing.
+TEST(Lines, EachLineTakesTheColourOfThePenSelectedForIt)
+{
+    ScratchDC s(40, 40);
+    HGDIOBJ original = ::GetCurrentObject(s.dc(), OBJ_PEN);
+    std::vector<HPEN> pens;
+    for (int i = 0; i < 7; ++i)
+        pens.push_back(::CreatePen(PS_SOLID, 1, RGB(30 * i, 200 - 20 * i, 7 * i)));
+    for (int row = 0; row < 14; ++row) {
+        const int i = row % 7;
+        ::SelectObject(s.dc(), pens[static_cast<size_t>(i)]);
+        ::MoveToEx(s.dc(), 1, row, nullptr);
+        ::LineTo(s.dc(), 30, row);
+    }
+    ::SelectObject(s.dc(), original);
+    for (HPEN pen : pens)
+        ::DeleteObject(pen);
+    for (int row = 14; row < 30; ++row) {
+        HPEN pen = ::CreatePen(PS_SOLID, 1, RGB(8 * row, 0, 255 - 8 * row));
+        ::SelectObject(s.dc(), pen);
+        ::MoveToEx(s.dc(), 1, row, nullptr);
+        ::LineTo(s.dc(), 30, row);
+        ::SelectObject(s.dc(), original);
+        ::DeleteObject(pen);
+    }
+    ::SelectObject(s.dc(), ::GetStockObject(DC_PEN));
+    for (int row = 30; row < 34; ++row) {
+        ::SetDCPenColor(s.dc(), RGB(0, 60 * (row - 29), 0));
+        ::MoveToEx(s.dc(), 1, row, nullptr);
+        ::LineTo(s.dc(), 30, row);
+    }
+    const auto g = s.Pixels();
+    for (int row = 0; row < 14; ++row) {
+        const int i = row % 7;
+        EXPECT_EQ(g.at(20, row), RGB(30 * i, 200 - 20 * i, 7 * i)) << "row " << row;
+    }
+    for (int row = 14; row < 30; ++row)
+        EXPECT_EQ(g.at(20, row), RGB(8 * row, 0, 255 - 8 * row)) << "row " << row;
+    for (int row = 30; row < 34; ++row)
+        EXPECT_EQ(g.at(20, row), RGB(0, 60 * (row - 29), 0)) << "row " << row;
 }
 
 TEST(Lines, XorLineDrawnTwiceLeavesTheImageAsItWas)

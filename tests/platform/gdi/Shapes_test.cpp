@@ -63,6 +63,79 @@ TEST(Shapes, RectangleCoversLeftToRightMinusOneWithItsOutline)
     EXPECT_EQ(g.Count(kBlack), 2 * 10 + 2 * 4);
 }
 
+struct BoxCase {
+    const char* name;
+    RECT box;
+};
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class RectangleBoxes : public ::testing::TestWithParam<BoxCase> {};
+
+// Every pixel of the box: the pen on its edge, the brush inside, nothing
+// outside; from the bar bodies of a chart to a large box.
+TEST_P(RectangleBoxes, PutThePenOnTheEdgeAndTheBrushInside)
+{
+    const RECT b = GetParam().box;
+    ScratchDC s(24, 24);
+    Brushed brush(s.dc(), kRed);
+    ::Rectangle(s.dc(), b.left, b.top, b.right, b.bottom);
+    const auto g = s.Pixels();
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const bool inside = x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+            const bool edge = inside && (x == b.left || x == b.right - 1 || y == b.top || y == b.bottom - 1);
+            const COLORREF want = edge ? kBlack : inside ? kRed : kWhite;
+            ASSERT_EQ(g.at(x, y), want) << "at " << x << "," << y << "\n" << Sketch(g, {0, 0, 24, 24}, kWhite);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RectangleBoxes,
+                         ::testing::Values(BoxCase{"two_by_two", {4, 4, 6, 6}}, BoxCase{"bar_body", {5, 2, 8, 19}},
+                                           BoxCase{"flat", {2, 10, 20, 12}}, BoxCase{"large", {1, 3, 23, 21}},
+                                           BoxCase{"one_wide", {7, 2, 8, 12}}, BoxCase{"one_high", {3, 9, 15, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Shapes, RectangleOutlinesCombineThroughTheRasterOperation)
+{
+    ScratchDC s(16, 16);
+    Brushed brush(s.dc(), kRed);
+    ::SetROP2(s.dc(), R2_XORPEN);
+    HPEN pen = ::CreatePen(PS_SOLID, 1, kGreen);
+    HGDIOBJ old = ::SelectObject(s.dc(), pen);
+    ::Rectangle(s.dc(), 2, 2, 10, 10);
+    EXPECT_EQ(s.Pixel(2, 2), kWhite ^ kGreen);
+    EXPECT_EQ(s.Pixel(5, 5), kWhite ^ kRed);
+    ::Rectangle(s.dc(), 2, 2, 10, 10);
+    EXPECT_EQ(s.Pixels().Count(kWhite), 16 * 16) << "a second XOR box undoes the first";
+    ::SelectObject(s.dc(), old);
+    ::DeleteObject(pen);
+}
+
+// The brush a figure fills with follows what it depends on: the DC brush's
+// colour, and the background colour behind a hatch.
+TEST(Shapes, FillsFollowTheDcBrushColourAndTheBackgroundOfAHatch)
+{
+    ScratchDC s(40, 20);
+    ::SelectObject(s.dc(), ::GetStockObject(DC_BRUSH));
+    ::SetDCBrushColor(s.dc(), kRed);
+    ::Rectangle(s.dc(), 0, 0, 10, 10);
+    ::SetDCBrushColor(s.dc(), kGreen);
+    ::Rectangle(s.dc(), 10, 0, 20, 10);
+    HBRUSH hatch = ::CreateHatchBrush(HS_HORIZONTAL, kBlack);
+    ::SelectObject(s.dc(), hatch);
+    ::SetBkColor(s.dc(), kRed);
+    ::Rectangle(s.dc(), 20, 0, 30, 10);
+    ::SetBkColor(s.dc(), kGreen);
+    ::Rectangle(s.dc(), 30, 0, 40, 10);
+    ::SelectObject(s.dc(), ::GetStockObject(WHITE_BRUSH));
+    ::DeleteObject(hatch);
+    const auto g = s.Pixels();
+    EXPECT_EQ(g.at(5, 5), kRed);
+    EXPECT_EQ(g.at(15, 5), kGreen);
+    EXPECT_EQ(g.at(25, 3), kRed) << Sketch(g, {0, 0, 40, 10}, kWhite);
+    EXPECT_EQ(g.at(35, 3), kGreen);
+}
+
 TEST(Shapes, RectangleWithoutPenFillsOnePixelLessEachWay)
 {
     ScratchDC s(20, 20);
