@@ -285,21 +285,16 @@ void CQKDisk::AnswerKLine(const uint8_t* request, int length)
         return;
     if ((GetServiceOptionWord() & 0x2000) && !IsLocalMergedPeriod(body.m_nPeriod))
         return;
-    KLineBuffer* bars = ReadKLine(request, length, 2, 0);
-    if (!bars || bars->m_nCount <= 0)
-        return;
-    int n = bars->m_nCount;
-    // Every byte is written below: the header, the count and the bars.
+    // The bars go from the file into the answer once; the header and the
+    // count are every other byte of it.
     PacketBuffer buffer;
-    if (!buffer.AllocToWrite(20 + KLINE_ITEM_SIZE * n))
+    const int n = ReadKLineItems(request, length, buffer, 20);
+    if (n <= 0)
         return;
     CopyAnswerHeader(buffer.Data(), request);
     buffer.Put<uint16_t>(0, PKT_HISTORY_KLINE);
     buffer.Put<int32_t>(16, n);
-    uint8_t* out = buffer.Data() + 20;
-    for (int i = 0; i < n; ++i)
-        std::memcpy(out + static_cast<size_t>(i) * KLINE_ITEM_SIZE, &bars->m_pRecords[i], KLINE_ITEM_SIZE);
-    PostBuffer(buffer);
+    SendAnswer(buffer.Data(), 20 + KLINE_ITEM_SIZE * n);
 }
 
 void CQKDisk::AnswerFinance(const uint8_t* request, int length)

@@ -98,6 +98,12 @@ public:
     // file (2 refuses bars to leave out), other modes the window the body
     // names. Null when nothing could be read.
     KLineBuffer* ReadKLine(const uint8_t* request, int length, int mode, int flag);
+    // The bars of a K-line request as an answer carries them: every record
+    // of the file (read as mode 2 reads), in the period it holds, read
+    // straight into a fresh buffer after headerSize bytes that the caller
+    // fills, as 32-byte items. The number of items, 0 for none (then the
+    // buffer may hold anything).
+    int ReadKLineItems(const uint8_t* request, int length, PacketBuffer& buffer, int headerSize);
     // All day K-lines of a stock.
     KLineBuffer* LoadStockDayData(const CStockInfo* stock);
     // The K-lines of the request's stock from the shared K-line memory.
@@ -118,6 +124,11 @@ private:
     void AnswerDetail(const uint8_t* request, int length);
     void AnswerLastTicks(const uint8_t* request, int length);
     void AnswerKLine(const uint8_t* request, int length);
+    // Opens the history file of a K-line body at the first record a read of
+    // the mode covers, and counts the records it covers; false when there is
+    // nothing to read.
+    // May throw the file's exceptions.
+    bool OpenKLineRecords(const KLineRequestBody& body, int mode, CFile& file, int& count);
     // 0x0606: the day's statistics of the stock at +20 (68 bytes): its quote,
     // its trades and its day bars' averages, highs and lows; zeros for what
     // the root does not hold.

@@ -31,44 +31,53 @@ KLineBuffer* MergeRead(KLineRecord* records, int count, KLineRequestBody body, i
 
 }  // namespace
 
+bool CQKDisk::OpenKLineRecords(const KLineRequestBody& body, int mode, CFile& file, int& count)
+{
+    CString path = FindHistoryFilePath(&body.m_code, body.m_wKind, 0, nullptr, &body.m_nPeriod);
+    if (path.IsEmpty())
+        return false;
+    // Answering only reads: the file is opened read-only, and its size comes
+    // from the open file.
+    if (!file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
+        return false;
+    int64_t size = static_cast<int64_t>(file.GetLength());
+    if (size <= 0 || size % KLINE_RECORD_SIZE != 0)
+        return false;
+    int64_t n = size / KLINE_RECORD_SIZE;
+    int64_t from = 0;
+    int64_t taken = n;
+    if (mode != 1 && mode != 2) {
+        int64_t skip = body.m_wSkip;
+        int64_t want = body.m_wWant;
+        if (skip * KLINE_RECORD_SIZE >= size)
+            return false;
+        if (n < skip + want) {
+            taken = n - skip;
+        } else {
+            from = n - skip - want;
+            taken = want;
+        }
+    }
+    if (taken <= 0 || taken > INT32_MAX / KLINE_RECORD_SIZE)
+        return false;
+    if (from > 0)
+        file.Seek(from * KLINE_RECORD_SIZE, CFile::begin);
+    count = static_cast<int>(taken);
+    return true;
+}
+
 KLineBuffer* CQKDisk::ReadKLine(const uint8_t* request, int length, int mode, int flag)
 {
     KLineRequestBody body{};
     if (!ReadBody(request, length, mode, body))
         return nullptr;
-    CString path = FindHistoryFilePath(&body.m_code, body.m_wKind, 0, nullptr, &body.m_nPeriod);
-    if (path.IsEmpty())
-        return nullptr;
-    // Answering only reads: the file is opened read-only, and its size comes
-    // from the open file.
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary | CFile::shareDenyNone))
-        return nullptr;
     int read = 0;
     try {
-        int64_t size = static_cast<int64_t>(file.GetLength());
-        if (size <= 0 || size % KLINE_RECORD_SIZE != 0)
-            return nullptr;
-        int64_t n = size / KLINE_RECORD_SIZE;
-        int64_t first = 0;
-        int64_t count = n;
-        if (mode != 1 && mode != 2) {
-            int64_t skip = body.m_wSkip;
-            int64_t want = body.m_wWant;
-            if (skip * KLINE_RECORD_SIZE >= size)
-                return nullptr;
-            if (n < skip + want) {
-                count = n - skip;
-            } else {
-                first = n - skip - want;
-                count = want;
-            }
-        }
-        if (count <= 0 || count > INT32_MAX / KLINE_RECORD_SIZE)
+        int count = 0;
+        if (!OpenKLineRecords(body, mode, file, count))
             return nullptr;
         m_scratch.resize(static_cast<size_t>(count) * KLINE_RECORD_SIZE);
-        if (first > 0)
-            file.Seek(first * KLINE_RECORD_SIZE, CFile::begin);
         read = static_cast<int>(file.Read(m_scratch.data(), static_cast<UINT>(m_scratch.size())) / KLINE_RECORD_SIZE);
         file.Close();
     } catch (const CException&) {
@@ -76,6 +85,34 @@ KLineBuffer* CQKDisk::ReadKLine(const uint8_t* request, int length, int mode, in
         return nullptr;
     }
     return MergeRead(reinterpret_cast<KLineRecord*>(m_scratch.data()), read, body, mode, flag);
+}
+
+int CQKDisk::ReadKLineItems(const uint8_t* request, int length, PacketBuffer& buffer, int headerSize)
+{
+    KLineRequestBody body{};
+    if (!ReadBody(request, length, 2, body))
+        return 0;
+    CFile file;
+    int read = 0;
+    try {
+        int count = 0;
+        if (!OpenKLineRecords(body, 2, file, count) ||
+            count > (INT32_MAX - headerSize) / KLINE_RECORD_SIZE ||
+            !buffer.AllocToWrite(headerSize + count * KLINE_RECORD_SIZE))
+            return 0;
+        read = static_cast<int>(file.Read(buffer.Data() + headerSize, static_cast<UINT>(count * KLINE_RECORD_SIZE)) /
+                                KLINE_RECORD_SIZE);
+        file.Close();
+    } catch (const CException&) {
+        file.Abort();
+        return 0;
+    }
+    // Each item moves down over bytes already moved: front to back is safe.
+    uint8_t* data = buffer.Data() + headerSize;
+    for (int i = 1; i < read; ++i)
+        std::memmove(data + static_cast<size_t>(i) * KLINE_ITEM_SIZE, data + static_cast<size_t>(i) * KLINE_RECORD_SIZE,
+                     KLINE_ITEM_SIZE);
+    return read;
 }
 
 KLineBuffer* CQKDisk::LoadStockDayData(const CStockInfo* stock)
