@@ -29,6 +29,25 @@ HandleTable& Table()
     return *table;
 }
 
+// Bumped whenever a handle leaves the table: a thread's remembered lookups
+// hold only while it stands still. Handles are never reused, so a
+// remembered handle names the same object for as long as it is in the table.
+std::atomic<uint64_t> g_retirements{0};
+
+struct RememberedHandle {
+    uintptr_t handle = 0;
+    uint64_t retirements = 0;
+    std::weak_ptr<GdiObject> object;
+};
+
+// The last handles a thread looked up, by handle: painting goes through the
+// same DC, pens and brushes thousands of times a frame.
+RememberedHandle& RememberedSlot(uintptr_t handle)
+{
+    thread_local std::array<RememberedHandle, 16> remembered;
+    return remembered[(handle >> 2) % remembered.size()];
+}
+
 }  // namespace
 
 uintptr_t RegisterObject(std::shared_ptr<GdiObject> object)
@@ -47,10 +66,26 @@ std::shared_ptr<GdiObject> LookupObject(const void* handle)
 {
     if (!handle)
         return nullptr;
-    HandleTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
-    return it == table.objects.end() ? nullptr : it->second;
+    const auto key = reinterpret_cast<uintptr_t>(handle);
+    RememberedHandle& slot = RememberedSlot(key);
+    const uint64_t retirements = g_retirements.load(std::memory_order_acquire);
+    if (slot.handle == key && slot.retirements == retirements) {
+        if (auto object = slot.object.lock())
+            return object;
+    }
+    std::shared_ptr<GdiObject> found;
+    {
+        HandleTable& table = Table();
+        std::lock_guard lock(table.mutex);
+        auto it = table.objects.find(key);
+        if (it == table.objects.end())
+            return nullptr;
+        found = it->second;
+    }
+    slot.handle = key;
+    slot.retirements = retirements;
+    slot.object = found;
+    return found;
 }
 
 std::vector<std::shared_ptr<GdiObject>> LiveObjects(Kind kind)
@@ -74,6 +109,7 @@ bool RetireObject(const void* handle)
         return false;
     object = std::move(it->second);
     table.objects.erase(it);
+    g_retirements.fetch_add(1, std::memory_order_release);
     return true;
 }
 

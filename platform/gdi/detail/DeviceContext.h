@@ -113,6 +113,12 @@ public:
         if (surface)
             surface->Touched(ClipBounds());
     }
+    // The same with the clip bounds the caller already has.
+    void TouchedWithin(const QRect& clipBounds)
+    {
+        if (surface)
+            surface->Touched(clipBounds);
+    }
     bool Mono() const { return surface && surface->IsMonochrome(); }
     QColor Color(COLORREF c) const;
     // The selected pen as a QPen in device pixels (Qt::NoPen for PS_NULL).
@@ -261,13 +267,14 @@ void RenderRop2(DeviceContext& dc, const QRect& bounds, Draw&& draw)
     const int rop2 = dc.s.rop2;
     if (rop2 == R2_NOP)
         return;
-    const QRect area = bounds.intersected(dc.ClipBounds());
+    const QRect clip = dc.ClipBounds();
+    const QRect area = bounds.intersected(clip);
     if (area.isEmpty())
         return;
     if (rop2 == R2_COPYPEN || !dc.HasImage()) {
         if (QPainter* painter = dc.Painter()) {
             draw(*painter);
-            dc.Touched();
+            dc.TouchedWithin(clip);
         }
         return;
     }
