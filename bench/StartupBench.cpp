@@ -1,6 +1,7 @@
-// Start-up of the program to its first painted frame (the menu bar drawn on
-// the screen) on demo data roots of 6,000 and 20,000 stocks, against a plain Qt main
-// window started the same way, both on a virtual X server of the
+// Start-up of the program to its painted board (the menu bar drawn on the
+// screen and the board's rows showing their rises and falls) on demo data
+// roots of 6,000 and 20,000 stocks, against a plain Qt main window started
+// the same way to its menu bar, both on a virtual X server of the
 // benchmark's own. Reports the resident memory after start-up too.
 
 #include <benchmark/benchmark.h>
@@ -69,6 +70,24 @@ bool MenuBarPainted(::Display* x)
     return dark > 150 && light > 4000;
 }
 
+// The board's price columns: red rises and green falls in the rows under
+// the header, left of where the tip of the day may stand.
+bool BoardPainted(::Display* x)
+{
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 260, 120, 640, 200, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    int ink = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int i = 0; i < 640; ++i) {
+            const unsigned long p = XGetPixel(image, i, y);
+            const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF);
+            ink += (r > 180 && g < 90) || (g > 150 && r < 90);
+        }
+    XDestroyImage(image);
+    return ink > 400;
+}
+
 long ResidentKilobytes(int pid)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -86,7 +105,12 @@ void Blank(::Display* x)
     XSync(x, False);
 }
 
-void RunStartup(benchmark::State& state, const std::string& program, const std::vector<std::string>& args)
+using Painted = bool (*)(::Display*);
+
+bool MenuAndBoardPainted(::Display* x) { return MenuBarPainted(x) && BoardPainted(x); }
+
+void RunStartup(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
+                Painted painted = &MenuBarPainted)
 {
     if (!Display().ok()) {
         state.SkipWithError("no virtual X server");
@@ -99,12 +123,12 @@ void RunStartup(benchmark::State& state, const std::string& program, const std::
         const auto start = std::chrono::steady_clock::now();
         e2e::Process process(program, args, Display().name());
         const auto deadline = start + 60s;
-        bool painted = false;
+        bool shown = false;
         // Looked at every 2 ms, leaving the processor to the program in between.
-        while (!(painted = MenuBarPainted(x)) && std::chrono::steady_clock::now() < deadline && !process.Ended())
+        while (!(shown = painted(x)) && std::chrono::steady_clock::now() < deadline && !process.Ended())
             std::this_thread::sleep_for(2ms);
         const auto end = std::chrono::steady_clock::now();
-        if (!painted) {
+        if (!shown) {
             state.SkipWithError("no painted frame");
             break;
         }
@@ -120,7 +144,8 @@ void RunStartup(benchmark::State& state, const std::string& program, const std::
 // Argument: the stocks in the data root.
 void BM_ProgramToFirstPaint(benchmark::State& state)
 {
-    RunStartup(state, ExecutableFolder() + "tidemark", {"--root", DemoRoot(static_cast<int>(state.range(0)))});
+    RunStartup(state, ExecutableFolder() + "tidemark", {"--root", DemoRoot(static_cast<int>(state.range(0)))},
+               &MenuAndBoardPainted);
 }
 BENCHMARK(BM_ProgramToFirstPaint)->Arg(6000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
