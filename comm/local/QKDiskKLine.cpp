@@ -107,11 +107,14 @@ int CQKDisk::ReadKLineItems(const uint8_t* request, int length, PacketBuffer& bu
         file.Abort();
         return 0;
     }
-    // Each item moves down over bytes already moved: front to back is safe.
+    // Each item moves down over bytes already moved: front to back is safe,
+    // through a whole item held aside where the two places overlap.
     uint8_t* data = buffer.Data() + headerSize;
-    for (int i = 1; i < read; ++i)
-        std::memmove(data + static_cast<size_t>(i) * KLINE_ITEM_SIZE, data + static_cast<size_t>(i) * KLINE_RECORD_SIZE,
-                     KLINE_ITEM_SIZE);
+    for (int i = 1; i < read; ++i) {
+        KLineItem item;
+        std::memcpy(&item, data + static_cast<size_t>(i) * KLINE_RECORD_SIZE, sizeof(item));
+        std::memcpy(data + static_cast<size_t>(i) * KLINE_ITEM_SIZE, &item, sizeof(item));
+    }
     return read;
 }
 
