@@ -40,12 +40,23 @@ struct RememberedHandle {
     std::weak_ptr<GdiObject> object;
 };
 
+// Set once a thread's remembered handles are gone: objects destroyed at exit
+// after them still delete their handles.
+thread_local bool t_rememberedGone = false;
+
+struct RememberedHandles {
+    std::array<RememberedHandle, 16> entries;
+    ~RememberedHandles() { t_rememberedGone = true; }
+};
+
 // The last handles a thread looked up, by handle: painting goes through the
-// same DC, pens and brushes thousands of times a frame.
-RememberedHandle& RememberedSlot(uintptr_t handle)
+// same DC, pens and brushes thousands of times a frame. Null at exit.
+RememberedHandle* RememberedSlot(uintptr_t handle)
 {
-    thread_local std::array<RememberedHandle, 16> remembered;
-    return remembered[(handle >> 2) % remembered.size()];
+    thread_local RememberedHandles remembered;
+    if (t_rememberedGone)
+        return nullptr;
+    return &remembered.entries[(handle >> 2) % remembered.entries.size()];
 }
 
 }  // namespace
@@ -67,10 +78,10 @@ std::shared_ptr<GdiObject> LookupObject(const void* handle)
     if (!handle)
         return nullptr;
     const auto key = reinterpret_cast<uintptr_t>(handle);
-    RememberedHandle& slot = RememberedSlot(key);
+    RememberedHandle* slot = RememberedSlot(key);
     const uint64_t retirements = g_retirements.load(std::memory_order_acquire);
-    if (slot.handle == key && slot.retirements == retirements) {
-        if (auto object = slot.object.lock())
+    if (slot && slot->handle == key && slot->retirements == retirements) {
+        if (auto object = slot->object.lock())
             return object;
     }
     std::shared_ptr<GdiObject> found;
@@ -82,9 +93,11 @@ std::shared_ptr<GdiObject> LookupObject(const void* handle)
             return nullptr;
         found = it->second;
     }
-    slot.handle = key;
-    slot.retirements = retirements;
-    slot.object = found;
+    if (slot) {
+        slot->handle = key;
+        slot->retirements = retirements;
+        slot->object = found;
+    }
     return found;
 }
 
