@@ -12,6 +12,7 @@
 #include "core/startup/RegisteredMessages.h"
 #include "draw/base/DrawHelpers.h"
 #include "draw/base/HostLinks.h"
+#include "draw/base/IndicatorSetRecord.h"
 #include "draw/base/PageStockRecord.h"
 #include "draw/base/PublicData.h"
 #include "formula/engine/SharedRecords.h"
@@ -21,6 +22,7 @@
 #include "frames/QKChildFrame.h"
 #include "frames/SelectionHooks.h"
 #include "frames/ShortcutKeys.h"
+#include "info/FavoriteStore.h"
 #include "platform/window/WinUser.h"
 #include "ui/pages/QKMultiDocTemplate.h"
 
@@ -165,15 +167,17 @@ LRESULT CQKChildFrame::OnSelectionCode(WPARAM code, LPARAM lParam)
         return 1;
     }
     case kSelectFavorites: {
-        const char* group = reinterpret_cast<const char*>(lParam);
-        if (!cutPage || !group || !Hooks().loadFavorites)
+        // The combination chosen by its name goes to the page as one indicator set.
+        const auto* name = reinterpret_cast<const CString*>(lParam);
+        if (!cutPage || !name || name->IsEmpty())
             return 1;
         CPtrArray list;
-        if (Hooks().loadFavorites(group, &list)) {
-            page->SendMessage(RWM_COMPILE_DRAG_DATA, kFavoritesList, reinterpret_cast<LPARAM>(&list));
-            if (Hooks().freeFavorites)
-                Hooks().freeFavorites(&list);
+        if (LoadFavorites(*name, &list) > 0) {
+            IndicatorSetRecord set{FormatFavorites(list)};
+            if (!set.text.IsEmpty())
+                page->SendMessage(RWM_COMPILE_DRAG_DATA, kFavoritesList, reinterpret_cast<LPARAM>(&set));
         }
+        FreeFavorites(&list);
         return 1;
     }
     case kSelectDataTip: {

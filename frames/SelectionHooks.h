@@ -19,10 +19,6 @@ struct SelectionHooks {
     std::function<std::vector<uint8_t>(const StockCode* stock, uint8_t serial, uint32_t owner,
                                        const CString& section, const CString& key)>
         exchangeInfoRequest;
-    // The favourites list of a group (FALSE when it cannot be loaded) and
-    // the release of its entries.
-    std::function<BOOL(const CString& group, CPtrArray* list)> loadFavorites;
-    std::function<void(CPtrArray* list)> freeFavorites;
     // The broker seat list window filled with the record, centred and shown:
     // TRUE when it had something to show.
     std::function<BOOL(CQKChildFrame& frame, const DragDataRecord* record)> showBrokerList;

@@ -19,8 +19,7 @@ CMenu* FindSubMenuByText(CMenu* menu, const CString& text);
 inline constexpr int kMaGroupFirst = 29443;
 inline constexpr int kNoMaGroup = 29454;
 inline constexpr int kFavoriteFirst = 29068;
-// The profile section of the indicator combinations and its default entry.
-inline constexpr const char* kFavoriteSection = "我的收藏夹";
+// The default entry of the indicator combinations.
 inline constexpr const char* kDefaultFavorite = "缺省";
 inline constexpr const char* kDefaultFavoriteValue = "VOL;MACD";
 // "ma" (index 0) or "ma1" .. "ma9".

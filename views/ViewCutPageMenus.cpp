@@ -14,6 +14,7 @@
 #include "frames/FunctionCommands.h"
 #include "grid/detail/GridHisBuySellOrder.h"
 #include "grid/table/QKGridTable.h"
+#include "info/FavoriteStore.h"
 #include "platform/base/Profile.h"
 #include "platform/controls/Menu.h"
 #include "platform/controls/MessageBox.h"
@@ -62,14 +63,12 @@ const UINT g_compileDragMessage = RegisterWindowMessageA("Compile Drag Data");
 CStringArray FavoriteNames()
 {
     CStringArray keys;
-    ReadIniSectionKeys(views::kFavoriteSection, keys, GetProgramProfilePath());
+    GetFavoriteNames(keys);
     for (int i = 0; i < keys.GetSize(); ++i)
         if (keys[i] == views::kDefaultFavorite)
             return keys;
-    WritePrivateProfileStringA(views::kFavoriteSection, views::kDefaultFavorite, views::kDefaultFavoriteValue,
-                               GetProgramProfilePath());
-    keys.RemoveAll();
-    ReadIniSectionKeys(views::kFavoriteSection, keys, GetProgramProfilePath());
+    WriteFavorite(views::kDefaultFavorite, views::kDefaultFavoriteValue);
+    GetFavoriteNames(keys);
     return keys;
 }
 
@@ -176,7 +175,7 @@ void CViewCutPage::OnFavoriteComboCommand(UINT id)
 {
     const int index = static_cast<int>(id) - views::kFavoriteFirst;
     CStringArray names;
-    ReadIniSectionKeys(views::kFavoriteSection, names, GetProgramProfilePath());
+    GetFavoriteNames(names);
     CFrameWnd* frame = GetParentFrame();
     if (index < 0 || index >= names.GetSize() || !frame)
         return;

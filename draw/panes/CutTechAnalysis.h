@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/base/IndicatorSetRecord.h"
 #include "draw/figures/BarInfoSource.h"
 #include "draw/figures/FigurePane.h"
 #include "draw/figures/TechKLine.h"
@@ -40,11 +41,6 @@ constexpr int kBarModeCompressed = 28749;
 using CommonIndicatorSource = std::function<CString(int index)>;
 void SetCommonIndicatorSource(CommonIndicatorSource source);
 
-// An indicator set ("KLINE,ma;MACD;KDJ;": groups by ";", figures by ",")
-// as a page and its chart pane pass it for an indicator template.
-struct IndicatorSetRecord {
-    CString text;
-};
 
 class CCutTechAnalysis : public CCutBase, public IFigurePane, public IBarInfoSource {
 public:

@@ -1,5 +1,7 @@
 #include "info/views/StarRatingPanel.h"
 
+#include "info/FavoriteStore.h"
+
 #include <cstdlib>
 
 #include "core/FolderTable.h"
@@ -7,6 +9,7 @@
 #include "core/StockInfo.h"
 #include "draw/base/MainContext.h"
 #include "draw/base/PublicData.h"
+#include "info/FavoriteStore.h"
 #include "platform/gdi/DC.h"
 #include "platform/window/WinApp.h"
 #include "web/BrowserPane.h"
@@ -44,10 +47,12 @@ CSpecialDialog::~CSpecialDialog()
 
 int CSpecialDialog::ReadRating(const CString& code)
 {
-    const CString file = GetFolderPath(FOLDER_SETTING) + "stockstar.ini";
-    CString value;
-    if (!ReadIniString(kStarSection, "SH" + code, value, file) || value.IsEmpty())
-        ReadIniString(kStarSection, "SZ" + code, value, file);
+    IniFileReader reader;
+    if (!reader.SetFile(GetFolderPath(FOLDER_SETTING) + "stockstar.ini"))
+        return 0;
+    CString value = reader.GetString(kStarSection, "SH" + code);
+    if (value.IsEmpty())
+        value = reader.GetString(kStarSection, "SZ" + code);
     return value.IsEmpty() ? 0 : std::atoi(value);
 }
 

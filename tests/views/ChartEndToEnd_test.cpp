@@ -20,13 +20,16 @@
 #include "frames/ChildFrame.h"
 #include "frames/ProgramData.h"
 #include "frames/QKChildFrame.h"
+#include "platform/base/Profile.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
 #include "tests/views/ViewsTestSupport.h"
 #include "ui/pages/PageFrameBase.h"
 #include "ui/pages/QKDoc.h"
 #include "ui/pages/QKMultiDocTemplate.h"
+#include "views/PageMenus.h"
 #include "views/ViewGraphAnalyse.h"
 #include "views/ViewQuote.h"
 #include "tests/support/GeneratedRoot.h"
@@ -302,6 +305,38 @@ TEST_F(ChartEndToEndTest, APageRecordOfChartType52ShowsTheFundLineChartAndItsLin
     ASSERT_NE(std::find(shown, shown + n, uint16_t{26}), shown + n) << "IOPV曲线 is shown";
     rightClick(0);
     EXPECT_TRUE(iopvChecked) << "the shown line comes checked";
+}
+
+}  // namespace
+
+namespace {
+
+// A combination of the favourites chosen from the page's 指标图选择 menu goes
+// through the page frame into the chart as its set of figures.
+TEST_F(ChartEndToEndTest, AFavouriteCombinationChosenFromTheMenuSetsTheChartsFigures)
+{
+    testing_support::TempDir folder;
+    const std::string profile = (folder / "LumoStar.ini").string();
+    SetProgramProfilePath(profile.c_str());
+    WritePrivateProfileStringA("我的收藏夹", "缺省", "VOL;MACD", profile.c_str());
+    WritePrivateProfileStringA("我的收藏夹", "两图", "KLINE,MA;KDJ", profile.c_str());
+
+    CViewQuote* page = OpenChartPage();
+    ASSERT_NE(page, nullptr);
+    ShortcutCodeText() = "600000";
+    Key(page, VK_RETURN);
+    auto* pane = dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->ArrangementText(), "KLINE,MA;KDJ;");
+
+    page->SendMessage(WM_COMMAND, views::kFavoriteFirst + 1, 0);  // the second name, 两图
+    tt::DrainMessages();
+    pane = dynamic_cast<CCutTechAnalysis*>(page->GetCurrentPane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA;KDJ;");
+    page->SendMessage(WM_COMMAND, views::kFavoriteFirst + 5, 0);  // past the names: nothing
+    EXPECT_EQ(pane->ArrangementText(), "KLINE,MA;KDJ;");
+    SetProgramProfilePath("");
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ void InstallProgramHooks()
     // The K-line maintenance window works on the page's chart pane.
     SetKLineTargetSource(&ChartMaintenanceTargetOf);
     // Of the selection codes' reaches only the exchange information has its
-    // builder; the favourites lists and the broker seat window are not built.
+    // builder; the broker seat window is not built.
     SelectionHooks selection;
     selection.exchangeInfoRequest = &BuildExchangeInfoRequest;
     SetSelectionCodeHooks(std::move(selection));
