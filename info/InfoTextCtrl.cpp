@@ -46,6 +46,13 @@ const CRect kDefaultMargins(612, 1440, 1179, 1440);
 constexpr UINT kContextMenu = 7003;
 constexpr UINT kSelectAllCommand = 32789;
 constexpr UINT kCopyCommand = 32790;
+constexpr UINT kMemoCommand = 10019;
+
+InfoTextMemoCommand& MemoCommand()
+{
+    static InfoTextMemoCommand command;
+    return command;
+}
 
 // The help-mode bit of the public data's option flags (the frame's 帮助 turns
 // it on; the next click explains what it lands on).
@@ -271,6 +278,8 @@ void CInfoTextCtrl::RunBack()
         parent->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
 }
 
+void SetInfoTextMemoCommand(InfoTextMemoCommand command) { MemoCommand() = std::move(command); }
+
 BOOL CInfoTextCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
@@ -285,6 +294,10 @@ BOOL CInfoTextCtrl::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_INFO_BACK: RunBack(); return TRUE;
     case kSelectAllCommand: GetRichEditCtrl().SetSel(0, -1); return TRUE;
     case kCopyCommand: GetRichEditCtrl().Copy(); return TRUE;
+    case kMemoCommand:
+        if (MemoCommand())
+            MemoCommand()(this, GetRichEditCtrl().GetSelText());
+        return TRUE;
     default:
         break;
     }

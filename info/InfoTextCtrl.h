@@ -6,12 +6,18 @@
 // program profile.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/controls/Menu.h"
 #include "platform/frame/RichEditView.h"
 
 struct CommEvent;
 struct StockCode;
+
+// 备忘录... of the text's menu: the memo browser for the page the text lies
+// in, given the selected text (empty for none). Installed by the tools.
+using InfoTextMemoCommand = std::function<void(CWnd* textWindow, const CString& selection)>;
+void SetInfoTextMemoCommand(InfoTextMemoCommand command);
 
 // What the text window calls back on the view it lives in.
 class IInfoTextOwner {

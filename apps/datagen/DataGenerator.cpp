@@ -1047,6 +1047,34 @@ void WriteFuturesMarket(const DataGenOptions& options, const std::vector<int32_t
     ++done.stocks;
 }
 
+// The Hong Kong brokers and their seats ("broker.ini", GBK) that the broker
+// queues name: a run of seats from CS to CE and single ones in CO.
+void WriteBrokerTable()
+{
+    struct Broker {
+        const char* nc;
+        const char* ne;
+        int first, last;
+        const char* others;
+    };
+    static constexpr Broker kBrokers[] = {
+        {"中银国际", "BOCI Securities", 1000, 1003, "2001,2002"},
+        {"汇丰证券", "HSBC Broking", 1500, 1502, ""},
+        {"恒生证券", "Hang Seng Securities", 3000, 3001, "3105"},
+    };
+    std::string text = "[BROKER]\r\nNUM=" + std::to_string(std::size(kBrokers)) + "\r\n";
+    for (size_t i = 0; i < std::size(kBrokers); ++i) {
+        const Broker& b = kBrokers[i];
+        const std::string n = std::to_string(i);
+        text += "NC" + n + "=" + b.nc + "\r\nNE" + n + "=" + b.ne + "\r\nCS" + n + "=" + std::to_string(b.first) +
+                "\r\nCE" + n + "=" + std::to_string(b.last) + "\r\n";
+        if (*b.others)
+            text += "CO" + n + "=" + b.others + "\r\n";
+    }
+    const std::string gbk = Utf8ToGbk(text);
+    WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "broker.ini", gbk.data(), gbk.size());
+}
+
 // The Hong Kong main board: its table with the H shares, and their today.
 void WriteHongKongMarket(const std::vector<int32_t>& calendar, int minuteDays, uint32_t seed, int32_t date,
                          DataGenReport& done)
@@ -1165,8 +1193,10 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         }
         if (options.futures)
             WriteFuturesMarket(options, calendar, minuteDays, date, done);
-        if (options.hongKong)
+        if (options.hongKong) {
             WriteHongKongMarket(calendar, minuteDays, options.seed, date, done);
+            WriteBrokerTable();
+        }
         WriteFinanceAndExRights(plans, series, options.databaseStocks, done.exRightsEvents);
         WriteDailyTips();
         WriteTickerNews();

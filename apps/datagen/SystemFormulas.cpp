@@ -57,6 +57,9 @@ const std::vector<SystemFormula>& Formulas()
          {{"L1", 6, 1, 300}, {"L2", 12, 1, 300}, {"L3", 24, 1, 300}}},
         {"CCI", "商品路径指标", kFormulaOwnPane,
          "TYP:=(HIGH+LOW+CLOSE)/3;CCI:(TYP-MA(TYP,N))/(0.015*AVEDEV(TYP,N));", {{"N", 14, 2, 100}}},
+        // The arbitrage page's formula: 套利分析 writes its source anew from
+        // the chosen instruments.
+        {"TLFX", "套利分析", kFormulaOwnPane, "计算结果:CLOSE;", {}},
         {"OBV", "累积能量线", kFormulaOwnPane,
          "OBV:SUM(IF(CLOSE>REF(CLOSE,1),VOL,IF(CLOSE<REF(CLOSE,1),-VOL,0)),0);", {}},
     };

@@ -16,6 +16,7 @@
 
 #include "apps/loopback_server/AlarmFeedAnswer.h"
 #include "apps/loopback_server/BlockIndexAnswers.h"
+#include "apps/loopback_server/BrokerQueueAnswer.h"
 #include "apps/loopback_server/DataRootAnswers.h"
 #include "apps/loopback_server/DownloadAnswers.h"
 #include "apps/loopback_server/ExpressFiles.h"
@@ -35,6 +36,7 @@
 #include "comm/local/KLineRequest.h"
 #include "core/MarketData.h"
 #include "core/MarketTable.h"
+#include "core/StockInfo.h"
 #include "platform/base/TextEncoding.h"
 
 namespace loopback {
@@ -46,6 +48,7 @@ using relaywire::FrameReader;
 // An information attachment request (answered from the data root's "attach" folder).
 constexpr uint16_t kAttachmentRequest = 0x0507;
 constexpr uint16_t kEtfLineRequest = 0x0306;  // a minute chart's fund lines
+constexpr uint16_t kFeedbackRequest = 0x0C14;
 
 struct LoopbackServer::Client {
     int socket = -1;
@@ -212,6 +215,36 @@ std::vector<std::vector<uint8_t>> LoopbackServer::AnswerMember(const uint8_t* re
         std::memcpy(&items, answer.data() + 16, 4);
         // Lets a test see that a table asked for the money flow of its rows.
         Emit("MONEYFLOW " + std::to_string(items));
+        return {std::move(answer)};
+    }
+    // User feedback is taken without an answer; a test sees its length and
+    // its text's first line.
+    if (m_providers.empty() && length >= 20 && GetPacketType(request, length) == kFeedbackRequest) {
+        int32_t textLength = 0;
+        std::memcpy(&textLength, request + 4, 4);
+        const size_t room = static_cast<size_t>(length) - 20;
+        const size_t kept = std::min<size_t>(room, static_cast<size_t>(std::max(textLength, 0)));
+        const std::string text(reinterpret_cast<const char*>(request + 20), strnlen(reinterpret_cast<const char*>(request + 20), kept));
+        const std::string firstLine = GbkToUtf8(text.substr(0, text.find('\r')));
+        Emit("FEEDBACK " + std::to_string(length) + " " + std::to_string(textLength) + " " + firstLine);
+        return {};
+    }
+    // The broker queues of the Hong Kong board's stocks; a test sees the
+    // seats asked for and the groups sent.
+    if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&
+        GetPacketType(request, length) == PKT_BROKER_QUEUE) {
+        CPtrArray stocks;
+        CollectStocks(&stocks, 0x2000);
+        std::vector<StockCode> codes;
+        for (INT_PTR i = 0; i < stocks.GetSize(); ++i)
+            codes.push_back(static_cast<const CStockInfo*>(stocks[i])->m_code);
+        std::vector<uint8_t> answer = AnswerBrokerQueue(request, length, codes);
+        if (answer.empty())
+            return {};
+        std::string line = "BROKERS";
+        for (int at = 20; at + 4 <= length; at += 4)
+            line += " " + std::string(reinterpret_cast<const char*>(request + at), 4);
+        Emit(line);
         return {std::move(answer)};
     }
     if (m_providers.empty() && m_data && length >= ANSWER_HEADER_SIZE &&

@@ -1,16 +1,22 @@
 #include "settings/tools/ToolCommands.h"
 
+#include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
 #include "core/StockInfo.h"
 #include "draw/base/QKView.h"
 #include "frames/QKChildFrame.h"
+#include "info/InfoTextCtrl.h"
 #include "platform/window/WinApp.h"
+#include "settings/tools/Advance.h"
+#include "settings/tools/DlgBrokerList.h"
 #include "settings/tools/DlgFloatProfitCalc.h"
 #include "settings/tools/DlgFuturesCalc.h"
+#include "settings/tools/FutureDlg.h"
 #include "settings/tools/DlgInvestCalc.h"
 #include "settings/tools/MemoInfoDataBrowseDlg.h"
 #include "settings/tools/ReplayDlg.h"
 #include "settings/tools/Stock2HKDlg.h"
+#include "settings/tools/TLFXdlg.h"
 
 namespace {
 
@@ -20,6 +26,10 @@ constexpr UINT kFuturesCalculator = 30028;
 constexpr UINT kHistoryReplay = 30280;
 constexpr UINT kAHCompare = 28792;
 constexpr UINT kMemo = 30014;
+constexpr UINT kBrokerList = 30201;
+constexpr UINT kArbitrage = 30268;
+constexpr UINT kFutureBars = 30281;
+constexpr UINT kFeedback = 29003;
 
 CDlgInvestCalc* g_investCalculator = nullptr;
 CStock2HKDlg* g_ahCompare = nullptr;
@@ -57,11 +67,34 @@ void InstallToolCommands()
         if (CQKView* view = frame.GetActiveViewObject())
             CReplayDlg(view, nullptr).DoModal();
     });
+    // 未来预测: hypothetical bars on the page view's K-line charts, modal.
+    RegisterFunctionCommand(kFutureBars, [](CQKChildFrame& frame, UINT) {
+        if (CQKView* view = frame.GetActiveViewObject())
+            CFutureDlg(view, nullptr).DoModal();
+    });
+    // Only a chart page (kinds 4 and 5) has bars to extend.
+    RegisterFunctionCommandUpdate(kFutureBars, [](CQKChildFrame& frame, CCmdUI* ui) {
+        CQKView* view = frame.GetActiveViewObject();
+        const int kind = view ? view->GetPaneKind(nullptr) : -1;
+        ui->Enable(kind == 4 || kind == 5);
+    });
     // 备忘录: the memo browser on the active page's stock.
     RegisterFunctionCommand(kMemo, [](CQKChildFrame& frame, UINT) {
         CQKView* view = frame.GetActiveViewObject();
         const CStockInfo* stock = view ? view->GetCurStockInfo(0) : nullptr;
         ShowMemoBrowser(&frame, stock ? &stock->m_code : nullptr, false);
+    });
+    // 备忘录... of an information text: the memo browser on its page's stock,
+    // the selected text, if any, a new memo of it.
+    SetInfoTextMemoCommand([](CWnd* text, const CString& selection) {
+        CQKView* page = nullptr;
+        for (CWnd* up = text ? text->GetParent() : nullptr; up && !page; up = up->GetParent())
+            page = dynamic_cast<CQKView*>(up);
+        const CStockInfo* stock = page ? page->GetCurStockInfo(0) : nullptr;
+        CWnd* frame = text ? text->GetParentFrame() : nullptr;
+        CMemoInfoDataBrowseDlg* browser = ShowMemoBrowser(frame, stock ? &stock->m_code : nullptr, false);
+        if (browser && !selection.IsEmpty())
+            browser->NewMemoFromText("", selection);
     });
     // HA股价差比较: one window; while it stands the command does nothing.
     RegisterFunctionCommand(kAHCompare, [](CQKChildFrame& frame, UINT) {
@@ -73,5 +106,15 @@ void InstallToolCommands()
             g_ahCompare = nullptr;
         }
     });
+    // 港股经纪追踪: the one broker seat list, made with this frame as parent.
+    RegisterFunctionCommand(kBrokerList, [](CQKChildFrame& frame, UINT) { ShowBrokerList(&frame); });
+    // 发送反馈意见: the feedback dialog, modal, headed by the program's version.
+    RegisterFunctionCommand(kFeedback, [](CQKChildFrame&, UINT) {
+        CAdvance dialog;
+        dialog.m_header = FeedbackHeaderText();
+        dialog.DoModal();
+    });
+    // 套利分析: the setup, modal, which opens the arbitrage page on OK.
+    RegisterFunctionCommand(kArbitrage, [](CQKChildFrame&, UINT) { CTLFXdlg().DoModal(); });
     RegisterFunctionCommand(kFloatProfitCalculator, [](CQKChildFrame&, UINT) { CDlgFloatProfitCalc().DoModal(); });
 }

@@ -6,6 +6,7 @@
 #include "info/views/DlgPrompt.h"
 #include "info/views/DlgRealTimeInfoSetting.h"
 #include "settings/sheet/SystemSetProSheet.h"
+#include "settings/tools/DlgBrokerList.h"
 #include "info/views/DlgInfoSearch.h"
 #include "info/views/DlgQuenlorDataBrowse.h"
 #include "platform/controls/MessageBox.h"
@@ -353,10 +354,11 @@ void InstallProgramHooks()
     SetMainBarWindowFinder(&MainDialogBarWindow);
     // The K-line maintenance window works on the page's chart pane.
     SetKLineTargetSource(&ChartMaintenanceTargetOf);
-    // Of the selection codes' reaches only the exchange information has its
-    // builder; the broker seat window is not built.
+    // The selection codes reach the exchange information's builder and the
+    // broker seat window.
     SelectionHooks selection;
     selection.exchangeInfoRequest = &BuildExchangeInfoRequest;
+    selection.showBrokerList = &ShowBrokerListForSeat;
     SetSelectionCodeHooks(std::move(selection));
     // The drawing tools' store and reload of the main chart's line studies.
     CQKBaseView::SetUserLineSaver(&SaveFigureUserLines);
