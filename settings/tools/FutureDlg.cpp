@@ -338,7 +338,9 @@ int32_t CFutureDlg::NextBarDate(int period, int32_t date)
     if (period == kWeek) {
         t = FromSeconds(seconds + int64_t{7} * 86400);
     } else if (period == kMonth) {
+        // The day is held, as far as the shorter month reaches.
         AddMonths(&t, 1);
+        t.day = std::min(day, DaysInMonth(t.year, t.month));
     } else {
         t = FromSeconds(seconds + 86400);
         skipWeekend();

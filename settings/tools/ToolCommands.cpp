@@ -17,6 +17,7 @@
 #include "settings/tools/ReplayDlg.h"
 #include "settings/tools/Stock2HKDlg.h"
 #include "settings/tools/TLFXdlg.h"
+#include "settings/tools/WexQZReportDlg.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr UINT kBrokerList = 30201;
 constexpr UINT kArbitrage = 30268;
 constexpr UINT kFutureBars = 30281;
 constexpr UINT kFeedback = 29003;
+constexpr UINT kHongKongOptions = 30270;
 
 CDlgInvestCalc* g_investCalculator = nullptr;
 CStock2HKDlg* g_ahCompare = nullptr;
@@ -114,6 +116,8 @@ void InstallToolCommands()
         dialog.m_header = FeedbackHeaderText();
         dialog.DoModal();
     });
+    // 港股期权: the one options window, made with this frame as parent.
+    RegisterFunctionCommand(kHongKongOptions, [](CQKChildFrame& frame, UINT) { ShowHongKongOptions(&frame); });
     // 套利分析: the setup, modal, which opens the arbitrage page on OK.
     RegisterFunctionCommand(kArbitrage, [](CQKChildFrame&, UINT) { CTLFXdlg().DoModal(); });
     RegisterFunctionCommand(kFloatProfitCalculator, [](CQKChildFrame&, UINT) { CDlgFloatProfitCalc().DoModal(); });
