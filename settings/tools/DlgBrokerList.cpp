@@ -53,6 +53,43 @@ void AddQueueRow(CListCtrl& list, const StockCode& code, int8_t levels, int8_t e
 
 CString BrokerSeatToString(const char seat[4]) { return CString(std::string(seat, strnlen(seat, 4))); }
 
+std::vector<BrokerQueueRow> ReadBrokerQueues(const uint8_t* packet, size_t length, bool allSeats, const char seat[4])
+{
+    std::vector<BrokerQueueRow> rows;
+    if (!packet)
+        return rows;
+    const std::vector<uint8_t> answer(packet, packet + length);
+    int32_t groups = 0;
+    if (!ReadAt(answer, kGroupsAt, &groups) || groups <= 0)
+        return rows;
+    // The counts are the server's: nothing is read past the packet's end.
+    size_t at = kGroupsAt + 4;
+    for (int32_t g = 0; g < groups; ++g) {
+        std::array<char, 4> groupSeat{};
+        int32_t items = 0;
+        if (!ReadAt(answer, at, &groupSeat) || !ReadAt(answer, at + 4, &items) || items < 0)
+            break;
+        at += 8;
+        const size_t whole = std::min<size_t>(static_cast<size_t>(items), (answer.size() - at) / kItemSize);
+        const bool shown = allSeats || std::memcmp(groupSeat.data(), seat, 4) == 0;
+        for (size_t i = 0; shown && i < whole; ++i) {
+            const uint8_t* item = answer.data() + at + kItemSize * i;
+            BrokerQueueRow row;
+            std::memcpy(&row.code, item, sizeof row.code);
+            if (row.code.m_szCode[0] == 0)
+                continue;
+            row.buy = item[8] != 0;
+            row.levels = static_cast<int8_t>(item[9]);
+            row.entries = static_cast<int8_t>(item[10]);
+            rows.push_back(row);
+        }
+        if (whole < static_cast<size_t>(items))
+            break;
+        at += kItemSize * whole;
+    }
+    return rows;
+}
+
 BEGIN_MESSAGE_MAP(CDlgBrokerList, CPymBaseDialog)
     ON_BN_CLICKED(kEnter, OnEnterSeat)
     ON_LBN_SELCHANGE(kSeatList, OnSeatPicked)
@@ -257,31 +294,10 @@ void CDlgBrokerList::FillQueueLists()
 {
     m_buyList.DeleteAllItems();
     m_sellList.DeleteAllItems();
-    int32_t groups = 0;
-    if (m_answer.empty() || !m_broker || !ReadAt(m_answer, kGroupsAt, &groups) || groups <= 0)
+    if (m_answer.empty() || !m_broker)
         return;
-    // The counts are the server's: nothing is read past the packet's end.
-    size_t at = kGroupsAt + 4;
-    for (int32_t g = 0; g < groups; ++g) {
-        std::array<char, 4> seat{};
-        int32_t items = 0;
-        if (!ReadAt(m_answer, at, &seat) || !ReadAt(m_answer, at + 4, &items) || items < 0)
-            return;
-        at += 8;
-        if ((m_answer.size() - at) / kItemSize < static_cast<size_t>(items))
-            items = static_cast<int32_t>((m_answer.size() - at) / kItemSize);
-        const bool shown = m_allSeats || seat == m_seat;
-        for (int32_t i = 0; shown && i < items; ++i) {
-            const uint8_t* item = m_answer.data() + at + kItemSize * static_cast<size_t>(i);
-            StockCode code;
-            std::memcpy(&code, item, sizeof code);
-            if (code.m_szCode[0] == 0)
-                continue;
-            AddQueueRow(item[8] ? m_buyList : m_sellList, code, static_cast<int8_t>(item[9]),
-                        static_cast<int8_t>(item[10]));
-        }
-        at += kItemSize * static_cast<size_t>(items);
-    }
+    for (const BrokerQueueRow& row : ReadBrokerQueues(m_answer.data(), m_answer.size(), m_allSeats != 0, m_seat.data()))
+        AddQueueRow(row.buy ? m_buyList : m_sellList, row.code, row.levels, row.entries);
 }
 
 LRESULT CDlgBrokerList::OnCommData(WPARAM, LPARAM lParam)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/StockCode.h"
 #include "platform/base/CString.h"
 #include "platform/controls/ListBox.h"
 #include "platform/controls/ListCtrl.h"
@@ -20,6 +21,18 @@ struct DragDataRecord;
 
 // A seat number's four characters as text.
 CString BrokerSeatToString(const char seat[4]);
+
+// One row of a queue list from a 0x0805 answer.
+struct BrokerQueueRow {
+    StockCode code;
+    bool buy = false;
+    int8_t levels = 0;
+    int8_t entries = 0;
+};
+// The rows of the answer's groups for the seat (every group with
+// `allSeats`), in the answer's order; items without a code are left out,
+// and nothing past the packet's end is read, whatever its counts say.
+std::vector<BrokerQueueRow> ReadBrokerQueues(const uint8_t* packet, size_t length, bool allSeats, const char seat[4]);
 
 class CDlgBrokerList : public CPymBaseDialog {
 public:

@@ -21,6 +21,7 @@
 #include "platform/testing/Dialogs.h"
 #include "platform/window/WinApp.h"
 #include "settings/tools/FutureDlg.h"
+#include "tests/grid/GridTestSupport.h"
 
 namespace tt = tidemark::testing;
 
@@ -53,9 +54,11 @@ protected:
     {
         App();
         GetPublicData()->InitDefaults();
+        grid_test::InstallMarketStocks(1);  // 600000: price unit 1000, two decimals
         stock.m_code.Set(0x1101, "600000");
         stock.SetName("浦发银行");
         u = GetStockPriceUnit(&stock.m_code);
+        ASSERT_EQ(u, 1000);
         pane = std::make_unique<CCutTechAnalysis>(&kRect, nullptr, &stock, 2, bar_time::kDay);
         view.AddObject(pane.get());
     }
