@@ -1,0 +1,84 @@
+// The agreement returns which button was pressed and keeps its caption
+// without a title; the closing prompt counts its seconds down on its
+// timer and confirms by itself when they run out, a prompt of under a
+// second too, and its check box's state reaches the caller.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/testing/Dialogs.h"
+#include "platform/testing/TimerClock.h"
+#include "platform/window/WinApp.h"
+#include "settings/tools/PromptDialogs.h"
+
+namespace {
+
+namespace tt = tidemark::testing;
+using namespace std::chrono_literals;
+
+CWinApp& App()
+{
+    static CWinApp app("PromptDialogsTest");
+    return app;
+}
+
+TEST(AgreementTest, TheButtonPressedIsTheAnswer)
+{
+    App();
+    std::string caption, text;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        caption = d.Caption();
+        text = d.Text(CDlgAgreement::kText);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(CDlgAgreement().RunAgreement("", "条款一"), IDOK);
+    EXPECT_EQ(caption, "和约") << "an empty title keeps the caption";
+    EXPECT_EQ(text, "条款一");
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        caption = d.Caption();
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(CDlgAgreement().RunAgreement("申请协议", "x"), IDCANCEL);
+    EXPECT_EQ(caption, "申请协议");
+}
+
+struct CountCase {
+    int totalMs;
+    const char* firstLabel;
+};
+
+class ClosePromptTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(ClosePromptTest, ItConfirmsByItselfWhenTheSecondsRunOut)
+{
+    App();
+    tt::ManualTimerClock clock;
+    std::string first;
+    tt::OnNextDialog([&](tt::DialogDriver& d) { first = d.Text(CDlgClosePrompt::kMessage); });
+    CDlgClosePrompt prompt("即将升级。", GetParam().totalMs);
+    // Nothing pressed: the timer alone ends it.
+    EXPECT_EQ(prompt.DoModal(), IDOK);
+    EXPECT_EQ(first, GetParam().firstLabel);
+    EXPECT_EQ(prompt.SecondsLeft(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, ClosePromptTest,
+                         ::testing::Values(CountCase{3000, "即将升级。等待时间: 3 秒"},
+                                           CountCase{1000000, "即将升级。等待时间: 1000 秒"},
+                                           CountCase{400, "即将升级。等待时间: 1 秒"}));
+
+TEST(ClosePromptFlagTest, TheCheckBoxReachesTheCallerWhicheverButtonEnds)
+{
+    App();
+    tt::OnNextDialog([](tt::DialogDriver& d) {
+        d.Click(CDlgClosePrompt::kDontAsk);
+        d.Click(IDCANCEL);
+    });
+    CDlgClosePrompt prompt("x", 60000);
+    EXPECT_EQ(prompt.DoModal(), IDCANCEL);
+    EXPECT_EQ(prompt.m_dontAskAgain, 1);
+}
+
+}  // namespace
