@@ -40,6 +40,12 @@
 
 namespace {
 
+std::function<bool(CQKChildFrame&)>& MultiPeriodPrompt()
+{
+    static std::function<bool(CQKChildFrame&)> prompt;
+    return prompt;
+}
+
 using Table = std::map<UINT, FunctionCommandHandler>;
 
 FrameMessageBox& MessageBoxSlot()
@@ -162,6 +168,8 @@ void AddViewKeys(Table& table)
     auto period = [](CQKChildFrame& frame, UINT id) {
         CQKBaseView* view = CutPage(frame);
         if (!view)
+            return;
+        if (id == 30062 && MultiPeriodPrompt() && !MultiPeriodPrompt()(frame))
             return;
         const UINT n = id == 30062 ? 9 : id - 30053;
         SendKey(view, VK_F8, static_cast<LPARAM>((n << 16) | (RWM_PYM_PARENT_MSG & 0xFFFF)));
@@ -317,6 +325,7 @@ DrawingToolBarHooks& DrawingToolBar()
     static DrawingToolBarHooks hooks;
     return hooks;
 }
+
 
 void AddMainWindow(Table& table)
 {
@@ -568,6 +577,8 @@ Table BuildTable()
 }  // namespace
 
 void SetDrawingToolBarHooks(DrawingToolBarHooks hooks) { DrawingToolBar() = std::move(hooks); }
+
+void SetMultiPeriodPrompt(std::function<bool(CQKChildFrame& frame)> prompt) { MultiPeriodPrompt() = std::move(prompt); }
 
 const DrawingToolBarHooks& GetDrawingToolBarHooks() { return DrawingToolBar(); }
 

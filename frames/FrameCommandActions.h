@@ -39,6 +39,11 @@ struct DrawingToolBarHooks {
 void SetDrawingToolBarHooks(DrawingToolBarHooks hooks);
 const DrawingToolBarHooks& GetDrawingToolBarHooks();
 
+// 多日线 (30062) first asks for its period (the tools install the dialog);
+// false when the user cancelled, and the command then ends. Without a
+// prompt the command goes on at once.
+void SetMultiPeriodPrompt(std::function<bool(CQKChildFrame& frame)> prompt);
+
 // Copies "ColorTempl.cfg.bak" and "FontTempl.cfg.bak" of the folder over
 // the schemes; true only when both copies succeeded.
 bool RestoreDefaultSchemes(const CString& settingsFolder);

@@ -1,5 +1,6 @@
 #include "settings/tools/ToolCommands.h"
 
+#include "frames/FrameCommandActions.h"
 #include "frames/FunctionCommandUpdate.h"
 #include "frames/FunctionCommands.h"
 #include "core/StockInfo.h"
@@ -12,6 +13,7 @@
 #include "settings/tools/DlgFloatProfitCalc.h"
 #include "settings/tools/DlgFuturesCalc.h"
 #include "settings/tools/FutureDlg.h"
+#include "settings/tools/InputMultiPeriod.h"
 #include "settings/tools/DlgInvestCalc.h"
 #include "settings/tools/MemoInfoDataBrowseDlg.h"
 #include "settings/tools/ReplayDlg.h"
@@ -116,6 +118,8 @@ void InstallToolCommands()
         dialog.m_header = FeedbackHeaderText();
         dialog.DoModal();
     });
+    // 多日线 asks for its period first; cancelling ends the command.
+    SetMultiPeriodPrompt([](CQKChildFrame&) { return CInputMultiPeriod().DoModal() == IDOK; });
     // 港股期权: the one options window, made with this frame as parent.
     RegisterFunctionCommand(kHongKongOptions, [](CQKChildFrame& frame, UINT) { ShowHongKongOptions(&frame); });
     // 套利分析: the setup, modal, which opens the arbitrage page on OK.
