@@ -39,7 +39,7 @@ bool ReadAt(const std::vector<uint8_t>& bytes, size_t at, T* value)
 
 void AddQueueRow(CListCtrl& list, const StockCode& code, int8_t levels, int8_t entries)
 {
-    const int row = list.InsertItem(list.GetItemCount(), code.GetCode());
+    const int row = list.InsertItem(list.GetItemCount(), CString(code.GetCode()).TrimRight());
     CStockInfo* stock = FindStockByCode(&code, TRUE);
     list.SetItemText(row, 1, stock ? stock->GetName() : CString());
     CString text;

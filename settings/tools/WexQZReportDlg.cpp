@@ -52,7 +52,7 @@ CString EntryText(const CStockInfo* stock)
 void CollectMarketStocks(uint16_t type, size_t limit, std::vector<CStockInfo*>& out)
 {
     const CMarketData* market = GetMarketInfoByType(type);
-    if (!market || (market->m_wType & 0xFFF0) != type)
+    if (!market || (market->m_wMarketType & 0xFFF0) != type)
         return;
     for (int i = 0; i < market->GetMarketStockCount() && out.size() < limit; ++i)
         if (CStockInfo* stock = market->GetMarketStock(i))

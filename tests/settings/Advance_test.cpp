@@ -19,10 +19,11 @@ namespace {
 
 namespace tt = tidemark::testing;
 
+// The test program's one application: the dialogs read the profile through it.
 CWinApp& App()
 {
-    static CWinApp app("AdvanceTest");
-    return app;
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp("AdvanceTest");
+    return *app;
 }
 
 struct PacketCase {

@@ -31,10 +31,11 @@ namespace {
 
 namespace tt = tidemark::testing;
 
+// The test program's one application: the dialogs read the profile through it.
 CWinApp& App()
 {
-    static CWinApp app("DlgBrokerListTest");
-    return app;
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp("DlgBrokerListTest");
+    return *app;
 }
 
 StockCode Code(const char* code)
@@ -120,6 +121,7 @@ protected:
             m_dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
         EXPECT_EQ(GetBrokerListWindow(), nullptr) << "closing clears the program's pointer";
         FreeBrokerTable(TRUE);
+        FreeAllMarkets();  // the next tests make markets of their own
     }
     void EnterSeat(const char* text)
     {
@@ -128,6 +130,19 @@ protected:
         edit->SetWindowText("");
         tt::TypeText(edit->m_hWnd, text);
         tt::Key(edit->m_hWnd, VK_RETURN);
+        Pump();
+    }
+    // The program's own loop: each message first offered to the windows'
+    // keyboard handling (the dialog's Enter), as the application pumps.
+    static void Pump()
+    {
+        MSG msg;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (AfxGetApp()->PreTranslateMessage(&msg))
+                continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
         ASSERT_TRUE(tt::DrainMessages());
     }
     void PickSeat(int index)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MarketTable.h"
 #include "core/StockInfo.h"
 #include "core/SubMarket.h"
 #include "draw/base/PublicData.h"
@@ -27,10 +28,11 @@ namespace tt = tidemark::testing;
 
 namespace {
 
+// The test program's one application: the dialogs read the profile through it.
 CWinApp& App()
 {
-    static CWinApp app("FutureDlgTest");
-    return app;
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp("FutureDlgTest");
+    return *app;
 }
 
 constexpr RECT kRect{0, 0, 800, 500};
@@ -66,6 +68,7 @@ protected:
     {
         view.RemoveAllObjects();
         tt::ClearPendingHooks();
+        FreeAllMarkets();  // the next tests make markets of their own
     }
     // Thursday and Friday, 2024-03-14 and 15: the close goes from 10 to 10.50.
     void TwoBars(int32_t amount = 50000)
@@ -116,7 +119,7 @@ TEST_F(FutureDlgTest, PricesAndTheirChangesFollowEachOther)
 
 TEST_F(FutureDlgTest, OneBarIsItsOwnReference)
 {
-    pane->ReplaceMainBars({Bar(20240315, 10 * u, 21 * u / 2, 1200, 50000)});
+    pane->ReplaceMainBars({Bar(20240315, 10 * u, 10 * u, 1200, 50000)});
     Run([](tt::DialogDriver& d) {
         for (int id : {CFutureDlg::kOpenPct, CFutureDlg::kClosePct, CFutureDlg::kHighPct, CFutureDlg::kLowPct,
                        CFutureDlg::kVolumePct, CFutureDlg::kAmountPct})

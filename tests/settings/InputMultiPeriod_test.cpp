@@ -12,10 +12,11 @@ namespace {
 
 namespace tt = tidemark::testing;
 
+// The test program's one application: the dialogs read the profile through it.
 CWinApp& App()
 {
-    static CWinApp app("InputMultiPeriodTest");
-    return app;
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp("InputMultiPeriodTest");
+    return *app;
 }
 
 // The application the dialog reads its profile through.

@@ -18,10 +18,11 @@ namespace {
 namespace tt = tidemark::testing;
 using namespace std::chrono_literals;
 
+// The test program's one application: the dialogs read the profile through it.
 CWinApp& App()
 {
-    static CWinApp app("PromptDialogsTest");
-    return app;
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp("PromptDialogsTest");
+    return *app;
 }
 
 TEST(AgreementTest, TheButtonPressedIsTheAnswer)

@@ -23,15 +23,16 @@ namespace {
 
 namespace tt = tidemark::testing;
 
+// The test program's one application: the dialogs read the profile through it.
 CWinApp& App()
 {
-    static CWinApp app("WexQZReportDlgTest");
-    return app;
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp("WexQZReportDlgTest");
+    return *app;
 }
 
 void AddMarket(uint16_t type, int count, const char* prefix)
 {
-    if (GetMarketInfo(type) && (GetMarketInfo(type)->m_wType & 0xFFF0) == type)
+    if (GetMarketInfo(type) && (GetMarketInfo(type)->m_wMarketType & 0xFFF0) == type)
         return;
     auto* market = new CMarketData(type);
     CPtrArray* array = market->AllocMarketStocks(count);
@@ -63,6 +64,7 @@ protected:
             GetHongKongOptionsWindow()->SendMessage(WM_COMMAND, IDCANCEL, 0);
         EXPECT_EQ(GetHongKongOptionsWindow(), nullptr);
         tt::ClearPendingHooks();
+        FreeAllMarkets();  // the next tests make markets of their own
     }
     std::vector<std::string> Underlyings()
     {
@@ -124,17 +126,19 @@ TEST_F(WexQZReportDlgTest, EachColumnSetNamesItsOuterColumns)
         int index;
         const char* outer0;
         const char* outer2;
+        const char* column12;
         int widened;
         int width;
     };
-    for (const Set& s : {Set{0, "成交", "(张数)", 0, 50}, Set{1, "开盘价", "最低价", 0, 50}, Set{2, "前收盘价", "最新", 0, 70},
-                         Set{3, "前未平仓合约", "成交", 0, 100}, Set{4, "Gamma", "引伸波幅", 2, 60},
-                         Set{5, "%时间值", "Theta", 0, 60}}) {
+    // The standard set is not mirrored: its column 12 is 最新.
+    for (const Set& s : {Set{0, "成交", "(张数)", "最新", 0, 50}, Set{1, "开盘价", "最低价", "最低价", 0, 50},
+                         Set{2, "前收盘价", "最新", "最新", 0, 70}, Set{3, "前未平仓合约", "成交", "成交", 0, 100},
+                         Set{4, "Gamma", "引伸波幅", "引伸波幅", 2, 60}, Set{5, "%时间值", "Theta", "Theta", 0, 60}}) {
         m_window->BuildOptionColumns(s.index);
         EXPECT_EQ(Caption(0), s.outer0) << s.index;
         EXPECT_EQ(Caption(14), s.outer0) << s.index;
         EXPECT_EQ(Caption(2), s.outer2) << s.index;
-        EXPECT_EQ(Caption(12), s.outer2) << s.index;
+        EXPECT_EQ(Caption(12), s.column12) << s.index;
         EXPECT_EQ(Caption(7), "行使价");
         EXPECT_EQ(Width(s.widened), s.width) << s.index;
         EXPECT_EQ(Width(14 - s.widened), s.width) << s.index;

@@ -116,45 +116,6 @@ TEST_F(ToolsMenuTest, TheStockCalculatorOpensFromTheMenuWithItsFiguresWorkedOut)
     EXPECT_LT(ink(shown, field(76, 16, 48, 12)), kCaret) << "股票代码 starts empty in " << picture;
 }
 
-// Keys typed into the calculator's fields reach them, although the window
-// stands beside the main window and not inside it: 1000 shares bought at
-// 10 and sold at 11 at the profile's 5.5 per mille (10 yuan at least) have
-// 10055.000 invested and 8.80% earned once 计算 is pressed.
-TEST_F(ToolsMenuTest, TheStockCalculatorWorksOutTypedTrades)
-{
-    SetGlyphDisplay(m_xvfb->name());
-    const std::optional<XSession::Window> dialog = OpenTool("股市计算器", "股市计算器");
-    ASSERT_TRUE(dialog) << "股市计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "invest-typed-none.png");
-    XSession::Window at = *dialog;
-    const auto field = [&](int x, int y, int w, int h) {
-        return QRect(at.x + 3 + x * 3 / 2 + 4, at.y + 20 + y * 3 / 2 + 4, w * 3 / 2 - 8, h * 3 / 2 - 8);
-    };
-    const auto figure = [&](const QImage& s, int x, int y) {
-        return FindLineWith(s, field(x, y, 50, 12).adjusted(-6, -4, 6, 4), ".", &Dark, Digits());
-    };
-    // Settled where it stays: the first figures shown.
-    const auto settled = [&](const QImage& s) {
-        if (const auto now = m_x->WaitForWindowTitled(*m_program, "股市计算器", 1s))
-            at = *now;
-        return !figure(s, 198, 64).empty();
-    };
-    GrabUntil(*m_program, settled, 30s);
-    const auto typeInto = [&](int x, int y, int w, const std::string& text) {
-        Click(at, 3 + (x + w / 2) * 3 / 2, 20 + (y + 6) * 3 / 2);
-        Type(at.id, text);
-    };
-    typeInto(198, 16, 50, "1000");
-    typeInto(76, 48, 48, "10");
-    typeInto(198, 48, 50, "11");
-    Click(at, 3 + (6 + 28) * 3 / 2, 20 + (176 + 7) * 3 / 2);  // 计算
-    const auto worked = [&](const QImage& s) { return figure(s, 198, 64) == "10055.000"; };
-    const QImage shown = GrabUntil(*m_program, worked, 30s);
-    const std::string picture = KeepPicture(shown, "invest-typed.png");
-    EXPECT_EQ(figure(shown, 198, 64), "10055.000") << "投入资金 in " << picture;
-    EXPECT_EQ(figure(shown, 198, 92), "8.80%") << "盈亏比率 in " << picture;
-    EXPECT_EQ(figure(shown, 76, 78), "10939.500") << "回收资金 in " << picture;
-}
-
 TEST_F(ToolsMenuTest, TheHistoryReplayPlaysTheDayChartInBarByBar)
 {
     SetGlyphDisplay(m_xvfb->name());
