@@ -25,6 +25,7 @@
 #include "settings/tools/DlgFloatProfitCalc.h"
 #include "tests/grid/GridTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/PrivateProfile.h"
 
 namespace tt = tidemark::testing;
 using Dlg = CDlgFloatProfitCalc;
@@ -34,6 +35,8 @@ namespace {
 CWinApp& App()
 {
     static CWinApp app("DlgFloatProfitCalcTest");
+    static const bool placed = (testing_support::UsePrivateProfile(app), true);
+    (void)placed;
     return app;
 }
 

@@ -10,12 +10,15 @@
 #include "formula/engine/SharedRecords.h"
 #include "platform/window/WinApp.h"
 #include "settings/tools/DlgInvestCalc.h"
+#include "tests/support/PrivateProfile.h"
 
 namespace {
 
 CWinApp& App()
 {
     static CWinApp app("DlgInvestCalcTest");
+    static const bool placed = (testing_support::UsePrivateProfile(app), true);
+    (void)placed;
     return app;
 }
 

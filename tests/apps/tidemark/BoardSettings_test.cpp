@@ -88,12 +88,12 @@ TEST_F(BoardSettingsTest, AColourSchemeChosenOnTheColourPageRepaintsTheBoardBehi
     ASSERT_TRUE(window);
     ASSERT_TRUE(BlackRows(GrabUntil(*program, &BlackRows, 30s))) << "the board starts on black";
 
-    // 工具 → 系统设置(&S)..., tenth from the bottom: the sheet opens on 色彩设置.
+    // 工具 → 系统设置(&S)..., the eighth item from the top (the tools below it grow): the sheet opens on 色彩设置.
     const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
     const std::optional<XSession::Window> tools = OpenMenu(*program, *window, 3);
     ASSERT_TRUE(tools) << "工具 did not open";
-    for (int up = 0; up < 10; ++up)
-        m_x->PressKey(tools->id, XK_Up);
+    for (int down = 0; down < 8; ++down)
+        m_x->PressKey(tools->id, XK_Down);
     m_x->PressKey(tools->id, XK_Return);
     const std::optional<XSession::Window> sheet = WaitForPopup(*program, before, 30s, 300);
     ASSERT_TRUE(sheet) << "系统设置 did not open";

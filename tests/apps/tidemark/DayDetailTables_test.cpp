@@ -234,7 +234,9 @@ TEST_F(DayDetailTablesTest, ChoosingADayListsThatDaysSnapshotsUnderItsDate)
         << "no snapshot of 2024-05-09 with the asks " << asks << "; see " << picture;
 
     // The page's caption names the day: the 窗口 menu lists the page by it.
-    m_x->Click(m_window->id, 252, 31);
+    const std::optional<QPoint> windowTitle = MenuTitleCentre(m_x->GrabScreen(), 5);
+    ASSERT_TRUE(windowTitle) << "no menu bar";
+    m_x->Click(m_window->id, windowTitle->x() - m_window->x, windowTitle->y() - m_window->y);
     const std::vector<Glyph> titles = Glyphs(Face("AR PL UMing CN", 12), {"今日买卖盘明细", "买卖盘明细"});
     std::string listed;
     const QImage windows = GrabUntil(

@@ -347,7 +347,7 @@ TEST_F(NewsTickerTest, ItsMenuOpensTheSettingsAndSwitchesTheNewsOffAndTheWindowM
     EXPECT_TRUE(WaitForProfile(*m_program, root.path(), "[PymDynNews]")) << "the settings were not kept";
 
     // 跑马灯 of the 窗口 menu (its seventh entry): the strip goes.
-    const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 4);
+    const std::optional<QPoint> title = MenuTitleCentre(m_x->GrabScreen(), 5);
     ASSERT_TRUE(title) << "no menu bar";
     const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
     std::optional<XSession::Window> windowMenu;

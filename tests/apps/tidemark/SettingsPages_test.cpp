@@ -72,12 +72,12 @@ TEST_F(SettingsPagesTest, TheCommonIndicatorPageStandsInTheSystemSettings)
     const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window);
 
-    // 工具 → 系统设置(&S)..., tenth from the bottom.
+    // 工具 → 系统设置(&S)..., the eighth item from the top (the tools below it grow).
     const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
     const std::optional<XSession::Window> tools = OpenMenu(*program, *window, 3);
     ASSERT_TRUE(tools) << "工具 did not open";
-    for (int up = 0; up < 10; ++up)
-        m_x->PressKey(tools->id, XK_Up);
+    for (int down = 0; down < 8; ++down)
+        m_x->PressKey(tools->id, XK_Down);
     m_x->PressKey(tools->id, XK_Return);
     const std::optional<XSession::Window> sheet = WaitForPopup(*program, before, 30s, 300);
     ASSERT_TRUE(sheet) << "系统设置 did not open";

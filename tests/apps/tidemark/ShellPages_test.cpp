@@ -448,8 +448,8 @@ TEST_F(MenuCommandsTest, TheWindowMenuOpensANewAnalysisWindow)
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    // 窗口: five window commands, a separator, then 新建分析窗口.
-    const std::optional<XSession::Window> menu = OpenTitle(*program, *window, 4);
+    // 窗口 (the sixth title): five window commands, a separator, then 新建分析窗口.
+    const std::optional<XSession::Window> menu = OpenTitle(*program, *window, 5);
     ASSERT_TRUE(menu) << "窗口 did not open";
     for (int i = 0; i < 6; ++i)
         m_x->PressKey(menu->id, XK_Down);
@@ -534,8 +534,8 @@ TEST_F(MenuCommandsTest, TheHelpMenusAboutBoxShowsTheProductAndCloses)
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    // 关于 stands at the foot of 帮助 (the sixth title).
-    const std::optional<XSession::Window> about = Choose(*program, *window, 5, {XK_Up}, 200, "menu-about.png");
+    // 关于 stands at the foot of 帮助 (the seventh title).
+    const std::optional<XSession::Window> about = Choose(*program, *window, 6, {XK_Up}, 200, "menu-about.png");
     ASSERT_TRUE(about) << "关于 showed no box; see " << KeepPicture(m_x->GrabScreen(), "menu-no-about.png");
     // The product name and the legal notice stand dark on the box's light
     // face, right of the icon; the button row below them.

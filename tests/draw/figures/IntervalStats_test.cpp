@@ -192,14 +192,16 @@ int CandlePixels(const tidemark::testing::PixelGrid& px, const CDrawTechKLine& f
 
 TEST_F(IntervalStatsTest, ReplayPaintsOnlyTheBarsUpToItsPosition)
 {
-    figure.BeginReplay();
-    figure.ReplayStep(20);
+    // The whole chart is painted before the replay starts: while replaying,
+    // every paint of the figure shows only the bars up to its position.
     const COLORREF background = GetPublicData()->ColorOf(4);
-    tt::ScratchDC replay(768, 300, background);
-    figure.PaintReplay(CDC::FromHandle(replay.dc()), &rect);
-    tt::SavePng(replay.dc(), testing_support::PicturePath("replay_at_20.png"));
     tt::ScratchDC whole(768, 300, background);
     figure.Draw(CDC::FromHandle(whole.dc()), &rect);
+    figure.BeginReplay();
+    figure.ReplayStep(20);
+    tt::ScratchDC replay(768, 300, background);
+    figure.Draw(CDC::FromHandle(replay.dc()), &rect);
+    tt::SavePng(replay.dc(), testing_support::PicturePath("replay_at_20.png"));
 
     const tt::PixelGrid shown = replay.Pixels(), all = whole.Pixels();
     for (int bar : {0, 10, 20})
