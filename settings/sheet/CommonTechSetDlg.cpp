@@ -11,6 +11,7 @@
 #include "formula/engine/Value.h"
 #include "frames/FormulaLibrary.h"
 #include "platform/window/WinUser.h"
+#include "settings/sheet/SheetListRows.h"
 
 namespace {
 
@@ -255,22 +256,8 @@ void CCommonTechSetDlg::OnAddAll()
 
 void CCommonTechSetDlg::Swap(int step)
 {
-    const int at = m_selected.GetCurSel();
-    const int to = at + step;
-    if (at < 0 || to < 0 || to >= m_selected.GetCount())
-        return;
-    const CString text = TextAt(m_selected, at);
-    const DWORD_PTR data = m_selected.GetItemData(at);
-    const CString otherText = TextAt(m_selected, to);
-    const DWORD_PTR otherData = m_selected.GetItemData(to);
-    m_selected.DeleteString(static_cast<UINT>(at));
-    m_selected.InsertString(at, otherText);
-    m_selected.SetItemData(at, otherData);
-    m_selected.DeleteString(static_cast<UINT>(to));
-    m_selected.InsertString(to, text);
-    m_selected.SetItemData(to, data);
-    m_selected.SetCurSel(to);
-    UpdateSelectedButtons();
+    if (MoveSelectedRow(m_selected, step))
+        UpdateSelectedButtons();
 }
 
 void CCommonTechSetDlg::OnUp() { Swap(-1); }

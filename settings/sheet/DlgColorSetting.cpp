@@ -16,6 +16,7 @@
 #include "settings/ColorScheme.h"
 #include "ui/controls/DlgPublicInput.h"
 #include "ui/pages/PageFrameBase.h"
+#include "settings/sheet/SheetListRows.h"
 
 namespace {
 
@@ -103,11 +104,7 @@ void CDlgColorSetting::DoDataExchange(CDataExchange* pDX)
 
 CString CDlgColorSetting::ComboText() const
 {
-    CString text;
-    const int selected = m_combo.GetSafeHwnd() ? m_combo.GetCurSel() : CB_ERR;
-    if (selected != CB_ERR)
-        m_combo.GetLBText(selected, text);
-    return text;
+    return SelectedComboText(m_combo);
 }
 
 BOOL CDlgColorSetting::OnInitDialog()

@@ -10,6 +10,7 @@
 #include "settings/sheet/KeySet.h"
 #include "ui/controls/DlgPublicInput.h"
 #include "ui/pages/HotKeys.h"
+#include "settings/sheet/SheetListRows.h"
 
 namespace {
 
@@ -97,22 +98,12 @@ void CKeyboardSet::FillList()
 
 CString CKeyboardSet::ComboText() const
 {
-    CString text;
-    const int at = m_combo.GetCurSel();
-    if (at >= 0)
-        m_combo.GetLBText(at, text);
-    return text;
+    return SelectedComboText(m_combo);
 }
 
 CStringArray CKeyboardSet::ComboNames() const
 {
-    CStringArray names;
-    for (int i = 0; i < m_combo.GetCount(); ++i) {
-        CString name;
-        m_combo.GetLBText(i, name);
-        names.Add(name);
-    }
-    return names;
+    return ComboTexts(m_combo);
 }
 
 void CKeyboardSet::LoadTemplate()

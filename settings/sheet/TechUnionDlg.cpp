@@ -10,6 +10,7 @@
 #include "platform/controls/TreeCtrl.h"
 #include "platform/controls/WinDialogs.h"
 #include "ui/controls/DlgPublicInput.h"
+#include "settings/sheet/SheetListRows.h"
 
 namespace {
 
@@ -129,22 +130,12 @@ BOOL CTechUnionDlg::OnInitDialog()
 
 CString CTechUnionDlg::ComboText() const
 {
-    CString text;
-    const int at = m_combo.GetCurSel();
-    if (at >= 0)
-        m_combo.GetLBText(at, text);
-    return text;
+    return SelectedComboText(m_combo);
 }
 
 CStringArray CTechUnionDlg::ComboNames() const
 {
-    CStringArray names;
-    for (int i = 0; i < m_combo.GetCount(); ++i) {
-        CString name;
-        m_combo.GetLBText(i, name);
-        names.Add(name);
-    }
-    return names;
+    return ComboTexts(m_combo);
 }
 
 int CTechUnionDlg::AddRow(CExpression* formula, int at)
@@ -251,23 +242,8 @@ void CTechUnionDlg::OnRemoveAll()
 
 void CTechUnionDlg::Swap(int step)
 {
-    const int at = m_list.GetCurSel();
-    const int to = at + step;
-    if (at < 0 || to < 0 || to >= m_list.GetCount())
-        return;
-    CString text, otherText;
-    m_list.GetText(at, text);
-    m_list.GetText(to, otherText);
-    const DWORD_PTR data = m_list.GetItemData(at);
-    const DWORD_PTR otherData = m_list.GetItemData(to);
-    m_list.DeleteString(static_cast<UINT>(at));
-    m_list.InsertString(at, otherText);
-    m_list.SetItemData(at, otherData);
-    m_list.DeleteString(static_cast<UINT>(to));
-    m_list.InsertString(to, text);
-    m_list.SetItemData(to, data);
-    m_list.SetCurSel(to);
-    UpdateListButtons();
+    if (MoveSelectedRow(m_list, step))
+        UpdateListButtons();
 }
 
 void CTechUnionDlg::OnUp() { Swap(-1); }
