@@ -291,12 +291,26 @@ TEST_F(InfoPushesTest, TheReplayPushesCommentaryAndNoticesOnItsClock)
     const QImage shown = GrabUntil(
         *m_program,
         [&](const QImage& s) {
-            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid())) {
-                if (std::find(m_before.begin(), m_before.end(), w.id) != m_before.end())
-                    continue;
-                const QRect area(w.x, w.y, w.width, w.height);
-                notice = notice || CountIn(s, area, IsNoticeFace) > w.width * w.height / 3;
-                commentary = commentary || CountIn(s, area, IsEntryBlue) > w.width * w.height / 3;
+            std::vector<QRect> popUps;
+            for (const XSession::Window& w : m_x->WindowsOf(m_program->pid()))
+                if (std::find(m_before.begin(), m_before.end(), w.id) == m_before.end())
+                    popUps.emplace_back(w.x, w.y, w.width, w.height);
+            // Both pop-ups stand at the bottom right and may overlap in either
+            // order: judge each by the part no other pop-up can cover.
+            for (const QRect& area : popUps) {
+                int own = 0, face = 0, blue = 0;
+                for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), s.height() - 1); ++y)
+                    for (int x = std::max(area.left(), 0); x <= std::min(area.right(), s.width() - 1); ++x) {
+                        const QPoint p(x, y);
+                        if (std::any_of(popUps.begin(), popUps.end(),
+                                        [&](const QRect& o) { return o != area && o.contains(p); }))
+                            continue;
+                        ++own;
+                        face += IsNoticeFace(s.pixel(p)) ? 1 : 0;
+                        blue += IsEntryBlue(s.pixel(p)) ? 1 : 0;
+                    }
+                notice = notice || (own > 0 && face > own / 3);
+                commentary = commentary || (own > 0 && blue > own / 3);
             }
             return notice && commentary;
         },
