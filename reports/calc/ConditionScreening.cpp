@@ -1,13 +1,24 @@
 #include "reports/calc/ConditionScreening.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include "core/StockInfo.h"
 #include "formula/engine/ConditionRecords.h"
 
 namespace {
 
-bool Running() { return CalcContext().status.load() == kCalcRunning; }
+// The running scan's status word: the lanes evaluating its stocks read it
+// through their own contexts' binding, so it is held here for the run.
+std::atomic<std::atomic<int>*> g_scanStatus{nullptr};
+
+bool Running()
+{
+    const std::atomic<int>* status = g_scanStatus.load();
+    return (status ? *status : CalcContext().status).load() == kCalcRunning;
+}
 
 std::unique_ptr<ConditionItemState> MakeItem(ConditionItem* condition)
 {
@@ -125,9 +136,9 @@ void EvaluateGroup(ConditionGroup& group, const CStockInfo* stock, const Screeni
         CombineAnyOne(group, window);
 }
 
-// Across the groups: the result count of the stock, with its kept signals
-// and the bar of its first signal.
-int CombineGroups(const CStockInfo* stock, const ScreeningRequest& request, std::unique_ptr<BarSnapshot>& bar)
+// Across the groups: the result count of the stock, with the signals to
+// keep under it and the bar of its first signal.
+int CombineGroups(const ScreeningRequest& request, std::unique_ptr<BarSnapshot>& bar, std::optional<SignalArray>& kept)
 {
     auto& groups = CalcContext().groups;
     if (groups.empty())
@@ -138,30 +149,133 @@ int CombineGroups(const CStockInfo* stock, const ScreeningRequest& request, std:
         if (result > 0)
             bar = BuildBarSnapshot(group.signals.front());
         if (result > 0 && (request.flags & kScreenKeepSignals))
-            KeepStockSignals(&stock->m_code, SignalArray(group.signals.rbegin(), group.signals.rend()));
+            kept.emplace(group.signals.rbegin(), group.signals.rend());
         group.signals.clear();
         return result;
     }
     ConditionGroup& first = *groups.front();
     int result = 0;
-    SignalArray kept;
+    SignalArray matched;
     for (const ConditionSignal& s0 : first.signals) {
         for (size_t g = 1; g < groups.size(); ++g) {
             const ConditionGroup& group = *groups[g];
             for (const ConditionSignal& s : group.signals) {
                 if (MatchGroupSignal(group, s0, s)) {
                     ++result;
-                    kept.push_back(s0);
+                    matched.push_back(s0);
                 }
             }
         }
     }
     for (auto& group : groups)
         group->signals.clear();
-    if (!kept.empty())
-        KeepStockSignals(&stock->m_code, std::move(kept));
+    if (!matched.empty())
+        kept = std::move(matched);
     return result;
 }
+
+// What a lane hands the reporting worker for one stock of the list.
+struct StockOutcome {
+    std::atomic<bool> done{false};
+    bool failed = false;  // an exception ended its evaluation
+    int result = 0;
+    std::unique_ptr<BarSnapshot> bar;
+    std::optional<SignalArray> kept;
+
+    void Finish()
+    {
+        done.store(true, std::memory_order_release);
+        done.notify_one();
+    }
+};
+
+// The stocks of a screening evaluated on every core. Each lane has a
+// context of its own (reader, data source, compiled formulas, groups over
+// its own copy of the request), so lanes share nothing but the list; the
+// worker alone reports, in list order, as it would have evaluated them.
+class ScreeningLanes {
+public:
+    ScreeningLanes(BatchCalcContext& scan, int count)
+        : m_scan(scan), m_count(count), m_outcomes(std::make_unique<StockOutcome[]>(static_cast<size_t>(count)))
+    {
+        const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+        const int lanes = std::clamp(count, 1, cores);
+        try {
+            for (int i = 0; i < lanes; ++i)
+                m_threads.emplace_back([this] { Work(); });
+        } catch (...) {
+            // Fewer lanes do the same work; none at all ends the scan.
+            if (m_threads.empty())
+                throw;
+        }
+    }
+    ~ScreeningLanes()
+    {
+        m_quit = true;
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    ScreeningLanes(const ScreeningLanes&) = delete;
+    ScreeningLanes& operator=(const ScreeningLanes&) = delete;
+
+    // Stock i's outcome, once a lane has finished it.
+    StockOutcome& Wait(int i)
+    {
+        StockOutcome& outcome = m_outcomes[static_cast<size_t>(i)];
+        outcome.done.wait(false, std::memory_order_acquire);
+        return outcome;
+    }
+
+private:
+    void Work()
+    {
+        BatchCalcContext lane;
+        CalcContextScope bound(lane);
+        std::copy(std::begin(m_scan.tables), std::end(m_scan.tables), lane.tables);
+        lane.TakeRequest(m_scan.request);
+        lane.historyMode = m_scan.historyMode;
+        // Every index taken is finished, stopped or not: the worker waits on it.
+        bool ready = false;
+        try {
+            if (lane.request)
+                BuildGroups(*lane.request);
+            EnsureCalcObjects();
+            ready = true;
+        } catch (...) {
+        }
+        for (int i = m_next++; i < m_count && !m_quit; i = m_next++) {
+            StockOutcome& outcome = m_outcomes[static_cast<size_t>(i)];
+            const CStockInfo* stock = m_scan.stocks[static_cast<size_t>(i)];
+            try {
+                if (!ready)
+                    throw 0;
+                if (stock && Running())
+                    Evaluate(lane, *stock, outcome);
+            } catch (...) {
+                outcome.failed = true;
+            }
+            outcome.Finish();
+        }
+        ClearConditionGroups();
+    }
+
+    static void Evaluate(BatchCalcContext& lane, const CStockInfo& stock, StockOutcome& outcome)
+    {
+        for (auto& group : lane.groups) {
+            if (!Running())
+                break;
+            EvaluateGroup(*group, &stock, *lane.request);
+        }
+        outcome.result = CombineGroups(*lane.request, outcome.bar, outcome.kept);
+    }
+
+    BatchCalcContext& m_scan;
+    const int m_count;
+    std::unique_ptr<StockOutcome[]> m_outcomes;
+    std::atomic<int> m_next{0};
+    std::atomic<bool> m_quit{false};
+    std::vector<std::thread> m_threads;
+};
 
 }  // namespace
 
@@ -282,27 +396,30 @@ DWORD ConditionScreeningThread(LPVOID)
         progress.total = static_cast<int32_t>(context.stocks.size());
         progress.hit = &hit;
         const int count = context.groups.empty() ? 0 : static_cast<int>(context.stocks.size());
+        g_scanStatus = &context.status;
+        std::optional<ScreeningLanes> lanes;
+        if (count > 0)
+            lanes.emplace(context, count);
         for (int i = 0; i < count && Running(); ++i) {
             CStockInfo* stock = context.stocks[static_cast<size_t>(i)];
             if (!stock)
                 continue;
             columns.ResetColumnValues();
-            for (auto& group : context.groups) {
-                if (!Running())
-                    break;
-                EvaluateGroup(*group, stock, *request);
-            }
-            std::unique_ptr<BarSnapshot> bar;
-            const int result = CombineGroups(stock, *request, bar);
+            StockOutcome& outcome = lanes->Wait(i);
+            if (outcome.failed)
+                throw 0;
+            if (outcome.kept)
+                KeepStockSignals(&stock->m_code, std::move(*outcome.kept));
+            const int result = outcome.result;
             hit = ScreeningHit{};
             hit.columns = &columnList;
             hit.hits = &hits;
-            hit.bar = bar.get();
+            hit.bar = outcome.bar.get();
             progress.stock = stock;
             progress.index = i;
             if (result > 0) {
                 ++progress.selected;
-                if (bar)
+                if (outcome.bar)
                     hits.Add(stock);
                 hit.stock = stock;
             }
@@ -312,6 +429,7 @@ DWORD ConditionScreeningThread(LPVOID)
     } catch (...) {
         WriteCalcLog(__LINE__, "条件选股计算异常");
     }
+    g_scanStatus = nullptr;
     ClearConditionGroups();
     columns.ClearColumns();
     if (context.target)

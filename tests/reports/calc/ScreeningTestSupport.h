@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,8 @@ public:
     std::map<std::string, float> values;  // by code
 
 protected:
+    // Each stock's own record, as the program answers from its finance
+    // table: several stocks may be evaluated at once.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message != RWM_COMPILE_DATA || wParam != 0x10005)
@@ -120,14 +123,15 @@ protected:
         auto it = values.find(code->GetCode().Trim().GetString());
         if (it == values.end())
             return 0;
-        std::fill(std::begin(m_block), std::end(m_block), 1.0f);
-        m_block[m_field] = it->second;
-        return reinterpret_cast<LRESULT>(m_block);
+        auto& block = m_blocks[it->first];
+        std::fill(block.begin(), block.end(), 1.0f);
+        block[static_cast<size_t>(m_field)] = it->second;
+        return reinterpret_cast<LRESULT>(block.data());
     }
 
 private:
     int m_field;
-    float m_block[40] = {};
+    std::map<std::string, std::array<float, 40>> m_blocks;
 };
 
 class ScreeningFixture : public ::testing::Test, protected EngineTables {
