@@ -161,7 +161,7 @@ void RunEngine(BenchEngine& engine)
 {
     StartExchTest(&engine);
     while (engine.State() != kExchIdle)
-        ::Sleep(1);
+        ::Sleep(5);  // the waiting costs the engine no processor time
 }
 
 void BM_EngineOptimisation(benchmark::State& state)

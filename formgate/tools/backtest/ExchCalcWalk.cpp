@@ -48,12 +48,14 @@ std::unique_ptr<ExchStockRun> NewStockRun(const ExchStockData& data, double fund
 
 // One stock on its own cash, bar by bar: within a bar the buy comes first
 // and the close second, so one bar may buy and close.
-void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const ExchStockData& data)
+void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const ExchStockData& data,
+               std::vector<uint8_t>& buySignals)
 {
     const std::vector<KLineRecord>& bars = data.Bars();
     const int count = static_cast<int>(bars.size());
     if (count == 0)
         return;
+    rules.BuySignals(data, buySignals);
     ExchRules::MarkPrices(run, bars.front(), true, count, data.divisor);
     ExchRules::MarkPrices(run, bars.back(), false, count, data.divisor);
     bool holding = false;
@@ -62,7 +64,7 @@ void WalkStock(ExchRules& rules, const ExchBuySet& buy, ExchStockRun& run, const
     for (int j = 0; j < count; ++j) {
         const KLineRecord& bar = bars[static_cast<size_t>(j)];
         ExchRules::UpdatePosition(run, bar, data.divisor);
-        if (rules.IsBuy(data, j)) {
+        if (buySignals[static_cast<size_t>(j)]) {
             ++signalBars;
             rules.CountSignal(run, data, j);
             // A round lot at the close must be affordable.
@@ -101,9 +103,17 @@ void ExchWalkSingle(const ExchSettings& settings, double feeRate, ExchParamRun& 
                     const std::vector<ExchStockData>& stocks)
 {
     ExchRules rules(settings, feeRate, settings.market.funds, static_cast<int>(stocks.size()));
+    std::vector<uint8_t> buySignals;
+    run.stocks.reserve(run.stocks.size() + stocks.size());
     for (const ExchStockData& data : stocks) {
         run.stocks.push_back(NewStockRun(data, settings.market.funds));
-        WalkStock(rules, settings.buy, *run.stocks.back(), data);
+        ExchStockRun& stock = *run.stocks.back();
+        WalkStock(rules, settings.buy, stock, data, buySignals);
+        // An optimisation keeps every run's trades: the finished list goes
+        // to the arena, just its size, and the heap's grows the next one.
+        if (run.arena)
+            stock.trades = ExchTradeList(stock.trades.begin(), stock.trades.end(),
+                                         ExchRunAllocator<ExchTrade>(run.arena.get()));
     }
 }
 
@@ -116,6 +126,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
         int action = 0;
         int counter = 0;
         int signalBars = 0;
+        std::vector<uint8_t> buySignals;
     };
     std::vector<Taking> taking;
     int longest = 0;
@@ -123,7 +134,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
         run.stocks.push_back(NewStockRun(data, settings.market.funds));
         if (!data.Bars().empty()) {
             longest = std::max(longest, static_cast<int>(data.Bars().size()));
-            taking.push_back(Taking{run.stocks.back().get(), &data});
+            taking.push_back(Taking{run.stocks.back().get(), &data, 0, 0, 0, {}});
         }
     }
     if (longest <= 0)
@@ -137,6 +148,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
         const auto& bars = t.data->Bars();
         ExchRules::MarkPrices(*t.run, bars.front(), true, static_cast<int>(bars.size()), t.data->divisor);
         ExchRules::MarkPrices(*t.run, bars.back(), false, static_cast<int>(bars.size()), t.data->divisor);
+        rules.BuySignals(*t.data, t.buySignals);
     }
     // Stocks are matched by their position from their first bar, not by date.
     for (int b = 0; b < longest; ++b) {
@@ -152,7 +164,7 @@ int ExchWalkMarket(const ExchSettings& settings, double feeRate, ExchParamRun& r
                 ++t.signalBars;
                 t.action = kind;
             }
-            if (rules.IsBuy(*t.data, b)) {
+            if (t.buySignals[static_cast<size_t>(b)]) {
                 ++t.signalBars;
                 rules.CountSignal(*t.run, *t.data, b);
                 // A buy candidate replaces a close on the same bar.
@@ -204,7 +216,7 @@ void CExchCalcMain::MakeStatistics(ExchParamRun& run, bool singleStock)
     inputs.countForced = shared.countForced != 0;
     inputs.startDate = shared.startDate;
     inputs.endDate = shared.endDate;
-    run.stockStatistics.clear();
+    run.stockStatistics = ExchStatisticsList(ExchRunAllocator<ExchStatistics>(run.arena.get()));
     run.stockStatistics.reserve(run.stocks.size());
     for (const auto& stock : run.stocks)
         run.stockStatistics.push_back(StockStatistics(*stock, inputs));
@@ -314,6 +326,9 @@ int ExchWalkPool::Finish()
 void ExchWalkPool::Work()
 {
     const bool single = m_settings.market.singleStock != 0;
+    // This thread's runs keep their trades together; the arena lives as
+    // long as the last of them.
+    const auto arena = std::make_shared<ExchRunArena>();
     while (true) {
         Job job;
         {
@@ -325,6 +340,7 @@ void ExchWalkPool::Work()
             m_jobs.pop_front();
         }
         m_room.notify_one();
+        job.run->arena = arena;
         int e = 0;
         if (single)
             ExchWalkSingle(m_settings, m_feeRate, *job.run, job.stocks);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/StockCode.h"
+#include "formgate/tools/backtest/ExchRunArena.h"
 #include "platform/base/CString.h"
 
 class CArchive;
@@ -99,6 +100,9 @@ static_assert(sizeof(ExchStatistics) == 288);
 // Writes or reads the record field by field (288 bytes).
 void SerializeStatistics(CArchive& ar, ExchStatistics& record);
 
+using ExchTradeList = std::vector<ExchTrade, ExchRunAllocator<ExchTrade>>;
+using ExchStatisticsList = std::vector<ExchStatistics, ExchRunAllocator<ExchStatistics>>;
+
 // One stock in one parameter run.
 struct ExchStockRun {
     explicit ExchStockRun(double startFunds = 0.0) : cash(startFunds) {}
@@ -110,7 +114,7 @@ struct ExchStockRun {
     CString name;           // the host's name, or the six code characters
     int32_t shares = 0;     // held
     double cash = 0.0;
-    std::vector<ExchTrade> trades;  // in time order
+    ExchTradeList trades;   // in time order
     double firstClose = 0;  // yuan, first bar of the test period
     double lastClose = 0;   // yuan, last bar
     int32_t bars = 0;       // bars in the test period
@@ -129,11 +133,14 @@ struct ExchStockRun {
 // One parameter combination: its values, the total statistics with the list
 // of per-stock records, and the stock runs.
 struct ExchParamRun {
+    // Where the stock runs' trades and the statistics are kept (none: on
+    // the heap); it goes after them.
+    std::shared_ptr<ExchRunArena> arena;
     int32_t index = 0;  // the combination; 0 for a test without optimisation
     int32_t spare = 0;
     std::vector<double> values;  // one per formula parameter, in order
     ExchStatistics total;
-    std::vector<ExchStatistics> stockStatistics;  // in stock-run order
+    ExchStatisticsList stockStatistics;  // in stock-run order
     std::vector<std::unique_ptr<ExchStockRun>> stocks;
 
     ExchStockRun* FindStock(const StockCode& code) const;

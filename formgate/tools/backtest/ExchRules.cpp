@@ -113,7 +113,48 @@ int ExchRules::IsBuy(const ExchStockData& data, int j) const
     }
 }
 
-int ExchRules::IsSell(const ExchStockData& data, const ExchStockRun& run, int j) const
+void ExchRules::BuySignals(const ExchStockData& data, std::vector<uint8_t>& signals) const
+{
+    const int n = static_cast<int>(data.Bars().size());
+    signals.assign(static_cast<size_t>(n), 0);
+    const int lines = std::min(n, static_cast<int>(data.line.size()));
+    const ExchBuyCondition& condition = m_settings.buy.condition;
+    const bool simple = m_first.number && (condition.op == kExchAbove || condition.op == kExchBelow ||
+                                           condition.op == kExchCrossUp || condition.op == kExchCrossDown);
+    if (!simple || !Valid(m_first.value)) {
+        for (int j = 0; j < n; ++j)
+            signals[static_cast<size_t>(j)] = static_cast<uint8_t>(IsBuy(data, j));
+        return;
+    }
+    // The common comparisons with a number: the switch taken once, not per bar.
+    const double x = m_first.value;
+    const double* line = data.line.data();
+    // Branch-free tests over plain pointers, so that the loops vectorise.
+    uint8_t* out = signals.data();
+    const auto valid = [](double v) { return static_cast<int>(v != kInvalidValue); };
+    switch (condition.op) {
+    case kExchAbove:
+        for (int j = 0; j < lines; ++j)
+            out[j] = static_cast<uint8_t>(valid(line[j]) & static_cast<int>(line[j] > x));
+        break;
+    case kExchBelow:
+        for (int j = 0; j < lines; ++j)
+            out[j] = static_cast<uint8_t>(valid(line[j]) & static_cast<int>(line[j] < x));
+        break;
+    case kExchCrossUp:
+        for (int j = 1; j < lines; ++j)
+            out[j] = static_cast<uint8_t>(valid(line[j]) & valid(line[j - 1]) & static_cast<int>(line[j] > x) &
+                                          static_cast<int>(line[j - 1] < x));
+        break;
+    default:
+        for (int j = 1; j < lines; ++j)
+            out[j] = static_cast<uint8_t>(valid(line[j]) & valid(line[j - 1]) & static_cast<int>(line[j] < x) &
+                                          static_cast<int>(line[j - 1] > x));
+        break;
+    }
+}
+
+int ExchRules::CheckClose(const ExchStockData& data, const ExchStockRun& run, int j) const
 {
     if (j < 0 || static_cast<size_t>(j) >= data.Bars().size())
         return -1;
@@ -250,7 +291,7 @@ int ExchRules::Close(ExchStockRun& run, const ExchStockData& data, int j, int16_
     return 1;
 }
 
-void ExchRules::UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
+void ExchRules::UpdateOpenPosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
 {
     for (auto trade = run.trades.rbegin(); trade != run.trades.rend() && trade->kind == kExchBuy; ++trade) {
         ++trade->heldBars;

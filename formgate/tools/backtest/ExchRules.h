@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "formgate/tools/backtest/ExchRecords.h"
 #include "formgate/tools/backtest/ExchSettings.h"
@@ -23,14 +24,27 @@ public:
 
     // 1 when the buy condition holds at bar j.
     int IsBuy(const ExchStockData& data, int j) const;
+    // IsBuy of every bar of the stock, in one pass: the condition depends
+    // on the series alone, not on what the walk did.
+    void BuySignals(const ExchStockData& data, std::vector<uint8_t>& signals) const;
     // The close kind the rules give at bar j (1, 3, 4, 5, 6, 7) or -1.
-    int IsSell(const ExchStockData& data, const ExchStockRun& run, int j) const;
+    int IsSell(const ExchStockData& data, const ExchStockRun& run, int j) const
+    {
+        // Without a trading system's exit line, only an open position closes.
+        if (!m_tradingSystem && !HasOpenBuy(run))
+            return -1;
+        return CheckClose(data, run, j);
+    }
     // A buying trade at bar j's close: 1 when one was made.
     int Buy(ExchStockRun& run, const ExchStockData& data, int j, bool first);
     // Sells every share held at bar j's close with that kind: 1 when done.
     int Close(ExchStockRun& run, const ExchStockData& data, int j, int16_t kind);
     // Held bars and floating results of the open position at this bar.
-    static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor);
+    static void UpdatePosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor)
+    {
+        if (HasOpenBuy(run))
+            UpdateOpenPosition(run, bar, divisor);
+    }
     // kind 1 buy (pool -= x(1+r)), 2 set (pool = x), other a sale (pool += x(1-r)).
     void UpdateCash(ExchStockRun& run, double amount, int kind);
     double AvailableFunds(const ExchStockRun& run) const;
@@ -47,6 +61,10 @@ public:
     int32_t LastTradeCount() const { return m_lastTradeCount; }
 
 private:
+    // The last trade is a buy: a position is open. Asked on every bar.
+    static bool HasOpenBuy(const ExchStockRun& run) { return !run.trades.empty() && run.trades.back().kind == kExchBuy; }
+    int CheckClose(const ExchStockData& data, const ExchStockRun& run, int j) const;
+    static void UpdateOpenPosition(ExchStockRun& run, const KLineRecord& bar, int32_t divisor);
     double& Pool(ExchStockRun& run) { return m_single ? run.cash : m_workingFunds; }
 
     // An operand is a number or names a line: decided once, not per bar.

@@ -179,7 +179,7 @@ void AddStatistics(ExchStatistics& t, const ExchStatistics& r)
     t.riseTarget += r.riseTarget;
 }
 
-ExchStatistics TotalStatistics(const std::vector<ExchStatistics>& records, bool singleStock)
+ExchStatistics TotalStatistics(std::span<const ExchStatistics> records, bool singleStock)
 {
     ExchStatistics t;
     t.SetRecordCount(0);

@@ -1,6 +1,8 @@
 #pragma once
 // The figures of a test: one ExchStatistics per stock run and their total.
 
+#include <span>
+
 #include "formgate/tools/backtest/ExchRecords.h"
 
 // Everything a stock's record depends on besides its run.
@@ -17,6 +19,6 @@ ExchStatistics StockStatistics(const ExchStockRun& run, const ExchStatisticsInpu
 // Adds one per-stock record into a total.
 void AddStatistics(ExchStatistics& total, const ExchStatistics& record);
 // The total of the records: sums, extremes and means.
-ExchStatistics TotalStatistics(const std::vector<ExchStatistics>& records, bool singleStock);
+ExchStatistics TotalStatistics(std::span<const ExchStatistics> records, bool singleStock);
 // Figure k of a run's total (see kExchFigure*); any other k the profit rate.
 double ExchParamRunFigure(const ExchParamRun& run, int figure);
