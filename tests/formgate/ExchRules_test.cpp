@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/KLineRecord.h"
@@ -62,6 +64,8 @@ TEST(ExchRules, TheBuyConditionsOperators)
         {"a cross needs both sides strict", kExchCrossUp, "5", "5", {4, 5, 6}, {}, {0, 0, 0}},
         {"cross up", kExchCrossUp, "5", "5", {4, 6, 7}, {}, {0, 1, 0}},
         {"cross down", kExchCrossDown, "5", "5", {6, 4, 3}, {}, {0, 1, 0}},
+        {"no cross over a missing value", kExchCrossUp, "5", "5", {4, X, 6, 4, 6}, {}, {0, 0, 0, 0, 1}},
+        {"no cross down from a missing value", kExchCrossDown, "5", "5", {X, 4, 6, 4}, {}, {0, 0, 0, 1}},
         {"rises after staying below", kExchRiseAfter, "3", "10", {1, 9, 9, 10, 10}, {}, {0, 0, 0, 1, 0}},
         {"not after a bar at the level", kExchRiseAfter, "3", "10", {1, 10, 9, 10}, {}, {0, 0, 0, 0}},
         {"falls after staying above", kExchFallAfter, "3", "10", {20, 11, 11, 10}, {}, {0, 0, 0, 1}},
@@ -79,7 +83,60 @@ TEST(ExchRules, TheBuyConditionsOperators)
         for (size_t j = 0; j < c.line.size(); ++j)
             got.push_back(rules.IsBuy(data, static_cast<int>(j)));
         EXPECT_EQ(got, c.signals) << c.name;
+        // The walk takes them all in one pass: the same answers.
+        std::vector<uint8_t> pass;
+        rules.BuySignals(data, pass);
+        EXPECT_EQ(std::vector<int>(pass.begin(), pass.end()), c.signals) << c.name << ", in one pass";
     }
+}
+
+// An optimisation keeps a run's trades and statistics in its walk thread's
+// arena: the same figures as on the heap, and a copy of the run (the
+// selection run keeps one) stays whole when the arena's runs are gone.
+TEST(ExchRules, ARunKeptInAnArenaWalksAlikeAndItsCopyOutlivesIt)
+{
+    ExchSettings settings;
+    settings.buy.condition.op = kExchCrossUp;
+    settings.buy.condition.first = "5";
+    settings.close.targetRule = 1;
+    settings.close.targetPeriods = 3;
+    settings.market.singleStock = 1;
+    settings.market.funds = 100000;
+    std::vector<ExchStockData> stocks;
+    for (int s = 0; s < 3; ++s) {
+        std::vector<double> closes, line;
+        for (int j = 0; j < 40; ++j) {
+            closes.push_back(10 + (j + s) % 7);
+            line.push_back((j + s) % 5 == 0 ? 6 : 4);
+        }
+        stocks.push_back(Data(closes, line));
+    }
+    ExchParamRun heap;
+    ExchWalkSingle(settings, 0.0035, heap, stocks);
+    CExchCalcMain::MakeStatistics(heap, true);
+    auto kept = std::make_unique<ExchParamRun>();
+    kept->arena = std::make_shared<ExchRunArena>();
+    ExchWalkSingle(settings, 0.0035, *kept, stocks);
+    CExchCalcMain::MakeStatistics(*kept, true);
+    ASSERT_EQ(kept->stocks.size(), heap.stocks.size());
+    for (size_t s = 0; s < heap.stocks.size(); ++s) {
+        const auto& a = heap.stocks[s]->trades;
+        const auto& b = kept->stocks[s]->trades;
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_GT(a.size(), 4U);
+        for (size_t t = 0; t < a.size(); ++t)
+            EXPECT_EQ(std::memcmp(&a[t], &b[t], sizeof a[t]), 0) << s << ":" << t;
+    }
+    EXPECT_EQ(kept->total.netProfit, heap.total.netProfit);
+    ASSERT_EQ(kept->stockStatistics.size(), heap.stockStatistics.size());
+    EXPECT_EQ(kept->stockStatistics[1].trades, heap.stockStatistics[1].trades);
+
+    std::unique_ptr<ExchParamRun> copy = kept->Clone();
+    kept.reset();  // with it the last owner of the arena
+    ASSERT_EQ(copy->stocks.size(), heap.stocks.size());
+    EXPECT_EQ(copy->stocks[2]->trades.size(), heap.stocks[2]->trades.size());
+    EXPECT_EQ(copy->stocks[2]->trades.back().date, heap.stocks[2]->trades.back().date);
+    EXPECT_EQ(copy->stockStatistics[2].netProfit, heap.stockStatistics[2].netProfit);
 }
 
 // A position bought at 10.00 and held `held` bars, closed or not at `close`.
