@@ -1,6 +1,7 @@
-// Block analysis in the running program: a link of the bar under the menu
-// (the tool bar table's "any other number", here command 30018) opens the
-// formula library's 板块分析 window over the program's block classes. Its
+// Block analysis in the running program: the 公式 menu's 板块分析 (or a
+// link of the bar under the menu, the tool bar table's "any other number",
+// here command 30018) opens the formula library's 板块分析 window over the
+// program's block classes. Its
 // column file holds one analysis column whose name has a blank; 开始分析
 // has the program compute the column's formula for every stock of the
 // class, the window aggregates per block and fills the column, and on
@@ -50,13 +51,15 @@ std::vector<std::string> Codes(const std::string& root, const char* market, size
 
 class BlockAnalysisTest : public ProgramScreenTest {};
 
-TEST_F(BlockAnalysisTest, TheLinkOpensTheWindowAndAStartedAnalysisFillsTheColumnPerBlock)
+constexpr int kFormulaMenu = 4;         // 报价, 分析, 资讯, 工具, 公式
+constexpr int kBlockAnalysisEntry = 7;  // its seventh entry
+
+// The program's block statistics run the formula value scan over every
+// stock of the class and read its rows: the column's values per block.
+TEST_F(BlockAnalysisTest, TheMenuOpensTheWindowAndAStartedAnalysisFillsTheColumnPerBlock)
 {
     testing_support::TempDir root;
     ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
-    const fs::path face = fs::path(root.str()) / "Face" / "1" / "top.htm";
-    fs::create_directories(face.parent_path());
-    std::ofstream(face, std::ios::binary) << OneLinkTopPage(30018);
     // Two blocks of the demo's stocks, and the column.
     const fs::path blocks = fs::path(root.str()) / "Block";
     fs::create_directories(blocks);
@@ -74,10 +77,8 @@ TEST_F(BlockAnalysisTest, TheLinkOpensTheWindowAndAStartedAnalysisFillsTheColumn
     std::optional<Process> program;
     std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
     ASSERT_TRUE(window) << "no board at the start";
-    const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = OneLinkCentre(board, *window);
-    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "block-analysis-no-link.png");
-    Click(*window, link->x() - window->x, link->y() - window->y);
+    ASSERT_TRUE(ChooseMenuEntry(*program, *window, kFormulaMenu, kBlockAnalysisEntry))
+        << "no 公式 menu; see " << KeepPicture(m_x->GrabScreen(), "block-analysis-no-menu.png");
     std::optional<XSession::Window> analysis = m_x->WaitForWindowTitled(*program, "板块分析 ", 60s);
     ASSERT_TRUE(analysis) << "no block analysis; see " << KeepPicture(m_x->GrabScreen(), "block-analysis-none.png");
 
