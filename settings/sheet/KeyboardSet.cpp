@@ -40,6 +40,9 @@ BEGIN_MESSAGE_MAP(CKeyboardSet, CQKPropertyPageBase)
     ON_BN_CLICKED(CKeyboardSet::kSaveAs, SaveTemplateAs)
     ON_BN_CLICKED(CKeyboardSet::kEdit, EditEntry)
     ON_NOTIFY(NM_DBLCLK, CKeyboardSet::kList, OnListDoubleClick)
+    ON_NOTIFY(NM_CLICK, CKeyboardSet::kList, OnListNotice)
+    ON_NOTIFY(NM_RCLICK, CKeyboardSet::kList, OnListNotice)
+    ON_NOTIFY(LVN_ITEMCHANGED, CKeyboardSet::kList, OnListNotice)
 END_MESSAGE_MAP()
 
 CKeyboardSet::CKeyboardSet() : CQKPropertyPageBase(IDD, static_cast<CWnd*>(nullptr)) {}
@@ -137,6 +140,10 @@ void CKeyboardSet::OnListDoubleClick(NMHDR*, LRESULT* result)
     EditEntry();
     *result = 0;
 }
+
+// Clicks and selection changes need nothing of the page: the row is read
+// when "设置..." is pressed.
+void CKeyboardSet::OnListNotice(NMHDR*, LRESULT* result) { *result = 0; }
 
 void CKeyboardSet::SaveUnder(const CString& name)
 {

@@ -37,6 +37,7 @@ protected:
     afx_msg void DeleteTemplate();
     afx_msg void EditEntry();
     afx_msg void OnListDoubleClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnListNotice(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
 private:
