@@ -1,12 +1,13 @@
 #include "settings/sheet/TechUnionDlg.h"
 
-#include "core/IniAccess.h"
+#include <algorithm>
+
 #include "draw/base/PublicData.h"
 #include "formula/engine/Expression.h"
 #include "formula/engine/SharedRecords.h"
 #include "frames/FormulaLibrary.h"
 #include "frames/SharedWindows.h"
-#include "platform/base/Profile.h"
+#include "info/FavoriteStore.h"
 #include "platform/controls/TreeCtrl.h"
 #include "platform/controls/WinDialogs.h"
 #include "ui/controls/DlgPublicInput.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kSection = "我的收藏夹";
 constexpr const char* kDefaultName = "缺省";
 constexpr const char* kDefaultValue = "VOL;MACD";
 constexpr const char* kNamePrompt = "指标组合名称：";
@@ -39,12 +39,6 @@ CString& PickerTitle()
 {
     static CString title = "请选择显示指标...";
     return title;
-}
-
-CTechUnionDlg::IndicatorPicker& Picker()
-{
-    static CTechUnionDlg::IndicatorPicker picker;
-    return picker;
 }
 
 // The formula library's condition picker; the chosen formula comes back in
@@ -89,8 +83,6 @@ CTechUnionDlg::CTechUnionDlg(CWnd* parent) : CQKPropertyPageBase(IDD, parent) {}
 
 CTechUnionDlg::~CTechUnionDlg() = default;
 
-void CTechUnionDlg::SetIndicatorPicker(IndicatorPicker picker) { Picker() = std::move(picker); }
-
 void CTechUnionDlg::DoDataExchange(CDataExchange* pDX)
 {
     CQKPropertyPageBase::DoDataExchange(pDX);
@@ -108,20 +100,13 @@ BOOL CTechUnionDlg::OnInitDialog()
 {
     CQKPropertyPageBase::OnInitDialog();
     UpdateListButtons();
-    const CString profile = GetProgramProfilePath();
     CStringArray names;
-    ReadIniSectionKeys(kSection, names, profile);
-    bool hasDefault = false;
-    for (int i = 0; i < names.GetSize(); ++i)
-        hasDefault = hasDefault || IsDefaultName(names[i]);
-    if (!hasDefault) {
-        ::WritePrivateProfileStringA(kSection, kDefaultName, kDefaultValue, profile);
-        names.RemoveAll();
-        ReadIniSectionKeys(kSection, names, profile);
-    }
-    for (int i = 0; i < names.GetSize(); ++i)
-        if (!names[i].IsEmpty())
-            m_combo.AddString(names[i]);
+    GetFavoriteNames(names);
+    const bool hasDefault =
+        std::any_of(names.GetData(), names.GetData() + names.GetSize(), [](const CString& n) { return IsDefaultName(n); });
+    if (!hasDefault)
+        WriteFavorite(kDefaultName, kDefaultValue);
+    FillFavoriteCombo(&m_combo);
     if (m_combo.GetCount() > 0)
         m_combo.SetCurSel(0);
     LoadCombination();
@@ -166,18 +151,15 @@ void CTechUnionDlg::LoadCombination()
         Enable(id, false);
     if (name.IsEmpty())
         return;
-    const CString value = ReadIniStringAnyLength(kSection, name, "", GetProgramProfilePath());
-    CStringArray pieces;
-    CPublicData::SplitTokens(value, ";", pieces);
-    for (int i = 0; i < pieces.GetSize(); ++i) {
-        // A stored piece may carry its parameters after commas.
-        CString piece = pieces[i];
-        if (const int comma = piece.Find(','); comma >= 0)
-            piece = piece.Left(comma);
+    CPtrArray entries;
+    LoadFavorites(name, &entries);
+    for (int i = 0; i < entries.GetSize(); ++i) {
+        CString piece = static_cast<const NamedStringList*>(entries[i])->name;
         piece.Trim();
         if (CExpression* formula = piece.IsEmpty() ? nullptr : GetPublicData()->FindFormula(piece, 1))
             AddRow(formula);
     }
+    FreeFavorites(&entries);
     UpdateListButtons();
 }
 
@@ -211,7 +193,7 @@ void CTechUnionDlg::AddIndicator()
     }
     ExpressRequest request(kPickIndicator);
     request.text = &PickerTitle();
-    CExpression* formula = Picker() ? Picker()(this, request) : LibraryPick(this, request);
+    CExpression* formula = LibraryPick(this, request);
     int added = -1;
     if (formula) {
         const int at = m_list.GetCurSel();
@@ -263,16 +245,14 @@ void CTechUnionDlg::SaveCombination()
     // The default combination is never written over from here.
     if (IsDefaultName(name))
         return;
-    CString value;
-    for (int i = 0; i < m_list.GetCount(); ++i) {
-        const auto* row = reinterpret_cast<const Row*>(m_list.GetItemData(i));
-        if (!row || !row->formula)
-            continue;
-        if (!value.IsEmpty())
-            value += ";";
-        value += row->formula->GetName();
-    }
-    ::WritePrivateProfileStringA(kSection, name, value, GetProgramProfilePath());
+    // The rows' indicators, each without parameters.
+    CPtrArray entries;
+    const CPtrArray noParameters;
+    for (int i = 0; i < m_list.GetCount(); ++i)
+        if (const auto* row = reinterpret_cast<const Row*>(m_list.GetItemData(i)); row && row->formula)
+            entries.Add(std::make_unique<NamedStringList>(row->formula, noParameters).release());
+    SaveFavorites(name, entries);
+    FreeFavorites(&entries);
     m_nModified = 1;
     AddToFavoritesTree(name);
 }
@@ -282,9 +262,10 @@ void CTechUnionDlg::AddToFavoritesTree(const CString& name)
     auto* tree = dynamic_cast<CTreeCtrl*>(GetMainWndData(kFavoritesFolder));
     if (!tree || !::IsWindow(tree->m_hWnd))
         return;
-    HTREEITEM root = FindChild(*tree, nullptr, kSection);
+    const CString folder = FavoriteSection();
+    HTREEITEM root = FindChild(*tree, nullptr, folder);
     if (!root)
-        root = tree->InsertItem(kSection);
+        root = tree->InsertItem(folder);
     if (root && !FindChild(*tree, root, name))
         tree->InsertItem(name, kCombinationImage, kCombinationImage, root);
 }
@@ -322,7 +303,7 @@ void CTechUnionDlg::DeleteCombination()
     question.Format("你确定要删除命名为：“%s”的指标组合图？", name.GetString());
     if (MessageBox(question, "提示：", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    ::WritePrivateProfileStringA(kSection, name, nullptr, GetProgramProfilePath());
+    WriteFavorite(name, nullptr);
     m_combo.DeleteString(static_cast<UINT>(at));
     if (m_combo.GetCount() > 0)
         m_combo.SetCurSel(at > 0 ? at - 1 : 0);

@@ -4,7 +4,6 @@
 // shows together, kept in the program profile's section "我的收藏夹" (name =
 // indicators joined by ";"). "缺省" always exists and is not edited here.
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "ui/pages/QKPropertyPageBase.h"
 
 class CExpression;
-struct ExpressRequest;
 
 class CTechUnionDlg : public CQKPropertyPageBase {
     DECLARE_DYNAMIC(CTechUnionDlg)
@@ -36,13 +34,6 @@ public:
 
     BOOL OnInitDialog() override;
     void OnOK() override;
-
-    // What asks the user for an indicator: the formula library's picker
-    // unless one is given (an empty function restores it).
-    using IndicatorPicker = std::function<CExpression*(CWnd* owner, ExpressRequest& request)>;
-    static void SetIndicatorPicker(IndicatorPicker picker);
-
-    bool Modified() const { return m_nModified != 0; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

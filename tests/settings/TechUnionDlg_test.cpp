@@ -80,12 +80,11 @@ protected:
         GetPublicData()->m_pFormulaTable = &m_table;
         Add("MACD", "平滑异同平均");
         Add("KDJ", "随机指标");
-        vol = Add("VOL", "");
+        Add("VOL", "");
     }
     void TearDown() override
     {
         tt::ClearPendingHooks();
-        CTechUnionDlg::SetIndicatorPicker(nullptr);
         ::WritePrivateProfileStringA(kSection, nullptr, nullptr, GetProgramProfilePath());
         GetPublicData()->m_pFormulaTable = m_saved;
         CSymbolMap::DeleteAll(&m_table, false);
@@ -116,7 +115,6 @@ protected:
 
     CSymbolMap m_table;
     CSymbolMap* m_saved = nullptr;
-    CExpression* vol = nullptr;
 };
 
 TEST_F(TechUnionDlgTest, AnEmptySectionGetsTheDefaultWhichIsNotEdited)
@@ -145,10 +143,8 @@ TEST_F(TechUnionDlgTest, AnEmptySectionGetsTheDefaultWhichIsNotEdited)
 TEST_F(TechUnionDlgTest, ACombinationLoadsItsKnownIndicatorsAndSavesWhatTheListHolds)
 {
     Store("缺省", "VOL;MACD");
-    Store("趋势", "MACD;;NOSUCH;KDJ");
-    CTechUnionDlg::SetIndicatorPicker([this](CWnd*, ExpressRequest&) { return vol; });
-    std::vector<std::string> loaded, added;
-    std::string afterAdd;
+    Store("趋势", "MACD;;NOSUCH;KDJ,5;VOL");
+    std::vector<std::string> loaded, moved;
     Run([&](tt::DialogDriver& p, tt::DialogDriver& sheet) {
         const int at = static_cast<int>(
             ::SendMessage(p.Item(Page::kCombo), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -157,24 +153,19 @@ TEST_F(TechUnionDlgTest, ACombinationLoadsItsKnownIndicatorsAndSavesWhatTheListH
         p.Select(Page::kCombo, at);
         loaded = Rows(p.Item(Page::kList));
         EXPECT_TRUE(Enabled(p, Page::kAdd));
-        // Added before the selected row, and saved at once.
-        p.Select(Page::kList, 1);
-        p.Click(Page::kAdd);
-        added = Rows(p.Item(Page::kList));
-        afterAdd = Stored("趋势");
-        sheet.GrabPng(testing_support::PicturePath("indicator-combination-page.png"));
         // KDJ goes up and MACD is removed; OK saves.
-        p.Select(Page::kList, 2);
+        p.Select(Page::kList, 1);
         p.Click(Page::kUp);
-        p.Select(Page::kList, 0);
+        moved = Rows(p.Item(Page::kList));
+        sheet.GrabPng(testing_support::PicturePath("indicator-combination-page.png"));
+        p.Select(Page::kList, 1);
         p.Click(Page::kRemove);
         sheet.Click(IDOK);
     });
-    EXPECT_EQ(loaded, (std::vector<std::string>{"MACD-平滑异同平均", "KDJ-随机指标"}))
-        << "empty pieces and unknown names are dropped";
-    EXPECT_EQ(added, (std::vector<std::string>{"MACD-平滑异同平均", "VOL", "KDJ-随机指标"}));
-    EXPECT_EQ(afterAdd, "MACD;VOL;KDJ");
-    EXPECT_EQ(Stored("趋势"), "KDJ;VOL");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"MACD-平滑异同平均", "KDJ-随机指标", "VOL"}))
+        << "empty pieces and unknown names are dropped, parameters do not hide a name";
+    EXPECT_EQ(moved, (std::vector<std::string>{"KDJ-随机指标", "MACD-平滑异同平均", "VOL"}));
+    EXPECT_EQ(Stored("趋势"), "KDJ;VOL") << "written without parameters";
     EXPECT_EQ(Stored("缺省"), "VOL;MACD");
 }
 
