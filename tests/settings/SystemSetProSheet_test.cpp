@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/FolderTable.h"
 #include "core/IniAccess.h"
@@ -13,6 +15,8 @@
 #include "platform/controls/WinControls.h"
 #include "platform/base/FileSystem.h"
 #include "platform/testing/Dialogs.h"
+#include "platform/testing/Window.h"
+#include "settings/SettingsPickers.h"
 #include "settings/sheet/SysParamPage.h"
 #include "settings/sheet/SystemSetProSheet.h"
 #include "tests/grid/GridTestSupport.h"
@@ -38,8 +42,8 @@ protected:
     void TearDown() override
     {
         tt::ClearPendingHooks();
-        SetSystemSettingsPageMaker(SETTINGS_PAGE_COLORS, nullptr);
-        SetSystemSettingsPageMaker(SETTINGS_PAGE_COMBINATIONS, nullptr);
+        for (UINT id : SystemSettingsPageIds())
+            SetSystemSettingsPageMaker(id, nullptr);
         GetPublicData()->RestoreDefaults();
         m_app.reset();
         ::DeleteFileA(m_profile.c_str());
@@ -156,6 +160,46 @@ TEST_F(SystemSetProSheetTest, TheAdvancedPageWritesTheDaysIntoTheProfileAndCance
         d.Click(IDCANCEL);
     });
     EXPECT_STREQ(Option(26170).GetString(), "25");
+}
+
+// Ctrl+Tab pressed in a page's first control, as a person presses it: the
+// next page shows, from every page, around to the first again.
+TEST_F(SystemSetProSheetTest, CtrlTabMovesToTheNextPageFromInsideEveryPage)
+{
+    InstallSettingsPickers();
+    std::vector<UINT> reached, from;
+    size_t pages = 0;
+    // Each press is judged once the sheet's loop has handled it.
+    std::function<void(tt::DialogDriver&)> step = [&](tt::DialogDriver& d) {
+        CSystemSetProSheet* sheet = GetRunningSystemSettings();
+        const auto active = [sheet] {
+            for (const SettingsPageRecord& record : sheet->GetPageRecords())
+                if (record.page == sheet->GetActivePage())
+                    return record.pageId;
+            return uint32_t{0};
+        };
+        if (!from.empty())
+            reached.push_back(active());
+        HWND first = ::GetNextDlgTabItem(sheet->GetActivePage()->m_hWnd, nullptr, FALSE);
+        if (from.size() == pages || !first) {
+            EXPECT_TRUE(first) << "page " << active() << " has no control";
+            d.Click(IDCANCEL);
+            return;
+        }
+        from.push_back(active());
+        ::SetFocus(first);
+        tt::Key(first, VK_TAB);
+        tt::Key(::GetFocus() ? ::GetFocus() : first, VK_TAB, {.control = true});
+        d.Then(step);
+    };
+    OpenAt(SETTINGS_PAGE_COLORS, [&](tt::DialogDriver& d, HWND) {
+        pages = GetRunningSystemSettings()->GetPageRecords().size();
+        step(d);
+    });
+    ASSERT_GT(pages, 1u);
+    std::vector<UINT> expected(from.begin() + 1, from.end());
+    expected.push_back(from.front());
+    EXPECT_EQ(reached, expected) << "each page's next, the last one's being the first";
 }
 
 TEST_F(SystemSetProSheetTest, AnOptionValueMatchesOnItsFirstCharacter)

@@ -1,6 +1,8 @@
-// The system settings' common indicator page in the running program:
-// 工具 → 系统设置 opens the sheet, a click on its tab shows 定义常用指标, whose
-// left list holds the demo root's technical indicators.
+// The system settings' pages in the running program: 工具 → 系统设置 opens
+// the sheet; a click on its tab shows 定义常用指标, whose left list holds the
+// demo root's technical indicators; Ctrl+Tab walks the pages (through
+// 高级参数设置 and 外部程序 too) to 指标组合设置 and 自定义键盘, whose names
+// typed into 另存为 land in the profile and the keyboard folder.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "tests/apps/tidemark/ProgramScreenTest.h"
 #include "tests/apps/tidemark/ScreenProbes.h"
@@ -27,7 +32,7 @@ bool Dark(QRgb c) { return Luminance(c) < 100; }
 const std::vector<Glyph>& PageGlyphs()
 {
     static const std::vector<Glyph> glyphs =
-        Glyphs(Face("AR PL UMing CN", 12), {"所有指标", "外部程序", "定义常用"});
+        Glyphs(Face("AR PL UMing CN", 12), {"所有指标", "外部程序", "定义常用", "键列表", "请添加显示指标"});
     return glyphs;
 }
 
@@ -48,8 +53,68 @@ std::optional<QPoint> TextAt(const QImage& s, const QRect& area, const char* tex
     return std::nullopt;
 }
 
+namespace fs = std::filesystem;
+
+// A file of that name somewhere under the root.
+bool FileUnder(const std::string& root, const std::string& name)
+{
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->path().filename() == name && it->is_regular_file(error))
+            return true;
+    return false;
+}
+
 class SettingsPagesTest : public ProgramScreenTest {
 protected:
+    // 工具 → 系统设置(&S)..., the eighth item from the top (the tools below it grow).
+    std::optional<XSession::Window> OpenSettings(Process& program, const XSession::Window& window)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        const std::optional<XSession::Window> tools = OpenMenu(program, window, 3);
+        if (!tools)
+            return std::nullopt;
+        for (int down = 0; down < 8; ++down)
+            m_x->PressKey(tools->id, XK_Down);
+        m_x->PressKey(tools->id, XK_Return);
+        return WaitForPopup(program, before, 30s, 300);
+    }
+    // Ctrl+Tab pressed `presses` times, each once the page before stands
+    // painted; the screen once the sheet shows the text, or nullopt with a
+    // failure. A press that stayed on its page leaves the sheet short of
+    // the page.
+    std::optional<QImage> CtrlTabTo(Process& program, const XSession::Window& sheet, const char* text, int presses)
+    {
+        const QRect area(sheet.x, sheet.y, sheet.width, sheet.height);
+        for (int press = 0; press < presses; ++press) {
+            const QImage before = Settled(program, sheet);
+            m_x->PressKeyWith(sheet.id, XK_Control_L, XK_Tab);
+            m_x->ReleaseModifier(sheet.id, XK_Control_L);
+            GrabUntil(program, [&](const QImage& s) { return s.copy(area) != before.copy(area); }, 30s);
+        }
+        const auto shows = [&](const QImage& s) { return !FindLineWith(s, area, text, &Dark, PageGlyphs()).empty(); };
+        const QImage last = GrabUntil(program, shows, 60s);
+        if (shows(last))
+            return last;
+        ADD_FAILURE() << "no page with " << text << " after " << presses << " Ctrl+Tab; see "
+                      << KeepPicture(last, "settings-ctrl-tab-end.png");
+        return std::nullopt;
+    }
+    // The name typed into the name input that the key (with Alt) opens.
+    bool NameWithAlt(Process& program, const XSession::Window& sheet, unsigned long key, const std::string& name)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(program.pid());
+        m_x->PressKeyWith(sheet.id, XK_Alt_L, key);
+        m_x->ReleaseModifier(sheet.id, XK_Alt_L);
+        const std::optional<XSession::Window> input = WaitForPopup(program, before, 30s);
+        if (!input)
+            return false;
+        Type(input->id, name);
+        m_x->PressKey(input->id, XK_Return);
+        return true;
+    }
+
     // The screen once the sheet stops changing (bounded).
     QImage Settled(Process& program, const XSession::Window& sheet)
     {
@@ -110,6 +175,90 @@ TEST_F(SettingsPagesTest, TheCommonIndicatorPageStandsInTheSystemSettings)
     // On the right, those the formula library marks as common.
     const QRect chosen(label->x() + 220, label->y() + 12, 120, 60);
     EXPECT_GT(CountIn(common, chosen, &Dark), 100) << "the common indicators are listed";
+
+    m_x->PressKey(sheet->id, XK_Escape);
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(SettingsPagesTest, TheKeyboardPageShowsTheKeysAndSavesATemplateUnderATypedName)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    // A page style, whose hot-key template the page sets.
+    std::ofstream(fs::path(root.str()) / "Setting" / "windowstyle.ini", std::ios::binary)
+        << "[页面风格]\n当前风格=测试风格\n[测试风格]\n风格ID=0\n";
+    std::optional<Process> program;
+    const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window);
+    const std::optional<XSession::Window> sheet = OpenSettings(*program, *window);
+    ASSERT_TRUE(sheet) << "系统设置 did not open";
+    const QRect area(sheet->x, sheet->y, sheet->width, sheet->height);
+
+    // From the first page, 色彩设置, through every page before the last.
+    const std::optional<QImage> page = CtrlTabTo(*program, *sheet, "键列表", 8);
+    ASSERT_TRUE(page);
+    Save(*page, "settings-keyboard-page.png");
+    const std::optional<QPoint> label = TextAt(*page, area, "键列表");
+    ASSERT_TRUE(label);
+    // Below the label, the key table: its header and a row per page or function.
+    const QRect rows(label->x() - 24, label->y() + 30, 150, 120);
+    EXPECT_GT(CountIn(*page, rows, &Dark), 200) << "the key table is listed";
+
+    // 另存为(&V)...: the typed name becomes a template file and the hot-key template.
+    ASSERT_TRUE(NameWithAlt(*program, *sheet, 'v', "e2ekeys")) << "no name input";
+    GrabUntil(*program, [&](const QImage&) { return FileUnder(root.str(), "e2ekeys"); }, 30s);
+    EXPECT_TRUE(FileUnder(root.str(), "e2ekeys")) << "no template file";
+    m_x->PressKey(sheet->id, XK_Escape);
+    GrabUntil(*program, [&](const QImage&) { return m_x->WindowsOf(program->pid()).size() == 1; }, 30s);
+    EXPECT_NE(ReadFile(fs::path(root.str()) / "Setting" / "windowstyle.ini").find("快键模板=e2ekeys"), std::string::npos)
+        << "the template is the page style's hot-key template";
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(SettingsPagesTest, TheCombinationPageCopiesTheDefaultAndAddsAnIndicatorFromTheLibrarysPicker)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 20));
+    std::optional<Process> program;
+    const std::optional<XSession::Window> window = Start(program, root.str(), &ShowsBoard);
+    ASSERT_TRUE(window);
+    const std::optional<XSession::Window> sheet = OpenSettings(*program, *window);
+    ASSERT_TRUE(sheet) << "系统设置 did not open";
+    const QRect area(sheet->x, sheet->y, sheet->width, sheet->height);
+
+    const std::optional<QImage> page = CtrlTabTo(*program, *sheet, "请添加显示指标", 7);
+    ASSERT_TRUE(page);
+    Save(*page, "settings-combination-page.png");
+    const std::optional<QPoint> label = TextAt(*page, area, "请添加显示指标");
+    ASSERT_TRUE(label);
+    // 缺省 is made on opening and shows its two indicators, VOL and MACD.
+    EXPECT_TRUE(WaitForProfile(*program, root.str(), "=VOL;MACD")) << "no 缺省";
+    const QRect rows(label->x() - 24, label->y() + 10, 200, 40);
+    EXPECT_GT(CountIn(*page, rows, &Dark), 60) << "VOL and MACD are listed";
+
+    // 另存为(&V)... copies the rows under the typed name; 添加(&A) opens the
+    // formula library's picker, whose Enter takes its first indicator.
+    ASSERT_TRUE(NameWithAlt(*program, *sheet, 'v', "e2e")) << "no name input";
+    ASSERT_TRUE(WaitForProfile(*program, root.str(), "e2e=VOL;MACD")) << "the copy is not stored";
+    const QImage beforeAdd = Settled(*program, *sheet);
+    m_x->PressKeyWith(sheet->id, XK_Alt_L, 'a');
+    m_x->ReleaseModifier(sheet->id, XK_Alt_L);
+    const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*program, "请选择显示指标...", 60s);
+    ASSERT_TRUE(picker) << "no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "settings-no-picker.png");
+    const QRect pickerArea(picker->x, picker->y, picker->width, picker->height);
+    Save(GrabUntil(*program, [&](const QImage& s) { return s.copy(pickerArea) != beforeAdd.copy(pickerArea); }, 30s),
+         "settings-indicator-picker.png");
+    m_x->PressKey(picker->id, XK_Return);
+    EXPECT_TRUE(WaitForProfile(*program, root.str(), "e2e=VOL;MACD;")) << "the picked indicator is not stored";
+    const QImage added = Settled(*program, *sheet);
+    Save(added, "settings-combination-added.png");
+    const QRect third(label->x() - 24, label->y() + 10 + 30, 200, 14);
+    EXPECT_GT(CountIn(added, third, &Dark), 15) << "the picked indicator is listed third";
 
     m_x->PressKey(sheet->id, XK_Escape);
     program->Signal(SIGTERM);
