@@ -7,6 +7,7 @@
 #include "core/FileReplace.h"
 #include "core/FolderTable.h"
 #include "core/MarketTable.h"
+#include "core/RunLog.h"
 #include "core/StockInfo.h"
 #include "platform/base/File.h"
 
@@ -131,6 +132,20 @@ int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure)
         }
     }
     return found;
+}
+
+std::vector<const CStockInfo*> BlockBoardStocks(const char* blockName)
+{
+    CPtrArray found;
+    CString failure;
+    LoadBlockStocks(&found, blockName, &failure);
+    if (!failure.IsEmpty())
+        WriteRunLog("报价板块 \"" + CString(blockName) + "\": " + failure);
+    std::vector<const CStockInfo*> stocks;
+    stocks.reserve(static_cast<size_t>(found.GetSize()));
+    for (INT_PTR i = 0; i < found.GetSize(); ++i)
+        stocks.push_back(static_cast<const CStockInfo*>(found[i]));
+    return stocks;
 }
 
 bool ReadBlockRecords(const char* blockName, std::vector<StockCode>& codes)

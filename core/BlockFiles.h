@@ -10,6 +10,8 @@
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 
+class CStockInfo;
+
 // Path of a block: the block folder + trimmed name + ".blk"; empty for an
 // empty name.
 CString GetBlockFilePath(const char* blockName);
@@ -21,6 +23,10 @@ int LoadBlockStocks(CPtrArray* out, const char* blockName);
 // the reason in *failure when the file is missing, unreadable or not a block
 // file. A file with a torn last record keeps its whole records and says so.
 int LoadBlockStocks(CPtrArray* out, const char* blockName, CString* failure);
+
+// The stocks of the block in file order, as a board lists them: none for a
+// block that cannot be read, whose reason goes to the run log.
+std::vector<const CStockInfo*> BlockBoardStocks(const char* blockName);
 
 // Every record of the block, unresolved codes included (an old-form file is
 // converted as above). False for a missing file or one that is not a block

@@ -37,21 +37,6 @@ std::vector<const CStockInfo*> StocksOfMarket(uint16_t type)
     return stocks;
 }
 
-// The members of a block, in the order of its file. A block that cannot be
-// read shows no rows, and the run log says why.
-std::vector<const CStockInfo*> StocksOfBlock(const CString& name)
-{
-    CPtrArray found;
-    CString failure;
-    LoadBlockStocks(&found, name, &failure);
-    if (!failure.IsEmpty())
-        WriteRunLog("报价板块 \"" + name + "\": " + failure);
-    std::vector<const CStockInfo*> stocks;
-    stocks.reserve(static_cast<size_t>(found.GetSize()));
-    for (int i = 0; i < found.GetSize(); ++i)
-        stocks.push_back(static_cast<const CStockInfo*>(found[i]));
-    return stocks;
-}
 
 }  // namespace
 
@@ -143,7 +128,7 @@ void CViewReport::FillRowsOfBlock(const PageStockRecord& block)
     // whole list for it.
     grid->SetServerPaged(true);
     const ReportRequestParam request = ReportRequestOf(block);
-    grid->SetRecords(request.IsBlock() ? StocksOfBlock(request.GetBlockName()) : StocksOfMarket(block.m_code.m_wMarket));
+    grid->SetRecords(request.IsBlock() ? BlockBoardStocks(request.GetBlockName()) : StocksOfMarket(block.m_code.m_wMarket));
     grid->Invalidate(FALSE);
 }
 

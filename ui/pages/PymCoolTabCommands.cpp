@@ -392,10 +392,13 @@ void CPymCoolTab::OnTabMenuCommand(UINT id)
                 host->ReloadPageTabs(lines);
         } else {
             const CString section = host->GetCurrentSection();
+            const ReportTabRecord* current = host->GetCurrentRecord();
+            const CString shown = current ? current->GetName() : CString();
             CStringArray lines;
             lines.Copy(host->GetTabLines());
-            if (Editor()(lines, false, ReportTabSectionCaption(section)))
-                host->LoadSectionByCaption(ReportTabSectionCaption(section));
+            if (Editor()(lines, false, ReportTabSectionCaption(section)) &&
+                host->LoadSectionByCaption(ReportTabSectionCaption(section)))
+                host->MarkShownTab(shown);
         }
         return;
     }

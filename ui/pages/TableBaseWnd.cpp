@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/BlockFiles.h"
 #include "core/FolderTable.h"
 #include "draw/base/PacketFields.h"
 #include "core/MarketTable.h"
@@ -387,7 +388,18 @@ void CTableBaseWnd::OnTabChanged(WPARAM wParam, CoolTabNotify* notify)
     }
     m_grid->SetFocus();
     SelectRecordGrid(*record, tab->text);
+    if (record->request.IsBlock())
+        FillBlockRows(record->request.GetBlockName());
     RequestData(-1, -1);
+}
+
+void CTableBaseWnd::FillBlockRows(const CString& blockName)
+{
+    const CString path = GetBlockFilePath(blockName);
+    if (path.IsEmpty() || !PathFileExists(path))
+        return;
+    m_grid->SetRecords(BlockBoardStocks(blockName));
+    m_grid->Invalidate(FALSE);
 }
 
 void CTableBaseWnd::SelectRecordGrid(ReportTabRecord& record, const CString& tabName)
@@ -963,6 +975,17 @@ BOOL CTableBaseWnd::LoadSectionByCaption(const CString& caption)
     if (request.kind != 0x82 && request.kind != 0x110)
         request.kind = 0x82;
     return LoadTabs(&request, 1, ReportTabCaptionSection(caption), nullptr, nullptr);
+}
+
+void CTableBaseWnd::MarkShownTab(const CString& name)
+{
+    int shown = -1;
+    for (int i = 0; i < m_strip.GetItemCount() && shown < 0 && !name.IsEmpty(); ++i) {
+        const auto* record = reinterpret_cast<const ReportTabRecord*>(m_strip.GetItemData(i));
+        if (record && record->GetName().CompareNoCase(name) == 0)
+            shown = i;
+    }
+    m_strip.SetCurSel(shown);
 }
 
 BOOL CTableBaseWnd::ReloadPageTabs(const CStringArray& lines)

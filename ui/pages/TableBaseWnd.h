@@ -148,6 +148,10 @@ public:
     // The commodity-class command 27870-27880 with its caption: the tabs of
     // that section.
     BOOL LoadSectionByCaption(const CString& caption);
+    // After the tab set changed under a shown report: the tab of that name
+    // becomes current, none when the set no longer has it, so that a click
+    // on any other tab shows that tab's report.
+    void MarkShownTab(const CString& name);
     // Edited page tab lines shown, the page's selected tab kept.
     BOOL ReloadPageTabs(const CStringArray& lines);
     // Whether the page keeps its own tab list (page style 0x1000000).
@@ -162,6 +166,10 @@ protected:
     bool PageHasStyle() const { return m_context && m_context->keepsTabs; }
     void Layout(int cx, int cy);
     void SelectRecordGrid(ReportTabRecord& record, const CString& tabName);
+    // The rows of a block's tab: the block file's stocks (none when it
+    // cannot be read), since the server only pages and quotes the list it
+    // is sent. A name without a block file leaves the rows alone.
+    void FillBlockRows(const CString& blockName);
     void ShowTabColumns(const CString& tabName, const CString& recordText, const ReportRequestParam& request);
     // A grid of a run-time class registered by that name, or null.
     static std::unique_ptr<CQKGridTable> NewGridOfClass(const char* className);

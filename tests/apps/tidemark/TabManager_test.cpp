@@ -1,7 +1,8 @@
 // The board's tab strip in the running program: 设置 of its class menu opens
 // the tab-page manager on the board's market category, listing its tabs;
 // TAB属性 there edits a tab's definition and 新建 starts a new category,
-// both kept in the user's tab file.
+// both kept in the user's tab file. A block added from the manager's tree
+// becomes a tab of the strip that shows the block's stocks as a board.
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,88 @@ TEST_F(TabManagerTest, TabPropertiesAndANewCategoryAreKeptInTheUsersTabFile)
     m_x->PressKey(manager->id, XK_Return);
     EXPECT_TRUE(WaitForFileWith(user, "[mine]")) << "the new category was not kept: " << ReadFile(user);
     EXPECT_TRUE(WaitForFileWith(user, "上证A股=82;8100;1101;上证A股;80;")) << "the other category changed";
+}
+
+// A user block from the tree's 自选板块 branch, added and moved up to be the
+// first tab: the manager's OK keeps its block definition, the strip shows
+// it, and the tab shows the block as a board of its two stocks.
+TEST_F(TabManagerTest, ABlockAddedAsATabShowsItsStocksAsABoard)
+{
+    ASSERT_TRUE(GenerateDataRoot(m_root.str(), 40));
+    const std::filesystem::path setting = m_root.path() / "Setting";
+    std::filesystem::create_directories(setting);
+    std::ofstream(setting / "ReportTab.ini") << "[1000]\r\n上证A股=82;8100;1101;上证A股\r\n";
+    const std::filesystem::path blocks = m_root.path() / "Block";
+    WriteBlockFile(blocks / "我的组合.blk", {{0x1101, "600519"}, {0x1201, "000001"}});
+    std::ofstream(blocks / "UsrDefblock.def") << "[自定义板块]\r\n自选板块=-\r\n我的组合=\r\n";
+    std::optional<XSession::Window> window = Start(m_program, m_root.str(), &ShowsBoard);
+    ASSERT_TRUE(window) << "the program did not show its board";
+    std::optional<XSession::Window> manager = OpenManager(*window);
+    ASSERT_TRUE(manager) << "设置 opened no tab manager; see " << KeepPicture(m_x->GrabScreen(), "tab-manager-none.png");
+
+    // The tree's first root (template 7..127 across, from 24 down), then by
+    // keys: the fourth root 自选板块 opened, its second block 我的组合.
+    // Each step waits for the highlight on its row (rows of 16 pixels).
+    const QPoint treeTop = ManagerPoint(*manager, 7, 220 - 24);
+    const auto row = [&](int i) { return QRect(manager->x + treeTop.x() + 20, manager->y + treeTop.y() + 2 + 16 * i, 80, 14); };
+    const auto highlighted = [&](int i) {
+        return [&, i](const QImage& s) { return CountIn(s, row(i), &IsNavy) > 20; };
+    };
+    const QPoint firstRoot = ManagerPoint(*manager, 40, 220 - 30);
+    Click(*manager, firstRoot.x(), firstRoot.y());
+    QImage tree = GrabUntil(*m_program, highlighted(0), 30s);
+    ASSERT_TRUE(highlighted(0)(tree)) << "the first root was not chosen; see " << KeepPicture(tree, "tab-tree-none.png");
+    for (unsigned long key : {XK_Down, XK_Down, XK_Down, XK_Right, XK_Down, XK_Down})
+        m_x->PressKey(manager->id, key);
+    tree = GrabUntil(*m_program, highlighted(5), 30s);
+    Save(tree, "tab-block-chosen.png");
+    ASSERT_TRUE(highlighted(5)(tree)) << "我的组合 was not chosen in the tree";
+    // The list's lines (template 201..323 across, from 7 down) in screen
+    // terms; the keys and clicks may be taken in any order the program gets
+    // them, so each step is repeated until the list shows it.
+    const QPoint listTop = ManagerPoint(*manager, 204, 220 - 7);
+    const QRect first(manager->x + listTop.x(), manager->y + listTop.y() + 1, 150, 15);
+    const QRect second = first.translated(0, 16);
+    const auto dark = [](QRgb c) { return Luminance(c) < 100; };
+    const QPoint add = ManagerPoint(*manager, 164, 220 - 47);
+    QImage shown;
+    for (int attempt = 0; attempt < 5 && CountIn(shown, second, dark) < 20 && !m_program->Ended(); ++attempt) {
+        Click(*manager, add.x(), add.y());
+        shown = GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, second, dark) >= 20; }, 10s);
+    }
+    ASSERT_GE(CountIn(shown, second, dark), 20) << "添加 added no line; see " << KeepPicture(shown, "tab-block-none.png");
+    const QImage before = shown;
+    const QPoint up = ManagerPoint(*manager, 220, 220 - 188);
+    for (int attempt = 0; attempt < 5 && Differing(shown, before, first) == 0 && !m_program->Ended(); ++attempt) {
+        Click(*manager, up.x(), up.y());
+        shown = GrabUntil(*m_program, [&](const QImage& s) { return Differing(s, before, first) > 0; }, 10s);
+    }
+    Save(shown, "tab-block-added.png");
+    // 确认 (Enter would press 上移, which holds the focus).
+    const QPoint ok = ManagerPoint(*manager, 230, 220 - 206);
+    Click(*manager, ok.x(), ok.y());
+    const std::filesystem::path user = setting / "ReportTabUsr.ini";
+    ASSERT_TRUE(WaitForFileWith(user, "我的组合=82;200;1101;我的组合")) << "the block tab was not kept: " << ReadFile(user);
+    const std::string kept = ReadFile(user);
+    EXPECT_LT(kept.find("我的组合="), kept.find("上证A股=")) << "the block tab is not first: " << kept;
+    ASSERT_TRUE(WaitGone(manager->id)) << "确认 did not close the tab manager";
+    Save(m_x->GrabScreen(), "tab-block-reloaded.png");
+
+    // The strip's first tab: the block's two stocks, and no third row.
+    const auto bright = [](QRgb c) { return Luminance(c) > 120; };
+    const QRect secondRow(100, 150, 200, 14);
+    const QRect thirdRow(100, 172, 200, 14);
+    const auto twoRows = [&](const QImage& s) {
+        return CountIn(s, secondRow, bright) > 20 && CountIn(s, thirdRow, bright) == 0;
+    };
+    // The strip may still be drawn as it was: clicked again until the board changes.
+    QImage board;
+    for (int attempt = 0; attempt < 4 && !twoRows(board) && !m_program->Ended(); ++attempt) {
+        Click(*window, 25 - window->x, kStripButtonY - window->y);
+        board = GrabUntil(*m_program, twoRows, 10s);
+    }
+    Save(board, "tab-block-board.png");
+    EXPECT_TRUE(twoRows(board)) << "the block's tab does not show its two stocks";
 }
 
 }  // namespace

@@ -214,6 +214,26 @@ TEST_F(CoolTabCommandsTest, PageTabsGetTheirOwnSettingsMenuAndBlockTabs)
     EXPECT_STREQ(Strip().GetItemText(0).GetString(), "新能源");
 }
 
+// A tab added in front by the tab definitions of a market category does not
+// take the mark from the tab whose report is still shown; a click on the new
+// tab is then a change that shows its report.
+TEST_F(CoolTabCommandsTest, EditedCategoryTabsKeepTheShownTabCurrent)
+{
+    MakeHost();
+    Strip().SetCurSel(0);
+    ASSERT_STREQ(Strip().GetItemText(Strip().GetCurSel()).GetString(), "上证A股");
+    CPymCoolTab::SetTabDefinitionEditor([](CStringArray&, bool pageMode, const CString& caption) {
+        EXPECT_FALSE(pageMode);
+        EXPECT_EQ(caption, "沪深股票");
+        pages_test::WriteFile(SettingsFile("ReportTabUsr.ini"), "[1000]\n新能源=82;200;1101;新能源\n上证A股=82;100;1101;\n");
+        return TRUE;
+    });
+    Strip().OnTabMenuCommand(27881);
+    ASSERT_EQ(Strip().GetItemCount(), 2);
+    EXPECT_STREQ(Strip().GetItemText(0).GetString(), "新能源");
+    EXPECT_EQ(Strip().GetCurSel(), 1);
+}
+
 TEST_F(CoolTabCommandsTest, CommandItemsSendTheirKindAndTextToThePage)
 {
     MakeHost();
