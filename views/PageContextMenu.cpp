@@ -103,8 +103,10 @@ void AdaptPageMenuForGrid(CMenu& popup, int request, ReportGridKind grid, bool c
                          {{30131, "选择股票分类"}, {30082, "重新计算"}, {30146, "打开领跌股票"}, {30145, "打开领涨股票"}});
         for (int i = 0; i < 7; ++i)
             popup.DeleteMenu(1, MF_BYPOSITION);
+        // With this menu's items the next-to-last one is 选择股票分类, just
+        // put in: the report's only road to its categories stays.
         const UINT count = popup.GetMenuItemCount();
-        if (count >= 2)
+        if (count >= 2 && popup.GetMenuItemID(static_cast<int>(count - 2)) != 30131)
             popup.DeleteMenu(count - 2, MF_BYPOSITION);
         popup.DeleteMenu(30249, MF_BYCOMMAND);
         break;

@@ -61,6 +61,18 @@ TEST(PageContextMenuTest, PageMenuWithoutAGridLosesTheFieldItems)
     EXPECT_EQ(ids.back(), 30206u);
 }
 
+// A sector report with rows keeps its own commands, 选择股票分类 among
+// them, and loses the stock items after 返回.
+TEST(PageContextMenuTest, BlockReportWithRowsOffersItsCategories)
+{
+    EnsureGui();
+    CMenu popup;
+    popup.CreatePopupMenu();
+    views::FillPageMenu(popup, true);
+    views::AdaptPageMenuForGrid(popup, 0, views::ReportGridKind::Block, true, false);
+    EXPECT_EQ(Ids(popup), (std::vector<UINT>{30219, 0, 30243, 30145, 30146, 30082, 30131, 30206}));
+}
+
 TEST(PageContextMenuTest, HistoricalOrderGridOffersTheDays)
 {
     EnsureGui();
