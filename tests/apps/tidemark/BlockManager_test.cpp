@@ -1,11 +1,13 @@
 // The block manager in the running program: 加入到板块 of the day chart's
 // menu and of the board's row menu opens it to add the stock to a block,
-// and 报价 → 自定义板块... opens it on the user's blocks.
+// and 报价 → 自定义板块... opens it on the user's blocks; 批量加入板块 of
+// the board's row menu puts the ticked rows into the block chosen there.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -111,6 +113,46 @@ TEST_F(BlockManagerTest, AddToBlockOnABoardRowPutsTheRowsStockIntoTheChosenBlock
     while (UserBlock("自选板块").size() <= 4 && std::chrono::steady_clock::now() < deadline)
         m_x->GrabScreen();
     EXPECT_GT(UserBlock("自选板块").size(), 4u) << "no stock went into 自选板块";
+}
+
+// 批量加入板块 lists the board's visible rows; 全选中 ticks them all and
+// 加入到板块 appends them, in row order and each once, to the block chosen
+// in the manager.
+TEST_F(BlockManagerTest, BatchAddPutsEveryTickedRowIntoTheChosenBlock)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+    Click(*m_window, kFirstRowX - m_window->x, kFirstRowY - m_window->y);
+    // 加入到板块 is the seventh item of the row menu, 批量加入板块 the eighth.
+    ASSERT_TRUE(ChooseFromMenu(QPoint(kFirstRowX, kFirstRowY), std::vector<unsigned long>(8, XK_Down),
+                               "block-batch-menu.png"))
+        << "no menu on a board row";
+    m_x->PressKey(m_window->id, XK_Return);
+    const std::optional<XSession::Window> batch = WaitForManager("批量操作", "block-batch.png");
+    ASSERT_TRUE(batch) << "批量加入板块 opened no batch dialog; see " << KeepPicture(m_x->GrabScreen(), "block-batch-none.png");
+    // 全选中, then 加入到板块 (template 124..179 across of 185, from 27 and 7 down of 191).
+    const double unit = batch->width / 185.0;
+    Click(*batch, static_cast<int>(151 * unit), batch->height - static_cast<int>((191 - 34) * unit));
+    Click(*batch, static_cast<int>(151 * unit), batch->height - static_cast<int>((191 - 14) * unit));
+    const std::optional<XSession::Window> manager = WaitForManager("添加到板块...", "block-batch-manager.png");
+    ASSERT_TRUE(manager) << "加入到板块 opened no block manager; see "
+                         << KeepPicture(m_x->GrabScreen(), "block-batch-no-manager.png");
+    // 确定 on 自选板块, the first block (template 233..295 across of 370, 188 down of 209).
+    const double managerUnit = manager->width / 370.0;
+    Click(*manager, static_cast<int>(264 * managerUnit), manager->height - static_cast<int>((209 - 195) * managerUnit));
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (UserBlock("自选板块").size() < 4 + 20 * 8 && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    Save(m_x->GrabScreen(), "block-batch-added.png");
+    const std::string block = UserBlock("自选板块");
+    ASSERT_GE(block.size(), 4u + 20 * 8) << "the board's rows did not go into 自选板块";
+    std::vector<std::string> codes;
+    for (size_t at = 4; at + 8 <= block.size(); at += 8)
+        codes.push_back(block.substr(at + 2, 6));
+    EXPECT_EQ(codes.front(), "600000") << "the first row first";
+    std::vector<std::string> sorted = codes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a stock went in twice";
+    m_x->PressKey(batch->id, XK_Escape);
 }
 
 // 报价 → 自定义板块... opens the manager on the user's blocks; its 增加代码
