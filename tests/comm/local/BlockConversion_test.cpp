@@ -65,7 +65,8 @@ protected:
 
 TEST_F(BlockConversionTest, BlockFilesHoldTheSelectedEntries)
 {
-    std::string text = "[行业]\r\n银行=10,3\r\n\"龙头\"股=1,1\r\n空=5\r\n[地区]\r\n末尾=18,5\r\n";
+    std::string text = "[行业]\r\n银行=10,3\r\n\"龙头\"股=1,1\r\n空=5\r\n[地区]\r\n末尾=18,5\r\n"
+                       "负=-3,5\r\n巨=19,99999999999999999999\r\n";
     ASSERT_TRUE(ReplaceFileContent(ini, text.data(), text.size()));
     Convert();
     Bytes bank = ReadAll(blocks + "银行.blk");
@@ -80,6 +81,8 @@ TEST_F(BlockConversionTest, BlockFilesHoldTheSelectedEntries)
     }
     EXPECT_EQ(GetFileLength(blocks + "空.blk"), 0) << "a value without a comma";
     EXPECT_EQ(GetFileLength(blocks + "末尾.blk"), 4 + 2 * 8) << "entries beyond the table are left out";
+    EXPECT_EQ(GetFileLength(blocks + "负.blk"), 4 + 2 * 8) << "entries before the table are left out";
+    EXPECT_EQ(GetFileLength(blocks + "巨.blk"), 4 + 8) << "an overflowing count stops at the table's end";
     EXPECT_EQ(GetFileLength(blocks + "'龙头'股.blk"), 12);
     CString value;
     EXPECT_TRUE(ReadIniString("行业", "'龙头'股", value, blocks + "block.def"));
