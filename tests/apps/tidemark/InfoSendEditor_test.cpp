@@ -1,0 +1,209 @@
+// 资讯录入 in the running program: chosen from the 资讯 menu, the publishing
+// dialog shows the formatting tool bar over the HTML editor. The user types
+// a line, selects it and makes it bold with the bar's button, inserts a
+// table with Control+T, switches to the source view and back with the
+// bar's source button and saves with Control+S; the saved document holds
+// what the user made.
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/apps/tidemark/ProgramScreenTest.h"
+#include "tests/apps/tidemark/ProgramUnderTest.h"
+#include "tests/apps/tidemark/ScreenProbes.h"
+#include "tests/apps/tidemark/ScreenText.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitBound.h"
+
+namespace {
+
+using namespace e2e;
+using namespace std::chrono_literals;
+
+std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const char* text)
+{
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
+    for (int y = popup.y; y + kGlyphCellHeight < popup.y + popup.height; ++y) {
+        const QRect band(popup.x + 4, y, popup.width - 8, kGlyphCellHeight);
+        for (bool (*ink)(QRgb) : {+[](QRgb c) { return Luminance(c) < 90; }, +[](QRgb c) { return Luminance(c) > 230; }})
+            if (ReadLine(s, band, ink, glyphs).find(text) != std::string::npos)
+                return y + kGlyphCellHeight / 2;
+    }
+    return std::nullopt;
+}
+
+// The page-background button's face: its 0xFFDDAA ground, which nothing
+// else in the dialog shows. Its centre.
+std::optional<QPoint> PageBackgroundButton(const QImage& s, const XSession::Window& dialog)
+{
+    int left = s.width(), right = -1, top = s.height(), bottom = -1, count = 0;
+    for (int y = std::max(dialog.y, 0); y < std::min(dialog.y + dialog.height, s.height()); ++y)
+        for (int x = std::max(dialog.x, 0); x < std::min(dialog.x + dialog.width, s.width()); ++x) {
+            const QRgb c = s.pixel(x, y);
+            if (qRed(c) == 255 && qGreen(c) == 221 && qBlue(c) == 170) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                ++count;
+            }
+        }
+    if (count < 60 || right - left > 20 || bottom - top > 20)
+        return std::nullopt;
+    return QPoint((left + right + 1) / 2, (top + bottom + 1) / 2);
+}
+
+bool IsInk(QRgb c) { return Luminance(c) < 80; }
+
+// Longer than any stroke of a 16-pixel letter, shorter than a border of a
+// table of two empty columns.
+constexpr int kTableLine = 30;
+
+// The longest run of dark pixels along a row of the area: a table's border.
+int LongestDarkRun(const QImage& s, const QRect& area)
+{
+    int longest = 0;
+    for (int y = std::max(area.top(), 0); y <= area.bottom() && y < s.height(); ++y) {
+        int run = 0;
+        for (int x = std::max(area.left(), 0); x <= area.right() && x < s.width(); ++x) {
+            run = IsInk(s.pixel(x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class InfoSendEditorTest : public ProgramScreenTest {};
+
+}  // namespace
+
+TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt)
+{
+    testing_support::TempDir root;
+    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
+    std::optional<Process> program;
+    const std::optional<XSession::Window> window =
+        Start(program, root.str(), +[](const QImage& s) { return MenuTitleCentre(s, 2).has_value(); });
+    ASSERT_TRUE(window);
+    SetGlyphDisplay(m_xvfb->name());
+    std::optional<XSession::Window> menu;
+    std::optional<int> line;
+    for (int attempt = 0; attempt < 3 && !line && !program->Ended(); ++attempt) {
+        menu = OpenMenu(*program, *window, 2);
+        ASSERT_TRUE(menu) << "资讯 did not open";
+        const QImage shown = GrabUntil(*program, [&](const QImage& s) { return LineOf(s, *menu, "资讯录入").has_value(); }, 20s);
+        line = LineOf(shown, *menu, "资讯录入");
+        if (!line)
+            KeepPicture(shown, "infosend-menu.png");
+    }
+    ASSERT_TRUE(line) << "资讯 lists no 资讯录入";
+    Click(*menu, menu->width / 2, *line - menu->y);
+    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "资讯录入", 60s);
+    ASSERT_TRUE(dialog) << KeepPicture(m_x->GrabScreen(), "infosend-no-dialog.png");
+
+    // The bar stands once its page-background button shows; the other
+    // buttons lie at their places beside it (23 pixels a button, 5 a gap).
+    const QImage barShown = GrabUntil(*program, [&](const QImage& s) { return PageBackgroundButton(s, *dialog).has_value(); }, 60s);
+    const std::optional<QPoint> anchor = PageBackgroundButton(barShown, *dialog);
+    ASSERT_TRUE(anchor) << "no formatting bar: " << KeepPicture(barShown, "infosend-no-bar.png");
+    const QPoint bold = *anchor - QPoint(6 * 23, 0);
+    const QPoint source = *anchor + QPoint(13 * 23 + 3 * 5, 0);
+    auto press = [&](const QPoint& button) { Click(*dialog, button.x() - dialog->x, button.y() - dialog->y); };
+
+    // The editor fills the rest of the placeholder's place below the bar.
+    const QRect editor(dialog->x + 16, anchor->y() + 24, 460, 200);
+    const QPoint inEditor(editor.left() + 40, editor.top() + 40);
+    auto ink = [&](const QImage& s) { return CountIn(s, editor, &IsInk); };
+    XTestKeyboard keys(m_xvfb->name());
+    ASSERT_TRUE(keys.ok());
+    const int before = ink(barShown);
+    // Typed once: keys the program takes late still come in their order.
+    Click(*dialog, inEditor.x() - dialog->x, inEditor.y() - dialog->y);
+    keys.Type("Hello World");
+    std::optional<QImage> typed = GrabUntil(*program, [&](const QImage& s) { return ink(s) > before + 30; }, 60s);
+    if (ink(*typed) <= before + 30)
+        typed.reset();
+    ASSERT_TRUE(typed) << KeepPicture(m_x->GrabScreen(), "infosend-no-text.png");
+    KeepPicture(*typed, "infosend-typed.png");
+    EXPECT_FALSE(m_x->WaitForWindowTitled(*program, "Error", 1s)) << "no error box: " << KeepPicture(m_x->GrabScreen(), "infosend-error.png");
+
+    // Everything selected, the bold button makes the line heavier.
+    const int plain = ink(*typed);
+    keys.Chord(XK_Control_L, XK_a);
+    keys.Sync();
+    press(bold);
+    const QImage bolded = GrabUntil(*program, [&](const QImage& s) { return ink(s) > plain * 5 / 4; }, 20s);
+    ASSERT_GT(ink(bolded), plain * 5 / 4) << "the text is not bold: " << KeepPicture(bolded, "infosend-no-bold.png");
+
+    // Control+T puts a table of two rows and two columns at the caret: its
+    // borders are dark lines longer than any stroke of the text.
+    Click(*dialog, inEditor.x() + 200 - dialog->x, inEditor.y() - dialog->y);
+    keys.Press(XK_End);
+    keys.Press(XK_Return);
+    keys.Chord(XK_Control_L, XK_t);
+    const QImage table = GrabUntil(*program, [&](const QImage& s) { return LongestDarkRun(s, editor) > kTableLine; }, 20s);
+    ASSERT_GT(LongestDarkRun(table, editor), kTableLine) << "no table: " << KeepPicture(table, "infosend-no-table.png");
+    KeepPicture(table, "infosend-bold-table.png");
+
+    // The source button shows the document's markup as text in the source
+    // pane: one long line of tags across the pane where the design view had
+    // a short bold line, and no table drawn.
+    const QRect farOnFirstLine(editor.left() + 250, editor.top() - 4, 200, 16);
+    auto showsSource = [&](const QImage& s) {
+        return LongestDarkRun(s, editor) <= kTableLine && CountIn(s, farOnFirstLine, &IsInk) > 40;
+    };
+    ASSERT_EQ(CountIn(table, farOnFirstLine, &IsInk), 0) << "the design view's line is short";
+    press(source);
+    const QImage sourceShown = GrabUntil(*program, showsSource, 20s);
+    ASSERT_TRUE(showsSource(sourceShown)) << "no source view: " << KeepPicture(sourceShown, "infosend-no-source.png");
+    KeepPicture(sourceShown, "infosend-source.png");
+
+    // Back in the design view the table is drawn again.
+    press(source);
+    const QImage back = GrabUntil(*program, [&](const QImage& s) { return LongestDarkRun(s, editor) > kTableLine; }, 20s);
+    ASSERT_GT(LongestDarkRun(back, editor), kTableLine) << "the design view did not come back: " << KeepPicture(back, "infosend-no-design.png");
+
+    // Control+S saves the document into the HTML folder.
+    const std::filesystem::path saved = std::filesystem::path(root.str()) / "html" / "DhtmlEdit.htm";
+    std::string html;
+    for (int attempt = 0; attempt < 3 && html.empty() && !program->Ended(); ++attempt) {
+        Click(*dialog, inEditor.x() - dialog->x, inEditor.y() - dialog->y);
+        keys.Chord(XK_Control_L, XK_s);
+        const auto deadline = testing_support::DeadlineAfter(20s);
+        while (html.empty() && std::chrono::steady_clock::now() < deadline && !program->Ended()) {
+            m_x->GrabScreen();  // a round trip to the server between looks
+            html = Lower(ReadFile(saved));
+        }
+    }
+    ASSERT_FALSE(html.empty()) << "nothing saved to " << saved;
+    EXPECT_TRUE(std::regex_search(html, std::regex("<b>hello world\\s*</b>"))) << html;
+    EXPECT_EQ(Occurrences(html, "<table"), 1u) << html;
+    EXPECT_EQ(Occurrences(html, "<tr"), 2u) << html;
+    EXPECT_EQ(Occurrences(html, "<td"), 4u) << html;
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_FALSE(m_x->WaitForWindowTitled(*program, "Error", 1s)) << KeepPicture(m_x->GrabScreen(), "infosend-error.png");
+    ASSERT_FALSE(program->Ended());
+}
