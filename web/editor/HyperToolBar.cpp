@@ -21,7 +21,7 @@ constexpr UINT kSourceButton = 33394;
 constexpr UINT kDesignButton = 33393;
 
 // index, id, style (0 button, 1 separator, 2 check), image or width.
-constexpr ToolButtonInfo kButtons[] = {
+constexpr CHyperToolBar::ToolButtonInfo kButtons[] = {
     {0, 33372, 1, 150}, {1, 33373, 1, 45},  {2, 0, 1, 5},       {3, 33374, 0, 2},   {4, 0, 1, 5},
     {5, 33375, 2, 3},   {6, 33376, 2, 4},   {7, 33377, 2, 5},   {8, 33378, 2, 6},   {9, 33379, 0, 7},
     {10, 33380, 0, 8},  {11, 33381, 0, 9},  {12, 33382, 0, 10}, {13, 0, 1, 5},      {14, 33383, 0, 11},

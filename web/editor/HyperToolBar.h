@@ -18,13 +18,6 @@
 class CHtmlEditor;
 class CFODropColorPaletteWnd;
 
-struct ToolButtonInfo {
-    int index;
-    UINT id;     // 0 for a separator
-    UINT style;  // 0 button, 1 separator, 2 check button
-    int image;   // image index; a separator's width
-};
-
 // The bar's command ids and the tool bar resource of the publishing dialog.
 constexpr UINT kHyperFirstCommand = 33372;
 constexpr UINT kHyperLastCommand = 33402;
@@ -33,6 +26,14 @@ constexpr UINT kHyperToolBarResource = 468;
 class CHyperToolBar : public CToolBar {
     DECLARE_DYNAMIC(CHyperToolBar)
 public:
+    // One item of the bar.
+    struct ToolButtonInfo {
+        int index;
+        UINT id;     // 0 for a separator
+        UINT style;  // 0 button, 1 separator, 2 check button
+        int image;   // image index; a separator's width
+    };
+
     CHyperToolBar();
     ~CHyperToolBar() override;
 
