@@ -30,10 +30,12 @@
 
 #include <atomic>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/PathMap.h"
 #include "platform/controls/WinDialogs.h"
+#include "platform/controls/WinMenu.h"
 #include "platform/web/HtmlDocument.h"
 #include "platform/web/WebBrowser.h"
 #include "platform/web/detail/ScriptBridge.h"
@@ -314,6 +316,45 @@ public:
     }
     QWebEnginePage* Page() const { return m_page; }
 
+    // A right-button press that reached the window: its release asks for the menu.
+    void RightPressed() { m_rightPressed = true; }
+    bool TakeRightPress() { return std::exchange(m_rightPressed, false); }
+    // The browser's own menu at the screen point: history, copying, reloading.
+    void ShowOwnMenu(POINT at)
+    {
+        KeepAlive alive(this);
+        if (!m_page || !m_hwnd)
+            return;
+        enum : UINT { kBack = 1, kForward, kCopy, kSelectAll, kRefresh };
+        QWebEngineHistory* history = m_page->history();
+        HMENU menu = ::CreatePopupMenu();
+        if (!menu)
+            return;
+        auto add = [menu](UINT id, const char* text, bool enabled) {
+            ::AppendMenuA(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
+        };
+        add(kBack, "后退", history->canGoBack());
+        add(kForward, "前进", history->canGoForward());
+        ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        add(kCopy, "复制", m_page->hasSelection());
+        add(kSelectAll, "全选", true);
+        ::AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        add(kRefresh, "刷新", true);
+        const UINT chosen = static_cast<UINT>(
+            ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hwnd, nullptr));
+        ::DestroyMenu(menu);
+        if (!m_page)
+            return;  // the window went while the menu was open
+        switch (chosen) {
+        case kBack: History(true); break;
+        case kForward: History(false); break;
+        case kCopy: m_page->triggerAction(QWebEnginePage::Copy); break;
+        case kSelectAll: m_page->triggerAction(QWebEnginePage::SelectAll); break;
+        case kRefresh: m_page->triggerAction(QWebEnginePage::Reload); break;
+        default: break;
+        }
+    }
+
     // From the page.
     bool OnNavigationRequest(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     void OnNewWindow(QWebEngineNewWindowRequest& request);
@@ -431,6 +472,7 @@ private:
     // The address the program asked for until the page reports its own.
     QString m_location;
     int m_zoomLevel = 2;
+    bool m_rightPressed = false;
     const QString m_postToken;
 };
 
@@ -1013,6 +1055,25 @@ LRESULT CALLBACK BrowserWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARA
     }
     case WM_ERASEBKGND:
         return 1;  // the page covers the whole client area
+    // A right click that its window did not keep for itself asks for the
+    // context menu, and the menu asked for is the browser's own.
+    case WM_RBUTTONDOWN:
+        if (auto it = Controls().find(hWnd); it != Controls().end())
+            it->second->RightPressed();
+        return 0;
+    case WM_RBUTTONUP:
+        if (auto it = Controls().find(hWnd); it != Controls().end() && it->second->TakeRightPress()) {
+            POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            ::ClientToScreen(hWnd, &at);
+            ::SendMessageA(hWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), MAKELPARAM(at.x, at.y));
+        }
+        return 0;
+    case WM_CONTEXTMENU:
+        if (auto it = Controls().find(hWnd); it != Controls().end()) {
+            POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            it->second->ShowOwnMenu(at);
+        }
+        return 0;
     case WM_NCDESTROY: {
         auto it = Controls().find(hWnd);
         if (it != Controls().end()) {

@@ -77,6 +77,73 @@ BOOL CSourceEditWnd::Create(const RECT& rect, CWnd* parent, UINT id)
                     rect, parent, id);
 }
 
+// --- the rendering surface ---------------------------------------------------------
+
+namespace {
+constexpr const char* kSurfaceProperty = "CEditSurfaceWnd";
+}  // namespace
+
+CEditSurfaceWnd::~CEditSurfaceWnd() { Detach(); }
+
+BOOL CEditSurfaceWnd::Attach(HWND surface, CHtmlEditor* editor)
+{
+    Detach();
+    if (!surface || !::IsWindow(surface) || !editor)
+        return FALSE;
+    m_editor = editor;
+    m_hWnd = surface;
+    ::SetPropA(surface, kSurfaceProperty, this);
+    m_previous = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(surface, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CEditSurfaceWnd::SurfaceProc)));
+    if (!m_previous) {
+        ::RemovePropA(surface, kSurfaceProperty);
+        m_hWnd = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CEditSurfaceWnd::Detach()
+{
+    if (m_hWnd && ::IsWindow(m_hWnd)) {
+        // Only while the procedure is still ours: whoever took it after us keeps it.
+        if (::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CEditSurfaceWnd::SurfaceProc))
+            ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+        ::RemovePropA(m_hWnd, kSurfaceProperty);
+    }
+    m_hWnd = nullptr;
+    m_previous = nullptr;
+}
+
+LRESULT CALLBACK CEditSurfaceWnd::SurfaceProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = static_cast<CEditSurfaceWnd*>(::GetPropA(hWnd, kSurfaceProperty));
+    if (!self || self->m_hWnd != hWnd)
+        return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        // The window goes: its own procedure ends it.
+        const WNDPROC previous = self->m_previous;
+        self->Detach();
+        return ::CallWindowProcA(previous, hWnd, message, wParam, lParam);
+    }
+    return self->WindowProc(message, wParam, lParam);
+}
+
+LRESULT CEditSurfaceWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CHtmlEditor* editor = m_editor;
+    // The browser's own menu belongs to browsing and the source view, not to editing.
+    if (message == WM_CONTEXTMENU && !editor->m_sourceView && editor->m_document.IsDesignMode())
+        return 0;
+    const HWND hWnd = m_hWnd;
+    const LRESULT result = ::CallWindowProcA(m_previous, hWnd, message, wParam, lParam);
+    if (message == WM_KILLFOCUS)
+        editor->Notify(kEditorLostFocus, false);
+    else if (message == WM_COMMAND && LOWORD(wParam) == IDM_PASTE)
+        editor->ScheduleCleanup();
+    return result;
+}
+
 // --- the editor -----------------------------------------------------------------------
 
 IMPLEMENT_DYNCREATE(CHtmlEditor, CHtmlEditView)
@@ -134,7 +201,7 @@ BOOL CHtmlEditor::CreateEditor(CWnd* placeholder, CWnd* notify, CWnd* parent, BO
 
 BOOL CHtmlEditor::IsReady()
 {
-    return m_wndBrowser.GetSafeHwnd() && m_document.IsValid() && m_source.GetSafeHwnd();
+    return m_surface.GetSafeHwnd() && m_document.IsValid() && m_source.GetSafeHwnd();
 }
 
 void CHtmlEditor::OnNavigateComplete2(LPCSTR strURL)
@@ -167,6 +234,8 @@ void CHtmlEditor::FirstNavigation()
     on.boolVal = VARIANT_TRUE;
     m_document.Exec(IDM_KEEPSELECTION, on, FALSE);
     m_document.Exec(IDM_AUTOURLDETECT_MODE, on, FALSE);
+    // The page is drawn in the browser control's own window.
+    m_surface.Attach(m_wndBrowser.GetSafeHwnd(), this);
 }
 
 void CHtmlEditor::OnCommandStateChange(long nCommand, BOOL bEnable)
@@ -234,6 +303,7 @@ void CHtmlEditor::OnDestroy()
 {
     // The base view's destroy processing does not run; the timer goes with the window.
     KillTimer(TimerId());
+    m_surface.Detach();
 }
 
 void CHtmlEditor::LoadPoll()
@@ -261,6 +331,8 @@ void CHtmlEditor::LoadPoll()
         m_document.CleanUp();
     }
     Notify(kEditorLoaded, true);
+    // A new document changes what the bar shows, as a moved caret does.
+    Notify(kEditorUpdateUi, true);
 }
 
 void CHtmlEditor::ScheduleCleanup()

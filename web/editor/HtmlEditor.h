@@ -36,6 +36,32 @@ private:
     HMODULE m_richEdit10 = nullptr;
 };
 
+// The browser's rendering surface (the window its page is drawn in), taken
+// over by the editor: no context menu in design mode, the lost focus told
+// (5002), and a paste through the surface's own command cleaned once it
+// has settled. Every message goes on to the surface's own procedure.
+class CEditSurfaceWnd {
+public:
+    CEditSurfaceWnd() = default;
+    ~CEditSurfaceWnd();
+    CEditSurfaceWnd(const CEditSurfaceWnd&) = delete;
+    CEditSurfaceWnd& operator=(const CEditSurfaceWnd&) = delete;
+
+    // Takes the window over for the editor; FALSE when it cannot.
+    BOOL Attach(HWND surface, CHtmlEditor* editor);
+    // Gives the window its own procedure back.
+    void Detach();
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+private:
+    static LRESULT CALLBACK SurfaceProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    HWND m_hWnd = nullptr;
+    WNDPROC m_previous = nullptr;
+    CHtmlEditor* m_editor = nullptr;
+};
+
 class CHtmlEditor : public CHtmlEditView {
     DECLARE_DYNCREATE(CHtmlEditor)
 public:
@@ -61,6 +87,7 @@ public:
     CWnd* GetNotifyWindow() const { return m_notify; }
     CWnd* GetParentWindow() const { return m_parent; }
     CSourceEditWnd& GetSourcePane() { return m_source; }
+    CEditSurfaceWnd& GetSurface() { return m_surface; }
     int GetInstance() const { return m_instance; }
     BOOL IsSourceView() const { return m_sourceView; }
 
@@ -88,10 +115,12 @@ private:
     void FirstNavigation();
     void Notify(WPARAM code, bool post);
     UINT TimerId() const { return static_cast<UINT>(m_instance + 5006); }
+    friend class CEditSurfaceWnd;
 
     BOOL m_sourceView = FALSE;
     BOOL m_visible = TRUE;
     CHtmlDocument m_document;
+    CEditSurfaceWnd m_surface;
     CSourceEditWnd m_source;
     CHtmlEditor* m_self = nullptr;
     CWnd* m_notify = nullptr;

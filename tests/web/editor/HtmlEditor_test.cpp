@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/controls/WinMenu.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "platform/window/WinThread.h"
@@ -337,3 +338,55 @@ TEST(HtmlEditorTest, KeysTypedOnTheSurfaceReachTheEditorsShortcuts)
     EXPECT_EQ(CHtmlTable(CHtmlElement::GetChild(tables.get(), 0)).GetRowCount(), 2);
 }
 
+
+TEST(HtmlEditorTest, TheSurfaceTellsItsLostFocus)
+{
+    EditorHost host;
+    ASSERT_TRUE(host.created);
+    host.editor->SetFocus();
+    const HWND surface = ::GetFocus();
+    ASSERT_EQ(surface, host.editor->GetSurface().GetSafeHwnd());
+    ASSERT_EQ(host.Count(5002), 0u);
+    host.frame->SetFocus();
+    EXPECT_TRUE(host.WaitFor([&] { return host.Count(5002) == 1; }));
+}
+
+TEST(HtmlEditorTest, ARightClickShowsTheBrowsersMenuInBrowseModeOnly)
+{
+    namespace pt = tidemark::testing;
+    EditorHost host;
+    ASSERT_TRUE(host.created);
+    ASSERT_TRUE(host.Load("<P id=p>ab</P>"));
+    const HWND surface = host.editor->GetSurface().GetSafeHwnd();
+    ASSERT_NE(surface, nullptr);
+    CRect client;
+    ::GetClientRect(surface, &client);
+    const POINT middle{client.Width() / 2, client.Height() / 2};
+
+    std::vector<int> modes;
+    std::vector<std::string> items;
+    auto watch = [&] {
+        pt::OnNextPopupMenu([&](HMENU menu, HWND) -> UINT {
+            modes.push_back(host.editor->GetEditMode());
+            items.clear();
+            char text[64];
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+                if (::GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION) > 0)
+                    items.emplace_back(text);
+            return 0;
+        });
+    };
+    // In design mode the click is the editor's: no menu. The mode changes
+    // only once the click's messages are handled, so a menu would show the
+    // design mode.
+    watch();
+    pt::Click(surface, middle, pt::MouseButton::Right);
+    ASSERT_TRUE(pt::DrainMessages());
+    host.editor->SetMode(FALSE, FALSE);
+    ASSERT_TRUE(host.WaitFor([&] { return host.editor->GetEditMode() == 2126; }));
+    pt::Click(surface, middle, pt::MouseButton::Right);
+    ASSERT_TRUE(host.WaitFor([&] { return !modes.empty(); }));
+    pt::ClearPendingHooks();
+    EXPECT_EQ(modes, std::vector<int>{2126});
+    EXPECT_EQ(items, (std::vector<std::string>{"后退", "前进", "复制", "全选", "刷新"}));
+}
