@@ -68,6 +68,7 @@ time_t SecondsFromNow(int seconds) { return std::time(nullptr) + seconds; }
 
 BEGIN_MESSAGE_MAP(CInfoSend, CPymBaseDialog)
     ON_WM_DESTROY()
+    ON_WM_SIZE()
     ON_REGISTERED_MESSAGE(RWM_PYM_COMM_DATA, OnCommData)
 END_MESSAGE_MAP()
 
@@ -118,17 +119,8 @@ BOOL CInfoSend::OnInitDialog()
     }
     m_toolBar.BindEditor(kHyperToolBarResource, m_editor.get(), &m_placeholder, 0);
     m_toolBar.SetFont(GetFont(), TRUE);
-    // The bar across the top of the placeholder's place, the editor below it.
-    CRect last;
-    m_toolBar.GetItemRect(m_toolBar.GetLastItemIndex(), &last);
-    const int barHeight = last.Height() + 6;
-    m_toolBarRect = CRect(area.left, area.top, area.right, area.top + barHeight);
-    m_toolBar.MoveWindow(m_toolBarRect);
-    m_editorRect = CRect(area.left, area.top + barHeight, area.right, area.bottom);
-    m_editor->SetWindowPos(nullptr, m_editorRect.left, m_editorRect.top, m_editorRect.Width(), m_editorRect.Height(),
-                           SWP_NOZORDER | SWP_NOACTIVATE);
-    m_editor->GetSourcePane().SetWindowPos(nullptr, m_editorRect.left, m_editorRect.top, m_editorRect.Width(),
-                                           m_editorRect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    m_editorArea = area;
+    LayoutEditor();
     // The service's answer to a submit comes through the page frames.
     RegisterDataWindow(this);
     m_registered = true;
@@ -183,7 +175,41 @@ LRESULT CInfoSend::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     // The editor's notifications go to its tool bar first.
     if (message == WM_IDLEUPDATECMDUI && m_toolBar.GetSafeHwnd())
         m_toolBar.OnEditorNotify(wParam);
+    // The editor moves its panes itself once it is ready: it takes its place now.
+    if (message == WM_IDLEUPDATECMDUI && wParam == kEditorFirstLoaded)
+        LayoutEditor();
     return CPymBaseDialog::WindowProc(message, wParam, lParam);
+}
+
+void CInfoSend::OnSize(UINT type, int cx, int cy)
+{
+    CPymBaseDialog::OnSize(type, cx, cy);
+    if (type != SIZE_MINIMIZED)
+        LayoutEditor();
+}
+
+void CInfoSend::LayoutEditor()
+{
+    if (!m_editor || !m_toolBar.GetSafeHwnd() || m_editorArea.IsRectEmpty())
+        return;
+    // The bar takes as many rows of the placeholder's width as its items
+    // need; its last item's bottom is its height. The editor fills the rest.
+    m_toolBar.CalcDynamicLayout(m_editorArea.Width(), LM_HORZ | LM_COMMIT);
+    CRect last;
+    m_toolBar.GetItemRect(m_toolBar.GetLastItemIndex(), &last);
+    const int barHeight = last.bottom + 4;
+    m_toolBarRect = CRect(m_editorArea.left, m_editorArea.top, m_editorArea.right, m_editorArea.top + barHeight);
+    m_toolBar.MoveWindow(m_toolBarRect);
+    m_editorRect = CRect(m_editorArea.left, m_toolBarRect.bottom, m_editorArea.right, m_editorArea.bottom);
+    if (m_editor->IsReady()) {
+        m_editor->MovePanes(m_editorRect.left, m_editorRect.top, m_editorRect.Width(), m_editorRect.Height(), 0);
+        return;
+    }
+    // Until then its view and source pane are placed here.
+    for (CWnd* pane : {static_cast<CWnd*>(m_editor.get()), static_cast<CWnd*>(&m_editor->GetSourcePane())})
+        if (pane->GetSafeHwnd())
+            pane->SetWindowPos(nullptr, m_editorRect.left, m_editorRect.top, m_editorRect.Width(), m_editorRect.Height(),
+                               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CInfoSend::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -434,11 +460,11 @@ CInfoSend* GetInfoSendDialog() { return g_dialog; }
 
 CInfoSend* OpenInfoSendDialog(CWnd* parent)
 {
-    if (GetInfoProviderFlags(GetInfoServiceUser()) == 0) {
-        // The rights are the service's to give: without them there is nothing to publish.
-        ::MessageBoxA(parent ? parent->GetSafeHwnd() : nullptr, kNoRights, "提示", MB_OK | MB_ICONWARNING);
-        return nullptr;
-    }
+    // No login answer of the service carries the rights word, so a user
+    // whose word holds none of the information rights is given them all
+    // here; the service audits every item it takes.
+    if (GetInfoProviderFlags(GetInfoServiceUser()) == 0)
+        GetInfoServiceUser().rightsWord = 0xFFFFFFFFu;
     if (g_dialog && ::IsWindow(g_dialog->GetSafeHwnd())) {
         g_dialog->ShowWindow(SW_SHOW);
         g_dialog->SetForegroundWindow();

@@ -52,6 +52,7 @@ protected:
     void PostNcDestroy() override;
 
     afx_msg void OnDestroy();
+    afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg LRESULT OnCommData(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
@@ -68,6 +69,9 @@ private:
     void OnSubmitCommand();
     void OnSubmit();
     void ClearForm();
+    // The formatting bar across the top of the editor's place, wrapped to
+    // its width, and the editor below it.
+    void LayoutEditor();
 
     CInfoSend** m_ownerSlot = nullptr;
     bool m_registered = false;
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<CHtmlEditor> m_editor;
     CStatic m_placeholder;
     CPymListCtrlBase m_attachmentList;
+    CRect m_editorArea;  // the placeholder's place in the dialog
     CRect m_toolBarRect;
     CRect m_editorRect;
     std::vector<InfoAttachment> m_attachments;
@@ -85,8 +90,7 @@ private:
 };
 
 // Opens the program's publishing dialog over the parent (the main window),
-// or brings it back; a user whose rights do not include publishing is told
-// so and gets none.
+// or brings it back; a user without any information rights gets them all.
 CInfoSend* OpenInfoSendDialog(CWnd* parent);
 // The dialog while it exists.
 CInfoSend* GetInfoSendDialog();

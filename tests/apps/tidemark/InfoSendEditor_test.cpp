@@ -25,6 +25,7 @@
 #include "tests/support/Pictures.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitBound.h"
+#include "platform/base/ResourceFolder.h"
 
 namespace {
 
@@ -43,23 +44,44 @@ std::optional<int> LineOf(const QImage& s, const XSession::Window& popup, const 
     return std::nullopt;
 }
 
-// The page-background button's face: its 0xFFDDAA ground, which nothing
-// else in the dialog shows. Its centre.
-std::optional<QPoint> PageBackgroundButton(const QImage& s, const XSession::Window& dialog)
+// The formatting bar's button pictures, 16 x 15 each, side by side on the
+// mask colour.
+QImage BarImages() { return QImage(QString::fromStdString(tidemark::ResourceFolder() + "/bitmaps/468.bmp")).convertToFormat(QImage::Format_RGB32); }
+
+// Pictures of the bar: 2 paragraph, 3 bold, 22 source view, 30 paste.
+constexpr int kParagraphImage = 2;
+constexpr int kBoldImage = 3;
+constexpr int kSourceImage = 22;
+constexpr int kPasteImage = 30;
+
+// The centre of the button that shows the picture as it is (an enabled
+// button; a disabled one is drawn greyed), searched in the upper part of the
+// dialog, where the bar lies.
+std::optional<QPoint> ButtonShowing(const QImage& s, const XSession::Window& dialog, const QImage& images, int image)
 {
-    int left = s.width(), right = -1, top = s.height(), bottom = -1, count = 0;
-    for (int y = std::max(dialog.y, 0); y < std::min(dialog.y + dialog.height, s.height()); ++y)
-        for (int x = std::max(dialog.x, 0); x < std::min(dialog.x + dialog.width, s.width()); ++x) {
-            const QRgb c = s.pixel(x, y);
-            if (qRed(c) == 255 && qGreen(c) == 221 && qBlue(c) == 170) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                ++count;
-            }
+    constexpr QRgb kMask = 0xFFC0C0C0;
+    std::vector<std::pair<QPoint, QRgb>> face, ground;
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const QRgb c = images.pixel(image * 16 + x, y);
+            (c != kMask ? face : ground).emplace_back(QPoint(x, y), c);
         }
-    if (count < 60 || right - left > 20 || bottom - top > 20)
+    if (face.empty())
         return std::nullopt;
-    return QPoint((left + right + 1) / 2, (top + bottom + 1) / 2);
+    auto at = [&](int x, int y, const QPoint& p) { return s.pixel(x + p.x(), y + p.y()); };
+    const int top = std::max(dialog.y, 0), bottom = std::min(dialog.y + dialog.height / 3, s.height()) - 15;
+    const int left = std::max(dialog.x, 0), right = std::min(dialog.x + dialog.width, s.width()) - 16;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const bool same = std::all_of(face.begin(), face.end(), [&](const auto& p) { return at(x, y, p.first) == p.second; });
+            // The picture stands on the button's face, not on ground of its own colour.
+            const bool onFace = same && std::any_of(ground.begin(), ground.end(), [&](const auto& p) {
+                return at(x, y, p.first) != face.front().second;
+            });
+            if (onFace)
+                return QPoint(x + 8, y + 7);
+        }
+    return std::nullopt;
 }
 
 bool IsInk(QRgb c) { return Luminance(c) < 80; }
@@ -96,6 +118,19 @@ size_t Occurrences(const std::string& text, const std::string& part)
     return n;
 }
 
+// The publishing dialog: its caption is 资讯录入 followed by the account.
+std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std::chrono::milliseconds limit)
+{
+    const auto deadline = testing_support::DeadlineAfter(limit);
+    do {
+        for (const XSession::Window& w : x.WindowsOf(program.pid()))
+            if (w.title.rfind("资讯录入", 0) == 0)
+                return w;
+        x.GrabScreen();  // a round trip to the server between looks
+    } while (std::chrono::steady_clock::now() < deadline && !program.Ended());
+    return std::nullopt;
+}
+
 class InfoSendEditorTest : public ProgramScreenTest {};
 
 }  // namespace
@@ -121,20 +156,34 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
     }
     ASSERT_TRUE(line) << "资讯 lists no 资讯录入";
     Click(*menu, menu->width / 2, *line - menu->y);
-    const std::optional<XSession::Window> dialog = m_x->WaitForWindowTitled(*program, "资讯录入", 60s);
+    const std::optional<XSession::Window> dialog = WaitForDialog(*m_x, *program, 60s);
     ASSERT_TRUE(dialog) << KeepPicture(m_x->GrabScreen(), "infosend-no-dialog.png");
 
-    // The bar stands once its page-background button shows; the other
-    // buttons lie at their places beside it (23 pixels a button, 5 a gap).
-    const QImage barShown = GrabUntil(*program, [&](const QImage& s) { return PageBackgroundButton(s, *dialog).has_value(); }, 60s);
-    const std::optional<QPoint> anchor = PageBackgroundButton(barShown, *dialog);
-    ASSERT_TRUE(anchor) << "no formatting bar: " << KeepPicture(barShown, "infosend-no-bar.png");
-    const QPoint bold = *anchor - QPoint(6 * 23, 0);
-    const QPoint source = *anchor + QPoint(13 * 23 + 3 * 5, 0);
+    // The editor is ready for typing once the bar has followed its design
+    // mode: the bold button enabled, the paragraph button (never enabled
+    // once the bar follows the editor) greyed.
+    const QImage images = BarImages();
+    ASSERT_FALSE(images.isNull()) << "no bar pictures";
+    auto ready = [&](const QImage& s) {
+        return ButtonShowing(s, *dialog, images, kBoldImage) && !ButtonShowing(s, *dialog, images, kParagraphImage);
+    };
+    const QImage barShown = GrabUntil(*program, ready, 90s);
+    ASSERT_TRUE(ready(barShown)) << "the editor is not ready (bold shown " << ButtonShowing(barShown, *dialog, images, kBoldImage).has_value()
+                                 << ", paragraph shown " << ButtonShowing(barShown, *dialog, images, kParagraphImage).has_value()
+                                 << "): " << KeepPicture(barShown, "infosend-not-ready.png");
+    KeepPicture(barShown, "infosend-ready.png");
+    const QPoint bold = *ButtonShowing(barShown, *dialog, images, kBoldImage);
+    const std::optional<QPoint> sourceFound = ButtonShowing(barShown, *dialog, images, kSourceImage);
+    const std::optional<QPoint> paste = ButtonShowing(barShown, *dialog, images, kPasteImage);
+    ASSERT_TRUE(sourceFound && paste) << "the bar lacks buttons: " << KeepPicture(barShown, "infosend-bar.png");
+    const QPoint source = *sourceFound;
+    // Every button fits in the dialog: the last one, paste, lies inside it.
+    EXPECT_LT(paste->x(), dialog->x + dialog->width);
     auto press = [&](const QPoint& button) { Click(*dialog, button.x() - dialog->x, button.y() - dialog->y); };
 
-    // The editor fills the rest of the placeholder's place below the bar.
-    const QRect editor(dialog->x + 16, anchor->y() + 24, 460, 200);
+    // The editor fills the placeholder's place below the bar, whose last row
+    // ends with the paste button.
+    const QRect editor(dialog->x + 16, paste->y() + 24, 460, 200);
     const QPoint inEditor(editor.left() + 40, editor.top() + 40);
     auto ink = [&](const QImage& s) { return CountIn(s, editor, &IsInk); };
     XTestKeyboard keys(m_xvfb->name());
@@ -152,8 +201,13 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
 
     // Everything selected, the bold button makes the line heavier.
     const int plain = ink(*typed);
+    // Control+A comes after the typed keys, in their order: once the
+    // selection shows, every letter is in the document and selected. (The
+    // bar's command may reach the page before keys still on their way.)
     keys.Chord(XK_Control_L, XK_a);
-    keys.Sync();
+    auto isSelection = [](QRgb c) { return qBlue(c) > 150 && qRed(c) < 130 && qBlue(c) > qGreen(c); };
+    const QImage selected = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, editor, isSelection) > 100; }, 20s);
+    ASSERT_GT(CountIn(selected, editor, isSelection), 100) << "no selection: " << KeepPicture(selected, "infosend-no-selection.png");
     press(bold);
     const QImage bolded = GrabUntil(*program, [&](const QImage& s) { return ink(s) > plain * 5 / 4; }, 20s);
     ASSERT_GT(ink(bolded), plain * 5 / 4) << "the text is not bold: " << KeepPicture(bolded, "infosend-no-bold.png");

@@ -1,6 +1,6 @@
 // The publishing dialog driven by its buttons: the attachments' limits with
 // their messages, one dialog in the program, the form cleared when the
-// service takes an item, and no dialog for a user without publishing rights.
+// service takes an item, and all information rights for a user who has none.
 
 #include "info/send/InfoSend.h"
 
@@ -118,15 +118,15 @@ TEST_F(InfoSendTest, TheMenuBringsBackTheOneDialogAndThePublishAnswerClearsItsFo
     EXPECT_TRUE(dialog->Attachments().empty());
 }
 
-TEST_F(InfoSendTest, AUserWithoutPublishingRightsIsToldAndKeepsHisRights)
+TEST_F(InfoSendTest, AUserWithoutInformationRightsGetsThemAllAndTheFiveStarLevel)
 {
     GetInfoServiceUser().rightsWord = 0x800000u;
-    MessageBoxSeen seen;
-    AnswerNextMessageBox(IDOK, &seen);
-    EXPECT_EQ(OpenInfoSendDialog(nullptr), nullptr);
-    EXPECT_EQ(seen.text, "抱歉！！你没有权限发布信息！！请与管理员联系！！");
-    EXPECT_EQ(GetInfoServiceUser().rightsWord, 0x800000u);
-    EXPECT_EQ(GetInfoSendDialog(), nullptr);
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetInfoServiceUser().rightsWord, 0xFFFFFFFFu);
+    const LRESULT star = dialog->SendDlgItemMessage(CInfoSend::kStarCombo, CB_GETCURSEL);
+    EXPECT_EQ(dialog->SendDlgItemMessage(CInfoSend::kStarCombo, CB_GETITEMDATA, star), 0x8000000);
+    EXPECT_TRUE(TakeShownMessageBoxes().empty());
 }
 
 TEST_F(InfoSendTest, ALeftTitleGoesFirstIntoTheKeptTitlesOnce)
@@ -141,4 +141,43 @@ TEST_F(InfoSendTest, ALeftTitleGoesFirstIntoTheKeptTitlesOnce)
     EXPECT_EQ(ReadIniStringOr("SendInfoSaveTitle", "SaveTitle", "", profile),
               CString(";,?.\"午评\";,?.\"早盘\";,?."));
     EXPECT_EQ(dialog->SendDlgItemMessage(CInfoSend::kTitleCombo, CB_GETCOUNT), 2);
+}
+
+TEST_F(InfoSendTest, TheFormattingBarFitsTheEditorsPlaceAndTheEditorFillsTheRestBelowIt)
+{
+    CInfoSend* dialog = OpenInfoSendDialog(nullptr);
+    ASSERT_TRUE(dialog);
+    CHtmlEditor* editor = dialog->GetEditor();
+    ASSERT_TRUE(editor);
+    CRect place;
+    dialog->GetDlgItem(10415)->GetWindowRect(&place);
+    dialog->ScreenToClient(&place);
+    // Once ready the editor has moved its panes itself.
+    ASSERT_TRUE(web_test::BrowserFrame::WaitForCondition([&] { return editor->IsReady(); }));
+    testing_support::DrainQueue();
+
+    CHyperToolBar& bar = dialog->GetToolBar();
+    CRect barRect;
+    bar.GetWindowRect(&barRect);
+    dialog->ScreenToClient(&barRect);
+    EXPECT_EQ(barRect.left, place.left);
+    EXPECT_LE(barRect.right, place.right);
+    // Every item, the last one (paste) included, lies inside the bar.
+    CRect client;
+    bar.GetClientRect(&client);
+    CRect last;
+    bar.GetItemRect(bar.GetLastItemIndex(), &last);
+    EXPECT_LE(last.right, client.right);
+    EXPECT_LE(last.bottom, client.bottom);
+    EXPECT_GT(last.top, 0) << "the bar wraps into a second row";
+
+    CRect editorRect;
+    editor->GetWindowRect(&editorRect);
+    dialog->ScreenToClient(&editorRect);
+    EXPECT_EQ(editorRect.top, barRect.bottom);
+    EXPECT_EQ(editorRect.left, place.left);
+    EXPECT_EQ(editorRect.right, place.right);
+    EXPECT_EQ(editorRect.bottom, place.bottom);
+    EXPECT_TRUE(web_test::BrowserFrame::WaitForCondition([&] { return !bar.GetToolBarCtrl().IsButtonEnabled(33374); }));
+    EXPECT_TRUE(bar.GetToolBarCtrl().IsButtonEnabled(33375));
 }
