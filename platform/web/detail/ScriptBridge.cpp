@@ -48,8 +48,11 @@ if (!tm) {
       for (var i = 0; i < all.length; ++i) {
         var e = all[i];
         for (var k = e.attributes.length - 1; k >= 0; --k) {
-          var n = e.attributes[k].name, v = e.attributes[k].value;
-          if (/^on/i.test(n) || (/^(href|src|action|formaction|background|dynsrc|lowsrc)$/i.test(n) && /^\s*(javascript|vbscript):/i.test(v)))
+          var n = e.attributes[k].name;
+          // An address is read without tabs and line breaks anywhere and
+          // without controls and blanks in front, as a link is followed.
+          var v = e.attributes[k].value.replace(/[\t\n\r]/g, '').replace(/^[\u0000-\u0020]+/, '');
+          if (/^on/i.test(n) || (/^(href|xlink:href|src|data|action|formaction|background|dynsrc|lowsrc)$/i.test(n) && /^(javascript|vbscript):/i.test(v)))
             e.removeAttribute(n);
         }
       }

@@ -359,7 +359,9 @@ TEST_F(HtmlEditingTest, WithThePagesScriptsOffIncomingMarkupLosesItsHandlers)
     ASSERT_EQ(tidemark::web::SetPageScripts(b.view->m_pBrowserApp, false), S_OK);
     Ref<IOleCommandTarget> target = As<IOleCommandTarget>(doc.p, IID_IOleCommandTarget);
     target->Exec(&CGID_MSHTML, IDM_EDITMODE, 0, nullptr, nullptr);
-    const char* broken = "<img id=i src=\"nowhere:\" onerror=\"document.title='ran'\"><a id=a href=\"javascript:x()\">a</a>";
+    // A link address is followed without its tabs and line breaks and its blanks in front.
+    const char* broken = "<img id=i src=\"nowhere:\" onerror=\"document.title='ran'\"><a id=a href=\"javascript:x()\">a</a>"
+                         "<a id=b href=\" java&#9;script:y()\">b</a>";
 
     // Pasted.
     Select("p");
@@ -371,6 +373,7 @@ TEST_F(HtmlEditingTest, WithThePagesScriptsOffIncomingMarkupLosesItsHandlers)
     ASSERT_EQ(range->pasteHTML(_bstr_t(broken).GetBSTR()), S_OK);
     EXPECT_EQ(BodyHtml().find("onerror"), std::string::npos) << BodyHtml();
     EXPECT_EQ(BodyHtml().find("javascript:"), std::string::npos) << BodyHtml();
+    EXPECT_EQ(BodyHtml().find("script:y"), std::string::npos) << BodyHtml();
     EXPECT_NE(BodyHtml().find("nowhere:"), std::string::npos) << "the rest of the markup stays";
 
     // Set as inner HTML (the editor's source view).
