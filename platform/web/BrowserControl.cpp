@@ -35,6 +35,7 @@
 
 #include "platform/base/PathMap.h"
 #include "platform/controls/WinDialogs.h"
+#include "platform/controls/WinControls.h"
 #include "platform/controls/WinMenu.h"
 #include "platform/web/HtmlDocument.h"
 #include "platform/web/WebBrowser.h"
@@ -1055,6 +1056,14 @@ LRESULT CALLBACK BrowserWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARA
     }
     case WM_ERASEBKGND:
         return 1;  // the page covers the whole client area
+    case WM_GETDLGCODE: {
+        // In a dialog the page takes the arrows, the characters and Enter (a
+        // new line of an editor or a text area); Tab and Esc stay the dialog's.
+        const auto* msg = reinterpret_cast<const MSG*>(lParam);
+        const bool enter = msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+                           (msg->wParam == VK_RETURN || msg->wParam == '\r');
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (enter ? DLGC_WANTALLKEYS : 0);
+    }
     // A right click that its window did not keep for itself asks for the
     // context menu, and the menu asked for is the browser's own.
     case WM_RBUTTONDOWN:

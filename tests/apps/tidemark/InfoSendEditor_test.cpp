@@ -214,9 +214,19 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
 
     // Control+T puts a table of two rows and two columns at the caret: its
     // borders are dark lines longer than any stroke of the text.
+    // The bar's commands and the editor's shortcuts may reach the page
+    // before keys and clicks still on their way, so each step waits for the
+    // one before it to show: the click ends the selection, the new line
+    // holds an "x", and the table goes after it.
     Click(*dialog, inEditor.x() + 200 - dialog->x, inEditor.y() - dialog->y);
+    const QImage deselected = GrabUntil(*program, [&](const QImage& s) { return CountIn(s, editor, isSelection) == 0; }, 20s);
+    ASSERT_EQ(CountIn(deselected, editor, isSelection), 0) << "still selected: " << KeepPicture(deselected, "infosend-selected.png");
+    const int oneLine = ink(deselected);
     keys.Press(XK_End);
     keys.Press(XK_Return);
+    keys.Type("x");
+    const QImage secondLine = GrabUntil(*program, [&](const QImage& s) { return ink(s) > oneLine + 8; }, 20s);
+    ASSERT_GT(ink(secondLine), oneLine + 8) << "no second line: " << KeepPicture(secondLine, "infosend-no-line.png");
     keys.Chord(XK_Control_L, XK_t);
     const QImage table = GrabUntil(*program, [&](const QImage& s) { return LongestDarkRun(s, editor) > kTableLine; }, 20s);
     ASSERT_GT(LongestDarkRun(table, editor), kTableLine) << "no table: " << KeepPicture(table, "infosend-no-table.png");
@@ -253,7 +263,9 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
         }
     }
     ASSERT_FALSE(html.empty()) << "nothing saved to " << saved;
+    // Enter made a new line (it is the editor's, not the dialog's default command).
     EXPECT_TRUE(std::regex_search(html, std::regex("<b>hello world\\s*</b>"))) << html;
+    EXPECT_TRUE(std::regex_search(html, std::regex("</b>.*x.*<table"))) << html;
     EXPECT_EQ(Occurrences(html, "<table"), 1u) << html;
     EXPECT_EQ(Occurrences(html, "<tr"), 2u) << html;
     EXPECT_EQ(Occurrences(html, "<td"), 4u) << html;
