@@ -52,6 +52,7 @@ QImage BarImages() { return QImage(QString::fromStdString(tidemark::ResourceFold
 constexpr int kParagraphImage = 2;
 constexpr int kBoldImage = 3;
 constexpr int kSourceImage = 22;
+constexpr int kDesignImage = 21;
 constexpr int kPasteImage = 30;
 
 // The centre of the button that shows the picture as it is (an enabled
@@ -131,47 +132,66 @@ std::optional<XSession::Window> WaitForDialog(XSession& x, Process& program, std
     return std::nullopt;
 }
 
-class InfoSendEditorTest : public ProgramScreenTest {};
+class InfoSendEditorTest : public ProgramScreenTest {
+protected:
+    // The program on a data root of its own, 资讯录入 chosen from the 资讯
+    // menu, and the publishing dialog's editor ready for the user.
+    void OpenEditor()
+    {
+        ASSERT_TRUE(GenerateDataRoot(m_root.str(), 60));
+        const std::optional<XSession::Window> window =
+            Start(program, m_root.str(), +[](const QImage& s) { return MenuTitleCentre(s, 2).has_value(); });
+        ASSERT_TRUE(window);
+        SetGlyphDisplay(m_xvfb->name());
+        std::optional<XSession::Window> menu;
+        std::optional<int> line;
+        for (int attempt = 0; attempt < 3 && !line && !program->Ended(); ++attempt) {
+            menu = OpenMenu(*program, *window, 2);
+            ASSERT_TRUE(menu) << "资讯 did not open";
+            const QImage shown = GrabUntil(*program, [&](const QImage& s) { return LineOf(s, *menu, "资讯录入").has_value(); }, 20s);
+            line = LineOf(shown, *menu, "资讯录入");
+            if (!line)
+                KeepPicture(shown, "infosend-menu.png");
+        }
+        ASSERT_TRUE(line) << "资讯 lists no 资讯录入";
+        Click(*menu, menu->width / 2, *line - menu->y);
+        dialog = WaitForDialog(*m_x, *program, 60s);
+        ASSERT_TRUE(dialog) << KeepPicture(m_x->GrabScreen(), "infosend-no-dialog.png");
+
+        // The editor is ready for typing once the bar has followed its design
+        // mode: the bold button enabled, the paragraph button (never enabled
+        // once the bar follows the editor) greyed.
+        images = BarImages();
+        ASSERT_FALSE(images.isNull()) << "no bar pictures";
+        auto ready = [&](const QImage& s) {
+            return ButtonShowing(s, *dialog, images, kBoldImage) && !ButtonShowing(s, *dialog, images, kParagraphImage);
+        };
+        barShown = GrabUntil(*program, ready, 90s);
+        ASSERT_TRUE(ready(barShown)) << "the editor is not ready (bold shown " << ButtonShowing(barShown, *dialog, images, kBoldImage).has_value()
+                                     << ", paragraph shown " << ButtonShowing(barShown, *dialog, images, kParagraphImage).has_value()
+                                     << "): " << KeepPicture(barShown, "infosend-not-ready.png");
+        KeepPicture(barShown, "infosend-ready.png");
+    }
+
+    void TearDown() override
+    {
+        program.reset();  // the program goes before its screen
+        ProgramScreenTest::TearDown();
+    }
+
+    testing_support::TempDir m_root;
+    std::optional<Process> program;
+    std::optional<XSession::Window> dialog;
+    QImage images;
+    QImage barShown;
+};
 
 }  // namespace
 
 TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt)
 {
-    testing_support::TempDir root;
-    ASSERT_TRUE(GenerateDataRoot(root.str(), 60));
-    std::optional<Process> program;
-    const std::optional<XSession::Window> window =
-        Start(program, root.str(), +[](const QImage& s) { return MenuTitleCentre(s, 2).has_value(); });
-    ASSERT_TRUE(window);
-    SetGlyphDisplay(m_xvfb->name());
-    std::optional<XSession::Window> menu;
-    std::optional<int> line;
-    for (int attempt = 0; attempt < 3 && !line && !program->Ended(); ++attempt) {
-        menu = OpenMenu(*program, *window, 2);
-        ASSERT_TRUE(menu) << "资讯 did not open";
-        const QImage shown = GrabUntil(*program, [&](const QImage& s) { return LineOf(s, *menu, "资讯录入").has_value(); }, 20s);
-        line = LineOf(shown, *menu, "资讯录入");
-        if (!line)
-            KeepPicture(shown, "infosend-menu.png");
-    }
-    ASSERT_TRUE(line) << "资讯 lists no 资讯录入";
-    Click(*menu, menu->width / 2, *line - menu->y);
-    const std::optional<XSession::Window> dialog = WaitForDialog(*m_x, *program, 60s);
-    ASSERT_TRUE(dialog) << KeepPicture(m_x->GrabScreen(), "infosend-no-dialog.png");
-
-    // The editor is ready for typing once the bar has followed its design
-    // mode: the bold button enabled, the paragraph button (never enabled
-    // once the bar follows the editor) greyed.
-    const QImage images = BarImages();
-    ASSERT_FALSE(images.isNull()) << "no bar pictures";
-    auto ready = [&](const QImage& s) {
-        return ButtonShowing(s, *dialog, images, kBoldImage) && !ButtonShowing(s, *dialog, images, kParagraphImage);
-    };
-    const QImage barShown = GrabUntil(*program, ready, 90s);
-    ASSERT_TRUE(ready(barShown)) << "the editor is not ready (bold shown " << ButtonShowing(barShown, *dialog, images, kBoldImage).has_value()
-                                 << ", paragraph shown " << ButtonShowing(barShown, *dialog, images, kParagraphImage).has_value()
-                                 << "): " << KeepPicture(barShown, "infosend-not-ready.png");
-    KeepPicture(barShown, "infosend-ready.png");
+    OpenEditor();
+    ASSERT_FALSE(HasFatalFailure());
     const QPoint bold = *ButtonShowing(barShown, *dialog, images, kBoldImage);
     const std::optional<QPoint> sourceFound = ButtonShowing(barShown, *dialog, images, kSourceImage);
     const std::optional<QPoint> paste = ButtonShowing(barShown, *dialog, images, kPasteImage);
@@ -251,7 +271,7 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
     ASSERT_GT(LongestDarkRun(back, editor), kTableLine) << "the design view did not come back: " << KeepPicture(back, "infosend-no-design.png");
 
     // Control+S saves the document into the HTML folder.
-    const std::filesystem::path saved = std::filesystem::path(root.str()) / "html" / "DhtmlEdit.htm";
+    const std::filesystem::path saved = std::filesystem::path(m_root.str()) / "html" / "DhtmlEdit.htm";
     std::string html;
     for (int attempt = 0; attempt < 3 && html.empty() && !program->Ended(); ++attempt) {
         Click(*dialog, inEditor.x() - dialog->x, inEditor.y() - dialog->y);
@@ -271,5 +291,30 @@ TEST_F(InfoSendEditorTest, TheUserWritesBoldTextAndATableSeesTheSourceAndSavesIt
     EXPECT_EQ(Occurrences(html, "<td"), 4u) << html;
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_FALSE(m_x->WaitForWindowTitled(*program, "Error", 1s)) << KeepPicture(m_x->GrabScreen(), "infosend-error.png");
+    ASSERT_FALSE(program->Ended());
+}
+
+TEST_F(InfoSendEditorTest, InBrowseModeARightClickShowsTheBrowsersMenu)
+{
+    OpenEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    // The design-mode button switches to browse mode, where the bar leaves
+    // the formats alone: the bold button greys.
+    const std::optional<QPoint> design = ButtonShowing(barShown, *dialog, images, kDesignImage);
+    ASSERT_TRUE(design) << KeepPicture(barShown, "infosend-no-design-button.png");
+    const std::optional<QPoint> paste = ButtonShowing(barShown, *dialog, images, kPasteImage);
+    ASSERT_TRUE(paste);
+    Click(*dialog, design->x() - dialog->x, design->y() - dialog->y);
+    const QImage browsing = GrabUntil(*program, [&](const QImage& s) { return !ButtonShowing(s, *dialog, images, kBoldImage); }, 20s);
+    ASSERT_FALSE(ButtonShowing(browsing, *dialog, images, kBoldImage)) << KeepPicture(browsing, "infosend-not-browsing.png");
+
+    const std::vector<XSession::Window> before = m_x->WindowsOf(program->pid());
+    m_x->RightClick(dialog->id, 100, paste->y() + 80 - dialog->y);
+    const std::optional<XSession::Window> menu = WaitForPopup(*program, before, 20s);
+    ASSERT_TRUE(menu) << "no menu: " << KeepPicture(m_x->GrabScreen(), "infosend-no-menu.png");
+    const QImage shown = GrabUntil(*program, [&](const QImage& s) { return LineOf(s, *menu, "全选").has_value(); }, 20s);
+    KeepPicture(shown, "infosend-browse-menu.png");
+    EXPECT_TRUE(LineOf(shown, *menu, "全选")) << "not the browser's menu";
+    m_x->PressKey(menu->id, XK_Escape);
     ASSERT_FALSE(program->Ended());
 }
