@@ -250,6 +250,7 @@ struct KeyRecord {
     quint32 nativeModifiers = 0;
     bool autoRepeat = false;
     QPointer<QObject> receiver;
+    bool taken = false;  // its message has been taken out of the queue
 };
 
 std::mutex g_keyMutex;
@@ -259,12 +260,37 @@ std::deque<KeyRecord>& KeyRecords()
     return *records;
 }
 
+bool Matches(const KeyRecord& r, HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return r.hwnd == hWnd && r.message == message && r.wParam == wParam && r.lParam == lParam;
+}
+
+// The record of the key message this thread is handling. Two presses of a
+// key with and without a modifier (Tab, then Ctrl+Tab) make messages that
+// look alike; each must keep its own record.
+thread_local std::optional<KeyRecord> t_handled;
+
+// The record of a key message just taken out of the queue: the oldest one
+// not taken yet, as the queue hands out its messages in the order posted.
+std::optional<KeyRecord> TakeKey(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::lock_guard lock(g_keyMutex);
+    for (KeyRecord& r : KeyRecords())
+        if (!r.taken && Matches(r, hWnd, message, wParam, lParam)) {
+            r.taken = true;
+            return r;
+        }
+    return std::nullopt;
+}
+
 std::optional<KeyRecord> FindKey(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (t_handled && Matches(*t_handled, hWnd, message, wParam, lParam))
+        return t_handled;
     std::lock_guard lock(g_keyMutex);
     auto& records = KeyRecords();
     for (auto it = records.rbegin(); it != records.rend(); ++it)
-        if (it->hwnd == hWnd && it->message == message && it->wParam == wParam && it->lParam == lParam)
+        if (Matches(*it, hWnd, message, wParam, lParam))
             return *it;
     return std::nullopt;
 }
@@ -1070,7 +1096,8 @@ void StartMoveSize(HWND hWnd, int hit, QPoint screen)
 
 bool ReadKeyModifiers(const MSG& msg, bool& shift, bool& control, bool& alt)
 {
-    const auto record = FindKey(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    t_handled = TakeKey(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    const auto& record = t_handled;
     if (!record)
         return false;
     shift = record->modifiers & Qt::ShiftModifier;

@@ -80,17 +80,30 @@ protected:
         m_x->PressKey(tools->id, XK_Return);
         return WaitForPopup(program, before, 30s, 300);
     }
-    // Ctrl+Tab pressed `presses` times, each once the page before stands
-    // painted; the screen once the sheet shows the text, or nullopt with a
-    // failure. A press that stayed on its page leaves the sheet short of
-    // the page.
+    // Ctrl+Tab pressed `presses` times as a person types it, each right
+    // after a Tab that puts the focus on a control of the page shown, and
+    // once the page before stands painted; the screen once the sheet shows
+    // the text, or nullopt with a failure. A press that stayed on its page,
+    // or a Tab taken for Ctrl+Tab, leaves the sheet on another page.
     std::optional<QImage> CtrlTabTo(Process& program, const XSession::Window& sheet, const char* text, int presses)
     {
         const QRect area(sheet.x, sheet.y, sheet.width, sheet.height);
+        XTestKeyboard keys(m_xvfb->name());
+        if (!keys.ok()) {
+            ADD_FAILURE() << "no keyboard";
+            return std::nullopt;
+        }
+        // The keys go where the X server's input focus is: on the sheet.
+        GrabUntil(program, [&](const QImage&) { return m_x->FocusedTopLevel() == sheet.id; }, 30s);
+        if (m_x->FocusedTopLevel() != sheet.id) {
+            ADD_FAILURE() << "the sheet does not have the keyboard";
+            return std::nullopt;
+        }
         for (int press = 0; press < presses; ++press) {
             const QImage before = Settled(program, sheet);
-            m_x->PressKeyWith(sheet.id, XK_Control_L, XK_Tab);
-            m_x->ReleaseModifier(sheet.id, XK_Control_L);
+            keys.Press(XK_Tab);
+            keys.Chord(XK_Control_L, XK_Tab);
+            keys.Sync();
             GrabUntil(program, [&](const QImage& s) { return s.copy(area) != before.copy(area); }, 30s);
         }
         const auto shows = [&](const QImage& s) { return !FindLineWith(s, area, text, &Dark, PageGlyphs()).empty(); };

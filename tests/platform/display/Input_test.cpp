@@ -227,6 +227,31 @@ TEST_F(InputTest, KeysBecomeKeyMessagesWithWindowsPacking)
     EXPECT_EQ(::GetKeyState(VK_SHIFT), 0) << "every key went up again";
 }
 
+// Tab and then Ctrl+Tab typed in one batch make two key messages alike but
+// for the Control key: each is handled with the key state it was typed with.
+TEST_F(InputTest, KeysAlikeButForAModifierKeepTheirOwnKeyState)
+{
+    child.SetFocus();
+    ASSERT_TRUE(DrainMessages());
+    std::vector<bool> controlDown;
+    child.handler = [&](UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_KEYDOWN && wParam == VK_TAB)
+            controlDown.push_back(::GetKeyState(VK_CONTROL) < 0);
+        return std::nullopt;
+    };
+    tt::KeyDown(top, VK_TAB);
+    tt::KeyUp(top, VK_TAB);
+    tt::KeyDown(top, VK_CONTROL, {.control = true});
+    tt::KeyDown(top, VK_TAB, {.control = true});
+    tt::KeyUp(top, VK_TAB, {.control = true});
+    tt::KeyUp(top, VK_CONTROL);
+    tt::KeyDown(top, VK_TAB);
+    tt::KeyUp(top, VK_TAB);
+    ASSERT_TRUE(DrainMessages());
+    child.handler = nullptr;
+    EXPECT_EQ(controlDown, (std::vector<bool>{false, true, false}));
+}
+
 // The window system hands over a click and the keys typed behind it in one
 // batch, before any of their messages is handled: each key goes to the window
 // that has the focus once the input before it is handled.
