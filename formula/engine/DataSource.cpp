@@ -239,6 +239,7 @@ int CQKDataSource::LoadBars(const KLineRecord* bars, int32_t count, int32_t volu
     }
 
     if (TestRootFlags(kSourceExRights)) {
+        const HostAnswerTurn turn;
         const auto* list = reinterpret_cast<const HostPointerList*>(SendHostRequest(&m_request->stock, COMPILE_DATA_INT_LIST));
         if (list) {
             m_exRights.RemoveAll();
@@ -307,6 +308,8 @@ int32_t CQKDataSource::LoadReferenceBars(const CString& code)
         std::memcpy(m_request->stock.m_szCode, code.GetString(),
                     std::min<size_t>(static_cast<size_t>(code.GetLength()), sizeof m_request->stock.m_szCode));
     }
+    // The host's bar list lasts until its next answer: read it in this turn.
+    const HostAnswerTurn turn;
     const auto* info = reinterpret_cast<const CStockInfo*>(SendHostRequest(&m_request->stock, COMPILE_DATA_CODE_INFO));
     if (!info)
         return 0;
@@ -369,6 +372,7 @@ void CQKDataSource::AttachIndexSource(CQKDataSource* base)
 
 void CQKDataSource::LoadFinanceBlock(const StockCode* stock)
 {
+    const HostAnswerTurn turn;
     const auto* answer = reinterpret_cast<const void*>(SendHostRequest(stock, COMPILE_DATA_FINANCE));
     if (answer)
         std::memcpy(m_finance, answer, sizeof m_finance);
@@ -432,6 +436,7 @@ CalcValue CQKDataSource::GetDynaValue(int32_t fieldNumber, int32_t extra, const 
         std::memcpy(text, m_request->stock.m_szCode, 6);
     if (!EngineIsWindow(GetDataRequestTarget()))
         return CalcValue(kNoValue);
+    const HostAnswerTurn turn;
     const auto* quote = reinterpret_cast<const uint8_t*>(SendHostRequest(text, COMPILE_DATA_QUOTE));
     if (!quote)
         return CalcValue(kNoValue);

@@ -1,5 +1,7 @@
 #include "formula/engine/HostLink.h"
 
+#include <mutex>
+
 #include "formula/engine/HostWindow.h"
 #include "formula/engine/LibraryGlobals.h"
 #include "formula/engine/SymbolMap.h"
@@ -73,7 +75,28 @@ void SetEngineTables(CSymbolMap* formulas, CSymbolMap* shared, CSymbolMap* built
 
 namespace {
 thread_local CQKDataSource* t_threadSource = nullptr;
+thread_local bool t_sharedAnswers = false;
+
+std::recursive_mutex& AnswerTurns()
+{
+    static std::recursive_mutex turns;
+    return turns;
+}
 }  // namespace
+
+void SetSharedHostAnswers(bool shared) { t_sharedAnswers = shared; }
+
+HostAnswerTurn::HostAnswerTurn() : m_held(t_sharedAnswers)
+{
+    if (m_held)
+        AnswerTurns().lock();
+}
+
+HostAnswerTurn::~HostAnswerTurn()
+{
+    if (m_held)
+        AnswerTurns().unlock();
+}
 
 CQKDataSource* GetDefaultDataSource() { return t_threadSource ? t_threadSource : State().defaultSource; }
 void SetThreadDataSource(CQKDataSource* source) { t_threadSource = source; }

@@ -61,6 +61,22 @@ void SetDefaultDataSource(CQKDataSource* source);
 // evaluates beside the charts of the user-interface thread.
 void SetThreadDataSource(CQKDataSource* source);
 
+// Threads that evaluate side by side (the lanes of a scan) share the host's
+// answers, each valid only until the host's next one: such a thread marks
+// itself, and then asks the host and reads the answer in its turn. Other
+// threads, the user-interface thread among them, take no turn.
+void SetSharedHostAnswers(bool shared);
+class HostAnswerTurn {
+public:
+    HostAnswerTurn();
+    ~HostAnswerTurn();
+    HostAnswerTurn(const HostAnswerTurn&) = delete;
+    HostAnswerTurn& operator=(const HostAnswerTurn&) = delete;
+
+private:
+    bool m_held;
+};
+
 // The window the data requests go to; empty until the host answered the set-up.
 HWND GetDataRequestTarget();
 void SetDataRequestTarget(HWND window);

@@ -7,6 +7,7 @@
 
 #include "core/StockInfo.h"
 #include "formula/engine/ConditionRecords.h"
+#include "formula/engine/HostLink.h"
 
 namespace {
 
@@ -231,6 +232,8 @@ private:
     {
         BatchCalcContext lane;
         CalcContextScope bound(lane);
+        // The other lanes ask the same host at the same time.
+        SetSharedHostAnswers(true);
         std::copy(std::begin(m_scan.tables), std::end(m_scan.tables), lane.tables);
         lane.TakeRequest(m_scan.request);
         lane.historyMode = m_scan.historyMode;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -113,8 +112,9 @@ public:
     std::map<std::string, float> values;  // by code
 
 protected:
-    // Each stock's own record, as the program answers from its finance
-    // table: several stocks may be evaluated at once.
+    // One block for every answer, valid until the next, as the program's
+    // answers are: lanes evaluating side by side must each read theirs in
+    // turn.
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         if (message != RWM_COMPILE_DATA || wParam != 0x10005)
@@ -123,15 +123,14 @@ protected:
         auto it = values.find(code->GetCode().Trim().GetString());
         if (it == values.end())
             return 0;
-        auto& block = m_blocks[it->first];
-        std::fill(block.begin(), block.end(), 1.0f);
-        block[static_cast<size_t>(m_field)] = it->second;
-        return reinterpret_cast<LRESULT>(block.data());
+        std::fill(std::begin(m_block), std::end(m_block), 1.0f);
+        m_block[m_field] = it->second;
+        return reinterpret_cast<LRESULT>(m_block);
     }
 
 private:
     int m_field;
-    std::map<std::string, std::array<float, 40>> m_blocks;
+    float m_block[40] = {};
 };
 
 class ScreeningFixture : public ::testing::Test, protected EngineTables {
