@@ -264,8 +264,12 @@ TEST_F(SettingsPagesTest, TheCombinationPageCopiesTheDefaultAndAddsAnIndicatorFr
     const std::optional<XSession::Window> picker = m_x->WaitForWindowTitled(*program, "请选择显示指标...", 60s);
     ASSERT_TRUE(picker) << "no indicator picker; see " << KeepPicture(m_x->GrabScreen(), "settings-no-picker.png");
     const QRect pickerArea(picker->x, picker->y, picker->width, picker->height);
-    Save(GrabUntil(*program, [&](const QImage& s) { return s.copy(pickerArea) != beforeAdd.copy(pickerArea); }, 30s),
-         "settings-indicator-picker.png");
+    // The picker stands painted over the sheet: most of its place changed.
+    const auto painted = [&](const QImage& s) {
+        return Differing(s, beforeAdd, pickerArea) > pickerArea.width() * pickerArea.height() / 4;
+    };
+    const QImage pickerShown = Save(GrabUntil(*program, painted, 30s), "settings-indicator-picker.png");
+    EXPECT_TRUE(painted(pickerShown)) << "the picker does not show";
     m_x->PressKey(picker->id, XK_Return);
     EXPECT_TRUE(WaitForProfile(*program, root.str(), "e2e=VOL;MACD;")) << "the picked indicator is not stored";
     const QImage added = Settled(*program, *sheet);
