@@ -287,6 +287,18 @@ public:
         m_silent = bSilent != 0;
         return S_OK;
     }
+    HRESULT get_Offline(VARIANT_BOOL* pbOffline) override
+    {
+        if (!pbOffline)
+            return E_POINTER;
+        *pbOffline = m_offline ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT put_Offline(VARIANT_BOOL bOffline) override
+    {
+        m_offline = bOffline != 0;
+        return S_OK;
+    }
     HRESULT get_HWND(LONG_PTR* pHWND) override
     {
         if (!pHWND)
@@ -316,6 +328,7 @@ public:
         return S_OK;
     }
     QWebEnginePage* Page() const { return m_page; }
+    QWebEngineView* View() const { return m_view; }
 
     // A right-button press that reached the window: its release asks for the menu.
     void RightPressed() { m_rightPressed = true; }
@@ -467,6 +480,7 @@ private:
     QPointer<BrowserPage> m_page;
     bool m_busy = false;
     bool m_silent = false;
+    bool m_offline = false;
     // The next main-frame navigation is one the program asked for and
     // reported itself.
     bool m_programNavigation = false;
@@ -1167,6 +1181,20 @@ HRESULT LoadHtml(IWebBrowser2* browser, const char* html, const char* baseUrl)
     if (!control || !html)
         return E_INVALIDARG;
     return control->LoadHtml(QString::fromUtf8(html), baseUrl ? detail::AddressToUrl(QString::fromUtf8(baseUrl)) : QUrl());
+}
+
+bool IsTextFieldFocused(IWebBrowser2* browser)
+{
+    auto* control = dynamic_cast<detail::BrowserControl*>(browser);
+    QWebEngineView* view = control ? control->View() : nullptr;
+    QWidget* content = view ? view->focusProxy() : nullptr;
+    if (!content)
+        return false;
+    // The engine opens its input method for an editable focus; a password
+    // field keeps it closed but says that it hides its text.
+    if (content->inputMethodQuery(Qt::ImEnabled).toBool())
+        return true;
+    return (content->inputMethodQuery(Qt::ImHints).toInt() & Qt::ImhHiddenText) != 0;
 }
 
 HRESULT SetPageScripts(IWebBrowser2* browser, bool enabled)

@@ -211,6 +211,20 @@ void CHtmlView::SetSilent(BOOL bSilent)
         m_pBrowserApp->put_Silent(bSilent ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
+BOOL CHtmlView::GetOffline() const
+{
+    VARIANT_BOOL offline = VARIANT_FALSE;
+    if (m_pBrowserApp)
+        m_pBrowserApp->get_Offline(&offline);
+    return offline ? TRUE : FALSE;
+}
+
+void CHtmlView::SetOffline(BOOL bOffline)
+{
+    if (m_pBrowserApp)
+        m_pBrowserApp->put_Offline(bOffline ? VARIANT_TRUE : VARIANT_FALSE);
+}
+
 void CHtmlView::OnBeforeNavigate2(LPCSTR, DWORD, LPCSTR, CByteArray&, LPCSTR, BOOL* pbCancel)
 {
     if (pbCancel)

@@ -49,6 +49,8 @@ public:
     LPDISPATCH GetHtmlDocument() const;
     BOOL GetSilent() const;
     void SetSilent(BOOL bSilent);
+    BOOL GetOffline() const;
+    void SetOffline(BOOL bOffline);
 
     // Events of the control.
     virtual void OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName,

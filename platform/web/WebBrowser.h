@@ -134,6 +134,12 @@ struct IWebBrowser2 : IDispatch {
     virtual HRESULT get_Silent(VARIANT_BOOL* pbSilent) = 0;
     virtual HRESULT put_Silent(VARIANT_BOOL bSilent) = 0;
     virtual HRESULT get_HWND(LONG_PTR* pHWND) = 0;
+    // The offline property. This control keeps no store of pages apart from
+    // the engine's HTTP cache, which answers what it holds either way, so
+    // pages load alike online and offline; the property is the host's to set
+    // and read.
+    virtual HRESULT get_Offline(VARIANT_BOOL* pbOffline) = 0;
+    virtual HRESULT put_Offline(VARIANT_BOOL bOffline) = 0;
 
 protected:
     ~IWebBrowser2() = default;
@@ -146,5 +152,10 @@ namespace tidemark::web {
 // navigation to "about:blank"); relative addresses in it resolve against
 // baseUrl when given. E_INVALIDARG for another object.
 HRESULT LoadHtml(IWebBrowser2* browser, const char* html, const char* baseUrl = nullptr);
+
+// Whether the page's focus is in a field that takes typed text (a text or
+// password input, a text area, an editable element). False for another
+// object or a control whose window is gone.
+bool IsTextFieldFocused(IWebBrowser2* browser);
 
 }  // namespace tidemark::web

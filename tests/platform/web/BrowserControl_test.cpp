@@ -192,4 +192,51 @@ TEST(BrowserControl, ABrowserKeptPastItsWindowAnswersDisconnected)
     kept->Release();
 }
 
+// A host that sets the offline property reads it back, and pages still load.
+TEST(BrowserControl, AnOfflineBrowserKeepsThePropertyAndStillLoadsPages)
+{
+    HttpServer site([](const std::string&) { return HttpServer::Reply(200, "<html><title>在线</title></html>"); });
+    BrowserFrame b;
+    ASSERT_NE(b.view, nullptr);
+    EXPECT_FALSE(b.view->GetOffline());
+    b.view->SetOffline(TRUE);
+    EXPECT_TRUE(b.view->GetOffline());
+    b.view->Navigate2(site.url("/").c_str());
+    ASSERT_TRUE(b.WaitDocuments(1));
+    EXPECT_TRUE(b.WaitFor([&] { return !b.view->titles.empty() && b.view->titles.back() == "在线"; }));
+}
+
+// Where the page's focus stands decides whether typing belongs to the page:
+// each page focuses one element as it loads, then names itself "done". The
+// kinds alternate, so that an answer stuck on either side fails.
+TEST(BrowserControl, KnowsWhenThePagesFocusTakesTypedText)
+{
+    struct Case {
+        const char* element;
+        bool takesText;
+    } cases[] = {
+        {"<input id='f'>", true},
+        {"<a id='f' href='#'>link</a>", false},
+        {"<input id='f' type='password'>", true},
+        {"<button id='f'>ok</button>", false},
+        {"<textarea id='f'></textarea>", true},
+        {"<p>nothing focused</p><i id='f'></i>", false},
+        {"<div id='f' contenteditable='true'>x</div>", true},
+    };
+    BrowserFrame b;
+    ASSERT_NE(b.view, nullptr);
+    ::SetFocus(b.view->m_wndBrowser.m_hWnd);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        b.view->titles.clear();
+        const std::string page = std::string("<html><body>") + c.element +
+                                 "<script>document.getElementById('f').focus(); document.title = 'done';</script>"
+                                 "</body></html>";
+        ASSERT_TRUE(b.view->LoadFromString(page.c_str()));
+        ASSERT_TRUE(b.WaitFor([&] { return !b.view->titles.empty() && b.view->titles.back() == "done"; }));
+        EXPECT_TRUE(b.WaitFor([&] { return tidemark::web::IsTextFieldFocused(b.view->m_pBrowserApp) == c.takesText; }));
+    }
+    EXPECT_FALSE(tidemark::web::IsTextFieldFocused(nullptr));
+}
+
 }  // namespace
