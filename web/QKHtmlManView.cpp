@@ -182,10 +182,17 @@ void CQKHtmlManView::OnInitialUpdate()
 
 void CQKHtmlManView::OnDraw(CDC* pDC)
 {
-    if (GetActiveBrowser())
-        return;
     CRect client;
     GetClientRect(&client);
+    // The tool bar is lower than the address bar's row: the strips above
+    // and below it are the page's own to paint.
+    if (m_pToolBar && ::IsWindow(m_pToolBar->m_hWnd)) {
+        const CRect row(client.left, client.top, client.right, client.top + kAddressBarHeight);
+        pDC->FillSolidRect(&row, ::GetSysColor(COLOR_BTNFACE));
+        client.top = row.bottom;
+    }
+    if (GetActiveBrowser())
+        return;
     CPublicData* data = GetPublicData();
     CColorItem* background = data ? data->GetColorItem(0) : nullptr;
     pDC->FillSolidRect(&client, background ? background->m_crColor : RGB(0, 0, 0));
@@ -222,6 +229,7 @@ CQKIEView* CQKHtmlManView::AddBrowserTab(bool activate)
     // A view deletes itself when its window goes, also when creation fails.
     if (!browser->Create(nullptr, kWaitCaption, WS_CHILD, rect, this, AFX_IDW_PANE_FIRST + 1 + GetTabCount()))
         return nullptr;
+    browser->OnInitialUpdate();
     m_hosted.push_back(browser);
     // The tab is selected here, not by the tab manager: the page's frame
     // keeps its own view active, so the page's keys and links stay its own.
@@ -717,6 +725,24 @@ void CQKHtmlManView::EditAssociation()
         return;
     m_strAssocName = pair[0];
     m_strAssocString = pair[1];
+    ShowAssocNameOnPageTab();
+}
+
+void CQKHtmlManView::ShowAssocNameOnPageTab()
+{
+    if (m_strAssocName.IsEmpty() || !::IsWindow(m_hWnd))
+        return;
+    // The tab that stands for the page holding this browser, in the nearest
+    // tab manager above it (a split page's cell).
+    for (CWnd* page = GetParent(); page; page = page->GetParent()) {
+        if (auto* tabs = dynamic_cast<CQKTabManagerView*>(page->GetParent())) {
+            const auto& hosted = tabs->HostedWindows();
+            if (std::find(hosted.begin(), hosted.end(), page) != hosted.end()) {
+                tabs->SetTabText(page, m_strAssocName);
+                return;
+            }
+        }
+    }
 }
 
 // --- links of the tabs ----------------------------------------------------------
@@ -761,5 +787,6 @@ void CQKHtmlManView::Serialize(CArchive& ar)
         ar >> location >> m_strAssocName >> m_strAssocString;
         if (!m_strAssocString.IsEmpty())
             NavigateTo(m_strAssocString);
+        ShowAssocNameOnPageTab();
     }
 }

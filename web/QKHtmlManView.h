@@ -134,6 +134,9 @@ protected:
     // Shows an information-service text file: fetched into OutTxt of the
     // settings folder and shown; FALSE when nothing came.
     BOOL ShowInfoText(const CString& address);
+    // The association's name becomes the tab text of the page that holds
+    // this browser.
+    void ShowAssocNameOnPageTab();
     int IndexOf(const CWnd* window) const;
     void SelectTab(int index);
     void FillBrowserMenu(CMenu& menu, CQKIEView* view);

@@ -150,6 +150,13 @@ CString CQKIEView::PrintPage()
     return file;
 }
 
+void CQKIEView::OnInitialUpdate()
+{
+    CHtmlView::OnInitialUpdate();
+    if (!GetOffline())
+        SetOffline(TRUE);
+}
+
 void CQKIEView::OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName,
                                   CByteArray& baPostedData, LPCSTR lpszHeaders, BOOL* pbCancel)
 {
@@ -355,6 +362,14 @@ BOOL CQKIEView::PreTranslateMessage(MSG* pMsg)
     if (message == WM_KEYDOWN && key == 'X' && KeyDown(VK_CONTROL) && KeyDown(VK_SHIFT)) {
         if (manager)
             KeepingKeyboardState([&] { manager->CloseCurrentTab(); });
+        return TRUE;
+    }
+    // What is typed outside the page's text fields is a code for the
+    // keyboard wizard. Control characters stay with their keys (Enter
+    // follows the focused link).
+    if (message == WM_CHAR && key >= 0x20 && !tidemark::web::IsTextFieldFocused(m_pBrowserApp)) {
+        if (CPageFrameBase* frame = GetActivePageFrame())
+            frame->SendMessage(WM_CHAR, key, pMsg->lParam);
         return TRUE;
     }
     return CHtmlView::PreTranslateMessage(pMsg);

@@ -60,6 +60,8 @@ public:
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnDraw(CDC* pDC) override { CHtmlView::OnDraw(pDC); }
+    // Sets the browser's offline property.
+    void OnInitialUpdate() override;
     void OnBeforeNavigate2(LPCSTR lpszURL, DWORD nFlags, LPCSTR lpszTargetFrameName, CByteArray& baPostedData,
                            LPCSTR lpszHeaders, BOOL* pbCancel) override;
     void OnNavigateComplete2(LPCSTR strURL) override;

@@ -34,6 +34,7 @@ bool IsYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60
 bool IsMagenta(QRgb c) { return qRed(c) > 230 && qGreen(c) < 30 && qBlue(c) > 230; }
 bool IsCyan(QRgb c) { return qRed(c) < 30 && qGreen(c) > 230 && qBlue(c) > 230; }
 bool IsGreen(QRgb c) { return qRed(c) < 30 && qGreen(c) > 150 && qGreen(c) < 230 && qBlue(c) < 30; }
+bool IsOrange(QRgb c) { return qRed(c) > 230 && qGreen(c) > 100 && qGreen(c) < 160 && qBlue(c) < 30; }
 const QRect kTitle(1050, 105, 230, 20);
 const QRect kPage(0, 100, 1280, 800);
 bool ShowsChart(const QImage& s) { return CountIn(s, kTitle, IsYellow) > 100; }
@@ -207,6 +208,13 @@ TEST_F(BrowserTabsTest, TheFavouritesPaneShowsAFavouriteAndThePageIsAdded)
     std::filesystem::create_directories(m_root.path() / "Favorites");
     std::ofstream(m_root.path() / "Favorites" / "青色页.url") << "[InternetShortcut]\nURL=" << second << "\n";
     OpenBrowserPage(site);
+    // The tool bar is lower than the address row: the strips above and
+    // below it are painted in its face, not left with what stood there.
+    const QRgb face = m_magenta.pixel(5, 110);  // the bar's left margin
+    EXPECT_EQ(CountIn(m_magenta, QRect(2, 101, 200, 4), [&](QRgb c) { return c == face; }), 800)
+        << "a stray strip above the tool bar";
+    EXPECT_EQ(CountIn(m_magenta, QRect(2, 127, 200, 4), [&](QRgb c) { return c == face; }), 800)
+        << "a stray strip below the tool bar";
 
     const QPoint pane = ToolButton(8);
     m_x->Click(m_window->id, pane.x() - m_window->x, pane.y() - m_window->y);
@@ -272,6 +280,40 @@ TEST_F(BrowserTabsTest, AnInformationTextLinkShowsTheFetchedText)
     std::stringstream text;
     text << stored.rdbuf();
     EXPECT_EQ(text.str(), "公告 600000\r\n");
+}
+
+// A page with its magenta link and, below it, a text field: orange, cyan
+// while it has the focus; what it takes turns the page green.
+std::string FieldPage()
+{
+    return "<html><body style='margin:0;background:#000'><a href='#' style='display:block;width:700px;height:400px;"
+           "background:#ff00ff'>link</a><input id='f' style='display:block;width:400px;height:60px;border:0;"
+           "background:#ff8000' onfocus=\"this.style.background='#00ffff'\" "
+           "oninput=\"document.body.style.background='#00c000'\"></body></html>";
+}
+
+TEST_F(BrowserTabsTest, TypingGoesToTheKeyboardWizardExceptIntoAFieldOfThePage)
+{
+    testing_support::HttpServer site([&](const std::string& request) {
+        if (request.find("GET /f10/600000.html") == 0)
+            return testing_support::HttpServer::Reply(200, FieldPage());
+        return testing_support::HttpServer::Reply(404, "");
+    });
+    OpenBrowserPage(site);
+
+    // The field is typed into once it shows its focus.
+    ClickOn(m_magenta, IsOrange);
+    const auto focused = [](const QImage& s) { return CountIn(s, kPage, IsCyan) > 15000; };
+    ASSERT_TRUE(focused(GrabUntil(*m_program, focused, 30s))) << "the field did not take the focus";
+    m_x->PressKey(m_window->id, XK_7);
+    const QImage typed = Save(GrabUntil(*m_program, Shows(IsGreen), 30s), "browser-field-typed.png");
+    ASSERT_TRUE(Shows(IsGreen)(typed)) << "the field did not take the typed digit";
+
+    // Outside the field a digit is the start of a code for the keyboard wizard.
+    m_x->Click(m_window->id, 1100 - m_window->x, 800 - m_window->y);
+    const std::optional<XSession::Window> wizard = TypeIntoWizard(*m_program, *m_window, "6");
+    Save(m_x->GrabScreen(), "browser-typed-code.png");
+    EXPECT_TRUE(wizard) << "no keyboard wizard from a digit typed on the page";
 }
 
 }  // namespace
