@@ -7,7 +7,14 @@
 
 #include <cstring>
 
+#include "draw/base/PublicData.h"
+#include "platform/base/Archive.h"
+#include "platform/base/MemFile.h"
 #include "platform/base/TextEncoding.h"
+#include "platform/frame/FrameWnd.h"
+#include "platform/window/WinApp.h"
+#include "ui/pages/PageViewBase.h"
+#include "ui/pages/PymCoolTab.h"
 
 namespace {
 
@@ -82,6 +89,36 @@ TEST(QKHtmlManViewTest, InformationTextLinksNameTheTextAndAPlainFile)
             EXPECT_EQ(file, row.file) << row.link;
         }
     }
+}
+
+// A page read back from its file names its tab after the association: here
+// the page that holds the browser is a tab of a split page's cell.
+TEST(QKHtmlManViewTest, TheAssociationReadFromThePageFileNamesThePagesTab)
+{
+    AfxWinInit();
+    GetPublicData()->InitDefaults();
+    auto* host = new CFrameWnd;
+    ASSERT_TRUE(host->Create(nullptr, "host", WS_POPUP, CRect(0, 0, 400, 300)));
+    auto* cell = new CQKTabManagerView;
+    ASSERT_TRUE(cell->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), host, 1));
+    CView* page = cell->CreateNamedView(RUNTIME_CLASS(CPageViewBase), "浏览器", TRUE, -1);
+    ASSERT_TRUE(page);
+    auto* browser = new CQKHtmlManView;
+    ASSERT_TRUE(browser->Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), page, 2));
+
+    CMemFile file;
+    {
+        CArchive out(&file, CArchive::store);
+        out << CString() << CString("个股资料") << CString();
+    }
+    file.SeekToBegin();
+    {
+        CArchive in(&file, CArchive::load);
+        browser->Serialize(in);
+    }
+    EXPECT_EQ(browser->GetAssocName(), "个股资料");
+    EXPECT_EQ(cell->GetStrip()->GetItemText(0), "个股资料");
+    host->DestroyWindow();
 }
 
 }  // namespace
