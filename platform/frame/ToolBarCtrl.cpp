@@ -16,6 +16,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/ImageList.h"
 #include "platform/gdi/WinGdi.h"
+#include "platform/gdi/WinUserDraw.h"
 
 namespace tidemark::frame::detail {
 namespace {
@@ -327,9 +328,19 @@ void Paint(Toolbar& t, HDC dc)
         int ix = list && label ? content.left + 3 : (content.left + content.right - t.bitmapSize.cx) / 2;
         int iy = label && !list ? content.top + 3 : (content.top + content.bottom - t.bitmapSize.cy) / 2;
         HIMAGELIST list_ = !enabled && t.disabledImages ? t.disabledImages : (hot && t.hotImages ? t.hotImages : t.images);
-        if (list_ && b.tb.iBitmap >= 0 && b.tb.iBitmap != I_IMAGENONE)
-            ::ImageList_Draw(list_, b.tb.iBitmap, dc, ix + offset, iy + offset,
-                             ILD_TRANSPARENT | (!enabled && !t.disabledImages ? ILD_BLEND50 : 0));
+        if (list_ && b.tb.iBitmap >= 0 && b.tb.iBitmap != I_IMAGENONE) {
+            if (!enabled && !t.disabledImages) {
+                // Without pictures of its own a disabled button shows its
+                // picture greyed: embossed in the shadow and highlight colours.
+                if (HICON icon = ::ImageList_GetIcon(list_, b.tb.iBitmap, ILD_NORMAL)) {
+                    ::DrawStateA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(icon), 0, ix, iy, 0, 0,
+                                 DST_ICON | DSS_DISABLED);
+                    ::DestroyIcon(icon);
+                }
+            } else {
+                ::ImageList_Draw(list_, b.tb.iBitmap, dc, ix + offset, iy + offset, ILD_TRANSPARENT);
+            }
+        }
         if (label) {
             const std::string text = Label(t, b);
             RECT tr = content;

@@ -8,6 +8,8 @@
 #include "platform/base/Registry.h"
 #include "platform/controls/WinControls.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/ImageList.h"
+#include "platform/testing/Pixels.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/testing/Window.h"
 #include "tests/platform/frame/FrameTestSupport.h"
@@ -179,6 +181,62 @@ TEST_F(ToolBarCtrlTest, LabelsWidenButtonsAndCommandsGoToTheParent)
     EXPECT_GT(labelled.right - labelled.left, plain.right - plain.left);
     EXPECT_GT(labelled.bottom - labelled.top, plain.bottom - plain.top) << "the label sits below the image";
     EXPECT_EQ(ctrl.GetButtonText(30088), "分时走势图");
+}
+
+TEST_F(ToolBarCtrlTest, ADisabledButtonShowsItsPictureEmbossedInShadowAndHighlight)
+{
+    // A black bar, 10 x 2, on the mask colour.
+    const COLORREF mask = RGB(192, 192, 192);
+    tidemark::testing::ScratchDC picture(16, 15, mask);
+    const RECT ink{3, 5, 13, 7};
+    HBRUSH black = ::CreateSolidBrush(RGB(0, 0, 0));
+    ::FillRect(picture.dc(), &ink, black);
+    ::DeleteObject(black);
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 15, ILC_COLOR24 | ILC_MASK, 1, 1));
+    ASSERT_EQ(::ImageList_AddMasked(images.GetSafeHandle(), picture.bitmap(), mask), 0);
+    ctrl.SetImageList(&images);
+    TBBUTTONINFOA info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_IMAGE;
+    info.iImage = 0;
+    ASSERT_TRUE(ctrl.SetButtonInfo(30223, &info));
+    ASSERT_TRUE(ctrl.SetButtonInfo(30059, &info));
+    ASSERT_TRUE(ctrl.EnableButton(30059, FALSE));
+    owner.ShowWindow(SW_SHOWNA);
+    ctrl.UpdateWindow();
+    const tidemark::testing::PixelGrid shown = tidemark::testing::GrabWindow(ctrl.m_hWnd, true);
+
+    // The colours inside a button, and where the first of each lies.
+    struct Colours {
+        int black = 0, shadow = 0, highlight = 0;
+        POINT firstShadow{-1, -1}, firstBlack{-1, -1};
+    };
+    auto colours = [&](int index) {
+        RECT r{};
+        ctrl.GetItemRect(index, &r);
+        Colours c;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const COLORREF p = shown.at(x, y);
+                const POINT at{x - r.left, y - r.top};
+                if (p == RGB(0, 0, 0) && !c.black++)
+                    c.firstBlack = at;
+                if (p == ::GetSysColor(COLOR_BTNSHADOW) && !c.shadow++)
+                    c.firstShadow = at;
+                c.highlight += p == ::GetSysColor(COLOR_BTNHIGHLIGHT);
+            }
+        return c;
+    };
+    const Colours enabled = colours(1);
+    const Colours disabled = colours(2);
+    EXPECT_EQ(enabled.black, 20) << "the enabled button shows its picture as it is";
+    EXPECT_EQ(enabled.shadow + enabled.highlight, 0);
+    EXPECT_EQ(disabled.black, 0) << "no black left in the disabled picture";
+    EXPECT_EQ(disabled.shadow, 20) << "the dark pixels in the shadow colour";
+    EXPECT_EQ(disabled.highlight, 11) << "the highlight copy shows one pixel below and right of the shadow";
+    EXPECT_EQ(disabled.firstShadow.x, enabled.firstBlack.x);
+    EXPECT_EQ(disabled.firstShadow.y, enabled.firstBlack.y);
 }
 
 // ---------------------------------------------------------------------------
