@@ -1,8 +1,8 @@
 // The batch calculation's condition screening of a MACD golden cross (DIF
 // crossing DEA at the last bar) over a generated 6,000-stock data root of
-// about 2,000 day bars each, reading included, on the one calculation
-// thread, beside a plain C++ loop that reads the same files and computes the
-// same signal. Target for the screening: under 0.5 s. Both report their hits,
+// about 2,000 day bars each, reading included, the stocks evaluated on every
+// core and reported by the calculation thread, beside a plain C++ loop that
+// reads the same files and computes the same signal. Target for the screening: under 0.5 s. Both report their hits,
 // which must agree.
 // - BM_BatchScreenMacdCross: the program's screening (RunBatchCalc).
 // - BM_PlainLoopMacdCross: files read whole, EMAs in doubles, the cross tested.
@@ -95,7 +95,7 @@ void BM_BatchScreenMacdCross(benchmark::State& state)
     // No window: the run is waited for, not pumped.
     BatchCalcContext& context = batch_bench::TakeBatchRequest(request, nullptr, stocks);
     int64_t hits = 0;
-    // The process's processor time: the calculation thread's, as this one
+    // The process's processor time: the calculation's threads', as this one
     // only waits. On a shared machine it says more than the wall time.
     const std::clock_t cpuBefore = std::clock();
     for (auto _ : state) {
