@@ -772,6 +772,20 @@ std::optional<QPoint> MenuTitleCentre(const QImage& screen, int n)
 
 void ClickAt(_XDisplay* d, const XSession::Window& w, int x, int y)
 {
+    // The stamp is never ahead of the server's clock: the program takes the
+    // newest stamp it saw as its own time, and while that time lies in the
+    // server's future the server refuses it the selection, so a copied row
+    // never reaches the clipboard. A press pairs into a double click only
+    // with an earlier press close before it: the stamp lies well behind the
+    // server's time (a click sent right after is far from it), and a click
+    // that comes soon after the last one is stamped just before that one.
+    static Time last = 0;
+    constexpr Time kApart = 2000;  // beyond any double-click time
+    const Time now = ServerTime(d);
+    Time stamp = now > 2 * kApart ? now - kApart : 1;
+    if (last > 1 && stamp <= last + kApart)
+        stamp = last - 1;
+    last = stamp;
     for (int type : {ButtonPress, ButtonRelease}) {
         XEvent event{};
         event.xbutton.type = type;
@@ -785,8 +799,7 @@ void ClickAt(_XDisplay* d, const XSession::Window& w, int x, int y)
         event.xbutton.y = y;
         event.xbutton.x_root = w.x + x;
         event.xbutton.y_root = w.y + y;
-        static Time clock = 1;
-        event.xbutton.time = clock += 10000;
+        event.xbutton.time = stamp;
         XSendEvent(d, w.id, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     }
     XFlush(d);
