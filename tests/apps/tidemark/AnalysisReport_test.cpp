@@ -37,7 +37,11 @@ namespace {
 using namespace e2e;
 namespace fs = std::filesystem;
 
-class AnalysisReportTest : public ProgramScreenTest {};
+class AnalysisReportTest : public ProgramScreenTest {
+protected:
+    enum class SectorRoad { TopLink, AnalysisMenu };
+    void ShowsEachHotBlocksStatistics(SectorRoad road, const std::string& prefix);
+};
 
 // A field of a copied row that reads as a number (signs and units kept aside).
 std::optional<double> Number(std::string field)
@@ -161,13 +165,26 @@ TEST_F(AnalysisReportTest, TheRankingReportsMenuPicksAnIndicatorInTheLibrarysPic
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
 }
 
-// Two hot blocks of three stocks each: the link opens 热门板块分析, and
-// without a saved run the report refreshes the blocks and the quotes, runs
-// the statistics and shows one row per block, ranked by the change: its
-// name, a change, volume and amount, and 3 stocks. The user's own block
+// The line of an open menu that reads the text, by its glyphs; its middle.
+std::optional<int> MenuLineOf(const QImage& s, const XSession::Window& popup, const char* text)
+{
+    const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {text});
+    const auto dark = [](QRgb c) { return Luminance(c) < 90; };
+    for (int y = std::max(popup.y, 0); y + kGlyphCellHeight < popup.y + popup.height && y + kGlyphCellHeight < s.height();
+         ++y)
+        if (ReadLine(s, QRect(popup.x + 4, y, popup.width - 8, kGlyphCellHeight), dark, glyphs).find(text) !=
+            std::string::npos)
+            return y + kGlyphCellHeight / 2;
+    return std::nullopt;
+}
+
+// Two hot blocks of three stocks each: the road opens the sector report,
+// and without a saved run the report refreshes the blocks and the quotes,
+// runs the statistics and shows one row per block, ranked by the change:
+// its name, a change, volume and amount, and 3 stocks. The user's own block
 // (自选板块, empty here) ranks below them without figures. The run is saved
 // as "BlockReport.dat".
-TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServersQuotes)
+void AnalysisReportTest::ShowsEachHotBlocksStatistics(SectorRoad road, const std::string& prefix)
 {
     testing_support::TempDir root;
     testing_support::TempDir blocks;
@@ -189,9 +206,30 @@ TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServe
     ASSERT_TRUE(window) << "no board at the start";
     ASSERT_TRUE(WaitForProfile(*program, root.path(), "sysblock=")) << "the system blocks were not received";
     const QImage board = GrabUntil(*program, [&](const QImage& s) { return OneLinkCentre(s, *window).has_value(); }, 60s);
-    const std::optional<QPoint> link = OneLinkCentre(board, *window);
-    ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, "sector-no-link.png");
-    Click(*window, link->x() - window->x, link->y() - window->y);
+    if (road == SectorRoad::TopLink) {
+        const std::optional<QPoint> link = OneLinkCentre(board, *window);
+        ASSERT_TRUE(link) << "no link in the bar; see " << KeepPicture(board, prefix + "-no-link.png");
+        Click(*window, link->x() - window->x, link->y() - window->y);
+    } else {
+        // 分析 (the menu bar's second title) → 报表分析, found by its text.
+        SetGlyphDisplay(m_xvfb->name());
+        std::optional<int> line;
+        std::optional<XSession::Window> menu;
+        for (int attempt = 0; attempt < 3 && !line && !program->Ended(); ++attempt) {
+            menu = OpenMenu(*program, *window, 1);
+            if (!menu)
+                continue;
+            const QImage shown =
+                GrabUntil(*program, [&](const QImage& s) { return MenuLineOf(s, *menu, "报表分析").has_value(); }, 20s);
+            line = MenuLineOf(shown, *menu, "报表分析");
+            if (line)
+                Save(shown, prefix + "-menu.png");
+            else
+                KeepPicture(shown, prefix + "-menu-without-entry.png");
+        }
+        ASSERT_TRUE(line) << "分析 shows no 报表分析";
+        Click(*menu, menu->width / 2, *line - menu->y);
+    }
 
     // Two rows with coloured figures and nothing coloured below them (the
     // board's rows went with the board).
@@ -207,7 +245,7 @@ TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServe
                CountIn(s, QRect(window->x + 100, top + 60, 900, 300), &IsUpOrDown) == 0;
     };
     const QImage report = GrabUntil(*program, twoBlockRows, 90s);
-    const std::string picture = KeepPicture(report, "sector-report.png");
+    const std::string picture = KeepPicture(report, prefix + "-report.png");
     ASSERT_TRUE(twoBlockRows(report)) << "no sector rows; see " << picture;
 
     // A coloured row through the clipboard, then its neighbours after Up and
@@ -260,6 +298,17 @@ TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServe
     EXPECT_TRUE(fs::exists(fs::path(root.str()) / "Setting" / "BlockReport.dat")) << "the run was not saved";
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
+}
+
+TEST_F(AnalysisReportTest, TheSectorLinkShowsEachHotBlocksStatisticsFromTheServersQuotes)
+{
+    ShowsEachHotBlocksStatistics(SectorRoad::TopLink, "sector");
+}
+
+// 分析 → 报表分析 opens the report analysis page on the same report.
+TEST_F(AnalysisReportTest, TheAnalysisMenusReportAnalysisShowsEachHotBlocksStatistics)
+{
+    ShowsEachHotBlocksStatistics(SectorRoad::AnalysisMenu, "sector-menu");
 }
 
 void WriteTopPage(const std::string& root, int number)
