@@ -24,10 +24,12 @@
 #include "comm/local/PeriodMerger.h"
 #include "core/DateValues.h"
 #include "core/FolderTable.h"
+#include "core/IniAccess.h"
 #include "core/MarketTable.h"
 #include "core/MarketTableLoader.h"
 #include "platform/base/File.h"
 #include "platform/base/TextEncoding.h"
+#include "ui/pages/ReportTabMenus.h"
 
 namespace {
 
@@ -943,6 +945,35 @@ void WriteColorSchemes()
     WriteWholeFile(GetFolderPath(FOLDER_SETTING) + "ColorTempl.cfg", text.data(), text.size());
 }
 
+// The rankings a user keeps in the ranking menu (profile section
+// "排名菜单项目"), as the display-fields dialog's ranking job saves them
+// for the columns chosen there: one record a column, keyed by its id, a
+// descending ranking named by the column's caption, command ids from 27221.
+// The board's tabs of the Shanghai and Shenzhen markets ("ReportTab.ini")
+// carry the fixed item 排名 that opens that menu.
+void WriteRankingMenu()
+{
+    const CString tabs = GetFolderPath(FOLDER_SETTING) + "ReportTab.ini";
+    WriteIniString("1000", "上证A股", "82;100;1101;上证A股", tabs.GetString());
+    WriteIniString("1000", "深证A股", "82;100;1201;深证A股", tabs.GetString());
+    WriteIniString("1000", "排名", "82;100;1101;排名;80", tabs.GetString());
+
+    struct Column {
+        int id;
+        const char* caption;
+    };
+    const Column columns[] = {{10057, "涨幅%"}, {10070, "振幅"}, {10060, "量比"}, {10067, "金额"}, {10122, "换手率"}};
+    const CString profile = GetFolderPath(FOLDER_SETTING) + "LumoStar.ini";
+    int32_t command = 27221;
+    for (const Column& column : columns) {
+        RankMenuItem record{};
+        record.id = column.id;
+        record.commandA = command++;
+        std::strncpy(record.nameA, column.caption, sizeof(record.nameA) - 1);
+        WriteIniHex("排名菜单项目", std::to_string(column.id).c_str(), &record, sizeof(record), profile.GetString());
+    }
+}
+
 // The font schemes the settings offer ("FontTempl.cfg"): the program's own
 // sizes and a larger one for the boards' texts, in the form the font page
 // saves: "name-id=2;id;height;width;escapement;orientation;weight;italic;
@@ -1202,6 +1233,8 @@ bool GenerateDataRoot(const DataGenOptions& options, DataGenReport* report, std:
         WriteTickerNews();
         WriteColorSchemes();
         WriteFontSchemes();
+        if (options.ranking)
+            WriteRankingMenu();
         WriteUniteAnalysePairs(plans);
         if (!WriteSystemFormulas())
             throw Failure("cannot write the system formulas");

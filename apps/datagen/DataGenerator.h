@@ -34,6 +34,8 @@ struct DataGenOptions {
     // The Hong Kong main board (香港主板, 0x2100) with the H shares of the
     // linked A/B/H companies, so a connected program knows their names.
     bool hongKong = false;
+    // The board's tab strip with its 排名 item and the rankings of its menu.
+    bool ranking = false;
     // Told after each stock's files are written: stocks written, of the total.
     std::function<void(int written, int total)> progress;
 };

@@ -1,6 +1,6 @@
 // tidemark_datagen: writes a demonstration data root.
 //   tidemark_datagen --root DIR [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]
-//                    [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong]
+//                    [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]
 
 #include <cstdint>
 #include <cstdio>
@@ -18,7 +18,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: tidemark_datagen [--root DIR] [--seed N] [--stocks N] [--years N] [--date YYYYMMDD] [--progress]\n"
-                 "                        [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong]\n"
+                 "                        [--quote-port N] [--site-only] [--top-page] [--futures] [--hong-kong] [--ranking]\n"
                  "  writes market tables, history files and today's intraday data into the data root;\n"
                  "  --progress shows the stocks written on standard error;\n"
                  "  --quote-port N names the loopback quote server on 127.0.0.1:N in Communication.ini\n"
@@ -27,7 +27,8 @@ int Usage()
                  "  web page (SelfMenu/webmenu.htm), the demo web site (WebSite/) and the browser's error page\n"
                  "  (Setting/default.htm) when the root has none;\n"
                  "  --futures adds a futures market with one contract and its open interest\n"
-                 "  --hong-kong adds the Hong Kong main board with the H shares of the linked companies\n");
+                 "  --hong-kong adds the Hong Kong main board with the H shares of the linked companies\n"
+                 "  --ranking gives the board's tab strip its 排名 item and the ranking menu five rankings\n");
     return 2;
 }
 
@@ -81,6 +82,10 @@ int main(int argc, char** argv)
         }
         if (arg == "--hong-kong") {
             options.hongKong = true;
+            continue;
+        }
+        if (arg == "--ranking") {
+            options.ranking = true;
             continue;
         }
         if (arg == "--top-page") {

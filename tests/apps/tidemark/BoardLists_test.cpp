@@ -111,40 +111,6 @@ protected:
         ASSERT_GT(PriceInk(screen), 400) << "no prices on the board in " << KeepPicture(screen, "board-lists-start.png");
     }
 
-    // 工具 → 导出文件 with the offered file ("QK.txt" in the root): the
-    // board's lines as tab-separated fields, the header first.
-    std::vector<std::vector<std::string>> ExportBoard(Process& program, const XSession::Window& window,
-                                                      const std::filesystem::path& rootPath)
-    {
-        const std::filesystem::path file = rootPath / "QK.txt";
-        std::filesystem::remove(file);
-        std::optional<XSession::Window> dialog;
-        const auto deadline = testing_support::DeadlineAfter(40s);
-        while (!dialog && std::chrono::steady_clock::now() < deadline && !program.Ended()) {
-            const std::optional<XSession::Window> tools = OpenMenu(program, window, 3);
-            if (!tools)
-                continue;
-            for (int i = 0; i < 3; ++i)
-                m_x->PressKey(tools->id, XK_Down);
-            m_x->PressKey(tools->id, XK_Return);
-            dialog = m_x->WaitForWindowTitled(program, "导出文件", 10s);
-        }
-        if (!dialog)
-            return {};
-        m_x->PressKey(dialog->id, XK_Return);
-        if (std::optional<XSession::Window> question = m_x->WaitForWindowTitled(program, "确认提示", 10s))
-            m_x->PressKey(question->id, XK_Return);
-        const auto fileDeadline = testing_support::DeadlineAfter(20s);
-        while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < fileDeadline && !program.Ended())
-            m_x->WaitForWindowTitled(program, "no such window", 100ms);
-        const std::string text = ReadFile(file);
-        std::vector<std::vector<std::string>> lines;
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-            lines.push_back(SplitTabs(text.substr(start, end - start), false));
-        return lines;
-    }
-
     // The fields of the exported column with the caption, one per stock line.
     static std::vector<std::string> Column(const std::vector<std::vector<std::string>>& lines, const char* caption)
     {

@@ -3,6 +3,7 @@
 // connection of its own for clicks (done by the server before any key the X
 // session sends after them), and the waits for screens and new windows.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ protected:
     std::optional<XSession::Window> PageMenu(Process& program, const XSession::Window& window,
                                              const std::vector<unsigned long>& keys, const std::string& title,
                                              const std::string& picturePrefix);
+
+    // 工具 → 导出文件 with the offered file ("QK.txt" in the root): the
+    // board's lines as tab-separated fields, the header first.
+    std::vector<std::vector<std::string>> ExportBoard(Process& program, const XSession::Window& window,
+                                                      const std::filesystem::path& rootPath);
 
     // The program on the root until the page strip stands, then the first
     // page of the user's the 页面 button's menu lists (after 新建, 保存, 另存为
