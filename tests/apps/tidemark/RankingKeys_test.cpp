@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <csignal>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,18 +63,26 @@ int HeaderIndex(const std::vector<std::vector<std::string>>& lines, const std::s
     return at == header.end() ? -1 : static_cast<int>(at - header.begin());
 }
 
-// The board ranks by the caption: its column stands before 现价, where the
-// board's own columns begin, and its figures go down the rows.
-bool RanksBy(const std::vector<std::vector<std::string>>& lines, const std::string& caption)
+// The caption's column stands in front, before 现价 where the board's own
+// columns begin.
+bool InFront(const std::vector<std::vector<std::string>>& lines, const std::string& caption)
 {
     const int ranked = HeaderIndex(lines, caption);
     const int price = HeaderIndex(lines, "现价");
-    if (ranked < 0 || price < 0 || ranked >= price)
+    return ranked >= 0 && price >= 0 && ranked < price;
+}
+
+// The board ranks by the caption: its column in front, its figures going
+// down the rows.
+bool RanksBy(const std::vector<std::vector<std::string>>& lines, const std::string& caption)
+{
+    if (!InFront(lines, caption))
         return false;
+    const auto ranked = static_cast<size_t>(HeaderIndex(lines, caption));
     std::vector<double> figures;
     for (size_t i = 1; i < lines.size(); ++i)
-        if (static_cast<size_t>(ranked) < lines[i].size() && !lines[i][static_cast<size_t>(ranked)].empty())
-            figures.push_back(std::strtod(lines[i][static_cast<size_t>(ranked)].c_str(), nullptr));
+        if (ranked < lines[i].size() && !lines[i][ranked].empty())
+            figures.push_back(std::strtod(lines[i][ranked].c_str(), nullptr));
     return figures.size() >= 5 && std::is_sorted(figures.rbegin(), figures.rend());
 }
 
@@ -101,25 +110,40 @@ TEST_F(RankingKeysTest, TheBoardsRankingKeysStepThroughTheRankingMenusEntries)
     ASSERT_TRUE(item) << "no 排名 on the strip; see " << KeepPicture(board, "ranking-keys-board.png");
     Save(board, "ranking-keys-board.png");
 
-    // Its menu's first entry, 1、涨幅%.
-    std::optional<XSession::Window> menu;
-    for (int attempt = 0; attempt < 3 && !menu && !program->Ended(); ++attempt) {
-        Click(*window, item->x() - window->x, item->y() - window->y);
-        menu = WaitForPopup(*program, {*window}, 10s);
-    }
-    ASSERT_TRUE(menu) << "排名 opened no menu";
-    Save(m_x->GrabScreen(), "ranking-keys-menu.png");
-    m_x->PressKey(menu->id, XK_Down);
-    m_x->PressKey(menu->id, XK_Return);
-
-    const auto exportedRanking = [&](const std::string& caption) {
+    // Does the step until the board shows the caption's column in front (a
+    // step that left the board as it was, its input lost on a busy machine,
+    // is done again), then waits for the rows in its order (the server
+    // sends the ranked page).
+    const auto rankBy = [&](const std::function<void()>& step, const std::string& before, const std::string& caption) {
         std::vector<std::vector<std::string>> lines;
-        const auto deadline = testing_support::DeadlineAfter(60s);
-        while (!RanksBy(lines, caption) && std::chrono::steady_clock::now() < deadline && !program->Ended())
+        for (int attempt = 0; attempt < 3 && !InFront(lines, caption) && !program->Ended(); ++attempt) {
+            step();
             lines = ExportBoard(*program, *window, root.path());
+            if (!InFront(lines, caption) && !(before.empty() ? HeaderIndex(lines, "开盘") >= 0 : InFront(lines, before)))
+                break;  // somewhere else: not a lost step
+        }
+        const auto deadline = testing_support::DeadlineAfter(60s);
+        while (InFront(lines, caption) && !RanksBy(lines, caption) && std::chrono::steady_clock::now() < deadline &&
+               !program->Ended())
+            lines = ExportBoard(*program, *window, root.path());
+        Save(m_x->GrabScreen(), "ranking-keys-" + caption + ".png");
         return lines;
     };
-    auto lines = exportedRanking("涨幅");
+
+    // The menu's first entry, 1、涨幅%.
+    auto lines = rankBy(
+        [&] {
+            std::optional<XSession::Window> menu;
+            for (int attempt = 0; attempt < 3 && !menu && !program->Ended(); ++attempt) {
+                Click(*window, item->x() - window->x, item->y() - window->y);
+                menu = WaitForPopup(*program, {*window}, 10s);
+            }
+            ASSERT_TRUE(menu) << "排名 opened no menu";
+            Save(m_x->GrabScreen(), "ranking-keys-menu.png");
+            m_x->PressKey(menu->id, XK_Down);
+            m_x->PressKey(menu->id, XK_Return);
+        },
+        "", "涨幅");
     ASSERT_TRUE(RanksBy(lines, "涨幅")) << "the menu's 涨幅% did not rank the board: " << HeaderText(lines);
 
     // The keys go to the board's grid once a row was clicked; Shift+8 is '*' too.
@@ -128,19 +152,23 @@ TEST_F(RankingKeysTest, TheBoardsRankingKeysStepThroughTheRankingMenusEntries)
         unsigned long key;
         const char* caption;
     } steps[] = {{0, XK_KP_Multiply, "换手率"}, {0, XK_slash, "涨幅"}, {0, XK_slash, "振幅"}, {XK_Shift_L, '8', "涨幅"}};
+    std::string before = "涨幅";
     for (const auto& step : steps) {
         SCOPED_TRACE(step.caption);
-        ClickAt(m_display, *window, kRowX, kRowY);
-        if (step.modifier) {
-            m_x->PressKeyWith(window->id, step.modifier, step.key);
-            m_x->ReleaseModifier(window->id, step.modifier);
-        } else {
-            m_x->PressKey(window->id, step.key);
-        }
-        lines = exportedRanking(step.caption);
-        Save(m_x->GrabScreen(), std::string("ranking-keys-") + step.caption + ".png");
+        lines = rankBy(
+            [&] {
+                Click(*window, kRowX, kRowY);
+                if (step.modifier) {
+                    m_x->PressKeyWith(window->id, step.modifier, step.key);
+                    m_x->ReleaseModifier(window->id, step.modifier);
+                } else {
+                    m_x->PressKey(window->id, step.key);
+                }
+            },
+            before, step.caption);
         ASSERT_TRUE(RanksBy(lines, step.caption)) << "the key did not rank by " << step.caption << ": "
                                                   << HeaderText(lines);
+        before = step.caption;
     }
     program->Signal(SIGTERM);
     EXPECT_EQ(program->Wait(30s).value_or(-1), 0);
