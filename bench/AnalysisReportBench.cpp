@@ -183,40 +183,57 @@ SectorReport& TheSectorReport()
 }
 
 // A pushed answer of 200 quotes for the report's blocks (two of every three,
-// so those on screen and those below it), then (argument 1) the screen drawn
-// again; argument 0 applies the push alone.
+// so those on screen and those below it), alternating between two price
+// sets so every push changes its quotes.
+std::vector<uint8_t> SectorPush(SectorReport& report, int variant)
+{
+    std::vector<uint8_t> packet(20, 0);
+    const uint16_t type = 0x0A01;
+    const int32_t count = 200;
+    std::memcpy(packet.data(), &type, 2);
+    std::memcpy(packet.data() + 16, &count, 4);
+    for (int k = 0; k < 200; ++k) {
+        uint8_t item[kQuoteCommonSize + kStockQuoteSize] = {};
+        std::memcpy(item, &report.blocks[static_cast<size_t>(k * 3 / 2)]->m_code, 8);
+        const int32_t price = 9500 + variant * 10 + k;
+        std::memcpy(item + kQuoteCommonSize + 12, &price, 4);
+        packet.insert(packet.end(), item, item + sizeof(item));
+    }
+    return packet;
+}
+
+// The push as the program takes it: the report applies it to its rows,
+// drawing each cell it changes at once through its window, and then its
+// window paints what the push left invalid (argument 1). Argument 0 applies
+// the push alone.
 void BM_SectorReportPushOf200QuotesAndRedraw(benchmark::State& state)
 {
     SectorReport& report = TheSectorReport();
-    std::vector<uint8_t> packets[2];
-    for (int variant = 0; variant < 2; ++variant) {
-        std::vector<uint8_t>& packet = packets[variant];
-        packet.assign(20, 0);
-        const uint16_t type = 0x0A01;
-        const int32_t count = 200;
-        std::memcpy(packet.data(), &type, 2);
-        std::memcpy(packet.data() + 16, &count, 4);
-        for (int k = 0; k < 200; ++k) {
-            uint8_t item[kQuoteCommonSize + kStockQuoteSize] = {};
-            std::memcpy(item, &report.blocks[static_cast<size_t>(k * 3 / 2)]->m_code, 8);
-            const int32_t price = 9500 + variant * 10 + k;
-            std::memcpy(item + kQuoteCommonSize + 12, &price, 4);
-            packet.insert(packet.end(), item, item + sizeof(item));
-        }
-    }
-    chart_bench::MemoryDC surface(kWidth, kHeight);
+    const std::vector<uint8_t> packets[2] = {SectorPush(report, 0), SectorPush(report, 1)};
+    report.grid->UpdateWindow();
     int round = 0;
     for (auto _ : state) {
         const std::vector<uint8_t>& packet = packets[round++ % 2];
         benchmark::DoNotOptimize(report.grid->OnAnswerRealtime(packet.data(), packet.size()));
         report.grid->ClearCellFlashes();
-        if (state.range(0)) {
-            report.grid->OnDraw(surface.dc());
-            surface.Touch();
-        }
+        if (state.range(0))
+            report.grid->UpdateWindow();
     }
 }
 BENCHMARK(BM_SectorReportPushOf200QuotesAndRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole screen of the report painted again (what a push that redrew
+// the whole grid would cost on top of applying it).
+void BM_SectorReportWholeScreenPaint(benchmark::State& state)
+{
+    SectorReport& report = TheSectorReport();
+    chart_bench::MemoryDC surface(kWidth, kHeight);
+    for (auto _ : state) {
+        report.grid->OnDraw(surface.dc());
+        surface.Touch();
+    }
+}
+BENCHMARK(BM_SectorReportWholeScreenPaint)->Unit(benchmark::kMillisecond);
 
 void BM_SectorQPainterFirstScreen(benchmark::State& state)
 {
