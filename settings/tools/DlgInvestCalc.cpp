@@ -19,8 +19,12 @@ constexpr const char* kSection = "UserData";
 int64_t AtFiveDecimals(double value) { return static_cast<int64_t>(value * 100000); }
 
 // One side's fee: the per-mille charge, or the minimum when it is below it.
+// A side that trades nothing pays nothing: a minimum charged on an empty
+// trade would show an empty calculator losing 200%.
 double SideFee(double amount, double rate, double minimum)
 {
+    if (amount == 0)
+        return 0;
     const double fee = amount * rate;
     return AtFiveDecimals(fee) < AtFiveDecimals(minimum) ? minimum : fee;
 }

@@ -92,10 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"HundredSharesPayTheMinimum",
              {{Dlg::kQuantity, "100"}, {Dlg::kBuyPrice, "10"}, {Dlg::kSellPrice, "10"}},
              {{Dlg::kInvested, "1010.000"}, {Dlg::kTotalFee, "20.000"}, {Dlg::kBreakEven, "10.200"}}},
-        Case{"NoSharesStillPayBothMinimums",
+        // An empty trade pays no minimum: nothing invested, nothing lost.
+        Case{"NoSharesPayNoFee",
              {{Dlg::kQuantity, "0"}, {Dlg::kBuyPrice, "10"}, {Dlg::kSellPrice, "11"}},
-             {{Dlg::kBreakEven, "0.000"}, {Dlg::kInvested, "10.000"}, {Dlg::kReturned, "-10.000"},
-              {Dlg::kProfit, "-20.000"}, {Dlg::kRatio, "-200.00%"}}},
+             {{Dlg::kBreakEven, "0.000"}, {Dlg::kInvested, "0.000"}, {Dlg::kReturned, "0.000"},
+              {Dlg::kTotalFee, "0.000"}, {Dlg::kProfit, "0.000"}, {Dlg::kRatio, "0.000"}}},
+        // Shares bought but no sale price yet: only the buying side pays.
+        Case{"NoSalePriceChargesOnlyTheBuy",
+             {{Dlg::kQuantity, "100"}, {Dlg::kBuyPrice, "10"}, {Dlg::kSellPrice, "0"}},
+             {{Dlg::kInvested, "1010.000"}, {Dlg::kReturned, "0.000"}, {Dlg::kTotalFee, "10.000"}}},
         Case{"NothingInvestedGivesNoRatio",
              {{Dlg::kQuantity, "0"}, {Dlg::kMinimumFee, "0"}},
              {{Dlg::kInvested, "0.000"}, {Dlg::kRatio, "0.000"}}},

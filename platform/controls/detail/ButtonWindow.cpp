@@ -55,6 +55,11 @@ public:
             return wParam == m_imageType ? reinterpret_cast<LRESULT>(m_image) : 0;
         case WM_GETDLGCODE:
             return DialogCode();
+        case WM_NCHITTEST:
+            // A group box frames the controls inside it: a click there is theirs.
+            if (Type() == BS_GROUPBOX)
+                return HTTRANSPARENT;
+            return Default(message, wParam, lParam);
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if (message == WM_LBUTTONDBLCLK && IsNotifyingDoubleClick()) {

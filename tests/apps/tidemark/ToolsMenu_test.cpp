@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <csignal>
 #include <cstdlib>
@@ -44,6 +45,17 @@ const std::vector<Glyph>& Digits()
 }
 
 QRect Area(const XSession::Window& w) { return QRect(w.x, w.y, w.width, w.height); }
+
+// The line of an edit's inside that holds the text: the inside alone, on
+// white, as the edit's sunken border is as dark as its text and too close
+// to it for a whole glyph cell.
+std::string FieldLine(const QImage& s, const QRect& inside, const std::string& text)
+{
+    QImage padded(inside.width() + 12, inside.height() + 12, QImage::Format_RGB32);
+    padded.fill(Qt::white);
+    QPainter(&padded).drawImage(6, 6, s.copy(inside));
+    return FindLineWith(padded, padded.rect(), text, &Dark, Digits());
+}
 
 // The candles of the day chart outside the window: up, down and the cyan
 // of the falling ones.
@@ -85,9 +97,8 @@ protected:
 };
 
 // The calculator opens with the profile's rate and minimum fee (5.5 and
-// 10) and works its figures out at once (no shares still pay the minimum
-// on each side: 10.000 invested, -200.00%), while the stock code stays
-// empty. The figures of typed trades are the dialog tests'.
+// 10) and works its figures out at once (no shares pay no fee: 0.000
+// invested, a ratio of 0.000), while the stock code stays empty.
 TEST_F(ToolsMenuTest, TheStockCalculatorOpensFromTheMenuWithItsFiguresWorkedOut)
 {
     SetGlyphDisplay(m_xvfb->name());
@@ -114,6 +125,58 @@ TEST_F(ToolsMenuTest, TheStockCalculatorOpensFromTheMenuWithItsFiguresWorkedOut)
     EXPECT_GT(ink(shown, field(198, 64, 50, 12)), 30) << "投入资金 shows no figure in " << picture;
     EXPECT_GT(ink(shown, field(198, 92, 50, 12)), 30) << "盈亏比率 shows no figure in " << picture;
     EXPECT_LT(ink(shown, field(76, 16, 48, 12)), kCaret) << "股票代码 starts empty in " << picture;
+}
+
+// Keys typed into the calculator's fields reach them, although the window
+// stands beside the main window and not inside it: 1000 shares bought at
+// 10 and sold at 11 at the profile's 5.5 per mille (10 yuan at least) have
+// 10055.000 invested and 8.80% earned once 计算 is pressed.
+TEST_F(ToolsMenuTest, TheStockCalculatorWorksOutTypedTrades)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("股市计算器", "股市计算器");
+    ASSERT_TRUE(dialog) << "股市计算器 opened no window; see " << KeepPicture(m_x->GrabScreen(), "invest-typed-none.png");
+    XSession::Window at = *dialog;
+    const auto field = [&](int x, int y, int w, int h) {
+        return QRect(at.x + 3 + x * 3 / 2 + 4, at.y + 20 + y * 3 / 2 + 4, w * 3 / 2 - 8, h * 3 / 2 - 8);
+    };
+    const auto figure = [&](const QImage& s, int x, int y) {
+        return FieldLine(s, field(x, y, 50, 12).adjusted(-2, -1, 2, 3), ".");
+    };
+    // Settled where it stays: the first figures shown.
+    const auto settled = [&](const QImage& s) {
+        if (const auto now = m_x->WaitForWindowTitled(*m_program, "股市计算器", 1s))
+            at = *now;
+        return !figure(s, 198, 64).empty();
+    };
+    GrabUntil(*m_program, settled, 30s);
+    // The keys go on another connection than the clicks: each field shows
+    // its keys before the next click, so none can overtake them. Tab takes
+    // the caret out of the field that is read.
+    const auto typeInto = [&](int x, int y, int w, const std::string& text) {
+        Click(at, 3 + (x + w / 2) * 3 / 2, 20 + (y + 6) * 3 / 2);
+        Type(at.id, text);
+        m_x->PressKey(at.id, XK_Tab);
+        const auto typed = [&](const QImage& s) {
+            return !FieldLine(s, field(x, y, w, 12).adjusted(-2, -1, 2, 3), text).empty();
+        };
+        const QImage shown = GrabUntil(*m_program, typed, 30s);
+        ASSERT_TRUE(typed(shown)) << text << " did not reach its field; see "
+                                  << KeepPicture(shown, "invest-typed-" + text + ".png");
+    };
+    typeInto(198, 16, 50, "1000");
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(76, 48, 48, "10");
+    ASSERT_FALSE(HasFatalFailure());
+    typeInto(198, 48, 50, "11");
+    ASSERT_FALSE(HasFatalFailure());
+    Click(at, 3 + (6 + 28) * 3 / 2, 20 + (176 + 7) * 3 / 2);  // 计算
+    const auto worked = [&](const QImage& s) { return figure(s, 198, 64) == "10055.000"; };
+    const QImage shown = GrabUntil(*m_program, worked, 30s);
+    const std::string picture = KeepPicture(shown, "invest-typed.png");
+    EXPECT_EQ(figure(shown, 198, 64), "10055.000") << "投入资金 in " << picture;
+    EXPECT_EQ(figure(shown, 198, 92), "8.80%") << "盈亏比率 in " << picture;
+    EXPECT_EQ(figure(shown, 76, 78), "10939.500") << "回收资金 in " << picture;
 }
 
 TEST_F(ToolsMenuTest, TheHistoryReplayPlaysTheDayChartInBarByBar)

@@ -79,6 +79,23 @@ TEST_F(StdControlsTest, OwnerDrawnButtonDrawsItselfThroughReflection)
     EXPECT_EQ(parent.Count(WM_COMMAND, BN_CLICKED), 1);
 }
 
+// A group box made before the controls it frames lies over them; a click
+// inside it still lands on the control under the point, or on the parent.
+TEST_F(StdControlsTest, AGroupBoxLetsTheMouseThroughToWhatItFrames)
+{
+    CButton group;
+    CEdit edit;
+    ASSERT_TRUE(group.Create("买卖计算", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(10, 10, 300, 150), &parent, 401));
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(40, 40, 140, 60), &parent, 402));
+    const auto at = [&](int x, int y) {
+        POINT p{x, y};
+        parent.ClientToScreen(&p);
+        return ::WindowFromPoint(p);
+    };
+    EXPECT_EQ(at(90, 50), edit.GetSafeHwnd()) << "over the edit";
+    EXPECT_EQ(at(200, 100), parent.GetSafeHwnd()) << "inside the box, over no control";
+}
+
 TEST_F(StdControlsTest, EditStylesAndLimit)
 {
     CEdit number;
