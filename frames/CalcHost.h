@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/base/Array.h"
 #include "platform/base/CString.h"
 #include "platform/base/WinTypes.h"
 #include "formula/engine/ScreeningRecords.h"
+#include "formula/engine/SharedRecords.h"
 
 class CWnd;
 class CQKChildFrame;
@@ -25,6 +27,15 @@ struct CalcJobSlots {
     CWnd* requester = nullptr;
     ScreeningRequest* request = nullptr;
     void* alarmMap = nullptr;
+};
+
+// The period of an analysis report as its date dialog edits it: option
+// bits (0x20 exact ex-rights), the end date (YYYYMMDD, 0 none) and the
+// days from the start date to the end date (0: a single date).
+struct ReportPeriod {
+    uint8_t options = 0;
+    int32_t endDate = 0;
+    int32_t days = 0;
 };
 
 // A progress window of the frame (screenings and reports, or block
@@ -55,6 +66,9 @@ struct CalcHooks {
     // Modal dialogs: the block manager (mode, parent) and the range picker.
     std::function<void(uint32_t mode, CWnd* parent)> blockManager;
     std::function<void(CWnd* parent)> rangePicker;
+    // An analysis report's dates and ranges ("设置更改"): IDOK when the
+    // period or the ranges changed, which then hold the new ones.
+    std::function<int(ReportPeriod& period, std::vector<StockRangeItem>& ranges)> periodSettings;
     // The progress windows on screen (text, bar 0..1, state); close.
     std::function<void(const CalcProgress& progress)> showProgress;
     std::function<void(const CalcProgress& progress)> closeProgress;

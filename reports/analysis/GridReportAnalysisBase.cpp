@@ -1,6 +1,7 @@
 #include "reports/analysis/GridReportAnalysisBase.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -604,7 +605,39 @@ void CGridReportAnalysisBase::OnMarketButton()
         GetCalcHooks().rangePicker(this);
 }
 
-void CGridReportAnalysisBase::OnDateButton() {}
+// The settings dialog keeps a period as days before the end date; the
+// report keeps the start date itself.
+void CGridReportAnalysisBase::OnDateButton()
+{
+    const auto& settings = GetCalcHooks().periodSettings;
+    if (!settings)
+        return;
+    const auto dayOf = [](int32_t date) {
+        return std::chrono::sys_days{std::chrono::year{date / 10000} / (date / 100 % 100) / (date % 100)};
+    };
+    ReportPeriod period;
+    period.options = static_cast<uint8_t>(m_request.flags & 0xFF);
+    period.endDate = m_request.date;
+    if (m_request.days >= 1 && m_request.date >= 1)
+        period.days = static_cast<int32_t>((dayOf(m_request.date) - dayOf(m_request.days)).count());
+    std::vector<StockRangeItem> ranges = m_ranges;
+    if (settings(period, ranges) != IDOK)
+        return;
+    m_request.flags = static_cast<uint16_t>((m_request.flags & 0xFF00) | period.options);
+    m_request.date = period.endDate;
+    if (period.days != 0) {
+        const std::chrono::year_month_day start{dayOf(period.endDate) - std::chrono::days{period.days}};
+        m_request.days = static_cast<int32_t>(start.year()) * 10000 + static_cast<int32_t>(unsigned(start.month())) * 100 +
+                         static_cast<int32_t>(unsigned(start.day()));
+    } else {
+        m_request.days = 0;
+    }
+    m_ranges = std::move(ranges);
+    RefreshRangeArray();
+    ShowDateText();
+    SetRanges(m_ranges, false);
+    RebuildGrid();
+}
 
 void CGridReportAnalysisBase::OnIndicatorButton(UINT button) { OpenFormulaTool(button == 10224 ? 30081 : 30080); }
 

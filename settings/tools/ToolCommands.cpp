@@ -15,6 +15,7 @@
 #include "settings/tools/FutureDlg.h"
 #include "settings/tools/InputMultiPeriod.h"
 #include "settings/tools/DlgInvestCalc.h"
+#include "settings/tools/DlgSelDatetime.h"
 #include "settings/tools/MemoInfoDataBrowseDlg.h"
 #include "settings/tools/ReplayDlg.h"
 #include "settings/tools/Stock2HKDlg.h"
@@ -125,4 +126,6 @@ void InstallToolCommands()
     // 套利分析: the setup, modal, which opens the arbitrage page on OK.
     RegisterFunctionCommand(kArbitrage, [](CQKChildFrame&, UINT) { CTLFXdlg().DoModal(); });
     RegisterFunctionCommand(kFloatProfitCalculator, [](CQKChildFrame&, UINT) { CDlgFloatProfitCalc().DoModal(); });
+    // 时间股票设置 of the analysis reports.
+    InstallReportPeriodSettings();
 }
