@@ -16,6 +16,7 @@
 #include "platform/window/WinApp.h"
 #include "reports/analysis/GridTechSortResult.h"
 #include "settings/tools/DlgSelDatetime.h"
+#include "tests/support/PrivateProfile.h"
 
 namespace tt = tidemark::testing;
 
@@ -24,6 +25,8 @@ namespace {
 CWinApp& App()
 {
     static CWinApp app("DlgSelDatetimeTest");
+    static const bool placed = (testing_support::UsePrivateProfile(app), true);
+    (void)placed;
     return app;
 }
 
