@@ -165,6 +165,15 @@ void CReplayDlg::UpdateReplayDisplay()
     m_slider.SetRange(0, end);
     m_slider.SetPos(position);
     m_slider.Invalidate();
+    // The date and time boxes show where the replay stands, a time the
+    // chart can go to, unless the user is typing one.
+    SYSTEMTIME at{};
+    const HWND focus = ::GetFocus();
+    if (!m_figures.empty() && m_figures.front()->GetBarDate(position, &at) && focus != m_date.m_hWnd &&
+        focus != m_time.m_hWnd && !::IsChild(m_date.m_hWnd, focus) && !::IsChild(m_time.m_hWnd, focus)) {
+        m_date.SetTime(&at);
+        m_time.SetTime(&at);
+    }
 }
 
 int CReplayDlg::FindPosOfAllFigures(const SYSTEMTIME* time)

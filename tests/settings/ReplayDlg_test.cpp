@@ -11,6 +11,7 @@
 #include "draw/base/PublicData.h"
 #include "draw/base/QKView.h"
 #include "draw/figures/TechKLine.h"
+#include "platform/controls/CommCtrl.h"
 #include "platform/testing/Dialogs.h"
 #include "platform/window/WinApp.h"
 #include "settings/tools/ReplayDlg.h"
@@ -84,6 +85,27 @@ TEST_F(ReplayDlgTest, TheToolBarStepsEveryFigureAndTheEndsClamp)
     }
     EXPECT_FALSE(day.IsReplaying()) << "closing ends the replay";
     EXPECT_FALSE(other.IsReplaying());
+}
+
+// The date box stands at the replay's bar, a date the chart can go to,
+// and follows the steps.
+TEST_F(ReplayDlgTest, TheDateBoxShowsTheBarTheReplayStandsAt)
+{
+    const auto shown = [](tt::DialogDriver& d) {
+        SYSTEMTIME time{};
+        ::SendMessageA(d.Item(CReplayDlg::kDate), DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
+        return time.wYear * 10000 + time.wMonth * 100 + time.wDay;
+    };
+    int opened = 0, stepped = 0;
+    tt::OnNextDialog([&](tt::DialogDriver& d) {
+        opened = shown(d);
+        Command(d, CReplayDlg::kFastForward);
+        stepped = shown(d);
+        Command(d, IDCANCEL);
+    });
+    CReplayDlg(&view, nullptr).DoModal();
+    EXPECT_EQ(opened, bars[0].m_nDate);
+    EXPECT_EQ(stepped, bars[10].m_nDate);
 }
 
 TEST_F(ReplayDlgTest, PlayTicksABarATickAtTheRateAndPauseGivesTheRateBack)
