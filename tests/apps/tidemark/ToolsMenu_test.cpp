@@ -9,7 +9,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <optional>
 
@@ -74,13 +77,14 @@ int CandleInk(const QImage& s, const QRect& outside)
 
 class ToolsMenuTest : public DayChartScreenTest {
 protected:
-    // 工具 → the entry with the text; the window of the title it opens.
-    std::optional<XSession::Window> OpenTool(const char* entry, const char* title)
+    // 工具 (or the menu bar's title n) → the entry with the text; the
+    // window of the title it opens.
+    std::optional<XSession::Window> OpenTool(const char* entry, const char* title, int menuTitle = 3)
     {
         std::optional<XSession::Window> menu;
         std::optional<int> line;
         for (int attempt = 0; attempt < 3 && !line && !m_program->Ended(); ++attempt) {
-            menu = OpenMenu(*m_program, *m_window, 3);
+            menu = OpenMenu(*m_program, *m_window, menuTitle);
             if (!menu)
                 continue;
             const QImage shown =
@@ -94,7 +98,37 @@ protected:
         Click(*menu, menu->width / 2, *line - menu->y);
         return m_x->WaitForWindowTitled(*m_program, title, 30s);
     }
+
+    // The popup a right click at the point of the main window opens; its
+    // entry `downs` steps down chosen with Enter. False when none comes.
+    bool ChooseContextEntry(int x, int y, int downs)
+    {
+        const std::vector<XSession::Window> before = m_x->WindowsOf(m_program->pid());
+        m_x->RightClick(m_window->id, x - m_window->x, y - m_window->y);
+        const std::optional<XSession::Window> popup = WaitForPopup(*m_program, before, 10s);
+        if (!popup)
+            return false;
+        for (int i = 0; i < downs; ++i)
+            m_x->PressKey(popup->id, XK_Down);
+        m_x->PressKey(popup->id, XK_Return);
+        return true;
+    }
 };
+
+// A date "2024年5月10日" and the weekday after it, in the same form.
+std::string NextWeekday(const std::string& date)
+{
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(date.c_str(), "%d年%d月%d日", &y, &m, &d) != 3)
+        return {};
+    using namespace std::chrono;
+    sys_days day = sys_days{year{y} / m / d} + days{1};
+    while (weekday{day} == Saturday || weekday{day} == Sunday)
+        day += days{1};
+    const year_month_day next{day};
+    return std::to_string(int(next.year())) + "年" + std::to_string(unsigned(next.month())) + "月" +
+           std::to_string(unsigned(next.day())) + "日";
+}
 
 // The calculator opens with the profile's rate and minimum fee (5.5 and
 // 10) and works its figures out at once (no shares pay no fee: 0.000
@@ -219,6 +253,109 @@ TEST_F(ToolsMenuTest, TheHistoryReplayPlaysTheDayChartInBarByBar)
     m_x->PressKey(dialog->id, XK_Escape);
     const QImage back = GrabUntil(*m_program, [&](const QImage& s) { return ShowsDayChart(s) && CandleInk(s, QRect()) > 0; }, 30s);
     EXPECT_TRUE(ShowsDayChart(back)) << "the whole chart after closing; see " << KeepPicture(back, "replay-closed.png");
+}
+
+// 未来预测 over the day chart: the dialog shows the chart's last bar by its
+// date; 下一天 makes a bar for the next weekday, which the chart draws at
+// once beside the others.
+TEST_F(ToolsMenuTest, TheBarForecastAddsTheNextDaysBarToTheChart)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> dialog = OpenTool("未来预测", "未来预测：");
+    ASSERT_TRUE(dialog) << "未来预测 opened no window; see " << KeepPicture(m_x->GrabScreen(), "forecast-none.png");
+    static const std::vector<Glyph> glyphs = Glyphs(
+        Face("AR PL UMing CN", 12), {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "年", "月", "日"});
+    XSession::Window at = *dialog;
+    const auto dateOf = [&](const QImage& s) {
+        if (const auto now = m_x->WaitForWindowTitled(*m_program, "未来预测：", 1s))
+            at = *now;
+        // The date line under the stock's box.
+        return FindLineWith(s, QRect(at.x, at.y + 20 + 24 * 3 / 2 - 6, at.width, 28), "年", &Dark, glyphs);
+    };
+    const QImage opened = GrabUntil(*m_program, [&](const QImage& s) { return !dateOf(s).empty(); }, 30s);
+    const std::string first = dateOf(opened);
+    ASSERT_FALSE(first.empty()) << "no date of the last bar in " << KeepPicture(opened, "forecast-opened.png");
+
+    // 下一天: the second button of the row under the fields.
+    Click(at, 3 + (64 + 25) * 3 / 2, 20 + (142 + 7) * 3 / 2);
+    // The chart outside the dialog draws the new bar, maybe after the date.
+    const auto changed = [&](const QImage& s) {
+        int count = 0;
+        for (int y = 110; y < 580; ++y)
+            for (int x = 0; x < 950; ++x)
+                count += !Area(at).contains(x, y) && opened.pixel(x, y) != s.pixel(x, y);
+        return count;
+    };
+    const QImage next = GrabUntil(
+        *m_program, [&](const QImage& s) { return dateOf(s) == NextWeekday(first) && changed(s) > 100; }, 30s);
+    const std::string picture = KeepPicture(next, "forecast-next-day.png");
+    EXPECT_EQ(dateOf(next), NextWeekday(first)) << "the bar after " << first << " in " << picture;
+    EXPECT_GT(changed(next), 100) << "the chart did not change; see " << KeepPicture(opened, "forecast-opened.png")
+                                  << " and " << picture;
+}
+
+// 港股期权: the options window stands with its table's columns around the
+// exercise price (no source fills it), and its mode button switches
+// between index and stock options.
+TEST_F(ToolsMenuTest, TheHongKongOptionsWindowShowsItsColumnsAndSwitchesItsMode)
+{
+    SetGlyphDisplay(m_xvfb->name());
+    const std::optional<XSession::Window> window = OpenTool("港股期权", "港股期权");
+    ASSERT_TRUE(window) << "港股期权 opened no window; see " << KeepPicture(m_x->GrabScreen(), "options-none.png");
+    static const std::vector<Glyph> glyphs = Glyphs(Face("AR PL UMing CN", 12), {"行使价", "指数期权", "股票期权"});
+    // The mode button at the top left; the table's header under the two
+    // rows of the buy and sell labels.
+    const QRect button(window->x, window->y + 20, 100, 30);
+    const QRect header(window->x, window->y + 20 + 38 * 3 / 2 - 4, window->width, 28);
+    const auto shows = [&](const QImage& s, const char* text) {
+        return !FindLineWith(s, std::string(text) == "行使价" ? header : button, text, &Dark, glyphs).empty();
+    };
+    const QImage opened = GrabUntil(*m_program, [&](const QImage& s) { return shows(s, "行使价") && shows(s, "指数期权"); }, 30s);
+    const std::string openedPicture = KeepPicture(opened, "options-opened.png");
+    ASSERT_TRUE(shows(opened, "行使价")) << "no exercise price column in " << openedPicture;
+    ASSERT_TRUE(shows(opened, "指数期权")) << "no mode button in " << openedPicture;
+
+    Click(*window, 3 + (4 + 22) * 3 / 2, 20 + (4 + 6) * 3 / 2);
+    const QImage switched = GrabUntil(*m_program, [&](const QImage& s) { return shows(s, "股票期权"); }, 30s);
+    EXPECT_TRUE(shows(switched, "股票期权")) << "the mode did not switch; see "
+                                             << KeepPicture(switched, "options-switched.png");
+}
+
+// 备忘录... of the company text (F10): the whole text selected with 全选
+// becomes a new memo of 600000 in the memo browser, which 保存 writes.
+TEST_F(ToolsMenuTest, TheCompanyTextsMemoCommandMakesAMemoOfTheSelection)
+{
+    m_x->PressKey(m_window->id, XK_F10);
+    const auto isYellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; };
+    const QRect text(10, 110, 640, 120);
+    const QImage info = GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, text, isYellow) > 200; }, 30s);
+    ASSERT_GT(CountIn(info, text, isYellow), 200) << "no company text; see " << KeepPicture(info, "memo-no-text.png");
+
+    // 返回, 查找, 复制, 全选, 翻屏 and 备忘录... under the right button.
+    ASSERT_TRUE(ChooseContextEntry(200, 170, 4)) << "no context menu for 全选";
+    const auto selected = [&](const QImage& s) { return CountIn(s, text, isYellow) < CountIn(info, text, isYellow) / 2; };
+    GrabUntil(*m_program, selected, 30s);
+    ASSERT_TRUE(ChooseContextEntry(200, 170, 6)) << "no context menu for 备忘录...";
+    const std::optional<XSession::Window> browser = m_x->WaitForWindowTitled(*m_program, "备忘录 [ 600000 浦发银行 ] ", 30s);
+    ASSERT_TRUE(browser) << "备忘录... opened no memo browser; see " << KeepPicture(m_x->GrabScreen(), "memo-none.png");
+    const QRect title(browser->x + 3 + 28 * 3 / 2 + 4, browser->y + 20 + 24 * 3 / 2 + 4, 156 * 3 / 2 - 8, 10);
+    const QImage shown = GrabUntil(*m_program, [&](const QImage& s) { return CountIn(s, title, &Dark) > 20; }, 30s);
+    const std::string picture = KeepPicture(shown, "memo-browser.png");
+    ASSERT_GT(CountIn(shown, title, &Dark), 20) << "the new memo has no title in " << picture;
+
+    Click(*browser, 3 + (6 + 23) * 3 / 2, 20 + (134 + 7) * 3 / 2);  // 保存
+    const auto memoBody = [&] {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_root.path(), error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->path().extension() == ".cnt" && it->is_regular_file(error) && it->file_size(error) > 20)
+                return true;
+        return false;
+    };
+    const auto deadline = testing_support::DeadlineAfter(30s);
+    while (!memoBody() && std::chrono::steady_clock::now() < deadline)
+        m_x->GrabScreen();
+    EXPECT_TRUE(memoBody()) << "保存 wrote no memo body; see " << KeepPicture(m_x->GrabScreen(), "memo-saved.png");
 }
 
 }  // namespace
