@@ -12,6 +12,7 @@
 #include "platform/testing/Dialogs.h"
 #include "platform/window/WinApp.h"
 #include "settings/DlgStageSort.h"
+#include "tests/support/PrivateProfile.h"
 
 namespace tt = tidemark::testing;
 
@@ -20,6 +21,8 @@ namespace {
 CWinApp& App()
 {
     static CWinApp app("DlgStageSortTest");
+    static const bool placed = (testing_support::UsePrivateProfile(app), true);
+    (void)placed;
     return app;
 }
 
